@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Starts a throw-away PostgreSQL server on 127.0.0.1:54329 for the database tests and
+# prints the connection settings as KEY=VALUE lines. The cluster lives in build/pgdata.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+PGBIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+DATA="$PWD/build/pgdata"
+PORT=54329
+RUNAS=()
+if [ "$(id -u)" -eq 0 ]; then RUNAS=(runuser -u postgres --); fi
+mkdir -p build
+if [ ! -f "$DATA/PG_VERSION" ]; then
+  rm -rf "$DATA"; mkdir -p "$DATA"
+  [ "$(id -u)" -eq 0 ] && chown postgres "$DATA"
+  "${RUNAS[@]}" "$PGBIN/initdb" -D "$DATA" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null
+fi
+if ! "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DATA" status >/dev/null 2>&1; then
+  "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DATA" -l "$DATA/server.log" -w \
+     -o "-p $PORT -k /tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" start >/dev/null
+fi
+echo "KORVALIS_TEST_PG=host=127.0.0.1;port=$PORT;user=postgres;password=;dbname=postgres"

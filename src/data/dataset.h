@@ -1,0 +1,313 @@
+#pragma once
+// The dataset: a query with a current row, fields read and written by name, field-change
+// rules, calculated fields, lookup fields, master-detail links and two write modes.
+//
+// Life of a dataset
+//   Dataset ds(db, "adodtstCommodity");
+//   ds.setSql("select * from commodity where bianhao=:bianhao");
+//   ds.setParam("bianhao", key);              // values are always bound, never pasted
+//   ds.open();                                // reads all rows (blobs on demand)
+//   ds.setValue("qtyctn", 12);                // edit state; store, calc fields, change rule
+//   ds.post();                                // batch mode: kept in memory
+//   ds.updateBatch(&err);                     // one transaction; conflicts fail the batch
+//
+// Field rules run in this order whenever a data field is set, by a user or by code: the
+// value is stored, the calculated fields of the row are recomputed, then the field's change
+// rule runs. A value that a change rule sets starts the same sequence for its own field, so
+// rules chain. Values set by the calculated-fields rule run no change rules.
+//
+// Writes. Batch-optimistic datasets (setBatch(true)) keep inserts, updates and deletes in
+// memory until updateBatch() writes them all in one transaction; cancelBatch() drops them.
+// Immediate datasets write each posted or deleted row at once. An update or delete names its
+// row by the table's key and checks that the row still holds the values it was read with;
+// a row that another user changed or deleted meanwhile fails the whole batch, the
+// transaction rolls back and the user's edits stay in memory.
+#include "data/db.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+namespace schema { struct Table; }
+
+enum class FieldKind { Data, Calculated, Lookup };
+enum class FieldType { Unknown, String, Integer, Double, Bool, Date, DateTime, Blob };
+
+struct FieldDef {
+    QString name;
+    FieldKind kind = FieldKind::Data;
+    FieldType type = FieldType::Unknown;
+    int size = 0;              // text width where known
+    QString displayFormat;     // "#,0.00", "0.000", "yyyy-MM-dd" …
+    QString caption;           // column caption in grids; empty = the field name
+    bool readOnly = false;
+    bool lazyBlob = false;     // blob read when a row needs it
+    // Lookup fields: value = source.resultField where source.sourceKey = this.keyField.
+    QString lookupKeyField;
+    QPointer<class Dataset> lookupSource;
+    QString lookupSourceKey;
+    QString lookupResultField;
+};
+
+enum class DsState { Inactive, Browse, Edit, Insert };
+enum class RowStatus { Unchanged, Modified, Inserted };
+
+class Dataset;
+
+// Runs a piece of work with a process flag set, and clears it on every way out:
+//   { ScopedFlag f(ImportingLines); … }
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = old_; }
+    ScopedFlag(const ScopedFlag &) = delete;
+    ScopedFlag &operator=(const ScopedFlag &) = delete;
+private:
+    bool &flag_;
+    bool old_;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    using Rule = std::function<void(Dataset &)>;
+
+    explicit Dataset(const Db &db, const QString &name = {}, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // ---- definition -------------------------------------------------------------------
+    QString name() const { return objectName(); }
+    void setDb(const Db &db);          // e.g. bind to an exchange connection
+    const Db &db() const { return db_; }
+    void setSql(const QString &sql);   // closes the dataset when it is open
+    QString sql() const { return sql_; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    QVariantMap params() const { return params_; }
+    void setBatch(bool batch) { batch_ = batch; }
+    bool isBatch() const { return batch_; }
+    // The table that posts write to, and its key columns. By default the first table after
+    // FROM and its primary key from the schema declaration.
+    void setUpdateTable(const QString &table, const QStringList &keyFields = {});
+    QString updateTable() const { return updateTable_; }
+    QStringList keyFields() const { return keyFields_; }
+    void setReadOnly(bool ro) { readOnly_ = ro; }
+    bool isReadOnly() const { return readOnly_; }
+
+    // Extra fields; may be declared before or after open().
+    void addCalculatedField(const QString &name, FieldType type = FieldType::Double,
+                            const QString &displayFormat = {});
+    void addLookupField(const QString &name, const QString &keyField, Dataset *source,
+                        const QString &sourceKey, const QString &resultField);
+    // Field properties that survive reopening (format, caption, type of a query column).
+    void setFieldFormat(const QString &field, const QString &displayFormat);
+    void setFieldCaption(const QString &field, const QString &caption);
+    void setFieldType(const QString &field, FieldType type);
+
+    // Rules. The calculated-fields rule fills calculated fields with setCalc().
+    void setCalcRule(Rule rule) { calcRule_ = std::move(rule); }
+    void onChange(const QString &field, Rule rule);
+    // Runs before a row is posted; throwing DatasetAbort refuses the post with a message.
+    void setBeforePost(Rule rule) { beforePost_ = std::move(rule); }
+    void setAfterInsert(Rule rule) { afterInsert_ = std::move(rule); } // new row's defaults
+    void setAfterScroll(Rule rule) { afterScroll_ = std::move(rule); }
+
+    // Master-detail: this dataset's parameters take the master's current field values and the
+    // dataset reopens when the master moves. detailParams[i] receives masterFields[i].
+    void setMaster(Dataset *master, const QStringList &masterFields,
+                   const QStringList &detailParams = {});
+    Dataset *master() const { return master_; }
+
+    // ---- open / close -----------------------------------------------------------------
+    bool open(DbError *err = nullptr);
+    void close();
+    bool requery(DbError *err = nullptr); // reopen with the same SQL and parameters
+    bool isOpen() const { return state_ != DsState::Inactive; }
+    DsState state() const { return state_; }
+    DbError lastError() const { return lastError_; }
+
+    // ---- fields -----------------------------------------------------------------------
+    int fieldCount() const { return int(fields_.size()); }
+    const FieldDef &fieldDef(int i) const { return fields_[size_t(i)]; }
+    int fieldIndex(const QString &name) const; // -1 when unknown; case-insensitive
+    bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+    QStringList fieldNames() const;
+
+    // Values of the current row (an invalid QVariant when closed, empty or unknown field).
+    QVariant value(const QString &field) const;
+    QString str(const QString &field) const;        // trimmed text; "" for null
+    double num(const QString &field) const;         // 0 for null or text that is no number
+    std::optional<double> optNum(const QString &field) const; // nullopt for null/empty
+    bool flag(const QString &field) const;
+    QDate date(const QString &field) const;
+    bool isNull(const QString &field) const;
+    // Sets a data field of the current row (entering edit state in browse) and runs the rules.
+    void setValue(const QString &field, const QVariant &value);
+    // Sets a field without running change rules (a calculated field, or data set quietly).
+    void setCalc(const QString &field, const QVariant &value);
+    // Value of the field before the edit began (the value read from the database for rows
+    // not yet written).
+    QVariant oldValue(const QString &field) const;
+
+    // Values of any visible row without moving (for grids and reports).
+    QVariant valueAt(int row, int fieldIdx) const;
+
+    // ---- navigation -------------------------------------------------------------------
+    int recordCount() const { return int(view_.size()); }
+    bool isEmpty() const { return view_.empty(); }
+    int recNo() const { return cur_; } // 0-based; -1 when empty
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
+    bool moveTo(int row);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    // Finds the first row whose fields equal the values (case-insensitive for text);
+    // moves there and returns true.
+    bool locate(const QStringList &fields, const QVariantList &values, bool partial = false);
+    bool locate(const QString &field, const QVariant &value, bool partial = false)
+    { return locate(QStringList{field}, QVariantList{value}, partial); }
+    // Looks a value up without moving: the resultField of the first row where keyField = key.
+    QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
+
+    // Client-side filter and sort of the rows read.
+    void setFilter(std::function<bool(const Dataset &, int row)> pred);
+    void clearFilter();
+    void setSort(const QString &spec); // "field1, field2 DESC"
+
+    // ---- editing ----------------------------------------------------------------------
+    void edit();
+    void insert();   // a new row before the current one
+    void append();   // a new row at the end
+    bool post(DbError *err = nullptr);
+    void cancel();
+    bool remove(DbError *err = nullptr); // delete the current row
+    bool updateBatch(DbError *err = nullptr);
+    void cancelBatch();
+    bool hasPendingChanges() const;
+    // Rows changed since the last write, for callers that must write satellites.
+    RowStatus rowStatus() const;
+    // Autonumber of the current row after it was written (also kept in the field itself).
+    QVariant lastInsertId() const { return lastInsertId_; }
+    // Suspends change rules and calculated fields (bulk loads by code).
+    void setRulesEnabled(bool enabled) { rulesEnabled_ = enabled; }
+    bool rulesEnabled() const { return rulesEnabled_; }
+    // Recomputes the calculated fields of every row (after a rule's inputs changed elsewhere).
+    void refreshCalculated();
+
+    // Standard message for a failed batch write.
+    static QString updateErrorText() { return QStringLiteral("数据更新出错，最后所做的修改未被保存."); }
+
+signals:
+    void opened();
+    void closed();
+    void rowsReset();                         // rows re-read, filtered or sorted
+    void rowChanged(int row);                 // values of a visible row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void currentChanged(int row);             // the current row moved
+    void stateChanged();
+
+private:
+    struct Row {
+        std::vector<QVariant> values;      // data fields, then calculated and lookup slots
+        std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
+        RowStatus status = RowStatus::Unchanged;
+        std::vector<bool> blobLoaded;      // per lazy blob field
+    };
+    using RowPtr = std::shared_ptr<Row>;
+    struct RowSet {
+        std::vector<RowPtr> rows;
+        std::vector<RowPtr> deleted;
+    };
+
+    void buildFields(const class QSqlRecord &rec);
+    void applyFieldProps(FieldDef &f);
+    void rebuildView(bool keepCurrent);
+    void setCurrent(int row, bool notify = true);
+    void runCalc(Row &row);
+    void runCalcCurrent();
+    bool checkBrowse(DbError *err); // posts a pending edit before moving
+    bool writeRow(const RowPtr &row, bool isDelete, DbError *err);
+    bool writeAll(RowSet &set, DbError *err);
+    void markWritten(RowSet &set);
+    QVariant rawValue(const Row &row, int fieldIdx) const;
+    void loadBlob(Row &row, int fieldIdx) const;
+    QVariant lookupValue(const Row &row, const FieldDef &f) const;
+    void masterMoved();
+    QString masterKeyString() const;
+    QString effectiveSql() const;
+    void storeValue(Row &row, int idx, const QVariant &v);
+    void setField(const QString &field, const QVariant &value, bool runRules);
+    Row *currentRow() const;
+    void invalidateLookupIndex();
+
+    Db db_;
+    QString sql_;
+    QVariantMap params_;
+    bool batch_ = false;
+    bool readOnly_ = false;
+    QString updateTable_;
+    QStringList keyFields_;
+    bool updateTableExplicit_ = false;
+    const schema::Table *tableDef_ = nullptr;
+
+    std::vector<FieldDef> fields_;
+    int dataFieldCount_ = 0;
+    QHash<QString, int> fieldIndex_;            // lower-case name → index
+    std::vector<FieldDef> extraFields_;          // declared calculated and lookup fields
+    QHash<QString, QString> formats_, captions_;
+    QHash<QString, FieldType> types_;
+    QStringList lazyBlobFields_;
+
+    Rule calcRule_, beforePost_, afterInsert_, afterScroll_;
+    std::map<QString, Rule> changeRules_;        // lower-case field → rule
+    bool rulesEnabled_ = true;
+    int ruleDepth_ = 0;
+    bool inCalc_ = false;
+
+    QPointer<Dataset> master_;
+    QStringList masterFields_, detailParams_;
+    QString currentMasterKey_;
+    std::map<QString, RowSet> stash_;            // pending detail changes of other master rows
+
+    RowSet set_;
+    std::vector<int> view_;                      // visible rows: indexes into set_.rows
+    std::function<bool(const Dataset &, int)> filter_;
+    QString sortSpec_;
+    int cur_ = -1;
+    bool eof_ = true, bof_ = true;
+    DsState state_ = DsState::Inactive;
+    std::vector<QVariant> editBackup_;
+    RowStatus editBackupStatus_ = RowStatus::Unchanged;
+    QVariant lastInsertId_;
+    DbError lastError_;
+
+    // Lookup acceleration: per (keyField) a hash of key → first row.
+    mutable QHash<QString, QHash<QString, int>> lookupIndex_;
+
+    friend class DatasetModel;
+};
+
+// Thrown by a beforePost rule to refuse a post; the message is shown to the user.
+struct DatasetAbort {
+    QString message;
+};
+
+// A value's text as the field's display format shows it ("#,0.00" → "1,234.50").
+QString formatValue(const QVariant &v, const QString &displayFormat);
+
+} // namespace kv
