@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh korvalis
+bash scripts/build.sh --target korvalis
 export KORVALIS_HOME="${KORVALIS_HOME:-$PWD/build/home}"
 mkdir -p "$KORVALIS_HOME"
 cp -rn templates/. "$KORVALIS_HOME/" 2>/dev/null || true

@@ -1,7 +1,84 @@
+// The program's main block: splash, process settings, the long-lived windows and data
+// modules in their order, the login, then the message loop.
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/progress.h"
+#include "data/start.h"
+#include "shell/business.h"
+#include "shell/login.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QMessageBox>
+
+using namespace kv;
+
+static QString askFirstPassword()
+{
+    for (;;) {
+        bool ok = false;
+        const QString first = QInputDialog::getText(nullptr, QStringLiteral("新建数据库"),
+            QStringLiteral("这是第一次启动，请设置系统管理员的密码："), QLineEdit::Password, {}, &ok);
+        if (!ok)
+            return {};
+        if (first.isEmpty())
+            continue;
+        const QString again = QInputDialog::getText(nullptr, QStringLiteral("新建数据库"),
+            QStringLiteral("请再次输入系统管理员的密码："), QLineEdit::Password, {}, &ok);
+        if (!ok)
+            return {};
+        if (again == first)
+            return first;
+        QMessageBox::warning(nullptr, QStringLiteral("新建数据库"), QStringLiteral("两次输入的密码不一致，请重新输入。"));
+    }
+}
+
+static int fail(const DbError &e)
+{
+    QString text = e.message;
+    if (!e.cause.isEmpty())
+        text += QStringLiteral("\n\n原因：") + e.cause;
+    QMessageBox::critical(nullptr, QStringLiteral("Korvalis"), text + QStringLiteral("\n\n程序将退出。"));
+    return 1;
+}
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Korvalis"));
+
+    auto *splash = new TfrmStart;
+    splash->show();
+    QApplication::processEvents();
+    prepareProcess();
+
+    DbError err;
+    if (!prepareDatabase(askFirstPassword, &err)) {
+        delete splash;
+        return fail(err);
+    }
+
+    frmBusiness = new TfrmBusiness;
+    dtmdlBusiness = new TdtmdlBusiness(&app);
+    dtmdlDocument = new TdtmdlDocument(&app);
+    if (!dtmdlBusiness->DataModuleCreate(&err) || !dtmdlDocument->DataModuleCreate(&err)) {
+        delete splash;
+        delete frmBusiness;
+        return fail(err);
+    }
+    frmLogin = new TfrmLogin(frmBusiness);
+    frmProgress = new TfrmProgress;
+    delete splash;
+
+    frmLogin->loadPersons();
+    if (frmLogin->exec() != QDialog::Accepted) {
+        delete frmBusiness;
+        return 0;
+    }
+    frmBusiness->show();
+    const int rc = app.exec();
+    delete frmProgress;
+    delete frmBusiness;
+    return rc;
 }

@@ -227,6 +227,7 @@ private:
         std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
         RowStatus status = RowStatus::Unchanged;
         std::vector<bool> blobLoaded;      // per lazy blob field
+        bool calcValid = false;            // calculated fields computed for these values
     };
     using RowPtr = std::shared_ptr<Row>;
     struct RowSet {
@@ -278,6 +279,7 @@ private:
     bool rulesEnabled_ = true;
     int ruleDepth_ = 0;
     bool inCalc_ = false;
+    mutable Row *activeRow_ = nullptr;           // row that the calculated-fields rule works on
 
     QPointer<Dataset> master_;
     QStringList masterFields_, detailParams_;

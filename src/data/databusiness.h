@@ -1,0 +1,48 @@
+#pragma once
+// The main data module: the connection to the business database, the exchange connections
+// and the shared datasets of persons, rights, code tables, catalogue, partners, quotations
+// and contracts.
+#include "data/datamodule.h"
+
+namespace kv {
+
+class TdtmdlBusiness : public DataModule {
+    Q_OBJECT
+public:
+    explicit TdtmdlBusiness(QObject *parent = nullptr);
+
+    // Creation: sets DatabaseKind, connects ADOConnection1 and opens the lookup datasets in
+    // order. Returns false with `err` set when the database cannot be opened.
+    bool DataModuleCreate(DbError *err);
+    bool DataConnection(DbError *err);
+    // Kept for the many callers that invoke it before saving or reopening: does nothing.
+    void ConnectDatabase() {}
+    // Opens an exchange file (laid out like the business database) on ADOConnection2
+    // (export) or ADOConnection3 (import).
+    bool connectExchange(int which, const QString &file, DbError *err);
+
+    Db ADOConnection1;
+    Db ADOConnection2;
+    Db ADOConnection3;
+
+    // Lookup datasets opened at creation.
+    Dataset *adodtstPerson = nullptr;
+    Dataset *adodtstCurency = nullptr;
+    Dataset *adodtstUnit = nullptr;
+    Dataset *adodtstBianma = nullptr;
+    Dataset *adodtstDepart = nullptr;
+    Dataset *adodtstMimaSet = nullptr;
+    Dataset *adoprice_unit = nullptr;
+    Dataset *adodtstCompany = nullptr;
+    Dataset *adodtstStatename = nullptr;
+    Dataset *adodtstPackage = nullptr;
+
+    static QStringList lookupOrder();
+
+private:
+    void declareDatasets();
+};
+
+extern TdtmdlBusiness *dtmdlBusiness;
+
+} // namespace kv

@@ -1,0 +1,1428 @@
+#include "data/dataset.h"
+
+#include "data/schema.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+FieldType fromColType(schema::ColType t)
+{
+    using schema::ColType;
+    switch (t) {
+    case ColType::Text:
+    case ColType::Memo: return FieldType::String;
+    case ColType::SmallInt:
+    case ColType::Integer:
+    case ColType::AutoNumber: return FieldType::Integer;
+    case ColType::Double:
+    case ColType::Currency: return FieldType::Double;
+    case ColType::DateTime: return FieldType::DateTime;
+    case ColType::YesNo: return FieldType::Bool;
+    case ColType::Blob: return FieldType::Blob;
+    }
+    return FieldType::Unknown;
+}
+
+FieldType fromMetaType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return FieldType::Double;
+    case QMetaType::Bool: return FieldType::Bool;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    case QMetaType::QString: return FieldType::String;
+    default: return FieldType::Unknown;
+    }
+}
+
+QDateTime parseDateTime(const QString &s)
+{
+    QString t = s.trimmed();
+    if (t.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+// Brings a driver value or a user value to the field's type; null and empty values become
+// an invalid QVariant (except text, where an empty string stays a string).
+QVariant normalize(const QVariant &v, FieldType t)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (t) {
+    case FieldType::Integer: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok)
+            return n;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(qlonglong(std::llround(d))) : QVariant();
+    }
+    case FieldType::Double: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case FieldType::Bool:
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toLower();
+            return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t")
+                || s == QLatin1String("-1") || s == QLatin1String("yes");
+        }
+        return v.toBool();
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDateTime)
+            dt = v.toDateTime();
+        else if (v.typeId() == QMetaType::QDate)
+            dt = v.toDate().startOfDay();
+        else
+            dt = parseDateTime(v.toString());
+        if (!dt.isValid())
+            return {};
+        if (t == FieldType::Date)
+            return dt.date();
+        return dt;
+    }
+    case FieldType::String:
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() != QMetaType::QString)
+            return v.toString();
+        return v;
+    case FieldType::Blob:
+        return v.typeId() == QMetaType::QByteArray ? v : QVariant(v.toByteArray());
+    case FieldType::Unknown:
+        return v;
+    }
+    return v;
+}
+
+QString keyText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qlonglong(d));
+    }
+    return v.toString().trimmed().toLower();
+}
+
+// Order of two values for sorting: nulls first, numbers by value, text ignoring case.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const int ta = a.typeId(), tb = b.typeId();
+    auto numeric = [](int t) {
+        return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Bool;
+    };
+    if (numeric(ta) && numeric(tb)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) {
+        const auto x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QDate && tb == QMetaType::QDate) {
+        const auto x = a.toDate(), y = b.toDate();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return a == b;
+}
+
+// The tables named after FROM and JOIN, in order.
+QStringList fromTables(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("\\b(?:from|join)\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    auto it = re.globalMatch(sql);
+    while (it.hasNext())
+        out << it.next().captured(1);
+    return out;
+}
+
+} // namespace
+
+Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(parent), db_(db)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setDb(const Db &db)
+{
+    close();
+    db_ = db;
+}
+
+void Dataset::setSql(const QString &sql)
+{
+    close();
+    sql_ = sql;
+    if (!updateTableExplicit_) {
+        const QStringList tables = fromTables(sql_);
+        updateTable_ = tables.isEmpty() ? QString() : tables.first();
+        keyFields_.clear();
+    }
+}
+
+void Dataset::setParam(const QString &name, const QVariant &value)
+{
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) { it.value() = value; return; }
+    params_.insert(name, value);
+}
+
+QVariant Dataset::param(const QString &name) const
+{
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields)
+{
+    updateTable_ = table;
+    keyFields_ = keyFields;
+    updateTableExplicit_ = true;
+}
+
+void Dataset::addCalculatedField(const QString &name, FieldType type, const QString &displayFormat)
+{
+    FieldDef f;
+    f.name = name;
+    f.kind = FieldKind::Calculated;
+    f.type = type;
+    f.displayFormat = displayFormat;
+    f.readOnly = true;
+    extraFields_.push_back(f);
+    if (isOpen()) {
+        requery();
+    }
+}
+
+void Dataset::addLookupField(const QString &name, const QString &keyField, Dataset *source,
+                             const QString &sourceKey, const QString &resultField)
+{
+    FieldDef f;
+    f.name = name;
+    f.kind = FieldKind::Lookup;
+    f.type = FieldType::Unknown;
+    f.readOnly = true;
+    f.lookupKeyField = keyField;
+    f.lookupSource = source;
+    f.lookupSourceKey = sourceKey;
+    f.lookupResultField = resultField;
+    extraFields_.push_back(f);
+    if (source) {
+        // A change in the source changes what the lookup shows.
+        connect(source, &Dataset::rowsReset, this, [this] { if (isOpen()) emit rowsReset(); });
+        connect(source, &Dataset::closed, this, [this] { if (isOpen()) emit rowsReset(); });
+    }
+    if (isOpen())
+        requery();
+}
+
+void Dataset::setFieldFormat(const QString &field, const QString &fmt)
+{
+    formats_.insert(field.toLower(), fmt);
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        fields_[size_t(i)].displayFormat = fmt;
+}
+
+void Dataset::setFieldCaption(const QString &field, const QString &caption)
+{
+    captions_.insert(field.toLower(), caption);
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        fields_[size_t(i)].caption = caption;
+}
+
+void Dataset::setFieldType(const QString &field, FieldType type)
+{
+    types_.insert(field.toLower(), type);
+}
+
+void Dataset::onChange(const QString &field, Rule rule)
+{
+    changeRules_[field.toLower()] = std::move(rule);
+}
+
+void Dataset::setMaster(Dataset *master, const QStringList &masterFields, const QStringList &detailParams)
+{
+    if (master_)
+        disconnect(master_, nullptr, this, nullptr);
+    master_ = master;
+    masterFields_ = masterFields;
+    detailParams_ = detailParams.isEmpty() ? masterFields : detailParams;
+    if (!master)
+        return;
+    connect(master, &Dataset::currentChanged, this, &Dataset::masterMoved);
+    connect(master, &Dataset::rowsReset, this, &Dataset::masterMoved);
+    connect(master, &Dataset::closed, this, &Dataset::masterMoved);
+    connect(master, &Dataset::rowChanged, this, [this](int row) {
+        if (master_ && row == master_->recNo())
+            masterMoved();
+    });
+}
+
+QString Dataset::masterKeyString() const
+{
+    QStringList parts;
+    for (const QString &f : masterFields_)
+        parts << (master_ && master_->isOpen() && !master_->isEmpty() ? keyText(master_->value(f)) : QString());
+    return parts.join(QChar(0x1f));
+}
+
+void Dataset::masterMoved()
+{
+    if (!master_ || state_ == DsState::Inactive)
+        return;
+    const QString key = masterKeyString();
+    if (key == currentMasterKey_)
+        return;
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        post();
+    // Pending changes of the rows of the previous master row wait until they are written.
+    const bool pending = !set_.deleted.empty()
+        || std::any_of(set_.rows.begin(), set_.rows.end(), [](const RowPtr &r) { return r->status != RowStatus::Unchanged; });
+    if (pending)
+        stash_[currentMasterKey_] = set_;
+    auto it = stash_.find(key);
+    if (it != stash_.end()) {
+        set_ = it->second;
+        stash_.erase(it);
+        currentMasterKey_ = key;
+        invalidateLookupIndex();
+        rebuildView(false);
+        emit rowsReset();
+        setCurrent(view_.empty() ? -1 : 0);
+        return;
+    }
+    requery();
+}
+
+// ---- open / close --------------------------------------------------------------------
+
+QString Dataset::effectiveSql() const
+{
+    // "select * from t …" with blob columns: read the blobs when a row needs them.
+    static const QRegularExpression star(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = star.match(sql_);
+    if (!m.hasMatch() || !tableDef_ || keyFields_.isEmpty())
+        return sql_;
+    if (m.captured(1).compare(tableDef_->name, Qt::CaseInsensitive) != 0)
+        return sql_;
+    const QStringList blobs = tableDef_->blobColumns();
+    if (blobs.isEmpty())
+        return sql_;
+    QStringList cols;
+    for (const auto &c : tableDef_->columns)
+        if (!blobs.contains(c.name))
+            cols << sql::ident(c.name);
+    QString out = sql_;
+    const int starPos = out.indexOf(QLatin1Char('*'));
+    out.replace(starPos, 1, cols.join(QLatin1Char(',')));
+    return out;
+}
+
+bool Dataset::open(DbError *err)
+{
+    if (state_ != DsState::Inactive)
+        close();
+    lastError_ = {};
+    tableDef_ = updateTable_.isEmpty() ? nullptr : schema::Schema::business().table(updateTable_);
+    if (!updateTableExplicit_ || keyFields_.isEmpty()) {
+        if (tableDef_ && keyFields_.isEmpty())
+            keyFields_ = tableDef_->primaryKey();
+    }
+    if (master_) {
+        for (int i = 0; i < masterFields_.size(); ++i) {
+            const QVariant v = (master_->isOpen() && !master_->isEmpty()) ? master_->value(masterFields_[i]) : QVariant();
+            setParam(detailParams_.value(i), v);
+        }
+        currentMasterKey_ = masterKeyString();
+    }
+    const QString text = effectiveSql();
+    auto q = db_.exec(text, params_, &lastError_);
+    if (!q) {
+        lastError_.message = QStringLiteral("无法打开数据集 %1。").arg(name());
+        if (err)
+            *err = lastError_;
+        return false;
+    }
+    buildFields(q->record());
+    if (text != sql_) {
+        // Blob columns left out of the select become fields read on demand.
+        for (const QString &b : tableDef_->blobColumns()) {
+            FieldDef f;
+            f.name = b;
+            f.type = FieldType::Blob;
+            f.lazyBlob = true;
+            applyFieldProps(f);
+            fieldIndex_.insert(b.toLower(), int(fields_.size()));
+            fields_.push_back(f);
+        }
+        dataFieldCount_ = int(fields_.size());
+    }
+    for (FieldDef f : extraFields_) {
+        applyFieldProps(f);
+        fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
+        fields_.push_back(f);
+    }
+    const int queryCols = q->record().count();
+    const int total = int(fields_.size());
+    std::vector<FieldType> types(static_cast<size_t>(queryCols));
+    for (int i = 0; i < queryCols; ++i)
+        types[size_t(i)] = fields_[size_t(i)].type;
+    set_ = RowSet{};
+    while (q->next()) {
+        auto row = std::make_shared<Row>();
+        row->values.resize(size_t(total));
+        for (int i = 0; i < queryCols; ++i)
+            row->values[size_t(i)] = normalize(q->value(i), types[size_t(i)]);
+        set_.rows.push_back(std::move(row));
+    }
+    state_ = DsState::Browse;
+    invalidateLookupIndex();
+    rebuildView(false);
+    emit opened();
+    emit rowsReset();
+    emit stateChanged();
+    setCurrent(view_.empty() ? -1 : 0);
+    return true;
+}
+
+void Dataset::applyFieldProps(FieldDef &f)
+{
+    const QString key = f.name.toLower();
+    if (formats_.contains(key))
+        f.displayFormat = formats_.value(key);
+    if (captions_.contains(key))
+        f.caption = captions_.value(key);
+    if (types_.contains(key))
+        f.type = types_.value(key);
+}
+
+void Dataset::buildFields(const QSqlRecord &rec)
+{
+    fields_.clear();
+    fieldIndex_.clear();
+    // Column types come from the schema declaration of the tables in the query, so that
+    // dates, booleans and numbers read the same on both databases.
+    std::vector<const schema::Table *> tables;
+    for (const QString &t : fromTables(sql_))
+        if (const auto *td = schema::Schema::business().table(t))
+            tables.push_back(td);
+    for (int i = 0; i < rec.count(); ++i) {
+        FieldDef f;
+        f.name = rec.fieldName(i);
+        f.type = FieldType::Unknown;
+        for (const auto *td : tables) {
+            if (const auto *c = td->column(f.name)) {
+                f.type = fromColType(c->type);
+                f.size = c->size;
+                break;
+            }
+        }
+        if (f.type == FieldType::Unknown)
+            f.type = fromMetaType(rec.field(i).metaType().id());
+        applyFieldProps(f);
+        if (f.type == FieldType::DateTime && f.displayFormat.isEmpty())
+            f.displayFormat = QStringLiteral("yyyy-MM-dd");
+        if (!fieldIndex_.contains(f.name.toLower()))
+            fieldIndex_.insert(f.name.toLower(), i);
+        fields_.push_back(f);
+    }
+    dataFieldCount_ = rec.count();
+}
+
+void Dataset::close()
+{
+    if (state_ == DsState::Inactive)
+        return;
+    state_ = DsState::Inactive;
+    set_ = RowSet{};
+    stash_.clear();
+    view_.clear();
+    fields_.clear();
+    fieldIndex_.clear();
+    editBackup_.clear();
+    cur_ = -1;
+    eof_ = bof_ = true;
+    invalidateLookupIndex();
+    emit closed();
+    emit rowsReset();
+    emit stateChanged();
+}
+
+bool Dataset::requery(DbError *err)
+{
+    const int keep = cur_;
+    std::map<QString, RowSet> stash;
+    stash.swap(stash_);
+    const bool ok = open(err);
+    stash_.swap(stash);
+    if (ok && keep > 0 && keep < recordCount())
+        setCurrent(keep);
+    return ok;
+}
+
+// ---- fields --------------------------------------------------------------------------
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    return fieldIndex_.value(name.toLower(), -1);
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList out;
+    for (const auto &f : fields_)
+        out << f.name;
+    return out;
+}
+
+Dataset::Row *Dataset::currentRow() const
+{
+    if (activeRow_)
+        return activeRow_;
+    if (cur_ < 0 || cur_ >= int(view_.size()))
+        return nullptr;
+    return set_.rows[size_t(view_[size_t(cur_)])].get();
+}
+
+void Dataset::loadBlob(Row &row, int idx) const
+{
+    if (row.blobLoaded.size() < fields_.size())
+        row.blobLoaded.resize(fields_.size(), false);
+    if (row.blobLoaded[size_t(idx)] || row.status == RowStatus::Inserted)
+        return;
+    row.blobLoaded[size_t(idx)] = true;
+    QStringList where;
+    QVariantMap params;
+    for (int k = 0; k < keyFields_.size(); ++k) {
+        const int ki = fieldIndex(keyFields_[k]);
+        if (ki < 0)
+            return;
+        where << QStringLiteral("%1 = :k%2").arg(sql::ident(keyFields_[k])).arg(k);
+        params.insert(QStringLiteral("k%1").arg(k),
+                      row.original.empty() ? row.values[size_t(ki)] : row.original[size_t(ki)]);
+    }
+    const QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                             .arg(sql::ident(fields_[size_t(idx)].name), sql::ident(updateTable_), where.join(QLatin1String(" AND ")));
+    if (auto q = db_.exec(text, params); q && q->next()) {
+        const QVariant v = normalize(q->value(0), FieldType::Blob);
+        row.values[size_t(idx)] = v;
+        if (!row.original.empty())
+            row.original[size_t(idx)] = v;
+    }
+}
+
+QVariant Dataset::lookupValue(const Row &row, const FieldDef &f) const
+{
+    if (!f.lookupSource || !f.lookupSource->isOpen())
+        return {};
+    const int ki = fieldIndex(f.lookupKeyField);
+    if (ki < 0)
+        return {};
+    return f.lookupSource->lookup(f.lookupSourceKey, row.values[size_t(ki)], f.lookupResultField);
+}
+
+QVariant Dataset::rawValue(const Row &row, int idx) const
+{
+    const FieldDef &f = fields_[size_t(idx)];
+    switch (f.kind) {
+    case FieldKind::Data:
+        if (f.lazyBlob)
+            loadBlob(const_cast<Row &>(row), idx);
+        return row.values[size_t(idx)];
+    case FieldKind::Calculated:
+        if (!row.calcValid) {
+            const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
+        }
+        return row.values[size_t(idx)];
+    case FieldKind::Lookup:
+        return lookupValue(row, f);
+    }
+    return {};
+}
+
+QVariant Dataset::value(const QString &field) const
+{
+    const Row *row = currentRow();
+    const int i = fieldIndex(field);
+    if (!row || i < 0)
+        return {};
+    return rawValue(*row, i);
+}
+
+QVariant Dataset::valueAt(int row, int idx) const
+{
+    if (row < 0 || row >= int(view_.size()) || idx < 0 || idx >= int(fields_.size()))
+        return {};
+    return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx);
+}
+
+QString Dataset::str(const QString &field) const
+{
+    const QVariant v = value(field);
+    return v.isValid() ? v.toString().trimmed() : QString();
+}
+
+double Dataset::num(const QString &field) const
+{
+    return optNum(field).value_or(0.0);
+}
+
+std::optional<double> Dataset::optNum(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+bool Dataset::flag(const QString &field) const
+{
+    return normalize(value(field), FieldType::Bool).toBool();
+}
+
+QDate Dataset::date(const QString &field) const
+{
+    return normalize(value(field), FieldType::Date).toDate();
+}
+
+bool Dataset::isNull(const QString &field) const
+{
+    const QVariant v = value(field);
+    return !v.isValid() || v.isNull();
+}
+
+QVariant Dataset::oldValue(const QString &field) const
+{
+    const Row *row = currentRow();
+    const int i = fieldIndex(field);
+    if (!row || i < 0 || i >= dataFieldCount_)
+        return {};
+    if ((state_ == DsState::Edit || state_ == DsState::Insert) && !editBackup_.empty() && !activeRow_)
+        return editBackup_[size_t(i)];
+    if (!row->original.empty())
+        return row->original[size_t(i)];
+    return row->values[size_t(i)];
+}
+
+void Dataset::storeValue(Row &row, int idx, const QVariant &v)
+{
+    row.values[size_t(idx)] = normalize(v, fields_[size_t(idx)].type);
+    if (fields_[size_t(idx)].lazyBlob) {
+        if (row.blobLoaded.size() < fields_.size())
+            row.blobLoaded.resize(fields_.size(), false);
+        row.blobLoaded[size_t(idx)] = true;
+    }
+}
+
+void Dataset::setValue(const QString &field, const QVariant &value)
+{
+    setField(field, value, true);
+}
+
+void Dataset::setCalc(const QString &field, const QVariant &value)
+{
+    setField(field, value, false);
+}
+
+void Dataset::setField(const QString &field, const QVariant &value, bool runRules)
+{
+    const int i = fieldIndex(field);
+    if (i < 0) {
+        qWarning("Dataset %s: no field %s", qPrintable(name()), qPrintable(field));
+        return;
+    }
+    FieldDef &f = fields_[size_t(i)];
+    if (f.kind == FieldKind::Lookup)
+        return;
+    if (f.kind == FieldKind::Calculated || inCalc_) {
+        Row *row = currentRow();
+        if (!row)
+            return;
+        if (f.kind == FieldKind::Calculated)
+            row->values[size_t(i)] = value;
+        else
+            storeValue(*row, i, value);
+        if (!inCalc_)
+            emit rowChanged(cur_);
+        return;
+    }
+    if (state_ == DsState::Inactive || (!currentRow() && state_ == DsState::Browse))
+        return;
+    if (state_ == DsState::Browse)
+        edit();
+    Row *row = currentRow();
+    if (!row)
+        return;
+    storeValue(*row, i, value);
+    if (!runRules || !rulesEnabled_) {
+        row->calcValid = false;
+        emit rowChanged(cur_);
+        return;
+    }
+    if (f.type == FieldType::String || f.type == FieldType::Unknown)
+        invalidateLookupIndex();
+    runCalc(*row);
+    emit rowChanged(cur_);
+    auto it = changeRules_.find(f.name.toLower());
+    if (it != changeRules_.end() && it->second) {
+        if (ruleDepth_ >= 32) {
+            qWarning("Dataset %s: field rules nest too deep at %s", qPrintable(name()), qPrintable(field));
+            return;
+        }
+        ++ruleDepth_;
+        struct Guard { int &d; ~Guard() { --d; } } guard{ruleDepth_};
+        it->second(*this);
+    }
+}
+
+void Dataset::runCalc(Row &row)
+{
+    row.calcValid = true;
+    if (!calcRule_ || !rulesEnabled_)
+        return;
+    Row *savedActive = activeRow_;
+    const bool savedInCalc = inCalc_;
+    activeRow_ = &row;
+    inCalc_ = true;
+    calcRule_(*this);
+    inCalc_ = savedInCalc;
+    activeRow_ = savedActive;
+}
+
+void Dataset::refreshCalculated()
+{
+    for (auto &r : set_.rows)
+        r->calcValid = false;
+    emit rowsReset();
+}
+
+// ---- navigation ----------------------------------------------------------------------
+
+void Dataset::setCurrent(int row, bool notify)
+{
+    const int n = int(view_.size());
+    if (n == 0) {
+        cur_ = -1;
+        eof_ = bof_ = true;
+    } else {
+        cur_ = std::clamp(row, 0, n - 1);
+    }
+    if (notify) {
+        emit currentChanged(cur_);
+        if (afterScroll_ && cur_ >= 0)
+            afterScroll_(*this);
+    }
+}
+
+bool Dataset::checkBrowse(DbError *err)
+{
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        return post(err);
+    return true;
+}
+
+bool Dataset::first()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    bof_ = true;
+    eof_ = view_.empty();
+    setCurrent(0);
+    return !view_.empty();
+}
+
+bool Dataset::last()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    eof_ = true;
+    bof_ = view_.empty();
+    setCurrent(int(view_.size()) - 1);
+    return !view_.empty();
+}
+
+bool Dataset::next()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    if (cur_ + 1 >= int(view_.size())) {
+        eof_ = true;
+        return false;
+    }
+    bof_ = false;
+    eof_ = false;
+    setCurrent(cur_ + 1);
+    return true;
+}
+
+bool Dataset::prior()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    if (cur_ <= 0) {
+        bof_ = true;
+        return false;
+    }
+    bof_ = false;
+    eof_ = false;
+    setCurrent(cur_ - 1);
+    return true;
+}
+
+bool Dataset::moveTo(int row)
+{
+    if (!isOpen() || row < 0 || row >= int(view_.size()))
+        return false;
+    if (row == cur_)
+        return true;
+    if (!checkBrowse(nullptr))
+        return false;
+    bof_ = eof_ = false;
+    setCurrent(row);
+    return true;
+}
+
+bool Dataset::locate(const QStringList &fields, const QVariantList &values, bool partial)
+{
+    if (!isOpen())
+        return false;
+    std::vector<int> idx;
+    for (const QString &f : fields) {
+        const int i = fieldIndex(f);
+        if (i < 0)
+            return false;
+        idx.push_back(i);
+    }
+    for (int r = 0; r < int(view_.size()); ++r) {
+        const Row &row = *set_.rows[size_t(view_[size_t(r)])];
+        bool match = true;
+        for (size_t k = 0; k < idx.size() && match; ++k) {
+            const QVariant have = rawValue(row, idx[k]);
+            const QVariant want = values.value(int(k));
+            if (partial)
+                match = keyText(have).startsWith(keyText(want));
+            else
+                match = keyText(have) == keyText(want) && ((!have.isValid()) == (!want.isValid() || want.isNull()));
+        }
+        if (match)
+            return moveTo(r);
+    }
+    return false;
+}
+
+void Dataset::invalidateLookupIndex()
+{
+    lookupIndex_.clear();
+}
+
+QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
+{
+    if (!isOpen())
+        return {};
+    const int ki = fieldIndex(keyField), ri = fieldIndex(resultField);
+    if (ki < 0 || ri < 0)
+        return {};
+    const QString k = keyText(key);
+    if (k.isEmpty())
+        return {};
+    const QString indexName = keyField.toLower();
+    auto it = lookupIndex_.find(indexName);
+    if (it == lookupIndex_.end()) {
+        QHash<QString, int> index;
+        index.reserve(int(set_.rows.size()));
+        for (int r = int(set_.rows.size()) - 1; r >= 0; --r)
+            index.insert(keyText(set_.rows[size_t(r)]->values[size_t(ki)]), r);
+        it = lookupIndex_.insert(indexName, index);
+    }
+    const int r = it->value(k, -1);
+    if (r < 0)
+        return {};
+    return rawValue(*set_.rows[size_t(r)], ri);
+}
+
+void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
+{
+    checkBrowse(nullptr);
+    filter_ = std::move(pred);
+    rebuildView(true);
+    emit rowsReset();
+    setCurrent(cur_);
+}
+
+void Dataset::clearFilter()
+{
+    setFilter({});
+}
+
+void Dataset::setSort(const QString &spec)
+{
+    checkBrowse(nullptr);
+    sortSpec_ = spec;
+    rebuildView(true);
+    emit rowsReset();
+    setCurrent(cur_);
+}
+
+void Dataset::rebuildView(bool keepCurrent)
+{
+    const Row *current = (keepCurrent && cur_ >= 0 && cur_ < int(view_.size())) ? set_.rows[size_t(view_[size_t(cur_)])].get() : nullptr;
+    view_.clear();
+    view_.reserve(set_.rows.size());
+    for (int r = 0; r < int(set_.rows.size()); ++r)
+        view_.push_back(r);
+    if (filter_) {
+        // The predicate reads rows through valueAt(), which indexes the full view here.
+        std::vector<int> kept;
+        for (int v = 0; v < int(view_.size()); ++v)
+            if (filter_(*this, v))
+                kept.push_back(view_[size_t(v)]);
+        view_.swap(kept);
+    }
+    if (!sortSpec_.trimmed().isEmpty()) {
+        std::vector<std::pair<int, bool>> keys;
+        for (const QString &part : sortSpec_.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList words = part.simplified().split(QLatin1Char(' '));
+            const int i = fieldIndex(words.value(0));
+            if (i >= 0)
+                keys.emplace_back(i, words.value(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
+        }
+        std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
+            for (const auto &[i, desc] : keys) {
+                const int c = compareValues(rawValue(*set_.rows[size_t(a)], i), rawValue(*set_.rows[size_t(b)], i));
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    cur_ = -1;
+    if (current) {
+        for (int v = 0; v < int(view_.size()); ++v)
+            if (set_.rows[size_t(view_[size_t(v)])].get() == current) { cur_ = v; break; }
+    }
+    if (cur_ < 0 && !view_.empty())
+        cur_ = 0;
+    eof_ = bof_ = view_.empty();
+}
+
+// ---- editing -------------------------------------------------------------------------
+
+void Dataset::edit()
+{
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        return;
+    Row *row = currentRow();
+    if (state_ != DsState::Browse || !row)
+        return;
+    if (row->status == RowStatus::Unchanged && row->original.empty())
+        row->original.assign(row->values.begin(), row->values.begin() + dataFieldCount_);
+    editBackup_.assign(row->values.begin(), row->values.end());
+    editBackupStatus_ = row->status;
+    state_ = DsState::Edit;
+    emit stateChanged();
+}
+
+void Dataset::insert()
+{
+    if (state_ == DsState::Inactive || !checkBrowse(nullptr))
+        return;
+    auto row = std::make_shared<Row>();
+    row->values.resize(fields_.size());
+    row->status = RowStatus::Inserted;
+    set_.rows.push_back(row);
+    const int pos = cur_ < 0 ? 0 : cur_;
+    view_.insert(view_.begin() + pos, int(set_.rows.size()) - 1);
+    cur_ = pos;
+    bof_ = eof_ = false;
+    editBackup_.clear();
+    state_ = DsState::Insert;
+    invalidateLookupIndex();
+    emit rowInserted(pos);
+    emit stateChanged();
+    emit currentChanged(cur_);
+    if (afterInsert_)
+        afterInsert_(*this);
+    runCalc(*row);
+}
+
+void Dataset::append()
+{
+    if (state_ == DsState::Inactive || !checkBrowse(nullptr))
+        return;
+    auto row = std::make_shared<Row>();
+    row->values.resize(fields_.size());
+    row->status = RowStatus::Inserted;
+    set_.rows.push_back(row);
+    view_.push_back(int(set_.rows.size()) - 1);
+    cur_ = int(view_.size()) - 1;
+    bof_ = eof_ = false;
+    editBackup_.clear();
+    state_ = DsState::Insert;
+    invalidateLookupIndex();
+    emit rowInserted(cur_);
+    emit stateChanged();
+    emit currentChanged(cur_);
+    if (afterInsert_)
+        afterInsert_(*this);
+    runCalc(*row);
+}
+
+bool Dataset::post(DbError *err)
+{
+    if (state_ != DsState::Edit && state_ != DsState::Insert)
+        return true;
+    Row *rowp = currentRow();
+    if (!rowp)
+        return false;
+    if (beforePost_) {
+        try {
+            beforePost_(*this);
+        } catch (const DatasetAbort &abort) {
+            lastError_ = {abort.message, {}};
+            if (err)
+                *err = lastError_;
+            return false;
+        }
+    }
+    const DsState was = state_;
+    if (was == DsState::Edit && rowp->status == RowStatus::Unchanged) {
+        bool changed = false;
+        for (int i = 0; i < dataFieldCount_ && !changed; ++i)
+            changed = !sameValue(rowp->values[size_t(i)], rowp->original[size_t(i)]);
+        if (changed)
+            rowp->status = RowStatus::Modified;
+    }
+    if (!batch_ && rowp->status != RowStatus::Unchanged) {
+        RowPtr row = set_.rows[size_t(view_[size_t(cur_)])];
+        Transaction tx(db_);
+        DbError e;
+        if (!writeRow(row, false, &e) || !tx.commit()) {
+            lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+            if (err)
+                *err = lastError_;
+            return false; // stays in edit state with the user's values
+        }
+        rowp->original.assign(rowp->values.begin(), rowp->values.begin() + dataFieldCount_);
+        rowp->status = RowStatus::Unchanged;
+    }
+    state_ = DsState::Browse;
+    editBackup_.clear();
+    emit stateChanged();
+    emit rowChanged(cur_);
+    return true;
+}
+
+void Dataset::cancel()
+{
+    if (state_ == DsState::Insert) {
+        const int pos = cur_;
+        const int rowIndex = view_[size_t(pos)];
+        set_.rows.erase(set_.rows.begin() + rowIndex);
+        view_.erase(view_.begin() + pos);
+        for (int &v : view_)
+            if (v > rowIndex) --v;
+        state_ = DsState::Browse;
+        invalidateLookupIndex();
+        emit rowRemoved(pos);
+        emit stateChanged();
+        setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
+        return;
+    }
+    if (state_ == DsState::Edit) {
+        Row *row = currentRow();
+        if (row && !editBackup_.empty()) {
+            row->values = editBackup_;
+            row->status = editBackupStatus_;
+        }
+        state_ = DsState::Browse;
+        editBackup_.clear();
+        invalidateLookupIndex();
+        emit stateChanged();
+        emit rowChanged(cur_);
+    }
+}
+
+bool Dataset::remove(DbError *err)
+{
+    if (state_ == DsState::Insert) {
+        cancel();
+        return true;
+    }
+    if (state_ == DsState::Edit)
+        cancel();
+    if (state_ != DsState::Browse || cur_ < 0)
+        return false;
+    const int pos = cur_;
+    const int rowIndex = view_[size_t(pos)];
+    RowPtr row = set_.rows[size_t(rowIndex)];
+    if (row->status != RowStatus::Inserted) {
+        if (row->original.empty())
+            row->original.assign(row->values.begin(), row->values.begin() + dataFieldCount_);
+        if (!batch_) {
+            Transaction tx(db_);
+            DbError e;
+            if (!writeRow(row, true, &e) || !tx.commit()) {
+                lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+                if (err)
+                    *err = lastError_;
+                return false;
+            }
+        } else {
+            set_.deleted.push_back(row);
+        }
+    }
+    set_.rows.erase(set_.rows.begin() + rowIndex);
+    view_.erase(view_.begin() + pos);
+    for (int &v : view_)
+        if (v > rowIndex) --v;
+    invalidateLookupIndex();
+    emit rowRemoved(pos);
+    setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
+    return true;
+}
+
+bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
+{
+    if (updateTable_.isEmpty() || readOnly_) {
+        *err = {QStringLiteral("数据集 %1 不能修改。").arg(name()), QStringLiteral("read-only dataset")};
+        return false;
+    }
+    // Columns that belong to the table (all data fields when the table is not declared).
+    auto inTable = [&](int i) {
+        const FieldDef &f = fields_[size_t(i)];
+        return f.kind == FieldKind::Data && (!tableDef_ || tableDef_->column(f.name));
+    };
+    const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : QString();
+    QVariantMap params;
+    int p = 0;
+    auto bind = [&](const QVariant &v) {
+        const QString n = QStringLiteral("p%1").arg(p++);
+        params.insert(n, v);
+        return QLatin1Char(':') + n;
+    };
+    const bool sqlite = db_.isSqlite();
+    // The row is named by its key and must still hold the values it was read with.
+    auto whereOriginal = [&]() -> std::optional<QString> {
+        QStringList conds;
+        for (const QString &k : keyFields_) {
+            const int i = fieldIndex(k);
+            if (i < 0 || i >= dataFieldCount_)
+                return std::nullopt;
+        }
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            if (!inTable(i) || fields_[size_t(i)].lazyBlob || fields_[size_t(i)].type == FieldType::Blob)
+                continue;
+            const QVariant &o = row->original[size_t(i)];
+            const QString col = sql::ident(fields_[size_t(i)].name);
+            const bool isKey = keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive);
+            if (!o.isValid() || o.isNull()) {
+                conds << col + QLatin1String(" IS NULL");
+            } else if (fields_[size_t(i)].type == FieldType::DateTime || fields_[size_t(i)].type == FieldType::Date) {
+                conds << (sqlite ? QStringLiteral("datetime(%1) = datetime(%2)").arg(col, bind(db_.toDb(o)))
+                                 : QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(o))));
+            } else if (fields_[size_t(i)].type == FieldType::Double && !isKey) {
+                // Compared with a relative tolerance: the server may print doubles rounded.
+                conds << QStringLiteral("abs(%1 - %2) <= 1e-9 * (1 + abs(%1))").arg(col, bind(o));
+            } else {
+                conds << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(o)));
+            }
+        }
+        return conds.join(QLatin1String(" AND "));
+    };
+
+    QString text;
+    if (isDelete) {
+        if (keyFields_.isEmpty()) {
+            *err = {QStringLiteral("数据表 %1 没有主键，不能删除。").arg(updateTable_), QStringLiteral("no key")};
+            return false;
+        }
+        auto where = whereOriginal();
+        if (!where) {
+            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+            return false;
+        }
+        text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(updateTable_), *where);
+    } else if (row->status == RowStatus::Inserted) {
+        QStringList cols, vals;
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            if (!inTable(i))
+                continue;
+            const QVariant &v = row->values[size_t(i)];
+            if (!v.isValid() || v.isNull())
+                continue;
+            cols << sql::ident(fields_[size_t(i)].name);
+            vals << bind(db_.toDb(v));
+        }
+        if (cols.isEmpty())
+            text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
+        else
+            text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+        if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
+            text += QStringLiteral(" RETURNING %1").arg(sql::ident(autoCol));
+    } else {
+        if (keyFields_.isEmpty()) {
+            *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
+            return false;
+        }
+        QStringList sets;
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            if (!inTable(i) || sameValue(row->values[size_t(i)], row->original[size_t(i)]))
+                continue;
+            sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(row->values[size_t(i)])));
+        }
+        if (sets.isEmpty())
+            return true;
+        auto where = whereOriginal();
+        if (!where) {
+            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+            return false;
+        }
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where);
+    }
+    auto q = db_.exec(text, params, err);
+    if (!q)
+        return false;
+    if (!isDelete && row->status == RowStatus::Inserted) {
+        if (!autoCol.isEmpty() && q->next()) {
+            const int ai = fieldIndex(autoCol);
+            row->values[size_t(ai)] = normalize(q->value(0), FieldType::Integer);
+            lastInsertId_ = row->values[size_t(ai)];
+        }
+        return true;
+    }
+    if (q->numRowsAffected() != 1) {
+        *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
+        return false;
+    }
+    return true;
+}
+
+bool Dataset::writeAll(RowSet &set, DbError *err)
+{
+    for (const RowPtr &r : set.deleted)
+        if (!writeRow(r, true, err))
+            return false;
+    for (const RowPtr &r : set.rows)
+        if (r->status == RowStatus::Modified && !writeRow(r, false, err))
+            return false;
+    for (const RowPtr &r : set.rows)
+        if (r->status == RowStatus::Inserted && !writeRow(r, false, err))
+            return false;
+    return true;
+}
+
+void Dataset::markWritten(RowSet &set)
+{
+    set.deleted.clear();
+    for (const RowPtr &r : set.rows) {
+        if (r->status == RowStatus::Unchanged)
+            continue;
+        r->original.assign(r->values.begin(), r->values.begin() + dataFieldCount_);
+        r->status = RowStatus::Unchanged;
+    }
+}
+
+bool Dataset::updateBatch(DbError *err)
+{
+    if (!isOpen())
+        return true;
+    if (!checkBrowse(err))
+        return false;
+    if (!hasPendingChanges())
+        return true;
+    // Autonumbers and other values written into rows are restored if the batch fails.
+    std::vector<std::pair<RowPtr, std::vector<QVariant>>> before;
+    auto remember = [&](RowSet &s) {
+        for (const RowPtr &r : s.rows)
+            if (r->status == RowStatus::Inserted)
+                before.emplace_back(r, r->values);
+    };
+    remember(set_);
+    for (auto &[k, s] : stash_)
+        remember(s);
+
+    DbError e;
+    bool ok = false;
+    {
+        Transaction tx(db_);
+        ok = tx.ok() && writeAll(set_, &e);
+        for (auto it = stash_.begin(); ok && it != stash_.end(); ++it)
+            ok = writeAll(it->second, &e);
+        ok = ok && tx.commit();
+    }
+    if (!ok) {
+        for (auto &[r, vals] : before)
+            r->values = vals;
+        lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+        if (err)
+            *err = lastError_;
+        return false;
+    }
+    markWritten(set_);
+    for (auto &[k, s] : stash_)
+        markWritten(s);
+    stash_.clear();
+    invalidateLookupIndex();
+    emit rowsReset();
+    return true;
+}
+
+void Dataset::cancelBatch()
+{
+    if (!isOpen())
+        return;
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        cancel();
+    stash_.clear();
+    std::vector<RowPtr> kept;
+    for (const RowPtr &r : set_.rows) {
+        if (r->status == RowStatus::Inserted)
+            continue;
+        if (r->status == RowStatus::Modified) {
+            std::copy(r->original.begin(), r->original.end(), r->values.begin());
+            r->status = RowStatus::Unchanged;
+        }
+        r->calcValid = false;
+        kept.push_back(r);
+    }
+    for (const RowPtr &r : set_.deleted) {
+        std::copy(r->original.begin(), r->original.end(), r->values.begin());
+        r->status = RowStatus::Unchanged;
+        kept.push_back(r);
+    }
+    set_.rows.swap(kept);
+    set_.deleted.clear();
+    invalidateLookupIndex();
+    rebuildView(true);
+    emit rowsReset();
+    setCurrent(cur_);
+}
+
+bool Dataset::hasPendingChanges() const
+{
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        return true;
+    if (!set_.deleted.empty() || !stash_.empty())
+        return true;
+    return std::any_of(set_.rows.begin(), set_.rows.end(), [](const RowPtr &r) { return r->status != RowStatus::Unchanged; });
+}
+
+RowStatus Dataset::rowStatus() const
+{
+    const Row *r = currentRow();
+    return r ? r->status : RowStatus::Unchanged;
+}
+
+// ---- display formats -----------------------------------------------------------------
+
+QString formatValue(const QVariant &v, const QString &fmt)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    const int t = v.typeId();
+    if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
+        const QString f = fmt.isEmpty() ? QStringLiteral("yyyy-MM-dd") : fmt;
+        return t == QMetaType::QDate ? v.toDate().toString(f) : v.toDateTime().toString(f);
+    }
+    if (t == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("√") : QString();
+    const bool number = t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong;
+    if (!number)
+        return v.toString();
+    const double d = v.toDouble();
+    if (fmt.isEmpty()) {
+        if (t != QMetaType::Double)
+            return v.toString();
+        return QString::number(d, 'g', 15);
+    }
+    // Number patterns: "#,0.00", "0.000", "#,##0.####": '0' after the point is a fixed
+    // decimal, '#' an optional one; a ',' before the point groups thousands.
+    const int dot = fmt.indexOf(QLatin1Char('.'));
+    const QString intPart = dot < 0 ? fmt : fmt.left(dot);
+    const QString fracPart = dot < 0 ? QString() : fmt.mid(dot + 1);
+    const int fixed = int(fracPart.count(QLatin1Char('0')));
+    const int optional = int(fracPart.count(QLatin1Char('#')));
+    const bool group = intPart.contains(QLatin1Char(','));
+    QLocale loc = QLocale::c();
+    if (!group)
+        loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    else
+        loc.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString s = loc.toString(d, 'f', fixed + optional);
+    if (optional > 0) {
+        int keep = s.size();
+        int dropped = 0;
+        while (dropped < optional && keep > 0 && s[keep - 1] == QLatin1Char('0')) { --keep; ++dropped; }
+        s.truncate(keep);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (group) {
+        // QLocale::c() groups with ','.
+    }
+    return s;
+}
+
+} // namespace kv

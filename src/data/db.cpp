@@ -1,0 +1,326 @@
+#include "data/db.h"
+
+#include "data/dbkind.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace kv {
+
+QString installFolder()
+{
+    const QString env = qEnvironmentVariable("KORVALIS_HOME");
+    if (!env.isEmpty())
+        return QDir(env).absolutePath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+static DbError makeError(const QString &message, const QSqlError &e)
+{
+    QString cause = e.text().trimmed();
+    if (cause.isEmpty())
+        cause = e.nativeErrorCode();
+    return DbError{message, cause};
+}
+
+std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbError *err)
+{
+    const QFileInfo fi(file);
+    if (!QDir().mkpath(fi.absolutePath())) {
+        if (err)
+            *err = {QStringLiteral("无法创建数据库文件夹 %1。").arg(QDir::toNativeSeparators(fi.absolutePath())),
+                    QStringLiteral("mkdir failed")};
+        return std::nullopt;
+    }
+    if (fi.exists() && !fi.isReadable()) {
+        if (err)
+            *err = {QStringLiteral("无法打开数据库文件 %1：文件不可读。").arg(QDir::toNativeSeparators(file)),
+                    QStringLiteral("permission denied")};
+        return std::nullopt;
+    }
+    QSqlDatabase::removeDatabase(name);
+    QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    q.setDatabaseName(fi.absoluteFilePath());
+    q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!q.open()) {
+        if (err)
+            *err = makeError(QStringLiteral("无法打开数据库文件 %1。").arg(QDir::toNativeSeparators(file)), q.lastError());
+        q = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        return std::nullopt;
+    }
+    Db db;
+    db.name_ = name;
+    db.kind_ = DbEmbedded;
+    db.location_ = fi.absoluteFilePath();
+    // A file that is not a database fails here rather than at the first real query.
+    DbError e;
+    for (const char *pragma : {"PRAGMA foreign_keys=OFF", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (!db.exec(QString::fromLatin1(pragma), {}, &e)) {
+            if (err)
+                *err = {QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(file),
+                                                                    QStringLiteral("文件已损坏或不是数据库文件。")),
+                        e.cause};
+            db.close();
+            return std::nullopt;
+        }
+    }
+    return db;
+}
+
+std::optional<Db> Db::openServer(const QString &name, const ServerSettings &s, DbError *err)
+{
+    QSqlDatabase::removeDatabase(name);
+    QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    q.setHostName(s.host);
+    q.setPort(s.port);
+    q.setDatabaseName(s.database);
+    q.setUserName(s.user);
+    q.setPassword(s.password);
+    q.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    const QString where = QStringLiteral("%1:%2/%3").arg(s.host).arg(s.port).arg(s.database);
+    if (!q.open()) {
+        if (err) {
+            DbError e = makeError(QStringLiteral("无法连接数据库服务器 %1。").arg(where), q.lastError());
+            // The driver's text can quote the connection options; keep the password out of it.
+            if (!s.password.isEmpty())
+                e.cause.replace(s.password, QStringLiteral("***"));
+            *err = e;
+        }
+        q = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        return std::nullopt;
+    }
+    Db db;
+    db.name_ = name;
+    db.kind_ = DbServer;
+    db.location_ = where;
+    db.exec(QStringLiteral("SET client_min_messages TO warning"));
+    return db;
+}
+
+std::optional<ServerSettings> Db::readServerSettings(const QString &folder)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("data.ini"));
+    if (!QFileInfo::exists(file))
+        return std::nullopt;
+    QSettings ini(file, QSettings::IniFormat);
+    ServerSettings s;
+    ini.beginGroup(QStringLiteral("database"));
+    s.host = ini.value(QStringLiteral("host"), s.host).toString();
+    s.port = ini.value(QStringLiteral("port"), s.port).toInt();
+    s.database = ini.value(QStringLiteral("database"), QStringLiteral("korvalis")).toString();
+    s.user = ini.value(QStringLiteral("user"), QStringLiteral("korvalis")).toString();
+    s.password = ini.value(QStringLiteral("password")).toString();
+    return s;
+}
+
+std::optional<Db> Db::openBusiness(const QString &name, DbError *err)
+{
+    const QString folder = installFolder();
+    if (auto s = readServerSettings(folder))
+        return openServer(name, *s, err);
+    return openSqlite(name, QDir(folder).filePath(QStringLiteral("dat/business.db")), err);
+}
+
+void Db::close()
+{
+    if (name_.isEmpty())
+        return;
+    {
+        QSqlDatabase q = QSqlDatabase::database(name_, false);
+        if (q.isOpen())
+            q.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+    name_.clear();
+    kind_ = 0;
+}
+
+QVariant Db::toDb(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return v;
+    if (kind_ == DbEmbedded) {
+        switch (v.typeId()) {
+        case QMetaType::QDate:
+            return v.toDate().startOfDay().toString(QLatin1String(sql::kSqliteDateTimeFormat));
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(QLatin1String(sql::kSqliteDateTimeFormat));
+        case QMetaType::Bool:
+            return v.toBool() ? 1 : 0;
+        default:
+            return v;
+        }
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return v;
+}
+
+std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params, DbError *err) const
+{
+    QSqlQuery q(qdb());
+    q.setForwardOnly(true);
+    QStringList names;
+    const QString positional = sql::positional(text, &names);
+    if (!q.prepare(positional)) {
+        lastError_ = makeError(QStringLiteral("数据库语句出错。"), q.lastError());
+        if (err)
+            *err = lastError_;
+        return std::nullopt;
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &n = names[i];
+        auto it = params.constFind(n);
+        if (it == params.constEnd()) {
+            // Parameter names compare without regard to case, as in the rest of the SQL.
+            for (auto j = params.constBegin(); j != params.constEnd(); ++j)
+                if (j.key().compare(n, Qt::CaseInsensitive) == 0) { it = j; break; }
+        }
+        q.bindValue(i, it == params.constEnd() ? QVariant() : toDb(it.value()));
+    }
+    if (!q.exec()) {
+        lastError_ = makeError(QStringLiteral("数据库操作出错。"), q.lastError());
+        if (err)
+            *err = lastError_;
+        return std::nullopt;
+    }
+    lastError_ = {};
+    return q;
+}
+
+QVariant Db::scalar(const QString &text, const QVariantMap &params, DbError *err) const
+{
+    auto q = exec(text, params, err);
+    if (q && q->next())
+        return q->value(0);
+    return {};
+}
+
+bool Db::transaction() const { return qdb().transaction(); }
+bool Db::commit() const { return qdb().commit(); }
+bool Db::rollback() const { return qdb().rollback(); }
+
+Transaction::Transaction(const Db &db) : db_(db)
+{
+    ok_ = db_.transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (ok_ && !done_)
+        db_.rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!ok_ || done_)
+        return false;
+    done_ = true;
+    return db_.commit();
+}
+
+namespace sql {
+
+QString positional(const QString &text, QStringList *names)
+{
+    QString out;
+    out.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Copy a quoted literal or identifier whole (a doubled quote stays inside).
+            out += c;
+            int j = i + 1;
+            while (j < n) {
+                out += text[j];
+                if (text[j] == c) {
+                    if (j + 1 < n && text[j + 1] == c) { out += text[j + 1]; j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && text[i + 1] == QLatin1Char(':')) {
+            out += QLatin1String("::");
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (text[i + 1].isLetter() || text[i + 1] == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_')))
+                ++j;
+            names->append(text.mid(i + 1, j - i - 1));
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString ident(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString limit(int n) { return QStringLiteral(" LIMIT %1").arg(n); }
+
+QString year(int kind, const QString &e)
+{
+    return kind == DbServer ? QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(e)
+                            : QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(e);
+}
+
+QString month(int kind, const QString &e)
+{
+    return kind == DbServer ? QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(e)
+                            : QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(e);
+}
+
+QString day(int kind, const QString &e)
+{
+    return kind == DbServer ? QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)").arg(e)
+                            : QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(e);
+}
+
+QString dateOnly(int kind, const QString &e)
+{
+    return kind == DbServer ? QStringLiteral("CAST(DATE_TRUNC('day', %1) AS TIMESTAMP)").arg(e)
+                            : QStringLiteral("(date(%1) || ' 00:00:00')").arg(e);
+}
+
+QString daysBetween(int kind, const QString &from, const QString &to)
+{
+    return kind == DbServer
+        ? QStringLiteral("CAST(EXTRACT(EPOCH FROM (DATE_TRUNC('day', %2) - DATE_TRUNC('day', %1))) / 86400 AS INTEGER)").arg(from, to)
+        : QStringLiteral("CAST(julianday(date(%2)) - julianday(date(%1)) AS INTEGER)").arg(from, to);
+}
+
+QString castText(int kind, const QString &e)
+{
+    Q_UNUSED(kind);
+    return QStringLiteral("CAST(%1 AS TEXT)").arg(e);
+}
+
+QString castReal(int kind, const QString &e)
+{
+    return kind == DbServer ? QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(e) : QStringLiteral("CAST(%1 AS REAL)").arg(e);
+}
+
+} // namespace sql
+} // namespace kv
