@@ -150,6 +150,14 @@ QuotationEstimate quotationEstimate(const QuotationEstimateInput &in)
     return e;
 }
 
+FieldUpdate quotationForecastCost(const QuotationEstimate &e, Real yjamt, Real tax, Real foreign)
+{
+    if (yjamt == 0)
+        return FieldUpdate::set(std::nullopt);
+    const Opt c = costPerUsd(e.expenditure, tax, e.commissionRmb, foreign, e.netUsd);
+    return c ? FieldUpdate::set(c) : FieldUpdate::keep();
+}
+
 ForecastResult forecastRates(const QString &currency, const std::optional<ForecastRates> &month,
                              const std::optional<CurrencyRates> &currencyRow,
                              const std::optional<CurrencyRates> &cnyRow)

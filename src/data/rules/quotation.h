@@ -20,6 +20,15 @@ using num::Real;
 
 inline Real orZero(Opt v) { return v.value_or(0); }
 
+// What a rule does to a stored field: keep it (change false) or set it to `value`
+// (nullopt: empty).
+struct FieldUpdate {
+    bool change = false;
+    Opt value;
+    static FieldUpdate keep() { return {}; }
+    static FieldUpdate set(Opt v) { return {true, v}; }
+};
+
 // A currency counts as RMB when its code is "RMB" or "CNY"; any other code is foreign.
 bool isRmbCurrency(const QString &currency);
 
@@ -107,6 +116,10 @@ Real profitPerUsd(Real yjusdrate, Real costPerUsd);
 // commission and foreign costs that already reduce the income) per net US dollar. Empty
 // (keep the stored value) when the net income is 0 or empty.
 Opt costPerUsd(Real expenditure, Real refund, Real commissionRmb, Real foreign, Opt netUsd);
+
+// Forecast cost per US dollar of a quotation: empty without a forecast purchase amount,
+// kept when the net income is 0.
+FieldUpdate quotationForecastCost(const QuotationEstimate &e, Real yjamt, Real tax, Real foreign);
 
 // Forecast rates of a delivery month for a currency. A field left empty keeps its value.
 struct ForecastResult {
