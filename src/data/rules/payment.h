@@ -1,0 +1,69 @@
+#pragma once
+// Receipts and payments (table sfmx): RMB, US-dollar and signed figures of a row, the rates
+// that a currency brings, the refund of a goods payment, and the goods payables and
+// receivables with their overdue days.
+#include "data/rules/numeric.h"
+#include "data/rules/rulecontext.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kv::rules {
+
+using num::Opt;
+using num::Real;
+
+inline const QString kIncome = QStringLiteral("收入");
+inline const QString kGoodsPayment = QStringLiteral("货款");
+inline const QString kProceeds = QStringLiteral("结汇款");
+
+struct PaymentFigures {
+    Real rmb = 0;     // amount * rate
+    Opt usdamt;       // R2(amount / usdrate), empty when usdrate is 0
+    Opt fusd;         // R2(rmb / jhrate), empty when jhrate is 0
+    Real rmb2 = 0;    // signed: expenses negative
+    Real amount2 = 0;
+};
+PaymentFigures paymentFigures(Real amount, Real rate, Real usdrate, Real jhrate,
+                              const QString &item);
+
+// Rates of a row after its currency changes: RMB and CNY have rate 1; any other currency
+// its table RMB rate. The dollar rate comes from the currency's own row (for RMB, from the
+// row of either spelling). A currency missing from the table leaves the rates as they were.
+struct PaymentRates {
+    Opt rate;
+    Opt usdrate;
+};
+PaymentRates paymentRates(const QString &currency, const std::optional<CurrencyRates> &row);
+
+// After the amount changes: rmb1 = rate * amount; in the goods-payment window a goods
+// payment also gets its refund R2(rmb1 / (VAT% / 100 + 1) * (refund% / 100)), and any other
+// kind has refund, VAT rate and refund rate cleared.
+struct PaymentAmountFigures {
+    Real rmb1 = 0;
+    Opt tax;       // nullopt: unchanged
+    Opt addtax;    // nullopt: unchanged (0 when cleared)
+    Opt taxrate;   // nullopt: unchanged (0 when cleared)
+};
+PaymentAmountFigures paymentAmount(Real amount, Real rate, const QString &descriptio,
+                                   Real addtax, Real taxrate, bool goodsPaymentMode);
+
+// A supplier's goods payable on one invoice.
+struct GoodsPayable {
+    Real payamount = 0;       // still to pay
+    std::optional<QDate> dueDate;
+    std::optional<int> overdueDays; // only while something is to pay and the due date passed
+};
+GoodsPayable goodsPayable(Real amount, Real paid, Real deduction, const QDate &shipment,
+                          int termDays, const QDate &today);
+
+// Proceeds still to receive on an invoice.
+struct Receivable {
+    Real totalnetamt = 0;
+    Real amtbalance = 0;
+    std::optional<int> delaydays; // while something is open and the expected date passed
+};
+Receivable receivable(const QString &cmethod, Real totalamt, Real commission, Real deduction,
+                      Real received, const QDate &shrq, const QDate &today);
+
+} // namespace kv::rules

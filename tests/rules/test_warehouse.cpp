@@ -1,0 +1,75 @@
+// Warehouse lines and assortment rows.
+#include "data/rules/assort.h"
+#include "data/rules/warehouse.h"
+
+#include <QTest>
+
+using namespace kv::rules;
+
+class TestWarehouse : public QObject {
+    Q_OBJECT
+private slots:
+    void lineFigures_data()
+    {
+        QTest::addColumn<double>("unitprice");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("addtaxrate");
+        QTest::addColumn<double>("unitCost");
+        QTest::addColumn<double>("cost");
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<double>("refund");
+        QTest::addColumn<double>("gap");
+        QTest::newRow("17 % VAT") << 11.70 << 100.0 << 17.0 << 10.0 << 1000.0 << 170.0 << 130.0 << 40.0;
+        QTest::newRow("no VAT") << 11.70 << 100.0 << 0.0 << 11.70 << 1170.0 << 0.0 << 152.10 << -152.10;
+        // 10 / 1.17 = 8.5470085… -> 8.547009; * 3 = 25.641027 -> 25.64; VAT 4.3588 -> 4.36;
+        // refund 3.3332 -> 3.33
+        QTest::newRow("rounded unit cost") << 10.0 << 3.0 << 17.0 << 8.547009 << 25.64 << 4.36 << 3.33 << 1.03;
+    }
+    void lineFigures()
+    {
+        QFETCH(double, unitprice);
+        QFETCH(double, quantity);
+        QFETCH(double, addtaxrate);
+        QFETCH(double, unitCost);
+        QFETCH(double, cost);
+        QFETCH(double, vat);
+        QFETCH(double, refund);
+        QFETCH(double, gap);
+        const WarehouseFigures f = warehouseLine(unitprice, quantity, addtaxrate, 13);
+        QCOMPARE(double(f.unitCost), unitCost);
+        QCOMPARE(double(f.cost), cost);
+        QCOMPARE(double(f.vat), vat);
+        QCOMPARE(double(f.refund), refund);
+        QCOMPARE(double(f.taxGap), gap);
+        QCOMPARE(double(warehouseAmount(unitprice, quantity)), unitprice * quantity);
+    }
+
+    void assortment_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("xishu");
+        QTest::addColumn<int>("subtotal");
+        QTest::newRow("shipping line multiplies") << "发票" << 10 << 80;
+        QTest::newRow("order does not") << "订单" << 10 << 8;
+        QTest::newRow("shipping line, no multiplier") << "发票" << 0 << 0;
+    }
+    void assortment()
+    {
+        QFETCH(QString, category);
+        QFETCH(int, xishu);
+        QFETCH(int, subtotal);
+        const std::array<int, 12> sizes = {2, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        QCOMPARE(assortSubtotal(sizes, xishu, category), subtotal);
+    }
+
+    void assortVolumes()
+    {
+        QCOMPARE(double(assortVolume(60, 40, 35, 10)), 0.84);
+        // 33 * 22 * 11 cm = 0.007986 m³ * 3 = 0.023958 -> 0.024
+        QCOMPARE(double(assortVolume(33, 22, 11, 3)), 0.024);
+        QCOMPARE(double(assortVolume(60, 40, 35, 0)), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWarehouse)
+#include "test_warehouse.moc"
