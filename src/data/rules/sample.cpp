@@ -1,0 +1,45 @@
+#include "data/rules/sample.h"
+
+namespace kv::rules {
+
+QList<FieldCopy> sampleLineFill(const QVariantMap &c, const std::optional<QString> &supplierGcitem)
+{
+    auto text = [&](const char *name) { return c.value(QString::fromUtf8(name)).toString().trimmed(); };
+    QList<FieldCopy> out{
+        {QStringLiteral("description"), text("description"), false},
+        {QStringLiteral("description_c"), text("commodity_c"), false},
+        {QStringLiteral("commodity"), text("commodity"), false},
+        {QStringLiteral("commodity_c"), text("description_c"), false},
+        {QStringLiteral("khitem"), text("khitem"), false},
+        {QStringLiteral("unitprice"), c.value(QStringLiteral("usdprice")), false},
+        {QStringLiteral("rmbprice"), c.value(QStringLiteral("rmbprice")), false},
+        {QStringLiteral("unit"), text("unit"), false},
+        {QStringLiteral("工厂货号"), supplierGcitem ? supplierGcitem->trimmed() : text("gcitem"), false},
+    };
+    return out;
+}
+
+Opt sampleLineAmount(Real quantity, Real unitprice)
+{
+    if (quantity * unitprice == 0)
+        return std::nullopt;
+    return quantity * unitprice;
+}
+
+Real sampleAmountRmb(Real rmbprice, Real quantity)
+{
+    return num::roundEven(rmbprice * 100 * quantity) / 100;
+}
+
+std::optional<AttachmentKey> attachmentKey(int kind, const QString &recordNumber, const QString &custId)
+{
+    if (isQuotationKind(kind))
+        return AttachmentKey{recordNumber, QStringLiteral("报价"), std::nullopt};
+    if (kind == 4 || kind == 5 || kind == 6 || kind == 7 || kind == 11 || kind == 13)
+        return AttachmentKey{recordNumber, QStringLiteral("合同"), std::nullopt};
+    if (isShippingKind(kind))
+        return AttachmentKey{recordNumber, std::nullopt, custId};
+    return std::nullopt;
+}
+
+} // namespace kv::rules
