@@ -228,10 +228,11 @@ QVariant Dataset::param(const QString &name) const
     return {};
 }
 
-void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields)
+void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields, const QString &autoNumberField)
 {
     updateTable_ = table;
     keyFields_ = keyFields;
+    autoField_ = autoNumberField;
     updateTableExplicit_ = true;
 }
 
@@ -1154,7 +1155,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         const FieldDef &f = fields_[size_t(i)];
         return f.kind == FieldKind::Data && (!tableDef_ || tableDef_->column(f.name));
     };
-    const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : QString();
+    const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
     QVariantMap params;
     int p = 0;
     auto bind = [&](const QVariant &v) {

@@ -100,7 +100,8 @@ public:
     bool isBatch() const { return batch_; }
     // The table that posts write to, and its key columns. By default the first table after
     // FROM and its primary key from the schema declaration.
-    void setUpdateTable(const QString &table, const QStringList &keyFields = {});
+    void setUpdateTable(const QString &table, const QStringList &keyFields = {},
+                        const QString &autoNumberField = {});
     QString updateTable() const { return updateTable_; }
     QStringList keyFields() const { return keyFields_; }
     void setReadOnly(bool ro) { readOnly_ = ro; }
@@ -264,6 +265,7 @@ private:
     QString updateTable_;
     QStringList keyFields_;
     bool updateTableExplicit_ = false;
+    QString autoField_;                          // explicit autonumber of a table not declared
     const schema::Table *tableDef_ = nullptr;
 
     std::vector<FieldDef> fields_;

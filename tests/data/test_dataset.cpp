@@ -37,7 +37,7 @@ std::unique_ptr<Dataset> lines(const Db &db, const QString &where = {}, bool bat
 {
     auto ds = std::make_unique<Dataset>(db, QStringLiteral("lines"));
     ds->setSql(QStringLiteral("select * from t_line %1 order by id").arg(where));
-    ds->setUpdateTable(QStringLiteral("t_line"), {QStringLiteral("id")});
+    ds->setUpdateTable(QStringLiteral("t_line"), {QStringLiteral("id")}, QStringLiteral("id"));
     ds->setFieldType(QStringLiteral("shipped"), FieldType::DateTime);
     ds->setFieldType(QStringLiteral("done"), FieldType::Bool);
     ds->setBatch(batch);
@@ -303,6 +303,8 @@ private slots:
         auto ds = lines(db);
         QVERIFY(ds->open());
         ds->setSort(QStringLiteral("price DESC"));
+        QCOMPARE(ds->str(QStringLiteral("name")), QStringLiteral("bolt")); // the current row stays
+        QVERIFY(ds->first());
         QCOMPARE(ds->str(QStringLiteral("name")), QStringLiteral("screw"));
         ds->setFilter([](const Dataset &d, int row) { return d.valueAt(row, d.fieldIndex(QStringLiteral("code"))).toString() == QLatin1String("A1"); });
         QCOMPARE(ds->recordCount(), 2);
