@@ -19,6 +19,11 @@ void VerificationFormQueue::add(const VerificationFormRequest &r)
 {
     if (r.hxdbh.trimmed().isEmpty())
         return;
+    // A later entry on the same document replaces an earlier one of the same kind (a form
+    // number typed over before the save registers only the last number).
+    std::erase_if(requests_, [&r](const VerificationFormRequest &q) {
+        return q.invoiceId == r.invoiceId && q.bgdbh.has_value() == r.bgdbh.has_value();
+    });
     requests_.push_back(r);
 }
 

@@ -34,6 +34,8 @@ struct VerificationFormRequest {
 // own transaction (applyVerificationForms), and a cancelled edit clears them.
 class VerificationFormQueue {
 public:
+    // Queues a request; one with an empty form number is ignored, and one replaces an earlier
+    // request of the same kind (form or declaration number) for the same document.
     void add(const VerificationFormRequest &r);
     const std::vector<VerificationFormRequest> &requests() const { return requests_; }
     bool isEmpty() const { return requests_.empty(); }
