@@ -3,6 +3,7 @@
 // carton, carton volume and its unit texts, container loading, the contract line's carton
 // volume and weights, the English price-unit caption and the coded price.
 #include "data/rules/numeric.h"
+#include "data/rules/rulecontext.h"
 
 #include <QHash>
 #include <QString>
@@ -74,10 +75,6 @@ QString priceUnitCaption(const QString &unit, const QString &punitE);
 // Coded price: the price's text with a random four-digit number in front (`ck1`) and/or
 // behind (`ck2`), each character replaced by its code letters from `mima`. Characters
 // without a code are left out. Zero gives "". `random4` draws a number 1000..9999.
-struct PriceCode {
-    QHash<QChar, QString> codes; // digit character (lower case) → code letters
-    bool ck1 = false, ck2 = false;
-};
 QString codedPrice(Real price, const PriceCode &code, const std::function<int()> &random4 = {});
 // The price text back from a coded price; nullopt when it does not decode.
 std::optional<QString> decodePrice(const QString &coded, const PriceCode &code);

@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <QHash>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kv::rules {
@@ -40,6 +42,20 @@ struct CustomerBank {
     QString orderer;
 };
 
+// The company's price code (tables mima and mimaset): the code letters of each character
+// and whether a random four-digit number goes in front (ck1) and behind (ck2).
+struct PriceCode {
+    QHash<QChar, QString> codes; // character (lower case) → code letters
+    bool ck1 = false, ck2 = false;
+};
+
+// Contact data of a partner that a sample copies.
+struct PartnerContact {
+    QString address, tel, fax, zip, contactor, state, specialterms;
+};
+
+class PendingWrites;
+
 struct RuleContext {
     // Today's date; unset means the system clock.
     std::function<QDate()> today;
@@ -60,6 +76,18 @@ struct RuleContext {
     std::function<std::optional<QString>(const QString &unit)> unitChinese;
     // A column of the settings row yuqi (invalid when the row or the column is missing).
     std::function<QVariant(const QString &field)> setting;
+
+    // Shows a refusal or notice to the user (a message box in the editors).
+    std::function<void(const QString &text)> message;
+    std::function<std::optional<PriceCode>()> priceCode;
+    // The latest price given to a customer for an item (price history), if any.
+    std::function<std::optional<double>(const QString &custId, const QString &gsitem)> latestPrice;
+    std::function<std::optional<PartnerContact>(const QString &custId)> partner;
+    // Chinese name of a country (statename.gjmc by its English name).
+    std::function<std::optional<QString>(const QString &country)> countryChinese;
+    // Writes to other records that change rules ask for; the save of the record that caused
+    // them applies them in its transaction, a cancel drops them (see utils.h).
+    std::shared_ptr<PendingWrites> pending;
 };
 
 } // namespace kv::rules

@@ -1,0 +1,197 @@
+#include "data/rules/cataloguerules.h"
+
+#include "data/db.h"
+#include "data/globals.h"
+#include "data/rules/commodity.h"
+
+#include <QSqlRecord>
+
+namespace kv::rules {
+
+namespace {
+
+std::optional<QVariantMap> firstRow(const Db &db, const QString &sql, const QVariantMap &params)
+{
+    auto q = db.exec(sql, params);
+    if (!q || !q->next())
+        return std::nullopt;
+    QVariantMap row;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        row.insert(rec.fieldName(i).toLower(), q->value(i));
+    return row;
+}
+
+bool isPurchaseSide(int kind)
+{
+    return kind == DocKind::PurchaseContract || kind == DocKind::SalesContract
+           || kind == DocKind::ProcessingContract || kind == DocKind::FactoryOrder
+           || kind == DocKind::Inquiry;
+}
+
+struct LineTableDef { const char *table, *key; };
+LineTableDef tableDef(LineTable t)
+{
+    switch (t) {
+    case LineTable::QuotationLines: return {"pricelst", "pricelist_id"};
+    case LineTable::ContractLines: return {"cdetails", "cntr_id"};
+    case LineTable::ShippingLines: return {"details", "invoice_id"};
+    }
+    return {"cdetails", "cntr_id"};
+}
+
+} // namespace
+
+std::optional<CustomerItemNumbers> customerItemNumbers(const Db &db, bool fromContracts,
+                                                       const QString &custId, const QString &gsitem)
+{
+    const QString sql = fromContracts
+        ? QStringLiteral("select b.khitem,b.gcitem from contract a inner join cdetails b on a.cntr_id=b.cntr_id"
+                         " where a.cust_id=:c and b.gsitem=:g order by a.sdate desc")
+        : QStringLiteral("select b.khitem,b.gcitem from price a inner join pricelst b on a.pricelist_id=b.pricelist_id"
+                         " where a.cust_id=:c and b.gsitem=:g order by a.wdate desc");
+    const auto row = firstRow(db, sql + sql::limit(1), {{"c", custId.trimmed()}, {"g", gsitem.trimmed()}});
+    if (!row)
+        return std::nullopt;
+    return CustomerItemNumbers{row->value("khitem").toString().trimmed(), row->value("gcitem").toString().trimmed()};
+}
+
+bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
+                           const QString &headerOrderId, const RuleContext &ctx)
+{
+    if (ImportingLines)
+        return true;
+    const QString g = line.str(QStringLiteral("gsitem"));
+    const Db &db = line.db();
+    CatalogueSource src;
+    src.headerOrderId = headerOrderId;
+    const auto commodity = firstRow(db, QStringLiteral("select * from commodity where bianhao=:g"), {{"g", g}});
+    bool ok = true;
+    if (commodity) {
+        src.commodity = *commodity;
+        if (isPurchaseSide(kind) && !partnerId.trimmed().isEmpty()) {
+            const auto own = firstRow(db, QStringLiteral("select unitprice from othersupplier where supplier_id=:s and gsitem=:g"),
+                                      {{"s", partnerId.trimmed()}, {"g", g}});
+            if (own)
+                src.supplierPrice = own->value("unitprice").toDouble();
+        }
+        for (const FieldCopy &c : catalogueFill(kind, src)) {
+            if (!line.hasField(c.field)) {
+                if (c.optional)
+                    continue;
+                ok = false; // a required field is missing: the values taken so far stay
+                break;
+            }
+            line.setValue(c.field, c.value);
+        }
+    }
+    if (isQuotationKind(kind)) {
+        const LineUnits u = quotationLineUnits(src.commodity.value("metric").toString());
+        for (const auto &[f, v] : {std::pair{"ltunit", u.length}, {"wtunit", u.weight}, {"volunit", u.volume}})
+            if (line.hasField(QString::fromLatin1(f)))
+                line.setValue(QString::fromLatin1(f), v);
+        if (commodity && line.hasField(QStringLiteral("remark")))
+            line.setValue(QStringLiteral("remark"), commodity->value("remark"));
+        if (commodity && line.hasField(QStringLiteral("supplier_id")))
+            line.setValue(QStringLiteral("supplier_id"), commodity->value(QStringLiteral("型号")).toString().trimmed());
+    }
+    const bool quotation = isQuotationKind(kind);
+    const char *setting = quotation ? "zdbj1" : "zdbj2";
+    if ((quotation || isContractKind(kind)) && ctx.setting && ctx.setting(QString::fromLatin1(setting)).toBool()) {
+        if (const auto nums = customerItemNumbers(db, !quotation, partnerId, g)) {
+            if (!nums->khitem.isEmpty())
+                line.setValue(QStringLiteral("khitem"), nums->khitem);
+            if (!nums->gcitem.isEmpty())
+                line.setValue(QStringLiteral("gcitem"), nums->gcitem);
+        }
+        if (ctx.latestPrice)
+            if (const auto price = ctx.latestPrice(partnerId.trimmed(), g))
+                line.setValue(QStringLiteral("unitprice"), *price);
+    }
+    return ok;
+}
+
+QVariantMap lineValues(const Dataset &line)
+{
+    QVariantMap m;
+    for (const QString &f : line.fieldNames())
+        m.insert(f.toLower(), line.value(f));
+    return m;
+}
+
+bool writeLineToCatalogue(const Db &db, const QString &bianhao, int kind, const QVariantMap &line,
+                          const QSet<QString> &boxes, DbError *err)
+{
+    const QVariantMap values = catalogueUpdate(kind, line, boxes);
+    if (values.isEmpty())
+        return true;
+    QStringList sets;
+    QVariantMap params{{"kv_key", bianhao.trimmed()}};
+    int i = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+        const QString p = QStringLiteral("v%1").arg(i);
+        sets << sql::ident(it.key()) + QStringLiteral("=:") + p; // column names from the fixed list
+        params.insert(p, it.value());
+    }
+    return db.exec(QStringLiteral("update commodity set ") + sets.join(QLatin1Char(','))
+                       + QStringLiteral(" where bianhao=:kv_key"), params, err).has_value();
+}
+
+bool writeHsCodeToCatalogue(const Db &db, const QString &gsitem, const QString &hscode,
+                            double taxrate, DbError *err)
+{
+    return db.exec(QStringLiteral("update commodity set hscode=:h, taxrate=:t where bianhao=:g"),
+                   {{"h", hscode}, {"t", taxrate}, {"g", gsitem.trimmed()}}, err).has_value();
+}
+
+double nextLineNumber(const Db &db, LineTable table, const QString &documentNo, const Dataset *lines,
+                      DbError *err)
+{
+    const LineTableDef d = tableDef(table);
+    const QVariant max = db.scalar(QStringLiteral("select max(item) from %1 where %2=:k")
+                                       .arg(QString::fromLatin1(d.table), QString::fromLatin1(d.key)),
+                                   {{"k", documentNo}}, err);
+    QList<double> pending;
+    if (lines) {
+        const int idx = lines->fieldIndex(QStringLiteral("item"));
+        for (int r = 0; idx >= 0 && r < lines->recordCount(); ++r)
+            pending.append(lines->valueAt(r, idx).toDouble());
+    }
+    return rules::nextLineNumber(max.isNull() || !max.isValid() ? std::nullopt : std::optional<double>(max.toDouble()),
+                                 pending);
+}
+
+bool makeLineNumbersUnique(const Db &db, LineTable table, const QString &documentNo, Dataset &lines,
+                           DbError *err)
+{
+    const LineTableDef d = tableDef(table);
+    auto q = db.exec(QStringLiteral("select item from %1 where %2=:k")
+                         .arg(QString::fromLatin1(d.table), QString::fromLatin1(d.key)),
+                     {{"k", documentNo}}, err);
+    if (!q)
+        return false;
+    QList<double> saved;
+    while (q->next())
+        saved.append(q->value(0).toDouble());
+    const int here = lines.recNo();
+    QList<int> rows;
+    QList<double> items;
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        lines.moveTo(r);
+        if (lines.rowStatus() == RowStatus::Inserted) {
+            rows.append(r);
+            items.append(lines.num(QStringLiteral("item")));
+        }
+    }
+    const QList<double> unique = uniqueLineNumbers(saved, items);
+    for (int i = 0; i < rows.size(); ++i)
+        if (unique.at(i) != items.at(i)) {
+            lines.moveTo(rows.at(i));
+            lines.setValue(QStringLiteral("item"), unique.at(i));
+        }
+    if (here >= 0)
+        lines.moveTo(here);
+    return true;
+}
+
+} // namespace kv::rules

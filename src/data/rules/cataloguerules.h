@@ -1,0 +1,46 @@
+#pragma once
+// The catalogue on datasets: a line whose item number is set takes its commodity's data;
+// a line writes its data, or its HS code and refund rate, back into its commodity through
+// a query of its own (an open commodity editor's pending edits are neither written nor
+// lost); line numbers come from the database and the lines not yet saved.
+#include "data/dataset.h"
+#include "data/rules/catalogue.h"
+#include "data/rules/rulecontext.h"
+
+namespace kv::rules {
+
+// Fills the current line of `line` from the commodity of its `gsitem`. `kind` is the
+// document's kind (catalogue.h), `partnerId` the document's customer or supplier,
+// `headerOrderId` the export contract's order number. Does nothing while ImportingLines is
+// set. Returns false when the commodity was found but a required field could not be taken.
+bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
+                           const QString &headerOrderId, const RuleContext &ctx);
+
+// The customer's own item numbers of the latest earlier quotation (or contract) line of the
+// item; empty texts when none.
+struct CustomerItemNumbers { QString khitem, gcitem; };
+std::optional<CustomerItemNumbers> customerItemNumbers(const Db &db, bool fromContracts,
+                                                       const QString &custId, const QString &gsitem);
+
+// Writes the ticked data of a line into the commodity `bianhao` (catalogueUpdate) with its own
+// UPDATE; false with *err when the write failed.
+bool writeLineToCatalogue(const Db &db, const QString &bianhao, int kind, const QVariantMap &line,
+                          const QSet<QString> &boxes, DbError *err);
+// The line's HS code and refund rate into its commodity.
+bool writeHsCodeToCatalogue(const Db &db, const QString &gsitem, const QString &hscode,
+                            double taxrate, DbError *err);
+// The line's fields, names in lower case (for writeLineToCatalogue).
+QVariantMap lineValues(const Dataset &line);
+
+// Line tables that take line numbers.
+enum class LineTable { QuotationLines, ContractLines, ShippingLines };
+// Next line number for a document: above the saved lines (of every user) and the lines
+// `lines` holds that are not saved yet.
+double nextLineNumber(const Db &db, LineTable table, const QString &documentNo, const Dataset *lines,
+                      DbError *err = nullptr);
+// At save time, inside the save's transaction: new lines whose number is taken get the
+// next free one.
+bool makeLineNumbersUnique(const Db &db, LineTable table, const QString &documentNo, Dataset &lines,
+                           DbError *err);
+
+} // namespace kv::rules

@@ -1,0 +1,191 @@
+#include "data/rules/utils.h"
+
+#include "data/dataset.h"
+#include "data/db.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QMetaProperty>
+#include <QWidget>
+
+namespace kv::rules {
+
+bool compactDatabase(const Db &db, DbError *err)
+{
+    if (!db.isSqlite())
+        return true;
+    return db.exec(QStringLiteral("VACUUM"), {}, err).has_value();
+}
+
+namespace {
+
+const char *const kLockedTriggers = "kvLockedEditTriggers";
+const char *const kLockedEnabled = "kvLockedEnabled";
+
+void lockWidget(QWidget *w, bool readOnly)
+{
+    const QMetaObject *mo = w->metaObject();
+    const int ro = mo->indexOfProperty("readOnly");
+    if (ro >= 0 && mo->property(ro).isWritable()) {
+        w->setProperty("readOnly", readOnly);
+        return;
+    }
+    if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+        if (readOnly && !view->property(kLockedTriggers).isValid()) {
+            view->setProperty(kLockedTriggers, int(view->editTriggers()));
+            view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        } else if (!readOnly && view->property(kLockedTriggers).isValid()) {
+            view->setEditTriggers(QAbstractItemView::EditTriggers(view->property(kLockedTriggers).toInt()));
+            view->setProperty(kLockedTriggers, QVariant());
+        }
+        return;
+    }
+    const auto *button = qobject_cast<QAbstractButton *>(w);
+    const bool input = (button && button->isCheckable()) || qobject_cast<QComboBox *>(w)
+                       || qobject_cast<QAbstractSlider *>(w);
+    if (!input)
+        return;
+    if (readOnly && !w->property(kLockedEnabled).isValid()) {
+        w->setProperty(kLockedEnabled, w->isEnabled());
+        w->setEnabled(false);
+    } else if (!readOnly && w->property(kLockedEnabled).isValid()) {
+        w->setEnabled(w->property(kLockedEnabled).toBool());
+        w->setProperty(kLockedEnabled, QVariant());
+    }
+}
+
+} // namespace
+
+void setFormReadOnly(QWidget *root, bool readOnly)
+{
+    if (!root)
+        return;
+    lockWidget(root, readOnly);
+    const auto children = root->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        // The line edit inside a combo box or spin box follows its owner.
+        if (qobject_cast<QComboBox *>(w->parentWidget()) || w->parentWidget()->inherits("QAbstractSpinBox"))
+            continue;
+        lockWidget(w, readOnly);
+    }
+}
+
+num::Real contractTotal(const QList<double> &lineAmounts)
+{
+    num::Real total = 0;
+    for (double a : lineAmounts)
+        total += a;
+    return total;
+}
+
+void updateContractAmount(Dataset &contract, const Dataset &lines)
+{
+    QList<double> amounts;
+    const int idx = lines.fieldIndex(QStringLiteral("amount"));
+    if (idx >= 0)
+        for (int row = 0; row < lines.recordCount(); ++row)
+            amounts.append(lines.valueAt(row, idx).toDouble());
+    const double total = num::toStored(contractTotal(amounts));
+    if (contract.isEmpty() || (!contract.isNull(QStringLiteral("amount"))
+                               && contract.num(QStringLiteral("amount")) == total))
+        return;
+    contract.setValue(QStringLiteral("amount"), total);
+}
+
+QString collapseSeparators(const QString &text, QChar separator)
+{
+    QString out;
+    bool lastWasSeparator = true; // leading separators disappear
+    for (const QChar c : text) {
+        if (c == separator) {
+            if (!lastWasSeparator)
+                out += c;
+            lastWasSeparator = true;
+        } else {
+            out += c;
+            lastWasSeparator = false;
+        }
+    }
+    if (!out.isEmpty() && !out.endsWith(separator))
+        out += separator;
+    return out;
+}
+
+QString cutField(QString &text, QChar separator)
+{
+    const qsizetype p = text.indexOf(separator);
+    if (p < 0)
+        return {};
+    const QString head = text.left(p);
+    text.remove(0, p + 1);
+    return head;
+}
+
+int countChar(const QString &text, QChar c)
+{
+    return int(text.count(c));
+}
+
+} // namespace kv::rules
+
+namespace kv::rules {
+
+void PendingWrites::put(const QString &key, Write write)
+{
+    if (!writes_.contains(key))
+        order_.append(key);
+    writes_.insert(key, std::move(write));
+}
+
+bool PendingWrites::apply(const Db &db, DbError *err)
+{
+    for (const QString &key : std::as_const(order_))
+        if (!writes_.value(key)(db, err))
+            return false;
+    clear();
+    return true;
+}
+
+void PendingWrites::clear()
+{
+    order_.clear();
+    writes_.clear();
+}
+
+} // namespace kv::rules
+
+namespace kv::rules::rio {
+
+num::Opt opt(const Dataset &ds, const QString &field)
+{
+    const auto v = ds.optNum(field);
+    return v ? num::Opt(*v) : std::nullopt;
+}
+
+void calc(Dataset &ds, const QString &field, const num::Opt &x)
+{
+    ds.setCalc(field, x ? QVariant(num::toStored(*x)) : QVariant());
+}
+
+void setIf(Dataset &ds, const QString &field, const num::Opt &x)
+{
+    if (x)
+        ds.setValue(field, num::toStored(*x));
+}
+
+void declare(Dataset &ds, const QStringList &names, bool text)
+{
+    for (const QString &n : names)
+        if (!ds.hasField(n))
+            ds.addCalculatedField(n, text ? FieldType::String : FieldType::Double);
+}
+
+void onChanges(Dataset &ds, const QStringList &fields, const std::function<void(Dataset &)> &rule)
+{
+    for (const QString &f : fields)
+        ds.onChange(f, rule);
+}
+
+} // namespace kv::rules::rio
