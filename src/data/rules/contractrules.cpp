@@ -1,0 +1,396 @@
+#include "data/rules/contractrules.h"
+
+#include "data/db.h"
+#include "data/globals.h"
+#include "data/rules/cataloguerules.h"
+#include "data/rules/commodity.h"
+#include "data/rules/commodityrules.h"
+#include "data/rules/contract.h"
+#include "data/rules/shippingline.h"
+#include "data/rules/utils.h"
+
+namespace kv::rules {
+
+namespace {
+
+const QString F(const char *s) { return QString::fromUtf8(s); }
+
+Real vat(const RuleContext &ctx)
+{
+    return ctx.setting ? ctx.setting(QStringLiteral("addtax")).toDouble() : 0;
+}
+
+int quotationKind(const Dataset *header)
+{
+    return header && header->str(QStringLiteral("category")) == QStringLiteral("询价") ? DocKind::Inquiry
+                                                                                        : DocKind::Quotation;
+}
+
+ContractKind kindOf(const Dataset *header)
+{
+    return header ? contractKind(header->str(QStringLiteral("cntr_type"))) : ContractKind::Other;
+}
+
+void packingRules(Dataset &lines, const std::function<void(Dataset &)> &afterPacking)
+{
+    rio::onChanges(lines, {QStringLiteral("inner"), QStringLiteral("outer")}, [](Dataset &d) {
+        rio::setIf(d, QStringLiteral("qtyctn"), piecesPerCarton(d.num(QStringLiteral("inner")), d.num(QStringLiteral("outer"))));
+    });
+    lines.onChange(QStringLiteral("qtyctn"), afterPacking);
+}
+
+void setBuildUp(Dataset &d, const PriceBuildUp &b)
+{
+    rio::calc(d, QStringLiteral("fob"), b.fob);
+    rio::calc(d, QStringLiteral("freight"), b.freight);
+    rio::calc(d, QStringLiteral("fee"), b.fee);
+    rio::calc(d, QStringLiteral("profit"), b.profit);
+    rio::calc(d, QStringLiteral("premium"), b.premium);
+    rio::calc(d, QStringLiteral("commission"), b.commission);
+    rio::calc(d, QStringLiteral("price"), b.price);
+}
+
+} // namespace
+
+PriceParams priceParams(const Dataset &h, const QString &commissionField)
+{
+    PriceParams p;
+    p.rate = h.num(QStringLiteral("rate"));
+    p.usdrate1 = h.num(QStringLiteral("usdrate1"));
+    p.metric = h.str(QStringLiteral("metric"));
+    p.frtway = h.str(QStringLiteral("frtway"));
+    p.frate = h.num(QStringLiteral("frate"));
+    p.feerate = h.num(QStringLiteral("feerate"));
+    p.lrrate = h.num(QStringLiteral("lrrate"));
+    p.irate = h.num(QStringLiteral("irate"));
+    p.crate = h.num(commissionField);
+    p.prcsize = int(h.num(QStringLiteral("prcsize")));
+    return p;
+}
+
+// ---- quotation lines ----------------------------------------------------------------------
+void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
+{
+    rio::declare(lines, {"meas", "gross", "net", "meas1", "yjghamt", "tax", "fob", "freight", "fee",
+                         "profit", "premium", "commission", "price"});
+    lines.setCalcRule([ctx](Dataset &d) {
+        const Dataset *h = d.master();
+        QuotationLineInput in;
+        in.length = d.num("length"); in.width = d.num("width"); in.height = d.num("height");
+        in.grsctn = d.num("grsctn"); in.netctn = d.num("netctn"); in.packnum = d.num("packnum");
+        in.gcprice = d.num("gcprice"); in.mod = d.num("MOD"); in.taxrate = d.num("taxrate");
+        in.qtyctn = d.num("qtyctn");
+        const QuotationLineFigures f = quotationLineFigures(in, h ? priceParams(*h, "crate") : PriceParams{}, vat(ctx));
+        rio::calc(d, "meas", f.meas);
+        rio::calc(d, "gross", f.gross);
+        rio::calc(d, "net", f.net);
+        rio::calc(d, "meas1", f.meas1);
+        rio::calc(d, "yjghamt", f.yjghamt);
+        rio::calc(d, "tax", f.tax);
+        setBuildUp(d, f.build);
+    });
+    rio::onChanges(lines, {"MOD", "unitprice", "usdprice", "punit"}, [](Dataset &d) {
+        d.setValue("amount", num::toStored(quotationAmount(d.num("MOD"), d.num("unitprice"), d.str("punit"))));
+        rio::setIf(d, "packnum", cartonCount(d.num("MOD"), d.num("qtyctn")));
+    });
+    packingRules(lines, [](Dataset &d) {
+        rio::setIf(d, "packnum", cartonsAfterPackingChange(d.num("MOD"), d.num("qtyctn")));
+    });
+    lines.onChange("gsitem", [ctx](Dataset &d) {
+        if (ImportingLines)
+            return;
+        const Dataset *h = d.master();
+        const QString doc = h ? h->str("pricelist_id") : d.str("pricelist_id");
+        fillLineFromCatalogue(d, quotationKind(h), h ? h->str("cust_id") : QString(), {}, ctx);
+        if (!ctx.pending)
+            return;
+        // The commodity's pictures go with the line when the quotation is saved.
+        const QString g = d.str("gsitem");
+        ctx.pending->put("pricephoto:" + doc + ':' + g, [doc, g](const Db &db, DbError *err) {
+            const QVariantMap p{{"p", doc}, {"g", g}};
+            if (!db.scalar("select count(*) from photo where bianhao=:g", p, err).toInt())
+                return !err || !err->isSet();
+            return db.exec("delete from pricephoto where pricelist_id=:p and gsitem=:g", p, err).has_value()
+                   && db.exec("insert into pricephoto (pricelist_id,gsitem,photo,smallphoto,图片二,图片三,图片四,图片五)"
+                              " select :p,bianhao,photo,smallphoto,图片二,图片三,图片四,图片五 from photo where bianhao=:g",
+                              p, err).has_value();
+        });
+    });
+    installCustomsNameRules(lines, "description_c");
+}
+
+// ---- contract lines -----------------------------------------------------------------------
+void installContractLineRules(Dataset &lines, const RuleContext &ctx)
+{
+    rio::declare(lines, {"measctn", "gross", "net", "fob", "freight", "fee", "profit", "premium",
+                         "commission", "price", "disCountPrice", "ckamt", "gcamt", "yjghamt", "tax",
+                         "ghtax", F("报关金额")});
+    lines.setCalcRule([ctx](Dataset &d) {
+        const Dataset *h = d.master();
+        ContractLineInput in;
+        in.length = d.num("length"); in.width = d.num("width"); in.height = d.num("height");
+        in.packnum = d.num("packnum"); in.grsctn = d.num("grsctn"); in.netctn = d.num("netctn");
+        in.qtyctn = d.num("qtyctn"); in.gcprice = d.num("gcprice"); in.unitprice = d.num("unitprice");
+        in.quantity = d.num("quantity"); in.punit = d.str("punit");
+        in.ckprice = rio::opt(d, "ckprice");
+        in.ckpunit = d.hasField("ckpunit") ? d.str("ckpunit") : d.str("punit");
+        in.yjcgdj = d.num("yjcgdj"); in.ghrmb = d.num("ghrmb"); in.taxrate = d.num("taxrate");
+        in.declaredPrice = d.num(F("报关单价"));
+        ContractHeaderParams hp;
+        hp.kind = kindOf(h);
+        if (h) {
+            hp.price = priceParams(*h, "commission");
+            hp.discount = h->num("discount");
+        }
+        hp.vatPercent = vat(ctx);
+        const ContractLineFigures f = contractLineFigures(in, hp);
+        rio::calc(d, "measctn", f.measctn);
+        rio::calc(d, "gross", f.gross);
+        rio::calc(d, "net", f.net);
+        setBuildUp(d, f.build);
+        rio::calc(d, "disCountPrice", f.discountPrice);
+        rio::calc(d, "ckamt", f.ckamt);
+        rio::calc(d, "gcamt", f.gcamt);
+        rio::calc(d, "yjghamt", f.yjghamt);
+        rio::calc(d, "tax", f.tax);
+        rio::calc(d, "ghtax", f.ghtax);
+        rio::calc(d, F("报关金额"), f.declaredAmount);
+    });
+    auto amountRule = [](Dataset &d) {
+        const Dataset *h = d.master();
+        const Real price = discountedPrice(d.num("unitprice"), h ? h->num("discount") : 0);
+        d.setValue("amount", num::toStored(contractLineAmount(d.num("quantity"), price, d.str("punit"))));
+    };
+    lines.onChange("quantity", [ctx, amountRule](Dataset &d) {
+        amountRule(d);
+        rio::setIf(d, "packnum", cartonCount(d.num("quantity"), d.num("qtyctn")));
+        const Dataset *h = d.master();
+        if (!ctx.pending || !h)
+            return;
+        const QString cntr = h->str("cntr_id"), g = d.str("gsitem"), unit = d.str("unit");
+        const QVariant delivery = h->value("delivery");
+        const double qty = d.num("quantity");
+        // A delivery row for an item without one; later quantity changes leave it.
+        ctx.pending->put("cntrdelivery:" + cntr + ':' + g, [=](const Db &db, DbError *err) {
+            const QVariantMap k{{"c", cntr}, {"g", g}};
+            if (db.scalar("select count(*) from cntrdelivery where cntr_id=:c and gsitem=:g", k, err).toInt() > 0)
+                return true;
+            return db.exec("insert into cntrdelivery (cntr_id,gsitem,delivery,quantity,unit) values (:c,:g,:d,:q,:u)",
+                           {{"c", cntr}, {"g", g}, {"d", delivery}, {"q", qty}, {"u", unit}}, err).has_value();
+        });
+        // The factory order of this very line (keyed by the line id) follows its quantity.
+        const QVariant lineId = d.value("id");
+        if (lineId.isValid() && !lineId.isNull())
+            ctx.pending->put("orderdetails:" + lineId.toString(), [lineId, qty](const Db &db, DbError *err) {
+                return db.exec("update orderdetails set quantity=:q where id=:id",
+                               {{"q", factoryOrderQuantity(qty)}, {"id", lineId}}, err).has_value();
+            });
+    });
+    rio::onChanges(lines, {"unitprice", "punit"}, [amountRule](Dataset &d) {
+        amountRule(d);
+        const Dataset *h = d.master();
+        if (kindOf(h) == ContractKind::Purchase)
+            d.setValue("djrmb", num::toStored(rmbUnitPrice(d.num("unitprice"), h->str("curency"), h->num("yjrate"))));
+    });
+    packingRules(lines, [](Dataset &d) {
+        rio::setIf(d, "packnum", cartonCount(d.num("quantity"), d.num("qtyctn")));
+    });
+    rio::onChanges(lines, {"packnum", "length", "width", "height"}, [](Dataset &d) {
+        const Dataset *h = d.master();
+        if (contractKeepsLineVolume(kindOf(h)))
+            d.setValue("meas", num::toStored(contractLineVolume(d.num("packnum"), d.num("length"), d.num("width"),
+                                                                d.num("height"), h->str("metric"))));
+    });
+    lines.onChange("gsitem", [ctx](Dataset &d) {
+        const Dataset *h = d.master();
+        fillLineFromCatalogue(d, contractKindCode(kindOf(h)), h ? h->str("cust_id") : QString(),
+                              h ? h->str("order_id") : QString(), ctx);
+    });
+    lines.onChange("rate", [](Dataset &d) {
+        if (kindOf(d.master()) == ContractKind::Purchase)
+            rio::setIf(d, "unitprice", purchasePriceFromExport(d.num("ckprice"), d.num("rate")));
+    });
+    lines.onChange("amount", [ctx](Dataset &d) {
+        const Dataset *h = d.master();
+        if (kindOf(h) != ContractKind::Purchase)
+            return;
+        d.setValue("ghrmb", num::toStored(rmbAmount(d.num("amount"), h->str("curency"), h->num("yjrate"))));
+        if (!ctx.pending)
+            return;
+        // The export line this purchase line serves takes its RMB purchase price.
+        const QString wxht = h->str("wxht");
+        const QVariant xvhao = d.value("xvhao");
+        const double rmbPrice = num::toStored(rmbUnitPrice(d.num("unitprice"), h->str("curency"), h->num("yjrate")));
+        ctx.pending->put("exportprice:" + wxht + ':' + xvhao.toString(), [=](const Db &db, DbError *err) {
+            return db.exec("update cdetails set gcprice=:p where cntr_id=:w and id=:x",
+                           {{"p", rmbPrice}, {"w", wxht}, {"x", xvhao}}, err).has_value();
+        });
+    });
+    lines.onChange("ghrmb", [ctx](Dataset &d) {
+        const Dataset *h = d.master();
+        if (!ctx.pending || !h || h->str("wxht").isEmpty())
+            return;
+        const QString wxht = h->str("wxht");
+        const QVariant xvhao = d.value("xvhao");
+        const double ghrmb = d.num("ghrmb");
+        ctx.pending->put("exportghrmb:" + wxht + ':' + xvhao.toString(), [=](const Db &db, DbError *err) {
+            return db.exec("update cdetails set ghrmb=:a where cntr_id=:w and id=:x",
+                           {{"a", ghrmb}, {"w", wxht}, {"x", xvhao}}, err).has_value();
+        });
+    });
+    installCustomsNameRules(lines, "description_c");
+}
+
+// ---- contract header ----------------------------------------------------------------------
+void setDelivery(Dataset &header, Dataset &lines)
+{
+    if (header.isNull("delivery") || lines.isEmpty())
+        return;
+    const int here = lines.recNo();
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        lines.moveTo(r);
+        if (lines.isNull("delivery"))
+            lines.setValue("delivery", header.value("delivery"));
+    }
+    lines.moveTo(here);
+}
+
+void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx)
+{
+    rio::declare(header, {"usdamt", F("总金额"), F("折人民币"), F("购货人民币"), F("预计人民币"), F("实际人民币"),
+                          F("佣金"), F("佣金人民币"), F("管理费"), F("预计支出"), F("实际支出"), F("实际折美元"),
+                          F("预计盈亏"), F("实际盈亏"), F("预计盈亏合计"), F("实际盈亏合计")});
+    rio::declare(header, {F("长度单位"), F("重量单位"), F("体积单位")}, true);
+    auto input = [ctx](const Dataset &d) {
+        ContractEstimateInput in;
+        in.kind = contractKind(d.str("cntr_type"));
+        in.amount = d.num("amount"); in.commission = d.num("commission"); in.yjrate = d.num("yjrate");
+        in.ckamt = d.num("ckamt"); in.yjckrate = d.num("yjckrate"); in.ckcurency = d.str("ckcurency");
+        in.yjtax = d.num("yjtax"); in.ghtax = d.num("ghtax"); in.feerate = d.num("feerate");
+        in.frtrmb = d.num("frtrmb"); in.othrmb = d.num("othrmb");
+        in.frtcurency = d.str("frtcurency"); in.othcurency = d.str("othcurency");
+        in.gnfee = d.num("gnfee"); in.yjamt = d.num("yjamt"); in.ghamt = d.num("ghamt");
+        in.yjusdrate = d.num("yjusdrate"); in.yccost = d.num("yccost"); in.cost = d.num("cost");
+        if (ctx.currency)
+            if (const auto c = ctx.currency(d.str("curency")))
+                in.usdrate = c->usdrate;
+        return in;
+    };
+    header.setCalcRule([input](Dataset &d) {
+        const UnitCaptions u = unitCaptions(d.str("metric"));
+        d.setCalc(F("长度单位"), u.length);
+        d.setCalc(F("重量单位"), u.weight);
+        d.setCalc(F("体积单位"), u.volume);
+        const ContractEstimate e = contractEstimate(input(d));
+        rio::calc(d, "usdamt", e.usdamt);
+        rio::calc(d, F("总金额"), e.netAmount);
+        rio::calc(d, F("折人民币"), e.amountRmb);
+        rio::calc(d, F("购货人民币"), e.purchaseRmb);
+        rio::calc(d, F("预计人民币"), e.incomeExpected);
+        rio::calc(d, F("实际人民币"), e.incomeActual);
+        rio::calc(d, F("佣金"), e.commission);
+        rio::calc(d, F("佣金人民币"), e.commissionRmb);
+        rio::calc(d, F("管理费"), e.managementFee);
+        rio::calc(d, F("预计支出"), e.expenditureExpected);
+        rio::calc(d, F("实际支出"), e.expenditureActual);
+        rio::calc(d, F("实际折美元"), e.netUsd);
+        rio::calc(d, F("预计盈亏"), e.profitPerUsdExpected);
+        rio::calc(d, F("实际盈亏"), e.profitPerUsdActual);
+        rio::calc(d, F("预计盈亏合计"), e.profitExpected);
+        rio::calc(d, F("实际盈亏合计"), e.profitActual);
+    });
+    auto changeContractRate = [ctx, input](Dataset &d) {
+        const QString cur = d.str("curency");
+        const QDate delivery = d.date("delivery");
+        std::optional<ForecastRates> month;
+        if (ctx.forecast && delivery.isValid())
+            month = ctx.forecast(delivery.year(), delivery.month());
+        const auto own = ctx.currency ? ctx.currency(cur) : std::nullopt;
+        const auto cny = ctx.currency ? ctx.currency(QStringLiteral("CNY")) : std::nullopt;
+        const ForecastResult r = forecastRates(cur, month, own, cny);
+        rio::setIf(d, "yjrate", r.yjrate);
+        rio::setIf(d, "yjusdrate", r.yjusdrate);
+        const ContractEstimateInput in = input(d);
+        const ContractCosts c = contractCosts(in, contractEstimate(in));
+        for (const auto &[field, u] : {std::pair{"cost", c.cost}, {"yccost", c.yccost}})
+            if (u.change)
+                d.setValue(QString::fromLatin1(field), u.value ? QVariant(num::toStored(*u.value)) : QVariant());
+    };
+    header.onChange("delivery", changeContractRate);
+    header.onChange("curency", [changeContractRate, lines](Dataset &d) {
+        changeContractRate(d);
+        if (!lines || contractKind(d.str("cntr_type")) != ContractKind::Purchase)
+            return;
+        const int here = lines->recNo();
+        for (int r = 0; r < lines->recordCount(); ++r) {
+            lines->moveTo(r);
+            lines->setValue("ghrmb", num::toStored(rmbAmount(lines->num("amount"), d.str("curency"), d.num("yjrate"))));
+            lines->setValue("djrmb", num::toStored(rmbUnitPrice(lines->num("unitprice"), d.str("curency"), d.num("yjrate"))));
+        }
+        lines->moveTo(here);
+    });
+    if (!lines)
+        return;
+    rio::onChanges(header, {"rate", "usdrate1", "frate", "irate", "frtway", "lrrate", "feerate"}, [lines](Dataset &d) {
+        if (lines->isEmpty())
+            return;
+        lines->refreshCalculated();
+        rio::setIf(*lines, "unitprice1", standardPrice(rio::opt(*lines, "price"), int(d.num("prcsize"))));
+    });
+    header.onChange("prcsize", [lines](Dataset &d) {
+        const QString fmt = unitPriceFormat(int(d.num("prcsize")));
+        if (!fmt.isEmpty())
+            lines->setFieldFormat("unitprice", fmt);
+    });
+    header.onChange("metric", [lines](Dataset &d) {
+        const int here = lines->recNo();
+        for (int r = 0; r < lines->recordCount(); ++r) {
+            lines->moveTo(r);
+            if (contractKeepsLineVolume(contractKind(d.str("cntr_type"))))
+                lines->setValue("meas", num::toStored(contractLineVolume(lines->num("packnum"), lines->num("length"),
+                                                                         lines->num("width"), lines->num("height"),
+                                                                         d.str("metric"))));
+        }
+        lines->refreshCalculated();
+        if (here >= 0)
+            lines->moveTo(here);
+    });
+    // Discount: a factor outside 0 to 1 is refused and the previous value comes back.
+    header.onChange("discount", [ctx, lines](Dataset &d) {
+        const Real discount = d.num("discount");
+        if (!discountAccepted(discount)) {
+            if (ctx.message)
+                ctx.message(discountRefusedText());
+            d.setValue("discount", d.oldValue("discount"));
+            return;
+        }
+        const int here = lines->recNo();
+        for (int r = 0; r < lines->recordCount(); ++r) {
+            lines->moveTo(r);
+            lines->setValue("amount", num::toStored(contractLineAmount(
+                lines->num("quantity"), discountedPrice(lines->num("unitprice"), discount), lines->str("punit"))));
+        }
+        if (here >= 0)
+            lines->moveTo(here);
+    });
+    header.onChange("salesman", [ctx](Dataset &d) {
+        if (ctx.personDepart)
+            if (const auto dep = ctx.personDepart(d.str("salesman")))
+                d.setValue("depart", *dep);
+    });
+    header.onChange("cust_id", [ctx](Dataset &d) {
+        const ContractKind k = contractKind(d.str("cntr_type"));
+        if ((k == ContractKind::Export || k == ContractKind::Import) && ctx.partner)
+            if (const auto p = ctx.partner(d.str("cust_id")))
+                d.setValue("remark", p->specialterms);
+        if (k == ContractKind::Purchase && ctx.pending) {
+            const QString wxht = d.str("wxht"), cntr = d.str("cntr_id"), supplier = d.str("cust_id");
+            ctx.pending->put("supplier:" + cntr, [=](const Db &db, DbError *err) {
+                return db.exec("update cdetails set supplier_id=:s where cntr_id=:w and ps_id=:c",
+                               {{"s", supplier}, {"w", wxht}, {"c", cntr}}, err).has_value();
+            });
+        }
+    });
+}
+
+} // namespace kv::rules

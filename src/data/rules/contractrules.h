@@ -1,0 +1,24 @@
+#pragma once
+// Field rules of quotation and contract datasets. Header values come from the line
+// dataset's master (the header dataset); the record's own kind (`price.category`,
+// `contract.cntr_type`) decides the branches, never the current page.
+#include "data/dataset.h"
+#include "data/rules/quotation.h"
+#include "data/rules/rulecontext.h"
+
+namespace kv::rules {
+
+// Pricing parameters of a header row; `commissionField` is "crate" on quotations and
+// "commission" on contracts.
+PriceParams priceParams(const Dataset &header, const QString &commissionField);
+
+// Quotation and inquiry lines (adodtstPricelst).
+void installQuotationLineRules(Dataset &lines, const RuleContext &ctx);
+// Contract lines of every kind (adodtstCdetails).
+void installContractLineRules(Dataset &lines, const RuleContext &ctx);
+// Contract header (adodtstContract and the list dataset adodtstContract1): one estimate.
+void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx);
+// Gives the contract's delivery date to lines without one.
+void setDelivery(Dataset &header, Dataset &lines);
+
+} // namespace kv::rules

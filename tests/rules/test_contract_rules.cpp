@@ -1,0 +1,151 @@
+// Contract rules on real datasets: chains, writes to other records at save time, stored
+// figures left alone on load, and figures that do not depend on the current page.
+#include "data/dataset.h"
+#include "data/db.h"
+#include "data/globals.h"
+#include "data/rules/contractrules.h"
+#include "data/rules/utils.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace kv::rules;
+
+namespace {
+void exec(const kv::Db &db, const QString &sql)
+{
+    kv::DbError err;
+    QVERIFY2(db.exec(sql, {}, &err).has_value(), qPrintable(err.cause));
+}
+
+struct Fixture {
+    kv::Db db = kvtest::sqliteDb();
+    kv::Dataset head{db}, lines{db};
+    RuleContext ctx;
+    QStringList messages;
+    Fixture(const QString &type, double discount = 0)
+    {
+        exec(db, "create table contract (cntr_id text primary key, cntr_type text, delivery text, curency text,"
+                 " discount double, metric text, rate double, usdrate1 double, frtway text, frate double,"
+                 " feerate double, lrrate double, irate double, commission double, prcsize integer,"
+                 " amount double, yjrate double, wxht text, cust_id text, order_id text)");
+        exec(db, "create table cdetails (id integer primary key autoincrement, cntr_id text, gsitem text,"
+                 " quantity double, unit text, unitprice double, punit text, amount double, inner double,"
+                 " outer double, qtyctn double, packnum double, length double, width double, height double,"
+                 " meas double, grsctn double, netctn double, gcprice double, yjcgdj double, ghrmb double,"
+                 " djrmb double, taxrate double, item double, xvhao integer, delivery text)");
+        exec(db, "create table cntrdelivery (id integer primary key autoincrement, cntr_id text, gsitem text,"
+                 " quantity double, delivery text, unit text)");
+        exec(db, "create table orderdetails (id integer primary key, quantity double)");
+        kv::DbError err;
+        db.exec("insert into contract (cntr_id,cntr_type,delivery,curency,discount,metric,amount) values"
+                " ('C1',:t,'2026-12-31','USD',:d,'公制',0)", {{"t", type}, {"d", discount}}, &err);
+        db.exec("insert into cdetails (cntr_id,gsitem,quantity,unitprice,amount,length,width,height) values"
+                " ('C1','A1',10,2,999,50,40,30)", {}, &err);
+        exec(db, "insert into orderdetails values (1, 10)");
+        head.setSql("select * from contract where cntr_id='C1'");
+        head.setUpdateTable("contract", {"cntr_id"});
+        head.setBatch(true);
+        lines.setSql("select * from cdetails where cntr_id=:cntr_id");
+        lines.setUpdateTable("cdetails", {"id"});
+        lines.setBatch(true);
+        lines.setMaster(&head, {"cntr_id"});
+        ctx.pending = std::make_shared<PendingWrites>();
+        ctx.message = [this](const QString &m) { messages << m; };
+        installContractLineRules(lines, ctx);
+        installContractHeaderRules(head, &lines, ctx);
+        head.open();
+        lines.open();
+    }
+};
+} // namespace
+
+class TestContractRules : public QObject {
+    Q_OBJECT
+private slots:
+    void storedFiguresStayOnLoad();
+    void packingChain();
+    void quantityWritesAtSave();
+    void discountRefusedIsRestored();
+    void figuresIgnoreCurrentPage();
+};
+
+void TestContractRules::storedFiguresStayOnLoad()
+{
+    Fixture f("出口合同");
+    QCOMPARE(f.lines.num("amount"), 999.0); // 10 × 2 would be 20: the stored figure stays
+    QVERIFY(!f.lines.hasPendingChanges());
+    QVERIFY(f.ctx.pending->isEmpty());
+}
+
+// Inner packing → pieces per carton → cartons → line volume.
+void TestContractRules::packingChain()
+{
+    Fixture f("出口合同");
+    f.lines.setValue("quantity", 100);
+    f.lines.setValue("inner", 6);
+    f.lines.setValue("outer", 4);
+    QCOMPARE(f.lines.num("qtyctn"), 24.0);
+    QCOMPARE(f.lines.num("packnum"), 4.2);               // 100 / 24 = 4.17 → 4.2
+    QVERIFY(std::fabs(f.lines.num("meas") - 0.252) < 1e-12); // 4.2 × 0.06 m³
+    QCOMPARE(f.lines.num("measctn"), 0.06);
+    // Proforma invoices keep no line volume.
+    Fixture p("形式发票");
+    p.lines.setValue("packnum", 3);
+    QCOMPARE(p.lines.num("meas"), 0.0);
+}
+
+void TestContractRules::quantityWritesAtSave()
+{
+    Fixture f("出口合同");
+    f.lines.setValue("quantity", 11.5);
+    QCOMPARE(f.lines.num("amount"), 23.0);
+    // Nothing is written to other tables before the save …
+    QCOMPARE(f.db.scalar("select count(*) from cntrdelivery").toInt(), 0);
+    QCOMPARE(f.db.scalar("select quantity from orderdetails where id=1").toDouble(), 10.0);
+    // … a cancel drops it …
+    f.ctx.pending->clear();
+    f.lines.setValue("quantity", 12.5);
+    kv::DbError err;
+    {
+        kv::Transaction t(f.db);
+        QVERIFY(f.lines.updateBatch(&err));
+        QVERIFY(f.ctx.pending->apply(f.db, &err));
+        QVERIFY(t.commit());
+    }
+    // … and the save writes the delivery row and this line's factory-order quantity (to even).
+    QCOMPARE(f.db.scalar("select quantity from cntrdelivery where gsitem='A1'").toDouble(), 12.5);
+    QVERIFY(f.db.scalar("select delivery from cntrdelivery").toString().startsWith("2026-12-31"));
+    QCOMPARE(f.db.scalar("select quantity from orderdetails where id=1").toDouble(), 12.0);
+}
+
+void TestContractRules::discountRefusedIsRestored()
+{
+    Fixture f("出口合同", 0.9);
+    f.head.setValue("discount", 1.2);
+    QCOMPARE(f.messages, QStringList{"单价折扣率必须是大于0小于1的数字..."});
+    QCOMPARE(f.head.num("discount"), 0.9);
+    QCOMPARE(f.lines.num("amount"), 18.0); // lines at the kept discount
+    f.head.setValue("discount", 0.5);
+    QCOMPARE(f.lines.num("amount"), 10.0);
+    f.lines.setValue("quantity", 20);      // a quantity change keeps the discount too
+    QCOMPARE(f.lines.num("amount"), 20.0);
+}
+
+void TestContractRules::figuresIgnoreCurrentPage()
+{
+    QList<double> seen;
+    for (int page : {2, 4, 5, 18}) {
+        kv::ModuleCode = page;
+        Fixture f("购货合同");
+        f.lines.setValue("ghrmb", 11700);
+        f.lines.setValue("taxrate", 13);
+        f.lines.setValue("quantity", 100);
+        seen << f.lines.num("amount") << f.lines.num("packnum") << f.lines.value("ghtax").toDouble();
+    }
+    for (int i = 3; i < seen.size(); ++i)
+        QCOMPARE(seen.at(i), seen.at(i % 3));
+}
+
+QTEST_GUILESS_MAIN(TestContractRules)
+#include "test_contract_rules.moc"
