@@ -1,0 +1,93 @@
+#include "data/rules/quotationrules.h"
+
+#include "data/globals.h"
+#include "data/rules/contractrules.h"
+#include "data/rules/quotation.h"
+#include "data/rules/shippingline.h"
+#include "data/rules/utils.h"
+
+namespace kv::rules {
+
+namespace {
+
+QuotationEstimateInput estimateInput(const Dataset &d)
+{
+    QuotationEstimateInput in;
+    in.amount = d.num("amount"); in.yjrate = d.num("yjrate"); in.tax = d.num("tax");
+    in.commission = d.num("commission"); in.feerate = d.num("feerate");
+    in.frtrmb = d.num("frtrmb"); in.othrmb = d.num("othrmb"); in.gnfee = d.num("gnfee");
+    in.yjamt = d.num("yjamt"); in.yjusdrate = d.num("yjusdrate"); in.yccost = d.num("yccost");
+    in.frtcurency = d.str("frtcurency"); in.othcurency = d.str("othcurency");
+    return in;
+}
+
+} // namespace
+
+void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx)
+{
+    const QString fProfit = QString::fromUtf8("预计盈亏");
+    if (!lines) { // the list dataset: forecast profit per dollar only
+        rio::declare(header, {fProfit});
+        header.setCalcRule([fProfit](Dataset &d) {
+            rio::calc(d, fProfit, d.num("yjamt") != 0 ? Opt(profitPerUsd(d.num("yjusdrate"), d.num("yccost"))) : std::nullopt);
+        });
+        return;
+    }
+    const QStringList money{"折人民币", "预计人民币", "佣金", "佣金人民币", "管理费", "预计支出", "预计折美元", "预计盈亏", "盈亏合计"};
+    rio::declare(header, money);
+    rio::declare(header, {QString::fromUtf8("长度单位"), QString::fromUtf8("重量单位"), QString::fromUtf8("体积单位")}, true);
+    header.setCalcRule([](Dataset &d) {
+        const UnitCaptions u = unitCaptions(d.str("metric"));
+        d.setCalc(QString::fromUtf8("长度单位"), u.length);
+        d.setCalc(QString::fromUtf8("重量单位"), u.weight);
+        d.setCalc(QString::fromUtf8("体积单位"), u.volume);
+        const QuotationEstimate e = quotationEstimate(estimateInput(d));
+        rio::calc(d, QString::fromUtf8("折人民币"), e.amountRmb);
+        rio::calc(d, QString::fromUtf8("预计人民币"), e.incomeRmb);
+        rio::calc(d, QString::fromUtf8("佣金"), e.commission);
+        rio::calc(d, QString::fromUtf8("佣金人民币"), e.commissionRmb);
+        rio::calc(d, QString::fromUtf8("管理费"), e.managementFee);
+        rio::calc(d, QString::fromUtf8("预计支出"), e.expenditure);
+        rio::calc(d, QString::fromUtf8("预计折美元"), e.netUsd);
+        rio::calc(d, QString::fromUtf8("预计盈亏"), e.profitPerUsd);
+        rio::calc(d, QString::fromUtf8("盈亏合计"), e.profitTotal);
+    });
+    // A pricing parameter changed: the current line's standard price follows.
+    rio::onChanges(header, {"rate", "irate", "usdrate1", "frtway", "frate", "feerate", "lrrate", "crate"},
+                   [lines](Dataset &d) {
+                       if (CreatingRecord || lines->isEmpty())
+                           return;
+                       lines->refreshCalculated();
+                       rio::setIf(*lines, "unitprice1", standardPrice(rio::opt(*lines, "price"), int(d.num("prcsize"))));
+                   });
+    header.onChange("metric", [lines](Dataset &) { lines->refreshCalculated(); });
+    header.onChange("prcsize", [lines](Dataset &d) {
+        const QString fmt = unitPriceFormat(int(d.num("prcsize")));
+        if (!fmt.isEmpty())
+            lines->setFieldFormat("unitprice", fmt);
+    });
+    rio::onChanges(header, {"delivery", "curency"}, [ctx](Dataset &d) {
+        const QString cur = d.str("curency");
+        const QDate delivery = d.date("delivery");
+        std::optional<ForecastRates> month;
+        if (ctx.forecast && delivery.isValid())
+            month = ctx.forecast(delivery.year(), delivery.month());
+        const auto own = ctx.currency ? ctx.currency(cur) : std::nullopt;
+        const auto cny = ctx.currency ? ctx.currency(QStringLiteral("CNY")) : std::nullopt;
+        const ForecastResult r = forecastRates(cur, month, own, cny);
+        rio::setIf(d, "yjrate", r.yjrate);
+        rio::setIf(d, "yjusdrate", r.yjusdrate);
+        const QuotationEstimateInput in = estimateInput(d);
+        const FieldUpdate u = quotationForecastCost(quotationEstimate(in), in.yjamt, in.tax,
+                                                    foreignCosts(in.frtrmb, in.frtcurency, in.othrmb, in.othcurency));
+        if (u.change)
+            d.setValue("yccost", u.value ? QVariant(num::toStored(*u.value)) : QVariant());
+    });
+    header.onChange("salesman", [ctx](Dataset &d) {
+        if (ctx.personDepart)
+            if (const auto dep = ctx.personDepart(d.str("salesman")))
+                d.setValue("depart", *dep);
+    });
+}
+
+} // namespace kv::rules

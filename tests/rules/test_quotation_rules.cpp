@@ -1,0 +1,78 @@
+// Quotation rules on real datasets: the line chain and the header's standard price refresh.
+#include "data/dataset.h"
+#include "data/db.h"
+#include "data/globals.h"
+#include "data/rules/contractrules.h"
+#include "data/rules/quotationrules.h"
+#include "data/rules/utils.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace kv::rules;
+
+class TestQuotationRules : public QObject {
+    Q_OBJECT
+private slots:
+    void lineAndHeader();
+};
+
+void TestQuotationRules::lineAndHeader()
+{
+    kv::Db db = kvtest::sqliteDb();
+    kv::DbError err;
+    QVERIFY(db.exec("create table price (pricelist_id text primary key, category text, rate double,"
+                    " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
+                    " irate double, crate double, prcsize integer, amount double, curency text, delivery text,"
+                    " yjrate double, yjusdrate double, yjamt double, yccost double, tax double)", {}, &err));
+    QVERIFY(db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
+                    " MOD double, unitprice double, usdprice double, punit text, amount double, gcprice double,"
+                    " unitprice1 double, inner double, outer double, qtyctn double, packnum double, grsctn double,"
+                    " netctn double, length double, width double, height double, taxrate double)", {}, &err));
+    QVERIFY(db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2,0,'USD',"
+                    "'2027-01-15',0,0,0,0,0)", {}, &err));
+    QVERIFY(db.exec("insert into pricelst (pricelist_id,gcprice,length,width,height,MOD) values ('Q1',65,50,40,30,0)", {}, &err));
+    kv::Dataset head(db), lines(db);
+    head.setSql("select * from price where pricelist_id='Q1'");
+    head.setUpdateTable("price", {"pricelist_id"});
+    lines.setSql("select * from pricelst where pricelist_id=:pricelist_id");
+    lines.setUpdateTable("pricelst", {"id"});
+    lines.setMaster(&head, {"pricelist_id"});
+    RuleContext ctx;
+    ctx.currency = [](const QString &c) -> std::optional<CurrencyRates> {
+        if (c == "CNY") return CurrencyRates{1, 6.9};
+        if (c == "EUR") return CurrencyRates{7.6, 0.9};
+        return std::nullopt;
+    };
+    installQuotationLineRules(lines, ctx);
+    installQuotationHeaderRules(head, &lines, ctx);
+    QVERIFY(head.open() && lines.open());
+
+    // 1000 pieces per thousand at 12.34 → 12.34; 6 × 2 per carton → 1000 / 12 = 83.3 cartons.
+    lines.setValue("punit", QString::fromUtf8("千"));
+    lines.setValue("unitprice", 12.34);
+    lines.setValue("MOD", 1000);
+    lines.setValue("inner", 6);
+    lines.setValue("outer", 2);
+    QCOMPARE(lines.num("amount"), 12.34);
+    QCOMPARE(lines.num("qtyctn"), 12.0);
+    QCOMPARE(lines.num("packnum"), 83.3);
+    QCOMPARE(lines.num("price"), 12.14); // the build-up example: 12.1383… to two decimals
+
+    // While a record is being created, parameter changes leave the standard price alone.
+    {
+        kv::ScopedFlag creating(kv::CreatingRecord);
+        head.setValue("frate", 200);
+    }
+    QVERIFY(lines.isNull("unitprice1"));
+    head.setValue("frate", 100);
+    QCOMPARE(lines.num("unitprice1"), 12.14);
+
+    // No forecast month: the currency table gives the rates.
+    head.setValue("curency", "EUR");
+    QCOMPARE(head.num("yjrate"), 7.6);
+    QCOMPARE(head.num("yjusdrate"), 6.9);
+}
+
+QTEST_GUILESS_MAIN(TestQuotationRules)
+#include "test_quotation_rules.moc"
