@@ -5,7 +5,8 @@
 // Tables are declared in a small text language (see src/data/tables/*.cpp), one block
 // per table:
 //
-//   table person                      -- a table
+//   number contract 50                -- a number kind: "@contract" is text(50) nocase
+//   table person                      -- a table ("table fee scratch": per-session only)
 //     person_id  text(10)  key nocase -- key: primary key; nocase: compares ignoring case
 //     name       text(10)  notnull
 //     sp         yesno                -- yes/no: boolean, NOT NULL default false
@@ -13,18 +14,27 @@
 //     photo      blob
 //     id         autonumber           -- 32-bit integer assigned on insert (primary key)
 //     bianhao    text(20)  unique nocase
+//     cntr_id    @contract            -- a number kind declared above
 //     price      double    default 0
 //   index person(depart_id)           -- an index; "unique index t(a,b)" for a unique one
 //   view vw_x                         -- a view; its SQL follows up to a line "end"
 //     select ...
 //   end
+//   view vw_y writes t key id         -- a view that writes through to table t (INSTEAD OF
+//     select ...                         triggers on both databases); "columns a,b" limits
+//   end                                  the writes to updates of those columns
 //   sql sqlite                        -- raw DDL for one database ("sqlite" or "pg"),
 //     create trigger ...              -- up to a line "end" (INSTEAD OF triggers of views)
 //   end
 //
 // Types: text(n), text, memo, smallint, integer, autonumber, double, currency, datetime,
-// yesno, blob. A table without a key gets a hidden autonumber key "kv_id".
-// A line starting with "--" is a comment.
+// yesno, blob. A table without a key gets a hidden autonumber key "kv_id" (last column).
+// Where a table has an autonumber beside a declared text key, the autonumber is the primary
+// key and the text key becomes UNIQUE NOT NULL. Text keys, unique columns and number kinds
+// compare without regard to letter case. A line starting with "--" is a comment.
+//
+// Every identifier is created in lower case on both databases, so hand-written SQL may name
+// columns in any spelling; generated SQL quotes names through sqlName().
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -61,6 +71,7 @@ struct Table {
     std::vector<Column> columns;
     std::vector<Index> indexes;
     bool hiddenKey = false;   // "kv_id" was added because no key was declared
+    bool scratch = false;     // not part of the stored schema: createScratchTable() only
 
     const Column *column(const QString &name) const; // case-insensitive
     QStringList primaryKey() const;
@@ -71,6 +82,10 @@ struct Table {
 struct View {
     QString name;
     QString sql;
+    QString writes;            // base table that writes go to; empty = read-only view
+    QString key;               // column naming the base row
+    QStringList columns;       // updatable columns; empty = every view column of the base
+                               // table, with insert, update and delete
 };
 
 struct RawSql {
@@ -86,14 +101,23 @@ public:
     void parse(const QString &text);
 
     const Table *table(const QString &name) const; // case-insensitive
+    const View *view(const QString &name) const;   // case-insensitive
     const std::vector<Table> &tables() const { return tables_; }
     const std::vector<View> &views() const { return views_; }
     const std::vector<RawSql> &raw() const { return raw_; }
 
     // DDL statements for the given database kind (1 SQLite, 3 PostgreSQL), in order.
     QStringList ddl(int kind) const;
+    // The pieces of ddl(), also used by the migration.
+    QStringList tableDdl(int kind, const Table &t, bool temporary = false,
+                         const QString &asName = {}) const;
+    QString columnDdl(int kind, const Table &t, const Column &c, bool inAlter = false) const;
+    QStringList indexDdl(const Table &t) const;
+    QStringList viewDdl(int kind, const View &v) const;       // view and its triggers
+    QStringList dropViewDdl(int kind, const View &v) const;   // drops the view and triggers
 
 private:
+    std::vector<std::pair<QString, int>> numbers_;
     std::vector<Table> tables_;
     std::vector<View> views_;
     std::vector<RawSql> raw_;
@@ -105,14 +129,37 @@ QStringList declarationBlocks();
 // The version that this build's declaration describes.
 int currentVersion();
 
+// A quoted identifier as the schema creates it (lower case), for generated SQL.
+QString sqlName(const QString &name);
+
 // Creates every table, index, view and trigger and the default rows, and records the version.
+// The administrator's first password is `adminPassword`, else KORVALIS_ADMIN_PASSWORD; with
+// neither the administrator has no password yet (seed::adminNeedsPassword).
 // One transaction; on failure nothing is left behind and `err` says why.
-bool createDatabase(const Db &db, DbError *err);
+bool createDatabase(const Db &db, DbError *err, const QString &adminPassword = {});
 // Brings an existing database to the current version (creating it when empty). Refuses a
 // database of a newer version with a message. Keeps every row.
 bool ensureSchema(const Db &db, DbError *err);
 // The version recorded in the database; 0 when it holds no schema.
 int storedVersion(const Db &db);
+
+// Explicit migration steps: `run` brings a database of version `version - 1` to `version`
+// before the generic pass (missing tables, columns, indexes, views) runs.
+struct MigrationStep {
+    int version;
+    std::function<bool(const Db &, DbError *)> run;
+};
+const std::vector<MigrationStep> &migrationSteps();
+
+// Creates a declared table as a TEMPORARY table of this connection (scratch tables such as
+// `fee`, `avgprice`, `comreport`), dropping this session's earlier copy first. Other users'
+// sessions never see it. Also accepts a stored table's name: the temporary copy then hides
+// the shared table for this session only.
+bool createScratchTable(const Db &db, const QString &name, DbError *err);
+// Creates the TEMPORARY table `name` from a query ("select ... into" of the older program),
+// dropping this session's earlier copy first.
+bool createScratchTableAs(const Db &db, const QString &name, const QString &select,
+                          const QVariantMap &params, DbError *err);
 
 } // namespace schema
 } // namespace kv
