@@ -18,4 +18,4 @@ if ! "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DATA" status >/dev/null 2>&1; then
   "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DATA" -l "$DATA/server.log" -w \
      -o "-p $PORT -k /tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" start >/dev/null
 fi
-echo "KORVALIS_TEST_PG=host=127.0.0.1;port=$PORT;user=postgres;password=;dbname=postgres"
+echo "KORVALIS_TEST_PG='host=127.0.0.1;port=$PORT;user=postgres;password=;dbname=postgres'"

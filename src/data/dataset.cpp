@@ -1220,8 +1220,8 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
         else
             text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
-        if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
-            text += QStringLiteral(" RETURNING %1").arg(sql::ident(autoCol));
+        // The row as stored (autonumber, column defaults) comes back with the insert.
+        text += QStringLiteral(" RETURNING *");
     } else {
         if (keyFields_.isEmpty()) {
             *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
@@ -1231,7 +1231,10 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         for (int i = 0; i < dataFieldCount_; ++i) {
             if (!inTable(i) || sameValue(row->values[size_t(i)], row->original[size_t(i)]))
                 continue;
-            sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(row->values[size_t(i)])));
+            QVariant v = row->values[size_t(i)];
+            if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
+                v = false; // yes/no columns hold no nulls
+            sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
         }
         if (sets.isEmpty())
             return true;
@@ -1246,10 +1249,16 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     if (!q)
         return false;
     if (!isDelete && row->status == RowStatus::Inserted) {
-        if (!autoCol.isEmpty() && q->next()) {
-            const int ai = fieldIndex(autoCol);
-            row->values[size_t(ai)] = normalize(q->value(0), FieldType::Integer);
-            lastInsertId_ = row->values[size_t(ai)];
+        if (q->next()) {
+            const QSqlRecord rec = q->record();
+            for (int c = 0; c < rec.count(); ++c) {
+                const int fi = fieldIndex(rec.fieldName(c));
+                if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
+                    continue;
+                row->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
+            }
+            if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
+                lastInsertId_ = row->values[size_t(fieldIndex(autoCol))];
         }
         return true;
     }

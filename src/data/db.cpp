@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -171,6 +172,17 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
     q.setForwardOnly(true);
     QStringList names;
     const QString positional = sql::positional(text, &names);
+    if (names.isEmpty()) {
+        // Statements without parameters run directly: the server cannot prepare DDL.
+        if (!q.exec(text)) {
+            lastError_ = makeError(QStringLiteral("数据库操作出错。"), q.lastError());
+            if (err)
+                *err = lastError_;
+            return std::nullopt;
+        }
+        lastError_ = {};
+        return q;
+    }
     if (!q.prepare(positional)) {
         lastError_ = makeError(QStringLiteral("数据库语句出错。"), q.lastError());
         if (err)
@@ -209,23 +221,50 @@ bool Db::transaction() const { return qdb().transaction(); }
 bool Db::commit() const { return qdb().commit(); }
 bool Db::rollback() const { return qdb().rollback(); }
 
+// Open transactions per connection: an inner Transaction becomes a savepoint of the outer
+// one, so a save can write other records inside its own transaction.
+static QHash<QString, int> &transactionDepth()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+
 Transaction::Transaction(const Db &db) : db_(db)
 {
-    ok_ = db_.transaction();
+    int &depth = transactionDepth()[db_.name()];
+    if (depth == 0) {
+        ok_ = db_.transaction();
+    } else {
+        savepoint_ = QStringLiteral("kv_sp%1").arg(depth);
+        ok_ = db_.exec(QStringLiteral("SAVEPOINT ") + savepoint_).has_value();
+    }
+    if (ok_)
+        ++depth;
 }
 
 Transaction::~Transaction()
 {
     if (ok_ && !done_)
-        db_.rollback();
+        finish(false);
+}
+
+bool Transaction::finish(bool commit)
+{
+    done_ = true;
+    int &depth = transactionDepth()[db_.name()];
+    --depth;
+    if (savepoint_.isEmpty())
+        return commit ? db_.commit() : db_.rollback();
+    if (!commit)
+        db_.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_);
+    return db_.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_).has_value();
 }
 
 bool Transaction::commit()
 {
     if (!ok_ || done_)
         return false;
-    done_ = true;
-    return db_.commit();
+    return finish(true);
 }
 
 namespace sql {
@@ -273,7 +312,8 @@ QString positional(const QString &text, QStringList *names)
 
 QString ident(const QString &name)
 {
-    QString n = name;
+    // The schema creates every identifier in lower case on both databases.
+    QString n = name.toLower();
     n.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + n + QLatin1Char('"');
 }

@@ -78,7 +78,9 @@ private:
     mutable DbError lastError_;
 };
 
-// A transaction that rolls back unless commit() is called.
+// A transaction that rolls back unless commit() is called. Opened while another
+// Transaction of the same connection is open, it is a savepoint inside that one: its commit
+// keeps its work for the outer transaction, its rollback undoes only its own work.
 class Transaction {
 public:
     explicit Transaction(const Db &db);
@@ -87,7 +89,9 @@ public:
     bool commit();
 
 private:
+    bool finish(bool commit);
     const Db &db_;
+    QString savepoint_;
     bool ok_ = false;
     bool done_ = false;
 };
