@@ -1,0 +1,64 @@
+#pragma once
+// The report engine: a template, data links bound to data sources and report variables go
+// in; a prepared report (laid-out pages) comes out.
+//
+//   ReportEngine engine;
+//   if (!engine.loadTemplate(dir + "/quotation.xml", &error)) { show error; return; }
+//   engine.bind("frDBPrice", &priceSource);          // names as the templates use them
+//   engine.bind("frDBPricelst", &lineSource);
+//   engine.setVariable("aPrice", ReportAPrice);        // overrides the template's default
+//   PreparedReport pages;
+//   if (!engine.prepare(&pages, &error)) { show error; return; }
+//   ReportPreview::showPreview(pages, …);
+#include "platform/report/reportdata.h"
+#include "platform/report/reportpages.h"
+#include "platform/report/reporttemplate.h"
+
+#include <QHash>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace kv::report {
+
+class ReportEngine {
+public:
+    ReportEngine();
+    ~ReportEngine();
+
+    // Loads a template file. On failure the engine holds no template afterwards, so an old
+    // report can never be printed in place of the one asked for.
+    bool loadTemplate(const QString &path, QString *error);
+    bool loadTemplateText(const QString &xml, const QString &fileName, const QString &baseDir,
+                          QString *error);
+    void setTemplate(std::shared_ptr<const ReportTemplate> t) { templ_ = std::move(t); }
+    std::shared_ptr<const ReportTemplate> reportTemplate() const { return templ_; }
+
+    // Data links; the source stays the caller's and must outlive prepare().
+    void bind(const QString &link, DataSource *source);
+    void bind(const QString &link, std::shared_ptr<DataSource> source); // kept by the engine
+    void unbindAll();
+    DataSource *source(const QString &link) const;
+
+    void setVariable(const QString &name, const QVariant &value);
+    void clearVariables() { variables_.clear(); }
+    QVariant variable(const QString &name) const;
+
+    // Lays the report out into pages.
+    bool prepare(PreparedReport *out, QString *error);
+
+    // Reads rich text stored as RTF into HTML. Without a reader, RTF text prints as plain
+    // text (paragraphs kept, formatting dropped).
+    static void setRtfReader(std::function<QString(const QByteArray &rtf)> reader);
+
+private:
+    std::shared_ptr<const ReportTemplate> templ_;
+    QHash<QString, DataSource *> links_;                 // lower-case link name
+    QHash<QString, std::shared_ptr<DataSource>> owned_;
+    QHash<QString, QVariant> variables_;                 // lower-case name
+};
+
+// RTF to plain text: paragraphs, tabs, \u and \'hh (GBK) characters; everything else dropped.
+QString rtfToPlainText(const QByteArray &rtf);
+
+} // namespace kv::report

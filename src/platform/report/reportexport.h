@@ -1,0 +1,20 @@
+#pragma once
+// Exports of a prepared report to files other programs open: RTF (Word), HTML, XLSX (one
+// sheet per page) and JPEG pictures of the pages. Each keeps the page layout: texts at their
+// positions, pictures, frames and lines where the format can hold them.
+#include "platform/report/reportpages.h"
+
+#include <QStringList>
+
+namespace kv::report {
+
+bool exportRtf(const PreparedReport &r, const QString &path, QString *error);
+bool exportHtml(const PreparedReport &r, const QString &path, QString *error);
+bool exportXlsx(const PreparedReport &r, const QString &path, QString *error);
+// Why XLSX cannot be written in this process, or empty when it can.
+QString xlsxUnavailableReason();
+// One JPEG per page: "name.jpg" for a single page, else "name_1.jpg", "name_2.jpg", …
+// Returns the files written (empty on failure).
+QStringList exportJpeg(const PreparedReport &r, const QString &path, QString *error, double dpi = 150);
+
+} // namespace kv::report

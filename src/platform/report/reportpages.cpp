@@ -1,0 +1,154 @@
+#include "platform/report/reportpages.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
+#include <QDir>
+#include <QTextDocument>
+
+namespace kv::report {
+
+namespace {
+constexpr quint32 kMagic = 0x4B565250; // "KVRP"
+constexpr quint16 kVersion = 1;
+}
+
+QFont reportFont(const QString &family, double pointSize, bool bold, bool italic, bool underline)
+{
+    // Latin letters and digits come from DejaVu before a CJK family: the digits of the Noto
+    // CJK fonts lose their character codes in PDF files, so a PDF's numbers could not be
+    // searched or copied. Chinese falls through to the Noto CJK families.
+    QStringList families;
+    const bool cjk = family.isEmpty() || family.contains(QLatin1String("CJK"), Qt::CaseInsensitive);
+    if (cjk)
+        families << (family.contains(QLatin1String("Serif"), Qt::CaseInsensitive) ? QStringLiteral("DejaVu Serif")
+                                                                                 : QStringLiteral("DejaVu Sans"));
+    if (!family.isEmpty())
+        families << family;
+    families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Serif CJK SC");
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(pointSize > 0 ? pointSize : 9);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+QString PageItem::plainText() const
+{
+    if (kind == ItemKind::RichText) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        return doc.toPlainText();
+    }
+    return text;
+}
+
+QImage PageItem::image() const
+{
+    if (decoded_.isNull() && !imageData.isEmpty())
+        decoded_ = QImage::fromData(imageData);
+    return decoded_;
+}
+
+QString PreparedReport::pageText(int page) const
+{
+    QStringList lines;
+    if (page < 0 || page >= pageCount())
+        return {};
+    for (const PageItem &it : pages[size_t(page)].items)
+        if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText || it.kind == ItemKind::Barcode)
+            lines << it.plainText();
+    return lines.join(u'\n');
+}
+
+bool PreparedReport::save(const QString &path, QString *error) const
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << title << paperMm << quint32(pages.size());
+        for (const Page &p : pages) {
+            out << quint32(p.items.size());
+            for (const PageItem &it : p.items)
+                out << quint8(it.kind) << it.rect << it.text << it.family << it.fontSize
+                    << it.bold << it.italic << it.underline << qint32(it.align) << it.wrap
+                    << it.color << it.background << qint32(it.frame) << it.lineWidth
+                    << it.imageData << it.bars;
+        }
+    }
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        QDataStream out(&f);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << kMagic << kVersion << qCompress(payload);
+        if (out.status() == QDataStream::Ok && f.commit())
+            return true;
+    }
+    if (error)
+        *error = QStringLiteral("报表文件 %1 无法保存：%2").arg(QDir::toNativeSeparators(path), f.errorString());
+    return false;
+}
+
+bool PreparedReport::load(const QString &path, QString *error)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("报表文件 %1 无法打开：%2").arg(shown, why);
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.exists() ? f.errorString() : QStringLiteral("文件不存在"));
+    QDataStream in(&f);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint16 version = 0;
+    QByteArray packed;
+    in >> magic >> version;
+    if (magic != kMagic)
+        return fail(QStringLiteral("不是本系统的报表文件"));
+    if (version > kVersion)
+        return fail(QStringLiteral("文件来自更新的版本"));
+    in >> packed;
+    const QByteArray payload = qUncompress(packed);
+    if (in.status() != QDataStream::Ok || payload.isEmpty())
+        return fail(QStringLiteral("文件已损坏"));
+
+    PreparedReport r;
+    QDataStream s(payload);
+    s.setVersion(QDataStream::Qt_6_4);
+    quint32 pageCount = 0;
+    s >> r.title >> r.paperMm >> pageCount;
+    for (quint32 i = 0; i < pageCount && s.status() == QDataStream::Ok; ++i) {
+        Page p;
+        quint32 n = 0;
+        s >> n;
+        for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
+            PageItem it;
+            quint8 kind = 0;
+            qint32 align = 0, frame = 0;
+            s >> kind >> it.rect >> it.text >> it.family >> it.fontSize >> it.bold >> it.italic
+              >> it.underline >> align >> it.wrap >> it.color >> it.background >> frame
+              >> it.lineWidth >> it.imageData >> it.bars;
+            if (kind > quint8(ItemKind::Barcode))
+                return fail(QStringLiteral("文件已损坏"));
+            it.kind = ItemKind(kind);
+            it.align = align;
+            it.frame = frame;
+            p.items.push_back(std::move(it));
+        }
+        r.pages.push_back(std::move(p));
+    }
+    if (s.status() != QDataStream::Ok)
+        return fail(QStringLiteral("文件已损坏"));
+    *this = std::move(r);
+    return true;
+}
+
+} // namespace kv::report

@@ -1,0 +1,200 @@
+#include "platform/report/reportrender.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace kv::report {
+
+namespace {
+
+void drawBarcode(QPainter &p, const PageItem &it, const QRectF &r, double dpi)
+{
+    QRectF bars = r;
+    if (!it.text.isEmpty()) {
+        const QFont f = reportFont(it.family, it.fontSize);
+        p.setFont(f);
+        const double th = QFontMetricsF(f, p.device()).height();
+        bars.setBottom(r.bottom() - th);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(r.left(), bars.bottom(), r.width(), th), Qt::AlignCenter, it.text);
+    }
+    const double module = bars.width() / it.bars.size();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (int i = 0; i < it.bars.size();) {
+        if (it.bars[i] != '1') { ++i; continue; }
+        int j = i;
+        while (j < it.bars.size() && it.bars[j] == '1') ++j;
+        p.drawRect(QRectF(bars.left() + i * module, bars.top(), (j - i) * module, bars.height()));
+        i = j;
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+} // namespace
+
+void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi)
+{
+    if (page < 0 || page >= r.pageCount())
+        return;
+    const double s = dpi / 25.4;
+    auto px = [s](const QRectF &mm) { return QRectF(mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s); };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const PageItem &it : r.pages[size_t(page)].items) {
+        const QRectF rect = px(it.rect);
+        QPen pen(it.color, std::max(1.0, it.lineWidth * s));
+        pen.setCapStyle(Qt::SquareCap);
+        switch (it.kind) {
+        case ItemKind::Line:
+            p.setPen(pen);
+            p.drawLine(rect.topLeft(), rect.bottomRight());
+            continue;
+        case ItemKind::Rect:
+            p.setPen(pen);
+            p.setBrush(it.background.isValid() ? QBrush(it.background) : QBrush());
+            p.drawRect(rect);
+            p.setBrush(Qt::NoBrush);
+            continue;
+        case ItemKind::Picture:
+            p.drawImage(rect, it.image());
+            break;
+        case ItemKind::Barcode:
+            drawBarcode(p, it, rect, dpi);
+            break;
+        case ItemKind::Text:
+            if (it.background.isValid())
+                p.fillRect(rect, it.background);
+            p.setFont(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
+            p.setPen(it.color);
+            p.drawText(rect.adjusted(0.5 * s, 0, -0.5 * s, 0),
+                       it.align | (it.wrap ? int(Qt::TextWordWrap) : 0), it.text);
+            break;
+        case ItemKind::RichText: {
+            QTextDocument doc;
+            doc.documentLayout()->setPaintDevice(p.device());
+            doc.setDefaultFont(reportFont(it.family, it.fontSize));
+            doc.setDocumentMargin(0);
+            doc.setUseDesignMetrics(true);
+            doc.setHtml(it.text);
+            doc.setTextWidth(rect.width());
+            p.save();
+            p.translate(rect.topLeft());
+            doc.drawContents(&p, QRectF(0, 0, rect.width(), rect.height() + 0.5 * s));
+            p.restore();
+            break;
+        }
+        }
+        if (it.frame) {
+            p.setPen(pen);
+            if (it.frame & 1) p.drawLine(rect.topLeft(), rect.bottomLeft());
+            if (it.frame & 2) p.drawLine(rect.topLeft(), rect.topRight());
+            if (it.frame & 4) p.drawLine(rect.topRight(), rect.bottomRight());
+            if (it.frame & 8) p.drawLine(rect.bottomLeft(), rect.bottomRight());
+        }
+    }
+    p.restore();
+}
+
+QImage renderPageImage(const PreparedReport &r, int page, double dpi)
+{
+    const QSize size(qRound(r.paperMm.width() / 25.4 * dpi), qRound(r.paperMm.height() / 25.4 * dpi));
+    QImage img(size, QImage::Format_RGB32);
+    const int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    renderPage(p, r, page, dpi);
+    return img;
+}
+
+bool writePdf(const PreparedReport &r, const QString &path, QString *error)
+{
+    QPdfWriter pdf(path);
+    pdf.setTitle(r.title);
+    pdf.setCreator(QStringLiteral("Korvalis"));
+    pdf.setResolution(600);
+    pdf.setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p;
+    if (!p.begin(&pdf)) {
+        if (error)
+            *error = QStringLiteral("PDF 文件 %1 无法写入。").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    for (int i = 0; i < r.pageCount(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        renderPage(p, r, i, pdf.resolution());
+    }
+    p.end();
+    return true;
+}
+
+QList<int> printSequence(int pageCount, int fromPage, int toPage, int copies, bool collate)
+{
+    const int first = fromPage > 0 ? fromPage - 1 : 0;
+    const int last = toPage > 0 ? std::min(toPage, pageCount) - 1 : pageCount - 1;
+    copies = std::max(1, copies);
+    QList<int> seq;
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            for (int i = first; i <= last; ++i)
+                seq << i;
+    } else {
+        for (int i = first; i <= last; ++i)
+            for (int c = 0; c < copies; ++c)
+                seq << i;
+    }
+    return seq;
+}
+
+bool printReport(const PreparedReport &r, QPrinter *printer, QString *error, bool usePrinterPage)
+{
+    printer->setFullPage(true);
+    if (!usePrinterPage) {
+        printer->setPageOrientation(QPageLayout::Portrait); // the paper size is already oriented
+        printer->setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
+    }
+    int from = 0, to = 0;
+    if (printer->printRange() == QPrinter::PageRange) {
+        from = printer->fromPage();
+        to = printer->toPage();
+    }
+    // The printer makes its own copies when it can; otherwise the pages are repeated here.
+    const bool own = !printer->supportsMultipleCopies();
+    const QList<int> seq = printSequence(r.pageCount(), from, to, own ? printer->copyCount() : 1,
+                                         printer->collateCopies());
+    if (seq.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("所选页码范围内没有可打印的页。");
+        return false;
+    }
+    QPainter p;
+    if (!p.begin(printer)) {
+        if (error)
+            *error = QStringLiteral("打印机无法开始打印。");
+        return false;
+    }
+    const double dpi = printer->resolution();
+    const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+    const double scale = usePrinterPage
+        ? std::min(paper.width() / (r.paperMm.width() / 25.4 * dpi), paper.height() / (r.paperMm.height() / 25.4 * dpi))
+        : 1.0;
+    p.scale(scale, scale);
+    for (int k = 0; k < seq.size(); ++k) {
+        if (k > 0)
+            printer->newPage();
+        renderPage(p, r, seq[k], dpi);
+    }
+    p.end();
+    return true;
+}
+
+} // namespace kv::report

@@ -1,0 +1,26 @@
+#pragma once
+// Drawing prepared pages through QPainter: on screen, on a printer, into PDF and pictures.
+#include "platform/report/reportpages.h"
+
+#include <QImage>
+
+class QPainter;
+class QPrinter;
+
+namespace kv::report {
+
+// Draws one page with its paper corner at the painter's origin; dpi is the resolution of
+// the painter's device (fonts follow the device's own resolution).
+void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi);
+// A page as a picture at the given resolution, white paper.
+QImage renderPageImage(const PreparedReport &r, int page, double dpi);
+// Writes all pages to a PDF file; texts stay text (searchable, copyable).
+bool writePdf(const PreparedReport &r, const QString &path, QString *error);
+// Prints on a printer set up by a print dialog: its page range, copies and collation. With
+// usePrinterPage the paper chosen in a page setup stays and each page is scaled to fit it;
+// otherwise the printer takes the report's paper size.
+bool printReport(const PreparedReport &r, QPrinter *printer, QString *error, bool usePrinterPage = false);
+// The pages a printer's settings ask for, 0-based, in print order (copies and collation).
+QList<int> printSequence(int pageCount, int fromPage, int toPage, int copies, bool collate);
+
+} // namespace kv::report

@@ -1,0 +1,127 @@
+#pragma once
+// A report template: page setup, bands and the objects on them, read from an XML file that
+// an administrator can read and edit. All positions and sizes are millimetres; font sizes
+// are points.
+//
+// <report name="invoice" font="Noto Sans CJK SC" fontSize="9">
+//   <page size="A4" orientation="portrait" margins="15,12,15,12"/>   left,top,right,bottom
+//   <variable name="aPrice" value="1"/>                               default of a variable
+//   <reportTitle height="30"> objects </reportTitle>
+//   <pageHeader height="8" firstPage="true"> … </pageHeader>
+//   <masterData link="frDBPricelst" height="6" visible="…">
+//     <columnHeader height="8" repeat="true"> … </columnHeader>       repeated on new pages
+//     <group expression="frDBPricelst.supplier" newPage="true">
+//       <groupHeader height="7"> … </groupHeader>
+//       <groupFooter height="7"> … </groupFooter>
+//     </group>
+//     objects of one row
+//     <detailData link="RMDBCntrDelivery" masterFields="cntr_id,gsitem"
+//                 detailFields="cntr_id,gsitem" height="5"> … </detailData>
+//     <dataFooter height="8"> … </dataFooter>
+//   </masterData>
+//   <summary height="20"> … </summary>
+//   <pageFooter height="8"> … </pageFooter>
+// </report>
+//
+// Objects (x, y relative to their band; every object takes visible="condition"):
+//   <text x y width height font fontSize bold italic underline align="left|center|right|justify"
+//         valign="top|middle|bottom" wrap stretch color background frame="ltrb|all"
+//         frameWidth format>Price: [frDBPricelst.price|#,0.00]</text>
+//   <richText x y width height field="RMDBFax.rtf" stretch="true">inline HTML</richText>
+//   <picture x y width height field="RMDBPhoto.photo" file="logo.png" mode="fit|stretch"/>
+//   <line x1 y1 x2 y2 width/>   <rect x y width height lineWidth fill/>
+//   <barcode x y width height type="EAN13|CODE128" value="[frDBPricelst.barcode]" showText/>
+// A band with top="…" starts at that distance from the paper's top edge (overlay forms).
+#include "platform/report/reportexpr.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QLineF>
+#include <QMap>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace kv::report {
+
+enum class ObjectKind { Text, RichText, Picture, Line, Rect, Barcode };
+
+struct ObjectDef {
+    ObjectKind kind = ObjectKind::Text;
+    QRectF rect;                 // mm in the band
+    QLineF line;                 // Line
+    ExprPtr visible;             // null: always
+    TextExpr text;               // Text content, RichText inline content, Barcode value
+    ExprPtr field;               // RichText and Picture source
+    QString format;
+    QString family;
+    double fontSize = 0;         // 0: the report's
+    bool bold = false, italic = false, underline = false;
+    int align = 0;               // Qt::Alignment
+    bool wrap = true;
+    bool stretch = false;
+    QColor color = Qt::black;
+    QColor background;           // invalid: none
+    int frame = 0;               // FrameLeft | FrameTop | …
+    double lineWidth = 0.2;      // frame, line and rectangle pen in mm
+    bool fitPicture = true;      // picture: keep proportions (fit) or fill the box (stretch)
+    QByteArray fileData;         // picture from a file beside the template
+    QString barcodeType;         // "EAN13" or "CODE128"
+    bool showText = true;
+};
+
+enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8 };
+
+enum class BandKind { Title, PageHeader, PageFooter, ColumnHeader, Data, DataFooter,
+                      GroupHeader, GroupFooter, Summary };
+
+struct BandDef;
+using BandPtr = std::shared_ptr<BandDef>;
+
+struct GroupDef {
+    ExprPtr expression;
+    bool newPage = false;
+    BandPtr header, footer;
+};
+
+struct BandDef {
+    BandKind kind = BandKind::Data;
+    double height = 0;
+    double top = -1;             // >= 0: fixed distance from the paper's top edge
+    ExprPtr visible;
+    std::vector<ObjectDef> objects;
+    bool repeat = true;          // column header: printed again on every new page
+    bool firstPage = true;       // page header and footer: also on the first page
+    // Data bands
+    QString link;                // empty: one row without data
+    QStringList masterFields, detailFields;
+    BandPtr columnHeader, footer;
+    std::vector<GroupDef> groups;
+    std::vector<BandPtr> details;
+};
+
+struct ReportTemplate {
+    QString name;
+    QString filePath;
+    QString source;              // the XML text as read
+    QSizeF paperMm{210, 297};    // oriented: width, height
+    QMarginsF marginsMm{10, 10, 10, 10};
+    QString family = QStringLiteral("Noto Sans CJK SC");
+    double fontSize = 9;
+    QMap<QString, QString> variables;   // defaults, overridden by the caller
+    BandPtr title, pageHeader, pageFooter, summary;
+    std::vector<BandPtr> masters;
+};
+
+// Reads a template file. A missing or unreadable file, or one with an error, gives a
+// message that names the file.
+std::shared_ptr<ReportTemplate> loadTemplateFile(const QString &path, QString *error);
+// Reads template text; baseDir resolves picture files; fileName names it in messages.
+std::shared_ptr<ReportTemplate> parseTemplate(const QString &xml, const QString &fileName,
+                                              const QString &baseDir, QString *error);
+
+} // namespace kv::report

@@ -1,0 +1,362 @@
+// Everything around the layout: expressions and formats, barcodes, template errors,
+// prepared-report files, PDF text and the exports.
+#include "reporttestdata.h"
+
+#include "platform/report/reportbarcode.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kv::report;
+using namespace kv::report::testdata;
+
+namespace {
+
+class MapContext : public EvalContext {
+public:
+    QVariantMap vars;
+    QVariant name(const QString &n) const override { return vars.value(n, QString()); }
+    QVariant field(const QString &link, const QString &f) const override { return vars.value(link + '.' + f); }
+    QVariant aggregate(const ExprNode &) const override { return 0; }
+};
+
+PreparedReport invoice(int lines)
+{
+    ReportEngine e;
+    QString err;
+    if (!e.loadTemplate(templatePath("sample_invoice.xml"), &err))
+        qWarning() << err;
+    bindQuotation(e, lines, true);
+    PreparedReport r;
+    if (!e.prepare(&r, &err))
+        qWarning() << err;
+    return r;
+}
+
+} // namespace
+
+class TestReportOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void formats_data();
+    void formats();
+    void expressions_data();
+    void expressions();
+    void expressionErrors_data();
+    void expressionErrors();
+    void ean13();
+    void code128();
+    void templateErrors_data();
+    void templateErrors();
+    void failedLoadNeverKeepsThePreviousTemplate();
+    void preparedReportRoundTrip();
+    void damagedPreparedReport();
+    void pdfHoldsChineseAndEnglishText();
+    void exportsWriteEveryPage();
+    void printSequence_data();
+    void printSequence();
+};
+
+void TestReportOutput::formats_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("grouped 2 dec") << QVariant(1234.5) << "#,0.00" << "1,234.50";
+    QTest::newRow("millions") << QVariant(-1234567.891) << "#,0.00" << "-1,234,567.89";
+    QTest::newRow("3 dec") << QVariant(0.1256) << "0.000" << "0.126";
+    QTest::newRow("optional dec") << QVariant(2.5) << "0.##" << "2.5";
+    QTest::newRow("integer grouped") << QVariant(1200) << "#,0" << "1,200";
+    QTest::newRow("prefix") << QVariant(9.9) << "USD #,0.00" << "USD 9.90";
+    QTest::newRow("percent") << QVariant(0.175) << "0.0%" << "17.5%";
+    QTest::newRow("hash zero blank") << QVariant(0) << "#" << "";
+    QTest::newRow("negative rounds to zero") << QVariant(-0.001) << "0.00" << "0.00";
+    QTest::newRow("date") << QVariant(QDate(2024, 3, 8)) << "yyyy年M月d日" << "2024年3月8日";
+    QTest::newRow("date default") << QVariant(QDate(2024, 3, 8)) << "" << "2024-03-08";
+    QTest::newRow("whole double") << QVariant(12.0) << "" << "12";
+    QTest::newRow("numeric text") << QVariant("3.456") << "0.00" << "3.46";
+    QTest::newRow("plain text") << QVariant("ABC") << "0.00" << "ABC";
+    QTest::newRow("null") << QVariant() << "0.00" << "";
+}
+
+void TestReportOutput::formats()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(formatValue(value, format), expected);
+}
+
+void TestReportOutput::expressions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("variable equals") << "[IIF(aPrice = 1, 'yes', 'no')]" << "yes";
+    QTest::newRow("unset variable is empty") << "[IIF(s1 = '', 'empty', 'set')]" << "empty";
+    QTest::newRow("arithmetic") << "[t.qty * t.price|#,0.00]" << "37.50";
+    QTest::newRow("precedence") << "[1 + 2 * 3 - 4 / 2]" << "5";
+    QTest::newRow("text join") << "[t.name + ' / ' + t.qty]" << "Mug / 25";
+    QTest::newRow("and or not") << "[IIF(not (cg = '1') or (xs = '1' and aPrice <> 0), 1, 0)]" << "1";
+    QTest::newRow("round half even") << "[ROUND(0.125, 2)] [ROUND(2.5, 0)] [ROUND(3.5, 0)]" << "0.12 2 4";
+    QTest::newRow("literal bracket") << "[[ok]" << "[ok]";
+    QTest::newRow("quoted bracket") << "[IIF(1 = 1, ']', '')]" << "]";
+    QTest::newRow("division by zero") << "[t.qty / 0]" << "0";
+    QTest::newRow("format fn") << "[FORMAT(t.price, '0.0')] [UPPER(t.name)]" << "1.5 MUG";
+}
+
+void TestReportOutput::expressions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    MapContext ctx;
+    ctx.vars = {{"aPrice", "1"}, {"cg", "0"}, {"xs", "1"}, {"t.qty", 25}, {"t.price", 1.5}, {"t.name", "Mug"}};
+    TextExpr t;
+    QString err;
+    QVERIFY2(parseTextExpr(text, &t, &err), qPrintable(err));
+    QCOMPARE(evaluateText(t, ctx, {}), expected);
+}
+
+void TestReportOutput::expressionErrors_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unclosed bracket") << "Total [SUM(a.b)";
+    QTest::newRow("unknown function") << "[FOO(1)]";
+    QTest::newRow("missing operand") << "[1 +]";
+    QTest::newRow("unclosed quote") << "['abc]";
+    QTest::newRow("iif arity") << "[IIF(1, 2)]";
+}
+
+void TestReportOutput::expressionErrors()
+{
+    QFETCH(QString, text);
+    TextExpr t;
+    QString err;
+    QVERIFY(!parseTextExpr(text, &t, &err));
+    QVERIFY(!err.isEmpty());
+}
+
+void TestReportOutput::ean13()
+{
+    QString text, err;
+    QCOMPARE(ean13CheckDigit("400638133393"), 1);
+    const QByteArray bars = encodeEan13("400638133393", &text, &err);
+    QCOMPARE(text, QString("4006381333931"));
+    QCOMPARE(bars.size(), 95);
+    QVERIFY(bars.startsWith("101") && bars.endsWith("101") && bars.mid(45, 5) == "01010");
+    QCOMPARE(encodeEan13("4006381333931", &text, &err), bars);      // with its right check digit
+    QVERIFY(encodeEan13("4006381333932", &text, &err).isEmpty());   // wrong check digit
+    QVERIFY(err.contains("校验位"));
+    QVERIFY(encodeEan13("40063813339A", &text, &err).isEmpty());
+}
+
+void TestReportOutput::code128()
+{
+    QString err;
+    // Code set B: start B (104) + P J J 1 2 3 C + check 55 + stop.
+    QCOMPARE(code128Symbols("PJJ123C", &err), (QList<int>{104, 48, 42, 42, 17, 18, 19, 35, 55, 106}));
+    QCOMPARE(encodeCode128("PJJ123C", &err).size(), 9 * 11 + 13);
+    // An even run of digits uses code set C, two digits a symbol.
+    QCOMPARE(code128Symbols("123456", &err), (QList<int>{105, 12, 34, 56, (105 + 12 + 68 + 168) % 103, 106}));
+    // Every symbol is 11 modules wide and starts with a bar, whatever the data.
+    const QByteArray all = encodeCode128(QStringLiteral(" !~AZaz09{|}"), &err);
+    QCOMPARE(all.size(), 14 * 11 + 13); // start, 12 characters, check
+    for (int i = 0; i + 13 < all.size(); i += 11)
+        QCOMPARE(all[i], '1');
+    QVERIFY(encodeCode128(QStringLiteral("中文"), &err).isEmpty());
+    QVERIFY(!err.isEmpty());
+}
+
+void TestReportOutput::templateErrors_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("not xml") << "<report><masterData" << "第 1 行";
+    QTest::newRow("wrong root") << "<form/>" << "<report>";
+    QTest::newRow("unknown band") << "<report>\n<footer height='5'/></report>" << "第 2 行";
+    QTest::newRow("bad number") << "<report><reportTitle height='abc'/></report>" << "abc";
+    QTest::newRow("bad expression") << "<report><reportTitle height='5'><text>[a +]</text></reportTitle></report>" << "a +";
+    QTest::newRow("bad barcode") << "<report><summary height='5'><barcode type='QR'/></summary></report>" << "QR";
+    QTest::newRow("detail without link") << "<report><masterData link='a'><detailData/></masterData></report>" << "link";
+    QTest::newRow("key count") << "<report><masterData link='a'><detailData link='b' masterFields='x,y' detailFields='x'/></masterData></report>" << "masterFields";
+}
+
+void TestReportOutput::templateErrors()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, mentions);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.xml");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(xml.toUtf8());
+    f.close();
+    QString err;
+    QVERIFY(!loadTemplateFile(path, &err));
+    QVERIFY2(err.contains("broken.xml") && err.contains(mentions), qPrintable(err));
+}
+
+void TestReportOutput::failedLoadNeverKeepsThePreviousTemplate()
+{
+    ReportEngine e;
+    QString err;
+    QVERIFY(e.loadTemplate(templatePath("sample_invoice.xml"), &err));
+    bindQuotation(e, 2);
+    const QString missing = templatePath("no_such_template.xml");
+    QVERIFY(!e.loadTemplate(missing, &err));
+    QCOMPARE(err, QStringLiteral("报表模板文件 %1 不存在，无法打印。").arg(QDir::toNativeSeparators(missing)));
+    PreparedReport r;
+    QVERIFY(!e.prepare(&r, &err));
+    QCOMPARE(r.pageCount(), 0);
+    QVERIFY(err.contains("没有载入报表模板"));
+}
+
+void TestReportOutput::preparedReportRoundTrip()
+{
+    const PreparedReport r = invoice(60);
+    QVERIFY(r.pageCount() >= 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("1.rmp");
+    QString err;
+    QVERIFY2(r.save(path, &err), qPrintable(err));
+    PreparedReport back;
+    QVERIFY2(back.load(path, &err), qPrintable(err));
+    QCOMPARE(back.title, r.title);
+    QCOMPARE(back.paperMm, r.paperMm);
+    QCOMPARE(back.pageCount(), r.pageCount());
+    for (int p = 0; p < r.pageCount(); ++p) {
+        const auto &a = r.pages[size_t(p)].items, &b = back.pages[size_t(p)].items;
+        QCOMPARE(b.size(), a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            QCOMPARE(b[i].kind, a[i].kind);
+            QCOMPARE(b[i].rect, a[i].rect);
+            QCOMPARE(b[i].text, a[i].text);
+            QCOMPARE(b[i].imageData, a[i].imageData);
+            QCOMPARE(b[i].bars, a[i].bars);
+            QCOMPARE(b[i].frame, a[i].frame);
+        }
+        // And they draw the same.
+        QCOMPARE(renderPageImage(back, p, 40), renderPageImage(r, p, 40));
+    }
+}
+
+void TestReportOutput::damagedPreparedReport()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.rmp");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a report at all");
+    f.close();
+    PreparedReport r = invoice(1);
+    QString err;
+    QVERIFY(!r.load(path, &err));
+    QVERIFY2(err.contains("bad.rmp"), qPrintable(err));
+    QCOMPARE(r.pageCount(), 1); // what it held stays
+    QVERIFY(!r.load(dir.filePath("gone.rmp"), &err));
+    QVERIFY(err.contains("gone.rmp") && err.contains("不存在"));
+}
+
+void TestReportOutput::pdfHoldsChineseAndEnglishText()
+{
+    const PreparedReport r = invoice(40);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("invoice.pdf");
+    QString err;
+    QVERIFY2(writePdf(r, pdf, &err), qPrintable(err));
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    QProcess p;
+    p.start("pdftotext", {"-raw", "-enc", "UTF-8", pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    // Qt names some ideographs by the look-alike Kangxi radical in the PDF (瓦 as U+2F61);
+    // compatibility normalisation gives the ideograph back.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const QString s : {"科瓦利斯贸易有限公司", "KORVALIS TRADING", "报价单", "QUOTATION", "QT2024-001",
+                            "陶瓷杯 Ceramic mug 40", "KV-0040", "艾克米", "授权签字"})
+        QVERIFY2(text.contains(s), qPrintable(s));
+    for (int page = 0; page < r.pageCount(); ++page)
+        for (const PageItem &it : r.pages[size_t(page)].items)
+            if (it.text.startsWith("本页小计 "))
+                QVERIFY2(text.contains(it.text.mid(5)), qPrintable(it.text));
+    QCOMPARE(text.count(QChar(u'\f')), r.pageCount()); // one form feed per page
+}
+
+void TestReportOutput::exportsWriteEveryPage()
+{
+    const PreparedReport r = invoice(40);
+    const int pages = r.pageCount();
+    QVERIFY(pages >= 2);
+    QTemporaryDir dir;
+    QString err;
+
+    QVERIFY2(exportRtf(r, dir.filePath("a.rtf"), &err), qPrintable(err));
+    QFile rtf(dir.filePath("a.rtf"));
+    QVERIFY(rtf.open(QIODevice::ReadOnly));
+    const QByteArray rtfBytes = rtf.readAll();
+    QVERIFY(rtfBytes.startsWith("{\\rtf1"));
+    QCOMPARE(rtfBytes.count("\\page\n"), pages - 1);
+    QVERIFY(rtfBytes.contains("Ceramic mug 40"));
+    QVERIFY(rtfBytes.contains("\\u-27018?")); // 陶 (U+9676) as a signed 16-bit number
+    QVERIFY(rtfBytes.contains("\\jpegblip"));
+    QCOMPARE(rtfToPlainText(rtfBytes).count(QStringLiteral("陶瓷杯")), 40);
+
+    QVERIFY2(exportHtml(r, dir.filePath("a.html"), &err), qPrintable(err));
+    QFile html(dir.filePath("a.html"));
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    const QString h = QString::fromUtf8(html.readAll());
+    QCOMPARE(h.count("class=\"page\""), pages);
+    QVERIFY(h.contains("陶瓷杯 Ceramic mug 40") && h.contains("最后一页"));
+
+    if (xlsxUnavailableReason().isEmpty()) {
+        QVERIFY2(exportXlsx(r, dir.filePath("a.xlsx"), &err), qPrintable(err));
+        QFile x(dir.filePath("a.xlsx"));
+        QVERIFY(x.open(QIODevice::ReadOnly));
+        const QByteArray xb = x.readAll();
+        QVERIFY(xb.startsWith("PK"));
+        QVERIFY(xb.count(QByteArray("xl/worksheets/sheet")) >= pages);
+    } else {
+        QVERIFY(!exportXlsx(r, dir.filePath("a.xlsx"), &err)); // refused with a message, no crash
+        QCOMPARE(err, xlsxUnavailableReason());
+        qWarning("XLSX not checked: %s", qPrintable(err));
+    }
+
+    const QStringList jpgs = exportJpeg(r, dir.filePath("a.jpg"), &err, 50);
+    QCOMPARE(jpgs.size(), pages);
+    QCOMPARE(QImage(jpgs.last()).size(), renderPageImage(r, 0, 50).size());
+
+    // A folder that does not exist gives a message naming the file.
+    QVERIFY(!exportRtf(r, dir.filePath("none/a.rtf"), &err));
+    QVERIFY(err.contains("a.rtf"));
+}
+
+void TestReportOutput::printSequence_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("all") << 0 << 0 << 1 << false << QList<int>{0, 1, 2, 3};
+    QTest::newRow("range") << 2 << 3 << 1 << false << QList<int>{1, 2};
+    QTest::newRow("collated") << 1 << 2 << 2 << true << QList<int>{0, 1, 0, 1};
+    QTest::newRow("uncollated") << 1 << 2 << 2 << false << QList<int>{0, 0, 1, 1};
+    QTest::newRow("past the end") << 3 << 9 << 1 << false << QList<int>{2, 3};
+}
+
+void TestReportOutput::printSequence()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(kv::report::printSequence(4, from, to, copies, collate), expected);
+}
+
+QTEST_MAIN(TestReportOutput)
+#include "test_report_output.moc"
