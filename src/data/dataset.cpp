@@ -383,9 +383,14 @@ bool Dataset::open(DbError *err)
         close();
     lastError_ = {};
     tableDef_ = updateTable_.isEmpty() ? nullptr : schema::Schema::business().table(updateTable_);
-    if (!updateTableExplicit_ || keyFields_.isEmpty()) {
-        if (tableDef_ && keyFields_.isEmpty())
+    viewDef_ = (tableDef_ || updateTable_.isEmpty()) ? nullptr : schema::Schema::business().view(updateTable_);
+    if (viewDef_ && viewDef_->writes.isEmpty())
+        viewDef_ = nullptr;
+    if (keyFields_.isEmpty()) {
+        if (tableDef_)
             keyFields_ = tableDef_->primaryKey();
+        else if (viewDef_ && !viewDef_->key.isEmpty())
+            keyFields_ = QStringList{viewDef_->key};
     }
     if (master_) {
         for (int i = 0; i < masterFields_.size(); ++i) {
@@ -1153,7 +1158,14 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     // Columns that belong to the table (all data fields when the table is not declared).
     auto inTable = [&](int i) {
         const FieldDef &f = fields_[size_t(i)];
-        return f.kind == FieldKind::Data && (!tableDef_ || tableDef_->column(f.name));
+        if (f.kind != FieldKind::Data)
+            return false;
+        if (tableDef_)
+            return tableDef_->column(f.name) != nullptr;
+        if (viewDef_ && !viewDef_->columns.isEmpty())
+            return viewDef_->columns.contains(f.name, Qt::CaseInsensitive)
+                || keyFields_.contains(f.name, Qt::CaseInsensitive);
+        return true;
     };
     const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
     QVariantMap params;
@@ -1220,8 +1232,10 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
         else
             text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
-        // The row as stored (autonumber, column defaults) comes back with the insert.
-        text += QStringLiteral(" RETURNING *");
+        // The row as stored (autonumber, column defaults) comes back with the insert;
+        // a view writes through its triggers and returns nothing.
+        if (!viewDef_)
+            text += QStringLiteral(" RETURNING *");
     } else {
         if (keyFields_.isEmpty()) {
             *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
@@ -1245,11 +1259,14 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         }
         text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where);
     }
+    // SQLite counts the rows that a view's triggers change only in total_changes().
+    const bool countByTotal = viewDef_ && sqlite;
+    const qlonglong totalBefore = countByTotal ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() : 0;
     auto q = db_.exec(text, params, err);
     if (!q)
         return false;
     if (!isDelete && row->status == RowStatus::Inserted) {
-        if (q->next()) {
+        if (!viewDef_ && q->next()) {
             const QSqlRecord rec = q->record();
             for (int c = 0; c < rec.count(); ++c) {
                 const int fi = fieldIndex(rec.fieldName(c));
@@ -1262,7 +1279,10 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         }
         return true;
     }
-    if (q->numRowsAffected() != 1) {
+    const qlonglong affected = countByTotal
+        ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() - totalBefore
+        : q->numRowsAffected();
+    if (affected != 1) {
         *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
         return false;
     }
@@ -1335,6 +1355,9 @@ bool Dataset::updateBatch(DbError *err)
         markWritten(s);
     stash_.clear();
     invalidateLookupIndex();
+    // Rows inserted through a view come back with their keys only when read again.
+    if (viewDef_ && !before.empty())
+        return requery(err);
     emit rowsReset();
     return true;
 }

@@ -40,7 +40,7 @@
 
 namespace kv {
 
-namespace schema { struct Table; }
+namespace schema { struct Table; struct View; }
 
 enum class FieldKind { Data, Calculated, Lookup };
 enum class FieldType { Unknown, String, Integer, Double, Bool, Date, DateTime, Blob };
@@ -267,6 +267,7 @@ private:
     bool updateTableExplicit_ = false;
     QString autoField_;                          // explicit autonumber of a table not declared
     const schema::Table *tableDef_ = nullptr;
+    const schema::View *viewDef_ = nullptr;      // set when posts write through a view
 
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;

@@ -1,6 +1,7 @@
 // The dataset engine on both databases: rule order and chains, calculated and lookup
 // fields, master-detail, batch and immediate writes, conflicts and awkward values.
 #include "data/dataset.h"
+#include "data/schema.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -320,6 +321,29 @@ private slots:
             QVERIFY(outer.commit());
         }
         QCOMPARE(count(db, QStringLiteral("qty=43 OR code='OTHER'")), 2);
+    }
+
+    void writesThroughView_data() { kvtest::addDbKinds(); }
+    void writesThroughView()
+    {
+        KVTEST_DB(db);
+        DbError err;
+        QVERIFY2(schema::createDatabase(db, &err, QStringLiteral("pw")), qPrintable(err.cause));
+        Dataset ds(db, QStringLiteral("samples"));
+        ds.setSql(QStringLiteral("select * from vw_sample"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        ds.append();
+        ds.setValue(QStringLiteral("bianhao"), QStringLiteral("YP-1"));
+        ds.setValue(QStringLiteral("wdate"), QDate(2026, 3, 7));
+        QVERIFY2(ds.updateBatch(&err), qPrintable(err.cause));
+        QVERIFY(ds.value(QStringLiteral("id")).toInt() > 0);      // key known after the write
+        ds.setValue(QStringLiteral("zt"), QStringLiteral("已审批"));
+        QVERIFY2(ds.updateBatch(&err), qPrintable(err.cause));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT zt FROM sample WHERE bianhao='YP-1'")).toString(), QStringLiteral("已审批"));
+        QVERIFY(ds.remove());
+        QVERIFY(ds.updateBatch());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sample")).toInt(), 0);
     }
 
     void filterSortLocate()
