@@ -1,12 +1,15 @@
 #include "shell/login.h"
 
 #include "data/databusiness.h"
-#include "data/globals.h"
-#include "data/password.h"
+#include "data/dataset.h"
+#include "shell/dosmove.h"
+#include "shell/logincontext.h"
+#include "shell/messages.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,61 +19,183 @@ namespace kv {
 
 TfrmLogin *frmLogin = nullptr;
 
-TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
+TfrmLogin::TfrmLogin(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("TfrmLogin"));
-    setWindowTitle(QStringLiteral("系统登录"));
+    setWindowTitle(QStringLiteral("登录"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(24, 20, 24, 16);
+    auto *title = new QLabel(QStringLiteral("Korvalis 外贸业务管理系统"), this);
+    QFont tf = title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.3);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setAlignment(Qt::AlignCenter);
+    lay->addWidget(title);
+    lay->addSpacing(8);
+
+    auto *form = new QFormLayout;
+    DBLookupComboBox1 = new QComboBox(this);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    DBLookupComboBox1->setPlaceholderText(QStringLiteral("请选择"));
+    DBLookupComboBox1->setMinimumContentsLength(16);
+    DBEdit1 = new QLineEdit(this);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setReadOnly(true);
+    DBEdit1->setFocusPolicy(Qt::NoFocus);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setToolTip(QStringLiteral("请输入密码，按回车键登录"));
+    form->addRow(QStringLiteral("编号"), DBLookupComboBox1);
+    form->addRow(QStringLiteral("姓名"), DBEdit1);
+    form->addRow(QStringLiteral("密码"), Edit1);
+    DBLookupComboBox1->setAccessibleName(QStringLiteral("编号"));
+    DBEdit1->setAccessibleName(QStringLiteral("姓名"));
+    Edit1->setAccessibleName(QStringLiteral("密码"));
+    lay->addLayout(form);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("登录"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("退出"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    lay->addLayout(buttons);
+
+    setTabOrder(DBLookupComboBox1, Edit1);
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Button2);
+
+    connect(Button1, &QPushButton::clicked, this, &TfrmLogin::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, &TfrmLogin::personChosen);
+    Edit1->installEventFilter(this);
+    dosMove_ = DosMove::install(this);
+    // Enter in the password box signs in, as the sign-in button does.
+    connect(dosMove_, &DosMove::moved, this, [this](QWidget *from, int key) {
+        if (from == Edit1 && key == Qt::Key_Return)
+            Button1Click();
+    });
+    setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
+}
+
+void TfrmLogin::loadPersons(Dataset *persons)
+{
+    persons_ = persons ? persons : (dtmdlBusiness ? dtmdlBusiness->adodtstPerson : nullptr);
+    const QSignalBlocker block(DBLookupComboBox1);
+    DBLookupComboBox1->clear();
+    DBEdit1->clear();
+    if (!persons_ || !persons_->isOpen())
+        return;
+    const int idIdx = persons_->fieldIndex(QStringLiteral("person_id"));
+    const int nameIdx = persons_->fieldIndex(QStringLiteral("name"));
+    for (int r = 0; r < persons_->recordCount(); ++r) {
+        const QString id = persons_->valueAt(r, idIdx).toString().trimmed();
+        const QString name = persons_->valueAt(r, nameIdx).toString().trimmed();
+        DBLookupComboBox1->addItem(id + QStringLiteral("    ") + name, id);
+    }
+    DBLookupComboBox1->setCurrentIndex(-1);
+    persons_->first();
+}
+
+void TfrmLogin::personChosen(int index)
+{
+    if (!persons_ || index < 0)
+        return;
+    if (persons_->locate(QStringLiteral("person_id"), DBLookupComboBox1->itemData(index)))
+        DBEdit1->setText(persons_->str(QStringLiteral("name")));
+}
+
+bool TfrmLogin::Button1Click()
+{
+    // Until a person is chosen, the first person in number order answers.
+    if (persons_ && DBLookupComboBox1->currentIndex() < 0)
+        persons_->first();
+    if (!persons_ || !passwordMatches(*persons_, Edit1->text())) {
+        showMessage(this, QStringLiteral("操作提示"), QStringLiteral("密码错误"));
+        Edit1->setFocus();
+        Edit1->selectAll();
+        Button2->setEnabled(true);
+        return false;
+    }
+    applySignIn(*persons_);
+    Edit1->clear();
+    hide();
+    accept();
+    return true;
+}
+
+bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
+{
+    // The exit button rests while the caret is in the password box.
+    if (watched == Edit1 && event->type() == QEvent::FocusIn)
+        Button2->setEnabled(false);
+    else if (watched == Edit1 && event->type() == QEvent::FocusOut)
+        Button2->setEnabled(true);
+    return QDialog::eventFilter(watched, event);
+}
+
+TfrmChangePassword::TfrmChangePassword(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmChangePassword"));
+    setWindowTitle(QStringLiteral("修改密码"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    ComboBox1 = new QComboBox(this);
     Edit1 = new QLineEdit(this);
-    Edit1->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("用户名："), ComboBox1);
-    form->addRow(QStringLiteral("密码："), Edit1);
+    Edit2 = new QLineEdit(this);
+    Edit3 = new QLineEdit(this);
+    const QStringList captions{QStringLiteral("原密码"), QStringLiteral("新密码"), QStringLiteral("确认新密码")};
+    int i = 0;
+    for (QLineEdit *e : {Edit1, Edit2, Edit3}) {
+        e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        e->setEchoMode(QLineEdit::Password);
+        e->setAccessibleName(captions[i]);
+        form->addRow(captions[i], e);
+        ++i;
+    }
     lay->addLayout(form);
-    Message = new QLabel(this);
-    Message->setStyleSheet(QStringLiteral("color: #b00000"));
-    lay->addWidget(Message);
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("登录"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("退出"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    lay->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmLogin::tryLogin);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("修改密码"), this);
+    Button2 = new QPushButton(QStringLiteral("不修改"), this);
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    lay->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &TfrmChangePassword::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    DosMove::install(this);
+    setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 
-void TfrmLogin::loadPersons()
+void TfrmChangePassword::Button1Click()
 {
-    ComboBox1->clear();
-    Dataset *p = dtmdlBusiness ? dtmdlBusiness->adodtstPerson : nullptr;
-    if (!p || !p->isOpen())
+    if (!dtmdlBusiness)
         return;
-    const int nameIdx = p->fieldIndex(QStringLiteral("name"));
-    const int idIdx = p->fieldIndex(QStringLiteral("person_id"));
-    for (int r = 0; r < p->recordCount(); ++r)
-        ComboBox1->addItem(p->valueAt(r, nameIdx).toString().trimmed(), p->valueAt(r, idIdx));
-}
-
-void TfrmLogin::tryLogin()
-{
-    Dataset *p = dtmdlBusiness ? dtmdlBusiness->adodtstPerson : nullptr;
-    if (!p || ComboBox1->currentIndex() < 0 || !p->locate(QStringLiteral("person_id"), ComboBox1->currentData())) {
-        Message->setText(QStringLiteral("请选择用户。"));
+    DbError err;
+    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, CurrentPersonId, Edit1->text(),
+                                            Edit2->text(), Edit3->text(), &err);
+    for (QLineEdit *e : {Edit1, Edit2, Edit3})
+        e->clear();
+    if (r == PasswordChange::Changed) {
+        accept();
         return;
     }
-    if (!password::verify(p->str(QStringLiteral("pwhash")), Edit1->text())) {
-        Message->setText(QStringLiteral("密码错误，请重新输入。"));
-        Edit1->selectAll();
+    showMessage(this, QStringLiteral("操作提示"), passwordChangeMessage(r));
+    if (r == PasswordChange::WriteFailed)
+        reject();
+    else
         Edit1->setFocus();
-        return;
-    }
-    CurrentUserName = p->str(QStringLiteral("name"));
-    CurrentPersonId = p->str(QStringLiteral("person_id"));
-    CurrentDepartId = p->str(QStringLiteral("depart_id"));
-    CurrentDepart = p->str(QStringLiteral("depart"));
-    CurrentPosition = p->str(QStringLiteral("zhiwu"));
-    accept();
 }
 
 } // namespace kv

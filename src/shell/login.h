@@ -1,27 +1,56 @@
 #pragma once
-// The login window: the person signs in with a password; the login context is set from
-// the person's record.
+// The login window: the person is chosen from the list of persons and signs in with the
+// password; a correct password sets the login context. And the window in which the
+// signed-in person changes the password.
 #include <QDialog>
 
 class QComboBox;
-class QLineEdit;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace kv {
+
+class Dataset;
+class DosMove;
 
 class TfrmLogin : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmLogin(QWidget *parent = nullptr);
-    // Fills the person list from the person dataset of the main data module.
-    void loadPersons();
+    // Fills the list from the person dataset (default: the main data module's).
+    void loadPersons(Dataset *persons = nullptr);
 
-    QComboBox *ComboBox1 = nullptr; // persons
-    QLineEdit *Edit1 = nullptr;     // password
-    QLabel *Message = nullptr;
+    QComboBox *DBLookupComboBox1 = nullptr; // "编号": persons
+    QLineEdit *DBEdit1 = nullptr;           // "姓名": the chosen person's name
+    QLineEdit *Edit1 = nullptr;             // "密码"
+    QPushButton *Button1 = nullptr;         // "登录"
+    QPushButton *Button2 = nullptr;         // "退出"
+
+    // The sign-in: true when the password matched and the login context is set.
+    bool Button1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void tryLogin();
+    void personChosen(int index);
+    Dataset *persons_ = nullptr;
+    DosMove *dosMove_ = nullptr;
+};
+
+class TfrmChangePassword : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmChangePassword(QWidget *parent = nullptr);
+
+    QLineEdit *Edit1 = nullptr; // "原密码"
+    QLineEdit *Edit2 = nullptr; // "新密码"
+    QLineEdit *Edit3 = nullptr; // "确认新密码"
+    QPushButton *Button1 = nullptr; // "修改密码"
+    QPushButton *Button2 = nullptr; // "不修改"
+
+    void Button1Click();
 };
 
 extern TfrmLogin *frmLogin;

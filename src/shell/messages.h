@@ -1,0 +1,21 @@
+#pragma once
+// Message boxes of the shell. Every box goes through these two calls so that tests (and
+// any caller that must not block) can answer them through a hook.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kv {
+
+// Shows an information box with an OK button.
+void showMessage(QWidget *parent, const QString &title, const QString &text);
+// Asks a Yes/No question; true for Yes.
+bool askYesNo(QWidget *parent, const QString &title, const QString &text);
+
+// Replaces the boxes: `info` receives (title, text); `question` receives (title, text) and
+// answers. Passing empty functions restores the real boxes.
+void setMessageHooks(std::function<void(const QString &, const QString &)> info,
+                     std::function<bool(const QString &, const QString &)> question);
+
+} // namespace kv

@@ -1,0 +1,127 @@
+#include "statistics/tipstub.h"
+
+#include "data/db.h"
+#include "data/start.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+TfrmTip::TfrmTip(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmTip"));
+    setWindowTitle(QStringLiteral("今日提示"));
+    auto *lay = new QVBoxLayout(this);
+    auto *text = new QLabel(QStringLiteral("今日没有提示。"), this);
+    lay->addWidget(text);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(buttons);
+    resize(420, 240);
+}
+
+void TfrmTip::done(int r)
+{
+    TipPending = false;
+    QDialog::done(r);
+}
+
+static std::function<void(QWidget *)> &tipOpener()
+{
+    static std::function<void(QWidget *)> opener;
+    return opener;
+}
+
+void setTipOpener(std::function<void(QWidget *)> opener) { tipOpener() = std::move(opener); }
+
+void openTodayTips(QWidget *owner)
+{
+    if (tipOpener()) {
+        tipOpener()(owner);
+        return;
+    }
+    TfrmTip tip(owner);
+    tip.exec();
+}
+
+// A plain background when report/bkgd.jpg is missing.
+static QPixmap builtInBackground(const QSize &size)
+{
+    QPixmap pm(size.isEmpty() ? QSize(800, 600) : size);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0, QColor(0xf4, 0xf7, 0xfb));
+    g.setColorAt(1, QColor(0xd6, 0xe2, 0xf0));
+    p.fillRect(pm.rect(), g);
+    p.setPen(QColor(0x1f, 0x4e, 0x79));
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(36);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("Korvalis"));
+    f.setPixelSize(18);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(pm.rect().adjusted(0, 60, 0, 0), Qt::AlignCenter, QStringLiteral("外贸业务管理系统"));
+    return pm;
+}
+
+DashboardArea::DashboardArea(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlMain"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    pnlMervatec = new QWidget(this);
+    pnlMervatec->setObjectName(QStringLiteral("pnlMervatec"));
+    auto *inner = new QVBoxLayout(pnlMervatec);
+    inner->setContentsMargins(0, 0, 0, 0);
+    fcImager1 = new QLabel(pnlMervatec);
+    fcImager1->setObjectName(QStringLiteral("fcImager1"));
+    fcImager1->setAlignment(Qt::AlignCenter);
+    fcImager1->setMinimumSize(1, 1);
+    fcImager1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    fcImager1->setAccessibleName(QStringLiteral("背景图片"));
+    inner->addWidget(fcImager1);
+    lay->addWidget(pnlMervatec);
+    // A picture that cannot be read leaves the built-in background.
+    background_.load(QDir(installFolder()).filePath(QStringLiteral("report/bkgd.jpg")));
+    showBackground();
+}
+
+void DashboardArea::ShowTjPanel()
+{
+    AdjustPanelSize();
+    current_.clear();
+    showBackground();
+}
+
+void DashboardArea::AdjustPanelSize() { showBackground(); }
+
+void DashboardArea::showDashboard(const QString &caption)
+{
+    current_ = caption;
+    showBackground();
+}
+
+void DashboardArea::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    showBackground();
+}
+
+void DashboardArea::showBackground()
+{
+    const QSize size = fcImager1->size().isEmpty() ? QSize(800, 600) : fcImager1->size();
+    if (background_.isNull())
+        fcImager1->setPixmap(builtInBackground(size));
+    else
+        fcImager1->setPixmap(background_.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+}
+
+} // namespace kv

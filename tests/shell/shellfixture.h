@@ -1,0 +1,114 @@
+#pragma once
+// A business database with a few persons and their rights, for the shell's tests.
+#include "data/dataset.h"
+#include "data/db.h"
+#include "data/schema.h"
+#include "data/seed.h"
+#include "shell/logincontext.h"
+
+#include <QTest>
+#include <memory>
+
+namespace shelltest {
+
+// One permit row of a fixture person.
+struct Permit {
+    const char *item;
+    int kId;
+    int pId;
+    bool enter;
+    const char *scope;  // nullptr: left empty
+    bool modify = true;
+    bool price = true;
+};
+
+inline QString u(const char *s) { return QString::fromUtf8(s); }
+
+inline bool exec(const kv::Db &db, const QString &sql, const QVariantMap &p)
+{
+    kv::DbError err;
+    if (!db.exec(sql, p, &err)) {
+        qWarning("%s: %s %s", qPrintable(sql), qPrintable(err.message), qPrintable(err.cause));
+        return false;
+    }
+    return true;
+}
+
+inline bool addPerson(const kv::Db &db, const QString &id, const QString &name, const QString &departId,
+                      const QString &position, const QString &password, const QStringList &flags = {})
+{
+    QVariantMap p{{u("id"), id}, {u("name"), name}, {u("dep"), departId}, {u("pos"), position}};
+    if (!exec(db, u("insert into person (person_id, name, depart_id, zhiwu) values (:id, :name, :dep, :pos)"), p))
+        return false;
+    for (const QString &f : flags)
+        if (!exec(db, u("update person set %1=:on where person_id=:id").arg(f), {{u("on"), true}, {u("id"), id}}))
+            return false;
+    kv::DbError err;
+    return kv::seed::setPassword(db, id, password, &err);
+}
+
+inline bool addPermits(const kv::Db &db, const QString &personId, const std::vector<Permit> &rows)
+{
+    for (const Permit &r : rows) {
+        const QVariantMap p{{u("pid"), personId}, {u("item"), u(r.item)}, {u("k"), r.kId}, {u("p"), r.pId},
+                            {u("enter"), r.enter}, {u("modify"), r.modify}, {u("price"), r.price},
+                            {u("scope"), r.scope ? QVariant(u(r.scope)) : QVariant(QMetaType(QMetaType::QString))}};
+        if (!exec(db, u("insert into permit (person_id, item, k_id, p_id, enter, modify, export, price, new, scope, scope1)"
+                        " values (:pid, :item, :k, :p, :enter, :modify, :enter, :price, :enter, :scope, :scope)"), p))
+            return false;
+    }
+    return true;
+}
+
+// The seeded database ("001" admin, password "password", with the default rights) plus:
+//   "002" 张三, 业务员 of 业务一部 ("02"), password " 秘密 Pw": only "客户" (all records);
+//   "003" 李四, 部门经理 of 业务一部: the default rights (no verification item);
+//   "004" 王五, 财务 of 业务一部: 报价单 (own records, no change), 出口合同 (no scope),
+//         传真 (all), the reminder item 待付货款 (all, may change).
+// The administrator also holds 核销单管理.
+inline bool seedPersons(const kv::Db &db)
+{
+    kv::DbError err;
+    if (!kv::schema::createDatabase(db, &err, u("password"))) {
+        qWarning("%s %s", qPrintable(err.message), qPrintable(err.cause));
+        return false;
+    }
+    if (!exec(db, u("insert into depart (depart_id, depart) values (:id, :name)"), {{u("id"), u("02")}, {u("name"), u("业务一部")}}))
+        return false;
+    if (!addPermits(db, u("001"), {{"核销单管理", 600, 1, true, "全部"}}))
+        return false;
+    if (!addPerson(db, u("002"), u("张三"), u("02"), u("业务员"), u("秘密 Pw"), {u("caigou")})
+        || !addPermits(db, u("002"), {{"客户", 29, 28, true, "全部"}}))
+        return false;
+    if (!addPerson(db, u("003"), u("李四"), u("02"), u("部门经理"), u("pw3"), {u("showjhamt")})
+        || !kv::seed::grantDefaultRights(db, u("003"), &err))
+        return false;
+    return addPerson(db, u("004"), u("王五"), u("02"), u("财务"), u("pw4"), {u("mrtj")})
+        && addPermits(db, u("004"), {{"报价单", 8, 2, true, "本人", false},
+                                     {"出口合同", 13, 12, true, nullptr},
+                                     {"传真", 11, 2, true, "全部"},
+                                     {"待付货款", 50, 47, true, "全部"}});
+}
+
+// The person list with the department name looked up, as the main data module has it.
+struct PersonList {
+    std::unique_ptr<kv::Dataset> departs;
+    std::unique_ptr<kv::Dataset> persons;
+    explicit PersonList(const kv::Db &db)
+        : departs(std::make_unique<kv::Dataset>(db)), persons(std::make_unique<kv::Dataset>(db))
+    {
+        departs->setSql(u("select * from depart order by depart_id"));
+        departs->open();
+        persons->setSql(u("select * from person order by person_id"));
+        persons->addLookupField(u("depart"), u("depart_id"), departs.get(), u("depart_id"), u("depart"));
+        persons->open();
+    }
+    // Signs `id` in without a password (for tests of what follows the sign-in).
+    void signIn(const QString &id)
+    {
+        QVERIFY(persons->locate(u("person_id"), id));
+        kv::applySignIn(*persons);
+    }
+};
+
+} // namespace shelltest

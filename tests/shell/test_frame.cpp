@@ -1,0 +1,322 @@
+// The main window: what an activation refreshes, the tree it builds once, the dispatch to
+// registered pages with their own rights, today's reminders, and the exit with its backup.
+#include "shellfixture.h"
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/start.h"
+#include "shell/business.h"
+#include "shell/messages.h"
+#include "shell/pagearea.h"
+#include "shell/pagegrid.h"
+#include "statistics/tipstub.h"
+#include "support/testdb.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace kv;
+using shelltest::u;
+
+namespace {
+
+// A list page that records its loads.
+class RecordingPage : public ListPage {
+public:
+    explicit RecordingPage(QWidget *parent) : ListPage(parent)
+    {
+        grid = new PageGrid(u("testGrid"), dtmdlBusiness->adodtstPerson, this);
+        auto *lay = new QVBoxLayout(this);
+        lay->addWidget(grid);
+    }
+    void load(const PageContext &ctx) override
+    {
+        ListPage::load(ctx);
+        loads.append(ctx);
+    }
+    QString pageTitle() const override { return u("当前功能：报价单处理"); }
+    PageGrid *grid;
+    QList<PageContext> loads;
+};
+
+void setTip(const QString &value)
+{
+    QSettings s(u("Dravon"), u("Korvalis"));
+    if (value.isNull())
+        s.remove(u("Tip"));
+    else
+        s.setValue(u("Tip"), value);
+}
+
+} // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
+        home_ = kvtest::tempHome();
+        qputenv("KORVALIS_HOME", home_.toUtf8());
+        {
+            DbError err;
+            auto db = Db::openSqlite(u("frame.seed"), home_ + u("/dat/business.db"), &err);
+            QVERIFY(db);
+            QVERIFY(shelltest::seedPersons(*db));
+            db->close();
+        }
+        dtmdlBusiness = new TdtmdlBusiness(this);
+        dtmdlDocument = new TdtmdlDocument(this);
+        DbError err;
+        QVERIFY2(dtmdlBusiness->DataModuleCreate(&err), qPrintable(err.cause));
+        QVERIFY2(dtmdlDocument->DataModuleCreate(&err), qPrintable(err.cause));
+        registerPage(u("报价单"), [](QWidget *parent) { return new RecordingPage(parent); });
+    }
+
+    void init()
+    {
+        questions_.clear();
+        messages_.clear();
+        answers_.clear();
+        setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
+                        [this](const QString &, const QString &text) {
+                            questions_ << text;
+                            return answers_.isEmpty() ? false : answers_.takeFirst();
+                        });
+        tips_ = 0;
+        setTipOpener([this](QWidget *) {
+            ++tips_;
+            TipPending = false; // as the reminders window does when it closes
+        });
+        TipPending = true;
+        ShowPermitMessage = false;
+        setTip(u("1"));
+    }
+
+    void cleanup()
+    {
+        delete frm_;
+        frm_ = nullptr;
+        setMessageHooks({}, {});
+        setTipOpener({});
+    }
+
+    void activation_data()
+    {
+        QTest::addColumn<QString>("person");
+        QTest::addColumn<bool>("executive");
+        QTest::addColumn<bool>("updatePrice");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("administrator") << u("001") << true << true << u("当前登录者：admin   部门：总经理室  职务：系统管理员");
+        QTest::newRow("department manager") << u("003") << false << false << u("当前登录者：李四   部门：业务一部  职务：部门经理");
+        QTest::newRow("finance") << u("004") << false << false << u("当前登录者：王五   部门：业务一部  职务：财务");
+    }
+    void activation()
+    {
+        QFETCH(QString, person);
+        QFETCH(bool, executive);
+        QFETCH(bool, updatePrice);
+        QFETCH(QString, status);
+        open(person);
+        QCOMPARE(frm_->windowTitle(), u("《Korvalis》单机版 V4.78"));
+        QCOMPARE(frm_->statusPanel[0]->text(), status);
+        for (QAction *a : {frm_->N4, frm_->N17, frm_->N10, frm_->N11, frm_->N43})
+            QCOMPARE(a->isEnabled(), executive);
+        QCOMPARE(frm_->N44->isEnabled(), updatePrice);
+        QCOMPARE(frm_->nMr->isEnabled(), person != u("003")); // 003 lacks mrtj
+        QVERIFY(!frm_->nCust->isVisible());
+        QCOMPARE(frm_->pnlClient->RadioButton4->text(), u("30天内资料"));
+        QVERIFY(!frm_->pageAreaShown());
+        QVERIFY(TreeBuilt);
+        QCOMPARE(PictureWidth, 600);
+        // Every command says what it does.
+        const auto actions = frm_->findChildren<QAction *>();
+        for (QAction *a : actions)
+            QVERIFY2(a->isSeparator() || !a->text().isEmpty() || a->menu(), qPrintable(a->objectName()));
+        if (person == u("001"))
+            shot(frm_, "frame");
+    }
+
+    void treeOnce()
+    {
+        open(u("002"));
+        const QString expected = u("+ Korvalis\n  + 客户关系管理\n    + 客户信息\n      大客户\n      重要客户\n      潜在客户\n      特殊客户\n");
+        QCOMPARE(frm_->treeText(), expected);
+        // Rights that change during the run show at the next start only.
+        QVERIFY(shelltest::addPermits(dtmdlBusiness->ADOConnection1, u("002"), {{"传真", 11, 2, true, "全部"}}));
+        frm_->FormActivate();
+        QCOMPARE(frm_->treeText(), expected);
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("delete from permit where person_id='002' and item=:i"), {{u("i"), u("传真")}}));
+    }
+
+    void dispatch()
+    {
+        open(u("004"));
+        QVERIFY(frm_->selectNode(u("报价单")));
+        QVERIFY(frm_->pageAreaShown());
+        auto *page = dynamic_cast<RecordingPage *>(frm_->pnlClient->currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->loads.size(), 1);
+        QCOMPARE(page->rights().viewScope, 3);
+        QVERIFY(!page->rights().modify);
+        QCOMPARE(ViewScope, 3);
+        QVERIFY(!ModifyRight);
+        QVERIFY(page->loads.first().periodOn);
+        QCOMPARE(page->loads.first().periodStart, QDate(QDate::currentDate().year(), 1, 1));
+        QCOMPARE(frm_->pnlClient->Label7->text(), u("当前功能：报价单处理"));
+        QVERIFY(frm_->statusPanel[1]->text().startsWith(u("响应时间：")));
+        QVERIFY(frm_->statusPanel[1]->text().endsWith(u("秒")));
+        QVERIFY(!DashboardPending);
+
+        // The reminder probe of an activation checks 待付货款 (may change, all records) for its
+        // own sake: the page keeps its rights, and so do the globals.
+        frm_->FormActivate();
+        QCOMPARE(ViewScope, 3);
+        QVERIFY(!ModifyRight);
+        QCOMPARE(ScopeFilter, u(" where salesman=:scope_salesman"));
+        QCOMPARE(page->rights().viewScope, 3);
+
+        // Mode and period buttons reload the page.
+        frm_->pnlClient->RadioButton6->click();
+        QCOMPARE(page->loads.size(), 2);
+        QVERIFY(page->loads.last().statisticsMode);
+        QVERIFY(page->grid->statisticsMode());
+        frm_->pnlClient->RadioButton2->click();
+        QCOMPARE(page->loads.size(), 3);
+        QVERIFY(!page->loads.last().periodOn);
+        frm_->pnlClient->SpeedButton15->click(); // refresh only with "以往数据"
+        QCOMPARE(page->loads.size(), 3);
+        frm_->pnlClient->RadioButton5->click();
+        QVERIFY(!page->grid->statisticsMode());
+
+        // A node whose check refuses hides the page area and leaves the page's rights.
+        ShowPermitMessage = true;
+        QVERIFY(frm_->selectNode(u("出口合同")));
+        QVERIFY(!frm_->pageAreaShown());
+        QCOMPARE(messages_, QStringList{permitRefusedText()});
+        QCOMPARE(ViewScope, 3);
+
+        // A page not built yet shows an empty page area.
+        QVERIFY(frm_->selectNode(u("传真")));
+        QVERIFY(frm_->pageAreaShown());
+        QVERIFY(frm_->pnlClient->showsEmptyPage());
+        QCOMPARE(ViewScope, 1);
+
+        // Group nodes show the dashboard area.
+        QVERIFY(frm_->selectNode(u("我的合同")));
+        QVERIFY(!frm_->pageAreaShown());
+        QVERIFY(frm_->selectNode(u("Korvalis")));
+        QVERIFY(!frm_->pageAreaShown());
+    }
+
+    void partyControls()
+    {
+        open(u("001"));
+        QVERIFY(frm_->selectNode(u("大客户")));
+        QVERIFY(frm_->pageAreaShown());
+        QVERIFY(frm_->pnlClient->RadioButton1->isHidden());
+        QVERIFY(frm_->pnlClient->SpeedButton15->isHidden());
+        QVERIFY(!frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(frm_->selectNode(u("备忘录")));
+        QVERIFY(frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(frm_->selectNode(u("出口合同")));
+        QVERIFY(!frm_->pnlClient->RadioButton1->isHidden());
+        QVERIFY(!frm_->pnlClient->GroupBox1->isHidden());
+        shot(frm_, "pagearea");
+    }
+
+    void tips_data()
+    {
+        QTest::addColumn<QString>("person");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("missing") << u("004") << QString() << 1 << true;
+        QTest::newRow("zero") << u("004") << u("0") << 1 << true;
+        QTest::newRow("off") << u("004") << u("1") << 0 << true; // left as it was
+        QTest::newRow("no reminder items") << u("002") << QString() << 0 << false;
+    }
+    void tips()
+    {
+        QFETCH(QString, person);
+        QFETCH(QString, tip);
+        QFETCH(int, opened);
+        QFETCH(bool, message);
+        setTip(tip);
+        ShowPermitMessage = true;
+        open(person);
+        frm_->FormActivate(); // a dialog closed: the reminders do not open again
+        QCOMPARE(tips_, opened);
+        QCOMPARE(ShowPermitMessage, message);
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void exit_data()
+    {
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("stay") << QList<bool>{false} << false << false;
+        QTest::newRow("no backup") << QList<bool>{true, false} << true << false;
+        QTest::newRow("backup") << QList<bool>{true, true} << true << true;
+    }
+    void exit()
+    {
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, closed);
+        QFETCH(bool, backup);
+        QDir(home_ + u("/backup")).removeRecursively();
+        open(u("001"));
+        answers_ = answers;
+        QCOMPARE(frm_->close(), closed);
+        QCOMPARE(questions_.first(), u("确认退出系统吗？"));
+        QCOMPARE(questions_.size(), answers.size());
+        if (answers.size() > 1)
+            QCOMPARE(questions_.at(1), u("退出前备份数据？"));
+        const QString file = home_ + u("/backup/business.db");
+        QCOMPARE(QFileInfo::exists(file), backup);
+        if (backup) {
+            QVERIFY(messages_.isEmpty());
+            DbError err;
+            auto copy = Db::openSqlite(u("frame.backup"), file, &err);
+            QVERIFY(copy);
+            QCOMPARE(copy->scalar(u("select count(*) from person")).toInt(), 4);
+            copy->close();
+        }
+    }
+
+private:
+    void open(const QString &person)
+    {
+        QVERIFY(dtmdlBusiness->adodtstPerson->requery());
+        QVERIFY(dtmdlBusiness->adodtstPerson->locate(u("person_id"), person));
+        applySignIn(*dtmdlBusiness->adodtstPerson);
+        frm_ = new TfrmBusiness;
+        frm_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm_));
+        frm_->FormActivate();
+    }
+    static void shot(QWidget *w, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(dir + u("/") + QString::fromLatin1(name) + u(".png"));
+    }
+
+    QString home_;
+    TfrmBusiness *frm_ = nullptr;
+    QStringList questions_, messages_;
+    QList<bool> answers_;
+    int tips_ = 0;
+};
+
+QTEST_MAIN(TestFrame)
+#include "test_frame.moc"

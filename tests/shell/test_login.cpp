@@ -1,0 +1,206 @@
+// Signing in: the person level, the password against its salted hash, the login context,
+// the password change, and the login window with its keyboard movement.
+#include "shellfixture.h"
+#include "shell/login.h"
+#include "shell/messages.h"
+#include "shell/rights.h"
+#include "support/testdb.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kv;
+using shelltest::u;
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        setMessageHooks({}, {});
+        clearSignIn();
+    }
+
+    void levels_data()
+    {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<int>("level");
+        QTest::newRow("administrator") << u("系统管理员") << 0;
+        QTest::newRow("general manager") << u("总经理") << 1;
+        QTest::newRow("department manager") << u("部门经理") << 2;
+        QTest::newRow("salesman") << u("业务员") << 3;
+        QTest::newRow("finance") << u("财务") << 3;
+        QTest::newRow("purchaser") << u("采购员") << 3;
+        QTest::newRow("follow-up") << u("跟单员") << 3;
+        QTest::newRow("empty") << QString() << 3;
+        QTest::newRow("padded") << u("总经理  ") << 1;
+        QTest::newRow("near miss") << u("系统管理") << 3;
+    }
+    void levels()
+    {
+        QFETCH(QString, position);
+        QFETCH(int, level);
+        QCOMPARE(personLevel(position), level);
+    }
+
+    void passwords_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("exact") << u("秘密 Pw") << true;
+        QTest::newRow("blanks around") << u("  秘密 Pw ") << true;
+        QTest::newRow("other case") << u("秘密 pw") << false;
+        QTest::newRow("wrong") << u("password") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void passwords()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, matches);
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(shelltest::seedPersons(db));
+        shelltest::PersonList people(db);
+        QVERIFY(people.persons->locate(u("person_id"), u("002")));
+        QCOMPARE(passwordMatches(*people.persons, typed), matches);
+        // The plain column is never used: a person whose `password` holds the text is refused.
+        QVERIFY(shelltest::exec(db, u("update person set password=:p, pwhash=null where person_id='002'"), {{u("p"), typed}}));
+        QVERIFY(people.persons->requery());
+        QVERIFY(people.persons->locate(u("person_id"), u("002")));
+        QVERIFY(!passwordMatches(*people.persons, typed));
+    }
+
+    // Every sign-in writes the whole context; the next person's leaves nothing of the first.
+    void context_data() { kvtest::addDbKinds(); }
+    void context()
+    {
+        KVTEST_DB(db);
+        QVERIFY(shelltest::seedPersons(db));
+        shelltest::PersonList people(db);
+        people.signIn(u("001"));
+        QCOMPARE(CurrentUserName, u("admin"));
+        QCOMPARE(CurrentUserLevel, 0);
+        QVERIFY(hasRight(Right::sp));
+        QVERIFY(hasRight(Right::cpcjtj));
+        ViewScope = 1;
+        ModifyRight = true;
+
+        people.signIn(u("004"));
+        QCOMPARE(CurrentUserName, u("王五"));
+        QCOMPARE(CurrentPersonId, u("004"));
+        QCOMPARE(CurrentDepartId, u("02"));
+        QCOMPARE(CurrentDepart, u("业务一部"));
+        QCOMPARE(CurrentPosition, u("财务"));
+        QCOMPARE(CurrentUserLevel, 3);
+        QCOMPARE(ScopeWhereDepart, u(" where depart=:scope_depart"));
+        QCOMPARE(ScopeWhereSalesman, u(" where salesman=:scope_salesman"));
+        QCOMPARE(ScopeWhereDepartId, u(" where depart_id=:scope_depart_id"));
+        const QVariantMap params = scopeParams();
+        QCOMPARE(params.value(u("scope_depart")).toString(), u("业务一部"));
+        QCOMPARE(params.value(u("scope_salesman")).toString(), u("王五"));
+        QCOMPARE(params.value(u("scope_depart_id")).toString(), u("02"));
+        for (int i = 0; i < RightCount; ++i)
+            QCOMPARE(PersonRights[size_t(i)], personRightFields()[i] == u("mrtj"));
+        QVERIFY(!ModifyRight);
+        QCOMPARE(ViewScope, int(ScopeMissing));
+        // A department name with a quote stays a bound value.
+        QVERIFY(shelltest::exec(db, u("update depart set depart=:d where depart_id='02'"), {{u("d"), u("O'Neil部")}}));
+        QVERIFY(people.departs->requery());
+        people.signIn(u("004"));
+        auto q = db.exec(u("select count(*) from person") + ScopeWhereDepartId, scopeParams());
+        QVERIFY(q && q->next());
+        QCOMPARE(q->value(0).toInt(), 3);
+    }
+
+    void changePassword_data()
+    {
+        QTest::addColumn<QString>("oldPw");
+        QTest::addColumn<QString>("newPw");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<int>("result");
+        QTest::newRow("changed") << u(" pw4 ") << u("新的") << u("新的 ") << int(PasswordChange::Changed);
+        QTest::newRow("wrong old") << u("PW4") << u("x") << u("x") << int(PasswordChange::WrongOld);
+        QTest::newRow("mismatch") << u("pw4") << u("x") << u("y") << int(PasswordChange::Mismatch);
+        QTest::newRow("empty") << u("pw4") << QString() << u("  ") << int(PasswordChange::Empty);
+    }
+    void changePassword()
+    {
+        QFETCH(QString, oldPw);
+        QFETCH(QString, newPw);
+        QFETCH(QString, confirm);
+        QFETCH(int, result);
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(shelltest::seedPersons(db));
+        QCOMPARE(int(kv::changePassword(db, u("004"), oldPw, newPw, confirm)), result);
+        shelltest::PersonList people(db);
+        QVERIFY(people.persons->locate(u("person_id"), u("004")));
+        const bool changed = result == int(PasswordChange::Changed);
+        QCOMPARE(passwordMatches(*people.persons, u("新的")), changed);
+        QCOMPARE(passwordMatches(*people.persons, u("pw4")), !changed);
+        // Nobody else's password moved.
+        QVERIFY(people.persons->locate(u("person_id"), u("003")));
+        QVERIFY(passwordMatches(*people.persons, u("pw3")));
+    }
+
+    void window()
+    {
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(shelltest::seedPersons(db));
+        shelltest::PersonList people(db);
+        QStringList shown;
+        setMessageHooks([&](const QString &title, const QString &text) { shown << title + u(":") + text; }, {});
+
+        TfrmLogin login;
+        login.loadPersons(people.persons.get());
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        login.activateWindow();
+        QCOMPARE(login.DBLookupComboBox1->count(), 4);
+        QVERIFY(login.DBEdit1->text().isEmpty());
+        QVERIFY(login.Edit1->toolTip().indexOf(u("password")) < 0);
+
+        // Enter and Down move on, Up moves back; the read-only name box is passed over.
+        login.DBLookupComboBox1->setFocus();
+        QTRY_VERIFY(login.DBLookupComboBox1->hasFocus());
+        QTest::keyClick(login.DBLookupComboBox1, Qt::Key_Down);
+        QVERIFY(login.Edit1->hasFocus());
+        QVERIFY(!login.Button2->isEnabled());
+        QTest::keyClick(login.Edit1, Qt::Key_Up);
+        QVERIFY(login.DBLookupComboBox1->hasFocus());
+        QVERIFY(login.Button2->isEnabled());
+        QTest::keyClick(login.DBLookupComboBox1, Qt::Key_Return);
+        QVERIFY(login.Edit1->hasFocus());
+        QCOMPARE(login.DBLookupComboBox1->currentIndex(), -1);
+
+        // Nobody chosen: the first person answers.
+        login.Edit1->setText(u("pw4"));
+        QVERIFY(!login.Button1Click());
+        QCOMPARE(shown, QStringList{u("操作提示:密码错误")});
+        QVERIFY(login.Button2->isEnabled());
+        QVERIFY(login.isVisible());
+        QVERIFY(CurrentPersonId.isEmpty());
+
+        login.DBLookupComboBox1->setCurrentIndex(3);
+        QCOMPARE(login.DBEdit1->text(), u("王五"));
+        login.Edit1->setFocus();
+        login.Edit1->setText(u("pw4 "));
+        QTest::keyClick(login.Edit1, Qt::Key_Return);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentPersonId, u("004"));
+        QCOMPARE(CurrentDepart, u("业务一部"));
+        shot(&login, "login");
+    }
+
+private:
+    static void shot(QWidget *w, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(dir + u("/") + QString::fromLatin1(name) + u(".png"));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"

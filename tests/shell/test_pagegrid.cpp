@@ -1,0 +1,67 @@
+// The page grid: selection commands, footers with sums in statistics mode, and column
+// widths that outlive the grid.
+#include "data/dataset.h"
+#include "shell/pagegrid.h"
+#include "support/testdb.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSettings>
+#include <QTableView>
+#include <QtTest>
+
+using namespace kv;
+
+class TestPageGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
+
+    void grid()
+    {
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(db.exec(QStringLiteral("create table t (id integer primary key, name text, amount double)")));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(db.exec(QStringLiteral("insert into t values (:id, :n, :a)"),
+                            {{QStringLiteral("id"), i}, {QStringLiteral("n"), QStringLiteral("行%1").arg(i)},
+                             {QStringLiteral("a"), i * 1.25}}));
+        Dataset ds(db);
+        ds.setSql(QStringLiteral("select id, name, amount from t order by id"));
+        QVERIFY(ds.open());
+
+        PageGrid g(QStringLiteral("gridT"), &ds);
+        g.resize(500, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.setFooterSums({QStringLiteral("amount")});
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(7.5, 'f', 2));
+        QCOMPARE(g.footerText(QStringLiteral("name")), QString());
+
+        // Edit mode hides the group panel and footer; statistics mode shows them.
+        auto *footer = g.findChild<QWidget *>(QStringLiteral("footer"));
+        auto *groupPanel = g.findChild<QWidget *>(QStringLiteral("groupPanel"));
+        QVERIFY(footer->isHidden() && groupPanel->isHidden());
+        g.setStatisticsMode(true);
+        QVERIFY(!footer->isHidden() && !groupPanel->isHidden());
+
+        g.selectAll();
+        QCOMPARE(g.selectedRows(), (QList<int>{0, 1, 2}));
+        g.view()->selectionModel()->clearSelection();
+        g.view()->selectRow(1);
+        g.invertSelection();
+        QCOMPARE(g.selectedRows(), (QList<int>{0, 2}));
+
+        // A changed value changes the sum.
+        QVERIFY(ds.moveTo(0));
+        ds.setValue(QStringLiteral("amount"), 10.0);
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(16.25, 'f', 2));
+
+        g.view()->horizontalHeader()->resizeSection(1, 177);
+        PageGrid again(QStringLiteral("gridT"), &ds);
+        again.setColumns({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount")});
+        QCOMPARE(again.view()->columnWidth(1), 177);
+    }
+};
+
+QTEST_MAIN(TestPageGrid)
+#include "test_pagegrid.moc"
