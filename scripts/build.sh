@@ -11,5 +11,4 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 fi
-# -l keeps several builds on one machine from overloading it.
-cmake --build "$BUILD_DIR" -j"$(nproc)" "$@" -- -l"$(nproc)"
+cmake --build "$BUILD_DIR" -j"${KV_JOBS:-$(nproc)}" "$@"
