@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 DATA="$PWD/build/pgdata"
-PORT=54329
+PORT="${KV_PG_PORT:-54329}"
 RUNAS=()
 if [ "$(id -u)" -eq 0 ]; then RUNAS=(runuser -u postgres --); fi
 mkdir -p build
