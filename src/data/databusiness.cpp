@@ -9,6 +9,16 @@ TdtmdlBusiness *dtmdlBusiness = nullptr;
 TdtmdlBusiness::TdtmdlBusiness(QObject *parent) : DataModule(QStringLiteral("TdtmdlBusiness"), parent)
 {
     declareDatasets();
+    adodtstPerson = dataset(QStringLiteral("adodtstPerson"));
+    adodtstCurency = dataset(QStringLiteral("adodtstCurency"));
+    adodtstUnit = dataset(QStringLiteral("adodtstUnit"));
+    adodtstBianma = dataset(QStringLiteral("adodtstBianma"));
+    adodtstDepart = dataset(QStringLiteral("adodtstDepart"));
+    adodtstMimaSet = dataset(QStringLiteral("adodtstMimaSet"));
+    adoprice_unit = dataset(QStringLiteral("adoprice_unit"));
+    adodtstCompany = dataset(QStringLiteral("adodtstCompany"));
+    adodtstStatename = dataset(QStringLiteral("adodtstStatename"));
+    adodtstPackage = dataset(QStringLiteral("adodtstPackage"));
 }
 
 QStringList TdtmdlBusiness::lookupOrder()
@@ -19,27 +29,16 @@ QStringList TdtmdlBusiness::lookupOrder()
             QStringLiteral("adodtstPackage")};
 }
 
-void TdtmdlBusiness::declareDatasets()
-{
-    adodtstPerson = make(QStringLiteral("adodtstPerson"), QStringLiteral("select * from person order by person_id"), true);
-    adodtstDepart = make(QStringLiteral("adodtstDepart"), QStringLiteral("select * from depart order by depart_id"), true);
-    adodtstBianma = make(QStringLiteral("adodtstBianma"), QStringLiteral("select * from bianma"), true);
-    adodtstCompany = make(QStringLiteral("adodtstCompany"), QStringLiteral("select * from company"), true);
-    adodtstCurency = make(QStringLiteral("adodtstCurency"), QStringLiteral("select * from curency where cyhb='常用' order by curency"), true);
-    adodtstUnit = make(QStringLiteral("adodtstUnit"), QStringLiteral("select * from gunit"), true);
-    adodtstStatename = make(QStringLiteral("adodtstStatename"), QStringLiteral("select * from statename where cybz='常用' order by gjmc_e"), true);
-    adodtstPackage = make(QStringLiteral("adodtstPackage"), QStringLiteral("select * from package"), true);
-    adoprice_unit = make(QStringLiteral("adoprice_unit"), QStringLiteral("select * from price_unit"));
-    adodtstMimaSet = make(QStringLiteral("adodtstMimaSet"), QStringLiteral("select * from mimaset"), true);
-    // The person's department name is looked up by its department number.
-    adodtstPerson->addLookupField(QStringLiteral("depart"), QStringLiteral("depart_id"), adodtstDepart,
-                                  QStringLiteral("depart_id"), QStringLiteral("depart"));
-}
-
 bool TdtmdlBusiness::DataModuleCreate(DbError *err)
 {
     DatabaseKind = DbEmbedded;
     return DataConnection(err);
+}
+
+bool TdtmdlBusiness::DataModuleCreate(const Db &db, DbError *err)
+{
+    DatabaseKind = DbEmbedded;
+    return connectWith(db, err);
 }
 
 bool TdtmdlBusiness::DataConnection(DbError *err)
@@ -48,9 +47,16 @@ bool TdtmdlBusiness::DataConnection(DbError *err)
     auto db = Db::openBusiness(QStringLiteral("TdtmdlBusiness.ADOConnection1"), err);
     if (!db)
         return false;
-    ADOConnection1 = *db;
+    return connectWith(*db, err);
+}
+
+bool TdtmdlBusiness::connectWith(const Db &db, DbError *err)
+{
+    ADOConnection1 = db;
     DatabaseKind = ADOConnection1.kind();
     conn_ = ADOConnection1;
+    bindConnection();
+    installRules(ruleContext());
     return openInOrder(lookupOrder(), err);
 }
 
@@ -62,6 +68,9 @@ bool TdtmdlBusiness::connectExchange(int which, const QString &file, DbError *er
     if (!db)
         return false;
     target = *db;
+    bindExchange(which, target);
+    if (DataModule *doc = DataModule::live(QStringLiteral("TdtmdlDocument")))
+        doc->bindExchange(which, target);
     return true;
 }
 

@@ -14,11 +14,13 @@ public:
     // Creation: sets DatabaseKind, connects ADOConnection1 and opens the lookup datasets in
     // order. Returns false with `err` set when the database cannot be opened.
     bool DataModuleCreate(DbError *err);
+    // The same on a connection that is already open (tests, tools).
+    bool DataModuleCreate(const Db &db, DbError *err);
     bool DataConnection(DbError *err);
     // Kept for the many callers that invoke it before saving or reopening: does nothing.
     void ConnectDatabase() {}
     // Opens an exchange file (laid out like the business database) on ADOConnection2
-    // (export) or ADOConnection3 (import).
+    // (export) or ADOConnection3 (import) and binds the exchange datasets of both modules.
     bool connectExchange(int which, const QString &file, DbError *err);
 
     Db ADOConnection1;
@@ -40,7 +42,16 @@ public:
     static QStringList lookupOrder();
 
 private:
+    bool connectWith(const Db &db, DbError *err);
     void declareDatasets();
+    void declarePersons();
+    void declareCodeTables();
+    void declareCatalogue();
+    void declarePartners();
+    void declareQuotations();
+    void declareContracts();
+    void declareExchange();
+    void declareGeneral();
 };
 
 extern TdtmdlBusiness *dtmdlBusiness;

@@ -1,5 +1,6 @@
 #include "data/documentdata.h"
 
+#include "data/databusiness.h"
 #include "data/globals.h"
 
 #include <QDir>
@@ -12,6 +13,14 @@ TdtmdlDocument *dtmdlDocument = nullptr;
 TdtmdlDocument::TdtmdlDocument(QObject *parent) : DataModule(QStringLiteral("TdtmdlDocument"), parent)
 {
     declareDatasets();
+    adodtstPay = dataset(QStringLiteral("adodtstPay"));
+    adodtstTrade = dataset(QStringLiteral("adodtstTrade"));
+    adodtstMidname = dataset(QStringLiteral("adodtstMidname"));
+    adoPrice_unit = dataset(QStringLiteral("adoPrice_unit"));
+    adodtstYuqi = dataset(QStringLiteral("adodtstYuqi"));
+    adoYsfs = dataset(QStringLiteral("adoYsfs"));
+    adodtstBank = dataset(QStringLiteral("adodtstBank"));
+    adoLookupCustomer = dataset(QStringLiteral("adoLookupCustomer"));
 }
 
 QStringList TdtmdlDocument::lookupOrder()
@@ -21,21 +30,14 @@ QStringList TdtmdlDocument::lookupOrder()
             QStringLiteral("adodtstBank"), QStringLiteral("adoLookupCustomer")};
 }
 
-void TdtmdlDocument::declareDatasets()
-{
-    adodtstPay = make(QStringLiteral("adodtstPay"), QStringLiteral("select * from pay"), true);
-    adodtstTrade = make(QStringLiteral("adodtstTrade"), QStringLiteral("select * from trade"), true);
-    adodtstMidname = make(QStringLiteral("adodtstMidname"), QStringLiteral("select * from midname where invoice_id=:invoice_id"), true);
-    adoPrice_unit = make(QStringLiteral("adoPrice_unit"), QStringLiteral("select * from price_unit"), true);
-    adodtstYuqi = make(QStringLiteral("adodtstYuqi"), QStringLiteral("select * from yuqi"), true);
-    adoYsfs = make(QStringLiteral("adoYsfs"), QStringLiteral("select * from ysfs"));
-    adodtstBank = make(QStringLiteral("adodtstBank"), QStringLiteral("select * from bank"));
-    adoLookupCustomer = make(QStringLiteral("adoLookupCustomer"), QStringLiteral("select * from customer"));
-}
-
 bool TdtmdlDocument::DataModuleCreate(DbError *err)
 {
     return DataConnect(err);
+}
+
+bool TdtmdlDocument::DataModuleCreate(const Db &db, DbError *err)
+{
+    return connectWith(db, err);
 }
 
 bool TdtmdlDocument::DataConnect(DbError *err)
@@ -44,10 +46,24 @@ bool TdtmdlDocument::DataConnect(DbError *err)
     auto db = Db::openBusiness(QStringLiteral("TdtmdlDocument.ADOConnection1"), err);
     if (!db)
         return false;
-    ADOConnection1 = *db;
+    return connectWith(*db, err);
+}
+
+bool TdtmdlDocument::connectWith(const Db &db, DbError *err)
+{
+    ADOConnection1 = db;
     DatabaseKind = ADOConnection1.kind();
     conn_ = ADOConnection1;
     dbaseFolder_ = QDir(installFolder()).filePath(QStringLiteral("dbf"));
+    bindConnection();
+    // The exchange datasets use the main module's exchange connections.
+    if (auto *business = qobject_cast<TdtmdlBusiness *>(DataModule::live(QStringLiteral("TdtmdlBusiness")))) {
+        if (business->ADOConnection2.isValid())
+            bindExchange(2, business->ADOConnection2);
+        if (business->ADOConnection3.isValid())
+            bindExchange(3, business->ADOConnection3);
+    }
+    installRules(ruleContext());
     return openInOrder(lookupOrder(), err);
 }
 

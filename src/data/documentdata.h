@@ -12,6 +12,8 @@ public:
     explicit TdtmdlDocument(QObject *parent = nullptr);
 
     bool DataModuleCreate(DbError *err);
+    // The same on a connection that is already open (tests, tools).
+    bool DataModuleCreate(const Db &db, DbError *err);
     bool DataConnect(DbError *err);
     // The dBase folder connection: connected on demand by the dBase export. Returns false
     // with a message when the folder cannot be used.
@@ -32,7 +34,17 @@ public:
     static QStringList lookupOrder();
 
 private:
+    bool connectWith(const Db &db, DbError *err);
     void declareDatasets();
+    void declareDocuments();
+    void declareCosts();
+    void declarePayments();
+    void declareVerification();
+    void declareWarehouse();
+    void declareFaxes();
+    void declareSettings();
+    void declareExchange();
+    void declareGeneral();
     QString dbaseFolder_;
 };
 
