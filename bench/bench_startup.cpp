@@ -98,8 +98,9 @@ int main(int argc, char **argv)
             QElapsedTimer one;
             one.start();
             d->requery();
+            const qint64 ms = one.elapsed();
             std::printf("  %-16s %-20s %7d rows %6lld ms\n", qPrintable(m->objectName()), qPrintable(name),
-                        d->recordCount(), one.elapsed());
+                        d->recordCount(), static_cast<long long>(ms));
         }
     }
     // The lookup of a customer's short name through the start-up dataset.
@@ -115,6 +116,7 @@ int main(int argc, char **argv)
     Dataset *catalogue = business.dataset(QStringLiteral("adodtstCommodity"));
     one.restart();
     catalogue->open();
-    std::printf("  adodtstCommodity %d rows %lld ms (not opened at start-up)\n", catalogue->recordCount(), one.elapsed());
+    std::printf("  adodtstCommodity %d rows %lld ms (not opened at start-up)\n", catalogue->recordCount(),
+                static_cast<long long>(one.elapsed()));
     return 0;
 }

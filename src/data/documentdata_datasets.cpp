@@ -203,7 +203,9 @@ void TdtmdlDocument::declareFaxes()
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("email"), QStringLiteral("shipagent_id"), QStringLiteral("adodtstShipagent"), QStringLiteral("email"), QStringLiteral("cust_id"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("address"), QStringLiteral("shipagent_id"), QStringLiteral("adodtstShipagent"), QStringLiteral("address"), QStringLiteral("cust_id"));
     make(QStringLiteral("adodtstSupplier"), QStringLiteral("select * from customer"), Immediate);
-    make(QStringLiteral("adoLookupCustomer"), QStringLiteral("select * from customer"), Immediate);
+    // Opened at start-up and only ever a lookup source of partner names and short names:
+    // it reads those columns alone, so the login stays fast on a large partner table.
+    make(QStringLiteral("adoLookupCustomer"), QStringLiteral("select cust_id, customer, brief from customer"), Immediate);
 }
 
 // Settings, code tables and the navigation queries.
