@@ -50,6 +50,23 @@ void setBuildUp(Dataset &d, const PriceBuildUp &b)
     rio::calc(d, QStringLiteral("price"), b.price);
 }
 
+ContractEstimateInput estimateInput(const Dataset &d, const RuleContext &ctx)
+{
+    ContractEstimateInput in;
+    in.kind = contractKind(d.str("cntr_type"));
+    in.amount = d.num("amount"); in.commission = d.num("commission"); in.yjrate = d.num("yjrate");
+    in.ckamt = d.num("ckamt"); in.yjckrate = d.num("yjckrate"); in.ckcurency = d.str("ckcurency");
+    in.yjtax = d.num("yjtax"); in.ghtax = d.num("ghtax"); in.feerate = d.num("feerate");
+    in.frtrmb = d.num("frtrmb"); in.othrmb = d.num("othrmb");
+    in.frtcurency = d.str("frtcurency"); in.othcurency = d.str("othcurency");
+    in.gnfee = d.num("gnfee"); in.yjamt = d.num("yjamt"); in.ghamt = d.num("ghamt");
+    in.yjusdrate = d.num("yjusdrate"); in.yccost = d.num("yccost"); in.cost = d.num("cost");
+    if (ctx.currency)
+        if (const auto c = ctx.currency(d.str("curency")))
+            in.usdrate = c->usdrate;
+    return in;
+}
+
 } // namespace
 
 PriceParams priceParams(const Dataset &h, const QString &commissionField)
@@ -261,21 +278,7 @@ void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleConte
                           F("佣金"), F("佣金人民币"), F("管理费"), F("预计支出"), F("实际支出"), F("实际折美元"),
                           F("预计盈亏"), F("实际盈亏"), F("预计盈亏合计"), F("实际盈亏合计")});
     rio::declare(header, {F("长度单位"), F("重量单位"), F("体积单位")}, true);
-    auto input = [ctx](const Dataset &d) {
-        ContractEstimateInput in;
-        in.kind = contractKind(d.str("cntr_type"));
-        in.amount = d.num("amount"); in.commission = d.num("commission"); in.yjrate = d.num("yjrate");
-        in.ckamt = d.num("ckamt"); in.yjckrate = d.num("yjckrate"); in.ckcurency = d.str("ckcurency");
-        in.yjtax = d.num("yjtax"); in.ghtax = d.num("ghtax"); in.feerate = d.num("feerate");
-        in.frtrmb = d.num("frtrmb"); in.othrmb = d.num("othrmb");
-        in.frtcurency = d.str("frtcurency"); in.othcurency = d.str("othcurency");
-        in.gnfee = d.num("gnfee"); in.yjamt = d.num("yjamt"); in.ghamt = d.num("ghamt");
-        in.yjusdrate = d.num("yjusdrate"); in.yccost = d.num("yccost"); in.cost = d.num("cost");
-        if (ctx.currency)
-            if (const auto c = ctx.currency(d.str("curency")))
-                in.usdrate = c->usdrate;
-        return in;
-    };
+    auto input = [ctx](const Dataset &d) { return estimateInput(d, ctx); };
     header.setCalcRule([input](Dataset &d) {
         const UnitCaptions u = unitCaptions(d.str("metric"));
         d.setCalc(F("长度单位"), u.length);
@@ -390,6 +393,33 @@ void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleConte
                                {{"s", supplier}, {"w", wxht}, {"c", cntr}}, err).has_value();
             });
         }
+    });
+}
+
+// ---- contract list page ---------------------------------------------------------------------
+void installContractListPageRules(Dataset &list, const RuleContext &ctx)
+{
+    rio::declare(list, {"usdamt", F("折人民币"), F("购货人民币"), F("佣金"), F("佣金人民币"), F("管理费"),
+                        F("预计支出"), F("实际支出"), F("实际折美元"), F("预计盈亏"), F("实际盈亏")});
+    // The same estimate as the contract editor, so that list and editor show one figure.
+    list.setCalcRule([ctx](Dataset &d) {
+        const ContractEstimate e = contractEstimate(estimateInput(d, ctx));
+        rio::calc(d, "usdamt", e.usdamt);
+        rio::calc(d, F("折人民币"), e.amountRmb);
+        rio::calc(d, F("购货人民币"), e.purchaseRmb);
+        rio::calc(d, F("佣金"), e.commission);
+        rio::calc(d, F("佣金人民币"), e.commissionRmb);
+        rio::calc(d, F("管理费"), e.managementFee);
+        rio::calc(d, F("预计支出"), e.expenditureExpected);
+        rio::calc(d, F("实际支出"), e.expenditureActual);
+        rio::calc(d, F("实际折美元"), e.netUsd);
+        rio::calc(d, F("预计盈亏"), e.profitPerUsdExpected);
+        rio::calc(d, F("实际盈亏"), e.profitPerUsdActual);
+    });
+    list.onChange("salesman", [ctx](Dataset &d) {
+        if (ctx.personDepart)
+            if (const auto dep = ctx.personDepart(d.str("salesman")))
+                d.setValue("depart", *dep);
     });
 }
 

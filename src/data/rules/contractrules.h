@@ -16,8 +16,12 @@ PriceParams priceParams(const Dataset &header, const QString &commissionField);
 void installQuotationLineRules(Dataset &lines, const RuleContext &ctx);
 // Contract lines of every kind (adodtstCdetails).
 void installContractLineRules(Dataset &lines, const RuleContext &ctx);
-// Contract header (adodtstContract and the list dataset adodtstContract1): one estimate.
+// Contract header (adodtstContract): one estimate.
 void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx);
+// The contract list page's dataset (adodtstContract1): the editor's estimate as calculated
+// fields, and the salesman's department. Its partner and currency are not edited there, so
+// they have no rules.
+void installContractListPageRules(Dataset &list, const RuleContext &ctx);
 // Gives the contract's delivery date to lines without one.
 void setDelivery(Dataset &header, Dataset &lines);
 

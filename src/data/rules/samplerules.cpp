@@ -1,0 +1,175 @@
+#include "data/rules/samplerules.h"
+
+#include "data/db.h"
+#include "data/globals.h"
+#include "data/rules/sample.h"
+#include "data/rules/utils.h"
+
+#include <QPointer>
+#include <QSqlRecord>
+
+namespace kv::rules {
+
+namespace {
+
+// The first row of a query, column names in lower case; nullopt when there is none.
+std::optional<QVariantMap> firstRow(const Db &db, const QString &sql, const QVariantMap &params)
+{
+    auto q = db.exec(sql, params);
+    if (!q || !q->next())
+        return std::nullopt;
+    QVariantMap row;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        row.insert(rec.fieldName(i).toLower(), q->value(i));
+    return row;
+}
+
+void departOfSalesman(Dataset &d, const RuleContext &ctx)
+{
+    if (ctx.personDepart)
+        if (const auto dep = ctx.personDepart(d.str("salesman")))
+            d.setValue("depart", *dep);
+}
+
+// The sample's number: the header's, else the line's own.
+QString sampleNumber(const Dataset &line)
+{
+    const Dataset *h = line.master();
+    const QString own = line.str("bianhao");
+    return !own.isEmpty() || !h ? own : h->str("bianhao");
+}
+
+} // namespace
+
+void installSampleRules(Dataset &sample, const RuleContext &ctx)
+{
+    sample.onChange("cust_id", [ctx](Dataset &d) {
+        if (!ctx.partner)
+            return;
+        const auto p = ctx.partner(d.str("cust_id"));
+        if (!p)
+            return;
+        for (const auto &[field, value] : {std::pair{"address", p->address}, {"tel", p->tel}, {"fax", p->fax},
+                                           {"zip", p->zip}, {"contactor", p->contactor}, {"state", p->state}})
+            if (d.hasField(field))
+                d.setValue(field, value);
+    });
+    sample.onChange("salesman", [ctx](Dataset &d) { departOfSalesman(d, ctx); });
+}
+
+void installSampleLineRules(Dataset &lines, const RuleContext &ctx)
+{
+    rio::declare(lines, {"amount_c"});
+    lines.setCalcRule([](Dataset &d) {
+        d.setCalc("amount_c", num::toStored(sampleAmountRmb(d.num("rmbprice"), d.num("quantity"))));
+    });
+    rio::onChanges(lines, {"quantity", "unitprice"}, [](Dataset &d) {
+        rio::setIf(d, "amount", sampleLineAmount(d.num("quantity"), d.num("unitprice")));
+    });
+    lines.onChange("gsitem", [ctx](Dataset &d) {
+        if (ImportingLines)
+            return;
+        const QString g = d.str("gsitem");
+        const Db &db = d.db();
+        if (const auto commodity = firstRow(db, "select * from commodity where bianhao=:g", {{"g", g}})) {
+            std::optional<QString> supplierGcitem;
+            const QString supplier = d.master() ? d.master()->str("supplier_id") : QString();
+            if (!supplier.isEmpty())
+                if (const auto own = firstRow(db, "select gcitem from othersupplier where supplier_id=:s and gsitem=:g",
+                                              {{"s", supplier}, {"g", g}}))
+                    supplierGcitem = own->value("gcitem").toString();
+            for (const FieldCopy &c : sampleLineFill(*commodity, supplierGcitem)) {
+                if (!d.hasField(c.field)) {
+                    if (c.optional)
+                        continue;
+                    break; // a line without this column takes nothing further
+                }
+                d.setValue(c.field, c.value);
+            }
+        }
+        if (!ctx.pending)
+            return;
+        // The commodity's pictures become the pictures of this sample line when the sample
+        // is saved; an item without pictures leaves the sample's pictures alone.
+        const QString b = sampleNumber(d);
+        ctx.pending->put("dayang:" + b + ':' + g, [b, g](const Db &db, DbError *err) {
+            const QVariantMap p{{"b", b}, {"g", g}};
+            if (!db.scalar("select count(*) from photo where bianhao=:g", p, err).toInt())
+                return !err || !err->isSet();
+            return db.exec("delete from dayang where bianhao=:b and gsitem=:g", p, err).has_value()
+                   && db.exec("insert into dayang (bianhao,gsitem,photo,smallphoto,图片二,图片三,图片四,图片五)"
+                              " select :b,bianhao,photo,smallphoto,图片二,图片三,图片四,图片五 from photo where bianhao=:g",
+                              p, err).has_value();
+        });
+    });
+}
+
+void installCostComponentRules(Dataset &goods)
+{
+    rio::onChanges(goods, {"quantity", "unitprice"}, [](Dataset &d) {
+        d.setValue("amount", num::toStored(plainAmount(d.num("quantity"), d.num("unitprice"))));
+    });
+}
+
+void installPlainAmountRules(Dataset &ds, const QString &quantityField, const QString &priceField,
+                             const QString &amountField)
+{
+    rio::declare(ds, {amountField});
+    ds.setCalcRule([=](Dataset &d) {
+        d.setCalc(amountField, num::toStored(plainAmount(d.num(quantityField), d.num(priceField))));
+    });
+}
+
+void installAttachmentRules(Dataset &attachments, std::function<std::optional<AttachmentOwner>()> owner)
+{
+    rio::onChanges(attachments, {"subject", "wdate", "filename"}, [owner](Dataset &d) {
+        if (ImportingLines || !owner)
+            return;
+        const auto o = owner();
+        if (!o)
+            return;
+        const auto key = attachmentKey(o->kind, o->recordNumber, o->custId);
+        if (!key)
+            return;
+        d.setValue("pricelist_id", key->pricelistId);
+        if (key->category)
+            d.setValue("category", *key->category);
+        if (key->custId)
+            d.setValue("cust_id", *key->custId);
+    });
+}
+
+void installAssortmentPlanRules(Dataset &plan, const Dataset *contract, const Dataset *contractLines,
+                                const RuleContext &ctx)
+{
+    QPointer<const Dataset> head(contract), lines(contractLines);
+    plan.onChange("quantity", [ctx, head, lines](Dataset &d) {
+        if (!ctx.pending || !head || !lines || head->isEmpty() || lines->isEmpty())
+            return;
+        const QString cntr = head->str("cntr_id"), g = lines->str("gsitem"), name = d.str("astname");
+        const QVariant qty = d.value("quantity");
+        ctx.pending->put("assort:" + cntr + ':' + g + ':' + name, [=](const Db &db, DbError *err) {
+            return db.exec("update assort set qty1=:d where invoice_id=:c and gsitem=:g and astname=:a",
+                           {{"d", qty}, {"c", cntr}, {"g", g}, {"a", name}}, err).has_value();
+        });
+    });
+}
+
+void installProductionRequirementRules(Dataset &orderDetails, const Dataset *contractLines,
+                                       const RuleContext &ctx)
+{
+    QPointer<const Dataset> lines(contractLines);
+    orderDetails.onChange("material", [ctx, lines](Dataset &d) {
+        if (!ctx.pending || !lines || lines->isEmpty())
+            return;
+        const QString wxht = lines->str("wxht"), g = lines->str("gsitem");
+        const QString material = d.value("material").toString();
+        ctx.pending->put("yhremark:" + wxht + ':' + g, [=](const Db &db, DbError *err) {
+            return db.exec("update details set yhremark=:m where order_id=:o and gsitem=:g",
+                           {{"m", material}, {"o", wxht}, {"g", g}}, err).has_value();
+        });
+    });
+}
+
+} // namespace kv::rules
