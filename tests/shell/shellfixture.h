@@ -62,10 +62,9 @@ inline bool addPermits(const kv::Db &db, const QString &personId, const std::vec
 
 // The seeded database ("001" admin, password "password", with the default rights) plus:
 //   "002" 张三, 业务员 of 业务一部 ("02"), password " 秘密 Pw": only "客户" (all records);
-//   "003" 李四, 部门经理 of 业务一部: the default rights (no verification item);
+//   "003" 李四, 部门经理 of 业务一部: the default rights less the verification item;
 //   "004" 王五, 财务 of 业务一部: 报价单 (own records, no change), 出口合同 (no scope),
 //         传真 (all), the reminder item 待付货款 (all, may change).
-// The administrator also holds 核销单管理.
 inline bool seedPersons(const kv::Db &db)
 {
     kv::DbError err;
@@ -75,13 +74,12 @@ inline bool seedPersons(const kv::Db &db)
     }
     if (!exec(db, u("insert into depart (depart_id, depart) values (:id, :name)"), {{u("id"), u("02")}, {u("name"), u("业务一部")}}))
         return false;
-    if (!addPermits(db, u("001"), {{"核销单管理", 600, 1, true, "全部"}}))
-        return false;
     if (!addPerson(db, u("002"), u("张三"), u("02"), u("业务员"), u("秘密 Pw"), {u("caigou")})
         || !addPermits(db, u("002"), {{"客户", 29, 28, true, "全部"}}))
         return false;
     if (!addPerson(db, u("003"), u("李四"), u("02"), u("部门经理"), u("pw3"), {u("showjhamt")})
-        || !kv::seed::grantDefaultRights(db, u("003"), &err))
+        || !kv::seed::grantDefaultRights(db, u("003"), &err)
+        || !exec(db, u("delete from permit where person_id='003' and item=:i"), {{u("i"), u("核销单管理")}}))
         return false;
     return addPerson(db, u("004"), u("王五"), u("02"), u("财务"), u("pw4"), {u("mrtj")})
         && addPermits(db, u("004"), {{"报价单", 8, 2, true, "本人", false},

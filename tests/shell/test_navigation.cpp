@@ -35,6 +35,7 @@ const char *const kDefaultTree = R"(+ Korvalis
     代理协议
   + 单证处理
     已托运单证
+    已结汇单证
   + 业务管理
     收付款登记
     成本测算
@@ -133,7 +134,6 @@ private slots:
         DbError err;
         const NavNode root = buildNavigation(*db, person, &err);
         QVERIFY2(!err.isSet(), qPrintable(err.cause));
-        if (navigationText(root) != expected) qWarning().noquote() << navigationText(root);
         QCOMPARE(navigationText(root), expected);
     }
 
