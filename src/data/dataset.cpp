@@ -992,13 +992,23 @@ void Dataset::edit()
 
 void Dataset::insert()
 {
+    addRow(cur_ < 0 ? 0 : cur_);
+}
+
+void Dataset::append()
+{
+    addRow(int(view_.size()));
+}
+
+void Dataset::addRow(int pos)
+{
     if (state_ == DsState::Inactive || !checkBrowse(nullptr))
         return;
+    pos = std::clamp(pos, 0, int(view_.size()));
     auto row = std::make_shared<Row>();
     row->values.resize(fields_.size());
     row->status = RowStatus::Inserted;
     set_.rows.push_back(row);
-    const int pos = cur_ < 0 ? 0 : cur_;
     view_.insert(view_.begin() + pos, int(set_.rows.size()) - 1);
     cur_ = pos;
     bof_ = eof_ = false;
@@ -1006,28 +1016,6 @@ void Dataset::insert()
     state_ = DsState::Insert;
     invalidateLookupIndex();
     emit rowInserted(pos);
-    emit stateChanged();
-    emit currentChanged(cur_);
-    if (afterInsert_)
-        afterInsert_(*this);
-    runCalc(*row);
-}
-
-void Dataset::append()
-{
-    if (state_ == DsState::Inactive || !checkBrowse(nullptr))
-        return;
-    auto row = std::make_shared<Row>();
-    row->values.resize(fields_.size());
-    row->status = RowStatus::Inserted;
-    set_.rows.push_back(row);
-    view_.push_back(int(set_.rows.size()) - 1);
-    cur_ = int(view_.size()) - 1;
-    bof_ = eof_ = false;
-    editBackup_.clear();
-    state_ = DsState::Insert;
-    invalidateLookupIndex();
-    emit rowInserted(cur_);
     emit stateChanged();
     emit currentChanged(cur_);
     if (afterInsert_)

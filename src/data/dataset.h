@@ -239,6 +239,7 @@ private:
     void buildFields(const class QSqlRecord &rec);
     void applyFieldProps(FieldDef &f);
     void rebuildView(bool keepCurrent);
+    void addRow(int pos);
     void setCurrent(int row, bool notify = true);
     void runCalc(Row &row);
     void runCalcCurrent();
