@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts a throw-away PostgreSQL server on 127.0.0.1:54329 for the database tests and
-# prints the connection settings as KEY=VALUE lines. The cluster lives in build/pgdata.
+# prints the connection settings as KEY=VALUE lines. The cluster lives in a folder under /tmp
+# that the postgres account can reach whatever the checkout's own permissions are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
-DATA="$PWD/build/pgdata"
 PORT="${KV_PG_PORT:-54329}"
+DATA="${KV_PG_DATA:-/tmp/korvalis-pgdata-$PORT}"
 RUNAS=()
 if [ "$(id -u)" -eq 0 ]; then RUNAS=(runuser -u postgres --); fi
 mkdir -p build
