@@ -1381,6 +1381,52 @@ void Dataset::cancelBatch()
     setCurrent(cur_);
 }
 
+Dataset::PendingState Dataset::pendingState() const
+{
+    PendingState s;
+    const auto keep = [&s](const RowSet &set) {
+        for (const auto *list : {&set.rows, &set.deleted})
+            for (const RowPtr &r : *list)
+                s.saved.push_back({r, r->values, r->original, r->status});
+    };
+    keep(set_);
+    for (const auto &[key, set] : stash_)
+        keep(set);
+    s.rows = set_.rows;
+    s.deleted = set_.deleted;
+    s.stash = stash_;
+    s.masterKey = currentMasterKey_;
+    s.state = state_;
+    s.editBackup = editBackup_;
+    s.editBackupStatus = editBackupStatus_;
+    s.lastInsertId = lastInsertId_;
+    return s;
+}
+
+bool Dataset::restorePending(const PendingState &s)
+{
+    if (set_.rows != s.rows || currentMasterKey_ != s.masterKey)
+        return false;
+    for (const PendingState::Saved &x : s.saved) {
+        x.row->values = x.values;
+        x.row->original = x.original;
+        x.row->status = x.status;
+        x.row->calcValid = false;
+    }
+    set_.deleted = s.deleted;
+    stash_ = s.stash;
+    const bool stateMoved = state_ != s.state;
+    state_ = s.state;
+    editBackup_ = s.editBackup;
+    editBackupStatus_ = s.editBackupStatus;
+    lastInsertId_ = s.lastInsertId;
+    invalidateLookupIndex();
+    if (stateMoved)
+        emit stateChanged();
+    emit rowsReset();
+    return true;
+}
+
 bool Dataset::hasPendingChanges() const
 {
     if (state_ == DsState::Edit || state_ == DsState::Insert)

@@ -201,6 +201,14 @@ public:
     bool hasPendingChanges() const;
     // Rows changed since the last write, for callers that must write satellites.
     RowStatus rowStatus() const;
+    // A save that writes several datasets inside one transaction of its own takes the
+    // pending state of each before it writes, and puts it back when that transaction rolls
+    // back after this dataset's own write went through: the rows stay pending with the
+    // user's values (an unposted edit stays in edit), so nothing is lost and the next save
+    // writes them again. False when the rows were read again meanwhile.
+    class PendingState;
+    PendingState pendingState() const;
+    bool restorePending(const PendingState &state);
     // Autonumber of the current row after it was written (also kept in the field itself).
     QVariant lastInsertId() const { return lastInsertId_; }
     // Suspends change rules and calculated fields (bulk loads by code).
@@ -306,6 +314,24 @@ private:
     mutable QHash<QString, QHash<QString, int>> lookupIndex_;
 
     friend class DatasetModel;
+};
+
+class Dataset::PendingState {
+    friend class Dataset;
+    struct Saved {
+        RowPtr row;
+        std::vector<QVariant> values, original;
+        RowStatus status = RowStatus::Unchanged;
+    };
+    std::vector<Saved> saved;
+    std::vector<RowPtr> rows;                  // the rows held, to tell a re-read apart
+    std::vector<RowPtr> deleted;
+    std::map<QString, RowSet> stash;
+    QString masterKey;
+    DsState state = DsState::Inactive;
+    std::vector<QVariant> editBackup;
+    RowStatus editBackupStatus = RowStatus::Unchanged;
+    QVariant lastInsertId;
 };
 
 // Thrown by a beforePost rule to refuse a post; the message is shown to the user.
