@@ -69,6 +69,43 @@ private slots:
         QCOMPARE(double(assortVolume(33, 22, 11, 3)), 0.024);
         QCOMPARE(double(assortVolume(60, 40, 35, 0)), 0.0);
     }
+
+    void assortTotals_data()
+    {
+        QTest::addColumn<QVariant>("packnum");
+        QTest::addColumn<QVariant>("grsctn");
+        QTest::addColumn<QVariant>("netctn");
+        QTest::addColumn<QVariant>("quantity");
+        QTest::addColumn<QVariant>("gross");
+        QTest::addColumn<QVariant>("net");
+        const QVariant none;
+        QTest::newRow("ten cartons") << QVariant(10.0) << QVariant(12.5) << QVariant(11.0)
+                                     << QVariant(80.0) << QVariant(125.0) << QVariant(110.0);
+        QTest::newRow("weights not rounded") << QVariant(3.0) << QVariant(1.005) << QVariant(0.333)
+                                             << QVariant(24.0) << QVariant(3.015) << QVariant(0.999);
+        QTest::newRow("no net weight") << QVariant(10.0) << QVariant(12.5) << none << QVariant(80.0)
+                                       << QVariant(125.0) << none;
+        QTest::newRow("no cartons") << none << QVariant(12.5) << QVariant(11.0) << none << none << none;
+        QTest::newRow("zero cartons") << QVariant(0.0) << QVariant(12.5) << QVariant(11.0) << none << none << none;
+    }
+    void assortTotals()
+    {
+        QFETCH(QVariant, packnum);
+        QFETCH(QVariant, grsctn);
+        QFETCH(QVariant, netctn);
+        QFETCH(QVariant, quantity);
+        QFETCH(QVariant, gross);
+        QFETCH(QVariant, net);
+        const auto opt = [](const QVariant &v) { return v.isValid() ? Opt(v.toDouble()) : std::nullopt; };
+        const auto same = [](const Opt &x, const QVariant &want) {
+            return want.isValid() ? (x && qFuzzyCompare(double(*x), want.toDouble())) : !x;
+        };
+        const std::array<int, 12> sizes = {2, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const AssortTotals t = kv::rules::assortTotals(sizes, opt(packnum), opt(grsctn), opt(netctn));
+        QVERIFY(same(t.quantity, quantity));
+        QVERIFY(same(t.gross, gross));
+        QVERIFY(same(t.net, net));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWarehouse)

@@ -31,7 +31,7 @@ void installWarehouseLineRules(Dataset &ds)
 void installAssortRules(Dataset &ds)
 {
     io::declare(ds, {"subttl"}, FieldType::Integer);
-    io::declare(ds, {"meas"});
+    io::declare(ds, {"meas", "quantity", "gross", "net"});
     ds.setCalcRule([](Dataset &d) {
         std::array<int, 12> sizes{};
         for (int i = 0; i < 12; ++i)
@@ -39,6 +39,11 @@ void installAssortRules(Dataset &ds)
         d.setCalc(f("subttl"), assortSubtotal(sizes, d.value(f("xishu")).toInt(), d.str(f("category"))));
         d.setCalc(f("meas"), io::variant(assortVolume(io::real(d, f("length")), io::real(d, f("width")),
                                                       io::real(d, f("height")), io::real(d, f("packnum")))));
+        const AssortTotals t = assortTotals(sizes, io::opt(d, f("packnum")), io::opt(d, f("grsctn")),
+                                            io::opt(d, f("netctn")));
+        io::calc(d, f("quantity"), t.quantity);
+        io::calc(d, f("gross"), t.gross);
+        io::calc(d, f("net"), t.net);
     });
 }
 

@@ -11,7 +11,8 @@ namespace kv::rules {
 // 退税额, 税差.
 void installWarehouseLineRules(Dataset &ds);
 
-// Calculated subttl (times xishu on rows of category "发票") and meas.
+// Calculated subttl (times xishu on rows of category "发票"), meas, and the row's
+// quantity, gross and net weight from its cartons.
 void installAssortRules(Dataset &ds);
 
 // Change of salesman on a memo: depart = the department of the person just picked; an
