@@ -32,6 +32,8 @@ void installPaymentRules(Dataset &ds, const PaymentRuleOptions &options, const R
         }
     });
 
+    if (!options.changeRules)
+        return;
     ds.onChange(f("curency"), [ctx](Dataset &d) {
         const QString currency = d.str(f("curency"));
         std::optional<CurrencyRates> row = ctx.currency ? ctx.currency(currency) : std::nullopt;

@@ -12,6 +12,8 @@ struct PaymentRuleOptions {
     bool goodsPayment = false;
     // The register (adodtstPayment) also shows usdamt and fusd; the list only rmb, rmb2, amount2.
     bool dollarFigures = true;
+    // The register's currency and amount rules; the list (adodtstPayment1) only shows figures.
+    bool changeRules = true;
 };
 
 // Calculated: rmb, rmb2, amount2 (and usdamt, fusd). Change rules: curency (rate and dollar
