@@ -91,7 +91,7 @@ void DataModule::calc(Dataset *d, const QStringList &fields)
 {
     for (const QString &f : fields) {
         // Unit captions, coded prices, states and dates are texts; the rest are figures.
-        static const QRegularExpression text(QStringLiteral("(Unit|单位|密码价格|cnterqty|^zt$|^permit$|^qtyctner$|进度)$"));
+        static const QRegularExpression text(QStringLiteral("(Unit|单位|密码价格|cnterqty|^zt$|^permit$|^qtyctner$|^kgunit$|进度)$"));
         if (f == QLatin1String("yfkrq"))
             d->addCalculatedField(f, FieldType::Date);
         else if (text.match(f).hasMatch())

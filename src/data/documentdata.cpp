@@ -2,6 +2,10 @@
 
 #include "data/databusiness.h"
 #include "data/globals.h"
+#include "data/rulehooks.h"
+#include "data/rules/feerules.h"
+#include "data/rules/shippingdocrules.h"
+#include "data/rules/utils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +67,11 @@ bool TdtmdlDocument::connectWith(const Db &db, DbError *err)
         if (business->ADOConnection3.isValid())
             bindExchange(3, business->ADOConnection3);
     }
-    installRules(ruleContext());
+    ctx_ = ruleContext();
+    // Writes to other records that the rules ask for wait for the document's save.
+    if (!ctx_.pending)
+        ctx_.pending = std::make_shared<rules::PendingWrites>();
+    installRules(ctx_);
     return openInOrder(lookupOrder(), err);
 }
 
@@ -77,6 +85,115 @@ bool TdtmdlDocument::connectDbase(DbError *err)
         return false;
     }
     return true;
+}
+
+// ---- the shipping document being edited ---------------------------------------------------
+
+bool TdtmdlDocument::saveDocument(DbError *err)
+{
+    Dataset *header = dataset(QStringLiteral("adodtstDocument"));
+    Dataset *lines = dataset(QStringLiteral("adodtstDetails"));
+    Dataset *cost = dataset(QStringLiteral("adodtstCost"));
+    std::vector<std::pair<Dataset *, Dataset::PendingState>> before;
+    for (Dataset *d : {header, lines, cost})
+        if (d->isOpen())
+            before.emplace_back(d, d->pendingState());
+
+    DbError e;
+    bool ok = false;
+    {
+        Transaction tx(conn_);
+        ok = tx.ok();
+        if (!ok)
+            e = {Dataset::updateErrorText(), conn_.lastError().cause};
+        if (ok && header->isOpen())
+            ok = header->post(&e);
+        if (ok && lines->isOpen())
+            ok = lines->updateBatch(&e);
+        if (ok && cost->isOpen())
+            ok = cost->updateBatch(&e);
+        if (ok && !rules::applyVerificationForms(conn_, forms_.requests(), &e)) {
+            ok = false;
+            e = {QStringLiteral("核销单登记出错，单证未保存。"), e.cause.isEmpty() ? e.message : e.cause};
+        }
+        if (ok && ctx_.pending && !ctx_.pending->apply(conn_, &e))
+            ok = false;
+        if (ok && !tx.commit()) {
+            ok = false;
+            e = {Dataset::updateErrorText(), conn_.lastError().cause};
+        }
+    }
+    if (!ok) {
+        // The transaction rolled back: what was written inside it is pending again.
+        for (auto &[d, state] : before)
+            d->restorePending(state);
+        if (e.message.isEmpty())
+            e.message = Dataset::updateErrorText();
+        if (err)
+            *err = e;
+        return false;
+    }
+    forms_.clear();
+    if (ctx_.pending)
+        ctx_.pending->clear();
+    return true;
+}
+
+void TdtmdlDocument::cancelDocument()
+{
+    if (Dataset *header = dataset(QStringLiteral("adodtstDocument")); header->isOpen())
+        header->cancel();
+    for (const char *name : {"adodtstDetails", "adodtstCost"})
+        if (Dataset *d = dataset(QString::fromLatin1(name)); d->isOpen())
+            d->cancelBatch();
+    forms_.clear();
+    if (ctx_.pending)
+        ctx_.pending->clear();
+}
+
+void TdtmdlDocument::ChangeRate()
+{
+    rules::changeRate(*dataset(QStringLiteral("adodtstDocument")), *dataset(QStringLiteral("adodtstCost")), ctx_);
+}
+
+void TdtmdlDocument::appendCostRow()
+{
+    Dataset *header = dataset(QStringLiteral("adodtstDocument"));
+    Dataset *cost = dataset(QStringLiteral("adodtstCost"));
+    if (!header->isOpen() || header->recNo() < 0 || !cost->isOpen())
+        return;
+    rules::createCostRow(*header, *cost, header->str(QStringLiteral("invoice_id")), ctx_);
+    if (!header->isNull(QStringLiteral("invoiceDate")))
+        cost->setValue(QStringLiteral("wdate"), header->value(QStringLiteral("invoiceDate")));
+    if (ctx_.setting) {
+        const QVariant rate = ctx_.setting(QStringLiteral("feerate"));
+        if (rate.isValid() && !rate.isNull())
+            cost->setValue(QStringLiteral("managefeerate"), rate);
+    }
+}
+
+void TdtmdlDocument::setGoodsPaymentMode(bool on)
+{
+    goodsPaymentMode_ = on;
+    hooks::document::adodtstPayment(*dataset(QStringLiteral("adodtstPayment")), ctx_);
+}
+
+bool TdtmdlDocument::YingFuYunbaofei(const QString &invoiceId, DbError *err)
+{
+    if (!rules::rebuildFeeTable(conn_, invoiceId, err))
+        return false;
+    // The session's own table shadows any table of that name for this connection.
+    return loadByKey(QStringLiteral("adodtstFee"),
+                     QStringLiteral("select * from fee where invoice_id=:invoice_id order by id"),
+                     {{QStringLiteral("invoice_id"), invoiceId}}, err);
+}
+
+bool TdtmdlDocument::FindFee(const QString &invoiceId, DbError *err)
+{
+    Dataset *fee = dataset(QStringLiteral("adodtstFee"));
+    if (!fee->isOpen())
+        return true;
+    return rules::fillPaidFees(conn_, *fee, invoiceId, err);
 }
 
 } // namespace kv

@@ -3,6 +3,9 @@
 // connection for the outside declaration systems, and the datasets of shipping documents,
 // costs, payments, verification forms, warehouse slips, faxes, memos and the settings row.
 #include "data/datamodule.h"
+#include "data/rules/verification.h"
+
+#include <memory>
 
 namespace kv {
 
@@ -33,6 +36,41 @@ public:
 
     static QStringList lookupOrder();
 
+    // ---- the shipping document being edited --------------------------------------------
+    // The editor loads the header into adodtstDocument, its lines into adodtstDetails and its
+    // cost sheet into adodtstCost (loadByKey); the rules work on those rows.
+
+    // Writes the document in one transaction: the header, its lines, its cost sheet, then
+    // the verification forms entered on it and the other records its rules changed. When
+    // any write fails nothing is written, the message says why and every edit stays pending
+    // for the next attempt.
+    bool saveDocument(DbError *err);
+    // Drops the unsaved edits of header, lines and cost sheet and the forms they asked for.
+    void cancelDocument();
+    // Forms that the header's form and declaration numbers asked for, written by the save.
+    rules::VerificationFormQueue &verificationForms() { return forms_; }
+
+    // ChangeRate: the cost sheet's rates for the month of the document's expected settlement.
+    void ChangeRate();
+    // The cost sheet of a new document: a row numbered with the invoice number, "自营出口",
+    // the document's currency and date, the settings' management fee rate and the month's
+    // rates. Appended to adodtstCost, written with the document's save.
+    void appendCostRow();
+
+    // Goods-payment mode of adodtstPayment: while on, an amount change of a goods payment
+    // also computes its refund. The window that edits payments chooses it for itself (the
+    // goods-payment window on, the register off); nothing else changes it.
+    void setGoodsPaymentMode(bool on);
+    bool goodsPaymentMode() const { return goodsPaymentMode_; }
+
+    // YingFuYunbaofei: this session's fee table for the invoice, opened in adodtstFee.
+    bool YingFuYunbaofei(const QString &invoiceId, DbError *err = nullptr);
+    // FindFee: what has been paid on each fee row of adodtstFee.
+    bool FindFee(const QString &invoiceId, DbError *err = nullptr);
+
+    // The rule context the module's datasets were given (lookups, clock, pending writes).
+    const rules::RuleContext &rules() const { return ctx_; }
+
 private:
     bool connectWith(const Db &db, DbError *err);
     void declareDatasets();
@@ -46,6 +84,9 @@ private:
     void declareExchange();
     void declareGeneral();
     QString dbaseFolder_;
+    rules::RuleContext ctx_;
+    rules::VerificationFormQueue forms_;
+    bool goodsPaymentMode_ = false;
 };
 
 extern TdtmdlDocument *dtmdlDocument;

@@ -2,6 +2,7 @@
 // rule hooks, grouped as the pages and editors use them.
 #include "data/documentdata.h"
 #include "data/rulehooks.h"
+#include "data/rules/purchaseviewrules.h"
 
 namespace kv {
 
@@ -57,7 +58,20 @@ void TdtmdlDocument::declareDocuments()
     follow(d, QStringLiteral("adodtstDetails"), {QStringLiteral("xvhao")});
     d = make(QStringLiteral("adodtstShipmentTip"), QStringLiteral("select a.invoice_id,a.cust_id,a.shipment,a.etd,a.salesman,a.depart,b.gsitem,b.description,b.quantity,b.unit from document a inner join details b on a.invoice_id=b.invoice_id"), Immediate);
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("cust_id"));
-    d = make(QStringLiteral("adodtstPurchaseQty"), QStringLiteral("select a.invoice_id,a.shipment,a.cust_id as kh_id,a.salesman,a.depart,b.gsitem,b.xvhao,b.quantity as 出货数量,b.unit,c.cntr_id,c.cust_id,d.quantity as 合同数量,d.unitprice as 购货单价,d.taxrate,d.addtaxrate from document a inner join details b on a.invoice_id=b.invoice_id inner join cdetails d on b.xvhao=d.xvhao inner join contract c on d.cntr_id=c.cntr_id"), Immediate);
+    // Each shipping line with the purchase-contract line of the same export line, supplier,
+    // purchase contract, export contract and item; the pages put their own filters on it.
+    d = make(QStringLiteral("adodtstPurchaseQty"), QStringLiteral(
+        "select * from (select a.invoicedate,a.invoice_id,a.cust_id as kh_id,a.shipment,a.salesman,a.depart,a.process,a.fileno,a.checkout,"
+        "b.kgprice,b.usdfobamt,b.jinhuono,b.addtaxrate,b.quantity,b.supplier_id,b.gsitem,b.ps_id,b.amount as amt,b.description,b.order_id,"
+        "b.pcs as 折只数,b.unit,b.qtyctn,b.packnum,b.length,b.width,b.height,b.gross,b.commodity_c as 开票中文品名,b.grsctn,b.netctn,"
+        "b.unit1 as 中文单位,b.kprq,b.tzkprq,b.net,b.报关数量 as 开票数量,b.客户货号,b.客户订单,b.分单号,b.xvhao,b.item,b.taxrate,"
+        "b.taxinvoice,b.taxinvcode,b.customno,b.hscode,"
+        "case when a.报关金额总计<>0 then b.报关金额-round(cast(b.报关金额/a.报关金额总计*(coalesce(a.freight,0)+coalesce(a.premium,0)) as numeric),2) else b.报关金额 end as ckamt "
+        "from document a inner join details b on a.invoice_id=b.invoice_id) a "
+        "inner join (select a.cntr_id,a.delivery,a.cust_id,a.wxht,a.inspector,b.id,b.quantity as 合同数量,b.unitprice,b.gcitem as 工厂货号,"
+        "b.punit,b.gsitem as gsitem1,b.xvhao as xvhao1,b.djrmb,a.curency as ghcurency "
+        "from contract a inner join cdetails b on a.cntr_id=b.cntr_id where a.cntr_type='购货合同') b "
+        "on a.xvhao=b.xvhao1 and a.supplier_id=b.cust_id and a.ps_id=b.cntr_id and a.order_id=b.wxht and a.gsitem=b.gsitem1"), Immediate);
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("supplier"), QStringLiteral("cust_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("客户简称"), QStringLiteral("kh_id"), QStringLiteral("adodtstShipagent"), QStringLiteral("brief"), QStringLiteral("cust_id"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("英文商品名称"), QStringLiteral("gsitem"), QStringLiteral("adodtstMyCommodity"), QStringLiteral("commodity"), QStringLiteral("bianhao"));
@@ -109,7 +123,7 @@ void TdtmdlDocument::declarePayments()
     lookup(d, QStringLiteral("supplier"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("customer"));
     calc(d, {QStringLiteral("amount2"), QStringLiteral("rmb"), QStringLiteral("rmb2")});
     ruleHook(d, {}, hooks::document::adodtstPayment1);
-    d = make(QStringLiteral("adodtstShipment"), QStringLiteral("select a.invoice_id,a.cntr_id,a.shipment,a.cust_id,a.curency,a.totalamt,a.salesman,a.depart,b.收汇金额 from document a left outer join (select invoice_id,sum(amount) as 收汇金额 from sfmx where descriptio='结汇款' group by invoice_id) b on a.invoice_id=b.invoice_id"), Immediate);
+    d = make(QStringLiteral("adodtstShipment"), rules::shipmentSummarySql(), Immediate);
     lookup(d, QStringLiteral("客户"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("brief"));
     calc(d, {QStringLiteral("退税前利润"), QStringLiteral("退税后利润"), QStringLiteral("应收汇"), QStringLiteral("应付货款"), QStringLiteral("总金额")});
     ruleHook(d, {}, hooks::document::adodtstShipment);
@@ -117,11 +131,35 @@ void TdtmdlDocument::declarePayments()
     lookup(d, QStringLiteral("supplier"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("brief"));
     calc(d, {QStringLiteral("payamount"), QStringLiteral("yfkrq"), QStringLiteral("yqts")});
     ruleHook(d, {}, hooks::document::adodtstFukuanMX);
-    d = make(QStringLiteral("adoYingShouhui"), QStringLiteral("select a.invoice_id,a.cntr_id,a.shipment,a.cust_id,a.curency,a.totalamt,a.commission,a.cmethod,a.扣减费用,a.salesman,a.depart,b.已收金额 from document a left outer join (select invoice_id,sum(amount) as 已收金额 from sfmx where descriptio='结汇款' group by invoice_id) b on a.invoice_id=b.invoice_id"), Immediate);
+    // Each document with the proceeds received on it (amount: the sum of its "结汇款" rows).
+    d = make(QStringLiteral("adoYingShouhui"), QStringLiteral(
+        "select a.invoice_id,a.cust_id,a.cntr_id,a.payment,a.invoicedate,a.shipment,a.shrq,a.cmethod,a.curency,a.totalamt,"
+        "a.commission,a.扣减费用,a.salesman,a.depart,b.amount,b.rate,b.rmb1,b.wdate,b.remark,b.amount as 已收金额 "
+        "from document a left outer join (select invoice_id,sum(amount) as amount,avg(rate) as rate,sum(rmb1) as rmb1,"
+        "max(wdate) as wdate,max(remark) as remark from sfmx where descriptio='结汇款' group by invoice_id) b "
+        "on a.invoice_id=b.invoice_id"), Immediate);
     lookup(d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("brief"));
     calc(d, {QStringLiteral("totalnetamt"), QStringLiteral("amtbalance"), QStringLiteral("delaydays")});
     ruleHook(d, {}, hooks::document::adoYingShouhui);
-    d = make(QStringLiteral("adoYingfuyunbaofei"), QStringLiteral("select a.invoice_id,a.shipment,a.salesman,a.depart,b.yfdw1,b.yfdw2,b.yfdw3,b.usdfreight,b.rmbfreight,b.usdinsur,b.portfee,coalesce(s.paid,0) as 已付金额 from document a inner join cost b on a.invoice_id=b.invoice_id left outer join (select invoice_id,sum(rmb1) as paid from sfmx group by invoice_id) s on a.invoice_id=s.invoice_id"), Immediate);
+    // Each document's freight, insurance and other fees from its cost sheet, with what has
+    // been paid of each kind in the figure's own currency: sea freight and insurance in US
+    // dollars (payments in another currency through their RMB value at the sheet's dollar
+    // rate; empty when that rate is missing), inland freight and the other fees in RMB.
+    d = make(QStringLiteral("adoYingfuyunbaofei"), QStringLiteral(
+        "select a.invoice_id,a.cust_id,a.shipment,a.salesman,a.depart,b.yfdw1,b.yfdw2,b.yfdw3,b.rmbusdrate,"
+        "b.usdfreight,b.rmbfreight,b.usdinsur,b.portfee,b.customfee,b.inspectfee,b.baoganfee,b.xunzhengfee,b.jjfee,"
+        "coalesce(b.usdfreight,0) as 海运费,coalesce(b.rmbfreight,0) as 国内运费,coalesce(b.usdinsur,0) as 保险费,"
+        "case when coalesce(s.hyf_rmb,0)=0 then coalesce(s.hyf_usd,0) when b.rmbusdrate<>0 then coalesce(s.hyf_usd,0)+s.hyf_rmb/b.rmbusdrate end as 已付海运费,"
+        "case when coalesce(s.bxf_rmb,0)=0 then coalesce(s.bxf_usd,0) when b.rmbusdrate<>0 then coalesce(s.bxf_usd,0)+s.bxf_rmb/b.rmbusdrate end as 已付保险费,"
+        "coalesce(s.gnf,0) as 已付国内运费,coalesce(s.qtf,0) as 已付其他费用,coalesce(s.paid,0) as 已付金额 "
+        "from document a inner join cost b on a.invoice_id=b.invoice_id left outer join (select invoice_id,"
+        "sum(case when descriptio='海运费' and upper(curency)='USD' then amount else 0 end) as hyf_usd,"
+        "sum(case when descriptio='海运费' and upper(coalesce(curency,''))<>'USD' then amount*rate else 0 end) as hyf_rmb,"
+        "sum(case when descriptio='保险费' and upper(curency)='USD' then amount else 0 end) as bxf_usd,"
+        "sum(case when descriptio='保险费' and upper(coalesce(curency,''))<>'USD' then amount*rate else 0 end) as bxf_rmb,"
+        "sum(case when descriptio='国内运杂费' then case when upper(curency) in ('RMB','CNY') then amount else amount*rate end else 0 end) as gnf,"
+        "sum(case when descriptio in ('港口费','报关费','检验检疫费','包干费','熏蒸费','其它费用') then case when upper(curency) in ('RMB','CNY') then amount else amount*rate end else 0 end) as qtf,"
+        "sum(rmb1) as paid from sfmx group by invoice_id) s on a.invoice_id=s.invoice_id"), Immediate);
     lookup(d, QStringLiteral("DW1"), QStringLiteral("yfdw1"), QStringLiteral("adoLookupCustomer"), QStringLiteral("customer"), QStringLiteral("cust_id"));
     lookup(d, QStringLiteral("DW2"), QStringLiteral("yfdw2"), QStringLiteral("adoLookupCustomer"), QStringLiteral("customer"), QStringLiteral("cust_id"));
     lookup(d, QStringLiteral("DW3"), QStringLiteral("yfdw3"), QStringLiteral("adoLookupCustomer"), QStringLiteral("customer"), QStringLiteral("cust_id"));
@@ -150,6 +188,8 @@ void TdtmdlDocument::declareVerification()
     ruleHook(d, {QStringLiteral("HGFXRQ")}, hooks::document::adodtstHxdb);
     d = make(QStringLiteral("adodtstTaxSB"), QStringLiteral("select * from vw_taxsb"), Batch);
     calc(d, {QStringLiteral("taxamt"), QStringLiteral("kgrmb"), QStringLiteral("ghrmb"), QStringLiteral("kgunit"), QStringLiteral("tax"), QStringLiteral("addtaxamt"), QStringLiteral("netpc")});
+    // The tax-declaration pages show the purchase amount, VAT, refund and weights per row.
+    ruleHook(d, {}, hooks::document::adodtstTaxSB);
     make(QStringLiteral("adoDBF"), {}, Immediate);
     make(QStringLiteral("adoDBF1"), {}, Immediate);
     make(QStringLiteral("adoTotal"), {}, Immediate);

@@ -58,6 +58,7 @@ void adoYingShouhui(Dataset &ds, const rules::RuleContext &ctx);
 void adoYingfuyunbaofei(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstFee(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstHxdb(Dataset &ds, const rules::RuleContext &ctx);
+void adodtstTaxSB(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstWhdetails(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstTask(Dataset &ds, const rules::RuleContext &ctx);
 } // namespace document
