@@ -65,6 +65,8 @@ bool fillFixture(const Db &db)
                       {"supplier_id", "S1"}, {"ps_id", "PC1"}, {"order_id", "EX1"}}},
         {"cost", M{{"bianhao", "INV1"}, {"invoice_id", "INV1"}, {"ckfs", "自营出口"}, {"curency", "USD"}, {"rmbrate", 7.1},
                    {"rmbusdrate", 7.1}, {"amount", 10000.0}, {"commission", 300.0}, {"usdfreight", 500.0}}},
+        {"contract", M{{"cntr_id", "EX1"}, {"cust_id", "C1"}, {"cntr_type", "出口合同"}, {"curency", "USD"}}},
+        {"cdetails", M{{"cntr_id", "EX1"}, {"item", 1.0}, {"gsitem", "G1"}, {"xvhao", 11}, {"quantity", 2400.0}}},
         {"contract", M{{"cntr_id", "PC1"}, {"cust_id", "S1"}, {"cntr_type", "购货合同"}, {"wxht", "EX1"}, {"curency", "RMB"}}},
         {"cdetails", M{{"cntr_id", "PC1"}, {"item", 1.0}, {"gsitem", "G1"}, {"xvhao", 11}, {"quantity", 2000.0},
                        {"unitprice", 250.0}, {"punit", "百"}, {"djrmb", 250.0}}},
@@ -383,6 +385,12 @@ private slots:
         QCOMPARE(stored(db, QStringLiteral("select myfsdm from hxdb where hxdbh=:h"), hx).toString(), QStringLiteral("0110"));
         QCOMPARE(stored(db, QStringLiteral("select gjdm from hxdb where hxdbh=:h"), hx).toString(), QStringLiteral("304"));
 
+        // The form's expected receipt date: the declaration date plus the settings' 180 days.
+        QVERIFY(m.document->loadByKey(QStringLiteral("adodtstHxdb"), QStringLiteral("select * from hxdb where hxdbh=:h"), hx));
+        Dataset *forms = m.ds("adodtstHxdb");
+        forms->setValue(QStringLiteral("HGFXRQ"), QDate(2005, 3, 1));
+        QCOMPARE(forms->date(QStringLiteral("YJSHRQ")), QDate(2005, 8, 28));
+
         // The declaration number reaches the registered form.
         doc->setValue(QStringLiteral("process"), QStringLiteral("BG-7"));
         QVERIFY2(m.document->saveDocument(&err), qPrintable(err.message + err.cause));
@@ -524,6 +532,13 @@ private slots:
         QCOMPARE(lines->num(QStringLiteral("退税额")), 130.0);
         QCOMPARE(lines->num(QStringLiteral("税差")), 40.0);
 
+        // A memo takes its salesman's department.
+        QVERIFY(m.document->loadByKey(QStringLiteral("adodtstTask"), QStringLiteral("select * from task where salesman=:s"), {{QStringLiteral("s"), QStringLiteral("李明")}}));
+        Dataset *memo = m.ds("adodtstTask");
+        memo->append();
+        memo->setValue(QStringLiteral("salesman"), QStringLiteral("李明"));
+        QCOMPARE(memo->str(QStringLiteral("depart")), QStringLiteral("业务一部"));
+
         Dataset *ast = m.ds("adodtstAssort");
         QVERIFY(m.document->loadByKey(QStringLiteral("adodtstAssort"), QStringLiteral("select * from assort where colorno=:c order by category"), {{QStringLiteral("c"), QStringLiteral("RED")}}));
         QCOMPARE(ast->recordCount(), 2);
@@ -575,6 +590,12 @@ private slots:
         QVERIFY(recv->locate(QStringLiteral("invoice_id"), kInv));
         QCOMPARE(recv->num(QStringLiteral("totalnetamt")), headerNet);
         QCOMPARE(recv->num(QStringLiteral("amtbalance")), 4650.0);
+
+        // Shipping progress of the export contract, a whole percentage.
+        Dataset *progress = m.ds("adodtstJincheng");
+        QVERIFY(progress->open());
+        QVERIFY(progress->locate(QStringLiteral("cntr_id"), QStringLiteral("EX1")));
+        QCOMPARE(progress->num(QStringLiteral("出货进度")), 50.0); // 1,200 of 2,400
 
         // 300 USD and 710 RMB (100 USD at the sheet's 7.1) paid on 500 USD of sea freight.
         Dataset *payables = m.ds("adoYingfuyunbaofei");
