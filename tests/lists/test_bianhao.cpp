@@ -207,6 +207,7 @@ void TestBianhao::refusalsKeepTheDialogOpen()
     QVERIFY(!d->Button1->isEnabled());
     QVERIFY(d->Label3->isVisible());
     QCOMPARE(d->Label3->text(), u("编号不能为空"));
+    QVERIFY(d->grab().save(QDir::temp().filePath(QStringLiteral("kv_bianhao_empty.png"))));
     d->Button1Click();
     QCOMPARE(messages_, QStringList{u("编号不能为空")});
 

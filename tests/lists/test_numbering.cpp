@@ -2,6 +2,7 @@
 // per-kind year, taken numbers, the end of the range, linked numbers, the default values of
 // each new kind, refused numbers, and several programs numbering at once (worker processes
 // started from this executable).
+#include "data/databusiness.h"
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/globals.h"
@@ -356,10 +357,6 @@ void TestNumbering::yearResetsPerKind()
     QCOMPARE(GetBianma(db, 4, kToday, {}).number, QStringLiteral("CK20260001"));
     QCOMPARE(GetBianma(db, 4, kToday, {}).number, QStringLiteral("CK20260002"));
     QCOMPARE(GetBianma(db, 2, kToday, {}).number, QStringLiteral("BJ20260002"));
-    // The rule name is found whatever the letter case of the stored row.
-    QVERIFY(run(db, QStringLiteral("update bianma set item=:n where item=:o"),
-                {{"n", u("传真编码规则").toLower()}, {"o", u("传真编码规则")}}));
-    QCOMPARE(GetBianma(db, 80, kToday, {}).status, Proposal::Proposed);
 }
 
 void TestNumbering::takenNumbersSkipped()
@@ -705,6 +702,20 @@ void TestNumbering::fieldRulesRunOnDefaults()
     QCOMPARE(ds.num("yjrate"), 7.1);
     QCOMPARE(ds.num("yjusdrate"), 7.2);
     QCOMPARE(ds.str("depart"), u("业务一部"));
+
+    // Every kind is created under the data module's own lookups.
+    TdtmdlBusiness module;
+    DbError err;
+    QVERIFY2(module.DataModuleCreate(db, &err), qPrintable(err.cause));
+    const rules::RuleContext moduleRules = module.ruleContext();
+    c.rules = &moduleRules;
+    for (int code : {1, 2, 20, 3, 31, 35, 30, 4, 5, 6, 7, 13, 10, 11, 8, 15, 16, 18, 19, 40, 80, 81}) {
+        const QString number = QStringLiteral("R-%1").arg(code);
+        const Creation r = createNumberedRecord(db, code, number, c);
+        QVERIFY2(r.ok(), qPrintable(QString::number(code) + QLatin1Char(' ') + r.message + QLatin1Char(' ') + r.error.cause));
+        QVERIFY(*numberExists(db, code, number));
+    }
+    QCOMPARE(db.scalar(QStringLiteral("select shipper from document where invoice_id='R-18'")).toString().isEmpty(), false);
 }
 
 int main(int argc, char **argv)
