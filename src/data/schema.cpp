@@ -528,7 +528,8 @@ QStringList Schema::ddl(int kind) const
 
 // ---- versions, creation and migration ----------------------------------------------------
 
-int currentVersion() { return 1; }
+// 2: bianma.thisyear, the numbering year of each rule.
+int currentVersion() { return 2; }
 
 const std::vector<MigrationStep> &migrationSteps()
 {

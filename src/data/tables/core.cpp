@@ -102,7 +102,8 @@ table bianma
   part1       text(20)
   part2       text(10)
   part3       text(10)
-  bianma      text(10)
+  bianma      text(10)              -- the last sequence given (four digits)
+  thisyear    integer               -- the year of that sequence; empty: yuqi.ThisYear
 
 table yuqi
   ThisYear    double

@@ -1,0 +1,323 @@
+// The number dialog offscreen: captions per kind, the link controls by the setting, the
+// proposal made once and never over typed text, refusals, linking, keyboard movement, and the
+// New command's entry point.
+#include "data/databusiness.h"
+#include "data/db.h"
+#include "data/globals.h"
+#include "data/numbering.h"
+#include "data/schema.h"
+#include "lists/bianhao.h"
+#include "shell/messages.h"
+#include "support/testdb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace kv;
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+bool run(const Db &db, const QString &sql, const QVariantMap &p = {})
+{
+    DbError err;
+    if (!db.exec(sql, p, &err)) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(err.cause));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestBianhao : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase() { setMessageHooks({}, {}); }
+
+    void captionPerKind_data();
+    void captionPerKind();
+    void linkControlsBySetting_data();
+    void linkControlsBySetting();
+    void proposalKeepsTypedNumber();
+    void noProposal_data();
+    void noProposal();
+    void refusalsKeepTheDialogOpen();
+    void creatingCloses();
+    void linkedNumber();
+    void endOfRangeSaysSo();
+    void keyboardAndLayout();
+    void newCommandEntryPoint();
+
+private:
+    std::unique_ptr<TfrmBianhao> open(int code);
+
+    Db db_;
+    QStringList messages_;
+    QWidget parent_;
+};
+
+void TestBianhao::initTestCase()
+{
+    db_ = kvtest::sqliteDb();
+    DbError err;
+    QVERIFY2(schema::createDatabase(db_, &err, QStringLiteral("pw")), qPrintable(err.cause));
+    setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
+                    [](const QString &, const QString &) { return true; });
+    CurrentUserName = u("张三");
+    CurrentDepart = u("业务一部");
+    parent_.setGeometry(100, 100, 1000, 700);
+    parent_.show();
+}
+
+void TestBianhao::init()
+{
+    messages_.clear();
+    QVERIFY(run(db_, QStringLiteral("update yuqi set thisyear=:y, bianma=:on, guanlian=:off"),
+                {{"y", QDate::currentDate().year()}, {"on", true}, {"off", false}}));
+    QVERIFY(run(db_, QStringLiteral("update bianma set bianma=null, thisyear=null")));
+}
+
+std::unique_ptr<TfrmBianhao> TestBianhao::open(int code)
+{
+    auto d = std::make_unique<TfrmBianhao>(db_, code, &parent_);
+    d->show();
+    if (!QTest::qWaitForWindowActive(d.get()))
+        qWarning("the dialog did not become active");
+    return d;
+}
+
+void TestBianhao::captionPerKind_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("label");
+    const std::pair<int, const char *> rows[] = {
+        {1, "请输入商品编号:"},   {2, "请输入报价单编号:"}, {20, "请输入询价单编号:"}, {4, "请输入出口合同编号:"},
+        {5, "请输入购货合同编号:"}, {6, "请输入进口合同编号:"}, {7, "请输入销售合同编号:"}, {8, "请输入协议书编号:"},
+        {13, "请输入加工合同编号:"}, {18, "请输入外销发票编号:"}, {19, "请输入外销发票编号:"}, {10, "请输入订单编号:"},
+        {11, "请输入形式发票编号:"}, {15, "请输入测算单编号:"}, {16, "请输入仓单编号:"}, {80, "请输入编号"},
+        {81, "请输入编号"},       {3, "请输入编号"},        {40, "请输入编号"}};
+    for (const auto &[code, label] : rows)
+        QTest::addRow("%d", code) << code << u(label);
+}
+
+void TestBianhao::captionPerKind()
+{
+    QFETCH(int, code);
+    QFETCH(QString, label);
+    auto d = open(code);
+    QCOMPARE(d->Label1->text(), label);
+    QCOMPARE(d->Label1->buddy(), d->Edit1);
+    QCOMPARE(d->Edit1->accessibleName(), label);
+    QVERIFY(d->windowTitle().isEmpty());
+}
+
+void TestBianhao::linkControlsBySetting_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("purchase, linking on") << 5 << true << u("外销发票编号");
+    QTest::newRow("purchase, linking off") << 5 << false << QString();
+    QTest::newRow("invoice, linking on") << 18 << true << u("出口合同编号");
+    QTest::newRow("settled invoice, linking on") << 19 << true << u("出口合同编号");
+    QTest::newRow("export contract, linking on") << 4 << true << QString();
+}
+
+void TestBianhao::linkControlsBySetting()
+{
+    QFETCH(int, code);
+    QFETCH(bool, offered);
+    QFETCH(QString, caption);
+    QVERIFY(run(db_, QStringLiteral("update yuqi set guanlian=:g"), {{"g", offered}}));
+    auto d = open(code);
+    const bool shown = !caption.isEmpty();
+    for (QWidget *w : {static_cast<QWidget *>(d->Label2), static_cast<QWidget *>(d->edit2),
+                       static_cast<QWidget *>(d->RadioButton1), static_cast<QWidget *>(d->RadioButton2)})
+        QCOMPARE(w->isVisible(), shown);
+    QCOMPARE(d->Label2->text(), caption);
+    if (shown) {
+        QCOMPARE(d->edit2->accessibleName(), caption);
+        QVERIFY(d->RadioButton2->isChecked());
+        QVERIFY(!d->edit2->isEnabled());
+        QVERIFY(d->Edit1->isEnabled());
+    }
+}
+
+void TestBianhao::proposalKeepsTypedNumber()
+{
+    auto d = open(2);
+    const QString first = d->Edit1->text();
+    QVERIFY2(first.endsWith(QStringLiteral("0001")), qPrintable(first));
+    QCOMPARE(d->Edit1, QApplication::focusWidget());
+
+    // The user types a number; the dialog becomes active again (after a message box, say):
+    // the typed number stays and no further number is taken.
+    d->Edit1->clear();
+    QTest::keyClicks(d->Edit1, QStringLiteral("my-1"));
+    d->FormActivate();
+    QCOMPARE(d->Edit1->text(), QStringLiteral("my-1"));
+    QCOMPARE(db_.scalar(QStringLiteral("select bianma from bianma where item=:i"), {{"i", u("报价单编码规则")}}).toString(),
+             QStringLiteral("0001"));
+
+    // A second dialog proposes the next number.
+    auto second = open(2);
+    QVERIFY(second->Edit1->text().endsWith(QStringLiteral("0002")));
+}
+
+void TestBianhao::noProposal_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("autoNumber");
+    QTest::newRow("numbering off") << 2 << false;
+    QTest::newRow("settled invoices") << 19 << true;
+    QTest::newRow("kind without a rule") << 3 << true;
+}
+
+void TestBianhao::noProposal()
+{
+    QFETCH(int, code);
+    QFETCH(bool, autoNumber);
+    QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", autoNumber}}));
+    auto d = open(code);
+    QVERIFY(d->Edit1->text().isEmpty());
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestBianhao::refusalsKeepTheDialogOpen()
+{
+    QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", false}}));
+    QVERIFY(run(db_, QStringLiteral("insert into contract (cntr_id, cntr_type) values ('CK-7', :t)"), {{"t", u("出口合同")}}));
+    auto d = open(4);
+
+    // Typing and clearing the number: the note shows and "确定" waits for a number.
+    QTest::keyClicks(d->Edit1, QStringLiteral("x"));
+    QVERIFY(d->Button1->isEnabled());
+    QVERIFY(d->Label3->isHidden());
+    QTest::keyClick(d->Edit1, Qt::Key_Backspace);
+    QVERIFY(!d->Button1->isEnabled());
+    QVERIFY(d->Label3->isVisible());
+    QCOMPARE(d->Label3->text(), u("编号不能为空"));
+    QVERIFY(d->grab().save(QDir::temp().filePath(QStringLiteral("kv_bianhao_empty.png"))));
+    d->Button1Click();
+    QCOMPARE(messages_, QStringList{u("编号不能为空")});
+
+    // An existing number, typed in other letter case: refused, the dialog stays open with the
+    // number upper-cased in the field and the focus back on it.
+    messages_.clear();
+    QTest::keyClicks(d->Edit1, QStringLiteral("ck-7"));
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{u("该编号已存在，请更换!")});
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->Edit1->text(), QStringLiteral("CK-7"));
+    QVERIFY(!d->createdKey());
+    QCOMPARE(db_.scalar(QStringLiteral("select count(*) from contract")).toInt(), 1);
+}
+
+void TestBianhao::creatingCloses()
+{
+    QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", false}}));
+    auto d = open(81);
+    d->Edit1->setText(u(" yk-'甲' "));
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QCOMPARE(d->createdKey().value_or(QString()), u("YK-'甲'"));
+    QCOMPARE(db_.scalar(QStringLiteral("select salesman from paymentapply where bianhao=:k"), {{"k", u("yk-'甲'")}}).toString(),
+             u("张三"));
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestBianhao::linkedNumber()
+{
+    QVERIFY(run(db_, QStringLiteral("update yuqi set guanlian=:on"), {{"on", true}}));
+    QVERIFY(run(db_, QStringLiteral("insert into document (invoice_id) values ('L12307')")));
+    auto d = open(18);
+    const QString proposal = d->Edit1->text();
+    QVERIFY(!proposal.isEmpty());
+    QTest::mouseClick(d->RadioButton1, Qt::LeftButton);
+    QVERIFY(d->edit2->isEnabled());
+    QVERIFY(!d->Edit1->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), d->edit2);
+    QTest::keyClicks(d->edit2, QStringLiteral("L123"));
+    // Enter leaves the link field; the linked number takes the number field.
+    QTest::keyClick(d->edit2, Qt::Key_Return);
+    QCOMPARE(d->Edit1->text(), QStringLiteral("L12308"));
+    QVERIFY(messages_.isEmpty());
+
+    // Back to a typed number: the link field empties, the number field opens again.
+    QTest::mouseClick(d->RadioButton2, Qt::LeftButton);
+    QVERIFY(d->edit2->text().isEmpty());
+    QVERIFY(!d->edit2->isEnabled());
+    QVERIFY(d->Edit1->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), d->Edit1);
+}
+
+void TestBianhao::endOfRangeSaysSo()
+{
+    QVERIFY(run(db_, QStringLiteral("update bianma set bianma='9999', thisyear=:y where item=:i"),
+                {{"y", QDate::currentDate().year()}, {"i", u("传真编码规则")}}));
+    auto d = open(80);
+    QVERIFY(d->Edit1->text().isEmpty());
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.first().contains(QStringLiteral("9999")), qPrintable(messages_.first()));
+}
+
+void TestBianhao::keyboardAndLayout()
+{
+    QVERIFY(run(db_, QStringLiteral("update yuqi set guanlian=:on"), {{"on", true}}));
+    auto d = open(5);
+    // Enter moves from the number to "确定"; "放弃" has no tab stop.
+    QCOMPARE(QApplication::focusWidget(), d->Edit1);
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), d->Button1);
+    QVERIFY(!(d->Button2->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!d->Button1->text().isEmpty() && !d->Button2->text().isEmpty());
+
+    // Centred on the main window, nothing cut off.
+    const QPoint centre = d->frameGeometry().center();
+    QVERIFY(qAbs(centre.x() - parent_.frameGeometry().center().x()) <= 2);
+    QVERIFY(qAbs(centre.y() - parent_.frameGeometry().center().y()) <= 2);
+    for (QWidget *w : {static_cast<QWidget *>(d->Label1), static_cast<QWidget *>(d->Label2),
+                       static_cast<QWidget *>(d->RadioButton2), static_cast<QWidget *>(d->Button2)})
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+    const QString png = QDir::temp().filePath(QStringLiteral("kv_bianhao.png"));
+    QVERIFY(d->grab().save(png));
+    qInfo("dialog picture: %s", qPrintable(png));
+}
+
+void TestBianhao::newCommandEntryPoint()
+{
+    // Without the data module there is nothing to number.
+    QVERIFY(!showNumberDialog(&parent_, 4));
+
+    QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", false}}));
+    TdtmdlBusiness module;
+    dtmdlBusiness = &module;
+    DbError err;
+    QVERIFY2(module.DataModuleCreate(db_, &err), qPrintable(err.cause));
+    QTimer::singleShot(0, this, [] {
+        auto *d = qobject_cast<TfrmBianhao *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->Edit1->setText(QStringLiteral("ck-entry"));
+        d->Button1->click();
+    });
+    QCOMPARE(showNumberDialog(&parent_, 4).value_or(QString()), QStringLiteral("CK-ENTRY"));
+    QTimer::singleShot(0, this, [] {
+        if (auto *d = qobject_cast<TfrmBianhao *>(QApplication::activeModalWidget()))
+            d->Button2->click();
+    });
+    QVERIFY(!showNumberDialog(&parent_, 4));
+    dtmdlBusiness = nullptr;
+}
+
+QTEST_MAIN(TestBianhao)
+#include "test_bianhao.moc"
