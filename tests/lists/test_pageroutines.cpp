@@ -130,6 +130,12 @@ private slots:
         QVERIFY(CalculateAvgPrice(db, &err));
         QCOMPARE(history(db).size(), expected.size() + 1);
         QCOMPARE(LatestPrice(db, u("C1"), u("A")), std::optional<double>(1.30));
+
+        // A source that cannot be read fails the rebuild with a message; the last history stays.
+        QVERIFY(db.exec(u("alter table details rename to details_away")));
+        QVERIFY(!CalculateAvgPrice(db, &err));
+        QCOMPARE(err.message, u("价格历史生成出错。"));
+        QCOMPARE(history(db).size(), expected.size() + 1);
     }
 
     // Each session has its own table: a rebuild in one leaves the other's as it was.
