@@ -90,12 +90,11 @@ void DataModule::lookupIn(const QString &module, Dataset *d, const QString &fiel
 void DataModule::calc(Dataset *d, const QStringList &fields)
 {
     for (const QString &f : fields) {
-        // Unit captions, coded prices, states and dates are texts; levels are integers; the
-        // rest are figures.
-        static const QRegularExpression text(QStringLiteral("(Unit|单位|密码价格|cnterqty|^zt$|^qtyctner$|进度)$"));
+        // Unit captions, coded prices, states and dates are texts; the rest are figures.
+        static const QRegularExpression text(QStringLiteral("(Unit|单位|密码价格|cnterqty|^zt$|^permit$|^qtyctner$|进度)$"));
         if (f == QLatin1String("yfkrq"))
             d->addCalculatedField(f, FieldType::Date);
-        else if (f == QLatin1String("permit"))
+        else if (f == QLatin1String("permit")) // the person and scope levels are integers
             d->addCalculatedField(f, FieldType::Integer);
         else if (text.match(f).hasMatch())
             d->addCalculatedField(f, FieldType::String);
