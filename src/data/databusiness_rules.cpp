@@ -7,24 +7,24 @@ namespace kv::hooks::business {
 // Calculated: permit.
 void adodtstPerson(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    installPersonLevel(ds);
 }
 
 // adodtstPermit: the scope level of the item rights.
 // Calculated: permit.
 void adodtstPermit(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    installScopeLevel(ds);
 }
 
 // adoQryCheckPermit: the scope level of the item rights.
 // Calculated: permit.
 void adoQryCheckPermit(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    installScopeLevel(ds);
 }
 
 // adodtstCommodity: commodity record rules.

@@ -94,6 +94,8 @@ void DataModule::calc(Dataset *d, const QStringList &fields)
         static const QRegularExpression text(QStringLiteral("(Unit|单位|密码价格|cnterqty|^zt$|^permit$|^qtyctner$|^kgunit$|进度)$"));
         if (f == QLatin1String("yfkrq"))
             d->addCalculatedField(f, FieldType::Date);
+        else if (f == QLatin1String("permit")) // the person and scope levels are integers
+            d->addCalculatedField(f, FieldType::Integer);
         else if (text.match(f).hasMatch())
             d->addCalculatedField(f, FieldType::String);
         else

@@ -4,6 +4,7 @@
 // binds the rule set of src/data/rules/ to its dataset (Dataset::onChange for the fields
 // named at the declaration, Dataset::setCalcRule for the calculated fields).
 #include "data/dataset.h"
+#include "data/levels.h"
 #include "data/rules/rulecontext.h"
 
 namespace kv::hooks {

@@ -8,18 +8,6 @@
 
 namespace kv {
 
-int personLevel(const QString &position)
-{
-    const QString p = position.trimmed();
-    if (p == QStringLiteral("系统管理员"))
-        return LevelAdministrator;
-    if (p == QStringLiteral("总经理"))
-        return LevelGeneralManager;
-    if (p == QStringLiteral("部门经理"))
-        return LevelDepartManager;
-    return LevelLeast; // "业务员", "财务", "采购员", "跟单员", empty, anything else
-}
-
 const QStringList &personRightFields()
 {
     static const QStringList fields = QStringLiteral(

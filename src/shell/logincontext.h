@@ -6,6 +6,7 @@
 // ":scope_depart_id"); every query that uses one binds scopeParams(), so a department or
 // person name is never pasted into SQL text.
 #include "data/globals.h"
+#include "data/levels.h" // personLevel(): the person level of the login
 
 #include <QString>
 #include <QStringList>
@@ -16,17 +17,6 @@ namespace kv {
 class Dataset;
 class Db;
 struct DbError;
-
-// Person levels. Positions without a level of their own get the least-privileged level.
-enum PersonLevel {
-    LevelAdministrator = 0,  // "系统管理员"
-    LevelGeneralManager = 1, // "总经理"
-    LevelDepartManager = 2,  // "部门经理"
-    LevelSalesman = 3,       // "业务员"
-    LevelLeast = LevelSalesman,
-};
-// The level of a position (exact text, surrounding blanks ignored).
-int personLevel(const QString &position);
 
 // The thirty personal flags, in the order of PersonRights; each bears its column's name.
 enum class Right {

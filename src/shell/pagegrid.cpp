@@ -1,23 +1,212 @@
 #include "shell/pagegrid.h"
 
 #include "data/datasetmodel.h"
+#include "shell/groupmodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kv {
+
+// Drag payloads: a column header carries its field; a group button also carries kGroupMime.
+static const char kFieldMime[] = "application/x-korvalis-field";
+static const char kGroupMime[] = "application/x-korvalis-group";
 
 static QString settingsKey(const QString &grid, const QString &field)
 {
     return QStringLiteral("grids/%1/%2").arg(grid, field);
 }
+
+static void startFieldDrag(QWidget *source, const QString &field, const QString &caption, bool fromPanel)
+{
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kFieldMime), field.toUtf8());
+    if (fromPanel)
+        mime->setData(QString::fromLatin1(kGroupMime), QByteArray("1"));
+    mime->setText(caption);
+    auto *drag = new QDrag(source);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+// The selectable rows of a model that `take` accepts, depth first under group rows
+// (collapsed or not); neighbouring rows form one range.
+static QItemSelection selectableRows(const QAbstractItemModel *m,
+                                     const std::function<bool(const QModelIndex &)> &take = {})
+{
+    QItemSelection rows;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int n = m->rowCount(parent), last = m->columnCount(parent) - 1;
+        int start = -1;
+        auto close = [&](int end) {
+            if (start >= 0)
+                rows.select(m->index(start, 0, parent), m->index(end, last, parent));
+            start = -1;
+        };
+        for (int r = 0; r < n; ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            if ((m->flags(i) & Qt::ItemIsSelectable) && (!take || take(i))) {
+                if (start < 0)
+                    start = r;
+            } else {
+                close(r - 1);
+            }
+            if (m->hasChildren(i))
+                walk(i);
+        }
+        close(n - 1);
+    };
+    walk({});
+    return rows;
+}
+
+void invertRowSelection(QAbstractItemView *view)
+{
+    QAbstractItemModel *m = view ? view->model() : nullptr;
+    QItemSelectionModel *sel = view ? view->selectionModel() : nullptr;
+    if (!m || !sel || m->rowCount() == 0 || m->columnCount() == 0)
+        return;
+    const QModelIndex focused = sel->currentIndex();
+    // The new selection is worked out here and set whole: a toggle of rows under several
+    // parents is not reliable in the selection model (rows of the same number under another
+    // parent read as deselected).
+    QSet<QModelIndex> selected;
+    const QItemSelection old = sel->selection();
+    for (const QItemSelectionRange &r : old)
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            selected.insert(m->index(row, 0, r.parent()));
+    const QItemSelection inverted = selectableRows(m, [&](const QModelIndex &i) { return !selected.contains(i); });
+    sel->select(inverted, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (focused.isValid())
+        sel->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
+}
+
+// The group panel above the grid: the prompt while nothing is grouped, else one button per
+// grouping field in order. Column headers dropped here group; buttons dragged away ungroup.
+class GroupPanel : public QFrame {
+public:
+    explicit GroupPanel(QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("groupPanel"));
+        setAccessibleName(QStringLiteral("分组"));
+        setAcceptDrops(true);
+        setAutoFillBackground(true);
+        setStyleSheet(QStringLiteral("#groupPanel{background:#e8e8e8}"));
+        lay_ = new QHBoxLayout(this);
+        lay_->setContentsMargins(6, 3, 6, 3);
+        lay_->setSpacing(4);
+        prompt_ = new QLabel(QStringLiteral("拖动列表头到此处即可实现按列分组"), this);
+        prompt_->setObjectName(QStringLiteral("groupPrompt"));
+        prompt_->setStyleSheet(QStringLiteral("color:#606060"));
+        lay_->addWidget(prompt_);
+        lay_->addStretch(1);
+    }
+
+    std::function<void(const QString &field, int position)> onDrop;
+    std::function<void(const QString &field)> onRemove;
+    std::function<QString(const QString &field)> captionOf;
+
+    void setFields(const QStringList &fields)
+    {
+        // Later: a button's own menu may be what asked for the change.
+        for (QToolButton *b : std::as_const(buttons_)) {
+            b->hide();
+            lay_->removeWidget(b);
+            b->deleteLater();
+        }
+        buttons_.clear();
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString field = fields[i];
+            const QString caption = captionOf ? captionOf(field) : field;
+            auto *b = new QToolButton(this);
+            b->setObjectName(QStringLiteral("group_") + field);
+            b->setText(caption);
+            b->setAccessibleName(QStringLiteral("按%1分组").arg(caption));
+            b->setToolTip(QStringLiteral("拖回列表头即可取消分组"));
+            b->setProperty("field", field);
+            auto *menu = new QMenu(b);
+            menu->addAction(QStringLiteral("取消分组"), this, [this, field] {
+                if (onRemove)
+                    onRemove(field);
+            });
+            connect(b, &QToolButton::clicked, b, [b, menu] { menu->exec(b->mapToGlobal(QPoint(0, b->height()))); });
+            b->installEventFilter(this);
+            lay_->insertWidget(i + 1, b);
+            b->show();
+            buttons_.append(b);
+        }
+        prompt_->setVisible(fields.isEmpty());
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (e->mimeData()->hasFormat(QString::fromLatin1(kFieldMime)))
+            e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override
+    {
+        if (e->mimeData()->hasFormat(QString::fromLatin1(kFieldMime)))
+            e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent *e) override
+    {
+        const QString field = QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kFieldMime)));
+        if (field.isEmpty())
+            return;
+        int position = 0;
+        for (QToolButton *b : std::as_const(buttons_))
+            if (b->property("field").toString() != field && b->geometry().center().x() < e->position().x())
+                ++position;
+        e->acceptProposedAction();
+        if (onDrop)
+            onDrop(field, position);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *b = qobject_cast<QToolButton *>(watched);
+        if (!b)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressPos_ = static_cast<QMouseEvent *>(event)->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if ((me->buttons() & Qt::LeftButton)
+                && (me->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+                b->setDown(false);
+                startFieldDrag(b, b->property("field").toString(), b->text(), true);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QHBoxLayout *lay_ = nullptr;
+    QLabel *prompt_ = nullptr;
+    QList<QToolButton *> buttons_;
+    QPoint pressPos_;
+};
 
 PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(parent)
 {
@@ -26,14 +215,28 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
-    groupPanel_ = new QLabel(QStringLiteral("拖动列表头到此处即可实现按列分组"), this);
-    groupPanel_->setObjectName(QStringLiteral("groupPanel"));
-    groupPanel_->setMargin(6);
-    groupPanel_->setStyleSheet(QStringLiteral("background:#e8e8e8;color:#606060"));
+    model_ = new DatasetModel(ds, this);
+    groups_ = new GroupModel(this);
+
+    groupPanel_ = new GroupPanel(this);
+    groupPanel_->captionOf = [this](const QString &field) {
+        const int c = columnOf(field);
+        return c >= 0 ? model_->headerData(c, Qt::Horizontal).toString() : field;
+    };
+    groupPanel_->onDrop = [this](const QString &field, int position) {
+        groupBy(field, position);
+        emit groupingChanged();
+    };
+    groupPanel_->onRemove = [this](const QString &field) {
+        ungroup(field);
+        emit groupingChanged();
+    };
     lay->addWidget(groupPanel_);
 
-    model_ = new DatasetModel(ds, this);
-    view_ = new QTableView(this);
+    views_ = new QStackedWidget(this);
+    lay->addWidget(views_, 1);
+
+    view_ = new QTableView(views_);
     view_->setObjectName(name + QStringLiteral("View"));
     view_->setAccessibleName(name);
     view_->setModel(model_);
@@ -45,14 +248,51 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     view_->setSortingEnabled(true);
     view_->setAlternatingRowColors(true);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
-    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *all = new QAction(QStringLiteral("全选"), view_);
-    auto *invert = new QAction(QStringLiteral("反选"), view_);
-    view_->addAction(all);
-    view_->addAction(invert);
+    views_->addWidget(view_);
+
+    tree_ = new QTreeView(views_);
+    tree_->setObjectName(name + QStringLiteral("GroupView"));
+    tree_->setAccessibleName(name);
+    tree_->setModel(groups_);
+    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setUniformRowHeights(true);
+    tree_->setAllColumnsShowFocus(true);
+    tree_->setAlternatingRowColors(true);
+    tree_->header()->setStretchLastSection(false);
+    tree_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    tree_->setSortingEnabled(true);
+    views_->addWidget(tree_);
+
+    // Commands of both views' context menus.
+    auto *all = new QAction(QStringLiteral("全选"), this);
+    auto *invert = new QAction(QStringLiteral("反选"), this);
+    auto *expand = new QAction(QStringLiteral("展开"), this);
+    auto *collapse = new QAction(QStringLiteral("收拢"), this);
     connect(all, &QAction::triggered, this, &PageGrid::selectAll);
     connect(invert, &QAction::triggered, this, &PageGrid::invertSelection);
-    lay->addWidget(view_, 1);
+    connect(expand, &QAction::triggered, this, &PageGrid::expandAll);
+    connect(collapse, &QAction::triggered, this, &PageGrid::collapseAll);
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    view_->addActions({all, invert});
+    tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tree_->addActions({all, invert, expand, collapse});
+
+    // Column headers: drag sources of the grouping, drop targets of group buttons, and a
+    // menu that groups without dragging.
+    for (QHeaderView *h : {view_->horizontalHeader(), tree_->header()}) {
+        h->viewport()->installEventFilter(this);
+        h->viewport()->setAcceptDrops(true);
+        h->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(h, &QHeaderView::customContextMenuRequested, this, [this, h](const QPoint &pos) { headerMenu(h, pos); });
+        connect(h, &QHeaderView::sectionResized, this, [this, h](int section, int, int size) {
+            if (h == (isGrouped() ? tree_->header() : view_->horizontalHeader())) {
+                saveWidth(section, size);
+                syncFooterWidths();
+            }
+        });
+    }
 
     footer_ = new QTableWidget(1, 0, this);
     footer_->setObjectName(QStringLiteral("footer"));
@@ -66,43 +306,70 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     footer_->setFixedHeight(view_->verticalHeader()->defaultSectionSize() + 4);
     lay->addWidget(footer_);
 
-    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int section, int, int size) {
-                saveWidth(section, size);
-                syncFooterWidths();
-            });
-    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(),
-            &QScrollBar::setValue);
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(view_), static_cast<QAbstractItemView *>(tree_)})
+        connect(v->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(), &QScrollBar::setValue);
+
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         restoreWidths();
+        applyGrouping();
         refreshFooter();
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, &PageGrid::refreshFooter);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &PageGrid::refreshFooter);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &PageGrid::refreshFooter);
+    connect(groups_, &QAbstractItemModel::modelReset, this, &PageGrid::afterRegroup);
+
+    // The dataset's current row and the views' current rows follow each other.
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &i) { followCurrent(i.isValid() ? i.row() : -1); });
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &i) { followCurrent(groups_->sourceRow(i)); });
+    if (ds)
+        connect(ds, &Dataset::currentChanged, this, &PageGrid::datasetMoved);
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
+    connect(tree_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        const int row = groups_->sourceRow(i);
+        if (row >= 0)
+            emit rowDoubleClicked(row);
+    });
+
     setStatisticsMode(false);
 }
 
 Dataset *PageGrid::dataset() const { return model_->dataset(); }
 
+QAbstractItemView *PageGrid::activeView() const
+{
+    return isGrouped() ? static_cast<QAbstractItemView *>(tree_) : static_cast<QAbstractItemView *>(view_);
+}
+
+int PageGrid::columnOf(const QString &field) const
+{
+    const QStringList cols = model_->columns();
+    for (int c = 0; c < cols.size(); ++c)
+        if (cols[c].compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 void PageGrid::setColumns(const QStringList &fields)
 {
-    model_->setColumns(fields);
-    restoreWidths();
-    refreshFooter();
+    model_->setColumns(fields); // resets: widths, grouping and footer follow
 }
 
 void PageGrid::setFooterSums(const QStringList &fields)
 {
     sums_ = fields;
+    applyGrouping();
     refreshFooter();
 }
 
 void PageGrid::setColumnVisible(const QString &field, bool visible)
 {
-    const int c = model_->columns().indexOf(field);
+    const int c = columnOf(field);
     if (c >= 0) {
         view_->setColumnHidden(c, !visible);
+        tree_->setColumnHidden(c, !visible);
         footer_->setColumnHidden(c, !visible);
     }
 }
@@ -112,34 +379,141 @@ void PageGrid::setStatisticsMode(bool on)
     statistics_ = on;
     groupPanel_->setVisible(on);
     footer_->setVisible(on);
+    applyGrouping();
     if (on)
         refreshFooter();
 }
 
-void PageGrid::selectAll() { view_->selectAll(); }
-
-void PageGrid::invertSelection()
+void PageGrid::setGroupFields(const QStringList &fields)
 {
-    const int rows = model_->rowCount(), cols = model_->columnCount();
-    if (rows == 0 || cols == 0)
-        return;
-    QItemSelection all(model_->index(0, 0), model_->index(rows - 1, cols - 1));
-    view_->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    QStringList known;
+    for (const QString &f : fields) {
+        const int c = columnOf(f);
+        if (c >= 0 && !known.contains(model_->columns().at(c)))
+            known << model_->columns().at(c);
+    }
+    groupFields_ = known;
+    applyGrouping();
 }
+
+void PageGrid::groupBy(const QString &field, int position)
+{
+    const int c = columnOf(field);
+    if (c < 0)
+        return;
+    QStringList fields = groupFields_;
+    fields.removeAll(model_->columns().at(c));
+    if (position < 0 || position > fields.size())
+        position = int(fields.size());
+    fields.insert(position, model_->columns().at(c));
+    setGroupFields(fields);
+}
+
+void PageGrid::ungroup(const QString &field)
+{
+    QStringList fields = groupFields_;
+    fields.removeIf([&](const QString &f) { return f.compare(field, Qt::CaseInsensitive) == 0; });
+    setGroupFields(fields);
+}
+
+// Puts the grouping into the grouped view (only while it is shown: the plain view does not
+// pay for regrouping on every change).
+void PageGrid::applyGrouping()
+{
+    QList<int> groupCols, sumCols;
+    for (const QString &f : std::as_const(groupFields_))
+        if (const int c = columnOf(f); c >= 0)
+            groupCols << c;
+    for (const QString &f : std::as_const(sums_))
+        if (const int c = columnOf(f); c >= 0)
+            sumCols << c;
+    groupPanel_->setFields(groupFields_);
+    if (isGrouped() && !groupCols.isEmpty()) {
+        const bool attach = groups_->sourceModel() != model_;
+        if (attach || groups_->groupColumns() != groupCols || groups_->sumColumns() != sumCols) {
+            // Detached, the setters cost nothing; attaching groups the rows once.
+            groups_->setSourceModel(nullptr);
+            groups_->setGroupColumns(groupCols);
+            groups_->setSumColumns(sumCols);
+            groups_->setSourceModel(model_);
+        }
+    } else if (groups_->sourceModel()) {
+        groups_->setSourceModel(nullptr);
+    }
+    showActiveView();
+}
+
+void PageGrid::afterRegroup()
+{
+    if (!groups_->sourceModel())
+        return;
+    // Group rows show their caption across the row; every group starts expanded.
+    std::function<void(const QModelIndex &)> span = [&](const QModelIndex &parent) {
+        for (int r = 0; r < groups_->rowCount(parent); ++r) {
+            const QModelIndex i = groups_->index(r, 0, parent);
+            if (groups_->rowKind(i) == GroupModel::GroupRow) {
+                tree_->setFirstColumnSpanned(r, parent, true);
+                span(i);
+            }
+        }
+    };
+    span({});
+    tree_->expandAll();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        tree_->setColumnHidden(c, view_->isColumnHidden(c));
+    if (Dataset *ds = dataset())
+        datasetMoved(ds->recNo());
+}
+
+void PageGrid::showActiveView()
+{
+    QAbstractItemView *v = activeView();
+    if (views_->currentWidget() == v)
+        return;
+    // The view being shown takes the widths of the one it replaces.
+    QHeaderView *from = v == tree_ ? view_->horizontalHeader() : tree_->header();
+    QHeaderView *to = v == tree_ ? tree_->header() : view_->horizontalHeader();
+    restoring_ = true;
+    for (int c = 0; c < from->count() && c < to->count(); ++c)
+        to->resizeSection(c, from->sectionSize(c));
+    restoring_ = false;
+    views_->setCurrentWidget(v);
+    syncFooterWidths();
+}
+
+void PageGrid::expandAll() { tree_->expandAll(); }
+
+void PageGrid::collapseAll() { tree_->collapseAll(); }
+
+void PageGrid::selectAll()
+{
+    QAbstractItemView *v = activeView();
+    if (v->model()->rowCount() > 0 && v->model()->columnCount() > 0)
+        v->selectionModel()->select(selectableRows(v->model()), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void PageGrid::invertSelection() { invertRowSelection(activeView()); }
 
 QList<int> PageGrid::selectedRows() const
 {
     QList<int> rows;
-    const auto sel = view_->selectionModel()->selectedRows();
-    for (const QModelIndex &i : sel)
-        rows.append(i.row());
+    if (isGrouped()) {
+        const auto sel = tree_->selectionModel()->selectedRows();
+        for (const QModelIndex &i : sel)
+            if (const int r = groups_->sourceRow(i); r >= 0)
+                rows.append(r);
+    } else {
+        const auto sel = view_->selectionModel()->selectedRows();
+        for (const QModelIndex &i : sel)
+            rows.append(i.row());
+    }
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
 QString PageGrid::footerText(const QString &field) const
 {
-    const int c = model_->columns().indexOf(field);
+    const int c = columnOf(field);
     if (c < 0 || c >= footer_->columnCount() || !footer_->item(0, c))
         return {};
     return footer_->item(0, c)->text();
@@ -163,7 +537,7 @@ void PageGrid::refreshFooter()
 
 void PageGrid::syncFooterWidths()
 {
-    const auto *h = view_->horizontalHeader();
+    const QHeaderView *h = isGrouped() ? tree_->header() : view_->horizontalHeader();
     for (int c = 0; c < footer_->columnCount() && c < h->count(); ++c)
         footer_->setColumnWidth(c, h->sectionSize(c));
 }
@@ -175,8 +549,10 @@ void PageGrid::restoreWidths()
     restoring_ = true;
     for (int c = 0; c < cols.size(); ++c) {
         const int w = s.value(settingsKey(objectName(), cols[c]), 0).toInt();
-        if (w > 0)
+        if (w > 0) {
             view_->setColumnWidth(c, w);
+            tree_->setColumnWidth(c, w);
+        }
     }
     restoring_ = false;
 }
@@ -190,6 +566,116 @@ void PageGrid::saveWidth(int section, int size)
         return;
     QSettings s(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
     s.setValue(settingsKey(objectName(), cols[section]), size);
+}
+
+void PageGrid::headerMenu(QHeaderView *header, const QPoint &pos)
+{
+    const int c = header->logicalIndexAt(pos);
+    if (c < 0 || !statistics_)
+        return;
+    const QString field = model_->columns().value(c);
+    QMenu menu(this);
+    if (groupFields_.contains(field))
+        menu.addAction(QStringLiteral("取消按此列分组"), this, [this, field] {
+            ungroup(field);
+            emit groupingChanged();
+        });
+    else
+        menu.addAction(QStringLiteral("按此列分组"), this, [this, field] {
+            groupBy(field);
+            emit groupingChanged();
+        });
+    menu.exec(header->viewport()->mapToGlobal(pos));
+}
+
+bool PageGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    QHeaderView *header = nullptr;
+    if (watched == view_->horizontalHeader()->viewport())
+        header = view_->horizontalHeader();
+    else if (watched == tree_->header()->viewport())
+        header = tree_->header();
+    if (!header)
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        pressSection_ = -1;
+        if (statistics_ && me->button() == Qt::LeftButton) {
+            const QPoint p = me->position().toPoint();
+            const int c = header->logicalIndexAt(p);
+            // Not on a section's edge, where the press resizes the column.
+            const int left = header->sectionViewportPosition(c), right = left + header->sectionSize(c);
+            if (c >= 0 && p.x() - left > 4 && right - p.x() > 4) {
+                pressSection_ = c;
+                pressPos_ = p;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (pressSection_ >= 0 && (me->buttons() & Qt::LeftButton)
+            && (me->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            const int c = pressSection_;
+            pressSection_ = -1;
+            startFieldDrag(header, model_->columns().value(c), model_->headerData(c, Qt::Horizontal).toString(), false);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        pressSection_ = -1;
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *de = static_cast<QDragMoveEvent *>(event);
+        if (de->mimeData()->hasFormat(QString::fromLatin1(kGroupMime))) {
+            de->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto *de = static_cast<QDropEvent *>(event);
+        if (de->mimeData()->hasFormat(QString::fromLatin1(kGroupMime))) {
+            de->acceptProposedAction();
+            ungroup(QString::fromUtf8(de->mimeData()->data(QString::fromLatin1(kFieldMime))));
+            emit groupingChanged();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PageGrid::followCurrent(int datasetRow)
+{
+    Dataset *ds = dataset();
+    if (syncing_ || !ds || datasetRow < 0 || datasetRow == ds->recNo())
+        return;
+    syncing_ = true;
+    ds->moveTo(datasetRow);
+    syncing_ = false;
+}
+
+void PageGrid::datasetMoved(int row)
+{
+    if (syncing_ || row < 0)
+        return;
+    syncing_ = true;
+    if (isGrouped()) {
+        const QModelIndex i = groups_->mapFromSource(row);
+        if (i.isValid())
+            tree_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    } else if (row < model_->rowCount()) {
+        view_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+    syncing_ = false;
 }
 
 } // namespace kv

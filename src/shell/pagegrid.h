@@ -2,17 +2,37 @@
 // A page grid: a QTableView over a DatasetModel with multi-select, select all and invert,
 // column widths kept per grid in the settings, and in statistics mode the group panel and a
 // footer with the sums of chosen columns.
+//
+// Grouping (statistics mode): dragging a column header onto the group panel, or the header's
+// menu item "按此列分组", groups the rows by that column; the grid then shows a tree
+// (GroupModel) with a header row per group and the number of its rows, and a subtotal row
+// with the group's sums of the footer's columns. Dragging a group button back onto the
+// column headers, or its menu item "取消分组", removes that grouping. Edit mode always shows
+// the plain rows; the grouping returns with statistics mode.
+//
+// The dataset's current row follows the row the user makes current in either view.
 #include <QStringList>
 #include <QWidget>
 
+class QAbstractItemView;
+class QHeaderView;
 class QLabel;
+class QStackedWidget;
 class QTableView;
 class QTableWidget;
+class QTreeView;
 
 namespace kv {
 
 class Dataset;
 class DatasetModel;
+class GroupModel;
+class GroupPanel;
+
+// Inverts which rows of a multi-select view are selected: every selectable row, also the
+// rows under group rows (collapsed or not); the focused row stays focused. Does nothing
+// when the view has no rows.
+void invertRowSelection(QAbstractItemView *view);
 
 class PageGrid : public QWidget {
     Q_OBJECT
@@ -20,19 +40,35 @@ public:
     // `name` names the grid in the settings (its object name, for example "dxDBGrid5").
     PageGrid(const QString &name, Dataset *ds, QWidget *parent = nullptr);
 
+    // The plain view (edit mode, and statistics mode without grouping).
     QTableView *view() const { return view_; }
+    // The grouped view (statistics mode with grouping).
+    QTreeView *groupView() const { return tree_; }
+    // The view that is shown.
+    QAbstractItemView *activeView() const;
     DatasetModel *model() const { return model_; }
+    GroupModel *groupModel() const { return groups_; }
     Dataset *dataset() const;
 
     void setColumns(const QStringList &fields);
-    // Columns whose sums the footer shows.
+    // Columns whose sums the footer (and the subtotal rows) show.
     void setFooterSums(const QStringList &fields);
     // Hides or shows a column by field name.
     void setColumnVisible(const QString &field, bool visible);
 
-    // Statistics mode shows the group panel and the footer; edit mode hides them.
+    // Statistics mode shows the group panel, the grouping and the footer; edit mode hides them.
     void setStatisticsMode(bool on);
     bool statisticsMode() const { return statistics_; }
+
+    // Grouping fields, outermost first. Unknown fields are ignored.
+    void setGroupFields(const QStringList &fields);
+    QStringList groupFields() const { return groupFields_; }
+    // Adds a grouping at `position` (-1: innermost); a field already grouped moves there.
+    void groupBy(const QString &field, int position = -1);
+    void ungroup(const QString &field);
+    bool isGrouped() const { return statistics_ && !groupFields_.isEmpty(); }
+    void expandAll();
+    void collapseAll();
 
     void selectAll();
     void invertSelection();
@@ -43,18 +79,42 @@ public:
     QString footerText(const QString &field) const;
     void refreshFooter();
 
+signals:
+    // The user grouped or ungrouped a column (pages that reload on it connect here).
+    void groupingChanged();
+    // A data row was double-clicked (its dataset row).
+    void rowDoubleClicked(int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    int columnOf(const QString &field) const;
+    void applyGrouping();
+    void afterRegroup();
+    void showActiveView();
     void restoreWidths();
     void saveWidth(int section, int size);
     void syncFooterWidths();
+    void headerMenu(QHeaderView *header, const QPoint &pos);
+    void followCurrent(int datasetRow);
+    void datasetMoved(int row);
 
-    QLabel *groupPanel_ = nullptr;
+    GroupPanel *groupPanel_ = nullptr;
+    QStackedWidget *views_ = nullptr;
     QTableView *view_ = nullptr;
+    QTreeView *tree_ = nullptr;
     QTableWidget *footer_ = nullptr;
     DatasetModel *model_ = nullptr;
+    GroupModel *groups_ = nullptr;
     QStringList sums_;
+    QStringList groupFields_;
     bool statistics_ = false;
     bool restoring_ = false;
+    bool syncing_ = false;
+    // Header drag: the section pressed and where.
+    int pressSection_ = -1;
+    QPoint pressPos_;
 };
 
 } // namespace kv

@@ -24,22 +24,6 @@ QString permitRefusedText()
     return QStringLiteral("您没有进入该模块的权限,请与系统管理员联系。");
 }
 
-int scopeLevel(const QVariant &scope)
-{
-    if (scope.isNull() || !scope.isValid())
-        return ScopeMissing;
-    const QString s = scope.toString().trimmed();
-    if (s.isEmpty())
-        return ScopeMissing;
-    if (s == QStringLiteral("全部"))
-        return ScopeAll;
-    if (s == QStringLiteral("本部门"))
-        return ScopeDepart;
-    if (s == QStringLiteral("本人"))
-        return ScopeOwn;
-    return ScopeOther;
-}
-
 SqlFilter viewScopeFilter(int level)
 {
     switch (level) {

@@ -8,6 +8,8 @@
 // an editor) therefore never changes what the current page may do. The item-right globals
 // below mirror the rights of the current page only: CheckPermit() writes them when the check
 // passes, permitFor() never touches them.
+#include "data/levels.h" // ScopeLevel, scopeLevel(): the scope level of a permit row
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -26,16 +28,6 @@ struct SqlFilter {
     bool operator==(const SqlFilter &o) const { return sql == o.sql && params == o.params; }
 };
 
-// View scope levels of a permit row's `scope`.
-enum ScopeLevel {
-    ScopeOther = 0,   // a text that is none of the three: shows no records
-    ScopeAll = 1,     // "全部"
-    ScopeDepart = 2,  // "本部门": the person's department
-    ScopeOwn = 3,     // "本人": the person's own records
-    ScopeMissing = 9, // empty: the item is refused
-};
-// Level of a scope text (blanks around the text are ignored; padded columns come back so).
-int scopeLevel(const QVariant &scope);
 // The list filter of a view level: none for ScopeAll, the department or own-records
 // fragment of the login context with its value, and a filter that matches no row for
 // anything else.

@@ -5,6 +5,7 @@
 #include "data/documentdata.h"
 #include "data/start.h"
 #include "shell/business.h"
+#include "shell/groupmodel.h"
 #include "shell/messages.h"
 #include "shell/pagearea.h"
 #include "shell/pagegrid.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableView>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -189,13 +191,23 @@ private slots:
         QCOMPARE(page->loads.size(), 2);
         QVERIFY(page->loads.last().statisticsMode);
         QVERIFY(page->grid->statisticsMode());
+        // Statistics mode groups; the reload keeps the grouping.
+        page->grid->groupBy(u("zhiwu"));
+        QVERIFY(page->grid->isGrouped());
+        QVERIFY(page->grid->groupView()->isVisible());
+        frm_->pnlClient->RadioButton6->click();
+        QVERIFY(page->grid->isGrouped());
+        QCOMPARE(page->grid->groupModel()->rowCount(), 4); // 系统管理员, 业务员, 部门经理, 财务
+        shot(frm_, "statistics-mode");
         frm_->pnlClient->RadioButton2->click();
-        QCOMPARE(page->loads.size(), 3);
+        QCOMPARE(page->loads.size(), 4);
         QVERIFY(!page->loads.last().periodOn);
         frm_->pnlClient->SpeedButton15->click(); // refresh only with "以往数据"
-        QCOMPARE(page->loads.size(), 3);
+        QCOMPARE(page->loads.size(), 4);
         frm_->pnlClient->RadioButton5->click();
         QVERIFY(!page->grid->statisticsMode());
+        QVERIFY(!page->grid->isGrouped());
+        QVERIFY(page->grid->view()->isVisible());
 
         // A node whose check refuses hides the page area and leaves the page's rights.
         ShowPermitMessage = true;

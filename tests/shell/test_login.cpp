@@ -1,4 +1,4 @@
-// Signing in: the person level, the password against its salted hash, the login context,
+// Signing in: the password against its salted hash, the login context,
 // the password change, and the login window with its keyboard movement.
 #include "shellfixture.h"
 #include "shell/login.h"
@@ -21,28 +21,6 @@ private slots:
     {
         setMessageHooks({}, {});
         clearSignIn();
-    }
-
-    void levels_data()
-    {
-        QTest::addColumn<QString>("position");
-        QTest::addColumn<int>("level");
-        QTest::newRow("administrator") << u("系统管理员") << 0;
-        QTest::newRow("general manager") << u("总经理") << 1;
-        QTest::newRow("department manager") << u("部门经理") << 2;
-        QTest::newRow("salesman") << u("业务员") << 3;
-        QTest::newRow("finance") << u("财务") << 3;
-        QTest::newRow("purchaser") << u("采购员") << 3;
-        QTest::newRow("follow-up") << u("跟单员") << 3;
-        QTest::newRow("empty") << QString() << 3;
-        QTest::newRow("padded") << u("总经理  ") << 1;
-        QTest::newRow("near miss") << u("系统管理") << 3;
-    }
-    void levels()
-    {
-        QFETCH(QString, position);
-        QFETCH(int, level);
-        QCOMPARE(personLevel(position), level);
     }
 
     void passwords_data()

@@ -261,8 +261,8 @@ table avgprice scratch
   inv_id        @record
   cust_id       @partner
   category      text(4)
-  khitem        text(100)
-  gsitem        text(100)
+  khitem        text(100)  nocase
+  gsitem        text(100)  nocase
   unitprice     double
   wdate         datetime
   quantity      double

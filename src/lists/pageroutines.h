@@ -1,0 +1,45 @@
+#pragma once
+// Routines that the editors and pickers call when they open: the price history, the copy of
+// a document line, and the inversion of a grid's selection.
+#include <QString>
+#include <optional>
+
+class QAbstractItemView;
+
+namespace kv {
+
+class Dataset;
+class Db;
+class PageGrid;
+struct DbError;
+
+// Rebuilds this session's price-history table `avgprice` (a temporary table: other users'
+// sessions keep their own) from the lines of quotations of category "报价" (quantity = the
+// quoted quantity `mod`, date = the quotation date), of export contracts and proforma
+// invoices (category "合同", the signing date) and of shipping documents (category "出运",
+// the shipment date and the line's customer item number). All or nothing: when a part fails
+// the previous table stays and `err` says why.
+bool CalculateAvgPrice(const Db &db, DbError *err = nullptr);
+// The newest price of an item for a customer in the price history (the latest date; of one
+// date the row added last; undated rows last); nullopt when the history has none.
+std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem,
+                                  DbError *err = nullptr);
+
+// Appends a copy of the current line of an editor's open line dataset (quotation and inquiry
+// lines `pricelst`, contract lines `cdetails`) and leaves it in insert state for the editor
+// to post. `moduleCode` is the kind of the editor's record: quotations and inquiries (2, 20)
+// copy the quoted quantity `mod` and the remark; the other kinds copy the quantity, the
+// shipment and the order number, export contracts (4) also the estimated purchase price.
+// The item number is written first, so that the catalogue fill of the lines' field rules
+// runs and the copied values replace what it filled. The copy belongs to the same document;
+// its own key, links to other lines and confirmations stay empty. It takes the number after
+// the copied line when no line of the document has it, else the next free number. False
+// (with `err`) when there is no current line or the dataset cannot take a new row.
+bool CopyALine(Dataset &lines, int moduleCode, DbError *err = nullptr);
+
+// Inverts which rows of a multi-select grid are selected (rows under groups included); the
+// focused row stays focused.
+void InvertSelection(PageGrid &grid);
+void InvertSelection(QAbstractItemView *view);
+
+} // namespace kv
