@@ -416,12 +416,12 @@ private slots:
     void purchaseLineFeedsExportLine_data() { kvtest::addDbKinds(); }
     void purchaseLineFeedsExportLine()
     {
-        KV_FIXTURE(f);
+        KV_FIXTURE(f, [](const Db &db) { db.exec("update cdetails set unitprice=480, punit='百' where cntr_id='EX1' and item=1"); });
         QVERIFY(f.loadContract("PC1"));
         QVERIFY(f.ds("adoCkPrice")->open());
         Dataset *l = f.ds("adodtstCdetails");
-        QCOMPARE(l->num("ckprice"), 5.0); // the export line's price
-        QCOMPARE(l->num("ckamt"), 500.0);
+        QCOMPARE(l->num("ckprice"), 480.0); // the export line's price, per hundred
+        QCOMPARE(l->num("ckamt"), 480.0);
         l->setValue("unitprice", 5);
         QCOMPARE(l->num("amount"), 500.0);
         QCOMPARE(l->num("djrmb"), 34.0);
