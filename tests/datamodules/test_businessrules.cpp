@@ -596,6 +596,21 @@ private slots:
         QCOMPARE(sum->num("htamt"), 275.0); // 50 at 550 per hundred
     }
 
+    // A customer's department and country name follow the keys just chosen, whatever rows
+    // the person and country lists stand on.
+    void customerFollowsChosenKeys_data() { kvtest::addDbKinds(); }
+    void customerFollowsChosenKeys()
+    {
+        KV_FIXTURE(f);
+        QVERIFY(f.load("adodtstCustomer", "select * from customer where cust_id=:k", "C1"));
+        QVERIFY(f.ds("adodtstStatename")->locate("gjmc_e", "JAPAN"));
+        Dataset *c = f.ds("adodtstCustomer");
+        c->setValue("state", "germany");
+        QCOMPARE(c->str("state_c"), QStringLiteral("德国"));
+        c->setValue("salesman", "admin");
+        QCOMPARE(c->str("depart"), QStringLiteral("总经理室"));
+    }
+
     // An attachment added in a contract's editor belongs to that contract.
     void attachmentKeyedToOpenRecord_data() { kvtest::addDbKinds(); }
     void attachmentKeyedToOpenRecord()
@@ -609,6 +624,10 @@ private slots:
         a->setValue("subject", "验货报告");
         QCOMPARE(a->str("pricelist_id"), QStringLiteral("PC1"));
         QCOMPARE(a->str("category"), QStringLiteral("合同"));
+        // An export contract's customer brings the customer's special terms.
+        QVERIFY(f.loadContract("EX1"));
+        f.ds("adodtstContract")->setValue("cust_id", "C1");
+        QCOMPARE(f.ds("adodtstContract")->str("remark"), QStringLiteral("L/C AT SIGHT"));
     }
 };
 
