@@ -1,12 +1,20 @@
 #include "data/databusiness.h"
 
 #include "data/globals.h"
+#include "data/rules/cataloguerules.h"
+#include "data/rules/utils.h"
+
+#include <QSqlError>
 
 namespace kv {
 
 TdtmdlBusiness *dtmdlBusiness = nullptr;
 
-TdtmdlBusiness::TdtmdlBusiness(QObject *parent) : DataModule(QStringLiteral("TdtmdlBusiness"), parent)
+TdtmdlBusiness::TdtmdlBusiness(QObject *parent)
+    : DataModule(QStringLiteral("TdtmdlBusiness"), parent),
+      pendingQuotation_(std::make_shared<rules::PendingWrites>()),
+      pendingContract_(std::make_shared<rules::PendingWrites>()),
+      pendingSample_(std::make_shared<rules::PendingWrites>())
 {
     declareDatasets();
     adodtstPerson = dataset(QStringLiteral("adodtstPerson"));
@@ -72,6 +80,60 @@ bool TdtmdlBusiness::connectExchange(int which, const QString &file, DbError *er
     if (DataModule *doc = DataModule::live(QStringLiteral("TdtmdlDocument")))
         doc->bindExchange(which, target);
     return true;
+}
+
+std::shared_ptr<rules::PendingWrites> TdtmdlBusiness::pendingWrites(Record record) const
+{
+    switch (record) {
+    case Record::Quotation: return pendingQuotation_;
+    case Record::Contract: return pendingContract_;
+    case Record::Sample: return pendingSample_;
+    }
+    return pendingContract_;
+}
+
+bool TdtmdlBusiness::saveRecord(Record record, const QList<Dataset *> &datasets, DbError *err)
+{
+    const Db &db = ADOConnection1;
+    Transaction tx(db);
+    if (!tx.ok()) {
+        if (err)
+            *err = {Dataset::updateErrorText(), QStringLiteral("无法开始数据库事务。")};
+        return false;
+    }
+    Dataset *contract = dataset(QStringLiteral("adodtstContract"));
+    for (Dataset *d : datasets) {
+        if (!d || !d->isOpen())
+            continue;
+        if (d == dataset(QStringLiteral("adodtstCdetails")) && contract && contract->isOpen() && !contract->isEmpty()
+            && !rules::makeLineNumbersUnique(db, rules::LineTable::ContractLines, contract->str(QStringLiteral("cntr_id")),
+                                             *d, err))
+            return false;
+        if (!d->updateBatch(err))
+            return false;
+    }
+    DbError e;
+    if (!pendingWrites(record)->apply(db, &e)) {
+        if (err)
+            *err = {Dataset::updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+        return false;
+    }
+    if (!tx.commit()) {
+        if (err)
+            *err = {Dataset::updateErrorText(), db.qdb().lastError().text()};
+        return false;
+    }
+    return true;
+}
+
+void TdtmdlBusiness::cancelRecord(Record record, const QList<Dataset *> &datasets)
+{
+    // Details (listed after their master) first: what their cancel changes in the master,
+    // such as a contract's total, is then undone with the master's own edits.
+    for (auto it = datasets.crbegin(); it != datasets.crend(); ++it)
+        if (*it)
+            (*it)->cancelBatch();
+    pendingWrites(record)->clear();
 }
 
 } // namespace kv

@@ -41,6 +41,19 @@ public:
 
     static QStringList lookupOrder();
 
+    // The records whose edits change other records when saved (delivery rows, factory-order
+    // quantities, assortments, export-line prices, quotation and sample pictures). Each has
+    // its own queue of those writes: its save applies them, its cancel drops them.
+    enum class Record { Quotation, Contract, Sample };
+    std::shared_ptr<rules::PendingWrites> pendingWrites(Record record) const;
+    // Saves a record in one transaction: the batches of `datasets` in their order (new
+    // contract lines first get line numbers no other line of the contract has), then the
+    // writes its rules queued. On failure nothing is written, every edit stays in memory
+    // for another try, and `err` says why.
+    bool saveRecord(Record record, const QList<Dataset *> &datasets, DbError *err);
+    // Drops the edits of `datasets` and the writes queued for the record.
+    void cancelRecord(Record record, const QList<Dataset *> &datasets);
+
 private:
     bool connectWith(const Db &db, DbError *err);
     void declareDatasets();
@@ -52,6 +65,8 @@ private:
     void declareContracts();
     void declareExchange();
     void declareGeneral();
+
+    std::shared_ptr<rules::PendingWrites> pendingQuotation_, pendingContract_, pendingSample_;
 };
 
 extern TdtmdlBusiness *dtmdlBusiness;

@@ -277,7 +277,7 @@ void TdtmdlBusiness::declareContracts()
     lookup(d, QStringLiteral("custbief"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("brief"));
     calc(d, {QStringLiteral("usdamt"), QStringLiteral("长度单位"), QStringLiteral("重量单位"), QStringLiteral("体积单位"), QStringLiteral("总金额"), QStringLiteral("折人民币"), QStringLiteral("预计人民币"), QStringLiteral("实际人民币"), QStringLiteral("预计折美元"), QStringLiteral("实际折美元"), QStringLiteral("佣金"), QStringLiteral("佣金人民币"), QStringLiteral("预计支出"), QStringLiteral("实际支出"), QStringLiteral("管理费"), QStringLiteral("预计盈亏"), QStringLiteral("实际盈亏"), QStringLiteral("预计盈亏合计"), QStringLiteral("实际盈亏合计"), QStringLiteral("购货人民币")});
     ruleHook(d, {QStringLiteral("cust_id"), QStringLiteral("salesman"), QStringLiteral("curency"), QStringLiteral("prcsize"), QStringLiteral("metric"), QStringLiteral("usdrate1"), QStringLiteral("feerate"), QStringLiteral("discount"), QStringLiteral("delivery"), QStringLiteral("rate"), QStringLiteral("frate"), QStringLiteral("irate"), QStringLiteral("frtway"), QStringLiteral("lrrate")}, hooks::business::adodtstContract);
-    d = make(QStringLiteral("adodtstContract1"), QStringLiteral("select id,cntr_id,cntr_type,cust_id,buyer_id,sdate,shipment,curency,amount,salesman,depart,company_id,zt,spr,sprq,zx,delivery,yccost,cost,yjusdrate,yjamt,ghamt,yjrate,frtrmb,othrmb,feerate,commission,usdamt1,discount,rate,frate,irate,frtway,lrrate from contract"), Batch);
+    d = make(QStringLiteral("adodtstContract1"), QStringLiteral("select id,cost,cntr_type,yjusdrate,yccost,ghtax,gnfee,feerate,yjtax,frtcurency,othcurency,commission,yjrate,frtrmb,othrmb,cntr_id,company_id,sdate,buyer_id,salesman,cust_id,depart,payment,delivery,zt,spr,sprq,shr,shyj,curency,amount,zx,zxsm,order_id,wxht,yjamt,ghamt,预计盈亏总计,实际盈亏总计,ckcurency,ckamt,yjckrate,shipment,usdamt1,discount,rate,frate,irate,frtway,lrrate from contract"), Batch);
     lookupIn(QStringLiteral("TdtmdlDocument"), d, QStringLiteral("custbrief"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("brief"));
     lookup(d, QStringLiteral("buyer"), QStringLiteral("buyer_id"), QStringLiteral("adodtstShipagent"), QStringLiteral("brief"), QStringLiteral("cust_id"));
     lookup(d, QStringLiteral("客户类型"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("leixing"));
@@ -291,7 +291,9 @@ void TdtmdlBusiness::declareContracts()
     lookup(d, QStringLiteral("unit_c"), QStringLiteral("unit"), QStringLiteral("adodtstUnit"), QStringLiteral("unit_c"), QStringLiteral("unit_e"));
     lookup(d, QStringLiteral("package_c"), QStringLiteral("packunit"), QStringLiteral("adodtstPackage"), QStringLiteral("package_c"), QStringLiteral("package_e"));
     lookup(d, QStringLiteral("package_e"), QStringLiteral("packunit"), QStringLiteral("adodtstPackage"), QStringLiteral("package_e"), QStringLiteral("package_e"));
-    lookup(d, QStringLiteral("ckprice"), QStringLiteral("xvhao"), QStringLiteral("adoCkPrice"), QStringLiteral("unitprice"));
+    // A purchase line's xvhao is the id of the export line it serves.
+    lookup(d, QStringLiteral("ckprice"), QStringLiteral("xvhao"), QStringLiteral("adoCkPrice"), QStringLiteral("unitprice"), QStringLiteral("id"));
+    lookup(d, QStringLiteral("ckpunit"), QStringLiteral("xvhao"), QStringLiteral("adoCkPrice"), QStringLiteral("punit"), QStringLiteral("id"));
     lookup(d, QStringLiteral("供货厂商"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"), QStringLiteral("cust_id"));
     calc(d, {QStringLiteral("measctn"), QStringLiteral("gross"), QStringLiteral("net"), QStringLiteral("ckamt"), QStringLiteral("gcamt"), QStringLiteral("fob"), QStringLiteral("freight"), QStringLiteral("premium"), QStringLiteral("price"), QStringLiteral("fee"), QStringLiteral("profit"), QStringLiteral("commission"), QStringLiteral("yjghamt"), QStringLiteral("tax"), QStringLiteral("ghtax"), QStringLiteral("报关金额"), QStringLiteral("disCountPrice")});
     ruleHook(d, {QStringLiteral("description_c"), QStringLiteral("quantity"), QStringLiteral("unitprice"), QStringLiteral("amount"), QStringLiteral("packnum"), QStringLiteral("gsitem"), QStringLiteral("length"), QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("inner"), QStringLiteral("outer"), QStringLiteral("qtyctn"), QStringLiteral("commodity"), QStringLiteral("rate"), QStringLiteral("punit"), QStringLiteral("报关单价"), QStringLiteral("ghrmb")}, hooks::business::adodtstCdetails);
@@ -305,6 +307,7 @@ void TdtmdlBusiness::declareContracts()
     lookup(d, QStringLiteral("addr_e"), QStringLiteral("company_id"), QStringLiteral("adodtstCompany"), QStringLiteral("addr_e"));
     d = make(QStringLiteral("adodtstMycdetails"), QStringLiteral("select a.*,coalesce(s.qty3,0) as qty3 from cdetails a left outer join (select xvhao,sum(quantity) as qty3 from details group by xvhao) s on a.id=s.xvhao where a.cntr_id=:cntr_id order by a.item"), Batch);
     lookup(d, QStringLiteral("unit_c"), QStringLiteral("unit"), QStringLiteral("adodtstUnit"), QStringLiteral("unit_c"), QStringLiteral("unit_e"));
+    follow(d, QStringLiteral("adodtstMyContract"), {QStringLiteral("cntr_id")});
     lookup(d, QStringLiteral("ckprice"), QStringLiteral("xvhao"), QStringLiteral("adoCkPrice1"), QStringLiteral("unitprice"));
     lookup(d, QStringLiteral("supplier"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"), QStringLiteral("cust_id"));
     lookup(d, QStringLiteral("ckqty"), QStringLiteral("xvhao"), QStringLiteral("adoCkhtprice"), QStringLiteral("quantity"), QStringLiteral("id"));
@@ -343,7 +346,8 @@ void TdtmdlBusiness::declareContracts()
     follow(d, QStringLiteral("adodtstContract"), {QStringLiteral("cntr_id")});
     d = make(QStringLiteral("adoCntrMark4"), QStringLiteral("select * from cntrmark where cntr_id=:cntr_id and leibie=4 order by xh"), Batch);
     follow(d, QStringLiteral("adodtstContract"), {QStringLiteral("cntr_id")});
-    make(QStringLiteral("adodtstCntrdelivery"), QStringLiteral("select * from cntrdelivery"), Batch);
+    d = make(QStringLiteral("adodtstCntrdelivery"), QStringLiteral("select * from cntrdelivery"), Batch);
+    ruleHook(d, {}, hooks::business::adodtstCntrdelivery);
     d = make(QStringLiteral("adodtstAstPlan"), QStringLiteral("select * from astplan"), Batch);
     ruleHook(d, {QStringLiteral("quantity")}, hooks::business::adodtstAstPlan);
     d = make(QStringLiteral("adodtstHisComPrice"), QStringLiteral("select cntr_id,cntr_type,cust_id,buyer_id,sdate,curency,salesman,depart from contract"), Immediate);
@@ -362,18 +366,21 @@ void TdtmdlBusiness::declareContracts()
     lookup(d, QStringLiteral("unit_c"), QStringLiteral("unit"), QStringLiteral("adodtstUnit"), QStringLiteral("unit_c"), QStringLiteral("unit_e"));
     lookup(d, QStringLiteral("supplier"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"), QStringLiteral("cust_id"));
     make(QStringLiteral("adoCkhtprice"), QStringLiteral("select id,quantity,cntr_id from cdetails"), Immediate);
-    d = make(QStringLiteral("adodtstContractList"), QStringLiteral("select a.cntr_id,a.cntr_type,a.sdate,a.cust_id,a.salesman,a.depart,b.id,b.gsitem,b.khitem,b.description,b.quantity,b.unit,b.unitprice,b.amount,coalesce(s.shipped,0) as 已出数量 from contract a inner join cdetails b on a.cntr_id=b.cntr_id left outer join (select order_id,gsitem,sum(quantity) as shipped from details group by order_id,gsitem) s on b.cntr_id=s.order_id and b.gsitem=s.gsitem"), Immediate);
+    d = make(QStringLiteral("adodtstContractList"), QStringLiteral("select a.cntr_id,a.cntr_type,a.sdate,a.cust_id,a.salesman,a.depart,b.id,b.gsitem,b.khitem,b.description,b.quantity,b.unit,b.unitprice,b.amount,s.qtyused from contract a inner join cdetails b on a.cntr_id=b.cntr_id left outer join (select xvhao,sum(quantity) as qtyused from details group by xvhao) s on s.xvhao=b.id"), Immediate);
     lookup(d, QStringLiteral("客户简称"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("brief"));
     lookup(d, QStringLiteral("state"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("state"));
     calc(d, {QStringLiteral("qtybalance")});
     ruleHook(d, {}, hooks::business::adodtstContractList);
-    d = make(QStringLiteral("adoOrderSumary"), QStringLiteral("select a.cntr_id,a.cntr_type,a.sdate,a.cust_id,a.salesman,a.depart,a.curency,b.id,b.xvhao,b.supplier_id,b.gsitem,b.khitem,b.description,b.quantity,b.unit,b.amount,b.packnum,b.length,b.width,b.height,coalesce(s.shipped,0) as 已出数量,p.smallphoto from contract a inner join cdetails b on a.cntr_id=b.cntr_id left outer join (select order_id,gsitem,sum(quantity) as shipped from details group by order_id,gsitem) s on b.cntr_id=s.order_id and b.gsitem=s.gsitem left outer join photo p on b.gsitem=p.bianhao"), Immediate);
+    // One row per export-contract line: what was shipped against it (shipping lines whose
+    // xvhao is the line's id), the date and supplier of the purchase contract bought for it
+    // (the export contract's date while none is), and the line's own export price.
+    d = make(QStringLiteral("adoOrderSumary"), QStringLiteral("select a.cntr_id,a.cntr_type,a.sdate,a.cust_id,a.salesman,a.depart,a.curency,b.id,b.xvhao,b.gsitem,b.khitem,b.gcitem,b.description,b.quantity,b.unit,b.unitprice,b.punit,b.amount,b.packnum,b.length,b.width,b.height,b.delivery,p.supplier_id,p.ps_id,coalesce(p.sdate1,a.sdate) as sdate1,s.chqty,s.submeas,ph.smallphoto from contract a inner join cdetails b on a.cntr_id=b.cntr_id left outer join (select d.xvhao,min(c.sdate) as sdate1,max(c.cust_id) as supplier_id,max(c.cntr_id) as ps_id from contract c inner join cdetails d on c.cntr_id=d.cntr_id where c.cntr_type='购货合同' group by d.xvhao) p on p.xvhao=b.id left outer join (select xvhao,sum(quantity) as chqty,sum(meas) as submeas from details group by xvhao) s on s.xvhao=b.id left outer join photo ph on b.gsitem=ph.bianhao where a.cntr_type='出口合同'"), Immediate);
     lookup(d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("brief"));
     lookup(d, QStringLiteral("supplier"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"), QStringLiteral("cust_id"));
     lookup(d, QStringLiteral("客户类型"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("leixing"));
     lookup(d, QStringLiteral("客户来源"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("laiyuan"));
     lookup(d, QStringLiteral("客户建立日期"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("wdate"));
-    lookup(d, QStringLiteral("unitprice"), QStringLiteral("xvhao"), QStringLiteral("adoCkPrice"), QStringLiteral("unitprice"));
+    d->setFieldType(QStringLiteral("sdate1"), FieldType::DateTime);
     calc(d, {QStringLiteral("zt"), QStringLiteral("未出数量"), QStringLiteral("meas0"), QStringLiteral("meas1"), QStringLiteral("htamt"), QStringLiteral("库存天数")});
     ruleHook(d, {}, hooks::business::adoOrderSumary);
     d = make(QStringLiteral("adoPurchaseList"), QStringLiteral("select a.cntr_id,a.sdate,a.cust_id,a.salesman,a.depart,b.id,b.gsitem,b.gcitem,b.description,b.quantity,b.unit,b.unitprice,b.amount,p.smallphoto from contract a inner join cdetails b on a.cntr_id=b.cntr_id left outer join photo p on b.gsitem=p.bianhao where a.cntr_type='购货合同'"), Immediate);

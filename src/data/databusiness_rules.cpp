@@ -1,7 +1,86 @@
-// Rule hooks of TdtmdlBusiness. Each function installs the rules of one dataset.
+// Rule hooks of TdtmdlBusiness. Each function installs the rules of one dataset: the
+// installers of src/data/rules/ with the module's rule context, the related datasets of the
+// module (a header's lines, a line's header) and the queue of writes to other records that
+// the owning record's save applies.
 #include "data/rulehooks.h"
 
+#include "data/databusiness.h"
+#include "data/globals.h"
+#include "data/rules/catalogue.h"
+#include "data/rules/commodityrules.h"
+#include "data/rules/contract.h"
+#include "data/rules/contractrules.h"
+#include "data/rules/listrules.h"
+#include "data/rules/partnerrules.h"
+#include "data/rules/quotationrules.h"
+#include "data/rules/samplerules.h"
+#include "data/rules/utils.h"
+
+#include <QPointer>
+
 namespace kv::hooks::business {
+
+namespace {
+
+TdtmdlBusiness *moduleOf(const Dataset &ds)
+{
+    return qobject_cast<TdtmdlBusiness *>(ds.parent());
+}
+
+// Another dataset of the same module.
+Dataset *sibling(const Dataset &ds, const char *name)
+{
+    auto *m = qobject_cast<DataModule *>(ds.parent());
+    return m ? m->dataset(QString::fromLatin1(name)) : nullptr;
+}
+
+// The context with the queue of writes that the record's save applies.
+rules::RuleContext forRecord(const Dataset &ds, const rules::RuleContext &ctx, TdtmdlBusiness::Record record)
+{
+    rules::RuleContext c = ctx;
+    if (TdtmdlBusiness *m = moduleOf(ds))
+        c.pending = m->pendingWrites(record);
+    return c;
+}
+
+// The record that the attachment editor is keyed to: the quotation, contract or shipping
+// document whose editor is active; its own kind (price.category, contract.cntr_type) names it.
+std::optional<rules::AttachmentOwner> attachmentOwner(QPointer<Dataset> price, QPointer<Dataset> contract)
+{
+    using namespace rules;
+    auto current = [](Dataset *d) { return d && d->isOpen() && !d->isEmpty(); };
+    switch (ModuleCode) {
+    case DocKind::Quotation:
+    case DocKind::Inquiry:
+        if (!current(price))
+            return std::nullopt;
+        return AttachmentOwner{price->str(QStringLiteral("category")) == QStringLiteral("询价") ? DocKind::Inquiry
+                                                                                              : DocKind::Quotation,
+                               price->str(QStringLiteral("pricelist_id")), {}};
+    case DocKind::ExportContract:
+    case DocKind::PurchaseContract:
+    case DocKind::ImportContract:
+    case DocKind::SalesContract:
+    case DocKind::Proforma:
+    case DocKind::ProcessingContract: {
+        if (!current(contract))
+            return std::nullopt;
+        const int kind = contractKindCode(contractKind(contract->str(QStringLiteral("cntr_type"))));
+        return AttachmentOwner{kind ? kind : ModuleCode, contract->str(QStringLiteral("cntr_id")), {}};
+    }
+    case DocKind::ShippingA:
+    case DocKind::ShippingB: {
+        Dataset *doc = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstDocument"));
+        if (!current(doc))
+            return std::nullopt;
+        return AttachmentOwner{ModuleCode, doc->str(QStringLiteral("invoice_id")), doc->str(QStringLiteral("cust_id"))};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 // adodtstPerson: the person level of the login.
 // Calculated: permit.
@@ -27,227 +106,202 @@ void adoQryCheckPermit(Dataset &ds, const rules::RuleContext &ctx)
     installScopeLevel(ds);
 }
 
-// adodtstCommodity: commodity record rules.
-// Change rules: description_c, rmbprice, salesman, qtyctn, grsctn, rate, metric, length, width, height, commodity, inner, outer, prcsize, c20, c40, c40hq, c20wt, c40wt, c40hqwt.
-// Calculated: meas, qtyctner, LengthUnit, WidthUnit, HeightUnit, VolUnit, 密码价格, 20cnterqty.
+// adodtstCommodity: export price from the factory price, pieces per carton, container
+// loading, the salesman's department, customs names; volume, unit texts, 20-foot quantity
+// and coded price.
 void adodtstCommodity(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installCommodityRules(ds, ctx);
 }
 
-// adodtstGoods: sample, partner and other field rules.
-// Change rules: quantity, unitprice.
+// adodtstGoods: a cost component's amount from quantity and unit price.
 void adodtstGoods(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installCostComponentRules(ds);
 }
 
-// adodtstCommodity1: commodity record rules.
-// Calculated: LengthUnit, WidthUnit, HeightUnit, VolUnit, meas.
+// adodtstCommodity1: volume and unit texts of the commodity page.
 void adodtstCommodity1(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installCommodityListRules(ds, QStringLiteral("meas"));
 }
 
-// adodtstCommodity2: commodity record rules.
-// Calculated: LengthUnit, WidthUnit, HeightUnit, VolUnit, Meas.
+// adodtstCommodity2: the same, its volume named Meas.
 void adodtstCommodity2(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installCommodityListRules(ds, QStringLiteral("Meas"));
 }
 
-// adoComReport: list and summary figures.
-// Calculated: 密码价格.
+// adoComReport: the coded export price of the catalogue report.
 void adoComReport(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installCodedPriceRules(ds, ctx);
 }
 
-// adodtstCustomer: sample, partner and other field rules.
-// Change rules: state, salesman.
+// adodtstCustomer: the salesman's department and the country's Chinese name.
 void adodtstCustomer(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installCustomerRules(ds, ctx);
 }
 
-// adodtstOpportunity: sample, partner and other field rules.
-// Calculated: amount.
+// adodtstOpportunity: amount = price × quantity.
 void adodtstOpportunity(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installOpportunityRules(ds);
 }
 
-// adodtstShipment: list and summary figures.
-// Calculated: 欠收金额.
+// adodtstShipment: what is still to receive of each shipment.
 void adodtstShipment(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installReceivableRules(ds);
 }
 
-// adodtstPurchase: list and summary figures.
-// Calculated: 欠付金额.
+// adodtstPurchase: what is still to pay of each stock-in slip.
 void adodtstPurchase(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installPayableRules(ds);
 }
 
-// adodtstPrice: quotation header rules.
-// Change rules: salesman, curency, frate, prcsize, metric, rate, irate, usdrate1, frtway, feerate, lrrate, crate, delivery.
-// Calculated: 长度单位, 重量单位, 体积单位, 佣金, 管理费, 佣金人民币, 折人民币, 预计折美元, 预计支出, 预计盈亏, 预计人民币, 盈亏合计.
+// adodtstPrice: unit captions and cost estimate; a pricing parameter reprices the current
+// line, the system and price decimals reach the lines, delivery and currency set the
+// forecast rates and cost, the salesman his department.
 void adodtstPrice(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installQuotationHeaderRules(ds, sibling(ds, "adodtstPricelst"), ctx);
 }
 
-// adodtstPricelst: quotation line rules.
-// Change rules: description_c, unitprice, qtyctn, gsitem, inner, outer, commodity, usdprice, MOD, punit.
-// Calculated: gross, net, meas1, meas, freight, fob, premium, price, fee, commission, profit, tax, yjghamt.
+// adodtstPricelst: line figures and price build-up; amount and cartons; pieces per carton;
+// the catalogue fill with the pictures copied when the quotation is saved; customs names.
 void adodtstPricelst(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installQuotationLineRules(ds, forRecord(ds, ctx, TdtmdlBusiness::Record::Quotation));
 }
 
-// adodtstPrice1: quotation header rules.
-// Calculated: 预计盈亏.
+// adodtstPrice1: forecast profit per US dollar of the quotation list.
 void adodtstPrice1(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installQuotationHeaderRules(ds, nullptr, ctx);
 }
 
-// adodtstPriceattch: sample, partner and other field rules.
-// Change rules: subject, filename, wdate.
+// adodtstPriceattch: an attachment is keyed to the record whose editor is open.
 void adodtstPriceattch(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    QPointer<Dataset> price(sibling(ds, "adodtstPrice")), contract(sibling(ds, "adodtstContract"));
+    rules::installAttachmentRules(ds, [price, contract] { return attachmentOwner(price, contract); });
 }
 
-// adodtstSample: sample, partner and other field rules.
-// Change rules: cust_id, salesman.
+// adodtstSample: the chosen customer's contact data and the salesman's department.
 void adodtstSample(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installSampleRules(ds, ctx);
 }
 
-// adodtstSampleDetails: sample, partner and other field rules.
-// Change rules: gsitem, quantity, unitprice.
-// Calculated: amount_c.
+// adodtstSampleDetails: the catalogue fill with the pictures copied when the sample is saved,
+// the line amount and its RMB amount.
 void adodtstSampleDetails(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installSampleLineRules(ds, forRecord(ds, ctx, TdtmdlBusiness::Record::Sample));
 }
 
-// adodtstContract: contract header rules.
-// Change rules: cust_id, salesman, curency, prcsize, metric, usdrate1, feerate, discount, delivery, rate, frate, irate, frtway, lrrate.
-// Calculated: usdamt, 长度单位, 重量单位, 体积单位, 总金额, 折人民币, 预计人民币, 实际人民币, 预计折美元, 实际折美元, 佣金, 佣金人民币, 预计支出, 实际支出, 管理费, 预计盈亏, 实际盈亏, 预计盈亏合计, 实际盈亏合计, 购货人民币.
+// adodtstContract: unit captions and cost estimate; pricing parameters, price decimals,
+// system, currency, delivery date, partner, salesman and discount.
 void adodtstContract(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installContractHeaderRules(ds, sibling(ds, "adodtstCdetails"),
+                                      forRecord(ds, ctx, TdtmdlBusiness::Record::Contract));
 }
 
-// adodtstContract1: contract header rules.
-// Change rules: cust_id, salesman, curency.
-// Calculated: 预计盈亏, 实际盈亏, 折人民币, 佣金, 实际折美元, 实际支出, 佣金人民币, 管理费, 预计支出, 购货人民币, usdamt.
+// adodtstContract1: the contract list's estimate (the editor's figures) and the
+// salesman's department.
 void adodtstContract1(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installContractListPageRules(ds, ctx);
 }
 
-// adodtstCdetails: contract line rules.
-// Change rules: description_c, quantity, unitprice, amount, packnum, gsitem, length, width, height, inner, outer, qtyctn, commodity, rate, punit, 报关单价, ghrmb.
-// Calculated: measctn, gross, net, ckamt, gcamt, fob, freight, premium, price, fee, profit, commission, yjghamt, tax, ghtax, 报关金额, disCountPrice.
+// adodtstCdetails: line figures and price build-up; amount, cartons, volume, pieces per
+// carton; the catalogue fill; the header total; the delivery row, factory-order quantity,
+// export-line prices and declared prices written when the contract is saved; customs names.
 void adodtstCdetails(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installContractLineRules(ds, forRecord(ds, ctx, TdtmdlBusiness::Record::Contract));
 }
 
-// adodtstMycdetails: contract line rules.
-// Calculated: qtybalance, discountprice.
+// adodtstMycdetails: open quantity and discounted price of the contract-line picker.
 void adodtstMycdetails(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installContractBalanceRules(ds);
 }
 
-// adodtstOrderDetails: sample, partner and other field rules.
-// Change rules: material.
+// adodtstOrderDetails: the material becomes the remark of the export contract's shipping
+// lines of the item, when the contract is saved.
 void adodtstOrderDetails(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installProductionRequirementRules(ds, sibling(ds, "adodtstCdetails"),
+                                             forRecord(ds, ctx, TdtmdlBusiness::Record::Contract));
 }
 
-// adodtstJiagong: sample, partner and other field rules.
-// Calculated: amount.
+// adodtstJiagong: amount = quantity × unit price.
 void adodtstJiagong(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installPlainAmountRules(ds);
 }
 
-// adodtstPkdetails: sample, partner and other field rules.
-// Calculated: amount.
+// adodtstPkdetails: amount = quantity × unit price.
 void adodtstPkdetails(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installPlainAmountRules(ds);
 }
 
-// adodtstAstPlan: sample, partner and other field rules.
-// Change rules: quantity.
+// adodtstAstPlan: a new plan row belongs to the current contract line; a planned quantity
+// becomes the quantity of that line's assortment of the same name when the contract is saved.
 void adodtstAstPlan(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    const rules::RuleContext c = forRecord(ds, ctx, TdtmdlBusiness::Record::Contract);
+    rules::installAssortmentPlanRules(ds, sibling(ds, "adodtstContract"), sibling(ds, "adodtstCdetails"), c);
+    rules::installContractLineSatelliteRules(ds, sibling(ds, "adodtstContract"), sibling(ds, "adodtstCdetails"), c);
 }
 
-// adodtstContractList: list and summary figures.
-// Calculated: qtybalance.
+// adodtstCntrdelivery: a new delivery row belongs to the current contract line.
+void adodtstCntrdelivery(Dataset &ds, const rules::RuleContext &ctx)
+{
+    rules::installContractLineSatelliteRules(ds, sibling(ds, "adodtstContract"), sibling(ds, "adodtstCdetails"),
+                                             forRecord(ds, ctx, TdtmdlBusiness::Record::Contract));
+}
+
+// adodtstContractList: the quantity of each contract line still to ship.
 void adodtstContractList(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installContractListRules(ds);
 }
 
-// adoOrderSumary: list and summary figures.
-// Calculated: zt, 未出数量, meas0, meas1, htamt, 库存天数.
+// adoOrderSumary: shipping state, unshipped quantity and volume, stock days, export amount.
 void adoOrderSumary(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installOrderSummaryRules(ds, ctx);
 }
 
-// adoVw_ywtrace: list and summary figures.
-// Calculated: yssbalance, yffbalance, margin, marginrate, profit.
+// adoVw_ywtrace: receivable and payable balances, margin and profit of the follow-up.
 void adoVw_ywtrace(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
-    Q_UNUSED(ctx);
+    rules::installFollowUpRules(ds, ctx);
 }
 
-// adodtstKucun: list and summary figures.
-// Calculated: 库存数量.
+// adodtstKucun: stock per export contract and item.
 void adodtstKucun(Dataset &ds, const rules::RuleContext &ctx)
 {
-    Q_UNUSED(ds);
     Q_UNUSED(ctx);
+    rules::installStockRules(ds);
 }
 
 } // namespace kv::hooks::business

@@ -302,7 +302,66 @@ rules::RuleContext DataModule::ruleContext() const
         auto r = row(QStringLiteral("select * from yuqi"), {});
         return r ? r->value(field.toLower()) : QVariant();
     };
+    ctx.message = [handler = messageHandler_](const QString &text) {
+        if (*handler)
+            (*handler)(text);
+    };
+    ctx.priceCode = [db]() -> std::optional<rules::PriceCode> {
+        rules::PriceCode code;
+        auto q = db.exec(QStringLiteral("select digit, zimu from mima order by id"));
+        if (!q)
+            return std::nullopt;
+        while (q->next()) {
+            const QString digit = q->value(0).toString().trimmed().toLower();
+            if (digit.size() == 1 && !code.codes.contains(digit.at(0)))
+                code.codes.insert(digit.at(0), q->value(1).toString().trimmed());
+        }
+        if (code.codes.isEmpty())
+            return std::nullopt;
+        if (auto s = db.exec(QStringLiteral("select ck1, ck2 from mimaset order by id")); s && s->next()) {
+            code.ck1 = s->value(0).toBool();
+            code.ck2 = s->value(1).toBool();
+        }
+        return code;
+    };
+    // The latest price of the item for the customer among its quotations, export contracts,
+    // proforma invoices and shipments; undated prices count as the oldest.
+    ctx.latestPrice = [row](const QString &custId, const QString &gsitem) -> std::optional<double> {
+        auto r = row(QStringLiteral(
+            "select unitprice from ("
+            " select a.unitprice, b.wdate as pdate from pricelst a inner join price b on a.pricelist_id=b.pricelist_id"
+            "  where b.category='报价' and b.cust_id=:c and a.gsitem=:g"
+            " union all"
+            " select a.unitprice, b.sdate as pdate from cdetails a inner join contract b on a.cntr_id=b.cntr_id"
+            "  where (b.cntr_type='出口合同' or b.cntr_type='形式发票') and b.cust_id=:c and a.gsitem=:g"
+            " union all"
+            " select a.unitprice, b.shipment as pdate from details a inner join document b on a.invoice_id=b.invoice_id"
+            "  where b.cust_id=:c and a.gsitem=:g"
+            ") prices where unitprice is not null"
+            " order by case when pdate is null then 1 else 0 end, pdate desc") + sql::limit(1),
+                     {{QStringLiteral("c"), custId.trimmed()}, {QStringLiteral("g"), gsitem.trimmed()}});
+        if (!r)
+            return std::nullopt;
+        return r->value(0).toDouble();
+    };
+    ctx.partner = [row](const QString &id) -> std::optional<rules::PartnerContact> {
+        auto r = row(QStringLiteral("select address, tel, fax, zip, contactor, state, specialterms from customer"
+                                    " where lower(cust_id)=lower(:k)"), {{QStringLiteral("k"), id.trimmed()}});
+        if (!r)
+            return std::nullopt;
+        return rules::PartnerContact{r->value(0).toString(), r->value(1).toString(), r->value(2).toString(),
+                                     r->value(3).toString(), r->value(4).toString(), r->value(5).toString(),
+                                     r->value(6).toString()};
+    };
+    ctx.countryChinese = [text](const QString &country) {
+        return text(QStringLiteral("select gjmc from statename where lower(gjmc_e)=lower(:n)"), {{QStringLiteral("n"), country.trimmed()}});
+    };
     return ctx;
+}
+
+void DataModule::setRuleMessageHandler(std::function<void(const QString &)> handler)
+{
+    *messageHandler_ = std::move(handler);
 }
 
 bool isAmountField(const QString &name)

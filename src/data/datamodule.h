@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -70,6 +72,9 @@ public:
     void installRules(const rules::RuleContext &ctx);
     // A rule context whose lookups read this module's connection by the key they are given.
     rules::RuleContext ruleContext() const;
+    // Where the rules' notices go (the editors show a message box); nothing by default. Rules
+    // installed earlier use the handler set last.
+    void setRuleMessageHandler(std::function<void(const QString &)> handler);
 
     // Loads a dataset by key: sets the text with its ":name" parameters, binds `params`
     // and opens it. Values are always bound, never pasted into the text.
@@ -118,6 +123,8 @@ private:
     QHash<QString, int> exchange_;     // lower-case dataset name → 2 or 3
     QSet<QString> noText_;
     QHash<QString, QStringList> calcs_; // lower-case dataset name → calculated fields
+    std::shared_ptr<std::function<void(const QString &)>> messageHandler_ =
+        std::make_shared<std::function<void(const QString &)>>();
 };
 
 // Amount fields display with thousands separators and two decimals.

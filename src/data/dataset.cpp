@@ -434,6 +434,7 @@ bool Dataset::open(DbError *err)
     set_ = RowSet{};
     while (q->next()) {
         auto row = std::make_shared<Row>();
+        row->layout = layout_;
         row->values.resize(size_t(total));
         for (int i = 0; i < queryCols; ++i)
             row->values[size_t(i)] = normalize(q->value(i), types[size_t(i)]);
@@ -491,6 +492,14 @@ void Dataset::buildFields(const QSqlRecord &rec)
         fields_.push_back(f);
     }
     dataFieldCount_ = rec.count();
+    // Rows read earlier keep their meaning while the same columns come back.
+    QStringList signature;
+    for (int i = 0; i < dataFieldCount_; ++i)
+        signature << fields_[size_t(i)].name.toLower();
+    if (signature != layoutColumns_) {
+        layoutColumns_ = signature;
+        ++layout_;
+    }
 }
 
 void Dataset::close()
@@ -1006,6 +1015,7 @@ void Dataset::addRow(int pos)
         return;
     pos = std::clamp(pos, 0, int(view_.size()));
     auto row = std::make_shared<Row>();
+    row->layout = layout_;
     row->values.resize(fields_.size());
     row->status = RowStatus::Inserted;
     set_.rows.push_back(row);
@@ -1323,6 +1333,8 @@ bool Dataset::updateBatch(DbError *err)
 
     DbError e;
     bool ok = false;
+    // Inside a save that writes several datasets the outcome is known only at its end.
+    const bool nested = Transaction::isOpen(db_);
     {
         Transaction tx(db_);
         ok = tx.ok() && writeAll(set_, &e);
@@ -1338,16 +1350,110 @@ bool Dataset::updateBatch(DbError *err)
             *err = lastError_;
         return false;
     }
+    if (nested) // rows inserted through a view are read again once the save is committed
+        keepUntilSettled(before, viewDef_ && !before.empty());
     markWritten(set_);
     for (auto &[k, s] : stash_)
         markWritten(s);
     stash_.clear();
     invalidateLookupIndex();
     // Rows inserted through a view come back with their keys only when read again.
-    if (viewDef_ && !before.empty())
+    if (viewDef_ && !before.empty() && !nested)
         return requery(err);
     emit rowsReset();
     return true;
+}
+
+void Dataset::keepUntilSettled(const std::vector<std::pair<RowPtr, std::vector<QVariant>>> &inserted,
+                               bool requeryOnCommit)
+{
+    // What the rows were before they were marked written.
+    struct Saved {
+        RowPtr row;
+        std::vector<QVariant> values, original;
+        RowStatus status;
+    };
+    auto saved = std::make_shared<std::vector<Saved>>();
+    auto remember = [&](const RowSet &s) {
+        for (const RowPtr &r : s.rows)
+            if (r->status != RowStatus::Unchanged)
+                saved->push_back({r, r->values, r->original, r->status});
+    };
+    remember(set_);
+    for (const auto &[k, s] : stash_)
+        remember(s);
+    // Inserted rows go back without the autonumbers that the rolled-back insert gave them.
+    for (Saved &s : *saved)
+        for (const auto &[r, vals] : inserted)
+            if (r == s.row)
+                s.values = vals;
+    auto deleted = std::make_shared<std::vector<RowPtr>>(set_.deleted);
+    auto stash = std::make_shared<std::map<QString, RowSet>>(stash_);
+    const unsigned layout = layout_;
+    QPointer<Dataset> self(this);
+    Transaction::whenSettled(db_, [=](bool committed) {
+        if (!self)
+            return;
+        if (committed) {
+            if (requeryOnCommit)
+                self->requery();
+            return;
+        }
+        if (self->layout_ != layout || !self->isOpen())
+            return; // reopened meanwhile: nothing of the old rows is shown any more
+        for (const Saved &s : *saved) {
+            s.row->values = s.values;
+            s.row->original = s.original;
+            s.row->status = s.status;
+            s.row->calcValid = false;
+        }
+        for (const RowPtr &r : *deleted)
+            self->set_.deleted.push_back(r);
+        for (const auto &[k, s] : *stash)
+            if (k != self->currentMasterKey_)
+                self->stash_[k] = s;
+        self->lastError_ = {updateErrorText(), QStringLiteral("保存未完成，修改仍保留。")};
+        self->invalidateLookupIndex();
+        emit self->rowsReset();
+    });
+}
+
+Dataset::RowToken Dataset::rowToken() const
+{
+    if (cur_ < 0 || cur_ >= int(view_.size()))
+        return {};
+    return std::static_pointer_cast<const void>(set_.rows[size_t(view_[size_t(cur_)])]);
+}
+
+bool Dataset::hasRow(const RowToken &token) const
+{
+    if (!token)
+        return false;
+    const Row *target = static_cast<const Row *>(token.get());
+    if (target->layout != layout_)
+        return false;
+    auto holds = [target](const std::vector<RowPtr> &rows) {
+        return std::any_of(rows.cbegin(), rows.cend(), [target](const RowPtr &r) { return r.get() == target; });
+    };
+    bool live = holds(set_.rows);
+    if (holds(set_.deleted))
+        return false;
+    for (const auto &[k, s] : stash_) {
+        if (holds(s.deleted))
+            return false;
+        live = live || holds(s.rows);
+    }
+    // A row no longer held counts only when it was written (a view's rows after the save).
+    return live || target->status == RowStatus::Unchanged;
+}
+
+QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0 || i >= dataFieldCount_ || !hasRow(token))
+        return {};
+    const Row *target = static_cast<const Row *>(token.get());
+    return size_t(i) < target->values.size() ? target->values[size_t(i)] : QVariant();
 }
 
 void Dataset::cancelBatch()

@@ -217,6 +217,16 @@ public:
     // Recomputes the calculated fields of every row (after a rule's inputs changed elsewhere).
     void refreshCalculated();
 
+    // A handle on the current row that keeps naming it across moves, sorts, filters and
+    // saves (once the row is written it holds its autonumber); null without a current row.
+    using RowToken = std::shared_ptr<const void>;
+    RowToken rowToken() const;
+    // A data field of the row that `token` names, as it is now; invalid when that row was
+    // deleted, or dropped without being written (the dataset reopened, the batch cancelled).
+    QVariant valueOf(const RowToken &token, const QString &field) const;
+    // Whether that row is still there (held, or written before the dataset let it go).
+    bool hasRow(const RowToken &token) const;
+
     // Standard message for a failed batch write.
     static QString updateErrorText() { return QStringLiteral("数据更新出错，最后所做的修改未被保存."); }
 
@@ -237,6 +247,7 @@ private:
         RowStatus status = RowStatus::Unchanged;
         std::vector<bool> blobLoaded;      // per lazy blob field
         bool calcValid = false;            // calculated fields computed for these values
+        unsigned layout = 0;               // the field layout the values follow
     };
     using RowPtr = std::shared_ptr<Row>;
     struct RowSet {
@@ -255,6 +266,10 @@ private:
     bool writeRow(const RowPtr &row, bool isDelete, DbError *err);
     bool writeAll(RowSet &set, DbError *err);
     void markWritten(RowSet &set);
+    // The batch written inside an outer transaction is marked written at once and put back
+    // as it was when that transaction rolls back.
+    void keepUntilSettled(const std::vector<std::pair<RowPtr, std::vector<QVariant>>> &inserted,
+                          bool requeryOnCommit);
     QVariant rawValue(const Row &row, int fieldIdx) const;
     void loadBlob(Row &row, int fieldIdx) const;
     QVariant lookupValue(const Row &row, const FieldDef &f) const;
@@ -280,6 +295,8 @@ private:
 
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;
+    unsigned layout_ = 0;                        // changes whenever the columns read change
+    QStringList layoutColumns_;
     QHash<QString, int> fieldIndex_;            // lower-case name → index
     std::vector<FieldDef> extraFields_;          // declared calculated and lookup fields
     QHash<QString, QString> formats_, captions_;

@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <vector>
 
 namespace kv {
 
@@ -229,6 +230,14 @@ static QHash<QString, int> &transactionDepth()
     return depth;
 }
 
+// Work waiting for the outcome of the open transactions, one list per level.
+using SettleLevels = std::vector<std::vector<std::function<void(bool)>>>;
+static QHash<QString, SettleLevels> &settleQueue()
+{
+    static QHash<QString, SettleLevels> queue;
+    return queue;
+}
+
 Transaction::Transaction(const Db &db) : db_(db)
 {
     int &depth = transactionDepth()[db_.name()];
@@ -238,8 +247,25 @@ Transaction::Transaction(const Db &db) : db_(db)
         savepoint_ = QStringLiteral("kv_sp%1").arg(depth);
         ok_ = db_.exec(QStringLiteral("SAVEPOINT ") + savepoint_).has_value();
     }
-    if (ok_)
+    if (ok_) {
         ++depth;
+        settleQueue()[db_.name()].emplace_back();
+    }
+}
+
+bool Transaction::isOpen(const Db &db)
+{
+    return transactionDepth().value(db.name()) > 0;
+}
+
+void Transaction::whenSettled(const Db &db, std::function<void(bool)> settled)
+{
+    SettleLevels &levels = settleQueue()[db.name()];
+    if (!isOpen(db) || levels.empty()) {
+        settled(true);
+        return;
+    }
+    levels.back().push_back(std::move(settled));
 }
 
 Transaction::~Transaction()
@@ -253,11 +279,31 @@ bool Transaction::finish(bool commit)
     done_ = true;
     int &depth = transactionDepth()[db_.name()];
     --depth;
-    if (savepoint_.isEmpty())
-        return commit ? db_.commit() : db_.rollback();
+    SettleLevels &levels = settleQueue()[db_.name()];
+    std::vector<std::function<void(bool)>> waiting;
+    if (!levels.empty()) {
+        waiting = std::move(levels.back());
+        levels.pop_back();
+    }
+    bool ok = false;
+    if (savepoint_.isEmpty()) {
+        ok = commit ? db_.commit() : db_.rollback();
+        for (auto &settled : waiting)
+            settled(commit && ok);
+        return ok;
+    }
     if (!commit)
         db_.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_);
-    return db_.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_).has_value();
+    ok = db_.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_).has_value();
+    if (commit && ok && !levels.empty()) {
+        // Kept for the outer transaction: settled when it ends.
+        for (auto &settled : waiting)
+            levels.back().push_back(std::move(settled));
+    } else {
+        for (auto &settled : waiting)
+            settled(false);
+    }
+    return ok;
 }
 
 bool Transaction::commit()

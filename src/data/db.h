@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -87,6 +88,14 @@ public:
     ~Transaction();
     bool ok() const { return ok_; }
     bool commit();
+
+    // True while a Transaction of `db` is open.
+    static bool isOpen(const Db &db);
+    // Runs `settled` once the work done so far in the innermost open transaction of `db` is
+    // settled: with true when the outermost transaction commits, with false as soon as that
+    // work is rolled back (its savepoint or the whole transaction). Without an open
+    // transaction it runs at once with true.
+    static void whenSettled(const Db &db, std::function<void(bool committed)> settled);
 
 private:
     bool finish(bool commit);

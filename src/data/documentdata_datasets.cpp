@@ -103,7 +103,7 @@ void TdtmdlDocument::declareCosts()
     lookup(d, QStringLiteral("客户简称"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("brief"));
     calc(d, {QStringLiteral("备货进度"), QStringLiteral("出货进度"), QStringLiteral("成本测算")});
     ruleHook(d, {}, hooks::document::adodtstJincheng);
-    d = make(QStringLiteral("adodtstDelivery"), QStringLiteral("select a.cntr_id,a.cust_id as 客户,b.supplier_id as 厂商,b.gsitem,b.description,c.quantity,c.delivery,c.inspectdate,c.inspectresult from contract a inner join cdetails b on a.cntr_id=b.cntr_id inner join cntrdelivery c on b.cntr_id=c.cntr_id and b.gsitem=c.gsitem"), Immediate);
+    d = make(QStringLiteral("adodtstDelivery"), QStringLiteral("select a.cntr_id,a.cust_id as 客户,b.supplier_id as 厂商,b.gsitem,b.description,c.quantity,c.delivery,c.inspectdate,c.inspectresult from contract a inner join cdetails b on a.cntr_id=b.cntr_id inner join cntrdelivery c on c.line_id=b.id"), Immediate);
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("客户简称"), QStringLiteral("客户"), QStringLiteral("adodtstCustomer"), QStringLiteral("brief"), QStringLiteral("cust_id"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("厂商简称"), QStringLiteral("厂商"), QStringLiteral("adodtstSupplier"), QStringLiteral("brief"), QStringLiteral("cust_id"));
     make(QStringLiteral("adodtstInspect"), QStringLiteral("select * from cntrdelivery"), Batch);

@@ -36,6 +36,7 @@ void adodtstOrderDetails(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstJiagong(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstPkdetails(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstAstPlan(Dataset &ds, const rules::RuleContext &ctx);
+void adodtstCntrdelivery(Dataset &ds, const rules::RuleContext &ctx);
 void adodtstContractList(Dataset &ds, const rules::RuleContext &ctx);
 void adoOrderSumary(Dataset &ds, const rules::RuleContext &ctx);
 void adoVw_ywtrace(Dataset &ds, const rules::RuleContext &ctx);

@@ -528,14 +528,39 @@ QStringList Schema::ddl(int kind) const
 
 // ---- versions, creation and migration ----------------------------------------------------
 
-// 2: bianma.thisyear, the numbering year of each rule.
+// 2: bianma.thisyear, the numbering year of each rule; delivery rows and assortment plans
+//    keyed by their contract line (line_id).
 int currentVersion() { return 2; }
+
+// Version 2: delivery rows and assortment plans belong to a contract line by its id
+// (line_id) instead of contract and item, which two lines of one item share. Existing rows
+// take the first line of their contract and item.
+static bool keySatellitesByLine(const Db &db, DbError *err)
+{
+    const Schema &s = Schema::business();
+    const QStringList stored = storedTables(db);
+    for (const char *name : {"cntrdelivery", "astplan"}) {
+        const Table *t = s.table(QString::fromLatin1(name));
+        if (!t || !stored.contains(t->name.toLower()))
+            continue;
+        if (!storedColumns(db, t->name).contains(QStringLiteral("line_id"))
+            && !runDdl(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                               .arg(sqlName(t->name), s.columnDdl(db.kind(), *t, *t->column(QStringLiteral("line_id")), true)),
+                       err))
+            return false;
+        if (!runDdl(db, QStringLiteral("UPDATE %1 SET line_id = (SELECT min(c.id) FROM cdetails c"
+                                       " WHERE c.cntr_id = %1.cntr_id AND c.gsitem = %1.gsitem) WHERE line_id IS NULL")
+                            .arg(sqlName(t->name)), err))
+            return false;
+    }
+    return true;
+}
 
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
-    // one per version, e.g. {2, [](const Db &db, DbError *err) { ... }}.
-    static const std::vector<MigrationStep> steps;
+    // one per version.
+    static const std::vector<MigrationStep> steps{{2, keySatellitesByLine}};
     return steps;
 }
 

@@ -305,22 +305,32 @@ private slots:
         auto ds = lines(db);
         QVERIFY(ds->open());
         {
-            // The caller's save fails after the batch: nothing of the batch remains.
+            // The caller's save fails after the batch: nothing of the batch remains, and the
+            // edits, a new row among them, are pending again.
             Transaction outer(db);
             ds->setValue(QStringLiteral("qty"), 42);
+            ds->append();
+            ds->setValue(QStringLiteral("code"), QStringLiteral("NEW"));
             QVERIFY(ds->updateBatch());
+            QVERIFY(!ds->hasPendingChanges());
+            QVERIFY(!ds->isNull(QStringLiteral("id")));
             QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code) VALUES ('OTHER')")));
         }
-        QCOMPARE(count(db, QStringLiteral("qty=42 OR code='OTHER'")), 0);
-        QVERIFY(ds->requery()); // the caller rereads what its failed save left
+        QCOMPARE(count(db, QStringLiteral("qty=42 OR code='OTHER' OR code='NEW'")), 0);
+        QVERIFY(ds->hasPendingChanges());
+        QVERIFY(ds->locate(QStringLiteral("code"), QStringLiteral("NEW")));
+        QVERIFY(ds->isNull(QStringLiteral("id")));
+        QVERIFY(ds->locate(QStringLiteral("qty"), 42));
         {
             Transaction outer(db);
-            ds->setValue(QStringLiteral("qty"), 43);
             QVERIFY(ds->updateBatch());
             QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code) VALUES ('OTHER')")));
             QVERIFY(outer.commit());
         }
-        QCOMPARE(count(db, QStringLiteral("qty=43 OR code='OTHER'")), 2);
+        QCOMPARE(count(db, QStringLiteral("qty=42 OR code='OTHER' OR code='NEW'")), 3);
+        QVERIFY(!ds->hasPendingChanges());
+        QVERIFY(ds->locate(QStringLiteral("code"), QStringLiteral("NEW")));
+        QVERIFY(!ds->isNull(QStringLiteral("id")));
     }
 
     void writesThroughView_data() { kvtest::addDbKinds(); }

@@ -35,7 +35,7 @@ struct Fixture {
                  " meas double, grsctn double, netctn double, gcprice double, yjcgdj double, ghrmb double,"
                  " djrmb double, taxrate double, item double, xvhao integer, delivery text)");
         exec(db, "create table cntrdelivery (id integer primary key autoincrement, cntr_id text, gsitem text,"
-                 " quantity double, delivery text, unit text)");
+                 " line_id integer, quantity double, delivery text, unit text)");
         exec(db, "create table orderdetails (id integer primary key, quantity double)");
         kv::DbError err;
         db.exec("insert into contract (cntr_id,cntr_type,delivery,curency,discount,metric,amount) values"
@@ -114,7 +114,7 @@ void TestContractRules::quantityWritesAtSave()
         QVERIFY(t.commit());
     }
     // … and the save writes the delivery row and this line's factory-order quantity (to even).
-    QCOMPARE(f.db.scalar("select quantity from cntrdelivery where gsitem='A1'").toDouble(), 12.5);
+    QCOMPARE(f.db.scalar("select quantity from cntrdelivery where gsitem='A1' and line_id=1").toDouble(), 12.5);
     QVERIFY(f.db.scalar("select delivery from cntrdelivery").toString().startsWith("2026-12-31"));
     QCOMPARE(f.db.scalar("select quantity from orderdetails where id=1").toDouble(), 12.0);
 }

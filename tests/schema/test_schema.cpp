@@ -99,6 +99,8 @@ private slots:
     // ---- versions and scratch tables ------------------------------------------------------
     void migrationKeepsRows_data() { kvtest::addDbKinds(); }
     void migrationKeepsRows();
+    void satellitesMigrateToLineIds_data() { kvtest::addDbKinds(); }
+    void satellitesMigrateToLineIds();
     void refusesNewerDatabase_data() { kvtest::addDbKinds(); }
     void refusesNewerDatabase();
     void scratchTablesArePerSession_data() { kvtest::addDbKinds(); }
@@ -523,6 +525,32 @@ void TestSchema::migrationKeepsRows()
     QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit")).toInt(), int(seed::defaultPermits().size()));
     // A current database is left as it is.
     QVERIFY(ensureSchema(db, &err));
+}
+
+// Delivery rows and assortment plans of a version-1 file, found by contract and item, come
+// to belong to the first line of that item.
+void TestSchema::satellitesMigrateToLineIds()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    for (const char *table : {"cntrdelivery", "astplan"}) {
+        QVERIFY(ddl(db, QStringLiteral("DROP INDEX ix_%1_line_id").arg(QLatin1String(table))));
+        QVERIFY(ddl(db, QStringLiteral("ALTER TABLE %1 DROP COLUMN line_id").arg(QLatin1String(table))));
+    }
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 1")));
+    QVERIFY(run(db, QStringLiteral("INSERT INTO cdetails (cntr_id, gsitem, item) VALUES ('EX1', 'G1', 1), ('EX1', 'G1', 2), ('EX1', 'G2', 3)")));
+    QVERIFY(run(db, QStringLiteral("INSERT INTO cntrdelivery (cntr_id, gsitem, quantity) VALUES ('EX1', 'g1', 10), ('EX1', 'G9', 5)")));
+    QVERIFY(run(db, QStringLiteral("INSERT INTO astplan (cntr_id, gsitem, astname, quantity) VALUES ('EX1', 'G2', 'RED', 4)")));
+
+    DbError err;
+    QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+    QCOMPARE(storedVersion(db), 2);
+    const int first = one(db, QStringLiteral("SELECT id FROM cdetails WHERE item = 1")).toInt();
+    const int third = one(db, QStringLiteral("SELECT id FROM cdetails WHERE item = 3")).toInt();
+    QCOMPARE(one(db, QStringLiteral("SELECT line_id FROM cntrdelivery WHERE quantity = 10")).toInt(), first);
+    QVERIFY(one(db, QStringLiteral("SELECT line_id FROM cntrdelivery WHERE quantity = 5")).isNull()); // no such line
+    QCOMPARE(one(db, QStringLiteral("SELECT line_id FROM astplan")).toInt(), third);
+    QCOMPARE(one(db, QStringLiteral("SELECT quantity FROM cntrdelivery WHERE line_id = :l"), {{QStringLiteral("l"), first}}).toDouble(), 10.0);
 }
 
 void TestSchema::refusesNewerDatabase()

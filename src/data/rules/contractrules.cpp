@@ -9,6 +9,10 @@
 #include "data/rules/shippingline.h"
 #include "data/rules/utils.h"
 
+#include <QPointer>
+
+#include <map>
+
 namespace kv::rules {
 
 namespace {
@@ -184,24 +188,33 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         const Dataset *h = d.master();
         if (!ctx.pending || !h)
             return;
-        const QString cntr = h->str("cntr_id"), g = d.str("gsitem"), unit = d.str("unit");
+        // The satellites of this very line, keyed by its id (known once the line is saved):
+        // a delivery row when it has none (later quantity changes leave it) and the quantity
+        // of its factory order. A line deleted before the save writes nothing.
+        const RowRef line(d);
+        const QString cntr = h->str("cntr_id");
         const QVariant delivery = h->value("delivery");
-        const double qty = d.num("quantity");
-        // A delivery row for an item without one; later quantity changes leave it.
-        ctx.pending->put("cntrdelivery:" + cntr + ':' + g, [=](const Db &db, DbError *err) {
-            const QVariantMap k{{"c", cntr}, {"g", g}};
-            if (db.scalar("select count(*) from cntrdelivery where cntr_id=:c and gsitem=:g", k, err).toInt() > 0)
+        ctx.pending->put("cntrdelivery:" + line.key(), [line, cntr, delivery](const Db &db, DbError *err) {
+            const QVariant id = line.value("id");
+            if (!id.isValid() || id.isNull())
                 return true;
-            return db.exec("insert into cntrdelivery (cntr_id,gsitem,delivery,quantity,unit) values (:c,:g,:d,:q,:u)",
-                           {{"c", cntr}, {"g", g}, {"d", delivery}, {"q", qty}, {"u", unit}}, err).has_value();
+            if (db.scalar("select count(*) from cntrdelivery where line_id=:l", {{"l", id}}, err).toInt() > 0)
+                return true;
+            const QString own = line.value("cntr_id").toString().trimmed();
+            return db.exec("insert into cntrdelivery (cntr_id,gsitem,line_id,delivery,quantity,unit)"
+                           " values (:c,:g,:l,:d,:q,:u)",
+                           {{"c", own.isEmpty() ? cntr : own}, {"g", line.value("gsitem").toString().trimmed()},
+                            {"l", id}, {"d", delivery}, {"q", line.value("quantity")}, {"u", line.value("unit")}},
+                           err).has_value();
         });
-        // The factory order of this very line (keyed by the line id) follows its quantity.
-        const QVariant lineId = d.value("id");
-        if (lineId.isValid() && !lineId.isNull())
-            ctx.pending->put("orderdetails:" + lineId.toString(), [lineId, qty](const Db &db, DbError *err) {
-                return db.exec("update orderdetails set quantity=:q where id=:id",
-                               {{"q", factoryOrderQuantity(qty)}, {"id", lineId}}, err).has_value();
-            });
+        ctx.pending->put("orderdetails:" + line.key(), [line](const Db &db, DbError *err) {
+            const QVariant id = line.value("id");
+            if (!id.isValid() || id.isNull())
+                return true;
+            return db.exec("update orderdetails set quantity=:q where id=:id",
+                           {{"q", factoryOrderQuantity(line.value("quantity").toDouble())}, {"id", id}}, err)
+                .has_value();
+        });
     });
     rio::onChanges(lines, {"unitprice", "punit"}, [amountRule](Dataset &d) {
         amountRule(d);
@@ -228,7 +241,10 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
             rio::setIf(d, "unitprice", purchasePriceFromExport(d.num("ckprice"), d.num("rate")));
     });
     lines.onChange("amount", [ctx](Dataset &d) {
-        const Dataset *h = d.master();
+        Dataset *h = d.master();
+        // The header's amount is the total of its lines, saved or not.
+        if (h && h->isOpen() && !h->isEmpty())
+            updateContractAmount(*h, d);
         if (kindOf(h) != ContractKind::Purchase)
             return;
         d.setValue("ghrmb", num::toStored(rmbAmount(d.num("amount"), h->str("curency"), h->num("yjrate"))));
@@ -241,6 +257,25 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         ctx.pending->put("exportprice:" + wxht + ':' + xvhao.toString(), [=](const Db &db, DbError *err) {
             return db.exec("update cdetails set gcprice=:p where cntr_id=:w and id=:x",
                            {{"p", rmbPrice}, {"w", wxht}, {"x", xvhao}}, err).has_value();
+        });
+    });
+    // A deleted line leaves the header's total.
+    QObject::connect(&lines, &Dataset::rowRemoved, &lines, [&lines] {
+        if (Dataset *h = lines.master(); h && h->isOpen() && !h->isEmpty())
+            updateContractAmount(*h, lines);
+    });
+    // The purchase lines that serve an export line take its declared price.
+    lines.onChange(F("报关单价"), [ctx](Dataset &d) {
+        if (!ctx.pending)
+            return;
+        const RowRef line(d);
+        ctx.pending->put("declared:" + line.key(), [line](const Db &db, DbError *err) {
+            const QVariant id = line.value("id");
+            if (!id.isValid() || id.isNull())
+                return true;
+            return db.exec("update cdetails set 报关单价=:a where wxht=:c and xvhao=:x",
+                           {{"a", line.value(F("报关单价"))}, {"c", line.value("cntr_id").toString().trimmed()},
+                            {"x", id}}, err).has_value();
         });
     });
     lines.onChange("ghrmb", [ctx](Dataset &d) {
@@ -256,6 +291,42 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         });
     });
     installCustomsNameRules(lines, "description_c");
+}
+
+void installContractLineSatelliteRules(Dataset &satellite, const Dataset *contract, const Dataset *lines,
+                                       const RuleContext &ctx)
+{
+    QPointer<const Dataset> head(contract), owner(lines);
+    satellite.setAfterInsert([ctx, head, owner](Dataset &d) {
+        if (!owner || !owner->isOpen() || owner->isEmpty())
+            return;
+        QString cntr = owner->str("cntr_id");
+        if (cntr.isEmpty() && head && head->isOpen() && !head->isEmpty())
+            cntr = head->str("cntr_id");
+        if (d.hasField("cntr_id") && d.str("cntr_id").isEmpty())
+            d.setValue("cntr_id", cntr);
+        if (d.hasField("gsitem") && d.str("gsitem").isEmpty())
+            d.setValue("gsitem", owner->str("gsitem"));
+        if (!d.hasField("line_id") || !d.isNull("line_id"))
+            return;
+        const QVariant id = owner->value("id");
+        if (id.isValid() && !id.isNull()) {
+            d.setValue("line_id", id);
+            return;
+        }
+        // A new line: both rows have their ids once the contract is saved.
+        if (!ctx.pending || d.updateTable().isEmpty())
+            return;
+        const RowRef row(d), line(*owner);
+        const QString table = d.updateTable();
+        ctx.pending->put("lineid:" + table + ':' + row.key(), [row, line, table](const Db &db, DbError *err) {
+            const QVariant own = row.value("id"), id = line.value("id");
+            if (!own.isValid() || own.isNull() || !id.isValid() || id.isNull())
+                return true;
+            return db.exec(QStringLiteral("update %1 set line_id=:l where id=:s and line_id is null").arg(sql::ident(table)),
+                           {{"l", id}, {"s", own}}, err).has_value();
+        });
+    });
 }
 
 // ---- contract header ----------------------------------------------------------------------
@@ -358,15 +429,20 @@ void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleConte
         if (here >= 0)
             lines->moveTo(here);
     });
-    // Discount: a factor outside 0 to 1 is refused and the previous value comes back.
-    header.onChange("discount", [ctx, lines](Dataset &d) {
+    // Discount: a factor outside 0 to 1 is refused and the previous value comes back (the
+    // last one accepted for the contract, else the stored one).
+    auto accepted = std::make_shared<std::map<Dataset::RowToken, QVariant>>();
+    header.onChange("discount", [ctx, lines, accepted](Dataset &d) {
         const Real discount = d.num("discount");
+        const Dataset::RowToken row = d.rowToken();
         if (!discountAccepted(discount)) {
             if (ctx.message)
                 ctx.message(discountRefusedText());
-            d.setValue("discount", d.oldValue("discount"));
+            const auto it = accepted->find(row);
+            d.setValue("discount", it != accepted->end() ? it->second : d.oldValue("discount"));
             return;
         }
+        (*accepted)[row] = d.value("discount");
         const int here = lines->recNo();
         for (int r = 0; r < lines->recordCount(); ++r) {
             lines->moveTo(r);

@@ -22,6 +22,11 @@ void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleConte
 // fields, and the salesman's department. Its partner and currency are not edited there, so
 // they have no rules.
 void installContractListPageRules(Dataset &list, const RuleContext &ctx);
+// Satellites of a contract line (delivery rows, assortment plans): a new row belongs to the
+// current line: its contract, item and line id (a line not saved yet gives its id to the
+// row when the contract is saved).
+void installContractLineSatelliteRules(Dataset &satellite, const Dataset *contract, const Dataset *lines,
+                                       const RuleContext &ctx);
 // Gives the contract's delivery date to lines without one.
 void setDelivery(Dataset &header, Dataset &lines);
 

@@ -91,9 +91,19 @@ void installSampleLineRules(Dataset &lines, const RuleContext &ctx)
         if (!ctx.pending)
             return;
         // The commodity's pictures become the pictures of this sample line when the sample
-        // is saved; an item without pictures leaves the sample's pictures alone.
-        const QString b = sampleNumber(d);
-        ctx.pending->put("dayang:" + b + ':' + g, [b, g](const Db &db, DbError *err) {
+        // is saved, under the number the sample has then (a new sample gets it at the save);
+        // an item without pictures leaves the sample's pictures alone.
+        const RowRef line(d);
+        const RowRef sample = d.master() ? RowRef(*d.master()) : RowRef();
+        const QString queued = sampleNumber(d);
+        ctx.pending->put("dayang:" + line.key(), [line, sample, queued, g](const Db &db, DbError *err) {
+            if (!line.exists())
+                return true; // the line was deleted before the save
+            QString b = sample.value("bianhao").toString().trimmed();
+            if (b.isEmpty())
+                b = line.value("bianhao").toString().trimmed();
+            if (b.isEmpty())
+                b = queued;
             const QVariantMap p{{"b", b}, {"g", g}};
             if (!db.scalar("select count(*) from photo where bianhao=:g", p, err).toInt())
                 return !err || !err->isSet();
@@ -145,13 +155,25 @@ void installAssortmentPlanRules(Dataset &plan, const Dataset *contract, const Da
 {
     QPointer<const Dataset> head(contract), lines(contractLines);
     plan.onChange("quantity", [ctx, head, lines](Dataset &d) {
-        if (!ctx.pending || !head || !lines || head->isEmpty() || lines->isEmpty())
+        if (!ctx.pending)
             return;
-        const QString cntr = head->str("cntr_id"), g = lines->str("gsitem"), name = d.str("astname");
-        const QVariant qty = d.value("quantity");
-        ctx.pending->put("assort:" + cntr + ':' + g + ':' + name, [=](const Db &db, DbError *err) {
-            return db.exec("update assort set qty1=:d where invoice_id=:c and gsitem=:g and astname=:a",
-                           {{"d", qty}, {"c", cntr}, {"g", g}, {"a", name}}, err).has_value();
+        // The plan's own contract line, else the line the editor stands on.
+        const QVariant ownLine = d.value("line_id");
+        const bool hasOwn = ownLine.isValid() && !ownLine.isNull();
+        if (!hasOwn && (!lines || lines->isEmpty()))
+            return;
+        const RowRef line = hasOwn ? RowRef() : RowRef(*lines);
+        QString cntr = d.str("cntr_id");
+        if (cntr.isEmpty() && head && !head->isEmpty())
+            cntr = head->str("cntr_id");
+        const RowRef row(d);
+        ctx.pending->put("assort:" + row.key(), [=](const Db &db, DbError *err) {
+            const QVariant id = hasOwn ? ownLine : line.value("id");
+            if (!id.isValid() || id.isNull() || !row.exists())
+                return true; // the line or the plan row was deleted before the save
+            return db.exec("update assort set qty1=:d where invoice_id=:c and id=:l and astname=:a",
+                           {{"d", row.value("quantity")}, {"c", cntr}, {"l", id},
+                            {"a", row.value("astname").toString().trimmed()}}, err).has_value();
         });
     });
 }

@@ -49,7 +49,8 @@ struct AttachmentOwner {
 void installAttachmentRules(Dataset &attachments, std::function<std::optional<AttachmentOwner>()> owner);
 
 // Assortment plan (adodtstAstPlan): a changed planned quantity becomes qty1 of the order
-// assortment rows of the current contract line with the same assortment name.
+// assortment rows (assort.id = the line id) of the plan's contract line (its line_id, else
+// the current contract line) with the same assortment name, when the contract is saved.
 void installAssortmentPlanRules(Dataset &plan, const Dataset *contract, const Dataset *contractLines,
                                 const RuleContext &ctx);
 

@@ -156,6 +156,27 @@ void PendingWrites::clear()
 
 } // namespace kv::rules
 
+namespace kv::rules {
+
+RowRef::RowRef(const Dataset &ds) : ds_(&ds), token_(ds.rowToken()) {}
+
+QVariant RowRef::value(const QString &field) const
+{
+    return ds_ ? ds_->valueOf(token_, field) : QVariant();
+}
+
+bool RowRef::exists() const
+{
+    return ds_ && ds_->hasRow(token_);
+}
+
+QString RowRef::key() const
+{
+    return QString::number(quintptr(token_.get()), 16);
+}
+
+} // namespace kv::rules
+
 namespace kv::rules::rio {
 
 num::Opt opt(const Dataset &ds, const QString &field)

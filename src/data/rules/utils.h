@@ -5,10 +5,13 @@
 
 #include <QChar>
 #include <QHash>
+#include <QPointer>
+#include <QVariant>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -72,6 +75,27 @@ public:
 private:
     QStringList order_;
     QHash<QString, Write> writes_;
+};
+
+} // namespace kv::rules
+
+namespace kv::rules {
+
+// A row of a dataset, named across moves, sorts and saves (Dataset::rowToken): a write
+// queued for the save reads the row as it is when the save applies it, with the autonumber
+// that the save gave a new row. A row deleted or dropped unsaved reads as invalid.
+class RowRef {
+public:
+    RowRef() = default;
+    explicit RowRef(const Dataset &ds);
+    QVariant value(const QString &field) const;
+    bool exists() const;
+    // Names the row in the keys of queued writes.
+    QString key() const;
+
+private:
+    QPointer<const Dataset> ds_;
+    std::shared_ptr<const void> token_;
 };
 
 } // namespace kv::rules

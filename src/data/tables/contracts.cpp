@@ -268,6 +268,7 @@ table astplan
   cntr_id       @contract
   gsitem        @item      noindex
   item          integer
+  line_id       integer    index
 index astplan(cntr_id,gsitem)
 
 table pkdetails
@@ -297,6 +298,7 @@ table cntrdelivery
   inspectway    text(30)
   inspectdate   datetime
   inspectresult text(50)
+  line_id       integer    index
 index cntrdelivery(cntr_id,gsitem)
 
 table ywtrace
