@@ -1,5 +1,7 @@
 #include "data/datamodule.h"
 
+#include "data/pricehistory.h"
+
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -326,23 +328,8 @@ rules::RuleContext DataModule::ruleContext() const
     };
     // The latest price of the item for the customer among its quotations, export contracts,
     // proforma invoices and shipments; undated prices count as the oldest.
-    ctx.latestPrice = [row](const QString &custId, const QString &gsitem) -> std::optional<double> {
-        auto r = row(QStringLiteral(
-            "select unitprice from ("
-            " select a.unitprice, b.wdate as pdate from pricelst a inner join price b on a.pricelist_id=b.pricelist_id"
-            "  where b.category='报价' and b.cust_id=:c and a.gsitem=:g"
-            " union all"
-            " select a.unitprice, b.sdate as pdate from cdetails a inner join contract b on a.cntr_id=b.cntr_id"
-            "  where (b.cntr_type='出口合同' or b.cntr_type='形式发票') and b.cust_id=:c and a.gsitem=:g"
-            " union all"
-            " select a.unitprice, b.shipment as pdate from details a inner join document b on a.invoice_id=b.invoice_id"
-            "  where b.cust_id=:c and a.gsitem=:g"
-            ") prices where unitprice is not null"
-            " order by case when pdate is null then 1 else 0 end, pdate desc") + sql::limit(1),
-                     {{QStringLiteral("c"), custId.trimmed()}, {QStringLiteral("g"), gsitem.trimmed()}});
-        if (!r)
-            return std::nullopt;
-        return r->value(0).toDouble();
+    ctx.latestPrice = [db](const QString &custId, const QString &gsitem) {
+        return LatestPriceFromDocuments(db, custId, gsitem);
     };
     ctx.partner = [row](const QString &id) -> std::optional<rules::PartnerContact> {
         auto r = row(QStringLiteral("select address, tel, fax, zip, contactor, state, specialterms from customer"

@@ -20,60 +20,6 @@ void setError(DbError *err, const QString &message, const QString &cause = {})
 
 } // namespace
 
-// ---- price history ------------------------------------------------------------------------
-
-bool CalculateAvgPrice(const Db &db, DbError *err)
-{
-    // The three sources; the kinds and categories are bound like every other value.
-    static const QString insertInto = t("insert into avgprice(cust_id,gsitem,unitprice,wdate,quantity,amount,khitem,category,inv_id) ");
-    const struct {
-        QString select;
-        QVariantMap params;
-    } sources[] = {
-        {t("select b.cust_id,a.gsitem,a.unitprice,b.wdate,a.mod,a.amount,a.khitem,:category,b.pricelist_id"
-           " from pricelst a inner join price b on a.pricelist_id=b.pricelist_id where b.category=:kind"),
-         {{t("category"), t("报价")}, {t("kind"), t("报价")}}},
-        {t("select b.cust_id,a.gsitem,a.unitprice,b.sdate,a.quantity,a.amount,a.khitem,:category,b.cntr_id"
-           " from cdetails a inner join contract b on a.cntr_id=b.cntr_id"
-           " where b.cntr_type=:export or b.cntr_type=:proforma"),
-         {{t("category"), t("合同")}, {t("export"), t("出口合同")}, {t("proforma"), t("形式发票")}}},
-        {t("select b.cust_id,a.gsitem,a.unitprice,b.shipment,a.quantity,a.amount,a.客户货号,:category,b.invoice_id"
-           " from details a inner join document b on a.invoice_id=b.invoice_id"),
-         {{t("category"), t("出运")}}},
-    };
-
-    DbError local;
-    DbError *e = err ? err : &local;
-    Transaction tx(db);
-    if (!tx.ok()) {
-        setError(e, t("价格历史生成出错。"), db.lastError().cause);
-        return false;
-    }
-    if (!schema::createScratchTable(db, t("avgprice"), e))
-        return false;
-    for (const auto &src : sources) {
-        if (!db.exec(insertInto + src.select, src.params, e)) {
-            e->message = t("价格历史生成出错。");
-            return false; // rolls back: the previous history stays
-        }
-    }
-    if (!tx.commit()) {
-        setError(e, t("价格历史生成出错。"), db.lastError().cause);
-        return false;
-    }
-    return true;
-}
-
-std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem, DbError *err)
-{
-    const QVariant v = db.scalar(t("select unitprice from avgprice where gsitem=:g and cust_id=:c"
-                                   " order by case when wdate is null then 1 else 0 end, wdate desc, id desc") + sql::limit(1),
-                                 {{t("g"), gsitem.trimmed()}, {t("c"), custId.trimmed()}}, err);
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toDouble();
-}
-
 // ---- copy of a line -------------------------------------------------------------------------
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
-// Routines that the editors and pickers call when they open: the price history, the copy of
-// a document line, and the inversion of a grid's selection.
+// Routines that the editors and pickers call when they open: the copy of a document line and
+// the inversion of a grid's selection (the price history is in data/pricehistory.h).
+#include "data/pricehistory.h" // CalculateAvgPrice, LatestPrice
+
 #include <QString>
 #include <optional>
 
@@ -12,18 +14,6 @@ class Dataset;
 class Db;
 class PageGrid;
 struct DbError;
-
-// Rebuilds this session's price-history table `avgprice` (a temporary table: other users'
-// sessions keep their own) from the lines of quotations of category "报价" (quantity = the
-// quoted quantity `mod`, date = the quotation date), of export contracts and proforma
-// invoices (category "合同", the signing date) and of shipping documents (category "出运",
-// the shipment date and the line's customer item number). All or nothing: when a part fails
-// the previous table stays and `err` says why.
-bool CalculateAvgPrice(const Db &db, DbError *err = nullptr);
-// The newest price of an item for a customer in the price history (the latest date; of one
-// date the row added last; undated rows last); nullopt when the history has none.
-std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem,
-                                  DbError *err = nullptr);
 
 // Appends a copy of the current line of an editor's open line dataset (quotation and inquiry
 // lines `pricelst`, contract lines `cdetails`) and leaves it in insert state for the editor

@@ -121,8 +121,11 @@ private slots:
         const struct { const char *cust, *item; std::optional<double> price; } latest[] = {
             {"C1", "A", 1.25}, {"c1", "a ", 1.25}, {"C2", "B", 3.30}, {"C1", "B", std::nullopt}, {"C9", "A", std::nullopt},
         };
-        for (const auto &l : latest)
+        // The line rules read the same answer straight from the documents.
+        for (const auto &l : latest) {
             QCOMPARE(LatestPrice(db, u(l.cust), u(l.item)), l.price);
+            QCOMPARE(LatestPriceFromDocuments(db, u(l.cust), u(l.item)), l.price);
+        }
 
         // A rebuild starts afresh; a newer quotation becomes the latest price.
         QVERIFY(insert(db, u("price"), M{{u("pricelist_id"), u("P3")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("wdate"), QDate(2024, 4, 1)}}));
@@ -130,6 +133,7 @@ private slots:
         QVERIFY(CalculateAvgPrice(db, &err));
         QCOMPARE(history(db).size(), expected.size() + 1);
         QCOMPARE(LatestPrice(db, u("C1"), u("A")), std::optional<double>(1.30));
+        QCOMPARE(LatestPriceFromDocuments(db, u("C1"), u("A")), std::optional<double>(1.30));
 
         // A source that cannot be read fails the rebuild with a message; the last history stays.
         QVERIFY(db.exec(u("alter table details rename to details_away")));

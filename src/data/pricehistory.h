@@ -1,0 +1,33 @@
+#pragma once
+// The price history: what each customer was offered, sold and shipped of each item, from
+// the lines of quotations of category "报价" (the quoted quantity `mod`, the quotation date),
+// of export contracts and proforma invoices (category "合同", the signing date) and of
+// shipping documents (category "出运", the shipment date and the line's customer item number).
+//
+// The history grids read it from this session's table `avgprice`; the latest price of one
+// customer and item is read from the same sources with the same order, so both always agree.
+#include <QString>
+#include <optional>
+
+namespace kv {
+
+class Db;
+struct DbError;
+
+// Rebuilds this session's price-history table `avgprice` (a temporary table: other users'
+// sessions keep their own). All or nothing: when a part fails the previous table stays and
+// `err` says why.
+bool CalculateAvgPrice(const Db &db, DbError *err = nullptr);
+
+// The newest price of an item for a customer in this session's `avgprice` (the latest date;
+// of one date the row added last; undated rows last; rows without a price are no price).
+// nullopt when the table has none (or was never built in this session).
+std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem,
+                                  DbError *err = nullptr);
+
+// The same answer read straight from the documents, without building the table: what the
+// line rules use when they fill a new line with the latest price.
+std::optional<double> LatestPriceFromDocuments(const Db &db, const QString &custId, const QString &gsitem,
+                                               DbError *err = nullptr);
+
+} // namespace kv
