@@ -17,24 +17,7 @@ namespace {
 
 const QString kInv = QStringLiteral("INV1");
 
-bool insert(const Db &db, const QString &table, const QVariantMap &values)
-{
-    QStringList cols, marks;
-    QVariantMap params;
-    int i = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
-        cols << sql::ident(it.key());
-        marks << QStringLiteral(":p%1").arg(i);
-        params.insert(QStringLiteral("p%1").arg(i), it.value());
-    }
-    DbError err;
-    const bool ok = bool(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(sql::ident(table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                                 params, &err));
-    if (!ok)
-        qWarning() << table << err.message << err.cause;
-    return ok;
-}
+using kvtest::insert;
 
 // One export document INV1 (USD, 10,000, 3 % commission, 50 deducted, metric) with two lines
 // and its cost sheet; a document INV2 without lines or cost sheet; the parties, company,

@@ -19,23 +19,7 @@ namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-bool insert(const Db &db, const QString &table, const QVariantMap &values)
-{
-    QStringList cols, marks;
-    QVariantMap params;
-    int i = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
-        cols << sql::ident(it.key());
-        marks << u(":p%1").arg(i);
-        params.insert(u("p%1").arg(i), it.value());
-    }
-    DbError err;
-    if (!db.exec(u("insert into %1 (%2) values (%3)").arg(table, cols.join(u(",")), marks.join(u(","))), params, &err)) {
-        qWarning("%s: %s %s", qPrintable(table), qPrintable(err.message), qPrintable(err.cause));
-        return false;
-    }
-    return true;
-}
+using kvtest::insert;
 
 bool createDb(const Db &db)
 {

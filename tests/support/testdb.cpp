@@ -114,4 +114,23 @@ std::optional<kv::Db> dbForRow(QString *why)
     return db;
 }
 
+bool insert(const kv::Db &db, const QString &table, const QVariantMap &values)
+{
+    QStringList cols, marks;
+    QVariantMap params;
+    int i = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+        cols << kv::sql::ident(it.key());
+        marks << QStringLiteral(":p%1").arg(i);
+        params.insert(QStringLiteral("p%1").arg(i), it.value());
+    }
+    kv::DbError err;
+    const bool ok = bool(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(kv::sql::ident(table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                                 params, &err));
+    if (!ok)
+        qWarning("%s: %s %s", qPrintable(table), qPrintable(err.message), qPrintable(err.cause));
+    return ok;
+}
+
 } // namespace kvtest

@@ -8,6 +8,7 @@
 #include "data/db.h"
 
 #include <QString>
+#include <QVariantMap>
 #include <QTest>
 #include <optional>
 
@@ -28,6 +29,10 @@ void addDbKinds();
 std::optional<kv::Db> dbForRow(QString *why);
 // A temporary installation folder (KORVALIS_HOME) that lives until the process ends.
 QString tempHome();
+
+// Inserts one fixture row (column → value, every value bound); warns and returns false when
+// the database refuses it.
+bool insert(const kv::Db &db, const QString &table, const QVariantMap &values);
 
 } // namespace kvtest
 
