@@ -2,8 +2,10 @@
 // A page grid: a QTableView over a DatasetModel with multi-select, select all and invert,
 // column widths kept per grid in the settings, and in statistics mode the group panel and a
 // footer with the sums of chosen columns.
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QTableView;
@@ -27,6 +29,10 @@ public:
     void setColumns(const QStringList &fields);
     // Columns whose sums the footer shows.
     void setFooterSums(const QStringList &fields);
+    // A footer text of one column computed by the page: receives the text the grid would
+    // show (the sum, or "") and returns the text to show. An empty function removes it.
+    using FooterText = std::function<QString(const QString &gridText)>;
+    void setFooterText(const QString &field, FooterText text);
     // Hides or shows a column by field name.
     void setColumnVisible(const QString &field, bool visible);
 
@@ -53,6 +59,7 @@ private:
     QTableWidget *footer_ = nullptr;
     DatasetModel *model_ = nullptr;
     QStringList sums_;
+    QHash<QString, FooterText> footerTexts_; // lower-case field → text
     bool statistics_ = false;
     bool restoring_ = false;
 };
