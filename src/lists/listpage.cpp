@@ -166,6 +166,8 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
         calendar_->setObjectName(QStringLiteral("MonthCalendar1"));
         calendar_->setAccessibleName(QStringLiteral("日历"));
         calendar_->setGridVisible(true);
+        calendar_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        calendar_->setFirstDayOfWeek(Qt::Monday);
         connect(calendar_, &QCalendarWidget::clicked, this, &GenericListPage::showDay);
         row->addWidget(calendar_, 0, Qt::AlignTop);
         outer->addLayout(row, 1);
@@ -307,6 +309,8 @@ void GenericListPage::reload()
     if (ok) {
         for (const ColumnSpec &c : d.columns)
             ds->setFieldCaption(c.field, c.caption);
+        for (const QString &f : d.dateFields)
+            ds->setFieldType(f, FieldType::DateTime);
         if (!d.contractType.isEmpty()) {
             ok = ChoiceDataAll(d.contractType, in, &error);
         } else {
@@ -339,6 +343,7 @@ void GenericListPage::reload()
         if (!ds->isOpen() || ds->hasField(c.field))
             fields << c.field;
     current().grid->setColumns(fields);
+    fitCaptions();
     if (d.thumbnails && thumbs_) {
         current().grid->view()->setItemDelegateForColumn(0, thumbs_);
         thumbs_->clear();
@@ -350,6 +355,18 @@ void GenericListPage::reload()
     if (dayLabel_)
         dayLabel_->setText(QStringLiteral("%1年%2月%3日").arg(day_.year()).arg(day_.month()).arg(day_.day()));
     refreshCommands();
+}
+
+void GenericListPage::fitCaptions()
+{
+    // A column is at least as wide as its caption (a width the user chose is kept).
+    QTableView *view = current().grid->view();
+    const QFontMetrics fm(view->horizontalHeader()->font());
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        const int need = fm.horizontalAdvance(view->model()->headerData(c, Qt::Horizontal).toString()) + 24;
+        if (view->columnWidth(c) < need)
+            view->setColumnWidth(c, need);
+    }
 }
 
 void GenericListPage::applyColumns()

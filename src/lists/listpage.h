@@ -70,6 +70,7 @@ private:
     void chooseVariant();
     bool loadLists(const QList<PartnerList> &lists, QString *error);
     void applyColumns();
+    void fitCaptions();
     void applyFooters();
     void refreshCommands();
     RecordRequest request(bool newRecord) const;

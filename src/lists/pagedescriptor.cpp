@@ -153,6 +153,7 @@ PageDescriptor quotation(bool inquiry)
                  {s("tracedate"), s("最近跟进日期")},
                  {s("salesman"), s("业务员")},
                  {s("depart"), s("部门")}};
+    d.dateFields = {s("tracedate")};
     d.commands = commands("履约");
     return d;
 }
@@ -527,6 +528,7 @@ PageDescriptor progress()
                  {s("出货金额"), s("出货金额"), R::Settled},
                  {s("出货进度"), s("出货进度")},
                  {s("外销发票"), s("外销发票")}, {s("装运日期"), s("装运日期")}, {s("执行说明"), s("执行说明")}};
+    d.dateFields = {s("合同日期"), s("装运日期")};
     d.commands = commands("新建 邮件 WORD PDF", "编辑 履约 备货 查找 打印");
     return d;
 }

@@ -57,6 +57,7 @@ struct PageDescriptor {
     QList<PartnerList> editorLists; // loaded before an editor of the page opens
     QStringList opens;        // datasets opened after the page (details of its current row)
     QList<ColumnSpec> columns;
+    QStringList dateFields;   // computed columns that hold dates (shown as dates)
     QHash<QString, bool> commands; // command states fixed after the refresh
     QStringList sums;         // footer sums in statistics mode
 };

@@ -5,7 +5,9 @@
 #include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
 #include "shell/logincontext.h"
+#include "shell/navigation.h"
 
+#include <QSet>
 #include <QtTest>
 
 using namespace kv;
@@ -274,6 +276,22 @@ private slots:
         QFETCH(double, net);
         QFETCH(QString, text);
         QCOMPARE(exchangeCostFooter(expense, net, u("grid")), text);
+    }
+
+    // Every page is reached by its navigation caption and checks the item the navigation
+    // checks; every SQL text has its filter place.
+    void descriptorsMatchNavigation()
+    {
+        QSet<int> codes;
+        for (const PageDescriptor &d : pageDescriptors()) {
+            QCOMPARE(permitItemFor(d.caption), d.item);
+            QVERIFY2(d.sql.contains(u("{where}")), qPrintable(d.caption));
+            QVERIFY(d.title.startsWith(u("当前功能：")));
+            codes << d.code;
+        }
+        const QSet<int> expected{1, 2, 20, 40, 4, 5, 6, 7, 13, 8, 18, 19, 16, 14, 15, 80, 81, 82, 83,
+                                 3, 31, 32, 33, 34, 35, 36, 37, 38, 39, 30, 41};
+        QCOMPARE(codes, expected);
     }
 
     void editLoadsBindTheKey()

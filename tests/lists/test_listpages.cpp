@@ -424,6 +424,25 @@ private slots:
             QCoreApplication::processEvents();
             area.grab().save(folder + u("/list_") + u(caption) + u(".png"));
         }
+        // The catalogue with thumbnails.
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buf(&png);
+        img.save(&buf, "PNG");
+        QVERIFY(shelltest::exec(f->db, u("delete from photo"), {}));
+        QVERIFY(liststest::insert(f->db, u("photo"), {{u("bianhao"), u("SP2")}, {u("smallphoto"), png}}));
+        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), true}}));
+        QVERIFY(f->document->adodtstYuqi->requery());
+        auto *p = static_cast<GenericListPage *>(area.showPage(u("商品资料")));
+        p->load(context(u("商品资料"), ScopeAll, false));
+        area.setTitle(p->pageTitle());
+        QCoreApplication::processEvents();
+        area.grab();
+        p->thumbnails()->fetchPending();
+        area.grab().save(folder + u("/list_商品资料.png"));
+        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), false}}));
+        QVERIFY(f->document->adodtstYuqi->requery());
     }
 
 private:
