@@ -3,7 +3,7 @@
 // the raw SQLite library, the time from the page load to its first screen painted (partner
 // lists, page query, grid), and the time to its last row painted.
 //
-//   bench_listpages [partners] [commodities] [documents]
+//   bench_listpages [partners] [commodities] [documents] [page caption]
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -212,9 +212,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
     const int commodities = argc > 2 ? atoi(argv[2]) : 100000;
     const int docs = argc > 3 ? atoi(argv[3]) : 200000;
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("business.db"));
     DbError err;
@@ -252,14 +254,14 @@ int main(int argc, char **argv)
     auto *lay = new QVBoxLayout(&host);
     host.resize(1200, 700);
     host.show();
-    printf("%-12s %8s %10s %14s %12s\n", "page", "rows", "raw C ms", "first screen", "last row ms");
+    printf("%-12s %8s %10s %10s %18s %12s\n", "page", "rows", "raw C ms", "open ms", "first screen ms", "last row ms");
     for (bool pictures : {false, true}) {
         if (pictures)
             db->exec(QStringLiteral("update yuqi set showpicture=:on"), {{QStringLiteral("on"), true}});
         document.adodtstYuqi->requery();
         for (const QString &caption : pageCaptions()) {
             const PageDescriptor *d = descriptorFor(caption, pictures);
-            if (pictures && (!d || !d->thumbnails))
+            if ((pictures && (!d || !d->thumbnails)) || (!only.isEmpty() && caption != only))
                 continue;
             PageContext ctx;
             ctx.caption = caption;
@@ -287,9 +289,13 @@ int main(int argc, char **argv)
             view->viewport()->repaint();
             QApplication::processEvents();
             const double last = ms(t);
+            // The page query alone through the dataset engine, for comparison.
+            t.restart();
+            page->dataset()->requery();
+            const double open = ms(t);
             const QString name = caption + (pictures ? QStringLiteral("(图)") : QString());
-            printf("%-12s %8d %10.1f %9.1f (%4.1fx) %10.1f%s\n", qPrintable(name), page->dataset()->recordCount(), raw, first,
-                   raw > 0 ? first / raw : 0.0, last, page->loadError().isEmpty() ? "" : "  LOAD ERROR");
+            printf("%-12s %8d %10.1f %10.1f %10.1f (%5.1fx) %10.1f%s\n", qPrintable(name), page->dataset()->recordCount(), raw,
+                   open, first, raw > 0 ? first / raw : 0.0, last, page->loadError().isEmpty() ? "" : "  LOAD ERROR");
             delete page;
         }
     }

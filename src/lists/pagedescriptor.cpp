@@ -111,15 +111,13 @@ PageDescriptor quotation(bool inquiry)
     PageDescriptor d = inquiry
         ? page(20, "询价单", "当前功能：询价单处理", "TdtmdlBusiness.adodtstPrice1", "dxDBGrid3", "pricelist_id", "")
         : page(2, "报价单", "当前功能：报价单处理", "TdtmdlBusiness.adodtstPrice1", "dxDBGrid3", "pricelist_id", "");
-    // Each quotation with the note of its latest attachment row ("跟进中说明") and that
-    // row's date; rows of one quotation that share the latest date each give a line.
-    d.sql = s("select a.*, b.trace, b.tracedate from (select id,yjamt,yccost,yjusdrate,company_id,pricelist_id,wdate,"
-              "cust_id,salesman,depart,zt,spr,sprq,zx,zxsm,expiry,inquiryfrom,comcategory from price{where}) a"
-              " left outer join (select distinct * from (select m.pricelist_id2 as pricelist_id1, t.checkresult as trace,"
-              " m.tracedate from (select max(wdate) as tracedate, pricelist_id as pricelist_id2 from priceatch"
-              " group by pricelist_id) m left outer join priceatch t on t.pricelist_id=m.pricelist_id2"
-              " and t.wdate=m.tracedate where m.tracedate is not null) derivedtbl) b"
-              " on a.pricelist_id=b.pricelist_id1 order by a.wdate desc, a.pricelist_id");
+    // Each quotation once, with the note of its latest attachment row ("跟进中说明") and that
+    // row's date; of rows that share the latest date the one entered last counts.
+    d.sql = s("select a.*, (select t.checkresult from priceatch t where t.pricelist_id=a.pricelist_id"
+              " and t.wdate is not null order by t.wdate desc, t.id desc limit 1) as trace,"
+              " (select max(t.wdate) from priceatch t where t.pricelist_id=a.pricelist_id) as tracedate"
+              " from (select id,yjamt,yccost,yjusdrate,company_id,pricelist_id,wdate,cust_id,salesman,depart,zt,spr,sprq,"
+              "zx,zxsm,expiry,inquiryfrom,comcategory from price{where}) a order by a.wdate desc, a.pricelist_id");
     d.dateColumn = s("wdate");
     d.conditions = {inquiry ? s("category='询价'") : s("category='报价'")};
     d.lists = {inquiry ? refList("TdtmdlBusiness.adodtstCustomer", {s("fenlei='供应商'")}, "供货商", "询价单")
@@ -447,7 +445,8 @@ PageDescriptor costs()
                  {s("wtf_profit"), s("委托方利润"), R::Hide},
                  {s("salesman"), s("业务员")},    {s("depart"), s("部门")}};
     d.commands = commands("履约");
-    d.sums = {s("amount"), s("netamount"), s("cost"), s("totalcost"), s("usdcost"), s("profit")};
+    // Sums of stored columns only: the calculated ones would be worked out for every row.
+    d.sums = {s("amount"), s("cost")};
     return d;
 }
 

@@ -238,26 +238,31 @@ private slots:
         QVERIFY(shelltest::exec(f->db, u("delete from reference where person_id='002'"), {}));
     }
 
-    // Quotations carry the note of their latest follow-up row.
+    // Quotations carry the note of their latest follow-up row; each is listed once, also
+    // when two rows share the latest date (the one entered last counts).
     void quotationFollowUp_data() { kvtest::addDbKinds(); }
     void quotationFollowUp()
     {
         KVLISTS_FIXTURE(f);
         QVERIFY(shelltest::exec(f->db, u("delete from priceatch"), {}));
-        const QString q1 = u("BJ1'"), q2 = u("BJ2");
-        for (const auto &[key, day, note] : {std::tuple{q1, 1, "初次联系"}, std::tuple{q1, 5, "已寄样"}})
+        const QString q1 = u("BJ1'"), q2 = u("BJ2"), q3 = u("BJ3");
+        for (const auto &[key, day, note] : {std::tuple{q1, 1, "初次联系"}, std::tuple{q1, 5, "已寄样"},
+                                             std::tuple{q2, 7, "等待确认"}, std::tuple{q2, 7, "客户已确认"}})
             QVERIFY(liststest::insert(f->db, u("priceatch"), {{u("pricelist_id"), key}, {u("category"), u("报价")},
                                                               {u("wdate"), QDateTime(QDate(2026, 3, day), QTime(0, 0))},
                                                               {u("checkresult"), u(note)}}));
         GenericListPage *p = f->page(u("报价单"));
         p->load(context(u("报价单"), ScopeAll, false));
         Dataset *ds = p->dataset();
+        QCOMPARE(ds->recordCount(), 5);
         QVERIFY(ds->locate(u("pricelist_id"), q1));
         QCOMPARE(ds->str(u("trace")), u("已寄样"));
         QCOMPARE(ds->date(u("tracedate")), QDate(2026, 3, 5));
         QVERIFY(ds->locate(u("pricelist_id"), q2));
+        QCOMPARE(ds->str(u("trace")), u("客户已确认"));
+        QVERIFY(ds->locate(u("pricelist_id"), q3));
         QVERIFY(ds->isNull(u("trace")));
-        QCOMPARE(ds->recordCount(), 5);
+        QVERIFY(ds->isNull(u("tracedate")));
     }
 
     // The contract pages load through ChoiceDataAll; the export and purchase pages show the
