@@ -4,6 +4,7 @@
 #include "data/documentdata.h"
 #include "data/progress.h"
 #include "data/start.h"
+#include "lists/listpage.h"
 #include "shell/business.h"
 #include "shell/login.h"
 
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
         return fail(err);
     }
 
+    lists::registerListPages();
     frmBusiness = new TfrmBusiness;
     dtmdlBusiness = new TdtmdlBusiness(&app);
     dtmdlDocument = new TdtmdlDocument(&app);

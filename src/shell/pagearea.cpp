@@ -158,9 +158,14 @@ ListPage *PageArea::showPage(const QString &caption)
             p->setObjectName(QStringLiteral("page_") + caption);
             pnlGrid->addWidget(p);
             pages_.insert(caption, p);
+            connect(p, &ListPage::commandsChanged, this, [this, p] {
+                if (currentPage() == p)
+                    syncCommands();
+            });
         }
     }
     pnlGrid->setCurrentWidget(p ? static_cast<QWidget *>(p) : emptyPage_);
+    syncCommands();
     return p;
 }
 
@@ -213,5 +218,12 @@ void PageArea::applyMode(ListPage *page) const
 }
 
 void PageArea::setTitle(const QString &title) { Label7->setText(title); }
+
+void PageArea::syncCommands()
+{
+    const ListPage *p = currentPage();
+    for (QPushButton *b : std::as_const(commandButtons))
+        b->setEnabled(p && p->commandEnabled(b->text()));
+}
 
 } // namespace kv

@@ -47,6 +47,9 @@ public:
     virtual QList<PageGrid *> grids() const;
     // A record command of the page tool bar ("新建", "编辑", …).
     virtual void runCommand(const QString &command) { Q_UNUSED(command); }
+    // Whether a command of the page tool bar is enabled now; the page emits
+    // commandsChanged() when that changes (after a load, when its list empties or fills).
+    virtual bool commandEnabled(const QString &command) const { Q_UNUSED(command); return false; }
     // The caption shown above the tool bar (for example "当前功能：出口合同处理").
     virtual QString pageTitle() const { return {}; }
     // Whether the page shows the page tool bar (the statistics pages do not).
@@ -54,6 +57,9 @@ public:
     // The rights the page acts on.
     const ItemRights &rights() const { return ctx_.rights; }
     const PageContext &context() const { return ctx_; }
+
+signals:
+    void commandsChanged();
 
 protected:
     PageContext ctx_;
@@ -88,6 +94,8 @@ public:
     bool statisticsMode() const;
     void applyMode(ListPage *page) const;
     void setTitle(const QString &title);
+    // Enables the command buttons as the current page says (all off for the empty page).
+    void syncCommands();
 
     QStackedWidget *pnlGrid = nullptr;
     QSplitter *Splitter2 = nullptr;

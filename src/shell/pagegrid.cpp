@@ -364,6 +364,15 @@ void PageGrid::setFooterSums(const QStringList &fields)
     refreshFooter();
 }
 
+void PageGrid::setFooterText(const QString &field, FooterText text)
+{
+    if (text)
+        footerTexts_.insert(field.toLower(), std::move(text));
+    else
+        footerTexts_.remove(field.toLower());
+    refreshFooter();
+}
+
 void PageGrid::setColumnVisible(const QString &field, bool visible)
 {
     const int c = columnOf(field);
@@ -527,6 +536,8 @@ void PageGrid::refreshFooter()
         QString text;
         if (sums_.contains(cols[c], Qt::CaseInsensitive))
             text = QLocale().toString(model_->columnSum(cols[c]), 'f', 2);
+        if (auto it = footerTexts_.constFind(cols[c].toLower()); it != footerTexts_.constEnd())
+            text = (*it)(text);
         auto *item = new QTableWidgetItem(text);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         footer_->setItem(0, c, item);

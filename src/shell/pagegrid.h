@@ -11,8 +11,10 @@
 // the plain rows; the grouping returns with statistics mode.
 //
 // The dataset's current row follows the row the user makes current in either view.
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QAbstractItemView;
 class QHeaderView;
@@ -53,6 +55,10 @@ public:
     void setColumns(const QStringList &fields);
     // Columns whose sums the footer (and the subtotal rows) show.
     void setFooterSums(const QStringList &fields);
+    // A footer text of one column computed by the page: receives the text the grid would
+    // show (the sum, or "") and returns the text to show. An empty function removes it.
+    using FooterText = std::function<QString(const QString &gridText)>;
+    void setFooterText(const QString &field, FooterText text);
     // Hides or shows a column by field name.
     void setColumnVisible(const QString &field, bool visible);
 
@@ -109,6 +115,7 @@ private:
     GroupModel *groups_ = nullptr;
     QStringList sums_;
     QStringList groupFields_;
+    QHash<QString, FooterText> footerTexts_; // lower-case field → text
     bool statistics_ = false;
     bool restoring_ = false;
     bool syncing_ = false;

@@ -24,15 +24,15 @@ QString permitRefusedText()
     return QStringLiteral("您没有进入该模块的权限,请与系统管理员联系。");
 }
 
-SqlFilter viewScopeFilter(int level)
+SqlFilter viewScopeFilter(int level, const QString &column)
 {
     switch (level) {
     case ScopeAll:
         return {};
     case ScopeDepart:
-        return {QStringLiteral(" where depart=:scope_depart"), {{QStringLiteral("scope_depart"), CurrentDepart}}};
+        return {QStringLiteral(" where %1depart=:scope_depart").arg(column), {{QStringLiteral("scope_depart"), CurrentDepart}}};
     case ScopeOwn:
-        return {QStringLiteral(" where salesman=:scope_salesman"), {{QStringLiteral("scope_salesman"), CurrentUserName}}};
+        return {QStringLiteral(" where %1salesman=:scope_salesman").arg(column), {{QStringLiteral("scope_salesman"), CurrentUserName}}};
     default:
         return {QStringLiteral(" where 1=0"), {}};
     }

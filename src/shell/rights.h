@@ -30,8 +30,8 @@ struct SqlFilter {
 
 // The list filter of a view level: none for ScopeAll, the department or own-records
 // fragment of the login context with its value, and a filter that matches no row for
-// anything else.
-SqlFilter viewScopeFilter(int level);
+// anything else. `column` prefixes the column names (for example "a." for a joined query).
+SqlFilter viewScopeFilter(int level, const QString &column = {});
 
 struct ItemRights {
     QString item;

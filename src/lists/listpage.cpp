@@ -1,0 +1,593 @@
+#include "lists/listpage.h"
+
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "data/documentdata.h"
+#include "data/globals.h"
+#include "lists/thumbnails.h"
+#include "shell/business.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv::lists {
+
+namespace {
+
+const QString kTitle = QStringLiteral("操作提示");
+
+// The wait cursor of a command, restored on every way out.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool showPictures()
+{
+    Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
+    return y && y->isOpen() && !y->isEmpty() && y->flag(QStringLiteral("showpicture"));
+}
+
+// Codes whose Find has a search dialog of its own (the others do nothing).
+bool hasSearch(int code) { return code != 30 && code != 82; }
+
+QString windowMissingText() { return QStringLiteral("该功能的窗口尚未安装，暂时不能打开。"); }
+
+QString loadErrorText(const DbError &err)
+{
+    return err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
+}
+
+} // namespace
+
+// ---- CalAvgCost ------------------------------------------------------------------------------
+
+AvgCosts CalAvgCost(const Dataset &contracts)
+{
+    // Dollar rates of every currency, read once (codes compare without regard to case).
+    QHash<QString, double> usdRates;
+    if (auto q = contracts.db().exec(QStringLiteral("select curency, usdrate from curency")))
+        while (q->next())
+            if (!q->value(1).isNull())
+                usdRates.insert(q->value(0).toString().trimmed().toLower(), q->value(1).toDouble());
+
+    auto idx = [&](const char *f) { return contracts.fieldIndex(QString::fromUtf8(f)); };
+    const int type = idx("cntr_type"), amount = idx("amount"), commission = idx("commission"), yjrate = idx("yjrate"),
+              ckamt = idx("ckamt"), yjckrate = idx("yjckrate"), ckcurency = idx("ckcurency"), yjtax = idx("yjtax"),
+              ghtax = idx("ghtax"), feerate = idx("feerate"), frtrmb = idx("frtrmb"), othrmb = idx("othrmb"),
+              frtcurency = idx("frtcurency"), othcurency = idx("othcurency"), gnfee = idx("gnfee"), yjamt = idx("yjamt"),
+              ghamt = idx("ghamt"), yjusdrate = idx("yjusdrate"), yccost = idx("yccost"), cost = idx("cost"),
+              curency = idx("curency");
+    std::vector<rules::ContractEstimateInput> rows;
+    rows.reserve(size_t(contracts.recordCount()));
+    for (int r = 0; r < contracts.recordCount(); ++r) {
+        auto num = [&](int f) -> num::Real { return f < 0 ? 0 : contracts.valueAt(r, f).toDouble(); };
+        auto str = [&](int f) { return f < 0 ? QString() : contracts.valueAt(r, f).toString().trimmed(); };
+        rules::ContractEstimateInput in;
+        in.kind = rules::contractKind(str(type));
+        in.amount = num(amount); in.commission = num(commission); in.yjrate = num(yjrate);
+        in.ckamt = num(ckamt); in.yjckrate = num(yjckrate); in.ckcurency = str(ckcurency);
+        in.yjtax = num(yjtax); in.ghtax = num(ghtax); in.feerate = num(feerate);
+        in.frtrmb = num(frtrmb); in.othrmb = num(othrmb);
+        in.frtcurency = str(frtcurency); in.othcurency = str(othcurency);
+        in.gnfee = num(gnfee); in.yjamt = num(yjamt); in.ghamt = num(ghamt); in.yjusdrate = num(yjusdrate);
+        in.yccost = num(yccost); in.cost = num(cost);
+        if (auto it = usdRates.constFind(str(curency).toLower()); it != usdRates.constEnd())
+            in.usdrate = *it;
+        rows.push_back(std::move(in));
+    }
+    AvgCost = calAvgCost(rows);
+    return AvgCost;
+}
+
+// ---- the page --------------------------------------------------------------------------------
+
+GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : ListPage(parent), caption_(caption)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    stack_ = new QStackedWidget(this);
+
+    std::vector<const PageDescriptor *> descs;
+    if (const PageDescriptor *d = descriptorFor(caption, false))
+        descs.push_back(d);
+    if (const PageDescriptor *d = descriptorFor(caption, true); d && (descs.empty() || d != descs.front()))
+        descs.push_back(d);
+    for (const PageDescriptor *d : descs) {
+        Variant v;
+        v.desc = d;
+        Dataset *ds = DataModule::find(d->dataset);
+        if (!ds) {
+            auto *missing = new QLabel(QStringLiteral("数据集 %1 不可用。").arg(d->dataset), stack_);
+            stack_->addWidget(missing);
+            variants_.push_back(v);
+            continue;
+        }
+        if (d->thumbnails && !ds->property("kvThumbnailField").toBool()) {
+            ds->addCalculatedField(QStringLiteral("smallphoto"), FieldType::Blob);
+            ds->setFieldCaption(QStringLiteral("smallphoto"), QStringLiteral("图片"));
+            ds->setProperty("kvThumbnailField", true);
+        }
+        v.grid = new PageGrid(d->grid, ds, stack_);
+        QTableView *view = v.grid->view();
+        if (d->thumbnails) {
+            thumbs_ = new ThumbnailDelegate(ds, d->keyField, view);
+            view->verticalHeader()->setDefaultSectionSize(ThumbnailDelegate::ThumbHeight + 4);
+        }
+        connect(view, &QTableView::doubleClicked, this, [this] { editRecord(); });
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, ds](const QModelIndex &i) {
+            if (!syncing_ && i.isValid() && ds->recNo() != i.row()) {
+                syncing_ = true;
+                ds->moveTo(i.row());
+                syncing_ = false;
+            }
+        });
+        connect(ds, &Dataset::currentChanged, this, [this, view](int row) {
+            if (syncing_ || row < 0 || !view->model() || row >= view->model()->rowCount())
+                return;
+            syncing_ = true;
+            const QModelIndex i = view->model()->index(row, 0);
+            view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            syncing_ = false;
+        });
+        for (auto signal : {&Dataset::rowsReset, &Dataset::opened, &Dataset::closed})
+            connect(ds, signal, this, [this] { if (loaded_) refreshCommands(); });
+        connect(ds, &Dataset::rowInserted, this, [this] { if (loaded_) refreshCommands(); });
+        connect(ds, &Dataset::rowRemoved, this, [this] { if (loaded_) refreshCommands(); });
+        stack_->addWidget(v.grid);
+        variants_.push_back(v);
+    }
+    if (variants_.empty())
+        variants_.push_back({});
+    desc_ = variants_.front().desc;
+
+    if (desc_ && desc_->onDay) {
+        // The memos of one day, with the month calendar beside them.
+        auto *row = new QHBoxLayout;
+        auto *left = new QVBoxLayout;
+        dayLabel_ = new QLabel(this);
+        dayLabel_->setObjectName(QStringLiteral("dayLabel"));
+        left->addWidget(dayLabel_);
+        left->addWidget(stack_, 1);
+        row->addLayout(left, 1);
+        calendar_ = new QCalendarWidget(this);
+        calendar_->setObjectName(QStringLiteral("MonthCalendar1"));
+        calendar_->setAccessibleName(QStringLiteral("日历"));
+        calendar_->setGridVisible(true);
+        calendar_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        calendar_->setFirstDayOfWeek(Qt::Monday);
+        connect(calendar_, &QCalendarWidget::clicked, this, &GenericListPage::showDay);
+        row->addWidget(calendar_, 0, Qt::AlignTop);
+        outer->addLayout(row, 1);
+    } else {
+        outer->addWidget(stack_, 1);
+    }
+}
+
+GenericListPage::Variant &GenericListPage::current() { return variants_[size_t(variant_)]; }
+const GenericListPage::Variant &GenericListPage::current() const { return variants_[size_t(variant_)]; }
+
+Dataset *GenericListPage::dataset() const
+{
+    return current().grid ? current().grid->dataset() : nullptr;
+}
+
+PageGrid *GenericListPage::grid() const { return current().grid; }
+
+void GenericListPage::chooseVariant()
+{
+    variant_ = 0;
+    if (variants_.size() > 1) {
+        const bool pictures = showPictures();
+        for (size_t i = 0; i < variants_.size(); ++i)
+            if (variants_[i].desc && variants_[i].desc->thumbnails == pictures)
+                variant_ = int(i);
+    }
+    desc_ = current().desc;
+    stack_->setCurrentIndex(variant_);
+}
+
+QString GenericListPage::pageTitle() const { return desc_ ? desc_->title : QString(); }
+
+bool GenericListPage::commandEnabled(const QString &command) const { return commands_.value(command, false); }
+
+void GenericListPage::load(const PageContext &ctx)
+{
+    ListPage::load(ctx);
+    if (desc_ && desc_->onDay)
+        day_ = QDate::currentDate(); // the memo page always opens on today's memos
+    reload();
+}
+
+void GenericListPage::showDay(const QDate &day)
+{
+    day_ = day;
+    if (calendar_ && calendar_->selectedDate() != day)
+        calendar_->setSelectedDate(day);
+    reload();
+}
+
+void GenericListPage::setCategory(int level, const QString &text)
+{
+    categoryLevel_ = level;
+    categoryText_ = text;
+    if (loaded_)
+        reload();
+}
+
+bool GenericListPage::loadLists(const QList<PartnerList> &lists, QString *error)
+{
+    for (const PartnerList &l : lists) {
+        Dataset *ds = DataModule::find(l.dataset);
+        if (!ds) {
+            *error = QStringLiteral("无法打开数据集 %1。").arg(l.dataset);
+            return false;
+        }
+        if (l.onlyWhenClosed) {
+            if (!ds->isOpen()) {
+                DbError err;
+                if (!ds->open(&err)) {
+                    *error = loadErrorText(err);
+                    return false;
+                }
+            }
+            continue;
+        }
+        const QString scope = l.refItem.isEmpty() ? QString() : CheckRefrence(ds->db(), l.refItem, l.refCategory);
+        const PageQuery q = partnerListQuery(l, scope, ctx_.rights.viewScope);
+        ds->setSql(q.sql);
+        for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+            ds->setParam(it.key(), it.value());
+        DbError err;
+        if (!ds->open(&err)) {
+            *error = loadErrorText(err);
+            return false;
+        }
+        if (l.first)
+            ds->first();
+    }
+    return true;
+}
+
+bool GenericListPage::ChoiceDataAll(const QString &contractType, const PageLoad &in, QString *error)
+{
+    // The contract pages: the kind is a bound condition of the page filter.
+    Dataset *ds = dataset();
+    PageDescriptor d = *desc_;
+    d.conditionParams.insert(QStringLiteral("cntr_type"), contractType);
+    const PageQuery q = pageQuery(d, in);
+    ds->setSql(q.sql);
+    for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+        ds->setParam(it.key(), it.value());
+    DbError err;
+    if (!ds->open(&err)) {
+        *error = loadErrorText(err);
+        return false;
+    }
+    if (desc_->code == 4 || desc_->code == 5)
+        CalAvgCost(*ds);
+    return true;
+}
+
+void GenericListPage::reload()
+{
+    loaded_ = true;
+    loadError_.clear();
+    if (!desc_ || !dataset()) {
+        commands_.clear();
+        emit commandsChanged();
+        return;
+    }
+    chooseVariant();
+    const PageDescriptor &d = *desc_;
+    Dataset *ds = dataset();
+    ModuleCode = d.code;
+
+    PageLoad in;
+    in.scopeLevel = ctx_.rights.viewScope;
+    in.periodOn = ctx_.periodOn;
+    in.periodStart = ctx_.periodStart;
+    in.periodEnd = ctx_.periodEnd;
+    in.day = day_;
+    in.categoryLevel = categoryLevel_;
+    in.categoryText = categoryText_;
+
+    QString error;
+    bool ok = loadLists(d.lists, &error);
+    if (ok) {
+        for (const ColumnSpec &c : d.columns)
+            ds->setFieldCaption(c.field, c.caption);
+        for (const QString &f : d.dateFields)
+            ds->setFieldType(f, FieldType::DateTime);
+        if (!d.contractType.isEmpty()) {
+            ok = ChoiceDataAll(d.contractType, in, &error);
+        } else {
+            const PageQuery q = pageQuery(d, in);
+            ds->setSql(q.sql);
+            for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+                ds->setParam(it.key(), it.value());
+            DbError err;
+            ok = ds->open(&err);
+            if (!ok)
+                error = loadErrorText(err);
+        }
+    }
+    PageLoad without = in;
+    without.periodOn = false;
+    ScopeFilter = pageQuery(d, without).filter.sql;
+    if (ok) {
+        for (const QString &name : d.opens)
+            if (Dataset *detail = DataModule::find(name))
+                detail->open();
+    } else {
+        loadError_ = error;
+        showMessage(this, kTitle, error);
+    }
+
+    QStringList fields;
+    if (d.thumbnails)
+        fields << QStringLiteral("smallphoto");
+    for (const ColumnSpec &c : d.columns)
+        if (!ds->isOpen() || ds->hasField(c.field))
+            fields << c.field;
+    current().grid->setColumns(fields);
+    fitCaptions();
+    if (d.thumbnails && thumbs_) {
+        current().grid->view()->setItemDelegateForColumn(0, thumbs_);
+        thumbs_->clear();
+    }
+    applyColumns();
+    applyFooters();
+    if (calendar_ && calendar_->selectedDate() != day_)
+        calendar_->setSelectedDate(day_);
+    if (dayLabel_)
+        dayLabel_->setText(QStringLiteral("%1年%2月%3日").arg(day_.year()).arg(day_.month()).arg(day_.day()));
+    refreshCommands();
+}
+
+void GenericListPage::fitCaptions()
+{
+    // A column is at least as wide as its caption (a width the user chose is kept).
+    QTableView *view = current().grid->view();
+    const QFontMetrics fm(view->horizontalHeader()->font());
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        const int need = fm.horizontalAdvance(view->model()->headerData(c, Qt::Horizontal).toString()) + 24;
+        if (view->columnWidth(c) < need)
+            view->setColumnWidth(c, need);
+    }
+}
+
+void GenericListPage::applyColumns()
+{
+    const DisplayRights r = displayRights(ctx_.rights);
+    for (const ColumnSpec &c : desc_->columns)
+        current().grid->setColumnVisible(c.field, columnVisible(c.rule, r).value_or(true));
+}
+
+void GenericListPage::applyFooters()
+{
+    PageGrid *g = current().grid;
+    g->setFooterSums(desc_->sums);
+    if (desc_->code == 4 || desc_->code == 5) {
+        g->setFooterText(QStringLiteral("cost"), [](const QString &text) {
+            return AvgCost.actual ? QString::number(*AvgCost.actual, 'f', 4) : text;
+        });
+        g->setFooterText(QStringLiteral("yccost"), [](const QString &text) {
+            return AvgCost.estimated ? QString::number(*AvgCost.estimated, 'f', 4) : text;
+        });
+    }
+    if (desc_->code == 15) {
+        g->setFooterText(QStringLiteral("usdcost"), [g](const QString &text) {
+            // Only while the footer shows: the totals read every row.
+            if (!g->statisticsMode())
+                return text;
+            return exchangeCostFooter(g->model()->columnSum(QStringLiteral("totalcost")),
+                                      g->model()->columnSum(QStringLiteral("netamount")), text);
+        });
+    }
+}
+
+void GenericListPage::refreshCommands()
+{
+    Dataset *ds = dataset();
+    const bool hasRows = ds && ds->isOpen() && !ds->isEmpty();
+    commands_ = desc_ ? commandStates(desc_->code, hasRows, desc_->commands) : QHash<QString, bool>{};
+    emit commandsChanged();
+}
+
+void GenericListPage::runCommand(const QString &command)
+{
+    if (command == QStringLiteral("新建"))
+        newRecord();
+    else if (command == QStringLiteral("编辑"))
+        editRecord();
+    else if (command == QStringLiteral("查找"))
+        findRecord();
+    else if (command == QStringLiteral("履约"))
+        executeContract();
+    else if (command == QStringLiteral("备货"))
+        stockUp();
+}
+
+QVariant GenericListPage::currentKey() const
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || ds->isEmpty())
+        return {};
+    const QVariant v = ds->value(desc_->keyField);
+    return v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v;
+}
+
+RecordRequest GenericListPage::request(bool newRecord) const
+{
+    RecordRequest r;
+    r.moduleCode = desc_ ? desc_->code : 0;
+    r.key = currentKey().toString();
+    r.newRecord = newRecord;
+    r.parent = window();
+    r.rights = ctx_.rights;
+    r.list = dataset();
+    return r;
+}
+
+void GenericListPage::setStatus(const QString &text) const
+{
+    if (frmBusiness && frmBusiness->statusPanel[1])
+        frmBusiness->statusPanel[1]->setText(text);
+}
+
+bool GenericListPage::openEditor(bool newRecord)
+{
+    const int code = desc_->code;
+    if (!hasRecordView(RecordView::Editor, code))
+        return false;
+    QString error;
+    loadLists(desc_->editorLists, &error);
+    const QVariant key = currentKey();
+    if (code == 3 || (code >= 31 && code <= 34))
+        DialogMode = QStringLiteral("1");
+    if (code == 18 || code == 19)
+        PrintKey = key.toString();
+    // Errors while the record loads are not shown: the editor opens on what there is.
+    if (key.isValid())
+        runLoads(editLoads(code, key));
+    openRecordView(RecordView::Editor, request(newRecord));
+    return true;
+}
+
+void GenericListPage::newRecord()
+{
+    if (!desc_ || !dataset())
+        return;
+    NewRecordMode = true;
+    if (!ctx_.rights.newRight) {
+        showMessage(this, kTitle, noNewRightText());
+        return;
+    }
+    const int code = desc_->code;
+    if (code == 14) {
+        // A blank payment in the register's dataset, stamped with the person.
+        Dataset *pay = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstPayment"));
+        if (!pay)
+            return;
+        pay->setSql(QStringLiteral("select * from sfmx where wdate=:d"));
+        pay->setParam(QStringLiteral("d"), QDate(2999, 12, 30));
+        DbError err;
+        if (!pay->open(&err)) {
+            showMessage(this, kTitle, loadErrorText(err));
+            return;
+        }
+        pay->append();
+        pay->setValue(QStringLiteral("salesman"), CurrentUserName);
+        pay->setValue(QStringLiteral("depart"), CurrentDepart);
+        pay->setValue(QStringLiteral("usdrate"), 7.4);
+        if (!openRecordView(RecordView::Editor, request(true))) {
+            pay->cancel();
+            showMessage(this, kTitle, noEditorText());
+        }
+        return;
+    }
+    if (code == 82) {
+        // A memo of the calendar's day, posted to the page's list for the memo window.
+        Dataset *task = dataset();
+        const QDate day = calendar_ ? calendar_->selectedDate() : day_;
+        task->append();
+        task->setValue(QStringLiteral("wdate"), day);
+        task->setValue(QStringLiteral("salesman"), CurrentUserName);
+        task->setValue(QStringLiteral("depart"), CurrentDepart);
+        task->setValue(QStringLiteral("zt"), false);
+        task->setValue(QStringLiteral("tixin"), true);
+        task->post();
+        if (!openRecordView(RecordView::Editor, request(true))) {
+            task->cancelBatch();
+            showMessage(this, kTitle, noEditorText());
+        }
+        return;
+    }
+    const std::optional<QString> key = runNumberDialog(window(), code);
+    if (!key)
+        return;
+    reload();
+    if (Dataset *ds = dataset(); ds && ds->isOpen())
+        ds->locate(desc_->keyField, *key);
+    openEditor(true);
+}
+
+void GenericListPage::editRecord()
+{
+    if (!desc_ || !dataset())
+        return;
+    NewRecordMode = false;
+    const int code = desc_->code;
+    if (const auto refusal = editRefusal(code, ctx_.rights)) {
+        showMessage(this, kTitle, *refusal);
+        return;
+    }
+    if (!hasRecordView(RecordView::Editor, code)) {
+        showMessage(this, kTitle, noEditorText());
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    setStatus(QStringLiteral("正在启动编辑窗口，请稍候..."));
+    {
+        WaitCursor wait;
+        openEditor(false);
+    }
+    setStatus(QStringLiteral("响应时间：") + QString::number(clock.elapsed() / 1000.0) + QStringLiteral("秒"));
+}
+
+void GenericListPage::findRecord()
+{
+    if (!desc_)
+        return;
+    PickForSearch = true;
+    if (!openRecordView(RecordView::Search, request(false)) && hasSearch(desc_->code))
+        showMessage(this, kTitle, windowMissingText());
+}
+
+void GenericListPage::executeContract()
+{
+    if (!desc_ || !dataset())
+        return;
+    const int code = desc_->code;
+    if (code != 4 && code != 5 && code != 15 && code != 83)
+        return;
+    if (!hasRecordView(RecordView::Execution, code)) {
+        showMessage(this, kTitle, windowMissingText());
+        return;
+    }
+    WaitCursor wait;
+    // The cost sheet opens the shipping document of its invoice.
+    const QVariant key = code == 15 ? dataset()->value(QStringLiteral("invoice_id")) : currentKey();
+    runLoads(executionLoads(code, key));
+    openRecordView(RecordView::Execution, request(false));
+}
+
+void GenericListPage::stockUp()
+{
+    if (!desc_ || (desc_->code != 4 && desc_->code != 83))
+        return;
+    if (!openRecordView(RecordView::StockUp, request(false)))
+        showMessage(this, kTitle, windowMissingText());
+}
+
+void registerListPages()
+{
+    for (const QString &caption : pageCaptions())
+        registerPage(caption, [caption](QWidget *parent) { return new GenericListPage(caption, parent); });
+}
+
+} // namespace kv::lists

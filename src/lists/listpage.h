@@ -1,0 +1,106 @@
+#pragma once
+// The list page of the main window's page area, one class for every module: it loads the
+// page a descriptor describes (pagedescriptor.h) in the fixed order of steps, shows it in a
+// page grid with the person's columns, and runs the record commands on its current row.
+//
+// Loader steps: ModuleCode; the partner lists; the page filter from the view scope, the
+// period and the page's conditions; the page dataset opened with every value bound; the
+// details of its current row; the command buttons (rows, then the page's fixed settings);
+// the caption; the columns by the display rights; the footers.
+#include "lists/pagedescriptor.h"
+#include "lists/recordcommands.h"
+#include "shell/pagearea.h"
+
+#include <QHash>
+#include <vector>
+
+class QCalendarWidget;
+class QLabel;
+class QStackedWidget;
+
+namespace kv {
+class Dataset;
+class PageGrid;
+}
+
+namespace kv::lists {
+
+class ThumbnailDelegate;
+
+class GenericListPage : public ListPage {
+    Q_OBJECT
+public:
+    // The page of a navigation caption (see descriptorFor).
+    explicit GenericListPage(const QString &caption, QWidget *parent = nullptr);
+
+    void load(const PageContext &ctx) override;
+    void runCommand(const QString &command) override;
+    bool commandEnabled(const QString &command) const override;
+    QString pageTitle() const override;
+
+    // The descriptor of the last load (the commodity page has two, with and without pictures).
+    const PageDescriptor &descriptor() const { return *desc_; }
+    Dataset *dataset() const;
+    PageGrid *grid() const;
+    // Loads the page again with the context of the last load (after a record was created).
+    void reload();
+    // The commodity page: narrows the list to a category of the tree (level 0: none).
+    void setCategory(int level, const QString &text);
+    // The memo page: lists the memos of a day (the calendar's click).
+    void showDay(const QDate &day);
+    QDate day() const { return day_; }
+    // The last load's error ("" when it went well).
+    QString loadError() const { return loadError_; }
+    ThumbnailDelegate *thumbnails() const { return thumbs_; }
+
+    // The record commands.
+    void newRecord();
+    void editRecord();
+    void findRecord();
+    void executeContract();
+    void stockUp();
+
+private:
+    struct Variant {
+        const PageDescriptor *desc = nullptr;
+        PageGrid *grid = nullptr;
+    };
+    Variant &current();
+    const Variant &current() const;
+    void chooseVariant();
+    bool loadLists(const QList<PartnerList> &lists, QString *error);
+    void applyColumns();
+    void fitCaptions();
+    void applyFooters();
+    void refreshCommands();
+    RecordRequest request(bool newRecord) const;
+    QVariant currentKey() const;
+    bool openEditor(bool newRecord);
+    void setStatus(const QString &text) const;
+    bool ChoiceDataAll(const QString &contractType, const PageLoad &in, QString *error);
+
+    QString caption_;
+    std::vector<Variant> variants_;
+    int variant_ = 0;
+    const PageDescriptor *desc_ = nullptr;
+    QStackedWidget *stack_ = nullptr;
+    QCalendarWidget *calendar_ = nullptr;
+    QLabel *dayLabel_ = nullptr;
+    ThumbnailDelegate *thumbs_ = nullptr;
+    QHash<QString, bool> commands_;
+    QDate day_;
+    int categoryLevel_ = 0;
+    QString categoryText_;
+    QString loadError_;
+    bool loaded_ = false;
+    bool syncing_ = false;
+};
+
+// Registers the page of every navigation caption that has a descriptor.
+void registerListPages();
+
+// The cost per dollar of the contracts in a contract list (CalAvgCost); the currencies'
+// dollar rates are read once. Also kept in AvgCost for the footers and statistics.
+AvgCosts CalAvgCost(const Dataset &contracts);
+
+} // namespace kv::lists

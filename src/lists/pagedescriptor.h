@@ -1,0 +1,96 @@
+#pragma once
+// What a list page is: one descriptor per module code says which dataset the page lists,
+// with which SQL, view scope, period column and fixed conditions, which partner lists its
+// lookup columns need, its columns with their captions and rules by rights, the commands it
+// fixes after the refresh and its caption. The generic list page (listpage.h) loads any of
+// them; adding a page is adding a descriptor (see docs/ARCHITECTURE.md).
+#include "lists/listfigures.h"
+#include "lists/listfilter.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace kv::lists {
+
+// A partner list (or another pick list) that the page's lookup columns and editors use.
+struct PartnerList {
+    QString dataset;          // "TdtmdlBusiness.adodtstCustomer"
+    QString select;           // fixed text up to the where clause: "select * from customer"
+    QStringList conditions;   // fixed conditions ("fenlei='客户'")
+    QString refItem;          // set: the person's reference scope for (refItem, refCategory)
+    QString refCategory;      //      narrows the list (CheckRefrence)
+    bool viewScope = false;   // the page's own view scope narrows the list
+    QString tail;             // " order by cust_id"
+    bool first = false;       // move to the first row after the open
+    bool onlyWhenClosed = false; // opened with its own text, and only when it is closed
+};
+
+struct ColumnSpec {
+    QString field;
+    QString caption;
+    ColumnRule rule = ColumnRule::Keep;
+};
+
+struct PageDescriptor {
+    int code = 0;             // ModuleCode
+    QString caption;          // navigation caption
+    QString item;             // the CheckPermit item
+    QString title;            // Label7
+    QString dataset;          // page dataset, "TdtmdlBusiness.adodtstPrice1"
+    QString grid;             // grid name ("dxDBGrid3"): its column widths are kept by it
+    QString keyField;         // the record key of the commands
+    QString sql;              // page text; "{where}" is replaced by the page filter
+    bool viewScope = true;    // false: every record whatever the person's scope
+    QString scopeColumn;      // prefix of the scope and period columns ("a.")
+    QString dateColumn;       // period column; empty: no period
+    QStringList conditions;   // fixed conditions of the page
+    QVariantMap conditionParams;
+    bool onDay = false;       // the page lists one day (":d"), not a period
+    bool categoryFilter = false; // the commodity category of the tree narrows the page
+    QString contractType;     // the contract pages: loaded through ChoiceDataAll
+    bool thumbnails = false;  // a picture column with the commodity's small photo
+    QList<PartnerList> lists; // loaded before the page, in order
+    QList<PartnerList> editorLists; // loaded before an editor of the page opens
+    QStringList opens;        // datasets opened after the page (details of its current row)
+    QList<ColumnSpec> columns;
+    QStringList dateFields;   // computed columns that hold dates (shown as dates)
+    QHash<QString, bool> commands; // command states fixed after the refresh
+    QStringList sums;         // footer sums in statistics mode
+};
+
+// Every list page, in module-code order of the navigation.
+const QList<PageDescriptor> &pageDescriptors();
+// The descriptor of a navigation caption (nullptr when it has none). The commodity page has
+// a variant with thumbnails (`pictures`) and one without.
+const PageDescriptor *descriptorFor(const QString &caption, bool pictures = false);
+const PageDescriptor *descriptorForCode(int code, bool pictures = false);
+// Captions of every descriptor (each once).
+QStringList pageCaptions();
+
+// What a load is given besides the descriptor.
+struct PageLoad {
+    int scopeLevel = ScopeMissing;
+    bool periodOn = false;
+    QDate periodStart, periodEnd;
+    QDate day;                // onDay pages
+    int categoryLevel = 0;    // 0: no category; 1 to 4: category, category1 … category3
+    QString categoryText;
+};
+
+struct PageQuery {
+    QString sql;
+    QVariantMap params;
+    SqlFilter filter;         // the page filter on its own
+};
+// The page query of a descriptor. The view scope, the period (unless off) and the fixed
+// conditions form the filter; every value is bound.
+PageQuery pageQuery(const PageDescriptor &d, const PageLoad &in);
+// The query of a partner list: its fixed conditions, then the reference scope
+// (`referenceScope`, used when the list names a reference pair) or the page's view scope.
+PageQuery partnerListQuery(const PartnerList &l, const QString &referenceScope, int scopeLevel);
+
+} // namespace kv::lists

@@ -1,0 +1,96 @@
+#pragma once
+// The record commands of the list pages ("新建", "编辑", "查找", "履约", "备货") and the
+// registries through which the editors, search dialogs and execution views of the other
+// subsystems attach themselves to a module code:
+//
+//   registerEditor(4, [](const RecordRequest &r) { TfrmContractEdit::open(r); });
+//   registerSearchDialog(4, [](const RecordRequest &r) { TfrmContractLocate dlg(r.parent); dlg.exec(); });
+//
+// Before an editor is called, the command has loaded what the editor expects by the
+// record's key (always bound): for example the contract into `adodtstContract` with its lines.
+#include "shell/rights.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace kv {
+class Dataset;
+struct DbError;
+}
+
+namespace kv::lists {
+
+// Globals that the commands set for the windows they open.
+extern bool NewRecordMode;   // true after New, false after Edit
+extern bool PickForSearch;   // true when Find opens a search dialog
+extern QString DialogMode;   // "1" before the customer editor is opened by Edit
+extern QString PrintKey;     // the invoice of the document that Edit opens (pages 18, 19)
+
+// What an editor, search dialog or execution view is given.
+struct RecordRequest {
+    int moduleCode = 0;
+    QString key;              // the record's key; empty for a search or a blank record
+    bool newRecord = false;   // opened by New
+    QWidget *parent = nullptr;
+    ItemRights rights;        // the rights of the page that opens it (its own module's)
+    Dataset *list = nullptr;  // the page's list; its current row is the record
+};
+using RecordOpener = std::function<void(const RecordRequest &)>;
+
+enum class RecordView { Editor, Search, Execution, StockUp };
+// Registers (or, with an empty function, removes) the window of a kind for a module code.
+void registerRecordView(RecordView kind, int moduleCode, RecordOpener opener);
+inline void registerEditor(int moduleCode, RecordOpener opener)
+{ registerRecordView(RecordView::Editor, moduleCode, std::move(opener)); }
+inline void registerSearchDialog(int moduleCode, RecordOpener opener)
+{ registerRecordView(RecordView::Search, moduleCode, std::move(opener)); }
+inline void registerExecutionView(int moduleCode, RecordOpener opener)
+{ registerRecordView(RecordView::Execution, moduleCode, std::move(opener)); }
+inline void registerStockUpView(int moduleCode, RecordOpener opener)
+{ registerRecordView(RecordView::StockUp, moduleCode, std::move(opener)); }
+bool hasRecordView(RecordView kind, int moduleCode);
+// Opens the registered window; false when none is registered.
+bool openRecordView(RecordView kind, const RecordRequest &request);
+
+// The number dialog that New uses (showNumberDialog of bianhao.h unless replaced, e.g. by a
+// test). An empty function restores the real dialog.
+using NumberDialog = std::function<std::optional<QString>(QWidget *parent, int moduleCode)>;
+void setNumberDialog(NumberDialog dialog);
+std::optional<QString> runNumberDialog(QWidget *parent, int moduleCode);
+
+// ---- what the commands do, without windows -------------------------------------------------
+
+// Messages of refused commands.
+QString noNewRightText();      // "您没有新建资料的权限."
+QString noViewRightText();     // "您没有查看的权限"
+QString noEditorText();        // no editor is installed for the kind yet
+
+// Module codes whose New creates the record without the number dialog.
+bool createsWithoutNumber(int moduleCode);
+
+// One dataset loaded by key before an editor or view opens: its text with named
+// parameters and their values; an empty text opens the dataset with the text it has.
+struct KeyedLoad {
+    QString dataset;          // "TdtmdlBusiness.adodtstContract"
+    QString sql;
+    QVariantMap params;
+    bool cancelPending = false; // drop unsaved changes first
+};
+// What Edit loads for a module code and a record key (empty for the codes whose editor works
+// on the page's own list).
+QList<KeyedLoad> editLoads(int moduleCode, const QVariant &key);
+// The refusal of Edit for a code, or nullopt when it may go on.
+std::optional<QString> editRefusal(int moduleCode, const ItemRights &rights);
+// What contract execution ("履约") loads for a code and its key (the contract, or the cost
+// sheet's invoice).
+QList<KeyedLoad> executionLoads(int moduleCode, const QVariant &key);
+// Runs loads in order; the first failure stops them (err says which).
+bool runLoads(const QList<KeyedLoad> &loads, DbError *err = nullptr);
+
+} // namespace kv::lists

@@ -1,0 +1,49 @@
+#pragma once
+// Thumbnails of a list grid: the small photo of each commodity (table `photo`, column
+// `smallphoto`, by `bianhao`) is read only when its row is painted. The rows that appear
+// together are read in one query; a read picture is kept, a missing one is remembered.
+#include <QCache>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+
+namespace kv {
+class Dataset;
+}
+
+namespace kv::lists {
+
+class ThumbnailDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // `keyField` of `list` names the commodity of each row.
+    ThumbnailDelegate(Dataset *list, const QString &keyField, QAbstractItemView *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Forgets the pictures read (after the list was reloaded).
+    void clear();
+    // Number of pictures read from the database so far (for tests of the lazy reading).
+    int fetchedCount() const { return fetched_; }
+    // Reads the pictures that painted rows asked for (normally run from the event loop).
+    void fetchPending();
+
+    static constexpr int ThumbHeight = 40;
+
+private:
+    QString keyOf(int row) const;
+
+    QPointer<Dataset> list_;
+    QString keyField_;
+    QAbstractItemView *view_;
+    mutable QCache<QString, QPixmap> cache_;
+    mutable QSet<QString> pending_;
+    mutable bool scheduled_ = false;
+    int fetched_ = 0;
+};
+
+} // namespace kv::lists

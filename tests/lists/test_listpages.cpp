@@ -1,0 +1,458 @@
+// The list pages on a database: what each document page lists for each view scope with the
+// period on and off, the contract pages through ChoiceDataAll with their footers, the partner
+// pages and their lists, columns by rights, and the command buttons.
+#include "listfixture.h"
+
+#include "data/datasetmodel.h"
+#include "data/globals.h"
+#include "lists/pagedescriptor.h"
+#include "lists/thumbnails.h"
+#include "shell/messages.h"
+#include "shell/pagearea.h"
+#include "shell/pagegrid.h"
+
+#include <QBuffer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace kv;
+using namespace kv::lists;
+using liststest::u;
+
+namespace {
+
+ItemRights rightsFor(int scope, bool price = true)
+{
+    ItemRights r;
+    r.found = r.enter = r.granted = true;
+    r.viewScope = scope;
+    r.price = price;
+    r.newRight = r.modify = r.exportRight = true;
+    r.scopeFilter = viewScopeFilter(scope);
+    return r;
+}
+
+PageContext context(const QString &caption, int scope, bool period, bool price = true)
+{
+    PageContext c;
+    c.caption = caption;
+    c.rights = rightsFor(scope, price);
+    c.periodOn = period;
+    c.periodStart = liststest::PeriodFrom;
+    c.periodEnd = liststest::PeriodTo;
+    return c;
+}
+
+// The values of a field over the page's rows, sorted.
+QStringList column(Dataset *ds, const QString &field)
+{
+    QStringList out;
+    const int f = ds->fieldIndex(field);
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << ds->valueAt(r, f).toString().trimmed();
+    out.sort();
+    return out;
+}
+
+QStringList keys(const QString &prefix, const QString &suffixes)
+{
+    QStringList out;
+    for (const QString &s : suffixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out << prefix + (s == u("1") ? u("1'") : s);
+    out.sort();
+    return out;
+}
+
+bool columnShown(GenericListPage *p, const QString &field)
+{
+    const int c = p->grid()->model()->columns().indexOf(field);
+    return c >= 0 && !p->grid()->view()->isColumnHidden(c);
+}
+
+} // namespace
+
+class TestListPages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
+        setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
+                        [](const QString &, const QString &) { return false; });
+    }
+    void cleanupTestCase()
+    {
+        liststest::current().reset();
+        setMessageHooks({}, {});
+    }
+    void init()
+    {
+        messages_.clear();
+        PersonRights.fill(false);
+        CurrentUserLevel = LevelSalesman;
+    }
+
+    // What each document page lists for "全部", "本部门" and "本人", with the period on and
+    // off: the scope and period reach the database as bound values.
+    void documentPages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("marker"); // field that carries the key of the fixture
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<bool>("period");
+        QTest::addColumn<QString>("listed"); // suffixes of the records listed
+        struct Page { const char *caption, *prefix, *marker; };
+        const Page pages[] = {
+            {"报价单", "BJ", "pricelist_id"}, {"询价单", "XJ", "pricelist_id"}, {"寄样管理", "YP", "bianhao"},
+            {"出口合同", "CK", "cntr_id"},    {"购货合同", "GH", "cntr_id"},    {"进口合同", "JK", "cntr_id"},
+            {"销售合同", "XS", "cntr_id"},    {"委托加工合同", "WT", "cntr_id"}, {"代理协议", "XY", "cntr_id"},
+            {"已托运单证", "FP", "invoice_id"}, {"已结汇单证", "FP", "invoice_id"}, {"进出仓单", "JC", "bianhao"},
+            {"收付款登记", "SF", "invoice_id"}, {"成本测算", "CB", "bianhao"},  {"传真", "CZ", "ref"},
+            {"用款单", "YK", "bianhao"},      {"业务进程", "CK", "出口合同"},   {"商品资料", "SP", "bianhao"},
+        };
+        const struct { const char *name; int scope; bool period; const char *listed; } cases[] = {
+            {"全部, period", ScopeAll, true, "1 2 3"},       {"全部", ScopeAll, false, "1 2 3 4 5"},
+            {"本部门, period", ScopeDepart, true, "1 2"},    {"本部门", ScopeDepart, false, "1 2 4 5"},
+            {"本人, period", ScopeOwn, true, "1"},           {"本人", ScopeOwn, false, "1 4 5"},
+            {"unknown scope", ScopeOther, false, ""},
+        };
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const Page &p : pages)
+                for (const auto &c : cases) {
+                    QString listed = u(c.listed);
+                    // The unsettled document is listed as shipped wherever record 1 is.
+                    if (u(p.caption) == u("已托运单证") && listed.contains(QLatin1Char('1')))
+                        listed += u(" 9");
+                    QTest::addRow("%s %s %s", kind, p.caption, c.name)
+                        << u(kind) << u(p.caption) << u(p.prefix) << u(p.marker) << c.scope << c.period << listed;
+                }
+    }
+    void documentPages()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(QString, caption);
+        QFETCH(QString, prefix);
+        QFETCH(QString, marker);
+        QFETCH(int, scope);
+        QFETCH(bool, period);
+        QFETCH(QString, listed);
+        GenericListPage *p = f->page(caption);
+        p->load(context(caption, scope, period));
+        QVERIFY2(p->loadError().isEmpty(), qPrintable(p->loadError()));
+        QCOMPARE(ModuleCode, p->descriptor().code);
+        QCOMPARE(column(p->dataset(), marker), keys(prefix, listed));
+        QVERIFY(messages_.isEmpty());
+    }
+
+    // The memo page lists the memos of one day (today when it opens) in the person's scope.
+    void memoDay_data()
+    {
+        kvtest::addDbKinds();
+    }
+    void memoDay()
+    {
+        KVLISTS_FIXTURE(f);
+        GenericListPage *p = f->page(u("备忘录"));
+        p->load(context(u("备忘录"), ScopeDepart, true));
+        QCOMPARE(p->day(), QDate::currentDate());
+        QCOMPARE(column(p->dataset(), u("topic")), (QStringList{u("M1"), u("M2")}));
+        p->showDay(QDate::currentDate().addDays(-1));
+        QCOMPARE(column(p->dataset(), u("topic")), QStringList{u("M4")});
+        p->load(context(u("备忘录"), ScopeOwn, false));
+        QCOMPARE(column(p->dataset(), u("topic")), QStringList{u("M1")});
+    }
+
+    // Partner pages: their kind, the person's scope (none for service providers), captions;
+    // opening them deletes nothing.
+    void partnerPages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("numberCaption");
+        QTest::addColumn<QString>("notes"); // caption of the notes column, "" when hidden
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s customers all", kind) << u(kind) << u("客户信息") << int(ScopeAll)
+                << QStringList{QString(), u("C1'"), u("C2"), u("C3")} << u("客户编号") << u("客户说明");
+            QTest::addRow("%s important customers own", kind) << u(kind) << u("重要客户") << int(ScopeOwn)
+                << QStringList{u("C1'")} << u("客户编号") << u("客户说明");
+            QTest::addRow("%s big customers department", kind) << u(kind) << u("大客户") << int(ScopeDepart)
+                << QStringList{u("C2")} << u("客户编号") << u("客户说明");
+            QTest::addRow("%s material suppliers", kind) << u(kind) << u("材料供应商") << int(ScopeOwn)
+                << QStringList{u("S1")} << u("供应商编号") << u("厂商说明");
+            QTest::addRow("%s forwarders whatever the scope", kind) << u(kind) << u("货代船代") << int(ScopeOwn)
+                << QStringList{u("F1")} << u("货代编号") << QString();
+            QTest::addRow("%s customers unknown scope", kind) << u(kind) << u("客户信息") << int(ScopeOther)
+                << QStringList{} << u("客户编号") << u("客户说明");
+        }
+    }
+    void partnerPages()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(QString, caption);
+        QFETCH(int, scope);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, numberCaption);
+        QFETCH(QString, notes);
+        GenericListPage *p = f->page(caption);
+        p->load(context(caption, scope, false));
+        QCOMPARE(column(p->dataset(), u("cust_id")), listed);
+        QCOMPARE(p->grid()->model()->headerData(0, Qt::Horizontal).toString(), numberCaption);
+        QCOMPARE(columnShown(p, u("notes")), !notes.isEmpty());
+        if (!notes.isEmpty())
+            QCOMPARE(p->dataset()->fieldDef(p->dataset()->fieldIndex(u("notes"))).caption, notes);
+        // The partner without a number is still there.
+        QCOMPARE(f->db.scalar(u("select count(*) from customer where cust_id=''")).toInt(), 1);
+    }
+
+    // The partner list of a page follows the person's reference row for (item, category);
+    // without a row the person sees own partners only, also with the view scope "全部".
+    void partnerReference_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reference"); // "" for no row
+        QTest::addColumn<QStringList>("partners");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s no row", kind) << u(kind) << QString() << QStringList{QString(), u("C1'")};
+            QTest::addRow("%s 全部", kind) << u(kind) << u("全部") << QStringList{QString(), u("C1'"), u("C2"), u("C3")};
+            QTest::addRow("%s 本部门", kind) << u(kind) << u("本部门") << QStringList{QString(), u("C1'"), u("C2")};
+            QTest::addRow("%s 本人", kind) << u(kind) << u("本人") << QStringList{QString(), u("C1'")};
+        }
+    }
+    void partnerReference()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(QString, reference);
+        QFETCH(QStringList, partners);
+        QVERIFY(shelltest::exec(f->db, u("delete from reference where person_id='002'"), {}));
+        if (!reference.isEmpty())
+            QVERIFY(liststest::insert(f->db, u("reference"), {{u("person_id"), u("002")}, {u("item"), u("客户")},
+                                                              {u("category"), u("报价单")}, {u("scope"), reference}}));
+        GenericListPage *p = f->page(u("报价单"));
+        p->load(context(u("报价单"), ScopeAll, false));
+        QCOMPARE(column(DataModule::find(u("TdtmdlBusiness.adodtstCustomer")), u("cust_id")), partners);
+        QVERIFY(shelltest::exec(f->db, u("delete from reference where person_id='002'"), {}));
+    }
+
+    // Quotations carry the note of their latest follow-up row; each is listed once, also
+    // when two rows share the latest date (the one entered last counts).
+    void quotationFollowUp_data() { kvtest::addDbKinds(); }
+    void quotationFollowUp()
+    {
+        KVLISTS_FIXTURE(f);
+        QVERIFY(shelltest::exec(f->db, u("delete from priceatch"), {}));
+        const QString q1 = u("BJ1'"), q2 = u("BJ2"), q3 = u("BJ3");
+        for (const auto &[key, day, note] : {std::tuple{q1, 1, "初次联系"}, std::tuple{q1, 5, "已寄样"},
+                                             std::tuple{q2, 7, "等待确认"}, std::tuple{q2, 7, "客户已确认"}})
+            QVERIFY(liststest::insert(f->db, u("priceatch"), {{u("pricelist_id"), key}, {u("category"), u("报价")},
+                                                              {u("wdate"), QDateTime(QDate(2026, 3, day), QTime(0, 0))},
+                                                              {u("checkresult"), u(note)}}));
+        GenericListPage *p = f->page(u("报价单"));
+        p->load(context(u("报价单"), ScopeAll, false));
+        Dataset *ds = p->dataset();
+        QCOMPARE(ds->recordCount(), 5);
+        QVERIFY(ds->locate(u("pricelist_id"), q1));
+        QCOMPARE(ds->str(u("trace")), u("已寄样"));
+        QCOMPARE(ds->date(u("tracedate")), QDate(2026, 3, 5));
+        QVERIFY(ds->locate(u("pricelist_id"), q2));
+        QCOMPARE(ds->str(u("trace")), u("客户已确认"));
+        QVERIFY(ds->locate(u("pricelist_id"), q3));
+        QVERIFY(ds->isNull(u("trace")));
+        QVERIFY(ds->isNull(u("tracedate")));
+    }
+
+    // The contract pages load through ChoiceDataAll; the export and purchase pages show the
+    // cost per dollar of the contracts listed in their footers.
+    void contractFooters_data() { kvtest::addDbKinds(); }
+    void contractFooters()
+    {
+        KVLISTS_FIXTURE(f);
+        // Two export contracts of 张三 with figures (rates 6.5), the others without.
+        QVERIFY(shelltest::exec(f->db, u("update contract set amount=0, yjrate=0, yjusdrate=0, ghamt=0, yjamt=0"), {}));
+        for (const auto &[key, amount, gh, yj] : {std::tuple{"CK1'", 10000.0, 55000.0, 56000.0}, std::tuple{"CK4", 5000.0, 27500.0, 26000.0}})
+            QVERIFY(shelltest::exec(f->db, u("update contract set amount=:a, yjrate=6.5, yjusdrate=6.5, ghamt=:g, yjamt=:y where cntr_id=:k"),
+                                    {{u("a"), amount}, {u("g"), gh}, {u("y"), yj}, {u("k"), u(key)}}));
+        GenericListPage *p = f->page(u("出口合同"));
+        p->load(context(u("出口合同"), ScopeOwn, false));
+        QCOMPARE(p->dataset()->recordCount(), 3);
+        QCOMPARE(AvgCost.actual.value_or(-1), 5.5);
+        QCOMPARE(AvgCost.estimated.value_or(-1), 5.4667);
+        QCOMPARE(p->grid()->footerText(u("cost")), u("5.5000"));
+        QCOMPARE(p->grid()->footerText(u("yccost")), u("5.4667"));
+        // No dollars earned in the department's list of another kind: no figure to show.
+        GenericListPage *purchase = f->page(u("购货合同"));
+        purchase->load(context(u("购货合同"), ScopeDepart, true));
+        QVERIFY(!AvgCost.actual);
+        QCOMPARE(purchase->grid()->footerText(u("cost")), QString());
+    }
+
+    // Columns by the page's price right and the person's display flags.
+    void columnsByRights_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("rights"); // p price, c caigou, x xiaoshou, y yingkui, s showjhamt, e executive
+        QTest::addColumn<bool>("shown");
+        const struct { const char *caption, *field, *rights; bool shown; } cases[] = {
+            {"报价单", "yccost", "y", true},           {"报价单", "yccost", "pe", false},
+            {"询价单", "yccost", "py", false},          {"询价单", "客户类型", "pcxyse", false},
+            {"出口合同", "cost", "e", true},            {"出口合同", "cost", "pcxs", false},
+            {"出口合同", "amount", "x", true},          {"出口合同", "amount", "pc", false},
+            {"出口合同", "buyer", "pcxyse", false},     {"购货合同", "amount", "c", true},
+            {"购货合同", "amount", "px", false},        {"购货合同", "wxht", "", true},
+            {"进口合同", "amount", "p", true},          {"进口合同", "amount", "cxys", false},
+            {"进口合同", "cost", "pcxyse", false},      {"已托运单证", "usdamt", "pxs", true},
+            {"已托运单证", "usdamt", "px", false},      {"已托运单证", "curency", "x", false},
+            {"已托运单证", "profit", "y", true},        {"成本测算", "netamount", "p", true},
+            {"成本测算", "netamount", "cxys", false},   {"成本测算", "yjtax", "p", false},
+            {"用款单", "amount", "p", true},            {"用款单", "amount", "", false},
+            {"业务进程", "合同金额", "s", true},        {"业务进程", "合同金额", "p", false},
+            {"业务进程", "备货金额", "p", true},        {"商品资料", "rmbprice", "c", true},
+            {"商品资料", "rmbprice", "px", false},      {"商品资料", "usdprice", "x", true},
+        };
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const auto &c : cases)
+                QTest::addRow("%s %s %s [%s]", kind, c.caption, c.field, c.rights)
+                    << u(kind) << u(c.caption) << u(c.field) << u(c.rights) << c.shown;
+    }
+    void columnsByRights()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        QFETCH(QString, rights);
+        QFETCH(bool, shown);
+        PersonRights[size_t(Right::caigou)] = rights.contains(QLatin1Char('c'));
+        PersonRights[size_t(Right::xiaoshou)] = rights.contains(QLatin1Char('x'));
+        PersonRights[size_t(Right::yingkui)] = rights.contains(QLatin1Char('y'));
+        PersonRights[size_t(Right::showjhamt)] = rights.contains(QLatin1Char('s'));
+        CurrentUserLevel = rights.contains(QLatin1Char('e')) ? LevelGeneralManager : LevelSalesman;
+        GenericListPage *p = f->page(caption);
+        p->load(context(caption, ScopeAll, true, rights.contains(QLatin1Char('p'))));
+        QVERIFY(p->grid()->model()->columns().contains(field));
+        QCOMPARE(columnShown(p, field), shown);
+    }
+
+    // The page tool bar follows the page: rows, then the page's fixed settings.
+    void buttons_data() { kvtest::addDbKinds(); }
+    void buttons()
+    {
+        KVLISTS_FIXTURE(f);
+        PageArea area;
+        registerListPages();
+        auto enabled = [&area] {
+            QStringList on;
+            for (QPushButton *b : std::as_const(area.commandButtons))
+                if (b->isEnabled())
+                    on << b->text();
+            on.sort();
+            return on;
+        };
+        auto sorted = [](const char *list) {
+            QStringList l = u(list).split(QLatin1Char(' '));
+            l.sort();
+            return l;
+        };
+        ListPage *p = area.showPage(u("出口合同"));
+        QVERIFY(p);
+        p->load(context(u("出口合同"), ScopeOwn, true));
+        QCOMPARE(enabled(), sorted("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约"));
+        p->load(context(u("出口合同"), ScopeOther, true));
+        QCOMPARE(enabled(), sorted("新建 查找 打印 备货 履约"));
+        p = area.showPage(u("业务进程"));
+        p->load(context(u("业务进程"), ScopeOther, true));
+        QCOMPARE(enabled(), sorted("编辑 查找 打印 备货 履约"));
+        p = area.showPage(u("备忘录"));
+        p->load(context(u("备忘录"), ScopeAll, true));
+        QCOMPARE(enabled(), sorted("新建 编辑"));
+        // A caption without a page disables everything.
+        area.showPage(u("没有这一页"));
+        QVERIFY(enabled().isEmpty());
+    }
+
+    // Thumbnails are read for the rows painted, all together, and only once.
+    void thumbnails_data() { kvtest::addDbKinds(); }
+    void thumbnails()
+    {
+        KVLISTS_FIXTURE(f);
+        QImage img(32, 24, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QByteArray png;
+        QBuffer buf(&png);
+        img.save(&buf, "PNG");
+        QVERIFY(shelltest::exec(f->db, u("delete from photo"), {}));
+        QVERIFY(liststest::insert(f->db, u("photo"), {{u("bianhao"), u("SP1'")}, {u("smallphoto"), png}}));
+        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), true}}));
+        QVERIFY(f->document->adodtstYuqi->requery());
+        GenericListPage *p = f->page(u("商品资料"));
+        p->load(context(u("商品资料"), ScopeAll, false));
+        QVERIFY(p->descriptor().thumbnails);
+        QVERIFY(p->thumbnails());
+        QCOMPARE(p->thumbnails()->fetchedCount(), 0); // nothing read before a row is painted
+        QTableView *view = p->grid()->view();
+        f->host->show();
+        view->resize(800, 400);
+        QCoreApplication::processEvents();
+        view->viewport()->grab();
+        p->thumbnails()->fetchPending();
+        QCOMPARE(p->thumbnails()->fetchedCount(), 1);
+        view->viewport()->grab();
+        p->thumbnails()->fetchPending();
+        QCOMPARE(p->thumbnails()->fetchedCount(), 1);
+        f->host->hide();
+        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), false}}));
+        QVERIFY(f->document->adodtstYuqi->requery());
+    }
+
+    // Offscreen pictures of a few pages (written when KV_GRAB names a folder).
+    void grab_data() { kvtest::addDbKinds(); }
+    void grab()
+    {
+        KVLISTS_FIXTURE(f);
+        const QString folder = qEnvironmentVariable("KV_GRAB");
+        if (folder.isEmpty() || kind != u("sqlite"))
+            QSKIP("KV_GRAB is not set");
+        PersonRights.fill(true);
+        PageArea area;
+        area.resize(1100, 560);
+        registerListPages();
+        for (const char *caption : {"报价单", "出口合同", "客户信息", "备忘录", "业务进程"}) {
+            ListPage *p = area.showPage(u(caption));
+            p->load(context(u(caption), ScopeAll, false));
+            area.setTitle(p->pageTitle());
+            area.show();
+            QCoreApplication::processEvents();
+            area.grab().save(folder + u("/list_") + u(caption) + u(".png"));
+        }
+        // The catalogue with thumbnails.
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buf(&png);
+        img.save(&buf, "PNG");
+        QVERIFY(shelltest::exec(f->db, u("delete from photo"), {}));
+        QVERIFY(liststest::insert(f->db, u("photo"), {{u("bianhao"), u("SP2")}, {u("smallphoto"), png}}));
+        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), true}}));
+        QVERIFY(f->document->adodtstYuqi->requery());
+        auto *p = static_cast<GenericListPage *>(area.showPage(u("商品资料")));
+        p->load(context(u("商品资料"), ScopeAll, false));
+        area.setTitle(p->pageTitle());
+        QCoreApplication::processEvents();
+        area.grab();
+        p->thumbnails()->fetchPending();
+        area.grab().save(folder + u("/list_商品资料.png"));
+        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), false}}));
+        QVERIFY(f->document->adodtstYuqi->requery());
+    }
+
+private:
+    QStringList messages_;
+};
+
+QTEST_MAIN(TestListPages)
+#include "test_listpages.moc"

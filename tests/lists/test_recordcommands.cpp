@@ -1,0 +1,337 @@
+// The record commands of the list pages: New through the number dialog (and the kinds created
+// without it), Edit loading the record by its key for the registered editor, Find, contract
+// execution and stock-up through their registries, the rights checks with their messages.
+#include "listfixture.h"
+
+#include "data/globals.h"
+#include "lists/recordcommands.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+
+#include <QCalendarWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace kv;
+using namespace kv::lists;
+using liststest::u;
+
+namespace {
+
+PageContext context(const QString &caption, int scope, bool newRight = true, bool price = true)
+{
+    PageContext c;
+    c.caption = caption;
+    c.rights.found = c.rights.enter = c.rights.granted = true;
+    c.rights.viewScope = scope;
+    c.rights.newRight = newRight;
+    c.rights.price = price;
+    c.rights.modify = true;
+    c.periodOn = false;
+    return c;
+}
+
+Dataset *ds(const char *name) { return DataModule::find(u(name)); }
+
+} // namespace
+
+class TestRecordCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
+        setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
+                        [](const QString &, const QString &) { return false; });
+    }
+    void cleanupTestCase()
+    {
+        liststest::current().reset();
+        setMessageHooks({}, {});
+    }
+    void init()
+    {
+        messages_.clear();
+        requests_.clear();
+        dialogCalls_ = 0;
+    }
+    void cleanup()
+    {
+        for (RecordView v : {RecordView::Editor, RecordView::Search, RecordView::Execution, RecordView::StockUp})
+            for (int code : {2, 3, 4, 5, 14, 15, 18, 30, 32, 80, 82, 83})
+                registerRecordView(v, code, {});
+        setNumberDialog({});
+    }
+
+    // New without the page's new right refuses with the message and opens nothing.
+    void newWithoutRight_data() { kvtest::addDbKinds(); }
+    void newWithoutRight()
+    {
+        KVLISTS_FIXTURE(f);
+        setNumberDialog([this](QWidget *, int) { ++dialogCalls_; return std::optional<QString>(); });
+        GenericListPage *p = f->page(u("出口合同"));
+        p->load(context(u("出口合同"), ScopeOwn, false));
+        p->runCommand(u("新建"));
+        QCOMPARE(messages_, QStringList{u("您没有新建资料的权限.")});
+        QCOMPARE(dialogCalls_, 0);
+        QVERIFY(NewRecordMode);
+    }
+
+    // New asks the number dialog of the page's kind; the record it creates becomes the
+    // page's current row and opens in the registered editor, whatever its key holds.
+    void newThroughNumberDialog_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("editor");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s with an editor", kind) << u(kind) << true;
+            QTest::addRow("%s without an editor", kind) << u(kind) << false;
+        }
+    }
+    void newThroughNumberDialog()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(bool, editor);
+        const QString key = u("CK'新 50%_合同");
+        setNumberDialog([&](QWidget *, int code) {
+            ++dialogCalls_;
+            if (code != 4)
+                return std::optional<QString>();
+            liststest::insert(f->db, u("contract"), {{u("cntr_id"), key}, {u("cntr_type"), u("出口合同")},
+                                                     {u("salesman"), u("张三")}, {u("depart"), u("业务一部")}});
+            return std::optional<QString>(key);
+        });
+        if (editor)
+            registerEditor(4, [this](const RecordRequest &r) { requests_ << r; });
+        GenericListPage *p = f->page(u("出口合同"));
+        p->load(context(u("出口合同"), ScopeOwn));
+        p->runCommand(u("新建"));
+        QCOMPARE(dialogCalls_, 1);
+        QCOMPARE(p->dataset()->str(u("cntr_id")), key);
+        QCOMPARE(p->grid()->view()->currentIndex().row(), p->dataset()->recNo());
+        QVERIFY(messages_.isEmpty());
+        if (editor) {
+            QCOMPARE(requests_.size(), 1);
+            QVERIFY(requests_[0].newRecord);
+            QCOMPARE(requests_[0].key, key);
+            QCOMPARE(requests_[0].moduleCode, 4);
+            QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->recordCount(), 1);
+            QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->str(u("cntr_id")), key);
+        }
+        // A dialog given up leaves the page as it was.
+        setNumberDialog([this](QWidget *, int) { ++dialogCalls_; return std::optional<QString>(); });
+        const int rows = p->dataset()->recordCount();
+        p->runCommand(u("新建"));
+        QCOMPARE(p->dataset()->recordCount(), rows);
+        QVERIFY(shelltest::exec(f->db, u("delete from contract where cntr_id=:k"), {{u("k"), key}}));
+    }
+
+    // Edit with no editor installed says so and changes nothing.
+    void editWithoutEditor_data() { kvtest::addDbKinds(); }
+    void editWithoutEditor()
+    {
+        KVLISTS_FIXTURE(f);
+        GenericListPage *p = f->page(u("报价单"));
+        p->load(context(u("报价单"), ScopeAll));
+        Dataset *price = ds("TdtmdlBusiness.adodtstPrice");
+        const QString before = price->sql();
+        p->runCommand(u("编辑"));
+        QCOMPARE(messages_, QStringList{noEditorText()});
+        QCOMPARE(price->sql(), before);
+        QVERIFY(!NewRecordMode);
+    }
+
+    // Edit loads the record by the key of the current row (keys with quotes, percent signs
+    // and Chinese text included) into what the kind's editor works on; a double click is Edit.
+    void editLoadsByKey_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("loaded");     // dataset holding the record afterwards
+        QTest::addColumn<QString>("loadedKey");  // its key field
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s export contract", kind) << u(kind) << u("出口合同") << 4 << u("CK1'")
+                << u("TdtmdlBusiness.adodtstContract") << u("cntr_id");
+            QTest::addRow("%s quotation", kind) << u(kind) << u("报价单") << 2 << u("BJ1'")
+                << u("TdtmdlBusiness.adodtstPrice") << u("pricelist_id");
+            QTest::addRow("%s customer", kind) << u(kind) << u("重要客户") << 32 << u("C1'")
+                << u("TdtmdlBusiness.adodtstCustomer") << u("cust_id");
+            QTest::addRow("%s shipped document", kind) << u(kind) << u("已托运单证") << 18 << u("FP1'")
+                << u("TdtmdlDocument.adodtstDocument") << u("invoice_id");
+            QTest::addRow("%s fax", kind) << u(kind) << u("传真") << 80 << u("CZ1'")
+                << u("TdtmdlDocument.adodtstFax") << u("ref");
+            QTest::addRow("%s business progress", kind) << u(kind) << u("业务进程") << 83 << u("CK1'")
+                << u("TdtmdlBusiness.adodtstContract") << u("cntr_id");
+        }
+    }
+    void editLoadsByKey()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(QString, caption);
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        QFETCH(QString, loaded);
+        QFETCH(QString, loadedKey);
+        registerEditor(code, [this](const RecordRequest &r) { requests_ << r; });
+        GenericListPage *p = f->page(caption);
+        p->load(context(caption, ScopeOwn));
+        QVERIFY(p->dataset()->locate(p->descriptor().keyField, key));
+        p->runCommand(u("编辑"));
+        QCOMPARE(requests_.size(), 1);
+        QCOMPARE(requests_[0].key, key);
+        QVERIFY(!requests_[0].newRecord);
+        QCOMPARE(requests_[0].list, p->dataset());
+        Dataset *d = DataModule::find(loaded);
+        QCOMPARE(d->recordCount(), 1);
+        QCOMPARE(d->str(loadedKey), key);
+        if (code == 4 || code == 83)
+            QCOMPARE(ds("TdtmdlBusiness.adodtstCdetails")->recordCount(), 1);
+        if (code == 18) {
+            QCOMPARE(PrintKey, key);
+            QVERIFY(ds("TdtmdlDocument.adodtstDetails")->isOpen());
+        }
+        if (code == 32)
+            QCOMPARE(DialogMode, u("1"));
+        // A double click on a row edits that row.
+        QTableView *view = p->grid()->view();
+        const int row = p->dataset()->recNo() == 0 && p->dataset()->recordCount() > 1 ? 1 : 0;
+        view->setCurrentIndex(view->model()->index(row, 0));
+        QCOMPARE(p->dataset()->recNo(), row);
+        emit view->doubleClicked(view->model()->index(row, 0));
+        QCOMPARE(requests_.size(), 2);
+        QCOMPARE(requests_[1].key, p->dataset()->str(p->descriptor().keyField));
+    }
+
+    // The cost sheet opens only with the price right.
+    void editCostNeedsPrice_data() { kvtest::addDbKinds(); }
+    void editCostNeedsPrice()
+    {
+        KVLISTS_FIXTURE(f);
+        registerEditor(15, [this](const RecordRequest &r) { requests_ << r; });
+        GenericListPage *p = f->page(u("成本测算"));
+        p->load(context(u("成本测算"), ScopeAll, true, false));
+        p->runCommand(u("编辑"));
+        QCOMPARE(messages_, QStringList{u("您没有查看的权限")});
+        QVERIFY(requests_.isEmpty());
+        p->load(context(u("成本测算"), ScopeAll, true, true));
+        p->runCommand(u("编辑"));
+        QCOMPARE(requests_.size(), 1);
+        registerEditor(15, {});
+    }
+
+    // New on the payment register: a blank payment of the person, 7.4 dollars rate.
+    void newPayment_data() { kvtest::addDbKinds(); }
+    void newPayment()
+    {
+        KVLISTS_FIXTURE(f);
+        GenericListPage *p = f->page(u("收付款登记"));
+        p->load(context(u("收付款登记"), ScopeAll));
+        Dataset *pay = ds("TdtmdlDocument.adodtstPayment");
+        registerEditor(14, [&](const RecordRequest &r) {
+            requests_ << r;
+            QCOMPARE(pay->recordCount(), 1);
+            QCOMPARE(pay->str(u("salesman")), u("张三"));
+            QCOMPARE(pay->str(u("depart")), u("业务一部"));
+            QCOMPARE(pay->num(u("usdrate")), 7.4);
+        });
+        p->runCommand(u("新建"));
+        QCOMPARE(requests_.size(), 1);
+        QVERIFY(requests_[0].newRecord);
+        pay->cancel();
+        registerEditor(14, {});
+        // Without the register the blank row goes again.
+        p->runCommand(u("新建"));
+        QCOMPARE(messages_, QStringList{noEditorText()});
+        QCOMPARE(pay->recordCount(), 0);
+        QCOMPARE(f->db.scalar(u("select count(*) from sfmx")).toInt(), 5);
+    }
+
+    // New on the memo page: a memo of the calendar's day, not today's.
+    void newMemo_data() { kvtest::addDbKinds(); }
+    void newMemo()
+    {
+        KVLISTS_FIXTURE(f);
+        GenericListPage *p = f->page(u("备忘录"));
+        p->load(context(u("备忘录"), ScopeAll));
+        const QDate day = QDate::currentDate().addDays(3);
+        p->findChild<QCalendarWidget *>(u("MonthCalendar1"))->setSelectedDate(day);
+        registerEditor(82, [&](const RecordRequest &r) {
+            requests_ << r;
+            Dataset *task = r.list;
+            QCOMPARE(task->date(u("wdate")), day);
+            QCOMPARE(task->str(u("salesman")), u("张三"));
+            QVERIFY(task->flag(u("tixin")));
+            QVERIFY(!task->flag(u("zt")));
+        });
+        const int rows = p->dataset()->recordCount();
+        p->runCommand(u("新建"));
+        QCOMPARE(requests_.size(), 1);
+        QCOMPARE(p->dataset()->recordCount(), rows + 1);
+        p->dataset()->cancelBatch();
+        registerEditor(82, {});
+        p->runCommand(u("新建"));
+        QCOMPARE(messages_, QStringList{noEditorText()});
+        QCOMPARE(p->dataset()->recordCount(), rows);
+    }
+
+    // Find opens the page's search dialog with the page's own rights; pages without one do
+    // nothing.
+    void find_data() { kvtest::addDbKinds(); }
+    void find()
+    {
+        KVLISTS_FIXTURE(f);
+        registerSearchDialog(4, [this](const RecordRequest &r) { requests_ << r; });
+        GenericListPage *p = f->page(u("出口合同"));
+        PageContext c = context(u("出口合同"), ScopeDepart);
+        p->load(c);
+        PickForSearch = false;
+        p->runCommand(u("查找"));
+        QVERIFY(PickForSearch);
+        QCOMPARE(requests_.size(), 1);
+        QCOMPARE(requests_[0].rights.viewScope, int(ScopeDepart));
+        GenericListPage *transport = f->page(u("运输公司"));
+        transport->load(context(u("运输公司"), ScopeAll));
+        transport->runCommand(u("查找"));
+        QVERIFY(messages_.isEmpty());
+    }
+
+    // Contract execution shows the shipments of the current contract; stock-up its view.
+    void execution_data() { kvtest::addDbKinds(); }
+    void execution()
+    {
+        KVLISTS_FIXTURE(f);
+        QVERIFY(liststest::insert(f->db, u("details"), {{u("invoice_id"), u("FP1'")}, {u("order_id"), u("CK1'")},
+                                                        {u("gsitem"), u("SP1'")}, {u("quantity"), 4.0}}));
+        registerExecutionView(4, [this](const RecordRequest &r) { requests_ << r; });
+        registerStockUpView(4, [this](const RecordRequest &r) { requests_ << r; });
+        GenericListPage *p = f->page(u("出口合同"));
+        p->load(context(u("出口合同"), ScopeOwn));
+        QVERIFY(p->dataset()->locate(u("cntr_id"), u("CK1'")));
+        p->runCommand(u("履约"));
+        QCOMPARE(requests_.size(), 1);
+        Dataset *shipments = ds("TdtmdlBusiness.adodtstCntrExecute");
+        QCOMPARE(shipments->recordCount(), 1);
+        QCOMPARE(shipments->str(u("invoice_id")), u("FP1'"));
+        QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->str(u("cntr_id")), u("CK1'"));
+        p->runCommand(u("备货"));
+        QCOMPARE(requests_.size(), 2);
+        // No execution view on the import-contract page.
+        GenericListPage *imports = f->page(u("进口合同"));
+        imports->load(context(u("进口合同"), ScopeOwn));
+        imports->runCommand(u("履约"));
+        imports->runCommand(u("备货"));
+        QCOMPARE(requests_.size(), 2);
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(shelltest::exec(f->db, u("delete from details"), {}));
+    }
+
+private:
+    QStringList messages_;
+    QList<RecordRequest> requests_;
+    int dialogCalls_ = 0;
+};
+
+QTEST_MAIN(TestRecordCommands)
+#include "test_recordcommands.moc"
