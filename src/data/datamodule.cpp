@@ -2,12 +2,37 @@
 
 #include "data/pricehistory.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlRecord>
 
 namespace kv {
 
 namespace {
+
+// Answers of a lookup kept for a short while.
+template <typename Key, typename Value>
+class ShortMemo {
+public:
+    template <typename Read>
+    Value get(const Key &key, Read read)
+    {
+        if (!clock_.isValid())
+            clock_.start();
+        const qint64 now = clock_.elapsed();
+        auto it = kept_.find(key);
+        if (it != kept_.end() && now - it->second < kKeepMs)
+            return it->first;
+        Value v = read();
+        kept_.insert(key, {v, now});
+        return v;
+    }
+
+private:
+    static constexpr qint64 kKeepMs = 3000;
+    QElapsedTimer clock_;
+    QHash<Key, std::pair<Value, qint64>> kept_;
+};
 
 QList<QPointer<DataModule>> &liveModules()
 {
@@ -258,19 +283,29 @@ rules::RuleContext DataModule::ruleContext() const
         return v.toDouble();
     };
     rules::RuleContext ctx;
-    ctx.currency = [row](const QString &code) -> std::optional<rules::CurrencyRates> {
-        auto r = row(QStringLiteral("select rmbrate, usdrate from curency where lower(curency)=lower(:c)"), {{QStringLiteral("c"), code.trimmed()}});
-        if (!r)
-            return std::nullopt;
-        return rules::CurrencyRates{r->value(0).toDouble(), r->value(1).toDouble()};
+    // Currencies and forecast rates are small code tables that the calculated fields of a
+    // list ask for on every row: each answer is kept for a few seconds, so a grid reads a rate
+    // once, and a rate that someone changes is seen again moments later.
+    auto currencies = std::make_shared<ShortMemo<QString, std::optional<rules::CurrencyRates>>>();
+    ctx.currency = [row, currencies](const QString &code) {
+        const QString key = code.trimmed();
+        return currencies->get(key.toLower(), [&]() -> std::optional<rules::CurrencyRates> {
+            auto r = row(QStringLiteral("select rmbrate, usdrate from curency where lower(curency)=lower(:c)"), {{QStringLiteral("c"), key}});
+            if (!r)
+                return std::nullopt;
+            return rules::CurrencyRates{r->value(0).toDouble(), r->value(1).toDouble()};
+        });
     };
-    ctx.forecast = [row, optReal](int year, int month) -> std::optional<rules::ForecastRates> {
-        auto r = row(QStringLiteral("select usd, jpy, eur, hkd, gbp, aud from yqrate where nian=:y and yue=:m"),
-                     {{QStringLiteral("y"), year}, {QStringLiteral("m"), month}});
-        if (!r)
-            return std::nullopt;
-        return rules::ForecastRates{optReal(r->value(0)), optReal(r->value(1)), optReal(r->value(2)),
-                                    optReal(r->value(3)), optReal(r->value(4)), optReal(r->value(5))};
+    auto forecasts = std::make_shared<ShortMemo<int, std::optional<rules::ForecastRates>>>();
+    ctx.forecast = [row, optReal, forecasts](int year, int month) {
+        return forecasts->get(year * 100 + month, [&]() -> std::optional<rules::ForecastRates> {
+            auto r = row(QStringLiteral("select usd, jpy, eur, hkd, gbp, aud from yqrate where nian=:y and yue=:m"),
+                         {{QStringLiteral("y"), year}, {QStringLiteral("m"), month}});
+            if (!r)
+                return std::nullopt;
+            return rules::ForecastRates{optReal(r->value(0)), optReal(r->value(1)), optReal(r->value(2)),
+                                        optReal(r->value(3)), optReal(r->value(4)), optReal(r->value(5))};
+        });
     };
     ctx.company = [row](const QString &name) -> std::optional<rules::CompanyTexts> {
         auto r = row(QStringLiteral("select company_id, name_e, addr_e from company where name_c=:n"), {{QStringLiteral("n"), name.trimmed()}});
