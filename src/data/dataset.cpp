@@ -1,12 +1,16 @@
 #include "data/dataset.h"
 
+#include "data/cellstore.h"
 #include "data/schema.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <algorithm>
+#include <limits>
+#include <sqlite3.h>
 
 namespace kv {
 
@@ -50,11 +54,41 @@ FieldType fromMetaType(int id)
     }
 }
 
+// "yyyy-MM-dd HH:mm:ss", the form that dates are stored in on SQLite, read without the
+// general parser; anything else (or an invalid date) returns an invalid QDateTime.
+QDateTime parseStoredDateTime(const QString &t)
+{
+    if (t.size() != 19 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-') || t[10] != QLatin1Char(' ')
+        || t[13] != QLatin1Char(':') || t[16] != QLatin1Char(':'))
+        return {};
+    auto num = [&](int at, int len, bool *ok) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') { *ok = false; return 0; }
+            v = v * 10 + int(c - u'0');
+        }
+        return v;
+    };
+    bool ok = true;
+    const QDate d(num(0, 4, &ok), num(5, 2, &ok), num(8, 2, &ok));
+    const QTime tm(num(11, 2, &ok), num(14, 2, &ok), num(17, 2, &ok));
+    if (!ok || !d.isValid() || !tm.isValid())
+        return {};
+    QDateTime dt(d, tm);
+    // A local time that does not exist (clocks put forward) goes through the general parser.
+    if (!dt.isValid() || dt.time() != tm || dt.date() != d)
+        return {};
+    return dt;
+}
+
 QDateTime parseDateTime(const QString &s)
 {
     QString t = s.trimmed();
     if (t.isEmpty())
         return {};
+    if (QDateTime fast = parseStoredDateTime(t); fast.isValid())
+        return fast;
     QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         dt = QDateTime::fromString(t, Qt::ISODateWithMs);
@@ -188,6 +222,130 @@ QStringList fromTables(const QString &sql)
 }
 
 } // namespace
+
+// ---- rows read from the query ----------------------------------------------------------
+
+// Rows are made in blocks: a block's Row objects are freed together when the last of them is
+// gone (rows of other master rows that wait in the stash keep their block), and the bytes
+// of the values read by one query live in one arena that its blocks share.
+struct Dataset::RowBlock {
+    static constexpr size_t kRows = 1024;
+    std::vector<Row> rows; // reserved once, never reallocated
+    std::shared_ptr<cells::Arena> cells;
+};
+
+// The query of an open dataset while rows remain to be read. The first row comes through
+// the Qt query; on SQLite the others are stepped through the C library on the statement of
+// that query, which is what makes reading large results cheap. Qt's driver returns each
+// value by its storage class (integer, real, text, blob), and so do the stored cells.
+class Dataset::Fetcher final : public PendingRead {
+public:
+    Fetcher(const QString &connection, QSqlQuery &&q, int columns)
+        : connection_(connection), query_(std::move(q)), columns_(columns), writer_(columns)
+    {
+        const QVariant h = query_->result() ? query_->result()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
+            stmt_ = *static_cast<sqlite3_stmt *const *>(h.constData());
+            if (stmt_ && sqlite3_column_count(stmt_) != columns_)
+                stmt_ = nullptr;
+        }
+    }
+    ~Fetcher() override { end(); }
+
+    // Keeps the statement open after open() returns; the connection finishes it before
+    // running anything else.
+    void holdOpen()
+    {
+        if (active_ && !registered_) {
+            registerPendingRead(connection_, this);
+            registered_ = true;
+        }
+    }
+    bool hasMore() const { return taken_ < buffered_.size() || active_; }
+    bool next(RowPtr *out)
+    {
+        if (taken_ < buffered_.size()) {
+            *out = std::move(buffered_[taken_++]);
+            if (taken_ == buffered_.size()) {
+                buffered_.clear();
+                taken_ = 0;
+            }
+            return true;
+        }
+        return step(out);
+    }
+    void finishRead() override
+    {
+        RowPtr r;
+        while (step(&r))
+            buffered_.push_back(std::move(r));
+    }
+    QString error() const { return error_; }
+
+private:
+    bool step(RowPtr *out)
+    {
+        if (!active_)
+            return false;
+        if (!block_ || block_->rows.size() == block_->rows.capacity()) {
+            block_ = std::make_shared<RowBlock>();
+            block_->rows.reserve(RowBlock::kRows);
+            block_->cells = arena_;
+        }
+        const std::uint8_t *raw = nullptr;
+        if (first_ || !stmt_) {
+            first_ = false;
+            if (!query_->next()) {
+                if (query_->lastError().isValid())
+                    error_ = query_->lastError().text();
+                end();
+                return false;
+            }
+            raw = writer_.fromQuery(*query_, *arena_);
+        } else {
+            const int rc = sqlite3_step(stmt_);
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE)
+                    error_ = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+                end();
+                return false;
+            }
+            raw = writer_.fromSqlite(stmt_, *arena_);
+        }
+        block_->rows.emplace_back();
+        Row &row = block_->rows.back();
+        row.raw = raw;
+        *out = RowPtr(block_, &row);
+        return true;
+    }
+    void end()
+    {
+        if (stmt_)
+            sqlite3_reset(stmt_); // ends the read transaction at once
+        stmt_ = nullptr;
+        query_.reset();
+        active_ = false;
+        block_.reset();
+        if (registered_) {
+            unregisterPendingRead(connection_, this);
+            registered_ = false;
+        }
+    }
+
+    QString connection_;
+    std::optional<QSqlQuery> query_;
+    int columns_;
+    sqlite3_stmt *stmt_ = nullptr;
+    bool first_ = true;
+    bool active_ = true;
+    bool registered_ = false;
+    cells::RowWriter writer_;
+    std::shared_ptr<cells::Arena> arena_ = std::make_shared<cells::Arena>();
+    std::shared_ptr<RowBlock> block_;
+    std::vector<RowPtr> buffered_;
+    size_t taken_ = 0;
+    QString error_;
+};
 
 Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(parent), db_(db)
 {
@@ -336,10 +494,13 @@ void Dataset::masterMoved()
     // Pending changes of the rows of the previous master row wait until they are written.
     const bool pending = !set_.deleted.empty()
         || std::any_of(set_.rows.begin(), set_.rows.end(), [](const RowPtr &r) { return r->status != RowStatus::Unchanged; });
-    if (pending)
+    if (pending) {
+        pullRows(-1, false); // the stash keeps every row of that master row
         stash_[currentMasterKey_] = set_;
+    }
     auto it = stash_.find(key);
     if (it != stash_.end()) {
+        fetcher_.reset();
         set_ = it->second;
         stash_.erase(it);
         currentMasterKey_ = key;
@@ -426,19 +587,16 @@ bool Dataset::open(DbError *err)
         fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
         fields_.push_back(f);
     }
-    const int queryCols = q->record().count();
-    const int total = int(fields_.size());
-    std::vector<FieldType> types(static_cast<size_t>(queryCols));
-    for (int i = 0; i < queryCols; ++i)
-        types[size_t(i)] = fields_[size_t(i)].type;
+    queryColumns_ = q->record().count();
     set_ = RowSet{};
-    while (q->next()) {
-        auto row = std::make_shared<Row>();
-        row->values.resize(size_t(total));
-        for (int i = 0; i < queryCols; ++i)
-            row->values[size_t(i)] = normalize(q->value(i), types[size_t(i)]);
-        set_.rows.push_back(std::move(row));
-    }
+    view_.clear();
+    fetcher_ = std::make_unique<Fetcher>(db_.name(), std::move(*q), queryColumns_);
+    q.reset();
+    // Rows are read in steps where the connection allows it and nothing needs them all.
+    const bool inSteps = db_.allowsPartialReads() && !filter_ && sortSpec_.trimmed().isEmpty();
+    pullRows(inSteps ? kFetchBatch : -1, false);
+    if (fetcher_)
+        fetcher_->holdOpen();
     state_ = DsState::Browse;
     invalidateLookupIndex();
     rebuildView(false);
@@ -498,6 +656,7 @@ void Dataset::close()
     if (state_ == DsState::Inactive)
         return;
     state_ = DsState::Inactive;
+    fetcher_.reset();
     set_ = RowSet{};
     stash_.clear();
     view_.clear();
@@ -519,9 +678,66 @@ bool Dataset::requery(DbError *err)
     stash.swap(stash_);
     const bool ok = open(err);
     stash_.swap(stash);
-    if (ok && keep > 0 && keep < recordCount())
-        setCurrent(keep);
+    if (ok && keep > 0) {
+        ensureRows(keep + 1);
+        if (keep < int(view_.size()))
+            setCurrent(keep);
+    }
     return ok;
+}
+
+void Dataset::pullRows(int want, bool notify)
+{
+    if (!fetcher_)
+        return;
+    const int first = int(view_.size());
+    RowPtr row;
+    while (want < 0 || int(view_.size()) < want) {
+        if (!fetcher_->next(&row)) {
+            if (!fetcher_->error().isEmpty())
+                lastError_ = {QStringLiteral("无法读取数据集 %1。").arg(name()), fetcher_->error()};
+            fetcher_.reset();
+            break;
+        }
+        set_.rows.push_back(std::move(row));
+        view_.push_back(int(set_.rows.size()) - 1);
+    }
+    if (fetcher_ && !fetcher_->hasMore())
+        fetcher_.reset();
+    const int last = int(view_.size()) - 1;
+    if (last < first)
+        return;
+    invalidateLookupIndex();
+    if (notify)
+        emit rowsFetched(first, last);
+}
+
+int Dataset::recordCount() const
+{
+    ensureRows(-1);
+    return int(view_.size());
+}
+
+bool Dataset::isEmpty() const
+{
+    if (view_.empty())
+        ensureRows(1);
+    return view_.empty();
+}
+
+bool Dataset::canFetchMore() const
+{
+    return fetcher_ && fetcher_->hasMore();
+}
+
+void Dataset::fetchMore(int rows)
+{
+    pullRows(int(view_.size()) + std::max(1, rows));
+}
+
+void Dataset::fetchAll()
+{
+    pullRows(-1);
 }
 
 // ---- fields --------------------------------------------------------------------------
@@ -550,11 +766,12 @@ Dataset::Row *Dataset::currentRow() const
 
 void Dataset::loadBlob(Row &row, int idx) const
 {
-    if (row.blobLoaded.size() < fields_.size())
-        row.blobLoaded.resize(fields_.size(), false);
-    if (row.blobLoaded[size_t(idx)] || row.status == RowStatus::Inserted)
+    materialize(row);
+    if (row.data->blobLoaded.size() < fields_.size())
+        row.data->blobLoaded.resize(fields_.size(), false);
+    if (row.data->blobLoaded[size_t(idx)] || row.status == RowStatus::Inserted)
         return;
-    row.blobLoaded[size_t(idx)] = true;
+    row.data->blobLoaded[size_t(idx)] = true;
     QStringList where;
     QVariantMap params;
     for (int k = 0; k < keyFields_.size(); ++k) {
@@ -563,15 +780,15 @@ void Dataset::loadBlob(Row &row, int idx) const
             return;
         where << QStringLiteral("%1 = :k%2").arg(sql::ident(keyFields_[k])).arg(k);
         params.insert(QStringLiteral("k%1").arg(k),
-                      row.original.empty() ? row.values[size_t(ki)] : row.original[size_t(ki)]);
+                      row.data->original.empty() ? row.data->values[size_t(ki)] : row.data->original[size_t(ki)]);
     }
     const QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                              .arg(sql::ident(fields_[size_t(idx)].name), sql::ident(updateTable_), where.join(QLatin1String(" AND ")));
     if (auto q = db_.exec(text, params); q && q->next()) {
         const QVariant v = normalize(q->value(0), FieldType::Blob);
-        row.values[size_t(idx)] = v;
-        if (!row.original.empty())
-            row.original[size_t(idx)] = v;
+        row.data->values[size_t(idx)] = v;
+        if (!row.data->original.empty())
+            row.data->original[size_t(idx)] = v;
     }
 }
 
@@ -582,7 +799,30 @@ QVariant Dataset::lookupValue(const Row &row, const FieldDef &f) const
     const int ki = fieldIndex(f.lookupKeyField);
     if (ki < 0)
         return {};
-    return f.lookupSource->lookup(f.lookupSourceKey, row.values[size_t(ki)], f.lookupResultField);
+    return f.lookupSource->lookup(f.lookupSourceKey, dataValue(row, ki), f.lookupResultField);
+}
+
+void Dataset::materialize(Row &row) const
+{
+    if (row.data && !row.data->values.empty())
+        return;
+    if (!row.data)
+        row.data = std::make_unique<RowData>();
+    row.data->values.resize(fields_.size());
+    if (!row.raw)
+        return;
+    cells::cellValues(row.raw, queryColumns_, row.data->values.data());
+    for (int i = 0; i < queryColumns_; ++i)
+        row.data->values[size_t(i)] = normalize(row.data->values[size_t(i)], fields_[size_t(i)].type);
+}
+
+QVariant Dataset::dataValue(const Row &row, int idx) const
+{
+    if (row.data && !row.data->values.empty())
+        return row.data->values[size_t(idx)];
+    if (idx < queryColumns_)
+        return normalize(cells::cellValue(row.raw, queryColumns_, idx), fields_[size_t(idx)].type);
+    return {};
 }
 
 QVariant Dataset::rawValue(const Row &row, int idx) const
@@ -592,12 +832,12 @@ QVariant Dataset::rawValue(const Row &row, int idx) const
     case FieldKind::Data:
         if (f.lazyBlob)
             loadBlob(const_cast<Row &>(row), idx);
-        return row.values[size_t(idx)];
+        return dataValue(row, idx);
     case FieldKind::Calculated:
         if (!row.calcValid) {
             const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
         }
-        return row.values[size_t(idx)];
+        return row.data && !row.data->values.empty() ? row.data->values[size_t(idx)] : QVariant();
     case FieldKind::Lookup:
         return lookupValue(row, f);
     }
@@ -615,6 +855,8 @@ QVariant Dataset::value(const QString &field) const
 
 QVariant Dataset::valueAt(int row, int idx) const
 {
+    if (row >= int(view_.size()))
+        ensureRows(row + 1);
     if (row < 0 || row >= int(view_.size()) || idx < 0 || idx >= int(fields_.size()))
         return {};
     return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx);
@@ -667,18 +909,19 @@ QVariant Dataset::oldValue(const QString &field) const
         return {};
     if ((state_ == DsState::Edit || state_ == DsState::Insert) && !editBackup_.empty() && !activeRow_)
         return editBackup_[size_t(i)];
-    if (!row->original.empty())
-        return row->original[size_t(i)];
-    return row->values[size_t(i)];
+    if (row->data && !row->data->original.empty())
+        return row->data->original[size_t(i)];
+    return dataValue(*row, i);
 }
 
 void Dataset::storeValue(Row &row, int idx, const QVariant &v)
 {
-    row.values[size_t(idx)] = normalize(v, fields_[size_t(idx)].type);
+    materialize(row);
+    row.data->values[size_t(idx)] = normalize(v, fields_[size_t(idx)].type);
     if (fields_[size_t(idx)].lazyBlob) {
-        if (row.blobLoaded.size() < fields_.size())
-            row.blobLoaded.resize(fields_.size(), false);
-        row.blobLoaded[size_t(idx)] = true;
+        if (row.data->blobLoaded.size() < fields_.size())
+            row.data->blobLoaded.resize(fields_.size(), false);
+        row.data->blobLoaded[size_t(idx)] = true;
     }
 }
 
@@ -706,8 +949,9 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         Row *row = currentRow();
         if (!row)
             return;
+        materialize(*row);
         if (f.kind == FieldKind::Calculated)
-            row->values[size_t(i)] = value;
+            row->data->values[size_t(i)] = value;
         else
             storeValue(*row, i, value);
         if (!inCalc_)
@@ -748,6 +992,7 @@ void Dataset::runCalc(Row &row)
     row.calcValid = true;
     if (!calcRule_ || !rulesEnabled_)
         return;
+    materialize(row);
     Row *savedActive = activeRow_;
     const bool savedInCalc = inCalc_;
     activeRow_ = &row;
@@ -803,6 +1048,7 @@ bool Dataset::last()
 {
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
+    pullRows(-1);
     eof_ = true;
     bof_ = view_.empty();
     setCurrent(int(view_.size()) - 1);
@@ -813,6 +1059,7 @@ bool Dataset::next()
 {
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
+    ensureRows(cur_ + 2);
     if (cur_ + 1 >= int(view_.size())) {
         eof_ = true;
         return false;
@@ -839,6 +1086,8 @@ bool Dataset::prior()
 
 bool Dataset::moveTo(int row)
 {
+    if (isOpen() && row >= int(view_.size()))
+        ensureRows(row + 1);
     if (!isOpen() || row < 0 || row >= int(view_.size()))
         return false;
     if (row == cur_)
@@ -861,7 +1110,12 @@ bool Dataset::locate(const QStringList &fields, const QVariantList &values, bool
             return false;
         idx.push_back(i);
     }
-    for (int r = 0; r < int(view_.size()); ++r) {
+    // Rows not read yet are read on only as far as the search goes.
+    for (int r = 0;; ++r) {
+        if (r >= int(view_.size()))
+            ensureRows(r + kFetchBatch);
+        if (r >= int(view_.size()))
+            break;
         const Row &row = *set_.rows[size_t(view_[size_t(r)])];
         bool match = true;
         for (size_t k = 0; k < idx.size() && match; ++k) {
@@ -896,10 +1150,11 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
     const QString indexName = keyField.toLower();
     auto it = lookupIndex_.find(indexName);
     if (it == lookupIndex_.end()) {
+        ensureRows(-1);
         QHash<QString, int> index;
         index.reserve(int(set_.rows.size()));
         for (int r = int(set_.rows.size()) - 1; r >= 0; --r)
-            index.insert(keyText(set_.rows[size_t(r)]->values[size_t(ki)]), r);
+            index.insert(keyText(dataValue(*set_.rows[size_t(r)], ki)), r);
         it = lookupIndex_.insert(indexName, index);
     }
     const int r = it->value(k, -1);
@@ -911,6 +1166,7 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
 void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
 {
     checkBrowse(nullptr);
+    pullRows(-1, false);
     filter_ = std::move(pred);
     rebuildView(true);
     emit rowsReset();
@@ -925,6 +1181,7 @@ void Dataset::clearFilter()
 void Dataset::setSort(const QString &spec)
 {
     checkBrowse(nullptr);
+    pullRows(-1, false);
     sortSpec_ = spec;
     rebuildView(true);
     emit rowsReset();
@@ -954,11 +1211,17 @@ void Dataset::rebuildView(bool keepCurrent)
             if (i >= 0)
                 keys.emplace_back(i, words.value(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
         }
+        // Each row's sort values are read once, not at every comparison.
+        const size_t nk = keys.size();
+        std::vector<QVariant> sortValues(set_.rows.size() * nk);
+        for (int r : view_)
+            for (size_t k = 0; k < nk; ++k)
+                sortValues[size_t(r) * nk + k] = rawValue(*set_.rows[size_t(r)], keys[k].first);
         std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
-            for (const auto &[i, desc] : keys) {
-                const int c = compareValues(rawValue(*set_.rows[size_t(a)], i), rawValue(*set_.rows[size_t(b)], i));
+            for (size_t k = 0; k < nk; ++k) {
+                const int c = compareValues(sortValues[size_t(a) * nk + k], sortValues[size_t(b) * nk + k]);
                 if (c != 0)
-                    return desc ? c > 0 : c < 0;
+                    return keys[k].second ? c > 0 : c < 0;
             }
             return false;
         });
@@ -982,9 +1245,10 @@ void Dataset::edit()
     Row *row = currentRow();
     if (state_ != DsState::Browse || !row)
         return;
-    if (row->status == RowStatus::Unchanged && row->original.empty())
-        row->original.assign(row->values.begin(), row->values.begin() + dataFieldCount_);
-    editBackup_.assign(row->values.begin(), row->values.end());
+    materialize(*row);
+    if (row->status == RowStatus::Unchanged && row->data->original.empty())
+        row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
+    editBackup_.assign(row->data->values.begin(), row->data->values.end());
     editBackupStatus_ = row->status;
     state_ = DsState::Edit;
     emit stateChanged();
@@ -997,16 +1261,19 @@ void Dataset::insert()
 
 void Dataset::append()
 {
-    addRow(int(view_.size()));
+    addRow(std::numeric_limits<int>::max());
 }
 
 void Dataset::addRow(int pos)
 {
     if (state_ == DsState::Inactive || !checkBrowse(nullptr))
         return;
+    // Added rows follow every row read, so the rest of the query is read first.
+    pullRows(-1);
     pos = std::clamp(pos, 0, int(view_.size()));
     auto row = std::make_shared<Row>();
-    row->values.resize(fields_.size());
+    row->data = std::make_unique<RowData>();
+    row->data->values.resize(fields_.size());
     row->status = RowStatus::Inserted;
     set_.rows.push_back(row);
     view_.insert(view_.begin() + pos, int(set_.rows.size()) - 1);
@@ -1044,7 +1311,7 @@ bool Dataset::post(DbError *err)
     if (was == DsState::Edit && rowp->status == RowStatus::Unchanged) {
         bool changed = false;
         for (int i = 0; i < dataFieldCount_ && !changed; ++i)
-            changed = !sameValue(rowp->values[size_t(i)], rowp->original[size_t(i)]);
+            changed = !sameValue(rowp->data->values[size_t(i)], rowp->data->original[size_t(i)]);
         if (changed)
             rowp->status = RowStatus::Modified;
     }
@@ -1058,7 +1325,7 @@ bool Dataset::post(DbError *err)
                 *err = lastError_;
             return false; // stays in edit state with the user's values
         }
-        rowp->original.assign(rowp->values.begin(), rowp->values.begin() + dataFieldCount_);
+        rowp->data->original.assign(rowp->data->values.begin(), rowp->data->values.begin() + dataFieldCount_);
         rowp->status = RowStatus::Unchanged;
     }
     state_ = DsState::Browse;
@@ -1087,7 +1354,7 @@ void Dataset::cancel()
     if (state_ == DsState::Edit) {
         Row *row = currentRow();
         if (row && !editBackup_.empty()) {
-            row->values = editBackup_;
+            row->data->values = editBackup_;
             row->status = editBackupStatus_;
         }
         state_ = DsState::Browse;
@@ -1111,9 +1378,10 @@ bool Dataset::remove(DbError *err)
     const int pos = cur_;
     const int rowIndex = view_[size_t(pos)];
     RowPtr row = set_.rows[size_t(rowIndex)];
+    materialize(*row);
     if (row->status != RowStatus::Inserted) {
-        if (row->original.empty())
-            row->original.assign(row->values.begin(), row->values.begin() + dataFieldCount_);
+        if (row->data->original.empty())
+            row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
         if (!batch_) {
             Transaction tx(db_);
             DbError e;
@@ -1133,6 +1401,7 @@ bool Dataset::remove(DbError *err)
         if (v > rowIndex) --v;
     invalidateLookupIndex();
     emit rowRemoved(pos);
+    ensureRows(pos + 1); // the row that followed becomes current, also when not read yet
     setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
     return true;
 }
@@ -1175,7 +1444,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         for (int i = 0; i < dataFieldCount_; ++i) {
             if (!inTable(i) || fields_[size_t(i)].lazyBlob || fields_[size_t(i)].type == FieldType::Blob)
                 continue;
-            const QVariant &o = row->original[size_t(i)];
+            const QVariant &o = row->data->original[size_t(i)];
             const QString col = sql::ident(fields_[size_t(i)].name);
             const bool isKey = keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive);
             if (!o.isValid() || o.isNull()) {
@@ -1210,7 +1479,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         for (int i = 0; i < dataFieldCount_; ++i) {
             if (!inTable(i))
                 continue;
-            const QVariant &v = row->values[size_t(i)];
+            const QVariant &v = row->data->values[size_t(i)];
             if (!v.isValid() || v.isNull())
                 continue;
             cols << sql::ident(fields_[size_t(i)].name);
@@ -1231,9 +1500,9 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         }
         QStringList sets;
         for (int i = 0; i < dataFieldCount_; ++i) {
-            if (!inTable(i) || sameValue(row->values[size_t(i)], row->original[size_t(i)]))
+            if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
                 continue;
-            QVariant v = row->values[size_t(i)];
+            QVariant v = row->data->values[size_t(i)];
             if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
                 v = false; // yes/no columns hold no nulls
             sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
@@ -1260,10 +1529,10 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 const int fi = fieldIndex(rec.fieldName(c));
                 if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
                     continue;
-                row->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
+                row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
             }
             if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
-                lastInsertId_ = row->values[size_t(fieldIndex(autoCol))];
+                lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
         }
         return true;
     }
@@ -1297,7 +1566,7 @@ void Dataset::markWritten(RowSet &set)
     for (const RowPtr &r : set.rows) {
         if (r->status == RowStatus::Unchanged)
             continue;
-        r->original.assign(r->values.begin(), r->values.begin() + dataFieldCount_);
+        r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
         r->status = RowStatus::Unchanged;
     }
 }
@@ -1315,7 +1584,7 @@ bool Dataset::updateBatch(DbError *err)
     auto remember = [&](RowSet &s) {
         for (const RowPtr &r : s.rows)
             if (r->status == RowStatus::Inserted)
-                before.emplace_back(r, r->values);
+                before.emplace_back(r, r->data->values);
     };
     remember(set_);
     for (auto &[k, s] : stash_)
@@ -1332,7 +1601,7 @@ bool Dataset::updateBatch(DbError *err)
     }
     if (!ok) {
         for (auto &[r, vals] : before)
-            r->values = vals;
+            r->data->values = vals;
         lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
         if (err)
             *err = lastError_;
@@ -1357,19 +1626,21 @@ void Dataset::cancelBatch()
     if (state_ == DsState::Edit || state_ == DsState::Insert)
         cancel();
     stash_.clear();
+    if (!set_.deleted.empty())
+        pullRows(-1, false); // deleted rows come back after every other row
     std::vector<RowPtr> kept;
     for (const RowPtr &r : set_.rows) {
         if (r->status == RowStatus::Inserted)
             continue;
         if (r->status == RowStatus::Modified) {
-            std::copy(r->original.begin(), r->original.end(), r->values.begin());
+            std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
             r->status = RowStatus::Unchanged;
         }
         r->calcValid = false;
         kept.push_back(r);
     }
     for (const RowPtr &r : set_.deleted) {
-        std::copy(r->original.begin(), r->original.end(), r->values.begin());
+        std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
         r->status = RowStatus::Unchanged;
         kept.push_back(r);
     }

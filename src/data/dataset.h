@@ -6,7 +6,7 @@
 //   Dataset ds(db, "adodtstCommodity");
 //   ds.setSql("select * from commodity where bianhao=:bianhao");
 //   ds.setParam("bianhao", key);              // values are always bound, never pasted
-//   ds.open();                                // reads all rows (blobs on demand)
+//   ds.open();                                // reads the first rows (blobs on demand)
 //   ds.setValue("qtyctn", 12);                // edit state; store, calc fields, change rule
 //   ds.post();                                // batch mode: kept in memory
 //   ds.updateBatch(&err);                     // one transaction; conflicts fail the batch
@@ -15,6 +15,12 @@
 // value is stored, the calculated fields of the row are recomputed, then the field's change
 // rule runs. A value that a change rule sets starts the same sequence for its own field, so
 // rules chain. Values set by the calculated-fields rule run no change rules.
+//
+// Reading. open() runs the query and reads its first rows; the others are read as the
+// current row, a grid or a caller reaches them. recordCount(), last(), lookups, sort and
+// filter read all of them. Rows read in steps are the rows that the query gave when it was
+// opened: before anything else runs on the connection, the rest is read into memory. Values
+// are kept as the database gave them and converted to the field's type when read.
 //
 // Writes. Batch-optimistic datasets (setBatch(true)) keep inserts, updates and deletes in
 // memory until updateBatch() writes them all in one transaction; cancelBatch() drops them.
@@ -32,6 +38,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -166,8 +173,14 @@ public:
     QVariant valueAt(int row, int fieldIdx) const;
 
     // ---- navigation -------------------------------------------------------------------
-    int recordCount() const { return int(view_.size()); }
-    bool isEmpty() const { return view_.empty(); }
+    int recordCount() const;   // every row of the query (reads the rows not read yet)
+    bool isEmpty() const;
+    // Rows read so far, in the order of the visible rows; more rows follow while canFetchMore().
+    int fetchedCount() const { return int(view_.size()); }
+    bool canFetchMore() const;
+    void fetchMore(int rows = kFetchBatch);
+    void fetchAll();
+    static constexpr int kFetchBatch = 256;
     int recNo() const { return cur_; } // 0-based; -1 when empty
     bool first();
     bool last();
@@ -216,6 +229,7 @@ signals:
     void opened();
     void closed();
     void rowsReset();                         // rows re-read, filtered or sorted
+    void rowsFetched(int first, int last);    // rows read on, appended to the visible rows
     void rowChanged(int row);                 // values of a visible row changed
     void rowInserted(int row);
     void rowRemoved(int row);
@@ -223,20 +237,32 @@ signals:
     void stateChanged();
 
 private:
-    struct Row {
+    struct RowData {
         std::vector<QVariant> values;      // data fields, then calculated and lookup slots
         std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
+        std::vector<char> blobLoaded;      // per lazy blob field
+    };
+    struct Row {
+        const std::uint8_t *raw = nullptr; // the query's values as read (null for added rows)
+        // Values as QVariants: made when the row is edited, computed or added (see
+        // materialize()); until then the row holds only what was read.
+        std::unique_ptr<RowData> data;
         RowStatus status = RowStatus::Unchanged;
-        std::vector<bool> blobLoaded;      // per lazy blob field
         bool calcValid = false;            // calculated fields computed for these values
     };
     using RowPtr = std::shared_ptr<Row>;
+    struct RowBlock;
+    class Fetcher;
     struct RowSet {
         std::vector<RowPtr> rows;
         std::vector<RowPtr> deleted;
     };
 
     void buildFields(const class QSqlRecord &rec);
+    void pullRows(int want, bool notify = true); // reads on until `want` visible rows (-1: all)
+    void ensureRows(int want) const { if (fetcher_ && (want < 0 || int(view_.size()) < want)) const_cast<Dataset *>(this)->pullRows(want); }
+    void materialize(Row &row) const;            // values of a row that holds only what was read
+    QVariant dataValue(const Row &row, int fieldIdx) const; // a data field as stored, no blob read
     void applyFieldProps(FieldDef &f);
     void rebuildView(bool keepCurrent);
     void addRow(int pos);
@@ -272,6 +298,7 @@ private:
 
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;
+    int queryColumns_ = 0;                       // columns of the query (stored in Row::raw)
     QHash<QString, int> fieldIndex_;            // lower-case name → index
     std::vector<FieldDef> extraFields_;          // declared calculated and lookup fields
     QHash<QString, QString> formats_, captions_;
@@ -291,6 +318,7 @@ private:
     std::map<QString, RowSet> stash_;            // pending detail changes of other master rows
 
     RowSet set_;
+    std::unique_ptr<Fetcher> fetcher_;          // rows of the query not read yet
     std::vector<int> view_;                      // visible rows: indexes into set_.rows
     std::function<bool(const Dataset &, int)> filter_;
     QString sortSpec_;
