@@ -14,6 +14,23 @@
 
 namespace kv {
 
+namespace {
+
+// The grid shows the rows read so far; selecting all (command or Ctrl+A) means every row of
+// the page, so the rest is read first.
+class GridView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void selectAll() override
+    {
+        if (auto *m = qobject_cast<DatasetModel *>(model()); m && m->dataset())
+            m->dataset()->fetchAll();
+        QTableView::selectAll();
+    }
+};
+
+} // namespace
+
 static QString settingsKey(const QString &grid, const QString &field)
 {
     return QStringLiteral("grids/%1/%2").arg(grid, field);
@@ -33,7 +50,7 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     lay->addWidget(groupPanel_);
 
     model_ = new DatasetModel(ds, this);
-    view_ = new QTableView(this);
+    view_ = new GridView(this);
     view_->setObjectName(name + QStringLiteral("View"));
     view_->setAccessibleName(name);
     view_->setModel(model_);
@@ -120,6 +137,8 @@ void PageGrid::selectAll() { view_->selectAll(); }
 
 void PageGrid::invertSelection()
 {
+    if (Dataset *ds = dataset())
+        ds->fetchAll();
     const int rows = model_->rowCount(), cols = model_->columnCount();
     if (rows == 0 || cols == 0)
         return;
