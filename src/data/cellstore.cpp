@@ -12,10 +12,9 @@ namespace kv::cells {
 
 namespace {
 
-// Chunks grow from 16 KiB to 2 MiB, so a dataset of a few rows stays small and a large
+// Chunks grow from 4 KiB to 2 MiB, so a dataset of a few rows stays small and a large
 // result takes few allocations. The 2 MiB chunks are aligned for transparent huge pages:
 // one page fault maps a whole chunk instead of 512 faults for its 4 KiB pages.
-constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kLargeChunk = 2 * 1024 * 1024;
 
 inline size_t readLength(const std::uint8_t *&p)
@@ -74,11 +73,13 @@ std::uint8_t *Arena::newChunk(size_t n)
 
 std::uint8_t *Arena::alloc(size_t n)
 {
-    if (n > kFirstChunk / 4 && n > next_ / 8) {
-        // A large row gets a chunk of its own; the current chunk stays in use.
+    if (n > kLargeChunk / 4) {
+        // A very large row gets a chunk of its own; the current chunk stays in use.
         return newChunk(n);
     }
     if (n > left_) {
+        while (next_ < n)
+            next_ *= 2;
         cur_ = newChunk(next_);
         left_ = next_;
         next_ = std::min(next_ * 2, kLargeChunk);

@@ -37,7 +37,7 @@ private:
     std::vector<std::unique_ptr<std::uint8_t, Free>> chunks_;
     std::uint8_t *cur_ = nullptr;
     size_t left_ = 0;
-    size_t next_ = 16 * 1024;
+    size_t next_ = 4 * 1024;
     std::deque<QVariant> variants_;
 };
 

@@ -229,7 +229,6 @@ QStringList fromTables(const QString &sql)
 // gone (rows of other master rows that wait in the stash keep their block), and the bytes
 // of the values read by one query live in one arena that its blocks share.
 struct Dataset::RowBlock {
-    static constexpr size_t kRows = 1024;
     std::vector<Row> rows; // reserved once, never reallocated
     std::shared_ptr<cells::Arena> cells;
 };
@@ -288,9 +287,11 @@ private:
         if (!active_)
             return false;
         if (!block_ || block_->rows.size() == block_->rows.capacity()) {
+            // Blocks grow from a few rows to a few thousand, as the result does.
             block_ = std::make_shared<RowBlock>();
-            block_->rows.reserve(RowBlock::kRows);
+            block_->rows.reserve(blockRows_);
             block_->cells = arena_;
+            blockRows_ = std::min<size_t>(blockRows_ * 2, 4096);
         }
         const std::uint8_t *raw = nullptr;
         if (first_ || !stmt_) {
@@ -342,6 +343,7 @@ private:
     cells::RowWriter writer_;
     std::shared_ptr<cells::Arena> arena_ = std::make_shared<cells::Arena>();
     std::shared_ptr<RowBlock> block_;
+    size_t blockRows_ = 16;
     std::vector<RowPtr> buffered_;
     size_t taken_ = 0;
     QString error_;
