@@ -260,7 +260,13 @@ private:
 
     void buildFields(const class QSqlRecord &rec);
     void pullRows(int want, bool notify = true); // reads on until `want` visible rows (-1: all)
-    void ensureRows(int want) const { if (fetcher_ && (want < 0 || int(view_.size()) < want)) const_cast<Dataset *>(this)->pullRows(want); }
+    // Makes at least `want` rows visible when the query has them (-1: all), reading whole
+    // batches so that stepping row by row does not notify grids row by row.
+    void ensureRows(int want) const
+    {
+        if (fetcher_ && (want < 0 || int(view_.size()) < want))
+            const_cast<Dataset *>(this)->pullRows(want < 0 ? -1 : (want + kFetchBatch - 1) / kFetchBatch * kFetchBatch);
+    }
     void materialize(Row &row) const;            // values of a row that holds only what was read
     QVariant dataValue(const Row &row, int fieldIdx) const; // a data field as stored, no blob read
     void applyFieldProps(FieldDef &f);
