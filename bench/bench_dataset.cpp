@@ -157,8 +157,16 @@ int main(int argc, char **argv)
         const double openLast = ms(t);
         const double rss = rssMiB() - rssBefore;
         const double screen = firstScreen(ds);
+        // What an export does: every field of every row.
+        t.restart();
+        size_t cells = 0;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            for (int f = 0; f < ds.fieldCount(); ++f)
+                cells += ds.valueAt(r, f).isValid();
+        const double everyField = ms(t);
         printf("%-9s %8d rows  raw C %8.1f ms  open+last %8.1f ms (%.2fx)  first grid screen %6.1f ms  memory %.0f MiB\n",
                c.name, ds.recordCount(), raw, openLast, openLast / raw, screen, rss);
+        printf("%-9s every field of every row read %8.1f ms (%zu values)\n", c.name, everyField, cells);
         // What a list page does: open, and show the grid over the rows read so far.
         Dataset page(*db, QString::fromLatin1(c.name));
         page.setSql(QString::fromLatin1(c.sql));

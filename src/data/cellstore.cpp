@@ -305,6 +305,24 @@ QVariant cellValue(const std::uint8_t *row, int columns, int col)
     return take(row[col], p);
 }
 
+QVariant RowIndex::value(const std::uint8_t *row, int columns, int col, quint64 generation)
+{
+    if (!row || col < 0 || col >= columns)
+        return {};
+    if (row != row_ || generation != generation_ || int(at_.size()) != columns) {
+        at_.resize(size_t(columns));
+        const std::uint8_t *p = row + columns;
+        for (int c = 0; c < columns; ++c) {
+            at_[size_t(c)] = p;
+            skip(row[c], p);
+        }
+        row_ = row;
+        generation_ = generation;
+    }
+    const std::uint8_t *p = at_[size_t(col)];
+    return take(row[col], p);
+}
+
 void cellValues(const std::uint8_t *row, int columns, QVariant *out)
 {
     if (!row)

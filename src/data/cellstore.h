@@ -69,4 +69,17 @@ QVariant cellValue(const std::uint8_t *row, int columns, int col);
 // All values of a stored row, into out[0 .. columns).
 void cellValues(const std::uint8_t *row, int columns, QVariant *out);
 
+// Where the cells of the row read last begin, so that reading a row field by field (a grid,
+// an export) walks it once. `generation` changes whenever rows may have been freed, so a
+// new row at the address of a freed one is never taken for it.
+class RowIndex {
+public:
+    QVariant value(const std::uint8_t *row, int columns, int col, quint64 generation);
+
+private:
+    const std::uint8_t *row_ = nullptr;
+    quint64 generation_ = 0;
+    std::vector<const std::uint8_t *> at_;
+};
+
 } // namespace kv::cells

@@ -503,6 +503,7 @@ void Dataset::masterMoved()
     auto it = stash_.find(key);
     if (it != stash_.end()) {
         fetcher_.reset();
+        ++rowGeneration_;
         set_ = it->second;
         stash_.erase(it);
         currentMasterKey_ = key;
@@ -590,6 +591,7 @@ bool Dataset::open(DbError *err)
         fields_.push_back(f);
     }
     queryColumns_ = q->record().count();
+    ++rowGeneration_;
     set_ = RowSet{};
     view_.clear();
     fetcher_ = std::make_unique<Fetcher>(db_.name(), std::move(*q), queryColumns_);
@@ -659,6 +661,7 @@ void Dataset::close()
         return;
     state_ = DsState::Inactive;
     fetcher_.reset();
+    ++rowGeneration_;
     set_ = RowSet{};
     stash_.clear();
     view_.clear();
@@ -822,8 +825,11 @@ QVariant Dataset::dataValue(const Row &row, int idx) const
 {
     if (row.data && !row.data->values.empty())
         return row.data->values[size_t(idx)];
-    if (idx < queryColumns_)
-        return normalize(cells::cellValue(row.raw, queryColumns_, idx), fields_[size_t(idx)].type);
+    if (idx < queryColumns_) {
+        if (!cellIndex_)
+            cellIndex_ = std::make_unique<cells::RowIndex>();
+        return normalize(cellIndex_->value(row.raw, queryColumns_, idx, rowGeneration_), fields_[size_t(idx)].type);
+    }
     return {};
 }
 

@@ -48,6 +48,7 @@
 namespace kv {
 
 namespace schema { struct Table; struct View; }
+namespace cells { class RowIndex; }
 
 enum class FieldKind { Data, Calculated, Lookup };
 enum class FieldType { Unknown, String, Integer, Double, Bool, Date, DateTime, Blob };
@@ -305,6 +306,8 @@ private:
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;
     int queryColumns_ = 0;                       // columns of the query (stored in Row::raw)
+    quint64 rowGeneration_ = 0;                  // changes when rows read earlier may be freed
+    mutable std::unique_ptr<cells::RowIndex> cellIndex_;
     QHash<QString, int> fieldIndex_;            // lower-case name → index
     std::vector<FieldDef> extraFields_;          // declared calculated and lookup fields
     QHash<QString, QString> formats_, captions_;
