@@ -167,6 +167,37 @@ private slots:
         QCOMPARE(dump(ds), before);
     }
 
+    // Dates stored as text read as they always did, whichever form the text has.
+    void storedDatesRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("value");
+        const QDateTime t(QDate(2026, 3, 5), QTime(10, 20, 30));
+        QTest::newRow("stored form") << QStringLiteral("2026-03-05 10:20:30") << t;
+        QTest::newRow("blanks around") << QStringLiteral(" 2026-03-05 10:20:30 ") << t;
+        QTest::newRow("iso") << QStringLiteral("2026-03-05T10:20:30") << t;
+        QTest::newRow("milliseconds") << QStringLiteral("2026-03-05T10:20:30.250") << t.addMSecs(250);
+        QTest::newRow("date only") << QStringLiteral("2026-03-05") << QDate(2026, 3, 5).startOfDay();
+        QTest::newRow("no such day") << QStringLiteral("2026-02-30 00:00:00") << QDateTime();
+        QTest::newRow("end of day") << QStringLiteral("2026-03-05 24:00:00") << QDate(2026, 3, 6).startOfDay();
+        QTest::newRow("not a date") << QStringLiteral("soon") << QDateTime();
+    }
+    void storedDatesRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, value);
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_dates (id INTEGER PRIMARY KEY, d TEXT)")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_dates (id, d) VALUES (1, NULL), (2, :d)"), {{"d", text}}));
+        Dataset ds(db, QStringLiteral("dates"));
+        ds.setSql(QStringLiteral("select * from t_dates order by id"));
+        ds.setFieldType(QStringLiteral("d"), FieldType::DateTime);
+        QVERIFY(ds.open());
+        QVERIFY(ds.last());
+        QCOMPARE(ds.value(QStringLiteral("d")).toDateTime(), value);
+        QCOMPARE(ds.value(QStringLiteral("d")).isValid(), value.isValid());
+    }
+
     void gridScrolledToTheEnd_data() { kvtest::addDbKinds(); }
     void gridScrolledToTheEnd()
     {
