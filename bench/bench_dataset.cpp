@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -18,6 +19,33 @@ using namespace kv;
 namespace {
 
 double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Resident memory of the process in MiB.
+double rssMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The first screen of a grid over a dataset.
+double firstScreen(Dataset &ds)
+{
+    QElapsedTimer t;
+    t.start();
+    DatasetModel model(&ds);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1200, 800);
+    view.show();
+    view.scrollToTop();
+    QApplication::processEvents();
+    return ms(t);
+}
 
 void fill(const QString &file, int customers, int lines)
 {
@@ -120,23 +148,33 @@ int main(int argc, char **argv)
     for (const Case &c : {Case{"customer", "select * from customer"}, Case{"cdetails", "select * from cdetails"}}) {
         int rawRows = 0;
         const double raw = rawSelect(file, c.sql, &rawRows);
+        const double rssBefore = rssMiB();
         Dataset ds(*db, QString::fromLatin1(c.name));
         ds.setSql(QString::fromLatin1(c.sql));
         t.restart();
         ds.open();
         ds.last();
         const double openLast = ms(t);
+        const double rss = rssMiB() - rssBefore;
+        const double screen = firstScreen(ds);
+        // What an export does: every field of every row.
         t.restart();
-        DatasetModel model(&ds);
-        QTableView view;
-        view.setModel(&model);
-        view.resize(1200, 800);
-        view.show();
-        view.scrollToTop();
-        QApplication::processEvents();
-        const double firstScreen = ms(t);
-        printf("%-9s %8d rows  raw C %8.1f ms  open+last %8.1f ms (%.2fx)  first grid screen %6.1f ms\n",
-               c.name, ds.recordCount(), raw, openLast, openLast / raw, firstScreen);
+        size_t cells = 0;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            for (int f = 0; f < ds.fieldCount(); ++f)
+                cells += ds.valueAt(r, f).isValid();
+        const double everyField = ms(t);
+        printf("%-9s %8d rows  raw C %8.1f ms  open+last %8.1f ms (%.2fx)  first grid screen %6.1f ms  memory %.0f MiB\n",
+               c.name, ds.recordCount(), raw, openLast, openLast / raw, screen, rss);
+        printf("%-9s every field of every row read %8.1f ms (%zu values)\n", c.name, everyField, cells);
+        // What a list page does: open, and show the grid over the rows read so far.
+        Dataset page(*db, QString::fromLatin1(c.name));
+        page.setSql(QString::fromLatin1(c.sql));
+        t.restart();
+        page.open();
+        const double openScreen = ms(t) + firstScreen(page);
+        printf("%-9s open + first grid screen %6.1f ms (%d rows read, %.3fx of raw C)\n",
+               c.name, openScreen, page.fetchedCount(), openScreen / raw);
     }
 
     Dataset lines1000(*db, QStringLiteral("cdetails"));

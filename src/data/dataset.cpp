@@ -1,12 +1,16 @@
 #include "data/dataset.h"
 
+#include "data/cellstore.h"
 #include "data/schema.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <algorithm>
+#include <limits>
+#include <sqlite3.h>
 
 namespace kv {
 
@@ -50,11 +54,41 @@ FieldType fromMetaType(int id)
     }
 }
 
+// "yyyy-MM-dd HH:mm:ss", the form that dates are stored in on SQLite, read without the
+// general parser; anything else (or an invalid date) returns an invalid QDateTime.
+QDateTime parseStoredDateTime(const QString &t)
+{
+    if (t.size() != 19 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-') || t[10] != QLatin1Char(' ')
+        || t[13] != QLatin1Char(':') || t[16] != QLatin1Char(':'))
+        return {};
+    auto num = [&](int at, int len, bool *ok) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') { *ok = false; return 0; }
+            v = v * 10 + int(c - u'0');
+        }
+        return v;
+    };
+    bool ok = true;
+    const QDate d(num(0, 4, &ok), num(5, 2, &ok), num(8, 2, &ok));
+    const QTime tm(num(11, 2, &ok), num(14, 2, &ok), num(17, 2, &ok));
+    if (!ok || !d.isValid() || !tm.isValid())
+        return {};
+    QDateTime dt(d, tm);
+    // A local time that does not exist (clocks put forward) goes through the general parser.
+    if (!dt.isValid() || dt.time() != tm || dt.date() != d)
+        return {};
+    return dt;
+}
+
 QDateTime parseDateTime(const QString &s)
 {
     QString t = s.trimmed();
     if (t.isEmpty())
         return {};
+    if (QDateTime fast = parseStoredDateTime(t); fast.isValid())
+        return fast;
     QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         dt = QDateTime::fromString(t, Qt::ISODateWithMs);
@@ -188,6 +222,155 @@ QStringList fromTables(const QString &sql)
 }
 
 } // namespace
+
+// ---- rows read from the query ----------------------------------------------------------
+
+// Rows are made in blocks: a block's Row objects are freed together when the last of them is
+// gone (rows of other master rows that wait in the stash keep their block), and the bytes
+// of the values read by one query live in one arena that its blocks share.
+struct Dataset::RowBlock {
+    std::vector<Row> rows; // reserved once, never reallocated
+    std::shared_ptr<cells::Arena> cells;
+};
+
+// The query of an open dataset while rows remain to be read. The first row comes through
+// the Qt query; on SQLite the others are stepped through the C library on the statement of
+// that query, which is what makes reading large results cheap. Qt's driver returns each
+// value by its storage class (integer, real, text, blob), and so do the stored cells.
+class Dataset::Fetcher final : public PendingRead {
+public:
+    Fetcher(const QString &connection, QSqlQuery &&q, int columns, unsigned layout)
+        : connection_(connection), query_(std::move(q)), columns_(columns), layout_(layout), writer_(columns)
+    {
+        const QVariant h = query_->result() ? query_->result()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
+            stmt_ = *static_cast<sqlite3_stmt *const *>(h.constData());
+            if (stmt_ && sqlite3_column_count(stmt_) != columns_)
+                stmt_ = nullptr;
+        }
+    }
+    ~Fetcher() override { end(); }
+
+    // Keeps the statement open after open() returns; the connection finishes it before
+    // running anything else.
+    void holdOpen()
+    {
+        if (active_ && !registered_) {
+            registerPendingRead(connection_, this);
+            registered_ = true;
+        }
+    }
+    bool hasMore() const { return taken_ < buffered_.size() || active_; }
+    bool next(RowPtr *out)
+    {
+        if (taken_ < buffered_.size()) {
+            *out = std::move(buffered_[taken_++]);
+            if (taken_ == buffered_.size()) {
+                buffered_.clear();
+                taken_ = 0;
+            }
+            return true;
+        }
+        return step(out);
+    }
+    void finishRead() override
+    {
+        RowPtr r;
+        while (step(&r))
+            buffered_.push_back(std::move(r));
+    }
+    QString error() const { return error_; }
+
+private:
+    bool step(RowPtr *out)
+    {
+        if (!active_)
+            return false;
+        if (!block_ || block_->rows.size() == block_->rows.capacity()) {
+            // Blocks grow from a few rows to a few thousand, as the result does.
+            block_ = std::make_shared<RowBlock>();
+            block_->rows.reserve(blockRows_);
+            block_->cells = arena_;
+            blockRows_ = std::min<size_t>(blockRows_ * 2, 4096);
+        }
+        const std::uint8_t *raw = nullptr;
+        if (first_ || !stmt_) {
+            first_ = false;
+            if (!query_->next()) {
+                if (query_->lastError().isValid())
+                    error_ = query_->lastError().text();
+                end();
+                return false;
+            }
+            raw = writer_.fromQuery(*query_, *arena_);
+        } else {
+            const int rc = sqlite3_step(stmt_);
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE)
+                    error_ = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+                end();
+                return false;
+            }
+            raw = writer_.fromSqlite(stmt_, *arena_);
+        }
+        block_->rows.emplace_back();
+        Row &row = block_->rows.back();
+        row.raw = raw;
+        row.layout = layout_;
+        *out = RowPtr(block_, &row);
+        return true;
+    }
+    void end()
+    {
+        if (stmt_)
+            sqlite3_reset(stmt_); // ends the read transaction at once
+        stmt_ = nullptr;
+        query_.reset();
+        active_ = false;
+        block_.reset();
+        if (registered_) {
+            unregisterPendingRead(connection_, this);
+            registered_ = false;
+        }
+    }
+
+    QString connection_;
+    std::optional<QSqlQuery> query_;
+    int columns_;
+    unsigned layout_;
+    sqlite3_stmt *stmt_ = nullptr;
+    bool first_ = true;
+    bool active_ = true;
+    bool registered_ = false;
+    cells::RowWriter writer_;
+    std::shared_ptr<cells::Arena> arena_ = std::make_shared<cells::Arena>();
+    std::shared_ptr<RowBlock> block_;
+    size_t blockRows_ = 16;
+    std::vector<RowPtr> buffered_;
+    size_t taken_ = 0;
+    QString error_;
+};
+
+// What a write is about to change, kept until the write (or the caller's transaction that
+// holds it) is settled.
+struct Dataset::Unsettled {
+    struct Saved {
+        RowPtr row;
+        std::vector<QVariant> values, original;
+        RowStatus status = RowStatus::Unchanged;
+    };
+    quint64 generation = 0;            // the rows held when this was taken
+    std::vector<Saved> rows;           // rows with pending changes, and the row being edited
+    std::vector<RowPtr> deleted;
+    std::map<QString, RowSet> stash;
+    RowPtr removed;                    // a row deleted at once, and its place
+    int removedAt = -1;
+    RowPtr editRow;                    // the row in edit or insert state, and that edit
+    DsState state = DsState::Browse;
+    std::vector<QVariant> editBackup;
+    RowStatus editBackupStatus = RowStatus::Unchanged;
+    QVariant lastInsertId;
+};
 
 Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(parent), db_(db)
 {
@@ -336,10 +519,14 @@ void Dataset::masterMoved()
     // Pending changes of the rows of the previous master row wait until they are written.
     const bool pending = !set_.deleted.empty()
         || std::any_of(set_.rows.begin(), set_.rows.end(), [](const RowPtr &r) { return r->status != RowStatus::Unchanged; });
-    if (pending)
+    if (pending) {
+        pullRows(-1, false); // the stash keeps every row of that master row
         stash_[currentMasterKey_] = set_;
+    }
     auto it = stash_.find(key);
     if (it != stash_.end()) {
+        fetcher_.reset();
+        ++rowGeneration_;
         set_ = it->second;
         stash_.erase(it);
         currentMasterKey_ = key;
@@ -426,20 +613,17 @@ bool Dataset::open(DbError *err)
         fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
         fields_.push_back(f);
     }
-    const int queryCols = q->record().count();
-    const int total = int(fields_.size());
-    std::vector<FieldType> types(static_cast<size_t>(queryCols));
-    for (int i = 0; i < queryCols; ++i)
-        types[size_t(i)] = fields_[size_t(i)].type;
+    queryColumns_ = q->record().count();
+    ++rowGeneration_;
     set_ = RowSet{};
-    while (q->next()) {
-        auto row = std::make_shared<Row>();
-        row->layout = layout_;
-        row->values.resize(size_t(total));
-        for (int i = 0; i < queryCols; ++i)
-            row->values[size_t(i)] = normalize(q->value(i), types[size_t(i)]);
-        set_.rows.push_back(std::move(row));
-    }
+    view_.clear();
+    fetcher_ = std::make_unique<Fetcher>(db_.name(), std::move(*q), queryColumns_, layout_);
+    q.reset();
+    // Rows are read in steps where the connection allows it and nothing needs them all.
+    const bool inSteps = db_.allowsPartialReads() && !filter_ && sortSpec_.trimmed().isEmpty();
+    pullRows(inSteps ? kFetchBatch : -1, false);
+    if (fetcher_)
+        fetcher_->holdOpen();
     state_ = DsState::Browse;
     invalidateLookupIndex();
     rebuildView(false);
@@ -507,6 +691,8 @@ void Dataset::close()
     if (state_ == DsState::Inactive)
         return;
     state_ = DsState::Inactive;
+    fetcher_.reset();
+    ++rowGeneration_;
     set_ = RowSet{};
     stash_.clear();
     view_.clear();
@@ -528,9 +714,66 @@ bool Dataset::requery(DbError *err)
     stash.swap(stash_);
     const bool ok = open(err);
     stash_.swap(stash);
-    if (ok && keep > 0 && keep < recordCount())
-        setCurrent(keep);
+    if (ok && keep > 0) {
+        ensureRows(keep + 1);
+        if (keep < int(view_.size()))
+            setCurrent(keep);
+    }
     return ok;
+}
+
+void Dataset::pullRows(int want, bool notify)
+{
+    if (!fetcher_)
+        return;
+    const int first = int(view_.size());
+    RowPtr row;
+    while (want < 0 || int(view_.size()) < want) {
+        if (!fetcher_->next(&row)) {
+            if (!fetcher_->error().isEmpty())
+                lastError_ = {QStringLiteral("无法读取数据集 %1。").arg(name()), fetcher_->error()};
+            fetcher_.reset();
+            break;
+        }
+        set_.rows.push_back(std::move(row));
+        view_.push_back(int(set_.rows.size()) - 1);
+    }
+    if (fetcher_ && !fetcher_->hasMore())
+        fetcher_.reset();
+    const int last = int(view_.size()) - 1;
+    if (last < first)
+        return;
+    invalidateLookupIndex();
+    if (notify)
+        emit rowsFetched(first, last);
+}
+
+int Dataset::recordCount() const
+{
+    ensureRows(-1);
+    return int(view_.size());
+}
+
+bool Dataset::isEmpty() const
+{
+    if (view_.empty())
+        ensureRows(1);
+    return view_.empty();
+}
+
+bool Dataset::canFetchMore() const
+{
+    return fetcher_ && fetcher_->hasMore();
+}
+
+void Dataset::fetchMore(int rows)
+{
+    pullRows(int(view_.size()) + std::max(1, rows));
+}
+
+void Dataset::fetchAll()
+{
+    pullRows(-1);
 }
 
 // ---- fields --------------------------------------------------------------------------
@@ -559,11 +802,12 @@ Dataset::Row *Dataset::currentRow() const
 
 void Dataset::loadBlob(Row &row, int idx) const
 {
-    if (row.blobLoaded.size() < fields_.size())
-        row.blobLoaded.resize(fields_.size(), false);
-    if (row.blobLoaded[size_t(idx)] || row.status == RowStatus::Inserted)
+    materialize(row);
+    if (row.data->blobLoaded.size() < fields_.size())
+        row.data->blobLoaded.resize(fields_.size(), false);
+    if (row.data->blobLoaded[size_t(idx)] || row.status == RowStatus::Inserted)
         return;
-    row.blobLoaded[size_t(idx)] = true;
+    row.data->blobLoaded[size_t(idx)] = true;
     QStringList where;
     QVariantMap params;
     for (int k = 0; k < keyFields_.size(); ++k) {
@@ -572,15 +816,15 @@ void Dataset::loadBlob(Row &row, int idx) const
             return;
         where << QStringLiteral("%1 = :k%2").arg(sql::ident(keyFields_[k])).arg(k);
         params.insert(QStringLiteral("k%1").arg(k),
-                      row.original.empty() ? row.values[size_t(ki)] : row.original[size_t(ki)]);
+                      row.data->original.empty() ? row.data->values[size_t(ki)] : row.data->original[size_t(ki)]);
     }
     const QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                              .arg(sql::ident(fields_[size_t(idx)].name), sql::ident(updateTable_), where.join(QLatin1String(" AND ")));
     if (auto q = db_.exec(text, params); q && q->next()) {
         const QVariant v = normalize(q->value(0), FieldType::Blob);
-        row.values[size_t(idx)] = v;
-        if (!row.original.empty())
-            row.original[size_t(idx)] = v;
+        row.data->values[size_t(idx)] = v;
+        if (!row.data->original.empty())
+            row.data->original[size_t(idx)] = v;
     }
 }
 
@@ -591,7 +835,33 @@ QVariant Dataset::lookupValue(const Row &row, const FieldDef &f) const
     const int ki = fieldIndex(f.lookupKeyField);
     if (ki < 0)
         return {};
-    return f.lookupSource->lookup(f.lookupSourceKey, row.values[size_t(ki)], f.lookupResultField);
+    return f.lookupSource->lookup(f.lookupSourceKey, dataValue(row, ki), f.lookupResultField);
+}
+
+void Dataset::materialize(Row &row) const
+{
+    if (row.data && !row.data->values.empty())
+        return;
+    if (!row.data)
+        row.data = std::make_unique<RowData>();
+    row.data->values.resize(fields_.size());
+    if (!row.raw)
+        return;
+    cells::cellValues(row.raw, queryColumns_, row.data->values.data());
+    for (int i = 0; i < queryColumns_; ++i)
+        row.data->values[size_t(i)] = normalize(row.data->values[size_t(i)], fields_[size_t(i)].type);
+}
+
+QVariant Dataset::dataValue(const Row &row, int idx) const
+{
+    if (row.data && !row.data->values.empty())
+        return row.data->values[size_t(idx)];
+    if (idx < queryColumns_) {
+        if (!cellIndex_)
+            cellIndex_ = std::make_unique<cells::RowIndex>();
+        return normalize(cellIndex_->value(row.raw, queryColumns_, idx, rowGeneration_), fields_[size_t(idx)].type);
+    }
+    return {};
 }
 
 QVariant Dataset::rawValue(const Row &row, int idx) const
@@ -601,12 +871,12 @@ QVariant Dataset::rawValue(const Row &row, int idx) const
     case FieldKind::Data:
         if (f.lazyBlob)
             loadBlob(const_cast<Row &>(row), idx);
-        return row.values[size_t(idx)];
+        return dataValue(row, idx);
     case FieldKind::Calculated:
         if (!row.calcValid) {
             const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
         }
-        return row.values[size_t(idx)];
+        return row.data && !row.data->values.empty() ? row.data->values[size_t(idx)] : QVariant();
     case FieldKind::Lookup:
         return lookupValue(row, f);
     }
@@ -624,6 +894,8 @@ QVariant Dataset::value(const QString &field) const
 
 QVariant Dataset::valueAt(int row, int idx) const
 {
+    if (row >= int(view_.size()))
+        ensureRows(row + 1);
     if (row < 0 || row >= int(view_.size()) || idx < 0 || idx >= int(fields_.size()))
         return {};
     return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx);
@@ -676,18 +948,19 @@ QVariant Dataset::oldValue(const QString &field) const
         return {};
     if ((state_ == DsState::Edit || state_ == DsState::Insert) && !editBackup_.empty() && !activeRow_)
         return editBackup_[size_t(i)];
-    if (!row->original.empty())
-        return row->original[size_t(i)];
-    return row->values[size_t(i)];
+    if (row->data && !row->data->original.empty())
+        return row->data->original[size_t(i)];
+    return dataValue(*row, i);
 }
 
 void Dataset::storeValue(Row &row, int idx, const QVariant &v)
 {
-    row.values[size_t(idx)] = normalize(v, fields_[size_t(idx)].type);
+    materialize(row);
+    row.data->values[size_t(idx)] = normalize(v, fields_[size_t(idx)].type);
     if (fields_[size_t(idx)].lazyBlob) {
-        if (row.blobLoaded.size() < fields_.size())
-            row.blobLoaded.resize(fields_.size(), false);
-        row.blobLoaded[size_t(idx)] = true;
+        if (row.data->blobLoaded.size() < fields_.size())
+            row.data->blobLoaded.resize(fields_.size(), false);
+        row.data->blobLoaded[size_t(idx)] = true;
     }
 }
 
@@ -715,8 +988,9 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         Row *row = currentRow();
         if (!row)
             return;
+        materialize(*row);
         if (f.kind == FieldKind::Calculated)
-            row->values[size_t(i)] = value;
+            row->data->values[size_t(i)] = value;
         else
             storeValue(*row, i, value);
         if (!inCalc_)
@@ -757,6 +1031,7 @@ void Dataset::runCalc(Row &row)
     row.calcValid = true;
     if (!calcRule_ || !rulesEnabled_)
         return;
+    materialize(row);
     Row *savedActive = activeRow_;
     const bool savedInCalc = inCalc_;
     activeRow_ = &row;
@@ -812,6 +1087,7 @@ bool Dataset::last()
 {
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
+    pullRows(-1);
     eof_ = true;
     bof_ = view_.empty();
     setCurrent(int(view_.size()) - 1);
@@ -822,6 +1098,7 @@ bool Dataset::next()
 {
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
+    ensureRows(cur_ + 2);
     if (cur_ + 1 >= int(view_.size())) {
         eof_ = true;
         return false;
@@ -848,6 +1125,8 @@ bool Dataset::prior()
 
 bool Dataset::moveTo(int row)
 {
+    if (isOpen() && row >= int(view_.size()))
+        ensureRows(row + 1);
     if (!isOpen() || row < 0 || row >= int(view_.size()))
         return false;
     if (row == cur_)
@@ -870,7 +1149,12 @@ bool Dataset::locate(const QStringList &fields, const QVariantList &values, bool
             return false;
         idx.push_back(i);
     }
-    for (int r = 0; r < int(view_.size()); ++r) {
+    // Rows not read yet are read on only as far as the search goes.
+    for (int r = 0;; ++r) {
+        if (r >= int(view_.size()))
+            ensureRows(r + kFetchBatch);
+        if (r >= int(view_.size()))
+            break;
         const Row &row = *set_.rows[size_t(view_[size_t(r)])];
         bool match = true;
         for (size_t k = 0; k < idx.size() && match; ++k) {
@@ -905,10 +1189,11 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
     const QString indexName = keyField.toLower();
     auto it = lookupIndex_.find(indexName);
     if (it == lookupIndex_.end()) {
+        ensureRows(-1);
         QHash<QString, int> index;
         index.reserve(int(set_.rows.size()));
         for (int r = int(set_.rows.size()) - 1; r >= 0; --r)
-            index.insert(keyText(set_.rows[size_t(r)]->values[size_t(ki)]), r);
+            index.insert(keyText(dataValue(*set_.rows[size_t(r)], ki)), r);
         it = lookupIndex_.insert(indexName, index);
     }
     const int r = it->value(k, -1);
@@ -920,6 +1205,7 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
 void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
 {
     checkBrowse(nullptr);
+    pullRows(-1, false);
     filter_ = std::move(pred);
     rebuildView(true);
     emit rowsReset();
@@ -934,6 +1220,7 @@ void Dataset::clearFilter()
 void Dataset::setSort(const QString &spec)
 {
     checkBrowse(nullptr);
+    pullRows(-1, false);
     sortSpec_ = spec;
     rebuildView(true);
     emit rowsReset();
@@ -963,11 +1250,17 @@ void Dataset::rebuildView(bool keepCurrent)
             if (i >= 0)
                 keys.emplace_back(i, words.value(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
         }
+        // Each row's sort values are read once, not at every comparison.
+        const size_t nk = keys.size();
+        std::vector<QVariant> sortValues(set_.rows.size() * nk);
+        for (int r : view_)
+            for (size_t k = 0; k < nk; ++k)
+                sortValues[size_t(r) * nk + k] = rawValue(*set_.rows[size_t(r)], keys[k].first);
         std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
-            for (const auto &[i, desc] : keys) {
-                const int c = compareValues(rawValue(*set_.rows[size_t(a)], i), rawValue(*set_.rows[size_t(b)], i));
+            for (size_t k = 0; k < nk; ++k) {
+                const int c = compareValues(sortValues[size_t(a) * nk + k], sortValues[size_t(b) * nk + k]);
                 if (c != 0)
-                    return desc ? c > 0 : c < 0;
+                    return keys[k].second ? c > 0 : c < 0;
             }
             return false;
         });
@@ -991,9 +1284,10 @@ void Dataset::edit()
     Row *row = currentRow();
     if (state_ != DsState::Browse || !row)
         return;
-    if (row->status == RowStatus::Unchanged && row->original.empty())
-        row->original.assign(row->values.begin(), row->values.begin() + dataFieldCount_);
-    editBackup_.assign(row->values.begin(), row->values.end());
+    materialize(*row);
+    if (row->status == RowStatus::Unchanged && row->data->original.empty())
+        row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
+    editBackup_.assign(row->data->values.begin(), row->data->values.end());
     editBackupStatus_ = row->status;
     state_ = DsState::Edit;
     emit stateChanged();
@@ -1006,17 +1300,20 @@ void Dataset::insert()
 
 void Dataset::append()
 {
-    addRow(int(view_.size()));
+    addRow(std::numeric_limits<int>::max());
 }
 
 void Dataset::addRow(int pos)
 {
     if (state_ == DsState::Inactive || !checkBrowse(nullptr))
         return;
+    // Added rows follow every row read, so the rest of the query is read first.
+    pullRows(-1);
     pos = std::clamp(pos, 0, int(view_.size()));
     auto row = std::make_shared<Row>();
     row->layout = layout_;
-    row->values.resize(fields_.size());
+    row->data = std::make_unique<RowData>();
+    row->data->values.resize(fields_.size());
     row->status = RowStatus::Inserted;
     set_.rows.push_back(row);
     view_.insert(view_.begin() + pos, int(set_.rows.size()) - 1);
@@ -1051,25 +1348,36 @@ bool Dataset::post(DbError *err)
         }
     }
     const DsState was = state_;
+    // The row and its edit as they are, to put back if the write fails or the caller's
+    // transaction rolls back (an insert without the autonumber it got).
+    const std::shared_ptr<Unsettled> before = batch_ ? nullptr : unsettled(set_.rows[size_t(view_[size_t(cur_)])]);
     if (was == DsState::Edit && rowp->status == RowStatus::Unchanged) {
         bool changed = false;
         for (int i = 0; i < dataFieldCount_ && !changed; ++i)
-            changed = !sameValue(rowp->values[size_t(i)], rowp->original[size_t(i)]);
+            changed = !sameValue(rowp->data->values[size_t(i)], rowp->data->original[size_t(i)]);
         if (changed)
             rowp->status = RowStatus::Modified;
     }
     if (!batch_ && rowp->status != RowStatus::Unchanged) {
         RowPtr row = set_.rows[size_t(view_[size_t(cur_)])];
-        Transaction tx(db_);
+        const bool nested = Transaction::isOpen(db_);
         DbError e;
-        if (!writeRow(row, false, &e) || !tx.commit()) {
+        bool ok = false;
+        {
+            Transaction tx(db_);
+            ok = tx.ok() && writeRow(row, false, &e) && tx.commit();
+        }
+        if (!ok) {
+            restoreRows(*before);
             lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
             if (err)
                 *err = lastError_;
             return false; // stays in edit state with the user's values
         }
-        rowp->original.assign(rowp->values.begin(), rowp->values.begin() + dataFieldCount_);
+        rowp->data->original.assign(rowp->data->values.begin(), rowp->data->values.begin() + dataFieldCount_);
         rowp->status = RowStatus::Unchanged;
+        if (nested)
+            keepUntilSettled(before, false);
     }
     state_ = DsState::Browse;
     editBackup_.clear();
@@ -1097,7 +1405,7 @@ void Dataset::cancel()
     if (state_ == DsState::Edit) {
         Row *row = currentRow();
         if (row && !editBackup_.empty()) {
-            row->values = editBackup_;
+            row->data->values = editBackup_;
             row->status = editBackupStatus_;
         }
         state_ = DsState::Browse;
@@ -1121,17 +1429,29 @@ bool Dataset::remove(DbError *err)
     const int pos = cur_;
     const int rowIndex = view_[size_t(pos)];
     RowPtr row = set_.rows[size_t(rowIndex)];
+    materialize(*row);
     if (row->status != RowStatus::Inserted) {
-        if (row->original.empty())
-            row->original.assign(row->values.begin(), row->values.begin() + dataFieldCount_);
+        if (row->data->original.empty())
+            row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
         if (!batch_) {
-            Transaction tx(db_);
+            const bool nested = Transaction::isOpen(db_);
             DbError e;
-            if (!writeRow(row, true, &e) || !tx.commit()) {
+            bool ok = false;
+            {
+                Transaction tx(db_);
+                ok = tx.ok() && writeRow(row, true, &e) && tx.commit();
+            }
+            if (!ok) {
                 lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
                 if (err)
                     *err = lastError_;
                 return false;
+            }
+            if (nested) { // back in its place if the caller's transaction rolls back
+                auto before = unsettled(row);
+                before->removed = row;
+                before->removedAt = rowIndex;
+                keepUntilSettled(std::move(before), false);
             }
         } else {
             set_.deleted.push_back(row);
@@ -1143,6 +1463,7 @@ bool Dataset::remove(DbError *err)
         if (v > rowIndex) --v;
     invalidateLookupIndex();
     emit rowRemoved(pos);
+    ensureRows(pos + 1); // the row that followed becomes current, also when not read yet
     setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
     return true;
 }
@@ -1185,7 +1506,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         for (int i = 0; i < dataFieldCount_; ++i) {
             if (!inTable(i) || fields_[size_t(i)].lazyBlob || fields_[size_t(i)].type == FieldType::Blob)
                 continue;
-            const QVariant &o = row->original[size_t(i)];
+            const QVariant &o = row->data->original[size_t(i)];
             const QString col = sql::ident(fields_[size_t(i)].name);
             const bool isKey = keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive);
             if (!o.isValid() || o.isNull()) {
@@ -1220,7 +1541,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         for (int i = 0; i < dataFieldCount_; ++i) {
             if (!inTable(i))
                 continue;
-            const QVariant &v = row->values[size_t(i)];
+            const QVariant &v = row->data->values[size_t(i)];
             if (!v.isValid() || v.isNull())
                 continue;
             cols << sql::ident(fields_[size_t(i)].name);
@@ -1241,9 +1562,9 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         }
         QStringList sets;
         for (int i = 0; i < dataFieldCount_; ++i) {
-            if (!inTable(i) || sameValue(row->values[size_t(i)], row->original[size_t(i)]))
+            if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
                 continue;
-            QVariant v = row->values[size_t(i)];
+            QVariant v = row->data->values[size_t(i)];
             if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
                 v = false; // yes/no columns hold no nulls
             sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
@@ -1270,10 +1591,10 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 const int fi = fieldIndex(rec.fieldName(c));
                 if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
                     continue;
-                row->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
+                row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
             }
             if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
-                lastInsertId_ = row->values[size_t(fieldIndex(autoCol))];
+                lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
         }
         return true;
     }
@@ -1307,7 +1628,7 @@ void Dataset::markWritten(RowSet &set)
     for (const RowPtr &r : set.rows) {
         if (r->status == RowStatus::Unchanged)
             continue;
-        r->original.assign(r->values.begin(), r->values.begin() + dataFieldCount_);
+        r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
         r->status = RowStatus::Unchanged;
     }
 }
@@ -1316,20 +1637,15 @@ bool Dataset::updateBatch(DbError *err)
 {
     if (!isOpen())
         return true;
+    if (!hasPendingChanges())
+        return true;
+    // What is pending now (an edit in progress included), to put back if the write fails or
+    // the caller's transaction rolls back.
+    const std::shared_ptr<Unsettled> before = unsettled();
     if (!checkBrowse(err))
         return false;
     if (!hasPendingChanges())
         return true;
-    // Autonumbers and other values written into rows are restored if the batch fails.
-    std::vector<std::pair<RowPtr, std::vector<QVariant>>> before;
-    auto remember = [&](RowSet &s) {
-        for (const RowPtr &r : s.rows)
-            if (r->status == RowStatus::Inserted)
-                before.emplace_back(r, r->values);
-    };
-    remember(set_);
-    for (auto &[k, s] : stash_)
-        remember(s);
 
     DbError e;
     bool ok = false;
@@ -1343,80 +1659,147 @@ bool Dataset::updateBatch(DbError *err)
         ok = ok && tx.commit();
     }
     if (!ok) {
-        for (auto &[r, vals] : before)
-            r->values = vals;
+        putBack(*before);
         lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
         if (err)
             *err = lastError_;
         return false;
     }
-    if (nested) // rows inserted through a view are read again once the save is committed
-        keepUntilSettled(before, viewDef_ && !before.empty());
+    // Rows inserted through a view come back with their keys only when read again.
+    const bool reread = viewDef_ && std::any_of(before->rows.cbegin(), before->rows.cend(), [](const Unsettled::Saved &s) {
+        return s.status == RowStatus::Inserted;
+    });
     markWritten(set_);
     for (auto &[k, s] : stash_)
         markWritten(s);
     stash_.clear();
     invalidateLookupIndex();
-    // Rows inserted through a view come back with their keys only when read again.
-    if (viewDef_ && !before.empty() && !nested)
+    if (nested)
+        keepUntilSettled(before, reread);
+    else if (reread)
         return requery(err);
     emit rowsReset();
     return true;
 }
 
-void Dataset::keepUntilSettled(const std::vector<std::pair<RowPtr, std::vector<QVariant>>> &inserted,
-                               bool requeryOnCommit)
+// ---- writes inside a caller's transaction ----------------------------------------------
+
+std::shared_ptr<Dataset::Unsettled> Dataset::unsettled(const RowPtr &only) const
 {
-    // What the rows were before they were marked written.
-    struct Saved {
-        RowPtr row;
-        std::vector<QVariant> values, original;
-        RowStatus status;
+    auto u = std::make_shared<Unsettled>();
+    u->generation = rowGeneration_;
+    auto save = [&u](const RowPtr &r) {
+        if (r->data)
+            u->rows.push_back({r, r->data->values, r->data->original, r->status});
+        else
+            u->rows.push_back({r, {}, {}, r->status});
     };
-    auto saved = std::make_shared<std::vector<Saved>>();
-    auto remember = [&](const RowSet &s) {
-        for (const RowPtr &r : s.rows)
-            if (r->status != RowStatus::Unchanged)
-                saved->push_back({r, r->values, r->original, r->status});
-    };
-    remember(set_);
-    for (const auto &[k, s] : stash_)
-        remember(s);
-    // Inserted rows go back without the autonumbers that the rolled-back insert gave them.
-    for (Saved &s : *saved)
-        for (const auto &[r, vals] : inserted)
-            if (r == s.row)
-                s.values = vals;
-    auto deleted = std::make_shared<std::vector<RowPtr>>(set_.deleted);
-    auto stash = std::make_shared<std::map<QString, RowSet>>(stash_);
-    const unsigned layout = layout_;
+    const Row *current = currentRow();
+    const bool editing = (state_ == DsState::Edit || state_ == DsState::Insert) && current;
+    if (only) {
+        save(only);
+    } else {
+        // Rows not read yet are unchanged: only the rows held can be pending.
+        auto keep = [&](const RowSet &s) {
+            for (const RowPtr &r : s.rows)
+                if (r->status != RowStatus::Unchanged || (editing && r.get() == current))
+                    save(r);
+        };
+        keep(set_);
+        for (const auto &[k, s] : stash_)
+            keep(s);
+        u->deleted = set_.deleted;
+        u->stash = stash_;
+    }
+    if (editing) {
+        u->editRow = set_.rows[size_t(view_[size_t(cur_)])];
+        u->state = state_;
+        u->editBackup = editBackup_;
+        u->editBackupStatus = editBackupStatus_;
+    }
+    u->lastInsertId = lastInsertId_;
+    return u;
+}
+
+void Dataset::restoreRows(const Unsettled &u)
+{
+    for (const Unsettled::Saved &s : u.rows) {
+        if (s.row->data) {
+            s.row->data->values = s.values;
+            s.row->data->original = s.original;
+        }
+        s.row->status = s.status;
+        s.row->calcValid = false;
+    }
+    lastInsertId_ = u.lastInsertId;
+}
+
+bool Dataset::putBack(const Unsettled &u)
+{
+    // Rows read again meanwhile are the database's: nothing of the old rows is shown.
+    if (!isOpen() || rowGeneration_ != u.generation)
+        return false;
+    restoreRows(u);
+    for (const RowPtr &r : u.deleted)
+        if (std::find(set_.deleted.cbegin(), set_.deleted.cend(), r) == set_.deleted.cend())
+            set_.deleted.push_back(r);
+    for (const auto &[k, s] : u.stash) {
+        if (k == currentMasterKey_)
+            continue;
+        auto [it, added] = stash_.try_emplace(k, s);
+        if (!added) // stashed again meanwhile: those rows are newer, the deletes still count
+            for (const RowPtr &r : s.deleted)
+                if (std::find(it->second.deleted.cbegin(), it->second.deleted.cend(), r) == it->second.deleted.cend())
+                    it->second.deleted.push_back(r);
+    }
+    bool reshow = false;
+    if (u.removed && std::find(set_.rows.cbegin(), set_.rows.cend(), u.removed) == set_.rows.cend()) {
+        set_.rows.insert(set_.rows.begin() + std::clamp(u.removedAt, 0, int(set_.rows.size())), u.removed);
+        reshow = true;
+    }
+    bool stateBack = false;
+    if (u.editRow && state_ == DsState::Browse) {
+        if (currentRow() == u.editRow.get()) {
+            state_ = u.state;
+            editBackup_ = u.editBackup;
+            editBackupStatus_ = u.editBackupStatus;
+            stateBack = true;
+        } else if (u.state == DsState::Edit && u.editRow->status == RowStatus::Unchanged && u.editRow->data) {
+            // Moved on meanwhile: the edit stays, as posted.
+            const RowData &d = *u.editRow->data;
+            for (int i = 0; i < dataFieldCount_ && size_t(i) < d.original.size(); ++i)
+                if (!sameValue(d.values[size_t(i)], d.original[size_t(i)])) {
+                    u.editRow->status = RowStatus::Modified;
+                    break;
+                }
+        }
+    }
+    invalidateLookupIndex();
+    if (reshow)
+        rebuildView(true);
+    emit rowsReset();
+    if (stateBack)
+        emit stateChanged();
+    return true;
+}
+
+void Dataset::keepUntilSettled(std::shared_ptr<Unsettled> u, bool requeryOnCommit)
+{
     QPointer<Dataset> self(this);
-    Transaction::whenSettled(db_, [=](bool committed) {
+    Transaction::whenSettled(db_, [self, u = std::move(u), requeryOnCommit](bool committed) {
         if (!self)
             return;
         if (committed) {
-            if (requeryOnCommit)
+            if (requeryOnCommit && self->isOpen())
                 self->requery();
             return;
         }
-        if (self->layout_ != layout || !self->isOpen())
-            return; // reopened meanwhile: nothing of the old rows is shown any more
-        for (const Saved &s : *saved) {
-            s.row->values = s.values;
-            s.row->original = s.original;
-            s.row->status = s.status;
-            s.row->calcValid = false;
-        }
-        for (const RowPtr &r : *deleted)
-            self->set_.deleted.push_back(r);
-        for (const auto &[k, s] : *stash)
-            if (k != self->currentMasterKey_)
-                self->stash_[k] = s;
-        self->lastError_ = {updateErrorText(), QStringLiteral("保存未完成，修改仍保留。")};
-        self->invalidateLookupIndex();
-        emit self->rowsReset();
+        if (self->putBack(*u))
+            self->lastError_ = {updateErrorText(), QStringLiteral("保存未完成，修改仍保留。")};
     });
 }
+
+// ---- row tokens ------------------------------------------------------------------------
 
 Dataset::RowToken Dataset::rowToken() const
 {
@@ -1452,8 +1835,12 @@ QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
     const int i = fieldIndex(field);
     if (i < 0 || i >= dataFieldCount_ || !hasRow(token))
         return {};
-    const Row *target = static_cast<const Row *>(token.get());
-    return size_t(i) < target->values.size() ? target->values[size_t(i)] : QVariant();
+    const Row &target = *static_cast<const Row *>(token.get());
+    if (target.data && !target.data->values.empty())
+        return size_t(i) < target.data->values.size() ? target.data->values[size_t(i)] : QVariant();
+    // As read; decoded here, not through the index of the row read last, since a row that
+    // is no longer held may be gone from memory when the token is dropped.
+    return i < queryColumns_ ? normalize(cells::cellValue(target.raw, queryColumns_, i), fields_[size_t(i)].type) : QVariant();
 }
 
 void Dataset::cancelBatch()
@@ -1463,19 +1850,21 @@ void Dataset::cancelBatch()
     if (state_ == DsState::Edit || state_ == DsState::Insert)
         cancel();
     stash_.clear();
+    if (!set_.deleted.empty())
+        pullRows(-1, false); // deleted rows come back after every other row
     std::vector<RowPtr> kept;
     for (const RowPtr &r : set_.rows) {
         if (r->status == RowStatus::Inserted)
             continue;
         if (r->status == RowStatus::Modified) {
-            std::copy(r->original.begin(), r->original.end(), r->values.begin());
+            std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
             r->status = RowStatus::Unchanged;
         }
         r->calcValid = false;
         kept.push_back(r);
     }
     for (const RowPtr &r : set_.deleted) {
-        std::copy(r->original.begin(), r->original.end(), r->values.begin());
+        std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
         r->status = RowStatus::Unchanged;
         kept.push_back(r);
     }
@@ -1485,52 +1874,6 @@ void Dataset::cancelBatch()
     rebuildView(true);
     emit rowsReset();
     setCurrent(cur_);
-}
-
-Dataset::PendingState Dataset::pendingState() const
-{
-    PendingState s;
-    const auto keep = [&s](const RowSet &set) {
-        for (const auto *list : {&set.rows, &set.deleted})
-            for (const RowPtr &r : *list)
-                s.saved.push_back({r, r->values, r->original, r->status});
-    };
-    keep(set_);
-    for (const auto &[key, set] : stash_)
-        keep(set);
-    s.rows = set_.rows;
-    s.deleted = set_.deleted;
-    s.stash = stash_;
-    s.masterKey = currentMasterKey_;
-    s.state = state_;
-    s.editBackup = editBackup_;
-    s.editBackupStatus = editBackupStatus_;
-    s.lastInsertId = lastInsertId_;
-    return s;
-}
-
-bool Dataset::restorePending(const PendingState &s)
-{
-    if (set_.rows != s.rows || currentMasterKey_ != s.masterKey)
-        return false;
-    for (const PendingState::Saved &x : s.saved) {
-        x.row->values = x.values;
-        x.row->original = x.original;
-        x.row->status = x.status;
-        x.row->calcValid = false;
-    }
-    set_.deleted = s.deleted;
-    stash_ = s.stash;
-    const bool stateMoved = state_ != s.state;
-    state_ = s.state;
-    editBackup_ = s.editBackup;
-    editBackupStatus_ = s.editBackupStatus;
-    lastInsertId_ = s.lastInsertId;
-    invalidateLookupIndex();
-    if (stateMoved)
-        emit stateChanged();
-    emit rowsReset();
-    return true;
 }
 
 bool Dataset::hasPendingChanges() const

@@ -6,7 +6,7 @@
 //   Dataset ds(db, "adodtstCommodity");
 //   ds.setSql("select * from commodity where bianhao=:bianhao");
 //   ds.setParam("bianhao", key);              // values are always bound, never pasted
-//   ds.open();                                // reads all rows (blobs on demand)
+//   ds.open();                                // reads the first rows (blobs on demand)
 //   ds.setValue("qtyctn", 12);                // edit state; store, calc fields, change rule
 //   ds.post();                                // batch mode: kept in memory
 //   ds.updateBatch(&err);                     // one transaction; conflicts fail the batch
@@ -16,12 +16,25 @@
 // rule runs. A value that a change rule sets starts the same sequence for its own field, so
 // rules chain. Values set by the calculated-fields rule run no change rules.
 //
+// Reading. open() runs the query and reads its first rows; the others are read as the
+// current row, a grid or a caller reaches them. recordCount(), last(), lookups, sort and
+// filter read all of them. Rows read in steps are the rows that the query gave when it was
+// opened: before anything else runs on the connection, the rest is read into memory. Values
+// are kept as the database gave them and converted to the field's type when read.
+//
 // Writes. Batch-optimistic datasets (setBatch(true)) keep inserts, updates and deletes in
 // memory until updateBatch() writes them all in one transaction; cancelBatch() drops them.
 // Immediate datasets write each posted or deleted row at once. An update or delete names its
 // row by the table's key and checks that the row still holds the values it was read with;
 // a row that another user changed or deleted meanwhile fails the whole batch, the
 // transaction rolls back and the user's edits stay in memory.
+//
+// A save that writes several datasets in one transaction of its own (Transaction) needs
+// nothing more: a batch written or a row posted or deleted at once inside that transaction
+// counts as written, and if the transaction rolls back the dataset is put back as it was
+// before that write — the rows pending again with the user's values and without the
+// autonumbers that the rolled-back inserts gave them, deleted rows deleted again, an
+// unposted edit in edit again — so the next save writes everything.
 #include "data/db.h"
 
 #include <QDate>
@@ -32,6 +45,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +55,7 @@
 namespace kv {
 
 namespace schema { struct Table; struct View; }
+namespace cells { class RowIndex; }
 
 enum class FieldKind { Data, Calculated, Lookup };
 enum class FieldType { Unknown, String, Integer, Double, Bool, Date, DateTime, Blob };
@@ -62,7 +77,7 @@ struct FieldDef {
 };
 
 enum class DsState { Inactive, Browse, Edit, Insert };
-enum class RowStatus { Unchanged, Modified, Inserted };
+enum class RowStatus : std::uint8_t { Unchanged, Modified, Inserted };
 
 class Dataset;
 
@@ -166,8 +181,14 @@ public:
     QVariant valueAt(int row, int fieldIdx) const;
 
     // ---- navigation -------------------------------------------------------------------
-    int recordCount() const { return int(view_.size()); }
-    bool isEmpty() const { return view_.empty(); }
+    int recordCount() const;   // every row of the query (reads the rows not read yet)
+    bool isEmpty() const;
+    // Rows read so far, in the order of the visible rows; more rows follow while canFetchMore().
+    int fetchedCount() const { return int(view_.size()); }
+    bool canFetchMore() const;
+    void fetchMore(int rows = kFetchBatch);
+    void fetchAll();
+    static constexpr int kFetchBatch = 256;
     int recNo() const { return cur_; } // 0-based; -1 when empty
     bool first();
     bool last();
@@ -201,14 +222,6 @@ public:
     bool hasPendingChanges() const;
     // Rows changed since the last write, for callers that must write satellites.
     RowStatus rowStatus() const;
-    // A save that writes several datasets inside one transaction of its own takes the
-    // pending state of each before it writes, and puts it back when that transaction rolls
-    // back after this dataset's own write went through: the rows stay pending with the
-    // user's values (an unposted edit stays in edit), so nothing is lost and the next save
-    // writes them again. False when the rows were read again meanwhile.
-    class PendingState;
-    PendingState pendingState() const;
-    bool restorePending(const PendingState &state);
     // Autonumber of the current row after it was written (also kept in the field itself).
     QVariant lastInsertId() const { return lastInsertId_; }
     // Suspends change rules and calculated fields (bulk loads by code).
@@ -234,6 +247,7 @@ signals:
     void opened();
     void closed();
     void rowsReset();                         // rows re-read, filtered or sorted
+    void rowsFetched(int first, int last);    // rows read on, appended to the visible rows
     void rowChanged(int row);                 // values of a visible row changed
     void rowInserted(int row);
     void rowRemoved(int row);
@@ -241,21 +255,39 @@ signals:
     void stateChanged();
 
 private:
-    struct Row {
+    struct RowData {
         std::vector<QVariant> values;      // data fields, then calculated and lookup slots
         std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
+        std::vector<char> blobLoaded;      // per lazy blob field
+    };
+    struct Row {
+        const std::uint8_t *raw = nullptr; // the query's values as read (null for added rows)
+        // Values as QVariants: made when the row is edited, computed or added (see
+        // materialize()); until then the row holds only what was read.
+        std::unique_ptr<RowData> data;
         RowStatus status = RowStatus::Unchanged;
-        std::vector<bool> blobLoaded;      // per lazy blob field
         bool calcValid = false;            // calculated fields computed for these values
-        unsigned layout = 0;               // the field layout the values follow
+        unsigned layout = 0;               // the columns (layout_) that the values follow
     };
     using RowPtr = std::shared_ptr<Row>;
+    struct RowBlock;
+    class Fetcher;
     struct RowSet {
         std::vector<RowPtr> rows;
         std::vector<RowPtr> deleted;
     };
 
     void buildFields(const class QSqlRecord &rec);
+    void pullRows(int want, bool notify = true); // reads on until `want` visible rows (-1: all)
+    // Makes at least `want` rows visible when the query has them (-1: all), reading whole
+    // batches so that stepping row by row does not notify grids row by row.
+    void ensureRows(int want) const
+    {
+        if (fetcher_ && (want < 0 || int(view_.size()) < want))
+            const_cast<Dataset *>(this)->pullRows(want < 0 ? -1 : (want + kFetchBatch - 1) / kFetchBatch * kFetchBatch);
+    }
+    void materialize(Row &row) const;            // values of a row that holds only what was read
+    QVariant dataValue(const Row &row, int fieldIdx) const; // a data field as stored, no blob read
     void applyFieldProps(FieldDef &f);
     void rebuildView(bool keepCurrent);
     void addRow(int pos);
@@ -266,10 +298,15 @@ private:
     bool writeRow(const RowPtr &row, bool isDelete, DbError *err);
     bool writeAll(RowSet &set, DbError *err);
     void markWritten(RowSet &set);
-    // The batch written inside an outer transaction is marked written at once and put back
-    // as it was when that transaction rolls back.
-    void keepUntilSettled(const std::vector<std::pair<RowPtr, std::vector<QVariant>>> &inserted,
-                          bool requeryOnCommit);
+    // What a write is about to change, so that it can be put back: the pending rows (all of
+    // them, or only `only`), the deleted rows, the stash and an edit in progress.
+    struct Unsettled;
+    std::shared_ptr<Unsettled> unsettled(const RowPtr &only = {}) const;
+    void restoreRows(const Unsettled &u);
+    bool putBack(const Unsettled &u);
+    // A write inside a caller's transaction is marked written at once and put back when that
+    // transaction rolls back; a view's rows are read again when it commits.
+    void keepUntilSettled(std::shared_ptr<Unsettled> u, bool requeryOnCommit);
     QVariant rawValue(const Row &row, int fieldIdx) const;
     void loadBlob(Row &row, int fieldIdx) const;
     QVariant lookupValue(const Row &row, const FieldDef &f) const;
@@ -295,8 +332,13 @@ private:
 
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;
+    int queryColumns_ = 0;                       // columns of the query (stored in Row::raw)
     unsigned layout_ = 0;                        // changes whenever the columns read change
     QStringList layoutColumns_;
+    // Changes whenever the rows held are replaced (open, close, the rows of another master
+    // row), so rows read earlier may be freed.
+    quint64 rowGeneration_ = 0;
+    mutable std::unique_ptr<cells::RowIndex> cellIndex_;
     QHash<QString, int> fieldIndex_;            // lower-case name → index
     std::vector<FieldDef> extraFields_;          // declared calculated and lookup fields
     QHash<QString, QString> formats_, captions_;
@@ -316,6 +358,7 @@ private:
     std::map<QString, RowSet> stash_;            // pending detail changes of other master rows
 
     RowSet set_;
+    std::unique_ptr<Fetcher> fetcher_;          // rows of the query not read yet
     std::vector<int> view_;                      // visible rows: indexes into set_.rows
     std::function<bool(const Dataset &, int)> filter_;
     QString sortSpec_;
@@ -331,24 +374,6 @@ private:
     mutable QHash<QString, QHash<QString, int>> lookupIndex_;
 
     friend class DatasetModel;
-};
-
-class Dataset::PendingState {
-    friend class Dataset;
-    struct Saved {
-        RowPtr row;
-        std::vector<QVariant> values, original;
-        RowStatus status = RowStatus::Unchanged;
-    };
-    std::vector<Saved> saved;
-    std::vector<RowPtr> rows;                  // the rows held, to tell a re-read apart
-    std::vector<RowPtr> deleted;
-    std::map<QString, RowSet> stash;
-    QString masterKey;
-    DsState state = DsState::Inactive;
-    std::vector<QVariant> editBackup;
-    RowStatus editBackupStatus = RowStatus::Unchanged;
-    QVariant lastInsertId;
 };
 
 // Thrown by a beforePost rule to refuse a post; the message is shown to the user.

@@ -7,6 +7,7 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
     connect(ds, &Dataset::rowsReset, this, [this] {
         beginResetModel();
         rebuildColumns();
+        rows_ = ds_ ? ds_->fetchedCount() : 0;
         endResetModel();
     });
     connect(ds, &Dataset::rowChanged, this, [this](int row) {
@@ -15,13 +16,21 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
     });
     connect(ds, &Dataset::rowInserted, this, [this](int row) {
         beginInsertRows({}, row, row);
+        ++rows_;
         endInsertRows();
     });
     connect(ds, &Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
+        --rows_;
         endRemoveRows();
     });
+    connect(ds, &Dataset::rowsFetched, this, [this](int first, int last) {
+        beginInsertRows({}, first, last);
+        rows_ += last - first + 1;
+        endInsertRows();
+    });
     rebuildColumns();
+    rows_ = ds ? ds->fetchedCount() : 0;
 }
 
 void DatasetModel::setColumns(const QStringList &fields)
@@ -30,6 +39,7 @@ void DatasetModel::setColumns(const QStringList &fields)
     columns_ = fields;
     explicitColumns_ = !fields.isEmpty();
     rebuildColumns();
+    rows_ = ds_ ? ds_->fetchedCount() : 0;
     endResetModel();
 }
 
@@ -49,7 +59,7 @@ int DatasetModel::fieldOf(int column) const
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !ds_ ? 0 : ds_->recordCount();
+    return parent.isValid() || !ds_ ? 0 : rows_;
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -134,6 +144,17 @@ void DatasetModel::sort(int column, Qt::SortOrder order)
     if (!ds_ || f < 0)
         return;
     ds_->setSort(ds_->fieldDef(f).name + (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString()));
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && ds_ && ds_->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && ds_)
+        ds_->fetchMore(); // the rows come through rowsFetched
 }
 
 double DatasetModel::columnSum(const QString &field) const

@@ -2,6 +2,10 @@
 // A table model over a dataset for QTableView grids: one column per visible field, display
 // formats applied, edits go through the dataset's field rules, the view's current row follows
 // the dataset's current row.
+//
+// The model shows the rows that the dataset has read so far (rowCount()) and reads on as the
+// view scrolls towards the end (canFetchMore()/fetchMore(), as Qt's views ask). Code that
+// needs every row asks the dataset (recordCount(), fetchAll()), not rowCount().
 #include "data/dataset.h"
 
 #include <QAbstractTableModel>
@@ -27,6 +31,8 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // Sum of a numeric column over the visible rows (grid footers).
     double columnSum(const QString &field) const;
@@ -40,6 +46,7 @@ private:
     bool explicitColumns_ = false;
     std::vector<int> fieldIdx_;
     bool editable_ = true;
+    int rows_ = 0; // rows shown; changes only between the begin/end notifications
 };
 
 } // namespace kv

@@ -24,6 +24,42 @@ QString installFolder()
     return QDir::currentPath();
 }
 
+static QHash<QString, QList<PendingRead *>> &pendingReads()
+{
+    static QHash<QString, QList<PendingRead *>> reads;
+    return reads;
+}
+
+void registerPendingRead(const QString &connection, PendingRead *read)
+{
+    pendingReads()[connection].append(read);
+}
+
+void unregisterPendingRead(const QString &connection, PendingRead *read)
+{
+    auto &reads = pendingReads();
+    auto it = reads.find(connection);
+    if (it == reads.end())
+        return;
+    it->removeAll(read);
+    if (it->isEmpty())
+        reads.erase(it);
+}
+
+// Lets every pending read of the connection finish before something else uses it.
+static void settlePendingReads(const QString &connection)
+{
+    auto &reads = pendingReads();
+    if (reads.isEmpty())
+        return;
+    auto it = reads.constFind(connection);
+    if (it == reads.constEnd())
+        return;
+    const QList<PendingRead *> list = *it; // each one unregisters itself
+    for (PendingRead *r : list)
+        r->finishRead();
+}
+
 static DbError makeError(const QString &message, const QSqlError &e)
 {
     QString cause = e.text().trimmed();
@@ -47,6 +83,7 @@ std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbErr
                     QStringLiteral("permission denied")};
         return std::nullopt;
     }
+    settlePendingReads(name);
     QSqlDatabase::removeDatabase(name);
     QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     q.setDatabaseName(fi.absoluteFilePath());
@@ -65,7 +102,11 @@ std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbErr
     // A file that is not a database fails here rather than at the first real query.
     DbError e;
     for (const char *pragma : {"PRAGMA foreign_keys=OFF", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (!db.exec(QString::fromLatin1(pragma), {}, &e)) {
+        auto q = db.exec(QString::fromLatin1(pragma), {}, &e);
+        // journal_mode answers with the mode in force (a file on a read-only medium keeps its own).
+        if (q && q->isSelect() && q->next() && q->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            db.wal_ = true;
+        if (!q) {
             if (err)
                 *err = {QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(file),
                                                                     QStringLiteral("文件已损坏或不是数据库文件。")),
@@ -79,6 +120,7 @@ std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbErr
 
 std::optional<Db> Db::openServer(const QString &name, const ServerSettings &s, DbError *err)
 {
+    settlePendingReads(name);
     QSqlDatabase::removeDatabase(name);
     QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     q.setHostName(s.host);
@@ -132,10 +174,17 @@ std::optional<Db> Db::openBusiness(const QString &name, DbError *err)
     return openSqlite(name, QDir(folder).filePath(QStringLiteral("dat/business.db")), err);
 }
 
+QSqlDatabase Db::qdb() const
+{
+    settlePendingReads(name_);
+    return QSqlDatabase::database(name_, false);
+}
+
 void Db::close()
 {
     if (name_.isEmpty())
         return;
+    settlePendingReads(name_);
     {
         QSqlDatabase q = QSqlDatabase::database(name_, false);
         if (q.isOpen())

@@ -35,6 +35,18 @@ struct DbError {
     bool isSet() const { return !message.isEmpty(); }
 };
 
+// A read that a dataset keeps open to fetch its rows as they are needed. Before anything
+// else runs on the same connection, every pending read of that connection finishes (reads
+// its remaining rows into memory), so the connection never holds an old snapshot while it
+// writes or reads again, and a result never sees the connection's own later changes.
+class PendingRead {
+public:
+    virtual ~PendingRead() = default;
+    virtual void finishRead() = 0;
+};
+void registerPendingRead(const QString &connection, PendingRead *read);
+void unregisterPendingRead(const QString &connection, PendingRead *read);
+
 class Db {
 public:
     Db() = default;
@@ -53,7 +65,11 @@ public:
     int kind() const { return kind_; }
     bool isSqlite() const { return kind_ == 1; }
     bool isServer() const { return kind_ == 3; }
-    QSqlDatabase qdb() const { return QSqlDatabase::database(name_, false); }
+    // The Qt connection. Pending reads of this connection finish first.
+    QSqlDatabase qdb() const;
+    // True when a query's rows may be read in steps while other connections write: an
+    // SQLite file in WAL mode, where an open read neither blocks nor is blocked by writers.
+    bool allowsPartialReads() const { return kind_ == 1 && wal_; }
     QString location() const { return location_; } // file path or host:port/database
     void close();
 
@@ -76,6 +92,7 @@ private:
     QString name_;
     int kind_ = 0;
     QString location_;
+    bool wal_ = false;
     mutable DbError lastError_;
 };
 

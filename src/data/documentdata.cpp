@@ -94,11 +94,6 @@ bool TdtmdlDocument::saveDocument(DbError *err)
     Dataset *header = dataset(QStringLiteral("adodtstDocument"));
     Dataset *lines = dataset(QStringLiteral("adodtstDetails"));
     Dataset *cost = dataset(QStringLiteral("adodtstCost"));
-    std::vector<std::pair<Dataset *, Dataset::PendingState>> before;
-    for (Dataset *d : {header, lines, cost})
-        if (d->isOpen())
-            before.emplace_back(d, d->pendingState());
-
     DbError e;
     bool ok = false;
     {
@@ -124,9 +119,8 @@ bool TdtmdlDocument::saveDocument(DbError *err)
         }
     }
     if (!ok) {
-        // The transaction rolled back: what was written inside it is pending again.
-        for (auto &[d, state] : before)
-            d->restorePending(state);
+        // The transaction rolled back: the datasets put back what they wrote inside it, so
+        // the edits are pending again.
         if (e.message.isEmpty())
             e.message = Dataset::updateErrorText();
         if (err)

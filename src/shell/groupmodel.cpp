@@ -133,6 +133,14 @@ void GroupModel::build(Node *parent, const std::vector<int> &rows, int level)
 
 void GroupModel::rebuild()
 {
+    if (fetching_)
+        return;
+    if (source_) {
+        fetching_ = true;
+        while (source_->canFetchMore({}))
+            source_->fetchMore({});
+        fetching_ = false;
+    }
     beginResetModel();
     root_ = std::make_unique<Node>();
     leafOfRow_.clear();

@@ -10,7 +10,8 @@
 //   g.setGroupColumns({1, 2});   // by column 1, then by column 2 inside each group
 //
 // The columns are the source's columns. The model follows the source: a reset, a changed
-// value, an inserted or removed row regroups it.
+// value, an inserted or removed row regroups it. A source that reads its rows as a view
+// scrolls (canFetchMore) is read to the end first, so that groups count and sum every row.
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <memory>
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<Node> root_;
     std::vector<Node *> leafOfRow_; // source row → its data row node
     QList<QMetaObject::Connection> connections_;
+    bool fetching_ = false; // reading the source to its end: one regroup afterwards
 };
 
 } // namespace kv

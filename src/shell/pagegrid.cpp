@@ -32,6 +32,32 @@ namespace kv {
 static const char kFieldMime[] = "application/x-korvalis-field";
 static const char kGroupMime[] = "application/x-korvalis-group";
 
+namespace {
+
+// A model that reads its rows as a view scrolls (a dataset's) reads the rest, so that a
+// selection over "every row" covers the rows not shown yet.
+void fetchAllRows(QAbstractItemModel *m)
+{
+    if (auto *dm = qobject_cast<DatasetModel *>(m); dm && dm->dataset())
+        dm->dataset()->fetchAll();
+    while (m && m->canFetchMore({}))
+        m->fetchMore({});
+}
+
+// The grid shows the rows read so far; selecting all (command or Ctrl+A) means every row of
+// the page, so the rest is read first.
+class GridView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void selectAll() override
+    {
+        fetchAllRows(model());
+        QTableView::selectAll();
+    }
+};
+
+} // namespace
+
 static QString settingsKey(const QString &grid, const QString &field)
 {
     return QStringLiteral("grids/%1/%2").arg(grid, field);
@@ -84,6 +110,7 @@ void invertRowSelection(QAbstractItemView *view)
 {
     QAbstractItemModel *m = view ? view->model() : nullptr;
     QItemSelectionModel *sel = view ? view->selectionModel() : nullptr;
+    fetchAllRows(m);
     if (!m || !sel || m->rowCount() == 0 || m->columnCount() == 0)
         return;
     const QModelIndex focused = sel->currentIndex();
@@ -236,7 +263,7 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     views_ = new QStackedWidget(this);
     lay->addWidget(views_, 1);
 
-    view_ = new QTableView(views_);
+    view_ = new GridView(views_);
     view_->setObjectName(name + QStringLiteral("View"));
     view_->setAccessibleName(name);
     view_->setModel(model_);
@@ -497,6 +524,7 @@ void PageGrid::collapseAll() { tree_->collapseAll(); }
 void PageGrid::selectAll()
 {
     QAbstractItemView *v = activeView();
+    fetchAllRows(v->model());
     if (v->model()->rowCount() > 0 && v->model()->columnCount() > 0)
         v->selectionModel()->select(selectableRows(v->model()), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }

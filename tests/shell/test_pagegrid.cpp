@@ -1,6 +1,7 @@
 // The page grid: selection commands, footers with sums in statistics mode, and column
 // widths that outlive the grid.
 #include "data/dataset.h"
+#include "data/datasetmodel.h"
 #include "shell/pagegrid.h"
 #include "support/testdb.h"
 
@@ -60,6 +61,44 @@ private slots:
         PageGrid again(QStringLiteral("gridT"), &ds);
         again.setColumns({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount")});
         QCOMPARE(again.view()->columnWidth(1), 177);
+    }
+
+    // A long list shows its first rows at once; selecting all still selects every row.
+    void selectAllOfALongList_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("command") << 0;
+        QTest::newRow("ctrl+a") << 1;
+        QTest::newRow("invert") << 2;
+    }
+    void selectAllOfALongList()
+    {
+        QFETCH(int, how);
+        const int rows = 3 * Dataset::kFetchBatch;
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(db.exec(QStringLiteral("create table t (id integer primary key, name text)")));
+        QVERIFY(db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < :k) "
+                                       "insert into t select i, 'row ' || i from n"), {{QStringLiteral("k"), rows}}));
+        Dataset ds(db);
+        ds.setSql(QStringLiteral("select id, name from t order by id"));
+        QVERIFY(ds.open());
+        PageGrid g(QStringLiteral("gridLong"), &ds);
+        g.resize(500, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QVERIFY(g.model()->rowCount() < rows);
+        if (how == 0) {
+            g.selectAll();
+        } else if (how == 1) {
+            g.view()->setFocus();
+            QTest::keyClick(g.view(), Qt::Key_A, Qt::ControlModifier);
+        } else {
+            g.view()->selectRow(0);
+            g.invertSelection();
+        }
+        QCOMPARE(g.model()->rowCount(), rows);
+        QCOMPARE(g.selectedRows().size(), how == 2 ? rows - 1 : rows);
+        QCOMPARE(g.selectedRows().last(), rows - 1);
     }
 };
 
