@@ -1780,6 +1780,11 @@ bool Dataset::putBack(const Unsettled &u)
     emit rowsReset();
     if (stateBack)
         emit stateChanged();
+    if (reshow && state_ == DsState::Browse) { // the row deleted at once is current again
+        const auto at = std::find_if(view_.cbegin(), view_.cend(), [&](int r) { return set_.rows[size_t(r)] == u.removed; });
+        if (at != view_.cend())
+            setCurrent(int(at - view_.cbegin()));
+    }
     return true;
 }
 

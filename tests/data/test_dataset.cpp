@@ -354,6 +354,60 @@ private slots:
         QVERIFY(ds.remove());
         QVERIFY(ds.updateBatch());
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sample")).toInt(), 0);
+        // Inside a caller's save the new row takes its key once that save commits.
+        ds.append();
+        ds.setValue(QStringLiteral("bianhao"), QStringLiteral("YP-2"));
+        {
+            Transaction outer(db);
+            QVERIFY(ds.updateBatch());
+        }
+        QVERIFY(ds.hasPendingChanges());
+        QVERIFY(ds.isNull(QStringLiteral("id")));
+        {
+            Transaction outer(db);
+            QVERIFY(ds.updateBatch());
+            QVERIFY(outer.commit());
+        }
+        QVERIFY(ds.locate(QStringLiteral("bianhao"), QStringLiteral("YP-2")));
+        QCOMPARE(ds.value(QStringLiteral("id")).toLongLong(), db.scalar(QStringLiteral("SELECT id FROM sample")).toLongLong());
+        QVERIFY(!ds.hasPendingChanges());
+    }
+
+    // A caller's save that rolls back leaves the lines kept for another master row pending
+    // again, and the current master's deletes deleted again.
+    void callersRollbackKeepsOtherMastersLines_data() { kvtest::addDbKinds(); }
+    void callersRollbackKeepsOtherMastersLines()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        Dataset head(db, QStringLiteral("head"));
+        head.setSql(QStringLiteral("select * from t_head order by code"));
+        auto det = lines(db, QStringLiteral("where code=:code"));
+        det->setMaster(&head, {QStringLiteral("code")});
+        QVERIFY(head.open());
+        QVERIFY(det->open());
+        det->setValue(QStringLiteral("qty"), 11); // A1's bolt, kept while B2 is current
+        QVERIFY(head.next());
+        QVERIFY(det->remove());                   // B2's screw
+        {
+            Transaction outer(db);
+            QVERIFY(det->updateBatch());
+            QVERIFY(!det->hasPendingChanges());
+        }
+        QCOMPARE(count(db, QStringLiteral("qty=11")), 0);
+        QCOMPARE(count(db), 3);
+        QVERIFY(det->hasPendingChanges());
+        QCOMPARE(det->recordCount(), 0);
+        QVERIFY(head.first());
+        QCOMPARE(det->num(QStringLiteral("qty")), 11.0);
+        {
+            Transaction outer(db);
+            QVERIFY(det->updateBatch());
+            QVERIFY(outer.commit());
+        }
+        QCOMPARE(count(db, QStringLiteral("qty=11")), 1);
+        QCOMPARE(count(db, QStringLiteral("code='B2'")), 0);
+        QVERIFY(!det->hasPendingChanges());
     }
 
     void filterSortLocate()

@@ -105,6 +105,9 @@ std::unique_ptr<Dataset> lines(const Db &db, const QString &where = {})
 // SQLite reads a large result in steps; the server's result is read whole.
 bool readsInSteps(const Db &db) { return db.allowsPartialReads(); }
 
+// What the user changed before a save: batch datasets first, then immediate ones.
+enum Change { EditInProgress, PostedEdit, BatchDelete, NewRow, ImmediateEdit, ImmediateInsert, ImmediateDelete };
+
 } // namespace
 
 class TestDatasetReading : public QObject {
@@ -381,6 +384,93 @@ private slots:
         QCOMPARE(det->str(QStringLiteral("code")), lineCode(701));
         QVERIFY(det->updateBatch());
         QCOMPARE(db.scalar(QStringLiteral("SELECT qty FROM t_line WHERE code = :c"), {{"c", lineCode(1)}}).toInt(), 111);
+    }
+
+    // A save of the caller's that writes inside its own transaction and then rolls back
+    // leaves the dataset exactly as before that save (changes pending, an edit in progress
+    // in edit, a new row without the autonumber it got, a row deleted at once back), also
+    // while the dataset is partly read; the same save committed writes it once.
+    void rolledBackSaveLeavesChangesPending_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("change");
+        const std::pair<const char *, Change> changes[] = {
+            {"edit in progress", EditInProgress}, {"posted edit", PostedEdit}, {"delete", BatchDelete},
+            {"new row", NewRow}, {"immediate edit", ImmediateEdit}, {"immediate insert", ImmediateInsert},
+            {"immediate delete", ImmediateDelete}};
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const auto &[name, change] : changes)
+                QTest::addRow("%s %s", kind, name) << QString::fromLatin1(kind) << int(change);
+    }
+    void rolledBackSaveLeavesChangesPending()
+    {
+        KVTEST_DB(db);
+        QFETCH(int, change);
+        createLines(db);
+        const bool batch = change < ImmediateEdit;
+        auto ds = lines(db);
+        ds->setBatch(batch);
+        QVERIFY(ds->open());
+        QCOMPARE(ds->canFetchMore(), readsInSteps(db));
+        QVERIFY(ds->moveTo(100));
+        switch (change) {
+        case EditInProgress:
+        case ImmediateEdit:
+            ds->setValue(QStringLiteral("qty"), -5);
+            break;
+        case PostedEdit:
+            ds->setValue(QStringLiteral("qty"), -5);
+            QVERIFY(ds->first());
+            break;
+        case BatchDelete:
+            QVERIFY(ds->remove());
+            break;
+        case NewRow:
+        case ImmediateInsert:
+            ds->append();
+            ds->setValue(QStringLiteral("code"), QStringLiteral("NEW"));
+            break;
+        }
+        auto look = [&] {
+            return QStringList{QString::number(int(ds->state())), QString::number(ds->recNo()),
+                               QString::number(ds->hasPendingChanges()), QString::number(ds->canFetchMore()),
+                               ds->str(QStringLiteral("code")), ds->str(QStringLiteral("qty")),
+                               QString::number(ds->isNull(QStringLiteral("id")))};
+        };
+        const QStringList before = look();
+        auto save = [&](bool commit) {
+            Transaction outer(db);
+            const bool wrote = batch ? ds->updateBatch() : change == ImmediateDelete ? ds->remove() : ds->post();
+            QVERIFY(wrote);
+            QVERIFY(!ds->hasPendingChanges());
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code) VALUES ('OTHER')")));
+            if (commit)
+                QVERIFY(outer.commit());
+        };
+        auto stored = [&](const QString &where) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_line WHERE ") + where).toInt(); };
+        const bool adds = change == NewRow || change == ImmediateInsert;
+        const bool deletes = change == BatchDelete || change == ImmediateDelete;
+        // What the committed save leaves in the table: a row of these, or none.
+        const QString written = adds ? QStringLiteral("code = 'NEW'")
+                              : deletes ? QStringLiteral("code = 'L0101'") : QStringLiteral("code = 'L0101' AND qty = -5");
+
+        save(false);
+        QCOMPARE(stored(QStringLiteral("code = 'L0101' AND qty = 101")), 1);
+        QCOMPARE(stored(QStringLiteral("code IN ('NEW', 'OTHER')")), 0);
+        QCOMPARE(look(), before);
+        // The rows not read yet are read as before.
+        const int held = kLines + adds - (change == BatchDelete);
+        QCOMPARE(ds->recordCount(), held);
+        QCOMPARE(ds->valueAt(held - 1, ds->fieldIndex(QStringLiteral("code"))).toString(), adds ? QStringLiteral("NEW") : lineCode(kLines));
+
+        save(true);
+        QVERIFY(!ds->hasPendingChanges());
+        QCOMPARE(stored(QStringLiteral("code = 'OTHER'")), 1);
+        QCOMPARE(stored(written), deletes ? 0 : 1);
+        QCOMPARE(stored(QStringLiteral("1=1")), kLines + 1 + adds - deletes);
+        if (adds)
+            QCOMPARE(ds->value(QStringLiteral("id")).toLongLong(),
+                     db.scalar(QStringLiteral("SELECT id FROM t_line WHERE code = 'NEW'")).toLongLong());
     }
 
     void blobsOfLateRows_data() { kvtest::addDbKinds(); }
