@@ -63,13 +63,15 @@ private slots:
         QCOMPARE(again.view()->columnWidth(1), 177);
     }
 
-    // A long list shows its first rows at once; selecting all still selects every row.
+    // A long list shows its first rows at once; selecting all still selects every row, and
+    // grouping groups every row.
     void selectAllOfALongList_data()
     {
         QTest::addColumn<int>("how");
         QTest::newRow("command") << 0;
         QTest::newRow("ctrl+a") << 1;
         QTest::newRow("invert") << 2;
+        QTest::newRow("grouped") << 3;
     }
     void selectAllOfALongList()
     {
@@ -80,7 +82,7 @@ private slots:
         QVERIFY(db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < :k) "
                                        "insert into t select i, 'row ' || i from n"), {{QStringLiteral("k"), rows}}));
         Dataset ds(db);
-        ds.setSql(QStringLiteral("select id, name from t order by id"));
+        ds.setSql(QStringLiteral("select id, name, id % 3 as grp from t order by id"));
         QVERIFY(ds.open());
         PageGrid g(QStringLiteral("gridLong"), &ds);
         g.resize(500, 300);
@@ -92,9 +94,14 @@ private slots:
         } else if (how == 1) {
             g.view()->setFocus();
             QTest::keyClick(g.view(), Qt::Key_A, Qt::ControlModifier);
-        } else {
+        } else if (how == 2) {
             g.view()->selectRow(0);
             g.invertSelection();
+        } else {
+            g.setStatisticsMode(true);
+            g.setGroupFields({QStringLiteral("grp")});
+            QVERIFY(g.isGrouped());
+            g.selectAll();
         }
         QCOMPARE(g.model()->rowCount(), rows);
         QCOMPARE(g.selectedRows().size(), how == 2 ? rows - 1 : rows);
