@@ -267,6 +267,18 @@ QVariant Db::scalar(const QString &text, const QVariantMap &params, DbError *err
     return {};
 }
 
+std::optional<QVariantMap> Db::firstRow(const QString &text, const QVariantMap &params, DbError *err) const
+{
+    auto q = exec(text, params, err);
+    if (!q || !q->next())
+        return std::nullopt;
+    QVariantMap row;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        row.insert(rec.fieldName(i).toLower(), q->value(i));
+    return row;
+}
+
 bool Db::transaction() const { return qdb().transaction(); }
 bool Db::commit() const { return qdb().commit(); }
 bool Db::rollback() const { return qdb().rollback(); }

@@ -79,6 +79,9 @@ public:
                                   DbError *err = nullptr) const;
     // First column of the first row, or an invalid QVariant.
     QVariant scalar(const QString &sql, const QVariantMap &params = {}, DbError *err = nullptr) const;
+    // The first row, column names in lower case; nullopt when there is none or the query fails.
+    std::optional<QVariantMap> firstRow(const QString &sql, const QVariantMap &params = {},
+                                        DbError *err = nullptr) const;
     bool transaction() const;
     bool commit() const;
     bool rollback() const;

@@ -10,17 +10,6 @@ namespace kv::rules {
 
 namespace {
 
-std::optional<QVariantMap> firstRow(const Db &db, const QString &sql, const QVariantMap &params)
-{
-    auto q = db.exec(sql, params);
-    if (!q || !q->next())
-        return std::nullopt;
-    QVariantMap row;
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        row.insert(rec.fieldName(i).toLower(), q->value(i));
-    return row;
-}
 
 bool isPurchaseSide(int kind)
 {
@@ -50,10 +39,23 @@ std::optional<CustomerItemNumbers> customerItemNumbers(const Db &db, bool fromCo
                          " where a.cust_id=:c and b.gsitem=:g order by a.sdate desc")
         : QStringLiteral("select b.khitem,b.gcitem from price a inner join pricelst b on a.pricelist_id=b.pricelist_id"
                          " where a.cust_id=:c and b.gsitem=:g order by a.wdate desc");
-    const auto row = firstRow(db, sql + sql::limit(1), {{"c", custId.trimmed()}, {"g", gsitem.trimmed()}});
+    const auto row = db.firstRow(sql + sql::limit(1), {{"c", custId.trimmed()}, {"g", gsitem.trimmed()}});
     if (!row)
         return std::nullopt;
     return CustomerItemNumbers{row->value("khitem").toString().trimmed(), row->value("gcitem").toString().trimmed()};
+}
+
+bool applyFieldCopies(Dataset &line, const QList<FieldCopy> &copies)
+{
+    for (const FieldCopy &c : copies) {
+        if (!line.hasField(c.field)) {
+            if (c.optional)
+                continue;
+            return false;
+        }
+        line.setValue(c.field, c.value);
+    }
+    return true;
 }
 
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
@@ -65,25 +67,17 @@ bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
     const Db &db = line.db();
     CatalogueSource src;
     src.headerOrderId = headerOrderId;
-    const auto commodity = firstRow(db, QStringLiteral("select * from commodity where bianhao=:g"), {{"g", g}});
+    const auto commodity = db.firstRow(QStringLiteral("select * from commodity where bianhao=:g"), {{"g", g}});
     bool ok = true;
     if (commodity) {
         src.commodity = *commodity;
         if (isPurchaseSide(kind) && !partnerId.trimmed().isEmpty()) {
-            const auto own = firstRow(db, QStringLiteral("select unitprice from othersupplier where supplier_id=:s and gsitem=:g"),
+            const auto own = db.firstRow(QStringLiteral("select unitprice from othersupplier where supplier_id=:s and gsitem=:g"),
                                       {{"s", partnerId.trimmed()}, {"g", g}});
             if (own)
                 src.supplierPrice = own->value("unitprice").toDouble();
         }
-        for (const FieldCopy &c : catalogueFill(kind, src)) {
-            if (!line.hasField(c.field)) {
-                if (c.optional)
-                    continue;
-                ok = false; // a required field is missing: the values taken so far stay
-                break;
-            }
-            line.setValue(c.field, c.value);
-        }
+        ok = applyFieldCopies(line, catalogueFill(kind, src));
     }
     if (isQuotationKind(kind)) {
         const LineUnits u = quotationLineUnits(src.commodity.value("metric").toString());

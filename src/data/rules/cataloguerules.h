@@ -16,6 +16,11 @@ namespace kv::rules {
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
                            const QString &headerOrderId, const RuleContext &ctx);
 
+// Sets the copied values on the current row of `line` in order. A field the line lacks is
+// skipped when optional; a required one stops the copy (the values taken so far stay) and
+// the result is false.
+bool applyFieldCopies(Dataset &line, const QList<FieldCopy> &copies);
+
 // The customer's own item numbers of the latest earlier quotation (or contract) line of the
 // item; empty texts when none.
 struct CustomerItemNumbers { QString khitem, gcitem; };

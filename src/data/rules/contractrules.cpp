@@ -89,7 +89,22 @@ PriceParams priceParams(const Dataset &h, const QString &commissionField)
     return p;
 }
 
+void setForecastRates(Dataset &header, const RuleContext &ctx)
+{
+    const QString cur = header.str("curency");
+    const QDate delivery = header.date("delivery");
+    std::optional<ForecastRates> month;
+    if (ctx.forecast && delivery.isValid())
+        month = ctx.forecast(delivery.year(), delivery.month());
+    const auto own = ctx.currency ? ctx.currency(cur) : std::nullopt;
+    const auto cny = ctx.currency ? ctx.currency(QStringLiteral("CNY")) : std::nullopt;
+    const ForecastResult r = forecastRates(cur, month, own, cny);
+    rio::setIf(header, "yjrate", r.yjrate);
+    rio::setIf(header, "yjusdrate", r.yjusdrate);
+}
+
 // ---- quotation lines ----------------------------------------------------------------------
+
 void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
 {
     rio::declare(lines, {"meas", "gross", "net", "meas1", "yjghamt", "tax", "fob", "freight", "fee",
@@ -374,16 +389,7 @@ void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleConte
         rio::calc(d, F("实际盈亏合计"), e.profitActual);
     });
     auto changeContractRate = [ctx, input](Dataset &d) {
-        const QString cur = d.str("curency");
-        const QDate delivery = d.date("delivery");
-        std::optional<ForecastRates> month;
-        if (ctx.forecast && delivery.isValid())
-            month = ctx.forecast(delivery.year(), delivery.month());
-        const auto own = ctx.currency ? ctx.currency(cur) : std::nullopt;
-        const auto cny = ctx.currency ? ctx.currency(QStringLiteral("CNY")) : std::nullopt;
-        const ForecastResult r = forecastRates(cur, month, own, cny);
-        rio::setIf(d, "yjrate", r.yjrate);
-        rio::setIf(d, "yjusdrate", r.yjusdrate);
+        setForecastRates(d, ctx);
         const ContractEstimateInput in = input(d);
         const ContractCosts c = contractCosts(in, contractEstimate(in));
         for (const auto &[field, u] : {std::pair{"cost", c.cost}, {"yccost", c.yccost}})

@@ -12,6 +12,10 @@ namespace kv::rules {
 // "commission" on contracts.
 PriceParams priceParams(const Dataset &header, const QString &commissionField);
 
+// The forecast rates of a quotation or contract header: its currency's rates for the month
+// of its delivery date into yjrate and yjusdrate (a rate without a value keeps the field).
+void setForecastRates(Dataset &header, const RuleContext &ctx);
+
 // Quotation and inquiry lines (adodtstPricelst).
 void installQuotationLineRules(Dataset &lines, const RuleContext &ctx);
 // Contract lines of every kind (adodtstCdetails).

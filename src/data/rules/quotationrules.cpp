@@ -67,16 +67,7 @@ void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleCont
             lines->setFieldFormat("unitprice", fmt);
     });
     rio::onChanges(header, {"delivery", "curency"}, [ctx](Dataset &d) {
-        const QString cur = d.str("curency");
-        const QDate delivery = d.date("delivery");
-        std::optional<ForecastRates> month;
-        if (ctx.forecast && delivery.isValid())
-            month = ctx.forecast(delivery.year(), delivery.month());
-        const auto own = ctx.currency ? ctx.currency(cur) : std::nullopt;
-        const auto cny = ctx.currency ? ctx.currency(QStringLiteral("CNY")) : std::nullopt;
-        const ForecastResult r = forecastRates(cur, month, own, cny);
-        rio::setIf(d, "yjrate", r.yjrate);
-        rio::setIf(d, "yjusdrate", r.yjusdrate);
+        setForecastRates(d, ctx);
         const QuotationEstimateInput in = estimateInput(d);
         const FieldUpdate u = quotationForecastCost(quotationEstimate(in), in.yjamt, in.tax,
                                                     foreignCosts(in.frtrmb, in.frtcurency, in.othrmb, in.othcurency));

@@ -2,6 +2,7 @@
 
 #include "data/db.h"
 #include "data/globals.h"
+#include "data/rules/cataloguerules.h"
 #include "data/rules/sample.h"
 #include "data/rules/utils.h"
 
@@ -12,18 +13,6 @@ namespace kv::rules {
 
 namespace {
 
-// The first row of a query, column names in lower case; nullopt when there is none.
-std::optional<QVariantMap> firstRow(const Db &db, const QString &sql, const QVariantMap &params)
-{
-    auto q = db.exec(sql, params);
-    if (!q || !q->next())
-        return std::nullopt;
-    QVariantMap row;
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        row.insert(rec.fieldName(i).toLower(), q->value(i));
-    return row;
-}
 
 void departOfSalesman(Dataset &d, const RuleContext &ctx)
 {
@@ -72,21 +61,14 @@ void installSampleLineRules(Dataset &lines, const RuleContext &ctx)
             return;
         const QString g = d.str("gsitem");
         const Db &db = d.db();
-        if (const auto commodity = firstRow(db, "select * from commodity where bianhao=:g", {{"g", g}})) {
+        if (const auto commodity = db.firstRow("select * from commodity where bianhao=:g", {{"g", g}})) {
             std::optional<QString> supplierGcitem;
             const QString supplier = d.master() ? d.master()->str("supplier_id") : QString();
             if (!supplier.isEmpty())
-                if (const auto own = firstRow(db, "select gcitem from othersupplier where supplier_id=:s and gsitem=:g",
+                if (const auto own = db.firstRow("select gcitem from othersupplier where supplier_id=:s and gsitem=:g",
                                               {{"s", supplier}, {"g", g}}))
                     supplierGcitem = own->value("gcitem").toString();
-            for (const FieldCopy &c : sampleLineFill(*commodity, supplierGcitem)) {
-                if (!d.hasField(c.field)) {
-                    if (c.optional)
-                        continue;
-                    break; // a line without this column takes nothing further
-                }
-                d.setValue(c.field, c.value);
-            }
+            applyFieldCopies(d, sampleLineFill(*commodity, supplierGcitem));
         }
         if (!ctx.pending)
             return;
