@@ -290,6 +290,32 @@ private slots:
         QCOMPARE(purchase->grid()->footerText(u("cost")), QString());
     }
 
+    // The business-progress page: stocking and shipping progress of each export contract from
+    // its purchase contracts and shipping lines, and the cost estimate from the stocked amount
+    // and inland fees against the contract amount net of commission.
+    void businessProgress_data() { kvtest::addDbKinds(); }
+    void businessProgress()
+    {
+        KVLISTS_FIXTURE(f);
+        QVERIFY(shelltest::exec(f->db, u("update contract set commission=2, gnfee=30 where cntr_id=:k"), {{u("k"), u("CK1'")}}));
+        QVERIFY(liststest::insert(f->db, u("contract"), {{u("cntr_id"), u("GH1-A")}, {u("cntr_type"), u("购货合同")}, {u("wxht"), u("CK1'")}}));
+        QVERIFY(liststest::insert(f->db, u("cdetails"), {{u("cntr_id"), u("GH1-A")}, {u("quantity"), 5.0}, {u("amount"), 12.0}}));
+        QVERIFY(liststest::insert(f->db, u("document"), {{u("invoice_id"), u("FP1-A")}, {u("shipment"), QDate(2026, 3, 1)}}));
+        QVERIFY(liststest::insert(f->db, u("details"), {{u("invoice_id"), u("FP1-A")}, {u("order_id"), u("CK1'")}, {u("quantity"), 4.0}, {u("amount"), 10.0}}));
+        GenericListPage *p = f->page(u("业务进程"));
+        p->load(context(u("业务进程"), ScopeAll, false));
+        Dataset *ds = p->dataset();
+        QVERIFY(ds->locate(u("出口合同"), u("CK1'")));
+        QCOMPARE(ds->num(u("备货进度")), 50.0);
+        QCOMPARE(ds->num(u("出货进度")), 40.0);
+        // (12 + 30) / (25 - 2 % of 25) = 42 / 24.5
+        QCOMPARE(ds->num(u("成本测算")), 1.71);
+        // A contract without purchases or shipments has no progress yet.
+        QVERIFY(ds->locate(u("出口合同"), u("CK2")));
+        QCOMPARE(ds->num(u("备货进度")), 0.0);
+        QVERIFY(ds->isNull(u("备货金额")));
+    }
+
     // Columns by the page's price right and the person's display flags.
     void columnsByRights_data()
     {
