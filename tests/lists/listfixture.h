@@ -40,15 +40,7 @@ inline const QList<Record> &records()
     return r;
 }
 
-inline bool insert(const kv::Db &db, const QString &table, const QVariantMap &values)
-{
-    QStringList cols, marks;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        cols << it.key();
-        marks << u(":") + it.key();
-    }
-    return shelltest::exec(db, u("insert into %1 (%2) values (%3)").arg(table, cols.join(u(",")), marks.join(u(","))), values);
-}
+using kvtest::insert;
 
 // One keyed table of a page: prefix, key column, date column and fixed values.
 struct PageTable {
