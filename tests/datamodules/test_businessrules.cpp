@@ -8,6 +8,7 @@
 #include "data/rules/quotation.h"
 #include "data/rules/utils.h"
 #include "data/schema.h"
+#include "support/modules.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -118,23 +119,18 @@ struct Fixture {
 
 std::optional<Fixture> makeFixture(const Db &db, QString *why, const std::function<void(const Db &)> &before = {})
 {
-    DbError err;
-    if (!schema::createDatabase(db, &err, QStringLiteral("test-password"))) {
-        *why = err.message + QLatin1Char(' ') + err.cause;
-        return std::nullopt;
-    }
     Fixture f;
-    if (!fillFixture(db, &f.ids)) {
-        *why = QStringLiteral("fixture");
+    auto fill = [&](const Db &d) {
+        if (!fillFixture(d, &f.ids))
+            return false;
+        if (before)
+            before(d);
+        return true;
+    };
+    auto modules = kvtest::createModules(db, fill, why, false);
+    if (!modules)
         return std::nullopt;
-    }
-    if (before)
-        before(db);
-    f.m = std::make_unique<TdtmdlBusiness>();
-    if (!f.m->DataModuleCreate(db, &err)) {
-        *why = err.message + QLatin1Char(' ') + err.cause;
-        return std::nullopt;
-    }
+    f.m = std::move(modules->business);
     return f;
 }
 

@@ -4,6 +4,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/schema.h"
+#include "support/modules.h"
 #include "support/testdb.h"
 
 #include <QTemporaryDir>
@@ -13,15 +14,7 @@ using namespace kv;
 
 namespace {
 
-struct Modules {
-    std::unique_ptr<TdtmdlBusiness> business;
-    std::unique_ptr<TdtmdlDocument> document;
-    DataModule *module(const QString &name) const
-    {
-        return name == QLatin1String("TdtmdlBusiness") ? static_cast<DataModule *>(business.get())
-                                                       : static_cast<DataModule *>(document.get());
-    }
-};
+using kvtest::Modules;
 
 using kvtest::insert;
 
@@ -80,32 +73,10 @@ bool fillFixture(const Db &db)
     return true;
 }
 
-// A seeded database with the fixture and both modules created on it.
-std::optional<Modules> createModules(const Db &db, QString *why)
-{
-    DbError err;
-    if (!schema::createDatabase(db, &err, QStringLiteral("test-password"))) {
-        *why = err.message + QLatin1Char(' ') + err.cause;
-        return std::nullopt;
-    }
-    if (!fillFixture(db)) {
-        *why = QStringLiteral("fixture");
-        return std::nullopt;
-    }
-    Modules m;
-    m.business = std::make_unique<TdtmdlBusiness>();
-    m.document = std::make_unique<TdtmdlDocument>();
-    if (!m.business->DataModuleCreate(db, &err) || !m.document->DataModuleCreate(db, &err)) {
-        *why = err.message + QLatin1Char(' ') + err.cause;
-        return std::nullopt;
-    }
-    return m;
-}
-
 #define KVTEST_MODULES(var)                                  \
     KVTEST_DB(db);                                           \
     QString why_;                                            \
-    auto var##_opt = createModules(db, &why_);               \
+    auto var##_opt = kvtest::createModules(db, fillFixture, &why_);               \
     QVERIFY2(var##_opt, qPrintable(why_));                   \
     Modules &var = *var##_opt
 

@@ -7,6 +7,7 @@
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "data/schema.h"
+#include "support/modules.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -71,32 +72,7 @@ bool fillFixture(const Db &db)
     return true;
 }
 
-struct Modules {
-    std::unique_ptr<TdtmdlBusiness> business;
-    std::unique_ptr<TdtmdlDocument> document;
-    Dataset *ds(const char *name) const { return document->dataset(QString::fromLatin1(name)); }
-};
-
-std::optional<Modules> createModules(const Db &db, QString *why)
-{
-    DbError err;
-    if (!schema::createDatabase(db, &err, QStringLiteral("test-password"))) {
-        *why = err.message + QLatin1Char(' ') + err.cause;
-        return std::nullopt;
-    }
-    if (!fillFixture(db)) {
-        *why = QStringLiteral("fixture");
-        return std::nullopt;
-    }
-    Modules m;
-    m.business = std::make_unique<TdtmdlBusiness>();
-    m.document = std::make_unique<TdtmdlDocument>();
-    if (!m.business->DataModuleCreate(db, &err) || !m.document->DataModuleCreate(db, &err)) {
-        *why = err.message + QLatin1Char(' ') + err.cause;
-        return std::nullopt;
-    }
-    return m;
-}
+using kvtest::Modules;
 
 // The editor's load: header, lines and cost sheet of one document, by its bound key.
 bool loadDocument(TdtmdlDocument &m, const QString &invoice)
@@ -133,7 +109,7 @@ void addKindsAndPages()
 #define KVTEST_MODULES(var)                    \
     KVTEST_DB(db);                             \
     QString why_;                              \
-    auto var##_opt = createModules(db, &why_); \
+    auto var##_opt = kvtest::createModules(db, fillFixture, &why_); \
     QVERIFY2(var##_opt, qPrintable(why_));     \
     Modules &var = *var##_opt
 
