@@ -364,7 +364,7 @@ rules::RuleContext DataModule::ruleContext() const
     // The latest price of the item for the customer among its quotations, export contracts,
     // proforma invoices and shipments; undated prices count as the oldest.
     ctx.latestPrice = [db](const QString &custId, const QString &gsitem) {
-        return LatestPriceFromDocuments(db, custId, gsitem);
+        return LatestPrice(db, custId, gsitem);
     };
     ctx.partner = [row](const QString &id) -> std::optional<rules::PartnerContact> {
         auto r = row(QStringLiteral("select address, tel, fax, zip, contactor, state, specialterms from customer"

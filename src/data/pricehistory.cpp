@@ -75,14 +75,6 @@ bool CalculateAvgPrice(const Db &db, DbError *err)
 
 std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem, DbError *err)
 {
-    return firstPrice(db.scalar(t("select unitprice from avgprice where gsitem=:g and cust_id=:c and unitprice is not null"
-                                  " order by case when wdate is null then 1 else 0 end, wdate desc, id desc")
-                                    + sql::limit(1),
-                                {{t("g"), gsitem.trimmed()}, {t("c"), custId.trimmed()}}, err));
-}
-
-std::optional<double> LatestPriceFromDocuments(const Db &db, const QString &custId, const QString &gsitem, DbError *err)
-{
     QVariantMap p = historyParams();
     p.insert(t("c"), custId.trimmed());
     p.insert(t("g"), gsitem.trimmed());

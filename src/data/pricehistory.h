@@ -5,7 +5,7 @@
 // shipping documents (category "出运", the shipment date and the line's customer item number).
 //
 // The history grids read it from this session's table `avgprice`; the latest price of one
-// customer and item is read from the same sources with the same order, so both always agree.
+// customer and item is read from the same select without building the table.
 #include <QString>
 #include <optional>
 
@@ -19,15 +19,11 @@ struct DbError;
 // `err` says why.
 bool CalculateAvgPrice(const Db &db, DbError *err = nullptr);
 
-// The newest price of an item for a customer in this session's `avgprice` (the latest date;
-// of one date the row added last; undated rows last; rows without a price are no price).
-// nullopt when the table has none (or was never built in this session).
+// The newest price of an item for a customer (the latest date; of one date the row the
+// history lists last; undated rows last; lines without a price are no price), read straight
+// from the documents with the history's own select, so it always agrees with `avgprice`.
+// nullopt when there is none.
 std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem,
                                   DbError *err = nullptr);
-
-// The same answer read straight from the documents, without building the table: what the
-// line rules use when they fill a new line with the latest price.
-std::optional<double> LatestPriceFromDocuments(const Db &db, const QString &custId, const QString &gsitem,
-                                               DbError *err = nullptr);
 
 } // namespace kv

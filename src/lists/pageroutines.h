@@ -1,7 +1,7 @@
 #pragma once
 // Routines that the editors and pickers call when they open: the copy of a document line and
 // the inversion of a grid's selection (the price history is in data/pricehistory.h).
-#include "data/pricehistory.h" // CalculateAvgPrice, LatestPrice
+#include "data/pricehistory.h" // CalculateAvgPrice, LatestPrice (editors call them with these)
 
 #include <QString>
 #include <optional>
