@@ -6,6 +6,7 @@
 #include "data/start.h"
 #include "lists/listpage.h"
 #include "shell/business.h"
+#include "shell/install.h"
 #include "shell/login.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     }
 
     lists::registerListPages();
+    installWindows();
     frmBusiness = new TfrmBusiness;
     dtmdlBusiness = new TdtmdlBusiness(&app);
     dtmdlDocument = new TdtmdlDocument(&app);

@@ -13,9 +13,15 @@ void showMessage(QWidget *parent, const QString &title, const QString &text);
 // Asks a Yes/No question; true for Yes.
 bool askYesNo(QWidget *parent, const QString &title, const QString &text);
 
+// The question of a window with unsaved changes: save them, discard them, or stay.
+enum class SaveChoice { Save, Discard, Cancel };
+SaveChoice askSaveDiscardCancel(QWidget *parent, const QString &title, const QString &text);
+
 // Replaces the boxes: `info` receives (title, text); `question` receives (title, text) and
 // answers. Passing empty functions restores the real boxes.
 void setMessageHooks(std::function<void(const QString &, const QString &)> info,
                      std::function<bool(const QString &, const QString &)> question);
+// Replaces the save question the same way (an empty function restores the real box).
+void setSaveQuestionHook(std::function<SaveChoice(const QString &, const QString &)> hook);
 
 } // namespace kv

@@ -1,0 +1,10 @@
+#include "shell/install.h"
+
+namespace kv {
+
+void installWindows()
+{
+    // One line per subsystem, in the order of the subsystems.
+}
+
+} // namespace kv
