@@ -31,4 +31,32 @@ bool hasCommand(const QString &id);
 bool runCommand(const QString &id, const CommandContext &context);
 QString commandMissingText(); // "该功能的窗口尚未安装，暂时不能打开。"
 
+// The command ids. A menu item and a tool button that do the same thing share one id.
+namespace cmd {
+inline const QString PictureManager = QStringLiteral("图片管理");      // menu 图片管理器, tool button 图片管理
+inline const QString NewTemplate = QStringLiteral("新建模版");        // menu and tool button
+inline const QString CodeTables = QStringLiteral("代码维护");         // menu and tool button
+inline const QString CommodityInOut = QStringLiteral("导入商品资料");  // menu 导入商品资料, tool button 商品资料
+inline const QString PartnerInOut = QStringLiteral("客户资料");       // tool button
+inline const QString OpenReport = QStringLiteral("打开报表");         // tool button
+inline const QString Backup = QStringLiteral("数据备份");             // menu and tool button
+inline const QString ChangePassword = QStringLiteral("修改密码");
+inline const QString MyRights = QStringLiteral("查看我的操作权限");
+inline const QString UserAdmin = QStringLiteral("用户管理");
+inline const QString ClearData = QStringLiteral("清除数据");
+inline const QString Compact = QStringLiteral("数据优化");
+inline const QString ExportData = QStringLiteral("导出数据");
+inline const QString ImportData = QStringLiteral("导入数据");
+inline const QString ExportPrices = QStringLiteral("调整商品出口价格");
+inline const QString Approval = QStringLiteral("审批功能");
+inline const QString Help = QStringLiteral("帮助");
+// Output commands of the list pages (context: the page's module code).
+inline const QString PagePrint = QStringLiteral("page:打印");
+inline const QString PageMail = QStringLiteral("page:邮件");
+inline const QString PageWord = QStringLiteral("page:WORD");
+inline const QString PagePdf = QStringLiteral("page:PDF");
+inline const QString PagePicture = QStringLiteral("page:图片");
+inline const QString PageNewTemplate = QStringLiteral("page:新建模版");
+} // namespace cmd
+
 } // namespace kv
