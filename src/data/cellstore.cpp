@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <libpq-fe.h>
 #include <sys/mman.h>
 #include <sqlite3.h>
 
@@ -232,6 +236,71 @@ const std::uint8_t *RowWriter::fromQuery(const QSqlQuery &q, Arena &arena)
     begin();
     for (int c = 0; c < columns_; ++c)
         put(c, q.value(c), arena);
+    return finish(arena);
+}
+
+const std::uint8_t *RowWriter::fromPg(const pg_result *res, int row, Arena &arena)
+{
+    // Type numbers of the server's built-in types.
+    enum : Oid { Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, Int4 = 23, ObjectId = 26, Float4 = 700,
+                 Float8 = 701, Date = 1082, Time = 1083, Timestamp = 1114, TimestampTz = 1184, Numeric = 1700 };
+    begin();
+    for (int c = 0; c < columns_; ++c) {
+        if (PQgetisnull(res, row, c))
+            continue;
+        const char *v = PQgetvalue(res, row, c);
+        const int len = PQgetlength(res, row, c);
+        switch (PQftype(res, c)) {
+        case Bool:
+            buf_[size_t(c)] = v[0] == 't' ? BoolTrue : BoolFalse;
+            break;
+        case Int2:
+        case Int4:
+        case ObjectId: {
+            const qint32 x = qint32(std::strtol(v, nullptr, 10));
+            putFixed(c, Int32, &x, sizeof x);
+            break;
+        }
+        case Int8: {
+            const qint64 x = std::strtoll(v, nullptr, 10);
+            putFixed(c, Int64, &x, sizeof x);
+            break;
+        }
+        case Float4:
+        case Float8:
+        case Numeric: {
+            const double x = std::strtod(v, nullptr);
+            putFixed(c, Double, &x, sizeof x);
+            break;
+        }
+        case Bytea: {
+            size_t n = 0;
+            unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+            putBytes(c, Bytes, bytes, bytes ? n : 0);
+            PQfreemem(bytes);
+            break;
+        }
+        case Date:
+            put(c, QDate::fromString(QString::fromLatin1(v, len), Qt::ISODate), arena);
+            break;
+        case Time:
+            put(c, QTime::fromString(QString::fromLatin1(v, len), Qt::ISODateWithMs), arena);
+            break;
+        case TimestampTz: {
+            // "2026-03-05 10:20:30+08": the offset completed to "+08:00", then local time.
+            QString t = QString::fromLatin1(v, len);
+            if (t.size() > 3 && (t[t.size() - 3] == QLatin1Char('+') || t[t.size() - 3] == QLatin1Char('-')))
+                t += QLatin1String(":00");
+            t.replace(10, 1, QLatin1Char('T'));
+            put(c, QDateTime::fromString(t, Qt::ISODateWithMs).toLocalTime(), arena);
+            break;
+        }
+        case Timestamp: // read by the field's type, as stored text is on SQLite
+        default:
+            putBytes(c, Text8, v, size_t(len));
+            break;
+        }
+    }
     return finish(arena);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct pg_result;
 class QSqlQuery;
 
 namespace kv::cells {
@@ -50,6 +51,10 @@ public:
     const std::uint8_t *fromSqlite(sqlite3_stmt *st, Arena &arena);
     // The current row of a Qt query.
     const std::uint8_t *fromQuery(const QSqlQuery &q, Arena &arena);
+    // Row `row` of a PostgreSQL result in text format, each value of the type that the Qt
+    // driver gives for its column type (dates and times as the text the server sends, which
+    // the dataset reads by the field's type).
+    const std::uint8_t *fromPg(const pg_result *res, int row, Arena &arena);
 
 private:
     void begin();

@@ -1,6 +1,7 @@
 #include "data/dataset.h"
 
 #include "data/cellstore.h"
+#include "data/readers.h"
 #include "data/schema.h"
 
 #include <QLocale>
@@ -209,18 +210,6 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-// The tables named after FROM and JOIN, in order.
-QStringList fromTables(const QString &sql)
-{
-    static const QRegularExpression re(QStringLiteral("\\b(?:from|join)\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    QStringList out;
-    auto it = re.globalMatch(sql);
-    while (it.hasNext())
-        out << it.next().captured(1);
-    return out;
-}
-
 } // namespace
 
 // ---- rows read from the query ----------------------------------------------------------
@@ -233,14 +222,22 @@ struct Dataset::RowBlock {
     std::shared_ptr<cells::Arena> cells;
 };
 
-// The query of an open dataset while rows remain to be read. The first row comes through
-// the Qt query; on SQLite the others are stepped through the C library on the statement of
-// that query, which is what makes reading large results cheap. Qt's driver returns each
-// value by its storage class (integer, real, text, blob), and so do the stored cells.
+// The query of an open dataset while rows remain to be read. Either a read on a connection
+// of its own (readers.h), read as far as the dataset needs, or the query on the dataset's own
+// connection, read whole when the dataset opens: its first row comes through the Qt query,
+// the others on SQLite are stepped through the C library on the statement of that query,
+// which is what makes reading large results cheap. Qt's driver returns each value by its
+// storage class (integer, real, text, blob), and so do the stored cells.
 class Dataset::Fetcher final : public PendingRead {
 public:
-    Fetcher(const QString &connection, QSqlQuery &&q, int columns, unsigned layout)
-        : connection_(connection), query_(std::move(q)), columns_(columns), layout_(layout), writer_(columns)
+    Fetcher(std::unique_ptr<RowReader> reader, unsigned layout)
+        : reader_(std::move(reader)), columns_(reader_->record().count()), layout_(layout), writer_(columns_)
+    {
+        reader_->setOwner(this);
+        active_ = reader_->active();
+    }
+    Fetcher(QSqlQuery &&q, int columns, unsigned layout)
+        : query_(std::move(q)), columns_(columns), layout_(layout), writer_(columns)
     {
         const QVariant h = query_->result() ? query_->result()->handle() : QVariant();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
@@ -251,15 +248,6 @@ public:
     }
     ~Fetcher() override { end(); }
 
-    // Keeps the statement open after open() returns; the connection finishes it before
-    // running anything else.
-    void holdOpen()
-    {
-        if (active_ && !registered_) {
-            registerPendingRead(connection_, this);
-            registered_ = true;
-        }
-    }
     bool hasMore() const { return taken_ < buffered_.size() || active_; }
     bool next(RowPtr *out)
     {
@@ -273,6 +261,7 @@ public:
         }
         return step(out);
     }
+    // The pool needs the read connection: the remaining rows are read into memory.
     void finishRead() override
     {
         RowPtr r;
@@ -280,6 +269,8 @@ public:
             buffered_.push_back(std::move(r));
     }
     QString error() const { return error_; }
+    // The read whose snapshot other queries may share, while it is open.
+    RowReader *reader() const { return reader_ && reader_->active() ? reader_.get() : nullptr; }
 
 private:
     bool step(RowPtr *out)
@@ -294,7 +285,14 @@ private:
             blockRows_ = std::min<size_t>(blockRows_ * 2, 4096);
         }
         const std::uint8_t *raw = nullptr;
-        if (first_ || !stmt_) {
+        if (reader_) {
+            raw = reader_->next(*arena_);
+            if (!raw) {
+                error_ = reader_->error();
+                end();
+                return false;
+            }
+        } else if (first_ || !stmt_) {
             first_ = false;
             if (!query_->next()) {
                 if (query_->lastError().isValid())
@@ -322,26 +320,23 @@ private:
     }
     void end()
     {
+        if (reader_)
+            reader_->end(); // the read connection goes back to its pool
         if (stmt_)
             sqlite3_reset(stmt_); // ends the read transaction at once
         stmt_ = nullptr;
         query_.reset();
         active_ = false;
         block_.reset();
-        if (registered_) {
-            unregisterPendingRead(connection_, this);
-            registered_ = false;
-        }
     }
 
-    QString connection_;
+    std::unique_ptr<RowReader> reader_;
     std::optional<QSqlQuery> query_;
     int columns_;
     unsigned layout_;
     sqlite3_stmt *stmt_ = nullptr;
     bool first_ = true;
     bool active_ = true;
-    bool registered_ = false;
     cells::RowWriter writer_;
     std::shared_ptr<cells::Arena> arena_ = std::make_shared<cells::Arena>();
     std::shared_ptr<RowBlock> block_;
@@ -350,6 +345,18 @@ private:
     size_t taken_ = 0;
     QString error_;
 };
+
+// The error of a failed write for the user: a refused value, a read-only file or a server
+// that went away say so; anything else is the standard message with the cause.
+static DbError saveError(const DbError &e)
+{
+    if (e.connectionLost)
+        return {connectionLostText() + QStringLiteral("修改仍保留，连接恢复后可以再保存。"),
+                e.cause.isEmpty() ? QStringLiteral("no connection to the server") : e.cause, true, true};
+    if (e.explained)
+        return e;
+    return {Dataset::updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+}
 
 // What a write is about to change, kept until the write (or the caller's transaction that
 // holds it) is settled.
@@ -390,7 +397,7 @@ void Dataset::setSql(const QString &sql)
     close();
     sql_ = sql;
     if (!updateTableExplicit_) {
-        const QStringList tables = fromTables(sql_);
+        const QStringList tables = sql::tables(sql_);
         updateTable_ = tables.isEmpty() ? QString() : tables.first();
         keyFields_.clear();
     }
@@ -530,7 +537,7 @@ void Dataset::masterMoved()
         set_ = it->second;
         stash_.erase(it);
         currentMasterKey_ = key;
-        invalidateLookupIndex();
+        resetRowState();
         rebuildView(false);
         emit rowsReset();
         setCurrent(view_.empty() ? -1 : 0);
@@ -569,6 +576,7 @@ bool Dataset::open(DbError *err)
     if (state_ != DsState::Inactive)
         close();
     lastError_ = {};
+    openFailed_ = false;
     tableDef_ = updateTable_.isEmpty() ? nullptr : schema::Schema::business().table(updateTable_);
     viewDef_ = (tableDef_ || updateTable_.isEmpty()) ? nullptr : schema::Schema::business().view(updateTable_);
     if (viewDef_ && viewDef_->writes.isEmpty())
@@ -587,14 +595,24 @@ bool Dataset::open(DbError *err)
         currentMasterKey_ = masterKeyString();
     }
     const QString text = effectiveSql();
-    auto q = db_.exec(text, params_, &lastError_);
-    if (!q) {
-        lastError_.message = QStringLiteral("无法打开数据集 %1。").arg(name());
-        if (err)
-            *err = lastError_;
-        return false;
+    // Rows are read as they are needed, on a read connection of their own, where the
+    // database allows it and nothing needs them all at once.
+    const bool inSteps = !filter_ && sortSpec_.trimmed().isEmpty();
+    std::unique_ptr<RowReader> reader = inSteps ? db_.readApart(text, params_) : nullptr;
+    std::optional<QSqlQuery> q;
+    if (!reader) {
+        q = db_.exec(text, params_, &lastError_);
+        if (!q) {
+            if (!lastError_.connectionLost)
+                lastError_.message = QStringLiteral("无法打开数据集 %1。").arg(name());
+            openFailed_ = true;
+            if (err)
+                *err = lastError_;
+            return false;
+        }
     }
-    buildFields(q->record());
+    const QSqlRecord rec = reader ? reader->record() : q->record();
+    buildFields(rec);
     if (text != sql_) {
         // Blob columns left out of the select become fields read on demand.
         for (const QString &b : tableDef_->blobColumns()) {
@@ -613,17 +631,18 @@ bool Dataset::open(DbError *err)
         fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
         fields_.push_back(f);
     }
-    queryColumns_ = q->record().count();
+    queryColumns_ = rec.count();
     ++rowGeneration_;
     set_ = RowSet{};
     view_.clear();
-    fetcher_ = std::make_unique<Fetcher>(db_.name(), std::move(*q), queryColumns_, layout_);
+    resetRowState();
+    // The query on the dataset's own connection is read whole now: nothing is left open on
+    // the connection that writes.
+    fetcher_ = reader ? std::make_unique<Fetcher>(std::move(reader), layout_)
+                      : std::make_unique<Fetcher>(std::move(*q), queryColumns_, layout_);
+    const bool partial = fetcher_->reader() != nullptr;
     q.reset();
-    // Rows are read in steps where the connection allows it and nothing needs them all.
-    const bool inSteps = db_.allowsPartialReads() && !filter_ && sortSpec_.trimmed().isEmpty();
-    pullRows(inSteps ? kFetchBatch : -1, false);
-    if (fetcher_)
-        fetcher_->holdOpen();
+    pullRows(partial ? kFetchBatch : -1, false);
     state_ = DsState::Browse;
     invalidateLookupIndex();
     rebuildView(false);
@@ -652,7 +671,7 @@ void Dataset::buildFields(const QSqlRecord &rec)
     // Column types come from the schema declaration of the tables in the query, so that
     // dates, booleans and numbers read the same on both databases.
     std::vector<const schema::Table *> tables;
-    for (const QString &t : fromTables(sql_))
+    for (const QString &t : sql::tables(sql_))
         if (const auto *td = schema::Schema::business().table(t))
             tables.push_back(td);
     for (int i = 0; i < rec.count(); ++i) {
@@ -694,6 +713,7 @@ void Dataset::close()
     fetcher_.reset();
     ++rowGeneration_;
     set_ = RowSet{};
+    resetRowState();
     stash_.clear();
     view_.clear();
     fields_.clear();
@@ -743,7 +763,6 @@ void Dataset::pullRows(int want, bool notify)
     const int last = int(view_.size()) - 1;
     if (last < first)
         return;
-    invalidateLookupIndex();
     if (notify)
         emit rowsFetched(first, last);
 }
@@ -828,14 +847,26 @@ void Dataset::loadBlob(Row &row, int idx) const
     }
 }
 
-QVariant Dataset::lookupValue(const Row &row, const FieldDef &f) const
+QVariant Dataset::lookupValue(const Row &row, const FieldDef &f, int place) const
 {
     if (!f.lookupSource || !f.lookupSource->isOpen())
         return {};
     const int ki = fieldIndex(f.lookupKeyField);
     if (ki < 0)
         return {};
-    return f.lookupSource->lookup(f.lookupSourceKey, dataValue(row, ki), f.lookupResultField);
+    const QVariant key = dataValue(row, ki);
+    Dataset *source = f.lookupSource;
+    if (place >= 0 && source->lookupPending(f.lookupSourceKey, key)) {
+        // A grid asks row by row: the keys of this row and the rows after it (a screen or
+        // so) are looked up together.
+        QVariantList keys;
+        const int from = std::max(0, place - kLookupAhead / 4);
+        const int to = std::min(int(view_.size()), place + kLookupAhead);
+        for (int v = from; v < to; ++v)
+            keys << dataValue(*set_.rows[size_t(view_[size_t(v)])], ki);
+        source->prepareLookups(f.lookupSourceKey, keys);
+    }
+    return source->lookup(f.lookupSourceKey, key, f.lookupResultField);
 }
 
 void Dataset::materialize(Row &row) const
@@ -864,7 +895,7 @@ QVariant Dataset::dataValue(const Row &row, int idx) const
     return {};
 }
 
-QVariant Dataset::rawValue(const Row &row, int idx) const
+QVariant Dataset::rawValue(const Row &row, int idx, int place) const
 {
     const FieldDef &f = fields_[size_t(idx)];
     switch (f.kind) {
@@ -878,7 +909,7 @@ QVariant Dataset::rawValue(const Row &row, int idx) const
         }
         return row.data && !row.data->values.empty() ? row.data->values[size_t(idx)] : QVariant();
     case FieldKind::Lookup:
-        return lookupValue(row, f);
+        return lookupValue(row, f, place);
     }
     return {};
 }
@@ -898,7 +929,7 @@ QVariant Dataset::valueAt(int row, int idx) const
         ensureRows(row + 1);
     if (row < 0 || row >= int(view_.size()) || idx < 0 || idx >= int(fields_.size()))
         return {};
-    return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx);
+    return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx, row);
 }
 
 QString Dataset::str(const QString &field) const
@@ -1176,6 +1207,121 @@ void Dataset::invalidateLookupIndex()
     lookupIndex_.clear();
 }
 
+void Dataset::resetRowState()
+{
+    invalidateLookupIndex();
+    keyed_.clear();
+    keyedQueries_ = 0;
+    gone_.clear();
+    sumsAsRead_.clear();
+}
+
+const Dataset::LookupIndex &Dataset::indexOf(const QString &keyField, int ki) const
+{
+    // Extended over the rows read since, the first row of a key counting.
+    LookupIndex &ix = lookupIndex_[keyField.toLower()];
+    if (ix.indexed < set_.rows.size())
+        ix.rows.reserve(qsizetype(set_.rows.size()));
+    for (; ix.indexed < set_.rows.size(); ++ix.indexed) {
+        const QString k = keyText(dataValue(*set_.rows[ix.indexed], ki));
+        if (!k.isEmpty() && !ix.rows.contains(k))
+            ix.rows.insert(k, int(ix.indexed));
+    }
+    return ix;
+}
+
+QVariantMap Dataset::storedParams(const QVariantMap &extra) const
+{
+    QVariantMap out;
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        out.insert(it.key(), db_.toDb(it.value()));
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        out.insert(it.key(), db_.toDb(it.value()));
+    return out;
+}
+
+bool Dataset::keyedLookups(int ki, int ri) const
+{
+    // Rows not read yet are unchanged, so the snapshot shows them as this dataset would.
+    return fetcher_ && fetcher_->reader() && ki < queryColumns_ && (ri < 0 || ri < queryColumns_)
+        && !fields_[size_t(ki)].lazyBlob && (ri < 0 || !fields_[size_t(ri)].lazyBlob)
+        && keyedQueries_ < kMaxKeyedQueries && !hasPendingChanges();
+}
+
+bool Dataset::lookupPending(const QString &keyField, const QVariant &key) const
+{
+    if (!isOpen() || !fetcher_ || !fetcher_->hasMore())
+        return false;
+    const int ki = fieldIndex(keyField);
+    const QString k = keyText(key);
+    if (ki < 0 || k.isEmpty() || !keyedLookups(ki, -1))
+        return false;
+    return !indexOf(keyField, ki).rows.contains(k) && !keyed_.value(keyField.toLower()).contains(k);
+}
+
+void Dataset::findKeys(const QString &keyField, int ki, const QStringList &texts, const QVariantList &keys) const
+{
+    // Key columns that ignore letter case (or hold numbers) match the keys as they are and
+    // use their index; others are compared in lower case.
+    const schema::Column *col = tableDef_ ? tableDef_->column(fields_[size_t(ki)].name) : nullptr;
+    const bool asIs = col && (col->nocase || (col->type != schema::ColType::Text && col->type != schema::ColType::Memo));
+    const QString column = QStringLiteral("kv_l.") + sql::ident(fields_[size_t(ki)].name);
+    auto &found = keyed_[keyField.toLower()];
+    for (qsizetype at = 0; at < texts.size(); at += 500) {
+        QStringList marks;
+        QVariantMap extra;
+        for (qsizetype i = at; i < std::min(texts.size(), at + 500); ++i) {
+            const QString p = QStringLiteral("kv_k%1").arg(i - at);
+            marks << QLatin1Char(':') + p;
+            const QVariant &k = keys[i];
+            extra.insert(p, !asIs ? QVariant(texts[i]) : k.typeId() == QMetaType::QString ? QVariant(k.toString().trimmed()) : k);
+        }
+        const QString text = QStringLiteral("select * from (%1) kv_l where %2 in (%3)")
+                                 .arg(effectiveSql(), asIs ? column : QStringLiteral("lower(%1)").arg(column),
+                                      marks.join(QLatin1Char(',')));
+        ++keyedQueries_;
+        QString error;
+        RowReader *reader = fetcher_ ? fetcher_->reader() : nullptr;
+        const auto rows = reader ? reader->query(text, storedParams(extra), &error) : std::nullopt;
+        if (!rows) {
+            keyedQueries_ = kMaxKeyedQueries; // the rows are read instead
+            return;
+        }
+        for (const QVariantList &r : *rows) {
+            const QString k = keyText(normalize(r.value(ki), fields_[size_t(ki)].type));
+            if (!found.contains(k))
+                found.insert(k, std::make_shared<const QVariantList>(r));
+        }
+        for (qsizetype i = at; i < std::min(texts.size(), at + 500); ++i)
+            if (!found.contains(texts[i]))
+                found.insert(texts[i], nullptr); // no such row
+    }
+}
+
+void Dataset::prepareLookups(const QString &keyField, const QVariantList &keys) const
+{
+    if (!isOpen() || !fetcher_ || !fetcher_->hasMore())
+        return;
+    const int ki = fieldIndex(keyField);
+    if (ki < 0 || !keyedLookups(ki, -1))
+        return;
+    const LookupIndex &ix = indexOf(keyField, ki);
+    const auto known = keyed_.value(keyField.toLower());
+    QStringList texts;
+    QVariantList values;
+    QSet<QString> seen;
+    for (const QVariant &key : keys) {
+        const QString k = keyText(key);
+        if (k.isEmpty() || ix.rows.contains(k) || known.contains(k) || seen.contains(k))
+            continue;
+        seen.insert(k);
+        texts << k;
+        values << key;
+    }
+    if (!texts.isEmpty())
+        findKeys(keyField, ki, texts, values);
+}
+
 QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
 {
     if (!isOpen())
@@ -1186,20 +1332,84 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
     const QString k = keyText(key);
     if (k.isEmpty())
         return {};
-    const QString indexName = keyField.toLower();
-    auto it = lookupIndex_.find(indexName);
-    if (it == lookupIndex_.end()) {
-        ensureRows(-1);
-        QHash<QString, int> index;
-        index.reserve(int(set_.rows.size()));
-        for (int r = int(set_.rows.size()) - 1; r >= 0; --r)
-            index.insert(keyText(dataValue(*set_.rows[size_t(r)], ki)), r);
-        it = lookupIndex_.insert(indexName, index);
+    {
+        const LookupIndex &ix = indexOf(keyField, ki);
+        if (auto it = ix.rows.constFind(k); it != ix.rows.constEnd())
+            return rawValue(*set_.rows[size_t(*it)], ri);
     }
-    const int r = it->value(k, -1);
-    if (r < 0)
+    if (!fetcher_ || !fetcher_->hasMore())
         return {};
-    return rawValue(*set_.rows[size_t(r)], ri);
+    // A key among the rows not read yet: found in the snapshot of the read, not by reading
+    // every row before it.
+    if (keyedLookups(ki, ri)) {
+        if (!keyed_.value(keyField.toLower()).contains(k))
+            findKeys(keyField, ki, {k}, {key});
+        const auto found = keyed_.value(keyField.toLower());
+        if (auto it = found.constFind(k); it != found.constEnd())
+            return *it ? normalize((*it)->value(ri), fields_[size_t(ri)].type) : QVariant();
+    }
+    ensureRows(-1);
+    const LookupIndex &all = indexOf(keyField, ki);
+    if (auto it = all.rows.constFind(k); it != all.rows.constEnd())
+        return rawValue(*set_.rows[size_t(*it)], ri);
+    return {};
+}
+
+double Dataset::sumAsRead(int f) const
+{
+    const FieldDef &def = fields_[size_t(f)];
+    if (fetcher_ && fetcher_->hasMore()) {
+        // The rows not read yet are summed by the database, in the snapshot of the read.
+        if (RowReader *reader = fetcher_->reader()) {
+            QString error;
+            const auto rows = reader->query(QStringLiteral("select sum(kv_s.%1) from (%2) kv_s")
+                                                .arg(sql::ident(def.name), effectiveSql()),
+                                            storedParams(), &error);
+            if (rows && rows->size() == 1)
+                return rows->front().value(0).toDouble();
+        }
+        ensureRows(-1);
+    }
+    long double sum = 0;
+    for (const auto *rows : {&set_.rows, &set_.deleted, &gone_})
+        for (const RowPtr &r : *rows)
+            if (r->raw)
+                sum += normalize(cells::cellValue(r->raw, queryColumns_, f), def.type).toDouble();
+    return double(sum);
+}
+
+double Dataset::columnSum(const QString &field) const
+{
+    const int f = fieldIndex(field);
+    if (!isOpen() || f < 0)
+        return 0;
+    const FieldDef &def = fields_[size_t(f)];
+    long double sum = 0;
+    if (filter_ || def.kind != FieldKind::Data || def.lazyBlob || f >= queryColumns_) {
+        // Filtered rows, calculated and looked-up values: every visible row as shown.
+        ensureRows(-1);
+        for (int v = 0; v < int(view_.size()); ++v)
+            sum += rawValue(*set_.rows[size_t(view_[size_t(v)])], f).toDouble();
+        return double(sum);
+    }
+    // The rows of the query as read, once per reading; then what the rows held show
+    // differently: edits, added rows, deleted rows.
+    auto it = sumsAsRead_.constFind(f);
+    if (it == sumsAsRead_.constEnd())
+        it = sumsAsRead_.insert(f, sumAsRead(f));
+    sum = *it;
+    auto asRead = [&](const Row &r) { return normalize(cells::cellValue(r.raw, queryColumns_, f), def.type).toDouble(); };
+    for (const RowPtr &r : set_.rows) {
+        if (!r->raw)
+            sum += dataValue(*r, f).toDouble();
+        else if (r->data && !r->data->values.empty())
+            sum += r->data->values[size_t(f)].toDouble() - asRead(*r);
+    }
+    for (const auto *rows : {&set_.deleted, &gone_})
+        for (const RowPtr &r : *rows)
+            if (r->raw)
+                sum -= asRead(*r);
+    return double(sum);
 }
 
 void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
@@ -1332,6 +1542,12 @@ void Dataset::addRow(int pos)
 
 bool Dataset::post(DbError *err)
 {
+    if (state_ == DsState::Inactive && openFailed_) {
+        // A dataset that could not open holds nothing to write: its open's error.
+        if (err)
+            *err = lastError_;
+        return false;
+    }
     if (state_ != DsState::Edit && state_ != DsState::Insert)
         return true;
     Row *rowp = currentRow();
@@ -1366,10 +1582,12 @@ bool Dataset::post(DbError *err)
         {
             Transaction tx(db_);
             ok = tx.ok() && writeRow(row, false, &e) && tx.commit();
+            if (!ok && !e.isSet())
+                e = tx.error();
         }
         if (!ok) {
             restoreRows(*before);
-            lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+            lastError_ = saveError(e);
             if (err)
                 *err = lastError_;
             return false; // stays in edit state with the user's values
@@ -1440,13 +1658,17 @@ bool Dataset::remove(DbError *err)
             {
                 Transaction tx(db_);
                 ok = tx.ok() && writeRow(row, true, &e) && tx.commit();
+                if (!ok && !e.isSet())
+                    e = tx.error();
             }
             if (!ok) {
-                lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+                lastError_ = saveError(e);
                 if (err)
                     *err = lastError_;
                 return false;
             }
+            if (row->raw)
+                gone_.push_back(row); // its value as read still counts in the sums as read
             if (nested) { // back in its place if the caller's transaction rolls back
                 auto before = unsettled(row);
                 before->removed = row;
@@ -1487,6 +1709,17 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         return true;
     };
     const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
+    // A value that the table cannot hold (a text wider than its column, a NUL) is refused
+    // before anything is written, with the same words on both databases.
+    const schema::Table *target = tableDef_ ? tableDef_ : viewDef_ ? schema::Schema::business().table(viewDef_->writes) : nullptr;
+    auto refused = [&](int i, const QVariant &v) {
+        const schema::Column *c = target ? target->column(fields_[size_t(i)].name) : nullptr;
+        const QString problem = c ? schema::valueProblem(*c, v, fields_[size_t(i)].caption) : QString();
+        if (problem.isEmpty())
+            return false;
+        *err = {problem, QStringLiteral("%1.%2").arg(updateTable_, fields_[size_t(i)].name), false, true};
+        return true;
+    };
     QVariantMap params;
     int p = 0;
     auto bind = [&](const QVariant &v) {
@@ -1544,6 +1777,8 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             const QVariant &v = row->data->values[size_t(i)];
             if (!v.isValid() || v.isNull())
                 continue;
+            if (refused(i, v))
+                return false;
             cols << sql::ident(fields_[size_t(i)].name);
             vals << bind(db_.toDb(v));
         }
@@ -1567,6 +1802,8 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             QVariant v = row->data->values[size_t(i)];
             if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
                 v = false; // yes/no columns hold no nulls
+            if (refused(i, v))
+                return false;
             sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
         }
         if (sets.isEmpty())
@@ -1635,8 +1872,13 @@ void Dataset::markWritten(RowSet &set)
 
 bool Dataset::updateBatch(DbError *err)
 {
-    if (!isOpen())
-        return true;
+    if (!isOpen()) {
+        if (!openFailed_)
+            return true;
+        if (err)
+            *err = lastError_;
+        return false;
+    }
     if (!hasPendingChanges())
         return true;
     // What is pending now (an edit in progress included), to put back if the write fails or
@@ -1657,10 +1899,12 @@ bool Dataset::updateBatch(DbError *err)
         for (auto it = stash_.begin(); ok && it != stash_.end(); ++it)
             ok = writeAll(it->second, &e);
         ok = ok && tx.commit();
+        if (!ok && !e.isSet())
+            e = tx.error();
     }
     if (!ok) {
         putBack(*before);
-        lastError_ = {updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+        lastError_ = saveError(e);
         if (err)
             *err = lastError_;
         return false;
@@ -1755,6 +1999,7 @@ bool Dataset::putBack(const Unsettled &u)
     bool reshow = false;
     if (u.removed && std::find(set_.rows.cbegin(), set_.rows.cend(), u.removed) == set_.rows.cend()) {
         set_.rows.insert(set_.rows.begin() + std::clamp(u.removedAt, 0, int(set_.rows.size())), u.removed);
+        gone_.erase(std::remove(gone_.begin(), gone_.end(), u.removed), gone_.end());
         reshow = true;
     }
     bool stateBack = false;

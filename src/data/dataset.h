@@ -39,6 +39,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -202,8 +203,19 @@ public:
     bool locate(const QStringList &fields, const QVariantList &values, bool partial = false);
     bool locate(const QString &field, const QVariant &value, bool partial = false)
     { return locate(QStringList{field}, QVariantList{value}, partial); }
-    // Looks a value up without moving: the resultField of the first row where keyField = key.
+    // Looks a value up without moving: the resultField of the first row where keyField = key
+    // (keys compare trimmed and ignoring letter case). While rows remain to be read, a key
+    // not among the rows read is found with a query in the snapshot of this dataset's read,
+    // so the answer is the one that reading every row would give, without reading them.
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
+    // Finds the rows of many keys at once (the keys of a screen of a grid's rows), so that
+    // their lookups cost one query instead of one each.
+    void prepareLookups(const QString &keyField, const QVariantList &keys) const;
+    // Sum of a numeric field over the visible rows, as shown: edits, added and deleted rows
+    // counted. The rows not read yet are summed by the database in the snapshot of the read
+    // (once per opening), so a sum does not read every row; a filter, or a calculated or
+    // looked-up field, sums the rows themselves.
+    double columnSum(const QString &field) const;
 
     // Client-side filter and sort of the rows read.
     void setFilter(std::function<bool(const Dataset &, int row)> pred);
@@ -307,9 +319,11 @@ private:
     // A write inside a caller's transaction is marked written at once and put back when that
     // transaction rolls back; a view's rows are read again when it commits.
     void keepUntilSettled(std::shared_ptr<Unsettled> u, bool requeryOnCommit);
-    QVariant rawValue(const Row &row, int fieldIdx) const;
+    // A field of a row; `place` is the row's place among the visible rows when known (a
+    // grid's cell), so that lookups of the rows around it can be made together.
+    QVariant rawValue(const Row &row, int fieldIdx, int place = -1) const;
     void loadBlob(Row &row, int fieldIdx) const;
-    QVariant lookupValue(const Row &row, const FieldDef &f) const;
+    QVariant lookupValue(const Row &row, const FieldDef &f, int place) const;
     void masterMoved();
     QString masterKeyString() const;
     QString effectiveSql() const;
@@ -317,6 +331,18 @@ private:
     void setField(const QString &field, const QVariant &value, bool runRules);
     Row *currentRow() const;
     void invalidateLookupIndex();
+    // Forgets what belongs to the rows held (lookup index and keys, sums as read).
+    void resetRowState();
+    struct LookupIndex {
+        QHash<QString, int> rows; // key text → first row in set_.rows
+        size_t indexed = 0;       // rows of set_.rows indexed so far
+    };
+    const LookupIndex &indexOf(const QString &keyField, int ki) const;
+    bool keyedLookups(int ki, int ri) const;
+    bool lookupPending(const QString &keyField, const QVariant &key) const;
+    void findKeys(const QString &keyField, int ki, const QStringList &texts, const QVariantList &keys) const;
+    QVariantMap storedParams(const QVariantMap &extra = {}) const;
+    double sumAsRead(int fieldIdx) const;
 
     Db db_;
     QString sql_;
@@ -370,8 +396,17 @@ private:
     QVariant lastInsertId_;
     DbError lastError_;
 
-    // Lookup acceleration: per (keyField) a hash of key → first row.
-    mutable QHash<QString, QHash<QString, int>> lookupIndex_;
+    // Lookups: per lower-case key field, an index of the rows read, and the rows of keys
+    // found among the rows not read yet (null: no such row).
+    mutable QHash<QString, LookupIndex> lookupIndex_;
+    mutable QHash<QString, QHash<QString, std::shared_ptr<const QVariantList>>> keyed_;
+    mutable int keyedQueries_ = 0;
+    static constexpr int kMaxKeyedQueries = 64; // beyond: reading every row is cheaper
+    static constexpr int kLookupAhead = 128;    // rows whose keys a grid's lookup finds together
+    // Rows read and then deleted at once (their values still count in sums as read).
+    std::vector<RowPtr> gone_;
+    mutable QHash<int, double> sumsAsRead_;     // field → sum of the query's rows as read
+    bool openFailed_ = false;                   // the last open failed (lastError_ says why)
 
     friend class DatasetModel;
 };

@@ -159,13 +159,7 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
 
 double DatasetModel::columnSum(const QString &field) const
 {
-    const int f = ds_ ? ds_->fieldIndex(field) : -1;
-    if (f < 0)
-        return 0;
-    long double sum = 0;
-    for (int r = 0; r < ds_->recordCount(); ++r)
-        sum += ds_->valueAt(r, f).toDouble();
-    return double(sum);
+    return ds_ ? ds_->columnSum(field) : 0;
 }
 
 } // namespace kv

@@ -34,7 +34,7 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
-    // Sum of a numeric column over the visible rows (grid footers).
+    // Sum of a numeric column over the visible rows (grid footers): Dataset::columnSum.
     double columnSum(const QString &field) const;
 
 private:

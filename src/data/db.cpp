@@ -1,15 +1,24 @@
 #include "data/db.h"
 
 #include "data/dbkind.h"
+#include "data/readers.h"
+#include "data/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kv {
@@ -24,43 +33,38 @@ QString installFolder()
     return QDir::currentPath();
 }
 
-static QHash<QString, QList<PendingRead *>> &pendingReads()
+QString connectionLostText() { return QStringLiteral("与数据库服务器的连接已断开。"); }
+
+DbEvents *DbEvents::instance()
 {
-    static QHash<QString, QList<PendingRead *>> reads;
-    return reads;
+    static DbEvents *events = new DbEvents; // lives as long as the process
+    return events;
 }
 
-void registerPendingRead(const QString &connection, PendingRead *read)
+namespace {
+
+// What the process knows about each open connection, by its name.
+struct ConnState {
+    bool lost = false;           // the server went away; connect again before the next use
+    QElapsedTimer lastAttempt;   // the last attempt to connect again that failed
+    QSet<QString> sessionTables; // lower-case names of this session's temporary tables
+};
+
+QHash<QString, ConnState> &states()
 {
-    pendingReads()[connection].append(read);
+    static QHash<QString, ConnState> all;
+    return all;
 }
 
-void unregisterPendingRead(const QString &connection, PendingRead *read)
+// Open transactions per connection: an inner Transaction becomes a savepoint of the outer
+// one, so a save can write other records inside its own transaction.
+QHash<QString, int> &transactionDepth()
 {
-    auto &reads = pendingReads();
-    auto it = reads.find(connection);
-    if (it == reads.end())
-        return;
-    it->removeAll(read);
-    if (it->isEmpty())
-        reads.erase(it);
+    static QHash<QString, int> depth;
+    return depth;
 }
 
-// Lets every pending read of the connection finish before something else uses it.
-static void settlePendingReads(const QString &connection)
-{
-    auto &reads = pendingReads();
-    if (reads.isEmpty())
-        return;
-    auto it = reads.constFind(connection);
-    if (it == reads.constEnd())
-        return;
-    const QList<PendingRead *> list = *it; // each one unregisters itself
-    for (PendingRead *r : list)
-        r->finishRead();
-}
-
-static DbError makeError(const QString &message, const QSqlError &e)
+DbError makeError(const QString &message, const QSqlError &e)
 {
     QString cause = e.text().trimmed();
     if (cause.isEmpty())
@@ -68,10 +72,27 @@ static DbError makeError(const QString &message, const QSqlError &e)
     return DbError{message, cause};
 }
 
+// "CREATE TEMP TABLE x": the table exists only for this session.
+const QRegularExpression &tempTableRe()
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\bcreate\\s+(?:temp|temporary)\\s+table\\s+(?:if\\s+not\\s+exists\\s+)?\"?([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+bool writable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+} // namespace
+
 std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbError *err)
 {
     const QFileInfo fi(file);
-    if (!QDir().mkpath(fi.absolutePath())) {
+    const QString where = QDir::toNativeSeparators(file);
+    if (!fi.exists() && !QDir().mkpath(fi.absolutePath())) {
         if (err)
             *err = {QStringLiteral("无法创建数据库文件夹 %1。").arg(QDir::toNativeSeparators(fi.absolutePath())),
                     QStringLiteral("mkdir failed")};
@@ -79,74 +100,113 @@ std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbErr
     }
     if (fi.exists() && !fi.isReadable()) {
         if (err)
-            *err = {QStringLiteral("无法打开数据库文件 %1：文件不可读。").arg(QDir::toNativeSeparators(file)),
-                    QStringLiteral("permission denied")};
+            *err = {QStringLiteral("无法打开数据库文件 %1：文件不可读。").arg(where), QStringLiteral("permission denied")};
         return std::nullopt;
     }
-    settlePendingReads(name);
+    // A file on a read-only medium, or in a folder where its journal cannot be written, is
+    // opened for reading: nobody can change it meanwhile, so it is read as it is.
+    const bool readOnly = fi.exists() && (!writable(fi.absoluteFilePath()) || !writable(fi.absolutePath()));
+    readers::closePool(name);
     QSqlDatabase::removeDatabase(name);
-    QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    q.setDatabaseName(fi.absoluteFilePath());
-    q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!q.open()) {
-        if (err)
-            *err = makeError(QStringLiteral("无法打开数据库文件 %1。").arg(QDir::toNativeSeparators(file)), q.lastError());
-        q = QSqlDatabase();
+    bool opened = false;
+    DbError e;
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        if (readOnly) {
+            QUrl url = QUrl::fromLocalFile(fi.absoluteFilePath());
+            url.setQuery(QStringLiteral("immutable=1"));
+            q.setDatabaseName(url.toString(QUrl::FullyEncoded));
+            q.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            q.setDatabaseName(fi.absoluteFilePath());
+            q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        }
+        opened = q.open();
+        if (!opened)
+            e = makeError(QStringLiteral("无法打开数据库文件 %1。").arg(where), q.lastError());
+    }
+    if (!opened) {
         QSqlDatabase::removeDatabase(name);
+        if (err)
+            *err = e;
         return std::nullopt;
     }
     Db db;
     db.name_ = name;
     db.kind_ = DbEmbedded;
     db.location_ = fi.absoluteFilePath();
+    db.readOnly_ = readOnly;
+    states().insert(name, {});
     // A file that is not a database fails here rather than at the first real query.
-    DbError e;
-    for (const char *pragma : {"PRAGMA foreign_keys=OFF", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        auto q = db.exec(QString::fromLatin1(pragma), {}, &e);
-        // journal_mode answers with the mode in force (a file on a read-only medium keeps its own).
-        if (q && q->isSelect() && q->next() && q->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-            db.wal_ = true;
-        if (!q) {
-            if (err)
-                *err = {QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(file),
-                                                                    QStringLiteral("文件已损坏或不是数据库文件。")),
-                        e.cause};
-            db.close();
-            return std::nullopt;
+    const QStringList pragmas = readOnly
+        ? QStringList{QStringLiteral("SELECT count(*) FROM sqlite_master")}
+        : QStringList{QStringLiteral("PRAGMA foreign_keys=OFF"), QStringLiteral("PRAGMA journal_mode=WAL"),
+                      QStringLiteral("PRAGMA synchronous=NORMAL")};
+    for (const QString &pragma : pragmas) {
+        QSqlError failed;
+        {
+            QSqlQuery q(QSqlDatabase::database(name, false));
+            if (q.exec(pragma)) {
+                // journal_mode answers with the mode in force.
+                if (q.isSelect() && q.next() && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+                    db.wal_ = true;
+                continue;
+            }
+            failed = q.lastError();
         }
+        db.close();
+        if (err) {
+            // Only a damaged file, or a file of another kind, is called damaged.
+            const int code = failed.nativeErrorCode().toInt();
+            const bool corrupt = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+            *err = makeError(QStringLiteral("无法打开数据库文件 %1：%2").arg(where, corrupt
+                                 ? QStringLiteral("文件已损坏或不是数据库文件。")
+                                 : QStringLiteral("%1").arg(failed.databaseText().trimmed())),
+                             failed);
+        }
+        return std::nullopt;
     }
+    if (db.wal_)
+        readers::openPool(name, {DbEmbedded, db.location_, {}});
     return db;
 }
 
 std::optional<Db> Db::openServer(const QString &name, const ServerSettings &s, DbError *err)
 {
-    settlePendingReads(name);
+    readers::closePool(name);
     QSqlDatabase::removeDatabase(name);
-    QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    q.setHostName(s.host);
-    q.setPort(s.port);
-    q.setDatabaseName(s.database);
-    q.setUserName(s.user);
-    q.setPassword(s.password);
-    q.setConnectOptions(QStringLiteral("connect_timeout=10"));
     const QString where = QStringLiteral("%1:%2/%3").arg(s.host).arg(s.port).arg(s.database);
-    if (!q.open()) {
-        if (err) {
-            DbError e = makeError(QStringLiteral("无法连接数据库服务器 %1。").arg(where), q.lastError());
+    bool opened = false;
+    DbError e;
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        q.setHostName(s.host);
+        q.setPort(s.port);
+        q.setDatabaseName(s.database);
+        q.setUserName(s.user);
+        q.setPassword(s.password);
+        q.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        opened = q.open();
+        if (!opened) {
+            e = makeError(QStringLiteral("无法连接数据库服务器 %1。").arg(where), q.lastError());
             // The driver's text can quote the connection options; keep the password out of it.
             if (!s.password.isEmpty())
                 e.cause.replace(s.password, QStringLiteral("***"));
-            *err = e;
         }
-        q = QSqlDatabase();
+    }
+    if (!opened) {
         QSqlDatabase::removeDatabase(name);
+        if (err)
+            *err = e;
         return std::nullopt;
     }
     Db db;
     db.name_ = name;
     db.kind_ = DbServer;
     db.location_ = where;
+    states().insert(name, {});
     db.exec(QStringLiteral("SET client_min_messages TO warning"));
+    readers::openPool(name, {DbServer, {}, s});
     return db;
 }
 
@@ -176,7 +236,11 @@ std::optional<Db> Db::openBusiness(const QString &name, DbError *err)
 
 QSqlDatabase Db::qdb() const
 {
-    settlePendingReads(name_);
+    if (kind_ == DbServer && transactionDepth().value(name_) == 0) {
+        auto it = states().constFind(name_);
+        if (it != states().constEnd() && it->lost)
+            tryReconnect();
+    }
     return QSqlDatabase::database(name_, false);
 }
 
@@ -184,15 +248,123 @@ void Db::close()
 {
     if (name_.isEmpty())
         return;
-    settlePendingReads(name_);
+    readers::closePool(name_);
     {
         QSqlDatabase q = QSqlDatabase::database(name_, false);
         if (q.isOpen())
             q.close();
     }
     QSqlDatabase::removeDatabase(name_);
+    states().remove(name_);
     name_.clear();
     kind_ = 0;
+}
+
+bool Db::findLost() const
+{
+    if (kind_ != DbServer || !states().contains(name_))
+        return false;
+    QSqlDatabase d = QSqlDatabase::database(name_, false);
+    bool broken = !d.isOpen();
+    if (QSqlDriver *driver = d.driver()) {
+        const QVariant h = driver->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
+            PGconn *c = *static_cast<PGconn *const *>(h.constData());
+            broken = !c || PQstatus(c) != CONNECTION_OK;
+        }
+    }
+    if (broken)
+        states()[name_].lost = true;
+    return broken;
+}
+
+bool Db::tryReconnect() const
+{
+    auto it = states().find(name_);
+    if (it == states().end())
+        return false;
+    // A server that is still away is asked again only after a moment.
+    if (it->lastAttempt.isValid() && it->lastAttempt.elapsed() < 2000)
+        return false;
+    bool ok = false;
+    {
+        QSqlDatabase d = QSqlDatabase::database(name_, false);
+        d.close();
+        ok = d.open();
+        if (ok)
+            QSqlQuery(d).exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
+    it = states().find(name_);
+    if (!ok) {
+        it->lastAttempt.start();
+        return false;
+    }
+    // A new session: the temporary tables of the old one are gone.
+    *it = ConnState{};
+    const QString name = name_;
+    QMetaObject::invokeMethod(DbEvents::instance(), [name] { emit DbEvents::instance()->reconnected(name); },
+                              Qt::QueuedConnection);
+    return true;
+}
+
+bool Db::connectionLost() const
+{
+    return states().value(name_).lost;
+}
+
+bool Db::reconnect(DbError *err) const
+{
+    if (kind_ != DbServer || (!connectionLost() && !findLost()))
+        return true;
+    if (auto it = states().find(name_); it != states().end())
+        it->lastAttempt.invalidate();
+    if (tryReconnect())
+        return true;
+    if (err)
+        *err = {connectionLostText(), QSqlDatabase::database(name_, false).lastError().text().trimmed(), true, true};
+    return false;
+}
+
+bool Db::readsSessionTable(const QString &sql) const
+{
+    const QSet<QString> session = states().value(name_).sessionTables;
+    for (const QString &t : sql::tables(sql)) {
+        const QString name = t.toLower();
+        if (session.contains(name))
+            return true;
+        if (const schema::Table *td = schema::Schema::business().table(name); td && td->scratch)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &params) const
+{
+    if (!isValid() || !allowsPartialReads() || readOnly_)
+        return nullptr;
+    // Inside a transaction a read must see what the transaction wrote.
+    if (transactionDepth().value(name_) > 0 || connectionLost() || readsSessionTable(sql))
+        return nullptr;
+    QVariantMap stored;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        stored.insert(it.key(), toDb(it.value()));
+    return readers::start(name_, sql, stored);
+}
+
+DbError Db::failure(const QString &message, const QSqlError &e) const
+{
+    DbError out = makeError(message, e);
+    if (kind_ == DbServer && findLost()) {
+        out.message = connectionLostText();
+        out.connectionLost = true;
+        out.explained = true;
+        if (out.cause.isEmpty())
+            out.cause = QStringLiteral("no connection to the server");
+    } else if (kind_ == DbEmbedded && e.nativeErrorCode().toInt() == SQLITE_READONLY) {
+        out.message = QStringLiteral("数据库文件 %1 是只读的，不能保存修改。").arg(QDir::toNativeSeparators(location_));
+        out.explained = true;
+    }
+    return out;
 }
 
 QVariant Db::toDb(const QVariant &v) const
@@ -218,45 +390,61 @@ QVariant Db::toDb(const QVariant &v) const
 
 std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params, DbError *err) const
 {
-    QSqlQuery q(qdb());
-    q.setForwardOnly(true);
+    auto fail = [&](const DbError &e) -> std::optional<QSqlQuery> {
+        lastError_ = e;
+        if (err)
+            *err = e;
+        return std::nullopt;
+    };
+    // No database stores a text with a NUL character in it (the server refuses it, SQLite
+    // cuts the text there).
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (it->typeId() == QMetaType::QString && it->toString().contains(QChar(0)))
+            return fail({QStringLiteral("文字中含有不能保存的空字符（NUL），未保存。"), QStringLiteral("parameter :%1").arg(it.key()),
+                         false, true});
     QStringList names;
     const QString positional = sql::positional(text, &names);
-    if (names.isEmpty()) {
-        // Statements without parameters run directly: the server cannot prepare DDL.
-        if (!q.exec(text)) {
-            lastError_ = makeError(QStringLiteral("数据库操作出错。"), q.lastError());
-            if (err)
-                *err = lastError_;
-            return std::nullopt;
+    static const QRegularExpression reading(QStringLiteral("^\\s*(select|with|show|set|pragma)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (int attempt = 0;; ++attempt) {
+        if (kind_ == DbServer && transactionDepth().value(name_) == 0 && connectionLost() && !tryReconnect())
+            return fail({connectionLostText(), QStringLiteral("no connection to the server"), true, true});
+        QSqlQuery q(qdb());
+        q.setForwardOnly(true);
+        bool ok = false;
+        bool prepared = true;
+        if (names.isEmpty()) {
+            // Statements without parameters run directly: the server cannot prepare DDL.
+            ok = q.exec(text);
+        } else if (!q.prepare(positional)) {
+            prepared = false;
+        } else {
+            for (int i = 0; i < names.size(); ++i) {
+                const QString &n = names[i];
+                auto it = params.constFind(n);
+                if (it == params.constEnd()) {
+                    // Parameter names compare without regard to case, as in the rest of the SQL.
+                    for (auto j = params.constBegin(); j != params.constEnd(); ++j)
+                        if (j.key().compare(n, Qt::CaseInsensitive) == 0) { it = j; break; }
+                }
+                q.bindValue(i, it == params.constEnd() ? QVariant() : toDb(it.value()));
+            }
+            ok = q.exec();
         }
-        lastError_ = {};
-        return q;
-    }
-    if (!q.prepare(positional)) {
-        lastError_ = makeError(QStringLiteral("数据库语句出错。"), q.lastError());
-        if (err)
-            *err = lastError_;
-        return std::nullopt;
-    }
-    for (int i = 0; i < names.size(); ++i) {
-        const QString &n = names[i];
-        auto it = params.constFind(n);
-        if (it == params.constEnd()) {
-            // Parameter names compare without regard to case, as in the rest of the SQL.
-            for (auto j = params.constBegin(); j != params.constEnd(); ++j)
-                if (j.key().compare(n, Qt::CaseInsensitive) == 0) { it = j; break; }
+        if (ok) {
+            lastError_ = {};
+            if (const auto m = tempTableRe().match(text); m.hasMatch())
+                if (auto st = states().find(name_); st != states().end())
+                    st->sessionTables.insert(m.captured(1).toLower());
+            return q;
         }
-        q.bindValue(i, it == params.constEnd() ? QVariant() : toDb(it.value()));
+        const QSqlError e = q.lastError();
+        // A read that met a server that went away runs once more on a new connection.
+        if (attempt == 0 && kind_ == DbServer && transactionDepth().value(name_) == 0 && reading.match(text).hasMatch()
+            && findLost() && tryReconnect())
+            continue;
+        return fail(failure(prepared ? QStringLiteral("数据库操作出错。") : QStringLiteral("数据库语句出错。"), e));
     }
-    if (!q.exec()) {
-        lastError_ = makeError(QStringLiteral("数据库操作出错。"), q.lastError());
-        if (err)
-            *err = lastError_;
-        return std::nullopt;
-    }
-    lastError_ = {};
-    return q;
 }
 
 QVariant Db::scalar(const QString &text, const QVariantMap &params, DbError *err) const
@@ -279,16 +467,46 @@ std::optional<QVariantMap> Db::firstRow(const QString &text, const QVariantMap &
     return row;
 }
 
-bool Db::transaction() const { return qdb().transaction(); }
-bool Db::commit() const { return qdb().commit(); }
-bool Db::rollback() const { return qdb().rollback(); }
-
-// Open transactions per connection: an inner Transaction becomes a savepoint of the outer
-// one, so a save can write other records inside its own transaction.
-static QHash<QString, int> &transactionDepth()
+bool Db::transaction() const
 {
-    static QHash<QString, int> depth;
-    return depth;
+    for (int attempt = 0;; ++attempt) {
+        if (kind_ == DbServer && connectionLost() && !tryReconnect()) {
+            lastError_ = {connectionLostText(), QStringLiteral("no connection to the server"), true, true};
+            return false;
+        }
+        QSqlDatabase d = qdb();
+        if (d.transaction()) {
+            lastError_ = {};
+            return true;
+        }
+        const QSqlError e = d.lastError();
+        // Nothing began: on a server that went away it begins once more on a new connection.
+        if (attempt == 0 && findLost() && tryReconnect())
+            continue;
+        lastError_ = failure(QStringLiteral("无法开始数据库事务。"), e);
+        return false;
+    }
+}
+
+// Commit and rollback never connect again: the transaction belongs to the session it began in.
+bool Db::commit() const
+{
+    QSqlDatabase d = QSqlDatabase::database(name_, false);
+    if (d.commit()) {
+        lastError_ = {};
+        return true;
+    }
+    lastError_ = failure(QStringLiteral("数据库事务提交出错。"), d.lastError());
+    return false;
+}
+
+bool Db::rollback() const
+{
+    QSqlDatabase d = QSqlDatabase::database(name_, false);
+    const bool ok = d.rollback();
+    if (!ok)
+        findLost();
+    return ok;
 }
 
 // Work waiting for the outcome of the open transactions, one list per level.
@@ -309,8 +527,10 @@ Transaction::Transaction(const Db &db) : db_(db)
         ok_ = db_.exec(QStringLiteral("SAVEPOINT ") + savepoint_).has_value();
     }
     if (ok_) {
-        ++depth;
+        ++transactionDepth()[db_.name()];
         settleQueue()[db_.name()].emplace_back();
+    } else {
+        error_ = db_.lastError();
     }
 }
 
@@ -338,8 +558,6 @@ Transaction::~Transaction()
 bool Transaction::finish(bool commit)
 {
     done_ = true;
-    int &depth = transactionDepth()[db_.name()];
-    --depth;
     SettleLevels &levels = settleQueue()[db_.name()];
     std::vector<std::function<void(bool)>> waiting;
     if (!levels.empty()) {
@@ -349,6 +567,10 @@ bool Transaction::finish(bool commit)
     bool ok = false;
     if (savepoint_.isEmpty()) {
         ok = commit ? db_.commit() : db_.rollback();
+        if (commit && !ok)
+            error_ = db_.lastError();
+        // The level ends after its commit or rollback, so that neither runs on a new session.
+        --transactionDepth()[db_.name()];
         for (auto &settled : waiting)
             settled(commit && ok);
         return ok;
@@ -356,6 +578,9 @@ bool Transaction::finish(bool commit)
     if (!commit)
         db_.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_);
     ok = db_.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_).has_value();
+    if (commit && !ok)
+        error_ = db_.lastError();
+    --transactionDepth()[db_.name()];
     if (commit && ok && !levels.empty()) {
         // Kept for the outer transaction: settled when it ends.
         for (auto &settled : waiting)
@@ -423,6 +648,17 @@ QString ident(const QString &name)
     QString n = name.toLower();
     n.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QStringList tables(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("\\b(?:from|join)\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    auto it = re.globalMatch(text);
+    while (it.hasNext())
+        out << it.next().captured(1);
+    return out;
 }
 
 QString limit(int n) { return QStringLiteral(" LIMIT %1").arg(n); }

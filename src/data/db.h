@@ -4,12 +4,14 @@
 // A Db is one named Qt SQL connection (QSqlDatabase) plus its kind (embedded SQLite or the
 // PostgreSQL server). SQL text uses named parameters (":name"); exec() turns them into
 // positional placeholders and binds every value, so no value is ever pasted into SQL.
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kv {
@@ -32,20 +34,33 @@ struct ServerSettings {
 struct DbError {
     QString message;
     QString cause;
+    bool connectionLost = false; // the server could not be reached (see Db::connectionLost)
+    bool explained = false;      // the message says what to do (a value refused, a read-only
+                                 // file, the server gone): shown as it is by every save
     bool isSet() const { return !message.isEmpty(); }
 };
 
-// A read that a dataset keeps open to fetch its rows as they are needed. Before anything
-// else runs on the same connection, every pending read of that connection finishes (reads
-// its remaining rows into memory), so the connection never holds an old snapshot while it
-// writes or reads again, and a result never sees the connection's own later changes.
+// The message of an operation that failed because the server went away.
+QString connectionLostText();
+
+// A read that a dataset keeps open to fetch its rows as they are needed (readers.h): asked
+// to finish, it reads its remaining rows into memory and lets its read connection go.
 class PendingRead {
 public:
     virtual ~PendingRead() = default;
     virtual void finishRead() = 0;
 };
-void registerPendingRead(const QString &connection, PendingRead *read);
-void unregisterPendingRead(const QString &connection, PendingRead *read);
+class RowReader;
+
+// Tells who listens that a connection to the server was made again after it had been lost.
+// Sent after the action that reconnected has finished (queued), so listeners may reload.
+class DbEvents : public QObject {
+    Q_OBJECT
+public:
+    static DbEvents *instance();
+signals:
+    void reconnected(const QString &connection);
+};
 
 class Db {
 public:
@@ -65,13 +80,34 @@ public:
     int kind() const { return kind_; }
     bool isSqlite() const { return kind_ == 1; }
     bool isServer() const { return kind_ == 3; }
-    // The Qt connection. Pending reads of this connection finish first.
+    // The Qt connection. A server connection that was lost is made again first, when no
+    // transaction is open on it.
     QSqlDatabase qdb() const;
-    // True when a query's rows may be read in steps while other connections write: an
-    // SQLite file in WAL mode, where an open read neither blocks nor is blocked by writers.
-    bool allowsPartialReads() const { return kind_ == 1 && wal_; }
+    // True when a query's rows may be read in steps on a read connection of their own (an
+    // SQLite file in WAL mode, or the server), where an open read neither blocks nor is
+    // blocked by writers and keeps the snapshot of its start.
+    bool allowsPartialReads() const { return (kind_ == 1 && wal_) || kind_ == 3; }
+    // An SQLite file opened for reading only (a read-only medium or folder): writes fail
+    // with a message that says so.
+    bool isReadOnly() const { return readOnly_; }
     QString location() const { return location_; } // file path or host:port/database
+    // Closes the connection; reads still open on its read connections are read to their
+    // end first, so the datasets keep their rows.
     void close();
+
+    // Starts `sql` on a read connection of this database (readers.h), for a dataset that
+    // reads its rows as they are needed. nullptr when it should run on this connection
+    // itself: partial reads not possible here, a transaction open (its own changes must be
+    // seen), a table of this session (scratch tables) read, or the query cannot start there.
+    std::unique_ptr<RowReader> readApart(const QString &sql, const QVariantMap &params) const;
+    // True when `sql` reads a table that exists only in this session.
+    bool readsSessionTable(const QString &sql) const;
+
+    // Server connections: true after the server was found gone and before it is back.
+    // The next use of the connection outside a transaction connects again by itself.
+    bool connectionLost() const;
+    // Connects again now; true when the connection works.
+    bool reconnect(DbError *err = nullptr) const;
 
     // Runs `sql` with its named parameters bound. Returns the active query, or nullopt
     // with `err` set (when err is null the error is kept in lastError()).
@@ -92,10 +128,17 @@ public:
     QVariant toDb(const QVariant &v) const;
 
 private:
+    // The error of a failed statement: a lost server connection, a read-only file and a
+    // refused text say so.
+    DbError failure(const QString &message, const class QSqlError &e) const;
+    bool findLost() const; // true when the server connection is broken (and notes it)
+    bool tryReconnect() const;
+
     QString name_;
     int kind_ = 0;
     QString location_;
     bool wal_ = false;
+    bool readOnly_ = false;
     mutable DbError lastError_;
 };
 
@@ -108,6 +151,8 @@ public:
     ~Transaction();
     bool ok() const { return ok_; }
     bool commit();
+    // Why the transaction could not begin or commit.
+    DbError error() const { return error_; }
 
     // True while a Transaction of `db` is open.
     static bool isOpen(const Db &db);
@@ -123,6 +168,7 @@ private:
     QString savepoint_;
     bool ok_ = false;
     bool done_ = false;
+    DbError error_;
 };
 
 namespace sql {
@@ -131,6 +177,8 @@ namespace sql {
 QString positional(const QString &sql, QStringList *names);
 // Quotes an identifier for both databases ("name", with inner quotes doubled).
 QString ident(const QString &name);
+// The tables named after FROM and JOIN, in order.
+QStringList tables(const QString &sql);
 // Dialect pieces for the few places where SQLite and PostgreSQL differ.
 QString limit(int n);                               // " LIMIT n"
 QString year(int kind, const QString &expr);        // integer year of a date expression

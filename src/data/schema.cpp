@@ -139,6 +139,21 @@ QString Table::autoNumberColumn() const
     return {};
 }
 
+QString valueProblem(const Column &c, const QVariant &value, const QString &caption)
+{
+    if (value.typeId() != QMetaType::QString || (c.type != ColType::Text && c.type != ColType::Memo))
+        return {};
+    const QString text = value.toString();
+    const QString name = caption.isEmpty() ? c.name : QStringLiteral("%1（%2）").arg(caption, c.name);
+    if (text.contains(QChar(0)))
+        return QStringLiteral("“%1”中含有不能保存的空字符（NUL），请删除后再保存。").arg(name);
+    // Characters as both databases count them (a character outside the basic plane is one).
+    const qsizetype length = text.toUcs4().size();
+    if (c.type == ColType::Text && c.size > 0 && length > c.size)
+        return QStringLiteral("“%1”最多 %2 个字符，现在有 %3 个字符，请缩短后再保存。").arg(name).arg(c.size).arg(length);
+    return {};
+}
+
 QStringList Table::blobColumns() const
 {
     QStringList out;

@@ -60,6 +60,12 @@ struct Column {
     QString defaultValue;     // SQL literal, empty = none
 };
 
+// Why `value` cannot be stored in column `c`, in a sentence for the user that names the
+// column by `caption` (its name when empty): a text longer than the column's declared width,
+// or a text with a NUL character, which neither database keeps. Empty when it can be stored.
+// Every write of a dataset checks its values here, so both databases hold the same texts.
+QString valueProblem(const Column &c, const QVariant &value, const QString &caption = {});
+
 struct Index {
     QString name;
     QStringList columns;
