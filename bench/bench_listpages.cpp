@@ -1,9 +1,15 @@
 // Every list page on generated data of realistic size: 100,000 partners, 100,000 commodities
-// and 200,000 records in each document table. For each page: the page's own query through
-// the raw SQLite library, the time from the page load to its first screen painted (partner
-// lists, page query, grid), and the time to its last row painted.
+// and 200,000 records in each document table, on SQLite or (--pg) on the tests' server.
+// For each page, beside the floor of its own query through the database's C library:
+//   first screen: from the page load (partner lists, page query, grid) to its first screen
+//                 painted, beside the first 50 rows of the query;
+//   last row:     from the page load to its last row read and painted (the work queued
+//                 after the first screen included), beside every row of the query.
+// Then the whole process that loads the slowest page to its last row, beside the database's
+// shell (sqlite3, psql) running the same SQL.
 //
-//   bench_listpages [partners] [commodities] [documents] [page caption]
+//   bench_listpages [--pg] [partners] [commodities] [documents] [page caption]
+#include "benchdb.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -16,6 +22,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -28,7 +35,8 @@ using namespace kv::lists;
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::ms;
+constexpr int kScreenRows = 50;
 
 // Inserts `n` rows with one prepared statement; `bind` fills row i.
 void insertRows(sqlite3 *db, const char *sql, int n, const std::function<void(sqlite3_stmt *, int)> &bind)
@@ -167,43 +175,111 @@ void fill(const QString &file, int partners, int commodities, int docs)
     sqlite3_close(db);
 }
 
-// The page's query through the C library, reading every column of every row.
-double rawSelect(const QString &file, const PageQuery &q, int *rows)
+
+struct Setup {
+    Db db;
+    std::unique_ptr<TdtmdlBusiness> business;
+    std::unique_ptr<TdtmdlDocument> document;
+};
+
+bool setUp(Setup &s, const Db &db)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
+    s.db = db;
+    s.business = std::make_unique<TdtmdlBusiness>();
+    s.document = std::make_unique<TdtmdlDocument>();
+    DbError err;
+    if (!s.business->DataModuleCreate(db, &err) || !s.document->DataModuleCreate(db, &err)) {
+        fprintf(stderr, "data modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+        return false;
+    }
+    dtmdlBusiness = s.business.get();
+    dtmdlDocument = s.document.get();
+    CurrentPersonId = QStringLiteral("001");
+    CurrentUserName = QStringLiteral("张三");
+    CurrentDepart = QStringLiteral("业务一部");
+    PersonRights.fill(true);
+    return true;
+}
+
+PageContext contextOf(const QString &caption)
+{
+    PageContext ctx;
+    ctx.caption = caption;
+    ctx.rights.granted = ctx.rights.enter = ctx.rights.price = ctx.rights.newRight = true;
+    ctx.rights.viewScope = ScopeAll;
+    ctx.periodOn = false;
+    return ctx;
+}
+
+PageQuery queryOf(const PageDescriptor &d)
+{
+    PageLoad in;
+    in.scopeLevel = ScopeAll;
+    in.day = QDate::currentDate();
+    return pageQuery(d, in);
+}
+
+// Loads a page to its first screen and then to its last row; times from the load's start.
+struct Timing {
+    double first = 0, last = 0, paint = 0;
+    int rows = 0;
+    bool failed = false;
+};
+Timing loadPage(QWidget *host, const QString &caption)
+{
+    Timing out;
+    auto *page = new GenericListPage(caption, host);
+    host->layout()->addWidget(page);
+    page->show();
+    QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, q.sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
-        sqlite3_close(db);
-        *rows = -1;
-        return 0;
+    page->load(contextOf(caption));
+    QTableView *view = page->grid()->view();
+    view->viewport()->repaint();
+    out.first = ms(t);
+    if (qEnvironmentVariableIsSet("KV_BENCH_FIRST_ONLY")) {
+        delete page;
+        return out;
     }
-    for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it) {
-        const int idx = sqlite3_bind_parameter_index(st, (QStringLiteral(":") + it.key()).toUtf8().constData());
-        QVariant v = it.value();
-        if (v.typeId() == QMetaType::QDate)
-            v = v.toDate().toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
-        text(st, idx, v.toString().toUtf8());
-    }
-    const int cols = sqlite3_column_count(st);
-    int n = 0;
-    size_t bytes = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c)
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-                bytes += size_t(sqlite3_column_bytes(st, c));
-        ++n;
-    }
-    sqlite3_finalize(st);
-    const double elapsed = ms(t);
-    sqlite3_close(db);
-    *rows = n;
-    if (bytes == 0 && n > 0)
-        fprintf(stderr, "raw: no text read\n");
-    return elapsed;
+    QApplication::processEvents(); // the work queued after the first screen
+    page->dataset()->fetchAll();
+    view->scrollToBottom();
+    view->viewport()->repaint();
+    QApplication::processEvents();
+    out.last = ms(t);
+    QElapsedTimer p;
+    p.start();
+    view->viewport()->repaint();
+    out.paint = ms(p);
+    out.rows = page->dataset()->recordCount();
+    out.failed = !page->loadError().isEmpty();
+    delete page;
+    return out;
+}
+
+const QStringList kTables = {"customer", "commodity", "photo", "price", "priceatch", "contract", "cdetails", "document",
+                             "details", "sample", "agreement", "warehouse", "sfmx", "cost", "fax", "paymentapply", "task",
+                             "reference"};
+
+// The child run of the whole-process measurement: start, load one page to its last row, end.
+int wholeProcess(const QString &caption)
+{
+    DbError err;
+    std::optional<Db> db;
+    if (const QString server = qEnvironmentVariable("KV_BENCH_PG_DB"); !server.isEmpty())
+        db = Db::openServer(QStringLiteral("bench"), *bench::testServer(server), &err);
+    else
+        db = Db::openSqlite(QStringLiteral("bench"), qEnvironmentVariable("KV_BENCH_FILE"), &err);
+    Setup s;
+    if (!db || !setUp(s, *db))
+        return 1;
+    QWidget host;
+    new QVBoxLayout(&host);
+    host.resize(1200, 700);
+    host.show();
+    const Timing t = loadPage(&host, caption);
+    return t.failed ? 1 : 0;
 }
 
 } // namespace
@@ -211,6 +287,11 @@ double rawSelect(const QString &file, const PageQuery &q, int *rows)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    if (argc == 3 && qstrcmp(argv[1], "--whole") == 0) {
+        QApplication app(argc, argv);
+        return wholeProcess(QString::fromLocal8Bit(argv[2]));
+    }
+    const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
@@ -234,70 +315,79 @@ int main(int argc, char **argv)
     printf("generated %d partners, %d commodities and %d records per document table in %.0f ms\n", partners, commodities,
            docs, ms(t));
 
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    TdtmdlBusiness business;
-    TdtmdlDocument document;
-    t.restart();
-    if (!db || !business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {
-        fprintf(stderr, "data modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-        return 1;
+    bench::ServerCopy copy;
+    std::optional<ServerSettings> pg;
+    std::optional<Db> db;
+    if (server) {
+        t.restart();
+        QString why;
+        if (!copy.make(file, kTables, &why)) {
+            fprintf(stderr, "server: %s\n", qPrintable(why));
+            return 1;
+        }
+        pg = copy.settings();
+        printf("copied to PostgreSQL database %s in %.0f ms\n", qPrintable(pg->database), ms(t));
+        db = Db::openServer(QStringLiteral("bench"), *pg, &err);
+    } else {
+        db = Db::openSqlite(QStringLiteral("bench"), file, &err);
     }
-    dtmdlBusiness = &business;
-    dtmdlDocument = &document;
+    Setup s;
+    t.restart();
+    if (!db || !setUp(s, *db))
+        return 1;
     printf("data modules created in %.0f ms\n", ms(t));
-    CurrentPersonId = QStringLiteral("001");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights.fill(true);
+    printf("database: %s\n", server ? "PostgreSQL" : "SQLite");
 
     QWidget host;
-    auto *lay = new QVBoxLayout(&host);
+    new QVBoxLayout(&host);
     host.resize(1200, 700);
     host.show();
-    printf("%-12s %8s %10s %10s %18s %12s\n", "page", "rows", "raw C ms", "open ms", "first screen ms", "last row ms");
+    auto floor = [&](const PageQuery &q, int rows, int *read) {
+        return pg ? bench::pgFloor(*pg, q.sql, q.params, rows, read) : bench::sqliteFloor(file, q.sql, q.params, rows, read);
+    };
+    printf("%-14s %7s | %9s %9s %7s | %9s %9s %7s | %7s\n", "page", "rows", "floor 50", "first", "ratio", "floor all",
+           "last row", "ratio", "paint");
+    QString slowest;
+    PageQuery slowestQuery;
+    double slowestLast = -1;
     for (bool pictures : {false, true}) {
         if (pictures)
             db->exec(QStringLiteral("update yuqi set showpicture=:on"), {{QStringLiteral("on"), true}});
-        document.adodtstYuqi->requery();
+        s.document->adodtstYuqi->requery();
         for (const QString &caption : pageCaptions()) {
             const PageDescriptor *d = descriptorFor(caption, pictures);
             if ((pictures && (!d || !d->thumbnails)) || (!only.isEmpty() && caption != only))
                 continue;
-            PageContext ctx;
-            ctx.caption = caption;
-            ctx.rights.granted = ctx.rights.enter = ctx.rights.price = ctx.rights.newRight = true;
-            ctx.rights.viewScope = ScopeAll;
-            ctx.periodOn = false;
-            PageLoad in;
-            in.scopeLevel = ScopeAll;
-            in.day = QDate::currentDate();
-            int rawRows = 0;
-            const double raw = rawSelect(file, pageQuery(*d, in), &rawRows);
-
-            auto *page = new GenericListPage(caption, &host);
-            lay->addWidget(page);
-            page->show();
-            QApplication::processEvents();
-            t.restart();
-            page->load(ctx);
-            QTableView *view = page->grid()->view();
-            view->viewport()->repaint();
-            QApplication::processEvents();
-            const double first = ms(t);
-            t.restart();
-            view->scrollToBottom();
-            view->viewport()->repaint();
-            QApplication::processEvents();
-            const double last = ms(t);
-            // The page query alone through the dataset engine, for comparison.
-            t.restart();
-            page->dataset()->requery();
-            const double open = ms(t);
+            const PageQuery q = queryOf(*d);
+            int firstRows = 0, allRows = 0;
+            const double floorFirst = floor(q, kScreenRows, &firstRows);
+            const double floorAll = floor(q, -1, &allRows);
+            Timing tm = loadPage(&host, caption);
+            for (int i = qEnvironmentVariableIntValue("KV_BENCH_REPEAT"); i > 0; --i)
+                tm = loadPage(&host, caption);
             const QString name = caption + (pictures ? QStringLiteral("(图)") : QString());
-            printf("%-12s %8d %10.1f %10.1f %10.1f (%5.1fx) %10.1f%s\n", qPrintable(name), page->dataset()->recordCount(), raw,
-                   open, first, raw > 0 ? first / raw : 0.0, last, page->loadError().isEmpty() ? "" : "  LOAD ERROR");
-            delete page;
+            printf("%-14s %7d | %9.1f %9.1f %6.1fx | %9.1f %9.1f %6.2fx | %7.1f%s\n", qPrintable(name), tm.rows, floorFirst,
+                   tm.first, floorFirst > 0 ? tm.first / floorFirst : 0.0, floorAll, tm.last,
+                   floorAll > 0 ? tm.last / floorAll : 0.0, tm.paint,
+                   tm.failed ? "  LOAD ERROR" : allRows != tm.rows ? "  ROWS DIFFER" : "");
+            if (!pictures && tm.last > slowestLast) {
+                slowestLast = tm.last;
+                slowest = caption;
+                slowestQuery = q;
+            }
         }
+    }
+    if (only.isEmpty() || !slowest.isEmpty()) {
+        // The whole process of the slowest page, beside the database's shell with its SQL.
+        QHash<QString, QString> env;
+        if (pg)
+            env.insert(QStringLiteral("KV_BENCH_PG_DB"), pg->database);
+        else
+            env.insert(QStringLiteral("KV_BENCH_FILE"), file);
+        const double whole = bench::processMs(QCoreApplication::applicationFilePath(), {QStringLiteral("--whole"), slowest}, {}, env);
+        const double shell = bench::shellMs(file, pg, slowestQuery.sql, slowestQuery.params);
+        printf("whole process, slowest page %s to its last row: %.0f ms; %s with its SQL: %.0f ms (%.2fx)\n",
+               qPrintable(slowest), whole, pg ? "psql" : "sqlite3 shell", shell, shell > 0 ? whole / shell : 0.0);
     }
     dtmdlBusiness = nullptr;
     dtmdlDocument = nullptr;

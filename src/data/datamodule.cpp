@@ -46,6 +46,23 @@ DataModule::DataModule(const QString &name, QObject *parent) : QObject(parent)
 {
     setObjectName(name);
     liveModules().append(this);
+    connect(DbEvents::instance(), &DbEvents::reconnected, this, [this](const QString &connection) {
+        if (connection == conn_.name())
+            reloadAfterReconnect();
+    });
+}
+
+void DataModule::reloadAfterReconnect()
+{
+    // What the pages and windows show is read again from the server that is back; a
+    // dataset with edits keeps them for the next save, a detail follows its master, and a
+    // dataset of a scratch table (gone with the old session) waits for its window.
+    for (const QString &name : std::as_const(order_)) {
+        Dataset *d = dataset(name);
+        if (d->isOpen() && !d->master() && !d->hasPendingChanges() && d->db().name() == conn_.name()
+            && !conn_.readsSessionTable(d->sql()))
+            d->requery();
+    }
 }
 
 DataModule::~DataModule()

@@ -84,6 +84,11 @@ public:
     // Binds the exchange datasets of this module (declared with exchange(d, which)) to `db`.
     void bindExchange(int which, const Db &db);
 
+    // Reads the open datasets again once the server connection is back after it was lost
+    // (DbEvents::reconnected): pages show the server's rows again. Datasets with edits keep
+    // them, so that the next save writes them.
+    void reloadAfterReconnect();
+
 protected:
     static constexpr bool Batch = true;
     static constexpr bool Immediate = false;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv::lists {
@@ -47,6 +48,39 @@ QString windowMissingText() { return QStringLiteral("该功能的窗口尚未安
 QString loadErrorText(const DbError &err)
 {
     return err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
+}
+
+// Runs `work` once `view` has painted, so that the first screen shows before it; at the next
+// turn of the event loop when `view` is not on screen (and at the latest after a second).
+void afterFirstPaint(QWidget *view, QObject *context, std::function<void()> work)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto run = [pending] {
+        if (auto w = std::exchange(*pending, {}))
+            w();
+    };
+    if (!view->isVisible()) {
+        QTimer::singleShot(0, context, run);
+        return;
+    }
+    class Watcher : public QObject {
+    public:
+        Watcher(QWidget *view, QObject *context, std::function<void()> run)
+            : QObject(view), context_(context), run_(std::move(run)) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && run_) {
+                QTimer::singleShot(0, context_, std::exchange(run_, {})); // after this paint
+                deleteLater();
+            }
+            return false;
+        }
+    private:
+        QObject *context_;
+        std::function<void()> run_;
+    };
+    view->installEventFilter(new Watcher(view, context, run));
+    QTimer::singleShot(1000, context, run);
 }
 
 } // namespace
@@ -276,9 +310,7 @@ bool GenericListPage::ChoiceDataAll(const QString &contractType, const PageLoad 
         *error = loadErrorText(err);
         return false;
     }
-    if (desc_->code == 4 || desc_->code == 5)
-        CalAvgCost(*ds);
-    return true;
+    return true; // CalAvgCost runs after the first screen (reload)
 }
 
 void GenericListPage::reload()
@@ -328,10 +360,22 @@ void GenericListPage::reload()
     without.periodOn = false;
     ScopeFilter = pageQuery(d, without).filter.sql;
     if (ok) {
-        for (const QString &name : d.opens)
-            if (Dataset *detail = DataModule::find(name))
-                detail->open();
+        // The details of the current row and the contracts' cost per dollar follow the first
+        // screen: the user sees the rows without waiting for them.
+        const int serial = ++loadSerial_;
+        afterFirstPaint(current().grid->view()->viewport(), this, [this, serial] {
+            if (serial != loadSerial_ || !desc_)
+                return;
+            for (const QString &name : desc_->opens)
+                if (Dataset *detail = DataModule::find(name))
+                    detail->open();
+            if (!desc_->contractType.isEmpty() && (desc_->code == 4 || desc_->code == 5) && dataset()->isOpen()) {
+                CalAvgCost(*dataset());
+                current().grid->refreshFooter();
+            }
+        });
     } else {
+        ++loadSerial_;
         loadError_ = error;
         showMessage(this, kTitle, error);
     }

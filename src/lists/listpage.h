@@ -6,7 +6,8 @@
 // Loader steps: ModuleCode; the partner lists; the page filter from the view scope, the
 // period and the page's conditions; the page dataset opened with every value bound; the
 // details of its current row; the command buttons (rows, then the page's fixed settings);
-// the caption; the columns by the display rights; the footers.
+// the caption; the columns by the display rights; the footers. The details and the
+// contracts' cost per dollar (CalAvgCost) follow once the first screen is painted.
 #include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
 #include "shell/pagearea.h"
@@ -92,6 +93,7 @@ private:
     int categoryLevel_ = 0;
     QString categoryText_;
     QString loadError_;
+    int loadSerial_ = 0; // work left for after a load's first screen belongs to its load
     bool loaded_ = false;
     bool syncing_ = false;
 };

@@ -341,8 +341,8 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
         applyGrouping();
         refreshFooter();
     });
+    // Rows read on as the view scrolls change no sum; edits, deleted rows and reloads do.
     connect(model_, &QAbstractItemModel::dataChanged, this, &PageGrid::refreshFooter);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &PageGrid::refreshFooter);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &PageGrid::refreshFooter);
     connect(groups_, &QAbstractItemModel::modelReset, this, &PageGrid::afterRegroup);
 
@@ -558,6 +558,9 @@ QString PageGrid::footerText(const QString &field) const
 
 void PageGrid::refreshFooter()
 {
+    // The sums are worked out only while the footer shows (statistics mode).
+    if (!statistics_)
+        return;
     const QStringList cols = model_->columns();
     footer_->setColumnCount(int(cols.size()));
     for (int c = 0; c < cols.size(); ++c) {

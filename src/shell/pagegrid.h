@@ -83,6 +83,8 @@ public:
 
     // The footer's text of a column ("" when it shows no sum).
     QString footerText(const QString &field) const;
+    // Works the footer out again; only in statistics mode, where it shows (edit mode reads
+    // nothing for it). Sums come from Dataset::columnSum.
     void refreshFooter();
 
 signals:

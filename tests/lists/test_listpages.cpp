@@ -277,16 +277,20 @@ private slots:
             QVERIFY(shelltest::exec(f->db, u("update contract set amount=:a, yjrate=6.5, yjusdrate=6.5, ghamt=:g, yjamt=:y where cntr_id=:k"),
                                     {{u("a"), amount}, {u("g"), gh}, {u("y"), yj}, {u("k"), u(key)}}));
         GenericListPage *p = f->page(u("出口合同"));
+        AvgCost = {};
         p->load(context(u("出口合同"), ScopeOwn, false));
+        p->grid()->setStatisticsMode(true); // the footer shows
         QCOMPARE(p->dataset()->recordCount(), 3);
-        QCOMPARE(AvgCost.actual.value_or(-1), 5.5);
+        // Worked out after the first screen.
+        QTRY_COMPARE(AvgCost.actual.value_or(-1), 5.5);
         QCOMPARE(AvgCost.estimated.value_or(-1), 5.4667);
         QCOMPARE(p->grid()->footerText(u("cost")), u("5.5000"));
         QCOMPARE(p->grid()->footerText(u("yccost")), u("5.4667"));
         // No dollars earned in the department's list of another kind: no figure to show.
         GenericListPage *purchase = f->page(u("购货合同"));
         purchase->load(context(u("购货合同"), ScopeDepart, true));
-        QVERIFY(!AvgCost.actual);
+        purchase->grid()->setStatisticsMode(true);
+        QTRY_VERIFY(!AvgCost.actual);
         QCOMPARE(purchase->grid()->footerText(u("cost")), QString());
     }
 

@@ -35,15 +35,16 @@ private slots:
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         g.setFooterSums({QStringLiteral("amount")});
-        QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(7.5, 'f', 2));
-        QCOMPARE(g.footerText(QStringLiteral("name")), QString());
-
-        // Edit mode hides the group panel and footer; statistics mode shows them.
+        // Edit mode hides the group panel and footer, and works no sum out; statistics mode
+        // shows them with the sums.
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QString());
         auto *footer = g.findChild<QWidget *>(QStringLiteral("footer"));
         auto *groupPanel = g.findChild<QWidget *>(QStringLiteral("groupPanel"));
         QVERIFY(footer->isHidden() && groupPanel->isHidden());
         g.setStatisticsMode(true);
         QVERIFY(!footer->isHidden() && !groupPanel->isHidden());
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(7.5, 'f', 2));
+        QCOMPARE(g.footerText(QStringLiteral("name")), QString());
 
         g.selectAll();
         QCOMPARE(g.selectedRows(), (QList<int>{0, 1, 2}));

@@ -1,0 +1,394 @@
+#pragma once
+// What the benchmarks share: the two databases and the floors they are measured against.
+//
+// Every benchmark generates its data in an SQLite file with the C library (fast and the same
+// on every run). With --pg it then copies the generated tables to a new database on the
+// server of the tests (KORVALIS_TEST_PG, as scripts/pg.sh prints it) and measures there;
+// the database is dropped at the end. Floors are the same SQL through the database's own C
+// library: the SQLite library, or libpq for the server.
+#include "data/db.h"
+#include "data/schema.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+#include <cstdio>
+#include <libpq-fe.h>
+#include <optional>
+#include <sqlite3.h>
+
+namespace bench {
+
+inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// True when the arguments ask for the server (--pg); the flag is taken out of argv.
+inline bool takeFlag(int &argc, char **argv, const char *flag)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], flag) == 0) {
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    return false;
+}
+
+// The server of the tests, for the database `database` (empty: the one it names).
+inline std::optional<kv::ServerSettings> testServer(const QString &database = {})
+{
+    const QString env = qEnvironmentVariable("KORVALIS_TEST_PG");
+    if (env.isEmpty())
+        return std::nullopt;
+    kv::ServerSettings s;
+    for (const QString &part : env.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed(), value = part.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("host")) s.host = value;
+        else if (key == QLatin1String("port")) s.port = value.toInt();
+        else if (key == QLatin1String("user")) s.user = value;
+        else if (key == QLatin1String("password")) s.password = value;
+        else if (key == QLatin1String("dbname")) s.database = value;
+    }
+    if (!database.isEmpty())
+        s.database = database;
+    return s;
+}
+
+inline QByteArray conninfo(const kv::ServerSettings &s)
+{
+    QByteArray c = "host=" + s.host.toUtf8() + " port=" + QByteArray::number(s.port) + " dbname=" + s.database.toUtf8()
+                   + " user=" + s.user.toUtf8();
+    if (!s.password.isEmpty())
+        c += " password=" + s.password.toUtf8();
+    return c;
+}
+
+// A parameter as the server reads it in text form.
+inline QByteArray pgText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate).toLatin1() + " 00:00:00";
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? "true" : "false";
+    return v.toString().toUtf8();
+}
+
+// ":name" parameters as "$n" for libpq, their values in order.
+inline QByteArray numbered(const QString &sql, const QVariantMap &params, std::vector<QByteArray> *values)
+{
+    QStringList names;
+    const QString positional = kv::sql::positional(sql, &names);
+    QString out;
+    int n = 0;
+    for (const QChar c : positional)
+        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
+    for (const QString &name : names) {
+        QVariant v;
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                v = *it;
+        values->push_back(pgText(v));
+    }
+    return out.toUtf8();
+}
+
+// Floors: the first `rows` rows of `sql` (-1: every row), every column read, through the
+// database's own C library, on a connection opened before the clock starts.
+inline double sqliteFloor(const QString &file, const QString &sql, const QVariantMap &params, int rows, int *read)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    QStringList names;
+    const QByteArray text = kv::sql::positional(sql, &names).toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        *read = -1;
+        return 0;
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        QVariant v;
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(names[i], Qt::CaseInsensitive) == 0)
+                v = *it;
+        const QByteArray b = pgText(v);
+        sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    const int cols = sqlite3_column_count(st);
+    int n = 0;
+    size_t bytes = 0;
+    while ((rows < 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_TEXT: bytes += size_t(sqlite3_column_bytes(st, c)); (void)sqlite3_column_text(st, c); break;
+            case SQLITE_FLOAT: bytes += sqlite3_column_double(st, c) > 0; break;
+            case SQLITE_INTEGER: bytes += size_t(sqlite3_column_int64(st, c) & 1); break;
+            case SQLITE_BLOB: bytes += size_t(sqlite3_column_bytes(st, c)); break;
+            default: break;
+            }
+        }
+        ++n;
+    }
+    const double elapsed = ms(t);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (bytes == 0 && n > 0)
+        fprintf(stderr, "floor: nothing read\n");
+    *read = n;
+    return elapsed;
+}
+
+inline double pgFloor(const kv::ServerSettings &s, const QString &sql, const QVariantMap &params, int rows, int *read)
+{
+    PGconn *c = PQconnectdb(conninfo(s).constData());
+    std::vector<QByteArray> values;
+    const QByteArray text = numbered(sql, params, &values);
+    std::vector<const char *> v;
+    for (const QByteArray &b : values)
+        v.push_back(b.constData());
+    QElapsedTimer t;
+    t.start();
+    int n = 0;
+    size_t bytes = 0;
+    auto consume = [&](PGresult *r) {
+        for (int i = 0; i < PQntuples(r); ++i, ++n)
+            for (int j = 0; j < PQnfields(r); ++j)
+                bytes += size_t(PQgetlength(r, i, j));
+    };
+    if (rows < 0) {
+        PGresult *r = PQexecParams(c, text.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            fprintf(stderr, "floor: %s\n", PQresultErrorMessage(r));
+        consume(r);
+        PQclear(r);
+    } else {
+        // Row by row as the server sends them, stopping after `rows`.
+        PQsendQueryParams(c, text.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        PQsetSingleRowMode(c);
+        while (n < rows) {
+            PGresult *r = PQgetResult(c);
+            if (!r)
+                break;
+            const bool row = PQresultStatus(r) == PGRES_SINGLE_TUPLE;
+            consume(r);
+            PQclear(r);
+            if (!row)
+                break;
+        }
+    }
+    const double elapsed = ms(t);
+    PQfinish(c); // drops whatever the server still sends
+    if (bytes == 0 && n > 0)
+        fprintf(stderr, "floor: nothing read\n");
+    *read = n;
+    return elapsed;
+}
+
+// The wall time of a whole process, from its start to its end; -1 when it fails.
+inline double processMs(const QString &program, const QStringList &args, const QByteArray &input = {},
+                        const QHash<QString, QString> &env = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return -1;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const double elapsed = ms(t);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        fprintf(stderr, "%s: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return -1;
+    }
+    return elapsed;
+}
+
+// The same SQL through the database's own command-line shell (sqlite3, psql), its output
+// thrown away: the shell's parameters are set to the values bound.
+inline double shellMs(const QString &sqliteFile, const std::optional<kv::ServerSettings> &server, const QString &sql,
+                      const QVariantMap &params)
+{
+    QByteArray input;
+    auto quoted = [](const QVariant &v) { return "'" + pgText(v).replace("'", "''") + "'"; };
+    if (!server) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            input += ".param set :" + it.key().toUtf8() + " " + quoted(*it) + "\n";
+        input += sql.toUtf8() + ";\n";
+        return processMs(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), sqliteFile}, input);
+    }
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        input += "\\set " + it.key().toUtf8() + " " + quoted(*it) + "\n";
+    QString text = sql;
+    static const QRegularExpression param(QStringLiteral("(?<![:A-Za-z0-9_]):([A-Za-z_][A-Za-z0-9_]*)"));
+    text.replace(param, QStringLiteral(":'\\1'"));
+    input += text.toUtf8() + ";\n";
+    QHash<QString, QString> env;
+    if (!server->password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), server->password);
+    return processMs(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), server->host,
+                                               QStringLiteral("-p"), QString::number(server->port), QStringLiteral("-U"),
+                                               server->user, QStringLiteral("-d"), server->database},
+                     input, env);
+}
+
+// A database on the test server for one benchmark run, dropped when the run ends.
+class ServerCopy {
+public:
+    // Creates the database with the schema and its default rows, then copies `tables` of
+    // the SQLite file over them (their rows replaced).
+    bool make(const QString &sqliteFile, const QStringList &tables, QString *error)
+    {
+        auto admin = testServer();
+        if (!admin) {
+            *error = QStringLiteral("KORVALIS_TEST_PG is not set (eval \"export $(bash scripts/pg.sh)\")");
+            return false;
+        }
+        name_ = QStringLiteral("kvbench_%1").arg(QCoreApplication::applicationPid());
+        {
+            PGconn *c = PQconnectdb(conninfo(*admin).constData());
+            PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name_.toUtf8()).constData()));
+            PGresult *r = PQexec(c, ("CREATE DATABASE " + name_.toUtf8() + " TEMPLATE template0 ENCODING 'UTF8'").constData());
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (!ok)
+                *error = QString::fromUtf8(PQresultErrorMessage(r));
+            PQclear(r);
+            PQfinish(c);
+            if (!ok)
+                return false;
+        }
+        admin_ = *admin;
+        settings_ = *testServer(name_);
+        kv::DbError err;
+        {
+            auto db = kv::Db::openServer(QStringLiteral("bench.server.schema"), settings_, &err);
+            if (!db || !kv::schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
+                *error = err.message + err.cause;
+                return false;
+            }
+            db->close();
+        }
+        PGconn *pg = PQconnectdb(conninfo(settings_).constData());
+        sqlite3 *lite = nullptr;
+        sqlite3_open_v2(sqliteFile.toUtf8().constData(), &lite, SQLITE_OPEN_READONLY, nullptr);
+        bool ok = true;
+        for (const QString &t : tables)
+            if (!(ok = copyTable(lite, pg, t, error)))
+                break;
+        if (ok)
+            PQclear(PQexec(pg, "ANALYZE"));
+        sqlite3_close(lite);
+        PQfinish(pg);
+        return ok;
+    }
+    ~ServerCopy()
+    {
+        if (name_.isEmpty() || admin_.database.isEmpty())
+            return;
+        PGconn *c = PQconnectdb(conninfo(admin_).constData());
+        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name_.toUtf8() + " WITH (FORCE)").constData()));
+        PQfinish(c);
+    }
+    const kv::ServerSettings &settings() const { return settings_; }
+
+private:
+    static bool copyTable(sqlite3 *lite, PGconn *pg, const QString &table, QString *error)
+    {
+        const kv::schema::Table *td = kv::schema::Schema::business().table(table);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(lite, ("SELECT * FROM " + table.toUtf8()).constData(), -1, &st, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(lite));
+            return false;
+        }
+        const int cols = sqlite3_column_count(st);
+        QByteArrayList names;
+        std::vector<bool> yesno;
+        for (int i = 0; i < cols; ++i) {
+            const QString n = QString::fromUtf8(sqlite3_column_name(st, i));
+            names << kv::sql::ident(n).toUtf8();
+            const kv::schema::Column *c = td ? td->column(n) : nullptr;
+            yesno.push_back(c && c->type == kv::schema::ColType::YesNo);
+        }
+        PQclear(PQexec(pg, ("TRUNCATE " + table.toUtf8()).constData()));
+        PGresult *r = PQexec(pg, ("COPY " + table.toUtf8() + " (" + names.join(',') + ") FROM STDIN").constData());
+        if (PQresultStatus(r) != PGRES_COPY_IN) {
+            *error = QString::fromUtf8(PQresultErrorMessage(r));
+            PQclear(r);
+            sqlite3_finalize(st);
+            return false;
+        }
+        PQclear(r);
+        QByteArray line;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            line.clear();
+            for (int i = 0; i < cols; ++i) {
+                if (i)
+                    line += '\t';
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_NULL: line += "\\N"; break;
+                case SQLITE_INTEGER:
+                    line += yesno[size_t(i)] ? QByteArray(sqlite3_column_int64(st, i) ? "t" : "f")
+                                             : QByteArray::number(sqlite3_column_int64(st, i));
+                    break;
+                case SQLITE_FLOAT: line += QByteArray::number(sqlite3_column_double(st, i), 'g', 17); break;
+                case SQLITE_BLOB:
+                    line += "\\\\x" + QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)).toHex();
+                    break;
+                default: {
+                    const QByteArray text(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+                    for (const char ch : text) {
+                        switch (ch) {
+                        case '\\': line += "\\\\"; break;
+                        case '\t': line += "\\t"; break;
+                        case '\n': line += "\\n"; break;
+                        case '\r': line += "\\r"; break;
+                        default: line += ch; break;
+                        }
+                    }
+                }
+                }
+            }
+            line += '\n';
+            PQputCopyData(pg, line.constData(), int(line.size()));
+        }
+        sqlite3_finalize(st);
+        PQputCopyEnd(pg, nullptr);
+        r = PQgetResult(pg);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok)
+            *error = table + QStringLiteral(": ") + QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        while ((r = PQgetResult(pg)))
+            PQclear(r);
+        // Autonumbers go on after the rows copied.
+        if (ok && td && !td->autoNumberColumn().isEmpty()) {
+            const QByteArray col = td->autoNumberColumn().toLower().toUtf8();
+            PQclear(PQexec(pg, ("SELECT setval(pg_get_serial_sequence('" + table.toLower().toUtf8() + "', '" + col
+                                + "'), coalesce(max(" + col + "), 0) + 1, false) FROM " + table.toUtf8())
+                                   .constData()));
+        }
+        return ok;
+    }
+
+    QString name_;
+    kv::ServerSettings admin_, settings_;
+};
+
+} // namespace bench
