@@ -1,35 +1,52 @@
-// Dataset engine against the raw SQLite library on generated data of realistic size:
-// 100,000 customers and 1,000,000 contract lines.
-//   bench_dataset [customers] [lines]
+// Dataset engine against the database's own C library (SQLite, or libpq for the tests'
+// server with --pg) on generated data of realistic size: 100,000 customers and 1,000,000
+// contract lines. Per table: every row read (open and last) beside the same SELECT through
+// the C library, the memory the rows take, the first grid screen, every field of every row
+// read, and a list page's open with its first screen; then a batch write of 1,000 lines.
+//   bench_dataset [--pg] [customers] [lines]
+#include "benchdb.h"
 #include "data/datasetmodel.h"
 #include "data/dataset.h"
 #include "data/schema.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSqlRecord>
 #include <cstdio>
+#include <malloc.h>
 #include <sqlite3.h>
 
 using namespace kv;
 
 namespace {
 
-double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::ms;
 
-// Resident memory of the process in MiB.
-double rssMiB()
+// Memory in use on the heap, in MiB (what is allocated now, whatever was freed before).
+double heapMiB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// A plain fetch of every row: the query's values kept as the driver gives them.
+double plainFetchMiB(const Db &db, const QString &sql)
+{
+    const double before = heapMiB();
+    std::vector<QVariantList> rows;
+    auto q = db.exec(sql);
+    while (q && q->next()) {
+        QVariantList row;
+        const int n = q->record().count();
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << q->value(i);
+        rows.push_back(std::move(row));
+    }
+    return heapMiB() - before;
 }
 
 // The first screen of a grid over a dataset.
@@ -94,68 +111,67 @@ void fill(const QString &file, int customers, int lines)
     sqlite3_close(db);
 }
 
-// The same SELECT through the C library, reading every column of every row.
-double rawSelect(const QString &file, const char *sql, int *rows)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    const int cols = sqlite3_column_count(st);
-    int n = 0;
-    size_t bytes = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_TEXT: bytes += size_t(sqlite3_column_bytes(st, c)); (void)sqlite3_column_text(st, c); break;
-            case SQLITE_FLOAT: bytes += sqlite3_column_double(st, c) > 0; break;
-            case SQLITE_INTEGER: bytes += size_t(sqlite3_column_int64(st, c) & 1); break;
-            default: break;
-            }
-        }
-        ++n;
-    }
-    sqlite3_finalize(st);
-    const double elapsed = ms(t);
-    sqlite3_close(db);
-    *rows = n + int(bytes == 0);
-    return elapsed;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int customers = argc > 1 ? atoi(argv[1]) : 100000;
     const int lines = argc > 2 ? atoi(argv[2]) : 1000000;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
     DbError err;
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-        fprintf(stderr, "cannot create database: %s\n", qPrintable(err.cause));
-        return 1;
+    {
+        auto db = Db::openSqlite(QStringLiteral("bench.create"), file, &err);
+        if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
+            fprintf(stderr, "cannot create database: %s\n", qPrintable(err.cause));
+            return 1;
+        }
+        db->close();
     }
     QElapsedTimer t;
     t.start();
     fill(file, customers, lines);
     printf("generated %d customers and %d contract lines in %.0f ms\n", customers, lines, ms(t));
+    bench::ServerCopy copy;
+    std::optional<ServerSettings> pg;
+    std::optional<Db> db;
+    if (server) {
+        QString why;
+        if (!copy.make(file, {QStringLiteral("customer"), QStringLiteral("cdetails")}, &why)) {
+            fprintf(stderr, "server: %s\n", qPrintable(why));
+            return 1;
+        }
+        pg = copy.settings();
+        db = Db::openServer(QStringLiteral("bench"), *pg, &err);
+    } else {
+        db = Db::openSqlite(QStringLiteral("bench"), file, &err);
+    }
+    if (!db) {
+        fprintf(stderr, "open: %s\n", qPrintable(err.cause));
+        return 1;
+    }
+    printf("database: %s\n", server ? "PostgreSQL" : "SQLite");
 
     struct Case { const char *name; const char *sql; };
     for (const Case &c : {Case{"customer", "select * from customer"}, Case{"cdetails", "select * from cdetails"}}) {
         int rawRows = 0;
-        const double raw = rawSelect(file, c.sql, &rawRows);
-        const double rssBefore = rssMiB();
+        const QString sql = QString::fromLatin1(c.sql);
+        size_t valueBytes = 0;
+        const double raw = pg ? bench::pgFloor(*pg, sql, {}, -1, &rawRows, &valueBytes)
+                              : bench::sqliteFloor(file, sql, {}, -1, &rawRows, &valueBytes);
+        const double plain = plainFetchMiB(*db, sql);
+        const double heapBefore = heapMiB();
         Dataset ds(*db, QString::fromLatin1(c.name));
-        ds.setSql(QString::fromLatin1(c.sql));
+        ds.setSql(sql);
         t.restart();
         ds.open();
         ds.last();
         const double openLast = ms(t);
-        const double rss = rssMiB() - rssBefore;
+        const double memory = heapMiB() - heapBefore;
         const double screen = firstScreen(ds);
         // What an export does: every field of every row.
         t.restart();
@@ -164,17 +180,23 @@ int main(int argc, char **argv)
             for (int f = 0; f < ds.fieldCount(); ++f)
                 cells += ds.valueAt(r, f).isValid();
         const double everyField = ms(t);
-        printf("%-9s %8d rows  raw C %8.1f ms  open+last %8.1f ms (%.2fx)  first grid screen %6.1f ms  memory %.0f MiB\n",
-               c.name, ds.recordCount(), raw, openLast, openLast / raw, screen, rss);
+        printf("%-9s %8d rows  C library %8.1f ms  open+last %8.1f ms (%.2fx)  first grid screen %6.1f ms\n",
+               c.name, ds.recordCount(), raw, openLast, openLast / raw, screen);
+        const double values = double(valueBytes) / (1024.0 * 1024.0);
+        printf("%-9s memory of every row: dataset %.1f MiB; the values' own bytes %.1f MiB (%.2fx); a fetch into QVariant "
+               "lists %.1f MiB (%.2fx)\n", c.name, memory, values, values > 0 ? memory / values : 0.0, plain,
+               plain > 0 ? memory / plain : 0.0);
         printf("%-9s every field of every row read %8.1f ms (%zu values)\n", c.name, everyField, cells);
         // What a list page does: open, and show the grid over the rows read so far.
         Dataset page(*db, QString::fromLatin1(c.name));
-        page.setSql(QString::fromLatin1(c.sql));
+        page.setSql(sql);
         t.restart();
         page.open();
         const double openScreen = ms(t) + firstScreen(page);
-        printf("%-9s open + first grid screen %6.1f ms (%d rows read, %.3fx of raw C)\n",
-               c.name, openScreen, page.fetchedCount(), openScreen / raw);
+        int screenRows = 0;
+        const double rawScreen = pg ? bench::pgFloor(*pg, sql, {}, 50, &screenRows) : bench::sqliteFloor(file, sql, {}, 50, &screenRows);
+        printf("%-9s open + first grid screen %6.1f ms (%d rows read), first 50 rows through the C library %.1f ms\n",
+               c.name, openScreen, page.fetchedCount(), rawScreen);
     }
 
     Dataset lines1000(*db, QStringLiteral("cdetails"));

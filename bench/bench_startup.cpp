@@ -1,19 +1,35 @@
-// Start-up of the two data modules on a large database: 100,000 customers and 100,000
-// commodities. Measures the creation of both modules (connection and every dataset opened
-// at creation) up to the point where the login window can list the persons, and prints
-// the time of each dataset opened.
+// Start-up on a large database (100,000 customers and 100,000 commodities), on SQLite or
+// (--pg) on the tests' server:
+//   - the two data modules created (connection and every dataset opened at creation), three
+//     runs, up to the point where the login window can list the persons;
+//   - each dataset opened at creation, on its own: the time of its open (what start-up waits
+//     for), and apart from it the time to read the rest of its rows when something needs them;
+//   - the whole program started to a usable main window (splash, database check, windows,
+//     data modules, login list, sign-in, main window shown with its navigation tree and
+//     painted), as a process of its own, with the time of each step.
 //
-//   bench_startup [customers] [commodities]
+//   bench_startup [--pg] [customers] [commodities]
+#include "benchdb.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/progress.h"
 #include "data/schema.h"
+#include "data/start.h"
+#include "lists/listpage.h"
+#include "shell/business.h"
+#include "shell/install.h"
+#include "shell/login.h"
+#include "shell/logincontext.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 
 using namespace kv;
+using bench::ms;
 
 namespace {
 
@@ -48,27 +64,123 @@ bool fill(const Db &db, int customers, int commodities)
     return tx.commit();
 }
 
+// The program's start, as main.cpp does it, up to a usable main window; each step timed.
+int wholeStart(int argc, char **argv)
+{
+    QElapsedTimer total;
+    total.start();
+    QApplication app(argc, argv);
+    QElapsedTimer t;
+    t.start();
+    QList<QPair<const char *, double>> steps;
+    auto step = [&](const char *name) {
+        steps.append({name, ms(t)});
+        t.restart();
+    };
+    auto *splash = new TfrmStart;
+    splash->show();
+    QApplication::processEvents();
+    prepareProcess();
+    step("splash and process settings");
+    DbError err;
+    if (!prepareDatabase(nullptr, &err)) {
+        fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
+        return 1;
+    }
+    step("database checked");
+    lists::registerListPages();
+    installWindows();
+    frmBusiness = new TfrmBusiness;
+    step("main window made");
+    dtmdlBusiness = new TdtmdlBusiness(&app);
+    dtmdlDocument = new TdtmdlDocument(&app);
+    if (!dtmdlBusiness->DataModuleCreate(&err) || !dtmdlDocument->DataModuleCreate(&err)) {
+        fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
+        return 1;
+    }
+    step("data modules created");
+    frmLogin = new TfrmLogin(frmBusiness);
+    frmProgress = new TfrmProgress;
+    delete splash;
+    frmLogin->loadPersons();
+    step("login lists the persons");
+    // The administrator signs in (the password is not what is measured).
+    if (!dtmdlBusiness->adodtstPerson->locate(QStringLiteral("person_id"), QStringLiteral("001")))
+        return 1;
+    applySignIn(*dtmdlBusiness->adodtstPerson);
+    // The tips of the day would wait for the user: turned off, as a user can.
+    QSettings(QStringLiteral("Dravon"), QStringLiteral("Korvalis")).setValue(QStringLiteral("Tip"), QStringLiteral("1"));
+    frmBusiness->resize(1280, 900);
+    frmBusiness->show();
+    frmBusiness->FormActivate();
+    QApplication::processEvents();
+    frmBusiness->repaint();
+    step("main window shown and usable");
+    for (const auto &[name, elapsed] : steps)
+        printf("    %-32s %8.1f ms\n", name, elapsed);
+    printf("    %-32s %8.1f ms (in the process)\n", "total", ms(total));
+    fflush(stdout);
+    // Ends as the program does.
+    delete frmProgress;
+    delete frmBusiness;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    if (argc >= 2 && qstrcmp(argv[1], "--whole") == 0)
+        return wholeStart(argc, argv);
+    const bool server = bench::takeFlag(argc, argv, "--pg");
+    QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int customers = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int commodities = argc > 2 ? std::atoi(argv[2]) : 100000;
-    QTemporaryDir dir;
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(QStringLiteral("dat")));
+    const QString file = home.filePath(QStringLiteral("dat/business.db"));
     DbError err;
-    auto db = Db::openSqlite(QStringLiteral("bench"), dir.filePath(QStringLiteral("business.db")), &err);
-    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench-password"))) {
-        std::fprintf(stderr, "database: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    {
+        auto db = Db::openSqlite(QStringLiteral("bench.fill"), file, &err);
+        if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench-password"))) {
+            std::fprintf(stderr, "database: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+            return 1;
+        }
+        QElapsedTimer t;
+        t.start();
+        if (!fill(*db, customers, commodities)) {
+            std::fprintf(stderr, "fill failed: %s\n", qPrintable(db->lastError().cause));
+            return 1;
+        }
+        std::printf("generated %d customers and %d commodities in %.0f ms\n", customers, commodities, ms(t));
+        db->close();
+    }
+    bench::ServerCopy copy;
+    std::optional<Db> db;
+    if (server) {
+        QString why;
+        if (!copy.make(file, {QStringLiteral("customer"), QStringLiteral("commodity")}, &why)) {
+            std::fprintf(stderr, "server: %s\n", qPrintable(why));
+            return 1;
+        }
+        // The program finds the server through data.ini in its folder.
+        QFile ini(home.filePath(QStringLiteral("data.ini")));
+        ini.open(QIODevice::WriteOnly);
+        const ServerSettings &s = copy.settings();
+        ini.write(QStringLiteral("[database]\nhost=%1\nport=%2\ndatabase=%3\nuser=%4\npassword=%5\n")
+                      .arg(s.host).arg(s.port).arg(s.database, s.user, s.password).toUtf8());
+        ini.close();
+        db = Db::openServer(QStringLiteral("bench"), s, &err);
+    } else {
+        db = Db::openSqlite(QStringLiteral("bench"), file, &err);
+    }
+    if (!db) {
+        std::fprintf(stderr, "open: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
         return 1;
     }
-    QElapsedTimer t;
-    t.start();
-    if (!fill(*db, customers, commodities)) {
-        std::fprintf(stderr, "fill failed: %s\n", qPrintable(db->lastError().cause));
-        return 1;
-    }
-    std::printf("generated %d customers and %d commodities in %lld ms\n", customers, commodities, t.elapsed());
+    std::printf("database: %s\n", server ? "PostgreSQL" : "SQLite");
 
     // Three runs; the first one reads a cold page cache of the file.
     for (int run = 1; run <= 3; ++run) {
@@ -76,47 +188,68 @@ int main(int argc, char **argv)
         total.start();
         TdtmdlBusiness business;
         TdtmdlDocument document;
-        const qint64 declared = total.elapsed();
+        const double declared = ms(total);
         if (!business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {
             std::fprintf(stderr, "create: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
             return 1;
         }
-        const qint64 created = total.elapsed();
-        std::printf("run %d: datasets declared %lld ms, modules created and lookups open %lld ms "
-                    "(%d + %d datasets)\n",
-                    run, declared, created, int(business.datasetNames().size()), int(document.datasetNames().size()));
+        std::printf("run %d: datasets declared %.1f ms, modules created and lookups open %.1f ms (%d + %d datasets)\n",
+                    run, declared, ms(total), int(business.datasetNames().size()), int(document.datasetNames().size()));
     }
 
-    // Each dataset opened at creation, alone.
+    // Each dataset opened at creation, on its own: its open, then the rest of its rows.
     TdtmdlBusiness business;
     TdtmdlDocument document;
     if (!business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err))
         return 1;
+    std::printf("  %-16s %-20s %8s %10s %14s\n", "module", "dataset", "rows", "open ms", "rest read ms");
     for (DataModule *m : {static_cast<DataModule *>(&business), static_cast<DataModule *>(&document)}) {
         for (const QString &name : m->openedAtCreation()) {
             Dataset *d = m->dataset(name);
             QElapsedTimer one;
             one.start();
             d->requery();
-            const qint64 ms = one.elapsed();
-            std::printf("  %-16s %-20s %7d rows %6lld ms\n", qPrintable(m->objectName()), qPrintable(name),
-                        d->recordCount(), static_cast<long long>(ms));
+            const double open = ms(one);
+            one.restart();
+            d->fetchAll();
+            const double rest = ms(one);
+            std::printf("  %-16s %-20s %8d %10.2f %14.2f\n", qPrintable(m->objectName()), qPrintable(name), d->recordCount(),
+                        open, rest);
         }
     }
-    // The lookup of a customer's short name through the start-up dataset.
+    // The lookup of a customer's short name through the start-up dataset, opened anew.
     Dataset *lookup = document.adoLookupCustomer;
+    lookup->requery();
     QElapsedTimer one;
     one.start();
     int hits = 0;
     for (int i = 0; i < customers; i += 97)
         hits += lookup->lookup(QStringLiteral("cust_id"), QStringLiteral("C%1").arg(i, 6, 10, QLatin1Char('0')),
                                QStringLiteral("brief")).isValid();
-    std::printf("  %d customer lookups (first builds the index) %lld ms\n", hits, one.elapsed());
+    std::printf("  %d customer lookups over the whole list %.1f ms\n", hits, ms(one));
     // The catalogue read in full, as the commodity page does.
     Dataset *catalogue = business.dataset(QStringLiteral("adodtstCommodity"));
     one.restart();
     catalogue->open();
-    std::printf("  adodtstCommodity %d rows %lld ms (not opened at start-up)\n", catalogue->recordCount(),
-                static_cast<long long>(one.elapsed()));
+    const double opened = ms(one);
+    catalogue->fetchAll();
+    std::printf("  adodtstCommodity %d rows: open %.1f ms, every row %.1f ms (not opened at start-up)\n",
+                catalogue->recordCount(), opened, ms(one));
+
+    // The whole program to a usable main window, as a process of its own.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVALIS_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    p.setProcessEnvironment(env);
+    QElapsedTimer whole;
+    whole.start();
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--whole")});
+    p.waitForFinished(-1);
+    const double wholeMs = ms(whole);
+    std::printf("start-up to a usable main window, whole process %.0f ms%s:\n%s", wholeMs,
+                p.exitCode() == 0 ? "" : " (FAILED)", p.readAllStandardOutput().constData());
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
     return 0;
 }

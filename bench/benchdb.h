@@ -101,7 +101,10 @@ inline QByteArray numbered(const QString &sql, const QVariantMap &params, std::v
 
 // Floors: the first `rows` rows of `sql` (-1: every row), every column read, through the
 // database's own C library, on a connection opened before the clock starts.
-inline double sqliteFloor(const QString &file, const QString &sql, const QVariantMap &params, int rows, int *read)
+// `valueBytes`, when given, receives the bytes of the values themselves (text and blobs as
+// long as they are, 8 per number): what any fetch has to keep at the least.
+inline double sqliteFloor(const QString &file, const QString &sql, const QVariantMap &params, int rows, int *read,
+                          size_t *valueBytes = nullptr)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -130,9 +133,9 @@ inline double sqliteFloor(const QString &file, const QString &sql, const QVarian
     while ((rows < 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_TEXT: bytes += size_t(sqlite3_column_bytes(st, c)); (void)sqlite3_column_text(st, c); break;
-            case SQLITE_FLOAT: bytes += sqlite3_column_double(st, c) > 0; break;
-            case SQLITE_INTEGER: bytes += size_t(sqlite3_column_int64(st, c) & 1); break;
+            case SQLITE_TEXT: (void)sqlite3_column_text(st, c); bytes += size_t(sqlite3_column_bytes(st, c)); break;
+            case SQLITE_FLOAT: bytes += 8 + size_t(sqlite3_column_double(st, c) > 0) * 0; break;
+            case SQLITE_INTEGER: bytes += 8 + size_t(sqlite3_column_int64(st, c) & 1) * 0; break;
             case SQLITE_BLOB: bytes += size_t(sqlite3_column_bytes(st, c)); break;
             default: break;
             }
@@ -145,10 +148,13 @@ inline double sqliteFloor(const QString &file, const QString &sql, const QVarian
     if (bytes == 0 && n > 0)
         fprintf(stderr, "floor: nothing read\n");
     *read = n;
+    if (valueBytes)
+        *valueBytes = bytes;
     return elapsed;
 }
 
-inline double pgFloor(const kv::ServerSettings &s, const QString &sql, const QVariantMap &params, int rows, int *read)
+inline double pgFloor(const kv::ServerSettings &s, const QString &sql, const QVariantMap &params, int rows, int *read,
+                      size_t *valueBytes = nullptr)
 {
     PGconn *c = PQconnectdb(conninfo(s).constData());
     std::vector<QByteArray> values;
@@ -191,6 +197,8 @@ inline double pgFloor(const kv::ServerSettings &s, const QString &sql, const QVa
     if (bytes == 0 && n > 0)
         fprintf(stderr, "floor: nothing read\n");
     *read = n;
+    if (valueBytes)
+        *valueBytes = bytes;
     return elapsed;
 }
 
@@ -264,6 +272,7 @@ public:
         name_ = QStringLiteral("kvbench_%1").arg(QCoreApplication::applicationPid());
         {
             PGconn *c = PQconnectdb(conninfo(*admin).constData());
+            PQclear(PQexec(c, "SET client_min_messages TO warning"));
             PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name_.toUtf8()).constData()));
             PGresult *r = PQexec(c, ("CREATE DATABASE " + name_.toUtf8() + " TEMPLATE template0 ENCODING 'UTF8'").constData());
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
