@@ -1,8 +1,13 @@
 // Report engine speed: lays out and writes to PDF a 500-line invoice with a picture on every
 // line and a 5,000-line list, and sets each beside the time that QPdfWriter alone needs to
-// draw the same texts at the same places (the floor that any engine on Qt pays).
+// draw the same texts at the same places (the floor that any engine on Qt pays). The rows
+// come from the database through datasets, as the print hub gives them: SQLite, or (--pg)
+// the tests' server.
 //
-//   bench_report [output folder]      (default: the system's temporary folder)
+//   bench_report [--pg] [output folder]      (default: the system's temporary folder)
+#include "benchdb.h"
+#include "data/dataset.h"
+#include "platform/report/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportrender.h"
 
@@ -14,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace kv::report;
@@ -146,13 +152,64 @@ void run(const char *name, ReportEngine &engine, const QString &dir)
                 total / plainMs);
 }
 
+// The invoice's lines and the list's rows in tables of their own.
+bool fill(const kv::Db &db)
+{
+    const bool pg = db.isServer();
+    const QString blob = pg ? QStringLiteral("bytea") : QStringLiteral("BLOB");
+    if (!db.exec(QStringLiteral("CREATE TABLE bench_lines (com_id varchar(20), description varchar(200), qty integer, "
+                                "price double precision, amount double precision, photo %1)").arg(blob))
+        || !db.exec(QStringLiteral("CREATE TABLE bench_list (invoice_id varchar(20), shipment varchar(20), "
+                                   "cust_name varchar(100), qty integer, amount double precision)")))
+        return false;
+    kv::Transaction tx(db);
+    for (int i = 0; i < 500; ++i) {
+        // A different picture on every line.
+        if (!db.exec(QStringLiteral("INSERT INTO bench_lines VALUES (:c, :d, :q, :p, :a, :photo)"),
+                     {{QStringLiteral("c"), QStringLiteral("KV-%1").arg(i + 1, 5, 10, QLatin1Char('0'))},
+                      {QStringLiteral("d"), QStringLiteral("陶瓷马克杯，带手柄 Ceramic mug with handle, %1 ml").arg(200 + i % 300)},
+                      {QStringLiteral("q"), (i % 40 + 1) * 12}, {QStringLiteral("p"), 1.25 + i % 7},
+                      {QStringLiteral("a"), (i % 40 + 1) * 12 * (1.25 + i % 7)}, {QStringLiteral("photo"), photo(i)}}))
+            return false;
+    }
+    for (int i = 0; i < 5000; ++i) {
+        if (!db.exec(QStringLiteral("INSERT INTO bench_list VALUES (:i, :s, :c, :q, :a)"),
+                     {{QStringLiteral("i"), QStringLiteral("INV%1").arg(i + 1, 6, 10, QLatin1Char('0'))},
+                      {QStringLiteral("s"), QDate(2024, 1, 1).addDays(i % 365).toString(Qt::ISODate)},
+                      {QStringLiteral("c"), QStringLiteral("客户 Customer %1 贸易有限公司").arg(i % 250)},
+                      {QStringLiteral("q"), i % 900 + 10}, {QStringLiteral("a"), (i % 900 + 10) * 3.75}}))
+            return false;
+    }
+    return tx.commit();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
-
+    QTemporaryDir data;
+    bench::ServerCopy copy;
+    kv::DbError dbErr;
+    std::optional<kv::Db> db;
+    if (server) {
+        QString why;
+        if (!copy.make({}, {}, &why)) {
+            std::fprintf(stderr, "server: %s\n", qPrintable(why));
+            return 1;
+        }
+        db = kv::Db::openServer(QStringLiteral("bench"), copy.settings(), &dbErr);
+    } else {
+        db = kv::Db::openSqlite(QStringLiteral("bench"), data.filePath(QStringLiteral("report.db")), &dbErr);
+    }
+    if (!db || !fill(*db)) {
+        std::fprintf(stderr, "database: %s %s\n", qPrintable(dbErr.message), qPrintable(dbErr.cause));
+        return 1;
+    }
+    std::printf("database: %s\n", server ? "PostgreSQL" : "SQLite");
     {
         ReportEngine e;
         QString err;
@@ -162,16 +219,11 @@ int main(int argc, char **argv)
         }
         auto head = std::make_shared<MemoryDataSource>(QStringList{"invoice_id", "cust_name"});
         head->addRow(QVariantList{"INV2024-0815", QStringLiteral("ACME Import GmbH 艾克米进口")});
-        auto lines = std::make_shared<MemoryDataSource>(QStringList{"com_id", "description", "qty", "price", "amount", "photo"});
-        std::vector<QByteArray> photos;
-        for (int i = 0; i < 500; ++i)
-            photos.push_back(photo(i)); // a different picture on every line
-        for (int i = 0; i < 500; ++i)
-            lines->addRow(QVariantList{QStringLiteral("KV-%1").arg(i + 1, 5, 10, QLatin1Char('0')),
-                                       QStringLiteral("陶瓷马克杯，带手柄 Ceramic mug with handle, %1 ml").arg(200 + i % 300),
-                                       (i % 40 + 1) * 12, 1.25 + i % 7, (i % 40 + 1) * 12 * (1.25 + i % 7), photos[size_t(i)]});
+        kv::Dataset lines(*db, QStringLiteral("lines"));
+        lines.setSql(QStringLiteral("select * from bench_lines order by com_id"));
+        lines.open();
         e.bind(QStringLiteral("frDBDocument"), head);
-        e.bind(QStringLiteral("frDBDetails"), lines);
+        e.bind(QStringLiteral("frDBDetails"), std::make_shared<DatasetSource>(&lines));
         run("invoice_500_pictures", e, dir);
     }
     {
@@ -181,11 +233,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(err));
             return 1;
         }
-        auto rows = std::make_shared<MemoryDataSource>(QStringList{"invoice_id", "shipment", "cust_name", "qty", "amount"});
-        for (int i = 0; i < 5000; ++i)
-            rows->addRow(QVariantList{QStringLiteral("INV%1").arg(i + 1, 6, 10, QLatin1Char('0')), QDate(2024, 1, 1).addDays(i % 365),
-                                      QStringLiteral("客户 Customer %1 贸易有限公司").arg(i % 250), i % 900 + 10, (i % 900 + 10) * 3.75});
-        e.bind(QStringLiteral("RMDBYwhz"), rows);
+        kv::Dataset rows(*db, QStringLiteral("rows"));
+        rows.setSql(QStringLiteral("select * from bench_list order by invoice_id"));
+        rows.open();
+        e.bind(QStringLiteral("RMDBYwhz"), std::make_shared<DatasetSource>(&rows));
         run("list_5000_lines", e, dir);
     }
     return 0;
