@@ -17,10 +17,12 @@
 // rules chain. Values set by the calculated-fields rule run no change rules.
 //
 // Reading. open() runs the query and reads its first rows; the others are read as the
-// current row, a grid or a caller reaches them. recordCount(), last(), lookups, sort and
-// filter read all of them. Rows read in steps are the rows that the query gave when it was
-// opened: before anything else runs on the connection, the rest is read into memory. Values
-// are kept as the database gave them and converted to the field's type when read.
+// current row, a grid or a caller reaches them. recordCount(), last(), sort and filter read
+// all of them. Rows read in steps come from a read connection of their own (readers.h), in
+// the snapshot taken when the dataset opened: they are the rows that the query gave then,
+// and nothing that runs on the dataset's connection meanwhile waits for them. Lookups and
+// sums of rows not read yet are answered in that snapshot without reading them. Values are
+// kept as the database gave them and converted to the field's type when read.
 //
 // Writes. Batch-optimistic datasets (setBatch(true)) keep inserts, updates and deletes in
 // memory until updateBatch() writes them all in one transaction; cancelBatch() drops them.
