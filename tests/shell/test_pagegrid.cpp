@@ -64,6 +64,46 @@ private slots:
         QCOMPARE(again.view()->columnWidth(1), 177);
     }
 
+    // The footer of a long list that is still reading its rows: nothing is worked out (or
+    // read) for it in edit mode; in statistics mode it shows the sum of every row, without
+    // reading them, and stays right after scrolling, sorting and an edit.
+    void footerOfALongList_data() { kvtest::addDbKinds(); }
+    void footerOfALongList()
+    {
+        KVTEST_DB(db);
+        const int rows = 3 * Dataset::kFetchBatch;
+        QVERIFY(db.exec(QStringLiteral("create table t (id integer primary key, amount double precision)")));
+        QVERIFY(db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < :k) "
+                                       "insert into t select i, i * 0.5 from n"), {{QStringLiteral("k"), rows}}));
+        Dataset ds(db);
+        ds.setSql(QStringLiteral("select id, amount from t order by id"));
+        ds.setUpdateTable(QStringLiteral("t"), {QStringLiteral("id")});
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        PageGrid g(QStringLiteral("gridFooter"), &ds);
+        g.resize(500, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.setFooterSums({QStringLiteral("amount")});
+        const int readAtOpen = ds.fetchedCount();
+        QVERIFY(readAtOpen < rows);
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QString());
+        // Σ i·0.5 for i = 1 … 768 = 0.5 · 768 · 769 / 2 = 147648.
+        const QString all = QLocale().toString(147648.0, 'f', 2);
+        g.setStatisticsMode(true);
+        QCOMPARE(g.footerText(QStringLiteral("amount")), all);
+        QCOMPARE(ds.fetchedCount(), readAtOpen);
+        g.view()->scrollToBottom();
+        QCoreApplication::processEvents();
+        QCOMPARE(g.footerText(QStringLiteral("amount")), all);
+        // Row 1 (0.5) becomes 100.5 while being edited.
+        QVERIFY(ds.moveTo(0));
+        ds.setValue(QStringLiteral("amount"), 100.5);
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(147748.0, 'f', 2));
+        g.view()->sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(147748.0, 'f', 2));
+    }
+
     // A long list shows its first rows at once; selecting all still selects every row, and
     // grouping groups every row.
     void selectAllOfALongList_data()
