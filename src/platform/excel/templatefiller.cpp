@@ -89,9 +89,10 @@ void replay(const QString &fragment, QXmlStreamWriter &w)
 {
     QXmlStreamReader r(QStringLiteral("<kv-fragment>") + fragment + QStringLiteral("</kv-fragment>"));
     r.setNamespaceProcessing(false);
-    r.readNext(); // StartDocument is absent; the fragment's root
     while (!r.atEnd()) {
         r.readNext();
+        if (r.isStartDocument() || r.isEndDocument())
+            continue;
         if ((r.isStartElement() || r.isEndElement()) && r.qualifiedName() == QLatin1String("kv-fragment"))
             continue;
         copyToken(r, w);
