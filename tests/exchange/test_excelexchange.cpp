@@ -1,0 +1,463 @@
+// Excel import and export of commodities and partners: the import routine on a small sheet
+// (letter case, defaults on new rows only, the creation date, empty keys, locked and
+// out-of-scope rows, a row the database refuses, cancelling, pictures), the export into the
+// templates and an exported partner sheet imported again, and the windows.
+#include "data/schema.h"
+#include "exchange/excelimport.h"
+#include "support/testdb.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace kv;
+using namespace kv::exchange;
+
+namespace {
+
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
+{
+    return db.scalar(sql, p);
+}
+
+bool createDb(const Db &db)
+{
+    DbError err;
+    if (!schema::createDatabase(db, &err, QStringLiteral("pw"))) {
+        qWarning() << err.message << err.cause;
+        return false;
+    }
+    return true;
+}
+
+// Sets the column letters of the map rows (1-based map positions).
+bool setMap(const Db &db, const QString &table, const QMap<int, QString> &letters)
+{
+    if (!db.exec(QStringLiteral("UPDATE %1 SET lihao = NULL").arg(table)))
+        return false;
+    auto q = db.exec(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table));
+    QVector<int> ids;
+    while (q && q->next())
+        ids << q->value(0).toInt();
+    for (auto it = letters.constBegin(); it != letters.constEnd(); ++it)
+        if (!db.exec(QStringLiteral("UPDATE %1 SET lihao = :l WHERE id = :id").arg(table),
+                     {{QStringLiteral("l"), it.value()}, {QStringLiteral("id"), ids.value(it.key() - 1)}}))
+            return false;
+    return true;
+}
+
+excel::Cell text(const QString &t)
+{
+    excel::Cell c;
+    c.type = excel::CellType::Text;
+    c.text = t;
+    return c;
+}
+
+excel::Cell number(double v)
+{
+    excel::Cell c;
+    c.type = excel::CellType::Number;
+    c.number = v;
+    return c;
+}
+
+excel::Cell date(const QDate &d)
+{
+    excel::Cell c;
+    c.type = excel::CellType::Date;
+    c.date = QDateTime(d, QTime(0, 0));
+    c.number = excel::dateTimeToSerial(c.date);
+    return c;
+}
+
+QByteArray png(int w, int h, Qt::GlobalColor colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+ItemRights rightsWith(bool newRight, bool modify, const QString &scope)
+{
+    ItemRights r;
+    r.found = r.enter = r.granted = true;
+    r.newRight = newRight;
+    r.modify = modify;
+    r.modifyScope = scope;
+    return r;
+}
+
+ImportContext context(const QHash<QString, ItemRights> &rights)
+{
+    ImportContext c;
+    c.userName = QStringLiteral("王五");
+    c.depart = QStringLiteral("业务一部");
+    c.companyId = QStringLiteral("01");
+    c.today = QDate(2024, 6, 1);
+    c.updt = true;
+    c.rights = [rights](const QString &item) { return rights.value(item); };
+    return c;
+}
+
+// A database refuses a row: a trigger that aborts inserts of one key.
+bool refuseKey(const Db &db, const QString &table, const QString &column, const QString &key)
+{
+    if (db.isSqlite())
+        return bool(db.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN NEW.%2 = '%3'"
+                                           " BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                                .arg(table, column, key)));
+    return db.exec(QStringLiteral("CREATE FUNCTION refuse_%1() RETURNS trigger AS $$ BEGIN IF NEW.%2 = '%3' THEN"
+                                  " RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                       .arg(table, column, key))
+        && db.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_%1()").arg(table));
+}
+
+} // namespace
+
+class TestExcelExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void inputChecks_data();
+    void inputChecks();
+    void scopes_data();
+    void scopes();
+    void commodityImport_data() { kvtest::addDbKinds(); }
+    void commodityImport();
+    void commodityRefusals_data() { kvtest::addDbKinds(); }
+    void commodityRefusals();
+    void cancelKeepsDoneRows_data() { kvtest::addDbKinds(); }
+    void cancelKeepsDoneRows();
+    void partnerImport_data() { kvtest::addDbKinds(); }
+    void partnerImport();
+};
+
+void TestExcelExchange::inputChecks_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("rows reversed") << 5 << 4 << "" << "起始行号不能大于末尾行号";
+    QTest::newRow("no file name") << 2 << 4 << "  " << "请先输入EXCEL文件名";
+    QTest::newRow("missing file") << 2 << 4 << "/nonexistent/a.xlsx" << "文件/nonexistent/a.xlsx不存在.";
+    QTest::newRow("one row") << 3 << 3 << QString::fromUtf8(__FILE__) << "";
+}
+
+void TestExcelExchange::inputChecks()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QCOMPARE(checkImportInput(first, last, file), message);
+}
+
+void TestExcelExchange::scopes_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("depart");
+    QTest::addColumn<QString>("salesman");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("all") << "全部" << "业务二部" << "李四" << true;
+    QTest::newRow("own department") << "本部门" << "业务一部" << "李四" << true;
+    QTest::newRow("other department") << "本部门" << "业务二部" << "王五" << false;
+    QTest::newRow("own records") << "本人" << "业务二部" << "王五" << true;
+    QTest::newRow("someone else's") << "本人" << "业务一部" << "李四" << false;
+    QTest::newRow("empty scope") << "" << "业务一部" << "王五" << false;
+    QTest::newRow("unknown scope") << "其他" << "业务一部" << "王五" << false;
+}
+
+void TestExcelExchange::scopes()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, depart);
+    QFETCH(QString, salesman);
+    QFETCH(bool, inside);
+    QCOMPARE(insideModifyScope(scope, depart, salesman, QStringLiteral("业务一部"), QStringLiteral("王五")), inside);
+    QCOMPARE(partnerItem(QStringLiteral("供应商")), QStringLiteral("供货商"));
+    QCOMPARE(partnerItem(QStringLiteral("服务商")), QStringLiteral("服务商"));
+    QCOMPARE(partnerItem(QStringLiteral("客户")), QStringLiteral("客户"));
+}
+
+// Fields mapped: 1 A (number), 6 B commodity, 11 C length, 12 D width, 13 E height,
+// 14 F grsctn, 16 G qtyctn, 17 H unit, 18 I rmbprice, 20 J updatedate, 26 K packunit.
+static const QMap<int, QString> kCommodityMap = {{1, "A"},  {6, "B"},  {11, "C"}, {12, "D"}, {13, "E"}, {14, "F"},
+                                                {16, "G"}, {17, "H"}, {18, "I"}, {20, "J"}, {26, "K"}};
+
+void TestExcelExchange::commodityImport()
+{
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    QVERIFY(setMap(db, "comexcel", kCommodityMap));
+    // An imperial commodity of another company with its own container capacity.
+    QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "ABC-1"}, {"metric", "英制"}, {"prcsize", 4}, {"company_id", "02"},
+                                             {"c20", 30}, {"c40", 0}, {"salesman", "张三"}, {"depart", "业务一部"},
+                                             {"wdate", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}, {"rmbprice", 7.5}}));
+    excel::Sheet s;
+    // Row 2: the existing commodity in other letter case.
+    s.setCell(2, 1, text(" abc-1 "));
+    s.setCell(2, 2, text("CUP"));
+    s.setCell(2, 3, number(20));
+    s.setCell(2, 9, text("12a")); // letters in a number field
+    // Row 3: a new commodity; its barcode-like number is written whole.
+    s.setCell(3, 1, number(6901234567892));
+    s.setCell(3, 2, text("PLATE"));
+    s.setCell(3, 3, number(50));
+    s.setCell(3, 4, number(40));
+    s.setCell(3, 5, text("30"));   // a number written as text
+    s.setCell(3, 6, number(10));
+    s.setCell(3, 7, number(12));
+    s.setCell(3, 8, text("PCS"));
+    s.setCell(3, 9, number(3.25));
+    s.setCell(3, 10, date(QDate(2024, 5, 20)));
+    s.setCell(3, 11, text("CTNS"));
+    // Row 4: an empty key.
+    s.setCell(4, 2, text("NOKEY"));
+
+    ExcelImport imp(db, ImportKind::commodityKind(), context({{"商品资料", rightsWith(true, true, "全部")}}));
+    QVector<int> cols;
+    QVERIFY(imp.readMap(&cols));
+    QCOMPARE(cols.size(), 32);
+    QCOMPARE(cols.at(0), 1);
+    QCOMPARE(cols.at(19), 10);
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = 4;
+    const ImportResult r = imp.run(s, cols, o);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.updated, 1);
+    QCOMPARE(r.created, 1);
+    QCOMPARE(r.skipped, 1);
+    QCOMPARE(r.log.last(), QStringLiteral("导入完成."));
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第2行第1列OK.")));
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第2行第9列错误.")));
+    QVERIFY(!r.log.contains(QStringLiteral("EXCEL中第2行第4列OK."))); // an empty cell of a number field…
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第2行第4列错误."))); // …is an error, the field unchanged
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第3行第10列OK.")));
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第4行的编号为空，跳过.")));
+
+    // The existing commodity: no second row, the sheet's values, its own defaults kept.
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), 2);
+    const auto abc = db.firstRow("SELECT * FROM commodity WHERE bianhao = 'ABC-1'");
+    QVERIFY(abc);
+    QCOMPARE(abc->value("commodity").toString(), QStringLiteral("CUP"));
+    QCOMPARE(abc->value("length").toDouble(), 20.0);
+    QCOMPARE(abc->value("rmbprice").toDouble(), 7.5);
+    QCOMPARE(abc->value("metric").toString(), QStringLiteral("英制"));
+    QCOMPARE(abc->value("prcsize").toInt(), 4);
+    QCOMPARE(abc->value("company_id").toString(), QStringLiteral("02"));
+    QCOMPARE(abc->value("salesman").toString(), QStringLiteral("张三"));
+    QCOMPARE(abc->value("c20").toDouble(), 30.0); // its own capacity stays
+    QCOMPARE(abc->value("c40").toDouble(), 55.0); // an empty capacity gets the usual one
+    QCOMPARE(abc->value("wdate").toDateTime().date(), QDate(2020, 1, 1));
+    QCOMPARE(abc->value("英文报关品名").toString(), QStringLiteral("CUP"));
+
+    // The new commodity: the defaults, the creation date, the container quantities.
+    const auto n = db.firstRow("SELECT * FROM commodity WHERE bianhao = '6901234567892'");
+    QVERIFY(n);
+    QCOMPARE(n->value("metric").toString(), QStringLiteral("公制"));
+    QCOMPARE(n->value("prcsize").toInt(), 2);
+    QCOMPARE(n->value("company_id").toString(), QStringLiteral("01"));
+    QCOMPARE(n->value("salesman").toString(), QStringLiteral("王五"));
+    QCOMPARE(n->value("depart").toString(), QStringLiteral("业务一部"));
+    QCOMPARE(n->value("wdate").toDateTime().date(), QDate(2024, 6, 1));
+    QCOMPARE(n->value("updatedate").toDateTime().date(), QDate(2024, 5, 20));
+    QCOMPARE(n->value("height").toDouble(), 30.0);
+    QCOMPARE(n->value("rmbprice").toDouble(), 3.25);
+    QVERIFY(n->value("usdprice").isNull()); // the export price is imported, never derived
+    QCOMPARE(n->value("c20").toDouble(), 26.0);
+    // 50 × 40 × 30 cm = 0.06 m³; 26 m³ hold 433 cartons (4,330 kg, under 17 t) of 12 pieces.
+    QVERIFY2(n->value("cnterqty").toString().startsWith(QStringLiteral("20' 5196PCS OR 433CTNS")),
+             qPrintable(n->value("cnterqty").toString()));
+}
+
+void TestExcelExchange::commodityRefusals()
+{
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    QVERIFY(setMap(db, "comexcel", kCommodityMap));
+    QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "LOCK-1"}, {"zt", "已锁定"}, {"commodity", "OLD"},
+                                             {"salesman", "王五"}, {"depart", "业务一部"}}));
+    QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "OTHER-1"}, {"commodity", "OLD"}, {"salesman", "李四"},
+                                             {"depart", "业务二部"}}));
+    QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "MINE-1"}, {"commodity", "OLD"}, {"salesman", "赵六"},
+                                             {"depart", "业务一部"}}));
+    QVERIFY(refuseKey(db, "commodity", "bianhao", "BAD-1"));
+    excel::Sheet s;
+    const QStringList keys = {"LOCK-1", "OTHER-1", "BAD-1", "MINE-1", "NEW-1"};
+    for (int i = 0; i < keys.size(); ++i) {
+        s.setCell(2 + i, 1, text(keys[i]));
+        s.setCell(2 + i, 2, text("NEW"));
+    }
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = 6;
+    o.supplierId = QStringLiteral("S-9");
+    QVector<int> cols;
+    {
+        ExcelImport imp(db, ImportKind::commodityKind(), context({{"商品资料", rightsWith(true, true, "本部门")}}));
+        QVERIFY(imp.readMap(&cols));
+        const ImportResult r = imp.run(s, cols, o);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.skipped, 2);
+        QCOMPARE(r.refused, 1);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(r.created, 1);
+        QVERIFY(r.log.contains(QStringLiteral("EXCEL中第2行的“LOCK-1”已锁定，跳过.")));
+        QVERIFY(r.log.contains(QStringLiteral("EXCEL中第3行的“OTHER-1”不在你的修改范围内，跳过.")));
+        QVERIFY(std::any_of(r.log.begin(), r.log.end(),
+                            [](const QString &l) { return l.startsWith(QStringLiteral("EXCEL中第4行数据保存出错，本行未导入：")); }));
+        QCOMPARE(r.log.last(), QStringLiteral("导入完成."));
+    }
+    QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'LOCK-1'").toString(), QStringLiteral("OLD"));
+    QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'OTHER-1'").toString(), QStringLiteral("OLD"));
+    QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'MINE-1'").toString(), QStringLiteral("NEW"));
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'BAD-1'").toInt(), 0);
+    // Rows after the refused one went on; the chosen supplier became the main supplier of
+    // the commodities without one.
+    QCOMPARE(one(db, "SELECT cust_id FROM commodity WHERE bianhao = 'NEW-1'").toString(), QStringLiteral("S-9"));
+    QCOMPARE(one(db, "SELECT count(*) FROM othersupplier WHERE gsitem = 'NEW-1' AND supplier_id = 'S-9' AND bz = :t",
+                 {{"t", db.toDb(true)}}).toInt(), 1);
+    QCOMPARE(one(db, "SELECT count(*) FROM othersupplier").toInt(), 2); // NEW-1 and MINE-1
+
+    // Without the new right nothing is created; without updt nothing runs; without a key
+    // column the run does not start.
+    {
+        ExcelImport imp(db, ImportKind::commodityKind(), context({{"商品资料", rightsWith(false, true, "全部")}}));
+        s.setCell(7, 1, text("NEW-2"));
+        o.firstRow = o.lastRow = 7;
+        const ImportResult r = imp.run(s, cols, o);
+        QCOMPARE(r.skipped, 1);
+        QVERIFY(r.log.contains(QStringLiteral("EXCEL中第7行的“NEW-2”是新商品资料，你没有新建的权限，跳过.")));
+        QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'NEW-2'").toInt(), 0);
+    }
+    {
+        ImportContext c = context({{"商品资料", rightsWith(true, true, "全部")}});
+        c.updt = false;
+        ExcelImport imp(db, ImportKind::commodityKind(), c);
+        QCOMPARE(imp.run(s, cols, o).error, QStringLiteral("你没有导入的权限。"));
+        QVector<int> noKey = cols;
+        noKey[0] = 0;
+        c.updt = true;
+        ExcelImport imp2(db, ImportKind::commodityKind(), c);
+        const ImportResult r = imp2.run(s, noKey, o);
+        QVERIFY(r.error.contains(QStringLiteral("“公司货号”没有对应列号")));
+        QVERIFY(r.log.isEmpty());
+        QVERIFY(imp2.clearMap());
+        QVector<int> cleared;
+        QVERIFY(imp2.readMap(&cleared));
+        QCOMPARE(cleared, QVector<int>(32, 0));
+    }
+}
+
+void TestExcelExchange::cancelKeepsDoneRows()
+{
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    QVERIFY(setMap(db, "comexcel", {{1, "A"}}));
+    excel::Sheet s;
+    for (int r = 2; r <= 6; ++r)
+        s.setCell(r, 1, text(QStringLiteral("K-%1").arg(r)));
+    ExcelImport imp(db, ImportKind::commodityKind(), context({{"商品资料", rightsWith(true, true, "全部")}}));
+    QVector<int> cols;
+    QVERIFY(imp.readMap(&cols));
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = 6;
+    QList<QPair<int, int>> seen;
+    const ImportResult r = imp.run(s, cols, o, [&](int done, int total) {
+        seen << qMakePair(done, total);
+        return done < 2; // cancel after the second row
+    });
+    QVERIFY(r.cancelled);
+    QCOMPARE(r.created, 2);
+    QCOMPARE(seen, (QList<QPair<int, int>>{{1, 5}, {2, 5}}));
+    QCOMPARE(r.log.last(), QStringLiteral("导入完成."));
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), 2);
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao IN ('K-2', 'K-3')").toInt(), 2);
+}
+
+void TestExcelExchange::partnerImport()
+{
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    // Rows 1 cust_id A, 3 customer B, 23 fenlei C, 25 salesman D, 27 picture E.
+    QVERIFY(setMap(db, "custexcel", {{1, "A"}, {3, "B"}, {23, "C"}, {25, "D"}, {27, "E"}}));
+    QVERIFY(kvtest::insert(db, "customer", {{"cust_id", "C1"}, {"customer", "旧名"}, {"fenlei", "客户"}, {"xifeng", "大客户"},
+                                            {"catrgory", "国内客户"}, {"salesman", "张三"}, {"depart", "业务一部"}}));
+    QVERIFY(kvtest::insert(db, "customer", {{"cust_id", "S1"}, {"customer", "工厂"}, {"fenlei", "供应商"},
+                                            {"salesman", "张三"}, {"depart", "业务一部"}}));
+    QVERIFY(kvtest::insert(db, "customer", {{"cust_id", "L1"}, {"customer", "锁定"}, {"fenlei", "客户"}, {"lock", "已锁定"},
+                                            {"salesman", "王五"}, {"depart", "业务一部"}}));
+    QVERIFY(kvtest::insert(db, "depart", {{"depart_id", "D3"}, {"depart", "业务三部"}}));
+    QVERIFY(kvtest::insert(db, "person", {{"person_id", "P9"}, {"name", "钱七"}, {"depart_id", "D3"}}));
+    QVERIFY(kvtest::insert(db, "custpicture", {{"cust_id", "C1"}, {"custpic", QByteArray("old picture")}}));
+    excel::Sheet s;
+    s.setCell(2, 1, text("c1"));      // other letter case
+    s.setCell(2, 2, text("新名"));
+    s.pictures << excel::Picture{2, 5, QStringLiteral("xl/media/image1.png"), png(600, 300, Qt::green)};
+    s.setCell(3, 1, text("S1"));      // a supplier: the person may not modify suppliers
+    s.setCell(3, 2, text("改名"));
+    s.setCell(4, 1, text("C2"));      // new, kind from the dialog
+    s.setCell(4, 2, text("新客户"));
+    s.pictures << excel::Picture{4, 5, QStringLiteral("xl/media/image2.emf"), QByteArray("not readable")};
+    s.setCell(5, 1, text("S2"));      // new supplier named by the sheet, with its salesman
+    s.setCell(5, 3, text("供应商"));
+    s.setCell(5, 4, text("钱七"));
+    s.setCell(6, 1, text("L1"));
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = 6;
+    o.fenlei = QStringLiteral("客户");
+    o.xifeng = QStringLiteral("潜在客户");
+    ExcelImport imp(db, ImportKind::partnerKind(),
+                    context({{"客户", rightsWith(true, true, "全部")}, {"供货商", rightsWith(true, false, "全部")}}));
+    QVector<int> cols;
+    QVERIFY(imp.readMap(&cols));
+    QCOMPARE(cols.size(), 27);
+    const ImportResult r = imp.run(s, cols, o);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.updated, 1);
+    QCOMPARE(r.created, 2);
+    QCOMPARE(r.skipped, 2);
+    QCOMPARE(r.log.last(), QStringLiteral("导入完成."));
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第3行的“S1”已存在，你没有修改供货商的权限，跳过.")));
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第6行的“L1”已锁定，跳过.")));
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第4行第5列的图片是EMF格式，不能导入.")));
+    QVERIFY(r.log.contains(QStringLiteral("EXCEL中第2行第5列OK.")));
+
+    // The existing customer keeps its kind, class and salesman: the dialog's choices are for
+    // new partners only.
+    const auto c1 = db.firstRow("SELECT * FROM customer WHERE cust_id = 'C1'");
+    QCOMPARE(c1->value("customer").toString(), QStringLiteral("新名"));
+    QCOMPARE(c1->value("xifeng").toString(), QStringLiteral("大客户"));
+    QCOMPARE(c1->value("catrgory").toString(), QStringLiteral("国内客户"));
+    QCOMPARE(c1->value("salesman").toString(), QStringLiteral("张三"));
+    QCOMPARE(one(db, "SELECT customer FROM customer WHERE cust_id = 'S1'").toString(), QStringLiteral("工厂"));
+    const auto c2 = db.firstRow("SELECT * FROM customer WHERE cust_id = 'C2'");
+    QCOMPARE(c2->value("fenlei").toString(), QStringLiteral("客户"));
+    QCOMPARE(c2->value("xifeng").toString(), QStringLiteral("潜在客户"));
+    QCOMPARE(c2->value("catrgory").toString(), QStringLiteral("国外客户"));
+    QCOMPARE(c2->value("salesman").toString(), QStringLiteral("王五"));
+    QCOMPARE(c2->value("depart").toString(), QStringLiteral("业务一部"));
+    const auto s2 = db.firstRow("SELECT * FROM customer WHERE cust_id = 'S2'");
+    QCOMPARE(s2->value("fenlei").toString(), QStringLiteral("供应商"));
+    QCOMPARE(s2->value("salesman").toString(), QStringLiteral("钱七"));
+    QCOMPARE(s2->value("depart").toString(), QStringLiteral("业务三部"));
+
+    // The picture replaced the old one, fitted into 300 × 200 (600 × 300 → 300 × 150).
+    QCOMPARE(one(db, "SELECT count(*) FROM custpicture WHERE cust_id = 'C1'").toInt(), 1);
+    const QImage pic = QImage::fromData(one(db, "SELECT custpic FROM custpicture WHERE cust_id = 'C1'").toByteArray(), "JPEG");
+    QCOMPARE(pic.size(), QSize(300, 150));
+    QCOMPARE(one(db, "SELECT count(*) FROM custpicture WHERE cust_id = 'C2'").toInt(), 0);
+}
+
+QTEST_MAIN(TestExcelExchange)
+#include "test_excelexchange.moc"
