@@ -342,7 +342,9 @@ void ExcelImport::Impl::row(int r)
                 lines << errorLine(r, c);
                 break;
             }
-            changes.insert(f.column, text);
+            // An empty cell over an empty field changes nothing (NULL stays NULL).
+            if (!text.isEmpty() || !existing.value(f.column).toString().isEmpty())
+                changes.insert(f.column, text);
             lines << okLine(r, c);
             break;
         }
@@ -377,10 +379,12 @@ void ExcelImport::Impl::row(int r)
                 changes.insert(QStringLiteral("xifeng"), o.xifeng);
             if (!changes.contains(QStringLiteral("salesman")))
                 changes.insert(QStringLiteral("salesman"), ctx.userName);
-            changes.insert(QStringLiteral("depart"), personDepart(changes.value(QStringLiteral("salesman")).toString()));
-        } else if (changes.contains(QStringLiteral("salesman"))) {
-            changes.insert(QStringLiteral("depart"), personDepart(changes.value(QStringLiteral("salesman")).toString()));
         }
+        // The department follows a new or changed salesman, when the person is known.
+        const QString salesman = changes.value(QStringLiteral("salesman")).toString();
+        if (changes.contains(QStringLiteral("salesman")) && salesman != existing.value(QStringLiteral("salesman")).toString())
+            if (const QString depart = personDepart(salesman); !depart.isEmpty())
+                changes.insert(QStringLiteral("depart"), depart);
     } else {
         if (isNew) {
             changes.insert(QStringLiteral("company_id"), ctx.companyId);

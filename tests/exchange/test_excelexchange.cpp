@@ -3,12 +3,16 @@
 // out-of-scope rows, a row the database refuses, cancelling, pictures), the export into the
 // templates and an exported partner sheet imported again, and the windows.
 #include "data/schema.h"
+#include "data/dataset.h"
+#include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
+#include "support/modules.h"
 #include "support/testdb.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace kv;
@@ -136,6 +140,20 @@ private slots:
     void cancelKeepsDoneRows();
     void partnerImport_data() { kvtest::addDbKinds(); }
     void partnerImport();
+    void exportRights_data();
+    void exportRights();
+    void commodityExport_data() { kvtest::addDbKinds(); }
+    void commodityExport();
+    void partnerRoundTrip_data() { kvtest::addDbKinds(); }
+    void partnerRoundTrip();
+
+private:
+    QString templateFile(ExportKind k) const
+    {
+        const QString name = k == ExportKind::Commodities ? QStringLiteral("商品资料.xlsx") : QStringLiteral("客户资料.xlsx");
+        return qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/xls/") + name;
+    }
+    QTemporaryDir dir_;
 };
 
 void TestExcelExchange::inputChecks_data()
@@ -457,6 +475,136 @@ void TestExcelExchange::partnerImport()
     const QImage pic = QImage::fromData(one(db, "SELECT custpic FROM custpicture WHERE cust_id = 'C1'").toByteArray(), "JPEG");
     QCOMPARE(pic.size(), QSize(300, 150));
     QCOMPARE(one(db, "SELECT count(*) FROM custpicture WHERE cust_id = 'C2'").toInt(), 0);
+}
+
+void TestExcelExchange::exportRights_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("administrator") << "系统管理员" << true;
+    QTest::newRow("general manager") << "总经理" << true;
+    QTest::newRow("department manager") << "部门经理" << false;
+    QTest::newRow("salesman") << "业务员" << false;
+    QTest::newRow("none") << "" << false;
+}
+
+void TestExcelExchange::exportRights()
+{
+    QFETCH(QString, position);
+    QFETCH(bool, allowed);
+    QCOMPARE(exportRefusal(position), allowed ? QString() : QStringLiteral("您没有导出数据的权限。"));
+}
+
+void TestExcelExchange::commodityExport()
+{
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "A-1"}, {"commodity", "CUP"}, {"length", 50.5}, {"qtyctn", 12},
+                                             {"codebar1", "6901234567892"}, {"wdate", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+                                             {"cnterqty", "  20' 5196PCS OR 433CTNS\r\n40' 11004PCS OR 917CTNS"}}));
+    QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "B-2"}, {"rmbprice", 3.25}}));
+    QVERIFY(dir_.isValid());
+    const QString target = dir_.filePath(QStringLiteral("商品.xlsx"));
+    int calls = 0;
+    const ExportResult r = exportCommodities(db, templateFile(ExportKind::Commodities), target, [&](int done, int total) {
+        ++calls;
+        return done <= total;
+    });
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.rows, 2);
+    QCOMPARE(calls, 2);
+    excel::Workbook b;
+    QString error;
+    QVERIFY2(b.load(target, &error), qPrintable(error));
+    const excel::Sheet &s = b.activeSheet();
+    QCOMPARE(excel::cellText(s.cell(1, 1)), QStringLiteral("公司货号"));
+    QCOMPARE(excel::cellText(s.cell(1, 20)), QStringLiteral("建立日期"));
+    QCOMPARE(excel::cellText(s.cell(1, 32)), QStringLiteral("集装箱装箱量"));
+    QCOMPARE(excel::cellText(s.cell(2, 1)), QStringLiteral("A-1"));
+    QCOMPARE(int(s.cell(2, 11).type), int(excel::CellType::Number));
+    QCOMPARE(s.cell(2, 11).number, 50.5);
+    QCOMPARE(int(s.cell(2, 20).type), int(excel::CellType::Date));
+    QCOMPARE(excel::cellText(s.cell(2, 20)), QStringLiteral("2024-03-05"));
+    QCOMPARE(int(s.cell(2, 23).type), int(excel::CellType::Text)); // a barcode stays text
+    QCOMPARE(excel::cellText(s.cell(2, 23)), QStringLiteral("6901234567892"));
+    QCOMPARE(excel::cellText(s.cell(2, 32)), QStringLiteral("20' 5196PCS"));
+    QCOMPARE(excel::cellText(s.cell(3, 1)), QStringLiteral("B-2"));
+    QCOMPARE(s.cell(3, 18).number, 3.25);
+    QVERIFY(s.cell(3, 20).isEmpty());
+    QCOMPARE(s.rowCount(), 3);
+
+    // Cancelling writes nothing.
+    const QString cancelled = dir_.filePath(QStringLiteral("取消.xlsx"));
+    const ExportResult c = exportCommodities(db, templateFile(ExportKind::Commodities), cancelled, [](int, int) { return false; });
+    QVERIFY(c.cancelled);
+    QVERIFY(!QFile::exists(cancelled));
+}
+
+// An exported partner sheet, imported again with the letters A to Z, changes nothing; the
+// export holds only the partners of the page's query.
+void TestExcelExchange::partnerRoundTrip()
+{
+    KVTEST_DB(db);
+    QString why;
+    auto modules = kvtest::createModules(db, [](const Db &d) {
+        return kvtest::insert(d, "customer", {{"cust_id", "C1"}, {"brief", "甲"}, {"customer", "甲公司"}, {"fenlei", "客户"},
+                                              {"xifeng", "大客户"}, {"catrgory", "国外客户"}, {"salesman", "王五"},
+                                              {"depart", "业务一部"}, {"tel", "0571-1"}, {"zip", "310000"},
+                                              {"wdate", QDateTime(QDate(2023, 7, 8), QTime(0, 0))}})
+            && kvtest::insert(d, "customer", {{"cust_id", "C2"}, {"customer", "乙公司"}, {"fenlei", "客户"},
+                                              {"salesman", "王五"}, {"depart", "业务一部"}, {"mobile", "13800000000"}})
+            && kvtest::insert(d, "customer", {{"cust_id", "S1"}, {"customer", "工厂"}, {"fenlei", "供应商"}});
+    }, &why, false);
+    QVERIFY2(modules, qPrintable(why));
+    QVERIFY(!lastPartnerPageQuery());
+    // The customer page as a load leaves it: its filter with bound values.
+    Dataset *page = modules->business->dataset("adodtstCustomer1");
+    QVERIFY(page);
+    page->setSql(QStringLiteral("select cust_id, customer from customer where fenlei = :kind"));
+    page->setParam(QStringLiteral("kind"), QStringLiteral("客户"));
+    QVERIFY(page->open());
+    const auto query = lastPartnerPageQuery();
+    QVERIFY(query);
+    QVERIFY(dir_.isValid());
+    const QString target = dir_.filePath(QStringLiteral("客户.xlsx"));
+    const ExportResult r = exportPartners(db, *query, templateFile(ExportKind::Partners), target);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.rows, 2);
+
+    auto snapshot = [&] {
+        QStringList rows;
+        auto q = db.exec("SELECT * FROM customer ORDER BY cust_id");
+        while (q && q->next()) {
+            QStringList v;
+            for (int i = 0; i < q->record().count(); ++i)
+                v << q->record().fieldName(i) + "=" + q->value(i).toString();
+            rows << v.join(";");
+        }
+        return rows;
+    };
+    const QStringList before = snapshot();
+    QMap<int, QString> az;
+    for (int i = 1; i <= 26; ++i)
+        az.insert(i, excel::columnLetters(i));
+    QVERIFY(setMap(db, "custexcel", az));
+    excel::Workbook b;
+    QString error;
+    QVERIFY2(b.load(target, &error), qPrintable(error));
+    QCOMPARE(b.activeSheet().rowCount(), 3);
+    QCOMPARE(excel::cellText(b.activeSheet().cell(1, 26)), QStringLiteral("客户负责人职务"));
+    ExcelImport imp(db, ImportKind::partnerKind(), context({{"客户", rightsWith(true, true, "全部")}}));
+    QVector<int> cols;
+    QVERIFY(imp.readMap(&cols));
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = 3;
+    o.fenlei = QStringLiteral("供应商"); // choices that would change the partners if applied
+    o.xifeng = QStringLiteral("产品供应商");
+    const ImportResult ir = imp.run(b.activeSheet(), cols, o);
+    QVERIFY2(ir.error.isEmpty(), qPrintable(ir.error));
+    QCOMPARE(ir.updated, 2);
+    QCOMPARE(ir.created, 0);
+    QCOMPARE(snapshot(), before);
 }
 
 QTEST_MAIN(TestExcelExchange)
