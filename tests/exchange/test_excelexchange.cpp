@@ -6,6 +6,9 @@
 #include "data/dataset.h"
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
+#include "exchange/excelwindows.h"
+#include "shell/logincontext.h"
+#include "shell/messages.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 
@@ -13,7 +16,16 @@
 #include <QImage>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
+
+#include <xlsxwriter.h>
 
 using namespace kv;
 using namespace kv::exchange;
@@ -146,6 +158,10 @@ private slots:
     void commodityExport();
     void partnerRoundTrip_data() { kvtest::addDbKinds(); }
     void partnerRoundTrip();
+    void inOutDispatch();
+    void importWindow();
+    void exportWindow();
+    void cleanup();
 
 private:
     QString templateFile(ExportKind k) const
@@ -605,6 +621,163 @@ void TestExcelExchange::partnerRoundTrip()
     QCOMPARE(ir.updated, 2);
     QCOMPARE(ir.created, 0);
     QCOMPARE(snapshot(), before);
+}
+
+void TestExcelExchange::cleanup()
+{
+    setMessageHooks({}, {});
+    TfrmInOut::setSaveFileChooser({});
+    TfrmInOut::setFileOpener({});
+    TfrmInOut::setImportRunner({});
+}
+
+// "确定": the commodity import needs the catalogue flag, the partner import opens for
+// everybody, the export only for the general manager and the administrator.
+void TestExcelExchange::inOutDispatch()
+{
+    const Db db = kvtest::sqliteDb();
+    QVERIFY(createDb(db));
+    QStringList messages;
+    setMessageHooks([&](const QString &, const QString &t) { messages << t; }, {});
+    QStringList opened;
+    TfrmInOut::setImportRunner([&](TfrmExcelImport *w) { opened << w->objectName() + ":" + w->windowTitle(); });
+    bool chooserAsked = false;
+    TfrmInOut::setSaveFileChooser([&](QWidget *, const QString &) { chooserAsked = true; return QString(); });
+
+    PersonRights[size_t(Right::updt)] = false;
+    CurrentPosition = QStringLiteral("部门经理");
+    TfrmInOut commodities(db, ExportKind::Commodities);
+    QCOMPARE(commodities.windowTitle(), QStringLiteral("导入导出"));
+    QVERIFY(!commodities.importChoice->isChecked() && !commodities.exportChoice->isChecked());
+    commodities.importChoice->setChecked(true);
+    commodities.Button1Click();
+    QCOMPARE(messages, QStringList{QStringLiteral("你没有导入的权限。")});
+    QVERIFY(opened.isEmpty());
+    PersonRights[size_t(Right::updt)] = true;
+    commodities.Button1Click();
+    QCOMPARE(opened, QStringList{QStringLiteral("TfrmComExcel:从EXCEL中导入商品资料")});
+
+    TfrmInOut partners(db, ExportKind::Partners);
+    PersonRights[size_t(Right::updt)] = false;
+    partners.importChoice->setChecked(true);
+    partners.Button1Click();
+    QCOMPARE(opened.last(), QStringLiteral("TfrmCustExcel:从EXCEL中导入客户资料"));
+
+    // Neither choice means export: refused by position, nothing asked.
+    messages.clear();
+    TfrmInOut neither(db, ExportKind::Commodities);
+    neither.Button1Click();
+    QCOMPARE(messages, QStringList{QStringLiteral("您没有导出数据的权限。")});
+    QVERIFY(!chooserAsked);
+    CurrentPosition = QStringLiteral("总经理");
+    neither.Button1Click();
+    QVERIFY(chooserAsked);
+    CurrentPosition.clear();
+}
+
+void TestExcelExchange::importWindow()
+{
+    const Db db = kvtest::sqliteDb();
+    QVERIFY(createDb(db));
+    QVERIFY(setMap(db, "comexcel", {{1, "A"}, {6, "B"}, {18, "C"}}));
+    QVERIFY(kvtest::insert(db, "customer", {{"cust_id", "S1"}, {"customer", "宁波工厂"}, {"fenlei", "供应商"}}));
+    QVERIFY(dir_.isValid());
+    const QString book = dir_.filePath(QStringLiteral("导入.xlsx"));
+    lxw_workbook *wb = workbook_new(book.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    worksheet_write_string(ws, 0, 0, "公司货号", nullptr);
+    for (int r = 1; r <= 3; ++r) {
+        worksheet_write_string(ws, r, 0, QStringLiteral("W-%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, r, 1, "MUG", nullptr);
+        worksheet_write_number(ws, r, 2, r * 1.5, nullptr);
+    }
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+
+    QStringList messages;
+    setMessageHooks([&](const QString &, const QString &t) { messages << t; }, {});
+    TfrmComExcel w(db, context({{"商品资料", rightsWith(true, true, "全部")}}));
+    w.show();
+    QVERIFY(w.mapGrid->model()->rowCount() == 32);
+    QCOMPARE(w.mapGrid->model()->index(0, 1).data().toString(), QStringLiteral("A"));
+    // Checks in their order.
+    w.firstRowSpin->setValue(5);
+    w.lastRowSpin->setValue(4);
+    w.importButton->click();
+    QCOMPARE(messages.last(), QStringLiteral("起始行号不能大于末尾行号"));
+    w.firstRowSpin->setValue(2);
+    w.lastRowSpin->setValue(4);
+    w.importButton->click();
+    QCOMPARE(messages.last(), QStringLiteral("请先输入EXCEL文件名"));
+    // The supplier: a number that is no supplier is refused, a supplier's shows its name.
+    w.supplierNumberEdit->setText(QStringLiteral("X9"));
+    emit w.supplierNumberEdit->editingFinished();
+    QCOMPARE(messages.last(), QStringLiteral("没有编号为“X9”的供应商。"));
+    w.supplierNumberEdit->setText(QStringLiteral("s1"));
+    emit w.supplierNumberEdit->editingFinished();
+    QCOMPARE(w.supplierNameEdit->text(), QStringLiteral("宁波工厂"));
+    QCOMPARE(w.supplierNumberEdit->text(), QStringLiteral("S1"));
+    w.fileEdit->setText(book);
+    messages.clear();
+    w.importButton->click();
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(" ")));
+    QCOMPARE(w.pages->currentWidget(), static_cast<QWidget *>(w.logMemo));
+    QVERIFY(w.logMemo->toPlainText().endsWith(QStringLiteral("导入完成.")));
+    QCOMPARE(w.lastResult().created, 3);
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE cust_id = 'S1' AND commodity = 'MUG'").toInt(), 3);
+    QCOMPARE(one(db, "SELECT rmbprice FROM commodity WHERE bianhao = 'W-2'").toDouble(), 3.0);
+    if (qEnvironmentVariableIsSet("KV_SCREENSHOTS")) {
+        w.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/comexcel-log.png");
+        w.pages->setCurrentIndex(0);
+        w.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/comexcel.png");
+        TfrmCustExcel c(db, context({}));
+        c.show();
+        c.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/custexcel.png");
+        TfrmInOut io(db, ExportKind::Partners);
+        io.show();
+        io.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/inout.png");
+    }
+    // "清空对应列号" empties the map.
+    w.clearButton->click();
+    QCOMPARE(one(db, "SELECT count(*) FROM comexcel WHERE lihao IS NOT NULL").toInt(), 0);
+    QCOMPARE(w.mapGrid->model()->index(0, 1).data().toString(), QString());
+}
+
+void TestExcelExchange::exportWindow()
+{
+    const Db db = kvtest::sqliteDb();
+    QVERIFY(createDb(db));
+    QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "E-1"}, {"length", 10}}));
+    QVERIFY(dir_.isValid());
+    const QString home = kvtest::tempHome();
+    QDir().mkpath(home + "/xls");
+    QVERIFY(QFile::copy(templateFile(ExportKind::Commodities), home + "/xls/商品资料.xlsx"));
+    qputenv("KORVALIS_HOME", home.toUtf8());
+    CurrentPosition = QStringLiteral("系统管理员");
+    const QString target = dir_.filePath(QStringLiteral("导出商品"));
+    TfrmInOut::setSaveFileChooser([&](QWidget *, const QString &suggested) {
+        return suggested.endsWith(QStringLiteral("商品资料.xlsx")) ? target : QString();
+    });
+    QString openedFile;
+    TfrmInOut::setFileOpener([&](const QString &f) { openedFile = f; });
+    TfrmInOut w(db, ExportKind::Commodities);
+    w.exportChoice->setChecked(true);
+    w.okButton->click();
+    QCOMPARE(openedFile, target + ".xlsx");
+    excel::Workbook b;
+    QString error;
+    QVERIFY2(b.load(openedFile, &error), qPrintable(error));
+    QCOMPARE(excel::cellText(b.activeSheet().cell(2, 1)), QStringLiteral("E-1"));
+    QCOMPARE(b.activeSheet().cell(2, 11).number, 10.0);
+
+    // Partners: nothing to export before a partner page was loaded.
+    QStringList messages;
+    setMessageHooks([&](const QString &, const QString &t) { messages << t; }, {});
+    TfrmInOut p(db, ExportKind::Partners);
+    p.exportChoice->setChecked(true);
+    p.okButton->click();
+    QCOMPARE(messages, QStringList{QStringLiteral("请先打开一个客户、供应商或服务商列表，再导出其中的资料。")});
+    CurrentPosition.clear();
+    qunsetenv("KORVALIS_HOME");
 }
 
 QTEST_MAIN(TestExcelExchange)

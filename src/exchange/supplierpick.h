@@ -1,0 +1,26 @@
+#pragma once
+// Choosing the supplier of the commodity import ("供货厂商"). The choice is written through a
+// pick target as a row with `cust_id` and `customer`. The partner picker of the master data
+// attaches itself with setSupplierPicker(); until it does, the choice is a supplier number
+// that the user types, checked against the partner table.
+#include "data/db.h"
+#include "forms/picktarget.h"
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace kv::exchange {
+
+using SupplierPicker = std::function<void(QWidget *parent, const forms::PickTargetPtr &target)>;
+// Replaces the way a supplier is picked (an empty function restores the typed number).
+void setSupplierPicker(SupplierPicker picker);
+// Lets the user pick a supplier for `target`.
+void pickSupplier(QWidget *parent, const Db &db, const forms::PickTargetPtr &target);
+
+// The supplier with this number (trimmed, any letter case): {cust_id, customer}; nullopt
+// when there is no supplier of that number.
+std::optional<forms::PickRow> findSupplier(const Db &db, const QString &number);
+
+} // namespace kv::exchange
