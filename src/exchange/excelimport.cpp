@@ -8,6 +8,7 @@
 #include "platform/picture/picture.h"
 
 #include <QFileInfo>
+#include <QStringBuilder>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -55,8 +56,14 @@ ImportKind makePartnerKind()
     return k;
 }
 
-QString okLine(int r, int c) { return QStringLiteral("EXCEL中第%1行第%2列OK.").arg(r).arg(c); }
-QString errorLine(int r, int c) { return QStringLiteral("EXCEL中第%1行第%2列错误.").arg(r).arg(c); }
+// "EXCEL中第r行第c列OK." / "…列错误.", from the row's prefix "EXCEL中第r行第".
+QString rowPrefix(int r) { return QStringLiteral("EXCEL中第") % QString::number(r) % QStringLiteral("行第"); }
+QString cellLine(const QString &prefix, int c, bool ok)
+{
+    return prefix % QString::number(c) % (ok ? QStringLiteral("列OK.") : QStringLiteral("列错误."));
+}
+QString okLine(int r, int c) { return cellLine(rowPrefix(r), c, true); }
+QString errorLine(int r, int c) { return cellLine(rowPrefix(r), c, false); }
 QString rowLine(int r, const QString &what) { return QStringLiteral("EXCEL中第%1行%2").arg(r).arg(what); }
 
 bool isZeroOrEmpty(const QVariant &v) { return v.isNull() || !v.isValid() || v.toDouble() == 0; }
@@ -175,6 +182,12 @@ QString ExcelImport::mapRefusal(const QVector<int> &columns) const
 // ---- one run -------------------------------------------------------------------------------
 
 struct ExcelImport::Impl {
+    Impl(const Db &db, const ImportKind &kind, const ImportContext &ctx, const ImportOptions &o, const excel::Sheet &sheet,
+         const QVector<int> &columns, ImportResult &res)
+        : db(db), kind(kind), ctx(ctx), o(o), sheet(sheet), columns(columns), res(res), qdb(db.qdb()),
+          table(schema::Schema::business().table(kind.table))
+    {
+    }
     const Db &db;
     const ImportKind &kind;
     const ImportContext &ctx;
@@ -189,6 +202,36 @@ struct ExcelImport::Impl {
     QHash<QString, QString> departOf;
     bool pictureNoted = false;
     bool supplierApplied = false; // this row's commodity takes the chosen supplier
+    QStringList readColumns;      // what a row's lookup reads: the key, the mapped fields, what rules need
+    QString selectSql;
+    QHash<QString, QString> quoted;
+    QHash<QString, QString> writeSql; // statement by the columns it writes
+
+    void prepare()
+    {
+        QStringList cols{kind.keyField, QStringLiteral("zt"), QStringLiteral("depart"), QStringLiteral("salesman")};
+        if (kind.partners)
+            cols << QStringLiteral("lock") << QStringLiteral("fenlei");
+        else
+            for (const char *c : {"cust_id", "metric", "c20", "c40", "c40hq", "c20wt", "c40wt", "c40hqwt", "inner", "outer",
+                                  "qtyctn", "length", "width", "height", "grsctn", "unit", "packunit", "rmbprice",
+                                  "英文报关品名", "中文报关品名"})
+                cols << QString::fromUtf8(c);
+        cols.removeDuplicates();
+        readColumns = cols;
+        QStringList names;
+        for (const QString &c : cols)
+            names << ident(c);
+        selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(names.join(QLatin1Char(',')), kind.table, kind.keyField);
+    }
+
+    const QString &ident(const QString &column)
+    {
+        auto it = quoted.find(column);
+        if (it == quoted.end())
+            it = quoted.insert(column, sql::ident(column.toLower()));
+        return *it;
+    }
 
     QSqlQuery &statement(const QString &sql)
     {
@@ -257,7 +300,7 @@ void ExcelImport::Impl::row(int r)
         return;
     }
     QString cause;
-    QSqlQuery &sel = statement(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(kind.table, kind.keyField));
+    QSqlQuery &sel = statement(selectSql);
     sel.bindValue(0, key);
     if (!sel.exec()) {
         res.log << rowLine(r, QStringLiteral("读取数据出错，跳过：%1").arg(sel.lastError().text()));
@@ -266,11 +309,9 @@ void ExcelImport::Impl::row(int r)
     }
     QVariantMap existing;
     const bool isNew = !sel.next();
-    if (!isNew) {
-        const QSqlRecord rec = sel.record();
-        for (int i = 0; i < rec.count(); ++i)
-            existing.insert(rec.fieldName(i).toLower(), rec.value(i));
-    }
+    if (!isNew)
+        for (int i = 0; i < readColumns.size(); ++i)
+            existing.insert(readColumns.at(i), sel.value(i));
     sel.finish();
     const QString storedKey = isNew ? key : existing.value(kind.keyField).toString();
 
@@ -318,6 +359,8 @@ void ExcelImport::Impl::row(int r)
     }
 
     QStringList lines;
+    lines.reserve(columns.size());
+    const QString prefix = rowPrefix(r);
     QVariantMap changes;
     supplierApplied = false;
     int pictureColumn = 0;
@@ -339,21 +382,20 @@ void ExcelImport::Impl::row(int r)
             if (choice && text.trimmed().isEmpty())
                 break; // the dialog's choice (new rows) or unchanged (existing rows)
             if (const int w = width(f.column); w > 0 && text.size() > w) {
-                lines << errorLine(r, c);
+                lines << cellLine(prefix, c, false);
                 break;
             }
-            // An empty cell over an empty field changes nothing (NULL stays NULL).
-            if (!text.isEmpty() || !existing.value(f.column).toString().isEmpty())
-                changes.insert(f.column, text);
-            lines << okLine(r, c);
+            // An empty cell empties the field (as NULL, like a field never given).
+            changes.insert(f.column, text.isEmpty() ? QVariant() : QVariant(text));
+            lines << cellLine(prefix, c, true);
             break;
         }
         case FieldType::Number:
             if (const auto n = excel::cellNumber(cell)) {
                 changes.insert(f.column, *n);
-                lines << okLine(r, c);
+                lines << cellLine(prefix, c, true);
             } else {
-                lines << errorLine(r, c);
+                lines << cellLine(prefix, c, false);
             }
             break;
         case FieldType::Date:
@@ -361,9 +403,9 @@ void ExcelImport::Impl::row(int r)
                 break;
             if (const auto d = excel::cellDate(cell)) {
                 changes.insert(f.column, *d);
-                lines << okLine(r, c);
+                lines << cellLine(prefix, c, true);
             } else {
-                lines << errorLine(r, c);
+                lines << cellLine(prefix, c, false);
             }
             break;
         }
@@ -411,20 +453,30 @@ void ExcelImport::Impl::row(int r)
             cols << kind.keyField;
             values << key;
         }
-        QStringList names, marks;
-        for (const QString &c : cols) {
-            names << sql::ident(c.toLower());
-            marks << QStringLiteral("?");
+        const QString signature = QLatin1Char('I') + cols.join(QLatin1Char(','));
+        auto it = writeSql.find(signature);
+        if (it == writeSql.end()) {
+            QStringList names, marks;
+            for (const QString &c : cols) {
+                names << ident(c);
+                marks << QStringLiteral("?");
+            }
+            it = writeSql.insert(signature, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                .arg(kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         }
-        ok = exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                  values, &cause);
+        ok = exec(*it, values, &cause);
     } else if (ok && !cols.isEmpty()) {
-        QStringList sets;
-        for (const QString &c : cols)
-            sets << sql::ident(c.toLower()) + QStringLiteral("=?");
+        const QString signature = QLatin1Char('U') + cols.join(QLatin1Char(','));
+        auto it = writeSql.find(signature);
+        if (it == writeSql.end()) {
+            QStringList sets;
+            for (const QString &c : cols)
+                sets << ident(c) + QStringLiteral("=?");
+            it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                                .arg(kind.table, sets.join(QLatin1Char(',')), kind.keyField));
+        }
         values << storedKey;
-        ok = exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(kind.table, sets.join(QLatin1Char(',')), kind.keyField),
-                  values, &cause);
+        ok = exec(*it, values, &cause);
     }
     // The main supplier of a commodity that has none.
     if (ok && !kind.partners && supplierApplied) {
@@ -510,9 +562,9 @@ void ExcelImport::Impl::commodityRules(QVariantMap &changes, const QVariantMap &
             changes.insert(QStringLiteral("cnterqty"), load->text);
     }
     // Customs names follow the names while they are empty.
-    if (changes.contains(QStringLiteral("commodity")) && value("英文报关品名").toString().trimmed().isEmpty())
+    if (!changes.value(QStringLiteral("commodity")).toString().isEmpty() && value("英文报关品名").toString().trimmed().isEmpty())
         changes.insert(QStringLiteral("英文报关品名"), changes.value(QStringLiteral("commodity")).toString().left(50));
-    if (changes.contains(QStringLiteral("description_c")) && value("中文报关品名").toString().trimmed().isEmpty())
+    if (!changes.value(QStringLiteral("description_c")).toString().isEmpty() && value("中文报关品名").toString().trimmed().isEmpty())
         changes.insert(QStringLiteral("中文报关品名"), changes.value(QStringLiteral("description_c")).toString().left(50));
     // The chosen supplier becomes the main supplier of a commodity that has none.
     supplierApplied = !o.supplierId.isEmpty() && value("cust_id").toString().trimmed().isEmpty();
@@ -535,7 +587,8 @@ ImportResult ExcelImport::run(const excel::Sheet &sheet, const QVector<int> &col
         res.error = QStringLiteral("起始行号不能大于末尾行号");
         return res;
     }
-    Impl d{db_, kind_, ctx_, o, sheet, columns, res, db_.qdb(), schema::Schema::business().table(kind_.table), {}, {}, {}, false, false};
+    Impl d(db_, kind_, ctx_, o, sheet, columns, res);
+    d.prepare();
     Transaction tx(db_);
     if (!tx.ok()) {
         res.error = QStringLiteral("数据保存出错。无法开始事务：%1").arg(db_.qdb().lastError().text());
