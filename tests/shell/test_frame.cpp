@@ -130,12 +130,12 @@ private slots:
         open(person);
         QCOMPARE(frm_->windowTitle(), u("《Korvalis》单机版 V4.78"));
         QCOMPARE(frm_->statusPanel[0]->text(), status);
-        for (QAction *a : {frm_->N4, frm_->N17, frm_->N10, frm_->N11, frm_->N43})
+        for (QAction *a : {frm_->actUserAdmin, frm_->actApproval, frm_->actExportData, frm_->actImportData, frm_->actClearData})
             QCOMPARE(a->isEnabled(), executive);
-        QCOMPARE(frm_->N44->isEnabled(), updatePrice);
-        QCOMPARE(frm_->nMr->isEnabled(), person != u("003")); // 003 lacks mrtj
-        QVERIFY(!frm_->nCust->isVisible());
-        QCOMPARE(frm_->pnlClient->RadioButton4->text(), u("30天内资料"));
+        QCOMPARE(frm_->actExportPrices->isEnabled(), updatePrice);
+        QCOMPARE(frm_->actDefaultStats->isEnabled(), person != u("003")); // 003 lacks mrtj
+        QVERIFY(!frm_->actCustomerStats->isVisible());
+        QCOMPARE(frm_->pageArea->recentDaysButton->text(), u("30天内资料"));
         QVERIFY(!frm_->pageAreaShown());
         QVERIFY(TreeBuilt);
         QCOMPARE(PictureWidth, 600);
@@ -164,7 +164,7 @@ private slots:
         open(u("004"));
         QVERIFY(frm_->selectNode(u("报价单")));
         QVERIFY(frm_->pageAreaShown());
-        auto *page = dynamic_cast<RecordingPage *>(frm_->pnlClient->currentPage());
+        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->currentPage());
         QVERIFY(page);
         QCOMPARE(page->loads.size(), 1);
         QCOMPARE(page->rights().viewScope, 3);
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!ModifyRight);
         QVERIFY(page->loads.first().periodOn);
         QCOMPARE(page->loads.first().periodStart, QDate(QDate::currentDate().year(), 1, 1));
-        QCOMPARE(frm_->pnlClient->Label7->text(), u("当前功能：报价单处理"));
+        QCOMPARE(frm_->pageArea->titleLabel->text(), u("当前功能：报价单处理"));
         QVERIFY(frm_->statusPanel[1]->text().startsWith(u("响应时间：")));
         QVERIFY(frm_->statusPanel[1]->text().endsWith(u("秒")));
         QVERIFY(!DashboardPending);
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(page->rights().viewScope, 3);
 
         // Mode and period buttons reload the page.
-        frm_->pnlClient->RadioButton6->click();
+        frm_->pageArea->statisticsModeButton->click();
         QCOMPARE(page->loads.size(), 2);
         QVERIFY(page->loads.last().statisticsMode);
         QVERIFY(page->grid->statisticsMode());
@@ -195,16 +195,16 @@ private slots:
         page->grid->groupBy(u("zhiwu"));
         QVERIFY(page->grid->isGrouped());
         QVERIFY(page->grid->groupView()->isVisible());
-        frm_->pnlClient->RadioButton6->click();
+        frm_->pageArea->statisticsModeButton->click();
         QVERIFY(page->grid->isGrouped());
         QCOMPARE(page->grid->groupModel()->rowCount(), 4); // 系统管理员, 业务员, 部门经理, 财务
         shot(frm_, "statistics-mode");
-        frm_->pnlClient->RadioButton2->click();
+        frm_->pageArea->allDataButton->click();
         QCOMPARE(page->loads.size(), 4);
         QVERIFY(!page->loads.last().periodOn);
-        frm_->pnlClient->SpeedButton15->click(); // refresh only with "以往数据"
+        frm_->pageArea->refreshButton->click(); // refresh only with "以往数据"
         QCOMPARE(page->loads.size(), 4);
-        frm_->pnlClient->RadioButton5->click();
+        frm_->pageArea->editModeButton->click();
         QVERIFY(!page->grid->statisticsMode());
         QVERIFY(!page->grid->isGrouped());
         QVERIFY(page->grid->view()->isVisible());
@@ -219,7 +219,7 @@ private slots:
         // A page not built yet shows an empty page area.
         QVERIFY(frm_->selectNode(u("传真")));
         QVERIFY(frm_->pageAreaShown());
-        QVERIFY(frm_->pnlClient->showsEmptyPage());
+        QVERIFY(frm_->pageArea->showsPlaceholder());
         QCOMPARE(ViewScope, 1);
 
         // Group nodes show the dashboard area.
@@ -234,14 +234,14 @@ private slots:
         open(u("001"));
         QVERIFY(frm_->selectNode(u("大客户")));
         QVERIFY(frm_->pageAreaShown());
-        QVERIFY(frm_->pnlClient->RadioButton1->isHidden());
-        QVERIFY(frm_->pnlClient->SpeedButton15->isHidden());
-        QVERIFY(!frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(frm_->pageArea->pastPeriodButton->isHidden());
+        QVERIFY(frm_->pageArea->refreshButton->isHidden());
+        QVERIFY(!frm_->pageArea->modeBox->isHidden());
         QVERIFY(frm_->selectNode(u("备忘录")));
-        QVERIFY(frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(frm_->pageArea->modeBox->isHidden());
         QVERIFY(frm_->selectNode(u("出口合同")));
-        QVERIFY(!frm_->pnlClient->RadioButton1->isHidden());
-        QVERIFY(!frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(!frm_->pageArea->pastPeriodButton->isHidden());
+        QVERIFY(!frm_->pageArea->modeBox->isHidden());
         shot(frm_, "pagearea");
     }
 

@@ -134,36 +134,36 @@ private slots:
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
         login.activateWindow();
-        QCOMPARE(login.DBLookupComboBox1->count(), 4);
-        QVERIFY(login.DBEdit1->text().isEmpty());
-        QVERIFY(login.Edit1->toolTip().indexOf(u("password")) < 0);
+        QCOMPARE(login.personCombo->count(), 4);
+        QVERIFY(login.nameEdit->text().isEmpty());
+        QVERIFY(login.passwordEdit->toolTip().indexOf(u("password")) < 0);
 
         // Enter and Down move on, Up moves back; the read-only name box is passed over.
-        login.DBLookupComboBox1->setFocus();
-        QTRY_VERIFY(login.DBLookupComboBox1->hasFocus());
-        QTest::keyClick(login.DBLookupComboBox1, Qt::Key_Down);
-        QVERIFY(login.Edit1->hasFocus());
-        QVERIFY(!login.Button2->isEnabled());
-        QTest::keyClick(login.Edit1, Qt::Key_Up);
-        QVERIFY(login.DBLookupComboBox1->hasFocus());
-        QVERIFY(login.Button2->isEnabled());
-        QTest::keyClick(login.DBLookupComboBox1, Qt::Key_Return);
-        QVERIFY(login.Edit1->hasFocus());
-        QCOMPARE(login.DBLookupComboBox1->currentIndex(), -1);
+        login.personCombo->setFocus();
+        QTRY_VERIFY(login.personCombo->hasFocus());
+        QTest::keyClick(login.personCombo, Qt::Key_Down);
+        QVERIFY(login.passwordEdit->hasFocus());
+        QVERIFY(!login.exitButton->isEnabled());
+        QTest::keyClick(login.passwordEdit, Qt::Key_Up);
+        QVERIFY(login.personCombo->hasFocus());
+        QVERIFY(login.exitButton->isEnabled());
+        QTest::keyClick(login.personCombo, Qt::Key_Return);
+        QVERIFY(login.passwordEdit->hasFocus());
+        QCOMPARE(login.personCombo->currentIndex(), -1);
 
         // Nobody chosen: the first person answers.
-        login.Edit1->setText(u("pw4"));
-        QVERIFY(!login.Button1Click());
+        login.passwordEdit->setText(u("pw4"));
+        QVERIFY(!login.signIn());
         QCOMPARE(shown, QStringList{u("操作提示:密码错误")});
-        QVERIFY(login.Button2->isEnabled());
+        QVERIFY(login.exitButton->isEnabled());
         QVERIFY(login.isVisible());
         QVERIFY(CurrentPersonId.isEmpty());
 
-        login.DBLookupComboBox1->setCurrentIndex(3);
-        QCOMPARE(login.DBEdit1->text(), u("王五"));
-        login.Edit1->setFocus();
-        login.Edit1->setText(u("pw4 "));
-        QTest::keyClick(login.Edit1, Qt::Key_Return);
+        login.personCombo->setCurrentIndex(3);
+        QCOMPARE(login.nameEdit->text(), u("王五"));
+        login.passwordEdit->setFocus();
+        login.passwordEdit->setText(u("pw4 "));
+        QTest::keyClick(login.passwordEdit, Qt::Key_Return);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(login.result(), int(QDialog::Accepted));
         QCOMPARE(CurrentPersonId, u("004"));
