@@ -175,25 +175,25 @@ void TfrmBusiness::buildCommands()
     actExit = action(QStringLiteral("退出"), "mnExit");
     actChangePassword = action(QStringLiteral("修改密码"), "N3");
     actMyRights = action(QStringLiteral("查看我的操作权限"), "N45");
-    actUserAdmin = action(QStringLiteral("用户管理"), "actUserAdmin");
-    actClearData = action(QStringLiteral("清除数据"), "actClearData");
+    actUserAdmin = action(QStringLiteral("用户管理"), "N4");
+    actClearData = action(QStringLiteral("清除数据"), "N43");
     actCompact = action(QStringLiteral("数据优化"), "N9");
-    actExportData = action(QStringLiteral("导出数据"), "actExportData");
-    actImportData = action(QStringLiteral("导入数据"), "actImportData");
-    actExportPrices = action(QStringLiteral("调整商品出口价格"), "actExportPrices");
-    actApproval = action(QStringLiteral("审批功能"), "actApproval");
+    actExportData = action(QStringLiteral("导出数据"), "N10");
+    actImportData = action(QStringLiteral("导入数据"), "N11");
+    actExportPrices = action(QStringLiteral("调整商品出口价格"), "N44");
+    actApproval = action(QStringLiteral("审批功能"), "N17");
     actHelp = action(QStringLiteral("帮助"), "H2");
 
     statisticsMenu = new QMenu(this);
     statisticsMenu->setObjectName(QStringLiteral("PopupMenu7"));
-    actDefaultStats = action(QStringLiteral("默认统计"), "actDefaultStats");
-    actBusinessStats = action(QStringLiteral("业务统计"), "actBusinessStats");
-    actDocumentStats = action(QStringLiteral("单证统计"), "actDocumentStats");
-    actMarketingStats = action(QStringLiteral("营销统计"), "actMarketingStats");
-    actProductStats = action(QStringLiteral("产品统计"), "actProductStats");
-    actCustomerStats = action(QStringLiteral("客户统计"), "actCustomerStats");
-    actSupplierStats = action(QStringLiteral("供应商统计"), "actSupplierStats");
-    actProductDealStats = action(QStringLiteral("产品成交统计"), "actProductDealStats");
+    actDefaultStats = action(QStringLiteral("默认统计"), "nMr");
+    actBusinessStats = action(QStringLiteral("业务统计"), "nYw");
+    actDocumentStats = action(QStringLiteral("单证统计"), "nDz");
+    actMarketingStats = action(QStringLiteral("营销统计"), "nYx");
+    actProductStats = action(QStringLiteral("产品统计"), "nCp");
+    actCustomerStats = action(QStringLiteral("客户统计"), "nCust");
+    actSupplierStats = action(QStringLiteral("供应商统计"), "nSup");
+    actProductDealStats = action(QStringLiteral("产品成交统计"), "nCpCjTj");
     for (QAction *a : {actDefaultStats, actBusinessStats, actDocumentStats, actMarketingStats, actProductStats,
                        actCustomerStats, actSupplierStats, actProductDealStats}) {
         statisticsMenu->addAction(a);

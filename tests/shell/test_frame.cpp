@@ -30,7 +30,20 @@ using shelltest::u;
 
 namespace {
 
-// A list page that records its loads.
+// The texts a label was painted with.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QLabel *label) : QObject(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            texts << static_cast<QLabel *>(watched)->text();
+        return false;
+    }
+    QStringList texts;
+};
+
+// A list page that records its loads, and what the status bar had painted when each began.
 class RecordingPage : public ListPage {
 public:
     explicit RecordingPage(QWidget *parent) : ListPage(parent)
@@ -43,10 +56,13 @@ public:
     {
         ListPage::load(ctx);
         loads.append(ctx);
+        paintedBeforeLoad << (statusLog && !statusLog->texts.isEmpty() ? statusLog->texts.last() : QString());
     }
     QString pageTitle() const override { return u("当前功能：报价单处理"); }
     PageGrid *grid;
     QList<PageContext> loads;
+    PaintLog *statusLog = nullptr;
+    QStringList paintedBeforeLoad;
 };
 
 void setTip(const QString &value)
@@ -162,11 +178,15 @@ private slots:
     void dispatch()
     {
         open(u("004"));
+        auto *statusLog = new PaintLog(frm_->statusPanel[1]);
+        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->showPage(u("报价单")));
+        QVERIFY(page);
+        page->statusLog = statusLog;
         QVERIFY(frm_->selectNode(u("报价单")));
         QVERIFY(frm_->pageAreaShown());
-        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->currentPage());
-        QVERIFY(page);
         QCOMPARE(page->loads.size(), 1);
+        // "正在读取数据..." was on screen while the page loaded.
+        QCOMPARE(page->paintedBeforeLoad, QStringList{u("正在读取数据...")});
         QCOMPARE(page->rights().viewScope, 3);
         QVERIFY(!page->rights().modify);
         QCOMPARE(ViewScope, 3);
@@ -216,17 +236,46 @@ private slots:
         QCOMPARE(messages_, QStringList{permitRefusedText()});
         QCOMPARE(ViewScope, 3);
 
-        // A page not built yet shows an empty page area.
+        // A page not built yet shows the placeholder: its caption and one line, no tool bar.
         QVERIFY(frm_->selectNode(u("传真")));
         QVERIFY(frm_->pageAreaShown());
         QVERIFY(frm_->pageArea->showsPlaceholder());
+        QVERIFY(frm_->pageArea->toolBarPanel->isHidden());
+        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), u("当前功能：传真"));
+        QCOMPARE(frm_->pageArea->placeholder()->messageLabel->text(), u("该功能的页面尚未安装，暂时不能显示。"));
         QCOMPARE(ViewScope, 1);
+        shot(frm_, "placeholder");
+        // So does a reminder item, under its own caption, after its own check.
+        QVERIFY(frm_->selectNode(u("待付货款")));
+        QVERIFY(frm_->pageArea->showsPlaceholder());
+        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), u("当前功能：待付货款"));
+        // Back on a built page the tool bar returns.
+        QVERIFY(frm_->selectNode(u("报价单")));
+        QVERIFY(!frm_->pageArea->toolBarPanel->isHidden());
 
         // Group nodes show the dashboard area.
         QVERIFY(frm_->selectNode(u("我的合同")));
         QVERIFY(!frm_->pageAreaShown());
         QVERIFY(frm_->selectNode(u("Korvalis")));
         QVERIFY(!frm_->pageAreaShown());
+    }
+
+    // The recent-days button follows the settings row when a page loads, not only at the
+    // start, in its caption and in the period it gives.
+    void recentDays()
+    {
+        open(u("004"));
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("update yuqi set mrts=45"), {}));
+        frm_->pageArea->recentDaysButton->setChecked(true);
+        const bool selected = frm_->selectNode(u("报价单"));
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("update yuqi set mrts=30"), {}));
+        QVERIFY(selected);
+        QCOMPARE(frm_->pageArea->recentDaysButton->text(), u("45天内资料"));
+        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->currentPage());
+        QVERIFY(page);
+        QVERIFY(page->loads.last().periodOn);
+        QCOMPARE(page->loads.last().periodStart, QDate::currentDate().addDays(-45));
+        QCOMPARE(page->loads.last().periodEnd, QDate::currentDate());
     }
 
     void partyControls()

@@ -1,14 +1,19 @@
 // Signing in: the password against its salted hash, the login context,
-// the password change, and the login window with its keyboard movement.
+// the password change, and the login window with its keyboard movement; the first
+// password of a new database; Qt's own texts in Chinese.
 #include "shellfixture.h"
 #include "shell/login.h"
 #include "shell/messages.h"
+#include "shell/qttranslation.h"
 #include "shell/rights.h"
 #include "support/testdb.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 using namespace kv;
@@ -169,6 +174,65 @@ private slots:
         QCOMPARE(CurrentPersonId, u("004"));
         QCOMPARE(CurrentDepart, u("业务一部"));
         shot(&login, "login");
+    }
+
+    // The first password: an empty one or two different entries keep the dialog open with a
+    // one-line reason; two equal entries are taken.
+    void firstPassword_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("reason"); // "" when taken
+        QTest::newRow("empty") << QString() << QString() << u("密码不能为空，请输入系统管理员的密码。");
+        QTest::newRow("different") << u("abc") << u("abd") << u("两次输入的密码不一致，请重新输入。");
+        QTest::newRow("taken") << u("秘密 1") << u("秘密 1") << QString();
+    }
+    void firstPassword()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, again);
+        QFETCH(QString, reason);
+        TfrmFirstPassword dialog;
+        dialog.show();
+        dialog.passwordEdit->setText(first);
+        dialog.confirmEdit->setText(again);
+        dialog.okButton->click();
+        QCOMPARE(dialog.isVisible(), !reason.isEmpty());
+        QCOMPARE(dialog.reasonLabel->isVisible(), !reason.isEmpty());
+        if (reason.isEmpty()) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.password(), first);
+        } else {
+            QCOMPARE(dialog.reasonLabel->text(), reason);
+            QVERIFY(!dialog.reasonLabel->text().contains(QLatin1Char('\n')));
+        }
+        if (first == u("abc"))
+            shot(&dialog, "first-password");
+    }
+
+    // The prompt stands clear of the splash window where the screen has room; where it has
+    // none, the splash steps aside while the prompt shows.
+    void firstPasswordClearOfSplash()
+    {
+        TfrmFirstPassword dialog;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect small(screen.center() - QPoint(150, 60), QSize(300, 120));
+        QVERIFY(dialog.placeClearOf(small));
+        dialog.show();
+        QVERIFY(!dialog.frameGeometry().intersects(small));
+        QVERIFY(!dialog.placeClearOf(screen));
+    }
+
+    // Message boxes say 确定, 取消, 是, 否 once Qt's own translation is loaded.
+    void qtTextsInChinese()
+    {
+        QVERIFY2(loadQtTranslation(), "Qt's Chinese translation is not installed (qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::Question, u("操作提示"), u("确认退出系统吗？"),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), u("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u("取消"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')).left(1), u("是"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')).left(1), u("否"));
     }
 
 private:
