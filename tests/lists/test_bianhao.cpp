@@ -51,6 +51,8 @@ private slots:
     void proposalKeepsTypedNumber();
     void noProposal_data();
     void noProposal();
+    void unusedProposalGivenBack_data();
+    void unusedProposalGivenBack();
     void refusalsKeepTheDialogOpen();
     void creatingCloses();
     void linkedNumber();
@@ -191,6 +193,54 @@ void TestBianhao::noProposal()
     auto d = open(code);
     QVERIFY(d->numberEdit->text().isEmpty());
     QVERIFY(messages_.isEmpty());
+}
+
+// A proposal the user does not use goes back, so opening and closing the dialog burns no
+// number; a record under a typed number keeps no sequence of the proposal.
+void TestBianhao::unusedProposalGivenBack_data()
+{
+    QTest::addColumn<QString>("typed");     // typed over the proposal ("" keeps it)
+    QTest::addColumn<QString>("close");     // "ok", "cancel" or "window"
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QString>("stored");    // bianma of the new record
+    QTest::addColumn<QString>("next");      // sequence that the next dialog proposes
+    QTest::newRow("放弃") << QString() << u("cancel") << false << QString() << u("0001");
+    QTest::newRow("window closed") << QString() << u("window") << false << QString() << u("0001");
+    QTest::newRow("refused typed number, then 放弃") << u("BJ-OLD") << u("cancel") << false << QString() << u("0001");
+    QTest::newRow("typed number created") << u("BJ-NEW") << u("ok") << true << QString() << u("0001");
+    QTest::newRow("proposal created") << QString() << u("ok") << true << u("0001") << u("0002");
+}
+
+void TestBianhao::unusedProposalGivenBack()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, close);
+    QFETCH(bool, created);
+    QFETCH(QString, stored);
+    QFETCH(QString, next);
+    QVERIFY(run(db_, QStringLiteral("delete from pricelst")));
+    QVERIFY(run(db_, QStringLiteral("delete from price")));
+    QVERIFY(run(db_, QStringLiteral("insert into price (pricelist_id, category) values ('BJ-OLD', :c)"), {{"c", u("报价")}}));
+    auto d = open(2);
+    const QString proposal = d->numberEdit->text();
+    QVERIFY2(proposal.endsWith(QStringLiteral("0001")), qPrintable(proposal));
+    if (!typed.isEmpty()) {
+        d->numberEdit->setText(typed);
+        d->okButton->click();
+    }
+    if (close == u("ok") && typed.isEmpty())
+        d->okButton->click();
+    else if (close == u("cancel"))
+        d->cancelButton->click();
+    else if (close == u("window"))
+        d->close();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->createdKey().has_value(), created);
+    if (created)
+        QCOMPARE(db_.scalar(QStringLiteral("select bianma from price where pricelist_id=:k"), {{"k", *d->createdKey()}}).toString(),
+                 stored);
+    auto again = open(2);
+    QCOMPARE(again->numberEdit->text(), proposal.left(proposal.size() - 4) + next);
 }
 
 void TestBianhao::refusalsKeepTheDialogOpen()
