@@ -122,6 +122,9 @@ PageArea::PageArea(QWidget *parent) : QWidget(parent)
         auto *b = new QPushButton(c, toolBarPanel);
         b->setObjectName(QStringLiteral("cmd_") + c);
         b->setEnabled(false);
+        // As narrow as the caption allows, so that the page area leaves the navigation tree
+        // its width.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(c) + 20);
         connect(b, &QPushButton::clicked, this, [this, c] {
             if (ListPage *p = currentPage())
                 p->runCommand(c);
