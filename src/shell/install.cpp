@@ -1,5 +1,6 @@
 #include "shell/install.h"
 
+#include "masterdata/partners/customeredit.h"
 #include "shell/login.h"
 
 namespace kv {
@@ -8,6 +9,7 @@ void installWindows()
 {
     // One line per subsystem, in the order of the subsystems.
     installLoginWindows();
+    partners::installCustomerEditor();
 }
 
 } // namespace kv
