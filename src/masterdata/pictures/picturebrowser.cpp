@@ -51,13 +51,16 @@ PictureBrowserWindow::PictureBrowserWindow(int paneCount, QWidget *parent) : QDi
         panes_ << pane;
     }
     if (paneCount == 5) {
-        // photo, 图片二, 图片三 above; 图片四 left and 图片五 right below, all of one size.
+        // photo, 图片二, 图片三 above; 图片四 at the left and 图片五 at the right below, all
+        // of one size.
         for (int i = 0; i < 3; ++i)
-            grid->addWidget(panes_[i], 0, 2 * i, 1, 2);
-        grid->addWidget(panes_[3], 1, 0, 1, 3);
-        grid->addWidget(panes_[4], 1, 3, 1, 3);
-        for (int c = 0; c < 6; ++c)
+            grid->addWidget(panes_[i], 0, i);
+        grid->addWidget(panes_[3], 1, 0);
+        grid->addWidget(panes_[4], 1, 2);
+        for (int c = 0; c < 3; ++c)
             grid->setColumnStretch(c, 1);
+        grid->setRowStretch(0, 1);
+        grid->setRowStretch(1, 1);
     } else {
         grid->addWidget(panes_[0], 0, 0);
     }
