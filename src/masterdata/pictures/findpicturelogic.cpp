@@ -199,12 +199,7 @@ std::optional<QString> exportOne(const Db &db, const FoundPicture &p, const Expo
         return std::nullopt;
     }
     // The picture is read and converted before anything is written.
-    QFile f(p.path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *message = picture::cannotOpenText(p.path);
-        return std::nullopt;
-    }
-    const picture::MainPicture pic = picture::mainPicture(f.readAll(), ctx.box, p.path);
+    const picture::MainPicture pic = picture::mainPictureFile(p.path, ctx.box);
     if (!pic.ok()) {
         *message = pic.error;
         return std::nullopt;

@@ -17,7 +17,16 @@ namespace kv::pictures {
 
 namespace {
 const char *const kOrdinals[] = {"一", "二", "三", "四", "五"};
+
+// The one window of a kind: the live one, or a new one made by `make`.
+template <class W, class Make>
+W *oneOf(QPointer<W> &slot, Make make)
+{
+    if (!slot)
+        slot = make();
+    return slot;
 }
+} // namespace
 
 PictureBrowserWindow::PictureBrowserWindow(int paneCount, QWidget *parent) : QDialog(parent)
 {
@@ -109,9 +118,7 @@ TfrmPic::TfrmPic(QWidget *parent) : PictureBrowserWindow(1, parent)
 
 TfrmPic *TfrmPic::instance(QWidget *owner)
 {
-    if (!picInstance())
-        picInstance() = new TfrmPic(owner);
-    return picInstance();
+    return oneOf(picInstance(), [owner] { return new TfrmPic(owner); });
 }
 
 TfrmPic *TfrmPic::existing() { return picInstance(); }
@@ -147,9 +154,7 @@ TfrmPic1::TfrmPic1(QWidget *parent) : PictureBrowserWindow(5, parent)
 
 TfrmPic1 *TfrmPic1::instance(QWidget *owner)
 {
-    if (!pic1Instance())
-        pic1Instance() = new TfrmPic1(owner);
-    return pic1Instance();
+    return oneOf(pic1Instance(), [owner] { return new TfrmPic1(owner); });
 }
 
 TfrmPic1 *TfrmPic1::existing() { return pic1Instance(); }

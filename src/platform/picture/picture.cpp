@@ -484,16 +484,25 @@ Decoded decodePicture(const QByteArray &data, const QString &fileName, QSize atL
     return r;
 }
 
-Decoded decodeFile(const QString &file, QSize atLeast)
+namespace {
+// The result of `work` on a file's bytes, or a result whose error says the file cannot be opened.
+template <class Result, class Work>
+Result fromFile(const QString &file, Work work)
 {
     bool opened = false;
     const QByteArray data = readFile(file, &opened);
     if (!opened) {
-        Decoded r;
+        Result r;
         r.error = cannotOpenText(file);
         return r;
     }
-    return decodePicture(data, file, atLeast);
+    return work(data);
+}
+} // namespace
+
+Decoded decodeFile(const QString &file, QSize atLeast)
+{
+    return fromFile<Decoded>(file, [&](const QByteArray &data) { return decodePicture(data, file, atLeast); });
 }
 
 QImage decode(const QByteArray &data) { return decodePicture(data).image; }
@@ -694,14 +703,7 @@ MainPicture mainPicture(const QByteArray &data, QSize box, const QString &fileNa
 
 MainPicture mainPictureFile(const QString &file, QSize box)
 {
-    bool opened = false;
-    const QByteArray data = readFile(file, &opened);
-    if (!opened) {
-        MainPicture r;
-        r.error = cannotOpenText(file);
-        return r;
-    }
-    return mainPicture(data, box, file);
+    return fromFile<MainPicture>(file, [&](const QByteArray &data) { return mainPicture(data, box, file); });
 }
 
 QString workFolder()
