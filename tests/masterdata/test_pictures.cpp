@@ -4,6 +4,7 @@
 #include "data/databusiness.h"
 #include "data/dataset.h"
 #include "data/documentdata.h"
+#include "data/globals.h"
 #include "data/schema.h"
 #include "masterdata/pictures/findpicture.h"
 #include "masterdata/pictures/install.h"
@@ -498,6 +499,14 @@ void TestPictures::commands()
     installPictures();
     QVERIFY(hasCommand(cmd::PictureManager));
     QWidget owner;
+    // The manager checks the catalogue's rights of the signed-in person before it opens: a
+    // person without a permit row for "商品资料" is refused.
+    dtmdlBusiness = m->business.get();
+    CurrentPersonId = u("999");
+    QVERIFY(runCommand(cmd::PictureManager, {&owner, 0, {}}));
+    QCOMPARE(messages_, QStringList{u("您没有修改数据的权限。")});
+    dtmdlBusiness = nullptr;
+    messages_.clear();
     // A page without a picture source keeps the "not installed" message.
     QVERIFY(runCommand(cmd::PagePicture, {&owner, 5, {}}));
     QCOMPARE(messages_, QStringList{commandMissingText()});
