@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
+#include "data/picturestore.h"
 #include "data/schema.h"
 #include "masterdata/pictures/findpicture.h"
 #include "masterdata/pictures/install.h"
@@ -167,6 +168,7 @@ private slots:
     void pictureBySelector();
     void commands();
     void managerWindow();
+    void storeIntoRow();
 
 private:
     QStringList messages_, questions_;
@@ -583,6 +585,36 @@ void TestPictures::managerWindow()
     QCOMPARE(w.lastExport().written, (QStringList{u("A"), u("AB12"), u("x9")}));
     QVERIFY(messages_.isEmpty());                // the broken file was excluded
     QCOMPARE(db.scalar(u("select count(*) from photo")).toInt(), 3);
+}
+
+// The routines that editors call to put a chosen file into their picture row.
+void TestPictures::storeIntoRow()
+{
+    Db db = kvtest::sqliteDb();
+    DbError err;
+    QVERIFY(schema::createDatabase(db, &err, u("pw")) && seedBrowsing(db));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(u("p.png"));
+    const QString text = dir.filePath(u("t.jpg"));
+    QVERIFY(kvtest::writeFile(png, kvtest::qtEncoded(kvtest::testPicture(900, 300, true), "png")));
+    QVERIFY(kvtest::writeFile(text, "text"));
+    auto row = openList(db, u("select * from photo where bianhao='K3'"));
+    QString message;
+    // 900 × 300 into the 600 × 400 box: min(0.667, 1.333) → 600 × 200; thumbnail 120 × 40.
+    QVERIFY(StoreMainPicture(png, *row, QSize(600, 400), &message));
+    QCOMPARE(jpegSizeOf(row->value(u("photo"))), QSize(600, 200));
+    QCOMPARE(jpegSizeOf(row->value(u("smallphoto"))), QSize(120, 40));
+    // 900 × 300 into 100 × 100: min(0.111, 0.333) → 100 × 33.3 → 100 × 33.
+    QVERIFY(StoreFittedPicture(png, *row, u("图片三"), QSize(100, 100), &message));
+    QCOMPARE(jpegSizeOf(row->value(u("图片三"))), QSize(100, 33));
+    QVERIFY(row->post(&err));
+    // A file that is no picture: a message naming the cause, and the row keeps its pictures.
+    QVERIFY(!StoreMainPicture(text, *row, QSize(600, 400), &message));
+    QCOMPARE(message, picture::thumbnailErrorText() + u("\n") + picture::unknownFormatText(text));
+    QVERIFY(!StoreFittedPicture(text, *row, u("图片三"), QSize(100, 100), &message));
+    QVERIFY(message.startsWith(picture::fitErrorText()));
+    QCOMPARE(jpegSizeOf(row->value(u("photo"))), QSize(600, 200));
+    QCOMPARE(jpegSizeOf(row->value(u("图片三"))), QSize(100, 33));
 }
 
 QTEST_MAIN(TestPictures)
