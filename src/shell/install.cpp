@@ -2,6 +2,7 @@
 
 #include "masterdata/partners/customeredit.h"
 #include "shell/login.h"
+#include "masterdata/pictures/install.h"
 
 namespace kv {
 
@@ -10,6 +11,7 @@ void installWindows()
     // One line per subsystem, in the order of the subsystems.
     installLoginWindows();
     partners::installCustomerEditor();
+    pictures::installPictures();
 }
 
 } // namespace kv
