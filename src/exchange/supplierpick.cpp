@@ -6,16 +6,6 @@
 
 namespace kv::exchange {
 
-namespace {
-SupplierPicker &picker()
-{
-    static SupplierPicker p;
-    return p;
-}
-} // namespace
-
-void setSupplierPicker(SupplierPicker p) { picker() = std::move(p); }
-
 std::optional<forms::PickRow> findSupplier(const Db &db, const QString &number)
 {
     const QString n = number.trimmed();
@@ -31,8 +21,10 @@ std::optional<forms::PickRow> findSupplier(const Db &db, const QString &number)
 
 void pickSupplier(QWidget *parent, const Db &db, const forms::PickTargetPtr &target)
 {
-    if (picker()) {
-        picker()(parent, target);
+    const QString picker = QStringLiteral("TfrmCustlist");
+    if (forms::hasPicker(picker)) {
+        forms::openPicker(picker, parent, target,
+                          {{QStringLiteral("kind"), QStringLiteral("供应商")}, {QStringLiteral("module"), QStringLiteral("商品资料")}});
         return;
     }
     bool ok = false;

@@ -1,8 +1,8 @@
 #pragma once
 // Choosing the supplier of the commodity import ("供货厂商"). The choice is written through a
-// pick target as a row with `cust_id` and `customer`. The partner picker of the master data
-// attaches itself with setSupplierPicker(); until it does, the choice is a supplier number
-// that the user types, checked against the partner table.
+// pick target as a row with `cust_id` and `customer`. When the partner picker `TfrmCustlist`
+// is installed (forms::registerPicker) it is opened on the suppliers; until then the user
+// types a supplier number, checked against the partner table.
 #include "data/db.h"
 #include "forms/picktarget.h"
 
@@ -13,9 +13,6 @@ class QWidget;
 
 namespace kv::exchange {
 
-using SupplierPicker = std::function<void(QWidget *parent, const forms::PickTargetPtr &target)>;
-// Replaces the way a supplier is picked (an empty function restores the typed number).
-void setSupplierPicker(SupplierPicker picker);
 // Lets the user pick a supplier for `target`.
 void pickSupplier(QWidget *parent, const Db &db, const forms::PickTargetPtr &target);
 
