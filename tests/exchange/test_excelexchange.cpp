@@ -181,7 +181,7 @@ void TestExcelExchange::inputChecks_data()
     QTest::newRow("rows reversed") << 5 << 4 << "" << "起始行号不能大于末尾行号";
     QTest::newRow("no file name") << 2 << 4 << "  " << "请先输入EXCEL文件名";
     QTest::newRow("missing file") << 2 << 4 << "/nonexistent/a.xlsx" << "文件/nonexistent/a.xlsx不存在.";
-    QTest::newRow("one row") << 3 << 3 << QString::fromUtf8(__FILE__) << "";
+    QTest::newRow("one row") << 3 << 3 << QCoreApplication::applicationFilePath() << "";
 }
 
 void TestExcelExchange::inputChecks()
