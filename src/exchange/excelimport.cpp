@@ -391,23 +391,21 @@ void ExcelImport::Impl::row(int r)
             break;
         }
         case FieldType::Number:
-            if (const auto n = excel::cellNumber(cell)) {
-                changes.insert(f.column, *n);
-                lines << cellLine(prefix, c, true);
-            } else {
-                lines << cellLine(prefix, c, false);
+        case FieldType::Date: {
+            if (f.type == FieldType::Date && cell.isEmpty())
+                break; // no date given: the field stays
+            QVariant v;
+            if (f.type == FieldType::Number) {
+                if (const auto n = excel::cellNumber(cell))
+                    v = *n;
+            } else if (const auto d = excel::cellDate(cell)) {
+                v = *d;
             }
+            if (v.isValid())
+                changes.insert(f.column, v);
+            lines << cellLine(prefix, c, v.isValid()); // a value that does not convert leaves the field
             break;
-        case FieldType::Date:
-            if (cell.isEmpty())
-                break;
-            if (const auto d = excel::cellDate(cell)) {
-                changes.insert(f.column, *d);
-                lines << cellLine(prefix, c, true);
-            } else {
-                lines << cellLine(prefix, c, false);
-            }
-            break;
+        }
         }
     }
 

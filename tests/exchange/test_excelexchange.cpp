@@ -9,6 +9,7 @@
 #include "exchange/excelwindows.h"
 #include "shell/logincontext.h"
 #include "shell/messages.h"
+#include "report/reporttestdata.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 
@@ -86,17 +87,6 @@ excel::Cell date(const QDate &d)
     c.date = QDateTime(d, QTime(0, 0));
     c.number = excel::dateTimeToSerial(c.date);
     return c;
-}
-
-QByteArray png(int w, int h, Qt::GlobalColor colour)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray out;
-    QBuffer b(&out);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return out;
 }
 
 ItemRights rightsWith(bool newRight, bool modify, const QString &scope)
@@ -436,7 +426,7 @@ void TestExcelExchange::partnerImport()
     excel::Sheet s;
     s.setCell(2, 1, text("c1"));      // other letter case
     s.setCell(2, 2, text("新名"));
-    s.pictures << excel::Picture{2, 5, QStringLiteral("xl/media/image1.png"), png(600, 300, Qt::green)};
+    s.pictures << excel::Picture{2, 5, QStringLiteral("xl/media/image1.png"), report::testdata::pngPicture(600, 300, Qt::green)};
     s.setCell(3, 1, text("S1"));      // a supplier: the person may not modify suppliers
     s.setCell(3, 2, text("改名"));
     s.setCell(4, 1, text("C2"));      // new, kind from the dialog
