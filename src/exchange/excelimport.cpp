@@ -6,6 +6,7 @@
 #include "data/rules/commodity.h"
 #include "data/schema.h"
 #include "platform/picture/picture.h"
+#include "shell/logincontext.h"
 
 #include <QFileInfo>
 #include <QStringBuilder>
@@ -88,7 +89,7 @@ ImportContext ImportContext::current(const Db &db)
     c.userName = CurrentUserName;
     c.depart = CurrentDepart;
     c.today = QDate::currentDate();
-    c.updt = PersonRights[11]; // updt
+    c.updt = hasRight(Right::updt);
     if (Dataset *company = DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstCompany")); company && company->isOpen()
         && company->recordCount() > 0)
         c.companyId = company->value(QStringLiteral("company_id")).toString();
