@@ -16,6 +16,7 @@
 #include "masterdata/dictionaries/custlist.h"
 #include "masterdata/dictionaries/dictionarywindow.h"
 #include "masterdata/dictionaries/gridfilter.h"
+#include "masterdata/dictionaries/install.h"
 #include "masterdata/dictionaries/makesort.h"
 #include "masterdata/dictionaries/mima.h"
 #include "masterdata/dictionaries/picktargets.h"
@@ -446,6 +447,20 @@ private slots:
         // No target at all.
         TfrmCustlist noTarget(f->db, nullptr);
         QVERIFY(!noTarget.chooseButton->isEnabled());
+
+        // By name, as an editor opens it: a plain field target with the kind and module.
+        dict::installDictionaries();
+        QStringList shown;
+        whenShown<TfrmCustlist>([&shown, &ids](TfrmCustlist *d) {
+            shown = ids(*d);
+            QCOMPARE(d->windowTitle(), u("供货厂商列表"));
+            QVERIFY(d->choose());
+        });
+        QVERIFY(forms::openPicker(u("TfrmCustlist"), nullptr,
+                                  std::make_shared<forms::FieldPickTarget>(f->b("adodtstPrice"), u("cust_id"), u("cust_id")),
+                                  {{u("kind"), u("供应商")}, {u("module"), u("客户")}}));
+        QCOMPARE(shown, QStringList{u("S1")}); // no reference row: 张三's own suppliers
+        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("S1"));
     }
 
     // ---- HS codes ----------------------------------------------------------------------------

@@ -434,7 +434,7 @@ void TfrmHsCode::pick(QWidget *parent, const forms::PickTargetPtr &target)
 }
 
 TfrmPort::TfrmPort(const QString &portList, forms::PickTargetPtr target, QWidget *parent)
-    : DictionaryWindow(portSetup(hubDataset(&PrintHub::adoPort), portList), std::move(target), parent)
+    : DictionaryWindow(portSetup(hubDataset(&PrintHub::adoPort), dict::portList(portList)), std::move(target), parent)
 {
 }
 
