@@ -17,6 +17,8 @@
 #include "printing/printhub.h"
 #include "shell/pagegrid.h"
 
+#include "benchdata.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -30,26 +32,8 @@ using namespace kv;
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using namespace benchdata;
 
-void insertRows(sqlite3 *db, const char *sql, int n, const std::function<void(sqlite3_stmt *, int)> &bind)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        bind(st, i);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-    }
-    sqlite3_finalize(st);
-}
-
-void text(sqlite3_stmt *st, int col, const QByteArray &v) { sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT); }
-QByteArray key(const char *prefix, int i) { return QByteArray(prefix) + QByteArray::number(i).rightJustified(7, '0'); }
 
 const QByteArray SharedCode = "9503AB0089";
 

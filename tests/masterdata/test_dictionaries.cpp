@@ -136,6 +136,15 @@ struct Fixture {
     Dataset *b(const char *name) const { return m.business->dataset(u(name)); }
     Dataset *doc(const char *name) const { return m.document->dataset(u(name)); }
     QVariant scalar(const QString &sql, const QVariantMap &p = {}) const { return db.scalar(sql, p); }
+    // The quotation BJ1 and the commodity SP1 as their editors load them.
+    bool loadQuotation() const
+    {
+        return m.business->loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BJ1")}});
+    }
+    bool loadCommodity() const
+    {
+        return m.business->loadByKey(u("adodtstCommodity"), u("select * from commodity where bianhao=:k"), {{u("k"), u("SP1")}});
+    }
     double rateOf(const char *item) const
     {
         return scalar(u("select taxrate from commodity where bianhao=:b"), {{u("b"), u(item)}}).toDouble();
@@ -422,8 +431,7 @@ private slots:
             QCOMPARE(w.windowTitle(), dict::partnerRule(s.code, u("0")).caption);
         }
 
-        DbError err;
-        QVERIFY(f->m.business->loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BJ1")}}, &err));
+        QVERIFY(f->loadQuotation());
         TfrmCustlist w(f->db, dict::partnerTarget(2));
         QVERIFY(w.grid()->view()->isColumnHidden(5)); // tel
         w.filter()->setFilter(u("beta"));              // any column, any case
@@ -573,7 +581,7 @@ private slots:
     {
         FIXTURE(f);
         DbError err;
-        QVERIFY(f->m.business->loadByKey(u("adodtstCommodity"), u("select * from commodity where bianhao=:k"), {{u("k"), u("SP1")}}, &err));
+        QVERIFY(f->loadCommodity());
         Dataset *commodity = f->b("adodtstCommodity");
         Dataset *suppliers = f->b("adoOtherSupplier");
         suppliers->setSql(u("select * from othersupplier order by gsitem, item")); // other commodities' rows too
@@ -870,8 +878,7 @@ private slots:
         }
         QCOMPARE(f->scalar(u("select terms from terms where category=:c"), {{u("c"), u("价格条款")}}).toString(), Quoted);
         {
-            DbError err;
-            QVERIFY(f->m.business->loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BJ1")}}, &err));
+            QVERIFY(f->loadQuotation());
             TfrmTerms w(u("价格条款"), dict::clauseTarget(2, u("价格条款")));
             QCOMPARE(w.setup().dataset->recordCount(), 1);
             QVERIFY(w.pickRow());
@@ -889,8 +896,7 @@ private slots:
         QCOMPARE(f->scalar(u("select parent from commoditycategory where item=:i"), {{u("i"), Quoted}}).toString(), u("0"));
         QCOMPARE(f->scalar(u("select category from commoditycategory where item=:i"), {{u("i"), Quoted}}).toString(), u("大类"));
         {
-            DbError err;
-            QVERIFY(f->m.business->loadByKey(u("adodtstCommodity"), u("select * from commodity where bianhao=:k"), {{u("k"), u("SP1")}}, &err));
+            QVERIFY(f->loadCommodity());
             Dataset *colours = f->b("adodtstColor");
             TfrmColorset w(colours, dict::colourTarget(1));
             QVERIFY(!w.pickButton->isHidden());
@@ -956,7 +962,7 @@ private slots:
     {
         FIXTURE(f);
         DbError err;
-        QVERIFY(f->m.business->loadByKey(u("adodtstCommodity"), u("select * from commodity where bianhao=:k"), {{u("k"), u("SP1")}}, &err));
+        QVERIFY(f->loadCommodity());
         Dataset *commodity = f->b("adodtstCommodity");
         Dataset *categories = f->b("adoCommodityCategory4");
         struct Missing { const char *level, *text; };
