@@ -1,6 +1,7 @@
 #include "shell/install.h"
 
 #include "exchange/codetables/codetables.h"
+#include "exchange/excelwindows.h"
 #include "masterdata/dictionaries/install.h"
 #include "masterdata/partners/customeredit.h"
 #include "shell/login.h"
@@ -15,6 +16,7 @@ void installWindows()
     partners::installCustomerEditor();
     pictures::installPictures();
     dict::installDictionaries();
+    exchange::installExchangeWindows();
     installCodeTables();
 }
 
