@@ -140,6 +140,9 @@ QString dateOnly(int kind, const QString &expr);    // the date part, comparable
 QString daysBetween(int kind, const QString &from, const QString &to); // to - from in whole days
 QString castText(int kind, const QString &expr);
 QString castReal(int kind, const QString &expr);
+// `text` with the LIKE wildcards (% and _) and the escape character taken literally, for a
+// pattern used with ESCAPE: "like :p escape '\' " with p = "%" + likeEscaped(t) + "%".
+QString likeEscaped(const QString &text);
 // Text format of datetimes stored in SQLite ("yyyy-MM-dd HH:mm:ss").
 inline constexpr const char *kSqliteDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 } // namespace sql

@@ -1,6 +1,8 @@
 #include "shell/install.h"
 
+#include "exchange/codetables/codetables.h"
 #include "exchange/excelwindows.h"
+#include "masterdata/dictionaries/install.h"
 #include "masterdata/partners/customeredit.h"
 #include "shell/login.h"
 #include "masterdata/pictures/install.h"
@@ -13,7 +15,9 @@ void installWindows()
     installLoginWindows();
     partners::installCustomerEditor();
     pictures::installPictures();
+    dict::installDictionaries();
     exchange::installExchangeWindows();
+    installCodeTables();
 }
 
 } // namespace kv
