@@ -17,8 +17,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlRecord>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -93,7 +96,8 @@ QList<ListItem> lookupItems(const Db &db, const Criterion &c, int moduleCode, in
 {
     switch (c.source) {
     case ListSource::Partners: {
-        const PartnerList l = partnerListOf(moduleCode, c.partnerList);
+        PartnerList l = partnerListOf(moduleCode, c.partnerList);
+        l.select = QStringLiteral("select cust_id, customer from customer"); // what the list shows
         const QString scope = l.refItem.isEmpty() ? QString() : CheckRefrence(db, l.refItem, l.refCategory);
         const PageQuery q = partnerListQuery(l, scope, scopeLevel);
         QList<ListItem> items = readItems(db, q.sql, q.params, QStringLiteral("cust_id"), QStringLiteral("customer"), error);
@@ -207,7 +211,10 @@ void SearchDialog::buildRow(int i, QGridLayout *grid)
             texts << it.text;
             row.codes << it.code;
         }
-        box->addItems(texts);
+        // A model filled at once: a list of every partner can hold many thousand items.
+        box->setModel(new QStringListModel(texts, box));
+        if (auto *view = qobject_cast<QListView *>(box->view()))
+            view->setUniformItemSizes(true);
         if (!error.isEmpty())
             box->setToolTip(u("列表读取出错：") + error);
         row.entries << box;
