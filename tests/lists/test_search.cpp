@@ -9,6 +9,7 @@
 #include "lists/pagedescriptor.h"
 #include "lists/search/searchdialog.h"
 #include "lists/search/searchspecs.h"
+#include "shell/dosmove.h"
 #include "shell/messages.h"
 #include "shell/pagegrid.h"
 #include "shell/rights.h"
@@ -239,8 +240,11 @@ private slots:
             {"settled documents", 19, ScopeAll, "", " where shje<>0", "", "FP1' FP2 FP3 FP4 FP5"},
             {"shipped documents", 18, ScopeAll, "", "", "", "FP1' FP2 FP3 FP4 FP5 FP9"},
             {"documents of a person", 18, ScopeAll, "业务员=李四", "-", "salesman=李四", "FP2"},
+            {"documents of the department", 18, ScopeDepart, "", " where depart=:scope_depart", "scope_depart=业务一部",
+             "FP1' FP2 FP4 FP5 FP9"},
             // Verification forms: state by page, date criteria by page.
             {"all forms", 28, ScopeAll, "", "", "", "HX1 HX2 HX3 HX4 HX5"},
+            {"blank forms", 21, ScopeAll, "", "-", "zt=空白", "HX1"},
             {"forms taken", 22, ScopeAll, "", " where zt=:zt", "zt=领用", "HX2 HX5"},
             {"own forms taken", 22, ScopeOwn, "", "-", "", "HX2"},
             {"date not used on this page", 23, ScopeAll, "核销日期=2026-01-01|2026-01-02", " where zt=:zt", "zt=交单", "HX3"},
@@ -444,7 +448,19 @@ private slots:
         QCOMPARE(o.keys, listed);
     }
 
-    // Captions follow the page: orders, inquiries; verification-form dates by page.
+    // The search replaces the page's period: records outside it are found.
+    void replacesPeriod_data() { kvtest::addDbKinds(); }
+    void replacesPeriod()
+    {
+        SEARCH_FIXTURE(f);
+        Outcome o = search(f, 4, ScopeOwn, {}, true);
+        QCOMPARE(o.keysBefore, u("CK1'"));
+        QCOMPARE(o.keys, u("CK1' CK4 CK5"));
+    }
+
+    // Captions follow the page: orders, inquiries; verification-form dates by page. A ticked
+    // date range applies with the dates shown, also untouched. Enter and the arrows move on
+    // the dialogs that have them.
     void captions()
     {
         RecordRequest r;
@@ -462,29 +478,45 @@ private slots:
         auto checked = makeSearchDialog(r);
         QVERIFY(checked->tick(checked->criterion(u("交单日期")))->isEnabled());
         QVERIFY(!checked->tick(checked->criterion(u("核销日期")))->isEnabled());
+
+        r.moduleCode = 4;
+        r.rights = rightsFor(ScopeAll);
+        auto contracts = makeSearchDialog(r);
+        contracts->tick(contracts->criterion(u("签约日期")))->setChecked(true);
+        const SearchBuild b = buildSearch(contracts->spec(), {4, ScopeAll, true, DbEmbedded, contracts->readEntries()});
+        QVERIFY(b.query);
+        QCOMPARE(b.query->params.value(u("dStart")).toDate(), QDate::currentDate());
+        QCOMPARE(b.query->params.value(u("dEnd")).toDate(), QDate::currentDate());
+        QVERIFY(contracts->findChild<DosMove *>());
+        r.moduleCode = 14;
+        QVERIFY(!makeSearchDialog(r)->findChild<DosMove *>());
     }
 
 private:
-    GenericListPage *loadedPage(liststest::Fixture *f, int code, int scope)
+    GenericListPage *loadedPage(liststest::Fixture *f, int code, int scope, bool period = false)
     {
         const PageDescriptor *d = descriptorForCode(code);
         GenericListPage *p = f->page(d->caption);
         PageContext c;
         c.caption = d->caption;
         c.rights = rightsFor(scope);
+        c.periodOn = period;
+        c.periodStart = liststest::PeriodFrom;
+        c.periodEnd = liststest::PeriodTo;
         p->load(c);
         return p;
     }
 
     // Opens the page's search as its Find does (a page-less code gets a list of its own),
     // ticks and fills the criteria and presses "查找".
-    Outcome search(liststest::Fixture *f, int code, int scope, const QList<QPair<QString, QStringList>> &ticks)
+    Outcome search(liststest::Fixture *f, int code, int scope, const QList<QPair<QString, QStringList>> &ticks,
+                   bool period = false)
     {
         Outcome o;
         RecordRequest request;
         QString keyField;
         if (const PageDescriptor *d = descriptorForCode(code)) {
-            GenericListPage *p = loadedPage(f, code, scope);
+            GenericListPage *p = loadedPage(f, code, scope, period);
             registerSearchDialog(code, [&request](const RecordRequest &r) { request = r; });
             p->runCommand(u("查找"));
             registerSearchDialog(code, {});
