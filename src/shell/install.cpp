@@ -1,13 +1,17 @@
 #include "shell/install.h"
 
 #include "lists/search/searchdialog.h"
+#include "masterdata/partners/customeredit.h"
+#include "shell/login.h"
 
 namespace kv {
 
 void installWindows()
 {
     // One line per subsystem, in the order of the subsystems.
+    installLoginWindows();
     lists::search::installSearchDialogs();
+    partners::installCustomerEditor();
 }
 
 } // namespace kv
