@@ -2,6 +2,7 @@
 
 #include "lists/search/searchdialog.h"
 #include "masterdata/partners/customeredit.h"
+#include "masterdata/phrases/phrasedialogs.h"
 #include "shell/login.h"
 
 namespace kv {
@@ -11,6 +12,7 @@ void installWindows()
     // One line per subsystem, in the order of the subsystems.
     installLoginWindows();
     lists::search::installSearchDialogs();
+    phrases::installPhraseDictionaries();
     partners::installCustomerEditor();
 }
 

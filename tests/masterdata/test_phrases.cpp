@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace kv;
-using namespace kv::masterdata::phrases;
+using namespace kv::phrases;
 
 namespace {
 
@@ -223,6 +223,12 @@ private slots:
         QCOMPARE(phrasesOf(db, u("select category from samplefrom where item=:i"), {{u("i"), u("合格")}}), QStringList{u("验货")});
         QCOMPARE(TfrmSampleFrom(3).windowTitle(), u("客户来源"));
         QCOMPARE(TfrmSampleFrom(35).windowTitle(), u("供应商来源"));
+        QCOMPARE(TfrmSampleFrom(sourceModuleFor(u("验货"))).windowTitle(), u("验货情况"));
+
+        // Editors open the dictionaries by class name.
+        installPhraseDictionaries();
+        for (const char *name : {"TfrmScope", "TfrmCust_notes", "TfrmLeixing", "TfrmSampleFrom"})
+            QVERIFY(forms::hasPicker(u(name)));
     }
 
     // A write the database refuses is reported when the window closes: "No" keeps it open

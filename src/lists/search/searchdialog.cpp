@@ -383,12 +383,12 @@ forms::PickTargetPtr SearchDialog::phraseTarget(int i) const
 {
     if (i < 0 || i >= rows_.size() || rows_[i].entries.isEmpty())
         return nullptr;
-    return masterdata::phrases::searchFieldTarget(qobject_cast<QLineEdit *>(rows_[i].entries.front()));
+    return phrases::searchFieldTarget(qobject_cast<QLineEdit *>(rows_[i].entries.front()));
 }
 
 void SearchDialog::openPhrases(int i)
 {
-    namespace ph = masterdata::phrases;
+    namespace ph = phrases;
     switch (spec_.criteria[i].phrases) {
     case Phrases::ExecutionNotes:
         ph::openScope(this, ph::ScopeCategory::Execution, phraseTarget(i));

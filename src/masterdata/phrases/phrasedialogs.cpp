@@ -14,7 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace kv::masterdata::phrases {
+namespace kv::phrases {
 
 PhraseDictionary::PhraseDictionary(const DictionarySpec &spec, forms::PickTargetPtr target, QWidget *parent, Dataset *ds)
     : QDialog(parent), spec_(spec), target_(std::move(target)), ds_(ds ? ds : DataModule::find(spec.dataset))
@@ -239,4 +239,24 @@ void openSampleFrom(QWidget *parent, int moduleCode)
     run(dlg);
 }
 
-} // namespace kv::masterdata::phrases
+void installPhraseDictionaries()
+{
+    using forms::PickTargetPtr;
+    forms::registerPicker(QStringLiteral("TfrmScope"), [](QWidget *parent, PickTargetPtr target, const QVariantMap &o) {
+        const bool execution = o.value(QStringLiteral("category")).toString() == QStringLiteral("执行");
+        openScope(parent, execution ? ScopeCategory::Execution : ScopeCategory::Business, std::move(target));
+    });
+    forms::registerPicker(QStringLiteral("TfrmCust_notes"), [](QWidget *parent, PickTargetPtr target, const QVariantMap &) {
+        openCustNotes(parent, std::move(target));
+    });
+    forms::registerPicker(QStringLiteral("TfrmLeixing"), [](QWidget *parent, PickTargetPtr target, const QVariantMap &) {
+        openLeixing(parent, std::move(target));
+    });
+    forms::registerPicker(QStringLiteral("TfrmSampleFrom"), [](QWidget *parent, PickTargetPtr, const QVariantMap &o) {
+        const QVariant module = o.value(QStringLiteral("module"));
+        openSampleFrom(parent, module.isValid() ? module.toInt()
+                                                : sourceModuleFor(o.value(QStringLiteral("category")).toString()));
+    });
+}
+
+} // namespace kv::phrases

@@ -20,7 +20,7 @@ namespace kv {
 class DatasetModel;
 }
 
-namespace kv::masterdata::phrases {
+namespace kv::phrases {
 
 class PhraseDictionary : public QDialog {
     Q_OBJECT
@@ -93,4 +93,9 @@ void openCustNotes(QWidget *parent, forms::PickTargetPtr target);
 void openLeixing(QWidget *parent, forms::PickTargetPtr target);
 void openSampleFrom(QWidget *parent, int moduleCode);
 
-} // namespace kv::masterdata::phrases
+// Registers the four dictionaries as pickers by class name (forms::openPicker), with the
+// options {"category": "范围" or "执行"} for TfrmScope and {"module": code} or
+// {"category": "客户", …} for TfrmSampleFrom (which keeps its list and picks nothing).
+void installPhraseDictionaries();
+
+} // namespace kv::phrases

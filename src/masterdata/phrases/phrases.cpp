@@ -3,7 +3,7 @@
 #include "data/dataset.h"
 #include "data/db.h"
 
-namespace kv::masterdata::phrases {
+namespace kv::phrases {
 
 namespace {
 
@@ -85,6 +85,19 @@ DictionarySpec sourceDictionary(int moduleCode)
     return d;
 }
 
+int sourceModuleFor(const QString &category)
+{
+    if (category == u("商品"))
+        return 1;
+    if (category == u("报价"))
+        return 2;
+    if (category == u("样品"))
+        return 40;
+    if (category == u("验货"))
+        return 106;
+    return 3;
+}
+
 bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err)
 {
     ds.cancelBatch();
@@ -144,4 +157,4 @@ forms::PickTargetPtr replacedFieldTarget(Dataset *record, const QString &field)
     return std::make_shared<forms::FieldPickTarget>(record, field, QStringLiteral("mc"), forms::JoinMode::Replace);
 }
 
-} // namespace kv::masterdata::phrases
+} // namespace kv::phrases

@@ -23,7 +23,7 @@ class Dataset;
 struct DbError;
 }
 
-namespace kv::masterdata::phrases {
+namespace kv::phrases {
 
 // The two lists of TfrmScope (table `scope`, column `category`).
 enum class ScopeCategory {
@@ -55,6 +55,9 @@ DictionarySpec leixingDictionary();                              // TfrmLeixing
 // 询价来源, 40 "样品" 样品来源, 106 "验货" 验货情况, 3 and 31 to 34 "客户" 客户来源, any
 // other code "客户" 供应商来源).
 DictionarySpec sourceDictionary(int moduleCode);
+// A module code whose source list is `category` ("商品" 1, "报价" 2, "样品" 40, "验货" 106,
+// anything else 3), for openers that name the category.
+int sourceModuleFor(const QString &category);
 
 // Reads the dictionary's rows into `ds` (pending changes of an earlier use are dropped).
 bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err = nullptr);
@@ -70,4 +73,4 @@ forms::PickTargetPtr searchFieldTarget(QLineEdit *edit);
 forms::PickTargetPtr joinedFieldTarget(Dataset *record, const QString &field);
 forms::PickTargetPtr replacedFieldTarget(Dataset *record, const QString &field);
 
-} // namespace kv::masterdata::phrases
+} // namespace kv::phrases
