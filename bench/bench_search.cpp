@@ -115,12 +115,12 @@ struct Case {
 
 int main(int argc, char **argv)
 {
+    // Sizes from the command line, in the order of the usage line above.
+    auto size = [&](int i, int fallback) { return argc > i ? atoi(argv[i]) : fallback; };
+    const int partners = size(1, 100000), quotations = size(2, 200000), contracts = size(3, 200000);
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int partners = argc > 1 ? atoi(argv[1]) : 100000;
-    const int quotations = argc > 2 ? atoi(argv[2]) : 200000;
-    const int contracts = argc > 3 ? atoi(argv[3]) : 200000;
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     DbError err;
     auto db = Db::openSqlite(QStringLiteral("bench"), dir.filePath(QStringLiteral("business.db")), &err);
@@ -135,6 +135,11 @@ int main(int argc, char **argv)
     printf("generated %d partners, %d quotations with %d follow-up rows, %d contracts in %.0f ms\n", partners, quotations,
            2 * quotations, contracts, ms(t));
 
+    // Signed in as 张三 of 业务一部 (person 001), with every personal flag.
+    CurrentPersonId = QStringLiteral("001");
+    CurrentUserName = QStringLiteral("张三");
+    CurrentDepart = QStringLiteral("业务一部");
+    PersonRights.fill(true);
     TdtmdlBusiness business;
     TdtmdlDocument document;
     if (!business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {
@@ -143,14 +148,10 @@ int main(int argc, char **argv)
     }
     dtmdlBusiness = &business;
     dtmdlDocument = &document;
-    CurrentPersonId = QStringLiteral("001");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights.fill(true);
 
     QWidget host;
-    auto *lay = new QVBoxLayout(&host);
     host.resize(1200, 700);
+    auto *lay = new QVBoxLayout(&host);
     host.show();
     const QString from = QStringLiteral("2024-03-01"), to = QStringLiteral("2024-05-31");
     const Case cases[] = {

@@ -1,7 +1,7 @@
 // The search dialogs of the record pages: one table of searches (dialog × view scope × ticked
 // criteria) with the query each builds and what it lists on SQLite and PostgreSQL, literal
 // "contains", refused input that leaves the page as it was, the partner search in the page's
-// own scope with its contact criteria, and the contract footers after a search.
+// own scope, and the contract footers after a search.
 #include "listfixture.h"
 
 #include "data/globals.h"
@@ -164,15 +164,14 @@ private slots:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
-        setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
-                        [](const QString &, const QString &) { return false; });
-    }
-    void cleanupTestCase()
-    {
-        liststest::current().reset();
-        setMessageHooks({}, {});
+        liststest::collectMessages(&messages_);
     }
     void init() { messages_.clear(); }
+    void cleanupTestCase()
+    {
+        setMessageHooks({}, {});
+        liststest::current().reset();
+    }
 
     // Every page that Find serves here opens its dialog of the declared window class.
     void registration()
@@ -259,6 +258,14 @@ private slots:
             {"agreements of own", 8, ScopeOwn, "协议编号=xy", "-", "", "XY1' XY4 XY5"},
             {"samples of the department", 40, ScopeDepart, "寄样编号=yp", "-", "bianhao=%yp%", "YP1' YP2 YP4 YP5"},
             {"faxes by date", 80, ScopeAll, "日期=2026-01-01|2026-03-30", "-", "d1=2026-01-01", "CZ1' CZ3"},
+            // Partners through their contacts, within the page's kind and scope: a partner with
+            // two matching contacts is listed once; the other criteria step aside.
+            {"e-mail, two contacts of one partner", 3, ScopeAll, "联系人电子邮件=HANSE.de", "-", "fenlei=客户", "C1' C2 C3"},
+            {"e-mail with other criteria", 3, ScopeAll, "客户名称=nobody;联系人电子邮件=hanse.de", "-", "", "C1' C2 C3"},
+            {"e-mail within the department", 3, ScopeDepart, "联系人电子邮件=hanse", "-", "", "C1' C2"},
+            {"anniversary within own partners", 3, ScopeOwn, "特别纪念日=2008-05-17", "-", "birthday=2008-05-17", "C1'"},
+            {"anniversary within the department", 3, ScopeDepart, "特别纪念日=2008-05-17", "-", "", "C1' C2"},
+            {"anniversary of another year", 3, ScopeAll, "特别纪念日=2007-05-17", "-", "", ""},
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &r : rows)
@@ -415,37 +422,6 @@ private slots:
         GenericListPage *p = f->page(descriptorForCode(35)->caption);
         QCOMPARE(p->rights().viewScope, int(ScopeOwn));
         QCOMPARE(o.dialog->tick(o.dialog->criterion(u("客户说明")))->text(), u("厂商说明"));
-    }
-
-    // Contact e-mail and anniversary search through the contacts, within the page's kind and
-    // scope; a partner with two matching contacts is listed once; other criteria step aside.
-    void contactCriteria_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("scope");
-        QTest::addColumn<QString>("ticks");
-        QTest::addColumn<QString>("listed");
-        const struct { const char *name; int scope; const char *ticks, *listed; } rows[] = {
-            {"e-mail, two contacts of one partner", ScopeAll, "联系人电子邮件=HANSE.de", "C1' C2 C3"},
-            {"e-mail with other criteria", ScopeAll, "客户名称=nobody;联系人电子邮件=hanse.de", "C1' C2 C3"},
-            {"e-mail within the department", ScopeDepart, "联系人电子邮件=hanse", "C1' C2"},
-            {"anniversary within own partners", ScopeOwn, "特别纪念日=2008-05-17", "C1'"},
-            {"anniversary within the department", ScopeDepart, "特别纪念日=2008-05-17", "C1' C2"},
-            {"anniversary of another year", ScopeAll, "特别纪念日=2007-05-17", ""},
-        };
-        for (const char *kind : {"sqlite", "postgres"})
-            for (const auto &r : rows)
-                QTest::addRow("%s: %s", kind, r.name) << u(kind) << r.scope << u(r.ticks) << u(r.listed);
-    }
-    void contactCriteria()
-    {
-        SEARCH_FIXTURE(f);
-        QFETCH(int, scope);
-        QFETCH(QString, ticks);
-        QFETCH(QString, listed);
-        Outcome o = search(f, 3, scope, parseTicks(ticks));
-        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u("; "))));
-        QCOMPARE(o.keys, listed);
     }
 
     // The search replaces the page's period: records outside it are found.

@@ -52,6 +52,14 @@ QStringList phrasesOf(const Db &db, const QString &sql, const QVariantMap &param
 
 } // namespace
 
+// A fresh database of the row's kind with the fixture and the main data module on it.
+#define PHRASES_DB(db, modules)                                                  \
+    KVTEST_DB(db);                                                               \
+    QString why_;                                                                \
+    auto modules = kvtest::createModules(db, fill, &why_, false);                \
+    QVERIFY2(modules, qPrintable(why_));                                         \
+    dtmdlBusiness = modules->business.get()
+
 class TestPhrases : public QObject {
     Q_OBJECT
 private slots:
@@ -96,15 +104,11 @@ private slots:
     }
     void joining()
     {
-        KVTEST_DB(db);
         QFETCH(bool, record);
         QFETCH(QString, existing);
         QFETCH(QStringList, picks);
         QFETCH(QString, joined);
-        QString why;
-        auto modules = kvtest::createModules(db, fill, &why, false);
-        QVERIFY2(modules, qPrintable(why));
-        dtmdlBusiness = modules->business.get();
+        PHRASES_DB(db, modules);
 
         lists::RecordRequest request;
         request.moduleCode = 4;
@@ -135,11 +139,7 @@ private slots:
     void noTarget_data() { kvtest::addDbKinds(); }
     void noTarget()
     {
-        KVTEST_DB(db);
-        QString why;
-        auto modules = kvtest::createModules(db, fill, &why, false);
-        QVERIFY2(modules, qPrintable(why));
-        dtmdlBusiness = modules->business.get();
+        PHRASES_DB(db, modules);
 
         lists::RecordRequest request;
         request.moduleCode = 3;
@@ -173,11 +173,7 @@ private slots:
     void categories_data() { kvtest::addDbKinds(); }
     void categories()
     {
-        KVTEST_DB(db);
-        QString why;
-        auto modules = kvtest::createModules(db, fill, &why, false);
-        QVERIFY2(modules, qPrintable(why));
-        dtmdlBusiness = modules->business.get();
+        PHRASES_DB(db, modules);
 
         QCOMPARE(scopeCategoryFor(2), ScopeCategory::Execution);
         QCOMPARE(scopeCategoryFor(13), ScopeCategory::Execution);
@@ -201,11 +197,7 @@ private slots:
     void sourceLists_data() { kvtest::addDbKinds(); }
     void sourceLists()
     {
-        KVTEST_DB(db);
-        QString why;
-        auto modules = kvtest::createModules(db, fill, &why, false);
-        QVERIFY2(modules, qPrintable(why));
-        dtmdlBusiness = modules->business.get();
+        PHRASES_DB(db, modules);
 
         TfrmSampleFrom inspection(106);
         QCOMPARE(inspection.windowTitle(), u("验货情况"));
@@ -236,11 +228,7 @@ private slots:
     void failedWrite_data() { kvtest::addDbKinds(); }
     void failedWrite()
     {
-        KVTEST_DB(db);
-        QString why;
-        auto modules = kvtest::createModules(db, fill, &why, false);
-        QVERIFY2(modules, qPrintable(why));
-        dtmdlBusiness = modules->business.get();
+        PHRASES_DB(db, modules);
 
         TfrmSampleFrom samples(40);
         samples.show();

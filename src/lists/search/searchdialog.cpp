@@ -406,26 +406,18 @@ void SearchDialog::openPhrases(int i)
 
 // ---- the twelve record searches ----------------------------------------------------------------
 
-#define KV_SEARCH_DIALOG(Class)                                                                          \
+#define KV_SEARCH_DIALOGS(X)                                                                             \
+    X(TfrmContractLocate) X(TfrmPriceLocate) X(TfrmCustomerLocate) X(TfrmDocLocate) X(TfrmHxdLocate)     \
+    X(TfrmPayLocate) X(TfrmWhLocate) X(TfrmCostLocate) X(TfrmAgreeLocate) X(TfrmSampleLocate)            \
+    X(TfrmFaxLocate) X(TfrmPaymentApplyLocate)
+
+#define KV_CONSTRUCTOR(Class)                                                                            \
     Class::Class(const RecordRequest &r, QWidget *parent)                                                \
         : SearchDialog(*searchDialog(QStringLiteral(#Class)), r, parent)                                 \
     {                                                                                                    \
     }
-
-KV_SEARCH_DIALOG(TfrmContractLocate)
-KV_SEARCH_DIALOG(TfrmPriceLocate)
-KV_SEARCH_DIALOG(TfrmCustomerLocate)
-KV_SEARCH_DIALOG(TfrmDocLocate)
-KV_SEARCH_DIALOG(TfrmHxdLocate)
-KV_SEARCH_DIALOG(TfrmPayLocate)
-KV_SEARCH_DIALOG(TfrmWhLocate)
-KV_SEARCH_DIALOG(TfrmCostLocate)
-KV_SEARCH_DIALOG(TfrmAgreeLocate)
-KV_SEARCH_DIALOG(TfrmSampleLocate)
-KV_SEARCH_DIALOG(TfrmFaxLocate)
-KV_SEARCH_DIALOG(TfrmPaymentApplyLocate)
-
-#undef KV_SEARCH_DIALOG
+KV_SEARCH_DIALOGS(KV_CONSTRUCTOR)
+#undef KV_CONSTRUCTOR
 
 namespace {
 
@@ -440,20 +432,9 @@ std::unique_ptr<SearchDialog> create(const RecordRequest &r)
 std::unique_ptr<SearchDialog> makeSearchDialog(const RecordRequest &r)
 {
     using Make = std::unique_ptr<SearchDialog> (*)(const RecordRequest &);
-    static const QHash<QString, Make> make = {
-        {QStringLiteral("TfrmContractLocate"), &create<TfrmContractLocate>},
-        {QStringLiteral("TfrmPriceLocate"), &create<TfrmPriceLocate>},
-        {QStringLiteral("TfrmCustomerLocate"), &create<TfrmCustomerLocate>},
-        {QStringLiteral("TfrmDocLocate"), &create<TfrmDocLocate>},
-        {QStringLiteral("TfrmHxdLocate"), &create<TfrmHxdLocate>},
-        {QStringLiteral("TfrmPayLocate"), &create<TfrmPayLocate>},
-        {QStringLiteral("TfrmWhLocate"), &create<TfrmWhLocate>},
-        {QStringLiteral("TfrmCostLocate"), &create<TfrmCostLocate>},
-        {QStringLiteral("TfrmAgreeLocate"), &create<TfrmAgreeLocate>},
-        {QStringLiteral("TfrmSampleLocate"), &create<TfrmSampleLocate>},
-        {QStringLiteral("TfrmFaxLocate"), &create<TfrmFaxLocate>},
-        {QStringLiteral("TfrmPaymentApplyLocate"), &create<TfrmPaymentApplyLocate>},
-    };
+#define KV_MAKER(Class) {QStringLiteral(#Class), &create<Class>},
+    static const QHash<QString, Make> make = {KV_SEARCH_DIALOGS(KV_MAKER)};
+#undef KV_MAKER
     const SearchDialogSpec *spec = searchDialogFor(r.moduleCode);
     if (!spec)
         return nullptr;

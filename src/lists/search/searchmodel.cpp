@@ -48,46 +48,36 @@ struct Condition {
     QString error;
 };
 
-Condition dateCondition(const Criterion &c, const QString &caption, const Entry &e, int count)
+// A range (two values: column >= first and column <= second) or an equality (one value) of
+// dates or amounts; each typed value is converted first, or named in the message.
+Condition compared(const Criterion &c, const QString &caption, const Entry &e, int count)
 {
+    const bool dates = c.kind == Kind::DateRange || c.kind == Kind::DateEqual;
     Condition out;
     QStringList parts;
     for (int i = 0; i < count; ++i) {
         const QString t = value(e, i);
-        const auto day = toDay(t);
-        if (!day) {
-            out.error = t.isEmpty() ? u("请输入“%1”的日期。").arg(caption)
-                                    : u("“%1”的日期“%2”不正确，请按“年-月-日”输入，例如 2026-03-31。").arg(caption, t);
-            return out;
-        }
-        if (c.kind == Kind::DateEqual) {
-            // A day kept as text: its first ten characters are the date.
-            parts << QStringLiteral("substr(%1,1,10)=:%2").arg(c.column, param(c, i));
-            out.params.insert(param(c, i), day->toString(Qt::ISODate));
+        QVariant bound;
+        if (dates) {
+            if (const auto day = toDay(t))
+                // A day kept as text (DateEqual) is compared with its first ten characters.
+                bound = c.kind == Kind::DateEqual ? QVariant(day->toString(Qt::ISODate)) : QVariant(*day);
+            else
+                out.error = t.isEmpty() ? u("请输入“%1”的日期。").arg(caption)
+                                        : u("“%1”的日期“%2”不正确，请按“年-月-日”输入，例如 2026-03-31。").arg(caption, t);
         } else {
-            parts << QStringLiteral("%1%2:%3").arg(c.column, i ? QStringLiteral("<=") : QStringLiteral(">="), param(c, i));
-            out.params.insert(param(c, i), *day);
+            if (const auto amount = toAmount(t))
+                bound = *amount;
+            else
+                out.error = t.isEmpty() ? u("请输入“%1”的金额。").arg(caption)
+                                        : u("“%1”的金额“%2”不是有效的数字。").arg(caption, t);
         }
-    }
-    out.sql = parts.join(QStringLiteral(" and "));
-    return out;
-}
-
-Condition amountCondition(const Criterion &c, const QString &caption, const Entry &e, int count)
-{
-    Condition out;
-    QStringList parts;
-    for (int i = 0; i < count; ++i) {
-        const QString t = value(e, i);
-        const auto amount = toAmount(t);
-        if (!amount) {
-            out.error = t.isEmpty() ? u("请输入“%1”的金额。").arg(caption)
-                                    : u("“%1”的金额“%2”不是有效的数字。").arg(caption, t);
+        if (!out.error.isEmpty())
             return out;
-        }
+        const QString column = c.kind == Kind::DateEqual ? QStringLiteral("substr(%1,1,10)").arg(c.column) : c.column;
         const char *op = count == 1 ? "=" : i ? "<=" : ">=";
-        parts << QStringLiteral("%1%2:%3").arg(c.column, QLatin1String(op), param(c, i));
-        out.params.insert(param(c, i), *amount);
+        parts << QStringLiteral("%1%2:%3").arg(column, QLatin1String(op), param(c, i));
+        out.params.insert(param(c, i), bound);
     }
     out.sql = parts.join(QStringLiteral(" and "));
     return out;
@@ -108,16 +98,12 @@ Condition condition(const Criterion &c, const QString &caption, const Entry &e, 
         out.params.insert(param(c, 0), sql::likeLiteral(value(e, 0)));
         break;
     case Kind::DateRange:
-        out = dateCondition(c, caption, e, 2);
+    case Kind::NumberRange:
+        out = compared(c, caption, e, 2);
         break;
     case Kind::DateEqual:
-        out = dateCondition(c, caption, e, 1);
-        break;
-    case Kind::NumberRange:
-        out = amountCondition(c, caption, e, 2);
-        break;
     case Kind::NumberEqual:
-        out = amountCondition(c, caption, e, 1);
+        out = compared(c, caption, e, 1);
         break;
     case Kind::Flag:
         out.sql = c.condition;
@@ -220,23 +206,29 @@ Criterion fixedList(const char *caption, const char *column, const QStringList &
     return c;
 }
 
-Criterion dateRange(const char *caption, const char *column, const char *from, const char *to, bool masked)
+namespace {
+
+Criterion ranged(Kind kind, const char *caption, const char *column, const char *from, const char *to, Ignore ignore)
 {
     Criterion c = text(caption, column);
-    c.kind = Kind::DateRange;
+    c.kind = kind;
     c.params = {u(from), u(to)};
-    c.ignore = Ignore::Never;
+    c.ignore = ignore;
+    return c;
+}
+
+} // namespace
+
+Criterion dateRange(const char *caption, const char *column, const char *from, const char *to, bool masked)
+{
+    Criterion c = ranged(Kind::DateRange, caption, column, from, to, Ignore::Never);
     c.masked = masked;
     return c;
 }
 
 Criterion numberRange(const char *caption, const char *column, const char *from, const char *to, Ignore ignore)
 {
-    Criterion c = text(caption, column);
-    c.kind = Kind::NumberRange;
-    c.params = {u(from), u(to)};
-    c.ignore = ignore;
-    return c;
+    return ranged(Kind::NumberRange, caption, column, from, to, ignore);
 }
 
 Criterion numberEqual(const char *caption, const char *column, const char *param)
