@@ -266,6 +266,8 @@ private slots:
             {"anniversary within own partners", 3, ScopeOwn, "特别纪念日=2008-05-17", "-", "birthday=2008-05-17", "C1'"},
             {"anniversary within the department", 3, ScopeDepart, "特别纪念日=2008-05-17", "-", "", "C1' C2"},
             {"anniversary of another year", 3, ScopeAll, "特别纪念日=2007-05-17", "-", "", ""},
+            {"service providers of the department", 38, ScopeDepart, "", "-", "fenlei=服务商", "E1 E2"},
+            {"service providers", 38, ScopeAll, "", " where fenlei=:fenlei", "fenlei=服务商", "E1 E2 F1"},
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &r : rows)
