@@ -1,8 +1,10 @@
 #include "shell/install.h"
 
+#include "exchange/excelwindows.h"
 #include "lists/search/searchdialog.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrasedialogs.h"
+#include "masterdata/pictures/install.h"
 #include "shell/login.h"
 
 namespace kv {
@@ -14,6 +16,8 @@ void installWindows()
     lists::search::installSearchDialogs();
     phrases::installPhraseDictionaries();
     partners::installCustomerEditor();
+    pictures::installPictures();
+    exchange::installExchangeWindows();
 }
 
 } // namespace kv
