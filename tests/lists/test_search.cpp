@@ -72,6 +72,10 @@ bool addSearchRows(const Db &db)
         if (!insert(db, u("hxdb"), v))
             return false;
     }
+    // A fax letter's body, kept as rich text under its number.
+    if (!insert(db, u("faximage"), {{u("bianhao"), u("CZ3")}, {u("category"), u("传真")},
+                                    {u("rtf"), u("{\\rtf1\\ansi Dear Mr. Smith, please confirm the order.\\par}")}}))
+        return false;
     // Payments by kind; cost sheets with an exchange cost.
     if (!exec("update sfmx set descriptio=:d where invoice_id=:k", {{u("d"), u("货款")}, {u("k"), u("SF1'")}})
         || !exec("update sfmx set descriptio=:d where invoice_id<>:k", {{u("d"), u("结汇款")}, {u("k"), u("SF1'")}})
@@ -258,6 +262,7 @@ private slots:
             {"agreements of own", 8, ScopeOwn, "协议编号=xy", "-", "", "XY1' XY4 XY5"},
             {"samples of the department", 40, ScopeDepart, "寄样编号=yp", "-", "bianhao=%yp%", "YP1' YP2 YP4 YP5"},
             {"faxes by date", 80, ScopeAll, "日期=2026-01-01|2026-03-30", "-", "d1=2026-01-01", "CZ1' CZ3"},
+            {"faxes by their body", 80, ScopeAll, "正文包含=MR. SMITH", "-", "context=%MR. SMITH%", "CZ3"},
             // Partners through their contacts, within the page's kind and scope: a partner with
             // two matching contacts is listed once; the other criteria step aside.
             {"e-mail, two contacts of one partner", 3, ScopeAll, "联系人电子邮件=HANSE.de", "-", "fenlei=客户", "C1' C2 C3"},
