@@ -469,7 +469,7 @@ QString castReal(int kind, const QString &e)
     return kind == DbServer ? QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(e) : QStringLiteral("CAST(%1 AS REAL)").arg(e);
 }
 
-QString likeEscaped(const QString &text)
+QString likeLiteral(const QString &text)
 {
     QString p;
     p.reserve(text.size() + 4);
@@ -479,6 +479,11 @@ QString likeEscaped(const QString &text)
         p += c;
     }
     return p;
+}
+
+QString likeNoCase(int kind, const QString &expr, const QString &param)
+{
+    return QStringLiteral("%1 %2 :%3 ESCAPE '\\'").arg(expr, kind == DbServer ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"), param);
 }
 
 } // namespace sql

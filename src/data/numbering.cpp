@@ -104,7 +104,7 @@ bool digitsOnly(const QString &s)
 // (used with ESCAPE '\').
 QString startsWithPattern(const QString &prefix)
 {
-    return sql::likeEscaped(prefix) + QLatin1Char('%');
+    return sql::likeLiteral(prefix) + QLatin1Char('%');
 }
 
 std::optional<bool> existsIn(const Db &db, const QString &table, const QString &column, const QString &number,

@@ -36,7 +36,7 @@ SqlFilter colourSearchQuery(ColourSearch by, const QString &text)
     const char *column = by == ColourSearch::Number ? "colorno" : by == ColourSearch::Chinese ? "color_c" : "color_e";
     return {QStringLiteral("select * from color where lower(%1) like :pattern escape '\\' order by colorno")
                 .arg(QLatin1String(column)),
-            {{QStringLiteral("pattern"), QLatin1Char('%') + sql::likeEscaped(t.toLower()) + QLatin1Char('%')}}};
+            {{QStringLiteral("pattern"), QLatin1Char('%') + sql::likeLiteral(t.toLower()) + QLatin1Char('%')}}};
 }
 
 TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidget *parent)
