@@ -5,6 +5,7 @@
 #include "shell/dosmove.h"
 #include "shell/logincontext.h"
 #include "shell/messages.h"
+#include "shell/userlogic.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -117,18 +119,63 @@ bool TfrmLogin::Button1Click()
     // Until a person is chosen, the first person in number order answers.
     if (persons_ && DBLookupComboBox1->currentIndex() < 0)
         persons_->first();
+    if (waiting_)
+        return false;
     if (!persons_ || !passwordMatches(*persons_, Edit1->text())) {
+        ++failures_;
         showMessage(this, QStringLiteral("操作提示"), QStringLiteral("密码错误"));
         Edit1->setFocus();
         Edit1->selectAll();
         Button2->setEnabled(true);
+        waitAfterFailure();
         return false;
+    }
+    failures_ = 0;
+    // A password that an administrator gave is changed before the person may work.
+    const QString personId = persons_->str(QStringLiteral("person_id"));
+    if (users::mustChangePassword(persons_->db(), personId)) {
+        showMessage(this, QStringLiteral("操作提示"), QStringLiteral("您的密码是系统管理员设置的初始密码，请先修改密码。"));
+        TfrmChangePassword change(this, personId, true);
+        change.Edit1->setText(Edit1->text());
+        change.Edit2->setFocus();
+        if (change.exec() != QDialog::Accepted) {
+            showMessage(this, QStringLiteral("操作提示"), QStringLiteral("修改初始密码后才能登录。"));
+            Edit1->clear();
+            Edit1->setFocus();
+            return false;
+        }
     }
     applySignIn(*persons_);
     Edit1->clear();
     hide();
     accept();
     return true;
+}
+
+int loginDelaySeconds(int failures)
+{
+    if (failures < 3)
+        return 0;
+    return qMin(30, 1 << qMin(failures - 3, 5));
+}
+
+void TfrmLogin::waitAfterFailure()
+{
+    const int seconds = loginDelaySeconds(failures_);
+    if (seconds <= 0)
+        return;
+    waiting_ = true;
+    Button1->setEnabled(false);
+    Edit1->setEnabled(false);
+    Button1->setText(QStringLiteral("请稍候"));
+    QTimer::singleShot(seconds * 1000, this, [this] {
+        waiting_ = false;
+        Button1->setText(QStringLiteral("登录"));
+        Button1->setEnabled(true);
+        Edit1->setEnabled(true);
+        Edit1->setFocus();
+        Edit1->selectAll();
+    });
 }
 
 bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
@@ -141,14 +188,20 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-TfrmChangePassword::TfrmChangePassword(QWidget *parent)
+TfrmChangePassword::TfrmChangePassword(QWidget *parent, const QString &personId, bool firstSignIn)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+                          | Qt::WindowCloseButtonHint),
+      personId_(personId)
 {
     setObjectName(QStringLiteral("TfrmChangePassword"));
     setWindowTitle(QStringLiteral("修改密码"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto *lay = new QVBoxLayout(this);
+    if (firstSignIn) {
+        auto *note = new QLabel(QStringLiteral("首次登录，请把系统管理员设置的初始密码改为您自己的密码。"), this);
+        note->setWordWrap(true);
+        lay->addWidget(note);
+    }
     auto *form = new QFormLayout;
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
@@ -183,8 +236,8 @@ void TfrmChangePassword::Button1Click()
     if (!dtmdlBusiness)
         return;
     DbError err;
-    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, CurrentPersonId, Edit1->text(),
-                                            Edit2->text(), Edit3->text(), &err);
+    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, personId_.isEmpty() ? CurrentPersonId : personId_,
+                                            Edit1->text(), Edit2->text(), Edit3->text(), &err);
     for (QLineEdit *e : {Edit1, Edit2, Edit3})
         e->clear();
     if (r == PasswordChange::Changed) {

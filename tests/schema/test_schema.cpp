@@ -393,7 +393,6 @@ void TestSchema::adminEntersEveryNavigationItem()
                                "收付款登记 传真 用款单 备忘录 业务进程 出运汇总 订单汇总 交货管理 索赔汇总 验货汇总 跟单汇总 "
                                "应付货款 应收外汇 应付运保费 出口退税金额 验货商品列表 业务分析 商品资料 核销单管理")
                  .split(QLatin1Char(' '));
-    items.removeAll(QStringLiteral("业务跟单")); // the follow-up page has no default row
     QVERIFY(items.size() > 50);
     for (const QString &item : std::as_const(items)) {
         const QString permitItem = checkedAs.value(item, item);
