@@ -12,6 +12,11 @@ class QWidget;
 
 namespace kv {
 
+// A combo box with this property set to true offers rows whose item data (Qt::UserRole) is
+// the key stored in the field, while its text shows something else (a name beside a code);
+// the key is matched ignoring letter case.
+inline constexpr const char *kKeyedComboProperty = "kvKeyedCombo";
+
 class FieldBinder : public QObject {
     Q_OBJECT
 public:
