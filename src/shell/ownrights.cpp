@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "data/documentdata.h"
 #include "data/fieldbinder.h"
+#include "forms/linegrid.h"
 #include "shell/messages.h"
 #include "shell/persongrid.h"
 #include "shell/rightstree.h"
@@ -34,6 +35,7 @@ TfrmMyPermission::TfrmMyPermission(const Db &db, const QString &personId, QWidge
     person->setSql(u("select * from person where person_id=:id"));
     person->setParam(u("id"), personId);
     person->addLookupField(u("depart"), u("depart_id"), departs, u("depart_id"), u("depart"));
+    installPersonFields(*person);
     person->setReadOnly(true);
     permits = new Dataset(db, u("adodtstPermit"), this);
     permits->setSql(u("select * from permit where person_id=:person_id order by k_id"));
@@ -53,7 +55,7 @@ TfrmMyPermission::TfrmMyPermission(const Db &db, const QString &personId, QWidge
     opt.readOnly = true;
     opt.columns = ownRightsColumns();
     personGrid = makePersonGrid(this, person, opt);
-    personGrid->setMaximumHeight(personGrid->horizontalHeader()->sizeHint().height() * 2 + personGrid->verticalHeader()->defaultSectionSize() + 24);
+    personGrid->setMaximumHeight(personGrid->fontMetrics().height() * 6 + 24);
     lay->addWidget(personGrid);
     auto *trees = new QTabWidget(this);
     permitTree = new RightsTree(RightsTree::Kind::Permit, permits, true, trees);

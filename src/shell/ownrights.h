@@ -16,6 +16,7 @@ namespace kv {
 class Dataset;
 class FieldBinder;
 class RightsTree;
+namespace forms { class LineGrid; }
 
 class TfrmMyPermission : public QDialog {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     Dataset *person = nullptr;
     Dataset *permits = nullptr;
     Dataset *references = nullptr;
-    QTableView *personGrid = nullptr;
+    forms::LineGrid *personGrid = nullptr;
     RightsTree *permitTree = nullptr;
     RightsTree *referenceTree = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "data/datasetmodel.h"
 #include "data/documentdata.h"
 #include "data/fieldbinder.h"
-#include "data/levels.h"
+#include "forms/linegrid.h"
 #include "data/password.h"
 #include "shell/copypermit.h"
 #include "shell/messages.h"
@@ -184,8 +184,7 @@ TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
     persons->setSql(u("select * from person order by person_id"));
     persons->setBatch(true);
     persons->addLookupField(u("depart"), u("depart_id"), departs, u("depart_id"), u("depart"));
-    persons->addCalculatedField(u("permit"), FieldType::Integer);
-    installPersonLevel(*persons);
+    installPersonFields(*persons, [this](const QString &id) { return pendingHashes_.count(id) > 0; });
 
     settings = new Dataset(db_, u("adodtstYuqi"), this);
     settings->setSql(u("select * from yuqi"));
@@ -448,7 +447,6 @@ void TfrmUser::buildPersonsPage(QWidget *page)
     opt.columns = personColumns();
     opt.hiddenFields = QStringList{u("cptj"), u("custtj"), u("suptj")};
     opt.departs = departs;
-    opt.passwordPending = [this](const QString &id) { return pendingHashes_.count(id) > 0; };
     personGrid = makePersonGrid(split, persons, opt);
     split->addWidget(personGrid);
 
@@ -561,7 +559,7 @@ bool TfrmUser::addPerson(const QString &idText, const QString &nameText, const Q
     DbError err;
     persons->post(&err);
     pendingHashes_[id] = hash;
-    personGrid->setCurrentIndex(personGrid->model()->index(persons->recNo(), 1));
+    persons->refreshCalculated();
     return true;
 }
 
@@ -581,7 +579,7 @@ bool TfrmUser::setInitialPassword(const QString &password, const QString &confir
         return false;
     }
     pendingHashes_[id] = hash;
-    personGrid->viewport()->update();
+    persons->refreshCalculated();
     return true;
 }
 
@@ -870,7 +868,7 @@ bool TfrmUser::save()
     pendingHashes_.clear();
     deletedPersonIds_.clear();
     storedDepartRows_ = departs->recordCount();
-    personGrid->viewport()->update();
+    persons->requery(); // the password states as stored
     refreshShared();
     refreshNames();
     return true;

@@ -26,6 +26,7 @@ namespace kv {
 class Dataset;
 class FieldBinder;
 class RightsTree;
+namespace forms { class LineGrid; }
 
 class TfrmUser : public QDialog {
     Q_OBJECT
@@ -48,7 +49,7 @@ public:
     QPushButton *addDepartButton = nullptr;    // 添加部门
     QPushButton *deleteDepartButton = nullptr; // 删除部门
     // 人员
-    QTableView *personGrid = nullptr;
+    forms::LineGrid *personGrid = nullptr;
     QPushButton *addPersonButton = nullptr;    // 添加人员
     QPushButton *deletePersonButton = nullptr; // 删除人员
     QPushButton *passwordButton = nullptr;     // 设置初始密码
