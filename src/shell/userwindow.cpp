@@ -12,6 +12,7 @@
 #include "shell/persongrid.h"
 #include "shell/rightstree.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -832,7 +833,10 @@ void TfrmUser::adjust()
         return; // the user said no: nothing to tell
     users::ReassignCounts counts;
     DbError err;
-    if (!users::reassign(db_, r, &counts, &err)) {
+    QApplication::setOverrideCursor(Qt::WaitCursor); // one statement per part; many records take a while
+    const bool ok = users::reassign(db_, r, &counts, &err);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
         showMessage(this, kTitle, err.message + QLatin1Char('\n') + err.cause);
         return;
     }
