@@ -7,6 +7,7 @@
 #include "shell/messages.h"
 #include "shell/persongrid.h"
 #include "shell/rightstree.h"
+#include "shell/userlogic.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -37,14 +38,8 @@ TfrmMyPermission::TfrmMyPermission(const Db &db, const QString &personId, QWidge
     person->addLookupField(u("depart"), u("depart_id"), departs, u("depart_id"), u("depart"));
     installPersonFields(*person);
     person->setReadOnly(true);
-    permits = new Dataset(db, u("adodtstPermit"), this);
-    permits->setSql(u("select * from permit where person_id=:person_id order by k_id"));
-    permits->setMaster(person, {u("person_id")}, {u("person_id")});
-    permits->setReadOnly(true);
-    references = new Dataset(db, u("adodtstReference"), this);
-    references->setSql(u("select * from reference where person_id=:person_id order by id"));
-    references->setMaster(person, {u("person_id")}, {u("person_id")});
-    references->setReadOnly(true);
+    permits = RightsTree::rowsOf(RightsTree::Kind::Permit, db, person, false, this);
+    references = RightsTree::rowsOf(RightsTree::Kind::Reference, db, person, false, this);
     DbError err;
     for (Dataset *d : {person, permits, references})
         if (!d->open(&err))
@@ -57,12 +52,7 @@ TfrmMyPermission::TfrmMyPermission(const Db &db, const QString &personId, QWidge
     personGrid = makePersonGrid(this, person, opt);
     personGrid->setMaximumHeight(personGrid->fontMetrics().height() * 6 + 24);
     lay->addWidget(personGrid);
-    auto *trees = new QTabWidget(this);
-    permitTree = new RightsTree(RightsTree::Kind::Permit, permits, true, trees);
-    referenceTree = new RightsTree(RightsTree::Kind::Reference, references, true, trees);
-    trees->addTab(permitTree, u("基本权限"));
-    trees->addTab(referenceTree, u("引用资料权限"));
-    lay->addWidget(trees, 1);
+    lay->addWidget(RightsTree::pages(this, permits, references, true, &permitTree, &referenceTree), 1);
     auto *bl = new QHBoxLayout;
     bl->addStretch(1);
     auto *close = new QPushButton(u("关闭"), this);
@@ -85,11 +75,7 @@ TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
 {
     setObjectName(u("TfrmSpSet"));
     setWindowTitle(u("设置审批内容"));
-    settings = new Dataset(db_, u("adodtstYuqi"), this);
-    settings->setSql(u("select * from yuqi"));
-    settings->setBatch(true);
-    // The settings row has no key of its own; a write names it by all the values it was read with.
-    settings->setUpdateTable(u("yuqi"), {u("ThisYear")});
+    settings = users::settingsRow(db_, this);
     DbError err;
     settings->open(&err);
     binder_ = std::make_unique<FieldBinder>(settings);

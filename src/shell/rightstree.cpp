@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 
 namespace kv {
 
@@ -63,6 +64,29 @@ const QStringList &RightsTree::scopes()
 {
     static const QStringList l{u("全部"), u("本部门"), u("本人")};
     return l;
+}
+
+Dataset *RightsTree::rowsOf(Kind kind, const Db &db, Dataset *persons, bool batch, QObject *parent)
+{
+    const bool permit = kind == Kind::Permit;
+    auto *rows = new Dataset(db, permit ? u("adodtstPermit") : u("adodtstReference"), parent);
+    rows->setSql(permit ? u("select * from permit where person_id=:person_id order by k_id")
+                        : u("select * from reference where person_id=:person_id order by id"));
+    rows->setBatch(batch);
+    rows->setReadOnly(!batch);
+    rows->setMaster(persons, {u("person_id")}, {u("person_id")});
+    return rows;
+}
+
+QTabWidget *RightsTree::pages(QWidget *parent, Dataset *permits, Dataset *references, bool readOnly,
+                              RightsTree **permitTree, RightsTree **referenceTree)
+{
+    auto *tabs = new QTabWidget(parent);
+    *permitTree = new RightsTree(Kind::Permit, permits, readOnly, tabs);
+    *referenceTree = new RightsTree(Kind::Reference, references, readOnly, tabs);
+    tabs->addTab(*permitTree, u("基本权限"));
+    tabs->addTab(*referenceTree, u("引用资料权限"));
+    return tabs;
 }
 
 RightsTree::RightsTree(Kind kind, Dataset *rows, bool readOnly, QWidget *parent)

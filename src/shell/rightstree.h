@@ -9,9 +9,12 @@
 
 #include <QTreeWidget>
 
+class QTabWidget;
+
 namespace kv {
 
 class Dataset;
+class Db;
 
 class RightsTree : public QTreeWidget {
     Q_OBJECT
@@ -31,6 +34,12 @@ public:
     void setScope(int kId, int column, const QString &scope);
     // The scopes a scope cell offers.
     static const QStringList &scopes();
+    // A dataset of the rows of that kind of the person on the current row of `persons`
+    // (permit rows by k_id, reference rows in the order they were added).
+    static Dataset *rowsOf(Kind kind, const Db &db, Dataset *persons, bool batch, QObject *parent);
+    // The pages "基本权限" and "引用资料权限" with a tree each.
+    static QTabWidget *pages(QWidget *parent, Dataset *permits, Dataset *references, bool readOnly,
+                             RightsTree **permitTree, RightsTree **referenceTree);
 
 private:
     void itemEdited(QTreeWidgetItem *item, int column);

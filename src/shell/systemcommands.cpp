@@ -62,32 +62,20 @@ bool executiveOnly(QWidget *parent)
     return false;
 }
 
-void userAdmin(const CommandContext &c)
+// Opens a window of the business database modally; `executive`: for 系统管理员 and 总经理 only.
+template <typename Window, typename... Args>
+void openModal(const CommandContext &c, bool executive, Args &&...args)
 {
     const Db db = businessDb();
-    if (!db.isValid() || !executiveOnly(c.parent))
+    if (!db.isValid() || (executive && !executiveOnly(c.parent)))
         return;
-    TfrmUser dlg(db, c.parent);
+    Window dlg(db, std::forward<Args>(args)..., c.parent);
     dlg.exec();
 }
 
-void myRights(const CommandContext &c)
-{
-    const Db db = businessDb();
-    if (!db.isValid())
-        return;
-    TfrmMyPermission dlg(db, CurrentPersonId, c.parent);
-    dlg.exec();
-}
-
-void approval(const CommandContext &c)
-{
-    const Db db = businessDb();
-    if (!db.isValid() || !executiveOnly(c.parent))
-        return;
-    TfrmSpSet dlg(db, c.parent);
-    dlg.exec();
-}
+void userAdmin(const CommandContext &c) { openModal<TfrmUser>(c, true); }
+void myRights(const CommandContext &c) { openModal<TfrmMyPermission>(c, false, CurrentPersonId); }
+void approval(const CommandContext &c) { openModal<TfrmSpSet>(c, true); }
 
 void backup(const CommandContext &c)
 {

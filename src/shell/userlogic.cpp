@@ -443,6 +443,15 @@ QString initialPasswordRefusal(const QString &password, const QString &confirm)
 
 // ---- saving the user window -------------------------------------------------------------------
 
+Dataset *settingsRow(const Db &db, QObject *parent)
+{
+    auto *row = new Dataset(db, u("adodtstYuqi"), parent);
+    row->setSql(u("select * from yuqi"));
+    row->setBatch(true);
+    row->setUpdateTable(u("yuqi"), {u("ThisYear")});
+    return row;
+}
+
 std::vector<PersonState> personStates(const Db &db, const Dataset &persons, const QStringList &deletedPersonIds)
 {
     struct Stored {

@@ -6,6 +6,7 @@
 //
 // Every change that writes runs in one transaction with every value bound; a refusal comes
 // back as a message text (empty: allowed).
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -152,6 +153,10 @@ bool mustChangePassword(const Db &db, const QString &personId);
 QString initialPasswordRefusal(const QString &password, const QString &confirm);
 
 // ---- saving the user window -------------------------------------------------------------------
+
+// A batch dataset of the one settings row `yuqi` (not opened). The row has no key of its
+// own: a write names it by all the values it was read with.
+Dataset *settingsRow(const Db &db, QObject *parent);
 
 // The user window's own datasets (any may be null).
 struct AdminData {

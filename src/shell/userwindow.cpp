@@ -187,11 +187,7 @@ TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
     persons->addLookupField(u("depart"), u("depart_id"), departs, u("depart_id"), u("depart"));
     installPersonFields(*persons, [this](const QString &id) { return pendingHashes_.count(id) > 0; });
 
-    settings = new Dataset(db_, u("adodtstYuqi"), this);
-    settings->setSql(u("select * from yuqi"));
-    settings->setBatch(true);
-    // The settings row has no key of its own; a write names it by all the values it was read with.
-    settings->setUpdateTable(u("yuqi"), {u("ThisYear")});
+    settings = users::settingsRow(db_, this);
 
     numbering = new Dataset(db_, u("adodtstBianma"), this);
     numbering->setSql(u("select * from bianma order by item"));
@@ -199,14 +195,8 @@ TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
     for (const auto &[f, c] : {std::pair{"item", "项目"}, {"part1", "第一部份"}, {"part2", "第二部份"}, {"part3", "第三部份"}})
         numbering->setFieldCaption(u(f), u(c));
 
-    permits = new Dataset(db_, u("adodtstPermit"), this);
-    permits->setSql(u("select * from permit where person_id=:person_id order by k_id"));
-    permits->setBatch(true);
-    permits->setMaster(persons, {u("person_id")}, {u("person_id")});
-    references = new Dataset(db_, u("adodtstReference"), this);
-    references->setSql(u("select * from reference where person_id=:person_id order by id"));
-    references->setBatch(true);
-    references->setMaster(persons, {u("person_id")}, {u("person_id")});
+    permits = RightsTree::rowsOf(RightsTree::Kind::Permit, db_, persons, true, this);
+    references = RightsTree::rowsOf(RightsTree::Kind::Reference, db_, persons, true, this);
 
     DbError err;
     for (Dataset *d : {departs, persons, settings, numbering, permits, references})
@@ -474,12 +464,7 @@ void TfrmUser::buildPersonsPage(QWidget *page)
         buttons->addWidget(b);
     ll->addLayout(buttons);
 
-    auto *trees = new QTabWidget(lower);
-    permitTree = new RightsTree(RightsTree::Kind::Permit, permits, false, trees);
-    referenceTree = new RightsTree(RightsTree::Kind::Reference, references, false, trees);
-    trees->addTab(permitTree, u("基本权限"));
-    trees->addTab(referenceTree, u("引用资料权限"));
-    ll->addWidget(trees, 1);
+    ll->addWidget(RightsTree::pages(lower, permits, references, false, &permitTree, &referenceTree), 1);
     split->addWidget(lower);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
@@ -811,22 +796,21 @@ void TfrmUser::adjust()
         showMessage(this, kTitle, u("请选择调整的内容。"));
         return;
     }
-    if (salesman) {
-        r.oldSalesman = oldSalesmanBox->currentText();
-        r.newSalesman = newSalesmanBox->currentText();
-        if (r.oldSalesman.isEmpty() || r.newSalesman.isEmpty()) {
-            showMessage(this, kTitle, u("请先选择业务员"));
-            return;
-        }
-    }
-    if (approver) {
-        r.oldApprover = oldApproverBox->currentText();
-        r.newApprover = newApproverBox->currentText();
-        if (r.oldApprover.isEmpty() || r.newApprover.isEmpty()) {
-            showMessage(this, kTitle, u("请先选择审批人"));
-            return;
-        }
-    }
+    // Both names of a part that is ticked must be chosen.
+    auto names = [this](bool ticked, QComboBox *oldBox, QComboBox *newBox, QString &oldName, QString &newName,
+                        const QString &refusal) {
+        if (!ticked)
+            return true;
+        oldName = oldBox->currentText();
+        newName = newBox->currentText();
+        if (!oldName.isEmpty() && !newName.isEmpty())
+            return true;
+        showMessage(this, kTitle, refusal);
+        return false;
+    };
+    if (!names(salesman, oldSalesmanBox, newSalesmanBox, r.oldSalesman, r.newSalesman, u("请先选择业务员"))
+        || !names(approver, oldApproverBox, newApproverBox, r.oldApprover, r.newApprover, u("请先选择审批人")))
+        return;
     r.moveSalesman = salesman && askYesNo(this, kTitle, users::salesmanQuestion(r.kind, r.oldSalesman, r.newSalesman));
     r.moveApprover = approver && askYesNo(this, kTitle, users::approverQuestion(r.kind, r.oldApprover, r.newApprover));
     if (!r.moveSalesman && !r.moveApprover)
