@@ -24,6 +24,7 @@
 #include <QSaveFile>
 #include <QTreeWidget>
 #include <QUrl>
+#include <optional>
 
 namespace kv {
 
@@ -77,15 +78,25 @@ void userAdmin(const CommandContext &c) { openModal<TfrmUser>(c, true); }
 void myRights(const CommandContext &c) { openModal<TfrmMyPermission>(c, false, CurrentPersonId); }
 void approval(const CommandContext &c) { openModal<TfrmSpSet>(c, true); }
 
-void backup(const CommandContext &c)
+// The embedded database for backup and compaction, once the position allows them; the
+// server database is looked after by its own tools.
+std::optional<Db> maintainedDb(const CommandContext &c)
 {
     const Db db = businessDb();
     if (!db.isValid() || !executiveOnly(c.parent))
-        return;
+        return std::nullopt;
     if (!db.isSqlite()) {
         showMessage(c.parent, kTitle, serverToolsText());
-        return;
+        return std::nullopt;
     }
+    return db;
+}
+
+void backup(const CommandContext &c)
+{
+    const auto db = maintainedDb(c);
+    if (!db)
+        return;
     const QString suggested = QDir(backupFolder())
                                   .filePath(u("business_%1.db").arg(QDate::currentDate().toString(u("yyyyMMdd"))));
     QDir().mkpath(backupFolder());
@@ -96,7 +107,7 @@ void backup(const CommandContext &c)
     bool ok = false;
     {
         WaitCursor wait;
-        ok = backupDatabase(db, target, &err);
+        ok = backupDatabase(*db, target, &err);
     }
     if (ok)
         showMessage(c.parent, kTitle, u("数据备份完成."));
@@ -106,20 +117,16 @@ void backup(const CommandContext &c)
 
 void compact(const CommandContext &c)
 {
-    const Db db = businessDb();
-    if (!db.isValid() || !executiveOnly(c.parent))
+    const auto db = maintainedDb(c);
+    if (!db)
         return;
-    if (!db.isSqlite()) {
-        showMessage(c.parent, kTitle, serverToolsText());
-        return;
-    }
     if (!askYesNo(c.parent, kTitle, u("数据优化完成后需要重新启动本系统，请先保存并关闭正在编辑的资料。是否开始优化？")))
         return;
     DbError err;
     bool ok = false;
     {
         WaitCursor wait;
-        ok = compactDatabase(db, &err);
+        ok = compactDatabase(*db, &err);
     }
     showMessage(c.parent, kTitle, ok ? compactDoneText() : compactFailedText() + (err.cause.isEmpty() ? QString() : u("\n") + err.cause));
     if (hooks().quit)

@@ -522,17 +522,13 @@ bool TfrmUser::addPerson(const QString &idText, const QString &nameText, const Q
         refusal = u("人员编号 %1 已经存在。").arg(id);
     else if (persons->lookup(u("name"), name, u("name")).isValid())
         refusal = u("姓名 %1 已经存在。").arg(name);
-    else
-        refusal = users::initialPasswordRefusal(password, confirm);
     if (!refusal.isEmpty()) {
         showMessage(this, kTitle, refusal);
         return false;
     }
-    const QString hash = password::hash(password.trimmed());
-    if (hash.isEmpty()) {
-        showMessage(this, kTitle, u("无法生成密码摘要（内存不足）。"));
+    const QString hash = initialHash(password, confirm);
+    if (hash.isEmpty())
         return false;
-    }
     persons->append();
     persons->setValue(u("person_id"), id);
     persons->setValue(u("name"), name);
@@ -551,21 +547,27 @@ bool TfrmUser::addPerson(const QString &idText, const QString &nameText, const Q
     return true;
 }
 
+QString TfrmUser::initialHash(const QString &password, const QString &confirm)
+{
+    const QString refusal = users::initialPasswordRefusal(password, confirm);
+    if (!refusal.isEmpty()) {
+        showMessage(this, kTitle, refusal);
+        return {};
+    }
+    const QString hash = password::hash(password.trimmed());
+    if (hash.isEmpty())
+        showMessage(this, kTitle, u("无法生成密码摘要（内存不足）。"));
+    return hash;
+}
+
 bool TfrmUser::setInitialPassword(const QString &password, const QString &confirm)
 {
     const QString id = currentPersonId();
     if (id.isEmpty())
         return false;
-    const QString refusal = users::initialPasswordRefusal(password, confirm);
-    if (!refusal.isEmpty()) {
-        showMessage(this, kTitle, refusal);
+    const QString hash = initialHash(password, confirm);
+    if (hash.isEmpty())
         return false;
-    }
-    const QString hash = password::hash(password.trimmed());
-    if (hash.isEmpty()) {
-        showMessage(this, kTitle, u("无法生成密码摘要（内存不足）。"));
-        return false;
-    }
     pendingHashes_[id] = hash;
     persons->refreshCalculated();
     return true;
@@ -858,7 +860,10 @@ bool TfrmUser::save()
     pendingHashes_.clear();
     deletedPersonIds_.clear();
     storedDepartRows_ = departs->recordCount();
+    const QString current = currentPersonId();
     persons->requery(); // the password states as stored
+    if (!current.isEmpty())
+        persons->locate(u("person_id"), current);
     refreshShared();
     refreshNames();
     return true;

@@ -110,6 +110,8 @@ private:
     void showNewDepart();
     void refreshShared();
     void runPersonDialog(bool newPerson);
+    // The salted hash of an initial password typed twice; "" with the reason shown.
+    QString initialHash(const QString &password, const QString &confirm);
 
     Db db_;
     std::unique_ptr<FieldBinder> settingsBinder_;
