@@ -112,6 +112,8 @@ RightsTree::RightsTree(Kind kind, Dataset *rows, bool readOnly, QWidget *parent)
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     setUniformRowHeights(true);
+    // The current cell moves across the columns too, so Space ticks a box from the keyboard.
+    setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
                              : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                    | QAbstractItemView::SelectedClicked);
