@@ -1,5 +1,8 @@
 #include "shell/install.h"
 
+#include "masterdata/partners/customeredit.h"
+#include "shell/login.h"
+#include "masterdata/pictures/install.h"
 #include "shell/systemcommands.h"
 
 namespace kv {
@@ -7,7 +10,10 @@ namespace kv {
 void installWindows()
 {
     // One line per subsystem, in the order of the subsystems.
-    installSystemCommands(); // shell: users, rights, backup, templates, reports, help
+    installLoginWindows();
+    installSystemCommands(); // users, rights, backup, templates, reports, help
+    partners::installCustomerEditor();
+    pictures::installPictures();
 }
 
 } // namespace kv

@@ -783,27 +783,27 @@ private slots:
         login.loadPersons(dtmdlBusiness->adodtstPerson);
         QVERIFY(dtmdlBusiness->adodtstPerson->requery());
         login.loadPersons(dtmdlBusiness->adodtstPerson);
-        login.DBLookupComboBox1->setCurrentIndex(login.DBLookupComboBox1->findData(u("005")));
-        login.Edit1->setText(u("init-1"));
+        login.personCombo->setCurrentIndex(login.personCombo->findData(u("005")));
+        login.passwordEdit->setText(u("init-1"));
         QTimer::singleShot(0, this, [] {
             auto *dlg = qobject_cast<TfrmChangePassword *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             dlg->reject();
         });
-        QVERIFY(!login.Button1Click());
+        QVERIFY(!login.signIn());
         QCOMPARE(messages_.takeLast(), u("修改初始密码后才能登录。"));
         QVERIFY(CurrentPersonId.isEmpty());
 
-        login.Edit1->setText(u("init-1"));
+        login.passwordEdit->setText(u("init-1"));
         QTimer::singleShot(0, this, [] {
             auto *dlg = qobject_cast<TfrmChangePassword *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
-            QCOMPARE(dlg->Edit1->text(), u("init-1"));
-            dlg->Edit2->setText(u("mine-2"));
-            dlg->Edit3->setText(u("mine-2"));
-            dlg->Button1->click();
+            QCOMPARE(dlg->oldPasswordEdit->text(), u("init-1"));
+            dlg->newPasswordEdit->setText(u("mine-2"));
+            dlg->confirmPasswordEdit->setText(u("mine-2"));
+            dlg->saveButton->click();
         });
-        QVERIFY(login.Button1Click());
+        QVERIFY(login.signIn());
         QCOMPARE(CurrentPersonId, u("005"));
         QVERIFY(!users::mustChangePassword(db, u("005")));
         const QString stored = one(db, u("SELECT pwhash FROM person WHERE person_id = '005'")).toString();
@@ -832,20 +832,20 @@ private slots:
         shelltest::PersonList people(db);
         TfrmLogin login;
         login.loadPersons(people.persons.get());
-        login.DBLookupComboBox1->setCurrentIndex(1);
+        login.personCombo->setCurrentIndex(1);
         for (int i = 1; i <= 3; ++i) {
-            login.Edit1->setText(u("wrong"));
-            QVERIFY(!login.Button1Click());
+            login.passwordEdit->setText(u("wrong"));
+            QVERIFY(!login.signIn());
         }
         QCOMPARE(messages_.size(), 3);
-        QVERIFY(!login.Button1->isEnabled());
-        QVERIFY(!login.Edit1->isEnabled());
+        QVERIFY(!login.signInButton->isEnabled());
+        QVERIFY(!login.passwordEdit->isEnabled());
         // While it waits, even the right password is not taken.
-        login.Edit1->setText(u("秘密 Pw"));
-        QVERIFY(!login.Button1Click());
+        login.passwordEdit->setText(u("秘密 Pw"));
+        QVERIFY(!login.signIn());
         QCOMPARE(messages_.size(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(login.Button1->isEnabled(), 3000);
-        QVERIFY(login.Button1Click());
+        QTRY_VERIFY_WITH_TIMEOUT(login.signInButton->isEnabled(), 3000);
+        QVERIFY(login.signIn());
         QCOMPARE(CurrentPersonId, u("002"));
     }
 
