@@ -603,9 +603,14 @@ bool TfrmUser::deleteCurrentPerson()
 
 bool TfrmUser::settlePending(const QString &what)
 {
+    return settle(kTitle, u("%1之前，须先保存或放弃尚未保存的修改。是否保存？").arg(what));
+}
+
+bool TfrmUser::settle(const QString &title, const QString &question)
+{
     if (!hasPendingEdits())
         return true;
-    switch (askSaveDiscardCancel(this, kTitle, u("%1之前，须先保存或放弃尚未保存的修改。是否保存？").arg(what))) {
+    switch (askSaveDiscardCancel(this, title, question)) {
     case SaveChoice::Save:
         return save();
     case SaveChoice::Discard:
@@ -880,28 +885,10 @@ void TfrmUser::refreshShared()
                 d->requery();
 }
 
-bool TfrmUser::askClose()
-{
-    if (!hasPendingEdits())
-        return true;
-    switch (askSaveDiscardCancel(this, u("用户管理"), u("用户管理中有尚未保存的修改，是否保存？"))) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        users::cancelEdits(data());
-        pendingHashes_.clear();
-        deletedPersonIds_.clear();
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
-}
-
 void TfrmUser::reject()
 {
     // The close box, Esc and "关闭" all come here.
-    if (askClose())
+    if (settle(u("用户管理"), u("用户管理中有尚未保存的修改，是否保存？")))
         QDialog::reject();
 }
 

@@ -102,7 +102,8 @@ private:
     users::AdminData data() const;
     // Before a command that writes by itself: save or discard the pending edits, or stop.
     bool settlePending(const QString &what);
-    bool askClose();
+    // Pending edits: save, discard, or stay (false).
+    bool settle(const QString &title, const QString &question);
     QString currentPersonId() const;
     void personMoved();
     void refreshNames();
