@@ -266,9 +266,10 @@ void TfrmUser::buildDepartmentsPage(QWidget *page)
     numberingGrid = datasetGrid(rules, numbering, {u("item"), u("part1"), u("part2"), u("part3")}, "dxDBGrid3", u("编码规则"),
                                 [](const QModelIndex &i) { return i.column() == 0 || i.column() == 3; });
     numberingGrid->setItemDelegateForColumn(2, new TextChoice({u("年月日"), u("年月"), u("年"), u("业务员")}, numberingGrid));
-    numberingGrid->setColumnWidth(0, 128);
-    numberingGrid->setColumnWidth(1, 72);
-    numberingGrid->setColumnWidth(2, 64);
+    numberingGrid->verticalHeader()->hide();
+    numberingGrid->setColumnWidth(0, 124);
+    numberingGrid->setColumnWidth(1, 64);
+    numberingGrid->setColumnWidth(2, 60);
     rl->addWidget(numberingGrid);
     left->addWidget(rules, 3);
     lay->addLayout(left, 2);
