@@ -530,9 +530,10 @@ QStringList Schema::ddl(int kind) const
 
 // 2: bianma.thisyear, the numbering year of each rule; delivery rows and assortment plans
 //    keyed by their contract line (line_id).
-// 3: person.mustchange (a password set by an administrator is changed at the next sign-in);
+// 3: comexcel, the commodity import's column map.
+// 4: person.mustchange (a password set by an administrator is changed at the next sign-in);
 //    the tax pages of the default rights move under 应收应付管理 and 业务跟单 joins 出货管理.
-int currentVersion() { return 3; }
+int currentVersion() { return 4; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
@@ -558,7 +559,7 @@ static bool keySatellitesByLine(const Db &db, DbError *err)
     return true;
 }
 
-// Version 3: the tax pages of the default rights sat under the tax group, which the
+// Version 4: the tax pages of the default rights sat under the tax group, which the
 // navigation never shows; they move under 应收应付管理. Persons who hold 出货管理 get the
 // follow-up page 业务跟单 below it, with that group's rights.
 static bool placeForgottenPages(const Db &db, DbError *err)
@@ -579,11 +580,23 @@ static bool placeForgottenPages(const Db &db, DbError *err)
         .has_value();
 }
 
+// Version 3: the commodity import's column map `comexcel`, with its 32 default rows.
+static bool addCommodityColumnMap(const Db &db, DbError *err)
+{
+    const Table *t = Schema::business().table(QStringLiteral("comexcel"));
+    if (!storedTables(db).contains(QStringLiteral("comexcel")) && !runAll(db, Schema::business().tableDdl(db.kind(), *t), err))
+        return false;
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM comexcel")).toInt() > 0)
+        return true;
+    return seed::insertCommodityColumnMap(db, err);
+}
+
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
-    static const std::vector<MigrationStep> steps{{2, keySatellitesByLine}, {3, placeForgottenPages}};
+    static const std::vector<MigrationStep> steps{
+        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}};
     return steps;
 }
 

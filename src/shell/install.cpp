@@ -1,5 +1,6 @@
 #include "shell/install.h"
 
+#include "exchange/excelwindows.h"
 #include "masterdata/partners/customeredit.h"
 #include "shell/login.h"
 #include "masterdata/pictures/install.h"
@@ -14,6 +15,7 @@ void installWindows()
     installSystemCommands(); // users, rights, backup, templates, reports, help
     partners::installCustomerEditor();
     pictures::installPictures();
+    exchange::installExchangeWindows();
 }
 
 } // namespace kv

@@ -103,6 +103,8 @@ private slots:
     void satellitesMigrateToLineIds();
     void forgottenPagesMigrate_data() { kvtest::addDbKinds(); }
     void forgottenPagesMigrate();
+    void commodityColumnMap_data() { kvtest::addDbKinds(); }
+    void commodityColumnMap();
     void refusesNewerDatabase_data() { kvtest::addDbKinds(); }
     void refusesNewerDatabase();
     void scratchTablesArePerSession_data() { kvtest::addDbKinds(); }
@@ -556,7 +558,7 @@ void TestSchema::satellitesMigrateToLineIds()
     QCOMPARE(one(db, QStringLiteral("SELECT quantity FROM cntrdelivery WHERE line_id = :l"), {{QStringLiteral("l"), first}}).toDouble(), 10.0);
 }
 
-// A version-2 file: the tax pages under the hidden tax group, no follow-up page, no flag for
+// A version-3 file: the tax pages under the hidden tax group, no follow-up page, no flag for
 // a password to be changed. The migration moves the tax pages under 应收应付管理 and gives
 // every holder of 出货管理 the follow-up page with that group's rights.
 void TestSchema::forgottenPagesMigrate()
@@ -571,7 +573,7 @@ void TestSchema::forgottenPagesMigrate()
                 {{QStringLiteral("g"), QStringLiteral("出货管理")}, {QStringLiteral("c"), QStringLiteral("出运")},
                  {QStringLiteral("t"), true}, {QStringLiteral("f"), false}, {QStringLiteral("s"), QStringLiteral("本人")}}));
     QVERIFY(ddl(db, QStringLiteral("ALTER TABLE person DROP COLUMN mustchange")));
-    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 2")));
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 3")));
 
     DbError err;
     QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
@@ -588,6 +590,29 @@ void TestSchema::forgottenPagesMigrate()
     QVERIFY(!follow("002", "modify").toBool());
     QCOMPARE(follow("002", "scope").toString(), QStringLiteral("本人"));
     QVERIFY(!one(db, QStringLiteral("SELECT mustchange FROM person WHERE person_id = '001'")).toBool());
+}
+
+// The commodity import's column map: 32 rows in a new database, and added to a version-2
+// database that lacks the table; field 20 is the update date.
+void TestSchema::commodityColumnMap()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    auto check = [&] {
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM comexcel")).toInt(), 32);
+        QCOMPARE(one(db, QStringLiteral("SELECT cname FROM comexcel ORDER BY id")).toString(), QStringLiteral("公司货号"));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM comexcel WHERE lihao IS NOT NULL AND lihao <> ''")).toInt(), 0);
+        const QVariant twentieth = one(db, QStringLiteral("SELECT cname FROM comexcel a WHERE"
+                                                           " (SELECT count(*) FROM comexcel b WHERE b.id <= a.id) = 20"));
+        QCOMPARE(twentieth.toString(), QStringLiteral("更新日期"));
+    };
+    check();
+    QVERIFY(ddl(db, QStringLiteral("DROP TABLE comexcel")));
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 2")));
+    DbError err;
+    QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+    QCOMPARE(storedVersion(db), currentVersion());
+    check();
 }
 
 void TestSchema::refusesNewerDatabase()
