@@ -6,6 +6,7 @@
 // server of the tests (KORVALIS_TEST_PG, as scripts/pg.sh prints it) and measures there;
 // the database is dropped at the end. Floors are the same SQL through the database's own C
 // library: the SQLite library, or libpq for the server.
+#include "benchdata.h"
 #include "data/db.h"
 #include "data/schema.h"
 
@@ -24,7 +25,7 @@
 
 namespace bench {
 
-inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using benchdata::ms;
 
 // True when the arguments ask for the server (--pg); the flag is taken out of argv.
 inline bool takeFlag(int &argc, char **argv, const char *flag)

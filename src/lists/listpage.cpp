@@ -7,6 +7,7 @@
 #include "data/globals.h"
 #include "lists/thumbnails.h"
 #include "shell/business.h"
+#include "shell/commands.h"
 #include "shell/messages.h"
 #include "shell/pagegrid.h"
 
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -43,7 +45,7 @@ bool showPictures()
 // Codes whose Find has a search dialog of its own (the others do nothing).
 bool hasSearch(int code) { return code != 30 && code != 82; }
 
-QString windowMissingText() { return QStringLiteral("该功能的窗口尚未安装，暂时不能打开。"); }
+QString windowMissingText() { return commandMissingText(); }
 
 QString loadErrorText(const DbError &err)
 {
@@ -401,6 +403,39 @@ void GenericListPage::reload()
     refreshCommands();
 }
 
+bool GenericListPage::showSearchResult(const QString &sql, const QVariantMap &params, QString *error)
+{
+    Dataset *ds = dataset();
+    if (!desc_ || !ds) {
+        if (error)
+            *error = QStringLiteral("页面没有可显示查找结果的列表。");
+        return false;
+    }
+    const QString previousSql = ds->sql();
+    const QVariantMap previousParams = ds->params();
+    auto openWith = [ds](const QString &text, const QVariantMap &values, DbError *err) {
+        ds->setSql(text);
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            ds->setParam(it.key(), it.value());
+        return ds->open(err);
+    };
+    DbError err;
+    if (!openWith(sql, params, &err)) {
+        if (error)
+            *error = loadErrorText(err);
+        openWith(previousSql, previousParams, nullptr);
+        return false;
+    }
+    for (const QString &name : desc_->opens)
+        if (Dataset *detail = DataModule::find(name))
+            detail->open();
+    if (desc_->code == 4 || desc_->code == 5)
+        CalAvgCost(*ds);
+    applyFooters();
+    refreshCommands();
+    return true;
+}
+
 void GenericListPage::fitCaptions()
 {
     // A column is at least as wide as its caption (a width the user chose is kept).
@@ -463,6 +498,8 @@ void GenericListPage::runCommand(const QString &command)
         executeContract();
     else if (command == QStringLiteral("备货"))
         stockUp();
+    else
+        ListPage::runCommand(command); // the output commands, through the command registry
 }
 
 QVariant GenericListPage::currentKey() const
@@ -483,6 +520,10 @@ RecordRequest GenericListPage::request(bool newRecord) const
     r.parent = window();
     r.rights = ctx_.rights;
     r.list = dataset();
+    r.showSearchResult = [page = QPointer<GenericListPage>(const_cast<GenericListPage *>(this))](
+                             const QString &sql, const QVariantMap &params, QString *error) {
+        return page && page->showSearchResult(sql, params, error);
+    };
     return r;
 }
 

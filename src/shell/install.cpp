@@ -1,10 +1,29 @@
 #include "shell/install.h"
 
+#include "exchange/codetables/codetables.h"
+#include "exchange/excelwindows.h"
+#include "masterdata/dictionaries/install.h"
+#include "lists/search/searchdialog.h"
+#include "masterdata/partners/customeredit.h"
+#include "masterdata/phrases/phrasedialogs.h"
+#include "masterdata/pictures/install.h"
+#include "shell/login.h"
+#include "shell/systemcommands.h"
+
 namespace kv {
 
 void installWindows()
 {
     // One line per subsystem, in the order of the subsystems.
+    installLoginWindows();
+    lists::search::installSearchDialogs();
+    phrases::installPhraseDictionaries();
+    installSystemCommands(); // users, rights, backup, templates, reports, help
+    partners::installCustomerEditor();
+    pictures::installPictures();
+    dict::installDictionaries();
+    exchange::installExchangeWindows();
+    installCodeTables();
 }
 
 } // namespace kv

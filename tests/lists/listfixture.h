@@ -10,6 +10,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "lists/listpage.h"
+#include "shell/messages.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
 
@@ -94,6 +95,7 @@ inline bool seedRecords(const kv::Db &db)
         {"C1'", "客户", "重要客户", "张三", "业务一部"}, {"C2", "客户", "大客户", "李四", "业务一部"},
         {"C3", "客户", "重要客户", "赵六", "业务二部"},  {"S1", "供应商", "材料供应商", "张三", "业务一部"},
         {"F1", "服务商", "货代船代", "赵六", "业务二部"}, {"", "客户", "", "张三", "业务一部"},
+        {"E1", "服务商", "快件公司", "张三", "业务一部"}, {"E2", "服务商", "快件公司", "李四", "业务一部"},
     };
     for (const P &p : partners)
         if (!insert(db, u("customer"), {{u("cust_id"), u(p.id)}, {u("fenlei"), u(p.fenlei)}, {u("xifeng"), u(p.xifeng)},
@@ -181,6 +183,14 @@ inline Fixture *fixtureFor(const QString &kind, QString *why)
     nf->host->resize(1000, 600);
     f = std::move(nf);
     return f.get();
+}
+
+// The shell's message boxes answered for a test: the texts shown are collected in `shown`,
+// questions are answered No.
+inline void collectMessages(QStringList *shown)
+{
+    kv::setMessageHooks([shown](const QString &, const QString &text) { *shown << text; },
+                        [](const QString &, const QString &) { return false; });
 }
 
 } // namespace liststest

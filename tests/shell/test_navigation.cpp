@@ -64,10 +64,15 @@ const char *const kDefaultTree = R"(+ Korvalis
     索赔汇总
     验货汇总
     跟单汇总
+    业务跟单
   + 应收应付管理
     应付货款
     应收外汇
     应付运保费
+    出口退税金额
+    进项申报明细
+    出口申报明细
+    退税申报明细总览
   备忘录
   业务进程
   + 今日提示
@@ -164,7 +169,9 @@ private slots:
         QTest::newRow("verification") << u("交单登记") << u("核销单管理") << false << false;
         QTest::newRow("group") << u("我的合同") << QString() << true << false;
         QTest::newRow("root") << u("Korvalis") << QString() << true << false;
-        QTest::newRow("reminder") << u("待付货款") << QString() << false << false;
+        QTest::newRow("reminder") << u("待付货款") << u("待付货款") << false << false;
+        QTest::newRow("reminder group") << u("今日提示") << QString() << true << false;
+        QTest::newRow("statistics page") << u("综合统计") << u("综合统计") << false << false;
     }
     void captions()
     {
@@ -172,8 +179,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(bool, group);
         QFETCH(bool, party);
-        if (!group)
-            QCOMPARE(permitItemFor(caption), item);
+        QCOMPARE(permitItemFor(caption), item);
         QCOMPARE(isGroupCaption(caption), group);
         QCOMPARE(isPartyPage(caption), party);
     }

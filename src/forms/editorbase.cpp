@@ -1,0 +1,315 @@
+#include "forms/editorbase.h"
+
+#include "data/dataset.h"
+#include "data/db.h"
+#include "forms/linegrid.h"
+#include "shell/messages.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QSqlError>
+
+namespace kv::forms {
+
+EditorBase::EditorBase(const QString &rightsItem, QWidget *parent)
+    : QMainWindow(parent, Qt::Window), rightsItem_(rightsItem)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    rights_.item = rightsItem;
+}
+
+EditorBase::~EditorBase() = default;
+
+void EditorBase::setMaster(Dataset *ds, const QString &caption)
+{
+    if (!parts_.isEmpty() && parts_.first().ds == ds)
+        return;
+    parts_.prepend({ds, caption, true});
+}
+
+void EditorBase::addPart(Dataset *ds, const QString &caption, bool written)
+{
+    parts_.append({ds, caption, written});
+}
+
+Dataset *EditorBase::master() const
+{
+    return parts_.isEmpty() ? nullptr : parts_.first().ds.data();
+}
+
+void EditorBase::appendLinked(Dataset *part, const QList<QPair<QString, QString>> &links)
+{
+    Dataset *m = master();
+    if (!part || !m)
+        return;
+    QVariantList values;
+    for (const auto &l : links)
+        values << m->value(l.second);
+    part->append();
+    for (int i = 0; i < links.size(); ++i)
+        part->setValue(links[i].first, values[i]);
+}
+
+void EditorBase::takeRights()
+{
+    Dataset *m = master();
+    if (!m) {
+        rights_ = ItemRights{};
+        rights_.item = rightsItem_;
+        return;
+    }
+    rights_ = permitFor(m->db(), rightsItem_);
+}
+
+void EditorBase::setRights(const ItemRights &rights)
+{
+    rights_ = rights;
+}
+
+GuardContext EditorBase::guardContext() const
+{
+    return GuardContext::current(rights_, approvalSwitch());
+}
+
+RecordFacts EditorBase::recordFacts() const
+{
+    Dataset *m = master();
+    return m && m->isOpen() ? RecordFacts::of(*m) : RecordFacts{};
+}
+
+std::optional<QString> EditorBase::refusal(GuardAction action) const
+{
+    return changeRefusal(guardContext(), recordFacts(), action, guardTexts());
+}
+
+bool EditorBase::guard(GuardAction action)
+{
+    const auto r = refusal(action);
+    if (r)
+        showMessage(this, messageTitle(), *r);
+    return !r;
+}
+
+QString EditorBase::messageTitle() const
+{
+    return windowTitle().isEmpty() ? QStringLiteral("提示") : windowTitle();
+}
+
+bool EditorBase::decideReadOnly() const
+{
+    return recordReadOnly(guardContext(), recordFacts());
+}
+
+void EditorBase::setReadOnly(bool readOnly)
+{
+    const bool changed = readOnly != readOnly_;
+    readOnly_ = readOnly;
+    applyReadOnly(readOnly);
+    if (changed)
+        emit readOnlyChanged(readOnly);
+}
+
+void EditorBase::refreshState()
+{
+    const auto forced = readOnlyOverride();
+    setReadOnly(forced ? *forced : decideReadOnly());
+}
+
+bool EditorBase::isDirty() const
+{
+    for (const Part &p : parts_) {
+        if (!p.written || !p.ds || !p.ds->isOpen())
+            continue;
+        if (p.ds->state() == DsState::Edit || p.ds->state() == DsState::Insert)
+            return true;
+        if (p.ds->isBatch() && p.ds->hasPendingChanges())
+            return true;
+    }
+    return false;
+}
+
+void EditorBase::commitControls()
+{
+    for (LineGrid *g : findChildren<LineGrid *>())
+        g->commitEdit();
+    if (QWidget *fw = focusWidget()) {
+        // Leaving the control ends its edit, so that the value reaches its field.
+        fw->clearFocus();
+        fw->setFocus();
+    }
+}
+
+bool EditorBase::writeRecord(DbError *err, QString *failedPart)
+{
+    for (const Part &p : parts_) {
+        if (!p.written || !p.ds || !p.ds->isOpen() || !p.ds->isBatch() || !p.ds->hasPendingChanges())
+            continue;
+        if (!p.ds->updateBatch(err)) {
+            *failedPart = p.caption;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EditorBase::save()
+{
+    commitControls();
+    if (const auto msg = validate()) {
+        showMessage(this, messageTitle(), *msg);
+        return false;
+    }
+    Dataset *m = master();
+    if (!m || !m->isOpen())
+        return false;
+    DbError err;
+    QString failed;
+    bool ok = false;
+    {
+        Transaction tx(m->db());
+        ok = tx.ok();
+        if (!ok)
+            err = {Dataset::updateErrorText(), m->db().qdb().lastError().text()};
+        for (const Part &p : parts_) {
+            if (!ok)
+                break;
+            if (!p.written || !p.ds || !p.ds->isOpen())
+                continue;
+            if (p.ds->state() == DsState::Edit || p.ds->state() == DsState::Insert) {
+                if (!p.ds->post(&err)) {
+                    failed = p.caption;
+                    ok = false;
+                }
+            }
+        }
+        ok = ok && writeRecord(&err, &failed) && writeExtra(&err, &failed);
+        if (ok && !tx.commit()) {
+            ok = false;
+            err = {Dataset::updateErrorText(), m->db().qdb().lastError().text()};
+        }
+    }
+    if (!ok) {
+        QString text = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+        if (!failed.isEmpty())
+            text = QStringLiteral("保存“%1”时出错：%2").arg(failed, text);
+        showMessage(this, messageTitle(), text);
+        return false;
+    }
+    emit saved();
+    afterSave();
+    return true;
+}
+
+void EditorBase::discardRecord()
+{
+    for (const Part &p : parts_) {
+        if (!p.written || !p.ds || !p.ds->isOpen())
+            continue;
+        if (p.ds->state() == DsState::Edit || p.ds->state() == DsState::Insert)
+            p.ds->cancel();
+        if (p.ds->isBatch())
+            p.ds->cancelBatch();
+    }
+}
+
+void EditorBase::discard()
+{
+    for (LineGrid *g : findChildren<LineGrid *>())
+        g->cancelEdit();
+    discardRecord();
+}
+
+bool EditorBase::deleteRecord(const QString &question, const std::function<bool(const Db &, DbError *)> &remove)
+{
+    if (!guard(GuardAction::Delete))
+        return false;
+    if (!askYesNo(this, messageTitle(), question))
+        return false;
+    Dataset *m = master();
+    if (!m || !m->isOpen())
+        return false;
+    DbError err;
+    bool ok = false;
+    {
+        Transaction tx(m->db());
+        ok = tx.ok() && remove(m->db(), &err);
+        if (ok && !tx.commit()) {
+            ok = false;
+            err = {Dataset::updateErrorText(), m->db().qdb().lastError().text()};
+        }
+    }
+    if (!ok) {
+        showMessage(this, messageTitle(),
+                    QStringLiteral("删除失败：%1").arg(err.message.isEmpty() ? Dataset::updateErrorText() : err.message));
+        return false;
+    }
+    discard();
+    emit deleted();
+    closeWithoutSaving();
+    return true;
+}
+
+void EditorBase::closeWithoutSaving()
+{
+    forceClose_ = true;
+    close();
+}
+
+void EditorBase::closeEvent(QCloseEvent *event)
+{
+    if (closing_) {
+        event->ignore();
+        return;
+    }
+    if (forceClose_) {
+        discard();
+        beforeClose();
+        event->accept();
+        return;
+    }
+    commitControls();
+    if (const auto msg = closeChecks()) {
+        showMessage(this, messageTitle(), *msg);
+        event->ignore();
+        return;
+    }
+    if (readOnly_ || !isDirty()) {
+        discard();
+        beforeClose();
+        event->accept();
+        return;
+    }
+    closing_ = true;
+    bool accept = false;
+    if (closeMode_ == CloseMode::Save) {
+        accept = save();
+    } else {
+        switch (askSaveDiscardCancel(this, messageTitle(), QStringLiteral("资料已修改，是否保存？"))) {
+        case SaveChoice::Save:
+            accept = save();
+            break;
+        case SaveChoice::Discard:
+            discard();
+            accept = true;
+            break;
+        case SaveChoice::Cancel:
+            break;
+        }
+    }
+    closing_ = false;
+    if (accept) {
+        beforeClose();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void EditorBase::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshState();
+}
+
+} // namespace kv::forms

@@ -1,0 +1,162 @@
+#pragma once
+// The base of every record editor: the record buffer (a master dataset and its satellites),
+// the rights snapshot of the editor's own item, the change guard, the read-only state, and
+// save, discard, delete and close, each in one transaction.
+//
+//   class TfrmCustomerEdit : public forms::EditorBase {
+//   public:
+//       TfrmCustomerEdit(QWidget *parent) : EditorBase(QStringLiteral("客户"), parent)
+//       {
+//           setMaster(customer, QStringLiteral("客户资料"));
+//           addPart(contacts, QStringLiteral("联系人"));    // written after the master
+//           takeRights();                                    // the snapshot of "客户"
+//           …build the form with forms::Form, the grids with forms::LineGrid…
+//       }
+//   protected:
+//       void applyReadOnly(bool ro) override { form->setReadOnly(ro); grid->setReadOnly(ro); }
+//   };
+//
+// Commands that change the record call guard() first (it shows the refusal and returns
+// false). The read-only state is decided again at every activation of the window
+// (decideReadOnly(), by default approved, no modify right or outside the modify scope).
+//
+// Saving posts what is being edited and writes every part in one transaction on the master's
+// connection: the master first, then the parts in the order they were added, then
+// writeExtra(). When anything fails the transaction rolls back, the datasets hold the user's
+// edits again (the dataset engine puts them back), the message names the part that failed and
+// the window stays open. Subclasses whose data module saves the record with queued writes of
+// its rules (TdtmdlBusiness::saveRecord) override writeRecord().
+//
+// Closing with unsaved changes asks to save, discard or stay (CloseMode::Ask), or saves
+// without asking (CloseMode::Save, editors that the description saves on close); a read-only
+// editor closes without writing. A failed save keeps the window open.
+#include "forms/changeguard.h"
+#include "shell/rights.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+namespace kv {
+class Dataset;
+class Db;
+struct DbError;
+}
+
+namespace kv::forms {
+
+class EditorBase : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Part {
+        QPointer<Dataset> ds;
+        QString caption;   // names the part in messages ("联系人")
+        bool written = true; // false: shown only (history lists), never written or checked
+    };
+    enum class CloseMode { Ask, Save };
+
+    explicit EditorBase(const QString &rightsItem, QWidget *parent = nullptr);
+    ~EditorBase() override;
+
+    // ---- the record buffer ----------------------------------------------------------------
+    void setMaster(Dataset *ds, const QString &caption);
+    void addPart(Dataset *ds, const QString &caption, bool written = true);
+    Dataset *master() const;
+    const QList<Part> &parts() const { return parts_; } // the master first
+    // Appends a row to a part and sets its link fields from the master's current row
+    // (field of the part → field of the master), e.g. {{"cust_id", "cust_id"}}.
+    void appendLinked(Dataset *part, const QList<QPair<QString, QString>> &links);
+
+    // ---- rights and the change guard ----------------------------------------------------------
+    QString rightsItem() const { return rightsItem_; }
+    // Reads the snapshot of the editor's own item for the signed-in person; a failed read
+    // refuses everything. The globals of the pages are not touched.
+    void takeRights();
+    void setRights(const ItemRights &rights);
+    const ItemRights &rights() const { return rights_; }
+    GuardContext guardContext() const;
+    // The refusal of a command on the current record, or nullopt.
+    std::optional<QString> refusal(GuardAction action = GuardAction::Modify) const;
+    // Runs the guard; shows the refusal and returns false when refused.
+    bool guard(GuardAction action = GuardAction::Modify);
+
+    // ---- read-only state ----------------------------------------------------------------------
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly);
+    // Decides the read-only state again (open and every activation).
+    void refreshState();
+
+    // ---- unsaved changes, save, discard, delete, close -------------------------------------
+    bool isDirty() const;
+    // Writes the record in one transaction; false (after the message) when it failed.
+    bool save();
+    // Drops every unsaved change of the record.
+    void discard();
+    // After the guard (GuardAction::Delete) and the question, runs `remove` in one
+    // transaction on the master's connection, then closes the window without asking.
+    bool deleteRecord(const QString &question, const std::function<bool(const Db &, DbError *)> &remove);
+    void setCloseMode(CloseMode mode) { closeMode_ = mode; }
+    CloseMode closeMode() const { return closeMode_; }
+    // Closes without a question and without writing (after a delete, or a view).
+    void closeWithoutSaving();
+
+    // The title of message boxes.
+    QString messageTitle() const;
+
+signals:
+    void saved();
+    void deleted();
+    void readOnlyChanged(bool readOnly);
+
+protected:
+    // Subclass hooks.
+    virtual std::optional<bool> readOnlyOverride() const { return std::nullopt; } // view modes
+    virtual bool decideReadOnly() const;
+    virtual void applyReadOnly(bool readOnly) { Q_UNUSED(readOnly) }
+    virtual bool approvalSwitch() const { return false; }
+    virtual GuardTexts guardTexts() const { return {}; }
+    virtual RecordFacts recordFacts() const;
+    // Checks before a save (required fields); a message stops the save and keeps everything.
+    virtual std::optional<QString> validate() const { return std::nullopt; }
+    // Checks before the window may close at all (the description's close checks).
+    virtual std::optional<QString> closeChecks() const { return std::nullopt; }
+    // Writes the record inside the open transaction; *failedPart names what failed.
+    virtual bool writeRecord(DbError *err, QString *failedPart);
+    // Further writes of the same save, inside its transaction (after the parts).
+    virtual bool writeExtra(DbError *err, QString *failedPart) { Q_UNUSED(err) Q_UNUSED(failedPart) return true; }
+    virtual void discardRecord();
+    // After a successful save or before the window closes (refresh the list page, say).
+    virtual void afterSave() {}
+    virtual void beforeClose() {}
+
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Ends the edits of the controls and grids so that they reach the datasets.
+    void commitControls();
+
+private:
+    QString rightsItem_;
+    ItemRights rights_;
+    QList<Part> parts_;
+    bool readOnly_ = false;
+    bool closing_ = false;
+    bool forceClose_ = false;
+    CloseMode closeMode_ = CloseMode::Ask;
+};
+
+// Shows one editor window per slot: the existing one raised, or a new one made by `make`.
+template <class T>
+T *showSingle(QPointer<T> &slot, const std::function<T *()> &make)
+{
+    if (!slot)
+        slot = make();
+    if (slot) {
+        slot->show();
+        slot->raise();
+        slot->activateWindow();
+    }
+    return slot;
+}
+
+} // namespace kv::forms

@@ -1,0 +1,716 @@
+#include "forms/linegrid.h"
+
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kv::forms {
+
+namespace {
+
+QString bandOf(const QString &caption)
+{
+    const int bar = caption.indexOf(QLatin1Char('|'));
+    return bar < 0 ? QString() : caption.left(bar);
+}
+
+QString titleOf(const QString &caption)
+{
+    const int bar = caption.indexOf(QLatin1Char('|'));
+    return bar < 0 ? caption : caption.mid(bar + 1);
+}
+
+// A table view that tells whether a cell is being edited.
+class LineView : public QTableView {
+public:
+    using QTableView::QTableView;
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+    QWidget *editor() const
+    {
+        QWidget *fw = QApplication::focusWidget();
+        return editing() && fw && fw != this && isAncestorOf(fw) ? fw : nullptr;
+    }
+    void finishEdit(bool keep)
+    {
+        if (QWidget *e = editor()) {
+            if (keep)
+                commitData(e);
+            closeEditor(e, keep ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+        }
+    }
+};
+
+LineView *lineView(QTableView *v) { return static_cast<LineView *>(v); }
+
+} // namespace
+
+// ---- model: the declared columns over the dataset ---------------------------------------------
+
+class LineGrid::Model : public DatasetModel {
+public:
+    Model(Dataset *ds, LineGrid *grid) : DatasetModel(ds, grid), grid_(grid) {}
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags fl = DatasetModel::flags(index);
+        const int c = index.column();
+        if (grid_->readOnly_ || (c >= 0 && c < grid_->columns_.size() && grid_->columns_.at(c).readOnly))
+            fl &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+        return fl;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ForegroundRole) {
+            const int c = index.column();
+            if (c >= 0 && c < grid_->columns_.size() && grid_->columns_.at(c).color.isValid())
+                return grid_->columns_.at(c).color;
+        }
+        return DatasetModel::data(index, role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && section >= 0 && section < grid_->columns_.size()) {
+            if (role == Qt::DisplayRole)
+                return titleOf(grid_->columns_.at(section).caption);
+            if (role == Qt::UserRole)
+                return bandOf(grid_->columns_.at(section).caption);
+        }
+        return DatasetModel::headerData(section, o, role);
+    }
+
+private:
+    LineGrid *grid_;
+};
+
+// ---- header: two-level titles ---------------------------------------------------------------
+
+class LineGrid::Header : public QHeaderView {
+public:
+    explicit Header(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        setDefaultAlignment(Qt::AlignCenter);
+    }
+
+    bool hasBands() const
+    {
+        for (int i = 0; model() && i < count(); ++i)
+            if (!model()->headerData(i, Qt::Horizontal, Qt::UserRole).toString().isEmpty())
+                return true;
+        return false;
+    }
+
+    QSize sectionSizeFromContents(int logical) const override
+    {
+        QSize s = QHeaderView::sectionSizeFromContents(logical);
+        if (hasBands())
+            s.setHeight(s.height() * 2);
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logical) const override
+    {
+        const QString band = model()->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+        if (!hasBands() || band.isEmpty()) {
+            QHeaderView::paintSection(painter, rect, logical);
+            return;
+        }
+        const int half = rect.height() / 2;
+        // The band spans the neighbouring visible sections of the same band.
+        int first = visualIndex(logical), last = first;
+        auto sameBand = [&](int visual) {
+            const int l = logicalIndex(visual);
+            return l >= 0 && !isSectionHidden(l)
+                && model()->headerData(l, Qt::Horizontal, Qt::UserRole).toString() == band;
+        };
+        while (first > 0 && sameBand(first - 1))
+            --first;
+        while (last < count() - 1 && sameBand(last + 1))
+            ++last;
+        const int left = sectionViewportPosition(logicalIndex(first));
+        const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        const QRect bandRect(left, rect.top(), right - left, half);
+        const QRect lower(rect.left(), rect.top() + half, rect.width(), rect.height() - half);
+
+        painter->save();
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = bandRect;
+        opt.section = logical;
+        opt.text = band;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        opt.rect = lower;
+        opt.text = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
+    }
+};
+
+// ---- delegate: memo overlays, pick lists, cell buttons --------------------------------------
+
+class LineGrid::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(LineGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    const LineColumn *column(const QModelIndex &index) const
+    {
+        const int c = index.column();
+        return c >= 0 && c < grid_->columns_.size() ? &grid_->columns_[c] : nullptr;
+    }
+
+    static QRect buttonRect(const QRect &cell)
+    {
+        const int w = std::min(18, cell.width() / 2);
+        return QRect(cell.right() - w + 1, cell.top() + 1, w - 1, cell.height() - 2);
+    }
+
+    bool showsButton(const QModelIndex &index) const
+    {
+        const LineColumn *col = column(index);
+        return col && col->onButton && !grid_->readOnly_ && grid_->view_->currentIndex() == index;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!showsButton(index))
+            return;
+        QStyleOptionButton b;
+        b.rect = buttonRect(option.rect);
+        b.text = QStringLiteral("…");
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && showsButton(index)) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (buttonRect(option.rect).contains(me->position().toPoint()))
+                return grid_->triggerButton(index);
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const LineColumn *col = column(index);
+        if (col && col->memo) {
+            auto *memo = new QPlainTextEdit(parent);
+            memo->setObjectName(col->objectName.isEmpty() ? col->field + QStringLiteral("Memo") : col->objectName + QStringLiteral("Memo"));
+            memo->setAccessibleName(titleOf(col->caption));
+            memo->setFrameShape(QFrame::Box);
+            return memo;
+        }
+        if (col && !col->pickList.isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(false);
+            combo->addItems(col->pickList);
+            combo->setAccessibleName(titleOf(col->caption));
+            return combo;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+            memo->setPlainText(index.data(Qt::EditRole).toString());
+            memo->moveCursor(QTextCursor::End);
+            return;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString().trimmed()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+            model->setData(index, memo->toPlainText(), Qt::EditRole);
+            return;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (qobject_cast<QPlainTextEdit *>(editor)) {
+            // The memo lies over the cell, as wide as the column and a few lines high.
+            QRect r = option.rect;
+            r.setHeight(std::max(r.height(), option.fontMetrics.lineSpacing() * 5 + 8));
+            editor->setGeometry(r);
+            return;
+        }
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    }
+
+private:
+    LineGrid *grid_;
+};
+
+// ---- footer: sums under their columns ---------------------------------------------------------
+
+class LineGrid::FooterBar : public QWidget {
+public:
+    explicit FooterBar(LineGrid *grid) : QWidget(grid), grid_(grid)
+    {
+        setObjectName(QStringLiteral("footer"));
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        QHeaderView *h = grid_->view_->horizontalHeader();
+        const int offset = grid_->view_->viewport()->x() + grid_->view_->x();
+        p.setPen(palette().color(QPalette::WindowText));
+        const int frozenRight = grid_->frozen_ > 0 && grid_->frozenView_->isVisible()
+                                    ? grid_->frozenView_->x() + grid_->frozenView_->width() : -1;
+        for (int c = 0; c < grid_->columns_.size(); ++c) {
+            if (h->isSectionHidden(c) || grid_->columns_[c].footer == Footer::None)
+                continue;
+            const bool frozen = c < grid_->frozen_;
+            const int x = (frozen ? h->sectionPosition(c) : h->sectionViewportPosition(c)) + offset;
+            const QRect r(x + 2, 0, h->sectionSize(c) - 4, height());
+            if (!frozen && frozenRight >= 0 && r.left() < frozenRight)
+                continue;
+            const QString text = grid_->footerText(grid_->columns_[c].field);
+            const bool number = grid_->columns_[c].footer != Footer::Text;
+            p.drawText(r, Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft), text);
+        }
+    }
+
+private:
+    LineGrid *grid_;
+};
+
+// ---- the grid ---------------------------------------------------------------------------------
+
+LineGrid::LineGrid(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view_ = new LineView(this);
+    view_->setObjectName(QStringLiteral("lines"));
+    view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                           | QAbstractItemView::AnyKeyPressed);
+    view_->setAlternatingRowColors(true);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    view_->verticalHeader()->setVisible(false);
+    header_ = new Header(view_);
+    view_->setHorizontalHeader(header_);
+    header_->setSectionsMovable(true);
+    layout->addWidget(view_, 1);
+
+    frozenView_ = new LineView(view_);
+    frozenView_->setObjectName(QStringLiteral("frozenLines"));
+    frozenHeader_ = new Header(frozenView_);
+    frozenView_->setHorizontalHeader(frozenHeader_);
+    frozenView_->setFocusPolicy(Qt::NoFocus);
+    frozenView_->verticalHeader()->hide();
+    frozenView_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+    frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozenView_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozenView_->setAlternatingRowColors(true);
+    frozenView_->setEditTriggers(view_->editTriggers());
+    frozenView_->hide();
+
+    footer_ = new FooterBar(this);
+    layout->addWidget(footer_);
+
+    delegate_ = new Delegate(this);
+    view_->setItemDelegate(delegate_);
+    frozenView_->setItemDelegate(delegate_);
+
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(frozenView_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical < frozen_) {
+            frozenView_->setColumnWidth(logical, size);
+            updateFrozenGeometry();
+        }
+        footer_->update();
+    });
+    connect(header_, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
+    connect(frozenHeader_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical < frozen_ && header_->sectionSize(logical) != size)
+            header_->resizeSection(logical, size);
+    });
+    view_->installEventFilter(this);
+    frozenView_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (!(model_->flags(i) & Qt::ItemIsEditable))
+            emit rowActivated(i.row());
+    });
+    connect(frozenView_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (!(model_->flags(i) & Qt::ItemIsEditable))
+            emit rowActivated(i.row());
+    });
+}
+
+LineGrid::~LineGrid()
+{
+    saveLayout();
+    // The views ask the model and the column list while they go; both go first.
+    delete view_;
+    view_ = nullptr;
+    frozenView_ = nullptr;
+    delete model_;
+    model_ = nullptr;
+}
+
+DatasetModel *LineGrid::model() const { return model_; }
+
+void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
+{
+    ds_ = ds;
+    columns_ = columns;
+    delete model_;
+    model_ = new Model(ds, this);
+    QStringList fields;
+    for (const LineColumn &c : columns)
+        fields << c.field;
+    model_->setColumns(fields);
+    view_->setModel(model_);
+    frozenView_->setModel(model_);
+    frozenView_->setSelectionModel(view_->selectionModel());
+
+    for (int c = 0; c < columns_.size(); ++c) {
+        const LineColumn &col = columns_[c];
+        int w = col.width;
+        if (w <= 0) {
+            const int fi = ds ? ds->fieldIndex(col.field) : -1;
+            const int chars = fi >= 0 && ds->fieldDef(fi).size > 0 ? std::min(ds->fieldDef(fi).size, 24) : 10;
+            w = std::max(view_->fontMetrics().horizontalAdvance(titleOf(col.caption)) + 16,
+                         view_->fontMetrics().averageCharWidth() * chars + 8);
+        }
+        view_->setColumnWidth(c, w);
+        frozenView_->setColumnWidth(c, w);
+        view_->setColumnHidden(c, col.hidden);
+    }
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &now, const QModelIndex &before) {
+                if (before.isValid())
+                    view_->viewport()->update(view_->visualRect(before));
+                if (syncing_ || !ds_ || !now.isValid() || now.row() == before.row())
+                    return;
+                syncing_ = true;
+                ds_->moveTo(now.row());
+                syncing_ = false;
+                emit currentRowChanged(now.row());
+            });
+    if (ds) {
+        connect(ds, &Dataset::currentChanged, this, &LineGrid::datasetMoved, Qt::UniqueConnection);
+        for (auto sig : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+            connect(ds, sig, this, &LineGrid::invalidateFooters, Qt::UniqueConnection);
+        connect(ds, &Dataset::rowsReset, this, &LineGrid::invalidateFooters, Qt::UniqueConnection);
+        connect(ds, &Dataset::rowsFetched, this, &LineGrid::invalidateFooters, Qt::UniqueConnection);
+    }
+    bool anyFooter = false;
+    for (const LineColumn &c : columns_)
+        anyFooter = anyFooter || c.footer != Footer::None;
+    footer_->setVisible(anyFooter);
+    header_->reset();
+    syncFrozen();
+    restoreLayout();
+    invalidateFooters();
+}
+
+int LineGrid::columnIndex(const QString &field) const
+{
+    for (int c = 0; c < columns_.size(); ++c)
+        if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void LineGrid::setFrozenColumns(int count)
+{
+    frozen_ = std::max(0, count);
+    syncFrozen();
+}
+
+void LineGrid::syncFrozen()
+{
+    if (!model_)
+        return;
+    for (int c = 0; c < columns_.size(); ++c)
+        frozenView_->setColumnHidden(c, c >= frozen_ || view_->isColumnHidden(c));
+    frozenView_->setVisible(frozen_ > 0);
+    if (frozen_ > 0) {
+        // The frozen columns keep their place at the left: the main view's own copies cannot
+        // be moved past them.
+        for (int c = 0; c < frozen_ && c < columns_.size(); ++c)
+            frozenView_->setColumnWidth(c, view_->columnWidth(c));
+        frozenView_->raise();
+    }
+    updateFrozenGeometry();
+    footer_->update();
+}
+
+void LineGrid::updateFrozenGeometry()
+{
+    if (frozen_ <= 0)
+        return;
+    int w = 0;
+    for (int c = 0; c < frozen_ && c < columns_.size(); ++c)
+        if (!view_->isColumnHidden(c))
+            w += view_->columnWidth(c);
+    frozenHeader_->setFixedHeight(header_->height());
+    frozenView_->setGeometry(view_->verticalHeader()->width() + view_->frameWidth(), view_->frameWidth(), w,
+                             view_->viewport()->height() + header_->height());
+}
+
+void LineGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateFrozenGeometry();
+}
+
+void LineGrid::setColumnVisible(const QString &field, bool visible)
+{
+    const int c = columnIndex(field);
+    if (c < 0)
+        return;
+    view_->setColumnHidden(c, !visible);
+    syncFrozen();
+}
+
+bool LineGrid::isColumnVisible(const QString &field) const
+{
+    const int c = columnIndex(field);
+    return c >= 0 && !view_->isColumnHidden(c);
+}
+
+void LineGrid::setColumnCaption(const QString &field, const QString &caption)
+{
+    const int c = columnIndex(field);
+    if (c < 0)
+        return;
+    columns_[c].caption = caption;
+    emit model_->headerDataChanged(Qt::Horizontal, c, c);
+    header_->viewport()->update();
+    frozenHeader_->viewport()->update();
+}
+
+QString LineGrid::columnCaption(const QString &field) const
+{
+    const int c = columnIndex(field);
+    return c < 0 ? QString() : columns_[c].caption;
+}
+
+void LineGrid::setReadOnly(bool readOnly)
+{
+    if (readOnly)
+        commitEdit();
+    readOnly_ = readOnly;
+    if (model_)
+        emit model_->layoutChanged();
+    view_->viewport()->update();
+}
+
+void LineGrid::setFooterVisible(bool visible)
+{
+    footer_->setVisible(visible);
+}
+
+void LineGrid::invalidateFooters()
+{
+    footersValid_ = false;
+    footer_->update();
+}
+
+void LineGrid::computeFooters() const
+{
+    footerValues_.clear();
+    footersValid_ = true;
+    if (!ds_ || !ds_->isOpen())
+        return;
+    const int n = ds_->recordCount();
+    for (const LineColumn &c : columns_) {
+        if (c.footer == Footer::Count) {
+            footerValues_.insert(c.field, n);
+        } else if (c.footer == Footer::Sum) {
+            const int fi = ds_->fieldIndex(c.field);
+            long double sum = 0;
+            for (int r = 0; r < n && fi >= 0; ++r)
+                sum += ds_->valueAt(r, fi).toDouble();
+            footerValues_.insert(c.field, double(sum));
+        }
+    }
+}
+
+double LineGrid::footerValue(const QString &field) const
+{
+    if (!footersValid_)
+        computeFooters();
+    const int c = columnIndex(field);
+    return c < 0 ? 0.0 : footerValues_.value(columns_[c].field, 0.0);
+}
+
+QString LineGrid::footerText(const QString &field) const
+{
+    const int c = columnIndex(field);
+    if (c < 0)
+        return {};
+    const LineColumn &col = columns_[c];
+    switch (col.footer) {
+    case Footer::None:
+        return {};
+    case Footer::Text:
+        return col.footerText;
+    case Footer::Count:
+        return QString::number(qlonglong(footerValue(field)));
+    case Footer::Sum: {
+        QString fmt = col.footerFormat;
+        if (fmt.isEmpty() && ds_) {
+            const int fi = ds_->fieldIndex(col.field);
+            fmt = fi >= 0 ? ds_->fieldDef(fi).displayFormat : QString();
+        }
+        return formatValue(footerValue(field), fmt.isEmpty() ? QStringLiteral("#,0.##") : fmt);
+    }
+    }
+    return {};
+}
+
+void LineGrid::commitEdit()
+{
+    for (QTableView *v : {view_, frozenView_})
+        lineView(v)->finishEdit(true);
+}
+
+void LineGrid::cancelEdit()
+{
+    for (QTableView *v : {view_, frozenView_})
+        lineView(v)->finishEdit(false);
+}
+
+void LineGrid::datasetMoved(int row)
+{
+    if (syncing_ || !model_ || row < 0 || row >= model_->rowCount())
+        return;
+    syncing_ = true;
+    const QModelIndex cur = view_->currentIndex();
+    view_->selectionModel()->setCurrentIndex(model_->index(row, cur.isValid() ? cur.column() : 0),
+                                             QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+}
+
+bool LineGrid::triggerButton(const QModelIndex &index)
+{
+    if (!index.isValid() || readOnly_)
+        return false;
+    const LineColumn &col = columns_[index.column()];
+    if (!col.onButton)
+        return false;
+    commitEdit();
+    col.onButton(index.row());
+    return true;
+}
+
+void LineGrid::moveToNextCell()
+{
+    const QModelIndex cur = view_->currentIndex();
+    if (!cur.isValid())
+        return;
+    int row = cur.row();
+    int visual = header_->visualIndex(cur.column());
+    for (;;) {
+        ++visual;
+        if (visual >= header_->count()) {
+            // From the last column to the first of the next line; never past the last line.
+            if (row + 1 >= model_->rowCount())
+                return;
+            ++row;
+            visual = 0;
+        }
+        const int logical = header_->logicalIndex(visual);
+        if (!view_->isColumnHidden(logical)) {
+            view_->setCurrentIndex(model_->index(row, logical));
+            return;
+        }
+    }
+}
+
+bool LineGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == view_ || watched == frozenView_) && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const bool editing = lineView(static_cast<QTableView *>(watched))->editing();
+        if (!editing && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+            moveToNextCell();
+            return true;
+        }
+        if (!editing && ke->key() == Qt::Key_F4)
+            return triggerButton(view_->currentIndex());
+        if (!editing && ke->key() == Qt::Key_Down) {
+            // The Down arrow moves to the next line and never appends one.
+            const QModelIndex cur = view_->currentIndex();
+            if (cur.isValid() && cur.row() + 1 >= model_->rowCount() && !model_->canFetchMore({}))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LineGrid::setLayoutKey(const QString &key)
+{
+    layoutKey_ = key;
+    restoreLayout();
+}
+
+void LineGrid::saveLayout() const
+{
+    if (layoutKey_.isEmpty() || !model_)
+        return;
+    QSettings settings(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
+    settings.setValue(QStringLiteral("grids/") + layoutKey_, header_->saveState());
+}
+
+void LineGrid::restoreLayout()
+{
+    if (layoutKey_.isEmpty() || !model_)
+        return;
+    QSettings settings(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
+    const QByteArray state = settings.value(QStringLiteral("grids/") + layoutKey_).toByteArray();
+    if (!state.isEmpty() && header_->restoreState(state) && header_->count() == columns_.size())
+        syncFrozen();
+}
+
+} // namespace kv::forms
