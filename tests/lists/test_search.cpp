@@ -404,7 +404,9 @@ private slots:
         QCOMPARE(one.keys, u("CK4"));
         QCOMPARE(AvgCost.actual.value_or(-1), 5.5);        // 27500 / 5000
         QCOMPARE(AvgCost.estimated.value_or(-1), 5.2);     // 26000 / 5000
-        QCOMPARE(f->page(descriptorForCode(4)->caption)->grid()->footerText(u("yccost")), u("5.2000"));
+        PageGrid *grid = f->page(descriptorForCode(4)->caption)->grid();
+        grid->setStatisticsMode(true); // the footer shows (and sums) in statistics mode only
+        QCOMPARE(grid->footerText(u("yccost")), u("5.2000"));
     }
 
     // The partner search of a supplier page uses the supplier page's own scope (本人 here,
