@@ -1,10 +1,14 @@
 // Every list page on generated data of realistic size: 100,000 partners, 100,000 commodities
 // and 200,000 records in each document table, on SQLite or (--pg) on the tests' server.
-// For each page, beside the floor of its own query through the database's C library:
-//   first screen: from the page load (partner lists, page query, grid) to its first screen
-//                 painted, beside the first 50 rows of the query;
+// For each page, beside the floors of its own query:
+//   first screen: from the page load (partner lists, page query, grid) to its first rows in
+//                 the grid ("load") and to its first screen painted ("first"), beside the
+//                 first 50 rows of the query through the database's C library; the ratio is
+//                 first ÷ floor, and "paint" is one repaint of that screen alone;
 //   last row:     from the page load to its last row read and painted (the work queued
-//                 after the first screen included), beside every row of the query.
+//                 after the first screen included), beside every row of the query through
+//                 the C library ("C all") and through the database's shell, sqlite3 or psql,
+//                 output thrown away ("shell"); the ratio is last row ÷ shell.
 // Then the whole process that loads the slowest page to its last row, beside the database's
 // shell (sqlite3, psql) running the same SQL.
 //
@@ -202,7 +206,7 @@ PageQuery queryOf(const PageDescriptor &d)
 
 // Loads a page to its first screen and then to its last row; times from the load's start.
 struct Timing {
-    double first = 0, last = 0, paint = 0;
+    double load = 0, first = 0, last = 0, paint = 0;
     int rows = 0;
     bool failed = false;
 };
@@ -216,13 +220,10 @@ Timing loadPage(QWidget *host, const QString &caption)
     QElapsedTimer t;
     t.start();
     page->load(contextOf(caption));
+    out.load = ms(t); // the first rows are in the grid's model
     QTableView *view = page->grid()->view();
     view->viewport()->repaint();
     out.first = ms(t);
-    if (qEnvironmentVariableIsSet("KV_BENCH_FIRST_ONLY")) {
-        delete page;
-        return out;
-    }
     QApplication::processEvents(); // the work queued after the first screen
     page->dataset()->fetchAll();
     view->scrollToBottom();
@@ -326,8 +327,8 @@ int main(int argc, char **argv)
     auto floor = [&](const PageQuery &q, int rows, int *read) {
         return pg ? bench::pgFloor(*pg, q.sql, q.params, rows, read) : bench::sqliteFloor(file, q.sql, q.params, rows, read);
     };
-    printf("%-14s %7s | %9s %9s %7s | %9s %9s %7s | %7s\n", "page", "rows", "floor 50", "first", "ratio", "floor all",
-           "last row", "ratio", "paint");
+    printf("%-14s %7s | %8s %7s %7s %7s | %8s %8s %8s %7s | %6s\n", "page", "rows", "floor 50", "load", "first", "ratio",
+           "C all", "shell", "last row", "ratio", "paint");
     QString slowest;
     PageQuery slowestQuery;
     double slowestLast = -1;
@@ -343,13 +344,12 @@ int main(int argc, char **argv)
             int firstRows = 0, allRows = 0;
             const double floorFirst = floor(q, kScreenRows, &firstRows);
             const double floorAll = floor(q, -1, &allRows);
-            Timing tm = loadPage(&host, caption);
-            for (int i = qEnvironmentVariableIntValue("KV_BENCH_REPEAT"); i > 0; --i)
-                tm = loadPage(&host, caption);
+            const double shell = bench::shellMs(file, pg, q.sql, q.params);
+            const Timing tm = loadPage(&host, caption);
             const QString name = caption + (pictures ? QStringLiteral("(图)") : QString());
-            printf("%-14s %7d | %9.1f %9.1f %6.1fx | %9.1f %9.1f %6.2fx | %7.1f%s\n", qPrintable(name), tm.rows, floorFirst,
-                   tm.first, floorFirst > 0 ? tm.first / floorFirst : 0.0, floorAll, tm.last,
-                   floorAll > 0 ? tm.last / floorAll : 0.0, tm.paint,
+            printf("%-14s %7d | %8.1f %7.1f %7.1f %6.1fx | %8.1f %8.1f %8.1f %6.2fx | %6.1f%s\n", qPrintable(name), tm.rows,
+                   floorFirst, tm.load, tm.first, floorFirst > 0 ? tm.first / floorFirst : 0.0, floorAll, shell, tm.last,
+                   shell > 0 ? tm.last / shell : 0.0, tm.paint,
                    tm.failed ? "  LOAD ERROR" : allRows != tm.rows ? "  ROWS DIFFER" : "");
             if (!pictures && tm.last > slowestLast) {
                 slowestLast = tm.last;

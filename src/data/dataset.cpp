@@ -1254,9 +1254,9 @@ bool Dataset::lookupPending(const QString &keyField, const QVariant &key) const
         return false;
     const int ki = fieldIndex(keyField);
     const QString k = keyText(key);
-    if (ki < 0 || k.isEmpty() || !keyedLookups(ki, -1))
+    if (ki < 0 || k.isEmpty() || indexOf(keyField, ki).rows.contains(k) || keyed_.value(keyField.toLower()).contains(k))
         return false;
-    return !indexOf(keyField, ki).rows.contains(k) && !keyed_.value(keyField.toLower()).contains(k);
+    return keyedLookups(ki, -1);
 }
 
 void Dataset::findKeys(const QString &keyField, int ki, const QStringList &texts, const QVariantList &keys) const
@@ -1341,9 +1341,10 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
         return {};
     // A key among the rows not read yet: found in the snapshot of the read, not by reading
     // every row before it.
-    if (keyedLookups(ki, ri)) {
-        if (!keyed_.value(keyField.toLower()).contains(k))
-            findKeys(keyField, ki, {k}, {key});
+    const bool keyed = ri < queryColumns_ && !fields_[size_t(ri)].lazyBlob;
+    if (keyed && !keyed_.value(keyField.toLower()).contains(k) && keyedLookups(ki, ri))
+        findKeys(keyField, ki, {k}, {key});
+    if (keyed) {
         const auto found = keyed_.value(keyField.toLower());
         if (auto it = found.constFind(k); it != found.constEnd())
             return *it ? normalize((*it)->value(ri), fields_[size_t(ri)].type) : QVariant();
