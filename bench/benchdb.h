@@ -9,6 +9,7 @@
 #include "benchdata.h"
 #include "data/db.h"
 #include "data/schema.h"
+#include "support/testdb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,21 +44,7 @@ inline bool takeFlag(int &argc, char **argv, const char *flag)
 // The server of the tests, for the database `database` (empty: the one it names).
 inline std::optional<kv::ServerSettings> testServer(const QString &database = {})
 {
-    const QString env = qEnvironmentVariable("KORVALIS_TEST_PG");
-    if (env.isEmpty())
-        return std::nullopt;
-    kv::ServerSettings s;
-    for (const QString &part : env.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed(), value = part.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("host")) s.host = value;
-        else if (key == QLatin1String("port")) s.port = value.toInt();
-        else if (key == QLatin1String("user")) s.user = value;
-        else if (key == QLatin1String("password")) s.password = value;
-        else if (key == QLatin1String("dbname")) s.database = value;
-    }
-    if (!database.isEmpty())
-        s.database = database;
-    return s;
+    return kvtest::serverSettings(database);
 }
 
 inline QByteArray conninfo(const kv::ServerSettings &s)
