@@ -309,7 +309,8 @@ bool Db::tryReconnect() const
 
 bool Db::connectionLost() const
 {
-    return states().value(name_).lost;
+    const auto it = states().constFind(name_);
+    return it != states().constEnd() && it->lost;
 }
 
 bool Db::reconnect(DbError *err) const
@@ -327,7 +328,8 @@ bool Db::reconnect(DbError *err) const
 
 bool Db::readsSessionTable(const QString &sql) const
 {
-    const QSet<QString> session = states().value(name_).sessionTables;
+    const auto state = states().constFind(name_);
+    const QSet<QString> session = state != states().constEnd() ? state->sessionTables : QSet<QString>();
     for (const QString &t : sql::tables(sql)) {
         const QString name = t.toLower();
         if (session.contains(name))
@@ -433,9 +435,10 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         }
         if (ok) {
             lastError_ = {};
-            if (const auto m = tempTableRe().match(text); m.hasMatch())
-                if (auto st = states().find(name_); st != states().end())
-                    st->sessionTables.insert(m.captured(1).toLower());
+            if (text.contains(QLatin1String("temp"), Qt::CaseInsensitive))
+                if (const auto m = tempTableRe().match(text); m.hasMatch())
+                    if (auto st = states().find(name_); st != states().end())
+                        st->sessionTables.insert(m.captured(1).toLower());
             return q;
         }
         const QSqlError e = q.lastError();

@@ -605,7 +605,11 @@ std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, 
             return r;
         if (!lost)
             return nullptr;
-        // An idle connection that the server dropped: once more with a new one.
+        // The server dropped its connections (it went away meanwhile): the idle ones go too,
+        // and the read starts once more on a new one.
+        idleInProcess(pool->settings.kind) -= int(pool->idle.size());
+        pool->open -= int(pool->idle.size());
+        pool->idle.clear();
     }
     return nullptr;
 }
