@@ -325,16 +325,29 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     footer_->setObjectName(QStringLiteral("footer"));
     footer_->setAccessibleName(QStringLiteral("合计"));
     footer_->horizontalHeader()->hide();
-    footer_->verticalHeader()->hide();
+    // Its cells stand under the grid's columns: an empty row header as wide as the grid's row
+    // numbers on the left, and room for the grid's scroll bar on the right.
+    footer_->setVerticalHeaderLabels({QString()});
+    footer_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     footer_->setFocusPolicy(Qt::NoFocus);
     footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     footer_->setFixedHeight(view_->verticalHeader()->defaultSectionSize() + 4);
-    lay->addWidget(footer_);
+    auto *footerRow = new QHBoxLayout;
+    footerRow->setContentsMargins(0, 0, 0, 0);
+    footerRow->setSpacing(0);
+    footerRow->addWidget(footer_, 1);
+    footerRoom_ = new QWidget(this);
+    footerRoom_->setFixedWidth(0);
+    footerRow->addWidget(footerRoom_);
+    lay->addLayout(footerRow);
 
-    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(view_), static_cast<QAbstractItemView *>(tree_)})
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(view_), static_cast<QAbstractItemView *>(tree_)}) {
         connect(v->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(), &QScrollBar::setValue);
+        connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this, &PageGrid::syncFooterWidths);
+    }
+    connect(view_->verticalHeader(), &QHeaderView::geometriesChanged, this, &PageGrid::syncFooterWidths);
 
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         restoreWidths();
@@ -415,6 +428,7 @@ void PageGrid::setStatisticsMode(bool on)
     statistics_ = on;
     groupPanel_->setVisible(on);
     footer_->setVisible(on);
+    footerRoom_->setVisible(on);
     applyGrouping();
     if (on)
         refreshFooter();
@@ -579,9 +593,16 @@ void PageGrid::refreshFooter()
 
 void PageGrid::syncFooterWidths()
 {
+    QAbstractItemView *v = activeView();
     const QHeaderView *h = isGrouped() ? tree_->header() : view_->horizontalHeader();
     for (int c = 0; c < footer_->columnCount() && c < h->count(); ++c)
         footer_->setColumnWidth(c, h->sectionSize(c));
+    const int left = isGrouped() ? 0 : view_->verticalHeader()->width();
+    footer_->verticalHeader()->setVisible(left > 0);
+    footer_->verticalHeader()->setFixedWidth(left);
+    const QScrollBar *bar = v->verticalScrollBar();
+    footerRoom_->setFixedWidth(bar->maximum() > bar->minimum() ? bar->sizeHint().width() : 0);
+    footer_->horizontalScrollBar()->setValue(v->horizontalScrollBar()->value());
 }
 
 void PageGrid::restoreWidths()

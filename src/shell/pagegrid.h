@@ -113,6 +113,7 @@ private:
     QTableView *view_ = nullptr;
     QTreeView *tree_ = nullptr;
     QTableWidget *footer_ = nullptr;
+    QWidget *footerRoom_ = nullptr; // beside the footer: the room of the grid's scroll bar
     DatasetModel *model_ = nullptr;
     GroupModel *groups_ = nullptr;
     QStringList sums_;
