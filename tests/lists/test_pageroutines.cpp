@@ -106,14 +106,14 @@ private slots:
             {"C1", "A", 1.25}, {"c1", "a ", 1.25}, {"C2", "B", 3.30}, {"C1", "B", std::nullopt}, {"C9", "A", std::nullopt},
         };
         for (const auto &l : latest)
-            QCOMPARE(LatestPrice(db, u(l.cust), u(l.item)), l.price);
+            QCOMPARE(LatestPrice(db, u(l.cust), u(l.item), QString()), l.price); // no document has a currency
 
         // A rebuild starts afresh; a newer quotation becomes the latest price.
         QVERIFY(insert(db, u("price"), M{{u("pricelist_id"), u("P3")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("wdate"), QDate(2024, 4, 1)}}));
         QVERIFY(insert(db, u("pricelst"), M{{u("pricelist_id"), u("P3")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 1.30}}));
         QVERIFY(CalculateAvgPrice(db, &err));
         QCOMPARE(history(db).size(), expected.size() + 1);
-        QCOMPARE(LatestPrice(db, u("C1"), u("A")), std::optional<double>(1.30));
+        QCOMPARE(LatestPrice(db, u("C1"), u("A"), QString()), std::optional<double>(1.30));
 
         // A source that cannot be read fails the rebuild with a message; the last history stays.
         QVERIFY(db.exec(u("alter table details rename to details_away")));
