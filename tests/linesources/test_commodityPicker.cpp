@@ -1,0 +1,534 @@
+// The commodity library as its users meet it: commodities exported into the lines of an open
+// quotation, inquiry, contract, shipping document or sample through the editor's line target
+// (the data-module datasets the editors use), the refusals before anything is written, the
+// partner's item numbers and latest price in the document's currency; on both databases.
+#include "data/databusiness.h"
+#include "data/dataset.h"
+#include "data/documentdata.h"
+#include "data/globals.h"
+#include "data/rules/catalogue.h"
+#include "linesources/commoditylines.h"
+#include "linesources/linetarget.h"
+#include "support/modules.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace kv;
+using namespace kv::linesources;
+namespace DocKind = kv::rules::DocKind;
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+using M = QVariantMap;
+using kvtest::insert;
+
+const QByteArray kPhoto("\xff\xd8 G1 main \xff\xd9");
+const QByteArray kSmall("G1 small");
+const QByteArray kSecond("\xff\xd8 G1 second \xff\xd9");
+
+// Three commodities (G1 with pictures, G2 and G3 without); two customers; documents of every
+// kind with three stored lines each; and a price history of C1 and C2 for G1 in two
+// currencies:
+//   quotations  H1 C1 EUR 2025-01-10  2.00  K-OLD
+//               H2 C1 EUR 2025-06-01  3.00  K-C1 / F-C1   (C1's newest quotation line)
+//               H3 C2 EUR 2025-09-01  9.00  K-C2           (the other customer)
+//   contract    HX C1 USD 2025-08-01  4.50  (newer, but dollars)
+//   shipment    HF C1 USD 2025-10-01  4.80  (newest of all, dollars)
+bool fill(const Db &db)
+{
+    const QList<std::pair<const char *, M>> rows = {
+        {"customer", M{{u("cust_id"), u("C1")}, {u("brief"), u("ACME")}, {u("fenlei"), u("客户")}}},
+        {"customer", M{{u("cust_id"), u("C2")}, {u("brief"), u("BETA")}, {u("fenlei"), u("客户")}}},
+        {"customer", M{{u("cust_id"), u("S1")}, {u("brief"), u("NBTF")}, {u("fenlei"), u("供应商")}}},
+        {"commodity", M{{u("bianhao"), u("G1")}, {u("description"), u("  PLUSH BEAR 30CM  ")}, {u("description_c"), u("毛绒熊 ")},
+                        {u("commodity"), u("BEAR")}, {u("commodity_c"), u("毛绒玩具熊")}, {u("khitem"), u("K-CAT")},
+                        {u("gcitem"), u("F-CAT")}, {u("usdprice"), 5.0}, {u("rmbprice"), 35.5}, {u("unit"), u("PCS")},
+                        {u("qtyctn"), 24.0}, {u("grsctn"), 8.0}, {u("netctn"), 7.0}, {u("length"), 50.0},
+                        {u("width"), 40.0}, {u("height"), 30.0}, {u("mod"), 1200.0}, {u("taxrate"), 13.0},
+                        {u("hscode"), u("9503")}, {u("cust_id"), u("S1")}, {u("remark"), u("soft")},
+                        {u("型号"), u("B-30")}, {u("packunit"), u("CTNS")}, {u("punit"), u("一")}}},
+        {"commodity", M{{u("bianhao"), u("G2")}, {u("description"), u("TOY CAR")}, {u("usdprice"), 1.5},
+                        {u("rmbprice"), 10.0}, {u("unit"), u("PCS")}, {u("qtyctn"), 50.0}}},
+        {"commodity", M{{u("bianhao"), u("G3")}, {u("description"), u("KITE")}, {u("usdprice"), 2.5}}},
+        {"photo", M{{u("bianhao"), u("G1")}, {u("photo"), kPhoto}, {u("smallphoto"), kSmall}, {u("图片二"), kSecond}}},
+        // The documents the lines go into.
+        {"price", M{{u("pricelist_id"), u("Q1")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("curency"), u("EUR")},
+                    {u("wdate"), QDate(2026, 1, 5)}}},
+        {"price", M{{u("pricelist_id"), u("XJ1")}, {u("cust_id"), u("S1")}, {u("category"), u("询价")}, {u("curency"), u("RMB")},
+                    {u("wdate"), QDate(2026, 1, 6)}}},
+        {"contract", M{{u("cntr_id"), u("EX1")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")},
+                       {u("sdate"), QDate(2026, 1, 10)}}},
+        {"contract", M{{u("cntr_id"), u("EX2")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")},
+                       {u("sdate"), QDate(2026, 1, 11)}, {u("zt"), u("已审批")}}},
+        {"document", M{{u("invoice_id"), u("INV1")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")}, {u("shipment"), QDate(2026, 2, 1)}}},
+        {"sample", M{{u("bianhao"), u("YP1")}, {u("cust_id"), u("C1")}}},
+        // C1's and C2's history of G1.
+        {"price", M{{u("pricelist_id"), u("H1")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("curency"), u("EUR")},
+                    {u("wdate"), QDate(2025, 1, 10)}}},
+        {"pricelst", M{{u("pricelist_id"), u("H1")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 2.0}, {u("khitem"), u("K-OLD")}}},
+        {"price", M{{u("pricelist_id"), u("H2")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("curency"), u("eur")},
+                    {u("wdate"), QDate(2025, 6, 1)}}},
+        {"pricelst", M{{u("pricelist_id"), u("H2")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 3.0},
+                       {u("khitem"), u("K-C1")}, {u("gcitem"), u("F-C1")}}},
+        {"price", M{{u("pricelist_id"), u("H3")}, {u("cust_id"), u("C2")}, {u("category"), u("报价")}, {u("curency"), u("EUR")},
+                    {u("wdate"), QDate(2025, 9, 1)}}},
+        {"pricelst", M{{u("pricelist_id"), u("H3")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 9.0}, {u("khitem"), u("K-C2")}}},
+        {"contract", M{{u("cntr_id"), u("HX")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")},
+                       {u("sdate"), QDate(2025, 8, 1)}}},
+        {"cdetails", M{{u("cntr_id"), u("HX")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 4.5}, {u("khitem"), u("K-HX")}}},
+        {"document", M{{u("invoice_id"), u("HF")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")}, {u("shipment"), QDate(2025, 10, 1)}}},
+        {"details", M{{u("invoice_id"), u("HF")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 4.8}}},
+    };
+    for (const auto &[table, values] : rows)
+        if (!insert(db, u(table), values))
+            return false;
+    // Three stored lines in every document (the approved contract too).
+    const QList<std::pair<const char *, M>> docs = {
+        {"pricelst", M{{u("pricelist_id"), u("Q1")}}}, {"pricelst", M{{u("pricelist_id"), u("XJ1")}}},
+        {"cdetails", M{{u("cntr_id"), u("EX1")}}},     {"cdetails", M{{u("cntr_id"), u("EX2")}}},
+        {"details", M{{u("invoice_id"), u("INV1")}}},  {"sampledetails", M{{u("bianhao"), u("YP1")}}},
+    };
+    for (const auto &[table, key] : docs)
+        for (int item = 1; item <= 3; ++item) {
+            M v = key;
+            v.insert(u("gsitem"), u("OLD%1").arg(item));
+            if (u(table) != u("sampledetails"))
+                v.insert(u("item"), item);
+            if (!insert(db, u(table), v))
+                return false;
+        }
+    return true;
+}
+
+// The rights of an editor that may change every record.
+ItemRights fullRights(const QString &item)
+{
+    ItemRights r;
+    r.item = item;
+    r.found = r.enter = r.granted = r.modify = r.newRight = true;
+    r.modifyScope = u("全部");
+    r.viewScope = ScopeAll;
+    return r;
+}
+
+// One kind of document as its editor holds it.
+struct Doc {
+    int kind;
+    const char *module, *header, *lines, *sql, *key;
+};
+const Doc kDocs[] = {
+    {DocKind::Quotation, "TdtmdlBusiness", "adodtstPrice", "adodtstPricelst", "select * from price where pricelist_id=:k", "Q1"},
+    {DocKind::Inquiry, "TdtmdlBusiness", "adodtstPrice", "adodtstPricelst", "select * from price where pricelist_id=:k", "XJ1"},
+    {DocKind::ExportContract, "TdtmdlBusiness", "adodtstContract", "adodtstCdetails", "select * from contract where cntr_id=:k", "EX1"},
+    {DocKind::ShippingA, "TdtmdlDocument", "adodtstDocument", "adodtstDetails", "select * from document where invoice_id=:k", "INV1"},
+    {DocKind::Sample, "TdtmdlBusiness", "adodtstSample", "adodtstSampleDetails", "select * from vw_sample where bianhao=:k", "YP1"},
+};
+const Doc &docOf(int kind, const char *key = nullptr)
+{
+    for (const Doc &d : kDocs)
+        if (d.kind == kind && (!key || QByteArray(d.key) == key))
+            return d;
+    return kDocs[0];
+}
+
+struct Fixture {
+    Db db;
+    kvtest::Modules modules;
+    Dataset *header = nullptr;
+    Dataset *lines = nullptr;
+    LineTargetPtr target;
+
+    // Opens a document as its editor would and makes the editor's target over it.
+    bool open(const Doc &d, const char *key = nullptr, const ItemRights &rights = fullRights(u("报价单")))
+    {
+        DataModule *m = modules.module(u(d.module));
+        DbError err;
+        if (!m->loadByKey(u(d.header), u(d.sql), {{u("k"), u(key ? key : d.key)}}, &err)) {
+            qWarning() << err.message << err.cause;
+            return false;
+        }
+        header = m->dataset(u(d.header));
+        lines = m->dataset(u(d.lines));
+        // The lines of that document (the shipping lines have no master link: their editor
+        // loads them by the number).
+        if (!lines->master()) {
+            lines->setParam(documentKeyField(*lineKindOf(d.kind)), u(key ? key : d.key));
+            lines->close();
+        }
+        if (!lines->isOpen() && !lines->open(&err))
+            return false;
+        target = headerLineTarget(d.kind, header, lines);
+        target->setGuard(rightsGuard(d.kind, header, rights));
+        return true;
+    }
+    int stored(const QString &sql, const QVariantMap &p = {}) const { return db.scalar(sql, p).toInt(); }
+};
+
+std::optional<Fixture> makeFixture(const Db &db, QString *why, const std::function<void(const Db &)> &before = {})
+{
+    auto modules = kvtest::createModules(db, [&](const Db &d) {
+        if (!fill(d))
+            return false;
+        if (before)
+            before(d);
+        return true;
+    }, why);
+    if (!modules)
+        return std::nullopt;
+    Fixture f;
+    f.db = db;
+    f.modules = std::move(*modules);
+    return f;
+}
+
+#define KV_FIXTURE(var, ...)                                               \
+    KVTEST_DB(db);                                                         \
+    QString why_;                                                          \
+    auto var##_opt = makeFixture(db, &why_ __VA_OPT__(, ) __VA_ARGS__);    \
+    QVERIFY2(var##_opt, qPrintable(why_));                                 \
+    Fixture &var = *var##_opt
+
+Commodity commodity(const Db &db, const char *key)
+{
+    Dataset list(db);
+    list.setSql(u("select * from commodity where bianhao=:k"));
+    list.setParam(u("k"), u(key));
+    list.open();
+    return commodityOf(list);
+}
+
+QList<Commodity> commodities(const Db &db, const QStringList &keys)
+{
+    QList<Commodity> out;
+    for (const QString &k : keys)
+        out << commodity(db, k.toUtf8().constData());
+    return out;
+}
+
+// The line numbers a dataset holds, in order (null numbers as -1).
+QList<double> numbers(Dataset &lines)
+{
+    QList<double> out;
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        lines.moveTo(r);
+        out << (lines.isNull(u("item")) ? -1.0 : lines.num(u("item")));
+    }
+    return out;
+}
+
+void setSetting(const Db &db, const char *column, bool on)
+{
+    db.exec(u("update yuqi set %1=:v").arg(QString::fromLatin1(column)), {{u("v"), on}});
+}
+
+} // namespace
+
+// Rows of a table per database kind: the column "kind" first, then the test's own.
+template <class Rows>
+void perDb(Rows rows)
+{
+    for (const char *db : {"sqlite", "postgres"})
+        rows(QString::fromLatin1(db));
+}
+
+class TestCommodityPicker : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
+    void init() { ImportingLines = false; }
+
+    // Three commodities appended to each kind of document that holds three stored lines and
+    // one line the user added meanwhile: numbered 5, 6, 7 (sample lines get none); the fields
+    // copied (quotations, with pictures) or filled by the line rules; shipping lines written
+    // at once without the user's line. Then one commodity replaces the first line's.
+    void exportThroughEachTarget_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("docKind");
+        perDb([](const QString &db) {
+            for (const auto &[kind, name] : {std::pair{DocKind::Quotation, "quotation"}, {DocKind::Inquiry, "inquiry"},
+                                             {DocKind::ExportContract, "contract"}, {DocKind::ShippingA, "shipping"},
+                                             {DocKind::Sample, "sample"}})
+                QTest::newRow(qPrintable(db + u("/") + u(name))) << db << kind;
+        });
+    }
+    void exportThroughEachTarget()
+    {
+        QFETCH(int, docKind);
+        KV_FIXTURE(f);
+        const Doc &d = docOf(docKind);
+        QVERIFY(f.open(d));
+        const LineKind kind = *lineKindOf(docKind);
+        const QString keyField = documentKeyField(kind);
+        const QString table = u(d.lines) == u("adodtstPricelst") ? u("pricelst")
+                            : u(d.lines) == u("adodtstCdetails") ? u("cdetails")
+                            : u(d.lines) == u("adodtstDetails")  ? u("details")
+                                                                 : u("sampledetails");
+        auto storedLines = [&] {
+            return f.stored(u("select count(*) from %1 where %2=:k").arg(table, keyField), {{u("k"), u(d.key)}});
+        };
+        const int storedBefore = storedLines();
+        QCOMPARE(storedBefore, 3);
+
+        // The user's own new line, numbered 4 (quotation lines are written as they are posted).
+        f.lines->append();
+        f.lines->setValue(keyField, u(d.key));
+        if (kind != LineKind::Sample)
+            f.lines->setValue(u("item"), 4);
+        f.lines->setValue(u("gsitem"), u("USER"));
+        QVERIFY(f.lines->post());
+        const bool userLineStored = kind == LineKind::Quotation;
+
+        const ExportOutcome out = exportCommodities(*f.target, commodities(f.db, {u("G1"), u("G2"), u("G3")}));
+        QCOMPARE(out.message, QString());
+        QCOMPARE(out.lines, 3);
+        QVERIFY(!ImportingLines);
+        QCOMPARE(f.lines->recordCount(), 7);
+        const QList<double> items = numbers(*f.lines);
+        if (kind == LineKind::Sample)
+            QCOMPARE(items, QList<double>(7, -1.0));
+        else
+            QCOMPARE(items.mid(4), (QList<double>{5, 6, 7}));
+
+        QVERIFY(f.lines->locate(u("gsitem"), u("G1")));
+        QCOMPARE(f.lines->str(keyField), u(d.key));
+        switch (kind) {
+        case LineKind::Quotation:
+            // Copied field by field, texts trimmed; the factory price is the purchase price.
+            QCOMPARE(f.lines->value(u("description")).toString(), u("PLUSH BEAR 30CM"));
+            QCOMPARE(f.lines->value(u("description_c")).toString(), u("毛绒熊"));
+            QCOMPARE(f.lines->num(u("unitprice")), 5.0);
+            QCOMPARE(f.lines->num(u("gcprice")), 35.5);
+            QCOMPARE(f.lines->num(u("MOD")), 1200.0);
+            QCOMPARE(f.lines->str(u("khitem")), u("K-CAT"));
+            QCOMPARE(f.lines->str(u("remark")), u("soft"));
+            QCOMPARE(f.lines->str(u("型号")), u("B-30"));
+            // The line rules did not fill it as well (ImportingLines was set meanwhile).
+            QCOMPARE(f.lines->str(u("ltunit")), QString());
+            // The picture rows, written at once: G1's pictures, and empty ones for G2 and G3.
+            QCOMPARE(f.stored(u("select count(*) from pricephoto where pricelist_id=:k"), {{u("k"), u(d.key)}}), 3);
+            {
+                const auto pic = f.db.firstRow(u("select photo, smallphoto, 图片二 from pricephoto where pricelist_id=:k and gsitem='G1'"),
+                                               {{u("k"), u(d.key)}});
+                QVERIFY(pic);
+                QCOMPARE(pic->value(u("photo")).toByteArray(), kPhoto);
+                QCOMPARE(pic->value(u("smallphoto")).toByteArray(), kSmall);
+                QCOMPARE(pic->value(u("图片二")).toByteArray(), kSecond);
+                QVERIFY(f.db.scalar(u("select photo from pricephoto where pricelist_id=:k and gsitem='G2'"), {{u("k"), u(d.key)}}).isNull());
+            }
+            break;
+        case LineKind::Contract:
+            // The line rules filled the line from the catalogue: an export line takes the
+            // export price. Nothing is written before the editor saves.
+            QCOMPARE(f.lines->value(u("description")).toString().trimmed(), u("PLUSH BEAR 30CM"));
+            QCOMPARE(f.lines->num(u("unitprice")), 5.0);
+            QCOMPARE(f.lines->rowStatus(), RowStatus::Inserted);
+            break;
+        case LineKind::Shipping:
+            QCOMPARE(f.lines->str(u("yhzt")), u("待验"));
+            QCOMPARE(f.lines->value(u("description")).toString().trimmed(), u("PLUSH BEAR 30CM"));
+            QCOMPARE(f.lines->rowStatus(), RowStatus::Unchanged); // written
+            break;
+        case LineKind::Sample:
+            QCOMPARE(f.lines->rowStatus(), RowStatus::Inserted);
+            break;
+        }
+        // Written at once: the shipping lines (without the user's line) and, as the quotation
+        // lines dataset writes every posted line, the quotation lines; the others wait for the
+        // editor's save.
+        const int written = kind == LineKind::Shipping || kind == LineKind::Quotation ? 3 : 0;
+        QCOMPARE(storedLines(), storedBefore + written + (userLineStored ? 1 : 0));
+        QVERIFY(f.lines->locate(u("gsitem"), u("USER")));
+        QCOMPARE(f.lines->rowStatus(), userLineStored ? RowStatus::Unchanged : RowStatus::Inserted);
+
+        // The single export: G3 replaces the commodity of the first line, which keeps its number.
+        QVERIFY(f.lines->locate(u("gsitem"), u("OLD1")));
+        const QVariant number = f.lines->value(u("item"));
+        const ExportOutcome one = exportToCurrentLine(*f.target, commodity(f.db, "G3"));
+        QCOMPARE(one.message, QString());
+        QCOMPARE(one.lines, 1);
+        QCOMPARE(f.lines->str(u("gsitem")), u("G3"));
+        QCOMPARE(f.lines->value(u("item")), number);
+        QCOMPARE(f.lines->recordCount(), 7);
+        if (kind == LineKind::Quotation)
+            QCOMPARE(f.lines->str(u("description")), u("KITE"));
+        if (kind == LineKind::Shipping)
+            QCOMPARE(f.stored(u("select count(*) from details where invoice_id='INV1' and gsitem='G3' and yhzt=:y"),
+                              {{u("y"), u("待验")}}),
+                     2);
+        QVERIFY(!ImportingLines);
+    }
+
+    // Nothing is written when the document refuses: an approved contract (the Part's words),
+    // the editor's guard, an editor that is gone, no commodity chosen.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("docKind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<bool>("ownerGone");
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("message");
+        perDb([](const QString &db) {
+            const QString noRight = u("您没有修改数据的权限。");
+            QTest::newRow(qPrintable(db + u("/approved contract"))) << db << int(DocKind::ExportContract) << u("EX2") << true << false << false << 2 << approvedContractText();
+            QTest::newRow(qPrintable(db + u("/approved contract, single"))) << db << int(DocKind::ExportContract) << u("EX2") << true << false << true << 1 << approvedContractText();
+            QTest::newRow(qPrintable(db + u("/no modify right, quotation"))) << db << int(DocKind::Quotation) << u("Q1") << false << false << false << 2 << noRight;
+            QTest::newRow(qPrintable(db + u("/no modify right, single shipping"))) << db << int(DocKind::ShippingA) << u("INV1") << false << false << true << 1 << noRight;
+            QTest::newRow(qPrintable(db + u("/no modify right, sample"))) << db << int(DocKind::Sample) << u("YP1") << false << false << false << 2 << noRight;
+            QTest::newRow(qPrintable(db + u("/editor gone"))) << db << int(DocKind::ExportContract) << u("EX1") << true << true << false << 2 << targetGoneText();
+            QTest::newRow(qPrintable(db + u("/nothing chosen"))) << db << int(DocKind::Quotation) << u("Q1") << true << false << false << 0 << noSelectionText();
+        });
+    }
+    void refusals()
+    {
+        QFETCH(int, docKind);
+        QFETCH(QString, key);
+        QFETCH(bool, modify);
+        QFETCH(bool, ownerGone);
+        QFETCH(bool, single);
+        QFETCH(int, count);
+        QFETCH(QString, message);
+        KV_FIXTURE(f);
+        ItemRights rights = fullRights(u("单据"));
+        rights.modify = modify;
+        QVERIFY(f.open(docOf(docKind), key.toUtf8().constData(), rights));
+        if (ownerGone) {
+            auto *editor = new QObject;
+            f.target->setOwner(editor);
+            delete editor;
+        }
+        const int rows = f.lines->recordCount();
+        const int photos = f.stored(u("select count(*) from pricephoto"));
+        const int details = f.stored(u("select count(*) from details"));
+        QVERIFY(f.lines->moveTo(0));
+        const QString first = f.lines->str(u("gsitem"));
+        const ExportOutcome out = single ? exportToCurrentLine(*f.target, commodity(f.db, "G1"))
+                                         : exportCommodities(*f.target, commodities(f.db, QStringList({u("G1"), u("G2")}).mid(0, count)));
+        QCOMPARE(out.message, message);
+        QCOMPARE(out.lines, 0);
+        QCOMPARE(f.lines->recordCount(), rows);
+        QVERIFY(f.lines->moveTo(0));
+        QCOMPARE(f.lines->str(u("gsitem")), first);
+        QVERIFY(!f.lines->hasPendingChanges());
+        QCOMPARE(f.stored(u("select count(*) from pricephoto")), photos);
+        QCOMPARE(f.stored(u("select count(*) from details")), details);
+        QVERIFY(!ImportingLines);
+        // The target as a pick target refuses the same way.
+        if (count > 0) {
+            QString picked;
+            QVERIFY(!forms::deliverPick(f.target, {{u("bianhao"), u("G1")}}, &picked));
+            QCOMPARE(picked, ownerGone ? QString() : message); // a dead target says nothing
+            QVERIFY(!f.lines->hasPendingChanges());
+        }
+    }
+
+    // A line that cannot be written is reported and stays out of the document; the lines
+    // exported before it stay; the editor's own unsaved line is untouched.
+    void failedWriteReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("docKind");
+        perDb([](const QString &db) {
+            QTest::newRow(qPrintable(db + u("/shipping"))) << db << int(DocKind::ShippingA);
+            QTest::newRow(qPrintable(db + u("/quotation"))) << db << int(DocKind::Quotation);
+        });
+    }
+    void failedWriteReported()
+    {
+        QFETCH(int, docKind);
+        KV_FIXTURE(f);
+        QVERIFY(f.open(docOf(docKind)));
+        if (docKind == DocKind::ShippingA) {
+            f.lines->append();
+            f.lines->setValue(u("invoice_id"), u("INV1"));
+            f.lines->setValue(u("item"), 4);
+            f.lines->setValue(u("quantity"), 7);
+            QVERIFY(f.lines->post());
+        }
+        const int rows = f.lines->recordCount();
+        // After the first commodity the lines' table is out of reach, so the second line's
+        // write fails.
+        const ExportOutcome out = exportCommodities(*f.target, commodities(f.db, {u("G1"), u("G2"), u("G3")}),
+                                                    [&f](int done, int) {
+                                                        if (done == 1)
+                                                            f.lines->setUpdateTable(u("no_such_lines"));
+                                                        return true;
+                                                    });
+        QVERIFY2(out.message.contains(u("写入单据明细出错")), qPrintable(out.message));
+        QCOMPARE(out.lines, 1);
+        QCOMPARE(f.lines->recordCount(), rows + 1);
+        QVERIFY(!f.lines->locate(u("gsitem"), u("G2")));
+        QVERIFY(!ImportingLines);
+        if (docKind == DocKind::ShippingA) {
+            QCOMPARE(f.stored(u("select count(*) from details where invoice_id='INV1'")), 4); // 3 + G1
+            QVERIFY(f.lines->locate(u("quantity"), 7));
+            QCOMPARE(f.lines->rowStatus(), RowStatus::Inserted); // still the editor's to save
+        } else {
+            QCOMPARE(f.stored(u("select count(*) from pricephoto where pricelist_id='Q1'")), 1); // G1's only
+        }
+    }
+
+    // The item numbers last used with the document's partner and the latest price given to
+    // that partner in the document's currency (history in the fixture's comment).
+    void partnerHistory_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("docKind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<QString>("khitem");
+        QTest::addColumn<QString>("gcitem");
+        QTest::addColumn<double>("price");
+        perDb([](const QString &db) {
+            // C1 in euros: its newest quotation line H2 and its euro price 3.00 (C2's 9.00 and
+            // the newer dollar prices are not C1's euro prices).
+            QTest::newRow(qPrintable(db + u("/quotation C1 EUR"))) << db << int(DocKind::Quotation) << u("Q1") << true << u("K-C1") << u("F-C1") << 3.0;
+            QTest::newRow(qPrintable(db + u("/quotation, setting off"))) << db << int(DocKind::Quotation) << u("Q1") << false << u("K-CAT") << u("F-CAT") << 5.0;
+            // S1 has no history: the catalogue's numbers and price stay.
+            QTest::newRow(qPrintable(db + u("/inquiry S1 RMB"))) << db << int(DocKind::Inquiry) << u("XJ1") << true << u("K-CAT") << u("F-CAT") << 5.0;
+            // C1 in dollars: its newest contract line HX, and the newest dollar price, the
+            // shipment's 4.80.
+            QTest::newRow(qPrintable(db + u("/contract C1 USD"))) << db << int(DocKind::ExportContract) << u("EX1") << true << u("K-HX") << u("F-CAT") << 4.8;
+            QTest::newRow(qPrintable(db + u("/contract, setting off"))) << db << int(DocKind::ExportContract) << u("EX1") << false << u("K-CAT") << u("F-CAT") << 5.0;
+        });
+    }
+    void partnerHistory()
+    {
+        QFETCH(int, docKind);
+        QFETCH(QString, key);
+        QFETCH(bool, setting);
+        QFETCH(QString, khitem);
+        QFETCH(QString, gcitem);
+        QFETCH(double, price);
+        KV_FIXTURE(f, [setting](const Db &db) {
+            setSetting(db, "zdbj1", setting);
+            setSetting(db, "zdbj2", setting);
+        });
+        QVERIFY(f.open(docOf(docKind, key.toUtf8().constData()), key.toUtf8().constData()));
+        // The look-ups on their own, before the export adds to the history: by partner and
+        // currency (codes without regard to case).
+        const struct { const char *partner, *currency; std::optional<double> price; const char *khitem; } cases[] = {
+            {"C1", "EUR", 3.0, "K-C1"}, {"c1", " eur", 3.0, "K-C1"}, {"C2", "EUR", 9.0, "K-C2"},
+            {"C1", "USD", 4.8, "K-C1"}, {"C1", "GBP", std::nullopt, "K-C1"}, {"C9", "EUR", std::nullopt, ""},
+        };
+        for (const auto &c : cases) {
+            const PartnerHistory h = linesources::partnerHistory(f.db, false, u(c.partner), u("G1"), u(c.currency));
+            QCOMPARE(h.price, c.price);
+            QCOMPARE(h.khitem, u(c.khitem));
+        }
+        const ExportOutcome out = exportCommodities(*f.target, {commodity(f.db, "G1")});
+        QCOMPARE(out.message, QString());
+        QVERIFY(f.lines->locate(u("gsitem"), u("G1")));
+        QCOMPARE(f.lines->str(u("khitem")), khitem);
+        QCOMPARE(f.lines->str(u("gcitem")), gcitem);
+        QCOMPARE(f.lines->num(u("unitprice")), price);
+    }
+};
+
+QTEST_MAIN(TestCommodityPicker)
+#include "test_commodityPicker.moc"
