@@ -192,6 +192,15 @@ Commodity commodityOf(const Dataset &list)
     return c;
 }
 
+Commodity commodityOf(const Dataset &list, int row)
+{
+    Commodity c;
+    for (const QString &column : commodityColumns())
+        if (const int i = list.fieldIndex(column); i >= 0)
+            c.insert(column, list.valueAt(row, i));
+    return c;
+}
+
 Commodity commodityOf(const QVariantMap &row)
 {
     Commodity c;

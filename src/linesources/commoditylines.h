@@ -46,6 +46,8 @@ using Commodity = QVariantMap;
 const QStringList &commodityColumns();
 // The current row of a list of commodity rows (the columns it has of commodityColumns()).
 Commodity commodityOf(const Dataset &list);
+// Row `row` of the list, read without moving it.
+Commodity commodityOf(const Dataset &list, int row);
 // The same from a picked row (column names in any letter case).
 Commodity commodityOf(const QVariantMap &row);
 

@@ -43,6 +43,8 @@ LineTarget::LineTarget(int documentKind, Dataset *lines, DocumentFn document)
 {
 }
 
+Dataset *LineTarget::lines() const { return lines_; }
+
 LineTarget::Document LineTarget::document() const { return document_ ? document_() : Document{}; }
 
 bool LineTarget::approved() const { return document().state.trimmed() == forms::kApproved; }

@@ -66,7 +66,7 @@ public:
 
     int documentKind() const { return documentKind_; }
     LineKind kind() const { return kind_; }
-    Dataset *lines() const { return lines_; }
+    Dataset *lines() const;
     Document document() const;
     bool approved() const;
     bool reviewed() const;

@@ -3,6 +3,7 @@
 #include "exchange/codetables/codetables.h"
 #include "exchange/excelwindows.h"
 #include "masterdata/dictionaries/install.h"
+#include "linesources/install.h"
 #include "lists/search/searchdialog.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrasedialogs.h"
@@ -20,6 +21,7 @@ void installWindows()
     partners::installCustomerEditor();
     pictures::installPictures();
     dict::installDictionaries();
+    linesources::installLineSources();
     exchange::installExchangeWindows();
     installCodeTables();
 }
