@@ -2,16 +2,37 @@
 // quotation, inquiry, contract, shipping document or sample through the editor's line target
 // (the data-module datasets the editors use), the refusals before anything is written, the
 // partner's item numbers and latest price in the document's currency; on both databases.
+#include "lists/listfixture.h"
+
 #include "data/databusiness.h"
 #include "data/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "data/rules/catalogue.h"
+#include "forms/form.h"
+#include "linesources/commoditycard.h"
 #include "linesources/commoditylines.h"
+#include "linesources/commoditylocate.h"
+#include "linesources/commoditypicker.h"
+#include "linesources/commoditysearch.h"
+#include "linesources/install.h"
 #include "linesources/linetarget.h"
+#include "lists/pagedescriptor.h"
+#include "lists/recordcommands.h"
+#include "platform/picture/pictureview.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+#include "shell/rights.h"
 #include "support/modules.h"
+#include "support/picturefiles.h"
 #include "support/testdb.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace kv;
@@ -20,7 +41,7 @@ namespace DocKind = kv::rules::DocKind;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
+using liststest::u;
 using M = QVariantMap;
 using kvtest::insert;
 
@@ -224,6 +245,105 @@ void setSetting(const Db &db, const char *column, bool on)
 }
 
 } // namespace
+
+
+// ---- the commodity search -------------------------------------------------------------------
+
+// Commodities of the search (beside the list fixture's SP rows), written once per database:
+//   K1 PLUSH BEAR   玩具/毛绒  35.5 / 5.0   张三 业务一部  型号 B-30, 备注 软毛  (pictures)
+//   K2 toy car      玩具/车    10 / 1.5     李四 业务一部
+//   K3 Kite 50%     户外       8 / 2.5      赵六 业务二部
+//   K4 bear_cub     玩具/毛绒  20 / 3.0     张三 业务一部
+bool addCatalogue(const Db &db)
+{
+    if (db.scalar(u("select count(*) from commodity where bianhao='K1'")).toInt() > 0)
+        return true;
+    struct C { const char *key, *desc, *cat, *cat1; double rmb, usd; const char *salesman, *depart; };
+    const C rows[] = {
+        {"K1", "PLUSH BEAR", "玩具", "毛绒", 35.5, 5.0, "张三", "业务一部"},
+        {"K2", "toy car", "玩具", "车", 10.0, 1.5, "李四", "业务一部"},
+        {"K3", "Kite 50%", "户外", "", 8.0, 2.5, "赵六", "业务二部"},
+        {"K4", "bear_cub", "玩具", "毛绒", 20.0, 3.0, "张三", "业务一部"},
+    };
+    for (const C &c : rows)
+        if (!insert(db, u("commodity"), {{u("bianhao"), u(c.key)}, {u("description"), u(c.desc)}, {u("category"), u(c.cat)},
+                                         {u("category1"), u(c.cat1)}, {u("rmbprice"), c.rmb}, {u("usdprice"), c.usd},
+                                         {u("salesman"), u(c.salesman)}, {u("depart"), u(c.depart)},
+                                         {u("buyer_id"), u("C2")}, {u("cust_id"), u("S1")}}))
+            return false;
+    if (!shelltest::exec(db, u("update commodity set 型号=:m, remark=:r where bianhao='K1'"), {{u("m"), u("B-30")}, {u("r"), u("软毛")}}))
+        return false;
+    const struct { const char *item, *category, *parent; } categories[] = {
+        {"玩具", "大类", ""}, {"户外", "大类", ""}, {"毛绒", "小类", "玩具"}, {"车", "小类", "玩具"}, {"熊", "子类", "毛绒"}};
+    for (const auto &c : categories)
+        if (!insert(db, u("commoditycategory"), {{u("item"), u(c.item)}, {u("category"), u(c.category)}, {u("parent"), u(c.parent)}}))
+            return false;
+    return insert(db, u("photo"), {{u("bianhao"), u("K1")}, {u("photo"), kvtest::qtEncoded(kvtest::testPicture(60, 40), "jpeg")}, {u("smallphoto"), kSmall}})
+        && insert(db, u("price"), {{u("pricelist_id"), u("HK1")}, {u("cust_id"), u("C2")}, {u("category"), u("报价")},
+                                   {u("curency"), u("USD")}, {u("wdate"), QDate(2025, 3, 1)}})
+        && insert(db, u("pricelst"), {{u("pricelist_id"), u("HK1")}, {u("item"), 1}, {u("gsitem"), u("K1")}, {u("unitprice"), 4.4}})
+        && insert(db, u("minqty"), {{u("bianhao"), u("K1")}, {u("qty1"), 1000.0}, {u("qty2"), 4999.0}, {u("unitprice"), 4.9}});
+}
+
+// The signed-in person's (张三's) rights of "商品资料": the view scope given, or no row.
+void setCatalogueScope(const Db &db, const char *scope)
+{
+    shelltest::exec(db, u("delete from permit where person_id='002' and item=:i"), {{u("i"), u("商品资料")}});
+    if (scope)
+        shelltest::addPermits(db, u("002"), {{"商品资料", 1, 0, true, scope}});
+}
+
+ItemRights pageRights(int scope)
+{
+    ItemRights r = fullRights(u("商品资料"));
+    r.viewScope = scope;
+    r.scopeFilter = viewScopeFilter(scope);
+    return r;
+}
+
+// The keys of the K rows that a query lists, in order.
+QString kRows(const Db &db, const QString &sql, const QVariantMap &params)
+{
+    QStringList keys;
+    auto q = db.exec(sql, params);
+    if (!q)
+        return u("(refused)");
+    while (q->next()) {
+        const QString k = q->value(u("bianhao")).toString().trimmed();
+        if (k.startsWith(QLatin1Char('K')))
+            keys << k;
+    }
+    return keys.join(QLatin1Char(' '));
+}
+QString kRows(Dataset *ds)
+{
+    QStringList keys;
+    for (int r = 0; ds && ds->isOpen() && r < ds->recordCount(); ++r) {
+        const QString k = ds->valueAt(r, ds->fieldIndex(u("bianhao"))).toString().trimmed();
+        if (k.startsWith(QLatin1Char('K')))
+            keys << k;
+    }
+    keys.sort();
+    return keys.join(QLatin1Char(' '));
+}
+
+// "英文品名描述=bear;出口价格=1.5" → entries of the commodity search.
+QList<lists::search::Entry> entriesOf(const QString &ticks)
+{
+    QList<lists::search::Entry> entries(commoditySearch(CommodityResult::Picker).criteria.size());
+    for (const QString &part : ticks.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int i = commodityCriterion(part.section(QLatin1Char('='), 0, 0));
+        if (i < 0)
+            qFatal("no criterion %s", qPrintable(part));
+        entries[i] = {true, {part.section(QLatin1Char('='), 1)}};
+    }
+    return entries;
+}
+
+#define PICKER_LISTS(var)                                                        \
+    KVLISTS_FIXTURE(var);                                                        \
+    QVERIFY(addCatalogue(var->db));                                              \
+    linesources::installLineSources()
 
 // Rows of a table per database kind: the column "kind" first, then the test's own.
 template <class Rows>
@@ -528,6 +648,359 @@ private slots:
         QCOMPARE(f.lines->str(u("gcitem")), gcitem);
         QCOMPARE(f.lines->num(u("unitprice")), price);
     }
+
+    // ---- the commodity search -----------------------------------------------------------------
+
+    // One table of searches: each place the result goes (the page with and without thumbnails,
+    // the picker) × view scope × criteria, with "全部" and the refusal; run on the database.
+    void searchClauses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("ticks");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("keys"); // the K rows listed; "!message" for a refusal
+        const struct { const char *name, *ticks; bool all; const char *any, *depart, *own; } cases[] = {
+            // Texts are "contains" without regard to letter case.
+            {"description", "英文品名描述=bear", false, "K1 K4", "K1 K4", "K1 K4"},
+            {"category", "商品大类=玩具", false, "K1 K2 K4", "K1 K2 K4", "K1 K4"},
+            {"sub-category", "商品大类=玩具;商品小类=毛绒", false, "K1 K4", "K1 K4", "K1 K4"},
+            // Prices are equal numbers.
+            {"export price", "出口价格=1.5", false, "K2", "K2", ""},
+            {"factory price", "工厂价格=35.50", false, "K1", "K1", "K1"},
+            // 型号 and 备注 are the commodity's own columns in every query.
+            {"model and remark", "型号=b-3;备注=软", false, "K1", "K1", "K1"},
+            // % and _ are taken as typed.
+            {"percent", "英文品名描述=50%", false, "K3", "", ""},
+            {"underscore", "英文品名描述=r_c", false, "K4", "K4", "K4"},
+            // An empty edit adds nothing; then only the scope narrows.
+            {"empty edit", "公司货号=", false, "!", "K1 K2 K4", "K1 K4"},
+            {"nothing ticked", "", false, "!", "K1 K2 K4", "K1 K4"},
+            // 全部 keeps the scope alone, whatever else is ticked.
+            {"all", "", true, "K1 K2 K3 K4", "K1 K2 K4", "K1 K4"},
+            {"all with criteria", "英文品名描述=kite", true, "K1 K2 K3 K4", "K1 K2 K4", "K1 K4"},
+        };
+        perDb([&](const QString &db) {
+            for (const auto &[result, where] : {std::pair{int(CommodityResult::Page), "page"},
+                                                {int(CommodityResult::PageThumbnails), "thumbnails"},
+                                                {int(CommodityResult::Picker), "picker"}})
+                for (const auto &c : cases)
+                    for (const auto &[scope, keys, sname] : {std::tuple{int(ScopeAll), c.any, "全部"},
+                                                             {int(ScopeDepart), c.depart, "本部门"},
+                                                             {int(ScopeOwn), c.own, "本人"}})
+                        QTest::newRow(qPrintable(u("%1/%2/%3/%4").arg(db, u(where), u(c.name), u(sname))))
+                            << db << result << scope << u(c.ticks) << c.all << u(keys);
+        });
+    }
+    void searchClauses()
+    {
+        QFETCH(int, result);
+        QFETCH(int, scope);
+        QFETCH(QString, ticks);
+        QFETCH(bool, all);
+        QFETCH(QString, keys);
+        PICKER_LISTS(f);
+        CommoditySearchInput in{CommodityResult(result), scope, all, f->db.kind(), entriesOf(ticks)};
+        const lists::search::SearchBuild b = buildCommoditySearch(in);
+        if (keys == u("!")) {
+            QVERIFY(!b.query);
+            QCOMPARE(b.error, noCriterionText());
+            return;
+        }
+        QVERIFY2(b.query, qPrintable(b.error));
+        QCOMPARE(kRows(f->db, b.query->sql, b.query->params), keys);
+        for (auto it = b.query->params.cbegin(); it != b.query->params.cend(); ++it)
+            QVERIFY2(!b.query->sql.contains(it.value().toString()) || it.value().toString().size() < 2,
+                     qPrintable(b.query->sql)); // values are bound, never in the text
+    }
+
+    // A price that is not a number is refused, naming the criterion, before anything runs;
+    // an unknown scope searches nothing.
+    void searchRefusals()
+    {
+        for (CommodityResult r : {CommodityResult::Page, CommodityResult::PageThumbnails, CommodityResult::Picker}) {
+            const auto b = buildCommoditySearch({r, ScopeAll, false, DbEmbedded, entriesOf(u("公司货号=K;工厂价格=3元"))});
+            QVERIFY(!b.query);
+            QVERIFY2(b.error.contains(u("工厂价格")) && b.error.contains(u("3元")), qPrintable(b.error));
+            const auto other = buildCommoditySearch({r, ScopeOther, true, DbEmbedded, {}});
+            QVERIFY(!other.query);
+            QCOMPARE(other.error, lists::search::unknownScopeText());
+        }
+        ItemRights none;
+        QVERIFY(catalogueRightsRefusal(none)->contains(u("没有")));
+        none.found = true;
+        QVERIFY(catalogueRightsRefusal(none)->contains(u("查看")));
+        none.enter = true;
+        none.viewScope = ScopeMissing;
+        QVERIFY(catalogueRightsRefusal(none)->contains(u("查看范围")));
+        none.viewScope = ScopeOwn;
+        QVERIFY(!catalogueRightsRefusal(none));
+    }
+
+    // The page's Find opens the commodity search; the page lists its result (with or without
+    // thumbnails as it shows them) and keeps its own rights; a refusal leaves the rows.
+    void pageSearch_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("thumbnails");
+        perDb([](const QString &db) {
+            QTest::newRow(qPrintable(db + u("/thumbnails"))) << db << true;
+            QTest::newRow(qPrintable(db + u("/plain"))) << db << false;
+        });
+    }
+    void pageSearch()
+    {
+        QFETCH(bool, thumbnails);
+        PICKER_LISTS(f);
+        QVERIFY(lists::hasRecordView(lists::RecordView::Search, 1));
+        shelltest::exec(f->db, u("update yuqi set showpicture=:s"), {{u("s"), thumbnails}});
+        f->document->adodtstYuqi->requery();
+        lists::GenericListPage *page = f->page(u("商品资料"));
+        PageContext c;
+        c.caption = u("商品资料");
+        c.rights = pageRights(ScopeDepart);
+        page->load(c);
+        QCOMPARE(page->dataset()->name(), thumbnails ? u("adodtstCommodity1") : u("adodtstCommodity2"));
+        lists::RecordRequest request;
+        lists::registerSearchDialog(1, [&request](const lists::RecordRequest &r) { request = r; });
+        page->runCommand(u("查找"));
+        linesources::installLineSources();
+        QStringList shown;
+        liststest::collectMessages(&shown);
+        const int modifyBefore = ModifyRight, viewBefore = ViewScope;
+
+        TfrmCommodityLocate dlg(request);
+        QCOMPARE(dlg.windowTitle(), u("查找商品"));
+        QCOMPARE(dlg.result(), thumbnails ? CommodityResult::PageThumbnails : CommodityResult::Page);
+        dlg.fill(dlg.criterion(u("英文品名描述")), {u("bear")});
+        QVERIFY(dlg.search());
+        QCOMPARE(kRows(page->dataset()), u("K1 K4"));
+        QVERIFY(shown.isEmpty());
+
+        // Another search starts from the page's scope again; a bad price changes nothing.
+        TfrmCommodityLocate again(request);
+        again.fill(again.criterion(u("出口价格")), {u("abc")});
+        QVERIFY(!again.search());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(kRows(page->dataset()), u("K1 K4"));
+        again.fill(again.criterion(u("出口价格")), {u("")});
+        again.allBox()->setChecked(true);
+        QVERIFY(again.search());
+        QCOMPARE(kRows(page->dataset()), u("K1 K2 K4")); // 全部 within 本部门
+
+        QCOMPARE(page->rights().viewScope, int(ScopeDepart));
+        QCOMPARE(int(ModifyRight), modifyBefore);
+        QCOMPARE(ViewScope, viewBefore);
+        setMessageHooks({}, {});
+    }
+
+    // From an editor: the search reads the view scope of "商品资料" as a value, fills the
+    // picker beside it and stays open; the editor's and the page's rights stay as they were;
+    // without rights of its own nothing is listed and the message says why. Closing the
+    // search closes its picker.
+    void editorSearch_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("scope"); // "" no row, "-" no scope
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("message");
+        perDb([](const QString &db) {
+            QTest::newRow(qPrintable(db + u("/all"))) << db << u("全部") << u("K1 K4") << QString();
+            QTest::newRow(qPrintable(db + u("/own"))) << db << u("本人") << u("K1 K4") << QString();
+            QTest::newRow(qPrintable(db + u("/no right"))) << db << QString() << QString() << u("您没有“商品资料”的权限");
+            QTest::newRow(qPrintable(db + u("/no scope"))) << db << u("-") << QString() << u("查看范围没有设定");
+        });
+    }
+    void editorSearch()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, keys);
+        QFETCH(QString, message);
+        PICKER_LISTS(f);
+        setCatalogueScope(f->db, scope.isEmpty() ? nullptr : scope == u("-") ? "" : scope.toUtf8().constData());
+        QStringList shown;
+        liststest::collectMessages(&shown);
+        // The quotation editor of BJ1' with its own rights (and the globals of another page).
+        DbError err;
+        QVERIFY(f->business->loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BJ1'")}}, &err));
+        Dataset *lines = f->business->dataset(u("adodtstPricelst"));
+        QVERIFY(lines->open());
+        ItemRights editorRights = fullRights(u("报价单"));
+        editorRights.viewScope = ScopeOwn;
+        auto target = headerLineTarget(DocKind::Quotation, f->business->dataset(u("adodtstPrice")), lines);
+        target->setGuard(rightsGuard(DocKind::Quotation, f->business->dataset(u("adodtstPrice")), editorRights));
+        ItemRights globals = pageRights(ScopeDepart);
+        globals.modify = false;
+        applyItemRights(globals);
+
+        auto *dlg = new TfrmCommodityLocate(target, f->host.get());
+        QCOMPARE(dlg->result(), CommodityResult::Picker);
+        // The category lists cascade by key.
+        const QList<QComboBox *> cats = dlg->categoryLists();
+        QCOMPARE(cats.size(), 4);
+        QCOMPARE(cats[0]->count(), 2); // 户外, 玩具
+        QCOMPARE(cats[1]->count(), 0);
+        cats[0]->setCurrentText(u("玩具"));
+        QCOMPARE(cats[1]->count(), 2); // 毛绒, 车
+        cats[1]->setCurrentText(u("毛绒"));
+        QCOMPARE(cats[2]->count(), 1); // 熊
+        cats[0]->setCurrentText(u("户外"));
+        QCOMPARE(cats[1]->count(), 0);
+        QCOMPARE(cats[2]->count(), 0);
+
+        dlg->fill(dlg->criterion(u("英文品名描述")), {u("bear")});
+        const bool searched = dlg->search();
+        QCOMPARE(searched, message.isEmpty());
+        TfrmMyCommodity *picker = dlg->picker();
+        if (!message.isEmpty()) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.front().contains(message), qPrintable(shown.front()));
+            QVERIFY(!picker);
+        } else {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u("; "))));
+            QVERIFY(picker);
+            QCOMPARE(picker->parent(), dlg); // beside the modal search, usable
+            QVERIFY(picker->isVisible());
+            QCOMPARE(kRows(picker->list()), keys);
+            // Searching again refills the same picker; the search stays.
+            dlg->fill(dlg->criterion(u("英文品名描述")), {u("")});
+            dlg->fill(dlg->criterion(u("商品大类")), {u("玩具")});
+            QVERIFY(dlg->search());
+            QCOMPARE(TfrmMyCommodity::existing(), picker);
+            QCOMPARE(kRows(picker->list()), scope == u("本人") ? u("K1 K4") : u("K1 K2 K4"));
+            QCOMPARE(dlg->searchRights().viewScope, scope == u("本人") ? int(ScopeOwn) : int(ScopeAll));
+        }
+        // Neither the editor's rights nor the page's globals changed.
+        QCOMPARE(target->refusal(), std::optional<QString>());
+        QCOMPARE(ModifyRight, false);
+        QCOMPARE(ViewScope, int(ScopeDepart));
+        QPointer<TfrmMyCommodity> watch(picker);
+        delete dlg;
+        QVERIFY(!watch);
+        QVERIFY(!TfrmMyCommodity::existing());
+        lines->cancelBatch();
+        setMessageHooks({}, {});
+        setCatalogueScope(f->db, nullptr);
+    }
+
+    // The picker's commands: exports through the target, the history pages following the
+    // current commodity, 排除一行 (the catalogue keeps the row), 重新提取数据 within the
+    // scope, selection, 查找模式 with its filter, the columns by the display rights, the card.
+    void pickerCommands_data() { kvtest::addDbKinds(); }
+    void pickerCommands()
+    {
+        PICKER_LISTS(f);
+        setCatalogueScope(f->db, "本部门");
+        QStringList shown;
+        liststest::collectMessages(&shown);
+        DbError err;
+        QVERIFY(f->business->loadByKey(u("adodtstContract"), u("select * from contract where cntr_id=:k"), {{u("k"), u("CK2")}}, &err));
+        Dataset *header = f->business->dataset(u("adodtstContract"));
+        Dataset *lines = f->business->dataset(u("adodtstCdetails"));
+        QVERIFY(lines->open());
+        const int before = lines->recordCount();
+        auto target = headerLineTarget(DocKind::ExportContract, header, lines);
+        target->setGuard(rightsGuard(DocKind::ExportContract, header, fullRights(u("出口合同"))));
+        TfrmCommodityLocate dlg(target, f->host.get());
+        dlg.fill(dlg.criterion(u("商品大类")), {u("玩具")});
+        QVERIFY(dlg.search());
+        TfrmMyCommodity *p = dlg.picker();
+        QVERIFY(p);
+        QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
+
+        // The history pages follow the current commodity.
+        QVERIFY(p->list()->locate(u("bianhao"), u("K1")));
+        QCOMPARE(p->historyDatasets().size(), 4);
+        QCOMPARE(p->historyDatasets()[0]->recordCount(), 1);
+        QCOMPARE(p->historyDatasets()[0]->num(u("unitprice")), 4.4);
+        QCOMPARE(p->historyDatasets()[0]->str(u("customer")), u("C2简称"));
+        QCOMPARE(p->historyDatasets()[3]->num(u("unitprice")), 4.9);
+        QCOMPARE(p->historyPages()->tabText(2), u("以往出货价格"));
+        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
+        QCOMPARE(p->historyDatasets()[0]->recordCount(), 0);
+        // The partners' names through the list's own join; columns by the display rights
+        // (张三 sees purchase but not sales information).
+        QCOMPARE(p->list()->str(u("customer")), u("S1简称"));
+        QCOMPARE(p->list()->str(u("buyer")), u("C2简称"));
+        QTableView *view = p->grid()->view();
+        auto visible = [view](const char *caption) {
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                if (view->model()->headerData(c, Qt::Horizontal).toString() == u(caption))
+                    return !view->isColumnHidden(c);
+            return false;
+        };
+        QVERIFY(visible("工厂简称"));
+        QVERIFY(!visible("客户简称"));
+
+        // Selection, export of the selected rows (numbered after the contract's lines).
+        p->selectAll();
+        QCOMPARE(p->grid()->selectedRows().size(), 3);
+        p->invertSelection();
+        QCOMPARE(p->grid()->selectedRows().size(), 0);
+        p->exportSelected();
+        QCOMPARE(shown.value(0), noSelectionText());
+        p->selectAll();
+        p->exportSelected();
+        QCOMPARE(lines->recordCount(), before + 3);
+        QVERIFY(!p->progressBar()->isVisible());
+
+        // 排除一行: out of the list only.
+        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
+        p->excludeRow();
+        QCOMPARE(kRows(p->list()), u("K1 K4"));
+        QCOMPARE(f->db.scalar(u("select count(*) from commodity where bianhao='K2'")).toInt(), 1);
+        // 重新提取数据: the whole catalogue within the scope of "商品资料" (本部门).
+        p->reloadCatalogue();
+        QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
+        QVERIFY(p->list()->recordCount() > 3); // the department's SP rows too
+        // 查找模式: every row read, the group panel, a filter over the shown columns.
+        p->setFindMode(true);
+        QVERIFY(p->grid()->statisticsMode());
+        QVERIFY(p->filterEdit()->isVisible() || !p->isVisible());
+        p->filterEdit()->setText(u("toy"));
+        QCOMPARE(kRows(p->list()), u("K2"));
+        p->setFindMode(false);
+        QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
+
+        // The card of K1: its own query, read-only, with its main picture; K2 has none.
+        Dataset *shared = f->business->dataset(u("adodtstCommodity"));
+        const QString sharedSql = shared->sql();
+        QVERIFY(p->list()->locate(u("bianhao"), u("K1")));
+        const int k1 = p->list()->recNo();
+        p->openCard(k1);
+        auto *card = p->findChild<TfrmCommdata *>();
+        QVERIFY(card);
+        QCOMPARE(card->windowTitle(), u("产品资料"));
+        QCOMPARE(card->loadError(), QString());
+        QCOMPARE(card->form()->controlAs<QLineEdit>(u("bianhao"))->text(), u("K1"));
+        QCOMPARE(card->form()->controlAs<QLineEdit>(u("供货商"))->text(), u("S1简称"));
+        QVERIFY(card->form()->controlAs<QLineEdit>(u("bianhao"))->isReadOnly());
+        QVERIFY(!card->picturePane()->isEmpty());
+        QCOMPARE(shared->sql(), sharedSql);
+        card->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
+        p->openCard(p->list()->recNo());
+        card = p->findChild<TfrmCommdata *>();
+        QVERIFY(card && card->picturePane()->isEmpty());
+        card->close();
+
+        // The single export replaces the current line's commodity and closes the picker.
+        QPointer<TfrmMyCommodity> watch(p);
+        QVERIFY(p->list()->locate(u("bianhao"), u("K4")));
+        QVERIFY(lines->moveTo(0));
+        p->exportCurrent();
+        QCOMPARE(lines->str(u("gsitem")), u("K4"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!watch);
+        lines->cancelBatch();
+        setMessageHooks({}, {});
+        setCatalogueScope(f->db, nullptr);
+    }
+
+    // The list fixture's data modules go before the process ends.
+    void cleanupTestCase() { liststest::current().reset(); }
 };
 
 QTEST_MAIN(TestCommodityPicker)
