@@ -18,6 +18,7 @@
 #include "linesources/install.h"
 #include "linesources/linetarget.h"
 #include "lists/pagedescriptor.h"
+#include "masterdata/pictures/picturebrowser.h"
 #include "lists/recordcommands.h"
 #include "platform/picture/pictureview.h"
 #include "shell/messages.h"
@@ -963,6 +964,18 @@ private slots:
         p->setFindMode(false);
         QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
 
+        // 查看图片: the picture window beside the picker follows the list.
+        QVERIFY(p->list()->locate(u("bianhao"), u("K1")));
+        p->showPictures();
+        pictures::TfrmPic *pic = pictures::TfrmPic::existing();
+        QVERIFY(pic);
+        QCOMPARE(pic->parentWidget(), p);
+        QCOMPARE(pic->keyEdit()->text(), u("K1"));
+        QVERIFY(!pic->panes().front()->isEmpty());
+        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
+        QCOMPARE(pic->keyEdit()->text(), u("K2"));
+        QVERIFY(pic->panes().front()->isEmpty());
+
         // The card of K1: its own query, read-only, with its main picture; K2 has none.
         Dataset *shared = f->business->dataset(u("adodtstCommodity"));
         const QString sharedSql = shared->sql();
@@ -998,6 +1011,7 @@ private slots:
         setMessageHooks({}, {});
         setCatalogueScope(f->db, nullptr);
     }
+
 
     // The list fixture's data modules go before the process ends.
     void cleanupTestCase() { liststest::current().reset(); }
