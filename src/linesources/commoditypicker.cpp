@@ -217,7 +217,21 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     setModal(false);
 
     // The list: every commodity column and the partners' short names; held, never written.
-    list_ = new Dataset(db, QStringLiteral("adodtstMyCommodity"), this);
+    // On an SQLite file it reads through a connection of its own, so that the history pages,
+    // the exports and the rules, which query the document's connection, leave its rows to be
+    // read as the grid scrolls (a query on a connection first reads that connection's
+    // pending rows whole).
+    db_ = db;
+    listDb_ = db;
+    if (db.allowsPartialReads()) {
+        static int opened = 0;
+        DbError e;
+        if (auto own = Db::openSqlite(QStringLiteral("TfrmMyCommodity.list%1").arg(++opened), db.location(), &e)) {
+            listDb_ = *own;
+            ownListDb_ = true;
+        }
+    }
+    list_ = new Dataset(listDb_, QStringLiteral("adodtstMyCommodity"), this);
     list_->setBatch(true);
     list_->setReadOnly(true);
     for (const Column &c : kListColumns)
@@ -309,7 +323,16 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     resize(980, 640);
 }
 
-TfrmMyCommodity::~TfrmMyCommodity() = default;
+TfrmMyCommodity::~TfrmMyCommodity()
+{
+    // The datasets go before the list's own connection closes.
+    qDeleteAll(historySets_);
+    historySets_.clear();
+    delete list_;
+    list_ = nullptr;
+    if (ownListDb_)
+        listDb_.close();
+}
 
 QToolButton *TfrmMyCommodity::command(const QString &text, const char *name, void (TfrmMyCommodity::*slot)())
 {
@@ -323,7 +346,7 @@ QToolButton *TfrmMyCommodity::command(const QString &text, const char *name, voi
 
 void TfrmMyCommodity::buildHistory()
 {
-    const Db db = list_->db();
+    const Db db = db_;
     for (const HistoryPage &page : historyPageList()) {
         auto *ds = new Dataset(db, QString::fromUtf8(page.grid), this);
         ds->setReadOnly(true);
@@ -470,7 +493,7 @@ void TfrmMyCommodity::reloadCatalogue()
         showMessage(this, kTitle, *refusal);
         return;
     }
-    const auto b = wholeCatalogue(catalogue_.viewScope, list_->db().kind());
+    const auto b = wholeCatalogue(catalogue_.viewScope, db_.kind());
     QString error;
     if (!b.query) {
         showMessage(this, kTitle, b.error);
@@ -500,7 +523,7 @@ void TfrmMyCommodity::openPicture(int row)
 void TfrmMyCommodity::openCard(int row)
 {
     if (list_->moveTo(row))
-        TfrmCommdata::showCard(this, list_->db(), list_->str(QStringLiteral("bianhao")));
+        TfrmCommdata::showCard(this, db_, list_->str(QStringLiteral("bianhao")));
 }
 
 void TfrmMyCommodity::setFindMode(bool on)

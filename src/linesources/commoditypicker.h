@@ -14,6 +14,7 @@
 // Its list, partner names, history pages and pictures are read through its own queries; it
 // rewrites no shared dataset. Its rows are never written back: "排除一行" only takes a row
 // out of the list.
+#include "data/db.h"
 #include "linesources/linetarget.h"
 #include "shell/rights.h"
 
@@ -31,7 +32,6 @@ class QToolButton;
 
 namespace kv {
 class Dataset;
-class Db;
 class PageGrid;
 }
 
@@ -93,6 +93,9 @@ private:
 
     LineTargetPtr target_;
     ItemRights catalogue_;
+    Db db_;     // the document's connection: history pages, card
+    Db listDb_; // the list's own reading connection where the database allows partial reads
+    bool ownListDb_ = false;
     Dataset *list_ = nullptr;
     PageGrid *grid_ = nullptr;
     QTabWidget *history_ = nullptr;
