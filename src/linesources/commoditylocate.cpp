@@ -170,7 +170,10 @@ bool TfrmCommodityLocate::search()
         return true;
     }
     // From an editor: the picker beside the search shows the result; the search stays open.
+    const bool fresh = !TfrmMyCommodity::existing();
     TfrmMyCommodity *p = TfrmMyCommodity::instance(this, target_, rights_);
+    if (fresh)
+        p->move(frameGeometry().topRight() + QPoint(8, 0));
     if (!p->showRows(b.query->sql, b.query->params, &error)) {
         showMessage(this, windowTitle(), u("查找出错，商品列表保持原样。\n") + error);
         return false;
