@@ -1,6 +1,6 @@
 #include "shell/install.h"
 
-#include "masterdata/partners/customeredit.h"
+#include "masterdata/partners/partnerinstall.h"
 #include "shell/login.h"
 
 namespace kv {
@@ -9,7 +9,7 @@ void installWindows()
 {
     // One line per subsystem, in the order of the subsystems.
     installLoginWindows();
-    partners::installCustomerEditor();
+    partners::installPartnerEditors();
 }
 
 } // namespace kv
