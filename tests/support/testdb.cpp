@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace kvtest {
 
@@ -57,6 +58,30 @@ std::optional<kv::ServerSettings> serverSettings(const QString &database)
     return s;
 }
 
+// The server databases this process made; dropped when the application ends, so that the
+// shared test server does not keep a database per test run.
+static QStringList &createdDatabases()
+{
+    static QStringList names;
+    return names;
+}
+
+static void dropCreatedDatabases()
+{
+    const QStringList names = std::exchange(createdDatabases(), {});
+    auto admin = serverSettings();
+    if (names.isEmpty() || !admin)
+        return;
+    kv::DbError err;
+    auto a = kv::Db::openServer(uniqueName(QStringLiteral("admin")), *admin, &err);
+    if (!a)
+        return;
+    // FORCE ends this process's own connections to them first.
+    for (const QString &name : names)
+        a->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    a->close();
+}
+
 std::optional<kv::Db> serverDb(const QString &connectionName)
 {
     auto admin = serverSettings();
@@ -73,6 +98,9 @@ std::optional<kv::Db> serverDb(const QString &connectionName)
         if (!a->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(dbName), {}, &err))
             qFatal("cannot create test database: %s", qPrintable(err.cause));
         a->close();
+        if (createdDatabases().isEmpty())
+            qAddPostRoutine(dropCreatedDatabases);
+        createdDatabases() << dbName;
     }
     auto s = serverSettings(dbName);
     auto db = kv::Db::openServer(connectionName.isEmpty() ? uniqueName(QStringLiteral("pg")) : connectionName, *s, &err);
