@@ -196,6 +196,9 @@ void PartnerEditor::buildLayout(const std::function<void(QWidget *)> &buildPanel
     dataPanel_ = new QWidget(split);
     dataPanel_->setObjectName(u("Panel1"));
     buildPanel(dataPanel_);
+    // The address takes three lines, so that the pages keep their room.
+    if (QWidget *address = form_ ? form_->control(u("address")) : nullptr)
+        address->setMaximumHeight(address->fontMetrics().lineSpacing() * 3 + 12);
     pages_ = new QTabWidget(split);
     pages_->setObjectName(u("PageControl1"));
     split->addWidget(dataPanel_);
@@ -634,7 +637,7 @@ bool PartnerEditor::writeRecord(DbError *err, QString *failedPart)
             if (f.compare(u("cust_id"), Qt::CaseInsensitive) != 0 && bank_->hasField(f) && !bank_->str(f).isEmpty())
                 empty = false;
         if (empty)
-            bank_->cancelBatch();
+            bank_->remove(); // a row never written is dropped, nothing to delete
     }
     return EditorBase::writeRecord(err, failedPart);
 }

@@ -205,8 +205,8 @@ void TfrmSupplier::buildPages()
         {.field = u("amount"), .caption = u("进仓金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
         {.field = u("amount1"), .caption = u("已付金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
         {.field = u("payamount"), .caption = u("应付金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-        {.field = u("shipment"), .caption = u("装船日期")},
-        {.field = u("yfkrq"), .caption = u("付款期限")},
+        {.field = u("shipment"), .caption = u("装船日期"), .width = 90},
+        {.field = u("yfkrq"), .caption = u("付款期限"), .width = 90},
         {.field = u("yqts"), .caption = u("逾期天数")},
         {.field = u("salesman"), .caption = u("业务员")},
     }, false);
