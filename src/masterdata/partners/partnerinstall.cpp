@@ -4,6 +4,7 @@
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/partners/shipagentedit.h"
 #include "masterdata/partners/supplieredit.h"
+#include "masterdata/pictures/picturesource.h"
 
 namespace kv::partners {
 
@@ -13,8 +14,15 @@ void installPartnerEditors()
         lists::registerEditor(code, [](const lists::RecordRequest &r) {
             TfrmCustomerEdit::open(r.parent, r.key, TfrmCustomerEdit::Mode::Edit, r.list);
         });
-    for (int code : {35, 36, 37})
+    for (int code : {35, 36, 37}) {
         lists::registerEditor(code, [](const lists::RecordRequest &r) { TfrmSupplier::open(r.parent, r.key, r.list); });
+        // The picture browser of the supplier pages follows the open supplier editor's history.
+        pictures::registerPictureSource(code, []() -> std::optional<pictures::PictureSource> {
+            if (TfrmSupplier *ed = TfrmSupplier::instance())
+                return ed->pictureSource();
+            return std::nullopt;
+        });
+    }
     for (int code : {30, 38, 39, 41})
         lists::registerEditor(code, [](const lists::RecordRequest &r) { TfrmShipAgent::open(r.parent, r.key, r.list); });
 }

@@ -5,6 +5,8 @@
 #include "data/rules/paymentrules.h"
 #include "forms/picktarget.h"
 #include "masterdata/partners/partnerdialogs.h"
+#include "masterdata/pictures/picturebrowser.h"
+#include "shell/commands.h"
 #include "shell/messages.h"
 
 #include <QAction>
@@ -305,27 +307,32 @@ Dataset *TfrmSupplier::pictureList(int page) const
     return nullptr;
 }
 
+std::optional<pictures::PictureSource> TfrmSupplier::pictureSource() const
+{
+    // Other pages leave the browser on the history list it showed last.
+    Dataset *list = pictureList(pages_->currentIndex());
+    if (!list)
+        list = lastPictureList_ ? lastPictureList_.data() : inquiries_;
+    return pictures::catalogueSource(list, u("gsitem"));
+}
+
 void TfrmSupplier::showPicture()
 {
-    Dataset *list = pictureList(pages_->currentIndex());
-    if (!list) {
+    if (!pictureList(pages_->currentIndex())) {
         showMessage(this, messageTitle(), u("请在“询价记录”或“成交记录”中选择商品。"));
         return;
     }
-    // The browser follows this window's history list: its current row's catalogue picture by
-    // the item number, and the rows as it steps.
-    pictureShown_ = forms::openPicker(u("TfrmPic"), this, nullptr,
-                                      {{u("list"), QVariant::fromValue<QObject *>(list)}, {u("keyColumn"), u("gsitem")}});
+    lastPictureList_ = pictureList(pages_->currentIndex());
+    if (!pictures::openBrowser(this, kPictureCode, pictures::BrowserKind::One))
+        showMessage(this, messageTitle(), commandMissingText());
 }
 
 void TfrmSupplier::followPicture()
 {
-    Dataset *list = pictureList(pages_->currentIndex());
-    if (!pictureShown_ || !list || !forms::hasPicker(u("TfrmPic")))
+    if (!pictureList(pages_->currentIndex()) || !pictures::TfrmPic::existing())
         return;
-    forms::openPicker(u("TfrmPic"), this, nullptr,
-                      {{u("list"), QVariant::fromValue<QObject *>(list)}, {u("keyColumn"), u("gsitem")},
-                       {u("refreshOnly"), true}});
+    lastPictureList_ = pictureList(pages_->currentIndex());
+    pictures::openBrowser(this, kPictureCode, pictures::BrowserKind::One);
 }
 
 void TfrmSupplier::print()

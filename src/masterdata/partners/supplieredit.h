@@ -5,6 +5,7 @@
 // and, within the person's reference scopes of "供货商", its inquiry and contract history and
 // the goods payable to it. One window at a time, modeless.
 #include "masterdata/partners/partnereditor.h"
+#include "masterdata/pictures/picturesource.h"
 
 namespace kv::partners {
 
@@ -28,6 +29,11 @@ public:
     void showPicture();
     void print();
 
+    // What the picture browser follows: the inquiry or contract history shown (module codes
+    // 35 to 37 register it as their picture source).
+    std::optional<pictures::PictureSource> pictureSource() const;
+    static constexpr int kPictureCode = 35;
+
     Dataset *inquiries() const { return inquiries_; }
     Dataset *contracts() const { return contracts_; }
     Dataset *payables() const { return payables_; }
@@ -50,7 +56,7 @@ private:
     Dataset *equipment_ = nullptr;
     // The window's own queries.
     Dataset *inquiries_ = nullptr, *contracts_ = nullptr, *payables_ = nullptr;
-    bool pictureShown_ = false;
+    QPointer<Dataset> lastPictureList_;
 };
 
 } // namespace kv::partners
