@@ -7,9 +7,11 @@
 #include "forms/picktarget.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/partners/partnerdialogs.h"
+#include "masterdata/partners/partnerinstall.h"
 #include "masterdata/partners/partnerlogic.h"
 #include "masterdata/partners/shipagentedit.h"
 #include "masterdata/partners/supplieredit.h"
+#include "masterdata/pictures/picturebrowser.h"
 #include "shell/messages.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
@@ -20,6 +22,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTest>
 
@@ -690,6 +693,23 @@ private slots:
         QCOMPARE(ed->payables()->recordCount(), 1);
         QCOMPARE(ed->payables()->num(u("amount1")), 100.0);
         QCOMPARE(ed->payables()->num(u("payamount")), 300.0);
+        // "显示图片" on the inquiries: the browser follows that list; a click in the contracts
+        // moves it there.
+        partners::installPartnerEditors();
+        ed->showPage(TfrmSupplier::Inquiries);
+        ed->showPicture();
+        auto *pic = pictures::TfrmPic::existing();
+        QVERIFY(pic);
+        QCOMPARE(pic->browser().source().list.data(), ed->inquiries());
+        QCOMPARE(pic->keyEdit()->text(), u("G5"));
+        ed->showPage(TfrmSupplier::Contracts);
+        QTableView *contractView = ed->grid(u("contractHistory"))->view();
+        emit contractView->clicked(contractView->model()->index(0, 0));
+        QCOMPARE(pic->browser().source().list.data(), ed->contracts());
+        pic->close();
+        ed->showPage(TfrmSupplier::Payables);
+        QVERIFY(!ed->action(u("btnShowPicture"))->isEnabled());
+
         // The bank page offers an empty row to type into; left empty, nothing is written.
         ed->showPage(TfrmSupplier::Bank);
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
