@@ -752,8 +752,8 @@ private slots:
         Boxes boxes;
         QStringList portLists;
         forms::registerPicker(u("TfrmPort"), [&portLists](QWidget *, forms::PickTargetPtr target, const QVariantMap &o) {
-            portLists << o.value(u("port")).toString();
-            forms::deliverPick(target, {{u("portname_e"), o.value(u("port")) == u("装运港") ? u("NINGBO") : u("HAMBURG")}});
+            portLists << o.value(u("category")).toString();
+            forms::deliverPick(target, {{u("portname_e"), o.value(u("category")) == u("装运港") ? u("NINGBO") : u("HAMBURG")}});
         });
         auto *ed = TfrmShipAgent::open(nullptr, u("p1"), nullptr);
         QVERIFY(ed);

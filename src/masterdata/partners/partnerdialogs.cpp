@@ -141,7 +141,7 @@ TfrmCustAgent::TfrmCustAgent(QWidget *parent, Dataset *served, Guard guard)
              auto target = std::make_shared<forms::FieldPickTarget>(served_, u("cust_id"), u("cust_id"));
              if (guard_)
                  target->setGuard(guard_);
-             forms::openPicker(u("TfrmCustlist"), this, target, {{u("kind"), u("客户")}, {u("module"), u("服务商")}});
+             forms::openPicker(u("TfrmCustlist"), this, target, {{u("kind"), u("相关单位")}, {u("module"), u("服务商")}});
              form_->refresh();
          },
          .objectName = u("DBLookupComboBox1")},

@@ -351,11 +351,12 @@ forms::FieldSpec PartnerEditor::typeField()
 
 forms::FieldSpec PartnerEditor::sourceField()
 {
-    const QString category = kind_ == PartnerKind::Supplier ? u("供货商") : u("客户");
+    // The source list of the kind: customers' (客户来源) or suppliers' (供应商来源).
+    const int module = kind_ == PartnerKind::Supplier ? 35 : 3;
     return {.caption = u("来    源"), .field = u("laiyuan"), .control = forms::Control::Lookup, .list = sources_,
             .listKey = u("item"), .button = u("..."),
-            .onButton = [this, category] {
-                pickPhrase(u("TfrmSampleFrom"), u("laiyuan"), {{u("column"), u("item")}, {u("category"), category}});
+            .onButton = [this, module] {
+                pickPhrase(u("TfrmSampleFrom"), u("laiyuan"), {{u("column"), u("item")}, {u("module"), module}});
                 sources_->requery();
                 form_->reloadLookup(u("laiyuan"));
             },

@@ -191,7 +191,7 @@ void TfrmShipAgent::pickPort(const QString &portList)
     auto target = std::make_shared<forms::FieldPickTarget>(freight_, portList == u("装运港") ? u("loadport") : u("destport"),
                                                            u("portname_e"));
     target->setGuard([this] { return refusal(); });
-    forms::openPicker(u("TfrmPort"), this, target, {{u("port"), portList}});
+    forms::openPicker(u("TfrmPort"), this, target, {{u("category"), portList}, {u("port"), portList}});
 }
 
 } // namespace kv::partners
