@@ -43,10 +43,8 @@ TfrmCustomerEdit *TfrmCustomerEdit::instance() { return theEditor; }
 
 TfrmCustomerEdit *TfrmCustomerEdit::open(QWidget *parent, const QString &custId, Mode mode, Dataset *list)
 {
-    const bool same = theEditor && theEditor->custId().compare(custId.trimmed(), Qt::CaseInsensitive) == 0
-                      && theEditor->mode() == mode;
-    return openSingle(theEditor, parent, custId, u("客户信息编辑"), same,
-                      [&] { return new TfrmCustomerEdit(parent, mode, list); });
+    return openSingle(theEditor, parent, custId, u("客户信息编辑"), [&] { return new TfrmCustomerEdit(parent, mode, list); },
+                      theEditor && theEditor->mode() == mode);
 }
 
 TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
@@ -93,48 +91,10 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
 void TfrmCustomerEdit::buildMainPanel(QWidget *host)
 {
     using forms::Control;
-    using forms::FieldSpec;
-    auto *h = new QHBoxLayout(host);
-    h->setContentsMargins(0, 0, 0, 0);
-    form_ = new forms::Form(customer_, this);
-    FieldSpec email = emailField();
-    email.toolTip = u("双击鼠标左键，可以给客户发电子邮件");
-    const QList<FieldSpec> fields{
-        {.caption = u("编    号"), .field = u("cust_id"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
-        {.caption = u("性    质"), .field = u("catrgory"), .control = Control::Combo, .items = {u("国外客户"), u("国内客户")}},
-        {.caption = u("分    类"), .field = u("fenlei"), .control = Control::Combo, .items = {u("客户")}},
-        {.caption = u("名    称"), .field = u("customer"), .span = 2},
-        {.caption = u("细 分 类"), .field = u("xifeng"), .control = Control::Combo,
-         .items = {u("大客户"), u("重要客户"), u("特殊客户"), u("潜在客户")}},
-        {.caption = u("中文名称"), .field = u("customer_c"), .span = 2},
-        {.caption = u("简    称"), .field = u("brief")},
-        {.caption = u("地    址"), .field = u("address"), .control = Control::Memo, .span = 3},
-        countryField(),
-        {.caption = u("国家中文名"), .field = u("state_c"), .readOnly = forms::Always},
-        {.caption = u("邮政编码"), .field = u("zip")},
-        salesmanField(),
-        {.caption = u("部    门"), .field = u("depart"), .readOnly = forms::Always},
-        {.caption = u("状    态"), .field = u("zt"), .control = Control::Combo, .items = {u("活跃"), u("停顿"), u("流失")}},
-        {.caption = u("负 责 人"), .field = u("contactor")},
-        {.caption = u("职    务"), .field = u("position")},
-        {.caption = u("电    话"), .field = u("tel")},
-        {.caption = u("传    真"), .field = u("fax")},
-        {.caption = u("移动电话"), .field = u("mobile")},
-        {.caption = u("MSN "), .field = u("msn")},
-        {.caption = u("SKYPE"), .field = u("skype")},
-        email,
-        webField(),
-        scopeField(),
-        typeField(),
-        sourceField(),
-        {.caption = u("年营业额(万  元)"), .field = u("turnover"), .control = Control::Number},
-        {.caption = u("建立日期"), .field = u("wdate"), .control = Control::Date, .toolTip = u("与客户建立业务关系的日期")},
-        notesField(u("客户说明"), Control::Memo, 3),
-    };
-    h->addWidget(form_->build(fields, 3, host), 1);
-
-    auto *side = new QVBoxLayout;
-    side->addWidget(countryChoice(host));
+    QList<forms::FieldSpec> fields = identityFields({u("客户")}, {u("大客户"), u("重要客户"), u("特殊客户"), u("潜在客户")}, false);
+    fields << forms::FieldSpec{.caption = u("中文名称"), .field = u("customer_c"), .span = 2};
+    fields << placeFields() << contactFields(true) << businessFields(true) << notesField(u("客户说明"), Control::Memo, 3);
+    QVBoxLayout *side = buildMainForm(host, fields);
     auto *caption = new QLabel(u("图片资料"), host);
     side->addWidget(caption);
     pictureView_ = new QLabel(host);
@@ -145,14 +105,16 @@ void TfrmCustomerEdit::buildMainPanel(QWidget *host)
     pictureView_->setFrameShape(QFrame::StyledPanel);
     side->addWidget(pictureView_);
     auto *picButtons = new QHBoxLayout;
-    auto picButton = [this, host, picButtons](const QString &text, const char *name, std::function<void()> fn) {
+    // `changes`: the button changes the record and follows the read-only state.
+    auto picButton = [this, host, picButtons](const QString &text, const char *name, bool changes, std::function<void()> fn) {
         auto *b = new QToolButton(host);
         b->setText(text);
         b->setObjectName(QString::fromLatin1(name));
+        b->setProperty("kvChanges", changes);
         connect(b, &QToolButton::clicked, this, std::move(fn));
         picButtons->addWidget(b);
     };
-    picButton(u("插入图片"), "btnInsertPicture", [this] {
+    picButton(u("插入图片"), "btnInsertPicture", true, [this] {
         if (!guard())
             return;
         const QString file = QFileDialog::getOpenFileName(this, u("插入图片"), QString(),
@@ -160,17 +122,13 @@ void TfrmCustomerEdit::buildMainPanel(QWidget *host)
         if (!file.isEmpty())
             insertPicture(file);
     });
-    picButton(u("删除图片"), "btnDeletePicture", [this] { deletePicture(); });
-    for (const char *name : {"btnInsertPicture", "btnDeletePicture"})
-        if (auto *b = host->findChild<QToolButton *>(QString::fromLatin1(name)))
-            b->setProperty("kvChanges", true);
-    picButton(u("放大"), "btnZoomPicture", [this] {
+    picButton(u("删除图片"), "btnDeletePicture", true, [this] { deletePicture(); });
+    picButton(u("放大"), "btnZoomPicture", false, [this] {
         if (!picture_->isEmpty())
             TfrmCustPic::showPicture(this, picture_->value(u("custpic")).toByteArray());
     });
     side->addLayout(picButtons);
     side->addStretch(1);
-    h->addLayout(side);
 }
 
 void TfrmCustomerEdit::buildPages()

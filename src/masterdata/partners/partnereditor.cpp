@@ -304,63 +304,99 @@ QWidget *PartnerEditor::buildBankPage(bool vat)
 
 // ---- shared field specs -----------------------------------------------------------------------------
 
-forms::FieldSpec PartnerEditor::countryField()
+QVBoxLayout *PartnerEditor::buildMainForm(QWidget *host, const QList<forms::FieldSpec> &fields)
 {
-    return {.caption = u("国    家"), .field = u("state"), .control = forms::Control::Lookup, .list = countries_,
-            .listKey = u("GJMC_E"), .listShow = u("GJMC")};
+    auto *h = new QHBoxLayout(host);
+    h->setContentsMargins(0, 0, 0, 0);
+    form_ = new forms::Form(customer_, this);
+    h->addWidget(form_->build(fields, 3, host), 1);
+    auto *side = new QVBoxLayout;
+    side->addWidget(countryChoice(host));
+    h->addLayout(side);
+    return side;
 }
 
-forms::FieldSpec PartnerEditor::salesmanField()
+QList<forms::FieldSpec> PartnerEditor::identityFields(const QStringList &fenlei, const QStringList &xifeng, bool fixedKind)
 {
-    return {.caption = u("我方联系人"), .field = u("salesman"), .control = forms::Control::Lookup,
-            .list = dtmdlBusiness->adodtstPerson, .listKey = u("name")};
+    using forms::Control;
+    const forms::ReadOnlyRule kindRule = fixedKind ? forms::Always : forms::Switched;
+    return {
+        {.caption = u("编    号"), .field = u("cust_id"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
+        {.caption = u("性    质"), .field = u("catrgory"), .control = Control::Combo, .items = {u("国外客户"), u("国内客户")},
+         .readOnly = kindRule},
+        {.caption = u("分    类"), .field = u("fenlei"), .control = Control::Combo, .items = fenlei, .readOnly = kindRule},
+        {.caption = u("名    称"), .field = u("customer"), .span = 2},
+        {.caption = u("细 分 类"), .field = u("xifeng"), .control = Control::Combo, .items = xifeng},
+    };
 }
 
-forms::FieldSpec PartnerEditor::emailField()
+QList<forms::FieldSpec> PartnerEditor::placeFields()
 {
-    return {.caption = u("电子邮件"), .field = u("email"),
-            .onDoubleClick = [this] { openAddress(this, customer_->str(u("email")), true); },
-            .toolTip = u("双击鼠标左键，可以发电子邮件")};
+    using forms::Control;
+    return {
+        {.caption = u("简    称"), .field = u("brief")},
+        {.caption = u("地    址"), .field = u("address"), .control = Control::Memo, .span = 3},
+        {.caption = u("国    家"), .field = u("state"), .control = Control::Lookup, .list = countries_,
+         .listKey = u("GJMC_E"), .listShow = u("GJMC")},
+        {.caption = u("国家中文名"), .field = u("state_c"), .readOnly = forms::Always},
+        {.caption = u("邮政编码"), .field = u("zip")},
+        {.caption = u("我方联系人"), .field = u("salesman"), .control = Control::Lookup,
+         .list = dtmdlBusiness->adodtstPerson, .listKey = u("name")},
+        {.caption = u("部    门"), .field = u("depart"), .readOnly = forms::Always},
+        {.caption = u("状    态"), .field = u("zt"), .control = Control::Combo, .items = {u("活跃"), u("停顿"), u("流失")}},
+    };
 }
 
-forms::FieldSpec PartnerEditor::webField()
+QList<forms::FieldSpec> PartnerEditor::contactFields(bool withPosition)
 {
-    return {.caption = u("网    址"), .field = u("webadd"),
-            .onDoubleClick = [this] { openAddress(this, customer_->str(u("webadd")), false); },
-            .toolTip = u("双击鼠标左键，可以访问%1的网站").arg(partnerWord(kind_))};
+    QList<forms::FieldSpec> f{{.caption = u("负 责 人"), .field = u("contactor")}};
+    if (withPosition)
+        f << forms::FieldSpec{.caption = u("职    务"), .field = u("position")};
+    f << forms::FieldSpec{.caption = u("电    话"), .field = u("tel")}
+      << forms::FieldSpec{.caption = u("传    真"), .field = u("fax")}
+      << forms::FieldSpec{.caption = u("移动电话"), .field = u("mobile")}
+      << forms::FieldSpec{.caption = u("MSN "), .field = u("msn")}
+      << forms::FieldSpec{.caption = u("SKYPE"), .field = u("skype")}
+      << forms::FieldSpec{.caption = u("电子邮件"), .field = u("email"),
+                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("email")), true); },
+                          .toolTip = u("双击鼠标左键，可以给%1发电子邮件").arg(partnerWord(kind_))}
+      << forms::FieldSpec{.caption = u("网    址"), .field = u("webadd"),
+                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("webadd")), false); },
+                          .toolTip = u("双击鼠标左键，可以访问%1的网站").arg(partnerWord(kind_))}
+      << forms::FieldSpec{.caption = u("经营商品"), .field = u("scope"), .button = u("..."),
+                          .onButton = [this] { pickPhrase(u("TfrmScope"), u("scope"), {{u("category"), u("范围")}, {u("join"), true}}); },
+                          .buttonObjectName = u("btnScope")};
+    return f;
 }
 
-forms::FieldSpec PartnerEditor::scopeField()
+QList<forms::FieldSpec> PartnerEditor::businessFields(bool withTypeAndSource)
 {
-    return {.caption = u("经营商品"), .field = u("scope"), .button = u("..."),
-            .onButton = [this] { pickPhrase(u("TfrmScope"), u("scope"), {{u("category"), u("范围")}, {u("join"), true}}); },
-            .buttonObjectName = u("btnScope")};
-}
-
-forms::FieldSpec PartnerEditor::typeField()
-{
-    return {.caption = u("类    型"), .field = u("leixing"), .control = forms::Control::Lookup, .list = types_,
-            .listKey = u("mc"), .button = u("..."),
-            .onButton = [this] {
-                pickPhrase(u("TfrmLeixing"), u("leixing"), {});
-                types_->requery();
-                form_->reloadLookup(u("leixing"));
-            },
-            .buttonObjectName = u("btnLeixing")};
-}
-
-forms::FieldSpec PartnerEditor::sourceField()
-{
-    // The source list of the kind: customers' (客户来源) or suppliers' (供应商来源).
-    const int module = kind_ == PartnerKind::Supplier ? 35 : 3;
-    return {.caption = u("来    源"), .field = u("laiyuan"), .control = forms::Control::Lookup, .list = sources_,
-            .listKey = u("item"), .button = u("..."),
-            .onButton = [this, module] {
-                pickPhrase(u("TfrmSampleFrom"), u("laiyuan"), {{u("column"), u("item")}, {u("module"), module}});
-                sources_->requery();
-                form_->reloadLookup(u("laiyuan"));
-            },
-            .buttonObjectName = u("btnSource")};
+    using forms::Control;
+    QList<forms::FieldSpec> f;
+    if (withTypeAndSource) {
+        // The source list of the kind: customers' (客户来源) or suppliers' (供应商来源).
+        const int module = kind_ == PartnerKind::Supplier ? 35 : 3;
+        f << forms::FieldSpec{.caption = u("类    型"), .field = u("leixing"), .control = Control::Lookup, .list = types_,
+                              .listKey = u("mc"), .button = u("..."),
+                              .onButton = [this] {
+                                  pickPhrase(u("TfrmLeixing"), u("leixing"), {});
+                                  types_->requery();
+                                  form_->reloadLookup(u("leixing"));
+                              },
+                              .buttonObjectName = u("btnLeixing")}
+          << forms::FieldSpec{.caption = u("来    源"), .field = u("laiyuan"), .control = Control::Lookup, .list = sources_,
+                              .listKey = u("item"), .button = u("..."),
+                              .onButton = [this, module] {
+                                  pickPhrase(u("TfrmSampleFrom"), u("laiyuan"), {{u("column"), u("item")}, {u("module"), module}});
+                                  sources_->requery();
+                                  form_->reloadLookup(u("laiyuan"));
+                              },
+                              .buttonObjectName = u("btnSource")};
+    }
+    f << forms::FieldSpec{.caption = u("年营业额(万  元)"), .field = u("turnover"), .control = Control::Number}
+      << forms::FieldSpec{.caption = u("建立日期"), .field = u("wdate"), .control = Control::Date,
+                          .toolTip = u("与%1建立业务关系的日期").arg(partnerWord(kind_))};
+    return f;
 }
 
 forms::FieldSpec PartnerEditor::notesField(const QString &caption, forms::Control control, int span)

@@ -18,6 +18,7 @@
 #include <QPointer>
 
 class QAction;
+class QVBoxLayout;
 class QRadioButton;
 class QTabWidget;
 class QToolBar;
@@ -53,15 +54,15 @@ protected:
     // Loads the partner into the main data module's partner dataset (unless it holds it
     // already); false after a message when it cannot.
     static bool loadPartner(QWidget *parent, const QString &custId, const QString &title);
-    // The one window of a kind: the open one when `reuse` says it shows the wanted record,
-    // else the open one is closed (a refusal keeps it) and a new one is made on the loaded
-    // partner.
+    // The one window of a kind: the open one when it shows the wanted partner, else the open
+    // one is closed (a refusal keeps it) and a new one is made on the loaded partner.
+    // `sameMode` adds to "shows the same partner" what else must match (the customer's mode).
     template <class T, class Make>
     static T *openSingle(QPointer<T> &slot, QWidget *parent, const QString &custId, const QString &title,
-                         bool reuse, Make make)
+                         Make make, bool sameMode = true)
     {
         if (slot) {
-            if (reuse) {
+            if (sameMode && slot->custId().compare(custId.trimmed(), Qt::CaseInsensitive) == 0) {
                 slot->show();
                 slot->raise();
                 slot->activateWindow();
@@ -110,14 +111,19 @@ protected:
     // A form over the partner row or a satellite whose controls follow the read-only state.
     forms::Form *switchedForm(Dataset *ds);
 
-    // Field specs shared by the main panels.
-    forms::FieldSpec countryField();
-    forms::FieldSpec salesmanField();
-    forms::FieldSpec emailField();
-    forms::FieldSpec webField();
-    forms::FieldSpec scopeField();
-    forms::FieldSpec typeField();
-    forms::FieldSpec sourceField();
+    // The main panel: the form over the partner row (three label-control pairs a row) and, at
+    // its right, the country choice; the returned column takes the kind's own controls.
+    QVBoxLayout *buildMainForm(QWidget *host, const QList<forms::FieldSpec> &fields);
+    // Field specs shared by the main panels, in their order on the panel:
+    // 编号, 性质, 分类 (`fenlei`), 名称, 细分类 (`xifeng`); the kind lists of 分类 and 细分类, and
+    // whether 性质 and 分类 stay as they are.
+    QList<forms::FieldSpec> identityFields(const QStringList &fenlei, const QStringList &xifeng, bool fixedKind);
+    // 简称 (after the kind's names), 地址, 国家, 国家中文名, 邮政编码, 我方联系人, 部门, 状态.
+    QList<forms::FieldSpec> placeFields();
+    // 负责人, 职务 (`withPosition`), 电话, 传真, 移动电话, MSN, SKYPE, 电子邮件, 网址, 经营商品.
+    QList<forms::FieldSpec> contactFields(bool withPosition);
+    // 类型 and 来源 (`withTypeAndSource`), 年营业额, 建立日期.
+    QList<forms::FieldSpec> businessFields(bool withTypeAndSource);
     forms::FieldSpec notesField(const QString &caption, forms::Control control, int span);
 
     // The shared satellite columns.

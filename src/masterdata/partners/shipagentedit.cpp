@@ -4,7 +4,6 @@
 #include "masterdata/partners/partnerdialogs.h"
 #include "shell/messages.h"
 
-#include <QHBoxLayout>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -23,9 +22,7 @@ TfrmShipAgent *TfrmShipAgent::instance() { return theEditor; }
 
 TfrmShipAgent *TfrmShipAgent::open(QWidget *parent, const QString &custId, Dataset *list)
 {
-    const bool same = theEditor && theEditor->custId().compare(custId.trimmed(), Qt::CaseInsensitive) == 0;
-    return openSingle(theEditor, parent, custId, u("服务商信息编辑"), same,
-                      [&] { return new TfrmShipAgent(parent, list); });
+    return openSingle(theEditor, parent, custId, u("服务商信息编辑"), [&] { return new TfrmShipAgent(parent, list); });
 }
 
 TfrmShipAgent::TfrmShipAgent(QWidget *parent, Dataset *list)
@@ -57,46 +54,10 @@ TfrmShipAgent::TfrmShipAgent(QWidget *parent, Dataset *list)
 
 void TfrmShipAgent::buildMainPanel(QWidget *host)
 {
-    using forms::Control;
-    using forms::FieldSpec;
-    auto *h = new QHBoxLayout(host);
-    h->setContentsMargins(0, 0, 0, 0);
-    form_ = new forms::Form(customer_, this);
-    const QList<FieldSpec> fields{
-        {.caption = u("编    号"), .field = u("cust_id"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
-        {.caption = u("性    质"), .field = u("catrgory"), .control = Control::Combo, .items = {u("国外客户"), u("国内客户")},
-         .readOnly = forms::Always},
-        {.caption = u("分    类"), .field = u("fenlei"), .control = Control::Combo, .items = {u("服务商")}, .readOnly = forms::Always},
-        {.caption = u("名    称"), .field = u("customer"), .span = 2},
-        {.caption = u("细 分 类"), .field = u("xifeng"), .control = Control::Combo,
-         .items = {u("货代船代"), u("运输公司"), u("快件公司")}},
-        {.caption = u("中文名称"), .field = u("customer_c"), .span = 2},
-        {.caption = u("简    称"), .field = u("brief")},
-        {.caption = u("地    址"), .field = u("address"), .control = Control::Memo, .span = 3},
-        countryField(),
-        {.caption = u("国家中文名"), .field = u("state_c"), .readOnly = forms::Always},
-        {.caption = u("邮政编码"), .field = u("zip")},
-        salesmanField(),
-        {.caption = u("部    门"), .field = u("depart"), .readOnly = forms::Always},
-        {.caption = u("状    态"), .field = u("zt"), .control = Control::Combo, .items = {u("活跃"), u("停顿"), u("流失")}},
-        {.caption = u("负 责 人"), .field = u("contactor")},
-        {.caption = u("职    务"), .field = u("position")},
-        {.caption = u("电    话"), .field = u("tel")},
-        {.caption = u("传    真"), .field = u("fax")},
-        {.caption = u("移动电话"), .field = u("mobile")},
-        {.caption = u("MSN "), .field = u("msn")},
-        {.caption = u("SKYPE"), .field = u("skype")},
-        emailField(),
-        webField(),
-        scopeField(),
-        {.caption = u("年营业额(万  元)"), .field = u("turnover"), .control = Control::Number},
-        {.caption = u("建立日期"), .field = u("wdate"), .control = Control::Date, .toolTip = u("与服务商建立业务关系的日期")},
-    };
-    h->addWidget(form_->build(fields, 3, host), 1);
-    auto *side = new QVBoxLayout;
-    side->addWidget(countryChoice(host));
-    side->addStretch(1);
-    h->addLayout(side);
+    QList<forms::FieldSpec> fields = identityFields({u("服务商")}, {u("货代船代"), u("运输公司"), u("快件公司")}, true);
+    fields << forms::FieldSpec{.caption = u("中文名称"), .field = u("customer_c"), .span = 2};
+    fields << placeFields() << contactFields(true) << businessFields(false);
+    buildMainForm(host, fields)->addStretch(1);
 }
 
 void TfrmShipAgent::buildPages()

@@ -31,9 +31,7 @@ TfrmSupplier *TfrmSupplier::instance() { return theEditor; }
 
 TfrmSupplier *TfrmSupplier::open(QWidget *parent, const QString &custId, Dataset *list)
 {
-    const bool same = theEditor && theEditor->custId().compare(custId.trimmed(), Qt::CaseInsensitive) == 0;
-    return openSingle(theEditor, parent, custId, u("供应商信息编辑"), same,
-                      [&] { return new TfrmSupplier(parent, list); });
+    return openSingle(theEditor, parent, custId, u("供应商信息编辑"), [&] { return new TfrmSupplier(parent, list); });
 }
 
 TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
@@ -63,45 +61,10 @@ TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
 
 void TfrmSupplier::buildMainPanel(QWidget *host)
 {
-    using forms::Control;
-    using forms::FieldSpec;
-    auto *h = new QHBoxLayout(host);
-    h->setContentsMargins(0, 0, 0, 0);
-    form_ = new forms::Form(customer_, this);
-    const QList<FieldSpec> fields{
-        {.caption = u("编    号"), .field = u("cust_id"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
-        {.caption = u("性    质"), .field = u("catrgory"), .control = Control::Combo, .items = {u("国外客户"), u("国内客户")}},
-        {.caption = u("分    类"), .field = u("fenlei"), .control = Control::Combo, .items = {u("供应商")}},
-        {.caption = u("名    称"), .field = u("customer"), .span = 2},
-        {.caption = u("细 分 类"), .field = u("xifeng"), .control = Control::Combo, .items = {u("产品供应商"), u("材料供应商")}},
-        {.caption = u("简    称"), .field = u("brief")},
-        {.caption = u("地    址"), .field = u("address"), .control = Control::Memo, .span = 3},
-        countryField(),
-        {.caption = u("国家中文名"), .field = u("state_c"), .readOnly = forms::Always},
-        {.caption = u("邮政编码"), .field = u("zip")},
-        salesmanField(),
-        {.caption = u("部    门"), .field = u("depart"), .readOnly = forms::Always},
-        {.caption = u("状    态"), .field = u("zt"), .control = Control::Combo, .items = {u("活跃"), u("停顿"), u("流失")}},
-        {.caption = u("负 责 人"), .field = u("contactor")},
-        {.caption = u("电    话"), .field = u("tel")},
-        {.caption = u("传    真"), .field = u("fax")},
-        {.caption = u("移动电话"), .field = u("mobile")},
-        {.caption = u("MSN "), .field = u("msn")},
-        {.caption = u("SKYPE"), .field = u("skype")},
-        emailField(),
-        webField(),
-        scopeField(),
-        typeField(),
-        sourceField(),
-        {.caption = u("年营业额(万  元)"), .field = u("turnover"), .control = Control::Number},
-        {.caption = u("建立日期"), .field = u("wdate"), .control = Control::Date, .toolTip = u("与供货商建立业务关系的日期")},
-        notesField(u("厂商说明"), Control::Text, 3),
-    };
-    h->addWidget(form_->build(fields, 3, host), 1);
-    auto *side = new QVBoxLayout;
-    side->addWidget(countryChoice(host));
-    side->addStretch(1);
-    h->addLayout(side);
+    QList<forms::FieldSpec> fields = identityFields({u("供应商")}, {u("产品供应商"), u("材料供应商")}, false);
+    fields << placeFields() << contactFields(false) << businessFields(true)
+           << notesField(u("厂商说明"), forms::Control::Text, 3);
+    buildMainForm(host, fields)->addStretch(1);
 }
 
 void TfrmSupplier::buildPages()
