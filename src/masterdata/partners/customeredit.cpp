@@ -137,35 +137,8 @@ void TfrmCustomerEdit::buildPages()
     addRowMenu(addGridPage(u("联系活动"), u("activities"), activity_, activityColumns(), true), false);
     addGridPage(u("历史信息"), u("finished"), finished_, finishedColumns(), false);
     addRowMenu(addGridPage(u("机会信息"), u("opportunities"), opportunity_, opportunityColumns(), true), false);
-    addGridPage(u("报价记录"), u("quoteHistory"), quoteHistory_, {
-        {.field = u("pricelist_id"), .caption = u("报价单号")},
-        {.field = u("wdate"), .caption = u("报价日期")},
-        {.field = u("salesman"), .caption = u("业务员")},
-        {.field = u("terms"), .caption = u("价格条款")},
-        {.field = u("gsitem"), .caption = u("公司货号")},
-        {.field = u("khitem"), .caption = u("客户货号")},
-        {.field = u("commodity"), .caption = u("英文商品名称")},
-        {.field = u("description"), .caption = u("英文品名描述"), .width = 200},
-        {.field = u("unitprice"), .caption = u("单价")},
-        {.field = u("punit"), .caption = u("报价单位")},
-        {.field = u("unit"), .caption = u("单位")},
-    }, false);
-    addGridPage(u("成交记录"), u("contractHistory"), contractHistory_, {
-        {.field = u("合同编号"), .caption = u("合同编号"), .footer = Footer::Count},
-        {.field = u("成交日期"), .caption = u("成交日期")},
-        {.field = u("合同类型"), .caption = u("合同类型")},
-        {.field = u("业务员"), .caption = u("业务员")},
-        {.field = u("gsitem"), .caption = u("公司货号")},
-        {.field = u("khitem"), .caption = u("客户货号")},
-        {.field = u("商品名称"), .caption = u("商品名称"), .width = 200},
-        {.field = u("中文品名"), .caption = u("中文品名")},
-        {.field = u("数量"), .caption = u("数量")},
-        {.field = u("单位"), .caption = u("单位")},
-        {.field = u("货币"), .caption = u("货币")},
-        {.field = u("单价"), .caption = u("单价")},
-        {.field = u("ghprice"), .caption = u("购货单价")},
-        {.field = u("金额"), .caption = u("金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-    }, false);
+    addGridPage(u("报价记录"), u("quoteHistory"), quoteHistory_, priceHistoryColumns(false), false);
+    addGridPage(u("成交记录"), u("contractHistory"), contractHistory_, contractHistoryColumns(false), false);
     addGridPage(u("出货记录"), u("shipmentHistory"), shipmentHistory_, {
         {.field = u("外销发票"), .caption = u("外销发票"), .footer = Footer::Count},
         {.field = u("出口合同"), .caption = u("出口合同")},

@@ -475,6 +475,53 @@ QList<forms::LineColumn> PartnerEditor::contactColumns()
     };
 }
 
+QList<forms::LineColumn> PartnerEditor::priceHistoryColumns(bool inquiry)
+{
+    const QString kind = inquiry ? u("询价") : u("报价");
+    QList<forms::LineColumn> c{
+        {.field = u("pricelist_id"), .caption = kind + u("单号")},
+        {.field = u("wdate"), .caption = kind + u("日期")},
+        {.field = u("salesman"), .caption = u("业务员")},
+        {.field = u("terms"), .caption = u("价格条款")},
+        {.field = u("gsitem"), .caption = u("公司货号")},
+    };
+    if (inquiry)
+        c << forms::LineColumn{.field = u("gcitem"), .caption = u("工厂货号")};
+    c << forms::LineColumn{.field = u("khitem"), .caption = u("客户货号")}
+      << forms::LineColumn{.field = u("commodity"), .caption = u("英文商品名称")};
+    if (inquiry)
+        c << forms::LineColumn{.field = u("commodity_c"), .caption = u("中文商品描述"), .width = 160};
+    c << forms::LineColumn{.field = u("description"), .caption = u("英文品名描述"), .width = 200}
+      << forms::LineColumn{.field = u("unitprice"), .caption = u("单价")}
+      << forms::LineColumn{.field = u("punit"), .caption = u("报价单位")}
+      << forms::LineColumn{.field = u("unit"), .caption = u("单位")};
+    return c;
+}
+
+QList<forms::LineColumn> PartnerEditor::contractHistoryColumns(bool supplier)
+{
+    using forms::Footer;
+    QList<forms::LineColumn> c{
+        {.field = u("合同编号"), .caption = u("合同编号"), .footer = Footer::Count},
+        {.field = u("成交日期"), .caption = u("成交日期")},
+        {.field = u("合同类型"), .caption = u("合同类型")},
+        {.field = u("业务员"), .caption = u("业务员")},
+        {.field = u("gsitem"), .caption = u("公司货号")},
+        supplier ? forms::LineColumn{.field = u("gcitem"), .caption = u("工厂货号")}
+                 : forms::LineColumn{.field = u("khitem"), .caption = u("客户货号")},
+        {.field = u("商品名称"), .caption = u("商品名称"), .width = 200},
+        {.field = u("中文品名"), .caption = u("中文品名")},
+        {.field = u("数量"), .caption = u("数量")},
+        {.field = u("单位"), .caption = u("单位")},
+        {.field = u("货币"), .caption = u("货币")},
+        {.field = u("单价"), .caption = u("单价")},
+    };
+    if (!supplier)
+        c << forms::LineColumn{.field = u("ghprice"), .caption = u("购货单价")};
+    c << forms::LineColumn{.field = u("金额"), .caption = u("金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")};
+    return c;
+}
+
 QList<forms::LineColumn> PartnerEditor::complaintColumns(const QString &partyCaption, const QString &partyKind)
 {
     return {

@@ -131,6 +131,11 @@ protected:
     static QList<forms::LineColumn> finishedColumns();
     static QList<forms::LineColumn> opportunityColumns();
     static QList<forms::LineColumn> contactColumns();
+    // The quotation lines of a customer, or (`inquiry`) the inquiry lines of a supplier.
+    static QList<forms::LineColumn> priceHistoryColumns(bool inquiry);
+    // The contract lines of a customer (with the purchase price), or (`supplier`) of a
+    // supplier (with the factory's item number).
+    static QList<forms::LineColumn> contractHistoryColumns(bool supplier);
     // Complaints; `partyCaption` names the complaint's other party and `partyKind` the partner
     // list its picker shows.
     QList<forms::LineColumn> complaintColumns(const QString &partyCaption, const QString &partyKind);

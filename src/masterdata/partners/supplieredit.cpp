@@ -117,36 +117,8 @@ void TfrmSupplier::buildPages()
     addGridPage(u("历史信息"), u("finished"), finished_, finishedColumns(), false);
     addRowMenu(addGridPage(u("机会信息"), u("opportunities"), opportunity_, opportunityColumns(), true), false);
 
-    auto *inquiryGrid = addGridPage(u("询价记录"), u("inquiryHistory"), inquiries_, {
-        {.field = u("pricelist_id"), .caption = u("询价单号")},
-        {.field = u("wdate"), .caption = u("询价日期")},
-        {.field = u("salesman"), .caption = u("业务员")},
-        {.field = u("terms"), .caption = u("价格条款")},
-        {.field = u("gsitem"), .caption = u("公司货号")},
-        {.field = u("gcitem"), .caption = u("工厂货号")},
-        {.field = u("khitem"), .caption = u("客户货号")},
-        {.field = u("commodity"), .caption = u("英文商品名称")},
-        {.field = u("commodity_c"), .caption = u("中文商品描述"), .width = 160},
-        {.field = u("description"), .caption = u("英文品名描述"), .width = 200},
-        {.field = u("unitprice"), .caption = u("单价")},
-        {.field = u("punit"), .caption = u("报价单位")},
-        {.field = u("unit"), .caption = u("单位")},
-    }, false);
-    auto *contractGrid = addGridPage(u("成交记录"), u("contractHistory"), contracts_, {
-        {.field = u("合同编号"), .caption = u("合同编号"), .footer = Footer::Count},
-        {.field = u("成交日期"), .caption = u("成交日期")},
-        {.field = u("合同类型"), .caption = u("合同类型")},
-        {.field = u("业务员"), .caption = u("业务员")},
-        {.field = u("gsitem"), .caption = u("公司货号")},
-        {.field = u("gcitem"), .caption = u("工厂货号")},
-        {.field = u("商品名称"), .caption = u("商品名称"), .width = 200},
-        {.field = u("中文品名"), .caption = u("中文品名")},
-        {.field = u("数量"), .caption = u("数量")},
-        {.field = u("单位"), .caption = u("单位")},
-        {.field = u("货币"), .caption = u("货币")},
-        {.field = u("单价"), .caption = u("单价")},
-        {.field = u("金额"), .caption = u("金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-    }, false);
+    auto *inquiryGrid = addGridPage(u("询价记录"), u("inquiryHistory"), inquiries_, priceHistoryColumns(true), false);
+    auto *contractGrid = addGridPage(u("成交记录"), u("contractHistory"), contracts_, contractHistoryColumns(true), false);
     // The history grids' menus; a click moves an open picture browser to the clicked line.
     auto pictureAction = [this](QTableView *view) {
         auto *a = new QAction(u("显示图片"), view);
