@@ -144,6 +144,7 @@ private slots:
     void pictures();
     void pictureForms();
     void unknownGroups();
+    void wordProcessorOutput();
     void emptyDocuments();
     void truncated();
     void hostile_data();
@@ -654,6 +655,45 @@ void TestRtf::unknownGroups()
     const auto doc = readDoc(rtf, &r);
     QVERIFY2(r.ok, qPrintable(r.message()));
     QCOMPARE(blockTexts(*doc), u"before  middle kept after link  end"_qs);
+}
+
+// The shape of what a word processor writes: associated fonts (\loch \hich \dbch), style
+// sheet, theme and revision tables, section properties, a row definition repeated
+// before \row; text in 宋体 given as GBK pairs.
+void TestRtf::wordProcessorOutput()
+{
+    const QByteArray rtf = R"({\rtf1\adeflang1025\ansi\ansicpg936\uc2\adeff0\deff0\stshfdbch13\stshfloch0\deflang1033\deflangfe2052
+{\fonttbl{\f0\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f13\fbidi \fnil\fcharset134\fprq2{\*\panose 02010600030101010101}\'cb\'ce\'cc\'e5{\*\falt SimSun};}}
+{\colortbl;\red0\green0\blue0;\red255\green0\blue0;}
+{\*\defchp \fs21\kerning2\loch\af0\hich\af0\dbch\af13 }
+{\stylesheet{\qj \li0\ri0\nowidctlpar\wrapdefault\faauto\rin0\lin0\itap0 \rtlch\fcs1 \af0\afs22\alang1025 \ltrch\fcs0 \fs21\lang1033\langfe2052\kerning2\loch\f0\hich\af0\dbch\af13\cgrid\langnp1033\langfenp2052 \snext0 \sqformat \spriority0 Normal;}}
+{\*\rsidtbl \rsid1}{\*\generator Microsoft Word 11.0.0000;}{\info{\title x}{\author y}}
+\paperw11906\paperh16838\margl1800\margr1800\margt1440\margb1440\gutter0\ltrsect
+\sectd \ltrsect\linex0\headery851\footery992\colsx425\endnhere\sectlinegrid312\sectspecifyl\sftnbj {\*\pnseclvl1\pnucrm\pnstart1\pnindent720\pnhang {\pntxta \dbch .}}
+\pard\plain \ltrpar\qc \li0\ri0\nowidctlpar\wrapdefault\faauto\rin0\lin0\itap0 \rtlch\fcs1 \af0\afs22\alang1025 \ltrch\fcs0 \fs21\lang1033\langfe2052\kerning2\loch\af0\hich\af0\dbch\af13\cgrid {\rtlch\fcs1 \af0 \ltrch\fcs0 \b\fs32\cf2\loch\af13\hich\af13\dbch\f13\insrsid1 \'bc\'bc\'ca\'f5\'b1\'ea\'d7\'bc}{\rtlch\fcs1 \af0 \ltrch\fcs0 \b\fs32\insrsid1 \hich\af0\dbch\af13\loch\f0  Standard}{\rtlch\fcs1 \af0 \ltrch\fcs0 \insrsid1 \par }
+\trowd \irow0\irowband0\ltrrow\ts11\trgaph108\trleft-108\trbrdrt\brdrs\brdrw10 \trftsWidth1\tblind0\tblindtype3 \clvertalt\clbrdrt\brdrs\brdrw10 \clbrdrl\brdrs\brdrw10 \cltxlrtb\clftsWidth3\clwWidth2130 \cellx2022\clvertalt\clbrdrt\brdrs\brdrw10 \cltxlrtb\clftsWidth3\clwWidth6390 \cellx8412\pard\plain \ltrpar\qj \li0\ri0\nowidctlpar\intbl\wrapdefault\faauto\rin0\lin0 \rtlch\fcs1 \af0 \ltrch\fcs0 \fs21\loch\af0\hich\af0\dbch\af13 {\rtlch\fcs1 \af0 \ltrch\fcs0 \hich\af13\dbch\af13\loch\f13 \'b3\'df\'b4\'e7}{\rtlch\fcs1 \af0 \ltrch\fcs0 \cell }{\rtlch\fcs1 \af0 \ltrch\fcs0 \hich\af0\dbch\af13\loch\f0 20 x 30 cm}{\rtlch\fcs1 \af0 \ltrch\fcs0 \cell }\pard\plain \ltrpar\qj \li0\ri0\widctlpar\intbl\wrapdefault\aspalpha\aspnum\faauto\adjustright\rin0\lin0 {\rtlch\fcs1 \af0 \ltrch\fcs0 \trowd \irow0\irowband0\lastrow \ltrrow\ts11\trgaph108\trleft-108 \clvertalt\clbrdrt\brdrs\brdrw10 \cltxlrtb\clftsWidth3\clwWidth2130 \cellx2022\clvertalt\clbrdrt\brdrs\brdrw10 \cltxlrtb\clftsWidth3\clwWidth6390 \cellx8412\row }\pard \ltrpar\qj \li0\ri0\nowidctlpar\wrapdefault\faauto\rin0\lin0\itap0 {\rtlch\fcs1 \af0 \ltrch\fcs0 \hich\af13\dbch\af13\loch\f13 \'d2\'aa\'c7\'f3}{\rtlch\fcs1 \af0 \ltrch\fcs0 \insrsid1 \par }}
+)";
+    ReadResult r;
+    const auto doc = readDoc(rtf, &r);
+    QVERIFY2(r.ok, qPrintable(r.message()));
+    QCOMPARE(blockTexts(*doc), u"技术标准 Standard\n尺寸\n20 x 30 cm\n要求\n"_qs);
+    const QTextCharFormat title = formatOf(*doc, u"技术标准"_qs);
+    QCOMPARE(title.fontFamilies().toStringList(), QStringList{u"宋体"_qs});
+    QCOMPARE(title.fontPointSize(), 16.0);
+    QCOMPARE(title.fontWeight(), int(QFont::Bold));
+    QCOMPARE(title.foreground().color(), QColor(255, 0, 0));
+    const QTextCharFormat latin = formatOf(*doc, u" Standard"_qs);
+    QCOMPARE(latin.fontFamilies().toStringList(), QStringList{u"Times New Roman"_qs});
+    QVERIFY(!latin.hasProperty(QTextFormat::ForegroundBrush));
+    QCOMPARE(doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QTextTable *t = firstTable(*doc);
+    QVERIFY(t);
+    QCOMPARE(t->rows(), 1);
+    QCOMPARE(t->columns(), 2);
+    QCOMPARE(cellText(t, 0, 1), u"20 x 30 cm"_qs);
+    // widths from the cell edges, the first from the row's left edge at -108 twips
+    QCOMPARE(t->format().columnWidthConstraints().value(0), QTextLength(QTextLength::FixedLength, 142.0)); // 2130
+    QCOMPARE(t->format().columnWidthConstraints().value(1), QTextLength(QTextLength::FixedLength, 426.0)); // 6390
 }
 
 void TestRtf::emptyDocuments()

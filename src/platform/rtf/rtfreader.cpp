@@ -344,7 +344,7 @@ private:
     bool cellOpen_ = false, rowEnded_ = false;
     RowDef rowDef_;
     RowDef rowStartDef_;          // the definition in force when the row's first cell opened
-    std::vector<std::vector<CellDef>> tableRows_;
+    std::vector<RowDef> tableRows_;
 
     // picture being read
     QByteArray picData_;
@@ -1391,7 +1391,7 @@ void Reader::endRow()
     }
     if (int(tableRows_.size()) <= row_)
         tableRows_.resize(size_t(row_) + 1);
-    tableRows_[size_t(row_)] = rowDef_.cells;
+    tableRows_[size_t(row_)] = rowDef_;
     rowEnded_ = true;
 }
 
@@ -1403,14 +1403,14 @@ void Reader::closeTable()
     rowEnded_ = false;
     flushRun();
     // Column widths: the row with the most cells defines them.
-    const std::vector<CellDef> *widest = nullptr;
-    for (const auto &r : tableRows_)
-        if (!widest || r.size() > widest->size())
+    const RowDef *widest = nullptr;
+    for (const RowDef &r : tableRows_)
+        if (!widest || r.cells.size() > widest->cells.size())
             widest = &r;
-    if (widest && !widest->empty()) {
+    if (widest && !widest->cells.empty()) {
         QList<QTextLength> widths;
-        int left = 0;
-        for (const CellDef &c : *widest) {
+        int left = widest->left;
+        for (const CellDef &c : widest->cells) {
             widths << QTextLength(QTextLength::FixedLength, std::max(1, c.right - left) / kTwipsPerPixel);
             left = c.right;
         }
@@ -1426,7 +1426,7 @@ void Reader::closeTable()
     std::vector<Span> spans;
     std::map<int, size_t> openVertical; // column → span
     for (int r = 0; r < int(tableRows_.size()) && r < t->rows(); ++r) {
-        const auto &cells = tableRows_[size_t(r)];
+        const auto &cells = tableRows_[size_t(r)].cells;
         std::set<int> continued;
         for (int c = 0; c < int(cells.size()) && c < t->columns(); ++c) {
             const CellDef &d = cells[size_t(c)];
