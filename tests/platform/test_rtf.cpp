@@ -943,7 +943,9 @@ void TestRtf::editorAccessibility()
     ed.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ed));
     int buttons = 0;
-    for (QToolButton *b : ed.formatBar()->findChildren<QToolButton *>()) {
+    QList<QToolButton *> all = ed.formatBar()->findChildren<QToolButton *>();
+    all += ed.commandBar()->findChildren<QToolButton *>();
+    for (QToolButton *b : all) {
         if (!b->defaultAction() || !b->defaultAction()->isVisible())
             continue;
         ++buttons;

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace kv::rtf {
@@ -69,11 +70,20 @@ RichTextEditor::RichTextEditor(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
+    // The format bar takes the width there is (what does not fit goes into its overflow
+    // menu); "插入对象" and "编辑" sit in a bar of their own beside it and stay in view.
+    auto *bars = new QHBoxLayout;
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(0);
     bar_ = new QToolBar(this);
     bar_->setAccessibleName(QStringLiteral("格式工具栏"));
     bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar_->setIconSize(QSize(16, 16));
-    layout->addWidget(bar_);
+    commandBar_ = new QToolBar(this);
+    commandBar_->setAccessibleName(QStringLiteral("对象工具栏"));
+    commandBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bars->addWidget(bar_, 1);
+    bars->addWidget(commandBar_);
+    layout->addLayout(bars);
 
     edit_ = new TextArea(this);
     edit_->setAccessibleName(QStringLiteral("正文"));
@@ -84,7 +94,7 @@ RichTextEditor::RichTextEditor(QWidget *parent) : QWidget(parent)
     fontBox_ = new QFontComboBox(bar_);
     fontBox_->setAccessibleName(QStringLiteral("字体"));
     fontBox_->setToolTip(QStringLiteral("字体"));
-    fontBox_->setMaximumWidth(160);
+    fontBox_->setMaximumWidth(140);
     fontBox_->lineEdit()->setAccessibleName(QStringLiteral("字体"));
     bar_->addWidget(fontBox_);
     sizeBox_ = new QComboBox(bar_);
@@ -138,7 +148,6 @@ RichTextEditor::RichTextEditor(QWidget *parent) : QWidget(parent)
         ->setCheckable(true);
     addCommand(Command::IndentLess, QStringLiteral("减少缩进"), QStringLiteral("←"), QStringLiteral("减少缩进"));
     addCommand(Command::IndentMore, QStringLiteral("增加缩进"), QStringLiteral("→"), QStringLiteral("增加缩进"));
-    bar_->addSeparator();
     addCommand(Command::InsertPicture, QStringLiteral("插入对象"), QStringLiteral("插入对象"),
                QStringLiteral("插入图片"));
     addCommand(Command::EditingWindow, QStringLiteral("编辑"), QStringLiteral("编辑"),
@@ -195,8 +204,9 @@ QAction *RichTextEditor::addCommand(Command c, const QString &text, const QStrin
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
-    bar_->addAction(a);
-    if (QWidget *w = bar_->widgetForAction(a)) {
+    QToolBar *bar = c == Command::InsertPicture || c == Command::EditingWindow ? commandBar_ : bar_;
+    bar->addAction(a);
+    if (QWidget *w = bar->widgetForAction(a)) {
         w->setAccessibleName(text);
         w->setToolTip(tip);
     }

@@ -38,6 +38,7 @@ public:
 
     QTextEdit *textEdit() const { return edit_; }
     QToolBar *formatBar() const { return bar_; }
+    QToolBar *commandBar() const { return commandBar_; }
     QFontComboBox *fontBox() const { return fontBox_; }
     QComboBox *sizeBox() const { return sizeBox_; }
     QAction *action(Command c) const;
@@ -93,6 +94,7 @@ private:
 
     QTextEdit *edit_ = nullptr;
     QToolBar *bar_ = nullptr;
+    QToolBar *commandBar_ = nullptr;
     QFontComboBox *fontBox_ = nullptr;
     QComboBox *sizeBox_ = nullptr;
     std::map<Command, QAction *> actions_;
