@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts korvalis on the embedded database.
-# The installation folder is build/install-home unless KORVALIS_HOME names another.
+# The installation folder is build/home unless KORVALIS_HOME names another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

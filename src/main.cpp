@@ -8,33 +8,12 @@
 #include "shell/business.h"
 #include "shell/install.h"
 #include "shell/login.h"
+#include "shell/qttranslation.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QInputDialog>
 #include <QMessageBox>
 
 using namespace kv;
-
-static QString askFirstPassword()
-{
-    for (;;) {
-        bool ok = false;
-        const QString first = QInputDialog::getText(nullptr, QStringLiteral("新建数据库"),
-            QStringLiteral("这是第一次启动，请设置系统管理员的密码："), QLineEdit::Password, {}, &ok);
-        if (!ok)
-            return {};
-        if (first.isEmpty())
-            continue;
-        const QString again = QInputDialog::getText(nullptr, QStringLiteral("新建数据库"),
-            QStringLiteral("请再次输入系统管理员的密码："), QLineEdit::Password, {}, &ok);
-        if (!ok)
-            return {};
-        if (again == first)
-            return first;
-        QMessageBox::warning(nullptr, QStringLiteral("新建数据库"), QStringLiteral("两次输入的密码不一致，请重新输入。"));
-    }
-}
 
 static int fail(const DbError &e)
 {
@@ -49,6 +28,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Korvalis"));
+    loadQtTranslation();
 
     auto *splash = new TfrmStart;
     splash->show();
@@ -56,7 +36,7 @@ int main(int argc, char **argv)
     prepareProcess();
 
     DbError err;
-    if (!prepareDatabase(askFirstPassword, &err)) {
+    if (!prepareDatabase([splash] { return askFirstPassword(splash); }, &err)) {
         delete splash;
         return fail(err);
     }

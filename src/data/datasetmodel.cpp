@@ -1,5 +1,7 @@
 #include "data/datasetmodel.h"
 
+#include "platform/gridoutput/gridoutput.h"
+
 namespace kv {
 
 DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), ds_(ds)
@@ -85,6 +87,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         if (def.type == FieldType::Double || def.type == FieldType::Integer)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
+    case gridout::DisplayFormatRole:
+        return def.displayFormat;
     case Qt::CheckStateRole:
         if (def.type == FieldType::Bool)
             return ds_->valueAt(index.row(), f).toBool() ? Qt::Checked : Qt::Unchecked;

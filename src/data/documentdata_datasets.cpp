@@ -60,13 +60,15 @@ void TdtmdlDocument::declareDocuments()
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("cust_id"));
     // Each shipping line with the purchase-contract line of the same export line, supplier,
     // purchase contract, export contract and item; the pages put their own filters on it.
+    // ckamt (the declared amount less its share of freight and insurance) is worked out by
+    // the calculation rule, rounded half to even like every other figure.
     d = make(QStringLiteral("adodtstPurchaseQty"), QStringLiteral(
         "select * from (select a.invoicedate,a.invoice_id,a.cust_id as kh_id,a.shipment,a.salesman,a.depart,a.process,a.fileno,a.checkout,"
         "b.kgprice,b.usdfobamt,b.jinhuono,b.addtaxrate,b.quantity,b.supplier_id,b.gsitem,b.ps_id,b.amount as amt,b.description,b.order_id,"
         "b.pcs as 折只数,b.unit,b.qtyctn,b.packnum,b.length,b.width,b.height,b.gross,b.commodity_c as 开票中文品名,b.grsctn,b.netctn,"
         "b.unit1 as 中文单位,b.kprq,b.tzkprq,b.net,b.报关数量 as 开票数量,b.客户货号,b.客户订单,b.分单号,b.xvhao,b.item,b.taxrate,"
         "b.taxinvoice,b.taxinvcode,b.customno,b.hscode,"
-        "case when a.报关金额总计<>0 then b.报关金额-round(cast(b.报关金额/a.报关金额总计*(coalesce(a.freight,0)+coalesce(a.premium,0)) as numeric),2) else b.报关金额 end as ckamt "
+        "b.报关金额 as 报关金额,a.报关金额总计 as 报关金额总计,coalesce(a.freight,0)+coalesce(a.premium,0) as 运保费 "
         "from document a inner join details b on a.invoice_id=b.invoice_id) a "
         "inner join (select a.cntr_id,a.delivery,a.cust_id,a.wxht,a.inspector,b.id,b.quantity as 合同数量,b.unitprice,b.gcitem as 工厂货号,"
         "b.punit,b.gsitem as gsitem1,b.xvhao as xvhao1,b.djrmb,a.curency as ghcurency "
@@ -79,7 +81,7 @@ void TdtmdlDocument::declareDocuments()
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("工厂传真"), QStringLiteral("cust_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("fax"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("工厂电话"), QStringLiteral("cust_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("tel"));
     lookup(d, QStringLiteral("yjcgdj"), QStringLiteral("xvhao"), QStringLiteral("adoYjcgdj"), QStringLiteral("yjcgdj"));
-    calc(d, {QStringLiteral("amount"), QStringLiteral("换汇成本"), QStringLiteral("剩余数量"), QStringLiteral("tax"), QStringLiteral("预测购货金额"), QStringLiteral("yjtax"), QStringLiteral("ghrmb"), QStringLiteral("kgunit"), QStringLiteral("taxamt"), QStringLiteral("kgrmb"), QStringLiteral("addtaxamt")});
+    calc(d, {QStringLiteral("amount"), QStringLiteral("换汇成本"), QStringLiteral("剩余数量"), QStringLiteral("tax"), QStringLiteral("预测购货金额"), QStringLiteral("yjtax"), QStringLiteral("ghrmb"), QStringLiteral("kgunit"), QStringLiteral("taxamt"), QStringLiteral("kgrmb"), QStringLiteral("addtaxamt"), QStringLiteral("ckamt")});
     ruleHook(d, {}, hooks::document::adodtstPurchaseQty);
     d = make(QStringLiteral("adoYanhuo"), QStringLiteral("select a.invoice_id,a.cust_id as cust_id1,a.shipment,b.gsitem,b.description,b.quantity,b.unit,c.cntr_id,c.cust_id,p.smallphoto from document a inner join details b on a.invoice_id=b.invoice_id inner join cdetails d on b.xvhao=d.xvhao inner join contract c on d.cntr_id=c.cntr_id left outer join photo p on b.gsitem=p.bianhao"), Immediate);
     lookup(d, QStringLiteral("supplier"), QStringLiteral("cust_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"));

@@ -1,5 +1,6 @@
 #include "data/fieldbinder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -10,6 +11,51 @@
 #include <QTextEdit>
 
 namespace kv {
+
+namespace {
+
+// Whether `format` is one that a date edit takes from a locale when it is given none.
+bool localeFormat(const QDateTimeEdit *edit, const QString &format)
+{
+    for (const QLocale &loc : {QLocale(), edit->locale(), QLocale::system()})
+        if (format == loc.dateFormat(QLocale::ShortFormat) || format == loc.dateTimeFormat(QLocale::ShortFormat)
+            || format == loc.dateFormat(QLocale::LongFormat) || format == loc.dateTimeFormat(QLocale::LongFormat))
+            return true;
+    return false;
+}
+
+// Gives every date edit of the process the date format when it is first polished.
+class DateFormatFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto *edit = qobject_cast<QDateTimeEdit *>(watched))
+                useDateFormat(edit);
+        return false;
+    }
+};
+
+} // namespace
+
+void useDateFormat(QDateTimeEdit *edit)
+{
+    if (!edit || !(edit->displayedSections() & QDateTimeEdit::DateSections_Mask)
+        || !localeFormat(edit, edit->displayFormat()))
+        return;
+    const bool time = edit->displayedSections() & QDateTimeEdit::TimeSections_Mask;
+    edit->setDisplayFormat(time ? QStringLiteral("yyyy-MM-dd HH:mm") : QStringLiteral("yyyy-MM-dd"));
+}
+
+void installDateFormat()
+{
+    static DateFormatFilter *filter = nullptr;
+    if (filter || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    filter = new DateFormatFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
 
 FieldBinder::FieldBinder(Dataset *ds, QObject *parent) : QObject(parent), ds_(ds)
 {
@@ -33,8 +79,10 @@ void FieldBinder::bind(QWidget *w, const QString &field)
             connect(c, &QComboBox::currentTextChanged, this, [this, c] { store(c); });
     } else if (auto *b = qobject_cast<QCheckBox *>(w))
         connect(b, &QCheckBox::toggled, this, [this, b] { store(b); });
-    else if (auto *d = qobject_cast<QDateEdit *>(w))
-        connect(d, &QDateEdit::editingFinished, this, [this, d] { store(d); });
+    else if (auto *d = qobject_cast<QDateTimeEdit *>(w)) {
+        useDateFormat(d);
+        connect(d, &QDateTimeEdit::editingFinished, this, [this, d] { store(d); });
+    }
     else if (auto *s = qobject_cast<QSpinBox *>(w))
         connect(s, &QSpinBox::editingFinished, this, [this, s] { store(s); });
     else if (auto *s2 = qobject_cast<QDoubleSpinBox *>(w))
@@ -90,6 +138,7 @@ void FieldBinder::show(const Binding &b)
         // A date edit with a special value text shows an empty field as its minimum date.
         d->setDate(date.isValid() || d->specialValueText().isEmpty() ? date : d->minimumDate());
     }
+    else if (auto *dt = qobject_cast<QDateTimeEdit *>(w)) dt->setDateTime(v.toDateTime());
     else if (auto *s = qobject_cast<QSpinBox *>(w)) s->setValue(v.toInt());
     else if (auto *s2 = qobject_cast<QDoubleSpinBox *>(w)) s2->setValue(v.toDouble());
     else if (auto *t = qobject_cast<QTextEdit *>(w)) { if (t->toPlainText() != v.toString()) t->setPlainText(v.toString()); }
@@ -115,6 +164,7 @@ void FieldBinder::store(QWidget *w)
         else if (auto *ch = qobject_cast<QCheckBox *>(w)) v = ch->isChecked();
         else if (auto *d = qobject_cast<QDateEdit *>(w))
             v = !d->specialValueText().isEmpty() && d->date() == d->minimumDate() ? QVariant() : QVariant(d->date());
+        else if (auto *dt = qobject_cast<QDateTimeEdit *>(w)) v = dt->dateTime();
         else if (auto *s = qobject_cast<QSpinBox *>(w)) v = s->value();
         else if (auto *s2 = qobject_cast<QDoubleSpinBox *>(w)) v = s2->value();
         else if (auto *t = qobject_cast<QTextEdit *>(w)) v = t->toPlainText();

@@ -8,9 +8,18 @@
 #include <QPointer>
 #include <vector>
 
+class QDateTimeEdit;
 class QWidget;
 
 namespace kv {
+
+// Dates are shown and typed as year-month-day with "-" (2024-03-05) in every date edit,
+// whatever the locale. A date edit that has not chosen a display format of its own gets
+// "yyyy-MM-dd" ("yyyy-MM-dd HH:mm" when it edits a time as well): the binder sets it on the
+// edits it binds, and installDateFormat() on every other date edit of the process before it
+// first shows. prepareProcess() installs it.
+void useDateFormat(QDateTimeEdit *edit);
+void installDateFormat();
 
 // A combo box with this property set to true offers rows whose item data (Qt::UserRole) is
 // the key stored in the field, while its text shows something else (a name beside a code);
@@ -22,7 +31,8 @@ class FieldBinder : public QObject {
 public:
     explicit FieldBinder(Dataset *ds, QObject *parent = nullptr);
 
-    // Binds `w` to `field`; the control is refreshed at once.
+    // Binds `w` to `field`; the control is refreshed at once. A date edit shows and takes
+    // dates as yyyy-MM-dd (useDateFormat).
     void bind(QWidget *w, const QString &field);
     // Makes every bound control read-only (or writable again).
     void setReadOnly(bool ro);

@@ -278,6 +278,8 @@ Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QStri
     const QString part1 = row->value(0).toString().trimmed();
     const QString part2 = row->value(1).toString();
     const QString counter = row->value(2).toString().trimmed();
+    const QVariant storedCounter = row->value(2);
+    const QVariant storedYear = row->value(3);
     std::optional<int> kindYear = wholeNumber(row->value(3));
     row->finish();
     const NumberingSettings settings = readSettings(db, &e);
@@ -329,8 +331,45 @@ Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QStri
     p.number = number;
     p.sequence = seq;
     p.year = counterYear;
+    p.previousCounter = storedCounter;
+    p.previousYear = storedYear;
     NumberSequence = seq;
     return p;
+}
+
+bool giveBack(const Db &db, int moduleCode, const Proposal &proposal, DbError *err)
+{
+    const QString item = ruleItem(moduleCode);
+    if (proposal.status != Proposal::Proposed || item.isEmpty() || proposal.sequence.isEmpty())
+        return false;
+    Transaction tx(db);
+    if (!tx.ok()) {
+        if (err)
+            *err = db.lastError().isSet() ? db.lastError() : DbError{u("无法开始数据库事务。"), {}};
+        return false;
+    }
+    // One statement: the row is locked while it compares and writes, so of a give-back and
+    // a new proposal of the kind only one counts.
+    const QVariant noText(QMetaType(QMetaType::QString));
+    const QVariant noYear(QMetaType(QMetaType::Int));
+    auto q = db.exec(QStringLiteral("update bianma set bianma=:previous, thisyear=:previous_year"
+                                    " where item=:item and bianma=:seq and thisyear=:year"),
+                     {{QStringLiteral("previous"), proposal.previousCounter.isNull() ? noText : proposal.previousCounter},
+                      {QStringLiteral("previous_year"), proposal.previousYear.isNull() ? noYear : proposal.previousYear},
+                      {QStringLiteral("item"), item},
+                      {QStringLiteral("seq"), proposal.sequence},
+                      {QStringLiteral("year"), proposal.year}},
+                     err);
+    if (!q)
+        return false;
+    const bool given = q->numRowsAffected() > 0;
+    q->finish();
+    if (!tx.commit()) {
+        if (err)
+            *err = db.lastError().isSet() ? db.lastError() : DbError{u("无法保存编号。"), db.qdb().lastError().text()};
+        return false;
+    }
+    return given;
 }
 
 // ---- linked numbers ----------------------------------------------------------------------------

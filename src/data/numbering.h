@@ -14,8 +14,9 @@
 // A proposal reserves its number: counter and year advance in one transaction with the
 // rule row locked, on SQLite and PostgreSQL alike, so two users never get the same proposal
 // and the next proposal of a kind is always a new number. A number that is already taken
-// (typed by hand earlier) is skipped. A proposal that the user does not use leaves a gap.
-// After 9999 in a year there is no further proposal; the caller gets a message.
+// (typed by hand earlier) is skipped. A proposal that the user does not use is given back
+// (`giveBack`) as long as no later number of the kind was handed out meanwhile; otherwise it
+// leaves a gap. After 9999 in a year there is no further proposal; the caller gets a message.
 #include "data/db.h"
 
 #include <QDate>
@@ -106,12 +107,23 @@ struct Proposal {
     int year = 0;     // the numbering year of the sequence
     QString message;
     DbError error;
+    // The rule's counter and year as they were before this proposal (for giveBack).
+    QVariant previousCounter;
+    QVariant previousYear;
 };
 
 // Reserves the next number of the kind of `moduleCode` (its rule row located ignoring case).
 // On success the rule's counter and year are stored, `yuqi.ThisYear` moves up to the year
 // (never back), and `NumberSequence` takes the sequence part.
 Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QString &userName);
+
+// Gives back the number of a proposal that the user did not use: the rule's counter and year
+// return to what they were before it, in one transaction and only while the counter still
+// holds this proposal's sequence and year, so a number handed out meanwhile (by this or
+// another user) is never given again. True when the number was given back; false when a
+// later number was handed out, the proposal was none, or on a database error (err set).
+// `yuqi.ThisYear` stays where the proposal moved it.
+bool giveBack(const Db &db, int moduleCode, const Proposal &proposal, DbError *err = nullptr);
 
 // ---- linked numbers (MakeBianhao) --------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "data/start.h"
 
+#include "data/fieldbinder.h"
 #include "data/schema.h"
 
 #include <QApplication>
@@ -74,9 +75,11 @@ void TfrmStart::showEvent(QShowEvent *e)
 
 void prepareProcess()
 {
-    // Year-month-day with "-" for every date shown or parsed as text.
+    // Year-month-day with "-" for every date shown or parsed as text, also in the date edits
+    // (the Chinese locale's own short format is yyyy/M/d).
     QLocale loc(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(loc);
+    installDateFormat();
     QCoreApplication::setOrganizationName(QStringLiteral("Dravon"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvalis"));
     const QString folder = installFolder();

@@ -1,6 +1,10 @@
 #include "forms/picktarget.h"
 
 #include "data/dataset.h"
+#include "shell/commands.h"
+#include "shell/messages.h"
+
+#include <QHash>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,6 +90,34 @@ bool TextPickTarget::pick(const PickRow &row, QString *message)
         return true;
     }
     return false;
+}
+
+static QHash<QString, PickerOpener> &pickers()
+{
+    static QHash<QString, PickerOpener> p;
+    return p;
+}
+
+void registerPicker(const QString &name, PickerOpener opener)
+{
+    if (opener)
+        pickers().insert(name, std::move(opener));
+    else
+        pickers().remove(name);
+}
+
+bool hasPicker(const QString &name) { return pickers().contains(name); }
+
+bool openPicker(const QString &name, QWidget *parent, PickTargetPtr target, const QVariantMap &options)
+{
+    const auto it = pickers().constFind(name);
+    if (it == pickers().constEnd() || !*it) {
+        showMessage(parent, QStringLiteral("提示"), commandMissingText());
+        return false;
+    }
+    const PickerOpener open = *it;
+    open(parent, std::move(target), options);
+    return true;
 }
 
 } // namespace kv::forms

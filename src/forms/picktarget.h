@@ -21,6 +21,7 @@
 #include <optional>
 
 class QLineEdit;
+class QWidget;
 class QTextEdit;
 class QPlainTextEdit;
 
@@ -113,5 +114,16 @@ private:
     Fn fn_;
     std::function<bool()> alive_;
 };
+
+// Pickers by name. A picker window registers itself under its class name; an editor opens it
+// by that name with its target and the options the picker needs (a phrase category, a port
+// list, a partner kind), so that an editor does not depend on when the picker lands:
+//   forms::registerPicker("TfrmScope", [](QWidget *p, PickTargetPtr t, const QVariantMap &o) { … });
+//   forms::openPicker("TfrmScope", this, target, {{"category", "范围"}});
+// A picker that is not installed says so in a message and writes nothing.
+using PickerOpener = std::function<void(QWidget *parent, PickTargetPtr target, const QVariantMap &options)>;
+void registerPicker(const QString &name, PickerOpener opener);
+bool hasPicker(const QString &name);
+bool openPicker(const QString &name, QWidget *parent, PickTargetPtr target, const QVariantMap &options = {});
 
 } // namespace kv::forms

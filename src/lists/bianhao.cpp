@@ -40,80 +40,80 @@ TfrmBianhao::TfrmBianhao(const Db &db, int moduleCode, QWidget *parent)
     setWindowTitle(QString()); // the dialog has no caption
     setAccessibleName(QStringLiteral("新建资料编号"));
 
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    edit2 = new QLineEdit(this);
-    edit2->setObjectName(QStringLiteral("edit2"));
-    Label2->setBuddy(edit2);
-    RadioButton1 = new QRadioButton(QStringLiteral("关联"), this);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2 = new QRadioButton(QStringLiteral("不关联"), this);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setChecked(true);
-    Label1 = new QLabel(QStringLiteral("请输入编号"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumWidth(240);
-    Label1->setBuddy(Edit1);
-    Edit1->setAccessibleName(Label1->text());
-    Label3 = new QLabel(numbering::emptyNumberText(), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setStyleSheet(QStringLiteral("color: #b00000;"));
-    Label3->setVisible(false);
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("放弃"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setFocusPolicy(Qt::ClickFocus); // no tab stop
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
+    linkLabel = new QLabel(this);
+    linkLabel->setObjectName(QStringLiteral("Label2"));
+    linkEdit = new QLineEdit(this);
+    linkEdit->setObjectName(QStringLiteral("edit2"));
+    linkLabel->setBuddy(linkEdit);
+    linkButton = new QRadioButton(QStringLiteral("关联"), this);
+    linkButton->setObjectName(QStringLiteral("RadioButton1"));
+    noLinkButton = new QRadioButton(QStringLiteral("不关联"), this);
+    noLinkButton->setObjectName(QStringLiteral("RadioButton2"));
+    noLinkButton->setChecked(true);
+    numberLabel = new QLabel(QStringLiteral("请输入编号"), this);
+    numberLabel->setObjectName(QStringLiteral("Label1"));
+    numberEdit = new QLineEdit(this);
+    numberEdit->setObjectName(QStringLiteral("Edit1"));
+    numberEdit->setMinimumWidth(240);
+    numberLabel->setBuddy(numberEdit);
+    numberEdit->setAccessibleName(numberLabel->text());
+    emptyNumberLabel = new QLabel(numbering::emptyNumberText(), this);
+    emptyNumberLabel->setObjectName(QStringLiteral("Label3"));
+    emptyNumberLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+    emptyNumberLabel->setVisible(false);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("Button1"));
+    cancelButton = new QPushButton(QStringLiteral("放弃"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
+    cancelButton->setFocusPolicy(Qt::ClickFocus); // no tab stop
+    okButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(18, 16, 18, 14);
     lay->setSpacing(8);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
-    grid->addWidget(Label2, 0, 0);
-    grid->addWidget(edit2, 0, 1);
+    grid->addWidget(linkLabel, 0, 0);
+    grid->addWidget(linkEdit, 0, 1);
     auto *radios = new QHBoxLayout;
-    radios->addWidget(RadioButton1);
-    radios->addWidget(RadioButton2);
+    radios->addWidget(linkButton);
+    radios->addWidget(noLinkButton);
     grid->addLayout(radios, 0, 2);
-    grid->addWidget(Label1, 1, 0);
-    grid->addWidget(Edit1, 1, 1, 1, 2);
-    grid->addWidget(Label3, 2, 1, 1, 2);
+    grid->addWidget(numberLabel, 1, 0);
+    grid->addWidget(numberEdit, 1, 1, 1, 2);
+    grid->addWidget(emptyNumberLabel, 2, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     lay->addLayout(grid);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     lay->addLayout(buttons);
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(RadioButton1, RadioButton2);
-    setTabOrder(RadioButton2, edit2);
-    setTabOrder(edit2, Edit1);
-    setTabOrder(Edit1, Button1);
+    setTabOrder(linkButton, noLinkButton);
+    setTabOrder(noLinkButton, linkEdit);
+    setTabOrder(linkEdit, numberEdit);
+    setTabOrder(numberEdit, okButton);
 
-    connect(RadioButton1, &QRadioButton::clicked, this, &TfrmBianhao::applyLinkMode);
-    connect(RadioButton2, &QRadioButton::clicked, this, &TfrmBianhao::applyLinkMode);
-    connect(Edit1, &QLineEdit::textEdited, this, &TfrmBianhao::numberEdited);
-    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &t) {
+    connect(linkButton, &QRadioButton::clicked, this, &TfrmBianhao::applyLinkMode);
+    connect(noLinkButton, &QRadioButton::clicked, this, &TfrmBianhao::applyLinkMode);
+    connect(numberEdit, &QLineEdit::textEdited, this, &TfrmBianhao::numberEdited);
+    connect(numberEdit, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (!t.isEmpty())
             numberEdited(t);
     });
-    connect(Button1, &QPushButton::clicked, this, &TfrmBianhao::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    edit2->installEventFilter(this);
+    connect(okButton, &QPushButton::clicked, this, &TfrmBianhao::createRecord);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    linkEdit->installEventFilter(this);
 
     // The link controls show only when linking is offered (set on activation).
-    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(edit2),
-                       static_cast<QWidget *>(RadioButton1), static_cast<QWidget *>(RadioButton2)})
+    for (QWidget *w : {static_cast<QWidget *>(linkLabel), static_cast<QWidget *>(linkEdit),
+                       static_cast<QWidget *>(linkButton), static_cast<QWidget *>(noLinkButton)})
         w->setVisible(false);
-    Label1->setText(numbering::numberLabel(moduleCode_));
-    Edit1->setAccessibleName(Label1->text());
+    numberLabel->setText(numbering::numberLabel(moduleCode_));
+    numberEdit->setAccessibleName(numberLabel->text());
     dosMove_ = DosMove::install(this);
 }
 
@@ -124,17 +124,17 @@ void TfrmBianhao::message(const QString &text)
 
 void TfrmBianhao::applyLinkMode()
 {
-    if (RadioButton1->isChecked()) {
-        edit2->setEnabled(true);
-        Edit1->setEnabled(false);
-        Edit1->setFocusPolicy(Qt::NoFocus);
-        edit2->setFocus();
+    if (linkButton->isChecked()) {
+        linkEdit->setEnabled(true);
+        numberEdit->setEnabled(false);
+        numberEdit->setFocusPolicy(Qt::NoFocus);
+        linkEdit->setFocus();
     } else {
-        edit2->clear();
-        edit2->setEnabled(false);
-        Edit1->setEnabled(true);
-        Edit1->setFocusPolicy(Qt::StrongFocus);
-        Edit1->setFocus();
+        linkEdit->clear();
+        linkEdit->setEnabled(false);
+        numberEdit->setEnabled(true);
+        numberEdit->setFocusPolicy(Qt::StrongFocus);
+        numberEdit->setFocus();
     }
 }
 
@@ -143,32 +143,34 @@ void TfrmBianhao::FormActivate()
     const numbering::NumberingSettings settings = numbering::readSettings(db_);
     applyLinkMode();
     const QString link = settings.offerLink ? numbering::linkCaption(moduleCode_) : QString();
-    Label2->setText(link);
-    edit2->setAccessibleName(link);
-    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(edit2),
-                       static_cast<QWidget *>(RadioButton1), static_cast<QWidget *>(RadioButton2)})
+    linkLabel->setText(link);
+    linkEdit->setAccessibleName(link);
+    for (QWidget *w : {static_cast<QWidget *>(linkLabel), static_cast<QWidget *>(linkEdit),
+                       static_cast<QWidget *>(linkButton), static_cast<QWidget *>(noLinkButton)})
         w->setVisible(!link.isEmpty());
-    Label1->setText(numbering::numberLabel(moduleCode_));
-    Edit1->setAccessibleName(Label1->text());
+    numberLabel->setText(numbering::numberLabel(moduleCode_));
+    numberEdit->setAccessibleName(numberLabel->text());
 
     // The proposal is made once, and never over a number the user has typed.
     if (proposed_ || !settings.autoNumber || !numbering::proposes(moduleCode_))
         return;
     proposed_ = true;
-    if (!Edit1->text().trimmed().isEmpty())
+    if (!numberEdit->text().trimmed().isEmpty())
         return;
     const numbering::Proposal p = numbering::GetBianma(db_, moduleCode_, today(), CurrentUserName);
-    if (p.status == numbering::Proposal::Proposed)
-        Edit1->setText(p.number);
-    else if (!p.message.isEmpty())
+    if (p.status == numbering::Proposal::Proposed) {
+        proposal_ = p;
+        numberEdit->setText(p.number);
+    } else if (!p.message.isEmpty()) {
         message(p.message);
+    }
 }
 
 void TfrmBianhao::MakeBianhao()
 {
-    const numbering::LinkedNumber r = numbering::MakeBianhao(db_, moduleCode_, edit2->text());
+    const numbering::LinkedNumber r = numbering::MakeBianhao(db_, moduleCode_, linkEdit->text());
     if (r.number)
-        Edit1->setText(*r.number);
+        numberEdit->setText(*r.number);
     else if (!r.message.isEmpty())
         message(r.message);
 }
@@ -176,28 +178,30 @@ void TfrmBianhao::MakeBianhao()
 void TfrmBianhao::numberEdited(const QString &text)
 {
     const bool empty = text.isEmpty();
-    Label3->setVisible(empty);
-    Button1->setEnabled(!empty);
+    emptyNumberLabel->setVisible(empty);
+    okButton->setEnabled(!empty);
 }
 
-void TfrmBianhao::Button1Click()
+void TfrmBianhao::createRecord()
 {
-    QLineEdit *back = RadioButton1->isChecked() ? edit2 : Edit1;
-    if (Edit1->text().isEmpty()) {
+    QLineEdit *back = linkButton->isChecked() ? linkEdit : numberEdit;
+    if (numberEdit->text().isEmpty()) {
         message(numbering::emptyNumberText());
         back->setFocus();
         return;
     }
-    Edit1->setText(numbering::upperLetters(Edit1->text()));
+    numberEdit->setText(numbering::upperLetters(numberEdit->text()));
     numbering::NewRecordContext ctx;
     ctx.salesman = CurrentUserName;
     ctx.depart = CurrentDepart;
     ctx.today = today();
-    ctx.sequence = NumberSequence;
+    // The proposal's sequence goes with its own number only.
+    const bool proposed = proposal_ && numbering::normalizeNumber(numberEdit->text()) == numbering::normalizeNumber(proposal_->number);
+    ctx.sequence = proposed ? proposal_->sequence : QString();
     if (moduleCode_ == 1)
         ctx.commodityCategory = CommodityTreePath;
     ctx.rules = rules_;
-    const numbering::Creation c = numbering::createNumberedRecord(db_, moduleCode_, Edit1->text(), ctx);
+    const numbering::Creation c = numbering::createNumberedRecord(db_, moduleCode_, numberEdit->text(), ctx);
     switch (c.status) {
     case numbering::Creation::Created:
         created_ = c.key;
@@ -215,6 +219,14 @@ void TfrmBianhao::Button1Click()
     }
 }
 
+void TfrmBianhao::done(int result)
+{
+    if (proposal_ && (!created_ || numbering::normalizeNumber(*created_) != numbering::normalizeNumber(proposal_->number)))
+        numbering::giveBack(db_, moduleCode_, *proposal_);
+    proposal_.reset();
+    QDialog::done(result);
+}
+
 bool TfrmBianhao::event(QEvent *e)
 {
     const bool r = QDialog::event(e);
@@ -226,7 +238,7 @@ bool TfrmBianhao::event(QEvent *e)
 bool TfrmBianhao::eventFilter(QObject *watched, QEvent *e)
 {
     // Leaving the link field builds the linked number; the window losing the focus does not.
-    if (watched == edit2 && e->type() == QEvent::FocusOut && edit2->isEnabled()) {
+    if (watched == linkEdit && e->type() == QEvent::FocusOut && linkEdit->isEnabled()) {
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
             MakeBianhao();

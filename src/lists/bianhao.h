@@ -7,6 +7,7 @@
 // proposal is made once, when the dialog first becomes active, and only into an empty field:
 // what the user typed is never replaced.
 #include "data/db.h"
+#include "data/numbering.h"
 
 #include <QDate>
 #include <QDialog>
@@ -47,23 +48,29 @@ public:
     // The key of the record created by "确定"; nullopt until then.
     std::optional<QString> createdKey() const { return created_; }
 
-    QLabel *Label2 = nullptr;             // caption of the link field
-    QRadioButton *RadioButton1 = nullptr; // "关联"
-    QRadioButton *RadioButton2 = nullptr; // "不关联"
-    QLineEdit *edit2 = nullptr;           // the number to link to
-    QLabel *Label1 = nullptr;             // caption of the number field
-    QLineEdit *Edit1 = nullptr;           // the new number
-    QLabel *Label3 = nullptr;             // "编号不能为空" while the number field is empty
-    QPushButton *Button1 = nullptr;       // "确定"
-    QPushButton *Button2 = nullptr;       // "放弃"
+    QLabel *linkLabel = nullptr;          // Label2: caption of the link field
+    QRadioButton *linkButton = nullptr;   // RadioButton1 "关联"
+    QRadioButton *noLinkButton = nullptr; // RadioButton2 "不关联"
+    QLineEdit *linkEdit = nullptr;        // edit2: the number to link to
+    QLabel *numberLabel = nullptr;        // Label1: caption of the number field
+    QLineEdit *numberEdit = nullptr;      // Edit1: the new number
+    QLabel *emptyNumberLabel = nullptr;   // Label3: "编号不能为空" while the number field is empty
+    QPushButton *okButton = nullptr;      // Button1 "确定"
+    QPushButton *cancelButton = nullptr;  // Button2 "放弃"
 
     // What each activation does: reads the settings, sets the controls for linking and the
     // number's caption; the first activation also proposes the number.
     void FormActivate();
-    // Puts the number linked to edit2's number into Edit1 (when edit2 loses the focus).
+    // Puts the number linked to linkEdit's number into numberEdit (when linkEdit loses the focus).
     void MakeBianhao();
-    // "确定": checks the number and creates the record; the dialog closes on success.
-    void Button1Click();
+    // "确定" (Button1Click): checks the number and creates the record; the dialog closes on
+    // success. A record under the proposed number keeps the proposal's sequence; one under
+    // another number keeps none.
+    void createRecord();
+
+    // Closing the dialog without using the proposal gives its number back (see
+    // numbering::giveBack); "放弃", the window's close and a record under a typed number all do.
+    void done(int result) override;
 
 protected:
     bool event(QEvent *e) override;
@@ -83,6 +90,7 @@ private:
     bool proposed_ = false;
     bool centred_ = false;
     std::optional<QString> created_;
+    std::optional<numbering::Proposal> proposal_;
     DosMove *dosMove_ = nullptr;
 };
 

@@ -40,15 +40,17 @@ std::optional<bool> columnVisible(ColumnRule rule, const DisplayRights &r)
 
 QHash<QString, bool> commandStates(int moduleCode, bool hasRows, const QHash<QString, bool> &fixed)
 {
+    // Only these two need no current record.
+    auto needsRow = [](const QString &c) { return c != QStringLiteral("新建") && c != QStringLiteral("查找"); };
+    static const QList<int> pictureCodes{1, 101, 102, 103, 300, 301, 600};
     QHash<QString, bool> s;
     for (const QString &c : commandNames())
-        s.insert(c, hasRows);
-    s.insert(QStringLiteral("新建"), true);
-    s.insert(QStringLiteral("查找"), true);
-    s.insert(QStringLiteral("备货"), moduleCode == 4 || moduleCode == 11);
+        s.insert(c, hasRows || !needsRow(c));
+    s.insert(QStringLiteral("备货"), hasRows && (moduleCode == 4 || moduleCode == 11));
     s.insert(QStringLiteral("履约"), false);
+    s.insert(QStringLiteral("图片"), hasRows && pictureCodes.contains(moduleCode));
     for (auto it = fixed.constBegin(); it != fixed.constEnd(); ++it)
-        s.insert(it.key(), it.value());
+        s.insert(it.key(), it.value() && (hasRows || !needsRow(it.key())));
     return s;
 }
 

@@ -3,6 +3,7 @@
 // the page tool bar enables, the cost-per-dollar footers of the contract pages and the
 // exchange-cost footer of the cost page.
 #include "data/rules/contract.h"
+#include "shell/pagearea.h"
 #include "shell/rights.h"
 
 #include <QHash>
@@ -41,15 +42,13 @@ enum class ColumnRule {
 // Whether a column is shown; nullopt for Keep.
 std::optional<bool> columnVisible(ColumnRule rule, const DisplayRights &r);
 
-// The record commands of the page tool bar.
-inline const QStringList &commandNames()
-{
-    static const QStringList names = QString::fromUtf8("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约").split(QLatin1Char(' '));
-    return names;
-}
+// The commands of the page tool bar.
+inline const QStringList &commandNames() { return pageCommandNames(); }
 // SpeedButtonRefresh: a list with rows enables every command; an empty list only "新建" and
-// "查找". "备货" only on the export-contract (4) and follow-up (11) pages. Then the page's
-// fixed settings (`fixed`, command → enabled) override. "履约" follows only the fixed settings.
+// "查找". "备货" only on the export-contract (4) and follow-up (11) pages, "图片" only on the
+// pages with pictures (the catalogue, the goods lists). Then the page's fixed settings
+// (`fixed`, command → enabled) override, except that a command acting on the current record
+// stays off while the list is empty. "履约" follows only the fixed settings.
 QHash<QString, bool> commandStates(int moduleCode, bool hasRows, const QHash<QString, bool> &fixed);
 
 // Cost per US dollar of the contracts listed (CalAvgCost): actual = Σ 实际支出 ÷ Σ 实际折美元,

@@ -7,6 +7,7 @@
 #include "data/globals.h"
 #include "lists/thumbnails.h"
 #include "shell/business.h"
+#include "shell/commands.h"
 #include "shell/messages.h"
 #include "shell/pagegrid.h"
 
@@ -42,7 +43,7 @@ bool showPictures()
 // Codes whose Find has a search dialog of its own (the others do nothing).
 bool hasSearch(int code) { return code != 30 && code != 82; }
 
-QString windowMissingText() { return QStringLiteral("该功能的窗口尚未安装，暂时不能打开。"); }
+QString windowMissingText() { return commandMissingText(); }
 
 QString loadErrorText(const DbError &err)
 {
@@ -419,6 +420,8 @@ void GenericListPage::runCommand(const QString &command)
         executeContract();
     else if (command == QStringLiteral("备货"))
         stockUp();
+    else
+        ListPage::runCommand(command); // the output commands, through the command registry
 }
 
 QVariant GenericListPage::currentKey() const

@@ -57,10 +57,15 @@ Dataset *settingsRow()
     return y && y->isOpen() && !y->isEmpty() ? y : nullptr;
 }
 
+// The days of the recent-days period (yuqi.mrts), as the settings row holds them now: read
+// from the database, so a change saved meanwhile shows at the next page load.
 int recentDays()
 {
     Dataset *y = settingsRow();
-    return y ? int(y->num(QStringLiteral("mrts"))) : 0;
+    if (!y)
+        return 0;
+    const QVariant stored = y->db().scalar(QStringLiteral("select mrts from yuqi"));
+    return stored.isValid() ? stored.toInt() : int(y->num(QStringLiteral("mrts")));
 }
 
 } // namespace
@@ -72,23 +77,23 @@ TfrmBusiness::TfrmBusiness(QWidget *parent) : QMainWindow(parent)
 
     mainSplitter_ = new QSplitter(Qt::Horizontal, this);
     mainSplitter_->setObjectName(QStringLiteral("Panel1Splitter"));
-    auto *panel1 = new QWidget(mainSplitter_);
-    panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *pl = new QVBoxLayout(panel1);
-    pl->setContentsMargins(0, 0, 0, 0);
-    TreeView1 = new QTreeWidget(panel1);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setAccessibleName(QStringLiteral("导航"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
-    pl->addWidget(TreeView1);
+    auto *navigationPanel = new QWidget(mainSplitter_);
+    navigationPanel->setObjectName(QStringLiteral("Panel1"));
+    auto *navigationLayout = new QVBoxLayout(navigationPanel);
+    navigationLayout->setContentsMargins(0, 0, 0, 0);
+    navigationTree = new QTreeWidget(navigationPanel);
+    navigationTree->setObjectName(QStringLiteral("TreeView1"));
+    navigationTree->setAccessibleName(QStringLiteral("导航"));
+    navigationTree->setHeaderHidden(true);
+    navigationTree->setColumnCount(1);
+    navigationLayout->addWidget(navigationTree);
 
     rightArea = new QStackedWidget(mainSplitter_);
-    pnlMain = new DashboardArea(rightArea);
-    pnlClient = new PageArea(rightArea);
-    rightArea->addWidget(pnlMain);
-    rightArea->addWidget(pnlClient);
-    rightArea->setCurrentWidget(pnlMain);
+    dashboardArea = new DashboardArea(rightArea);
+    pageArea = new PageArea(rightArea);
+    rightArea->addWidget(dashboardArea);
+    rightArea->addWidget(pageArea);
+    rightArea->setCurrentWidget(dashboardArea);
     mainSplitter_->setStretchFactor(0, 0);
     mainSplitter_->setStretchFactor(1, 1);
     mainSplitter_->setSizes({200, 824});
@@ -103,24 +108,25 @@ TfrmBusiness::TfrmBusiness(QWidget *parent) : QMainWindow(parent)
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
-    Panel8 = new QLabel(QStringLiteral("正在保存设置..."), this);
-    Panel8->setObjectName(QStringLiteral("Panel8"));
-    Panel8->setAlignment(Qt::AlignCenter);
-    Panel8->setFrameShape(QFrame::Box);
-    Panel8->setAutoFillBackground(true);
-    Panel8->resize(240, 60);
-    Panel8->hide();
+    savingNotice = new QLabel(QStringLiteral("正在保存设置..."), this);
+    savingNotice->setObjectName(QStringLiteral("Panel8"));
+    savingNotice->setAlignment(Qt::AlignCenter);
+    savingNotice->setFrameShape(QFrame::Box);
+    savingNotice->setAutoFillBackground(true);
+    savingNotice->resize(240, 60);
+    savingNotice->hide();
 
     buildCommands();
 
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TfrmBusiness::currentNodeChanged);
-    connect(pnlClient, &PageArea::periodClicked, this, &TfrmBusiness::redispatch);
-    connect(pnlClient, &PageArea::refreshClicked, this, &TfrmBusiness::redispatch);
-    connect(pnlClient, &PageArea::modeClicked, this, [this] {
+    connect(navigationTree, &QTreeWidget::currentItemChanged, this, &TfrmBusiness::currentNodeChanged);
+    connect(pageArea, &PageArea::periodClicked, this, &TfrmBusiness::redispatch);
+    connect(pageArea, &PageArea::refreshClicked, this, &TfrmBusiness::redispatch);
+    connect(pageArea, &PageArea::modeClicked, this, [this] {
         WaitCursor wait;
-        pnlClient->applyMode(pnlClient->currentPage());
+        pageArea->applyMode(pageArea->currentPage());
         redispatch();
     });
+    connect(pageArea, &PageArea::commandsSynced, this, &TfrmBusiness::followPageCommands);
 
     resize(1024, 733);
     FormCreate();
@@ -139,8 +145,8 @@ void TfrmBusiness::FormCreate()
     ConfirmEditorClose = true;
     ContractPrintFormat = 1;
     SkipFormScaling = true;
-    N10->setEnabled(true);
-    N11->setEnabled(true);
+    actExportData->setEnabled(true);
+    actImportData->setEnabled(true);
 }
 
 void TfrmBusiness::buildCommands()
@@ -150,79 +156,115 @@ void TfrmBusiness::buildCommands()
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    SpeedButton11 = action(QStringLiteral("图片管理"), "SpeedButton11");
-    N18 = action(QStringLiteral("图片管理器"), "N18");
-    btnDesign = action(QStringLiteral("新建模版"), "btnDesign");
-    N14 = action(QStringLiteral("新建模版"), "N14");
-    btnDaima = action(QStringLiteral("代码维护"), "btnDaima");
-    N1 = action(QStringLiteral("代码维护"), "N1");
-    btnDaoru = action(QStringLiteral("商品资料"), "btnDaoru");
-    N12 = action(QStringLiteral("导入商品资料"), "N12");
-    SpeedButton14 = action(QStringLiteral("客户资料"), "SpeedButton14");
-    SpeedButton5 = action(QStringLiteral("打开报表"), "SpeedButton5");
-    SpeedButton5->setToolTip(QStringLiteral("打开报表文件*.rmp"));
-    SpeedButton16 = action(QStringLiteral("今日提示"), "SpeedButton16");
-    RxSpeedButton1 = action(QStringLiteral("统计"), "RxSpeedButton1");
-    btnBackup = action(QStringLiteral("数据备份"), "btnBackup");
-    N8 = action(QStringLiteral("数据备份"), "N8");
-    btnExit = action(QStringLiteral("退出"), "btnExit");
-    mnExit = action(QStringLiteral("退出"), "mnExit");
-    N3 = action(QStringLiteral("修改密码"), "N3");
-    N45 = action(QStringLiteral("查看我的操作权限"), "N45");
-    N4 = action(QStringLiteral("用户管理"), "N4");
-    N43 = action(QStringLiteral("清除数据"), "N43");
-    N9 = action(QStringLiteral("数据优化"), "N9");
-    N10 = action(QStringLiteral("导出数据"), "N10");
-    N11 = action(QStringLiteral("导入数据"), "N11");
-    N44 = action(QStringLiteral("调整商品出口价格"), "N44");
-    N17 = action(QStringLiteral("审批功能"), "N17");
-    H2 = action(QStringLiteral("帮助"), "H2");
+    toolPictureManager = action(QStringLiteral("图片管理"), "SpeedButton11");
+    actPictureManager = action(QStringLiteral("图片管理器"), "N18");
+    toolNewTemplate = action(QStringLiteral("新建模版"), "btnDesign");
+    actNewTemplate = action(QStringLiteral("新建模版"), "N14");
+    toolCodeTables = action(QStringLiteral("代码维护"), "btnDaima");
+    actCodeTables = action(QStringLiteral("代码维护"), "N1");
+    toolCommodityInOut = action(QStringLiteral("商品资料"), "btnDaoru");
+    actImportCommodities = action(QStringLiteral("导入商品资料"), "N12");
+    toolPartnerInOut = action(QStringLiteral("客户资料"), "SpeedButton14");
+    toolOpenReport = action(QStringLiteral("打开报表"), "SpeedButton5");
+    toolOpenReport->setToolTip(QStringLiteral("打开报表文件*.rmp"));
+    toolTodayTips = action(QStringLiteral("今日提示"), "SpeedButton16");
+    toolStatistics = action(QStringLiteral("统计"), "RxSpeedButton1");
+    toolBackup = action(QStringLiteral("数据备份"), "btnBackup");
+    actBackup = action(QStringLiteral("数据备份"), "N8");
+    toolExit = action(QStringLiteral("退出"), "btnExit");
+    actExit = action(QStringLiteral("退出"), "mnExit");
+    actChangePassword = action(QStringLiteral("修改密码"), "N3");
+    actMyRights = action(QStringLiteral("查看我的操作权限"), "N45");
+    actUserAdmin = action(QStringLiteral("用户管理"), "N4");
+    actClearData = action(QStringLiteral("清除数据"), "N43");
+    actCompact = action(QStringLiteral("数据优化"), "N9");
+    actExportData = action(QStringLiteral("导出数据"), "N10");
+    actImportData = action(QStringLiteral("导入数据"), "N11");
+    actExportPrices = action(QStringLiteral("调整商品出口价格"), "N44");
+    actApproval = action(QStringLiteral("审批功能"), "N17");
+    actHelp = action(QStringLiteral("帮助"), "H2");
 
-    PopupMenu7 = new QMenu(this);
-    PopupMenu7->setObjectName(QStringLiteral("PopupMenu7"));
-    nMr = action(QStringLiteral("默认统计"), "nMr");
-    nYw = action(QStringLiteral("业务统计"), "nYw");
-    nDz = action(QStringLiteral("单证统计"), "nDz");
-    nYx = action(QStringLiteral("营销统计"), "nYx");
-    nCp = action(QStringLiteral("产品统计"), "nCp");
-    nCust = action(QStringLiteral("客户统计"), "nCust");
-    nSup = action(QStringLiteral("供应商统计"), "nSup");
-    nCpCjTj = action(QStringLiteral("产品成交统计"), "nCpCjTj");
-    for (QAction *a : {nMr, nYw, nDz, nYx, nCp, nCust, nSup, nCpCjTj}) {
-        PopupMenu7->addAction(a);
+    statisticsMenu = new QMenu(this);
+    statisticsMenu->setObjectName(QStringLiteral("PopupMenu7"));
+    actDefaultStats = action(QStringLiteral("默认统计"), "nMr");
+    actBusinessStats = action(QStringLiteral("业务统计"), "nYw");
+    actDocumentStats = action(QStringLiteral("单证统计"), "nDz");
+    actMarketingStats = action(QStringLiteral("营销统计"), "nYx");
+    actProductStats = action(QStringLiteral("产品统计"), "nCp");
+    actCustomerStats = action(QStringLiteral("客户统计"), "nCust");
+    actSupplierStats = action(QStringLiteral("供应商统计"), "nSup");
+    actProductDealStats = action(QStringLiteral("产品成交统计"), "nCpCjTj");
+    for (QAction *a : {actDefaultStats, actBusinessStats, actDocumentStats, actMarketingStats, actProductStats,
+                       actCustomerStats, actSupplierStats, actProductDealStats}) {
+        statisticsMenu->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { openDashboard(a->text()); });
     }
-    RxSpeedButton1->setMenu(PopupMenu7);
+    toolStatistics->setMenu(statisticsMenu);
 
     auto *file = menuBar()->addMenu(QStringLiteral("文件"));
-    file->addActions({N18, N12});
+    file->addActions({actPictureManager, actImportCommodities});
     file->addSeparator();
-    file->addAction(mnExit);
+    file->addAction(actExit);
     auto *sys = menuBar()->addMenu(QStringLiteral("系统功能"));
-    sys->addActions({N1, N3, N45, N4});
+    sys->addActions({actCodeTables, actChangePassword, actMyRights, actUserAdmin});
     sys->addSeparator();
-    sys->addActions({N43, N8, N9, N10, N11, N44});
+    sys->addActions({actClearData, actBackup, actCompact, actExportData, actImportData, actExportPrices});
     sys->addSeparator();
-    sys->addAction(N17);
-    menuBar()->addMenu(QStringLiteral("模版"))->addAction(N14);
-    menuBar()->addMenu(QStringLiteral("帮助"))->addAction(H2);
+    sys->addAction(actApproval);
+    menuBar()->addMenu(QStringLiteral("模版"))->addAction(actNewTemplate);
+    menuBar()->addMenu(QStringLiteral("帮助"))->addAction(actHelp);
 
     auto *bar = addToolBar(QStringLiteral("工具栏"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addActions({SpeedButton11, btnDesign, btnDaima, btnDaoru, SpeedButton14, SpeedButton5, SpeedButton16,
-                     RxSpeedButton1, btnBackup, btnExit});
-    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(RxSpeedButton1)))
+    bar->addActions({toolPictureManager, toolNewTemplate, toolCodeTables, toolCommodityInOut, toolPartnerInOut,
+                     toolOpenReport, toolTodayTips, toolStatistics, toolBackup, toolExit});
+    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(toolStatistics)))
         b->setPopupMode(QToolButton::InstantPopup);
 
-    for (QAction *a : {mnExit, btnExit})
+    for (QAction *a : {actExit, toolExit})
         connect(a, &QAction::triggered, this, &QWidget::close);
-    connect(N3, &QAction::triggered, this, [this] {
-        TfrmChangePassword dlg(this);
-        dlg.exec();
-    });
-    connect(SpeedButton16, &QAction::triggered, this, [this] { openTodayTips(this); });
+    connect(toolTodayTips, &QAction::triggered, this, [this] { openTodayTips(this); });
+    // Every other command goes through the registry: the window of another subsystem
+    // answers it, or the user is told that its window is not installed yet.
+    const std::pair<QAction *, const QString *> commands[] = {
+        {toolPictureManager, &cmd::PictureManager}, {actPictureManager, &cmd::PictureManager},
+        {toolNewTemplate, &cmd::NewTemplate},       {actNewTemplate, &cmd::NewTemplate},
+        {toolCodeTables, &cmd::CodeTables},         {actCodeTables, &cmd::CodeTables},
+        {toolCommodityInOut, &cmd::CommodityInOut}, {actImportCommodities, &cmd::CommodityInOut},
+        {toolPartnerInOut, &cmd::PartnerInOut},     {toolOpenReport, &cmd::OpenReport},
+        {toolBackup, &cmd::Backup},                 {actBackup, &cmd::Backup},
+        {actChangePassword, &cmd::ChangePassword},  {actMyRights, &cmd::MyRights},
+        {actUserAdmin, &cmd::UserAdmin},            {actClearData, &cmd::ClearData},
+        {actCompact, &cmd::Compact},                {actExportData, &cmd::ExportData},
+        {actImportData, &cmd::ImportData},          {actExportPrices, &cmd::ExportPrices},
+        {actApproval, &cmd::Approval},              {actHelp, &cmd::Help},
+    };
+    for (const auto &[a, id] : commands)
+        bindCommand(a, *id);
+}
+
+void TfrmBusiness::bindCommand(QAction *action, const QString &id)
+{
+    action->setProperty("kvCommand", id);
+    connect(action, &QAction::triggered, this, [this, id] { runCommand(id, commandContext()); });
+}
+
+CommandContext TfrmBusiness::commandContext()
+{
+    const QTreeWidgetItem *node = navigationTree->currentItem();
+    return {this, ModuleCode, node ? node->text(0) : QString()};
+}
+
+void TfrmBusiness::followPageCommands()
+{
+    // The template command acts on the current record of the page, as the page's own
+    // template button does; outside a list page it decides by the selected node.
+    const ListPage *page = pageAreaShown() ? pageArea->currentPage() : nullptr;
+    const bool on = !page || page->commandEnabled(QStringLiteral("新建模版")) || pageArea->showsPlaceholder();
+    toolNewTemplate->setEnabled(on);
+    actNewTemplate->setEnabled(on);
 }
 
 bool TfrmBusiness::CheckPermit(const QString &item, ItemRights *out)
@@ -255,23 +297,23 @@ void TfrmBusiness::FormActivate()
     statusPanel[0]->setText(QStringLiteral("当前登录者：") + CurrentUserName.trimmed() + QStringLiteral("   部门：")
                             + CurrentDepart.trimmed() + QStringLiteral("  职务：") + CurrentPosition);
     const bool executive = CurrentPosition == QStringLiteral("系统管理员") || CurrentPosition == QStringLiteral("总经理");
-    for (QAction *a : {N4, N17, N10, N11, N43})
+    for (QAction *a : {actUserAdmin, actApproval, actExportData, actImportData, actClearData})
         a->setEnabled(executive);
-    N44->setEnabled(hasRight(Right::updateprice));
+    actExportPrices->setEnabled(hasRight(Right::updateprice));
     setWindowTitle(QStringLiteral("《Korvalis》单机版 V4.78"));
     tipProbe();
-    pnlClient->setRecentDays(recentDays());
+    pageArea->setRecentDays(recentDays());
     if (!hasRight(Right::mrtj))
-        nMr->setEnabled(false);
+        actDefaultStats->setEnabled(false);
     if (!hasRight(Right::ywtj))
-        nYw->setEnabled(false);
+        actBusinessStats->setEnabled(false);
     if (!hasRight(Right::cptj))
-        nCp->setEnabled(false);
+        actProductStats->setEnabled(false);
     if (!hasRight(Right::dztj))
-        nDz->setEnabled(false);
+        actDocumentStats->setEnabled(false);
     if (DashboardPending)
-        pnlMain->ShowTjPanel();
-    for (QAction *a : {nCust, nSup, nCpCjTj, nYx})
+        dashboardArea->ShowTjPanel();
+    for (QAction *a : {actCustomerStats, actSupplierStats, actProductDealStats, actMarketingStats})
         a->setVisible(false);
     activating_ = false;
 }
@@ -301,13 +343,13 @@ void TfrmBusiness::tipProbe()
 
 void TfrmBusiness::MakeTreeView()
 {
-    const QSignalBlocker block(TreeView1);
-    TreeView1->clear();
+    const QSignalBlocker block(navigationTree);
+    navigationTree->clear();
     if (!dtmdlBusiness)
         return;
     DbError err;
     const NavNode root = buildNavigation(dtmdlBusiness->ADOConnection1, CurrentPersonId, &err);
-    auto *top = new QTreeWidgetItem(TreeView1, QStringList{root.caption});
+    auto *top = new QTreeWidgetItem(navigationTree, QStringList{root.caption});
     top->setIcon(0, style()->standardIcon(QStyle::SP_ComputerIcon));
     addNodes(top, root);
     if (err.isSet())
@@ -335,23 +377,23 @@ static void appendItemText(const QTreeWidgetItem *item, int depth, QString &out)
 QString TfrmBusiness::treeText() const
 {
     QString out;
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
-        appendItemText(TreeView1->topLevelItem(i), 0, out);
+    for (int i = 0; i < navigationTree->topLevelItemCount(); ++i)
+        appendItemText(navigationTree->topLevelItem(i), 0, out);
     return out;
 }
 
 bool TfrmBusiness::selectNode(const QString &caption)
 {
-    const auto found = TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    const auto found = navigationTree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
     if (found.isEmpty())
         return false;
-    TreeView1->setCurrentItem(found.first());
+    navigationTree->setCurrentItem(found.first());
     return true;
 }
 
 void TfrmBusiness::currentNodeChanged()
 {
-    QTreeWidgetItem *item = TreeView1->currentItem();
+    QTreeWidgetItem *item = navigationTree->currentItem();
     if (!item)
         return;
     item->setExpanded(true);
@@ -360,7 +402,7 @@ void TfrmBusiness::currentNodeChanged()
 
 void TfrmBusiness::redispatch()
 {
-    if (QTreeWidgetItem *item = TreeView1->currentItem())
+    if (QTreeWidgetItem *item = navigationTree->currentItem())
         navigate(item->text(0));
 }
 
@@ -369,26 +411,27 @@ void TfrmBusiness::navigate(const QString &caption)
     DashboardPending = false;
     QElapsedTimer clock;
     clock.start();
+    // Painted now: the load below keeps the event loop from painting until it ends.
     statusPanel[1]->setText(QStringLiteral("正在读取数据..."));
+    statusPanel[1]->repaint();
     {
         WaitCursor wait;
-        pnlClient->periodDates(&PeriodStart, &PeriodEnd, recentDays());
-        pnlClient->setControlsFor(caption);
+        const int days = recentDays();
+        pageArea->setRecentDays(days);
+        pageArea->periodDates(&PeriodStart, &PeriodEnd, days);
+        pageArea->setControlsFor(caption);
         const QString item = permitItemFor(caption);
-        if (isGroupCaption(caption)) {
+        if (isGroupCaption(caption) || item.isEmpty()) {
             HideMainPanel();
-        } else if (!item.isEmpty()) {
+        } else {
             ItemRights rights;
             if (CheckPermit(item, &rights)) {
-                ListPage *page = pnlClient->showPage(caption);
-                if (page) {
-                    PageContext ctx{caption, rights, pnlClient->periodOn(), PeriodStart, PeriodEnd,
-                                    pnlClient->statisticsMode()};
-                    pnlClient->applyMode(page);
-                    page->load(ctx);
-                }
-                const QString title = page ? page->pageTitle() : QString();
-                pnlClient->setTitle(title.isEmpty() ? QStringLiteral("当前功能：") + caption : title);
+                ListPage *page = pageArea->showPage(caption);
+                PageContext ctx{caption, rights, pageArea->periodOn(), PeriodStart, PeriodEnd, pageArea->statisticsMode()};
+                pageArea->applyMode(page);
+                page->load(ctx);
+                const QString title = page->pageTitle();
+                pageArea->setTitle(title.isEmpty() ? QStringLiteral("当前功能：") + caption : title);
                 ShowMainPanel();
             } else {
                 HideMainPanel();
@@ -400,38 +443,40 @@ void TfrmBusiness::navigate(const QString &caption)
 
 void TfrmBusiness::ShowMainPanel()
 {
-    rightArea->setCurrentWidget(pnlClient);
-    pnlClient->pnlGrid->show();
-    pnlClient->Splitter2->show();
-    ListPage *page = pnlClient->currentPage();
-    pnlClient->setToolBarVisible(!page || page->showsToolBar());
+    rightArea->setCurrentWidget(pageArea);
+    pageArea->pageStack->show();
+    pageArea->splitter->show();
+    const ListPage *page = pageArea->currentPage();
+    pageArea->setToolBarVisible(page && page->showsToolBar());
+    followPageCommands();
 }
 
 void TfrmBusiness::HideMainPanel()
 {
-    rightArea->setCurrentWidget(pnlMain);
+    rightArea->setCurrentWidget(dashboardArea);
+    followPageCommands();
 }
 
-bool TfrmBusiness::pageAreaShown() const { return rightArea->currentWidget() == pnlClient; }
+bool TfrmBusiness::pageAreaShown() const { return rightArea->currentWidget() == pageArea; }
 
 void TfrmBusiness::openDashboard(const QString &caption)
 {
-    pnlMain->AdjustPanelSize();
-    pnlMain->showDashboard(caption);
+    dashboardArea->AdjustPanelSize();
+    dashboardArea->showDashboard(caption);
     HideMainPanel();
 }
 
 void TfrmBusiness::setGridHeight(double share)
 {
     const int grid = qRound(height() * share);
-    pnlClient->Splitter2->setSizes({grid, qMax(60, pnlClient->height() - grid)});
+    pageArea->splitter->setSizes({grid, qMax(60, pageArea->height() - grid)});
 }
 
 void TfrmBusiness::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
     setGridHeight(0.7);
-    pnlMain->AdjustPanelSize();
+    dashboardArea->AdjustPanelSize();
 }
 
 void TfrmBusiness::closeEvent(QCloseEvent *e)
@@ -450,9 +495,9 @@ void TfrmBusiness::closeEvent(QCloseEvent *e)
             showMessage(this, QStringLiteral("操作提示"),
                         QStringLiteral("数据备份未完成：") + err.message + QLatin1Char('\n') + err.cause);
     }
-    Panel8->move((width() - Panel8->width()) / 2, (height() - Panel8->height()) / 2);
-    Panel8->show();
-    Panel8->raise();
+    savingNotice->move((width() - savingNotice->width()) / 2, (height() - savingNotice->height()) / 2);
+    savingNotice->show();
+    savingNotice->raise();
     QApplication::processEvents();
     e->accept();
     QCoreApplication::quit();

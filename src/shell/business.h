@@ -2,6 +2,7 @@
 // The main window `TfrmBusiness`: tool bar and menus, the navigation tree on the left, the
 // dashboard area or the page area on the right, the status bar. Every activation refreshes
 // the status bar, the caption and the commands the person's position and flags allow.
+#include "shell/commands.h"
 #include "shell/rights.h"
 
 #include <QMainWindow>
@@ -51,29 +52,51 @@ public:
     // The tree as shown, as indented text (groups marked "+ ").
     QString treeText() const;
 
+    // The tree's and the commands' object names are those of the window's design
+    // ("TreeView1", "N4", "btnBackup", …); tests and other windows find them by those names.
     QStackedWidget *rightArea = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    DashboardArea *pnlMain = nullptr;
-    PageArea *pnlClient = nullptr;
+    QTreeWidget *navigationTree = nullptr;   // TreeView1
+    DashboardArea *dashboardArea = nullptr;  // pnlMain
+    PageArea *pageArea = nullptr;            // pnlClient
     QLabel *statusPanel[3] = {};
-    QLabel *Panel8 = nullptr;
+    QLabel *savingNotice = nullptr;          // Panel8 "正在保存设置..."
 
-    // Commands (menu items and tool buttons).
-    QAction *N18 = nullptr, *SpeedButton11 = nullptr;   // 图片管理
-    QAction *N14 = nullptr, *btnDesign = nullptr;       // 新建模版
-    QAction *N1 = nullptr, *btnDaima = nullptr;         // 代码维护
-    QAction *N12 = nullptr, *btnDaoru = nullptr;        // 导入商品资料
-    QAction *SpeedButton14 = nullptr;                   // 客户资料
-    QAction *SpeedButton5 = nullptr;                    // 打开报表
-    QAction *SpeedButton16 = nullptr;                   // 今日提示
-    QAction *RxSpeedButton1 = nullptr;                  // 统计
-    QAction *N8 = nullptr, *btnBackup = nullptr;        // 数据备份
-    QAction *mnExit = nullptr, *btnExit = nullptr;      // 退出
-    QAction *N3 = nullptr, *N45 = nullptr, *N4 = nullptr, *N43 = nullptr, *N9 = nullptr, *N10 = nullptr,
-            *N11 = nullptr, *N44 = nullptr, *N17 = nullptr, *H2 = nullptr;
-    QMenu *PopupMenu7 = nullptr;
-    QAction *nMr = nullptr, *nYw = nullptr, *nDz = nullptr, *nYx = nullptr, *nCp = nullptr, *nCust = nullptr,
-            *nSup = nullptr, *nCpCjTj = nullptr;
+    // Commands: menu items (act…) and tool buttons (tool…). A command of the registry
+    // (shell/commands.h) carries its id in the property "kvCommand".
+    QAction *actPictureManager = nullptr, *toolPictureManager = nullptr; // N18, SpeedButton11
+    QAction *actNewTemplate = nullptr, *toolNewTemplate = nullptr;       // N14, btnDesign
+    QAction *actCodeTables = nullptr, *toolCodeTables = nullptr;         // N1, btnDaima
+    QAction *actImportCommodities = nullptr, *toolCommodityInOut = nullptr; // N12, btnDaoru
+    QAction *toolPartnerInOut = nullptr;                                 // SpeedButton14 客户资料
+    QAction *toolOpenReport = nullptr;                                   // SpeedButton5 打开报表
+    QAction *toolTodayTips = nullptr;                                    // SpeedButton16 今日提示
+    QAction *toolStatistics = nullptr;                                   // RxSpeedButton1 统计
+    QAction *actBackup = nullptr, *toolBackup = nullptr;                 // N8, btnBackup
+    QAction *actExit = nullptr, *toolExit = nullptr;                     // mnExit, btnExit
+    QAction *actChangePassword = nullptr;  // N3
+    QAction *actMyRights = nullptr;        // N45
+    QAction *actUserAdmin = nullptr;       // N4
+    QAction *actClearData = nullptr;       // N43
+    QAction *actCompact = nullptr;         // N9
+    QAction *actExportData = nullptr;      // N10
+    QAction *actImportData = nullptr;      // N11
+    QAction *actExportPrices = nullptr;    // N44
+    QAction *actApproval = nullptr;        // N17
+    QAction *actHelp = nullptr;            // H2
+    // The dashboard menu of the tool button 统计 (PopupMenu7) and its items.
+    QMenu *statisticsMenu = nullptr;
+    QAction *actDefaultStats = nullptr;     // nMr 默认统计
+    QAction *actBusinessStats = nullptr;    // nYw 业务统计
+    QAction *actDocumentStats = nullptr;    // nDz 单证统计
+    QAction *actMarketingStats = nullptr;   // nYx 营销统计
+    QAction *actProductStats = nullptr;     // nCp 产品统计
+    QAction *actCustomerStats = nullptr;    // nCust 客户统计
+    QAction *actSupplierStats = nullptr;    // nSup 供应商统计
+    QAction *actProductDealStats = nullptr; // nCpCjTj 产品成交统计
+
+    // What a command of the registry is given: this window, the page's module code and the
+    // selected navigation node.
+    CommandContext commandContext();
 
 protected:
     void changeEvent(QEvent *e) override;
@@ -83,6 +106,8 @@ protected:
 private:
     void FormCreate();
     void buildCommands();
+    void bindCommand(QAction *action, const QString &id);
+    void followPageCommands();
     void addNodes(QTreeWidgetItem *parent, const NavNode &node);
     void currentNodeChanged();
     void redispatch();

@@ -2,6 +2,7 @@
 
 #include "data/databusiness.h"
 #include "data/dataset.h"
+#include "shell/commands.h"
 #include "shell/dosmove.h"
 #include "shell/logincontext.h"
 #include "shell/messages.h"
@@ -12,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -36,51 +39,51 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     lay->addSpacing(8);
 
     auto *form = new QFormLayout;
-    DBLookupComboBox1 = new QComboBox(this);
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setPlaceholderText(QStringLiteral("请选择"));
-    DBLookupComboBox1->setMinimumContentsLength(16);
-    DBEdit1 = new QLineEdit(this);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setReadOnly(true);
-    DBEdit1->setFocusPolicy(Qt::NoFocus);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEchoMode(QLineEdit::Password);
-    Edit1->setToolTip(QStringLiteral("请输入密码，按回车键登录"));
-    form->addRow(QStringLiteral("编号"), DBLookupComboBox1);
-    form->addRow(QStringLiteral("姓名"), DBEdit1);
-    form->addRow(QStringLiteral("密码"), Edit1);
-    DBLookupComboBox1->setAccessibleName(QStringLiteral("编号"));
-    DBEdit1->setAccessibleName(QStringLiteral("姓名"));
-    Edit1->setAccessibleName(QStringLiteral("密码"));
+    personCombo = new QComboBox(this);
+    personCombo->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    personCombo->setPlaceholderText(QStringLiteral("请选择"));
+    personCombo->setMinimumContentsLength(16);
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("DBEdit1"));
+    nameEdit->setReadOnly(true);
+    nameEdit->setFocusPolicy(Qt::NoFocus);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("Edit1"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setToolTip(QStringLiteral("请输入密码，按回车键登录"));
+    form->addRow(QStringLiteral("编号"), personCombo);
+    form->addRow(QStringLiteral("姓名"), nameEdit);
+    form->addRow(QStringLiteral("密码"), passwordEdit);
+    personCombo->setAccessibleName(QStringLiteral("编号"));
+    nameEdit->setAccessibleName(QStringLiteral("姓名"));
+    passwordEdit->setAccessibleName(QStringLiteral("密码"));
     lay->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("登录"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("退出"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    signInButton = new QPushButton(QStringLiteral("登录"), this);
+    signInButton->setObjectName(QStringLiteral("Button1"));
+    exitButton = new QPushButton(QStringLiteral("退出"), this);
+    exitButton->setObjectName(QStringLiteral("Button2"));
+    signInButton->setAutoDefault(false);
+    exitButton->setAutoDefault(false);
+    buttons->addWidget(signInButton);
+    buttons->addWidget(exitButton);
     lay->addLayout(buttons);
 
-    setTabOrder(DBLookupComboBox1, Edit1);
-    setTabOrder(Edit1, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(personCombo, passwordEdit);
+    setTabOrder(passwordEdit, signInButton);
+    setTabOrder(signInButton, exitButton);
 
-    connect(Button1, &QPushButton::clicked, this, &TfrmLogin::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, &TfrmLogin::personChosen);
-    Edit1->installEventFilter(this);
+    connect(signInButton, &QPushButton::clicked, this, &TfrmLogin::signIn);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(personCombo, &QComboBox::currentIndexChanged, this, &TfrmLogin::personChosen);
+    passwordEdit->installEventFilter(this);
     dosMove_ = DosMove::install(this);
     // Enter in the password box signs in, as the sign-in button does.
     connect(dosMove_, &DosMove::moved, this, [this](QWidget *from, int key) {
-        if (from == Edit1 && key == Qt::Key_Return)
-            Button1Click();
+        if (from == passwordEdit && key == Qt::Key_Return)
+            signIn();
     });
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
 }
@@ -88,9 +91,9 @@ TfrmLogin::TfrmLogin(QWidget *parent)
 void TfrmLogin::loadPersons(Dataset *persons)
 {
     persons_ = persons ? persons : (dtmdlBusiness ? dtmdlBusiness->adodtstPerson : nullptr);
-    const QSignalBlocker block(DBLookupComboBox1);
-    DBLookupComboBox1->clear();
-    DBEdit1->clear();
+    const QSignalBlocker block(personCombo);
+    personCombo->clear();
+    nameEdit->clear();
     if (!persons_ || !persons_->isOpen())
         return;
     const int idIdx = persons_->fieldIndex(QStringLiteral("person_id"));
@@ -98,9 +101,9 @@ void TfrmLogin::loadPersons(Dataset *persons)
     for (int r = 0; r < persons_->recordCount(); ++r) {
         const QString id = persons_->valueAt(r, idIdx).toString().trimmed();
         const QString name = persons_->valueAt(r, nameIdx).toString().trimmed();
-        DBLookupComboBox1->addItem(id + QStringLiteral("    ") + name, id);
+        personCombo->addItem(id + QStringLiteral("    ") + name, id);
     }
-    DBLookupComboBox1->setCurrentIndex(-1);
+    personCombo->setCurrentIndex(-1);
     persons_->first();
 }
 
@@ -108,24 +111,24 @@ void TfrmLogin::personChosen(int index)
 {
     if (!persons_ || index < 0)
         return;
-    if (persons_->locate(QStringLiteral("person_id"), DBLookupComboBox1->itemData(index)))
-        DBEdit1->setText(persons_->str(QStringLiteral("name")));
+    if (persons_->locate(QStringLiteral("person_id"), personCombo->itemData(index)))
+        nameEdit->setText(persons_->str(QStringLiteral("name")));
 }
 
-bool TfrmLogin::Button1Click()
+bool TfrmLogin::signIn()
 {
     // Until a person is chosen, the first person in number order answers.
-    if (persons_ && DBLookupComboBox1->currentIndex() < 0)
+    if (persons_ && personCombo->currentIndex() < 0)
         persons_->first();
-    if (!persons_ || !passwordMatches(*persons_, Edit1->text())) {
+    if (!persons_ || !passwordMatches(*persons_, passwordEdit->text())) {
         showMessage(this, QStringLiteral("操作提示"), QStringLiteral("密码错误"));
-        Edit1->setFocus();
-        Edit1->selectAll();
-        Button2->setEnabled(true);
+        passwordEdit->setFocus();
+        passwordEdit->selectAll();
+        exitButton->setEnabled(true);
         return false;
     }
     applySignIn(*persons_);
-    Edit1->clear();
+    passwordEdit->clear();
     hide();
     accept();
     return true;
@@ -134,10 +137,10 @@ bool TfrmLogin::Button1Click()
 bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
 {
     // The exit button rests while the caret is in the password box.
-    if (watched == Edit1 && event->type() == QEvent::FocusIn)
-        Button2->setEnabled(false);
-    else if (watched == Edit1 && event->type() == QEvent::FocusOut)
-        Button2->setEnabled(true);
+    if (watched == passwordEdit && event->type() == QEvent::FocusIn)
+        exitButton->setEnabled(false);
+    else if (watched == passwordEdit && event->type() == QEvent::FocusOut)
+        exitButton->setEnabled(true);
     return QDialog::eventFilter(watched, event);
 }
 
@@ -150,12 +153,12 @@ TfrmChangePassword::TfrmChangePassword(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    Edit1 = new QLineEdit(this);
-    Edit2 = new QLineEdit(this);
-    Edit3 = new QLineEdit(this);
+    oldPasswordEdit = new QLineEdit(this);
+    newPasswordEdit = new QLineEdit(this);
+    confirmPasswordEdit = new QLineEdit(this);
     const QStringList captions{QStringLiteral("原密码"), QStringLiteral("新密码"), QStringLiteral("确认新密码")};
     int i = 0;
-    for (QLineEdit *e : {Edit1, Edit2, Edit3}) {
+    for (QLineEdit *e : {oldPasswordEdit, newPasswordEdit, confirmPasswordEdit}) {
         e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
         e->setEchoMode(QLineEdit::Password);
         e->setAccessibleName(captions[i]);
@@ -165,27 +168,29 @@ TfrmChangePassword::TfrmChangePassword(QWidget *parent)
     lay->addLayout(form);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("修改密码"), this);
-    Button2 = new QPushButton(QStringLiteral("不修改"), this);
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    saveButton = new QPushButton(QStringLiteral("修改密码"), this);
+    saveButton->setObjectName(QStringLiteral("Button1"));
+    keepButton = new QPushButton(QStringLiteral("不修改"), this);
+    keepButton->setObjectName(QStringLiteral("Button2"));
+    saveButton->setAutoDefault(false);
+    keepButton->setAutoDefault(false);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(keepButton);
     lay->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &TfrmChangePassword::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, &TfrmChangePassword::savePassword);
+    connect(keepButton, &QPushButton::clicked, this, &QDialog::reject);
     DosMove::install(this);
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 
-void TfrmChangePassword::Button1Click()
+void TfrmChangePassword::savePassword()
 {
     if (!dtmdlBusiness)
         return;
     DbError err;
-    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, CurrentPersonId, Edit1->text(),
-                                            Edit2->text(), Edit3->text(), &err);
-    for (QLineEdit *e : {Edit1, Edit2, Edit3})
+    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, CurrentPersonId, oldPasswordEdit->text(),
+                                            newPasswordEdit->text(), confirmPasswordEdit->text(), &err);
+    for (QLineEdit *e : {oldPasswordEdit, newPasswordEdit, confirmPasswordEdit})
         e->clear();
     if (r == PasswordChange::Changed) {
         accept();
@@ -195,7 +200,113 @@ void TfrmChangePassword::Button1Click()
     if (r == PasswordChange::WriteFailed)
         reject();
     else
-        Edit1->setFocus();
+        oldPasswordEdit->setFocus();
+}
+
+// ---- the first password -------------------------------------------------------------------
+
+TfrmFirstPassword::TfrmFirstPassword(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("TfrmFirstPassword"));
+    setWindowTitle(QStringLiteral("新建数据库"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(20, 16, 20, 14);
+    lay->addWidget(new QLabel(QStringLiteral("这是第一次启动，请设置系统管理员的密码。"), this));
+    auto *form = new QFormLayout;
+    passwordEdit = new QLineEdit(this);
+    confirmEdit = new QLineEdit(this);
+    for (QLineEdit *e : {passwordEdit, confirmEdit}) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setMinimumWidth(220);
+    }
+    passwordEdit->setAccessibleName(QStringLiteral("密码"));
+    confirmEdit->setAccessibleName(QStringLiteral("再次输入密码"));
+    form->addRow(QStringLiteral("密码"), passwordEdit);
+    form->addRow(QStringLiteral("再次输入密码"), confirmEdit);
+    lay->addLayout(form);
+    reasonLabel = new QLabel(this);
+    reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
+    reasonLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+    reasonLabel->setVisible(false);
+    lay->addWidget(reasonLabel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    cancelButton = new QPushButton(QStringLiteral("放弃"), this);
+    okButton->setDefault(true);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+    connect(okButton, &QPushButton::clicked, this, &TfrmFirstPassword::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TfrmFirstPassword::password() const { return passwordEdit->text(); }
+
+void TfrmFirstPassword::confirm()
+{
+    QString reason;
+    QLineEdit *back = passwordEdit;
+    if (passwordEdit->text().isEmpty()) {
+        reason = QStringLiteral("密码不能为空，请输入系统管理员的密码。");
+    } else if (confirmEdit->text() != passwordEdit->text()) {
+        reason = QStringLiteral("两次输入的密码不一致，请重新输入。");
+        confirmEdit->clear();
+        back = confirmEdit;
+    }
+    if (reason.isEmpty()) {
+        accept();
+        return;
+    }
+    reasonLabel->setText(reason);
+    reasonLabel->setVisible(true);
+    back->setFocus();
+}
+
+bool TfrmFirstPassword::placeClearOf(const QRect &avoid)
+{
+    adjustSize();
+    const QScreen *screen = QGuiApplication::screenAt(avoid.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || avoid.isEmpty())
+        return false;
+    const QRect room = screen->availableGeometry();
+    const QSize size = frameGeometry().size();
+    const int x = avoid.center().x() - size.width() / 2;
+    const int gap = 12;
+    if (avoid.bottom() + gap + size.height() <= room.bottom())
+        move(x, avoid.bottom() + gap);
+    else if (avoid.top() - gap - size.height() >= room.top())
+        move(x, avoid.top() - gap - size.height());
+    else
+        return false;
+    return true;
+}
+
+QString askFirstPassword(QWidget *splash)
+{
+    TfrmFirstPassword dialog;
+    const bool splashShown = splash && splash->isVisible();
+    if (splashShown) {
+        // No room above or below it on a small screen: the splash steps aside while the user types.
+        if (!dialog.placeClearOf(splash->frameGeometry()))
+            splash->hide();
+    }
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (splashShown && !splash->isVisible())
+        splash->show();
+    return ok ? dialog.password() : QString();
+}
+
+void installLoginWindows()
+{
+    registerCommand(cmd::ChangePassword, [](const CommandContext &c) {
+        TfrmChangePassword dialog(c.parent);
+        dialog.exec();
+    });
 }
 
 } // namespace kv

@@ -21,14 +21,14 @@ public:
     // Fills the list from the person dataset (default: the main data module's).
     void loadPersons(Dataset *persons = nullptr);
 
-    QComboBox *DBLookupComboBox1 = nullptr; // "编号": persons
-    QLineEdit *DBEdit1 = nullptr;           // "姓名": the chosen person's name
-    QLineEdit *Edit1 = nullptr;             // "密码"
-    QPushButton *Button1 = nullptr;         // "登录"
-    QPushButton *Button2 = nullptr;         // "退出"
+    QComboBox *personCombo = nullptr;     // DBLookupComboBox1 "编号": persons
+    QLineEdit *nameEdit = nullptr;        // DBEdit1 "姓名": the chosen person's name
+    QLineEdit *passwordEdit = nullptr;    // Edit1 "密码"
+    QPushButton *signInButton = nullptr;  // Button1 "登录"
+    QPushButton *exitButton = nullptr;    // Button2 "退出"
 
-    // The sign-in: true when the password matched and the login context is set.
-    bool Button1Click();
+    // The sign-in (Button1Click): true when the password matched and the login context is set.
+    bool signIn();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,14 +44,42 @@ class TfrmChangePassword : public QDialog {
 public:
     explicit TfrmChangePassword(QWidget *parent = nullptr);
 
-    QLineEdit *Edit1 = nullptr; // "原密码"
-    QLineEdit *Edit2 = nullptr; // "新密码"
-    QLineEdit *Edit3 = nullptr; // "确认新密码"
-    QPushButton *Button1 = nullptr; // "修改密码"
-    QPushButton *Button2 = nullptr; // "不修改"
+    QLineEdit *oldPasswordEdit = nullptr;     // Edit1 "原密码"
+    QLineEdit *newPasswordEdit = nullptr;     // Edit2 "新密码"
+    QLineEdit *confirmPasswordEdit = nullptr; // Edit3 "确认新密码"
+    QPushButton *saveButton = nullptr;        // Button1 "修改密码"
+    QPushButton *keepButton = nullptr;        // Button2 "不修改"
 
-    void Button1Click();
+    // The change (Button1Click): checks the old password and stores the new one.
+    void savePassword();
 };
+
+// The administrator's first password, asked when the program creates a new database. An
+// empty password or two different entries keep the dialog open with a one-line reason.
+class TfrmFirstPassword : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmFirstPassword(QWidget *parent = nullptr);
+    // Places the dialog below (or above) `avoid`, the splash window, so that it covers none
+    // of it; false when the screen has no room for that.
+    bool placeClearOf(const QRect &avoid);
+    QString password() const;
+
+    QLineEdit *passwordEdit = nullptr;
+    QLineEdit *confirmEdit = nullptr;
+    QLabel *reasonLabel = nullptr;  // why the password was not taken
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+
+    // "确定": accepts a password that is not empty and typed twice the same.
+    void confirm();
+};
+
+// Asks for the first password while `splash` shows (or nullptr); empty when the user gives up.
+QString askFirstPassword(QWidget *splash);
+
+// Registers the windows of the sign-in with the command registry (修改密码).
+void installLoginWindows();
 
 extern TfrmLogin *frmLogin;
 

@@ -174,7 +174,7 @@ QString navigationText(const NavNode &root)
 bool isGroupCaption(const QString &caption)
 {
     static const QStringList groups = words("Korvalis 我的业务资料 我的合同 业务管理 单证处理 核销单管理 客户关系管理 "
-                                            "商品资料管理 出货管理 应收应付管理 出口退税管理");
+                                            "商品资料管理 出货管理 应收应付管理 出口退税管理 今日提示");
     return groups.contains(caption);
 }
 
@@ -194,7 +194,9 @@ const QStringList &verificationCaptions()
 
 QString permitItemFor(const QString &caption)
 {
-    if (caption == u("核销单管理") || verificationCaptions().contains(caption))
+    if (caption.isEmpty() || isGroupCaption(caption))
+        return {};
+    if (verificationCaptions().contains(caption))
         return u("核销单管理");
     static const QStringList customers = words("客户信息 大客户 重要客户 特殊客户 潜在客户");
     static const QStringList suppliers = words("供应商信息 产品供应商 材料供应商");
@@ -205,12 +207,8 @@ QString permitItemFor(const QString &caption)
         return u("供货商");
     if (services.contains(caption))
         return u("服务商");
-    static const QStringList same = words(
-        "商品资料 寄样商品列表 样品跟踪汇总 报价商品列表 出运商品列表 出口合同商品列表 购货合同商品列表 报价单 询价单 "
-        "寄样管理 出口合同 购货合同 进口合同 销售合同 代理协议 进项申报明细 出口申报明细 退税申报明细总览 业务跟单 "
-        "委托加工合同 已托运单证 已结汇单证 成本测算 进出仓单 综合统计 业务汇总 收付款登记 传真 用款单 备忘录 业务进程 "
-        "出运汇总 订单汇总 交货管理 索赔汇总 验货汇总 跟单汇总 应付货款 应收外汇 应付运保费 出口退税金额 验货商品列表 业务分析");
-    return same.contains(caption) ? caption : QString();
+    // Every other page, the reminder items among them, checks its own item.
+    return caption;
 }
 
 } // namespace kv

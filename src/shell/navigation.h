@@ -45,7 +45,8 @@ bool isPartyPage(const QString &caption);
 // The verification-form pages.
 const QStringList &verificationCaptions();
 // The permit item that a node's page checks ("客户" for the customer pages, "核销单管理" for
-// the verification pages, the caption itself for most); empty for captions that open no page.
+// the verification pages, the caption itself for every other page, the reminder items
+// among them); empty for the group captions, which open no page.
 QString permitItemFor(const QString &caption);
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "shell/pagearea.h"
 
+#include "data/globals.h"
+#include "shell/commands.h"
 #include "shell/navigation.h"
 #include "shell/pagegrid.h"
 
@@ -19,6 +21,58 @@
 namespace kv {
 
 QList<PageGrid *> ListPage::grids() const { return findChildren<PageGrid *>(); }
+
+const QStringList &pageCommandNames()
+{
+    static const QStringList names =
+        QString::fromUtf8("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 图片 新建模版").split(QLatin1Char(' '));
+    return names;
+}
+
+QString pageCommandId(const QString &command)
+{
+    static const QHash<QString, QString> ids{{QStringLiteral("打印"), cmd::PagePrint},
+                                             {QStringLiteral("邮件"), cmd::PageMail},
+                                             {QStringLiteral("WORD"), cmd::PageWord},
+                                             {QStringLiteral("PDF"), cmd::PagePdf},
+                                             {QStringLiteral("图片"), cmd::PagePicture},
+                                             {QStringLiteral("新建模版"), cmd::PageNewTemplate}};
+    return ids.value(command);
+}
+
+void ListPage::runCommand(const QString &command)
+{
+    const QString id = pageCommandId(command);
+    if (!id.isEmpty())
+        kv::runCommand(id, {window(), ModuleCode, ctx_.caption});
+}
+
+PlaceholderPage::PlaceholderPage(QWidget *parent) : ListPage(parent)
+{
+    setObjectName(QStringLiteral("placeholderPage"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(12, 10, 12, 10);
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(QStringLiteral("placeholderTitle"));
+    QFont f = titleLabel->font();
+    f.setBold(true);
+    titleLabel->setFont(f);
+    messageLabel = new QLabel(notInstalledText(), this);
+    messageLabel->setObjectName(QStringLiteral("placeholderMessage"));
+    lay->addWidget(titleLabel);
+    lay->addWidget(messageLabel);
+    lay->addStretch(1);
+}
+
+QString PlaceholderPage::notInstalledText() { return QStringLiteral("该功能的页面尚未安装，暂时不能显示。"); }
+
+void PlaceholderPage::setCaption(const QString &caption)
+{
+    ctx_.caption = caption;
+    titleLabel->setText(pageTitle());
+}
+
+QString PlaceholderPage::pageTitle() const { return QStringLiteral("当前功能：") + ctx_.caption; }
 
 static QHash<QString, PageFactory> &registry()
 {
@@ -44,32 +98,33 @@ PageArea::PageArea(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("pnlClient"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    Splitter2 = new QSplitter(Qt::Vertical, this);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    Splitter2->setChildrenCollapsible(false);
-    lay->addWidget(Splitter2);
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("Splitter2"));
+    splitter->setChildrenCollapsible(false);
+    lay->addWidget(splitter);
 
-    pnlGrid = new QStackedWidget(Splitter2);
-    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
-    emptyPage_ = new QWidget(pnlGrid);
-    emptyPage_->setObjectName(QStringLiteral("emptyPage"));
-    pnlGrid->addWidget(emptyPage_);
+    pageStack = new QStackedWidget(splitter);
+    pageStack->setObjectName(QStringLiteral("pnlGrid"));
+    placeholder_ = new PlaceholderPage(pageStack);
+    pageStack->addWidget(placeholder_);
 
-    pnlDescription = new QWidget(Splitter2);
-    pnlDescription->setObjectName(QStringLiteral("pnlDescription"));
-    auto *desc = new QVBoxLayout(pnlDescription);
+    toolBarPanel = new QWidget(splitter);
+    toolBarPanel->setObjectName(QStringLiteral("pnlDescription"));
+    auto *desc = new QVBoxLayout(toolBarPanel);
     desc->setContentsMargins(6, 4, 6, 4);
-    Label7 = new QLabel(pnlDescription);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    desc->addWidget(Label7);
+    titleLabel = new QLabel(toolBarPanel);
+    titleLabel->setObjectName(QStringLiteral("Label7"));
+    desc->addWidget(titleLabel);
 
     // Record commands: the page decides what each does and which are enabled.
     auto *cmdRow = new QHBoxLayout;
-    const QStringList commands = QString::fromUtf8("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约").split(QLatin1Char(' '));
-    for (const QString &c : commands) {
-        auto *b = new QPushButton(c, pnlDescription);
+    for (const QString &c : pageCommandNames()) {
+        auto *b = new QPushButton(c, toolBarPanel);
         b->setObjectName(QStringLiteral("cmd_") + c);
         b->setEnabled(false);
+        // As narrow as the caption allows, so that the page area leaves the navigation tree
+        // its width.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(c) + 20);
         connect(b, &QPushButton::clicked, this, [this, c] {
             if (ListPage *p = currentPage())
                 p->runCommand(c);
@@ -82,69 +137,69 @@ PageArea::PageArea(QWidget *parent) : QWidget(parent)
 
     auto *periodRow = new QHBoxLayout;
     auto *periods = new QButtonGroup(this);
-    RadioButton1 = new QRadioButton(QStringLiteral("以往数据"), pnlDescription);
-    RadioButton2 = new QRadioButton(QStringLiteral("全部数据"), pnlDescription);
-    RadioButton4 = new QRadioButton(QStringLiteral("30天内资料"), pnlDescription);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton4->setObjectName(QStringLiteral("RadioButton4"));
-    RadioButton1->setChecked(true);
-    for (QRadioButton *b : {RadioButton1, RadioButton2, RadioButton4})
+    pastPeriodButton = new QRadioButton(QStringLiteral("以往数据"), toolBarPanel);
+    allDataButton = new QRadioButton(QStringLiteral("全部数据"), toolBarPanel);
+    recentDaysButton = new QRadioButton(QStringLiteral("30天内资料"), toolBarPanel);
+    pastPeriodButton->setObjectName(QStringLiteral("RadioButton1"));
+    allDataButton->setObjectName(QStringLiteral("RadioButton2"));
+    recentDaysButton->setObjectName(QStringLiteral("RadioButton4"));
+    pastPeriodButton->setChecked(true);
+    for (QRadioButton *b : {pastPeriodButton, allDataButton, recentDaysButton})
         periods->addButton(b);
-    DateTimePicker1 = new QDateEdit(pnlDescription);
-    DateTimePicker2 = new QDateEdit(pnlDescription);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
+    periodStartEdit = new QDateEdit(toolBarPanel);
+    periodEndEdit = new QDateEdit(toolBarPanel);
+    periodStartEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    periodEndEdit->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (QDateEdit *d : {periodStartEdit, periodEndEdit}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     const QDate today = QDate::currentDate();
-    DateTimePicker1->setDate(QDate(today.year(), 1, 1));
-    DateTimePicker2->setDate(today);
-    DateTimePicker1->setAccessibleName(QStringLiteral("开始日期"));
-    DateTimePicker2->setAccessibleName(QStringLiteral("结束日期"));
-    Label1 = new QLabel(QStringLiteral("至"), pnlDescription);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    SpeedButton15 = new QToolButton(pnlDescription);
-    SpeedButton15->setObjectName(QStringLiteral("SpeedButton15"));
-    SpeedButton15->setText(QStringLiteral("刷新"));
-    SpeedButton15->setToolTip(QStringLiteral("刷新以往数据"));
-    periodRow->addWidget(RadioButton1);
-    periodRow->addWidget(DateTimePicker1);
-    periodRow->addWidget(Label1);
-    periodRow->addWidget(DateTimePicker2);
-    periodRow->addWidget(SpeedButton15);
-    periodRow->addWidget(RadioButton2);
-    periodRow->addWidget(RadioButton4);
+    periodStartEdit->setDate(QDate(today.year(), 1, 1));
+    periodEndEdit->setDate(today);
+    periodStartEdit->setAccessibleName(QStringLiteral("开始日期"));
+    periodEndEdit->setAccessibleName(QStringLiteral("结束日期"));
+    periodToLabel = new QLabel(QStringLiteral("至"), toolBarPanel);
+    periodToLabel->setObjectName(QStringLiteral("Label1"));
+    refreshButton = new QToolButton(toolBarPanel);
+    refreshButton->setObjectName(QStringLiteral("SpeedButton15"));
+    refreshButton->setText(QStringLiteral("刷新"));
+    refreshButton->setToolTip(QStringLiteral("刷新以往数据"));
+    periodRow->addWidget(pastPeriodButton);
+    periodRow->addWidget(periodStartEdit);
+    periodRow->addWidget(periodToLabel);
+    periodRow->addWidget(periodEndEdit);
+    periodRow->addWidget(refreshButton);
+    periodRow->addWidget(allDataButton);
+    periodRow->addWidget(recentDaysButton);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("模式"), pnlDescription);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto *modeLay = new QHBoxLayout(GroupBox1);
+    modeBox = new QGroupBox(QStringLiteral("模式"), toolBarPanel);
+    modeBox->setObjectName(QStringLiteral("GroupBox1"));
+    auto *modeLay = new QHBoxLayout(modeBox);
     modeLay->setContentsMargins(6, 2, 6, 2);
-    RadioButton5 = new QRadioButton(QStringLiteral("编辑模式"), GroupBox1);
-    RadioButton6 = new QRadioButton(QStringLiteral("统计模式"), GroupBox1);
-    RadioButton5->setObjectName(QStringLiteral("RadioButton5"));
-    RadioButton6->setObjectName(QStringLiteral("RadioButton6"));
-    RadioButton5->setToolTip(QStringLiteral("在编辑模式下软件运行速度较快。"));
-    RadioButton6->setToolTip(QStringLiteral("统计模式可以进行各种条件的分类汇总"));
-    RadioButton5->setChecked(true);
-    modeLay->addWidget(RadioButton5);
-    modeLay->addWidget(RadioButton6);
-    periodRow->addWidget(GroupBox1);
+    editModeButton = new QRadioButton(QStringLiteral("编辑模式"), modeBox);
+    statisticsModeButton = new QRadioButton(QStringLiteral("统计模式"), modeBox);
+    editModeButton->setObjectName(QStringLiteral("RadioButton5"));
+    statisticsModeButton->setObjectName(QStringLiteral("RadioButton6"));
+    editModeButton->setToolTip(QStringLiteral("在编辑模式下软件运行速度较快。"));
+    statisticsModeButton->setToolTip(QStringLiteral("统计模式可以进行各种条件的分类汇总"));
+    editModeButton->setChecked(true);
+    modeLay->addWidget(editModeButton);
+    modeLay->addWidget(statisticsModeButton);
+    periodRow->addWidget(modeBox);
     periodRow->addStretch(1);
     desc->addLayout(periodRow);
     desc->addStretch(1);
 
-    Splitter2->setStretchFactor(0, 1);
-    Splitter2->setStretchFactor(1, 0);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
 
-    for (QRadioButton *b : {RadioButton1, RadioButton2, RadioButton4})
+    for (QRadioButton *b : {pastPeriodButton, allDataButton, recentDaysButton})
         connect(b, &QRadioButton::clicked, this, &PageArea::periodClicked);
-    for (QRadioButton *b : {RadioButton5, RadioButton6})
+    for (QRadioButton *b : {editModeButton, statisticsModeButton})
         connect(b, &QRadioButton::clicked, this, &PageArea::modeClicked);
-    connect(SpeedButton15, &QToolButton::clicked, this, [this] {
-        if (RadioButton1->isChecked())
+    connect(refreshButton, &QToolButton::clicked, this, [this] {
+        if (pastPeriodButton->isChecked())
             emit refreshClicked();
     });
 }
@@ -153,10 +208,10 @@ ListPage *PageArea::showPage(const QString &caption)
 {
     ListPage *p = pages_.value(caption);
     if (!p && hasPage(caption)) {
-        p = createPage(caption, pnlGrid);
+        p = createPage(caption, pageStack);
         if (p) {
             p->setObjectName(QStringLiteral("page_") + caption);
-            pnlGrid->addWidget(p);
+            pageStack->addWidget(p);
             pages_.insert(caption, p);
             connect(p, &ListPage::commandsChanged, this, [this, p] {
                 if (currentPage() == p)
@@ -164,38 +219,42 @@ ListPage *PageArea::showPage(const QString &caption)
             });
         }
     }
-    pnlGrid->setCurrentWidget(p ? static_cast<QWidget *>(p) : emptyPage_);
+    if (!p) {
+        placeholder_->setCaption(caption);
+        p = placeholder_;
+    }
+    pageStack->setCurrentWidget(p);
     syncCommands();
     return p;
 }
 
 ListPage *PageArea::currentPage() const
 {
-    return qobject_cast<ListPage *>(pnlGrid->currentWidget());
+    return qobject_cast<ListPage *>(pageStack->currentWidget());
 }
 
-bool PageArea::showsEmptyPage() const { return pnlGrid->currentWidget() == emptyPage_; }
+bool PageArea::showsPlaceholder() const { return pageStack->currentWidget() == placeholder_; }
 
 void PageArea::setControlsFor(const QString &caption)
 {
     const bool party = isPartyPage(caption);
     const bool memo = caption == QStringLiteral("备忘录");
-    for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton4, DateTimePicker1,
-                                                        DateTimePicker2, Label1, SpeedButton15})
+    for (QWidget *w : std::initializer_list<QWidget *>{pastPeriodButton, allDataButton, recentDaysButton, periodStartEdit,
+                                                        periodEndEdit, periodToLabel, refreshButton})
         w->setVisible(!party && !memo);
-    GroupBox1->setVisible(!memo);
+    modeBox->setVisible(!memo);
 }
 
-void PageArea::setToolBarVisible(bool visible) { pnlDescription->setVisible(visible); }
+void PageArea::setToolBarVisible(bool visible) { toolBarPanel->setVisible(visible); }
 
-bool PageArea::periodOn() const { return !RadioButton2->isChecked(); }
+bool PageArea::periodOn() const { return !allDataButton->isChecked(); }
 
 void PageArea::periodDates(QDate *start, QDate *end, int recentDays) const
 {
-    if (RadioButton1->isChecked()) {
-        *start = DateTimePicker1->date();
-        *end = DateTimePicker2->date();
-    } else if (RadioButton4->isChecked()) {
+    if (pastPeriodButton->isChecked()) {
+        *start = periodStartEdit->date();
+        *end = periodEndEdit->date();
+    } else if (recentDaysButton->isChecked()) {
         *end = QDate::currentDate();
         *start = end->addDays(-recentDays);
     }
@@ -203,10 +262,10 @@ void PageArea::periodDates(QDate *start, QDate *end, int recentDays) const
 
 void PageArea::setRecentDays(int days)
 {
-    RadioButton4->setText(QString::number(days) + QStringLiteral("天内资料"));
+    recentDaysButton->setText(QString::number(days) + QStringLiteral("天内资料"));
 }
 
-bool PageArea::statisticsMode() const { return RadioButton6->isChecked(); }
+bool PageArea::statisticsMode() const { return statisticsModeButton->isChecked(); }
 
 void PageArea::applyMode(ListPage *page) const
 {
@@ -217,13 +276,22 @@ void PageArea::applyMode(ListPage *page) const
         g->setStatisticsMode(statisticsMode());
 }
 
-void PageArea::setTitle(const QString &title) { Label7->setText(title); }
+void PageArea::setTitle(const QString &title) { titleLabel->setText(title); }
 
 void PageArea::syncCommands()
 {
     const ListPage *p = currentPage();
     for (QPushButton *b : std::as_const(commandButtons))
         b->setEnabled(p && p->commandEnabled(b->text()));
+    emit commandsSynced();
+}
+
+QPushButton *PageArea::commandButton(const QString &command) const
+{
+    for (QPushButton *b : commandButtons)
+        if (b->text() == command)
+            return b;
+    return nullptr;
 }
 
 } // namespace kv

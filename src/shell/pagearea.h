@@ -5,7 +5,9 @@
 // Pages are registered by caption:
 //   registerPage(QStringLiteral("出口合同"), [](QWidget *parent) { return new ContractPage(parent); });
 // The main window creates a page the first time its node is chosen, keeps it for the run and
-// calls load() on every dispatch with the rights the page's own check granted.
+// calls load() on every dispatch with the rights the page's own check granted. A caption
+// without a registered page shows the placeholder page: its caption and one line saying that
+// the page is not installed yet, without the page tool bar. Registering the page replaces it.
 #include "shell/rights.h"
 
 #include <QDate>
@@ -45,8 +47,10 @@ public:
     virtual void load(const PageContext &ctx) { ctx_ = ctx; }
     // The grids of the page, for the mode switch.
     virtual QList<PageGrid *> grids() const;
-    // A record command of the page tool bar ("新建", "编辑", …).
-    virtual void runCommand(const QString &command) { Q_UNUSED(command); }
+    // A command of the page tool bar ("新建", "编辑", …). The output commands ("打印",
+    // "邮件", "WORD", "PDF", "图片", "新建模版") go to the command registry
+    // (pageCommandId()) unless a page handles them itself.
+    virtual void runCommand(const QString &command);
     // Whether a command of the page tool bar is enabled now; the page emits
     // commandsChanged() when that changes (after a load, when its list empties or fills).
     virtual bool commandEnabled(const QString &command) const { Q_UNUSED(command); return false; }
@@ -65,6 +69,26 @@ protected:
     PageContext ctx_;
 };
 
+// The page shown for a caption whose page is not installed yet.
+class PlaceholderPage : public ListPage {
+    Q_OBJECT
+public:
+    explicit PlaceholderPage(QWidget *parent = nullptr);
+    void setCaption(const QString &caption);
+    QString pageTitle() const override;
+    bool showsToolBar() const override { return false; }
+    static QString notInstalledText(); // "该功能的页面尚未安装，暂时不能显示。"
+
+    QLabel *titleLabel = nullptr;
+    QLabel *messageLabel = nullptr;
+};
+
+// The commands of the page tool bar, in their order.
+const QStringList &pageCommandNames();
+// The registry id of an output command of the page tool bar ("打印" → cmd::PagePrint); empty
+// for the record commands that the pages run themselves.
+QString pageCommandId(const QString &command);
+
 using PageFactory = std::function<ListPage *(QWidget *parent)>;
 // Registers (or replaces) the page of a navigation caption.
 void registerPage(const QString &caption, PageFactory factory);
@@ -77,12 +101,13 @@ class PageArea : public QWidget {
 public:
     explicit PageArea(QWidget *parent = nullptr);
 
-    // Shows the page of `caption` (created on first use; an empty page when none is
-    // registered) and returns it (nullptr for the empty page).
+    // Shows the page of `caption` (created on first use; the placeholder page when none is
+    // registered) and returns it.
     ListPage *showPage(const QString &caption);
     ListPage *currentPage() const;
     ListPage *page(const QString &caption) const { return pages_.value(caption); }
-    bool showsEmptyPage() const;
+    bool showsPlaceholder() const;
+    PlaceholderPage *placeholder() const { return placeholder_; }
 
     // Period controls and the mode box by the kind of page.
     void setControlsFor(const QString &caption);
@@ -90,36 +115,40 @@ public:
     // The period of the selected period button; false when "全部数据" is selected.
     bool periodOn() const;
     void periodDates(QDate *start, QDate *end, int recentDays) const;
+    // The caption of the recent-days button: `days` + "天内资料".
     void setRecentDays(int days);
     bool statisticsMode() const;
     void applyMode(ListPage *page) const;
     void setTitle(const QString &title);
-    // Enables the command buttons as the current page says (all off for the empty page).
+    // Enables the command buttons as the current page says (all off for the placeholder).
     void syncCommands();
+    QPushButton *commandButton(const QString &command) const;
 
-    QStackedWidget *pnlGrid = nullptr;
-    QSplitter *Splitter2 = nullptr;
-    QWidget *pnlDescription = nullptr;
-    QLabel *Label7 = nullptr;           // page caption
-    QRadioButton *RadioButton1 = nullptr; // "以往数据"
-    QRadioButton *RadioButton2 = nullptr; // "全部数据"
-    QRadioButton *RadioButton4 = nullptr; // "<n>天内资料"
-    QDateEdit *DateTimePicker1 = nullptr;
-    QDateEdit *DateTimePicker2 = nullptr;
-    QLabel *Label1 = nullptr;
-    QToolButton *SpeedButton15 = nullptr; // refresh
-    QGroupBox *GroupBox1 = nullptr;       // mode box
-    QRadioButton *RadioButton5 = nullptr; // "编辑模式"
-    QRadioButton *RadioButton6 = nullptr; // "统计模式"
-    QList<QPushButton *> commandButtons;
+    // Object names as the window's design gives them.
+    QStackedWidget *pageStack = nullptr;       // pnlGrid
+    QSplitter *splitter = nullptr;             // Splitter2
+    QWidget *toolBarPanel = nullptr;           // pnlDescription
+    QLabel *titleLabel = nullptr;              // Label7: the page caption
+    QRadioButton *pastPeriodButton = nullptr;  // RadioButton1 "以往数据"
+    QRadioButton *allDataButton = nullptr;     // RadioButton2 "全部数据"
+    QRadioButton *recentDaysButton = nullptr;  // RadioButton4 "<n>天内资料"
+    QDateEdit *periodStartEdit = nullptr;      // DateTimePicker1
+    QDateEdit *periodEndEdit = nullptr;        // DateTimePicker2
+    QLabel *periodToLabel = nullptr;           // Label1 "至"
+    QToolButton *refreshButton = nullptr;      // SpeedButton15
+    QGroupBox *modeBox = nullptr;              // GroupBox1
+    QRadioButton *editModeButton = nullptr;    // RadioButton5 "编辑模式"
+    QRadioButton *statisticsModeButton = nullptr; // RadioButton6 "统计模式"
+    QList<QPushButton *> commandButtons;       // cmd_<caption>
 
 signals:
     void periodClicked();   // a period button was chosen: reload the page
     void modeClicked();     // a mode button was chosen
     void refreshClicked();  // the refresh button (only while "以往数据" is selected)
+    void commandsSynced();  // the command buttons follow the current page again
 
 private:
-    QWidget *emptyPage_ = nullptr;
+    PlaceholderPage *placeholder_ = nullptr;
     QHash<QString, ListPage *> pages_;
 };
 

@@ -2,11 +2,13 @@
 #include "data/databusiness.h"
 #include "data/globals.h"
 #include "data/documentdata.h"
+#include "data/fieldbinder.h"
 #include "data/progress.h"
 #include "data/schema.h"
 #include "data/start.h"
 #include "support/testdb.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
@@ -55,6 +57,54 @@ private slots:
         // A second start finds the database and keeps its rows.
         QVERIFY(prepareDatabase(nullptr, &err));
         QVERIFY(document.connectDbase(&err));
+    }
+
+    // Every date edit shows and takes year-month-day with "-", whatever the default locale:
+    // one bound to a field and one that nobody gave a format, neither setting one itself.
+    void datesReadYearMonthDay_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China);
+    }
+    void datesReadYearMonthDay()
+    {
+        QFETCH(QLocale, locale);
+        const QString home = kvtest::tempHome();
+        qputenv("KORVALIS_HOME", home.toUtf8());
+        prepareProcess();
+        QLocale::setDefault(locale);
+        DbError err;
+        auto db = Db::openSqlite(QStringLiteral("dates"), home + QStringLiteral("/dates.db"), &err);
+        QVERIFY(db);
+        QVERIFY(db->exec(QStringLiteral("create table t (id integer primary key, d date)")));
+        QVERIFY(db->exec(QStringLiteral("insert into t (id, d) values (1, :d)"), {{QStringLiteral("d"), QDate(2024, 3, 5)}}));
+        {
+            Dataset ds(*db);
+            ds.setSql(QStringLiteral("select * from t"));
+            QVERIFY(ds.open());
+            QWidget window;
+            auto *bound = new QDateEdit(&window);
+            auto *plain = new QDateEdit(&window);
+            plain->setDate(QDate(2024, 3, 5));
+            FieldBinder binder(&ds);
+            binder.bind(bound, QStringLiteral("d"));
+            window.show();
+            QCOMPARE(bound->text(), QStringLiteral("2024-03-05"));
+            QCOMPARE(plain->text(), QStringLiteral("2024-03-05"));
+            // Typed in the same form, the date is taken and reaches the field.
+            for (QDateEdit *e : {bound, plain}) {
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, QStringLiteral("2024-03-06"));
+                QTest::keyClick(e, Qt::Key_Return);
+                QCOMPARE(e->date(), QDate(2024, 3, 6));
+            }
+            QCOMPARE(ds.value(QStringLiteral("d")).toDate(), QDate(2024, 3, 6));
+        }
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        db->close();
     }
 
     void splashAndProgressShow()

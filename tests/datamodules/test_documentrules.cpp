@@ -589,6 +589,20 @@ private slots:
         QCOMPARE(view->num(QStringLiteral("tax")), 333.33);
         QCOMPARE(view->num(QStringLiteral("addtaxamt")), 435.90);
         QCOMPARE(view->num(QStringLiteral("换汇成本")), 0.83);   // 3,000 / 3,600
+        QVERIFY(view->value(QStringLiteral("ckamt")).isNull());  // no declared amount
+
+        // The declared amount less its share of freight and insurance: 100 of 800 declared
+        // carries 100 / 800 × (0.75 + 0.25) = 0.125 exactly, which rounds half to even to
+        // 0.12, so 99.88 (the database's round() would give 0.13 and 99.87).
+        QVERIFY(db.exec(QStringLiteral("update document set 报关金额总计=800, freight=0.75, premium=0.25 where invoice_id=:k"),
+                          {{QStringLiteral("k"), kInv}}));
+        QVERIFY(db.exec(QStringLiteral("update details set 报关金额=100 where invoice_id=:k and item=2"), {{QStringLiteral("k"), kInv}}));
+        QVERIFY(view->requery());
+        QCOMPARE(view->num(QStringLiteral("ckamt")), 99.88);
+        // A document without a declared total keeps the line's declared amount.
+        QVERIFY(db.exec(QStringLiteral("update document set 报关金额总计=0 where invoice_id=:k"), {{QStringLiteral("k"), kInv}}));
+        QVERIFY(view->requery());
+        QCOMPARE(view->num(QStringLiteral("ckamt")), 100.0);
 
         Dataset *tax = m.ds("adodtstTaxSB");
         QVERIFY(m.document->loadByKey(QStringLiteral("adodtstTaxSB"), QStringLiteral("select * from vw_taxsb where invoice_id=:k and cntr_id=:p"), {{QStringLiteral("k"), kInv}, {QStringLiteral("p"), QStringLiteral("PC1")}}));

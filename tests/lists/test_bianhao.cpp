@@ -51,6 +51,8 @@ private slots:
     void proposalKeepsTypedNumber();
     void noProposal_data();
     void noProposal();
+    void unusedProposalGivenBack_data();
+    void unusedProposalGivenBack();
     void refusalsKeepTheDialogOpen();
     void creatingCloses();
     void linkedNumber();
@@ -115,9 +117,9 @@ void TestBianhao::captionPerKind()
     QFETCH(int, code);
     QFETCH(QString, label);
     auto d = open(code);
-    QCOMPARE(d->Label1->text(), label);
-    QCOMPARE(d->Label1->buddy(), d->Edit1);
-    QCOMPARE(d->Edit1->accessibleName(), label);
+    QCOMPARE(d->numberLabel->text(), label);
+    QCOMPARE(d->numberLabel->buddy(), d->numberEdit);
+    QCOMPARE(d->numberEdit->accessibleName(), label);
     QVERIFY(d->windowTitle().isEmpty());
 }
 
@@ -141,37 +143,37 @@ void TestBianhao::linkControlsBySetting()
     QVERIFY(run(db_, QStringLiteral("update yuqi set guanlian=:g"), {{"g", offered}}));
     auto d = open(code);
     const bool shown = !caption.isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(d->Label2), static_cast<QWidget *>(d->edit2),
-                       static_cast<QWidget *>(d->RadioButton1), static_cast<QWidget *>(d->RadioButton2)})
+    for (QWidget *w : {static_cast<QWidget *>(d->linkLabel), static_cast<QWidget *>(d->linkEdit),
+                       static_cast<QWidget *>(d->linkButton), static_cast<QWidget *>(d->noLinkButton)})
         QCOMPARE(w->isVisible(), shown);
-    QCOMPARE(d->Label2->text(), caption);
+    QCOMPARE(d->linkLabel->text(), caption);
     if (shown) {
-        QCOMPARE(d->edit2->accessibleName(), caption);
-        QVERIFY(d->RadioButton2->isChecked());
-        QVERIFY(!d->edit2->isEnabled());
-        QVERIFY(d->Edit1->isEnabled());
+        QCOMPARE(d->linkEdit->accessibleName(), caption);
+        QVERIFY(d->noLinkButton->isChecked());
+        QVERIFY(!d->linkEdit->isEnabled());
+        QVERIFY(d->numberEdit->isEnabled());
     }
 }
 
 void TestBianhao::proposalKeepsTypedNumber()
 {
     auto d = open(2);
-    const QString first = d->Edit1->text();
+    const QString first = d->numberEdit->text();
     QVERIFY2(first.endsWith(QStringLiteral("0001")), qPrintable(first));
-    QCOMPARE(d->Edit1, QApplication::focusWidget());
+    QCOMPARE(d->numberEdit, QApplication::focusWidget());
 
     // The user types a number; the dialog becomes active again (after a message box, say):
     // the typed number stays and no further number is taken.
-    d->Edit1->clear();
-    QTest::keyClicks(d->Edit1, QStringLiteral("my-1"));
+    d->numberEdit->clear();
+    QTest::keyClicks(d->numberEdit, QStringLiteral("my-1"));
     d->FormActivate();
-    QCOMPARE(d->Edit1->text(), QStringLiteral("my-1"));
+    QCOMPARE(d->numberEdit->text(), QStringLiteral("my-1"));
     QCOMPARE(db_.scalar(QStringLiteral("select bianma from bianma where item=:i"), {{"i", u("报价单编码规则")}}).toString(),
              QStringLiteral("0001"));
 
     // A second dialog proposes the next number.
     auto second = open(2);
-    QVERIFY(second->Edit1->text().endsWith(QStringLiteral("0002")));
+    QVERIFY(second->numberEdit->text().endsWith(QStringLiteral("0002")));
 }
 
 void TestBianhao::noProposal_data()
@@ -189,8 +191,56 @@ void TestBianhao::noProposal()
     QFETCH(bool, autoNumber);
     QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", autoNumber}}));
     auto d = open(code);
-    QVERIFY(d->Edit1->text().isEmpty());
+    QVERIFY(d->numberEdit->text().isEmpty());
     QVERIFY(messages_.isEmpty());
+}
+
+// A proposal the user does not use goes back, so opening and closing the dialog burns no
+// number; a record under a typed number keeps no sequence of the proposal.
+void TestBianhao::unusedProposalGivenBack_data()
+{
+    QTest::addColumn<QString>("typed");     // typed over the proposal ("" keeps it)
+    QTest::addColumn<QString>("close");     // "ok", "cancel" or "window"
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QString>("stored");    // bianma of the new record
+    QTest::addColumn<QString>("next");      // sequence that the next dialog proposes
+    QTest::newRow("放弃") << QString() << u("cancel") << false << QString() << u("0001");
+    QTest::newRow("window closed") << QString() << u("window") << false << QString() << u("0001");
+    QTest::newRow("refused typed number, then 放弃") << u("BJ-OLD") << u("cancel") << false << QString() << u("0001");
+    QTest::newRow("typed number created") << u("BJ-NEW") << u("ok") << true << QString() << u("0001");
+    QTest::newRow("proposal created") << QString() << u("ok") << true << u("0001") << u("0002");
+}
+
+void TestBianhao::unusedProposalGivenBack()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, close);
+    QFETCH(bool, created);
+    QFETCH(QString, stored);
+    QFETCH(QString, next);
+    QVERIFY(run(db_, QStringLiteral("delete from pricelst")));
+    QVERIFY(run(db_, QStringLiteral("delete from price")));
+    QVERIFY(run(db_, QStringLiteral("insert into price (pricelist_id, category) values ('BJ-OLD', :c)"), {{"c", u("报价")}}));
+    auto d = open(2);
+    const QString proposal = d->numberEdit->text();
+    QVERIFY2(proposal.endsWith(QStringLiteral("0001")), qPrintable(proposal));
+    if (!typed.isEmpty()) {
+        d->numberEdit->setText(typed);
+        d->okButton->click();
+    }
+    if (close == u("ok") && typed.isEmpty())
+        d->okButton->click();
+    else if (close == u("cancel"))
+        d->cancelButton->click();
+    else if (close == u("window"))
+        d->close();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->createdKey().has_value(), created);
+    if (created)
+        QCOMPARE(db_.scalar(QStringLiteral("select bianma from price where pricelist_id=:k"), {{"k", *d->createdKey()}}).toString(),
+                 stored);
+    auto again = open(2);
+    QCOMPARE(again->numberEdit->text(), proposal.left(proposal.size() - 4) + next);
 }
 
 void TestBianhao::refusalsKeepTheDialogOpen()
@@ -200,25 +250,25 @@ void TestBianhao::refusalsKeepTheDialogOpen()
     auto d = open(4);
 
     // Typing and clearing the number: the note shows and "确定" waits for a number.
-    QTest::keyClicks(d->Edit1, QStringLiteral("x"));
-    QVERIFY(d->Button1->isEnabled());
-    QVERIFY(d->Label3->isHidden());
-    QTest::keyClick(d->Edit1, Qt::Key_Backspace);
-    QVERIFY(!d->Button1->isEnabled());
-    QVERIFY(d->Label3->isVisible());
-    QCOMPARE(d->Label3->text(), u("编号不能为空"));
+    QTest::keyClicks(d->numberEdit, QStringLiteral("x"));
+    QVERIFY(d->okButton->isEnabled());
+    QVERIFY(d->emptyNumberLabel->isHidden());
+    QTest::keyClick(d->numberEdit, Qt::Key_Backspace);
+    QVERIFY(!d->okButton->isEnabled());
+    QVERIFY(d->emptyNumberLabel->isVisible());
+    QCOMPARE(d->emptyNumberLabel->text(), u("编号不能为空"));
     QVERIFY(d->grab().save(QDir::temp().filePath(QStringLiteral("kv_bianhao_empty.png"))));
-    d->Button1Click();
+    d->createRecord();
     QCOMPARE(messages_, QStringList{u("编号不能为空")});
 
     // An existing number, typed in other letter case: refused, the dialog stays open with the
     // number upper-cased in the field and the focus back on it.
     messages_.clear();
-    QTest::keyClicks(d->Edit1, QStringLiteral("ck-7"));
-    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    QTest::keyClicks(d->numberEdit, QStringLiteral("ck-7"));
+    QTest::mouseClick(d->okButton, Qt::LeftButton);
     QCOMPARE(messages_, QStringList{u("该编号已存在，请更换!")});
     QVERIFY(d->isVisible());
-    QCOMPARE(d->Edit1->text(), QStringLiteral("CK-7"));
+    QCOMPARE(d->numberEdit->text(), QStringLiteral("CK-7"));
     QVERIFY(!d->createdKey());
     QCOMPARE(db_.scalar(QStringLiteral("select count(*) from contract")).toInt(), 1);
 }
@@ -227,8 +277,8 @@ void TestBianhao::creatingCloses()
 {
     QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", false}}));
     auto d = open(81);
-    d->Edit1->setText(u(" yk-'甲' "));
-    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    d->numberEdit->setText(u(" yk-'甲' "));
+    QTest::mouseClick(d->okButton, Qt::LeftButton);
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QCOMPARE(d->createdKey().value_or(QString()), u("YK-'甲'"));
     QCOMPARE(db_.scalar(QStringLiteral("select salesman from paymentapply where bianhao=:k"), {{"k", u("yk-'甲'")}}).toString(),
@@ -241,24 +291,24 @@ void TestBianhao::linkedNumber()
     QVERIFY(run(db_, QStringLiteral("update yuqi set guanlian=:on"), {{"on", true}}));
     QVERIFY(run(db_, QStringLiteral("insert into document (invoice_id) values ('L12307')")));
     auto d = open(18);
-    const QString proposal = d->Edit1->text();
+    const QString proposal = d->numberEdit->text();
     QVERIFY(!proposal.isEmpty());
-    QTest::mouseClick(d->RadioButton1, Qt::LeftButton);
-    QVERIFY(d->edit2->isEnabled());
-    QVERIFY(!d->Edit1->isEnabled());
-    QCOMPARE(QApplication::focusWidget(), d->edit2);
-    QTest::keyClicks(d->edit2, QStringLiteral("L123"));
+    QTest::mouseClick(d->linkButton, Qt::LeftButton);
+    QVERIFY(d->linkEdit->isEnabled());
+    QVERIFY(!d->numberEdit->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), d->linkEdit);
+    QTest::keyClicks(d->linkEdit, QStringLiteral("L123"));
     // Enter leaves the link field; the linked number takes the number field.
-    QTest::keyClick(d->edit2, Qt::Key_Return);
-    QCOMPARE(d->Edit1->text(), QStringLiteral("L12308"));
+    QTest::keyClick(d->linkEdit, Qt::Key_Return);
+    QCOMPARE(d->numberEdit->text(), QStringLiteral("L12308"));
     QVERIFY(messages_.isEmpty());
 
     // Back to a typed number: the link field empties, the number field opens again.
-    QTest::mouseClick(d->RadioButton2, Qt::LeftButton);
-    QVERIFY(d->edit2->text().isEmpty());
-    QVERIFY(!d->edit2->isEnabled());
-    QVERIFY(d->Edit1->isEnabled());
-    QCOMPARE(QApplication::focusWidget(), d->Edit1);
+    QTest::mouseClick(d->noLinkButton, Qt::LeftButton);
+    QVERIFY(d->linkEdit->text().isEmpty());
+    QVERIFY(!d->linkEdit->isEnabled());
+    QVERIFY(d->numberEdit->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), d->numberEdit);
 }
 
 void TestBianhao::endOfRangeSaysSo()
@@ -266,7 +316,7 @@ void TestBianhao::endOfRangeSaysSo()
     QVERIFY(run(db_, QStringLiteral("update bianma set bianma='9999', thisyear=:y where item=:i"),
                 {{"y", QDate::currentDate().year()}, {"i", u("传真编码规则")}}));
     auto d = open(80);
-    QVERIFY(d->Edit1->text().isEmpty());
+    QVERIFY(d->numberEdit->text().isEmpty());
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_.first().contains(QStringLiteral("9999")), qPrintable(messages_.first()));
 }
@@ -276,18 +326,18 @@ void TestBianhao::keyboardAndLayout()
     QVERIFY(run(db_, QStringLiteral("update yuqi set guanlian=:on"), {{"on", true}}));
     auto d = open(5);
     // Enter moves from the number to "确定"; "放弃" has no tab stop.
-    QCOMPARE(QApplication::focusWidget(), d->Edit1);
-    QTest::keyClick(d->Edit1, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), d->Button1);
-    QVERIFY(!(d->Button2->focusPolicy() & Qt::TabFocus));
-    QVERIFY(!d->Button1->text().isEmpty() && !d->Button2->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), d->numberEdit);
+    QTest::keyClick(d->numberEdit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), d->okButton);
+    QVERIFY(!(d->cancelButton->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!d->okButton->text().isEmpty() && !d->cancelButton->text().isEmpty());
 
     // Centred on the main window, nothing cut off.
     const QPoint centre = d->frameGeometry().center();
     QVERIFY(qAbs(centre.x() - parent_.frameGeometry().center().x()) <= 2);
     QVERIFY(qAbs(centre.y() - parent_.frameGeometry().center().y()) <= 2);
-    for (QWidget *w : {static_cast<QWidget *>(d->Label1), static_cast<QWidget *>(d->Label2),
-                       static_cast<QWidget *>(d->RadioButton2), static_cast<QWidget *>(d->Button2)})
+    for (QWidget *w : {static_cast<QWidget *>(d->numberLabel), static_cast<QWidget *>(d->linkLabel),
+                       static_cast<QWidget *>(d->noLinkButton), static_cast<QWidget *>(d->cancelButton)})
         QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
     const QString png = QDir::temp().filePath(QStringLiteral("kv_bianhao.png"));
     QVERIFY(d->grab().save(png));
@@ -307,13 +357,13 @@ void TestBianhao::newCommandEntryPoint()
     QTimer::singleShot(0, this, [] {
         auto *d = qobject_cast<TfrmBianhao *>(QApplication::activeModalWidget());
         QVERIFY(d);
-        d->Edit1->setText(QStringLiteral("ck-entry"));
-        d->Button1->click();
+        d->numberEdit->setText(QStringLiteral("ck-entry"));
+        d->okButton->click();
     });
     QCOMPARE(showNumberDialog(&parent_, 4).value_or(QString()), QStringLiteral("CK-ENTRY"));
     QTimer::singleShot(0, this, [] {
         if (auto *d = qobject_cast<TfrmBianhao *>(QApplication::activeModalWidget()))
-            d->Button2->click();
+            d->cancelButton->click();
     });
     QVERIFY(!showNumberDialog(&parent_, 4));
     dtmdlBusiness = nullptr;

@@ -65,7 +65,7 @@ private slots:
             << u(" where 1=0 and wdate>=:d1 and wdate<=:d2") << dates;
         QTest::newRow("important customers own") << 32 << int(ScopeOwn) << false
             << u(" where salesman=:scope_salesman and xifeng='重要客户'") << own;
-        QTest::newRow("forwarders: no view scope") << 39 << int(ScopeOwn) << true << u(" where xifeng='货代船代'") << none;
+        QTest::newRow("forwarders own") << 39 << int(ScopeOwn) << true << u(" where salesman=:scope_salesman and xifeng='货代船代'") << own;
     }
     void pageFilter()
     {
@@ -202,15 +202,20 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("rows");
         QTest::addColumn<QString>("enabled");
+        // A command that acts on the current record waits for a row, also where the page
+        // itself switches it on (export contracts, business progress).
         QTest::newRow("quotations, empty") << 2 << false << u("新建 查找");
-        QTest::newRow("quotations, rows") << 2 << true << u("新建 编辑 查找 打印 邮件 WORD PDF");
-        QTest::newRow("export contracts, rows") << 4 << true << u("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约");
-        QTest::newRow("export contracts, empty") << 4 << false << u("新建 查找 打印 备货 履约");
-        QTest::newRow("samples, rows") << 40 << true << u("新建 编辑 查找");
-        QTest::newRow("progress, empty") << 83 << false << u("编辑 查找 打印 备货 履约");
-        QTest::newRow("memos, rows") << 82 << true << u("新建 编辑");
-        QTest::newRow("payments, rows") << 14 << true << u("新建 编辑 查找 打印");
-        QTest::newRow("customers, rows") << 3 << true << u("新建 编辑 查找 打印 WORD PDF");
+        QTest::newRow("quotations, rows") << 2 << true << u("新建 编辑 查找 打印 邮件 WORD PDF 新建模版");
+        QTest::newRow("export contracts, rows") << 4 << true << u("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 新建模版");
+        QTest::newRow("export contracts, empty") << 4 << false << u("新建 查找");
+        QTest::newRow("samples, rows") << 40 << true << u("新建 编辑 查找 新建模版");
+        QTest::newRow("progress, rows") << 83 << true << u("编辑 查找 打印 备货 履约 新建模版");
+        QTest::newRow("progress, empty") << 83 << false << u("查找");
+        QTest::newRow("memos, rows") << 82 << true << u("新建 编辑 新建模版");
+        QTest::newRow("payments, rows") << 14 << true << u("新建 编辑 查找 打印 新建模版");
+        QTest::newRow("customers, rows") << 3 << true << u("新建 编辑 查找 打印 WORD PDF 新建模版");
+        QTest::newRow("catalogue, rows") << 1 << true << u("新建 编辑 查找 打印 邮件 WORD PDF 图片 新建模版");
+        QTest::newRow("catalogue, empty") << 1 << false << u("新建 查找");
     }
     void commands()
     {

@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(column(p->dataset(), u("topic")), QStringList{u("M1")});
     }
 
-    // Partner pages: their kind, the person's scope (none for service providers), captions;
+    // Partner pages: their kind, the person's scope (service providers too), captions;
     // opening them deletes nothing.
     void partnerPages_data()
     {
@@ -184,8 +184,18 @@ private slots:
                 << QStringList{u("C2")} << u("客户编号") << u("客户说明");
             QTest::addRow("%s material suppliers", kind) << u(kind) << u("材料供应商") << int(ScopeOwn)
                 << QStringList{u("S1")} << u("供应商编号") << u("厂商说明");
-            QTest::addRow("%s forwarders whatever the scope", kind) << u(kind) << u("货代船代") << int(ScopeOwn)
+            QTest::addRow("%s providers all", kind) << u(kind) << u("服务商信息") << int(ScopeAll)
+                << QStringList{u("E1"), u("E2"), u("F1")} << u("服务商编号") << QString();
+            QTest::addRow("%s providers department", kind) << u(kind) << u("服务商信息") << int(ScopeDepart)
+                << QStringList{u("E1"), u("E2")} << u("服务商编号") << QString();
+            QTest::addRow("%s express companies own", kind) << u(kind) << u("快件公司") << int(ScopeOwn)
+                << QStringList{u("E1")} << u("快件公司编号") << QString();
+            QTest::addRow("%s forwarders own", kind) << u(kind) << u("货代船代") << int(ScopeOwn)
+                << QStringList{} << u("货代编号") << QString();
+            QTest::addRow("%s forwarders all", kind) << u(kind) << u("货代船代") << int(ScopeAll)
                 << QStringList{u("F1")} << u("货代编号") << QString();
+            QTest::addRow("%s providers unknown scope", kind) << u(kind) << u("服务商信息") << int(ScopeOther)
+                << QStringList{} << u("服务商编号") << QString();
             QTest::addRow("%s customers unknown scope", kind) << u(kind) << u("客户信息") << int(ScopeOther)
                 << QStringList{} << u("客户编号") << u("客户说明");
         }
@@ -364,41 +374,48 @@ private slots:
         QCOMPARE(columnShown(p, field), shown);
     }
 
-    // The page tool bar follows the page: rows, then the page's fixed settings.
-    void buttons_data() { kvtest::addDbKinds(); }
+    // The page tool bar follows the page: rows, then the page's fixed settings. On an empty
+    // list only 新建 and 查找 can be used (and only where the page offers them).
+    void buttons_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("enabled");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s export contracts with rows", kind) << u(kind) << u("出口合同") << int(ScopeOwn)
+                << u("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 新建模版");
+            QTest::addRow("%s export contracts empty", kind) << u(kind) << u("出口合同") << int(ScopeOther) << u("新建 查找");
+            QTest::addRow("%s business progress with rows", kind) << u(kind) << u("业务进程") << int(ScopeOwn)
+                << u("编辑 查找 打印 备货 履约 新建模版");
+            QTest::addRow("%s business progress empty", kind) << u(kind) << u("业务进程") << int(ScopeOther) << u("查找");
+            QTest::addRow("%s customers with rows", kind) << u(kind) << u("客户信息") << int(ScopeOwn)
+                << u("新建 编辑 查找 打印 WORD PDF 新建模版");
+            QTest::addRow("%s customers empty", kind) << u(kind) << u("客户信息") << int(ScopeOther) << u("新建 查找");
+            QTest::addRow("%s memos", kind) << u(kind) << u("备忘录") << int(ScopeAll) << u("新建 编辑 新建模版");
+        }
+    }
     void buttons()
     {
         KVLISTS_FIXTURE(f);
+        QFETCH(QString, caption);
+        QFETCH(int, scope);
+        QFETCH(QString, enabled);
         PageArea area;
         registerListPages();
-        auto enabled = [&area] {
-            QStringList on;
-            for (QPushButton *b : std::as_const(area.commandButtons))
-                if (b->isEnabled())
-                    on << b->text();
-            on.sort();
-            return on;
-        };
-        auto sorted = [](const char *list) {
-            QStringList l = u(list).split(QLatin1Char(' '));
-            l.sort();
-            return l;
-        };
-        ListPage *p = area.showPage(u("出口合同"));
+        ListPage *p = area.showPage(caption);
         QVERIFY(p);
-        p->load(context(u("出口合同"), ScopeOwn, true));
-        QCOMPARE(enabled(), sorted("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约"));
-        p->load(context(u("出口合同"), ScopeOther, true));
-        QCOMPARE(enabled(), sorted("新建 查找 打印 备货 履约"));
-        p = area.showPage(u("业务进程"));
-        p->load(context(u("业务进程"), ScopeOther, true));
-        QCOMPARE(enabled(), sorted("编辑 查找 打印 备货 履约"));
-        p = area.showPage(u("备忘录"));
-        p->load(context(u("备忘录"), ScopeAll, true));
-        QCOMPARE(enabled(), sorted("新建 编辑"));
-        // A caption without a page disables everything.
+        p->load(context(caption, scope, true));
+        QStringList on;
+        for (QPushButton *b : std::as_const(area.commandButtons))
+            if (b->isEnabled())
+                on << b->text();
+        QCOMPARE(on.join(QLatin1Char(' ')), enabled);
+        // A caption without a page shows the placeholder, with every command off.
         area.showPage(u("没有这一页"));
-        QVERIFY(enabled().isEmpty());
+        QVERIFY(area.showsPlaceholder());
+        for (QPushButton *b : std::as_const(area.commandButtons))
+            QVERIFY(!b->isEnabled());
     }
 
     // Thumbnails are read for the rows painted, all together, and only once.

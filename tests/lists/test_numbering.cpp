@@ -200,6 +200,8 @@ private slots:
     void takenNumbersSkipped();
     void concurrentProposals_data() { kvtest::addDbKinds(); }
     void concurrentProposals();
+    void unusedProposalGivenBack_data() { kvtest::addDbKinds(); }
+    void unusedProposalGivenBack();
 
     void linked_data();
     void linked();
@@ -389,6 +391,56 @@ void TestNumbering::concurrentProposals()
     QCOMPARE(counterOf(db, kQuoteRule), sequenceText(workers * each));
     for (int i = 1; i <= workers * each; ++i)
         QVERIFY(numbers.contains(QStringLiteral("BJ2026") + sequenceText(i)));
+}
+
+void TestNumbering::unusedProposalGivenBack()
+{
+    KVTEST_DB(db);
+    QVERIFY(prepare(db));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("0041"), 2026));
+
+    // Propose, cancel, propose again: the same number.
+    const Proposal first = GetBianma(db, 2, kToday, {});
+    QCOMPARE(first.number, QStringLiteral("BJ20260042"));
+    QVERIFY(giveBack(db, 2, first));
+    QCOMPARE(counterOf(db, kQuoteRule), QStringLiteral("0041"));
+    const Proposal again = GetBianma(db, 2, kToday, {});
+    QCOMPARE(again.number, QStringLiteral("BJ20260042"));
+    QVERIFY(!giveBack(db, 2, Proposal{})); // nothing was proposed: nothing to give
+
+    // Another user (a second connection) proposes meanwhile: the first user's cancel gives
+    // nothing back, so the second user's number is never handed out again.
+    const QString where = db.isSqlite() ? db.location() : db.qdb().databaseName();
+    auto other = openFor(db.isSqlite() ? QStringLiteral("sqlite") : QStringLiteral("postgres"), where, QStringLiteral("numbering.other"));
+    QVERIFY(other);
+    const Proposal second = GetBianma(*other, 2, kToday, {});
+    QCOMPARE(second.number, QStringLiteral("BJ20260043"));
+    QVERIFY(!giveBack(db, 2, again));
+    QCOMPARE(counterOf(db, kQuoteRule), QStringLiteral("0043"));
+    // The latest proposal can still be given back, by its own user.
+    QVERIFY(giveBack(*other, 2, second));
+    QCOMPARE(counterOf(db, kQuoteRule), QStringLiteral("0042"));
+    QCOMPARE(GetBianma(*other, 2, kToday, {}).number, QStringLiteral("BJ20260043"));
+    QCOMPARE(GetBianma(db, 2, kToday, {}).number, QStringLiteral("BJ20260044"));
+    other->close();
+
+    // The first number of a new year, given back: last year's counter returns, and the next
+    // proposal is the new year's first number again.
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("0187"), 2025));
+    const Proposal newYear = GetBianma(db, 2, kToday, {});
+    QCOMPARE(newYear.number, QStringLiteral("BJ20260001"));
+    QVERIFY(giveBack(db, 2, newYear));
+    QCOMPARE(counterOf(db, kQuoteRule), QStringLiteral("0187"));
+    QCOMPARE(db.scalar(QStringLiteral("select thisyear from bianma where item=:i"), {{"i", kQuoteRule}}).toInt(), 2025);
+    QCOMPARE(GetBianma(db, 2, kToday, {}).number, QStringLiteral("BJ20260001"));
+
+    // A rule that had given no number yet goes back to none.
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QVariant(QMetaType(QMetaType::QString)), nullInt()));
+    const Proposal none = GetBianma(db, 2, kToday, {});
+    QCOMPARE(none.number, QStringLiteral("BJ20260001"));
+    QVERIFY(giveBack(db, 2, none));
+    QVERIFY(db.scalar(QStringLiteral("select bianma from bianma where item=:i"), {{"i", kQuoteRule}}).isNull());
+    QCOMPARE(GetBianma(db, 2, kToday, {}).number, QStringLiteral("BJ20260001"));
 }
 
 void TestNumbering::linked_data()

@@ -1,14 +1,21 @@
 // The record commands of the list pages: New through the number dialog (and the kinds created
 // without it), Edit loading the record by its key for the registered editor, Find, contract
-// execution and stock-up through their registries, the rights checks with their messages.
+// execution and stock-up through their registries, the rights checks with their messages;
+// and every command of the main window and of the page tool bar, installed or not.
 #include "listfixture.h"
 
 #include "data/globals.h"
 #include "lists/recordcommands.h"
+#include "shell/business.h"
+#include "shell/commands.h"
 #include "shell/messages.h"
 #include "shell/pagegrid.h"
 
+#include <QAction>
 #include <QCalendarWidget>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -32,6 +39,25 @@ PageContext context(const QString &caption, int scope, bool newRight = true, boo
 }
 
 Dataset *ds(const char *name) { return DataModule::find(u(name)); }
+
+// The main window's commands that do not go through the command registry: they are the
+// main window's own (exit, today's reminders, the dashboard menu).
+const QStringList &ownCommands()
+{
+    static const QStringList names = u("mnExit btnExit SpeedButton16 RxSpeedButton1 nMr nYw nDz nYx nCp nCust nSup nCpCjTj")
+                                         .split(QLatin1Char(' '));
+    return names;
+}
+
+// The window whose view a record command of the page tool bar opens.
+std::optional<RecordView> recordView(const QString &command)
+{
+    if (command == u("编辑")) return RecordView::Editor;
+    if (command == u("查找")) return RecordView::Search;
+    if (command == u("履约")) return RecordView::Execution;
+    if (command == u("备货")) return RecordView::StockUp;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -61,6 +87,106 @@ private slots:
             for (int code : {2, 3, 4, 5, 14, 15, 18, 30, 32, 80, 82, 83})
                 registerRecordView(v, code, {});
         setNumberDialog({});
+    }
+
+    // Every command of the main window (menu items and tool buttons) and every command of the
+    // page tool bar: without its window the user is told so in Chinese and nothing else
+    // changes; with its window registered, the window opens with the command's context.
+    // (新建 opens the number dialog, which is always there; see newThroughNumberDialog.)
+    void commandTable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("source");  // "main" or "page"
+        QTest::addColumn<QString>("command"); // object name of the action, or the page command
+        QTest::addColumn<bool>("installed");
+        TfrmBusiness probe;
+        QStringList actions;
+        for (QAction *a : probe.findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!a->objectName().isEmpty())
+                actions << a->objectName();
+        QVERIFY(actions.size() >= 30);
+        for (const char *kind : {"sqlite", "postgres"})
+            for (bool installed : {false, true}) {
+                const char *how = installed ? "installed" : "missing";
+                for (const QString &name : std::as_const(actions))
+                    if (!ownCommands().contains(name))
+                        QTest::addRow("%s main %s %s", kind, qPrintable(name), how) << u(kind) << u("main") << name << installed;
+                for (const QString &c : pageCommandNames())
+                    if (c != u("新建"))
+                        QTest::addRow("%s page %s %s", kind, qPrintable(c), how) << u(kind) << u("page") << c << installed;
+            }
+    }
+    void commandTable()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(QString, source);
+        QFETCH(QString, command);
+        QFETCH(bool, installed);
+        GenericListPage *p = f->page(u("出口合同"));
+        p->load(context(u("出口合同"), ScopeOwn));
+        QVERIFY(p->dataset()->locate(u("cntr_id"), u("CK1'")));
+        const int rows = p->dataset()->recordCount();
+        TfrmBusiness frm;
+        {
+            const QSignalBlocker quiet(frm.navigationTree);
+            frm.navigationTree->setCurrentItem(new QTreeWidgetItem(frm.navigationTree, QStringList{u("出口合同")}));
+        }
+        const QString status = frm.statusPanel[1]->text();
+
+        QList<CommandContext> contexts;
+        QString id;
+        if (source == u("main")) {
+            QAction *a = frm.findChild<QAction *>(command, Qt::FindDirectChildrenOnly);
+            QVERIFY(a);
+            id = a->property("kvCommand").toString();
+            QVERIFY2(!id.isEmpty(), "a main-window command outside the registry");
+            registerCommand(id, {});
+            if (installed)
+                registerCommand(id, [&contexts](const CommandContext &c) { contexts << c; });
+            a->setEnabled(true);
+            a->trigger();
+        } else if (const auto view = recordView(command)) {
+            if (installed)
+                registerRecordView(*view, 4, [this](const RecordRequest &r) { requests_ << r; });
+            p->runCommand(command);
+        } else {
+            id = pageCommandId(command);
+            QVERIFY(!id.isEmpty());
+            registerCommand(id, {});
+            if (installed)
+                registerCommand(id, [&contexts](const CommandContext &c) { contexts << c; });
+            p->runCommand(command);
+        }
+        if (!id.isEmpty())
+            registerCommand(id, {});
+
+        const int opened = int(contexts.size() + requests_.size());
+        if (installed) {
+            QCOMPARE(opened, 1);
+            QVERIFY(messages_.isEmpty());
+            if (!contexts.isEmpty()) {
+                QCOMPARE(contexts[0].moduleCode, 4);
+                if (source == u("main")) {
+                    QCOMPARE(contexts[0].parent, &frm);
+                    QCOMPARE(contexts[0].nodeCaption, u("出口合同"));
+                } else {
+                    QCOMPARE(contexts[0].parent, p->window());
+                }
+            } else {
+                QCOMPARE(requests_[0].key, u("CK1'"));
+            }
+        } else {
+            QCOMPARE(opened, 0);
+            QCOMPARE(messages_, QStringList{command == u("编辑") ? noEditorText() : commandMissingText()});
+        }
+        // Nothing else changed: the page, its list and its row, the main window.
+        QCOMPARE(ModuleCode, 4);
+        QCOMPARE(p->dataset()->recordCount(), rows);
+        QCOMPARE(p->dataset()->str(u("cntr_id")), u("CK1'"));
+        QVERIFY(!frm.pageAreaShown());
+        QCOMPARE(frm.navigationTree->currentItem()->text(0), u("出口合同"));
+        if (source == u("main"))
+            QCOMPARE(frm.statusPanel[1]->text(), status);
     }
 
     // New without the page's new right refuses with the message and opens nothing.

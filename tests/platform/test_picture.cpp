@@ -1,5 +1,7 @@
 // Pictures stored by the documents: sizes from the decoder, thumbnails, fitted pictures.
 #include "platform/picture/picture.h"
+#include "platform/picture/pictureview.h"
+#include "support/picturefiles.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -44,6 +46,12 @@ private slots:
     void refusesBrokenFiles();
     void storedPictures();
     void files();
+    void fit_data();
+    void fit();
+    void pipeline_data();
+    void pipeline();
+    void jpegScaledDecode();
+    void saveAsJpeg();
 };
 
 void TestPicture::sizes_data()
@@ -53,8 +61,10 @@ void TestPicture::sizes_data()
     QTest::addColumn<QSize>("fit600x400");
     QTest::newRow("landscape") << QSize(400, 300) << QSize(120, 90) << QSize(400, 300);
     QTest::newRow("portrait") << QSize(300, 400) << QSize(90, 120) << QSize(300, 400);
-    QTest::newRow("square") << QSize(500, 500) << QSize(120, 120) << QSize(500, 500);
-    QTest::newRow("large square keeps its size") << QSize(900, 900) << QSize(120, 120) << QSize(900, 900);
+    // 500 × 500 is taller than the 400-pixel box: fitted to 400 × 400.
+    QTest::newRow("square") << QSize(500, 500) << QSize(120, 120) << QSize(400, 400);
+    // A square larger than the box is fitted into it (min(600/900, 400/900) = 4/9).
+    QTest::newRow("large square") << QSize(900, 900) << QSize(120, 120) << QSize(400, 400);
     QTest::newRow("wide") << QSize(1200, 800) << QSize(120, 80) << QSize(600, 400);
     QTest::newRow("tall") << QSize(400, 800) << QSize(60, 120) << QSize(200, 400);
     // 240 × 3: the thumbnail is 1.5 pixels high, rounded half to even to 2.
@@ -142,6 +152,138 @@ void TestPicture::files()
     QCOMPARE(jpegSize(o.readAll()).value_or(QSize()), QSize(150, 200));
     QVERIFY(!fitPictureToFile(dir.filePath("missing.jpg"), dir.filePath("none.jpg"), QSize(300, 200)));
     QVERIFY(!QFile::exists(dir.filePath("none.jpg")));
+}
+
+// The fit rule min(W/w, H/h, 1), each expected size worked out by hand.
+void TestPicture::fit_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("expected");
+    // 1200 × 600 in 600 × 400: min(0.5, 0.667) = 0.5 → 600 × 300.
+    QTest::newRow("landscape") << QSize(1200, 600) << QSize(600, 400) << QSize(600, 300);
+    // 1000 × 900: scaled to the box width it would be 600 × 540, still taller than 400;
+    // min(0.6, 0.444) = 4/9 → 444.4 × 400 → 444 × 400.
+    QTest::newRow("wide but too tall") << QSize(1000, 900) << QSize(600, 400) << QSize(444, 400);
+    // 300 × 900: min(2, 0.444) → 133.3 × 400 → 133 × 400.
+    QTest::newRow("portrait") << QSize(300, 900) << QSize(600, 400) << QSize(133, 400);
+    QTest::newRow("square larger") << QSize(900, 900) << QSize(600, 400) << QSize(400, 400);
+    QTest::newRow("square smaller") << QSize(300, 300) << QSize(600, 400) << QSize(300, 300);
+    QTest::newRow("fits exactly") << QSize(600, 400) << QSize(600, 400) << QSize(600, 400);
+    // 400 × 250 in 230 × 100 (an Excel picture cell): min(0.575, 0.4) → 160 × 100.
+    QTest::newRow("excel box") << QSize(400, 250) << QSize(230, 100) << QSize(160, 100);
+    // 400 × 5 in 200 × 200: 200 × 2.5 → half to even 200 × 2.
+    QTest::newRow("half to even") << QSize(400, 5) << QSize(200, 200) << QSize(200, 2);
+    QTest::newRow("no box") << QSize(900, 900) << QSize(0, 0) << QSize(900, 900);
+}
+
+void TestPicture::fit()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, box);
+    QFETCH(QSize, expected);
+    QCOMPARE(fittedSize(picture, box), expected);
+}
+
+// Every accepted format through the one pipeline, and what is refused with which message.
+void TestPicture::pipeline_data()
+{
+    const QImage pic = kvtest::testPicture(240, 160);
+    const QByteArray baseline = kvtest::qtEncoded(pic, "jpeg");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("error");   // empty: read, stored as JPEG with a 120 × 80 thumbnail
+    QTest::addColumn<bool>("transparentCorner");
+    QTest::newRow("baseline JPEG") << baseline << "JPEG" << QString() << false;
+    QTest::newRow("progressive JPEG") << kvtest::qtEncoded(pic, "jpeg", true) << "JPEG" << QString() << false;
+    QTest::newRow("PNG with alpha") << kvtest::qtEncoded(kvtest::testPicture(240, 160, true), "png") << "PNG"
+                                    << QString() << true;
+    QTest::newRow("BMP") << kvtest::qtEncoded(pic, "bmp") << "BMP" << QString() << false;
+    QTest::newRow("GIF") << kvtest::gifEncoded(pic) << "GIF" << QString() << false;
+    QTest::newRow("ICO") << kvtest::qtEncoded(pic, "ico") << "ICO" << QString() << false;
+    QTest::newRow("TIFF uncompressed") << kvtest::qtEncoded(pic, "tiff") << "TIFF" << QString() << false;
+    QTest::newRow("TIFF deflate") << kvtest::deflateTiff(pic) << "TIFF" << QString() << false;
+    QTest::newRow("JPEG 2000") << kvtest::jp2Encoded(pic) << "JPEG 2000" << QString() << false;
+    QTest::newRow("truncated JPEG") << baseline.left(baseline.size() / 2) << "JPEG"
+                                    << damagedPictureText(QStringLiteral("JPEG")) << false;
+    QTest::newRow("text named .jpg") << QByteArray("这不是图片，只是一段文字。\n") << QString()
+                                     << unknownFormatText(QStringLiteral("a.jpg")) << false;
+    QByteArray dicom(128, '\0');
+    dicom += "DICM" + QByteArray(200, 'x');
+    QTest::newRow("DICOM") << dicom << "DICOM" << unsupportedFormatText(QStringLiteral("DICOM")) << false;
+    QTest::newRow("layered PSD") << QByteArray("8BPS\0\1" + QByteArray(100, '\0')) << "Photoshop 分层图像 (PSD)"
+                                 << unsupportedFormatText(QStringLiteral("Photoshop 分层图像 (PSD)")) << false;
+}
+
+void TestPicture::pipeline()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, format);
+    QFETCH(QString, error);
+    QFETCH(bool, transparentCorner);
+    QVERIFY(!data.isEmpty());
+    const Decoded d = decodePicture(data, QStringLiteral("a.jpg"));
+    QCOMPARE(d.format, format);
+    const MainPicture stored = mainPicture(data, QSize(600, 400), QStringLiteral("a.jpg"));
+    if (!error.isEmpty()) {
+        QCOMPARE(d.error, error);
+        QVERIFY(!d.ok());
+        QCOMPARE(stored.error, error); // and nothing to store
+        QVERIFY(stored.photo.isEmpty() && stored.smallphoto.isEmpty());
+        QVERIFY(!thumbnail(data) && !asStoredJpeg(data));
+        return;
+    }
+    QVERIFY2(d.ok(), qPrintable(d.error));
+    QCOMPARE(d.image.size(), QSize(240, 160));
+    QVERIFY(stored.ok());
+    // Stored as baseline JPEG: the picture fits the box as it is, the thumbnail is 120 × 80.
+    QVERIFY(hasMarker(stored.photo, 0xC0));
+    QCOMPARE(jpegSize(stored.photo).value_or(QSize()), QSize(240, 160));
+    QCOMPARE(jpegSize(stored.smallphoto).value_or(QSize()), QSize(120, 80));
+    // Colours survive the trip (left half red, right half blue).
+    const QImage back = decode(stored.photo);
+    const QColor right = back.pixelColor(200, 120), left = back.pixelColor(40, 120);
+    QVERIFY2(right.blue() > 180 && right.red() < 70, qPrintable(right.name()));
+    QVERIFY2(left.red() > 180 && left.blue() < 70, qPrintable(left.name()));
+    const QColor corner = back.pixelColor(20, 20);
+    if (transparentCorner) // laid on white
+        QVERIFY2(corner.red() > 235 && corner.green() > 235 && corner.blue() > 235, qPrintable(corner.name()));
+    else
+        QVERIFY2(corner.red() > 180 && corner.green() < 70, qPrintable(corner.name()));
+}
+
+// Thumbnails of large JPEGs decode at a reduced scale; the stored sizes still come from the
+// full picture.
+void TestPicture::jpegScaledDecode()
+{
+    const QByteArray big = kvtest::qtEncoded(kvtest::testPicture(2001, 1501), "jpeg");
+    const Decoded reduced = decodePicture(big, {}, QSize(300, 200));
+    QCOMPARE(reduced.image.size(), QSize(501, 376)); // 1/4, rounded up
+    // 2001 × 1501 in 600 × 400: min(0.2999, 0.2665) → 533.2 × 400 → 533 × 400.
+    const MainPicture m = mainPicture(big, QSize(600, 400));
+    QCOMPARE(jpegSize(m.photo).value_or(QSize()), QSize(533, 400));
+    // 2001 × 1501 thumbnail: 120 × 90.01 → 120 × 90.
+    QCOMPARE(jpegSize(m.smallphoto).value_or(QSize()), QSize(120, 90));
+    QCOMPARE(jpegSize(fitted(big, QSize(600, 400)).value_or(QByteArray())).value_or(QSize()), QSize(533, 400));
+}
+
+void TestPicture::saveAsJpeg()
+{
+    QCOMPARE(withJpegExtension(QStringLiteral("/t/a")), QStringLiteral("/t/a.jpg"));
+    QCOMPARE(withJpegExtension(QStringLiteral("/t/a.png")), QStringLiteral("/t/a.png.jpg"));
+    QCOMPARE(withJpegExtension(QStringLiteral("/t/a.JPEG")), QStringLiteral("/t/a.JPEG"));
+    QCOMPARE(withJpegExtension(QStringLiteral("/t/a"), QStringLiteral("JPEG Image File (*.jpeg)")),
+             QStringLiteral("/t/a.jpeg"));
+    QTemporaryDir dir;
+    QString err;
+    QVERIFY(!writeJpegFile(dir.filePath("none.jpg"), {}, &err));
+    QCOMPARE(err, noPictureText());
+    // A stored picture of another format is written as JPEG.
+    const QByteArray png = kvtest::qtEncoded(kvtest::testPicture(40, 30), "png");
+    QVERIFY(writeJpegFile(dir.filePath("p.jpg"), png, &err));
+    QFile f(dir.filePath("p.jpg"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(jpegSize(f.readAll()).value_or(QSize()), QSize(40, 30));
 }
 
 QTEST_GUILESS_MAIN(TestPicture)

@@ -30,7 +30,20 @@ using shelltest::u;
 
 namespace {
 
-// A list page that records its loads.
+// The texts a label was painted with.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QLabel *label) : QObject(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            texts << static_cast<QLabel *>(watched)->text();
+        return false;
+    }
+    QStringList texts;
+};
+
+// A list page that records its loads, and what the status bar had painted when each began.
 class RecordingPage : public ListPage {
 public:
     explicit RecordingPage(QWidget *parent) : ListPage(parent)
@@ -43,10 +56,13 @@ public:
     {
         ListPage::load(ctx);
         loads.append(ctx);
+        paintedBeforeLoad << (statusLog && !statusLog->texts.isEmpty() ? statusLog->texts.last() : QString());
     }
     QString pageTitle() const override { return u("当前功能：报价单处理"); }
     PageGrid *grid;
     QList<PageContext> loads;
+    PaintLog *statusLog = nullptr;
+    QStringList paintedBeforeLoad;
 };
 
 void setTip(const QString &value)
@@ -130,12 +146,12 @@ private slots:
         open(person);
         QCOMPARE(frm_->windowTitle(), u("《Korvalis》单机版 V4.78"));
         QCOMPARE(frm_->statusPanel[0]->text(), status);
-        for (QAction *a : {frm_->N4, frm_->N17, frm_->N10, frm_->N11, frm_->N43})
+        for (QAction *a : {frm_->actUserAdmin, frm_->actApproval, frm_->actExportData, frm_->actImportData, frm_->actClearData})
             QCOMPARE(a->isEnabled(), executive);
-        QCOMPARE(frm_->N44->isEnabled(), updatePrice);
-        QCOMPARE(frm_->nMr->isEnabled(), person != u("003")); // 003 lacks mrtj
-        QVERIFY(!frm_->nCust->isVisible());
-        QCOMPARE(frm_->pnlClient->RadioButton4->text(), u("30天内资料"));
+        QCOMPARE(frm_->actExportPrices->isEnabled(), updatePrice);
+        QCOMPARE(frm_->actDefaultStats->isEnabled(), person != u("003")); // 003 lacks mrtj
+        QVERIFY(!frm_->actCustomerStats->isVisible());
+        QCOMPARE(frm_->pageArea->recentDaysButton->text(), u("30天内资料"));
         QVERIFY(!frm_->pageAreaShown());
         QVERIFY(TreeBuilt);
         QCOMPARE(PictureWidth, 600);
@@ -162,18 +178,22 @@ private slots:
     void dispatch()
     {
         open(u("004"));
+        auto *statusLog = new PaintLog(frm_->statusPanel[1]);
+        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->showPage(u("报价单")));
+        QVERIFY(page);
+        page->statusLog = statusLog;
         QVERIFY(frm_->selectNode(u("报价单")));
         QVERIFY(frm_->pageAreaShown());
-        auto *page = dynamic_cast<RecordingPage *>(frm_->pnlClient->currentPage());
-        QVERIFY(page);
         QCOMPARE(page->loads.size(), 1);
+        // "正在读取数据..." was on screen while the page loaded.
+        QCOMPARE(page->paintedBeforeLoad, QStringList{u("正在读取数据...")});
         QCOMPARE(page->rights().viewScope, 3);
         QVERIFY(!page->rights().modify);
         QCOMPARE(ViewScope, 3);
         QVERIFY(!ModifyRight);
         QVERIFY(page->loads.first().periodOn);
         QCOMPARE(page->loads.first().periodStart, QDate(QDate::currentDate().year(), 1, 1));
-        QCOMPARE(frm_->pnlClient->Label7->text(), u("当前功能：报价单处理"));
+        QCOMPARE(frm_->pageArea->titleLabel->text(), u("当前功能：报价单处理"));
         QVERIFY(frm_->statusPanel[1]->text().startsWith(u("响应时间：")));
         QVERIFY(frm_->statusPanel[1]->text().endsWith(u("秒")));
         QVERIFY(!DashboardPending);
@@ -187,7 +207,7 @@ private slots:
         QCOMPARE(page->rights().viewScope, 3);
 
         // Mode and period buttons reload the page.
-        frm_->pnlClient->RadioButton6->click();
+        frm_->pageArea->statisticsModeButton->click();
         QCOMPARE(page->loads.size(), 2);
         QVERIFY(page->loads.last().statisticsMode);
         QVERIFY(page->grid->statisticsMode());
@@ -195,16 +215,16 @@ private slots:
         page->grid->groupBy(u("zhiwu"));
         QVERIFY(page->grid->isGrouped());
         QVERIFY(page->grid->groupView()->isVisible());
-        frm_->pnlClient->RadioButton6->click();
+        frm_->pageArea->statisticsModeButton->click();
         QVERIFY(page->grid->isGrouped());
         QCOMPARE(page->grid->groupModel()->rowCount(), 4); // 系统管理员, 业务员, 部门经理, 财务
         shot(frm_, "statistics-mode");
-        frm_->pnlClient->RadioButton2->click();
+        frm_->pageArea->allDataButton->click();
         QCOMPARE(page->loads.size(), 4);
         QVERIFY(!page->loads.last().periodOn);
-        frm_->pnlClient->SpeedButton15->click(); // refresh only with "以往数据"
+        frm_->pageArea->refreshButton->click(); // refresh only with "以往数据"
         QCOMPARE(page->loads.size(), 4);
-        frm_->pnlClient->RadioButton5->click();
+        frm_->pageArea->editModeButton->click();
         QVERIFY(!page->grid->statisticsMode());
         QVERIFY(!page->grid->isGrouped());
         QVERIFY(page->grid->view()->isVisible());
@@ -216,11 +236,22 @@ private slots:
         QCOMPARE(messages_, QStringList{permitRefusedText()});
         QCOMPARE(ViewScope, 3);
 
-        // A page not built yet shows an empty page area.
+        // A page not built yet shows the placeholder: its caption and one line, no tool bar.
         QVERIFY(frm_->selectNode(u("传真")));
         QVERIFY(frm_->pageAreaShown());
-        QVERIFY(frm_->pnlClient->showsEmptyPage());
+        QVERIFY(frm_->pageArea->showsPlaceholder());
+        QVERIFY(frm_->pageArea->toolBarPanel->isHidden());
+        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), u("当前功能：传真"));
+        QCOMPARE(frm_->pageArea->placeholder()->messageLabel->text(), u("该功能的页面尚未安装，暂时不能显示。"));
         QCOMPARE(ViewScope, 1);
+        shot(frm_, "placeholder");
+        // So does a reminder item, under its own caption, after its own check.
+        QVERIFY(frm_->selectNode(u("待付货款")));
+        QVERIFY(frm_->pageArea->showsPlaceholder());
+        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), u("当前功能：待付货款"));
+        // Back on a built page the tool bar returns.
+        QVERIFY(frm_->selectNode(u("报价单")));
+        QVERIFY(!frm_->pageArea->toolBarPanel->isHidden());
 
         // Group nodes show the dashboard area.
         QVERIFY(frm_->selectNode(u("我的合同")));
@@ -229,19 +260,37 @@ private slots:
         QVERIFY(!frm_->pageAreaShown());
     }
 
+    // The recent-days button follows the settings row when a page loads, not only at the
+    // start, in its caption and in the period it gives.
+    void recentDays()
+    {
+        open(u("004"));
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("update yuqi set mrts=45"), {}));
+        frm_->pageArea->recentDaysButton->setChecked(true);
+        const bool selected = frm_->selectNode(u("报价单"));
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("update yuqi set mrts=30"), {}));
+        QVERIFY(selected);
+        QCOMPARE(frm_->pageArea->recentDaysButton->text(), u("45天内资料"));
+        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->currentPage());
+        QVERIFY(page);
+        QVERIFY(page->loads.last().periodOn);
+        QCOMPARE(page->loads.last().periodStart, QDate::currentDate().addDays(-45));
+        QCOMPARE(page->loads.last().periodEnd, QDate::currentDate());
+    }
+
     void partyControls()
     {
         open(u("001"));
         QVERIFY(frm_->selectNode(u("大客户")));
         QVERIFY(frm_->pageAreaShown());
-        QVERIFY(frm_->pnlClient->RadioButton1->isHidden());
-        QVERIFY(frm_->pnlClient->SpeedButton15->isHidden());
-        QVERIFY(!frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(frm_->pageArea->pastPeriodButton->isHidden());
+        QVERIFY(frm_->pageArea->refreshButton->isHidden());
+        QVERIFY(!frm_->pageArea->modeBox->isHidden());
         QVERIFY(frm_->selectNode(u("备忘录")));
-        QVERIFY(frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(frm_->pageArea->modeBox->isHidden());
         QVERIFY(frm_->selectNode(u("出口合同")));
-        QVERIFY(!frm_->pnlClient->RadioButton1->isHidden());
-        QVERIFY(!frm_->pnlClient->GroupBox1->isHidden());
+        QVERIFY(!frm_->pageArea->pastPeriodButton->isHidden());
+        QVERIFY(!frm_->pageArea->modeBox->isHidden());
         shot(frm_, "pagearea");
     }
 

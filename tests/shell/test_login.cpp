@@ -1,14 +1,19 @@
 // Signing in: the password against its salted hash, the login context,
-// the password change, and the login window with its keyboard movement.
+// the password change, and the login window with its keyboard movement; the first
+// password of a new database; Qt's own texts in Chinese.
 #include "shellfixture.h"
 #include "shell/login.h"
 #include "shell/messages.h"
+#include "shell/qttranslation.h"
 #include "shell/rights.h"
 #include "support/testdb.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 using namespace kv;
@@ -134,41 +139,100 @@ private slots:
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
         login.activateWindow();
-        QCOMPARE(login.DBLookupComboBox1->count(), 4);
-        QVERIFY(login.DBEdit1->text().isEmpty());
-        QVERIFY(login.Edit1->toolTip().indexOf(u("password")) < 0);
+        QCOMPARE(login.personCombo->count(), 4);
+        QVERIFY(login.nameEdit->text().isEmpty());
+        QVERIFY(login.passwordEdit->toolTip().indexOf(u("password")) < 0);
 
         // Enter and Down move on, Up moves back; the read-only name box is passed over.
-        login.DBLookupComboBox1->setFocus();
-        QTRY_VERIFY(login.DBLookupComboBox1->hasFocus());
-        QTest::keyClick(login.DBLookupComboBox1, Qt::Key_Down);
-        QVERIFY(login.Edit1->hasFocus());
-        QVERIFY(!login.Button2->isEnabled());
-        QTest::keyClick(login.Edit1, Qt::Key_Up);
-        QVERIFY(login.DBLookupComboBox1->hasFocus());
-        QVERIFY(login.Button2->isEnabled());
-        QTest::keyClick(login.DBLookupComboBox1, Qt::Key_Return);
-        QVERIFY(login.Edit1->hasFocus());
-        QCOMPARE(login.DBLookupComboBox1->currentIndex(), -1);
+        login.personCombo->setFocus();
+        QTRY_VERIFY(login.personCombo->hasFocus());
+        QTest::keyClick(login.personCombo, Qt::Key_Down);
+        QVERIFY(login.passwordEdit->hasFocus());
+        QVERIFY(!login.exitButton->isEnabled());
+        QTest::keyClick(login.passwordEdit, Qt::Key_Up);
+        QVERIFY(login.personCombo->hasFocus());
+        QVERIFY(login.exitButton->isEnabled());
+        QTest::keyClick(login.personCombo, Qt::Key_Return);
+        QVERIFY(login.passwordEdit->hasFocus());
+        QCOMPARE(login.personCombo->currentIndex(), -1);
 
         // Nobody chosen: the first person answers.
-        login.Edit1->setText(u("pw4"));
-        QVERIFY(!login.Button1Click());
+        login.passwordEdit->setText(u("pw4"));
+        QVERIFY(!login.signIn());
         QCOMPARE(shown, QStringList{u("操作提示:密码错误")});
-        QVERIFY(login.Button2->isEnabled());
+        QVERIFY(login.exitButton->isEnabled());
         QVERIFY(login.isVisible());
         QVERIFY(CurrentPersonId.isEmpty());
 
-        login.DBLookupComboBox1->setCurrentIndex(3);
-        QCOMPARE(login.DBEdit1->text(), u("王五"));
-        login.Edit1->setFocus();
-        login.Edit1->setText(u("pw4 "));
-        QTest::keyClick(login.Edit1, Qt::Key_Return);
+        login.personCombo->setCurrentIndex(3);
+        QCOMPARE(login.nameEdit->text(), u("王五"));
+        login.passwordEdit->setFocus();
+        login.passwordEdit->setText(u("pw4 "));
+        QTest::keyClick(login.passwordEdit, Qt::Key_Return);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(login.result(), int(QDialog::Accepted));
         QCOMPARE(CurrentPersonId, u("004"));
         QCOMPARE(CurrentDepart, u("业务一部"));
         shot(&login, "login");
+    }
+
+    // The first password: an empty one or two different entries keep the dialog open with a
+    // one-line reason; two equal entries are taken.
+    void firstPassword_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("reason"); // "" when taken
+        QTest::newRow("empty") << QString() << QString() << u("密码不能为空，请输入系统管理员的密码。");
+        QTest::newRow("different") << u("abc") << u("abd") << u("两次输入的密码不一致，请重新输入。");
+        QTest::newRow("taken") << u("秘密 1") << u("秘密 1") << QString();
+    }
+    void firstPassword()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, again);
+        QFETCH(QString, reason);
+        TfrmFirstPassword dialog;
+        dialog.show();
+        dialog.passwordEdit->setText(first);
+        dialog.confirmEdit->setText(again);
+        dialog.okButton->click();
+        QCOMPARE(dialog.isVisible(), !reason.isEmpty());
+        QCOMPARE(dialog.reasonLabel->isVisible(), !reason.isEmpty());
+        if (reason.isEmpty()) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.password(), first);
+        } else {
+            QCOMPARE(dialog.reasonLabel->text(), reason);
+            QVERIFY(!dialog.reasonLabel->text().contains(QLatin1Char('\n')));
+        }
+        if (first == u("abc"))
+            shot(&dialog, "first-password");
+    }
+
+    // The prompt stands clear of the splash window where the screen has room; where it has
+    // none, the splash steps aside while the prompt shows.
+    void firstPasswordClearOfSplash()
+    {
+        TfrmFirstPassword dialog;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect small(screen.center() - QPoint(150, 60), QSize(300, 120));
+        QVERIFY(dialog.placeClearOf(small));
+        dialog.show();
+        QVERIFY(!dialog.frameGeometry().intersects(small));
+        QVERIFY(!dialog.placeClearOf(screen));
+    }
+
+    // Message boxes say 确定, 取消, 是, 否 once Qt's own translation is loaded.
+    void qtTextsInChinese()
+    {
+        QVERIFY2(loadQtTranslation(), "Qt's Chinese translation is not installed (qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::Question, u("操作提示"), u("确认退出系统吗？"),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), u("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u("取消"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')).left(1), u("是"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')).left(1), u("否"));
     }
 
 private:

@@ -164,7 +164,9 @@ private slots:
         QTest::newRow("verification") << u("交单登记") << u("核销单管理") << false << false;
         QTest::newRow("group") << u("我的合同") << QString() << true << false;
         QTest::newRow("root") << u("Korvalis") << QString() << true << false;
-        QTest::newRow("reminder") << u("待付货款") << QString() << false << false;
+        QTest::newRow("reminder") << u("待付货款") << u("待付货款") << false << false;
+        QTest::newRow("reminder group") << u("今日提示") << QString() << true << false;
+        QTest::newRow("statistics page") << u("综合统计") << u("综合统计") << false << false;
     }
     void captions()
     {
@@ -172,8 +174,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(bool, group);
         QFETCH(bool, party);
-        if (!group)
-            QCOMPARE(permitItemFor(caption), item);
+        QCOMPARE(permitItemFor(caption), item);
         QCOMPARE(isGroupCaption(caption), group);
         QCOMPARE(isPartyPage(caption), party);
     }

@@ -29,6 +29,10 @@ PurchaseLineFigures purchaseLine(const PurchaseLineInput &in)
         f.yjtax = r2(in.taxrate * 0.01L * *f.forecastAmount / vat);
     }
     f.kgunit = QStringLiteral("千克");
+    // The line's share of the document's freight and insurance, in money (0.01).
+    f.ckamt = in.declared;
+    if (in.declared && in.declaredTotal != 0)
+        f.ckamt = *in.declared - r2(*in.declared / in.declaredTotal * in.freightPremium);
     if (f.ghrmb) {
         const Real gh = *f.ghrmb;
         f.tax = r2(in.taxrate * 0.01L * gh / vat);

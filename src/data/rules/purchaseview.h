@@ -25,6 +25,9 @@ struct PurchaseLineInput {
     Real taxrate = 0;      // refund rate, percent
     Real addtaxrate = 0;   // VAT rate, percent
     Real net = 0;          // net weight, kg
+    Opt declared;          // 报关金额 of the shipping line
+    Real declaredTotal = 0; // 报关金额总计 of its document
+    Real freightPremium = 0; // freight + insurance of the document
 };
 
 struct PurchaseLineFigures {
@@ -39,10 +42,13 @@ struct PurchaseLineFigures {
     Opt kgrmb;            // purchase price without VAT per kilogram
     Opt taxamt;           // purchase amount without VAT
     Opt addtaxamt;        // VAT in the purchase amount
+    Opt ckamt;            // declared amount less its share of freight and insurance
 };
 
 // Q is the shipped quantity, or the invoiced quantity when nothing was shipped. A price unit
 // outside the known ones gives no purchase amount, and nothing that depends on it.
+// ckamt = 报关金额 − R2(报关金额 ÷ 报关金额总计 × (freight + insurance)); the declared
+// amount itself when the document's total is 0; empty without a declared amount.
 PurchaseLineFigures purchaseLine(const PurchaseLineInput &in);
 
 // A shipping document with the sums of its receipts and payments (sums of an invoice

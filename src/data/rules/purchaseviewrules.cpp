@@ -13,7 +13,7 @@ QString f(const char *name) { return QString::fromUtf8(name); }
 void installPurchaseViewRules(Dataset &ds)
 {
     io::declare(ds, {"amount", "换汇成本", "剩余数量", "预测购货金额", "ghrmb", "tax", "yjtax", "kgrmb",
-                     "taxamt", "addtaxamt"});
+                     "taxamt", "addtaxamt", "ckamt"});
     io::declare(ds, {"kgunit"}, FieldType::String);
     ds.setCalcRule([](Dataset &d) {
         PurchaseLineInput in;
@@ -28,6 +28,9 @@ void installPurchaseViewRules(Dataset &ds)
         in.taxrate = io::real(d, f("taxrate"));
         in.addtaxrate = io::real(d, f("addtaxrate"));
         in.net = io::real(d, f("net"));
+        in.declared = io::opt(d, f("报关金额"));
+        in.declaredTotal = io::real(d, f("报关金额总计"));
+        in.freightPremium = io::real(d, f("运保费"));
         const PurchaseLineFigures x = purchaseLine(in);
         io::calc(d, f("amount"), x.amount);
         io::calc(d, f("换汇成本"), x.exchangeCost);
@@ -40,6 +43,7 @@ void installPurchaseViewRules(Dataset &ds)
         io::calc(d, f("kgrmb"), x.kgrmb);
         io::calc(d, f("taxamt"), x.taxamt);
         io::calc(d, f("addtaxamt"), x.addtaxamt);
+        io::calc(d, f("ckamt"), x.ckamt);
     });
 }
 

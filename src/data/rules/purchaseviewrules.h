@@ -8,7 +8,8 @@ namespace kv { class Dataset; }
 
 namespace kv::rules {
 
-// amount, 换汇成本, 剩余数量, 预测购货金额, ghrmb, tax, yjtax, kgunit, kgrmb, taxamt, addtaxamt.
+// amount, 换汇成本, 剩余数量, 预测购货金额, ghrmb, tax, yjtax, kgunit, kgrmb, taxamt, addtaxamt,
+// ckamt (from the columns 报关金额, 报关金额总计 and 运保费).
 void installPurchaseViewRules(Dataset &ds);
 
 // 总金额, 退税前利润, 退税后利润, 应付货款, 应收汇. Reads the columns of shipmentSummarySql().

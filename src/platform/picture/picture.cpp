@@ -1,17 +1,26 @@
 #include "platform/picture/picture.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <openjpeg.h>
+#include <png.h>
 
 namespace kv::picture {
 
@@ -19,10 +28,21 @@ namespace {
 
 int roundHalfEven(long double x) { return int(std::nearbyint(x)); }
 
-// libjpeg reports fatal errors through error_exit; jump back instead of exiting.
+bool tooLarge(qint64 w, qint64 h) { return w <= 0 || h <= 0 || w * h > kMaxPixels; }
+
+bool startsWith(const QByteArray &d, qsizetype at, const char *magic, qsizetype n)
+{
+    return d.size() >= at + n && std::memcmp(d.constData() + at, magic, size_t(n)) == 0;
+}
+
+// ---- JPEG through libjpeg-turbo ------------------------------------------------------------
+
+// libjpeg reports fatal errors through error_exit (jump back instead of exiting) and warnings
+// through emit_message; a file cut off before its end is a warning that we treat as damage.
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
+    bool truncated = false;
 };
 
 void jpegErrorExit(j_common_ptr cinfo)
@@ -30,18 +50,37 @@ void jpegErrorExit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1);
 }
 
-void jpegSilent(j_common_ptr, int) {}
+void jpegMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegError *>(cinfo->err)->truncated = true;
+}
 
-QImage decodeJpeg(const QByteArray &data, QSize *sizeOnly)
+// The scale denominator (1, 2, 4 or 8) that keeps a w × h picture at least `atLeast` big.
+unsigned jpegScale(QSize full, QSize atLeast)
+{
+    if (!atLeast.isValid() || atLeast.isEmpty())
+        return 1;
+    for (unsigned d : {8u, 4u, 2u})
+        if ((full.width() + int(d) - 1) / int(d) >= atLeast.width()
+            && (full.height() + int(d) - 1) / int(d) >= atLeast.height())
+            return d;
+    return 1;
+}
+
+// Decodes a JPEG; with sizeOnly set, reads only the header. Errors leave the image null
+// (`tooBig` set when the picture exceeds kMaxPixels).
+QImage decodeJpeg(const QByteArray &data, QSize atLeast, QSize *sizeOnly, bool *tooBig = nullptr)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
-    err.mgr.emit_message = jpegSilent;
+    err.mgr.emit_message = jpegMessage;
     // Everything with a destructor lives before setjmp, so a jump back leaves nothing behind.
     QImage out;
     std::vector<unsigned char> row;
+    std::vector<JSAMPROW> rows;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         if (sizeOnly)
@@ -55,34 +94,86 @@ QImage decodeJpeg(const QByteArray &data, QSize *sizeOnly)
         jpeg_destroy_decompress(&cinfo);
         return {};
     }
+    const QSize full(int(cinfo.image_width), int(cinfo.image_height));
     if (sizeOnly) {
-        *sizeOnly = QSize(int(cinfo.image_width), int(cinfo.image_height));
+        *sizeOnly = full;
         jpeg_destroy_decompress(&cinfo);
         return {};
     }
+    if (tooLarge(full.width(), full.height())) {
+        if (tooBig)
+            *tooBig = true;
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = jpegScale(full, atLeast);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Straight into QImage's 32-bit layout (B, G, R, 0xFF in memory).
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+#else
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_XRGB;
+#endif
     jpeg_start_decompress(&cinfo);
-    out = QImage(int(cinfo.output_width), int(cinfo.output_height),
-                 cmyk ? QImage::Format_ARGB32 : QImage::Format_RGB888);
-    row.resize(size_t(cinfo.output_width) * cinfo.output_components);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = int(cinfo.output_scanline);
-        unsigned char *p = row.data();
-        jpeg_read_scanlines(&cinfo, &p, 1);
-        if (!cmyk) {
-            std::memcpy(out.scanLine(y), row.data(), row.size());
-            continue;
-        }
-        auto *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-            // Adobe writes inverted CMYK: each value is already 255 − ink.
-            const unsigned char *c = row.data() + 4 * x;
-            dst[x] = qRgb(c[0] * c[3] / 255, c[1] * c[3] / 255, c[2] * c[3] / 255);
+    out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    if (out.isNull()) { // out of memory
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
+    if (!cmyk) {
+        rows.resize(cinfo.output_height);
+        for (JDIMENSION y = 0; y < cinfo.output_height; ++y)
+            rows[y] = out.scanLine(int(y));
+        while (cinfo.output_scanline < cinfo.output_height)
+            jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
+                                cinfo.output_height - cinfo.output_scanline);
+    } else {
+        row.resize(size_t(cinfo.output_width) * 4);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = int(cinfo.output_scanline);
+            unsigned char *p = row.data();
+            jpeg_read_scanlines(&cinfo, &p, 1);
+            auto *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+                // Adobe writes inverted CMYK: each value is already 255 − ink.
+                const unsigned char *c = row.data() + 4 * x;
+                dst[x] = qRgb(c[0] * c[3] / 255, c[1] * c[3] / 255, c[2] * c[3] / 255);
+            }
         }
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (err.truncated)
+        return {};
+    return out;
+}
+
+// ---- PNG through libpng ----------------------------------------------------------------------
+
+QImage decodePng(const QByteArray &data, bool *tooBig)
+{
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data.constData(), size_t(data.size())))
+        return {};
+    if (tooLarge(img.width, img.height)) {
+        *tooBig = true;
+        png_image_free(&img);
+        return {};
+    }
+    const bool alpha = img.format & PNG_FORMAT_FLAG_ALPHA;
+    img.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    QImage out(int(img.width), int(img.height), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (out.isNull()) {
+        png_image_free(&img);
+        return {};
+    }
+    if (!png_image_finish_read(&img, nullptr, out.bits(), png_int_32(out.bytesPerLine()), nullptr)) {
+        png_image_free(&img);
+        return {};
+    }
     return out;
 }
 
@@ -124,20 +215,18 @@ OPJ_BOOL memSeek(OPJ_OFF_T n, void *user)
 
 bool isJpeg2000(const QByteArray &d, OPJ_CODEC_FORMAT *codec)
 {
-    static const char jp2[] = "\x00\x00\x00\x0CjP  \r\n\x87\n";
-    if (d.size() >= 12 && std::memcmp(d.constData(), jp2, 12) == 0) {
+    if (startsWith(d, 0, "\x00\x00\x00\x0CjP  \r\n\x87\n", 12)) {
         *codec = OPJ_CODEC_JP2;
         return true;
     }
-    if (d.size() >= 4 && uchar(d[0]) == 0xFF && uchar(d[1]) == 0x4F && uchar(d[2]) == 0xFF
-        && uchar(d[3]) == 0x51) {
+    if (startsWith(d, 0, "\xFF\x4F\xFF\x51", 4)) {
         *codec = OPJ_CODEC_J2K;
         return true;
     }
     return false;
 }
 
-QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format)
+QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format, bool *tooBig)
 {
     MemStream ms{&data};
     opj_stream_t *stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
@@ -151,14 +240,19 @@ QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format)
     opj_set_default_decoder_parameters(&params);
     opj_image_t *img = nullptr;
     QImage out;
-    if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &img)
-        && opj_decode(codec, stream, img) && opj_end_decompress(codec, stream) && img->numcomps >= 1) {
+    bool headerOk = opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &img) && img
+                    && img->numcomps >= 1;
+    if (headerOk && tooLarge(img->comps[0].w, img->comps[0].h)) {
+        *tooBig = true;
+        headerOk = false;
+    }
+    if (headerOk && opj_decode(codec, stream, img) && opj_end_decompress(codec, stream)) {
         const opj_image_comp_t *c = img->comps;
         const int w = int(c[0].w), h = int(c[0].h);
         const bool colour = img->numcomps >= 3 && c[1].w == c[0].w && c[2].w == c[0].w
                             && c[1].h == c[0].h && c[2].h == c[0].h;
         out = QImage(w, h, QImage::Format_RGB888);
-        auto sample = [&](int comp, int i) {
+        auto sample = [&](int comp, qsizetype i) {
             const opj_image_comp_t &k = c[comp];
             int v = k.data[i] + (k.sgnd ? 1 << (k.prec - 1) : 0);
             if (k.prec > 8)
@@ -167,10 +261,10 @@ QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format)
                 v <<= (8 - k.prec);
             return uchar(std::clamp(v, 0, 255));
         };
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < h && !out.isNull(); ++y) {
             uchar *line = out.scanLine(y);
             for (int x = 0; x < w; ++x) {
-                const int i = y * w + x;
+                const qsizetype i = qsizetype(y) * w + x;
                 line[3 * x] = sample(0, i);
                 line[3 * x + 1] = sample(colour ? 1 : 0, i);
                 line[3 * x + 2] = sample(colour ? 2 : 0, i);
@@ -184,34 +278,234 @@ QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format)
     return out;
 }
 
-QByteArray readFile(const QString &file)
+// ---- formats that Qt's image readers decode ------------------------------------------------
+
+// Qt reader names of the formats accepted besides JPEG, PNG and JPEG 2000.
+const char *qtReaderFor(const QString &format)
+{
+    static const struct { const char *name, *reader; } table[] = {
+        {"BMP", "bmp"}, {"GIF", "gif"}, {"ICO", "ico"}, {"CUR", "cur"}, {"TIFF", "tiff"},
+        {"WebP", "webp"}, {"TGA", "tga"}, {"WBMP", "wbmp"},
+    };
+    for (const auto &t : table)
+        if (format == QLatin1String(t.name))
+            return t.reader;
+    return nullptr;
+}
+
+QImage decodeWithQt(const QByteArray &data, const char *reader, bool *tooBig)
+{
+    QBuffer buf(const_cast<QByteArray *>(&data));
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf, reader);
+    r.setDecideFormatFromContent(false);
+    const QSize s = r.size();
+    if (s.isValid() && tooLarge(s.width(), s.height())) {
+        *tooBig = true;
+        return {};
+    }
+    QImage img;
+    if (!r.read(&img))
+        return {};
+    return img;
+}
+
+QByteArray readFile(const QString &file, bool *opened = nullptr)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (opened)
+            *opened = false;
         return {};
+    }
+    if (opened)
+        *opened = true;
     return f.readAll();
 }
 
 } // namespace
+
+// ---- sizes ----------------------------------------------------------------------------------
 
 QSize thumbnailSize(QSize p)
 {
     if (p.width() <= 0 || p.height() <= 0)
         return {};
     if (p.width() > p.height())
-        return {kThumbnailSide, roundHalfEven(static_cast<long double>(p.height()) * kThumbnailSide / p.width())};
-    return {roundHalfEven(static_cast<long double>(p.width()) * kThumbnailSide / p.height()), kThumbnailSide};
+        return {kThumbnailSide, std::max(1, roundHalfEven(static_cast<long double>(p.height()) * kThumbnailSide / p.width()))};
+    return {std::max(1, roundHalfEven(static_cast<long double>(p.width()) * kThumbnailSide / p.height())), kThumbnailSide};
 }
 
 QSize fittedSize(QSize p, QSize box)
 {
-    const int w = p.width(), h = p.height();
-    if (w > h && w > box.width())
-        return {box.width(), roundHalfEven(static_cast<long double>(h) * box.width() / w)};
-    if (h > w && h > box.height())
-        return {roundHalfEven(static_cast<long double>(w) * box.height() / h), box.height()};
-    return p;
+    const qint64 w = p.width(), h = p.height(), bw = box.width(), bh = box.height();
+    if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0 || (w <= bw && h <= bh))
+        return p;
+    // The smaller of W/w and H/h decides: W/w ≤ H/h exactly when W·h ≤ H·w.
+    if (bw * h <= bh * w)
+        return {int(bw), std::max(1, roundHalfEven(static_cast<long double>(h) * bw / w))};
+    return {std::max(1, roundHalfEven(static_cast<long double>(w) * bh / h)), int(bh)};
 }
+
+// ---- formats --------------------------------------------------------------------------------
+
+Format sniffFormat(const QByteArray &d)
+{
+    auto yes = [](const char *n) { return Format{QString::fromUtf8(n), true}; };
+    auto no = [](const char *n) { return Format{QString::fromUtf8(n), false}; };
+    OPJ_CODEC_FORMAT codec;
+    if (startsWith(d, 0, "\xFF\xD8\xFF", 3))
+        return yes("JPEG");
+    if (startsWith(d, 0, "\x89PNG\r\n\x1A\n", 8))
+        return yes("PNG");
+    if (isJpeg2000(d, &codec))
+        return yes("JPEG 2000");
+    if (startsWith(d, 0, "GIF87a", 6) || startsWith(d, 0, "GIF89a", 6))
+        return yes("GIF");
+    if (startsWith(d, 0, "BM", 2) && d.size() >= 26)
+        return yes("BMP");
+    if (startsWith(d, 0, "\x00\x00\x01\x00", 4) && d.size() >= 22)
+        return yes("ICO");
+    if (startsWith(d, 0, "\x00\x00\x02\x00", 4) && d.size() >= 22)
+        return yes("CUR");
+    // Camera raw files that are laid out as TIFF carry their own mark.
+    if (startsWith(d, 0, "II*\0", 4) && startsWith(d, 8, "CR", 2))
+        return no("相机原始格式 (CR2)");
+    if (startsWith(d, 0, "IIRO", 4) || startsWith(d, 0, "IIU\0", 4))
+        return no("相机原始格式 (ORF/RW2)");
+    if (startsWith(d, 0, "II*\0", 4) || startsWith(d, 0, "MM\0*", 4))
+        return yes("TIFF");
+    if (startsWith(d, 6, "HEAPCCDR", 8))
+        return no("相机原始格式 (CRW)");
+    if (startsWith(d, 0, "FUJIFILMCCD-RAW", 15))
+        return no("相机原始格式 (RAF)");
+    if (startsWith(d, 128, "DICM", 4))
+        return no("DICOM");
+    if (startsWith(d, 0, "8BPS", 4))
+        return no("Photoshop 分层图像 (PSD)");
+    if (startsWith(d, 0, "\xD7\xCD\xC6\x9A", 4) || startsWith(d, 0, "\x01\x00\x09\x00\x00\x03", 6)
+        || startsWith(d, 0, "\x02\x00\x09\x00\x00\x03", 6))
+        return no("Windows 图元文件 (WMF)");
+    if (startsWith(d, 0, "\x01\x00\x00\x00", 4) && startsWith(d, 40, " EMF", 4))
+        return no("增强型图元文件 (EMF)");
+    if (startsWith(d, 0, "RIFF", 4) && startsWith(d, 8, "WEBP", 4))
+        return yes("WebP");
+    if (startsWith(d, 0, "RIFF", 4) && startsWith(d, 8, "AVI ", 4))
+        return no("AVI 视频");
+    if (startsWith(d, 0, "\x00\x00\x01\xBA", 4) || startsWith(d, 0, "\x00\x00\x01\xB3", 4))
+        return no("MPEG 视频");
+    if (startsWith(d, 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8))
+        return no("Windows Media 视频 (WMV)");
+    if (startsWith(d, 4, "ftypheic", 8) || startsWith(d, 4, "ftypheix", 8) || startsWith(d, 4, "ftypmif1", 8))
+        return no("HEIF");
+    if (startsWith(d, 4, "ftyp", 4))
+        return no("MP4/MOV 视频");
+    if (d.size() >= 128 && uchar(d[0]) == 0x0A && uchar(d[1]) <= 5 && uchar(d[2]) == 1)
+        return no("PCX");
+    if (startsWith(d, 0, "\xB1\x68\xDE\x3A", 4))
+        return no("DCX");
+    if (startsWith(d, 0, "%PDF", 4))
+        return no("PDF 文档");
+    if (startsWith(d, 0, "PK\x03\x04", 4))
+        return no("ZIP 压缩文件");
+    if (startsWith(d, 0, "Rar!", 4))
+        return no("RAR 压缩文件");
+    // Formats without a reliable mark: let Qt's readers look at the content.
+    QBuffer buf(const_cast<QByteArray *>(&d));
+    buf.open(QIODevice::ReadOnly);
+    const QByteArray qt = QImageReader::imageFormat(&buf).toLower();
+    if (qt == "tga")
+        return yes("TGA");
+    if (qt == "wbmp")
+        return yes("WBMP");
+    if (qt == "svg" || qt == "svgz")
+        return no("SVG 矢量图");
+    return {};
+}
+
+QString unsupportedFormatText(const QString &format)
+{
+    return QStringLiteral("不能读取%1格式的文件。请先把它转换为JPEG、PNG、BMP、GIF、ICO、TIFF或JPEG 2000图片。")
+        .arg(format);
+}
+
+QString unknownFormatText(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("文件的内容不是可识别的图片格式，不能读取。");
+    return QStringLiteral("文件“%1”的内容不是可识别的图片格式，不能读取。").arg(QFileInfo(fileName).fileName());
+}
+
+QString damagedPictureText(const QString &format)
+{
+    return QStringLiteral("%1图片已损坏或不完整，不能读取。").arg(format);
+}
+
+QString cannotOpenText(const QString &fileName)
+{
+    return QStringLiteral("不能打开文件“%1”。").arg(fileName);
+}
+
+QString tooLargeText(QSize size)
+{
+    if (!size.isValid())
+        return QStringLiteral("图片太大，不能读取。");
+    return QStringLiteral("图片太大（%1 × %2 像素），不能读取。").arg(size.width()).arg(size.height());
+}
+
+// ---- decoding -------------------------------------------------------------------------------
+
+Decoded decodePicture(const QByteArray &data, const QString &fileName, QSize atLeast)
+{
+    Decoded r;
+    const Format f = sniffFormat(data);
+    r.format = f.name;
+    if (f.name.isEmpty()) {
+        r.error = unknownFormatText(fileName);
+        return r;
+    }
+    if (!f.readable) {
+        r.error = unsupportedFormatText(f.name);
+        return r;
+    }
+    bool tooBig = false;
+    OPJ_CODEC_FORMAT codec;
+    if (f.name == QLatin1String("JPEG"))
+        r.image = decodeJpeg(data, atLeast, nullptr, &tooBig);
+    else if (f.name == QLatin1String("PNG"))
+        r.image = decodePng(data, &tooBig);
+    else if (isJpeg2000(data, &codec))
+        r.image = decodeJpeg2000(data, codec, &tooBig);
+    else if (const char *reader = qtReaderFor(f.name))
+        r.image = decodeWithQt(data, reader, &tooBig);
+    if (r.image.isNull())
+        r.error = tooBig ? tooLargeText(f.name == QLatin1String("JPEG") ? jpegSize(data).value_or(QSize()) : QSize())
+                         : damagedPictureText(f.name);
+    return r;
+}
+
+namespace {
+// The result of `work` on a file's bytes, or a result whose error says the file cannot be opened.
+template <class Result, class Work>
+Result fromFile(const QString &file, Work work)
+{
+    bool opened = false;
+    const QByteArray data = readFile(file, &opened);
+    if (!opened) {
+        Result r;
+        r.error = cannotOpenText(file);
+        return r;
+    }
+    return work(data);
+}
+} // namespace
+
+Decoded decodeFile(const QString &file, QSize atLeast)
+{
+    return fromFile<Decoded>(file, [&](const QByteArray &data) { return decodePicture(data, file, atLeast); });
+}
+
+QImage decode(const QByteArray &data) { return decodePicture(data).image; }
 
 bool isJpeg(const QByteArray &data)
 {
@@ -223,34 +517,28 @@ std::optional<QSize> jpegSize(const QByteArray &jpeg)
     if (!isJpeg(jpeg))
         return std::nullopt;
     QSize s;
-    decodeJpeg(jpeg, &s);
+    decodeJpeg(jpeg, {}, &s);
     if (!s.isValid() || s.isEmpty())
         return std::nullopt;
     return s;
 }
 
-QImage decode(const QByteArray &data)
-{
-    if (isJpeg(data))
-        return decodeJpeg(data, nullptr);
-    OPJ_CODEC_FORMAT codec;
-    if (isJpeg2000(data, &codec))
-        return decodeJpeg2000(data, codec);
-    return QImage::fromData(data);
-}
+// ---- encoding -------------------------------------------------------------------------------
 
 QByteArray encodeJpeg(const QImage &image, int quality)
 {
     if (image.isNull())
         return {};
-    // Transparent pixels are laid on white, as a JPEG has no transparency.
-    QImage rgb(image.size(), QImage::Format_RGB888);
+    // 32-bit pixels straight into libjpeg-turbo; transparent pixels are laid on white, as a
+    // JPEG has no transparency.
+    QImage rgb;
     if (image.hasAlphaChannel()) {
+        rgb = QImage(image.size(), QImage::Format_RGB32);
         rgb.fill(Qt::white);
         QPainter painter(&rgb);
         painter.drawImage(0, 0, image);
     } else {
-        rgb = image.convertToFormat(QImage::Format_RGB888);
+        rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     }
     jpeg_compress_struct cinfo;
     JpegError err;
@@ -267,8 +555,12 @@ QByteArray encodeJpeg(const QImage &image, int quality)
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(rgb.width());
     cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = 4;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    cinfo.in_color_space = JCS_EXT_BGRX;
+#else
+    cinfo.in_color_space = JCS_EXT_XRGB;
+#endif
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -283,48 +575,66 @@ QByteArray encodeJpeg(const QImage &image, int quality)
     return out;
 }
 
+QByteArray scaledJpeg(const QImage &image, QSize size)
+{
+    if (image.isNull() || size.isEmpty())
+        return {};
+    if (image.size() == size)
+        return encodeJpeg(image);
+    return encodeJpeg(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QByteArray fittedJpeg(const QImage &image, QSize box) { return scaledJpeg(image, fittedSize(image.size(), box)); }
+
+QByteArray thumbnailJpeg(const QImage &image) { return scaledJpeg(image, thumbnailSize(image.size())); }
+
+namespace {
+std::optional<QByteArray> nonEmpty(QByteArray b)
+{
+    if (b.isEmpty())
+        return std::nullopt;
+    return b;
+}
+
+// A stored form of picture bytes: `target` gives its size from the picture's full size. A
+// JPEG is decoded at the smallest scale that still covers that size; the size itself always
+// comes from the full picture, so a reduced decode never changes the result's size.
+std::optional<QByteArray> storedForm(const QByteArray &data, const std::function<QSize(QSize)> &target)
+{
+    const auto full = jpegSize(data);
+    const Decoded d = decodePicture(data, {}, full ? target(*full) : QSize());
+    if (!d.ok())
+        return std::nullopt;
+    return nonEmpty(scaledJpeg(d.image, target(full ? *full : d.image.size())));
+}
+} // namespace
+
 std::optional<QByteArray> resized(const QByteArray &data, QSize size)
 {
-    const QImage img = decode(data);
-    if (img.isNull() || size.isEmpty())
-        return std::nullopt;
-    const QImage scaled = img.size() == size
-                              ? img
-                              : img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray jpeg = encodeJpeg(scaled);
-    if (jpeg.isEmpty())
-        return std::nullopt;
-    return jpeg;
+    return storedForm(data, [size](QSize) { return size; });
 }
 
 std::optional<QByteArray> fitted(const QByteArray &data, QSize box)
 {
-    const QImage img = decode(data);
-    if (img.isNull())
-        return std::nullopt;
-    return resized(data, fittedSize(img.size(), box));
+    return storedForm(data, [box](QSize s) { return fittedSize(s, box); });
 }
 
 std::optional<QByteArray> thumbnail(const QByteArray &data)
 {
-    const QImage img = decode(data);
-    if (img.isNull())
-        return std::nullopt;
-    return resized(data, thumbnailSize(img.size()));
+    return storedForm(data, [](QSize s) { return thumbnailSize(s); });
 }
 
 std::optional<QByteArray> asStoredJpeg(const QByteArray &data)
 {
-    if (jpegSize(data))
+    const Decoded d = decodePicture(data);
+    if (!d.ok())
+        return std::nullopt;
+    if (d.format == QLatin1String("JPEG"))
         return data;
-    const QImage img = decode(data);
-    if (img.isNull())
-        return std::nullopt;
-    QByteArray jpeg = encodeJpeg(img);
-    if (jpeg.isEmpty())
-        return std::nullopt;
-    return jpeg;
+    return nonEmpty(encodeJpeg(d.image));
 }
+
+// ---- files ----------------------------------------------------------------------------------
 
 bool fitPictureToFile(const QString &source, const QString &destination, QSize box)
 {
@@ -339,28 +649,67 @@ bool fitPictureToFile(const QString &source, const QString &destination, QSize b
 
 PhotoAndThumbnail photoAndThumbnail(const QString &file)
 {
-    const QByteArray data = readFile(file);
     PhotoAndThumbnail r;
-    const auto small = thumbnail(data);
-    const auto full = asStoredJpeg(data);
-    if (!small || !full) {
-        r.error = thumbnailErrorText();
-        return r;
+    bool opened = false;
+    const QByteArray data = readFile(file, &opened);
+    const auto full = jpegSize(data);
+    const Decoded d = opened ? decodePicture(data, file, full ? thumbnailSize(*full) : QSize()) : Decoded{};
+    if (d.ok()) {
+        r.smallphoto = scaledJpeg(d.image, thumbnailSize(full ? *full : d.image.size()));
+        // The full picture: a JPEG as it is, any other format as our JPEG.
+        r.photo = d.format == QLatin1String("JPEG") ? data : encodeJpeg(d.image);
     }
-    r.photo = *full;
-    r.smallphoto = *small;
+    if (r.photo.isEmpty() || r.smallphoto.isEmpty()) {
+        r = {};
+        r.error = thumbnailErrorText();
+        r.reason = opened ? d.error : cannotOpenText(file);
+    }
     return r;
 }
 
 FittedPicture fittedPicture(const QString &file, QSize box)
 {
     FittedPicture r;
-    const auto jpeg = fitted(readFile(file), box);
-    if (!jpeg)
+    const Decoded d = decodeFile(file);
+    r.picture = fittedJpeg(d.image, box);
+    if (r.picture.isEmpty()) {
         r.error = fitErrorText();
-    else
-        r.picture = *jpeg;
+        r.reason = d.error;
+    }
     return r;
+}
+
+MainPicture mainPicture(const QByteArray &data, QSize box, const QString &fileName)
+{
+    MainPicture r;
+    const auto full = jpegSize(data);
+    // Decoded once, at the smallest JPEG scale that still covers both stored forms; their
+    // sizes come from the full picture.
+    const QSize need = full ? fittedSize(*full, box).expandedTo(thumbnailSize(*full)) : QSize();
+    const Decoded d = decodePicture(data, fileName, need);
+    if (!d.ok()) {
+        r.error = d.error;
+        return r;
+    }
+    const QSize size = full ? *full : d.image.size();
+    r.photo = scaledJpeg(d.image, fittedSize(size, box));
+    r.smallphoto = scaledJpeg(d.image, thumbnailSize(size));
+    if (r.photo.isEmpty() || r.smallphoto.isEmpty()) {
+        r = {};
+        r.error = damagedPictureText(d.format);
+    }
+    return r;
+}
+
+MainPicture mainPictureFile(const QString &file, QSize box)
+{
+    return fromFile<MainPicture>(file, [&](const QByteArray &data) { return mainPicture(data, box, file); });
+}
+
+QString workFolder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korvalis-XXXXXX"));
+    return dir.isValid() ? dir.path() : QString();
 }
 
 } // namespace kv::picture

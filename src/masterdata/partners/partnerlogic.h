@@ -1,0 +1,95 @@
+#pragma once
+// What the partner editors (customers, suppliers, service providers) decide without windows:
+// the read-only state and the lock commands, the close checks, the history queries within the
+// person's reference scope, deleting a partner with all its satellites, and the quick inquiry.
+#include "forms/changeguard.h"
+#include "shell/rights.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kv {
+class Db;
+struct DbError;
+}
+
+namespace kv::partners {
+
+inline const QString kLocked = QStringLiteral("已锁定");
+
+// How a partner editor stands: read-only or not, which of lock and unlock may be pressed,
+// and its caption ("客户管理" or "客户管理(只读)").
+struct EditorState {
+    bool readOnly = true;
+    bool lockEnabled = false;
+    bool unlockEnabled = false;
+    QString caption;
+};
+
+// The decision of every activation: no modify right, or a record outside the modify scope,
+// or the view mode → read-only without lock commands; a locked record → read-only with unlock
+// only; otherwise editable with lock only. `title` is the editable caption ("客户管理").
+EditorState editorState(const forms::GuardContext &context, const forms::RecordFacts &record, bool locked,
+                        bool viewMode, const QString &title);
+
+// Unlocking is for the administrator and the general manager (levels 0 and 1) only.
+bool mayUnlock(int userLevel);
+QString unlockRefusedText(); // "您不能解除锁定，请与总经理联系"
+
+// The close checks of the customer editor: one message per empty field among 性质 (`catrgory`),
+// 分类 (`fenlei`) and 细分类 (`xifeng`), in that order.
+QStringList customerCloseChecks(const QString &catrgory, const QString &fenlei, const QString &xifeng);
+
+// ---- history within the reference scope --------------------------------------------------
+
+// A query with its bound values.
+struct BoundSql {
+    QString sql;
+    QVariantMap params;
+};
+
+// The quotation lines given to the customer (`a` = price, `b` = pricelst), narrowed by the
+// reference scope of "报价记录" for "客户".
+BoundSql customerQuotationHistory(const QString &custId, const QString &scope);
+// The contract lines of the customer with the purchase price of the purchase line that
+// supplies each of them (same export contract, item and line number); a line supplied by
+// several purchase lines is listed once.
+BoundSql customerContractHistory(const QString &custId, const QString &scope);
+// The shipping documents of the customer with what has been received on each (0 when nothing).
+BoundSql customerShipmentHistory(const QString &custId, const QString &scope);
+
+// ---- deleting a partner ---------------------------------------------------------------------
+
+// The kinds of documents that still name the partner as their customer ("报价单", "合同",
+// "出运单证", "收付款"); empty when none do. nullopt on a read error.
+std::optional<QStringList> documentsNaming(const Db &db, const QString &custId, DbError *err);
+// The refusal for those kinds.
+QString stillNamedText(const QStringList &kinds);
+// Deletes the partner and every satellite row (activities, opportunities, contacts, bank row,
+// complaints, shipping marks, picture, equipment, freight rates, appointed forwarders in both
+// directions). Runs inside the caller's transaction.
+bool deletePartnerRows(const Db &db, const QString &custId, DbError *err);
+
+// ---- the quick inquiry to a supplier -----------------------------------------------------------
+
+struct QuickInquiry {
+    QString number;      // as typed
+    QString item;        // company item number
+    QString description; // Chinese description
+    QString price;       // unit price as typed
+    QString unit;
+    QString supplierId;
+};
+struct QuickInquiryResult {
+    enum Status { Created, NoRight, Empty, Duplicate, BadPrice, Failed } status = Failed;
+    QString message;
+    QString key;         // the inquiry's number when created
+};
+// Creates the inquiry (header with the defaults of a new inquiry, the supplier as its partner)
+// and its one line, in one transaction. Needs the new right of "询价单" (`rights`).
+QuickInquiryResult createQuickInquiry(const Db &db, const QuickInquiry &in, const ItemRights &rights,
+                                      const QDate &today);
+
+} // namespace kv::partners

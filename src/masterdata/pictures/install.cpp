@@ -1,0 +1,29 @@
+#include "masterdata/pictures/install.h"
+
+#include "masterdata/pictures/findpicture.h"
+#include "masterdata/pictures/picturebrowser.h"
+#include "masterdata/pictures/picturesource.h"
+#include "shell/commands.h"
+#include "shell/messages.h"
+
+namespace kv::pictures {
+
+void installPictures()
+{
+    registerCommand(cmd::PictureManager, [](const CommandContext &c) { TfrmFindPicture::open(c.parent); });
+
+    // The commodity page follows its page dataset; the goods lists, the supplier editor and
+    // the commodity picker register their sources as they land.
+    registerPictureSource(1, [] { return commodityPageSource(); });
+
+    // "图片" of the page tool bar (and the commodity grid's "显示图片"): the five-picture
+    // browser on the commodity page, the one-picture browser on every other page that has
+    // registered a source; other pages say that the window is not installed.
+    registerCommand(cmd::PagePicture, [](const CommandContext &c) {
+        const BrowserKind kind = c.moduleCode == 1 ? BrowserKind::Five : BrowserKind::One;
+        if (!openBrowser(c.parent, c.moduleCode, kind))
+            showMessage(c.parent, QStringLiteral("提示"), commandMissingText());
+    });
+}
+
+} // namespace kv::pictures

@@ -1,0 +1,76 @@
+#pragma once
+// Grid output: what a grid shows — its visible columns in view order with their captions,
+// its rows, its footers — exported to an Excel workbook or printed through the report engine.
+// Every "导出为EXCEL" and grid print of the program goes through here.
+//
+//   gridout::GridOutput g = gridout::fromView(view, "成交记录", [&](int col) { return footer(col); });
+//   QString error;
+//   if (!gridout::exportXlsx(g, path, &error)) …            // .xlsx forced on the name
+//   gridout::showPrintPreview(g, parent);                      // report engine preview
+//
+// Cells keep their kind: numbers stay numbers with the grid's number format, dates are dates
+// shown yyyy-mm-dd, everything else is text (codes such as "0012" stay text).
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QTableView;
+class QWidget;
+
+namespace kv::report {
+struct ReportTemplate;
+class MemoryDataSource;
+}
+
+namespace kv::gridout {
+
+// The display format of a column's values ("#,0.00", "0.000", "yyyy-MM-dd"), given by models
+// that know it (the dataset model) through this role on any cell.
+inline constexpr int DisplayFormatRole = Qt::UserRole + 41;
+
+struct OutputColumn {
+    int section = 0;        // model column
+    QString caption;        // "外箱 毛重(KGS)" for a two-level title
+    int widthPx = 80;
+    QString displayFormat;  // from DisplayFormatRole
+    Qt::Alignment align = Qt::AlignLeft;
+    QString footer;         // text under the column ("" = none)
+};
+
+struct GridOutput {
+    QString title;
+    QPointer<const QAbstractItemModel> model;
+    QList<OutputColumn> columns;
+    // Model rows in output order (empty: all rows of the model in order).
+    QList<int> rows;
+    int rowCount() const;
+    int rowAt(int i) const { return rows.isEmpty() ? i : rows.at(i); }
+};
+
+// The visible columns of a view in view order; the caption of a column whose model gives a
+// band (Qt::UserRole on the horizontal header) is "band title". `footer` gives the footer
+// text of a model column (may be empty). Rows the model has not fetched yet are fetched.
+GridOutput fromView(QTableView *view, const QString &title, const std::function<QString(int section)> &footer = {});
+
+// Turns a display format into an Excel number format ("#,0.00" → "#,##0.00"); "" for text.
+QString excelNumberFormat(const QString &displayFormat, const QVariant &sample);
+// The name with the .xlsx extension (added, or put in place of another one).
+QString withXlsxExtension(const QString &path);
+
+// Writes the workbook: a title row, the captions, the rows, the footers. False with a
+// message naming the file when it cannot be written.
+bool exportXlsx(const GridOutput &grid, const QString &path, QString *error);
+
+// The report that prints the grid: title, column header repeated on every page, one band a
+// row, footers; landscape when the columns do not fit a portrait page.
+std::shared_ptr<report::ReportTemplate> printTemplate(const GridOutput &grid, QString *error);
+std::shared_ptr<report::MemoryDataSource> printData(const GridOutput &grid);
+
+// Asks for a file name, writes the workbook and opens it with the desktop's program.
+bool exportWithDialog(const GridOutput &grid, QWidget *parent, const QString &suggestedName = {});
+// Shows the grid in the report preview (print, PDF and the other exports from there).
+bool showPrintPreview(const GridOutput &grid, QWidget *parent);
+
+} // namespace kv::gridout
