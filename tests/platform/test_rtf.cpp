@@ -5,6 +5,7 @@
 #include "platform/picture/picture.h"
 #include "platform/rtf/richtexteditor.h"
 #include "platform/rtf/rtf.h"
+#include "support/picturefiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,22 +89,18 @@ QString cellText(QTextTable *t, int row, int col)
     return cur.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
-QImage gradient(int w, int h)
+// A run's font, size, weight and colour (an invalid colour: none set).
+void expectRun(const QTextDocument &doc, const QString &text, const QString &family, double points, bool bold,
+               const QColor &colour)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
-    return img;
-}
-
-QByteArray encoded(const QImage &img, const char *format)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format, 90);
-    return out;
+    const QTextCharFormat f = formatOf(doc, text);
+    QVERIFY2(f.isValid(), qPrintable(text));
+    QCOMPARE(f.fontFamilies().toStringList(), QStringList{family});
+    QCOMPARE(f.fontPointSize(), points);
+    QCOMPARE(f.fontWeight(), int(bold ? QFont::Bold : QFont::Normal));
+    QCOMPARE(f.hasProperty(QTextFormat::ForegroundBrush), colour.isValid());
+    if (colour.isValid())
+        QCOMPARE(f.foreground().color(), colour);
 }
 
 std::vector<QTextImageFormat> images(const QTextDocument &doc)
@@ -267,15 +264,8 @@ void TestRtf::readsFormatting()
     QVERIFY2(r.ok, qPrintable(r.message()));
     QCOMPARE(blockTexts(*doc), u"Bold red plain markgone23\nright\njustified\ndefault"_qs);
 
-    const QTextCharFormat bold = formatOf(*doc, u"Bold red"_qs);
-    QCOMPARE(bold.fontFamilies().toStringList(), QStringList{u"黑体"_qs});
-    QCOMPARE(bold.fontPointSize(), 14.0);
-    QCOMPARE(bold.fontWeight(), int(QFont::Bold));
-    QCOMPARE(bold.foreground().color(), QColor(255, 0, 0));
-    const QTextCharFormat plain = formatOf(*doc, u" plain "_qs);
-    QCOMPARE(plain.fontWeight(), int(QFont::Normal));
-    QVERIFY(!plain.hasProperty(QTextFormat::ForegroundBrush));
-    QCOMPARE(plain.fontPointSize(), 14.0);
+    expectRun(*doc, u"Bold red"_qs, u"黑体"_qs, 14, true, QColor(255, 0, 0));
+    expectRun(*doc, u" plain "_qs, u"黑体"_qs, 14, false, QColor());
     const QTextCharFormat mark = formatOf(*doc, u"mark"_qs);
     QVERIFY(mark.fontItalic());
     QVERIFY(mark.fontUnderline());
@@ -284,9 +274,7 @@ void TestRtf::readsFormatting()
     QVERIFY(!mark.fontStrikeOut());
     QCOMPARE(formatOf(*doc, u"2"_qs).verticalAlignment(), QTextCharFormat::AlignSuperScript);
     QCOMPARE(formatOf(*doc, u"3"_qs).verticalAlignment(), QTextCharFormat::AlignSubScript);
-    const QTextCharFormat right = formatOf(*doc, u"right"_qs);
-    QCOMPARE(right.fontFamilies().toStringList(), QStringList{u"Arial"_qs});
-    QCOMPARE(right.fontPointSize(), 10.0);
+    expectRun(*doc, u"right"_qs, u"Arial"_qs, 10, false, QColor());
     QCOMPARE(formatOf(*doc, u"default"_qs).fontPointSize(), 12.0); // \plain: 24 half-points
 
     const QTextBlockFormat first = doc->begin().blockFormat();
@@ -584,7 +572,7 @@ void TestRtf::listRoundTrip()
 
 void TestRtf::pictures()
 {
-    const QByteArray jpeg = encoded(gradient(40, 30), "JPEG");
+    const QByteArray jpeg = kvtest::qtEncoded(kvtest::testPicture(40, 30), "JPEG");
     QTextDocument doc;
     doc.addResource(QTextDocument::ImageResource, QUrl(u"pic:1"_qs), jpeg);
     QTextCursor c(&doc);
@@ -614,8 +602,8 @@ void TestRtf::pictureForms()
 {
     // A PNG in the picture-with-alternative form that word processors write, its size in
     // twips (300 × 150 → 20 × 10 pixels); the metafile alternative is not read.
-    const QImage small = gradient(4, 2);
-    const QByteArray png = encoded(small, "PNG");
+    const QImage small = kvtest::testPicture(4, 2);
+    const QByteArray png = kvtest::qtEncoded(small, "PNG");
     const QByteArray rtf = "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw4\\pich2\\picwgoal300\\pichgoal150\n" + png.toHex()
                            + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b}";
     ReadResult r;
@@ -640,7 +628,7 @@ void TestRtf::pictureForms()
     QCOMPARE(imgs.size(), size_t(1));
     QImage got;
     QVERIFY(got.loadFromData(doc->resource(QTextDocument::ImageResource, QUrl(imgs[0].name())).toByteArray()));
-    QCOMPARE(got.convertToFormat(QImage::Format_RGB32), small);
+    QCOMPARE(got.convertToFormat(QImage::Format_RGB32), small.convertToFormat(QImage::Format_RGB32));
 }
 
 // ---- robustness -----------------------------------------------------------------------------
@@ -677,14 +665,8 @@ void TestRtf::wordProcessorOutput()
     const auto doc = readDoc(rtf, &r);
     QVERIFY2(r.ok, qPrintable(r.message()));
     QCOMPARE(blockTexts(*doc), u"技术标准 Standard\n尺寸\n20 x 30 cm\n要求\n"_qs);
-    const QTextCharFormat title = formatOf(*doc, u"技术标准"_qs);
-    QCOMPARE(title.fontFamilies().toStringList(), QStringList{u"宋体"_qs});
-    QCOMPARE(title.fontPointSize(), 16.0);
-    QCOMPARE(title.fontWeight(), int(QFont::Bold));
-    QCOMPARE(title.foreground().color(), QColor(255, 0, 0));
-    const QTextCharFormat latin = formatOf(*doc, u" Standard"_qs);
-    QCOMPARE(latin.fontFamilies().toStringList(), QStringList{u"Times New Roman"_qs});
-    QVERIFY(!latin.hasProperty(QTextFormat::ForegroundBrush));
+    expectRun(*doc, u"技术标准"_qs, u"宋体"_qs, 16, true, QColor(255, 0, 0));
+    expectRun(*doc, u" Standard"_qs, u"Times New Roman"_qs, 16, true, QColor());
     QCOMPARE(doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QTextTable *t = firstTable(*doc);
     QVERIFY(t);
@@ -818,7 +800,7 @@ void TestRtf::hostile()
 
 void TestRtf::pictureLimit()
 {
-    const QByteArray jpeg = encoded(gradient(40, 30), "JPEG");
+    const QByteArray jpeg = kvtest::qtEncoded(kvtest::testPicture(40, 30), "JPEG");
     QVERIFY(jpeg.size() > 200);
     const QByteArray rtf = "{\\rtf1 a{\\pict\\jpegblip " + jpeg.toHex() + "}b}";
     ReadLimits limits;
@@ -887,12 +869,9 @@ void TestRtf::editorPictures()
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(u"图.png"_qs);
-    QVERIFY(gradient(300, 200).save(png, "PNG"));
+    QVERIFY(kvtest::writeFile(png, kvtest::qtEncoded(kvtest::testPicture(300, 200), "PNG")));
     const QString text = dir.filePath(u"notes.txt"_qs);
-    QFile f(text);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("not a picture");
-    f.close();
+    QVERIFY(kvtest::writeFile(text, "not a picture"));
 
     RichTextEditor ed;
     ed.resize(600, 400);
@@ -929,7 +908,7 @@ void TestRtf::editorReadOnly()
     QVERIFY(!ed.action(RichTextEditor::Command::InsertPicture)->isEnabled());
     QVERIFY(!ed.fontBox()->isEnabled());
     QVERIFY(ed.action(RichTextEditor::Command::EditingWindow)->isEnabled());
-    QVERIFY(!ed.insertPicture(gradient(10, 10)).isEmpty());
+    QVERIFY(!ed.insertPicture(kvtest::testPicture(10, 10)).isEmpty());
     ed.textEdit()->selectAll();
     ed.action(RichTextEditor::Command::Bold)->trigger();
     QVERIFY(!ed.isModified());

@@ -34,6 +34,19 @@ namespace {
 // One step of "增加缩进"/"减少缩进" for a plain paragraph: half an inch (720 twips).
 constexpr double kIndentStep = 720 / kTwipsPerPixel;
 
+// Each paragraph that the cursor's selection touches.
+template <class F>
+void forSelectedBlocks(const QTextCursor &cursor, F f)
+{
+    const QTextDocument *doc = cursor.document();
+    const QTextBlock last = doc->findBlock(cursor.selectionEnd());
+    for (QTextBlock b = doc->findBlock(cursor.selectionStart()); b.isValid(); b = b.next()) {
+        f(b);
+        if (b == last)
+            break;
+    }
+}
+
 QString newPictureName()
 {
     static int counter = 0;
@@ -319,18 +332,13 @@ void RichTextEditor::toggleList(int style)
     QTextList *list = cursor.currentList();
     if (list && list->format().style() == style) {
         // off: the selected paragraphs leave the list
-        QTextBlock b = edit_->document()->findBlock(cursor.selectionStart());
-        const QTextBlock last = edit_->document()->findBlock(cursor.selectionEnd());
-        for (;; b = b.next()) {
+        forSelectedBlocks(cursor, [](QTextBlock b) {
             if (QTextList *l = b.textList())
                 l->remove(b);
-            QTextCursor c(b);
             QTextBlockFormat bf = b.blockFormat();
             bf.setIndent(0);
-            c.setBlockFormat(bf);
-            if (b == last || !b.isValid())
-                break;
-        }
+            QTextCursor(b).setBlockFormat(bf);
+        });
     } else {
         QTextListFormat lf;
         lf.setIndent(list ? list->format().indent() : 1);
@@ -353,15 +361,11 @@ void RichTextEditor::indent(int steps)
         lf.setIndent(std::clamp(lf.indent() + steps, 1, 9));
         cursor.createList(lf);
     } else {
-        QTextBlock b = edit_->document()->findBlock(cursor.selectionStart());
-        const QTextBlock last = edit_->document()->findBlock(cursor.selectionEnd());
-        for (; b.isValid(); b = b.next()) {
+        forSelectedBlocks(cursor, [steps](QTextBlock b) {
             QTextBlockFormat bf = b.blockFormat();
             bf.setLeftMargin(std::max(0.0, bf.leftMargin() + steps * kIndentStep));
             QTextCursor(b).setBlockFormat(bf);
-            if (b == last)
-                break;
-        }
+        });
     }
     cursor.endEditBlock();
     edit_->setFocus();

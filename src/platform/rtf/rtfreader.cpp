@@ -222,6 +222,17 @@ int listStyleOfNfc(int nfc, const QByteArray &text)
     }
 }
 
+int hexValue(char h)
+{
+    if (h >= '0' && h <= '9')
+        return h - '0';
+    if (h >= 'a' && h <= 'f')
+        return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F')
+        return h - 'A' + 10;
+    return -1;
+}
+
 // The glyph number of a \uN in a symbol font (Symbol and Wingdings put their glyphs at
 // U+F0xx); characters of other fonts stand for themselves when they fit in a byte.
 char symbolByte(int param)
@@ -589,15 +600,8 @@ void Reader::hexByte()
     ++pos_; // the quote
     int v = 0, digits = 0;
     while (digits < 2 && pos_ < n_) {
-        const char h = p_[pos_];
-        int d;
-        if (h >= '0' && h <= '9')
-            d = h - '0';
-        else if (h >= 'a' && h <= 'f')
-            d = h - 'a' + 10;
-        else if (h >= 'A' && h <= 'F')
-            d = h - 'A' + 10;
-        else
+        const int d = hexValue(p_[pos_]);
+        if (d < 0)
             break;
         v = v * 16 + d;
         ++digits;
@@ -690,15 +694,9 @@ void Reader::textBytes(qsizetype from, qsizetype to)
         break;
     case Dest::Picture:
         for (char b : bytes) {
-            int d;
-            if (b >= '0' && b <= '9')
-                d = b - '0';
-            else if (b >= 'a' && b <= 'f')
-                d = b - 'a' + 10;
-            else if (b >= 'A' && b <= 'F')
-                d = b - 'A' + 10;
-            else
-                continue;
+            const int d = hexValue(b);
+            if (d < 0)
+                continue; // line breaks and blanks between the digits
             if (picNibble_ < 0) {
                 picNibble_ = d;
             } else {
