@@ -140,6 +140,8 @@ private slots:
     void listRoundTrip();
     void pictures();
     void pictureForms();
+    void olderPictureForms_data();
+    void olderPictureForms();
     void unknownGroups();
     void wordProcessorOutput();
     void emptyDocuments();
@@ -631,6 +633,95 @@ void TestRtf::pictureForms()
     QCOMPARE(got.convertToFormat(QImage::Format_RGB32), small.convertToFormat(QImage::Format_RGB32));
 }
 
+// Pictures as older editors kept them: a bitmap (DIB), or a metafile that only draws a
+// bitmap (pasted pictures, inserted objects). The bitmap is shown and written back as PNG;
+// a metafile that draws no bitmap is reported.
+void TestRtf::olderPictureForms_data()
+{
+    const QImage img = kvtest::testPicture(6, 4);
+    const QByteArray dib = kvtest::qtEncoded(img, "BMP").mid(14); // the file header off
+    auto le16 = [](QByteArray &b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto le32 = [&](QByteArray &b, qint64 v) {
+        le16(b, int(v & 0xFFFF));
+        le16(b, int((v >> 16) & 0xFFFF));
+    };
+    // Windows metafile: header (9 words), META_STRETCHDIB with the bitmap, META_EOF
+    QByteArray stretch;
+    le32(stretch, (28 + dib.size()) / 2);
+    le16(stretch, 0x0F43);
+    le32(stretch, 0x00CC0020); // SRCCOPY
+    le16(stretch, 0);          // colours by RGB
+    for (int v : {4, 6, 0, 0, 4, 6, 0, 0})
+        le16(stretch, v);
+    stretch += dib;
+    QByteArray wmf;
+    for (int v : {1, 9, 0x0300})
+        le16(wmf, v);
+    le32(wmf, (18 + stretch.size() + 6) / 2);
+    le16(wmf, 0);
+    le32(wmf, stretch.size() / 2);
+    le16(wmf, 0);
+    wmf += stretch;
+    le32(wmf, 3);
+    le16(wmf, 0);
+    // enhanced metafile: EMR_HEADER (88 bytes), EMR_STRETCHDIBITS, EMR_EOF
+    QByteArray emf;
+    le32(emf, 1);
+    le32(emf, 88);
+    emf += QByteArray(80, 0);
+    const qint64 bmi = 40, bits = dib.size() - 40;
+    le32(emf, 81);
+    le32(emf, 80 + bmi + bits);
+    emf += QByteArray(16, 0); // bounds
+    for (qint64 v : std::initializer_list<qint64>{0, 0, 0, 0, 6, 4, 80, bmi, 80 + bmi, bits, 0, 0x00CC0020, 6, 4})
+        le32(emf, v);
+    emf += dib;
+    le32(emf, 14);
+    le32(emf, 20);
+    emf += QByteArray(12, 0);
+    QByteArray drawingOnly;
+    for (int v : {1, 9, 0x0300})
+        le16(drawingOnly, v);
+    le32(drawingOnly, 12);
+    le16(drawingOnly, 0);
+    le32(drawingOnly, 3);
+    le16(drawingOnly, 0);
+    le32(drawingOnly, 3);
+    le16(drawingOnly, 0);
+
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("shown");
+    auto pict = [](const char *kind, const QByteArray &data) {
+        return "{\\rtf1 a{\\pict" + QByteArray(kind) + "\\picw6\\pich4\\picwgoal90\\pichgoal60 " + data.toHex() + "}b}";
+    };
+    QTest::newRow("device-independent bitmap") << pict("\\dibitmap0", dib) << true;
+    QTest::newRow("metafile with a bitmap") << pict("\\wmetafile8", wmf) << true;
+    QTest::newRow("enhanced metafile with a bitmap") << pict("\\emfblip", emf) << true;
+    QTest::newRow("metafile that only draws") << pict("\\wmetafile8", drawingOnly) << false;
+    QTest::newRow("a bitmap header that lies") << pict("\\dibitmap0", QByteArray("\x28\0\0\0\xff\xff\xff\x7f", 8))
+                                               << false;
+}
+
+void TestRtf::olderPictureForms()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, shown);
+    ReadResult r;
+    const auto doc = readDoc(rtf, &r);
+    QCOMPARE(r.ok, shown);
+    QCOMPARE(r.pictures, shown ? 1 : 0);
+    QCOMPARE(doc->toPlainText().remove(QChar::ObjectReplacementCharacter), u"ab"_qs);
+    if (!shown)
+        return;
+    const auto imgs = images(*doc);
+    QCOMPARE(imgs.size(), size_t(1));
+    QCOMPARE(imgs[0].width(), 6.0); // 90 twips
+    QImage got;
+    QVERIFY(got.loadFromData(doc->resource(QTextDocument::ImageResource, QUrl(imgs[0].name())).toByteArray(), "PNG"));
+    QCOMPARE(got.convertToFormat(QImage::Format_RGB32), kvtest::testPicture(6, 4).convertToFormat(QImage::Format_RGB32));
+    QVERIFY(write(doc.get()).contains("\\pngblip"));
+}
+
 // ---- robustness -----------------------------------------------------------------------------
 
 void TestRtf::unknownGroups()
@@ -763,8 +854,8 @@ void TestRtf::hostile_data()
                                            << "" << u"二进制"_qs;
     QTest::newRow("picture that does not decode") << QByteArray("{\\rtf1 a{\\pict\\jpegblip 0102030405}b}") << false
                                                   << QStringList{"ab"} << "" << u"无法解码"_qs;
-    QTest::newRow("picture of another format") << QByteArray("{\\rtf1 a{\\pict\\wmetafile8 0102}b}") << false
-                                               << QStringList{"ab"} << "" << u"以外格式"_qs;
+    QTest::newRow("picture of another format") << QByteArray("{\\rtf1 a{\\pict\\macpict 0102}b}") << false
+                                               << QStringList{"ab"} << "" << u"不支持格式"_qs;
     QByteArray cells = "{\\rtf1\\trowd\\cellx100\\pard\\intbl ";
     for (int i = 0; i < 200; ++i)
         cells += "x\\cell ";

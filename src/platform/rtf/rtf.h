@@ -6,7 +6,8 @@
 //   background), alignment, indents, paragraph and line spacing, bullets and numbered lists
 //   (\pn and \ls lists), tables (cell text, widths, merged cells, cell colours), line and
 //   page breaks, GBK text (\ansicpg936 and \'xx byte pairs), Unicode (\uN with \ucN) and
-//   JPEG and PNG pictures (\pict\jpegblip / \pngblip).
+//   JPEG and PNG pictures (\pict\jpegblip / \pngblip); the bitmaps that older editors kept
+//   as \dibitmap or inside a metafile (\wmetafile, \emfblip) are read and kept as PNG.
 // A group the reader does not know is skipped, the text around it is kept. A damaged file
 // gives what could be read and says what went wrong; it never hangs or crashes the reader.
 #include <QByteArray>

@@ -4,7 +4,9 @@
 // the table ends.
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtfcodepage.h"
+#include "platform/rtf/rtfmetafile.h"
 
+#include <QBuffer>
 #include <QAtomicInt>
 #include <QImage>
 #include <QTextCursor>
@@ -55,7 +57,7 @@ enum class Kw {
     Trowd, Trgaph, Trleft, Trqc, Trqr, Cellx, Clmgf, Clmrg, Clvmgf, Clvmrg, Clcbpat, Clvertalc,
     Clvertalb, Clbrdr, Brdrw,
     // pictures
-    JpegBlip, PngBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+    JpegBlip, PngBlip, DibBlip, WmfBlip, EmfBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // numbering (\pn) and lists (\ls)
     PnLvlBlt, PnLvlBody, PnLvlCont, PnLvl, PnDec, PnLcLtr, PnUcLtr, PnLcRm, PnUcRm, PnF,
     ListId, LevelNfc,
@@ -104,8 +106,8 @@ const std::unordered_map<std::string_view, Kw> &keywords()
             {"clvertalc", Kw::Clvertalc}, {"clvertalb", Kw::Clvertalb}, {"clbrdrt", Kw::Clbrdr},
             {"clbrdrb", Kw::Clbrdr}, {"clbrdrl", Kw::Clbrdr}, {"clbrdrr", Kw::Clbrdr},
             {"brdrw", Kw::Brdrw},
-            {"jpegblip", Kw::JpegBlip}, {"pngblip", Kw::PngBlip}, {"emfblip", Kw::OtherBlip},
-            {"wmetafile", Kw::OtherBlip}, {"macpict", Kw::OtherBlip}, {"dibitmap", Kw::OtherBlip},
+            {"jpegblip", Kw::JpegBlip}, {"pngblip", Kw::PngBlip}, {"emfblip", Kw::EmfBlip},
+            {"wmetafile", Kw::WmfBlip}, {"macpict", Kw::OtherBlip}, {"dibitmap", Kw::DibBlip},
             {"wbitmap", Kw::OtherBlip}, {"pmmetafile", Kw::OtherBlip}, {"picw", Kw::PicW},
             {"pich", Kw::PicH}, {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal},
             {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY},
@@ -830,9 +832,12 @@ void Reader::word(std::string_view name, bool hasParam, int param)
         return;
     case Dest::Picture:
         switch (kw) {
-        case Kw::JpegBlip: picKind_ = Kw::JpegBlip; break;
-        case Kw::PngBlip: picKind_ = Kw::PngBlip; break;
-        case Kw::OtherBlip: picKind_ = Kw::OtherBlip; break;
+        case Kw::JpegBlip:
+        case Kw::PngBlip:
+        case Kw::DibBlip:
+        case Kw::WmfBlip:
+        case Kw::EmfBlip:
+        case Kw::OtherBlip: picKind_ = kw; break;
         case Kw::PicW: picW_ = param; break;
         case Kw::PicH: picH_ = param; break;
         case Kw::PicWGoal: picWGoal_ = param; break;
@@ -1464,22 +1469,45 @@ void Reader::finishPicture()
         problem(QStringLiteral("RTF中有图片超过%1MB，已略过。").arg(limits_.maxPictureBytes / (1024 * 1024)));
         return;
     }
-    if (picKind_ != Kw::JpegBlip && picKind_ != Kw::PngBlip) {
-        problem(QStringLiteral("RTF中有JPEG和PNG以外格式的图片，已略过。"));
+    // JPEG and PNG are kept as they are; the bitmap inside a DIB or a metafile is kept as
+    // PNG, which loses nothing.
+    QByteArray data = picData_;
+    const char *format = nullptr;
+    switch (picKind_) {
+    case Kw::JpegBlip: format = "JPEG"; break;
+    case Kw::PngBlip: format = "PNG"; break;
+    case Kw::DibBlip: data = detail::bmpFromDib(data); break;
+    case Kw::WmfBlip: data = detail::bmpFromWmf(data); break;
+    case Kw::EmfBlip: data = detail::bmpFromEmf(data); break;
+    default:
+        problem(QStringLiteral("RTF中有不支持格式的图片，已略过。"));
+        return;
+    }
+    if (data.isEmpty()) {
+        problem(picKind_ == Kw::DibBlip || picData_.isEmpty()
+                    ? QStringLiteral("RTF中有图片无法解码，已略过。")
+                    : QStringLiteral("RTF中有只含矢量图形的图元文件图片，无法显示，已略过。"));
         return;
     }
     QImage image;
-    if (picData_.isEmpty() || !image.loadFromData(picData_, picKind_ == Kw::JpegBlip ? "JPEG" : "PNG")) {
+    if (!image.loadFromData(data, format ? format : "BMP")) {
         problem(QStringLiteral("RTF中有图片无法解码，已略过。"));
         return;
     }
+    if (!format) {
+        data.clear();
+        QBuffer buf(&data);
+        buf.open(QIODevice::WriteOnly);
+        image.save(&buf, "PNG");
+    }
     const QString name = pictureName();
-    doc_->addResource(QTextDocument::ImageResource, QUrl(name), picData_);
+    doc_->addResource(QTextDocument::ImageResource, QUrl(name), data);
     double w = image.width(), h = image.height();
     if (picWGoal_ > 0 && picHGoal_ > 0) {
         w = picWGoal_ / kTwipsPerPixel;
         h = picHGoal_ / kTwipsPerPixel;
-    } else if (picW_ > 0 && picH_ > 0) {
+    } else if (picW_ > 0 && picH_ > 0 && picKind_ != Kw::WmfBlip && picKind_ != Kw::EmfBlip) {
+        // pixels for bitmaps (a metafile gives hundredths of millimetres here)
         w = picW_;
         h = picH_;
     }
