@@ -8,6 +8,7 @@
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
 #include "shell/login.h"
+#include "shell/systemcommands.h"
 
 namespace kv {
 
@@ -17,6 +18,7 @@ void installWindows()
     installLoginWindows();
     lists::search::installSearchDialogs();
     phrases::installPhraseDictionaries();
+    installSystemCommands(); // users, rights, backup, templates, reports, help
     partners::installPartnerEditors();
     pictures::installPictures();
     dict::installDictionaries();

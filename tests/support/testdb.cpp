@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <utility>
 
 namespace kvtest {
 
@@ -58,28 +57,27 @@ std::optional<kv::ServerSettings> serverSettings(const QString &database)
     return s;
 }
 
-// The server databases this process made; dropped when the application ends, so that the
-// shared test server does not keep a database per test run.
-static QStringList &createdDatabases()
+// The test databases this process made on the server; dropped when the process ends, so that
+// repeated runs do not fill the server's disk.
+static QStringList &madeDatabases()
 {
     static QStringList names;
     return names;
 }
 
-static void dropCreatedDatabases()
+static void dropMadeDatabases()
 {
-    const QStringList names = std::exchange(createdDatabases(), {});
     auto admin = serverSettings();
-    if (names.isEmpty() || !admin)
+    if (!admin || madeDatabases().isEmpty())
         return;
     kv::DbError err;
-    auto a = kv::Db::openServer(uniqueName(QStringLiteral("admin")), *admin, &err);
+    auto a = kv::Db::openServer(QStringLiteral("kvt_cleanup"), *admin, &err);
     if (!a)
         return;
-    // FORCE ends this process's own connections to them first.
-    for (const QString &name : names)
+    for (const QString &name : std::as_const(madeDatabases()))
         a->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     a->close();
+    madeDatabases().clear();
 }
 
 std::optional<kv::Db> serverDb(const QString &connectionName)
@@ -98,9 +96,9 @@ std::optional<kv::Db> serverDb(const QString &connectionName)
         if (!a->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(dbName), {}, &err))
             qFatal("cannot create test database: %s", qPrintable(err.cause));
         a->close();
-        if (createdDatabases().isEmpty())
-            qAddPostRoutine(dropCreatedDatabases);
-        createdDatabases() << dbName;
+        if (madeDatabases().isEmpty())
+            qAddPostRoutine(dropMadeDatabases);
+        madeDatabases() << dbName;
     }
     auto s = serverSettings(dbName);
     auto db = kv::Db::openServer(connectionName.isEmpty() ? uniqueName(QStringLiteral("pg")) : connectionName, *s, &err);
