@@ -5,10 +5,11 @@
 #include "masterdata/dictionaries/install.h"
 #include "linesources/install.h"
 #include "lists/search/searchdialog.h"
-#include "masterdata/partners/customeredit.h"
+#include "masterdata/partners/partnerinstall.h"
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
 #include "shell/login.h"
+#include "shell/systemcommands.h"
 
 namespace kv {
 
@@ -18,7 +19,8 @@ void installWindows()
     installLoginWindows();
     lists::search::installSearchDialogs();
     phrases::installPhraseDictionaries();
-    partners::installCustomerEditor();
+    installSystemCommands(); // users, rights, backup, templates, reports, help
+    partners::installPartnerEditors();
     pictures::installPictures();
     dict::installDictionaries();
     linesources::installLineSources();
