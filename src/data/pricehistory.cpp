@@ -82,7 +82,9 @@ std::optional<double> LatestPrice(const Db &db, const QString &custId, const QSt
     QVariantMap p = historyParams();
     p.insert(t("c"), custId.trimmed());
     p.insert(t("g"), gsitem.trimmed());
-    p.insert(t("cur"), currency.trimmed());
+    // No currency is the empty text (a null one would be bound as NULL and match nothing).
+    const QString code = currency.trimmed();
+    p.insert(t("cur"), code.isEmpty() ? QStringLiteral("") : code);
     return firstPrice(db.scalar(t("select unitprice from (") + historySelect(true)
                                     + t(") h where unitprice is not null"
                                         " order by case when wdate is null then 1 else 0 end, wdate desc, src desc, line_id desc")
