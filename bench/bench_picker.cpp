@@ -21,6 +21,7 @@
 #include "shell/pagegrid.h"
 
 #include "benchdata.h"
+#include "benchmodules.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -94,38 +95,33 @@ void fill(const QString &file, int commodities, int lines)
     });
     // A million lines: 40 % quotation lines, 30 % export-contract lines, 30 % shipping lines,
     // ten lines a document, for partners C0 … C19999 in dollars (one in four in euros).
-    const int quoteLines = lines * 4 / 10, contractLines = lines * 3 / 10, shipLines = lines - quoteLines - contractLines;
-    auto currency = [](int doc) { return doc % 4 ? "USD" : "EUR"; };
-    insertRows(db, "INSERT INTO price (pricelist_id, category, cust_id, curency, wdate) VALUES (?,?,?,?,?)", quoteLines / 10,
-               [&](sqlite3_stmt *st, int i) {
-                   text(st, 1, key("BJ", i)); text(st, 2, "报价"); text(st, 3, key("C", i % 20000));
-                   text(st, 4, currency(i)); text(st, 5, day(i));
-               });
-    insertRows(db, "INSERT INTO pricelst (pricelist_id, item, gsitem, unitprice, mod, khitem) VALUES (?,?,?,?,?,?)", quoteLines,
-               [&](sqlite3_stmt *st, int i) {
-                   text(st, 1, key("BJ", i / 10)); sqlite3_bind_int(st, 2, i % 10 + 1);
-                   text(st, 3, key("G", (i * 37) % 100000)); sqlite3_bind_double(st, 4, 1.5 + (i % 100) / 100.0);
-                   sqlite3_bind_double(st, 5, 1000); text(st, 6, "KH-" + QByteArray::number(i));
-               });
-    insertRows(db, "INSERT INTO contract (cntr_id, cntr_type, cust_id, curency, sdate) VALUES (?,?,?,?,?)", contractLines / 10,
-               [&](sqlite3_stmt *st, int i) {
-                   text(st, 1, key("HT", i)); text(st, 2, "出口合同"); text(st, 3, key("C", i % 20000));
-                   text(st, 4, currency(i)); text(st, 5, day(i));
-               });
-    insertRows(db, "INSERT INTO cdetails (cntr_id, item, gsitem, unitprice, quantity) VALUES (?,?,?,?,?)", contractLines,
-               [&](sqlite3_stmt *st, int i) {
-                   text(st, 1, key("HT", i / 10)); sqlite3_bind_int(st, 2, i % 10 + 1);
-                   text(st, 3, key("G", (i * 53) % 100000)); sqlite3_bind_double(st, 4, 1.6); sqlite3_bind_double(st, 5, 500);
-               });
-    insertRows(db, "INSERT INTO document (invoice_id, cust_id, curency, shipment) VALUES (?,?,?,?)", shipLines / 10,
-               [&](sqlite3_stmt *st, int i) {
-                   text(st, 1, key("FP", i)); text(st, 2, key("C", i % 20000)); text(st, 3, currency(i)); text(st, 4, day(i));
-               });
-    insertRows(db, "INSERT INTO details (invoice_id, item, gsitem, unitprice, quantity) VALUES (?,?,?,?,?)", shipLines,
-               [&](sqlite3_stmt *st, int i) {
-                   text(st, 1, key("FP", i / 10)); sqlite3_bind_int(st, 2, i % 10 + 1);
-                   text(st, 3, key("G", (i * 71) % 100000)); sqlite3_bind_double(st, 4, 1.7); sqlite3_bind_double(st, 5, 300);
-               });
+    struct Kind {
+        const char *header, *lines, *prefix, *fixed;
+        int count, step;
+        double price;
+    };
+    const int quoteLines = lines * 4 / 10, contractLines = lines * 3 / 10;
+    const Kind kinds[] = {
+        {"price (pricelist_id, cust_id, curency, wdate, category)", "pricelst (pricelist_id, item, gsitem, unitprice, mod)",
+         "BJ", "报价", quoteLines, 37, 1.5},
+        {"contract (cntr_id, cust_id, curency, sdate, cntr_type)", "cdetails (cntr_id, item, gsitem, unitprice, quantity)",
+         "HT", "出口合同", contractLines, 53, 1.6},
+        {"document (invoice_id, cust_id, curency, shipment, zt)", "details (invoice_id, item, gsitem, unitprice, quantity)",
+         "FP", "", lines - quoteLines - contractLines, 71, 1.7},
+    };
+    for (const Kind &k : kinds) {
+        insertRows(db, (QByteArray("INSERT INTO ") + k.header + " VALUES (?,?,?,?,?)").constData(), k.count / 10,
+                   [&](sqlite3_stmt *st, int i) {
+                       text(st, 1, key(k.prefix, i)); text(st, 2, key("C", i % 20000)); text(st, 3, i % 4 ? "USD" : "EUR");
+                       text(st, 4, day(i)); text(st, 5, k.fixed);
+                   });
+        insertRows(db, (QByteArray("INSERT INTO ") + k.lines + " VALUES (?,?,?,?,?)").constData(), k.count,
+                   [&](sqlite3_stmt *st, int i) {
+                       text(st, 1, key(k.prefix, i / 10)); sqlite3_bind_int(st, 2, i % 10 + 1);
+                       text(st, 3, key("G", (i * k.step) % 100000)); sqlite3_bind_double(st, 4, k.price + (i % 100) / 100.0);
+                       sqlite3_bind_double(st, 5, 500);
+                   });
+    }
     // The quotation the lines go into.
     sqlite3_exec(db, "INSERT INTO price (pricelist_id, category, cust_id, curency, wdate, salesman) VALUES"
                      " ('BENCH', '报价', 'C0000001', 'USD', '2026-01-05 00:00:00', '张三')",
@@ -154,29 +150,18 @@ int main(int argc, char **argv)
     const int lines = argc > 2 ? atoi(argv[2]) : 1000000;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("business.db"));
-    DbError err;
-    {
-        auto db = Db::openSqlite(QStringLiteral("bench.create"), file, &err);
-        if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-            fprintf(stderr, "cannot create database: %s\n", qPrintable(err.cause));
-            return 1;
-        }
-        db->close();
-    }
+    if (!createDatabase(file))
+        return 1;
     QElapsedTimer t;
     t.start();
     fill(file, commodities, lines);
     printf("generated %d commodities and %d document lines in %.0f ms\n", commodities, lines, ms(t));
-
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    TdtmdlBusiness business;
-    TdtmdlDocument document;
-    if (!db || !business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {
-        fprintf(stderr, "data modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    BenchModules modules;
+    if (!modules.open(file))
         return 1;
-    }
-    dtmdlBusiness = &business;
-    dtmdlDocument = &document;
+    const Db *db = &modules.db;
+    TdtmdlBusiness &business = *modules.business;
+    DbError err;
     CurrentPersonId = QStringLiteral("001"); // the administrator: "商品资料" of the whole company
     CurrentUserName = u("张三");
     CurrentDepart = u("业务一部");
@@ -242,7 +227,5 @@ int main(int argc, char **argv)
 
     delete search;
     setMessageHooks({}, {});
-    dtmdlBusiness = nullptr;
-    dtmdlDocument = nullptr;
     return 0;
 }

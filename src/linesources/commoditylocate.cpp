@@ -5,6 +5,7 @@
 #include "linesources/commoditylines.h"
 #include "linesources/commoditypicker.h"
 #include "shell/messages.h"
+#include "shell/waitcursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,11 +43,6 @@ lists::RecordRequest editorRequest(const LineTargetPtr &target, QWidget *parent)
     r.rights = permitFor(connectionFor(r, target), QStringLiteral("商品资料"));
     return r;
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

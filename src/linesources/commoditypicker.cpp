@@ -10,6 +10,7 @@
 #include "masterdata/pictures/picturebrowser.h"
 #include "shell/logincontext.h"
 #include "shell/messages.h"
+#include "shell/waitcursor.h"
 #include "shell/pagegrid.h"
 
 #include <QApplication>
@@ -62,11 +63,6 @@ Db connectionOf(const LineTargetPtr &target)
         return target->lines()->db();
     return dtmdlBusiness ? dtmdlBusiness->connection() : Db();
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // A "…" button at the right edge of the cells of some columns; a click on it (or F4 in such
 // a column) calls the column's command with the row.
