@@ -63,7 +63,8 @@ BoundSql customerQuotationHistory(const QString &custId, const QString &scope)
 BoundSql customerContractHistory(const QString &custId, const QString &scope)
 {
     // The purchase side is reduced to one price per export contract, item and line number
-    // first, so that two purchase lines of one export line do not repeat it.
+    // first, so that two purchase lines of one export line do not repeat it; only the purchase
+    // contracts that supply this customer's contracts are read.
     return scoped(QStringLiteral(
                       "SELECT h.*, p.ghprice FROM ("
                       "SELECT a.cntr_id AS 合同编号, a.salesman AS 业务员, b.description AS 商品名称, "
@@ -76,7 +77,9 @@ BoundSql customerContractHistory(const QString &custId, const QString &scope)
                       ") h LEFT OUTER JOIN ("
                       "SELECT a.wxht, b.gsitem, b.xvhao, MAX(b.unitprice) AS ghprice "
                       "FROM contract a INNER JOIN cdetails b ON a.cntr_id = b.cntr_id "
-                      "WHERE a.cntr_type = '购货合同' GROUP BY a.wxht, b.gsitem, b.xvhao) p "
+                      "WHERE a.cntr_type = '购货合同' "
+                      "AND a.wxht IN (SELECT cntr_id FROM contract WHERE cust_id = :cust_id) "
+                      "GROUP BY a.wxht, b.gsitem, b.xvhao) p "
                       "ON h.合同编号 = p.wxht AND h.gsitem = p.gsitem AND h.xvhao = p.xvhao "
                       "ORDER BY h.合同编号, h.id"));
 }
@@ -88,7 +91,9 @@ BoundSql customerShipmentHistory(const QString &custId, const QString &scope)
                       "a.salesman AS 业务员, a.cust_id, a.curency AS 货币, a.totalamt AS 应收金额, "
                       "COALESCE(b.已收金额, 0) AS 已收金额 "
                       "FROM document a LEFT OUTER JOIN (SELECT invoice_id, SUM(amount) AS 已收金额 FROM sfmx "
-                      "WHERE descriptio = '结汇款' GROUP BY invoice_id) b ON a.invoice_id = b.invoice_id "
+                      "WHERE descriptio = '结汇款' "
+                      "AND invoice_id IN (SELECT invoice_id FROM document WHERE cust_id = :cust_id) "
+                      "GROUP BY invoice_id) b ON a.invoice_id = b.invoice_id "
                       "WHERE a.cust_id = :cust_id"),
                   custId, scope, QStringLiteral(" ORDER BY a.invoice_id"));
 }
