@@ -213,21 +213,11 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     setModal(false);
 
     // The list: every commodity column and the partners' short names; held, never written.
-    // On an SQLite file it reads through a connection of its own, so that the history pages,
-    // the exports and the rules, which query the document's connection, leave its rows to be
-    // read as the grid scrolls (a query on a connection first reads that connection's
-    // pending rows whole).
+    // Its rows are read as the grid scrolls, on a read connection of the dataset's own, so the
+    // history pages, the exports and the rules, which query the document's connection, never
+    // wait for them.
     db_ = db;
-    listDb_ = db;
-    if (db.allowsPartialReads()) {
-        static int opened = 0;
-        DbError e;
-        if (auto own = Db::openSqlite(QStringLiteral("TfrmMyCommodity.list%1").arg(++opened), db.location(), &e)) {
-            listDb_ = *own;
-            ownListDb_ = true;
-        }
-    }
-    list_ = new Dataset(listDb_, QStringLiteral("adodtstMyCommodity"), this);
+    list_ = new Dataset(db, QStringLiteral("adodtstMyCommodity"), this);
     list_->setBatch(true);
     list_->setReadOnly(true);
     for (const Column &c : kListColumns)
@@ -321,13 +311,10 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
 
 TfrmMyCommodity::~TfrmMyCommodity()
 {
-    // The datasets go before the list's own connection closes.
     qDeleteAll(historySets_);
     historySets_.clear();
     delete list_;
     list_ = nullptr;
-    if (ownListDb_)
-        listDb_.close();
 }
 
 QToolButton *TfrmMyCommodity::command(const QString &text, const char *name, void (TfrmMyCommodity::*slot)())

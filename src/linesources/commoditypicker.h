@@ -94,8 +94,6 @@ private:
     LineTargetPtr target_;
     ItemRights catalogue_;
     Db db_;     // the document's connection: history pages, card
-    Db listDb_; // the list's own reading connection where the database allows partial reads
-    bool ownListDb_ = false;
     Dataset *list_ = nullptr;
     PageGrid *grid_ = nullptr;
     QTabWidget *history_ = nullptr;
