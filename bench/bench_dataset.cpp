@@ -5,6 +5,7 @@
 // read, and a list page's open with its first screen; then a batch write of 1,000 lines.
 //   bench_dataset [--pg] [customers] [lines]
 #include "benchdb.h"
+#include "benchmodules.h"
 #include "data/datasetmodel.h"
 #include "data/dataset.h"
 #include "data/schema.h"
@@ -124,14 +125,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
     DbError err;
-    {
-        auto db = Db::openSqlite(QStringLiteral("bench.create"), file, &err);
-        if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-            fprintf(stderr, "cannot create database: %s\n", qPrintable(err.cause));
-            return 1;
-        }
-        db->close();
-    }
+    if (!benchdata::createDatabase(file))
+        return 1;
     QElapsedTimer t;
     t.start();
     fill(file, customers, lines);

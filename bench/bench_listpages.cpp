@@ -14,6 +14,7 @@
 //
 //   bench_listpages [--pg] [partners] [commodities] [documents] [page caption]
 #include "benchdb.h"
+#include "benchmodules.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -161,24 +162,10 @@ void fill(const QString &file, int partners, int commodities, int docs)
 }
 
 
-struct Setup {
-    Db db;
-    std::unique_ptr<TdtmdlBusiness> business;
-    std::unique_ptr<TdtmdlDocument> document;
-};
-
-bool setUp(Setup &s, const Db &db)
+bool setUp(BenchModules &m, const Db &db)
 {
-    s.db = db;
-    s.business = std::make_unique<TdtmdlBusiness>();
-    s.document = std::make_unique<TdtmdlDocument>();
-    DbError err;
-    if (!s.business->DataModuleCreate(db, &err) || !s.document->DataModuleCreate(db, &err)) {
-        fprintf(stderr, "data modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    if (!m.open(db))
         return false;
-    }
-    dtmdlBusiness = s.business.get();
-    dtmdlDocument = s.document.get();
     CurrentPersonId = QStringLiteral("001");
     CurrentUserName = QStringLiteral("张三");
     CurrentDepart = QStringLiteral("业务一部");
@@ -253,7 +240,7 @@ int wholeProcess(const QString &caption)
         db = Db::openServer(QStringLiteral("bench"), *bench::testServer(server), &err);
     else
         db = Db::openSqlite(QStringLiteral("bench"), qEnvironmentVariable("KV_BENCH_FILE"), &err);
-    Setup s;
+    BenchModules s;
     if (!db || !setUp(s, *db))
         return 1;
     QWidget host;
@@ -283,14 +270,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("business.db"));
     DbError err;
-    {
-        auto db = Db::openSqlite(QStringLiteral("bench.create"), file, &err);
-        if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-            fprintf(stderr, "cannot create database: %s\n", qPrintable(err.cause));
-            return 1;
-        }
-        db->close();
-    }
+    if (!createDatabase(file))
+        return 1;
     QElapsedTimer t;
     t.start();
     fill(file, partners, commodities, docs);
@@ -313,7 +294,7 @@ int main(int argc, char **argv)
     } else {
         db = Db::openSqlite(QStringLiteral("bench"), file, &err);
     }
-    Setup s;
+    BenchModules s;
     t.restart();
     if (!db || !setUp(s, *db))
         return 1;
@@ -370,7 +351,5 @@ int main(int argc, char **argv)
         printf("whole process, slowest page %s to its last row: %.0f ms; %s with its SQL: %.0f ms (%.2fx)\n",
                qPrintable(slowest), whole, pg ? "psql" : "sqlite3 shell", shell, shell > 0 ? whole / shell : 0.0);
     }
-    dtmdlBusiness = nullptr;
-    dtmdlDocument = nullptr;
     return 0;
 }

@@ -38,11 +38,21 @@ struct BenchModules {
     {
         kv::DbError err;
         auto opened = kv::Db::openSqlite(QStringLiteral("bench"), file, &err);
-        if (!opened || !business->DataModuleCreate(*opened, &err) || !document->DataModuleCreate(*opened, &err)) {
+        if (!opened) {
             fprintf(stderr, "data modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
             return false;
         }
-        db = *opened;
+        return open(*opened);
+    }
+    // The same on a connection that is open (the server of the tests, with --pg).
+    bool open(const kv::Db &opened)
+    {
+        kv::DbError err;
+        if (!business->DataModuleCreate(opened, &err) || !document->DataModuleCreate(opened, &err)) {
+            fprintf(stderr, "data modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+            return false;
+        }
+        db = opened;
         kv::dtmdlBusiness = business.get();
         kv::dtmdlDocument = document.get();
         return true;
