@@ -1,5 +1,6 @@
 #include "shell/install.h"
 
+#include "masterdata/commodity/commodityedit.h"
 #include "masterdata/partners/customeredit.h"
 #include "shell/login.h"
 #include "masterdata/pictures/install.h"
@@ -10,6 +11,7 @@ void installWindows()
 {
     // One line per subsystem, in the order of the subsystems.
     installLoginWindows();
+    commodity::installCommodityEditor();
     partners::installCustomerEditor();
     pictures::installPictures();
 }

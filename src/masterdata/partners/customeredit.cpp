@@ -11,9 +11,9 @@
 #include "platform/picture/picture.h"
 #include "shell/dosmove.h"
 #include "shell/messages.h"
+#include "shell/openaddress.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kv::partners {
@@ -45,28 +44,6 @@ const QStringList &markItems()
 }
 
 const char *const kMarkCaptions[4] = {"外箱主唛", "外箱侧唛", "内盒主唛", "内盒侧唛"};
-
-// Opens an address from the record: only mail, web and secure web addresses.
-void openAddress(QWidget *parent, const QString &text, bool mail)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return;
-    QUrl url;
-    if (mail) {
-        url = QUrl(QStringLiteral("mailto:") + t);
-    } else {
-        if (!t.contains(QStringLiteral("://")))
-            t = QStringLiteral("http://") + t;
-        url = QUrl(t, QUrl::StrictMode);
-    }
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || !(scheme == QLatin1String("mailto") || scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-        showMessage(parent, u("提示"), u("地址“%1”不是电子邮件或网址，不能打开。").arg(text.trimmed()));
-        return;
-    }
-    QDesktopServices::openUrl(url);
-}
 
 } // namespace
 
@@ -278,10 +255,10 @@ void TfrmCustomerEdit::buildMainPanel(QWidget *host)
         {.caption = u("MSN "), .field = u("msn")},
         {.caption = u("SKYPE"), .field = u("skype")},
         {.caption = u("电子邮件"), .field = u("email"),
-         .onDoubleClick = [this] { openAddress(this, customer_->str(u("email")), true); },
+         .onDoubleClick = [this] { openAddress(this, customer_->str(u("email")), AddressKind::Mail); },
          .toolTip = u("双击鼠标左键，可以给客户发电子邮件")},
         {.caption = u("网    址"), .field = u("webadd"),
-         .onDoubleClick = [this] { openAddress(this, customer_->str(u("webadd")), false); },
+         .onDoubleClick = [this] { openAddress(this, customer_->str(u("webadd")), AddressKind::Web); },
          .toolTip = u("双击鼠标左键，可以访问客户的网站")},
         {.caption = u("经营商品"), .field = u("scope"), .button = u("..."),
          .onButton = [this] { pickPhrase(u("TfrmScope"), u("scope"), {{u("category"), u("范围")}, {u("join"), true}}); },
