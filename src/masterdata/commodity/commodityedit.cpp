@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -73,6 +74,14 @@ void setFieldVisible(forms::Form *form, const QString &field, bool visible)
     }
     if (QLabel *l = form->label(field))
         l->setVisible(visible);
+}
+
+// Memos of a page full of fields take a few lines, so that the pictures and grids below keep
+// their room.
+void limitMemoHeights(QWidget *host)
+{
+    for (QPlainTextEdit *m : host->findChildren<QPlainTextEdit *>())
+        m->setMaximumHeight(m->fontMetrics().lineSpacing() * 4 + 12);
 }
 
 } // namespace
@@ -179,8 +188,18 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     positionLabel_ = new QLabel(this);
     statusBar()->addWidget(positionLabel_, 1);
     connect(pages_, &QTabWidget::currentChanged, this, &TfrmCommodityEdit::pageChanged);
-    // The category lists follow the record's category of the level above.
-    connect(commodity_, &Dataset::rowChanged, this, [this] { reloadCategoryLists(); });
+    // The category lists follow the record's category of the level above; the main-supplier
+    // list follows the supplier rows, saved or not, and the record's supplier.
+    connect(commodity_, &Dataset::rowChanged, this, [this] {
+        reloadCategoryLists();
+        const QString supplier = commodity_->str(u("cust_id"));
+        if (QComboBox *box = mainSupplierBox(); box && !supplier.isEmpty()
+            && box->findData(supplier, Qt::UserRole, Qt::MatchFixedString) < 0)
+            reloadMainSupplierList();
+    });
+    for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+        connect(suppliers_, signal, this, [this] { reloadMainSupplierList(); });
+    connect(suppliers_, &Dataset::rowsReset, this, [this] { reloadMainSupplierList(); });
     applyPriceVisibility();
     resize(1180, 860);
 }
@@ -332,6 +351,7 @@ QWidget *TfrmCommodityEdit::buildMainPage()
         {.caption = u("部    门"), .field = u("depart")},
     };
     QWidget *formHost = form_->build(fields, 3, page);
+    limitMemoHeights(formHost);
     // The buttons' own captions for screen readers and tool tips.
     const QList<QPair<QString, QString>> buttonNames{
         {u("buyer_id"), u("删除所属客户")}, {u("hscode"), u("HS编码维护")}, {u("laiyuan"), u("产品来源维护")},
@@ -473,7 +493,7 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
         {.caption = u("每箱数量"), .field = u("qtyctn"), .control = Control::Number, .toolTip = u("每箱数量=每盒数量X每箱盒数")},
         {.caption = u("单  位"), .field = u("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
          .listKey = u("unit_e"), .listShow = u("unit_c")},
-        {.caption = u("最小订单数"), .field = u("mod"), .control = Control::Number},
+        {.caption = u("最小订单数"), .field = u("mod"), .control = Control::Number, .span = 2},
         {.caption = u("20'容积"), .field = u("c20"), .control = Control::Number},
         {.caption = u("40'容积"), .field = u("c40"), .control = Control::Number},
         {.caption = u("40'HQ容积"), .field = u("c40hq"), .control = Control::Number},
@@ -483,6 +503,7 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
         {.caption = u("集 装 箱装 箱 数"), .field = u("cnterqty"), .control = Control::Memo, .span = 3},
     };
     QWidget *formHost = packingForm_->build(fields, 3, page);
+    limitMemoHeights(formHost);
     if (QAbstractButton *b = packingForm_->button(u("package"))) {
         b->setToolTip(u("包装要求维护"));
         b->setAccessibleName(u("包装要求维护"));
