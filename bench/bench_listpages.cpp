@@ -12,6 +12,8 @@
 #include "lists/pagedescriptor.h"
 #include "shell/pagegrid.h"
 
+#include "benchdata.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -28,27 +30,8 @@ using namespace kv::lists;
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using namespace benchdata;
 
-// Inserts `n` rows with one prepared statement; `bind` fills row i.
-void insertRows(sqlite3 *db, const char *sql, int n, const std::function<void(sqlite3_stmt *, int)> &bind)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        bind(st, i);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-    }
-    sqlite3_finalize(st);
-}
-
-void text(sqlite3_stmt *st, int col, const QByteArray &v) { sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT); }
-QByteArray key(const char *prefix, int i) { return QByteArray(prefix) + QByteArray::number(i).rightJustified(7, '0'); }
 QByteArray day(int i) { return QDate(2024, 1, 1).addDays(i % 900).toString(Qt::ISODate).toUtf8() + " 00:00:00"; }
 const char *salesman(int i) { return i % 3 == 0 ? "张三" : i % 3 == 1 ? "李四" : "赵六"; }
 const char *depart(int i) { return i % 3 == 2 ? "业务二部" : "业务一部"; }

@@ -7,7 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev qt6-translations-l10n
   qt6-image-formats-plugins libqt6svg6-dev libgl1-mesa-dev libqt6opengl6-dev
   libsqlite3-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev
-  libxlsxwriter-dev libquazip1-qt6-dev libfreexl-dev libshp-dev libsodium-dev
+  libxlsxwriter-dev libminizip-dev libfreexl-dev libshp-dev libsodium-dev
   xdg-utils fonts-noto-cjk poppler-utils
   postgresql
 )

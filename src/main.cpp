@@ -5,6 +5,7 @@
 #include "data/progress.h"
 #include "data/start.h"
 #include "lists/listpage.h"
+#include "printing/printhub.h"
 #include "shell/business.h"
 #include "shell/install.h"
 #include "shell/login.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
         delete frmBusiness;
         return fail(err);
     }
+    printHub = new PrintHub(dtmdlBusiness->ADOConnection1, &app);
     frmLogin = new TfrmLogin(frmBusiness);
     frmProgress = new TfrmProgress;
     delete splash;

@@ -1857,6 +1857,7 @@ void Dataset::cancelBatch()
     stash_.clear();
     if (!set_.deleted.empty())
         pullRows(-1, false); // deleted rows come back after every other row
+    const Row *current = currentRow(); // found again below, unless it is a new row that goes
     std::vector<RowPtr> kept;
     for (const RowPtr &r : set_.rows) {
         if (r->status == RowStatus::Inserted)
@@ -1876,7 +1877,13 @@ void Dataset::cancelBatch()
     set_.rows.swap(kept);
     set_.deleted.clear();
     invalidateLookupIndex();
-    rebuildView(true);
+    // The view still indexes the rows as they were: rebuild it, then find the current row.
+    rebuildView(false);
+    for (int v = 0; current && v < int(view_.size()); ++v)
+        if (set_.rows[size_t(view_[size_t(v)])].get() == current) {
+            cur_ = v;
+            break;
+        }
     emit rowsReset();
     setCurrent(cur_);
 }

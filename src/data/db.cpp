@@ -469,5 +469,22 @@ QString castReal(int kind, const QString &e)
     return kind == DbServer ? QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(e) : QStringLiteral("CAST(%1 AS REAL)").arg(e);
 }
 
+QString likeLiteral(const QString &text)
+{
+    QString p;
+    p.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            p += QLatin1Char('\\');
+        p += c;
+    }
+    return p;
+}
+
+QString likeNoCase(int kind, const QString &expr, const QString &param)
+{
+    return QStringLiteral("%1 %2 :%3 ESCAPE '\\'").arg(expr, kind == DbServer ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"), param);
+}
+
 } // namespace sql
 } // namespace kv

@@ -140,6 +140,12 @@ QString dateOnly(int kind, const QString &expr);    // the date part, comparable
 QString daysBetween(int kind, const QString &from, const QString &to); // to - from in whole days
 QString castText(int kind, const QString &expr);
 QString castReal(int kind, const QString &expr);
+// A text with LIKE's wildcards (% and _) and the escape character (\) taken literally, for
+// patterns used with ESCAPE '\'.
+QString likeLiteral(const QString &text);
+// "expr LIKE :param ESCAPE '\'" without regard to letter case: ILIKE on PostgreSQL; SQLite's
+// LIKE already ignores the case of ASCII letters (letters beyond ASCII compare with their case).
+QString likeNoCase(int kind, const QString &expr, const QString &param);
 // Text format of datetimes stored in SQLite ("yyyy-MM-dd HH:mm:ss").
 inline constexpr const char *kSqliteDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 } // namespace sql

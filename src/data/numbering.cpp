@@ -104,14 +104,7 @@ bool digitsOnly(const QString &s)
 // (used with ESCAPE '\').
 QString startsWithPattern(const QString &prefix)
 {
-    QString p;
-    p.reserve(prefix.size() + 1);
-    for (const QChar c : prefix) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            p += QLatin1Char('\\');
-        p += c;
-    }
-    return p + QLatin1Char('%');
+    return sql::likeLiteral(prefix) + QLatin1Char('%');
 }
 
 std::optional<bool> existsIn(const Db &db, const QString &table, const QString &column, const QString &number,

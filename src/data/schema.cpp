@@ -530,7 +530,7 @@ QStringList Schema::ddl(int kind) const
 
 // 2: bianma.thisyear, the numbering year of each rule; delivery rows and assortment plans
 //    keyed by their contract line (line_id).
-int currentVersion() { return 2; }
+int currentVersion() { return 3; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
@@ -556,11 +556,22 @@ static bool keySatellitesByLine(const Db &db, DbError *err)
     return true;
 }
 
+// Version 3: the commodity import's column map `comexcel`, with its 32 default rows.
+static bool addCommodityColumnMap(const Db &db, DbError *err)
+{
+    const Table *t = Schema::business().table(QStringLiteral("comexcel"));
+    if (!storedTables(db).contains(QStringLiteral("comexcel")) && !runAll(db, Schema::business().tableDdl(db.kind(), *t), err))
+        return false;
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM comexcel")).toInt() > 0)
+        return true;
+    return seed::insertCommodityColumnMap(db, err);
+}
+
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
-    static const std::vector<MigrationStep> steps{{2, keySatellitesByLine}};
+    static const std::vector<MigrationStep> steps{{2, keySatellitesByLine}, {3, addCommodityColumnMap}};
     return steps;
 }
 

@@ -388,6 +388,18 @@ static bool insertCompanyAndCodes(const Db &db, DbError *err)
     return insertRows(db, QStringLiteral("pay"), split("SHFSDM SHFSMC SHFSMC_E"), pays, err);
 }
 
+bool insertCommodityColumnMap(const Db &db, DbError *err)
+{
+    // The commodity sheet's captions, field 20 being the update date.
+    std::vector<QVariantList> rows;
+    for (const QString &c : split("公司货号 HS编码 客户货号 工厂货号 商品大类 英文商品名称 英文品名描述 中文商品名称 颜色 包装 "
+                                  "外箱长 外箱宽 外箱高 每箱毛重 每箱净重 每箱数量 单位 工厂价格 中文品名描述 更新日期 "
+                                  "美元单价 客户条形码 公司条形码 内盒数量 每箱内盒 包装单位 退税率 商品小类 商品子类 商品细类 "
+                                  "主供应商编号 集装箱装箱量"))
+        rows.push_back({c, QString()});
+    return insertRows(db, QStringLiteral("comexcel"), split("cname lihao"), rows, err);
+}
+
 static bool insertExchangeTables(const Db &db, DbError *err)
 {
     // Spreadsheet column letters A to IV with their numbers.
@@ -411,6 +423,9 @@ static bool insertExchangeTables(const Db &db, DbError *err)
                                   "分类 细分类 业务员 职务 图片"))
         partners.push_back({c, QString()});
     if (!insertRows(db, QStringLiteral("custexcel"), split("cname lihao"), partners, err))
+        return false;
+
+    if (!insertCommodityColumnMap(db, err))
         return false;
 
     std::vector<QVariantList> reports;

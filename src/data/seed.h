@@ -72,6 +72,9 @@ bool grantDefaultRights(const Db &db, const QString &personId, DbError *err);
 // empty: the administrator gets no password yet (see adminNeedsPassword).
 bool insertDefaults(const Db &db, const QString &adminPassword, DbError *err);
 
+// The 32 rows of the commodity import's column map `comexcel`, all without a letter.
+bool insertCommodityColumnMap(const Db &db, DbError *err);
+
 // True when the administrator still has no password (the start-up asks for one).
 bool adminNeedsPassword(const Db &db);
 // Stores a new password for a person as a salted hash; the plain `password` column stays

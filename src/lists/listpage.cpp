@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -358,6 +359,39 @@ void GenericListPage::reload()
     refreshCommands();
 }
 
+bool GenericListPage::showSearchResult(const QString &sql, const QVariantMap &params, QString *error)
+{
+    Dataset *ds = dataset();
+    if (!desc_ || !ds) {
+        if (error)
+            *error = QStringLiteral("页面没有可显示查找结果的列表。");
+        return false;
+    }
+    const QString previousSql = ds->sql();
+    const QVariantMap previousParams = ds->params();
+    auto openWith = [ds](const QString &text, const QVariantMap &values, DbError *err) {
+        ds->setSql(text);
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            ds->setParam(it.key(), it.value());
+        return ds->open(err);
+    };
+    DbError err;
+    if (!openWith(sql, params, &err)) {
+        if (error)
+            *error = loadErrorText(err);
+        openWith(previousSql, previousParams, nullptr);
+        return false;
+    }
+    for (const QString &name : desc_->opens)
+        if (Dataset *detail = DataModule::find(name))
+            detail->open();
+    if (desc_->code == 4 || desc_->code == 5)
+        CalAvgCost(*ds);
+    applyFooters();
+    refreshCommands();
+    return true;
+}
+
 void GenericListPage::fitCaptions()
 {
     // A column is at least as wide as its caption (a width the user chose is kept).
@@ -442,6 +476,10 @@ RecordRequest GenericListPage::request(bool newRecord) const
     r.parent = window();
     r.rights = ctx_.rights;
     r.list = dataset();
+    r.showSearchResult = [page = QPointer<GenericListPage>(const_cast<GenericListPage *>(this))](
+                             const QString &sql, const QVariantMap &params, QString *error) {
+        return page && page->showSearchResult(sql, params, error);
+    };
     return r;
 }
 

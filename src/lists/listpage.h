@@ -53,6 +53,13 @@ public:
     QString loadError() const { return loadError_; }
     ThumbnailDelegate *thumbnails() const { return thumbs_; }
 
+    // A search's result (the Find command's dialog): the page dataset is reopened with `sql`
+    // and its bound values instead of the page query; the page's rights, lists, period and
+    // columns stay. The details and footers follow the new rows (CalAvgCost on pages 4 and 5).
+    // When the database refuses the query, the page reopens its previous query, keeps its
+    // rows and returns false with *error.
+    bool showSearchResult(const QString &sql, const QVariantMap &params, QString *error = nullptr);
+
     // The record commands.
     void newRecord();
     void editRecord();

@@ -40,6 +40,10 @@ struct RecordRequest {
     QWidget *parent = nullptr;
     ItemRights rights;        // the rights of the page that opens it (its own module's)
     Dataset *list = nullptr;  // the page's list; its current row is the record
+    // A search's result: replaces the page's query with `sql` and its bound values and shows
+    // the rows; false with *error when the database refused it (the page keeps its rows).
+    // Empty when the opener is no list page.
+    std::function<bool(const QString &sql, const QVariantMap &params, QString *error)> showSearchResult;
 };
 using RecordOpener = std::function<void(const RecordRequest &)>;
 

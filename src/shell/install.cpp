@@ -1,9 +1,14 @@
 #include "shell/install.h"
 
+#include "exchange/codetables/codetables.h"
+#include "exchange/excelwindows.h"
 #include "masterdata/commodity/commodityedit.h"
+#include "masterdata/dictionaries/install.h"
+#include "lists/search/searchdialog.h"
 #include "masterdata/partners/customeredit.h"
-#include "shell/login.h"
+#include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
+#include "shell/login.h"
 
 namespace kv {
 
@@ -11,9 +16,14 @@ void installWindows()
 {
     // One line per subsystem, in the order of the subsystems.
     installLoginWindows();
+    lists::search::installSearchDialogs();
+    phrases::installPhraseDictionaries();
     commodity::installCommodityEditor();
     partners::installCustomerEditor();
     pictures::installPictures();
+    dict::installDictionaries();
+    exchange::installExchangeWindows();
+    installCodeTables();
 }
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "lists/listpage.h"
+#include "shell/messages.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
 
@@ -182,6 +183,14 @@ inline Fixture *fixtureFor(const QString &kind, QString *why)
     nf->host->resize(1000, 600);
     f = std::move(nf);
     return f.get();
+}
+
+// The shell's message boxes answered for a test: the texts shown are collected in `shown`,
+// questions are answered No.
+inline void collectMessages(QStringList *shown)
+{
+    kv::setMessageHooks([shown](const QString &, const QString &text) { *shown << text; },
+                        [](const QString &, const QString &) { return false; });
 }
 
 } // namespace liststest

@@ -1,4 +1,5 @@
 // Grid output: what a grid shows goes to a workbook and to the report engine unchanged.
+#include "platform/excel/workbook.h"
 #include "platform/gridoutput/gridoutput.h"
 #include "platform/report/reportdata.h"
 #include "platform/report/reportengine.h"
@@ -112,12 +113,40 @@ private slots:
         QString error;
         const QString path = dir.filePath(u("成交记录.xls"));
         QVERIFY2(gridout::exportXlsx(g, path, &error), qPrintable(error));
-        QFile out(dir.filePath(u("成交记录.xlsx")));
-        QVERIFY(out.open(QIODevice::ReadOnly));
-        QCOMPARE(out.read(2), QByteArray("PK"));
         QVERIFY(!QFile::exists(path + u(".part")));
 
+        // Read back: title, captions in view order without the hidden column, typed cells.
+        excel::Workbook book;
+        QVERIFY2(book.load(dir.filePath(u("成交记录.xlsx")), &error), qPrintable(error));
+        const excel::Sheet &sheet = book.activeSheet();
+        QCOMPARE(excel::cellText(sheet.cell(1, 1)), u("成交记录"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 1)), u("公司货号"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 2)), u("金额"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 3)), u("外箱 数量"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 4)), u("日期"));
+        QVERIFY(sheet.cell(2, 5).isEmpty());
+        QCOMPARE(sheet.cell(3, 1).type, excel::CellType::Text);   // a code stays text
+        QCOMPARE(excel::cellText(sheet.cell(3, 1)), u("0012"));
+        QCOMPARE(excel::cellText(sheet.cell(4, 1)), u("中文"));
+        QCOMPARE(sheet.cell(3, 2).type, excel::CellType::Number);
+        QCOMPARE(sheet.cell(3, 2).number, 1234.5);
+        QCOMPARE(sheet.cell(5, 2).number, -5.0);
+        QCOMPARE(sheet.cell(3, 3).number, 10.0);
+        QCOMPARE(sheet.cell(3, 4).type, excel::CellType::Date);
+        QCOMPARE(excel::cellText(sheet.cell(3, 4)), u("2024-03-05"));
+        QVERIFY(sheet.cell(5, 4).isEmpty());                      // no date, no cell
+        QCOMPARE(sheet.rowCount(), 5);                            // no footer row without footers
+
         // A folder that cannot be written: a message naming the file, nothing left behind.
+        // Footers go under their columns, as numbers when they read as numbers.
+        const gridout::GridOutput withFooter = gridout::fromView(&f.view, u("成交记录"), [](int section) {
+            return section == 2 ? u("1,229.75") : section == 0 ? u("合计：") : QString();
+        });
+        QVERIFY(gridout::exportXlsx(withFooter, dir.filePath(u("f.xlsx")), &error));
+        QVERIFY(book.load(dir.filePath(u("f.xlsx")), &error));
+        QCOMPARE(excel::cellText(book.activeSheet().cell(6, 1)), u("合计："));
+        QCOMPARE(book.activeSheet().cell(6, 2).number, 1229.75);
+
         QVERIFY(!gridout::exportXlsx(g, dir.filePath(u("missing/x.xlsx")), &error));
         QVERIFY(error.contains(u("x.xlsx")));
     }

@@ -101,6 +101,8 @@ private slots:
     void migrationKeepsRows();
     void satellitesMigrateToLineIds_data() { kvtest::addDbKinds(); }
     void satellitesMigrateToLineIds();
+    void commodityColumnMap_data() { kvtest::addDbKinds(); }
+    void commodityColumnMap();
     void refusesNewerDatabase_data() { kvtest::addDbKinds(); }
     void refusesNewerDatabase();
     void scratchTablesArePerSession_data() { kvtest::addDbKinds(); }
@@ -544,13 +546,36 @@ void TestSchema::satellitesMigrateToLineIds()
 
     DbError err;
     QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
-    QCOMPARE(storedVersion(db), 2);
+    QCOMPARE(storedVersion(db), currentVersion());
     const int first = one(db, QStringLiteral("SELECT id FROM cdetails WHERE item = 1")).toInt();
     const int third = one(db, QStringLiteral("SELECT id FROM cdetails WHERE item = 3")).toInt();
     QCOMPARE(one(db, QStringLiteral("SELECT line_id FROM cntrdelivery WHERE quantity = 10")).toInt(), first);
     QVERIFY(one(db, QStringLiteral("SELECT line_id FROM cntrdelivery WHERE quantity = 5")).isNull()); // no such line
     QCOMPARE(one(db, QStringLiteral("SELECT line_id FROM astplan")).toInt(), third);
     QCOMPARE(one(db, QStringLiteral("SELECT quantity FROM cntrdelivery WHERE line_id = :l"), {{QStringLiteral("l"), first}}).toDouble(), 10.0);
+}
+
+// The commodity import's column map: 32 rows in a new database, and added to a version-2
+// database that lacks the table; field 20 is the update date.
+void TestSchema::commodityColumnMap()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    auto check = [&] {
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM comexcel")).toInt(), 32);
+        QCOMPARE(one(db, QStringLiteral("SELECT cname FROM comexcel ORDER BY id")).toString(), QStringLiteral("公司货号"));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM comexcel WHERE lihao IS NOT NULL AND lihao <> ''")).toInt(), 0);
+        const QVariant twentieth = one(db, QStringLiteral("SELECT cname FROM comexcel a WHERE"
+                                                           " (SELECT count(*) FROM comexcel b WHERE b.id <= a.id) = 20"));
+        QCOMPARE(twentieth.toString(), QStringLiteral("更新日期"));
+    };
+    check();
+    QVERIFY(ddl(db, QStringLiteral("DROP TABLE comexcel")));
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 2")));
+    DbError err;
+    QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+    QCOMPARE(storedVersion(db), currentVersion());
+    check();
 }
 
 void TestSchema::refusesNewerDatabase()

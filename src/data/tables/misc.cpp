@@ -63,6 +63,11 @@ table custexcel
   id            autonumber
   cname         text(14)
   lihao         text(2)
+
+table comexcel
+  id            autonumber
+  cname         text(14)
+  lihao         text(2)
 )KV");
 }
 

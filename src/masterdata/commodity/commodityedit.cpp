@@ -11,6 +11,7 @@
 #include "lists/recordcommands.h"
 #include "masterdata/commodity/othersupplier.h"
 #include "masterdata/commodity/techstandard.h"
+#include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/pictures/picturewindow.h"
 #include "platform/picture/pictureview.h"
 #include "shell/business.h"
@@ -1093,22 +1094,9 @@ void TfrmCommodityEdit::findSupplier()
 {
     if (!commandAllowed())
         return;
-    QPointer<TfrmCommodityEdit> self(this);
-    auto target = std::make_shared<forms::FunctionPickTarget>(
-        [self](const forms::PickRow &row, QString *message) {
-            const QString supplier = row.value(u("cust_id")).toString().trimmed();
-            if (supplier.isEmpty()) {
-                if (message)
-                    *message = u("没有选定供货商。");
-                return false;
-            }
-            // The chosen supplier is the commodity's only main supplier, written with its save.
-            self->commodity_->setValue(u("cust_id"), supplier);
-            setMainSupplier(*self->suppliers_, self->loadedKey_, supplier);
-            self->reloadMainSupplierList();
-            return true;
-        },
-        [self] { return !self.isNull(); });
+    // The chosen supplier becomes the commodity's only main supplier; the rows go with the
+    // record's save.
+    const forms::PickTargetPtr target = dict::mainSupplierTarget(commodity_, suppliers_);
     forms::openPicker(u("TfrmCustlist"), this, guardedTarget(target), {{u("kind"), u("供应商")}, {u("module"), kRightsItem}});
 }
 

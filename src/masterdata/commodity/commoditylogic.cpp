@@ -169,37 +169,6 @@ void keepOneMainSupplier(Dataset &suppliers, int mainRow)
         suppliers.moveTo(back);
 }
 
-bool setMainSupplier(Dataset &suppliers, const QString &gsitem, const QString &supplierId)
-{
-    const QString supplier = supplierId.trimmed();
-    if (supplier.isEmpty() || gsitem.trimmed().isEmpty() || !suppliers.isOpen())
-        return false;
-    suppliers.post();
-    const int n = suppliers.recordCount();
-    const int fi = suppliers.fieldIndex(QStringLiteral("supplier_id"));
-    int found = -1;
-    for (int r = 0; r < n && found < 0 && fi >= 0; ++r)
-        if (suppliers.valueAt(r, fi).toString().trimmed().compare(supplier, Qt::CaseInsensitive) == 0)
-            found = r;
-    if (found < 0) {
-        appendSupplierRow(suppliers, gsitem);
-        suppliers.setValue(QStringLiteral("supplier_id"), supplier);
-        suppliers.setValue(QStringLiteral("bz"), true);
-        if (!suppliers.post())
-            return false;
-        found = suppliers.recNo();
-    } else {
-        suppliers.moveTo(found);
-        if (!suppliers.flag(QStringLiteral("bz"))) {
-            suppliers.setValue(QStringLiteral("bz"), true);
-            suppliers.post();
-        }
-    }
-    keepOneMainSupplier(suppliers, found);
-    suppliers.moveTo(found);
-    return true;
-}
-
 QStringList mainSuppliers(Dataset &suppliers)
 {
     QStringList out;

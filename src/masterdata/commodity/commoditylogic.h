@@ -114,12 +114,9 @@ void appendSupplierRow(Dataset &suppliers, const QString &gsitem);
 // (`cust_id`), its factory price (`rmbprice`), main supplier. Nothing when it has rows or no
 // supplier. True when a row was added.
 bool seedSupplierRows(Dataset &suppliers, const Dataset &commodity);
-// Row `mainRow` is the main supplier: every other row that carries the flag loses it.
+// Row `mainRow` is the main supplier: every other row that carries the flag loses it (the
+// main-supplier step of "查找供货商" is rules::setMainSupplier, data/rules/mainsupplier.h).
 void keepOneMainSupplier(Dataset &suppliers, int mainRow);
-// The main-supplier step of "查找供货商": `supplierId` becomes the commodity's only main
-// supplier among its rows (the supplier compared ignoring case); a supplier without a row gets
-// one with the next free number. Only the dataset changes; the editor's save writes it.
-bool setMainSupplier(Dataset &suppliers, const QString &gsitem, const QString &supplierId);
 // The suppliers of the rows that carry the main-supplier flag, in row order.
 QStringList mainSuppliers(Dataset &suppliers);
 

@@ -1,0 +1,238 @@
+// The Excel import and export on generated data of realistic size: 10,000 sheet rows of 32
+// columns (.xlsx and .xls) imported into a catalogue of 100,000 commodities, half of them
+// existing, with the per-cell log (target: under 2 s each, reading the workbook included);
+// 10,000 partners with 1,000 anchored pictures (pictures per second); exporting the 100,000
+// commodities into the template (rows per second).
+//
+//   bench_excel [commodities] [sheet rows] [partners] [pictures]
+#include "../tests/support/xlsfixture.h"
+#include "data/schema.h"
+#include "exchange/excelexport.h"
+#include "exchange/excelimport.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+#include <xlsxwriter.h>
+
+using namespace kv;
+using namespace kv::exchange;
+
+namespace {
+
+double secs(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+QByteArray item(int i) { return "ITEM" + QByteArray::number(i).rightJustified(7, '0'); }
+
+void fillCatalogue(const QString &file, int n)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO commodity (bianhao, commodity, description, length, width, height, qtyctn, grsctn,"
+                       " rmbprice, usdprice, unit, packunit, metric, prcsize, salesman, depart, wdate, codebar1, cnterqty)"
+                       " VALUES (?, 'CERAMIC MUG', 'Ceramic mug 350 ml, glazed', 50, 40, 30, 12, 10, 3.5, 0.52,"
+                       " 'PCS', 'CTNS', '公制', 2, '张三', '业务一部', '2024-01-01 00:00:00', ?, '20'' 5196PCS OR 433CTNS')",
+                       -1, &st, nullptr);
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = item(i), bar = QByteArray::number(6900000000000LL + i);
+        sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, bar.constData(), int(bar.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Row r of the sheet: half of the keys exist (in other letter case), half are new.
+QVariant sheetValue(int r, int c, int existing)
+{
+    const int k = (r % 2 == 0) ? (r * 7) % existing : existing + r;
+    switch (c) {
+    case 1: return QString::fromLatin1(item(k)).toLower();
+    case 11: case 12: case 13: case 14: case 15: case 16: case 18: case 21: case 24: case 25: case 27:
+        return double((r % 90) + c) / 2;
+    case 20: return QDate(2024, 1, 1).addDays(r % 365);
+    case 22: case 23: return QString::number(6900000000000LL + r);
+    default: return QStringLiteral("文本%1-%2").arg(r).arg(c);
+    }
+}
+
+void writeSheetXlsx(const QString &path, int rows, int existing)
+{
+    lxw_workbook_options opt{};
+    opt.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(path.toUtf8().constData(), &opt);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *day = workbook_add_format(wb);
+    format_set_num_format(day, "yyyy-mm-dd");
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= 32; ++c) {
+            const QVariant v = sheetValue(r, c, existing);
+            if (v.typeId() == QMetaType::Double)
+                worksheet_write_number(ws, r, c - 1, v.toDouble(), nullptr);
+            else if (v.typeId() == QMetaType::QDate) {
+                lxw_datetime d = {v.toDate().year(), v.toDate().month(), v.toDate().day(), 0, 0, 0};
+                worksheet_write_datetime(ws, r, c - 1, &d, day);
+            } else
+                worksheet_write_string(ws, r, c - 1, v.toString().toUtf8().constData(), nullptr);
+        }
+    workbook_close(wb);
+}
+
+void writeSheetXls(const QString &path, int rows, int existing)
+{
+    test::XlsFixture x;
+    auto &s = x.addSheet(QStringLiteral("商品"));
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= 32; ++c)
+            s.cells[{r + 1, c}] = sheetValue(r, c, existing);
+    x.save(path);
+}
+
+ImportContext everything()
+{
+    ImportContext c;
+    c.userName = QStringLiteral("王五");
+    c.depart = QStringLiteral("业务一部");
+    c.companyId = QStringLiteral("01");
+    c.today = QDate::currentDate();
+    c.updt = true;
+    c.rights = [](const QString &) {
+        ItemRights r;
+        r.found = r.enter = r.granted = r.newRight = r.modify = true;
+        r.modifyScope = QStringLiteral("全部");
+        return r;
+    };
+    return c;
+}
+
+bool mapAll(const Db &db, const QString &table, int fields)
+{
+    auto q = db.exec(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table));
+    int i = 0;
+    while (q && q->next() && i < fields) {
+        ++i;
+        db.exec(QStringLiteral("UPDATE %1 SET lihao = :l WHERE id = :id").arg(table),
+                {{QStringLiteral("l"), excel::columnLetters(i)}, {QStringLiteral("id"), q->value(0)}});
+    }
+    return i == fields;
+}
+
+void importRun(const Db &db, const QString &file, const char *label, int rows)
+{
+    QElapsedTimer t;
+    t.start();
+    excel::Workbook book;
+    QString error;
+    if (!book.load(file, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return;
+    }
+    const double read = secs(t);
+    ExcelImport imp(db, ImportKind::commodityKind(), everything());
+    QVector<int> cols;
+    imp.readMap(&cols);
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = rows + 1;
+    o.picturesReadable = book.format() == excel::Workbook::Format::Xlsx;
+    const ImportResult r = imp.run(book.activeSheet(), cols, o, [](int, int) { return true; });
+    const double all = secs(t);
+    printf("import %-5s %6d rows x 32: read %.3f s, total %.3f s (%s 2 s); created %d, updated %d, refused %d, log %lld lines\n",
+           label, rows, read, all, all < 2 ? "under" : "OVER", r.created, r.updated, r.refused, qlonglong(r.log.size()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int commodities = argc > 1 ? atoi(argv[1]) : 100000;
+    const int rows = argc > 2 ? atoi(argv[2]) : 10000;
+    const int partners = argc > 3 ? atoi(argv[3]) : 10000;
+    const int pictures = argc > 4 ? atoi(argv[4]) : 1000;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("business.db"));
+    DbError err;
+    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
+    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("pw"))) {
+        fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
+        return 1;
+    }
+    fillCatalogue(file, commodities);
+    mapAll(*db, QStringLiteral("comexcel"), 32);
+    printf("catalogue: %d commodities\n", commodities);
+
+    QElapsedTimer t;
+    const QString xlsx = dir.filePath(QStringLiteral("sheet.xlsx")), xls = dir.filePath(QStringLiteral("sheet.xls"));
+    writeSheetXlsx(xlsx, rows, commodities);
+    writeSheetXls(xls, rows, commodities);
+    importRun(*db, xlsx, ".xlsx", rows);
+    importRun(*db, xls, ".xls", rows);
+
+    // Partners with pictures: 26 text columns and the picture column AA.
+    mapAll(*db, QStringLiteral("custexcel"), 27);
+    const QString pxlsx = dir.filePath(QStringLiteral("partners.xlsx"));
+    {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(QColor(200, 120, 40));
+        QByteArray png;
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        lxw_workbook *wb = workbook_new(pxlsx.toUtf8().constData());
+        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+        const int every = pictures > 0 ? qMax(1, partners / pictures) : partners + 1;
+        for (int r = 1; r <= partners; ++r) {
+            worksheet_write_string(ws, r, 0, ("P" + QByteArray::number(r).rightJustified(6, '0')).constData(), nullptr);
+            for (int c = 1; c < 26; ++c)
+                worksheet_write_string(ws, r, c, QStringLiteral("资料%1").arg(r).toUtf8().constData(), nullptr);
+            if (r % every == 0)
+                worksheet_insert_image_buffer(ws, r, 26, reinterpret_cast<const unsigned char *>(png.constData()), size_t(png.size()));
+        }
+        workbook_close(wb);
+    }
+    t.start();
+    excel::Workbook book;
+    QString error;
+    if (!book.load(pxlsx, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const double read = secs(t);
+    ExcelImport imp(*db, ImportKind::partnerKind(), everything());
+    QVector<int> cols;
+    imp.readMap(&cols);
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = partners + 1;
+    const ImportResult r = imp.run(book.activeSheet(), cols, o);
+    const double all = secs(t);
+    const int stored = db->scalar(QStringLiteral("SELECT count(*) FROM custpicture")).toInt();
+    printf("import partners %d rows, %lld pictures: read %.3f s, total %.3f s; %d pictures stored, %.0f pictures/s\n",
+           partners, qlonglong(book.activeSheet().pictures.size()), read, all, stored, stored / all);
+    (void)r;
+
+    // Export of the whole catalogue.
+    const int total = db->scalar(QStringLiteral("SELECT count(*) FROM commodity")).toInt();
+    const QString tpl = QString::fromUtf8(KORVALIS_TEMPLATE_DIR) + QStringLiteral("/xls/商品资料.xlsx");
+    t.start();
+    const ExportResult e = exportCommodities(*db, tpl, dir.filePath(QStringLiteral("export.xlsx")));
+    const double ex = secs(t);
+    if (!e.error.isEmpty())
+        fprintf(stderr, "%s\n", qPrintable(e.error));
+    printf("export %d commodities: %.3f s, %.0f rows/s, file %lld bytes\n", e.rows, ex, e.rows / ex,
+           qlonglong(QFileInfo(dir.filePath(QStringLiteral("export.xlsx"))).size()));
+    (void)total;
+    return 0;
+}

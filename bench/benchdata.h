@@ -1,0 +1,38 @@
+#pragma once
+// Helpers of the benchmarks that generate their data straight into an SQLite file.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+
+namespace benchdata {
+
+inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Inserts `n` rows with one prepared statement; `bind` fills row i.
+inline void insertRows(sqlite3 *db, const char *sql, int n, const std::function<void(sqlite3_stmt *, int)> &bind)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        bind(st, i);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+    sqlite3_finalize(st);
+}
+
+inline void text(sqlite3_stmt *st, int col, const QByteArray &v)
+{
+    sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+// "C0000042": a key of seven digits after its prefix.
+inline QByteArray key(const char *prefix, int i) { return QByteArray(prefix) + QByteArray::number(i).rightJustified(7, '0'); }
+
+} // namespace benchdata

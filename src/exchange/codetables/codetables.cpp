@@ -1,0 +1,503 @@
+#include "exchange/codetables/codetables.h"
+
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "data/fieldbinder.h"
+#include "data/rules/hscode.h"
+#include "exchange/codetables/codetableslogic.h"
+#include "shell/commands.h"
+#include "shell/dosmove.h"
+#include "shell/logincontext.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+Dataset *business(const char *name) { return DataModule::find(QStringLiteral("TdtmdlBusiness.") + QLatin1String(name)); }
+Dataset *document(const char *name) { return DataModule::find(QStringLiteral("TdtmdlDocument.") + QLatin1String(name)); }
+
+Db mainConnection()
+{
+    const DataModule *m = DataModule::live(QStringLiteral("TdtmdlBusiness"));
+    return m ? m->connection() : Db();
+}
+
+QString errorText(const DbError &e)
+{
+    return e.cause.isEmpty() ? e.message : e.message + QLatin1Char('\n') + e.cause;
+}
+
+// The "常用" mark of currencies and countries: empty or "常用".
+class MarkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->addItems({QString(), u("常用")});
+        box->setAccessibleName(u("标志"));
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString().trimmed());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
+    }
+};
+
+// A column that only a new row may fill in (the price unit's Chinese name is its key).
+class NewRowOnlyDelegate : public QStyledItemDelegate {
+public:
+    NewRowOnlyDelegate(Dataset *ds, QObject *parent) : QStyledItemDelegate(parent), ds_(ds) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool newRow = ds_ && ds_->recNo() == index.row()
+            && (ds_->state() == DsState::Insert || ds_->rowStatus() == RowStatus::Inserted);
+        return newRow ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+    }
+
+private:
+    QPointer<Dataset> ds_;
+};
+
+struct Column {
+    const char *field;
+    const char *caption;
+};
+
+} // namespace
+
+QString codeTablesRefusedText() { return u("您没有操作代码维护的权限，请与管理员联系."); }
+
+void openCodeTables(QWidget *parent)
+{
+    if (!hasRight(Right::bCode)) {
+        showMessage(parent, u("提示"), codeTablesRefusedText());
+        return;
+    }
+    TfrmSysSetup w(parent);
+    w.exec();
+}
+
+void installCodeTables()
+{
+    registerCommand(cmd::CodeTables, [](const CommandContext &c) { openCodeTables(c.parent); });
+}
+
+struct TfrmSysSetup::Impl {
+    Db db;                                     // the main connection: every table is written on it
+    QList<codetables::CodeTable> tables;
+    // The settlement tables of the document module have a connection of their own; the window
+    // edits them through datasets of its own on the main connection, so that closing writes
+    // all tables in one transaction, and reads the module's datasets again afterwards.
+    QList<std::pair<Dataset *, QPointer<Dataset>>> mirrors;
+    QHash<QString, PageGrid *> grids;          // lower-case dataset name → grid
+    QHash<QString, QPushButton *> buttons;     // lower-case dataset name + "/" + caption
+    Dataset *company = nullptr;
+    Dataset *forwardRates = nullptr;
+    Dataset *hs = nullptr;
+    FieldBinder *companyBinder = nullptr;
+    QLabel *logo = nullptr;
+    QLabel *seal = nullptr;
+};
+
+TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
+{
+    setObjectName(QStringLiteral("TfrmSysSetup"));
+    setWindowTitle(u("代码维护"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    resize(900, 640);
+
+    d->db = mainConnection();
+    auto mirror = [this](const char *name, const char *sql, bool batch) {
+        auto *own = new Dataset(d->db, QString::fromLatin1(name), this);
+        own->setSql(QString::fromLatin1(sql));
+        own->setBatch(batch);
+        d->mirrors.append(std::pair<Dataset *, QPointer<Dataset>>(own, document(name)));
+        return own;
+    };
+    Dataset *pay = mirror("adodtstPay", "select * from pay", true);
+    Dataset *priceUnits = mirror("adoPrice_unit", "select * from price_unit", true);
+    Dataset *trade = mirror("adodtstTrade", "select * from trade", true);
+    Dataset *transport = mirror("adoYsfs", "select * from ysfs", false);
+    d->company = business("adodtstCompany");
+    d->forwardRates = business("adoYqrate");
+    d->hs = DataModule::find(QStringLiteral("TfrmPrint.adoHsCode"));
+    if (d->hs && !d->hs->isOpen())
+        d->hs->setSql(QStringLiteral("select * from hscode order by hscode"));
+    // The order in which closing writes them.
+    d->tables = {{u("货币"), business("adodtstCurency")},
+                 {u("包装"), business("adodtstPackage")},
+                 {u("公司信息"), d->company},
+                 {u("人民币远期汇率预测"), d->forwardRates},
+                 {u("计量单位"), business("adodtstUnit")},
+                 {u("国家"), business("adodtstStatename")},
+                 {u("付款方式"), pay},
+                 {u("报价单位"), priceUnits},
+                 {u("贸易方式"), trade},
+                 {u("运输方式"), transport},
+                 {u("HS编码"), d->hs, true}};
+    // What others changed meanwhile shows; a table with edits of its own keeps them.
+    for (const codetables::CodeTable &t : std::as_const(d->tables)) {
+        if (!t.dataset)
+            continue;
+        DbError err;
+        const bool ok = !t.dataset->isOpen() ? t.dataset->open(&err)
+                                             : (t.dataset->hasPendingChanges() || t.dataset->requery(&err));
+        if (!ok)
+            showMessage(this, u("提示"), t.caption + QStringLiteral("：") + errorText(err));
+    }
+
+    auto *lay = new QVBoxLayout(this);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    lay->addWidget(pages_);
+
+    // A grid of a dataset with its buttons, in a group box when it has a title.
+    auto section = [this](QBoxLayout *into, const QString &title, Dataset *ds, std::initializer_list<Column> columns,
+                          std::initializer_list<const char *> buttons) {
+        QWidget *box = title.isEmpty() ? new QWidget : new QGroupBox(title);
+        auto *v = new QVBoxLayout(box);
+        QStringList fields;
+        for (const Column &c : columns) {
+            fields << QString::fromLatin1(c.field);
+            if (ds)
+                ds->setFieldCaption(fields.last(), u(c.caption));
+        }
+        const QString name = ds ? ds->name() : QString();
+        auto *grid = new PageGrid(QStringLiteral("TfrmSysSetup.") + name, ds, box);
+        grid->setObjectName(name);
+        grid->setColumns(fields);
+        grid->view()->setAccessibleName(title.isEmpty() ? name : title);
+        v->addWidget(grid, 1);
+        auto *row = new QHBoxLayout;
+        for (const char *caption : buttons) {
+            auto *b = new QPushButton(u(caption), box);
+            b->setObjectName(name + QLatin1Char('_') + u(caption));
+            b->setAutoDefault(false);
+            b->setEnabled(ds != nullptr);
+            row->addWidget(b);
+            d->buttons.insert(name.toLower() + QLatin1Char('/') + u(caption), b);
+        }
+        row->addStretch();
+        v->addLayout(row);
+        into->addWidget(box, 1);
+        d->grids.insert(name.toLower(), grid);
+        return grid;
+    };
+    auto page = [this](const char *caption) {
+        auto *w = new QWidget;
+        pages_->addTab(w, u(caption));
+        return new QVBoxLayout(w);
+    };
+
+    // ---- 公司信息 ----
+    {
+        auto *w = new QWidget;
+        pages_->addTab(w, u("公司信息"));
+        auto *v = new QVBoxLayout(w);
+        auto *grid = new QGridLayout;
+        auto *left = new QFormLayout, *right = new QFormLayout;
+        grid->addLayout(left, 0, 0);
+        grid->addLayout(right, 0, 1);
+        v->addLayout(grid);
+        d->companyBinder = new FieldBinder(d->company, this);
+        const Column fields[] = {{"company_id", "公司编号"}, {"name_c", "中文名称"},   {"name_e", "英文名称"},
+                                 {"brief", "中文简称"},      {"addr_c", "中文地址"},   {"addr_e", "英文地址"},
+                                 {"customcode", "海关编码"}, {"taxno", "税务登记号"},  {"formacode", "FORMA 注册号"},
+                                 {"origincode", "产地证注册号"}, {"edino", "E.I.D.编码"}, {"zip", "邮政编码"},
+                                 {"tel", "电话"},           {"fax", "传真"},          {"email", "电子邮件"},
+                                 {"boss", "法人代表"},      {"bank", "开户银行"},     {"account", "银行帐号"}};
+        int i = 0;
+        for (const Column &c : fields) {
+            auto *e = new QLineEdit(w);
+            e->setObjectName(QString::fromLatin1(c.field));
+            e->setAccessibleName(u(c.caption));
+            (i++ < 9 ? left : right)->addRow(u(c.caption) + QStringLiteral("："), e);
+            if (d->company)
+                d->companyBinder->bind(e, QString::fromLatin1(c.field));
+        }
+        auto *memo = new QPlainTextEdit(w);
+        memo->setObjectName(u("汇款线路"));
+        memo->setAccessibleName(u("汇款线路"));
+        memo->setMaximumHeight(90);
+        right->addRow(u("汇款线路："), memo);
+        if (d->company)
+            d->companyBinder->bind(memo, u("汇款线路"));
+
+        auto *pictures = new QHBoxLayout;
+        auto picture = [&](QLabel *&label, const char *caption, const char *add, const char *remove, const QString &field) {
+            auto *box = new QGroupBox(u(caption), w);
+            auto *bl = new QVBoxLayout(box);
+            label = new QLabel(box);
+            label->setObjectName(field);
+            label->setAccessibleName(u(caption));
+            label->setMinimumSize(160, 90);
+            label->setAlignment(Qt::AlignCenter);
+            label->setFrameShape(QFrame::StyledPanel);
+            bl->addWidget(label, 1);
+            auto *row = new QHBoxLayout;
+            auto *addButton = new QPushButton(u(add), box);
+            auto *removeButton = new QPushButton(u(remove), box);
+            for (QPushButton *b : {addButton, removeButton}) {
+                b->setAutoDefault(false);
+                row->addWidget(b);
+                d->buttons.insert(QStringLiteral("adodtstcompany/") + b->text(), b);
+            }
+            bl->addLayout(row);
+            pictures->addWidget(box);
+            connect(addButton, &QPushButton::clicked, this, [this, field] {
+                const QString path = QFileDialog::getOpenFileName(this, u("选择图片"), {}, u("Bitmaps (*.bmp);;bmp (*.bmp)"));
+                if (!path.isEmpty())
+                    loadCompanyPicture(field, path);
+            });
+            connect(removeButton, &QPushButton::clicked, this, [this, field] { clearCompanyPicture(field); });
+        };
+        picture(d->logo, "公司标志", "公司标志", "删除标志", QStringLiteral("biaozhi"));
+        picture(d->seal, "签字章", "加入签字章", "删除签字章", QStringLiteral("signature"));
+        v->addLayout(pictures);
+
+        auto *nav = new QHBoxLayout;
+        const char *navigation[] = {"第一条", "上一条", "下一条", "最后一条", "添加", "删除"};
+        for (const char *caption : navigation) {
+            auto *b = new QPushButton(u(caption), w);
+            b->setAutoDefault(false);
+            b->setEnabled(d->company != nullptr);
+            nav->addWidget(b);
+            d->buttons.insert(QStringLiteral("adodtstcompany/") + b->text(), b);
+        }
+        nav->addStretch();
+        v->addLayout(nav);
+        v->addStretch();
+        if (Dataset *c = d->company) {
+            auto at = [this](const char *caption) { return d->buttons.value(QStringLiteral("adodtstcompany/") + u(caption)); };
+            connect(at("第一条"), &QPushButton::clicked, c, [c] { c->first(); });
+            connect(at("上一条"), &QPushButton::clicked, c, [c] { c->prior(); });
+            connect(at("下一条"), &QPushButton::clicked, c, [c] { c->next(); });
+            connect(at("最后一条"), &QPushButton::clicked, c, [c] { c->last(); });
+            connect(at("添加"), &QPushButton::clicked, this, [c] { c->append(); });
+            connect(at("删除"), &QPushButton::clicked, this, [this, c] {
+                if (c->recNo() >= 0 && askYesNo(this, u("提示"), u("删除吗？")))
+                    c->remove();
+            });
+            auto redraw = [this] {
+                for (auto [label, field] : {std::pair{d->logo, QStringLiteral("biaozhi")}, std::pair{d->seal, QStringLiteral("signature")}}) {
+                    QPixmap pix;
+                    if (d->company->recNo() >= 0)
+                        pix.loadFromData(d->company->value(field).toByteArray());
+                    label->setPixmap(pix.isNull() ? QPixmap() : pix.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                    label->setText(pix.isNull() ? u("（无）") : QString());
+                }
+            };
+            connect(c, &Dataset::currentChanged, this, redraw);
+            connect(c, &Dataset::rowChanged, this, redraw);
+            connect(c, &Dataset::rowsReset, this, redraw);
+            redraw();
+        }
+        // Enter moves to the next field; the remittance memo keeps its line breaks.
+        DosMove::install(w);
+    }
+
+    // ---- 货币 ----
+    {
+        QVBoxLayout *v = page("货币");
+        PageGrid *currencies = section(v, u("默认汇率"), business("adodtstCurency"),
+                                       {{"code", "货币编号"}, {"curency", "货币"}, {"name", "名称"}, {"name_e", "货币全称"},
+                                        {"usdrate", "美元汇率"}, {"rmbrate", "人民币汇率"}, {"cyhb", "标志"}},
+                                       {"添加", "删除"});
+        currencies->view()->setItemDelegateForColumn(6, new MarkDelegate(currencies->view()));
+        section(v, u("人民币远期汇率预测"), d->forwardRates,
+                {{"nian", "年"}, {"yue", "月"}, {"usd", "美元"}, {"jpy", "日元"}, {"eur", "欧元"}, {"hkd", "港元"},
+                 {"gbp", "英镑"}, {"aud", "澳元"}},
+                {"添加", "删除", "保存"});
+    }
+    // ---- 国家 ----
+    {
+        QVBoxLayout *v = page("国家");
+        PageGrid *states = section(v, {}, business("adodtstStatename"),
+                                   {{"gjdm", "外管局编号"}, {"gjmc", "国家名称"}, {"gjmc_e", "英文名称"}, {"zbbz", "区域组织"},
+                                    {"cybz", "标志"}, {"hggjdm", "海关编号"}},
+                                   {"添加", "删除"});
+        states->view()->setItemDelegateForColumn(4, new MarkDelegate(states->view()));
+    }
+    // ---- 计量单位 ----
+    {
+        QVBoxLayout *v = page("计量单位");
+        section(v, u("计量单位"), business("adodtstUnit"), {{"unit_e", "英文名称"}, {"unit_c", "中文名称"}}, {"添加", "删除"});
+        section(v, u("包装"), business("adodtstPackage"), {{"package_c", "中文包装"}, {"package_e", "英文包装"}},
+                {"添加", "删除"});
+        // Price units are added and renamed, never deleted; the Chinese name is fixed once written.
+        PageGrid *units = section(v, u("报价单位"), priceUnits, {{"punit_c", "中文报价单位"}, {"punit_e", "英文报价单位"}},
+                                  {"添加"});
+        units->view()->setItemDelegateForColumn(0, new NewRowOnlyDelegate(priceUnits, units->view()));
+    }
+    // ---- 付款方式、贸易方式 ----
+    {
+        QVBoxLayout *v = page("付款方式、贸易方式");
+        section(v, u("付款方式"), pay, {{"shfsdm", "代码"}, {"shfsmc", "付款方式"}, {"shfsmc_e", "PAYMENT"}},
+                {"添加", "删除", "保存"});
+        section(v, u("贸易方式"), trade, {{"myfsdm", "代码"}, {"myfsmc", "贸易方式"}},
+                {"添加", "删除", "保存"});
+    }
+    // ---- 运输方式 ----
+    {
+        QVBoxLayout *v = page("运输方式");
+        section(v, {}, transport, {{"ysfs_e", "英文运输方式"}, {"ysfs_c", "中文运输方式"}}, {"增加", "删除"});
+    }
+    // ---- HS编码 ----
+    {
+        QVBoxLayout *v = page("HS编码");
+        section(v, {}, d->hs,
+                {{"hscode", "HS编码"}, {"commodity", "英文商品名称"}, {"commodity_c", "中文商品名称"}, {"taxrate", "退税率%"}},
+                {"添加", "删除", "保存"});
+    }
+
+    // The grid buttons: append (the forecast proposes the next month), delete after asking,
+    // and the page's own save.
+    for (auto it = d->buttons.cbegin(); it != d->buttons.cend(); ++it) {
+        const QString key = it.key();
+        const QString name = key.section(QLatin1Char('/'), 0, 0), caption = key.section(QLatin1Char('/'), 1);
+        PageGrid *grid = d->grids.value(name);
+        Dataset *ds = grid ? grid->dataset() : nullptr;
+        if (!ds)
+            continue;
+        QPushButton *b = it.value();
+        if (caption == u("添加") || caption == u("增加")) {
+            connect(b, &QPushButton::clicked, this, [ds, grid] {
+                if (ds == DataModule::find(QStringLiteral("TdtmdlBusiness.adoYqrate")))
+                    codetables::appendNextForwardMonth(*ds);
+                else if (ds->post())
+                    ds->append();
+                grid->view()->setFocus();
+            });
+        } else if (caption == u("删除")) {
+            connect(b, &QPushButton::clicked, this, [this, ds] {
+                if (ds->recNo() < 0 || !askYesNo(this, u("提示"), u("删除吗？")))
+                    return;
+                DbError err;
+                if (!ds->remove(&err))
+                    showMessage(this, u("提示"), errorText(err));
+            });
+        } else if (caption == u("保存")) {
+            connect(b, &QPushButton::clicked, this, [this, ds] {
+                DbError err;
+                bool ok = true;
+                if (ds == d->hs)
+                    ok = rules::saveHsCodes(*ds, true, &err);
+                else if (ds == d->forwardRates)
+                    ok = ds->updateBatch(&err);
+                else
+                    ok = ds->post(&err); // the batch is written when the window closes
+                if (!ok)
+                    showMessage(this, u("提示"), errorText(err));
+            });
+        }
+    }
+}
+
+TfrmSysSetup::~TfrmSysSetup()
+{
+    delete d;
+}
+
+PageGrid *TfrmSysSetup::gridOf(const QString &dataset) const
+{
+    return d->grids.value(dataset.toLower());
+}
+
+QPushButton *TfrmSysSetup::button(const QString &dataset, const QString &caption) const
+{
+    return d->buttons.value(dataset.toLower() + QLatin1Char('/') + caption);
+}
+
+const QList<codetables::CodeTable> &TfrmSysSetup::tables() const
+{
+    return d->tables;
+}
+
+bool TfrmSysSetup::loadCompanyPicture(const QString &field, const QString &path)
+{
+    if (!d->company)
+        return false;
+    QFile f(path);
+    QString message;
+    if (!f.open(QIODevice::ReadOnly))
+        message = u("不能读取文件：") + path;
+    else if (codetables::storeCompanyPicture(*d->company, field, f.readAll(), &message))
+        return true;
+    showMessage(this, u("提示"), message);
+    return false;
+}
+
+void TfrmSysSetup::clearCompanyPicture(const QString &field)
+{
+    if (!d->company || d->company->recNo() < 0)
+        return;
+    d->company->setValue(field, QVariant(QMetaType(QMetaType::QByteArray)));
+    d->company->post();
+}
+
+bool TfrmSysSetup::saveAll()
+{
+    QString failed;
+    DbError err;
+    if (!codetables::saveCodeTables(d->db, d->tables, &failed, &err)) {
+        const QString text = err.message + (failed.isEmpty() ? QString() : u("\n出错的数据表：") + failed)
+            + (err.cause.isEmpty() ? QString() : u("\n原因：") + err.cause);
+        setProperty("saveError", text);
+        return false;
+    }
+    // The lists show what was written (a currency or country without "常用" drops out).
+    for (const codetables::CodeTable &t : std::as_const(d->tables))
+        if (t.dataset && t.dataset->isOpen())
+            t.dataset->requery();
+    for (const auto &[own, shared] : std::as_const(d->mirrors))
+        if (shared && shared->isOpen() && !shared->hasPendingChanges())
+            shared->requery();
+    setProperty("saveError", QString());
+    return true;
+}
+
+void TfrmSysSetup::done(int result)
+{
+    if (!saveAll()) {
+        const QString text = property("saveError").toString() + u("\n\n放弃这些修改并关闭窗口吗？");
+        if (!askYesNo(this, u("提示"), text))
+            return;
+        for (const codetables::CodeTable &t : std::as_const(d->tables))
+            if (t.dataset) {
+                t.dataset->cancel();
+                t.dataset->cancelBatch();
+            }
+    }
+    QDialog::done(result);
+}
+
+} // namespace kv

@@ -1,0 +1,292 @@
+#include "lists/search/searchspecs.h"
+
+#include "lists/pagedescriptor.h"
+
+namespace kv::lists::search {
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// A fixed condition "column=:column" with its value for each code.
+QHash<int, FixedCondition> fixedBy(const char *column, std::initializer_list<std::pair<int, const char *>> values)
+{
+    QHash<int, FixedCondition> out;
+    for (const auto &[code, value] : values)
+        out.insert(code, {QStringLiteral("%1=:%1").arg(s(column)), {{s(column), s(value)}}});
+    return out;
+}
+
+SearchDialogSpec dialog(const char *windowClass, const char *title, QList<int> codes, const char *query)
+{
+    SearchDialogSpec d;
+    d.windowClass = s(windowClass);
+    d.title = s(title);
+    d.codes = std::move(codes);
+    d.query = s(query);
+    return d;
+}
+
+Criterion withPhrases(Criterion c, Phrases phrases)
+{
+    c.phrases = phrases;
+    return c;
+}
+
+Criterion captioned(Criterion c, std::initializer_list<std::pair<int, const char *>> captions)
+{
+    for (const auto &[code, caption] : captions)
+        c.captions.insert(code, s(caption));
+    return c;
+}
+
+Criterion onlyFor(Criterion c, QList<int> codes)
+{
+    c.onlyFor = std::move(codes);
+    return c;
+}
+
+const char *kCustomers = "TdtmdlBusiness.adodtstCustomer";
+
+// ---- contracts and orders ------------------------------------------------------------------
+SearchDialogSpec contracts()
+{
+    SearchDialogSpec d = dialog("TfrmContractLocate", "合同查询", {4, 5, 6, 7, 10, 13},
+                                "select * from contract{where} order by cust_id");
+    d.titles = {{10, s("订单查询")}};
+    d.criteria = {captioned(text("合同编号", "cntr_id"), {{10, "订单编号"}}),
+                  captioned(dateRange("签约日期", "sdate", "dStart", "dEnd"), {{10, "订单日期"}}),
+                  text("货币名称", "curency"),
+                  captioned(numberRange("合同金额", "amount", "amt1", "amt2"), {{10, "订单金额"}}),
+                  lookup("客户编号", "cust_id", ListSource::Partners, kCustomers),
+                  withPhrases(text("执行说明", "zxsm", "Edit5"), Phrases::ExecutionNotes),
+                  text("客户订单", "order_id"),
+                  month("历年月份", "sdate")};
+    d.fixed = fixedBy("cntr_type", {{4, "出口合同"}, {5, "购货合同"}, {6, "进口合同"}, {7, "销售合同"},
+                                    {10, "我的订单"}, {13, "委托加工"}});
+    d.dosMove = true;
+    return d;
+}
+
+// ---- quotations and inquiries --------------------------------------------------------------
+SearchDialogSpec quotations()
+{
+    SearchDialogSpec d = dialog("TfrmPriceLocate", "查找报价单", {2, 20}, "");
+    // The page's own query (each quotation with its latest follow-up note), newest number first.
+    const QString page = descriptorForCode(2)->sql;
+    d.query = page.left(page.lastIndexOf(QStringLiteral(" order by "))) + QStringLiteral(" order by a.pricelist_id desc");
+    d.criteria = {captioned(text("报价编号", "pricelist_id"), {{20, "询价编号"}}),
+                  lookup("客户(供应商)", "cust_id", ListSource::Partners, kCustomers),
+                  dateRange("报(询)价日期", "wdate", "d1", "d2", true),
+                  withPhrases(text("执行说明", "zxsm", "Edit1"), Phrases::ExecutionNotes)};
+    // Each page lists its own kind, so Edit never opens an inquiry in the quotation editor.
+    d.fixed = fixedBy("category", {{2, "报价"}, {20, "询价"}});
+    d.dosMove = true;
+    return d;
+}
+
+// ---- partners ------------------------------------------------------------------------------
+SearchDialogSpec partners()
+{
+    SearchDialogSpec d = dialog("TfrmCustomerLocate", "查找客户", {3, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41},
+                                "select * from customer{where}");
+    // A partner with contacts that match is listed once, within the page's kind and scope.
+    const QString contacts = s("cust_id in (select cust_id from contactor where %1)");
+    Criterion contactMail = text("联系人电子邮件", "email");
+    contactMail.params = {s("contact_email")};
+    contactMail.through = contacts;
+    contactMail.exclusive = true;
+    Criterion anniversary = dateEqual("特别纪念日", "birthday", "birthday");
+    anniversary.through = contacts;
+    anniversary.exclusive = true;
+    d.criteria = {text("客户编号", "cust_id"),
+                  text("客户名称", "customer"),
+                  text("客户地址", "address"),
+                  text("国家", "state"),
+                  text("联系人", "contactor"),
+                  text("电话", "tel"),
+                  text("传真", "fax"),
+                  text("电子邮件", "email"),
+                  withPhrases(text("经营商品", "scope", "Edit8"), Phrases::BusinessScope),
+                  text("客户类型", "leixing"),
+                  captioned(withPhrases(text("客户说明", "notes", "Edit9"), Phrases::CustNotes),
+                            {{35, "厂商说明"}, {36, "厂商说明"}, {37, "厂商说明"}, {38, "厂商说明"},
+                             {39, "厂商说明"}, {41, "厂商说明"}}),
+                  lookup("分管业务员", "salesman", ListSource::Persons),
+                  contactMail,
+                  anniversary};
+    d.fixed = fixedBy("fenlei", {{3, "客户"}, {31, "客户"}, {32, "客户"}, {33, "客户"}, {34, "客户"},
+                                 {35, "供应商"}, {36, "供应商"}, {37, "供应商"},
+                                 {38, "服务商"}, {39, "服务商"}, {41, "服务商"}});
+    d.dosMove = true;
+    return d;
+}
+
+// ---- shipping documents --------------------------------------------------------------------
+SearchDialogSpec documents()
+{
+    SearchDialogSpec d = dialog("TfrmDocLocate", "查找", {18, 19}, "select * from document{where}");
+    d.criteria = {text("发票号码", "invoice_id"),
+                  text("外运编号", "doc_id"),
+                  text("合同编号", "cntr_id"),
+                  text("信用证号", "credit_id"),
+                  dateRange("装运日期", "shipment", "dStart", "dEnd"),
+                  text("收货人", "consigneer"),
+                  dateRange("开船日期", "etd", "d1", "d2"),
+                  text("提单编号", "blno"),
+                  text("客户名称", "invoicename"),
+                  lookup("业务员", "salesman", ListSource::Persons),
+                  lookup("货币", "curency", ListSource::Currencies)};
+    // The settled page lists settled documents only, as it does without a search.
+    d.fixed = {{19, {s("shje<>0"), {}}}};
+    d.dosMove = true;
+    return d;
+}
+
+// ---- verification forms --------------------------------------------------------------------
+SearchDialogSpec verificationForms()
+{
+    SearchDialogSpec d = dialog("TfrmHxdLocate", "查找", {21, 22, 23, 24, 25, 26, 27, 28}, "select * from hxdb{where}");
+    d.criteria = {text("核销单号", "hxdbh"),
+                  text("发票号码", "syh"),
+                  onlyFor(dateRange("领用日期", "ywldrq", "dStart", "dEnd"), {22, 23, 24, 25, 26, 27, 28}),
+                  onlyFor(dateRange("交单日期", "jdrq", "dStart1", "dEnd1"), {23, 24, 26}),
+                  onlyFor(dateRange("核销日期", "hxrq", "dStart1", "dEnd1"), {27, 28}),
+                  text("领用人", "salesman")};
+    d.fixed = fixedBy("zt", {{21, "空白"}, {22, "领用"}, {23, "交单"}, {24, "预审"}, {25, "迟交"}, {26, "逾期"},
+                             {27, "核销"}});
+    d.dosMove = true;
+    return d;
+}
+
+// ---- receipts and payments -----------------------------------------------------------------
+SearchDialogSpec payments()
+{
+    SearchDialogSpec d = dialog("TfrmPayLocate", "查找", {14}, "select * from sfmx{where}");
+    d.criteria = {dateRange("记帐日期", "wdate", "dStart", "dEnd"),
+                  text("外销发票", "invoice_id"),
+                  fixedList("款项", "descriptio",
+                            s("结汇款 货款 加工费 国内运杂费 海运费 保险费 报关费 检验检疫费 熏蒸费 银行费用 佣金回扣 "
+                              "进口关税 出口关税 快件费").split(QLatin1Char(' '))),
+                  text("货币名称", "curency"),
+                  numberRange("金额", "amount", "amt1", "amt2"),
+                  fixedList("收入支出", "item", {s("收入"), s("支出")}),
+                  text("银行票据编号", "sd_id"),
+                  text("增值税发票号", "addtaxno")};
+    return d;
+}
+
+// ---- warehouse slips -----------------------------------------------------------------------
+SearchDialogSpec warehouse()
+{
+    SearchDialogSpec d = dialog("TfrmWhLocate", "查找", {16}, "select * from warehouse{where}");
+    d.criteria = {text("仓单编号", "bianhao"),
+                  text("购货合同", "cntr_id"),
+                  text("外销发票", "invoice_id"),
+                  dateRange("进仓时间", "wdate", "dStart", "dEnd", true),
+                  text("进仓地点", "place"),
+                  text("商品名称", "commodity"),
+                  lookup("供货厂商", "cust_id", ListSource::Partners, kCustomers)};
+    d.dosMove = true;
+    return d;
+}
+
+// ---- cost sheets ---------------------------------------------------------------------------
+SearchDialogSpec costs()
+{
+    SearchDialogSpec d = dialog("TfrmCostLocate", "查找", {15}, "select * from cost{where}");
+    d.criteria = {text("测算单编号", "bianhao"),
+                  text("外销发票号", "invoice_id"),
+                  text("购货合同号", "cntr_id"),
+                  lookup("客户名称", "cust_id", ListSource::Partners, kCustomers),
+                  lookup("供货厂商", "supply_id", ListSource::Partners, "TdtmdlBusiness.adodtstSupplier"),
+                  text("商品名称", "commodity"),
+                  numberRange("换汇成本", "usdcost1", "c1", "c2", Ignore::WhenEmpty)};
+    d.dosMove = true;
+    return d;
+}
+
+// ---- agreements, samples, faxes, payment applications --------------------------------------
+SearchDialogSpec agreements()
+{
+    SearchDialogSpec d = dialog("TfrmAgreeLocate", "查找", {8}, "select * from agreement{where}");
+    d.criteria = {text("协议编号", "cntr_id"),
+                  dateRange("签约时间", "sdate", "dStart", "dEnd"),
+                  text("签约地点", "place"),
+                  lookup("签约方", "cust_id", ListSource::Partners, kCustomers),
+                  text("协议主题", "topic")};
+    return d;
+}
+
+SearchDialogSpec samples()
+{
+    SearchDialogSpec d = dialog("TfrmSampleLocate", "查找寄样资料", {40}, "select * from sample{where}");
+    d.criteria = {text("寄样编号", "bianhao"),
+                  text("快件编号", "ems_id"),
+                  dateRange("寄样日期", "wdate", "d1", "d2"),
+                  text("快件公司", "post_id"),
+                  text("寄样商品", "commodity"),
+                  text("收 件 人", "contactor"),
+                  text("收件公司", "cust_id")};
+    d.stayOnTop = true;
+    d.hint = s("请选定查找条件并输入相应数据");
+    return d;
+}
+
+SearchDialogSpec faxes()
+{
+    SearchDialogSpec d = dialog("TfrmFaxLocate", "查找传真", {80}, "select * from fax{where}");
+    // The letter's body is kept apart, as rich text under the fax number.
+    Criterion body = text("正文包含", "rtf");
+    body.params = {s("context")};
+    body.through = s("ref in (select bianhao from faximage where category='传真' and %1)");
+    d.criteria = {text("编号", "ref"),
+                  dateRange("日期", "wdate", "d1", "d2"),
+                  text("事由", "topic"),
+                  text("客户", "cust_id"),
+                  text("收信人", "attn"),
+                  body};
+    d.dosMove = true;
+    return d;
+}
+
+SearchDialogSpec paymentApplications()
+{
+    SearchDialogSpec d = dialog("TfrmPaymentApplyLocate", "查找用款单", {81}, "select * from paymentapply{where}");
+    d.criteria = {text("用款编号", "bianhao"),
+                  dateRange("用款日期", "wdate", "d1", "d2"),
+                  text("用途", "remark"),
+                  text("收款单位", "cust_id"),
+                  numberEqual("金额", "amount", "amt"),
+                  text("合同号码", "invoice_id")};
+    d.dosMove = true;
+    return d;
+}
+
+} // namespace
+
+const QList<SearchDialogSpec> &searchDialogs()
+{
+    static const QList<SearchDialogSpec> all = {quotations(), partners(), contracts(), agreements(),
+                                                payments(),   costs(),    warehouse(), documents(),
+                                                verificationForms(), samples(), faxes(), paymentApplications()};
+    return all;
+}
+
+const SearchDialogSpec *searchDialog(const QString &windowClass)
+{
+    for (const SearchDialogSpec &d : searchDialogs())
+        if (d.windowClass == windowClass)
+            return &d;
+    return nullptr;
+}
+
+const SearchDialogSpec *searchDialogFor(int moduleCode)
+{
+    for (const SearchDialogSpec &d : searchDialogs())
+        if (d.codes.contains(moduleCode))
+            return &d;
+    return nullptr;
+}
+
+} // namespace kv::lists::search

@@ -1,0 +1,241 @@
+#include "masterdata/dictionaries/colorset.h"
+
+#include "data/databusiness.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "masterdata/dictionaries/makesort.h"
+#include "shell/dosmove.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+const QString AllColours = QStringLiteral("select * from color order by colorno");
+
+} // namespace
+
+SqlFilter colourSearchQuery(ColourSearch by, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (by == ColourSearch::All || t.isEmpty())
+        return {AllColours, {}};
+    const char *column = by == ColourSearch::Number ? "colorno" : by == ColourSearch::Chinese ? "color_c" : "color_e";
+    return {QStringLiteral("select * from color where lower(%1) like :pattern escape '\\' order by colorno")
+                .arg(QLatin1String(column)),
+            {{QStringLiteral("pattern"), QLatin1Char('%') + sql::likeLiteral(t.toLower()) + QLatin1Char('%')}}};
+}
+
+TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidget *parent)
+    : QDialog(parent), colours_(colours), target_(std::move(target))
+{
+    setObjectName(QStringLiteral("TfrmColorset"));
+    setWindowTitle(u("颜色管理"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(560, 480);
+    if (colours_) {
+        originalSql_ = colours_->sql();
+        if (!colours_->isOpen()) {
+            colours_->setSql(AllColours);
+            colours_->open();
+        }
+        colours_->setFieldCaption(QStringLiteral("colorno"), u("色号"));
+        colours_->setFieldCaption(QStringLiteral("color_c"), u("中文名称"));
+        colours_->setFieldCaption(QStringLiteral("color_e"), u("英文名称"));
+    }
+    auto *lay = new QVBoxLayout(this);
+
+    auto *searchBox = new QGroupBox(u("查找颜色"), this);
+    searchBox->setObjectName(QStringLiteral("GroupBox1"));
+    auto *searchLay = new QHBoxLayout(searchBox);
+    byNumber = new QRadioButton(u("按色号"), searchBox);
+    byChinese = new QRadioButton(u("按中文颜色名称"), searchBox);
+    byEnglish = new QRadioButton(u("按英文颜色名称"), searchBox);
+    byAll = new QRadioButton(u("全部"), searchBox);
+    byEnglish->setChecked(true);
+    searchEdit = new QLineEdit(searchBox);
+    searchEdit->setObjectName(QStringLiteral("dxButtonEdit1"));
+    searchEdit->setAccessibleName(u("查找内容"));
+    searchButton = new QPushButton(u("查找"), searchBox);
+    searchButton->setObjectName(QStringLiteral("searchButton"));
+    searchButton->setAutoDefault(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{byNumber, byChinese, byEnglish, byAll, searchEdit, searchButton})
+        searchLay->addWidget(w);
+    lay->addWidget(searchBox);
+
+    grid_ = new PageGrid(QStringLiteral("TfrmColorset.DBGridEh1"), colours_, this);
+    grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    grid_->setColumns({QStringLiteral("colorno"), QStringLiteral("color_c"), QStringLiteral("color_e")});
+    grid_->view()->setAccessibleName(u("颜色"));
+    grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->view()->installEventFilter(this);
+    if (target_)
+        grid_->view()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                       | QAbstractItemView::SelectedClicked);
+    installMakeSort(grid_->view(), grid_->model());
+    lay->addWidget(grid_, 1);
+
+    addButton = new QPushButton(u("增加颜色"), this);
+    deleteButton = new QPushButton(u("删除颜色"), this);
+    pickButton = new QPushButton(u("选取颜色"), this);
+    exitButton = new QPushButton(u("退出"), this);
+    addButton->setObjectName(QStringLiteral("Button1"));
+    deleteButton->setObjectName(QStringLiteral("Button2"));
+    exitButton->setObjectName(QStringLiteral("Button3"));
+    pickButton->setObjectName(QStringLiteral("Button4"));
+    pickButton->setVisible(target_ != nullptr);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {addButton, deleteButton, pickButton, exitButton}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    lay->addLayout(buttons);
+
+    connect(searchButton, &QPushButton::clicked, this, &TfrmColorset::search);
+    connect(addButton, &QPushButton::clicked, this, &TfrmColorset::addColour);
+    connect(deleteButton, &QPushButton::clicked, this, &TfrmColorset::deleteColour);
+    connect(pickButton, &QPushButton::clicked, this, &TfrmColorset::pickColour);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(grid_, &PageGrid::rowDoubleClicked, this, [this] {
+        if (target_)
+            pickColour();
+    });
+    // Enter moves between the search controls (the grid has its own keys).
+    DosMove::install(searchBox);
+}
+
+ColourSearch TfrmColorset::searchKind() const
+{
+    if (byNumber->isChecked())
+        return ColourSearch::Number;
+    if (byChinese->isChecked())
+        return ColourSearch::Chinese;
+    if (byEnglish->isChecked())
+        return ColourSearch::English;
+    return ColourSearch::All;
+}
+
+bool TfrmColorset::search()
+{
+    if (!colours_)
+        return false;
+    DbError err;
+    if (!colours_->post(&err)) {
+        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        return false;
+    }
+    const SqlFilter q = colourSearchQuery(searchKind(), searchEdit->text());
+    colours_->setSql(q.sql);
+    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+        colours_->setParam(it.key(), it.value());
+    if (!colours_->open(&err)) {
+        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        return false;
+    }
+    return true;
+}
+
+void TfrmColorset::addColour()
+{
+    if (!colours_ || !colours_->isOpen())
+        return;
+    DbError err;
+    if (!colours_->post(&err)) {
+        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        return;
+    }
+    colours_->append();
+    grid_->view()->setFocus();
+}
+
+bool TfrmColorset::deleteColour()
+{
+    if (!colours_ || !colours_->isOpen() || colours_->recNo() < 0)
+        return false;
+    DbError err;
+    const bool removed = colours_->remove(&err);
+    if (!removed)
+        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+    grid_->view()->setFocus();
+    return removed;
+}
+
+bool TfrmColorset::pickColour()
+{
+    if (!target_ || !colours_ || !colours_->isOpen() || colours_->recNo() < 0)
+        return false;
+    DbError err;
+    if (!colours_->post(&err)) {
+        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        return false;
+    }
+    forms::PickRow row;
+    for (const char *f : {"colorno", "color_c", "color_e"})
+        row.insert(QString::fromLatin1(f), colours_->value(QString::fromLatin1(f)));
+    QString message;
+    const bool written = forms::deliverPick(target_, row, &message);
+    if (!message.isEmpty())
+        showMessage(this, u("提示"), message);
+    if (written)
+        accept();
+    return written;
+}
+
+void TfrmColorset::done(int result)
+{
+    if (colours_ && colours_->isOpen()) {
+        DbError err;
+        if (!colours_->post(&err)) {
+            showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+            return;
+        }
+        // The other users of the list see every colour again.
+        const QString whole = originalSql_.isEmpty() ? AllColours : originalSql_;
+        if (colours_->sql() != whole) {
+            colours_->setSql(whole);
+            colours_->open();
+        }
+    }
+    QDialog::done(result);
+}
+
+bool TfrmColorset::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the grid moves to the next column, from the last back to the first.
+    if (watched == grid_->view() && event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+            QTableView *v = grid_->view();
+            const QModelIndex cur = v->currentIndex();
+            if (cur.isValid()) {
+                const int columns = v->model()->columnCount();
+                v->setCurrentIndex(v->model()->index(cur.row(), (cur.column() + 1) % columns));
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmColorset::pick(QWidget *parent, const forms::PickTargetPtr &target)
+{
+    if (!dtmdlBusiness)
+        return;
+    TfrmColorset w(dtmdlBusiness->dataset(QStringLiteral("adodtstColor")), target, parent);
+    w.exec();
+}
+
+} // namespace kv

@@ -1,0 +1,158 @@
+#include "masterdata/dictionaries/custlist.h"
+
+#include "data/databusiness.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "lists/listfilter.h"
+#include "masterdata/dictionaries/gridfilter.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+} // namespace
+
+SqlFilter partnerListQuery(dict::PartnerKind kind, const QString &referenceScope)
+{
+    lists::WhereBuilder w;
+    switch (kind) {
+    case dict::PartnerKind::Customers:
+        w.add(QStringLiteral("fenlei=:kind"), {{QStringLiteral("kind"), u("客户")}});
+        break;
+    case dict::PartnerKind::Suppliers:
+        w.add(QStringLiteral("(fenlei=:kind or fenlei=:kind2)"),
+              {{QStringLiteral("kind"), u("供应商")}, {QStringLiteral("kind2"), u("材料供应商")}});
+        break;
+    case dict::PartnerKind::Related:
+        break;
+    case dict::PartnerKind::None:
+        return {};
+    }
+    w.add(referenceFilter(referenceScope));
+    const SqlFilter where = w.result();
+    return {QStringLiteral("select cust_id, brief, customer, state, contactor, tel, fax, email, xifeng, leixing, scope,"
+                           " notes from customer")
+                + where.sql + QStringLiteral(" order by cust_id"),
+            where.params};
+}
+
+const QList<QPair<QString, QString>> &TfrmCustlist::columns()
+{
+    static const QList<QPair<QString, QString>> c = {
+        {QStringLiteral("cust_id"), u("客户编号")},   {QStringLiteral("brief"), u("客户简称")},
+        {QStringLiteral("customer"), u("客户名称")},  {QStringLiteral("state"), u("国家")},
+        {QStringLiteral("contactor"), u("客户联系人")}, {QStringLiteral("tel"), u("电话")},
+        {QStringLiteral("fax"), u("传真")},           {QStringLiteral("email"), u("电子邮件")},
+        {QStringLiteral("xifeng"), u("客户分类")},     {QStringLiteral("leixing"), u("客户类型")},
+        {QStringLiteral("scope"), u("经营范围")},      {QStringLiteral("notes"), u("客户说明")},
+    };
+    return c;
+}
+
+TfrmCustlist::TfrmCustlist(const Db &db, dict::PartnerTargetPtr target, QWidget *parent)
+    : QDialog(parent), db_(db), target_(std::move(target))
+{
+    setObjectName(QStringLiteral("TfrmCustlist"));
+    setWindowTitle(target_ ? target_->caption() : u("客户列表"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(820, 520);
+    list_ = new Dataset(db_, QStringLiteral("TfrmCustlist.list"), this);
+    list_->setReadOnly(true);
+
+    QStringList fields, captions, filterFields, filterCaptions;
+    for (const auto &[field, caption] : columns()) {
+        fields << field;
+        list_->setFieldCaption(field, caption);
+        if (field != QLatin1String("tel") && field != QLatin1String("fax") && field != QLatin1String("email")) {
+            filterFields << field;
+            filterCaptions << caption;
+        }
+    }
+    auto *lay = new QVBoxLayout(this);
+    filter_ = new GridFilter(list_, filterFields, filterCaptions, this);
+    filter_->setKeepTexts(true);
+    lay->addWidget(filter_);
+    grid_ = new PageGrid(QStringLiteral("TfrmCustlist.dxDBGrid1"), list_, this);
+    grid_->setObjectName(QStringLiteral("dxDBGrid1"));
+    grid_->setColumns(fields);
+    grid_->model()->setEditable(false);
+    grid_->setStatisticsMode(true); // the grouping panel
+    for (const char *hidden : {"tel", "fax", "email"})
+        grid_->setColumnVisible(QString::fromLatin1(hidden), false);
+    grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->view()->setAccessibleName(windowTitle());
+    lay->addWidget(grid_, 1);
+    chooseButton = new QPushButton(u("选定"), this);
+    chooseButton->setObjectName(QStringLiteral("Button1"));
+    chooseButton->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(chooseButton);
+    lay->addLayout(buttons);
+
+    connect(chooseButton, &QPushButton::clicked, this, &TfrmCustlist::choose);
+    connect(grid_, &PageGrid::rowDoubleClicked, this, &TfrmCustlist::choose);
+    connect(list_, &Dataset::currentChanged, this, &TfrmCustlist::updateButtons);
+    connect(list_, &Dataset::rowsReset, this, &TfrmCustlist::updateButtons);
+    connect(list_, &Dataset::opened, this, &TfrmCustlist::updateButtons);
+
+    DbError err;
+    if (!reload(&err))
+        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+    updateButtons();
+}
+
+bool TfrmCustlist::reload(DbError *err)
+{
+    list_->close();
+    filter_->forgetTexts();
+    if (!target_ || target_->kind() == dict::PartnerKind::None)
+        return true;
+    // The picking module's scope for this kind of partner; no row: the person's own partners.
+    const QString scope = CheckRefrence(db_, dict::referenceItem(target_->kind()), target_->referenceCategory());
+    const SqlFilter q = partnerListQuery(target_->kind(), scope);
+    list_->setSql(q.sql);
+    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+        list_->setParam(it.key(), it.value());
+    return list_->open(err);
+}
+
+void TfrmCustlist::updateButtons()
+{
+    chooseButton->setEnabled(list_->isOpen() && list_->recNo() >= 0);
+}
+
+bool TfrmCustlist::choose()
+{
+    if (!list_->isOpen() || list_->recNo() < 0)
+        return false;
+    forms::PickRow row;
+    for (const auto &c : columns())
+        row.insert(c.first, list_->value(c.first));
+    QString message;
+    const bool written = forms::deliverPick(target_, row, &message);
+    if (!message.isEmpty())
+        showMessage(this, u("提示"), message);
+    accept();
+    return written;
+}
+
+void TfrmCustlist::pick(QWidget *parent, const dict::PartnerTargetPtr &target)
+{
+    if (!dtmdlBusiness)
+        return;
+    TfrmCustlist w(dtmdlBusiness->ADOConnection1, target, parent);
+    w.exec();
+}
+
+} // namespace kv

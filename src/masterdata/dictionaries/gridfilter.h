@@ -1,0 +1,56 @@
+#pragma once
+// A filter row above a grid: a text box and a column choice ("全部列" or one column). The
+// dataset keeps the rows whose chosen column (or any of the columns) contains the text,
+// ignoring letter case; an empty text shows every row.
+//
+// For a dataset that only the grid's window reads and never edits (the partner picker's own
+// list), the column texts can be kept once read (setKeepTexts(true)), so that each keystroke
+// only compares; reloading the dataset drops them.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+
+namespace kv {
+
+class Dataset;
+
+class GridFilter : public QWidget {
+    Q_OBJECT
+public:
+    // `fields` and `captions` name the columns that the filter looks at, in the grid's order.
+    GridFilter(Dataset *ds, const QStringList &fields, const QStringList &captions, QWidget *parent = nullptr);
+    // Shows every row of the dataset again: a filter never outlives its row.
+    ~GridFilter() override;
+
+    QLineEdit *textEdit() const { return text_; }
+    QComboBox *columnBox() const { return column_; }
+    void setKeepTexts(bool keep) { keep_ = keep; }
+
+    // Filters by `text` in column `column` (-1: every column).
+    void setFilter(const QString &text, int column = -1);
+    bool isActive() const { return active_; }
+    // Shows every row again (the text box is emptied).
+    void clear();
+    // Drops the kept texts (after the dataset was read again).
+    void forgetTexts();
+
+private:
+    void apply();
+    bool matches(const Dataset &ds, int row, int column);
+
+    QPointer<Dataset> ds_;
+    QStringList fields_;
+    QLineEdit *text_ = nullptr;
+    QComboBox *column_ = nullptr;
+    bool keep_ = false;
+    bool active_ = false;
+    QString needle_;
+    std::vector<int> fieldIdx_;
+    std::vector<std::vector<QString>> kept_; // per column: lower-case text of each row
+};
+
+} // namespace kv

@@ -1,0 +1,120 @@
+#include "masterdata/dictionaries/mima.h"
+
+#include "data/databusiness.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "data/fieldbinder.h"
+#include "data/writegroup.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// A column that shows its values and cannot be edited.
+class ReadOnlyColumn : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
+};
+
+// Opens a settings dataset, or reads it again when it holds no edits.
+void reread(Dataset *d)
+{
+    if (!d)
+        return;
+    if (!d->isOpen())
+        d->open();
+    else if (!d->hasPendingChanges())
+        d->requery();
+}
+
+} // namespace
+
+bool saveCodedPriceSettings(Dataset &mima, Dataset &mimaSet, DbError *err)
+{
+    return writeTogether(mima.db(),
+                         {{QStringLiteral("mima"), [&mima](DbError *e) { return mima.updateBatch(e); }},
+                          {QStringLiteral("mimaset"), [&mimaSet](DbError *e) { return mimaSet.updateBatch(e); }}},
+                         nullptr, err);
+}
+
+TfrmMima::TfrmMima(Dataset *mima, Dataset *mimaSet, QWidget *parent) : QDialog(parent), mima_(mima), mimaSet_(mimaSet)
+{
+    setObjectName(QStringLiteral("TfrmMima"));
+    setWindowTitle(u("设置价格编码"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(360, 460);
+    reread(mima_);
+    reread(mimaSet_);
+    if (mima_) {
+        mima_->setFieldCaption(QStringLiteral("digit"), u("数字"));
+        mima_->setFieldCaption(QStringLiteral("zimu"), u("字符"));
+    }
+    auto *lay = new QVBoxLayout(this);
+    grid_ = new PageGrid(QStringLiteral("TfrmMima.dxDBGrid1"), mima_, this);
+    grid_->setObjectName(QStringLiteral("dxDBGrid1"));
+    grid_->setColumns({QStringLiteral("digit"), QStringLiteral("zimu")});
+    grid_->view()->setItemDelegateForColumn(0, new ReadOnlyColumn(grid_->view()));
+    grid_->view()->setAccessibleName(u("价格编码"));
+    lay->addWidget(grid_, 1);
+    beforeBox = new QCheckBox(u("价格前增加4字符"), this);
+    afterBox = new QCheckBox(u("价格后增加4字符"), this);
+    beforeBox->setObjectName(QStringLiteral("ck1"));
+    afterBox->setObjectName(QStringLiteral("ck2"));
+    lay->addWidget(beforeBox);
+    lay->addWidget(afterBox);
+    if (mimaSet_) {
+        auto *binder = new FieldBinder(mimaSet_, this);
+        binder->bind(beforeBox, QStringLiteral("ck1"));
+        binder->bind(afterBox, QStringLiteral("ck2"));
+    }
+    okButton = new QPushButton(u("确定"), this);
+    okButton->setObjectName(QStringLiteral("Button1"));
+    okButton->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    lay->addLayout(buttons);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TfrmMima::save()
+{
+    if (!mima_ || !mimaSet_)
+        return true;
+    DbError err;
+    if (!saveCodedPriceSettings(*mima_, *mimaSet_, &err)) {
+        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        return false;
+    }
+    return true;
+}
+
+void TfrmMima::done(int result)
+{
+    if (!save())
+        return;
+    QDialog::done(result);
+}
+
+void TfrmMima::open(QWidget *parent)
+{
+    if (!dtmdlBusiness)
+        return;
+    TfrmMima w(dtmdlBusiness->dataset(QStringLiteral("adodtstMima")), dtmdlBusiness->dataset(QStringLiteral("adodtstMimaSet")),
+               parent);
+    w.exec();
+}
+
+} // namespace kv

@@ -1,0 +1,336 @@
+#include "masterdata/dictionaries/picktargets.h"
+
+#include "data/datamodule.h"
+#include "data/rules/hscode.h"
+#include "data/rules/mainsupplier.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace kv::dict {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+const QString Business = QStringLiteral("TdtmdlBusiness.");
+const QString Document = QStringLiteral("TdtmdlDocument.");
+
+bool oneOf(int code, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+PartnerRule partner(PartnerKind kind, const char *caption, const QString &dataset, const char *field,
+                    const char *refCategory, const char *column = "cust_id")
+{
+    PartnerRule r;
+    r.kind = kind;
+    r.caption = u(caption);
+    r.place = {dataset, u(field), u(column)};
+    r.referenceCategory = u(refCategory);
+    return r;
+}
+
+} // namespace
+
+// ---- tables -----------------------------------------------------------------------------------
+
+PartnerRule partnerRule(int code, const QString &selector, int documentPage)
+{
+    const bool one = selector.trimmed() == QLatin1String("1");
+    const PartnerKind C = PartnerKind::Customers, S = PartnerKind::Suppliers;
+    const char *suppliers = "供货厂商列表", *customers = "客户列表";
+    switch (code) {
+    case 1:
+        if (one) {
+            PartnerRule r = partner(S, suppliers, Business + u("adodtstCommodity"), "cust_id", "商品资料");
+            r.mainSupplier = true;
+            return r;
+        }
+        return partner(S, suppliers, Business + u("adoOtherSupplier"), "supplier_id", "商品资料");
+    // The inquiry page lists factories, the import-contract page foreign suppliers and the
+    // sales-contract page domestic customers: the picker lists what the opener's page lists.
+    case 2: return partner(C, customers, Business + u("adodtstPrice"), "cust_id", "报价单");
+    case 20: return partner(S, customers, Business + u("adodtstPrice"), "cust_id", "询价单");
+    case 4: return partner(C, customers, Business + u("adodtstContract"), "cust_id", "出口合同");
+    case 6: return partner(S, customers, Business + u("adodtstContract"), "cust_id", "进口合同");
+    case 11: return partner(C, customers, Business + u("adodtstContract"), "cust_id", "形式发票");
+    case 5: return partner(S, suppliers, Business + u("adodtstContract"), "cust_id", "购货合同");
+    case 7: return partner(C, suppliers, Business + u("adodtstContract"), "cust_id", "销售合同");
+    case 13: return partner(S, suppliers, Business + u("adodtstContract"), "cust_id", "加工合同");
+    case 14:
+        return one ? partner(S, suppliers, Document + u("adodtstPayment"), "cust_id", "收付款登记")
+                   : partner(PartnerKind::Related, "相关单位列表", Document + u("adodtstPayment"), "cust_id", "收付款登记");
+    case 18:
+    case 19:
+        if (documentPage == 0)
+            return partner(C, customers, Document + u("adodtstDocument"), "cust_id", "单证处理");
+        if (documentPage == 4)
+            return partner(S, suppliers, Document + u("adodtstPayment"), "cust_id", "单证处理");
+        return partner(S, suppliers, Business + u("adodtstPriceattch"), "subject", "单证处理", "customer");
+    case 40:
+        return one ? partner(C, customers, Business + u("adodtstSample"), "cust_id", "寄样管理")
+                   : partner(S, "供应商列表", Business + u("adodtstSample"), "supplier_id", "寄样管理");
+    case 80: return partner(C, customers, Document + u("adodtstFax"), "cust_id", "传真");
+    case 81: return partner(S, suppliers, Document + u("adodtstPaymentApply"), "cust_id", "用款单");
+    case 500:
+    case 502: return partner(S, suppliers, Document + u("adodtstPayment"), "cust_id", "收付款登记");
+    case 999: return partner(S, suppliers, {}, "", "商品资料");
+    default: return {};
+    }
+}
+
+QString referenceItem(PartnerKind kind)
+{
+    return kind == PartnerKind::Suppliers ? u("供货商") : u("客户");
+}
+
+PickPlace clauseRule(int code, const QString &category)
+{
+    const QString c = category.trimmed();
+    const QString terms = QStringLiteral("terms");
+    auto at = [&](const QString &dataset, const char *field) { return PickPlace{dataset, u(field), terms}; };
+    if (code == 1)
+        return at(Business + u("adodtstCommodity"), "package");
+    if (code == 304 || code == 305)
+        return at(Business + u("adodtstPriceattch"), "checkresult");
+    if (oneOf(code, {2, 20, 4, 6, 11})) {
+        const QString ds = Business + (code == 2 || code == 20 ? u("adodtstPrice") : u("adodtstContract"));
+        if (c == u("价格条款"))
+            return at(ds, "terms");
+        if (c == u("装运期限"))
+            return at(ds, "shipment");
+        if (c == u("保险条款") && code != 2 && code != 20)
+            return at(ds, "insurance");
+        return at(ds, "payment");
+    }
+    if (oneOf(code, {5, 7, 13})) {
+        static const char *const map[][2] = {{"交货时间", "shipment"}, {"结算方式", "payment"}, {"质量要求", "quality"},
+                                             {"验收标准", "inspect"},  {"包装要求", "packing"}, {"其他条款", "remark"}};
+        for (const auto &m : map)
+            if (c == u(m[0]))
+                return at(Business + u("adodtstContract"), m[1]);
+        return {};
+    }
+    if ((code == 18 || code == 19) && c == u("价格条款"))
+        return at(Document + u("adodtstDocument"), "term");
+    return {};
+}
+
+QString portList(const QString &portCategory)
+{
+    return portCategory.trimmed() == u("装运港") ? u("装运港") : u("目的港");
+}
+
+PickPlace portRule(int code, const QString &portCategory)
+{
+    const bool loading = portList(portCategory) == u("装运港");
+    QString dataset;
+    bool reversed = false;
+    QString name = QStringLiteral("portname_e");
+    if (code == 2 || code == 20) {
+        dataset = Business + u("adodtstPrice");
+        if (code == 20)
+            name = QStringLiteral("portname_c");
+    } else if (oneOf(code, {4, 6, 11})) {
+        dataset = Business + u("adodtstContract");
+        reversed = code != 4; // import contracts and proforma invoices
+    } else if (code == 18 || code == 19) {
+        dataset = Document + u("adodtstDocument");
+    } else if (oneOf(code, {30, 38, 39, 41})) {
+        dataset = Document + u("adodtstFreight");
+    } else {
+        return {};
+    }
+    const bool toLoadPort = loading != reversed;
+    return {dataset, toLoadPort ? QStringLiteral("loadport") : QStringLiteral("destport"), name};
+}
+
+HsRule hsRule(int code)
+{
+    if (code == 1)
+        return {Business + u("adodtstCommodity"), false};
+    if (code == 2 || code == 20)
+        return {Business + u("adodtstPricelst"), true};
+    if (oneOf(code, {4, 5, 6, 7, 11, 13}))
+        return {Business + u("adodtstCdetails"), true};
+    if (code == 18 || code == 19)
+        return {Document + u("adodtstDetails"), true};
+    return {};
+}
+
+PickPlace colourRule(int code)
+{
+    if (code == 1)
+        return {Business + u("adodtstCommodity"), QStringLiteral("color"), QStringLiteral("color_e")};
+    return {Document + u("adodtstAssort"), QStringLiteral("colorno"), QStringLiteral("color_e")};
+}
+
+// ---- targets ----------------------------------------------------------------------------------
+
+ListPickTarget::ListPickTarget(forms::PickTargetPtr writer, QString list)
+    : writer_(std::move(writer)), list_(std::move(list))
+{
+}
+
+std::optional<QString> ListPickTarget::refusal() const
+{
+    if (auto own = PickTarget::refusal())
+        return own;
+    return writer_ ? writer_->refusal() : std::nullopt;
+}
+
+bool ListPickTarget::pick(const forms::PickRow &row, QString *message)
+{
+    return writer_ && writer_->pick(row, message);
+}
+
+PartnerPickTarget::PartnerPickTarget(forms::PickTargetPtr writer, PartnerKind kind, QString caption,
+                                     QString referenceCategory)
+    : ListPickTarget(std::move(writer), referenceItem(kind)), kind_(kind), caption_(std::move(caption)),
+      referenceCategory_(std::move(referenceCategory))
+{
+}
+
+forms::PickTargetPtr placeTarget(const PickPlace &place)
+{
+    if (place.isEmpty())
+        return nullptr;
+    Dataset *ds = DataModule::find(place.dataset);
+    if (!ds)
+        return nullptr;
+    return std::make_shared<forms::FieldPickTarget>(ds, place.field, place.column);
+}
+
+forms::PickTargetPtr mainSupplierTarget(Dataset *commodity, Dataset *suppliers)
+{
+    QPointer<Dataset> c(commodity), s(suppliers);
+    auto write = [c, s](const forms::PickRow &row, QString *message) {
+        if (!c || !s || c->recNo() < 0) {
+            if (message)
+                *message = u("没有可以写入的当前记录。");
+            return false;
+        }
+        const QString supplier = row.value(QStringLiteral("cust_id")).toString().trimmed();
+        if (supplier.isEmpty())
+            return false;
+        c->setValue(QStringLiteral("cust_id"), supplier);
+        DbError err;
+        if (!rules::setMainSupplier(*s, c->str(QStringLiteral("bianhao")), supplier, &err)) {
+            if (message)
+                *message = err.message + QLatin1Char(' ') + err.cause;
+        }
+        return true;
+    };
+    return std::make_shared<forms::FunctionPickTarget>(write, [c, s] { return c && s && c->isOpen(); });
+}
+
+PartnerTargetPtr partnerTarget(int moduleCode, const QString &selector, int documentPage)
+{
+    const PartnerRule r = partnerRule(moduleCode, selector, documentPage);
+    forms::PickTargetPtr writer;
+    if (r.mainSupplier)
+        writer = mainSupplierTarget(DataModule::find(r.place.dataset), DataModule::find(Business + u("adoOtherSupplier")));
+    else
+        writer = placeTarget(r.place);
+    return std::make_shared<PartnerPickTarget>(writer, r.kind, r.caption, r.referenceCategory);
+}
+
+PartnerTargetPtr partnerTargetForEdits(QLineEdit *nameEdit, QLineEdit *idEdit)
+{
+    QPointer<QLineEdit> name(nameEdit), id(idEdit);
+    auto write = [name, id](const forms::PickRow &row, QString *) {
+        if (!name || !id)
+            return false;
+        name->setText(row.value(QStringLiteral("customer")).toString());
+        id->setText(row.value(QStringLiteral("cust_id")).toString());
+        return true;
+    };
+    const PartnerRule r = partnerRule(999);
+    return std::make_shared<PartnerPickTarget>(
+        std::make_shared<forms::FunctionPickTarget>(write, [name, id] { return name && id; }), r.kind, r.caption,
+        r.referenceCategory);
+}
+
+ListTargetPtr clauseTarget(int moduleCode, const QString &category)
+{
+    return std::make_shared<ListPickTarget>(placeTarget(clauseRule(moduleCode, category)), category.trimmed());
+}
+
+ListTargetPtr portTarget(int moduleCode, const QString &portCategory)
+{
+    return std::make_shared<ListPickTarget>(placeTarget(portRule(moduleCode, portCategory)), portList(portCategory));
+}
+
+forms::PickTargetPtr hsTarget(int moduleCode)
+{
+    const HsRule r = hsRule(moduleCode);
+    if (r.isEmpty())
+        return nullptr;
+    Dataset *line = DataModule::find(r.dataset);
+    if (!line)
+        return nullptr;
+    auto field = std::make_shared<forms::FieldPickTarget>(
+        line, QList<forms::FieldPickTarget::Mapping>{{QStringLiteral("hscode"), QStringLiteral("hscode")},
+                                                      {QStringLiteral("taxrate"), QStringLiteral("taxrate")}});
+    if (!r.teachCommodity)
+        return field;
+    QPointer<Dataset> ds(line);
+    auto write = [field, ds](const forms::PickRow &row, QString *message) {
+        if (!field->pick(row, message))
+            return false;
+        DbError err;
+        if (!rules::ChangeTaxrate(ds->db(), *ds, &err) && message)
+            *message = u("商品库中该商品的HS编码未能更新：") + (err.cause.isEmpty() ? err.message : err.cause);
+        return true;
+    };
+    return std::make_shared<forms::FunctionPickTarget>(write, [field] { return field->alive(); });
+}
+
+forms::PickTargetPtr colourTarget(int moduleCode)
+{
+    return placeTarget(colourRule(moduleCode));
+}
+
+// ---- category level -------------------------------------------------------------------------------
+
+int CategoryLevel::depth() const
+{
+    static const char *const levels[] = {"大类", "小类", "子类", "细类"};
+    for (int i = 0; i < 4; ++i)
+        if (level.trimmed() == u(levels[i]))
+            return i + 1;
+    return 0;
+}
+
+QString CategoryLevel::parentField() const
+{
+    switch (depth()) {
+    case 2: return QStringLiteral("category");
+    case 3: return QStringLiteral("category1");
+    case 4: return QStringLiteral("category2");
+    default: return {};
+    }
+}
+
+QString CategoryLevel::parentValue() const
+{
+    if (depth() == 1)
+        return QStringLiteral("0");
+    const QString field = parentField();
+    if (field.isEmpty() || !commodity || !commodity->isOpen() || commodity->recNo() < 0)
+        return {};
+    return commodity->str(field);
+}
+
+QString CategoryLevel::missingParentText() const
+{
+    if (depth() <= 1 || !parentValue().isEmpty())
+        return {};
+    static const char *const texts[] = {"", "请先输入商品大类", "请先输入商品小类", "请先输入商品子类"};
+    return u(texts[depth() - 1]);
+}
+
+} // namespace kv::dict

@@ -1,0 +1,262 @@
+#include "masterdata/phrases/phrasedialogs.h"
+
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "shell/messages.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv::phrases {
+
+PhraseDictionary::PhraseDictionary(const DictionarySpec &spec, forms::PickTargetPtr target, QWidget *parent, Dataset *ds)
+    : QDialog(parent), spec_(spec), target_(std::move(target)), ds_(ds ? ds : DataModule::find(spec.dataset))
+{
+    setWindowTitle(spec_.title);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *filterRow = new QHBoxLayout;
+    auto *filterLabel = new QLabel(QStringLiteral("筛选："), this);
+    filterEdit_ = new QLineEdit(this);
+    filterEdit_->setObjectName(QStringLiteral("filterEdit"));
+    filterLabel->setBuddy(filterEdit_);
+    filterEdit_->setAccessibleName(QStringLiteral("筛选"));
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filterEdit_, 1);
+    layout->addLayout(filterRow);
+
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setAccessibleName(spec_.columnTitle);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
+    layout->addWidget(grid_, 1);
+
+    auto *buttons = new QHBoxLayout;
+    addButton_ = new QPushButton(spec_.addCaption, this);
+    removeButton_ = new QPushButton(spec_.removeCaption, this);
+    buttons->addWidget(addButton_);
+    buttons->addWidget(removeButton_);
+    if (spec_.picks) {
+        pickButton_ = new QPushButton(QStringLiteral("选取"), this);
+        pickButton_->setObjectName(QStringLiteral("pickButton"));
+        buttons->addWidget(pickButton_);
+        connect(pickButton_, &QPushButton::clicked, this, [this] { pickCurrent(); });
+        // Opened without a target (a search that has no field for this list): nothing to pick into.
+        pickButton_->setEnabled(target_ != nullptr);
+        if (!target_)
+            pickButton_->setToolTip(QStringLiteral("此处打开的字典只能维护，不能选取。"));
+    }
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+    connect(addButton_, &QPushButton::clicked, this, &PhraseDictionary::addRow);
+    connect(removeButton_, &QPushButton::clicked, this, &PhraseDictionary::removeRow);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(filterEdit_, &QLineEdit::textChanged, this, &PhraseDictionary::applyFilter);
+    resize(420, 420);
+
+    if (!ds_) {
+        loadError_ = QStringLiteral("数据集 %1 不可用。").arg(spec_.dataset);
+        for (QWidget *w : {static_cast<QWidget *>(addButton_), static_cast<QWidget *>(removeButton_)})
+            w->setEnabled(false);
+        if (pickButton_)
+            pickButton_->setEnabled(false);
+        return;
+    }
+    DbError err;
+    if (!loadDictionary(*ds_, spec_, &err))
+        loadError_ = err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
+    ds_->setFieldCaption(spec_.field, spec_.columnTitle);
+    model_ = new DatasetModel(ds_, this);
+    model_->setColumns({spec_.field});
+    grid_->setModel(model_);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
+        if (i.isValid() && ds_->recNo() != i.row())
+            ds_->moveTo(i.row());
+    });
+    connect(ds_, &Dataset::currentChanged, this, [this](int row) {
+        if (row >= 0 && row < model_->rowCount() && grid_->currentIndex().row() != row)
+            grid_->setCurrentIndex(model_->index(row, 0));
+    });
+    if (model_->rowCount() > 0)
+        grid_->setCurrentIndex(model_->index(0, 0));
+}
+
+void PhraseDictionary::pickOnDoubleClick()
+{
+    grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                           | QAbstractItemView::SelectedClicked);
+    connect(grid_, &QTableView::doubleClicked, this, [this] { pickCurrent(); });
+}
+
+void PhraseDictionary::applyFilter(const QString &text)
+{
+    if (!ds_)
+        return;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        ds_->clearFilter();
+        return;
+    }
+    const int field = ds_->fieldIndex(spec_.field);
+    ds_->setFilter([field, t](const Dataset &d, int row) {
+        return d.valueAt(row, field).toString().contains(t, Qt::CaseInsensitive);
+    });
+}
+
+void PhraseDictionary::addRow()
+{
+    if (!ds_ || !ds_->isOpen())
+        return;
+    ds_->append();
+    for (auto it = spec_.newRow.constBegin(); it != spec_.newRow.constEnd(); ++it)
+        ds_->setValue(it.key(), it.value());
+    grid_->setFocus();
+    grid_->setCurrentIndex(model_->index(ds_->recNo(), 0));
+    grid_->edit(grid_->currentIndex());
+}
+
+void PhraseDictionary::removeRow()
+{
+    if (!ds_ || !ds_->isOpen() || ds_->recNo() < 0)
+        return;
+    ds_->remove();
+}
+
+bool PhraseDictionary::pickCurrent()
+{
+    if (!ds_ || !ds_->isOpen() || ds_->recNo() < 0)
+        return false;
+    // A phrase being typed counts once it is in the row.
+    DbError err;
+    if (!ds_->post(&err))
+        return false;
+    const QString phrase = ds_->str(spec_.field);
+    if (phrase.isEmpty())
+        return false;
+    QString message;
+    const bool written = pickPhrase(target_, phrase, &message);
+    if (!written && !message.isEmpty())
+        showMessage(this, windowTitle(), message);
+    return written;
+}
+
+bool PhraseDictionary::saveList(QString *message)
+{
+    return !ds_ || saveDictionary(*ds_, spec_, message);
+}
+
+void PhraseDictionary::done(int result)
+{
+    if (const QModelIndex current = grid_->currentIndex(); current.isValid()) {
+        // Moving the current cell commits the text of an open cell editor.
+        grid_->setCurrentIndex({});
+        grid_->setCurrentIndex(current);
+    }
+    QString message;
+    if (!saveList(&message)) {
+        const QString question = QStringLiteral("%1没有保存：%2\n是否放弃这些修改并关闭？").arg(windowTitle(), message);
+        if (!askYesNo(this, windowTitle(), question))
+            return;
+        ds_->cancelBatch();
+    }
+    QDialog::done(result);
+}
+
+TfrmScope::TfrmScope(ScopeCategory category, forms::PickTargetPtr target, QWidget *parent, Dataset *ds)
+    : PhraseDictionary(scopeDictionary(category), std::move(target), parent, ds)
+{
+    setObjectName(QStringLiteral("frmScope"));
+    pickOnDoubleClick();
+}
+
+TfrmCust_notes::TfrmCust_notes(forms::PickTargetPtr target, QWidget *parent, Dataset *ds)
+    : PhraseDictionary(custNotesDictionary(), std::move(target), parent, ds)
+{
+    setObjectName(QStringLiteral("frmCust_notes"));
+}
+
+TfrmLeixing::TfrmLeixing(forms::PickTargetPtr target, QWidget *parent, Dataset *ds)
+    : PhraseDictionary(leixingDictionary(), std::move(target), parent, ds)
+{
+    setObjectName(QStringLiteral("frmLeixing"));
+}
+
+TfrmSampleFrom::TfrmSampleFrom(int moduleCode, QWidget *parent, Dataset *ds)
+    : PhraseDictionary(sourceDictionary(moduleCode), nullptr, parent, ds)
+{
+    setObjectName(QStringLiteral("frmSampleFrom"));
+}
+
+namespace {
+
+void run(PhraseDictionary &dlg)
+{
+    if (!dlg.loadError().isEmpty()) {
+        showMessage(dlg.parentWidget(), dlg.windowTitle(), dlg.loadError());
+        return;
+    }
+    dlg.exec();
+}
+
+} // namespace
+
+void openScope(QWidget *parent, ScopeCategory category, forms::PickTargetPtr target)
+{
+    TfrmScope dlg(category, std::move(target), parent);
+    run(dlg);
+}
+
+void openCustNotes(QWidget *parent, forms::PickTargetPtr target)
+{
+    TfrmCust_notes dlg(std::move(target), parent);
+    run(dlg);
+}
+
+void openLeixing(QWidget *parent, forms::PickTargetPtr target)
+{
+    TfrmLeixing dlg(std::move(target), parent);
+    run(dlg);
+}
+
+void openSampleFrom(QWidget *parent, int moduleCode)
+{
+    TfrmSampleFrom dlg(moduleCode, parent);
+    run(dlg);
+}
+
+void installPhraseDictionaries()
+{
+    using forms::PickTargetPtr;
+    forms::registerPicker(QStringLiteral("TfrmScope"), [](QWidget *parent, PickTargetPtr target, const QVariantMap &o) {
+        const bool execution = o.value(QStringLiteral("category")).toString() == QStringLiteral("执行");
+        openScope(parent, execution ? ScopeCategory::Execution : ScopeCategory::Business, std::move(target));
+    });
+    forms::registerPicker(QStringLiteral("TfrmCust_notes"), [](QWidget *parent, PickTargetPtr target, const QVariantMap &) {
+        openCustNotes(parent, std::move(target));
+    });
+    forms::registerPicker(QStringLiteral("TfrmLeixing"), [](QWidget *parent, PickTargetPtr target, const QVariantMap &) {
+        openLeixing(parent, std::move(target));
+    });
+    forms::registerPicker(QStringLiteral("TfrmSampleFrom"), [](QWidget *parent, PickTargetPtr, const QVariantMap &o) {
+        const QVariant module = o.value(QStringLiteral("module"));
+        openSampleFrom(parent, module.isValid() ? module.toInt()
+                                                : sourceModuleFor(o.value(QStringLiteral("category")).toString()));
+    });
+}
+
+} // namespace kv::phrases

@@ -1,0 +1,101 @@
+#pragma once
+// The phrase dictionary windows: TfrmScope (business scope or execution notes), TfrmCust_notes
+// (partner notes), TfrmLeixing (partner types) and TfrmSampleFrom (source lists by category).
+//
+// The list is edited in the grid; "选取" (or a double click in TfrmScope) writes the current
+// phrase through the target the opener handed over and leaves the window open. Closing the
+// window writes the list in one transaction; a failed write is reported and the window asks
+// whether to close without the changes.
+//
+//   phrases::openScope(this, ScopeCategory::Execution, phrases::searchFieldTarget(zxsmEdit));
+#include "masterdata/phrases/phrases.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace kv {
+class DatasetModel;
+}
+
+namespace kv::phrases {
+
+class PhraseDictionary : public QDialog {
+    Q_OBJECT
+public:
+    // `ds` is the dictionary's dataset (the main data module's when null); `target` receives
+    // the picks (none: picking writes nothing).
+    PhraseDictionary(const DictionarySpec &spec, forms::PickTargetPtr target, QWidget *parent = nullptr,
+                     Dataset *ds = nullptr);
+
+    Dataset *dataset() const { return ds_; }
+    QTableView *grid() const { return grid_; }
+    // The error of reading the list ("" when it was read).
+    QString loadError() const { return loadError_; }
+
+    void addRow();
+    void removeRow();
+    // Writes the current phrase into the target; false when nothing was written.
+    bool pickCurrent();
+    // Writes the list (what closing does); false with *message when it failed.
+    bool saveList(QString *message = nullptr);
+
+    void done(int result) override;
+
+protected:
+    // TfrmScope: a double click in the grid picks the phrase.
+    void pickOnDoubleClick();
+
+private:
+    void applyFilter(const QString &text);
+
+    DictionarySpec spec_;
+    forms::PickTargetPtr target_;
+    Dataset *ds_ = nullptr;
+    DatasetModel *model_ = nullptr;
+    QTableView *grid_ = nullptr;
+    QLineEdit *filterEdit_ = nullptr;
+    QPushButton *addButton_ = nullptr;
+    QPushButton *removeButton_ = nullptr;
+    QPushButton *pickButton_ = nullptr;
+    QString loadError_;
+};
+
+class TfrmScope : public PhraseDictionary {
+    Q_OBJECT
+public:
+    TfrmScope(ScopeCategory category, forms::PickTargetPtr target, QWidget *parent = nullptr, Dataset *ds = nullptr);
+};
+
+class TfrmCust_notes : public PhraseDictionary {
+    Q_OBJECT
+public:
+    explicit TfrmCust_notes(forms::PickTargetPtr target, QWidget *parent = nullptr, Dataset *ds = nullptr);
+};
+
+class TfrmLeixing : public PhraseDictionary {
+    Q_OBJECT
+public:
+    explicit TfrmLeixing(forms::PickTargetPtr target, QWidget *parent = nullptr, Dataset *ds = nullptr);
+};
+
+class TfrmSampleFrom : public PhraseDictionary {
+    Q_OBJECT
+public:
+    explicit TfrmSampleFrom(int moduleCode, QWidget *parent = nullptr, Dataset *ds = nullptr);
+};
+
+// Each opens its window modally.
+void openScope(QWidget *parent, ScopeCategory category, forms::PickTargetPtr target);
+void openCustNotes(QWidget *parent, forms::PickTargetPtr target);
+void openLeixing(QWidget *parent, forms::PickTargetPtr target);
+void openSampleFrom(QWidget *parent, int moduleCode);
+
+// Registers the four dictionaries as pickers by class name (forms::openPicker), with the
+// options {"category": "范围" or "执行"} for TfrmScope and {"module": code} or
+// {"category": "客户", …} for TfrmSampleFrom (which keeps its list and picks nothing).
+void installPhraseDictionaries();
+
+} // namespace kv::phrases

@@ -1,0 +1,160 @@
+#include "masterdata/phrases/phrases.h"
+
+#include "data/dataset.h"
+#include "data/db.h"
+
+namespace kv::phrases {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+DictionarySpec phraseList(const char *dataset, const QString &title, const QString &columnTitle, const char *sql)
+{
+    DictionarySpec d;
+    d.dataset = u(dataset);
+    d.title = title;
+    d.field = QStringLiteral("mc");
+    d.columnTitle = columnTitle;
+    d.sql = u(sql);
+    return d;
+}
+
+} // namespace
+
+ScopeCategory scopeCategoryFor(int moduleCode)
+{
+    const bool execution = moduleCode == 2 || moduleCode == 20 || (moduleCode >= 4 && moduleCode <= 7)
+        || moduleCode == 11 || moduleCode == 13;
+    return execution ? ScopeCategory::Execution : ScopeCategory::Business;
+}
+
+DictionarySpec scopeDictionary(ScopeCategory category)
+{
+    const bool execution = category == ScopeCategory::Execution;
+    DictionarySpec d = phraseList("TdtmdlBusiness.adodtstScope", execution ? u("执行说明数据字典") : u("经营范围数据字典"),
+                                  execution ? u("执行说明") : u("经营范围"),
+                                  "select * from scope where category=:category order by id");
+    d.params = {{QStringLiteral("category"), execution ? u("执行") : u("范围")}};
+    d.newRow = d.params;
+    return d;
+}
+
+DictionarySpec custNotesDictionary()
+{
+    return phraseList("TdtmdlBusiness.adodtstCust_notes", u("客户说明数据字典"), u("客户说明"),
+                      "select * from cust_notes order by id");
+}
+
+DictionarySpec leixingDictionary()
+{
+    return phraseList("TdtmdlBusiness.adodtstLeixing", u("客户类型数据字典"), u("客户类型"),
+                      "select * from leixing order by id");
+}
+
+DictionarySpec sourceDictionary(int moduleCode)
+{
+    QString category = u("客户");
+    QString caption = u("供应商来源");
+    if (moduleCode == 1) {
+        category = u("商品");
+        caption = u("产品来源");
+    } else if (moduleCode == 2 || moduleCode == 20) {
+        category = u("报价");
+        caption = u("询价来源");
+    } else if (moduleCode == 40) {
+        category = u("样品");
+        caption = u("样品来源");
+    } else if (moduleCode == 106) {
+        category = u("验货");
+        caption = u("验货情况");
+    } else if (moduleCode == 3 || (moduleCode >= 31 && moduleCode <= 34)) {
+        caption = u("客户来源");
+    }
+    DictionarySpec d;
+    d.dataset = QStringLiteral("TdtmdlBusiness.adodtstSampleFrom");
+    d.title = caption;
+    d.field = QStringLiteral("item");
+    d.columnTitle = caption;
+    d.sql = QStringLiteral("select * from samplefrom where category=:category order by item");
+    d.params = {{QStringLiteral("category"), category}};
+    d.newRow = d.params;
+    d.picks = false;
+    d.addCaption = u("增加");
+    d.removeCaption = u("删除");
+    return d;
+}
+
+int sourceModuleFor(const QString &category)
+{
+    if (category == u("商品"))
+        return 1;
+    if (category == u("报价"))
+        return 2;
+    if (category == u("样品"))
+        return 40;
+    if (category == u("验货"))
+        return 106;
+    return 3;
+}
+
+bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err)
+{
+    ds.cancelBatch();
+    ds.setSql(spec.sql);
+    for (auto it = spec.params.constBegin(); it != spec.params.constEnd(); ++it)
+        ds.setParam(it.key(), it.value());
+    return ds.open(err);
+}
+
+bool saveDictionary(Dataset &ds, const DictionarySpec &spec, QString *message)
+{
+    if (message)
+        message->clear();
+    if (!ds.isOpen())
+        return true;
+    DbError err;
+    if (!ds.post(&err)) {
+        if (message)
+            *message = err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
+        return false;
+    }
+    // A row added and left empty is no phrase: it is not written.
+    ds.clearFilter();
+    for (int row = ds.recordCount() - 1; row >= 0; --row) {
+        if (!ds.valueAt(row, ds.fieldIndex(spec.field)).toString().trimmed().isEmpty())
+            continue;
+        ds.moveTo(row);
+        if (ds.rowStatus() == RowStatus::Inserted)
+            ds.remove();
+    }
+    // updateBatch writes every change in one transaction, or nothing.
+    if (!ds.updateBatch(&err)) {
+        if (message)
+            *message = err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
+        return false;
+    }
+    return true;
+}
+
+bool pickPhrase(const forms::PickTargetPtr &target, const QString &phrase, QString *message)
+{
+    return forms::deliverPick(target, {{QStringLiteral("mc"), phrase}}, message);
+}
+
+forms::PickTargetPtr searchFieldTarget(QLineEdit *edit)
+{
+    return std::make_shared<forms::TextPickTarget>(edit, QStringLiteral("mc"), forms::JoinMode::AppendComma);
+}
+
+forms::PickTargetPtr joinedFieldTarget(Dataset *record, const QString &field)
+{
+    return std::make_shared<forms::FieldPickTarget>(record, field, QStringLiteral("mc"), forms::JoinMode::AppendComma);
+}
+
+forms::PickTargetPtr replacedFieldTarget(Dataset *record, const QString &field)
+{
+    return std::make_shared<forms::FieldPickTarget>(record, field, QStringLiteral("mc"), forms::JoinMode::Replace);
+}
+
+} // namespace kv::phrases

@@ -1,0 +1,65 @@
+#pragma once
+// The print hub's data (`TfrmPrint`): the shared datasets that live as long as the program.
+//
+// Start-up creates one hub on the main connection, after the data modules (printHub). It holds
+//   - the code tables that the dictionaries edit and pick from: adoTerms (clause phrases,
+//     rows written when posted), adoPort (ports, likewise) and adoHsCode (HS codes, batch:
+//     saved with rules::saveHsCodes, which gives a changed rate to the commodities of the code);
+//   - the Excel sources: ExcelMain and ExcelProduct (their text is set by the exporting editor),
+//     ExcelCompany (the letterhead of one company, GetExcelCompany) and excelcomcategorylist
+//     (two commodities per row for the catalogue list, with the cell texts of
+//     catalogueCellTexts() as calculated fields; changed in memory, never written).
+// The datasets are reached as members or as "TfrmPrint.adoHsCode" through DataModule::find.
+// The hub's window and print dispatch build on this object.
+#include "data/datamodule.h"
+#include "data/rules/numeric.h"
+
+#include <QString>
+
+namespace kv {
+
+class PrintHub : public DataModule {
+    Q_OBJECT
+public:
+    explicit PrintHub(const Db &db, QObject *parent = nullptr);
+
+    Dataset *adoTerms = nullptr;
+    Dataset *adoPort = nullptr;
+    Dataset *adoHsCode = nullptr;
+    Dataset *ExcelMain = nullptr;
+    Dataset *ExcelProduct = nullptr;
+    Dataset *ExcelCompany = nullptr;
+    Dataset *excelcomcategorylist = nullptr;
+
+    // Opens ExcelCompany on the company `companyId` (bound): the Excel columns 中文公司名称 …
+    // 电子邮件, the contact line 通讯方式 ("Tel:" + phone + " Fax:" + fax + " Email:" + e-mail)
+    // and the pictures signature (seal) and biaozhi (logo).
+    bool GetExcelCompany(const QString &companyId, DbError *err = nullptr);
+};
+
+extern PrintHub *printHub;
+
+// One side of a row of the two-column catalogue list (the columns ending in 1 or 2).
+struct CatalogueSide {
+    QString item;           // 公司货号
+    QString metric;         // "公制" for centimetres and kilograms; anything else is imperial
+    num::Real gross = 0;    // 每箱毛重
+    num::Real net = 0;      // 每箱净重
+    num::Real length = 0, width = 0, height = 0; // 外箱长, 外箱宽, 外箱高
+};
+// The calculated cell texts of one side.
+struct CatalogueCells {
+    QString gross;    // 毛重: "12.5kgs" / "27.5lbs"; empty for a zero weight
+    QString net;      // 净重
+    QString volume;   // 外箱体积: "0.12cbm" / "4.444ft" (three decimals, ties to even); empty
+                      // unless all three sizes are non-zero
+    QString size;     // 外箱尺码: "60x40x50cm" / "24x16x20in"; empty likewise
+    QString picture;  // 产品图片: "产品图片" + 公司货号, where the picture pass puts the picture
+    bool operator==(const CatalogueCells &o) const
+    {
+        return gross == o.gross && net == o.net && volume == o.volume && size == o.size && picture == o.picture;
+    }
+};
+CatalogueCells catalogueCellTexts(const CatalogueSide &side);
+
+} // namespace kv

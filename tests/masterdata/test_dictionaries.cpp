@@ -1,0 +1,1028 @@
+// The shared dictionaries, the partner picker and the code tables: the pick targets of every
+// opener's kind, the HS refund rate reaching the catalogue inside the HS save, the main
+// supplier, the forward-rate forecast, the 代码维护 window writing all or nothing, the
+// catalogue cell texts, MakeSort, the category levels, the coded-price settings, the
+// letterhead source and texts holding quotes.
+#include "data/databusiness.h"
+#include "data/dataset.h"
+#include "data/documentdata.h"
+#include "data/globals.h"
+#include "data/rules/hscode.h"
+#include "data/rules/mainsupplier.h"
+#include "exchange/codetables/codetables.h"
+#include "exchange/codetables/codetableslogic.h"
+#include "masterdata/dictionaries/colorset.h"
+#include "masterdata/dictionaries/commoditycategory.h"
+#include "masterdata/dictionaries/custlist.h"
+#include "masterdata/dictionaries/dictionarywindow.h"
+#include "masterdata/dictionaries/gridfilter.h"
+#include "masterdata/dictionaries/install.h"
+#include "masterdata/dictionaries/makesort.h"
+#include "masterdata/dictionaries/mima.h"
+#include "masterdata/dictionaries/picktargets.h"
+#include "printing/printhub.h"
+#include "shell/commands.h"
+#include "shell/logincontext.h"
+#include "shell/messages.h"
+#include "shell/pagegrid.h"
+#include "support/modules.h"
+#include "support/testdb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace kv;
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// A phrase, a category and a colour with quotes of both kinds.
+const QString Quoted = u("O'Brien's \"Best\" 价格");
+
+bool seed(const Db &db)
+{
+    using kvtest::insert;
+    struct P { const char *id, *fenlei, *salesman, *depart, *name; };
+    const P partners[] = {{"C1", "客户", "张三", "业务一部", "Alpha Trading"},
+                          {"C2", "客户", "李四", "业务一部", "Beta Ltd"},
+                          {"C3", "客户", "赵六", "业务二部", "Gamma Co"},
+                          {"S1", "供应商", "张三", "业务一部", "First Factory"},
+                          {"S2", "材料供应商", "赵六", "业务二部", "Second Works"},
+                          {"F1", "服务商", "张三", "业务一部", "Forwarder"}};
+    for (const P &p : partners)
+        if (!insert(db, u("customer"), {{u("cust_id"), u(p.id)}, {u("fenlei"), u(p.fenlei)}, {u("salesman"), u(p.salesman)},
+                                        {u("depart"), u(p.depart)}, {u("customer"), u(p.name)}, {u("brief"), u(p.id)}}))
+            return false;
+    // The picking person P9 (张三 of 业务一部): department scope for quotations, all
+    // suppliers for purchase contracts, no row for export contracts.
+    if (!insert(db, u("reference"), {{u("person_id"), u("P9")}, {u("item"), u("客户")}, {u("category"), u("报价单")}, {u("scope"), u("本部门")}})
+        || !insert(db, u("reference"), {{u("person_id"), u("P9")}, {u("item"), u("供货商")}, {u("category"), u("购货合同")}, {u("scope"), u("全部")}}))
+        return false;
+    // One code in two spellings, another code, and a code without an HS row.
+    struct C { const char *id, *hs; double rate; };
+    for (const C &c : {C{"SP1", "9503AB", 5}, C{"SP2", "9503ab", 5}, C{"SP3", "9999", 9}, C{"SP4", "8888", 0}})
+        if (!insert(db, u("commodity"), {{u("bianhao"), u(c.id)}, {u("hscode"), u(c.hs)}, {u("taxrate"), c.rate},
+                                         {u("cust_id"), u("S1")}, {u("category"), u("玩具")}}))
+            return false;
+    if (!insert(db, u("hscode"), {{u("hscode"), u("9503AB")}, {u("commodity"), u("TOYS")}, {u("commodity_c"), u("玩具")}, {u("taxrate"), 5.0}})
+        || !insert(db, u("hscode"), {{u("hscode"), u("9999")}, {u("commodity"), u("OTHER")}, {u("commodity_c"), u("其他")}, {u("taxrate"), 9.0}}))
+        return false;
+    struct O { int item; const char *gsitem, *supplier; bool bz; };
+    for (const O &o : {O{1, "SP1", "S1", true}, O{2, "SP1", "S2", false}, O{1, "SP3", "S1", true}})
+        if (!insert(db, u("othersupplier"), {{u("item"), o.item}, {u("gsitem"), u(o.gsitem)}, {u("supplier_id"), u(o.supplier)}, {u("bz"), o.bz}}))
+            return false;
+    // One record of every kind that a pick writes into, its partner C1.
+    const QVariantMap c1{{u("cust_id"), u("C1")}};
+    auto with = [&c1](QVariantMap m) {
+        m.insert(c1);
+        return m;
+    };
+    if (!insert(db, u("price"), with({{u("pricelist_id"), u("BJ1")}, {u("category"), u("报价")}}))
+        || !insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("SP3")}, {u("item"), 1}})
+        || !insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("NOSUCH")}, {u("item"), 2}})
+        || !insert(db, u("contract"), with({{u("cntr_id"), u("CK1")}, {u("cntr_type"), u("出口合同")}}))
+        || !insert(db, u("cdetails"), {{u("cntr_id"), u("CK1")}, {u("gsitem"), u("SP3")}})
+        || !insert(db, u("document"), with({{u("invoice_id"), u("FP1")}}))
+        || !insert(db, u("details"), {{u("invoice_id"), u("FP1")}, {u("gsitem"), u("SP3")}})
+        || !insert(db, u("sample"), with({{u("bianhao"), u("YP1")}, {u("supplier_id"), u("S1")}}))
+        || !insert(db, u("sfmx"), with({{u("invoice_id"), u("FP1")}}))
+        || !insert(db, u("fax"), with({{u("ref"), u("CZ1")}}))
+        || !insert(db, u("paymentapply"), with({{u("bianhao"), u("YK1")}}))
+        || !insert(db, u("priceatch"), with({{u("pricelist_id"), u("BJ1")}, {u("subject"), u("旧主题")}}))
+        || !insert(db, u("freight"), {{u("cust_id"), u("F1")}})
+        || !insert(db, u("assort"), {{u("invoice_id"), u("CK1")}, {u("gsitem"), u("SP1")}, {u("colorno"), u("OLD")}}))
+        return false;
+    struct Port { const char *code, *e, *c, *cat; };
+    for (const Port &p : {Port{"SHA", "SHANGHAI", "上海", "装运港"}, Port{"NGB", "NINGBO", "宁波", "装运港"},
+                          Port{"HAM", "HAMBURG", "汉堡", "目的港"}})
+        if (!insert(db, u("portname"), {{u("bianhao"), u(p.code)}, {u("portname_e"), u(p.e)}, {u("portname_c"), u(p.c)}, {u("category"), u(p.cat)}}))
+            return false;
+    struct Colour { const char *no, *c, *e; };
+    for (const Colour &c : {Colour{"R01", "红", "RED"}, Colour{"P%1", "白", "100% COTTON"}, Colour{"B_2", "蓝", "DARK_BLUE"},
+                            Colour{"B3", "深蓝", "DARKXBLUE"}})
+        if (!insert(db, u("color"), {{u("colorno"), u(c.no)}, {u("color_c"), u(c.c)}, {u("color_e"), u(c.e)}}))
+            return false;
+    DbError err;
+    return db.exec(u("update yuqi set taxrate=:r"), {{u("r"), 11.0}}, &err).has_value()
+        && db.exec(u("update company set tel=:t, fax=:f, email=:e where company_id='01'"),
+                   {{u("t"), u("0571-1")}, {u("f"), u("0571-2")}, {u("e"), u("a@b.c")}}, &err).has_value()
+        && insert(db, u("company"), {{u("company_id"), u("02")}, {u("name_c"), u("第二公司")}});
+}
+
+struct Fixture {
+    Db db;
+    kvtest::Modules m;
+    std::unique_ptr<PrintHub> hub;
+    ~Fixture()
+    {
+        printHub = nullptr;
+        dtmdlBusiness = nullptr;
+        dtmdlDocument = nullptr;
+    }
+    Dataset *ds(const QString &qualified) const { return DataModule::find(qualified); }
+    Dataset *b(const char *name) const { return m.business->dataset(u(name)); }
+    Dataset *doc(const char *name) const { return m.document->dataset(u(name)); }
+    QVariant scalar(const QString &sql, const QVariantMap &p = {}) const { return db.scalar(sql, p); }
+    // The quotation BJ1 and the commodity SP1 as their editors load them.
+    bool loadQuotation() const
+    {
+        return m.business->loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BJ1")}});
+    }
+    bool loadCommodity() const
+    {
+        return m.business->loadByKey(u("adodtstCommodity"), u("select * from commodity where bianhao=:k"), {{u("k"), u("SP1")}});
+    }
+    double rateOf(const char *item) const
+    {
+        return scalar(u("select taxrate from commodity where bianhao=:b"), {{u("b"), u(item)}}).toDouble();
+    }
+};
+
+std::unique_ptr<Fixture> makeFixture(const Db &db, QString *why)
+{
+    auto m = kvtest::createModules(db, seed, why);
+    if (!m)
+        return nullptr;
+    auto f = std::make_unique<Fixture>();
+    f->db = db;
+    f->m = std::move(*m);
+    f->hub = std::make_unique<PrintHub>(db);
+    printHub = f->hub.get();
+    dtmdlBusiness = f->m.business.get();
+    dtmdlDocument = f->m.document.get();
+    CurrentPersonId = u("P9");
+    CurrentUserName = u("张三");
+    CurrentDepart = u("业务一部");
+    PersonRights.fill(false);
+    PersonRights[size_t(Right::bCode)] = true;
+    return f;
+}
+
+#define FIXTURE(f)                                       \
+    KVTEST_DB(db_);                                      \
+    QString why_;                                        \
+    auto f = makeFixture(db_, &why_);                    \
+    QVERIFY2(f, qPrintable(why_))
+
+// Runs `act` on the modal dialog of type D that the next call opens; closes anything else.
+template <typename D>
+void whenShown(std::function<void(D *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *d = qobject_cast<D *>(w)) {
+            act(d);
+            if (d->isVisible())
+                static_cast<QDialog *>(d)->reject();
+        } else {
+            qWarning("the expected dialog did not open");
+            if (w)
+                w->close();
+        }
+    });
+}
+
+void setEditor(DictionaryEditDialog *d, const char *field, const QString &text)
+{
+    QWidget *w = d->editor(u(field));
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setText(text);
+        emit e->editingFinished(); // as when the field loses the focus
+    }
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        m->setPlainText(text);
+}
+
+} // namespace
+
+class TestDictionaries : public QObject {
+    Q_OBJECT
+
+    QStringList messages_;
+    bool answer_ = true;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
+        setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
+                        [this](const QString &, const QString &text) {
+                            messages_ << text;
+                            return answer_;
+                        });
+    }
+    void cleanupTestCase() { setMessageHooks({}, {}); }
+    void init()
+    {
+        messages_.clear();
+        answer_ = true;
+    }
+
+    // ---- the target rules --------------------------------------------------------------------
+
+    // Every opener's kind: which list the picker shows, which field of which record the pick
+    // writes, and which column of the picked row it takes. A kind not in the tables writes
+    // nothing.
+    void pickTargets_data() { kvtest::addDbKinds(); }
+    void pickTargets()
+    {
+        FIXTURE(f);
+        struct Load { const char *dataset, *sql, *param, *key; };
+        const Load loads[] = {
+            {"TdtmdlBusiness.adodtstCommodity", "select * from commodity where bianhao=:k", "k", "SP1"},
+            {"TdtmdlBusiness.adoOtherSupplier", "select * from othersupplier where gsitem=:k", "k", "SP1"},
+            {"TdtmdlBusiness.adodtstPrice", "select * from price where pricelist_id=:k", "k", "BJ1"},
+            {"TdtmdlBusiness.adodtstPricelst", "select * from pricelst where pricelist_id=:pricelist_id order by item", "pricelist_id", "BJ1"},
+            {"TdtmdlBusiness.adodtstContract", "select * from contract where cntr_id=:k", "k", "CK1"},
+            {"TdtmdlBusiness.adodtstCdetails", "select * from cdetails where cntr_id=:cntr_id", "cntr_id", "CK1"},
+            {"TdtmdlBusiness.adodtstPriceattch", "select * from priceatch where pricelist_id=:k", "k", "BJ1"},
+            {"TdtmdlBusiness.adodtstSample", "select * from vw_sample where bianhao=:k", "k", "YP1"},
+            {"TdtmdlDocument.adodtstPayment", "select * from sfmx where invoice_id=:k", "k", "FP1"},
+            {"TdtmdlDocument.adodtstDocument", "select * from document where invoice_id=:k", "k", "FP1"},
+            {"TdtmdlDocument.adodtstDetails", "select * from details where invoice_id=:invoice_id", "invoice_id", "FP1"},
+            {"TdtmdlDocument.adodtstFax", "select * from fax where ref=:k", "k", "CZ1"},
+            {"TdtmdlDocument.adodtstPaymentApply", "select * from paymentapply where bianhao=:k", "k", "YK1"},
+            {"TdtmdlDocument.adodtstFreight", "select * from freight where cust_id=:cust_id", "cust_id", "F1"},
+            {"TdtmdlDocument.adodtstAssort", "select * from assort where invoice_id=:k", "k", "CK1"},
+        };
+        for (const Load &l : loads) {
+            const QString name = u(l.dataset);
+            DataModule *module = DataModule::live(name.section(QLatin1Char('.'), 0, 0));
+            DbError err;
+            QVERIFY2(module->loadByKey(name.section(QLatin1Char('.'), 1), u(l.sql), {{u(l.param), u(l.key)}}, &err),
+                     qPrintable(name + err.cause));
+            QVERIFY2(!f->ds(name)->isEmpty(), qPrintable(name));
+        }
+        const forms::PickRow picked{{u("cust_id"), u("C2")},          {u("customer"), u("Beta Ltd")},
+                                    {u("terms"), Quoted},             {u("portname_e"), u("SHANGHAI")},
+                                    {u("portname_c"), u("上海")},      {u("hscode"), u("6666")},
+                                    {u("taxrate"), 13.0},             {u("color_e"), u("RED")}};
+
+        // what: P partner, C clause, T port, H HS code, K colour. kind (partners): C customers,
+        // S suppliers, R related units, - none. An empty dataset: nothing is written.
+        struct Case { char what; int code; const char *arg; int page; char kind; const char *caption;
+                      const char *dataset, *field, *value; };
+        const Case cases[] = {
+            {'P', 1, "1", 0, 'S', "供货厂商列表", "TdtmdlBusiness.adodtstCommodity", "cust_id", "C2"},
+            {'P', 1, "", 0, 'S', "供货厂商列表", "TdtmdlBusiness.adoOtherSupplier", "supplier_id", "C2"},
+            {'P', 2, "", 0, 'C', "客户列表", "TdtmdlBusiness.adodtstPrice", "cust_id", "C2"},
+            {'P', 20, "", 0, 'S', "客户列表", "TdtmdlBusiness.adodtstPrice", "cust_id", "C2"},
+            {'P', 4, "", 0, 'C', "客户列表", "TdtmdlBusiness.adodtstContract", "cust_id", "C2"},
+            {'P', 6, "", 0, 'S', "客户列表", "TdtmdlBusiness.adodtstContract", "cust_id", "C2"},
+            {'P', 11, "", 0, 'C', "客户列表", "TdtmdlBusiness.adodtstContract", "cust_id", "C2"},
+            {'P', 5, "", 0, 'S', "供货厂商列表", "TdtmdlBusiness.adodtstContract", "cust_id", "C2"},
+            {'P', 7, "", 0, 'C', "供货厂商列表", "TdtmdlBusiness.adodtstContract", "cust_id", "C2"},
+            {'P', 13, "", 0, 'S', "供货厂商列表", "TdtmdlBusiness.adodtstContract", "cust_id", "C2"},
+            {'P', 14, "1", 0, 'S', "供货厂商列表", "TdtmdlDocument.adodtstPayment", "cust_id", "C2"},
+            {'P', 14, "0", 0, 'R', "相关单位列表", "TdtmdlDocument.adodtstPayment", "cust_id", "C2"},
+            {'P', 18, "", 0, 'C', "客户列表", "TdtmdlDocument.adodtstDocument", "cust_id", "C2"},
+            {'P', 19, "", 4, 'S', "供货厂商列表", "TdtmdlDocument.adodtstPayment", "cust_id", "C2"},
+            {'P', 18, "", 2, 'S', "供货厂商列表", "TdtmdlBusiness.adodtstPriceattch", "subject", "Beta Ltd"},
+            {'P', 40, "1", 0, 'C', "客户列表", "TdtmdlBusiness.adodtstSample", "cust_id", "C2"},
+            {'P', 40, "2", 0, 'S', "供应商列表", "TdtmdlBusiness.adodtstSample", "supplier_id", "C2"},
+            {'P', 80, "", 0, 'C', "客户列表", "TdtmdlDocument.adodtstFax", "cust_id", "C2"},
+            {'P', 81, "", 0, 'S', "供货厂商列表", "TdtmdlDocument.adodtstPaymentApply", "cust_id", "C2"},
+            {'P', 502, "", 0, 'S', "供货厂商列表", "TdtmdlDocument.adodtstPayment", "cust_id", "C2"},
+            {'P', 3, "", 0, '-', "客户列表", "", "", ""},
+            {'C', 1, "包装要求", 0, 0, "", "TdtmdlBusiness.adodtstCommodity", "package", ""},
+            {'C', 2, "价格条款", 0, 0, "", "TdtmdlBusiness.adodtstPrice", "terms", ""},
+            {'C', 2, "装运期限", 0, 0, "", "TdtmdlBusiness.adodtstPrice", "shipment", ""},
+            {'C', 2, "付款方式", 0, 0, "", "TdtmdlBusiness.adodtstPrice", "payment", ""},
+            {'C', 20, "保险条款", 0, 0, "", "TdtmdlBusiness.adodtstPrice", "payment", ""},
+            {'C', 4, "保险条款", 0, 0, "", "TdtmdlBusiness.adodtstContract", "insurance", ""},
+            {'C', 4, "付款方式", 0, 0, "", "TdtmdlBusiness.adodtstContract", "payment", ""},
+            {'C', 6, "价格条款", 0, 0, "", "TdtmdlBusiness.adodtstContract", "terms", ""},
+            {'C', 11, "装运期限", 0, 0, "", "TdtmdlBusiness.adodtstContract", "shipment", ""},
+            {'C', 5, "交货时间", 0, 0, "", "TdtmdlBusiness.adodtstContract", "shipment", ""},
+            {'C', 5, "结算方式", 0, 0, "", "TdtmdlBusiness.adodtstContract", "payment", ""},
+            {'C', 7, "质量要求", 0, 0, "", "TdtmdlBusiness.adodtstContract", "quality", ""},
+            {'C', 13, "验收标准", 0, 0, "", "TdtmdlBusiness.adodtstContract", "inspect", ""},
+            {'C', 5, "包装要求", 0, 0, "", "TdtmdlBusiness.adodtstContract", "packing", ""},
+            {'C', 5, "其他条款", 0, 0, "", "TdtmdlBusiness.adodtstContract", "remark", ""},
+            {'C', 5, "价格条款", 0, 0, "", "", "", ""},
+            {'C', 18, "价格条款", 0, 0, "", "TdtmdlDocument.adodtstDocument", "term", ""},
+            {'C', 19, "付款方式", 0, 0, "", "", "", ""},
+            {'C', 304, "验货结果", 0, 0, "", "TdtmdlBusiness.adodtstPriceattch", "checkresult", ""},
+            {'T', 2, "装运港", 0, 0, "", "TdtmdlBusiness.adodtstPrice", "loadport", "SHANGHAI"},
+            {'T', 2, "目的港", 0, 0, "", "TdtmdlBusiness.adodtstPrice", "destport", "SHANGHAI"},
+            {'T', 20, "装运港", 0, 0, "", "TdtmdlBusiness.adodtstPrice", "loadport", "上海"},
+            {'T', 4, "装运港", 0, 0, "", "TdtmdlBusiness.adodtstContract", "loadport", "SHANGHAI"},
+            {'T', 6, "装运港", 0, 0, "", "TdtmdlBusiness.adodtstContract", "destport", "SHANGHAI"},
+            {'T', 11, "目的港", 0, 0, "", "TdtmdlBusiness.adodtstContract", "loadport", "SHANGHAI"},
+            {'T', 18, "目的港", 0, 0, "", "TdtmdlDocument.adodtstDocument", "destport", "SHANGHAI"},
+            {'T', 30, "装运港", 0, 0, "", "TdtmdlDocument.adodtstFreight", "loadport", "SHANGHAI"},
+            {'T', 3, "装运港", 0, 0, "", "", "", ""},
+            {'H', 1, "", 0, 0, "", "TdtmdlBusiness.adodtstCommodity", "hscode", "6666"},
+            {'H', 20, "", 0, 0, "", "TdtmdlBusiness.adodtstPricelst", "hscode", "6666"},
+            {'H', 5, "", 0, 0, "", "TdtmdlBusiness.adodtstCdetails", "hscode", "6666"},
+            {'H', 19, "", 0, 0, "", "TdtmdlDocument.adodtstDetails", "hscode", "6666"},
+            {'H', 40, "", 0, 0, "", "", "", ""},
+            {'K', 1, "", 0, 0, "", "TdtmdlBusiness.adodtstCommodity", "color", "RED"},
+            {'K', 10, "", 0, 0, "", "TdtmdlDocument.adodtstAssort", "colorno", "RED"},
+        };
+        for (const Case &c : cases) {
+            const QString label = QStringLiteral("%1 %2 %3 %4").arg(QLatin1Char(c.what)).arg(c.code).arg(u(c.arg)).arg(c.page);
+            for (const Load &l : loads) {
+                f->ds(u(l.dataset))->cancel();
+                f->ds(u(l.dataset))->cancelBatch();
+            }
+            forms::PickTargetPtr target;
+            switch (c.what) {
+            case 'P': {
+                const dict::PartnerTargetPtr p = dict::partnerTarget(c.code, u(c.arg), c.page);
+                const dict::PartnerKind kind = c.kind == 'C'   ? dict::PartnerKind::Customers
+                    : c.kind == 'S'                            ? dict::PartnerKind::Suppliers
+                    : c.kind == 'R'                            ? dict::PartnerKind::Related
+                                                               : dict::PartnerKind::None;
+                QVERIFY2(p->kind() == kind, qPrintable(label));
+                QCOMPARE(p->caption(), u(c.caption));
+                target = p;
+                break;
+            }
+            case 'C': {
+                const dict::ListTargetPtr t = dict::clauseTarget(c.code, u(c.arg));
+                QCOMPARE(t->list(), u(c.arg));
+                target = t;
+                break;
+            }
+            case 'T': {
+                const dict::ListTargetPtr t = dict::portTarget(c.code, u(c.arg));
+                QCOMPARE(t->list(), u(c.arg));
+                target = t;
+                break;
+            }
+            case 'H': target = dict::hsTarget(c.code); break;
+            case 'K': target = dict::colourTarget(c.code); break;
+            }
+            const QString expected = c.what == 'C' ? Quoted : u(c.value);
+            Dataset *ds = *c.dataset ? f->ds(u(c.dataset)) : nullptr;
+            if (ds)
+                QVERIFY2(ds->str(u(c.field)) != expected, qPrintable(label));
+            const bool written = forms::deliverPick(target, picked);
+            QVERIFY2(written == (ds != nullptr), qPrintable(label));
+            if (!ds)
+                continue;
+            QVERIFY2(ds->value(u(c.field)).toString() == expected, qPrintable(label + QLatin1Char(' ') + ds->str(u(c.field))));
+            if (c.what == 'H')
+                QVERIFY2(ds->num(u("taxrate")) == 13.0, qPrintable(label));
+        }
+        // A line's HS code teaches its catalogue commodity at once; a line whose item is not
+        // in the catalogue writes the line only.
+        QCOMPARE(f->scalar(u("select hscode from commodity where bianhao='SP3'")).toString(), u("6666"));
+        QCOMPARE(f->rateOf("SP3"), 13.0);
+        Dataset *lines = f->b("adodtstPricelst");
+        QVERIFY(lines->locate(u("gsitem"), u("NOSUCH")));
+        QVERIFY(forms::deliverPick(dict::hsTarget(2), {{u("hscode"), u("9999")}, {u("taxrate"), 9.0}}));
+        QCOMPARE(lines->str(u("hscode")), u("9999"));
+        QCOMPARE(f->scalar(u("select count(*) from commodity where hscode='9999'")).toInt(), 0);
+        // No target, or an opener's guard that refuses: nothing is written.
+        QVERIFY(!forms::deliverPick(nullptr, picked));
+        auto guarded = dict::partnerTarget(2);
+        guarded->setGuard([] { return std::optional<QString>(u("您没有修改数据的权限。")); });
+        QString why;
+        f->b("adodtstPrice")->cancel();
+        QVERIFY(!forms::deliverPick(guarded, picked, &why));
+        QCOMPARE(why, u("您没有修改数据的权限。"));
+        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("C1"));
+    }
+
+    // ---- partner picker ------------------------------------------------------------------------
+
+    // The picker lists the target's kind within the picking module's reference scope (no row:
+    // own records), filters without regard to case, and never chooses without a row.
+    void partnerPicker_data() { kvtest::addDbKinds(); }
+    void partnerPicker()
+    {
+        FIXTURE(f);
+        auto ids = [](TfrmCustlist &w) {
+            QStringList out;
+            Dataset *l = w.list();
+            if (!l->isOpen())
+                return out;
+            for (int r = 0; r < l->recordCount(); ++r)
+                out << l->valueAt(r, l->fieldIndex(u("cust_id"))).toString();
+            return out;
+        };
+        // A shared partner list left with every partner by some page changes nothing.
+        QVERIFY(f->b("adodtstCustomer")->open());
+        struct ScopeCase { int code; QStringList expected; };
+        const ScopeCase scopes[] = {
+            {2, {u("C1"), u("C2")}},  // 本部门: the customers of 业务一部
+            {4, {u("C1")}},           // no reference row: 张三's own customers
+            {5, {u("S1"), u("S2")}},  // 全部: every supplier
+            {14, {u("C1"), u("F1"), u("S1")}}, // related units of 张三 (no row)
+        };
+        for (const ScopeCase &s : scopes) {
+            TfrmCustlist w(f->db, dict::partnerTarget(s.code, u("0")));
+            QCOMPARE(ids(w), s.expected);
+            QCOMPARE(w.windowTitle(), dict::partnerRule(s.code, u("0")).caption);
+        }
+
+        QVERIFY(f->loadQuotation());
+        TfrmCustlist w(f->db, dict::partnerTarget(2));
+        QVERIFY(w.grid()->view()->isColumnHidden(5)); // tel
+        w.filter()->setFilter(u("beta"));              // any column, any case
+        QCOMPARE(ids(w), QStringList{u("C2")});
+        w.filter()->setFilter(u("c1"), 0);             // 客户编号 only
+        QCOMPARE(ids(w), QStringList{u("C1")});
+        w.filter()->setFilter(u("c1"), 2);             // 客户名称: nobody is called c1
+        QVERIFY(ids(w).isEmpty());
+        QVERIFY(!w.chooseButton->isEnabled());
+        QVERIFY(!w.choose());
+        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("C1"));
+        w.filter()->setFilter(u("BETA"));
+        QVERIFY(w.chooseButton->isEnabled());
+        QVERIFY(w.choose());
+        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("C2"));
+
+        // A kind without a list: nothing to choose, nothing written.
+        TfrmCustlist none(f->db, dict::partnerTarget(3));
+        QVERIFY(!none.list()->isOpen());
+        QVERIFY(!none.chooseButton->isEnabled());
+        // No target at all.
+        TfrmCustlist noTarget(f->db, nullptr);
+        QVERIFY(!noTarget.chooseButton->isEnabled());
+
+        // By name, as an editor opens it: a plain field target with the kind and module.
+        dict::installDictionaries();
+        QStringList shown;
+        whenShown<TfrmCustlist>([&shown, &ids](TfrmCustlist *d) {
+            shown = ids(*d);
+            QCOMPARE(d->windowTitle(), u("供货厂商列表"));
+            QVERIFY(d->choose());
+        });
+        QVERIFY(forms::openPicker(u("TfrmCustlist"), nullptr,
+                                  std::make_shared<forms::FieldPickTarget>(f->b("adodtstPrice"), u("cust_id"), u("cust_id")),
+                                  {{u("kind"), u("供应商")}, {u("module"), u("客户")}}));
+        QCOMPARE(shown, QStringList{u("S1")}); // no reference row: 张三's own suppliers
+        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("S1"));
+    }
+
+    // ---- HS codes ----------------------------------------------------------------------------
+
+    // A saved rate reaches every commodity of that code (in either letter case) and no other;
+    // an abandoned edit changes nothing; a write that fails leaves both tables as they were.
+    void hsRateSpread_data() { kvtest::addDbKinds(); }
+    void hsRateSpread()
+    {
+        FIXTURE(f);
+        auto hsRate = [&f](const char *code) {
+            return f->scalar(u("select taxrate from hscode where hscode=:c"), {{u("c"), u(code)}}).toDouble();
+        };
+        TfrmHsCode w(nullptr);
+        Dataset *hs = w.setup().dataset;
+        QVERIFY(w.pickButton->isHidden());
+        QVERIFY(hs->locate(u("hscode"), u("9503AB")));
+
+        whenShown<DictionaryEditDialog>([](DictionaryEditDialog *d) {
+            setEditor(d, "taxrate", u("13"));
+            d->abandon();
+        });
+        w.editRow();
+        QCOMPARE(f->rateOf("SP1"), 5.0);
+        QCOMPARE(f->rateOf("SP2"), 5.0);
+        QCOMPARE(hsRate("9503AB"), 5.0);
+        QCOMPARE(hs->num(u("taxrate")), 5.0);
+        QVERIFY(!hs->hasPendingChanges());
+
+        bool saved = false;
+        whenShown<DictionaryEditDialog>([&saved](DictionaryEditDialog *d) {
+            setEditor(d, "taxrate", u("13"));
+            saved = d->confirm();
+        });
+        w.editRow();
+        QVERIFY(saved);
+        QCOMPARE(f->rateOf("SP1"), 13.0);
+        QCOMPARE(f->rateOf("SP2"), 13.0); // stored as "9503ab"
+        QCOMPARE(f->rateOf("SP3"), 9.0);
+        QCOMPARE(hsRate("9503AB"), 13.0);
+
+        // Someone else changes the HS row meanwhile: the save fails, nothing of it is written.
+        Db other = kvtest::secondConnection(f->db, QStringLiteral("hsOther") + QTest::currentDataTag());
+        saved = true;
+        whenShown<DictionaryEditDialog>([&saved, &other](DictionaryEditDialog *d) {
+            setEditor(d, "taxrate", u("20"));
+            QVERIFY(other.exec(u("update hscode set commodity_c=:c where hscode='9503AB'"), {{u("c"), u("玩具类")}}));
+            saved = d->confirm();
+            QVERIFY(d->isVisible() || !saved);
+            d->abandon();
+        });
+        w.editRow();
+        QVERIFY(!saved);
+        QVERIFY(messages_.last().contains(Dataset::updateErrorText()));
+        QCOMPARE(f->rateOf("SP1"), 13.0);
+        QCOMPARE(f->rateOf("SP2"), 13.0);
+        QCOMPARE(hsRate("9503AB"), 13.0);
+        other.close();
+
+        // A new code starts with the settings' default rate, and its commodities take it.
+        hs->requery();
+        whenShown<DictionaryEditDialog>([&saved](DictionaryEditDialog *d) {
+            QCOMPARE(qobject_cast<QLineEdit *>(d->editor(u("taxrate")))->text().toDouble(), 11.0);
+            setEditor(d, "hscode", u("8888"));
+            saved = d->confirm();
+        });
+        w.addRow();
+        QVERIFY(saved);
+        QCOMPARE(hsRate("8888"), 11.0);
+        QCOMPARE(f->rateOf("SP4"), 11.0);
+
+        // Without the flag bCode: an existing code's rate is read-only and cannot be saved
+        // changed, codes cannot be deleted; adding stays open.
+        PersonRights[size_t(Right::bCode)] = false;
+        TfrmHsCode restricted(nullptr);
+        QVERIFY(hs->locate(u("hscode"), u("9999")));
+        whenShown<DictionaryEditDialog>([](DictionaryEditDialog *d) {
+            QVERIFY(qobject_cast<QLineEdit *>(d->editor(u("taxrate")))->isReadOnly());
+            QVERIFY(!qobject_cast<QLineEdit *>(d->editor(u("commodity")))->isReadOnly());
+            d->abandon();
+        });
+        restricted.editRow();
+        messages_.clear();
+        QVERIFY(!restricted.deleteRow());
+        QCOMPARE(messages_, QStringList{u("您没有删除HS编码的权限，请与管理员联系。")});
+        QVERIFY(hs->locate(u("hscode"), u("9999")));
+        hs->setValue(u("taxrate"), 1.0);
+        DbError err;
+        QVERIFY(!rules::saveHsCodes(*hs, false, &err));
+        QCOMPARE(err.message, rules::hsRateRightText());
+        QCOMPARE(f->rateOf("SP3"), 9.0);
+        hs->cancelBatch();
+        // With the flag, deleting asks and writes at once.
+        PersonRights[size_t(Right::bCode)] = true;
+        TfrmHsCode full(nullptr);
+        QVERIFY(hs->locate(u("hscode"), u("9999")));
+        messages_.clear();
+        QVERIFY(full.deleteRow());
+        QCOMPARE(messages_, QStringList{u("删除当前行数据？")});
+        QCOMPARE(f->scalar(u("select count(*) from hscode where hscode='9999'")).toInt(), 0);
+    }
+
+    // ---- main supplier -------------------------------------------------------------------------
+
+    // Choosing the commodity's supplier makes it the only main supplier of that commodity:
+    // an existing row is flagged, a new one gets the next line number, the previous main
+    // supplier loses the flag; the rows are written with the commodity, or not at all.
+    void mainSupplier_data() { kvtest::addDbKinds(); }
+    void mainSupplier()
+    {
+        FIXTURE(f);
+        DbError err;
+        QVERIFY(f->loadCommodity());
+        Dataset *commodity = f->b("adodtstCommodity");
+        Dataset *suppliers = f->b("adoOtherSupplier");
+        suppliers->setSql(u("select * from othersupplier order by gsitem, item")); // other commodities' rows too
+        QVERIFY(suppliers->open(&err));
+        const forms::PickTargetPtr target = dict::partnerTarget(1, u("1"));
+        auto flags = [suppliers](const char *gsitem) {
+            QStringList out;
+            for (int r = 0; r < suppliers->recordCount(); ++r) {
+                suppliers->moveTo(r);
+                if (suppliers->str(u("gsitem")) == u(gsitem))
+                    out << QStringLiteral("%1:%2:%3").arg(suppliers->num(u("item"))).arg(suppliers->str(u("supplier_id")))
+                               .arg(suppliers->flag(u("bz")) ? 1 : 0);
+            }
+            return out;
+        };
+        auto mainInDb = [&f](const char *gsitem) {
+            Dataset main(f->db);
+            DbError e;
+            rules::loadMainSuppliers(main, u(gsitem), &e);
+            QStringList out;
+            for (int r = 0; r < main.recordCount(); ++r) {
+                main.moveTo(r);
+                out << main.str(u("supplier_id"));
+            }
+            return out;
+        };
+
+        // Existing row, chosen in other letter case; cancelled with the commodity.
+        QVERIFY(forms::deliverPick(target, {{u("cust_id"), u("s2")}}));
+        QCOMPARE(commodity->str(u("cust_id")), u("s2"));
+        QCOMPARE(flags("SP1"), (QStringList{u("1:S1:0"), u("2:S2:1")}));
+        QCOMPARE(flags("SP3"), QStringList{u("1:S1:1")});
+        commodity->cancelBatch();
+        suppliers->cancelBatch();
+        QCOMPARE(mainInDb("SP1"), QStringList{u("S1")});
+
+        // A supplier without a row; then a second choice clears the first flag.
+        QVERIFY(forms::deliverPick(target, {{u("cust_id"), u("S7")}}));
+        QCOMPARE(flags("SP1"), (QStringList{u("1:S1:0"), u("2:S2:0"), u("3:S7:1")}));
+        QVERIFY(forms::deliverPick(target, {{u("cust_id"), u("S2")}}));
+        QCOMPARE(flags("SP1"), (QStringList{u("1:S1:0"), u("2:S2:1"), u("3:S7:0")}));
+        {
+            Transaction tx(f->db); // the commodity's save
+            QVERIFY(commodity->updateBatch(&err) && suppliers->updateBatch(&err));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(mainInDb("sp1"), QStringList{u("S2")});
+        QCOMPARE(mainInDb("SP3"), QStringList{u("S1")});
+        QCOMPARE(f->scalar(u("select cust_id from commodity where bianhao='SP1'")).toString(), u("S2"));
+        QCOMPARE(f->scalar(u("select item from othersupplier where supplier_id='S7'")).toInt(), 3);
+    }
+
+    // ---- forward rates -------------------------------------------------------------------------
+
+    void forwardMonth_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("nextYear");
+        QTest::addColumn<int>("nextMonth");
+        QTest::newRow("December") << 2025 << 12 << 2026 << 1;
+        QTest::newRow("March") << 2026 << 3 << 2026 << 4;
+        QTest::newRow("November") << 2026 << 11 << 2026 << 12;
+    }
+    void forwardMonth()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        const std::array<double, 6> rates{7.1, 0.047, 7.7, 0.91, 9.0, 4.6};
+        const codetables::ForwardMonth next = codetables::nextForwardMonth(codetables::ForwardMonth{year, month, rates});
+        QFETCH(int, nextYear);
+        QFETCH(int, nextMonth);
+        QVERIFY(next == (codetables::ForwardMonth{nextYear, nextMonth, rates}));
+    }
+
+    // "添加" follows the latest month, also one just added; an empty forecast starts at year
+    // 0, month 1 with zero rates.
+    void forwardRatesAdd_data() { kvtest::addDbKinds(); }
+    void forwardRatesAdd()
+    {
+        FIXTURE(f);
+        Dataset *y = f->b("adoYqrate");
+        QVERIFY(y->open());
+        codetables::appendNextForwardMonth(*y);
+        QVERIFY(codetables::latestForwardMonth(*y) == std::optional(codetables::ForwardMonth{}));
+        y->cancelBatch();
+        QVERIFY(kvtest::insert(f->db, u("yqrate"), {{u("nian"), 2026}, {u("yue"), 1}, {u("usd"), 7.0}, {u("aud"), 4.5}}));
+        QVERIFY(kvtest::insert(f->db, u("yqrate"), {{u("nian"), 2025}, {u("yue"), 12}, {u("usd"), 7.2}, {u("aud"), 4.4}}));
+        QVERIFY(y->requery());
+        codetables::appendNextForwardMonth(*y);
+        codetables::appendNextForwardMonth(*y);
+        QCOMPARE(y->num(u("nian")), 2026.0);
+        QCOMPARE(y->num(u("yue")), 3.0);
+        QCOMPARE(y->num(u("usd")), 7.0);
+        QCOMPARE(y->num(u("aud")), 4.5);
+        DbError err;
+        QVERIFY(y->updateBatch(&err));
+        QCOMPARE(f->scalar(u("select count(*) from yqrate")).toInt(), 4);
+    }
+
+    // ---- 代码维护 ----------------------------------------------------------------------------
+
+    // Without bCode the command refuses; closing writes every table in one transaction: one
+    // table that cannot be written leaves all of them as they were, names the table and keeps
+    // the window open; once mended, everything is written and the lists read again.
+    void codeTables_data() { kvtest::addDbKinds(); }
+    void codeTables()
+    {
+        FIXTURE(f);
+        registerCommand(cmd::CodeTables, {});
+        installCodeTables();
+        PersonRights[size_t(Right::bCode)] = false;
+        QVERIFY(runCommand(cmd::CodeTables, {}));
+        QCOMPARE(messages_, QStringList{u("您没有操作代码维护的权限，请与管理员联系.")});
+        PersonRights[size_t(Right::bCode)] = true;
+
+        TfrmSysSetup w;
+        QSignalSpy finished(&w, &QDialog::finished);
+        Dataset *currencies = w.gridOf(u("adodtstCurency"))->dataset();
+        QVERIFY(currencies->locate(u("curency"), u("RMB")));
+        currencies->setValue(u("cyhb"), QString());
+        QVERIFY(currencies->post());
+        Dataset *packages = w.gridOf(u("adodtstPackage"))->dataset();
+        w.button(u("adodtstPackage"), u("添加"))->click();
+        packages->setValue(u("package_e"), u("TOTES"));
+        Dataset *pay = w.gridOf(u("adodtstPay"))->dataset();
+        QVERIFY(pay != f->doc("adodtstPay")); // edited on the main connection
+        w.button(u("adodtstPay"), u("添加"))->click();
+        pay->setValue(u("shfsdm"), u("99"));
+        pay->setValue(u("shfsmc"), u("测试"));
+        Dataset *hs = w.gridOf(u("adoHsCode"))->dataset();
+        QVERIFY(hs->locate(u("hscode"), u("9503AB")));
+        hs->setValue(u("taxrate"), 15.0);
+        Dataset *units = w.gridOf(u("adodtstUnit"))->dataset();
+        w.button(u("adodtstUnit"), u("添加"))->click();
+        units->setValue(u("unit_e"), u("pcs")); // the key exists (compared without case)
+        units->setValue(u("unit_c"), u("只"));
+
+        answer_ = false; // keep the window open
+        static_cast<QDialog &>(w).done(QDialog::Accepted);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(messages_.last().startsWith(Dataset::updateErrorText()));
+        QVERIFY2(messages_.last().contains(u("出错的数据表：计量单位")), qPrintable(messages_.join(u("|"))));
+        QCOMPARE(f->scalar(u("select cyhb from curency where curency='RMB'")).toString(), u("常用"));
+        QCOMPARE(f->scalar(u("select count(*) from package where package_e='TOTES'")).toInt(), 0);
+        QCOMPARE(f->scalar(u("select count(*) from pay where shfsdm='99'")).toInt(), 0);
+        QCOMPARE(f->rateOf("SP1"), 5.0);
+        QCOMPARE(f->scalar(u("select taxrate from hscode where hscode='9503AB'")).toDouble(), 5.0);
+        QVERIFY(currencies->hasPendingChanges() && packages->hasPendingChanges() && hs->hasPendingChanges());
+
+        // Mended: the new unit gets a name of its own.
+        QVERIFY(units->locate(u("unit_c"), u("只")));
+        units->setValue(u("unit_e"), u("PIECE"));
+        static_cast<QDialog &>(w).done(QDialog::Accepted);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(f->scalar(u("select cyhb from curency where curency='RMB'")).toString(), QString());
+        QCOMPARE(f->scalar(u("select count(*) from package where package_e='TOTES'")).toInt(), 1);
+        QCOMPARE(f->scalar(u("select count(*) from gunit where unit_e='PIECE'")).toInt(), 1);
+        QCOMPARE(f->rateOf("SP1"), 15.0);
+        QCOMPARE(f->rateOf("SP2"), 15.0);
+        QVERIFY(!currencies->locate(u("curency"), u("RMB"))); // no longer "常用"
+        QVERIFY(f->doc("adodtstPay")->locate(u("shfsdm"), u("99"))); // the module's list read again
+    }
+
+    // Company pictures are the bitmap bytes as chosen; anything else changes nothing.
+    void companyPictures_data() { kvtest::addDbKinds(); }
+    void companyPictures()
+    {
+        FIXTURE(f);
+        QTemporaryDir dir;
+        const QString bmp = dir.filePath(u("logo.bmp")), fake = dir.filePath(u("fake.bmp"));
+        QImage img(8, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(bmp, "BMP"));
+        QVERIFY(img.save(fake, "PNG")); // a PNG under a bitmap's name
+        QFile file(bmp);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        TfrmSysSetup w;
+        Dataset *company = f->b("adodtstCompany");
+        QVERIFY(company->locate(u("company_id"), u("01")));
+        QVERIFY(!w.loadCompanyPicture(u("signature"), fake));
+        QCOMPARE(messages_, QStringList{codetables::notBitmapText()});
+        QVERIFY(company->value(u("signature")).toByteArray().isEmpty());
+        QVERIFY(w.loadCompanyPicture(u("biaozhi"), bmp));
+        QVERIFY(w.saveAll());
+        QCOMPARE(f->scalar(u("select biaozhi from company where company_id='01'")).toByteArray(), bytes);
+    }
+
+    // ---- print hub -------------------------------------------------------------------------------
+
+    // Catalogue cell texts: cubic metres from centimetres and kilograms, cubic feet from inches
+    // and pounds, three decimals with ties to even; zero sizes or weights leave their texts empty.
+    void catalogueCells_data()
+    {
+        QTest::addColumn<QString>("metric");
+        QTest::addColumn<double>("gross");
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("l");
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::addColumn<QString>("grossText");
+        QTest::addColumn<QString>("netText");
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("size");
+        // 60 × 40 × 50 cm = 120,000 cm³ = 0.12 m³; 24 × 16 × 20 in = 7,680 in³ / 1,728 = 4.4444 ft³.
+        QTest::newRow("metric") << u("公制") << 12.5 << 11.0 << 60.0 << 40.0 << 50.0 << u("12.5kgs") << u("11kgs")
+                                << u("0.12cbm") << u("60x40x50cm");
+        QTest::newRow("imperial") << u("英制") << 27.5 << 25.0 << 24.0 << 16.0 << 20.0 << u("27.5lbs") << u("25lbs")
+                                  << u("4.444ft") << u("24x16x20in");
+        QTest::newRow("no system is imperial") << QString() << 1.0 << 0.5 << 24.0 << 16.0 << 20.0 << u("1lbs") << u("0.5lbs")
+                                               << u("4.444ft") << u("24x16x20in");
+        // 25 × 50 × 50 cm = 0.0625 m³ and 3 × 4 × 9 in = 108 in³ = 0.0625 ft³: the tie goes to 0.062.
+        QTest::newRow("metric tie") << u("公制") << 2.0 << 1.0 << 25.0 << 50.0 << 50.0 << u("2kgs") << u("1kgs")
+                                    << u("0.062cbm") << u("25x50x50cm");
+        QTest::newRow("imperial tie") << u("英制") << 2.0 << 1.0 << 3.0 << 4.0 << 9.0 << u("2lbs") << u("1lbs")
+                                      << u("0.062ft") << u("3x4x9in");
+        QTest::newRow("decimal sizes") << u("公制") << 8.25 << 7.75 << 30.5 << 20.0 << 10.0 << u("8.25kgs") << u("7.75kgs")
+                                       << u("0.006cbm") << u("30.5x20x10cm");
+        QTest::newRow("zero width") << u("公制") << 12.5 << 11.0 << 60.0 << 0.0 << 50.0 << u("12.5kgs") << u("11kgs")
+                                    << QString() << QString();
+        QTest::newRow("zero weights") << u("英制") << 0.0 << 0.0 << 24.0 << 16.0 << 20.0 << QString() << QString()
+                                      << u("4.444ft") << u("24x16x20in");
+        QTest::newRow("nothing") << u("公制") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << QString() << QString() << QString() << QString();
+    }
+    void catalogueCells()
+    {
+        QFETCH(QString, metric);
+        QFETCH(double, gross);
+        QFETCH(double, net);
+        QFETCH(double, l);
+        QFETCH(double, w);
+        QFETCH(double, h);
+        QFETCH(QString, grossText);
+        QFETCH(QString, netText);
+        QFETCH(QString, volume);
+        QFETCH(QString, size);
+        const CatalogueCells c = catalogueCellTexts({u("SP1"), metric, gross, net, l, w, h});
+        QCOMPARE(c.gross, grossText);
+        QCOMPARE(c.net, netText);
+        QCOMPARE(c.volume, volume);
+        QCOMPARE(c.size, size);
+        QCOMPARE(c.picture, u("产品图片SP1"));
+    }
+
+    // The hub's catalogue list computes those texts for both sides of a row; the letterhead
+    // source reads the company whose id it is given, bound.
+    void hubSources_data() { kvtest::addDbKinds(); }
+    void hubSources()
+    {
+        FIXTURE(f);
+        Dataset *list = f->hub->excelcomcategorylist;
+        QVERIFY(list->open());
+        list->append();
+        list->setValue(u("公司货号2"), u("SP9"));
+        list->setValue(u("metric2"), u("公制"));
+        for (auto [field, v] : {std::pair{"外箱长2", 60.0}, std::pair{"外箱宽2", 40.0}, std::pair{"外箱高2", 50.0}, std::pair{"每箱毛重2", 12.5}})
+            list->setValue(u(field), v);
+        QCOMPARE(list->str(u("外箱体积2")), u("0.12cbm"));
+        QCOMPARE(list->str(u("毛重2")), u("12.5kgs"));
+        QCOMPARE(list->str(u("产品图片2")), u("产品图片SP9"));
+        QCOMPARE(list->str(u("外箱体积1")), QString());
+
+        QVERIFY(f->hub->GetExcelCompany(u("01")));
+        QCOMPARE(f->hub->ExcelCompany->recordCount(), 1);
+        QCOMPARE(f->hub->ExcelCompany->str(u("中文公司名称")), u("本公司"));
+        QCOMPARE(f->hub->ExcelCompany->str(u("通讯方式")), u("Tel:0571-1 Fax:0571-2 Email:a@b.c"));
+        QVERIFY(f->hub->GetExcelCompany(u("02")));
+        QCOMPARE(f->hub->ExcelCompany->str(u("中文公司名称")), u("第二公司"));
+        QCOMPARE(f->hub->ExcelCompany->str(u("通讯方式")), u("Tel: Fax: Email:"));
+        QVERIFY(f->hub->GetExcelCompany(u("01' or '1'='1")));
+        QCOMPARE(f->hub->ExcelCompany->recordCount(), 0);
+    }
+
+    // ---- texts with quotes, colours, categories ------------------------------------------------
+
+    // A phrase, a category and a colour holding quotes are stored and read back as typed;
+    // the colour search takes them, and % and _, literally.
+    void quotesRoundTrip_data() { kvtest::addDbKinds(); }
+    void quotesRoundTrip()
+    {
+        FIXTURE(f);
+        {
+            TfrmTerms w(u("价格条款"), dict::clauseTarget(2, u("价格条款")));
+            QCOMPARE(w.windowTitle(), u("价格条款编辑"));
+            bool saved = false;
+            whenShown<DictionaryEditDialog>([&saved](DictionaryEditDialog *d) {
+                QCOMPARE(d->windowTitle(), u("编辑价格条款"));
+                setEditor(d, "terms", Quoted);
+                saved = d->confirm();
+            });
+            w.addRow();
+            QVERIFY(saved);
+        }
+        QCOMPARE(f->scalar(u("select terms from terms where category=:c"), {{u("c"), u("价格条款")}}).toString(), Quoted);
+        {
+            QVERIFY(f->loadQuotation());
+            TfrmTerms w(u("价格条款"), dict::clauseTarget(2, u("价格条款")));
+            QCOMPARE(w.setup().dataset->recordCount(), 1);
+            QVERIFY(w.pickRow());
+            QCOMPARE(f->b("adodtstPrice")->str(u("terms")), Quoted);
+            TfrmTerms other(u("付款方式"), nullptr); // another category lists none of them
+            QCOMPARE(other.setup().dataset->recordCount(), 0);
+            QVERIFY(other.pickButton->isHidden());
+        }
+        {
+            TfrmCommodityCategory w(dict::CategoryLevel{u("大类"), nullptr}, f->b("adoCommodityCategory4"));
+            Dataset *c = f->b("adoCommodityCategory4");
+            c->setValue(u("item"), Quoted); // the empty level's first row
+            QVERIFY(w.save());
+        }
+        QCOMPARE(f->scalar(u("select parent from commoditycategory where item=:i"), {{u("i"), Quoted}}).toString(), u("0"));
+        QCOMPARE(f->scalar(u("select category from commoditycategory where item=:i"), {{u("i"), Quoted}}).toString(), u("大类"));
+        {
+            QVERIFY(f->loadCommodity());
+            Dataset *colours = f->b("adodtstColor");
+            TfrmColorset w(colours, dict::colourTarget(1));
+            QVERIFY(!w.pickButton->isHidden());
+            w.addColour();
+            colours->setValue(u("colorno"), u("Q'1"));
+            colours->setValue(u("color_e"), Quoted);
+            w.byEnglish->setChecked(true);
+            w.searchEdit->setText(u("'S \"b"));
+            QVERIFY(w.search()); // the new colour was written before searching
+            QCOMPARE(colours->recordCount(), 1);
+            QCOMPARE(colours->str(u("color_e")), Quoted);
+            w.searchEdit->setText(u("%"));
+            QVERIFY(w.search());
+            QCOMPARE(colours->recordCount(), 1);
+            QCOMPARE(colours->str(u("colorno")), u("P%1"));
+            w.searchEdit->setText(u("_"));
+            QVERIFY(w.search());
+            QCOMPARE(colours->recordCount(), 1);
+            QCOMPARE(colours->str(u("colorno")), u("B_2"));
+            w.byNumber->setChecked(true);
+            w.searchEdit->setText(u("q'"));
+            QVERIFY(w.search());
+            QCOMPARE(colours->recordCount(), 1);
+            QVERIFY(w.pickColour());
+            QCOMPARE(f->b("adodtstCommodity")->str(u("color")), Quoted);
+            QCOMPARE(colours->recordCount(), 5); // every colour again for the next user
+        }
+    }
+
+    // MakeSort keeps a direction per grid and column: the first click sorts descending.
+    void makeSort_data() { kvtest::addDbKinds(); }
+    void makeSort()
+    {
+        FIXTURE(f);
+        SortToggle first, second;
+        QCOMPARE(first.next(u("colorno")), Qt::DescendingOrder);
+        QCOMPARE(first.next(u("COLORNO")), Qt::AscendingOrder);
+        QCOMPARE(first.next(u("color_e")), Qt::DescendingOrder);
+        QCOMPARE(first.next(u("colorno")), Qt::DescendingOrder);
+        QCOMPARE(second.next(u("colorno")), Qt::DescendingOrder);
+
+        TfrmColorset w(f->b("adodtstColor"), nullptr);
+        Dataset *colours = f->b("adodtstColor");
+        QHeaderView *header = w.grid()->view()->horizontalHeader();
+        emit header->sectionClicked(0); // 色号, descending
+        colours->first();
+        QCOMPARE(colours->str(u("colorno")), u("R01"));
+        emit header->sectionClicked(0); // then ascending
+        colours->last();
+        QCOMPARE(colours->str(u("colorno")), u("R01"));
+        emit header->sectionClicked(2); // 英文名称 starts descending
+        colours->first();
+        QCOMPARE(colours->str(u("color_e")), u("RED"));
+        TfrmColorset again(colours, nullptr); // another grid starts descending too
+        emit again.grid()->view()->horizontalHeader()->sectionClicked(0);
+        colours->first();
+        QCOMPARE(colours->str(u("colorno")), u("R01"));
+    }
+
+    // The category window takes its level from the opener and says which level is missing.
+    void categoryLevels_data() { kvtest::addDbKinds(); }
+    void categoryLevels()
+    {
+        FIXTURE(f);
+        DbError err;
+        QVERIFY(f->loadCommodity());
+        Dataset *commodity = f->b("adodtstCommodity");
+        Dataset *categories = f->b("adoCommodityCategory4");
+        struct Missing { const char *level, *text; };
+        for (const Missing &m : {Missing{"子类", "请先输入商品小类"}, Missing{"细类", "请先输入商品子类"}}) {
+            messages_.clear();
+            TfrmCommodityCategory w(dict::CategoryLevel{u(m.level), commodity}, categories);
+            QCOMPARE(w.parentLabel->text(), u(m.text));
+            QVERIFY(!w.addCategory());
+            QCOMPARE(messages_, QStringList{u(m.text)});
+        }
+        QCOMPARE(f->scalar(u("select count(*) from commoditycategory")).toInt(), 0);
+        {
+            // An empty 小类 under the commodity's 大类 starts with one row, ready for a name.
+            TfrmCommodityCategory w(dict::CategoryLevel{u("小类"), commodity}, categories);
+            QCOMPARE(categories->recordCount(), 1);
+            QCOMPARE(categories->str(u("parent")), u("玩具"));
+            QCOMPARE(categories->str(u("category")), u("小类"));
+            categories->setValue(u("item"), u("毛绒玩具"));
+            QVERIFY(w.addCategory());
+            QVERIFY(w.save()); // the second, unnamed row is not written
+        }
+        QCOMPARE(f->scalar(u("select count(*) from commoditycategory where parent='玩具' and category='小类'")).toInt(), 1);
+        commodity->setValue(u("category1"), u("毛绒玩具"));
+        TfrmCommodityCategory w(dict::CategoryLevel{u("子类"), commodity}, categories);
+        QCOMPARE(categories->str(u("parent")), u("毛绒玩具"));
+    }
+
+    // The coded-price settings: both tables are written together; a failed write is reported,
+    // keeps the dialog open and writes neither.
+    void codedPriceSettings_data() { kvtest::addDbKinds(); }
+    void codedPriceSettings()
+    {
+        FIXTURE(f);
+        auto digitOne = [&f] { return f->scalar(u("select zimu from mima where digit='1'")).toString(); };
+        {
+            TfrmMima w(f->b("adodtstMima"), f->b("adodtstMimaSet"));
+            QSignalSpy finished(&w, &QDialog::finished);
+            Dataset *mima = f->b("adodtstMima");
+            QVERIFY(mima->locate(u("digit"), u("1")));
+            mima->setValue(u("zimu"), u("Z"));
+            w.beforeBox->setChecked(true);
+            Db other = kvtest::secondConnection(f->db, QStringLiteral("mimaOther") + QTest::currentDataTag());
+            QVERIFY(other.exec(u("update mimaset set s1='AB'")));
+            other.close();
+            w.okButton->click();
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(messages_.size(), 1);
+            QVERIFY(messages_.first().startsWith(Dataset::updateErrorText()));
+            QCOMPARE(digitOne(), u("B"));
+            QVERIFY(mima->hasPendingChanges());
+            f->b("adodtstMimaSet")->cancelBatch();
+            f->b("adodtstMimaSet")->requery();
+            w.beforeBox->setChecked(true);
+            w.okButton->click();
+            QCOMPARE(finished.count(), 1);
+        }
+        QCOMPARE(digitOne(), u("Z"));
+        QVERIFY(f->scalar(u("select ck1 from mimaset")).toBool());
+    }
+};
+
+QTEST_MAIN(TestDictionaries)
+#include "test_dictionaries.moc"
