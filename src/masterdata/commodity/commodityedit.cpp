@@ -632,8 +632,6 @@ bool TfrmCommodityEdit::loadRecord(const QString &code)
 void TfrmCommodityEdit::showRecord()
 {
     shownMetric_ = commodity_->value(u("metric")).toString();
-    for (QString &p : categoryParents_)
-        p = u("\x01"); // reload every level
     reloadCategoryLists();
     reloadMainSupplierList();
     loadPictures();
@@ -663,7 +661,7 @@ void TfrmCommodityEdit::reloadCategoryLists()
         return;
     for (int level = 1; level < 4; ++level) {
         const QString parent = commodity_->str(u(kCategoryFields[level - 1]));
-        if (parent == categoryParents_[level - 1])
+        if (parent == categoryParents_[level - 1] && categories_[level]->isOpen())
             continue;
         categoryParents_[level - 1] = parent;
         categories_[level]->setParam(u("parent"), parent);
@@ -702,8 +700,8 @@ void TfrmCommodityEdit::reloadMainSupplierList()
         const QString current = commodity_->str(u("cust_id"));
         if (!current.isEmpty() && box->findData(current, Qt::UserRole, Qt::MatchFixedString) < 0)
             box->addItem(current, current);
+        box->setCurrentIndex(current.isEmpty() ? -1 : box->findData(current, Qt::UserRole, Qt::MatchFixedString));
     }
-    form_->binder()->refresh();
 }
 
 void TfrmCommodityEdit::applyUnitCaptions()
@@ -747,17 +745,21 @@ void TfrmCommodityEdit::applyPriceVisibility()
 
 void TfrmCommodityEdit::updateNavigation()
 {
+    // The page's rows are read only as far as needed: a list with rows still to read has one
+    // after the current row at least.
     const bool haveList = list_ && list_->isOpen();
-    const int count = haveList ? list_->recordCount() : 0;
     const int row = haveList ? list_->recNo() : -1;
+    const bool more = haveList && list_->canFetchMore();
+    const int read = haveList ? list_->fetchedCount() : 0;
+    const int count = more ? std::max(read, row + 2) : read;
     const NavigationButtons b = navigationButtons(row, count, pages_->currentIndex() == 0);
     action(u("tlbtnTop"))->setEnabled(b.first);
     action(u("tlbtnprevious"))->setEnabled(b.prior);
     action(u("tlbtnNext"))->setEnabled(b.next);
     action(u("tlbtnEnd"))->setEnabled(b.last);
     QString text = u("公司货号：") + loadedKey_;
-    if (count > 0 && row >= 0)
-        text += u("    第 %1 条，共 %2 条").arg(row + 1).arg(count);
+    if (row >= 0)
+        text += more ? u("    第 %1 条").arg(row + 1) : u("    第 %1 条，共 %2 条").arg(row + 1).arg(count);
     positionLabel_->setText(text);
 }
 
