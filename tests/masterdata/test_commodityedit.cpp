@@ -21,6 +21,7 @@
 #include "shell/openaddress.h"
 #include "shell/shellfixture.h"
 #include "support/picturefiles.h"
+#include "support/messageboxes.h"
 #include "support/testdb.h"
 
 #include <QAction>
@@ -50,23 +51,7 @@ ItemRights rightsWith(bool granted, bool modify, const QString &scope)
     return r;
 }
 
-struct Boxes {
-    QStringList shown;
-    bool answerYes = true;
-    SaveChoice saveChoice = SaveChoice::Cancel;
-    int saveQuestions = 0;
-    Boxes()
-    {
-        setMessageHooks([this](const QString &, const QString &t) { shown << t; },
-                        [this](const QString &, const QString &t) { shown << t; return answerYes; });
-        setSaveQuestionHook([this](const QString &, const QString &) { ++saveQuestions; return saveChoice; });
-    }
-    ~Boxes()
-    {
-        setMessageHooks({}, {});
-        setSaveQuestionHook({});
-    }
-};
+using Boxes = kvtest::MessageBoxes;
 
 QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
 {

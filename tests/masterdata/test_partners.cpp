@@ -9,6 +9,7 @@
 #include "masterdata/partners/partnerlogic.h"
 #include "shell/messages.h"
 #include "shell/shellfixture.h"
+#include "support/messageboxes.h"
 #include "support/testdb.h"
 
 #include <QAction>
@@ -35,16 +36,7 @@ ItemRights rightsWith(bool modify, const QString &scope)
     return r;
 }
 
-struct Boxes {
-    QStringList shown;
-    bool answerYes = true;
-    Boxes()
-    {
-        setMessageHooks([this](const QString &, const QString &t) { shown << t; },
-                        [this](const QString &, const QString &t) { shown << t; return answerYes; });
-    }
-    ~Boxes() { setMessageHooks({}, {}); }
-};
+using Boxes = kvtest::MessageBoxes;
 
 int count(const Db &db, const QString &sql, const QVariantMap &p = {})
 {

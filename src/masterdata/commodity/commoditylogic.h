@@ -22,19 +22,9 @@ using num::Real;
 
 // The rights item of the editor and of the commodity page.
 inline const QString kRightsItem = QStringLiteral("商品资料");
-// `commodity.zt` of a locked record.
-inline const QString kLocked = QStringLiteral("已锁定");
-
-// ---- lock, read-only state and the change guard ---------------------------------------------
-
-// How the editor stands for a record: read-only or not, which of lock and unlock may be
-// pressed, and its caption.
-struct EditorState {
-    bool readOnly = true;
-    bool lockEnabled = false;
-    bool unlockEnabled = false;
-    QString caption;
-};
+// `commodity.zt` of a locked record, and how the editor stands for a record.
+using forms::kLocked;
+using forms::EditorState;
 
 // The decision taken at every activation, after navigation and after lock or unlock:
 //   no modify right (or no entry for the item) → read-only, "商品资料(只读)--公司货号：" + code;
