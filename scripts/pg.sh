@@ -19,4 +19,10 @@ if ! "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DATA" status >/dev/null 2>&1; then
   "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DATA" -l "$DATA/server.log" -w \
      -o "-p $PORT -k /tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" start >/dev/null
 fi
+# Test databases left behind by runs that did not end normally (none of them is in use).
+"${RUNAS[@]}" "$PGBIN/psql" -h /tmp -p "$PORT" -d postgres -Atq -c \
+  "select datname from pg_database d where datname like 'kvt%' and not exists (select 1 from pg_stat_activity a where a.datname = d.datname)" 2>/dev/null |
+  while read -r name; do
+    "${RUNAS[@]}" "$PGBIN/psql" -h /tmp -p "$PORT" -d postgres -q -c "DROP DATABASE IF EXISTS \"$name\"" >/dev/null 2>&1 || true
+  done
 echo "KORVALIS_TEST_PG='host=127.0.0.1;port=$PORT;user=postgres;password=;dbname=postgres'"

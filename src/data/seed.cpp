@@ -102,15 +102,18 @@ const std::vector<PermitRow> &defaultPermits()
         {51, 47, "待收外汇", "提示", "全部", "全部"},
         {52, 47, "跟单提示", "提示", "全部", "全部"},
         {53, 47, "提示设置", "提示", "全部", "全部"},
-        // Pages that the tree offers but the older default set left out: settled documents,
-        // the verification forms (its pages are added below it in memory) and the
-        // tax-refund pages.
+        // Pages that the dispatch opens but the older default set left out: settled
+        // documents, the verification forms (their pages are added below this row in memory),
+        // the follow-up page beside the other shipment summaries, and the tax pages. The tax
+        // group is never shown in the tree, so the tax pages sit with receivables and
+        // payables, in that group's category.
         {190, 18, "已结汇单证", "单证", "全部", "全部"},
         {27, 1, "核销单管理", "核销", "全部", "全部"},
-        {471, 470, "出口退税金额", "退税", "全部", "全部"},
-        {472, 470, "进项申报明细", "退税", "全部", "全部"},
-        {473, 470, "出口申报明细", "退税", "全部", "全部"},
-        {474, 470, "退税申报明细总览", "退税", "全部", "全部"},
+        {410, 35, "业务跟单", "出运", "全部", nullptr},
+        {471, 42, "出口退税金额", "应收应付", "全部", "全部"},
+        {472, 42, "进项申报明细", "应收应付", "全部", "全部"},
+        {473, 42, "出口申报明细", "应收应付", "全部", "全部"},
+        {474, 42, "退税申报明细总览", "应收应付", "全部", "全部"},
     };
     return rows;
 }
@@ -446,7 +449,7 @@ bool adminNeedsPassword(const Db &db)
     return h.toString().isEmpty();
 }
 
-bool setPassword(const Db &db, const QString &personId, const QString &password, DbError *err)
+bool setPassword(const Db &db, const QString &personId, const QString &password, DbError *err, bool mustChange)
 {
     if (password.isEmpty()) {
         if (err)
@@ -459,8 +462,8 @@ bool setPassword(const Db &db, const QString &personId, const QString &password,
             *err = {QStringLiteral("无法生成密码摘要（内存不足）。"), {}};
         return false;
     }
-    auto q = db.exec(QStringLiteral("UPDATE person SET pwhash = :h, password = NULL WHERE person_id = :id"),
-                     {{QStringLiteral("h"), h}, {QStringLiteral("id"), personId}}, err);
+    auto q = db.exec(QStringLiteral("UPDATE person SET pwhash = :h, password = NULL, mustchange = :m WHERE person_id = :id"),
+                     {{QStringLiteral("h"), h}, {QStringLiteral("m"), mustChange}, {QStringLiteral("id"), personId}}, err);
     if (!q)
         return false;
     if (q->numRowsAffected() != 1) {

@@ -78,8 +78,10 @@ bool insertCommodityColumnMap(const Db &db, DbError *err);
 // True when the administrator still has no password (the start-up asks for one).
 bool adminNeedsPassword(const Db &db);
 // Stores a new password for a person as a salted hash; the plain `password` column stays
-// empty. A password must not be empty.
-bool setPassword(const Db &db, const QString &personId, const QString &password, DbError *err);
+// empty. A password must not be empty. `mustChange`: the password was given by an
+// administrator and the person must change it at the next sign-in.
+bool setPassword(const Db &db, const QString &personId, const QString &password, DbError *err,
+                 bool mustChange = false);
 
 } // namespace seed
 } // namespace kv

@@ -5,43 +5,118 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <filesystem>
 
 namespace kv {
 
-QString exitBackupFile()
+namespace {
+
+void setError(DbError *err, const QString &message, const QString &cause = {})
 {
-    return QDir(installFolder()).filePath(QStringLiteral("backup/business.db"));
+    if (err)
+        *err = {message, cause};
+}
+
+QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
+
+} // namespace
+
+QString backupFolder() { return QDir(installFolder()).filePath(QStringLiteral("backup")); }
+
+QString exitBackupFile() { return QDir(backupFolder()).filePath(QStringLiteral("business.db")); }
+
+QString serverToolsText()
+{
+    return QStringLiteral("服务器数据库由数据库服务器自己的工具备份和优化，请与数据库管理员联系。本功能未作任何改动。");
 }
 
 bool backupDatabase(const Db &db, const QString &targetFile, DbError *err)
 {
     if (!db.isSqlite()) {
-        if (err)
-            *err = {QStringLiteral("服务器数据库请由数据库管理员备份。"), {}};
+        setError(err, serverToolsText());
         return false;
     }
     const QFileInfo target(targetFile);
     if (!QDir().mkpath(target.absolutePath())) {
-        if (err)
-            *err = {QStringLiteral("无法创建备份文件夹：%1").arg(target.absolutePath()), {}};
+        setError(err, QStringLiteral("无法创建备份文件夹：%1").arg(shown(target.absolutePath())));
         return false;
     }
-    // The copy is written beside the target first, so a failed copy leaves the old backup.
+    if (target.absoluteFilePath() == QFileInfo(db.location()).absoluteFilePath()) {
+        setError(err, QStringLiteral("不能把数据库备份到它自己的文件上。"));
+        return false;
+    }
+    // The copy is written beside the target first (same folder, so the rename below is one
+    // step), and replaces the previous backup only once it is complete.
     const QString work = target.absoluteFilePath() + QStringLiteral(".part");
-    QFile::remove(work);
-    if (!db.exec(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), work}}, err)) {
-        QFile::remove(work);
+    if (QFileInfo::exists(work) && !QFile::remove(work)) {
+        setError(err, QStringLiteral("无法删除上次未完成的备份文件：%1").arg(shown(work)));
         return false;
     }
-    // Replaces the previous backup in one step.
+    DbError e;
+    if (!db.exec(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), work}}, &e)) {
+        QFile::remove(work);
+        setError(err, QStringLiteral("备份文件 %1 未能写完，原有的备份未作改动。").arg(shown(target.absoluteFilePath())),
+                 e.cause);
+        return false;
+    }
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(work).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
     if (ec) {
-        if (err)
-            *err = {QStringLiteral("备份文件无法写入：%1").arg(target.absoluteFilePath()), {}};
         QFile::remove(work);
+        setError(err, QStringLiteral("备份文件无法写入：%1").arg(shown(target.absoluteFilePath())),
+                 QString::fromLocal8Bit(ec.message().c_str()));
+        return false;
+    }
+    return true;
+}
+
+QString compactDoneText() { return QStringLiteral("数据库已优化，请重新启动本系统."); }
+QString compactFailedText() { return QStringLiteral("数据库优化未完成,请重新启动本系统."); }
+
+bool compactDatabase(const Db &db, DbError *err)
+{
+    if (!db.isSqlite()) {
+        setError(err, serverToolsText());
+        return false;
+    }
+    if (Transaction::isOpen(db)) {
+        setError(err, QStringLiteral("数据库正在保存数据，请稍后再优化。"));
+        return false;
+    }
+    DbError e;
+    if (!db.exec(QStringLiteral("VACUUM"), {}, &e)) {
+        setError(err, compactFailedText(), e.cause);
+        return false;
+    }
+    // Gives the freed pages back to the file system; readers of other connections may keep
+    // part of the log until they finish, which costs space only.
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return true;
+}
+
+bool prepareImportCopy(const QString &sourceFile, QString *copied, DbError *err)
+{
+    const QString target = QDir(installFolder()).filePath(QStringLiteral("dat/qxdatain.db"));
+    if (copied)
+        *copied = target;
+    if (!QFileInfo(sourceFile).isFile()) {
+        setError(err, QStringLiteral("文件 %1 不存在。").arg(shown(sourceFile)));
+        return false;
+    }
+    if (QFileInfo(sourceFile).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+        return true;
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        setError(err, QStringLiteral("无法删除上次导入的副本 %1，导入已停止。").arg(shown(target)));
+        return false;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile source(sourceFile);
+    if (!source.copy(target)) {
+        const QString why = source.errorString();
+        QFile::remove(target);
+        setError(err, QStringLiteral("无法把 %1 复制为 %2，导入已停止。").arg(shown(sourceFile), shown(target)), why);
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
 #include "shell/login.h"
+#include "shell/systemcommands.h"
 
 namespace kv {
 
@@ -18,6 +19,7 @@ void installWindows()
     installLoginWindows();
     lists::search::installSearchDialogs();
     phrases::installPhraseDictionaries();
+    installSystemCommands(); // users, rights, backup, templates, reports, help
     commodity::installCommodityEditor();
     partners::installCustomerEditor();
     pictures::installPictures();

@@ -6,6 +6,7 @@
 #include "shell/dosmove.h"
 #include "shell/logincontext.h"
 #include "shell/messages.h"
+#include "shell/userlogic.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -120,18 +122,63 @@ bool TfrmLogin::signIn()
     // Until a person is chosen, the first person in number order answers.
     if (persons_ && personCombo->currentIndex() < 0)
         persons_->first();
+    if (waiting_)
+        return false;
     if (!persons_ || !passwordMatches(*persons_, passwordEdit->text())) {
+        ++failures_;
         showMessage(this, QStringLiteral("操作提示"), QStringLiteral("密码错误"));
         passwordEdit->setFocus();
         passwordEdit->selectAll();
         exitButton->setEnabled(true);
+        waitAfterFailure();
         return false;
+    }
+    failures_ = 0;
+    // A password that an administrator gave is changed before the person may work.
+    const QString personId = persons_->str(QStringLiteral("person_id"));
+    if (users::mustChangePassword(persons_->db(), personId)) {
+        showMessage(this, QStringLiteral("操作提示"), QStringLiteral("您的密码是系统管理员设置的初始密码，请先修改密码。"));
+        TfrmChangePassword change(this, personId, true);
+        change.oldPasswordEdit->setText(passwordEdit->text());
+        change.newPasswordEdit->setFocus();
+        if (change.exec() != QDialog::Accepted) {
+            showMessage(this, QStringLiteral("操作提示"), QStringLiteral("修改初始密码后才能登录。"));
+            passwordEdit->clear();
+            passwordEdit->setFocus();
+            return false;
+        }
     }
     applySignIn(*persons_);
     passwordEdit->clear();
     hide();
     accept();
     return true;
+}
+
+int loginDelaySeconds(int failures)
+{
+    if (failures < 3)
+        return 0;
+    return qMin(30, 1 << qMin(failures - 3, 5));
+}
+
+void TfrmLogin::waitAfterFailure()
+{
+    const int seconds = loginDelaySeconds(failures_);
+    if (seconds <= 0)
+        return;
+    waiting_ = true;
+    signInButton->setEnabled(false);
+    passwordEdit->setEnabled(false);
+    signInButton->setText(QStringLiteral("请稍候"));
+    QTimer::singleShot(seconds * 1000, this, [this] {
+        waiting_ = false;
+        signInButton->setText(QStringLiteral("登录"));
+        signInButton->setEnabled(true);
+        passwordEdit->setEnabled(true);
+        passwordEdit->setFocus();
+        passwordEdit->selectAll();
+    });
 }
 
 bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
@@ -144,14 +191,20 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-TfrmChangePassword::TfrmChangePassword(QWidget *parent)
+TfrmChangePassword::TfrmChangePassword(QWidget *parent, const QString &personId, bool firstSignIn)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+                          | Qt::WindowCloseButtonHint),
+      personId_(personId)
 {
     setObjectName(QStringLiteral("TfrmChangePassword"));
     setWindowTitle(QStringLiteral("修改密码"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto *lay = new QVBoxLayout(this);
+    if (firstSignIn) {
+        auto *note = new QLabel(QStringLiteral("首次登录，请把系统管理员设置的初始密码改为您自己的密码。"), this);
+        note->setWordWrap(true);
+        lay->addWidget(note);
+    }
     auto *form = new QFormLayout;
     oldPasswordEdit = new QLineEdit(this);
     newPasswordEdit = new QLineEdit(this);
@@ -188,8 +241,8 @@ void TfrmChangePassword::savePassword()
     if (!dtmdlBusiness)
         return;
     DbError err;
-    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, CurrentPersonId, oldPasswordEdit->text(),
-                                            newPasswordEdit->text(), confirmPasswordEdit->text(), &err);
+    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, personId_.isEmpty() ? CurrentPersonId : personId_,
+                                            oldPasswordEdit->text(), newPasswordEdit->text(), confirmPasswordEdit->text(), &err);
     for (QLineEdit *e : {oldPasswordEdit, newPasswordEdit, confirmPasswordEdit})
         e->clear();
     if (r == PasswordChange::Changed) {

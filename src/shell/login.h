@@ -28,21 +28,34 @@ public:
     QPushButton *exitButton = nullptr;    // Button2 "退出"
 
     // The sign-in (Button1Click): true when the password matched and the login context is set.
+    // A person whose password an administrator set changes it first; after repeated wrong
+    // passwords the window waits a little longer each time before it takes the next one.
     bool signIn();
+    // Wrong passwords typed in a row.
+    int failedAttempts() const { return failures_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void personChosen(int index);
+    void waitAfterFailure();
     Dataset *persons_ = nullptr;
     DosMove *dosMove_ = nullptr;
+    int failures_ = 0;
+    bool waiting_ = false;
 };
+
+// Seconds the login window waits after `failures` wrong passwords in a row: none for the
+// first two, then 1, 2, 4, … up to 30.
+int loginDelaySeconds(int failures);
 
 class TfrmChangePassword : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmChangePassword(QWidget *parent = nullptr);
+    // `personId` empty: the signed-in person. `firstSignIn`: the password was set by an
+    // administrator and must be changed before the person may work.
+    explicit TfrmChangePassword(QWidget *parent = nullptr, const QString &personId = {}, bool firstSignIn = false);
 
     QLineEdit *oldPasswordEdit = nullptr;     // Edit1 "原密码"
     QLineEdit *newPasswordEdit = nullptr;     // Edit2 "新密码"
@@ -52,6 +65,9 @@ public:
 
     // The change (Button1Click): checks the old password and stores the new one.
     void savePassword();
+
+private:
+    QString personId_;
 };
 
 // The administrator's first password, asked when the program creates a new database. An

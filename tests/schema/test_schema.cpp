@@ -101,6 +101,8 @@ private slots:
     void migrationKeepsRows();
     void satellitesMigrateToLineIds_data() { kvtest::addDbKinds(); }
     void satellitesMigrateToLineIds();
+    void forgottenPagesMigrate_data() { kvtest::addDbKinds(); }
+    void forgottenPagesMigrate();
     void commodityColumnMap_data() { kvtest::addDbKinds(); }
     void commodityColumnMap();
     void refusesNewerDatabase_data() { kvtest::addDbKinds(); }
@@ -395,7 +397,6 @@ void TestSchema::adminEntersEveryNavigationItem()
                                "收付款登记 传真 用款单 备忘录 业务进程 出运汇总 订单汇总 交货管理 索赔汇总 验货汇总 跟单汇总 "
                                "应付货款 应收外汇 应付运保费 出口退税金额 验货商品列表 业务分析 商品资料 核销单管理")
                  .split(QLatin1Char(' '));
-    items.removeAll(QStringLiteral("业务跟单")); // the follow-up page has no default row
     QVERIFY(items.size() > 50);
     for (const QString &item : std::as_const(items)) {
         const QString permitItem = checkedAs.value(item, item);
@@ -415,6 +416,8 @@ void TestSchema::adminEntersEveryNavigationItem()
     for (const auto &[node, item] : std::as_const(groups)) {
         if (item == QStringLiteral("核销单管理") || item == QStringLiteral("客户关系管理"))
             continue; // their leaves are added in memory / are subgroups
+        if (item == QStringLiteral("出口退税管理"))
+            continue; // never shown: its pages sit under 应收应付管理
         QVERIFY2(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE p_id = :n"), {{QStringLiteral("n"), node}}).toInt() > 0,
                  qPrintable(item));
     }
@@ -553,6 +556,40 @@ void TestSchema::satellitesMigrateToLineIds()
     QVERIFY(one(db, QStringLiteral("SELECT line_id FROM cntrdelivery WHERE quantity = 5")).isNull()); // no such line
     QCOMPARE(one(db, QStringLiteral("SELECT line_id FROM astplan")).toInt(), third);
     QCOMPARE(one(db, QStringLiteral("SELECT quantity FROM cntrdelivery WHERE line_id = :l"), {{QStringLiteral("l"), first}}).toDouble(), 10.0);
+}
+
+// A version-3 file: the tax pages under the hidden tax group, no follow-up page, no flag for
+// a password to be changed. The migration moves the tax pages under 应收应付管理 and gives
+// every holder of 出货管理 the follow-up page with that group's rights.
+void TestSchema::forgottenPagesMigrate()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    QVERIFY(run(db, QStringLiteral("UPDATE permit SET p_id = 470, category = '退税' WHERE k_id IN (471, 472, 473, 474)")));
+    QVERIFY(run(db, QStringLiteral("DELETE FROM permit WHERE k_id = 410")));
+    QVERIFY(run(db, QStringLiteral("INSERT INTO person (person_id, name) VALUES ('002', 'B')")));
+    QVERIFY(run(db, QStringLiteral("INSERT INTO permit (person_id, item, k_id, p_id, category, enter, new, modify, export, price, scope)"
+                                   " VALUES ('002', :g, 35, 1, :c, :t, :f, :f, :t, :f, :s)"),
+                {{QStringLiteral("g"), QStringLiteral("出货管理")}, {QStringLiteral("c"), QStringLiteral("出运")},
+                 {QStringLiteral("t"), true}, {QStringLiteral("f"), false}, {QStringLiteral("s"), QStringLiteral("本人")}}));
+    QVERIFY(ddl(db, QStringLiteral("ALTER TABLE person DROP COLUMN mustchange")));
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 3")));
+
+    DbError err;
+    QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+    QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE p_id = 470")).toInt(), 0);
+    QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE p_id = 42 AND category = :c AND k_id IN (471, 472, 473, 474)"),
+                 {{QStringLiteral("c"), QStringLiteral("应收应付")}}).toInt(), 4);
+    const auto follow = [&](const char *person, const char *column) {
+        return one(db, QStringLiteral("SELECT %1 FROM permit WHERE person_id = :p AND item = :i AND p_id = 35").arg(QLatin1String(column)),
+                   {{QStringLiteral("p"), QLatin1String(person)}, {QStringLiteral("i"), QStringLiteral("业务跟单")}});
+    };
+    QVERIFY(follow("001", "enter").toBool());
+    QVERIFY(follow("001", "modify").toBool());
+    QVERIFY(follow("002", "enter").toBool());
+    QVERIFY(!follow("002", "modify").toBool());
+    QCOMPARE(follow("002", "scope").toString(), QStringLiteral("本人"));
+    QVERIFY(!one(db, QStringLiteral("SELECT mustchange FROM person WHERE person_id = '001'")).toBool());
 }
 
 // The commodity import's column map: 32 rows in a new database, and added to a version-2

@@ -57,6 +57,29 @@ std::optional<kv::ServerSettings> serverSettings(const QString &database)
     return s;
 }
 
+// The test databases this process made on the server; dropped when the process ends, so that
+// repeated runs do not fill the server's disk.
+static QStringList &madeDatabases()
+{
+    static QStringList names;
+    return names;
+}
+
+static void dropMadeDatabases()
+{
+    auto admin = serverSettings();
+    if (!admin || madeDatabases().isEmpty())
+        return;
+    kv::DbError err;
+    auto a = kv::Db::openServer(QStringLiteral("kvt_cleanup"), *admin, &err);
+    if (!a)
+        return;
+    for (const QString &name : std::as_const(madeDatabases()))
+        a->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    a->close();
+    madeDatabases().clear();
+}
+
 std::optional<kv::Db> serverDb(const QString &connectionName)
 {
     auto admin = serverSettings();
@@ -73,6 +96,9 @@ std::optional<kv::Db> serverDb(const QString &connectionName)
         if (!a->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(dbName), {}, &err))
             qFatal("cannot create test database: %s", qPrintable(err.cause));
         a->close();
+        if (madeDatabases().isEmpty())
+            qAddPostRoutine(dropMadeDatabases);
+        madeDatabases() << dbName;
     }
     auto s = serverSettings(dbName);
     auto db = kv::Db::openServer(connectionName.isEmpty() ? uniqueName(QStringLiteral("pg")) : connectionName, *s, &err);

@@ -58,6 +58,7 @@ table person
   suptj       yesno
   cpcjtj      yesno
   pwhash      text(128)               -- salted slow hash of the password
+  mustchange  yesno                   -- the password was set by an administrator: change it at sign-in
 
 table depart
   depart_id   text(10)  key

@@ -1,13 +1,13 @@
 #include "platform/report/reportengine.h"
 
 #include "platform/report/reportbarcode.h"
+#include "platform/rtf/rtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QImageReader>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,7 +59,7 @@ void fillDocument(QTextDocument &doc, const QVariant &value)
         if (rtfReader())
             doc.setHtml(rtfReader()(bytes));
         else
-            doc.setPlainText(rtfToPlainText(bytes));
+            kv::rtf::read(bytes, &doc);
         return;
     }
     if (!bytes.isEmpty())
@@ -723,67 +723,7 @@ void ReportEngine::setRtfReader(std::function<QString(const QByteArray &)> reade
 
 QString rtfToPlainText(const QByteArray &rtf)
 {
-    static const QList<QByteArray> skipped = {"fonttbl", "colortbl", "stylesheet", "info", "pict",
-                                              "header", "footer", "object", "listtable", "listoverridetable"};
-    QString out;
-    QByteArray bytes;                 // \'hh bytes and plain characters not yet decoded
-    QStringDecoder gbk("GBK");
-    auto flush = [&] {
-        if (bytes.isEmpty())
-            return;
-        out += gbk.isValid() ? gbk.decode(bytes) : QString::fromLatin1(bytes);
-        bytes.clear();
-    };
-    std::vector<bool> stack;
-    bool skip = false;
-    int uc = 1, pendingSkip = 0;
-    for (qsizetype i = 0; i < rtf.size(); ++i) {
-        const char c = rtf[i];
-        if (c == '{') { stack.push_back(skip); continue; }
-        if (c == '}') { if (!stack.empty()) { skip = stack.back(); stack.pop_back(); } continue; }
-        if (c == '\r' || c == '\n') continue;
-        if (c != '\\') {
-            if (skip) continue;
-            if (pendingSkip > 0) { --pendingSkip; continue; }
-            bytes += c;
-            continue;
-        }
-        if (++i >= rtf.size()) break;
-        const char d = rtf[i];
-        if (d == '\'') {
-            const int v = rtf.mid(i + 1, 2).toInt(nullptr, 16);
-            i += 2;
-            if (skip) continue;
-            if (pendingSkip > 0) { --pendingSkip; continue; }
-            bytes += char(v);
-            continue;
-        }
-        if (d == '*') { skip = true; continue; }
-        if (!std::isalpha(uchar(d))) {
-            if (!skip) bytes += d;
-            continue;
-        }
-        qsizetype s = i;
-        while (i < rtf.size() && std::isalpha(uchar(rtf[i]))) ++i;
-        const QByteArray word = rtf.mid(s, i - s);
-        qsizetype p = i;
-        if (i < rtf.size() && (rtf[i] == '-' || std::isdigit(uchar(rtf[i])))) {
-            ++i;
-            while (i < rtf.size() && std::isdigit(uchar(rtf[i]))) ++i;
-        }
-        const bool hasParam = i > p;
-        const int param = hasParam ? rtf.mid(p, i - p).toInt() : 0;
-        if (i < rtf.size() && rtf[i] == ' ') ++i;
-        --i;
-        if (skipped.contains(word)) { skip = true; continue; }
-        if (skip) continue;
-        if (word == "par" || word == "line") { flush(); out += u'\n'; }
-        else if (word == "tab") { flush(); out += u'\t'; }
-        else if (word == "uc") uc = param;
-        else if (word == "u") { flush(); out += QChar(char16_t(param < 0 ? param + 65536 : param)); pendingSkip = uc; }
-    }
-    flush();
-    return out.trimmed();
+    return kv::rtf::toPlainText(rtf);
 }
 
 } // namespace kv::report

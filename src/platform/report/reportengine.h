@@ -47,8 +47,8 @@ public:
     // Lays the report out into pages.
     bool prepare(PreparedReport *out, QString *error);
 
-    // Reads rich text stored as RTF into HTML. Without a reader, RTF text prints as plain
-    // text (paragraphs kept, formatting dropped).
+    // Reads rich text stored as RTF into HTML, in place of the RTF reader of
+    // platform/rtf that the engine uses otherwise.
     static void setRtfReader(std::function<QString(const QByteArray &rtf)> reader);
 
 private:
@@ -58,7 +58,7 @@ private:
     QHash<QString, QVariant> variables_;                 // lower-case name
 };
 
-// RTF to plain text: paragraphs, tabs, \u and \'hh (GBK) characters; everything else dropped.
+// RTF to plain text (kv::rtf::toPlainText): paragraphs and table cells on lines of their own.
 QString rtfToPlainText(const QByteArray &rtf);
 
 } // namespace kv::report

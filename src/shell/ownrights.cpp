@@ -1,0 +1,138 @@
+#include "shell/ownrights.h"
+
+#include "data/dataset.h"
+#include "data/documentdata.h"
+#include "data/fieldbinder.h"
+#include "forms/linegrid.h"
+#include "shell/messages.h"
+#include "shell/persongrid.h"
+#include "shell/rightstree.h"
+#include "shell/userlogic.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+QString u(const char *s) { return QString::fromUtf8(s); }
+} // namespace
+
+TfrmMyPermission::TfrmMyPermission(const Db &db, const QString &personId, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(u("TfrmMyPermission"));
+    setWindowTitle(u("我的操作权限--只读"));
+    auto *departs = new Dataset(db, u("departs"), this);
+    departs->setSql(u("select * from depart"));
+    departs->setReadOnly(true);
+    departs->open();
+    person = new Dataset(db, u("adodtstPerson"), this);
+    person->setSql(u("select * from person where person_id=:id"));
+    person->setParam(u("id"), personId);
+    person->addLookupField(u("depart"), u("depart_id"), departs, u("depart_id"), u("depart"));
+    installPersonFields(*person);
+    person->setReadOnly(true);
+    permits = RightsTree::rowsOf(RightsTree::Kind::Permit, db, person, false, this);
+    references = RightsTree::rowsOf(RightsTree::Kind::Reference, db, person, false, this);
+    DbError err;
+    for (Dataset *d : {person, permits, references})
+        if (!d->open(&err))
+            break;
+
+    auto *lay = new QVBoxLayout(this);
+    PersonGridOptions opt;
+    opt.readOnly = true;
+    opt.columns = ownRightsColumns();
+    personGrid = makePersonGrid(this, person, opt);
+    personGrid->setMaximumHeight(personGrid->fontMetrics().height() * 6 + 24);
+    lay->addWidget(personGrid);
+    lay->addWidget(RightsTree::pages(this, permits, references, true, &permitTree, &referenceTree), 1);
+    auto *bl = new QHBoxLayout;
+    bl->addStretch(1);
+    auto *close = new QPushButton(u("关闭"), this);
+    close->setAutoDefault(false);
+    bl->addWidget(close);
+    lay->addLayout(bl);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    resize(900, 600);
+    if (err.isSet())
+        showMessage(this, u("操作提示"), err.message + QLatin1Char('\n') + err.cause);
+}
+
+const QStringList &TfrmSpSet::switchFields()
+{
+    static const QStringList l = u("bjsp xjsp sp ghsp jksp xssp wtsp fksp dzsp").split(QLatin1Char(' '));
+    return l;
+}
+
+TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
+{
+    setObjectName(u("TfrmSpSet"));
+    setWindowTitle(u("设置审批内容"));
+    settings = users::settingsRow(db_, this);
+    DbError err;
+    settings->open(&err);
+    binder_ = std::make_unique<FieldBinder>(settings);
+
+    auto *lay = new QVBoxLayout(this);
+    auto *box = new QGroupBox(u("需要审批的单据"), this);
+    auto *grid = new QGridLayout(box);
+    const QStringList captions = u("报价单 询价单 出口合同 购货合同 进口合同 销售合同 委托加工合同 用款单 单证").split(QLatin1Char(' '));
+    for (int i = 0; i < 9; ++i) {
+        switches[i] = new QCheckBox(captions[i], box);
+        switches[i]->setObjectName(switchFields()[i]);
+        binder_->bind(switches[i], switchFields()[i]);
+        grid->addWidget(switches[i], i / 3, i % 3);
+    }
+    lay->addWidget(box);
+    auto *bl = new QHBoxLayout;
+    bl->addStretch(1);
+    okButton = new QPushButton(u("确定"), this);
+    okButton->setObjectName(u("Button1"));
+    okButton->setAutoDefault(false);
+    bl->addWidget(okButton);
+    lay->addLayout(bl);
+    connect(okButton, &QPushButton::clicked, this, &TfrmSpSet::Button1Click);
+    if (err.isSet())
+        showMessage(this, u("操作提示"), err.message + QLatin1Char('\n') + err.cause);
+}
+
+TfrmSpSet::~TfrmSpSet() = default;
+
+bool TfrmSpSet::Button1Click()
+{
+    DbError err;
+    if (settings->isOpen() && settings->hasPendingChanges() && !settings->updateBatch(&err)) {
+        showMessage(this, u("操作提示"), err.message + QLatin1Char('\n') + err.cause);
+        return false;
+    }
+    if (dtmdlDocument && dtmdlDocument->adodtstYuqi && !dtmdlDocument->adodtstYuqi->hasPendingChanges())
+        dtmdlDocument->adodtstYuqi->requery();
+    accept();
+    return true;
+}
+
+void TfrmSpSet::reject()
+{
+    if (settings->isOpen() && settings->hasPendingChanges()) {
+        switch (askSaveDiscardCancel(this, u("设置审批内容"), u("审批设置已修改，是否保存？"))) {
+        case SaveChoice::Save:
+            Button1Click();
+            return;
+        case SaveChoice::Discard:
+            settings->cancelBatch();
+            break;
+        case SaveChoice::Cancel:
+            return;
+        }
+    }
+    QDialog::reject();
+}
+
+} // namespace kv

@@ -1,0 +1,572 @@
+#include "shell/userlogic.h"
+
+#include "data/dataset.h"
+#include "data/db.h"
+#include "data/globals.h"
+#include "data/seed.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <functional>
+
+namespace kv::users {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+void setError(DbError *err, const QString &message, const QString &cause = {})
+{
+    if (err)
+        *err = {message, cause};
+}
+
+// Runs `work` in a transaction of its own; false (rolled back) when it fails or the commit does.
+template <typename Work>
+bool inTransaction(const Db &db, DbError *err, Work work)
+{
+    Transaction tx(db);
+    if (!tx.ok()) {
+        setError(err, u("无法开始数据库事务。"), db.lastError().cause);
+        return false;
+    }
+    if (!work())
+        return false;
+    if (!tx.commit()) {
+        setError(err, u("保存到数据库时出错，所做的修改未被保存。"), db.qdb().lastError().text());
+        return false;
+    }
+    return true;
+}
+
+// Rows changed by one statement, or -1 with `err` set.
+int execCount(const Db &db, const QString &sql, const QVariantMap &params, DbError *err)
+{
+    auto q = db.exec(sql, params, err);
+    return q ? q->numRowsAffected() : -1;
+}
+
+} // namespace
+
+// ---- positions ---------------------------------------------------------------------------
+
+const QStringList &positions()
+{
+    static const QStringList l = u("系统管理员 总经理 部门经理 业务员 采购员 跟单员 财务").split(QLatin1Char(' '));
+    return l;
+}
+
+bool isAdministrator(const QString &position) { return position.trimmed() == u("系统管理员"); }
+
+bool isExecutive(const QString &position)
+{
+    const QString p = position.trimmed();
+    return p == u("系统管理员") || p == u("总经理");
+}
+
+bool mayMaintainData() { return isExecutive(CurrentPosition); }
+
+QString maintenanceRefusedText() { return u("只有系统管理员或总经理可以使用该功能。"); }
+
+// ---- default rights -----------------------------------------------------------------------
+
+GrantResult grantDefaultRights(const Db &db, const QString &personId, DbError *err)
+{
+    bool had = false;
+    const bool ok = inTransaction(db, err, [&] {
+        const QVariant n = db.scalar(u("SELECT count(*) FROM permit WHERE person_id = :id"), {{u("id"), personId}}, err);
+        if (!n.isValid())
+            return false;
+        had = n.toInt() > 0;
+        return had || seed::grantDefaultRights(db, personId, err);
+    });
+    if (!ok)
+        return GrantResult::Failed;
+    return had ? GrantResult::AlreadyHad : GrantResult::Granted;
+}
+
+QString alreadyHasRightsText() { return u("该人员已有操作权限。如需重新设置，请先删除操作权限。"); }
+
+bool deleteRights(const Db &db, const QString &personId, DbError *err)
+{
+    return inTransaction(db, err, [&] {
+        const QVariantMap p{{u("id"), personId}};
+        return db.exec(u("DELETE FROM permit WHERE person_id = :id"), p, err)
+            && db.exec(u("DELETE FROM reference WHERE person_id = :id"), p, err);
+    });
+}
+
+// ---- ticks of the permission tree ----------------------------------------------------------
+
+const QStringList &permitFlagFields()
+{
+    static const QStringList l{u("enter"), u("new"), u("modify"), u("export"), u("price")};
+    return l;
+}
+
+// Ticked when every state is ticked, cleared when every one is cleared, else no value.
+static std::optional<bool> combined(const std::vector<std::optional<bool>> &states)
+{
+    bool anyOn = false, anyOff = false;
+    for (const std::optional<bool> &s : states) {
+        if (!s)
+            anyOn = anyOff = true;
+        else if (*s)
+            anyOn = true;
+        else
+            anyOff = true;
+    }
+    return anyOn && anyOff ? std::optional<bool>() : std::optional<bool>(anyOn);
+}
+
+// Indexes of the rows directly below row `kId`.
+static std::vector<int> childrenOf(const std::vector<PermitNode> &nodes, int kId)
+{
+    std::vector<int> out;
+    for (int i = 0; i < int(nodes.size()); ++i)
+        if (nodes[size_t(i)].pId == kId && nodes[size_t(i)].kId != kId)
+            out.push_back(i);
+    return out;
+}
+
+void settleGroups(std::vector<PermitNode> &nodes)
+{
+    // Post-order: a group's rows are settled before the group itself.
+    std::vector<char> done(nodes.size(), 0);
+    std::function<void(int, size_t)> settle = [&](int i, size_t depth) {
+        if (done[size_t(i)] || depth > nodes.size())
+            return;
+        done[size_t(i)] = 1;
+        const std::vector<int> kids = childrenOf(nodes, nodes[size_t(i)].kId);
+        if (kids.empty())
+            return;
+        for (int c : kids)
+            settle(c, depth + 1);
+        for (size_t f = 0; f < size_t(PermitFlagCount); ++f) {
+            std::vector<std::optional<bool>> states;
+            for (int c : kids)
+                states.push_back(nodes[size_t(c)].flags[f]);
+            nodes[size_t(i)].flags[f] = combined(states);
+        }
+    };
+    for (int i = 0; i < int(nodes.size()); ++i)
+        settle(i, 0);
+}
+
+std::vector<int> toggleFlag(std::vector<PermitNode> &nodes, int index, PermitFlag flag)
+{
+    std::vector<int> changed;
+    if (index < 0 || index >= int(nodes.size()))
+        return changed;
+    const size_t f = size_t(flag);
+    auto set = [&](int i, std::optional<bool> v) {
+        if (nodes[size_t(i)].flags[f] != v) {
+            nodes[size_t(i)].flags[f] = v;
+            if (std::find(changed.begin(), changed.end(), i) == changed.end())
+                changed.push_back(i);
+        }
+    };
+    QHash<int, int> byKey; // k_id → index
+    int rootKey = 0;
+    for (int i = 0; i < int(nodes.size()); ++i) {
+        byKey.insert(nodes[size_t(i)].kId, i);
+        if (nodes[size_t(i)].pId == -1)
+            rootKey = nodes[size_t(i)].kId;
+    }
+
+    const PermitNode &clicked = nodes[size_t(index)];
+    const bool v = !clicked.flags[f].value_or(false); // a box without a value counts as cleared
+    if (clicked.pId == -1) {
+        for (int i = 0; i < int(nodes.size()); ++i)
+            set(i, v);
+    } else if (clicked.pId == rootKey || clicked.item == u("商品资料管理")) {
+        const QString category = clicked.category;
+        for (int i = 0; i < int(nodes.size()); ++i)
+            if (nodes[size_t(i)].category == category)
+                set(i, v);
+    } else {
+        set(index, v);
+    }
+
+    // Each group above a changed row shows what its rows hold.
+    const std::vector<int> direct = changed;
+    for (int start : direct) {
+        int at = start;
+        for (size_t depth = 0; depth < nodes.size(); ++depth) {
+            const auto parent = byKey.constFind(nodes[size_t(at)].pId);
+            if (parent == byKey.constEnd() || *parent == at)
+                break;
+            std::vector<std::optional<bool>> states;
+            for (int c : childrenOf(nodes, nodes[size_t(*parent)].kId))
+                states.push_back(nodes[size_t(c)].flags[f]);
+            set(*parent, combined(states));
+            at = *parent;
+        }
+    }
+    return changed;
+}
+
+// ---- the last system administrator ------------------------------------------------------
+
+QString administratorRefusal(const std::vector<PersonState> &persons)
+{
+    const auto storedAdmin = [](const PersonState &p) { return !p.isNew && isAdministrator(p.storedPosition); };
+    if (std::none_of(persons.begin(), persons.end(), storedAdmin))
+        return {}; // nobody to keep
+    const bool remains = std::any_of(persons.begin(), persons.end(),
+                                     [](const PersonState &p) { return !p.deleted && isAdministrator(p.position); });
+    if (remains)
+        return {};
+    for (const PersonState &p : persons)
+        if (storedAdmin(p) && p.deleted)
+            return u("不能删除最后一位系统管理员（%1）。").arg(p.name);
+    for (const PersonState &p : persons)
+        if (storedAdmin(p))
+            return u("%1 是最后一位系统管理员，不能改为其他职务。").arg(p.name);
+    return u("必须保留一位系统管理员。");
+}
+
+QString personRefusal(const std::vector<PersonState> &persons)
+{
+    QSet<QString> ids, names;
+    for (const PersonState &p : persons) {
+        if (p.deleted)
+            continue;
+        const QString id = p.id.trimmed().toUpper(), name = p.name.trimmed();
+        if (id.isEmpty())
+            return u("人员编号不能为空。");
+        if (name.isEmpty())
+            return u("人员 %1 的姓名不能为空。").arg(p.id.trimmed());
+        if (ids.contains(id))
+            return u("人员编号 %1 重复。").arg(p.id.trimmed());
+        if (names.contains(name))
+            return u("姓名 %1 重复。").arg(name);
+        ids.insert(id);
+        names.insert(name);
+    }
+    return {};
+}
+
+// ---- handing records to another person ------------------------------------------------------
+
+const std::vector<KindInfo> &recordKinds()
+{
+    static const std::vector<KindInfo> kinds = {
+        {RecordKind::ExportContract, u("出口合同"), u("contract"), u("cntr_type"), u("出口合同"), u("spr"), u("出口合同")},
+        {RecordKind::PurchaseContract, u("购货合同"), u("contract"), u("cntr_type"), u("购货合同"), u("spr"), u("购货合同")},
+        {RecordKind::ImportContract, u("进口合同"), u("contract"), u("cntr_type"), u("进口合同"), u("spr"), u("进口合同")},
+        {RecordKind::SalesContract, u("销售合同"), u("contract"), u("cntr_type"), u("销售合同"), u("spr"), u("销售合同")},
+        {RecordKind::Quotation, u("报价单"), u("price"), u("category"), u("报价"), u("spr"), u("报价单")},
+        {RecordKind::Inquiry, u("询价单"), u("price"), u("category"), u("询价"), u("spr"), u("询价单")},
+        {RecordKind::Commodity, u("商品资料"), u("commodity"), {}, {}, {}, u("商品资料")},
+        {RecordKind::Customer, u("客户资料"), u("customer"), u("fenlei"), u("客户"), {}, u("客户")},
+        {RecordKind::Supplier, u("供应商"), u("customer"), u("fenlei"), u("供应商"), {}, u("供应商")},
+        {RecordKind::Document, u("单证"), u("document"), {}, {}, u("shr"), u("单证")},
+        {RecordKind::Fax, u("传真"), u("fax"), {}, {}, {}, u("传真")},
+        {RecordKind::CostSheet, u("成本测算"), u("cost"), {}, {}, {}, u("成本核算单")},
+    };
+    return kinds;
+}
+
+const KindInfo &kindInfo(RecordKind kind)
+{
+    const auto &kinds = recordKinds();
+    return *std::find_if(kinds.begin(), kinds.end(), [kind](const KindInfo &k) { return k.kind == kind; });
+}
+
+// " AND kind = :kind" for the kinds that share a table; the column names are fixed texts.
+static QString kindCondition(const KindInfo &k, QVariantMap &params)
+{
+    if (k.kindColumn.isEmpty())
+        return {};
+    params.insert(u("kind"), k.kindValue);
+    return u(" AND %1 = :kind").arg(k.kindColumn);
+}
+
+QStringList storedNames(const Db &db, RecordKind kind, NameColumn column, DbError *err)
+{
+    const KindInfo &k = kindInfo(kind);
+    const QString col = column == NameColumn::Salesman ? u("salesman") : k.approverColumn;
+    QStringList names;
+    if (col.isEmpty())
+        return names;
+    QVariantMap params;
+    const QString where = kindCondition(k, params);
+    auto q = db.exec(u("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> ''%3").arg(col, k.table, where), params, err);
+    if (!q)
+        return names;
+    while (q->next())
+        names.append(q->value(0).toString());
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    return names;
+}
+
+QString salesmanQuestion(RecordKind kind, const QString &oldName, const QString &newName)
+{
+    return u("将业务员") + oldName + u("的") + kindInfo(kind).noun + u("调整为") + newName + u("?");
+}
+
+QString approverQuestion(RecordKind kind, const QString &oldName, const QString &newName)
+{
+    return u("将") + oldName + u("审批的") + kindInfo(kind).noun + u("审批人调整为") + newName + u("?");
+}
+
+bool reassign(const Db &db, const Reassignment &r, ReassignCounts *counts, DbError *err)
+{
+    const KindInfo &k = kindInfo(r.kind);
+    ReassignCounts done;
+    const bool ok = inTransaction(db, err, [&] {
+        if (r.moveSalesman) {
+            // The department of the new salesman goes with the records that move, and only those.
+            auto person = db.firstRow(u("SELECT d.depart FROM person p LEFT JOIN depart d ON d.depart_id = p.depart_id"
+                                        " WHERE p.name = :name"),
+                                      {{u("name"), r.newSalesman}}, err);
+            if (!person) {
+                if (!err || !err->isSet())
+                    setError(err, u("人员 %1 不存在。").arg(r.newSalesman));
+                return false;
+            }
+            const QString depart = person->value(u("depart")).toString().trimmed();
+            QVariantMap params{{u("new"), r.newSalesman}, {u("old"), r.oldSalesman},
+                               {u("depart"), depart.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(depart)}};
+            const QString where = kindCondition(k, params);
+            done.salesman = execCount(db, u("UPDATE %1 SET salesman = :new, depart = :depart WHERE salesman = :old%2").arg(k.table, where),
+                                      params, err);
+            if (done.salesman < 0)
+                return false;
+        }
+        if (r.moveApprover && !k.approverColumn.isEmpty()) {
+            if (!db.firstRow(u("SELECT person_id FROM person WHERE name = :name"), {{u("name"), r.newApprover}}, err)) {
+                if (!err || !err->isSet())
+                    setError(err, u("人员 %1 不存在。").arg(r.newApprover));
+                return false;
+            }
+            QVariantMap params{{u("new"), r.newApprover}, {u("old"), r.oldApprover}};
+            const QString where = kindCondition(k, params);
+            done.approver = execCount(db, u("UPDATE %1 SET %2 = :new WHERE %2 = :old%3").arg(k.table, k.approverColumn, where),
+                                      params, err);
+            if (done.approver < 0)
+                return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        if (err)
+            err->message = u("调整未完成，记录未作改动：") + err->message;
+        return false;
+    }
+    if (counts)
+        *counts = done;
+    return true;
+}
+
+QString reassignMessage(const Reassignment &r, const ReassignCounts &counts)
+{
+    if (counts.salesman + counts.approver == 0)
+        return u("没有找到要调整的记录，未作改动。");
+    const KindInfo &k = kindInfo(r.kind);
+    QStringList parts;
+    if (r.moveSalesman)
+        parts << u("业务员%1的%2 %3 条调整为%4").arg(r.oldSalesman, k.noun).arg(counts.salesman).arg(r.newSalesman);
+    if (r.moveApprover && !k.approverColumn.isEmpty())
+        parts << u("%1审批的%2 %3 条调整为%4").arg(r.oldApprover, k.noun).arg(counts.approver).arg(r.newApprover);
+    return u("调整完毕：") + parts.join(u("；")) + u("。");
+}
+
+// ---- copying rights -----------------------------------------------------------------------
+
+QString copyRefusal(const Db &db, const QString &sourceId, const QString &targetId)
+{
+    if (sourceId.trimmed().isEmpty())
+        return u("请选择复制哪一位人员的权限。");
+    if (targetId.trimmed().isEmpty())
+        return u("请选择把权限复制给哪一位人员。");
+    if (sourceId.trimmed().compare(targetId.trimmed(), Qt::CaseInsensitive) == 0)
+        return u("复制权限的两位人员不能相同。");
+    for (const QString &id : {sourceId, targetId})
+        if (db.scalar(u("SELECT count(*) FROM person WHERE person_id = :id"), {{u("id"), id}}).toInt() != 1)
+            return u("人员 %1 尚未保存，请先保存人员资料。").arg(id);
+    return {};
+}
+
+bool copyRights(const Db &db, const QString &sourceId, const QString &targetId, CopyCounts *counts, DbError *err)
+{
+    const QString refusal = copyRefusal(db, sourceId, targetId);
+    if (!refusal.isEmpty()) {
+        setError(err, refusal);
+        return false;
+    }
+    CopyCounts done;
+    const QVariantMap p{{u("s"), sourceId}, {u("t"), targetId}};
+    const bool ok = inTransaction(db, err, [&] {
+        if (!db.exec(u("DELETE FROM permit WHERE person_id = :t"), p, err)
+            || !db.exec(u("DELETE FROM reference WHERE person_id = :t"), p, err))
+            return false;
+        done.permits = execCount(db, u("INSERT INTO permit (person_id, item, k_id, p_id, category, enter, new, modify, export, price, scope, scope1)"
+                                       " SELECT :t, item, k_id, p_id, category, enter, new, modify, export, price, scope, scope1"
+                                       " FROM permit WHERE person_id = :s ORDER BY id"),
+                                 p, err);
+        if (done.permits < 0)
+            return false;
+        done.references = execCount(db, u("INSERT INTO reference (person_id, item, k_id, p_id, category, scope)"
+                                          " SELECT :t, item, k_id, p_id, category, scope FROM reference WHERE person_id = :s ORDER BY id"),
+                                    p, err);
+        return done.references >= 0;
+    });
+    if (!ok) {
+        if (err)
+            err->message = u("复制权限未完成，%1 的权限未作改动：").arg(targetId) + err->message;
+        return false;
+    }
+    if (counts)
+        *counts = done;
+    return true;
+}
+
+// ---- passwords given by the administrator ------------------------------------------------
+
+bool mustChangePassword(const Db &db, const QString &personId)
+{
+    return db.scalar(u("SELECT mustchange FROM person WHERE person_id = :id"), {{u("id"), personId}}).toBool();
+}
+
+QString initialPasswordRefusal(const QString &password, const QString &confirm)
+{
+    if (password.trimmed().isEmpty())
+        return u("密码不能为空。");
+    if (password.trimmed() != confirm.trimmed())
+        return u("两次输入的密码不一致，请重新输入。");
+    return {};
+}
+
+// ---- saving the user window -------------------------------------------------------------------
+
+Dataset *settingsRow(const Db &db, QObject *parent)
+{
+    auto *row = new Dataset(db, u("adodtstYuqi"), parent);
+    row->setSql(u("select * from yuqi"));
+    row->setBatch(true);
+    row->setUpdateTable(u("yuqi"), {u("ThisYear")});
+    return row;
+}
+
+std::vector<PersonState> personStates(const Db &db, const Dataset &persons, const QStringList &deletedPersonIds)
+{
+    struct Stored {
+        QString name, position;
+    };
+    QHash<QString, Stored> stored;
+    if (auto q = db.exec(u("SELECT person_id, name, zhiwu FROM person"))) {
+        while (q->next())
+            stored.insert(q->value(0).toString().trimmed().toUpper(),
+                          {q->value(1).toString().trimmed(), q->value(2).toString().trimmed()});
+    }
+    std::vector<PersonState> out;
+    const int idIdx = persons.fieldIndex(u("person_id")), nameIdx = persons.fieldIndex(u("name")),
+              posIdx = persons.fieldIndex(u("zhiwu"));
+    for (int r = 0; r < persons.recordCount(); ++r) {
+        PersonState p;
+        p.id = persons.valueAt(r, idIdx).toString().trimmed();
+        p.name = persons.valueAt(r, nameIdx).toString().trimmed();
+        p.position = persons.valueAt(r, posIdx).toString().trimmed();
+        const auto s = stored.constFind(p.id.toUpper());
+        p.isNew = s == stored.constEnd();
+        if (!p.isNew)
+            p.storedPosition = s->position;
+        out.push_back(p);
+    }
+    for (const QString &id : deletedPersonIds) {
+        const auto s = stored.constFind(id.trimmed().toUpper());
+        if (s != stored.constEnd())
+            out.push_back({id.trimmed(), s->name, s->position, s->position, false, true});
+    }
+    return out;
+}
+
+QString departmentRefusal(const Db &db, const Dataset &departs, const Dataset &persons)
+{
+    QSet<QString> kept, storedIds;
+    const int idIdx = departs.fieldIndex(u("depart_id"));
+    for (int r = 0; r < departs.recordCount(); ++r) {
+        const QString id = departs.valueAt(r, idIdx).toString().trimmed().toUpper();
+        if (id.isEmpty())
+            return u("部门编号不能为空。");
+        if (kept.contains(id))
+            return u("部门编号 %1 重复。").arg(departs.valueAt(r, idIdx).toString().trimmed());
+        kept.insert(id);
+    }
+    if (auto q = db.exec(u("SELECT depart_id FROM depart"))) {
+        while (q->next())
+            storedIds.insert(q->value(0).toString().trimmed().toUpper());
+    }
+    const int pDep = persons.fieldIndex(u("depart_id")), pName = persons.fieldIndex(u("name"));
+    for (int r = 0; r < persons.recordCount(); ++r) {
+        const QString dep = persons.valueAt(r, pDep).toString().trimmed().toUpper();
+        if (!dep.isEmpty() && storedIds.contains(dep) && !kept.contains(dep))
+            return u("部门 %1 仍有人员（%2），不能删除。")
+                .arg(persons.valueAt(r, pDep).toString().trimmed(), persons.valueAt(r, pName).toString().trimmed());
+    }
+    return {};
+}
+
+bool hasPendingEdits(const AdminData &data)
+{
+    for (Dataset *d : {data.departs, data.persons, data.settings, data.numbering, data.permits, data.references})
+        if (d && d->isOpen() && (d->hasPendingChanges() || d->state() == DsState::Edit || d->state() == DsState::Insert))
+            return true;
+    return !data.deletedPersonIds.isEmpty();
+}
+
+void cancelEdits(const AdminData &data)
+{
+    for (Dataset *d : {data.departs, data.persons, data.settings, data.numbering, data.permits, data.references})
+        if (d && d->isOpen()) {
+            d->cancel();
+            d->cancelBatch();
+        }
+}
+
+bool saveAdministration(const Db &db, const AdminData &data, const std::map<QString, QString> &initialHashes, DbError *err)
+{
+    // Edits in progress count as made.
+    for (Dataset *d : {data.departs, data.persons, data.settings, data.numbering, data.permits, data.references})
+        if (d && d->isOpen() && (d->state() == DsState::Edit || d->state() == DsState::Insert) && !d->post(err))
+            return false;
+    if (data.persons) {
+        const std::vector<PersonState> states = personStates(db, *data.persons, data.deletedPersonIds);
+        QString refusal = personRefusal(states);
+        if (refusal.isEmpty())
+            refusal = administratorRefusal(states);
+        if (refusal.isEmpty() && data.departs)
+            refusal = departmentRefusal(db, *data.departs, *data.persons);
+        if (!refusal.isEmpty()) {
+            setError(err, refusal);
+            return false;
+        }
+    }
+    return inTransaction(db, err, [&] {
+        for (Dataset *d : {data.numbering, data.departs, data.persons, data.settings, data.permits, data.references})
+            if (d && d->isOpen() && d->hasPendingChanges() && !d->updateBatch(err))
+                return false;
+        for (const QString &id : data.deletedPersonIds) {
+            const QVariantMap p{{u("id"), id}};
+            if (!db.exec(u("DELETE FROM permit WHERE person_id = :id"), p, err)
+                || !db.exec(u("DELETE FROM reference WHERE person_id = :id"), p, err))
+                return false;
+        }
+        for (const auto &[id, hash] : initialHashes) {
+            const int n = execCount(db, u("UPDATE person SET pwhash = :h, password = NULL, mustchange = :m WHERE person_id = :id"),
+                                    {{u("h"), hash}, {u("m"), true}, {u("id"), id}}, err);
+            if (n != 1) {
+                if (n == 0)
+                    setError(err, u("人员 %1 不存在，初始密码未保存。").arg(id));
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+} // namespace kv::users
