@@ -13,9 +13,9 @@
 #include "masterdata/commodity/commodityedit.h"
 #include "masterdata/commodity/commoditylogic.h"
 #include "masterdata/commodity/othersupplier.h"
-#include "masterdata/commodity/techstandard.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/pictureview.h"
+#include "platform/rtf/richtexteditor.h"
 #include "shell/logincontext.h"
 #include "shell/messages.h"
 #include "shell/openaddress.h"
@@ -26,11 +26,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QInputMethodEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTest>
 
@@ -793,8 +796,9 @@ private slots:
         closeEditor(ed);
     }
 
-    // The technical standard belongs to the record shown: an empty one clears the pane, it is
-    // not read again on activation, and a save writes it into its own record's row only.
+    // The technical standard belongs to the record shown: an empty one clears the editor,
+    // typed text survives a modal dialog (no reload on activation), and a save writes it into
+    // its own record's row only; a picture inserted is stored at once.
     void techStandard_data() { kvtest::addDbKinds(); }
     void techStandard()
     {
@@ -802,23 +806,42 @@ private slots:
         auto list = listOf(env->db, u("G"));
         auto *ed = TfrmCommodityEdit::open(nullptr, u("G1"), list.get(), false);
         QVERIFY(ed);
-        QCOMPARE(ed->techPane()->rtf(), QByteArray("{\\rtf1 G1}"));
+        rtf::RichTextEditor *tech = ed->techPane();
+        QCOMPARE(tech->textEdit()->toPlainText().trimmed(), u("G1"));
+        QVERIFY(!ed->isDirty());
         QVERIFY(ed->navigate(TfrmCommodityEdit::Move::Next));
         QCOMPARE(ed->code(), u("G2"));
-        QVERIFY(ed->techPane()->isEmpty());
+        QVERIFY(tech->isEmpty());
         QVERIFY(ed->save());
         QVERIFY(one(env->db, u("select tech from photo where bianhao='G2'")).isNull());
-        // A changed standard survives an activation and is written with the record.
-        ed->techPane()->setRtf("{\\rtf1 G2}");
-        ed->techPane()->setModified(true);
+
+        // Typed text, then a modal dialog and the activation that follows it.
+        tech->textEdit()->setFocus();
+        QInputMethodEvent chinese; // as an input method commits it
+        chinese.setCommitString(u("杯体无毛刺 "));
+        QCoreApplication::sendEvent(tech->textEdit(), &chinese);
+        QTest::keyClicks(tech->textEdit(), u("No burrs"));
+        QVERIFY(tech->isModified());
+        {
+            QDialog dialog(ed);
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+            dialog.exec();
+        }
         QEvent activation(QEvent::ActivationChange);
         QCoreApplication::sendEvent(ed, &activation);
-        QCOMPARE(ed->techPane()->rtf(), QByteArray("{\\rtf1 G2}"));
+        QCOMPARE(tech->textEdit()->toPlainText(), u("杯体无毛刺 No burrs"));
         QVERIFY(ed->isDirty());
         QVERIFY(ed->save());
-        QCOMPARE(one(env->db, u("select tech from photo where bianhao='G2'")).toByteArray(), QByteArray("{\\rtf1 G2}"));
-        QCOMPARE(one(env->db, u("select tech from photo where bianhao='G1'")).toByteArray(), QByteArray("{\\rtf1 G1}"));
         QVERIFY(!ed->isDirty());
+        const QByteArray stored = one(env->db, u("select tech from photo where bianhao='G2'")).toByteArray();
+        QVERIFY(rtf::isRtf(stored));
+        QCOMPARE(rtf::toPlainText(stored).trimmed(), u("杯体无毛刺 No burrs"));
+        QCOMPARE(one(env->db, u("select tech from photo where bianhao='G1'")).toByteArray(), QByteArray("{\\rtf1 G1}"));
+
+        // A picture inserted into the standard is stored with it at once.
+        QCOMPARE(tech->insertPicture(kvtest::testPicture(40, 30)), QString());
+        QVERIFY(!tech->isModified());
+        QVERIFY(one(env->db, u("select tech from photo where bianhao='G2'")).toByteArray().contains("\\pict"));
         closeEditor(ed);
     }
 
@@ -878,6 +901,7 @@ private slots:
                 ed->grab().save(u("/tmp/commodity-page%1-%2.png").arg(i).arg(QTest::currentDataTag()));
             }
             qobject_cast<QTabWidget *>(ed->techPane()->parentWidget()->parentWidget())->setCurrentIndex(1);
+            ed->techPane()->setRtf("{\\rtf1\\ansi\\ansicpg936 {\\b 1.} \\'b2\\'c4\\'c1\\'cf ASTM D4236\\par 2. EN71-3\\par}");
             QTest::qWait(50);
             ed->grab().save(u("/tmp/commodity-page2b-%1.png").arg(QTest::currentDataTag()));
             ed->pages()->setCurrentIndex(0);

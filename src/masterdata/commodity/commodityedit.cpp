@@ -10,10 +10,10 @@
 #include "forms/picktarget.h"
 #include "lists/recordcommands.h"
 #include "masterdata/commodity/othersupplier.h"
-#include "masterdata/commodity/techstandard.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/pictures/picturewindow.h"
 #include "platform/picture/pictureview.h"
+#include "platform/rtf/richtexteditor.h"
 #include "shell/business.h"
 #include "shell/dosmove.h"
 #include "shell/logincontext.h"
@@ -583,8 +583,12 @@ QWidget *TfrmCommodityEdit::buildTechPage()
         {.caption = u("技术标准"), .field = u("standard"), .control = forms::Control::Memo},
         {.caption = u("备    注"), .field = u("remark"), .control = forms::Control::Memo},
     }, 1, tabs), u("文本格式"));
-    techPane_ = new TechStandardPane(tabs);
-    connect(techPane_, &TechStandardPane::pictureInserted, this, [this] { save(); });
+    techPane_ = new rtf::RichTextEditor(tabs);
+    techPane_->setObjectName(u("wwDBRichEdit1"));
+    techPane_->setEditingWindowTitle(u("技术标准"));
+    techPane_->textEdit()->setAccessibleName(u("技术标准（多媒体格式）"));
+    // "插入对象" stores the standard at once, as the pictures are.
+    connect(techPane_, &rtf::RichTextEditor::pictureInserted, this, &TfrmCommodityEdit::storeTechNow);
     tabs->addTab(techPane_, u("多媒体格式"));
     return tabs;
 }
@@ -650,9 +654,12 @@ void TfrmCommodityEdit::loadPictures()
 
 void TfrmCommodityEdit::loadTech()
 {
-    // The standard of the record shown; an empty one clears the pane.
+    // The standard of the record shown; an empty one clears the editor.
     const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
-    techPane_->setRtf(hasRow ? photo_->value(u("tech")).toByteArray() : QByteArray());
+    const QByteArray stored = hasRow ? photo_->value(u("tech")).toByteArray() : QByteArray();
+    const rtf::ReadResult r = techPane_->setRtf(stored);
+    if (!r.ok)
+        statusBar()->showMessage(u("技术标准：") + r.message(), 10000);
 }
 
 void TfrmCommodityEdit::reloadCategoryLists()
@@ -843,14 +850,9 @@ std::optional<QString> TfrmCommodityEdit::validate() const
     return std::nullopt;
 }
 
-bool TfrmCommodityEdit::writeRecord(DbError *err, QString *failedPart)
+bool TfrmCommodityEdit::stageTech(DbError *err)
 {
-    if (!EditorBase::writeRecord(err, failedPart))
-        return false;
-    if (!techPane_->isModified())
-        return true;
     // The standard goes into the photo row of the record it was loaded for.
-    *failedPart = u("技术标准");
     if (photo_->isEmpty()) {
         photo_->append();
         photo_->setValue(u("bianhao"), loadedKey_);
@@ -858,12 +860,36 @@ bool TfrmCommodityEdit::writeRecord(DbError *err, QString *failedPart)
         *err = {u("技术标准不属于当前商品，未保存。"), {}};
         return false;
     }
-    const QByteArray rtf = techPane_->rtf();
-    photo_->setValue(u("tech"), rtf.isEmpty() ? QVariant() : QVariant(rtf));
-    if (!photo_->post(err) || !photo_->updateBatch(err))
+    photo_->setValue(u("tech"), techPane_->isEmpty() ? QVariant() : QVariant(techPane_->rtf()));
+    return photo_->post(err);
+}
+
+bool TfrmCommodityEdit::writeRecord(DbError *err, QString *failedPart)
+{
+    if (!EditorBase::writeRecord(err, failedPart))
         return false;
-    failedPart->clear();
+    if (!techPane_->isModified())
+        return true;
+    if (!stageTech(err) || !photo_->updateBatch(err)) {
+        *failedPart = u("技术标准");
+        return false;
+    }
     return true;
+}
+
+void TfrmCommodityEdit::storeTechNow()
+{
+    if (isReadOnly() || !techPane_->isModified())
+        return;
+    DbError err;
+    if (stageTech(&err) && photo_->updateBatch(&err)) {
+        techPane_->setModified(false);
+        return;
+    }
+    photo_->cancel();
+    photo_->cancelBatch();
+    photo_->requery();
+    showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
 }
 
 void TfrmCommodityEdit::discardRecord()

@@ -34,11 +34,12 @@ class LineGrid;
 namespace picture {
 class PicturePane;
 }
+namespace rtf {
+class RichTextEditor;
+}
 }
 
 namespace kv::commodity {
-
-class TechStandardPane;
 
 class TfrmCommodityEdit : public forms::EditorBase {
     Q_OBJECT
@@ -94,7 +95,7 @@ public:
     forms::Form *packingForm() const { return packingForm_; }
     forms::LineGrid *tiersGrid() const { return tiersGrid_; }
     forms::LineGrid *suppliersGrid() const { return suppliersGrid_; }
-    TechStandardPane *techPane() const { return techPane_; }
+    rtf::RichTextEditor *techPane() const { return techPane_; }
     picture::PicturePane *picturePane(int slot) const;
     QAction *action(const QString &objectName) const;
     QString unitCaption(const QString &which) const; // "weight", "length", "volume"
@@ -135,6 +136,8 @@ private:
     std::optional<QString> commandGuard() const;
     EditorState state() const;
     bool writePhotoRow(QString *error);
+    bool stageTech(DbError *err);
+    void storeTechNow();
     void pageChanged(int index);
     forms::PickTargetPtr guardedTarget(forms::PickTargetPtr target);
 
@@ -156,7 +159,7 @@ private:
     QTabWidget *pages_ = nullptr;
     forms::LineGrid *tiersGrid_ = nullptr;
     forms::LineGrid *suppliersGrid_ = nullptr;
-    TechStandardPane *techPane_ = nullptr;
+    rtf::RichTextEditor *techPane_ = nullptr;
     picture::PicturePane *pictures_[5] = {};
     QList<QToolButton *> pictureButtons_;
     QGroupBox *summaryBox_ = nullptr;
