@@ -362,9 +362,10 @@ rules::RuleContext DataModule::ruleContext() const
         return code;
     };
     // The latest price of the item for the customer among its quotations, export contracts,
-    // proforma invoices and shipments; undated prices count as the oldest.
-    ctx.latestPrice = [db](const QString &custId, const QString &gsitem) {
-        return LatestPrice(db, custId, gsitem);
+    // proforma invoices and shipments in the document's currency; undated prices count as the
+    // oldest.
+    ctx.latestPrice = [db](const QString &custId, const QString &gsitem, const QString &currency) {
+        return LatestPrice(db, custId, gsitem, currency);
     };
     ctx.partner = [row](const QString &id) -> std::optional<rules::PartnerContact> {
         auto r = row(QStringLiteral("select address, tel, fax, zip, contactor, state, specialterms from customer"

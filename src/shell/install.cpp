@@ -4,8 +4,9 @@
 #include "exchange/excelwindows.h"
 #include "masterdata/commodity/commodityedit.h"
 #include "masterdata/dictionaries/install.h"
+#include "linesources/install.h"
 #include "lists/search/searchdialog.h"
-#include "masterdata/partners/customeredit.h"
+#include "masterdata/partners/partnerinstall.h"
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
 #include "shell/login.h"
@@ -21,9 +22,10 @@ void installWindows()
     phrases::installPhraseDictionaries();
     installSystemCommands(); // users, rights, backup, templates, reports, help
     commodity::installCommodityEditor();
-    partners::installCustomerEditor();
+    partners::installPartnerEditors();
     pictures::installPictures();
     dict::installDictionaries();
+    linesources::installLineSources();
     exchange::installExchangeWindows();
     installCodeTables();
 }
