@@ -335,8 +335,10 @@ rules::RuleContext DataModule::ruleContext() const
     ctx.unitChinese = [text](const QString &unit) {
         return text(QStringLiteral("select unit_c from gunit where lower(unit_e)=lower(:u)"), {{QStringLiteral("u"), unit.trimmed()}});
     };
-    ctx.setting = [row](const QString &field) -> QVariant {
-        auto r = row(QStringLiteral("select * from yuqi"), {});
+    // The settings row is read by line rules at every calculation: kept like the rates.
+    auto settings = std::make_shared<ShortMemo<int, std::optional<QSqlRecord>>>();
+    ctx.setting = [row, settings](const QString &field) -> QVariant {
+        const auto r = settings->get(0, [&] { return row(QStringLiteral("select * from yuqi"), {}); });
         return r ? r->value(field.toLower()) : QVariant();
     };
     ctx.message = [handler = messageHandler_](const QString &text) {
