@@ -88,7 +88,9 @@ public:
     void refreshState();
 
     // ---- unsaved changes, save, discard, delete, close -------------------------------------
-    bool isDirty() const;
+    // Whether a written part holds unsaved changes; an editor with further content of its own
+    // (a rich text kept outside the datasets until the save) adds it.
+    virtual bool isDirty() const;
     // Writes the record in one transaction; false (after the message) when it failed.
     bool save();
     // Drops every unsaved change of the record.
