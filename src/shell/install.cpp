@@ -7,6 +7,7 @@
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
+#include "quotations/quotationedit.h"
 #include "shell/login.h"
 #include "shell/systemcommands.h"
 
@@ -20,6 +21,7 @@ void installWindows()
     phrases::installPhraseDictionaries();
     installSystemCommands(); // users, rights, backup, templates, reports, help
     partners::installCustomerEditor();
+    quotations::installQuotationEditor();
     pictures::installPictures();
     dict::installDictionaries();
     exchange::installExchangeWindows();
