@@ -43,6 +43,7 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
     const QString currency = header->str(u("curency"));
     auto group = [this](const QString &caption, const QList<FieldSpec> &fields, int columns) {
         auto *box = new QGroupBox(caption, this);
+        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         auto *l = new QVBoxLayout(box);
         l->setContentsMargins(4, 4, 4, 4);
         l->addWidget(form_->build(fields, columns, box));
@@ -90,19 +91,20 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
         shown("预测每美元盈亏", "预计盈亏"),
         shown("预测盈亏人民币", "盈亏合计"),
     }, 2));
+    left->addStretch(1);
 
     auto *ratesBox = new QGroupBox(u("人民币远期汇率预测"), this);
     auto *rl = new QVBoxLayout(ratesBox);
     rates_ = new forms::LineGrid(ratesBox);
     rates_->setObjectName(u("dxDBGrid1"));
     rates_->setColumns(yqrate_, {
-        {.field = u("nian"), .caption = u("年"), .width = 50},
-        {.field = u("yue"), .caption = u("月"), .width = 36},
-        {.field = u("usd"), .caption = u("美元"), .width = 60},
-        {.field = u("jpy"), .caption = u("日元"), .width = 60},
-        {.field = u("eur"), .caption = u("欧元"), .width = 60},
-        {.field = u("hkd"), .caption = u("港币"), .width = 60},
-        {.field = u("aud"), .caption = u("澳元"), .width = 60},
+        {.field = u("nian"), .caption = u("年"), .width = 48},
+        {.field = u("yue"), .caption = u("月"), .width = 32},
+        {.field = u("usd"), .caption = u("美元"), .width = 54},
+        {.field = u("jpy"), .caption = u("日元"), .width = 54},
+        {.field = u("eur"), .caption = u("欧元"), .width = 54},
+        {.field = u("hkd"), .caption = u("港币"), .width = 54},
+        {.field = u("aud"), .caption = u("澳元"), .width = 54},
     });
     rates_->setReadOnly(true);
     rates_->view()->setAccessibleName(u("人民币远期汇率预测"));
@@ -127,7 +129,7 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
     form_->setReadOnly(readOnly_);
     DosMove::install(this);
     TfrmPriceCost::calculate();
-    resize(980, 640);
+    resize(1000, 600);
 }
 
 void TfrmPriceCost::calculate()

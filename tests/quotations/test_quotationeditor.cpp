@@ -544,6 +544,20 @@ private slots:
         price->setValue(u("curency"), u("eur"));
         QCOMPARE(price->num(u("usdrate")), 0.92);
         price->setValue(u("terms"), u("FOB NINGBO"));
+        // KV_SCREENSHOTS=folder: the window as a user sees it.
+        if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty()) {
+            for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
+                setFlag(r, true);
+            ed->activate();
+            ed->resize(1280, 860);
+            QTest::qWait(50);
+            ed->grab().save(shots + u("/quotation-") + QTest::currentDataTag() + u(".png"));
+            TfrmPriceCost dlg(ed, price, [ed] { ed->CalculateCost(); }, false);
+            dlg.show();
+            QTest::qWait(50);
+            dlg.grab().save(shots + u("/pricecost-") + QTest::currentDataTag() + u(".png"));
+            dlg.done(0);
+        }
         QVERIFY(ed->save());
         QCOMPARE(one(db, u("select terms from price where pricelist_id=:n"), {{u("n"), no}}).toString(), u("FOB NINGBO"));
         QCOMPARE(one(db, u("select amount from price where pricelist_id=:n"), {{u("n"), no}}).toDouble(), 250.0);
