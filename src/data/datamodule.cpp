@@ -335,8 +335,10 @@ rules::RuleContext DataModule::ruleContext() const
     ctx.unitChinese = [text](const QString &unit) {
         return text(QStringLiteral("select unit_c from gunit where lower(unit_e)=lower(:u)"), {{QStringLiteral("u"), unit.trimmed()}});
     };
-    ctx.setting = [row](const QString &field) -> QVariant {
-        auto r = row(QStringLiteral("select * from yuqi"), {});
+    // The settings row is read by line rules at every calculation: kept like the rates.
+    auto settings = std::make_shared<ShortMemo<int, std::optional<QSqlRecord>>>();
+    ctx.setting = [row, settings](const QString &field) -> QVariant {
+        const auto r = settings->get(0, [&] { return row(QStringLiteral("select * from yuqi"), {}); });
         return r ? r->value(field.toLower()) : QVariant();
     };
     ctx.message = [handler = messageHandler_](const QString &text) {
@@ -362,9 +364,10 @@ rules::RuleContext DataModule::ruleContext() const
         return code;
     };
     // The latest price of the item for the customer among its quotations, export contracts,
-    // proforma invoices and shipments; undated prices count as the oldest.
-    ctx.latestPrice = [db](const QString &custId, const QString &gsitem) {
-        return LatestPrice(db, custId, gsitem);
+    // proforma invoices and shipments in the document's currency; undated prices count as the
+    // oldest.
+    ctx.latestPrice = [db](const QString &custId, const QString &gsitem, const QString &currency) {
+        return LatestPrice(db, custId, gsitem, currency);
     };
     ctx.partner = [row](const QString &id) -> std::optional<rules::PartnerContact> {
         auto r = row(QStringLiteral("select address, tel, fax, zip, contactor, state, specialterms from customer"

@@ -65,7 +65,8 @@ void adodtstDetails(Dataset &ds, const rules::RuleContext &ctx)
         const bool open = header && header->isOpen() && header->recNo() >= 0;
         const int kind = open && header->num(QStringLiteral("shje")) != 0 ? rules::DocKind::ShippingB
                                                                           : rules::DocKind::ShippingA;
-        rules::fillLineFromCatalogue(d, kind, open ? header->str(QStringLiteral("cust_id")) : QString(), {}, ctx);
+        rules::fillLineFromCatalogue(d, kind, open ? header->str(QStringLiteral("cust_id")) : QString(), {},
+                                     open ? header->str(QStringLiteral("curency")) : QString(), ctx);
     });
 }
 

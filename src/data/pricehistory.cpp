@@ -11,10 +11,13 @@ QString t(const char *s) { return QString::fromUtf8(s); }
 
 // One select over the three sources with the columns of `avgprice` plus the order within one
 // date: the source (quotations, contracts, shipments) and the line's id. With `oneItem` every
-// part keeps only the rows of :c and :g. Kinds and categories are bound like any other value.
+// part keeps only the rows of :c and :g in the currency :cur. Kinds and categories are bound
+// like any other value.
 QString historySelect(bool oneItem)
 {
-    const QString only = oneItem ? t(" and b.cust_id=:c and a.gsitem=:g") : QString();
+    const QString only = oneItem ? t(" and b.cust_id=:c and a.gsitem=:g"
+                                     " and lower(coalesce(b.curency,''))=lower(:cur)")
+                                 : QString();
     return t("select b.cust_id,a.gsitem,a.unitprice,b.wdate,a.mod as quantity,a.amount,a.khitem,"
              ":cat_quote as category,b.pricelist_id as inv_id,1 as src,a.id as line_id"
              " from pricelst a inner join price b on a.pricelist_id=b.pricelist_id where b.category=:kind_quote")
@@ -73,11 +76,15 @@ bool CalculateAvgPrice(const Db &db, DbError *err)
     return true;
 }
 
-std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem, DbError *err)
+std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem,
+                                  const QString &currency, DbError *err)
 {
     QVariantMap p = historyParams();
     p.insert(t("c"), custId.trimmed());
     p.insert(t("g"), gsitem.trimmed());
+    // No currency is the empty text (a null one would be bound as NULL and match nothing).
+    const QString code = currency.trimmed();
+    p.insert(t("cur"), code.isEmpty() ? QStringLiteral("") : code);
     return firstPrice(db.scalar(t("select unitprice from (") + historySelect(true)
                                     + t(") h where unitprice is not null"
                                         " order by case when wdate is null then 1 else 0 end, wdate desc, src desc, line_id desc")

@@ -19,11 +19,13 @@ struct DbError;
 // `err` says why.
 bool CalculateAvgPrice(const Db &db, DbError *err = nullptr);
 
-// The newest price of an item for a customer (the latest date; of one date the row the
-// history lists last; undated rows last; lines without a price are no price), read straight
-// from the documents with the history's own select, so it always agrees with `avgprice`.
-// nullopt when there is none.
+// The newest price of an item for a customer in one currency (the latest date; of one date
+// the row the history lists last; undated rows last; lines without a price are no price),
+// read straight from the documents with the history's own select, so it always agrees with
+// `avgprice`. Only documents in `currency` count (codes compare without regard to case and
+// blanks; an empty code matches the documents without a currency), so a price never lands on
+// a line in another currency. nullopt when there is none.
 std::optional<double> LatestPrice(const Db &db, const QString &custId, const QString &gsitem,
-                                  DbError *err = nullptr);
+                                  const QString &currency, DbError *err = nullptr);
 
 } // namespace kv

@@ -4,7 +4,14 @@
 #include "data/db.h"
 #include "data/rules/cataloguerules.h"
 #include "data/schema.h"
+#include "shell/messages.h"
 #include "shell/pagegrid.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace kv {
 
@@ -143,5 +150,89 @@ bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
 void InvertSelection(PageGrid &grid) { grid.invertSelection(); }
 
 void InvertSelection(QAbstractItemView *view) { invertRowSelection(view); }
+
+// ---- attachments ---------------------------------------------------------------------------
+
+namespace {
+
+const QStringList &openableTypes()
+{
+    static const QStringList types{t("jpg"), t("tif"), t("rar"), t("zip"), t("xls"), t("doc"),
+                                   t("rtf"), t("pdf"), t("png"), t("xlsx"), t("docx")};
+    return types;
+}
+
+} // namespace
+
+bool isOpenableAttachmentType(const QString &filetype)
+{
+    return openableTypes().contains(filetype.trimmed().toLower());
+}
+
+QString attachmentFileName(const QString &filename, const QString &filetype)
+{
+    const QString type = filetype.trimmed().toLower();
+    QString last = filename.trimmed();
+    const qsizetype cut = std::max(last.lastIndexOf(QLatin1Char('/')), last.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        last = last.mid(cut + 1);
+    last = last.trimmed();
+    QString base = last;
+    QString ext = type;
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        base = last.left(dot);
+        const QString own = last.mid(dot + 1).toLower();
+        if (own.startsWith(type) && isOpenableAttachmentType(own))
+            ext = own;
+    }
+    // Nothing usable left ("", ".", "..", a name that was only an extension).
+    base.remove(QLatin1Char('\0'));
+    if (base.isEmpty() || base == t(".") || base == t(".."))
+        base = t("附件");
+    return ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
+}
+
+QString attachmentFolder()
+{
+    // Removed with its files when the program ends.
+    static QTemporaryDir dir(QDir::tempPath() + t("/korvalis-attachments-XXXXXX"));
+    return dir.isValid() ? dir.path() : QString();
+}
+
+QString ShowAttch(Dataset &attachments, QWidget *parent)
+{
+    const QString title = t("提示");
+    const QString none = t("没有附加文件可以显示.");
+    if (!attachments.isOpen() || attachments.isEmpty() || attachments.str(t("filename")).isEmpty()) {
+        showMessage(parent, title, none);
+        return {};
+    }
+    const QString type = attachments.str(t("filetype"));
+    if (!isOpenableAttachmentType(type)) {
+        showMessage(parent, title,
+                    type.isEmpty() ? t("附加文件没有文件类型，不能显示。")
+                                   : t("不能显示“%1”类型的附加文件。").arg(type));
+        return {};
+    }
+    const QByteArray content = attachments.value(t("context")).toByteArray();
+    if (content.isEmpty()) {
+        showMessage(parent, title, none);
+        return {};
+    }
+    const QString folder = attachmentFolder();
+    // Each attachment opened gets a folder of its own, so that a file still open in another
+    // program is never overwritten by the next one of the same name.
+    static int opened = 0;
+    const QString sub = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(++opened);
+    QFile file(sub + QLatin1Char('/') + attachmentFileName(attachments.str(t("filename")), type));
+    if (sub.isEmpty() || !QDir().mkpath(sub) || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+        showMessage(parent, title, t("不能写入临时文件“%1”。").arg(file.fileName()));
+        return {};
+    }
+    file.close();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file.fileName()));
+    return file.fileName();
+}
 
 } // namespace kv

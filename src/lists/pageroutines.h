@@ -1,12 +1,16 @@
 #pragma once
-// Routines that the editors and pickers call when they open: the copy of a document line and
-// the inversion of a grid's selection (the price history is in data/pricehistory.h).
+// Routines that the editors, pickers and list pages call: the copy of a document line, the
+// inversion of a grid's selection and the attachment viewer. The price history is in
+// data/pricehistory.h; the payable goods, the overdue passes and the confirmations of
+// purchase lines are in data/pageroutines_data.h.
+#include "data/pageroutines_data.h" // MakeGH, DoDelayReturn, DoDelayZedidu, SetYpCfm
 #include "data/pricehistory.h" // CalculateAvgPrice, LatestPrice (editors call them with these)
 
 #include <QString>
 #include <optional>
 
 class QAbstractItemView;
+class QWidget;
 
 namespace kv {
 
@@ -36,5 +40,26 @@ std::optional<double> NextLineNumberAfter(const Dataset &lines, int moduleCode, 
 // focused row stays focused.
 void InvertSelection(PageGrid &grid);
 void InvertSelection(QAbstractItemView *view);
+
+// ---- attachments ---------------------------------------------------------------------------
+
+// The attachment types that open: jpg, tif, rar, zip, xls, doc, rtf, pdf, png, xlsx, docx
+// (compared without regard to case).
+bool isOpenableAttachmentType(const QString &filetype);
+// The name an attachment is written under: the last part of its stored path (either kind of
+// separator) with the type as extension, lower case ("D:\报价\A.XLS", "XLS" → "A.xls").
+// A stored name whose own extension is a longer form of the type keeps it ("a.docx", "doc"
+// → "a.docx"). A name without a usable last part is "附件".
+QString attachmentFileName(const QString &filename, const QString &filetype);
+// This process's folder for opened attachments (a temporary folder removed when the program
+// ends), so that users and windows never overwrite each other's files.
+QString attachmentFolder();
+
+// ShowAttch: opens the attachment of the dataset's current row (fields filename, filetype,
+// context). Without a file name (or content): "没有附加文件可以显示."; a type that does not
+// open: a message naming it, and nothing is written. Otherwise the content goes to a new file
+// under attachmentFolder() and opens through the desktop (QDesktopServices). Returns the
+// file written, empty when nothing was.
+QString ShowAttch(Dataset &attachments, QWidget *parent = nullptr);
 
 } // namespace kv

@@ -3,8 +3,9 @@
 #include "exchange/codetables/codetables.h"
 #include "exchange/excelwindows.h"
 #include "masterdata/dictionaries/install.h"
+#include "linesources/install.h"
 #include "lists/search/searchdialog.h"
-#include "masterdata/partners/customeredit.h"
+#include "masterdata/partners/partnerinstall.h"
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
 #include "quotations/quotationedit.h"
@@ -20,10 +21,11 @@ void installWindows()
     lists::search::installSearchDialogs();
     phrases::installPhraseDictionaries();
     installSystemCommands(); // users, rights, backup, templates, reports, help
-    partners::installCustomerEditor();
+    partners::installPartnerEditors();
     quotations::installQuotationEditor();
     pictures::installPictures();
     dict::installDictionaries();
+    linesources::installLineSources();
     exchange::installExchangeWindows();
     installCodeTables();
 }

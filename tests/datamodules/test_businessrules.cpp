@@ -244,9 +244,11 @@ private slots:
         QCOMPARE(l->str("ltunit"), QStringLiteral("CM"));
         QCOMPARE(l->num("quantity"), 1200.0);
         QCOMPARE(l->str("khitem"), QStringLiteral("CUST-88")); // the customer's latest quotation line
-        QCOMPARE(l->num("unitprice"), 5.2);                    // its latest price: the shipment
+        // Its latest price in the quotation's currency (EUR): Q1's own line. The later shipment
+        // (no currency) and the USD contract are prices in other currencies.
+        QCOMPARE(l->num("unitprice"), 5.6);
         l->setValue("MOD", 1200);
-        QCOMPARE(l->num("amount"), 6240.0);
+        QCOMPARE(l->num("amount"), 6720.0); // 1200 × 5.6
         QCOMPARE(l->num("packnum"), 50.0);
         QVERIFY(l->post());
         f.m->cancelRecord(Record::Quotation, {h});

@@ -2,12 +2,21 @@
 // and shipping documents (per session), the copy of a document line by kind, and the
 // inversion of a grid's selection.
 #include "data/dataset.h"
+#include "data/progress.h"
+#include "data/rules/paymentrules.h"
 #include "data/schema.h"
 #include "lists/pageroutines.h"
+#include "shell/messages.h"
 #include "shell/pagegrid.h"
 #include "support/testdb.h"
 
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeView>
@@ -76,7 +85,104 @@ int count(const Db &db, const QString &sql, const QVariantMap &p = {})
     return db.scalar(sql, p).toInt();
 }
 
+// Goods shipped against purchase contracts, every value worked out by hand:
+//   FP1 (shipped 2024-03-01) to supplier S1 on three purchase contracts of export contract CK1:
+//     GH1: item A, 5000 at 2.00 per 千 → 10000 before the price unit, payable 10;
+//     GH2: item C, 10 at 3.00 per 一 → 30, and item D shipped with quantity 0 and customs
+//          quantity 20 at 1.50 per 一 → 30: one row, quantity 30, payable 60;
+//     GH3: item E, 40 at 250 per 百 → 100, and item F, 50 at 2 per 一 → 100: payable 200
+//          (10100 before the price units).
+//     Five more lines of 1000 each match F of GH3 in four of the five keys (line number,
+//     export contract, purchase contract, item, supplier) and count nowhere.
+//   FP2 (shipped 2024-01-10) to supplier S2: GH4, item G, 100 at 10 per 一 → 1000, term 30 days,
+//     deduction 50; 400 paid on FP2/GH4, 70 paid to S2 on FP1 (no goods of S2 there).
+bool payableFixture(const Db &db)
+{
+    const auto contract = [&](const char *id, const char *supplier, double deduction) {
+        return insert(db, u("contract"), M{{u("cntr_id"), u(id)}, {u("cntr_type"), u("购货合同")}, {u("cust_id"), u(supplier)},
+                                           {u("wxht"), u("CK1")}, {u("fkqx"), 30.0}, {u("curency"), u("RMB")}, {u("扣款"), deduction}});
+    };
+    const auto purchase = [&](const char *cntr, int xvhao, const char *item, double price, const char *punit) {
+        return insert(db, u("cdetails"), M{{u("cntr_id"), u(cntr)}, {u("xvhao"), xvhao}, {u("gsitem"), u(item)},
+                                           {u("unitprice"), price}, {u("punit"), u(punit)}, {u("quantity"), 1.0}});
+    };
+    const auto shipped = [&](const char *inv, int xvhao, const char *order, const char *ps, const char *item,
+                             const char *supplier, const QVariant &qty, const QVariant &customsQty = {}) {
+        return insert(db, u("details"), M{{u("invoice_id"), u(inv)}, {u("xvhao"), xvhao}, {u("order_id"), u(order)},
+                                          {u("ps_id"), u(ps)}, {u("gsitem"), u(item)}, {u("supplier_id"), u(supplier)},
+                                          {u("quantity"), qty}, {u("报关数量"), customsQty}});
+    };
+    return contract("GH1", "S1", 0) && contract("GH2", "S1", 0) && contract("GH3", "S1", 0) && contract("GH4", "S2", 50)
+        && insert(db, u("contract"), M{{u("cntr_id"), u("CK1")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("S1")}})
+        && insert(db, u("cdetails"), M{{u("cntr_id"), u("CK1")}, {u("xvhao"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 99.0}})
+        && purchase("GH1", 1, "A", 2.00, "千") && purchase("GH2", 3, "C", 3.00, "一") && purchase("GH2", 4, "D", 1.50, "一")
+        && purchase("GH3", 5, "E", 250, "百") && purchase("GH3", 6, "F", 2, "一") && purchase("GH4", 7, "G", 10, "一")
+        && insert(db, u("document"), M{{u("invoice_id"), u("FP1")}, {u("cust_id"), u("C1")}, {u("shipment"), QDate(2024, 3, 1)},
+                                       {u("salesman"), u("张三")}, {u("depart"), u("业务一部")}})
+        && insert(db, u("document"), M{{u("invoice_id"), u("FP2")}, {u("cust_id"), u("C1")}, {u("shipment"), QDate(2024, 1, 10)},
+                                       {u("salesman"), u("李四")}, {u("depart"), u("业务二部")}})
+        && shipped("FP1", 1, "CK1", "GH1", "A", "S1", 5000.0) && shipped("FP1", 3, "CK1", "GH2", "C", "S1", 10.0)
+        && shipped("FP1", 4, "CK1", "GH2", "D", "S1", 0.0, 20.0) && shipped("FP1", 5, "CK1", "GH3", "E", "S1", 40.0)
+        && shipped("FP1", 6, "CK1", "GH3", "F", "S1", 50.0)
+        && shipped("FP1", 99, "CK1", "GH3", "F", "S1", 1000.0) && shipped("FP1", 6, "CK9", "GH3", "F", "S1", 1000.0)
+        && shipped("FP1", 6, "CK1", "GH2", "F", "S1", 1000.0) && shipped("FP1", 6, "CK1", "GH3", "Z", "S1", 1000.0)
+        && shipped("FP1", 6, "CK1", "GH3", "F", "S2", 1000.0)
+        && shipped("FP2", 7, "CK1", "GH4", "G", "S2", 100.0)
+        && insert(db, u("sfmx"), M{{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP2")}, {u("cntr_id"), u("GH4")},
+                                   {u("amount"), 300.0}, {u("remark"), u("预付")}})
+        && insert(db, u("sfmx"), M{{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP2")}, {u("cntr_id"), u("GH4")},
+                                   {u("amount"), 100.0}, {u("remark"), u("尾款")}})
+        && insert(db, u("sfmx"), M{{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP1")}, {u("cntr_id"), u("GH4")},
+                                   {u("amount"), 70.0}});
+}
+
+// The rows of a payable query as "invoice|supplier|contract|amount|amt|quantity", in key order.
+QStringList payableRows(const Db &db, const BoundSql &q)
+{
+    QStringList out;
+    DbError err;
+    auto r = db.exec(u("select invoice_id, cust_id, ps_id, amount, amt, quantity, kh_id, fkqx from (") + q.sql
+                         + u(") x order by invoice_id, ps_id"),
+                     q.params, &err);
+    if (!r)
+        qWarning("%s %s", qPrintable(err.message), qPrintable(err.cause));
+    while (r && r->next())
+        out << QStringList{r->value(0).toString(), r->value(1).toString(), r->value(2).toString(),
+                           QString::number(r->value(3).toDouble()), QString::number(r->value(4).toDouble()),
+                           QString::number(r->value(5).toDouble())}
+                   .join(u("|"));
+    return out;
+}
+
+// Verification forms for the overdue passes; the allowance jdyq is 30 days.
+struct Form {
+    const char *number;
+    const char *state;
+    int takenDaysAgo;    // ywldrq = the first day − this (-1: empty)
+    int dueDaysAgo;      // yjshrq = the first day − this (-1: empty)
+    int days;            // yqts as stored (-1: empty)
+};
+
+QString formsNow(const Db &db)
+{
+    QStringList out;
+    auto q = db.exec(u("select hxdbh, zt, yqts from hxdb order by hxdbh"));
+    while (q && q->next())
+        out << q->value(0).toString() + u("|") + q->value(1).toString() + u("|")
+                   + (q->value(2).isNull() ? u("-") : QString::number(q->value(2).toInt()));
+    return out.join(u(" "));
+}
+
 } // namespace
+
+// Receives what would open on the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 class TestPageRoutines : public QObject {
     Q_OBJECT
@@ -106,14 +212,14 @@ private slots:
             {"C1", "A", 1.25}, {"c1", "a ", 1.25}, {"C2", "B", 3.30}, {"C1", "B", std::nullopt}, {"C9", "A", std::nullopt},
         };
         for (const auto &l : latest)
-            QCOMPARE(LatestPrice(db, u(l.cust), u(l.item)), l.price);
+            QCOMPARE(LatestPrice(db, u(l.cust), u(l.item), QString()), l.price); // no document has a currency
 
         // A rebuild starts afresh; a newer quotation becomes the latest price.
         QVERIFY(insert(db, u("price"), M{{u("pricelist_id"), u("P3")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("wdate"), QDate(2024, 4, 1)}}));
         QVERIFY(insert(db, u("pricelst"), M{{u("pricelist_id"), u("P3")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 1.30}}));
         QVERIFY(CalculateAvgPrice(db, &err));
         QCOMPARE(history(db).size(), expected.size() + 1);
-        QCOMPARE(LatestPrice(db, u("C1"), u("A")), std::optional<double>(1.30));
+        QCOMPARE(LatestPrice(db, u("C1"), u("A"), QString()), std::optional<double>(1.30));
 
         // A source that cannot be read fails the rebuild with a message; the last history stays.
         QVERIFY(db.exec(u("alter table details rename to details_away")));
@@ -270,6 +376,267 @@ private slots:
         QVERIFY(!CopyALine(lines, 4, &err));
         QCOMPARE(err.message, u("没有可复制的明细行。"));
         QCOMPARE(lines.recordCount(), 0);
+    }
+
+    // ---- payable goods ------------------------------------------------------------------------
+
+    // MakeGH on both databases: the price unit of each line, two lines in one row, the customs
+    // quantity for a zero quantity, "百" and "一" in one row, four of five keys counting nowhere,
+    // and the filters before grouping against the unfiltered query.
+    void payableGoods_data() { kvtest::addDbKinds(); }
+    void payableGoods()
+    {
+        KVTEST_DB(db);
+        QVERIFY(createDb(db));
+        QVERIFY(payableFixture(db));
+        const QStringList all{
+            u("FP1|S1|GH1|10|10000|5000"),
+            u("FP1|S1|GH2|60|60|30"),
+            u("FP1|S1|GH3|200|10100|90"),
+            u("FP2|S2|GH4|1000|1000|100"),
+        };
+        QCOMPARE(payableRows(db, MakeGH()), all);
+        QCOMPARE(payableRows(db, MakeGH({u("S1"), {}})), all.mid(0, 3));
+        QCOMPARE(payableRows(db, MakeGH({u(" s1 "), {}})), all.mid(0, 3)); // the number ignoring case
+        QCOMPARE(payableRows(db, MakeGH({{}, u("FP2")})), all.mid(3));
+        QCOMPARE(payableRows(db, MakeGH({u("S2"), u("FP1")})), QStringList());
+        // The customer and the term come along; the supplier's filter reads its payments only.
+        DbError err;
+        auto row = db.firstRow(u("select kh_id, fkqx, cntr_id, wxht, shipment from (") + MakeGH({u("S1"), u("FP1")}).sql
+                                   + u(") x where ps_id = 'GH2'"),
+                               MakeGH({u("S1"), u("FP1")}).params, &err);
+        QVERIFY2(row, qPrintable(err.cause));
+        QCOMPARE(row->value(u("kh_id")).toString(), u("C1"));
+        QCOMPARE(row->value(u("fkqx")).toInt(), 30);
+        QCOMPARE(row->value(u("cntr_id")).toString(), u("GH2"));
+        QCOMPARE(row->value(u("wxht")).toString(), u("CK1"));
+    }
+
+    // The payable rows of the goods-payable page with their payments and the page's figures:
+    // a partial payment and the days overdue by an injected today.
+    void payableRowsWithPayments_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QVariant>("overdue");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << u(kind)); };
+            // Shipped 2024-01-10 with 30 days: due 2024-02-09.
+            *row("due today") << QDate(2024, 2, 9) << QVariant();
+            *row("one day late") << QDate(2024, 2, 10) << QVariant(1);
+            *row("a month late") << QDate(2024, 3, 10) << QVariant(30);
+        }
+    }
+    void payableRowsWithPayments()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QVariant, overdue);
+        KVTEST_DB(db);
+        QVERIFY(createDb(db));
+        QVERIFY(payableFixture(db));
+        const BoundSql q = PayableGoodsRows({u("S2"), {}});
+        Dataset d(db);
+        d.setSql(q.sql);
+        for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+            d.setParam(it.key(), it.value());
+        rules::RuleContext ctx;
+        ctx.today = [today] { return today; };
+        rules::installGoodsPayableRules(d, ctx);
+        QVERIFY2(d.open(), qPrintable(d.lastError().cause));
+        QCOMPARE(d.recordCount(), 1); // S2's payment on FP1 has no goods to go with
+        QCOMPARE(d.str(u("购货合同")), u("GH4"));
+        QCOMPARE(d.str(u("key_id")), u("FP2GH4"));
+        QCOMPARE(d.num(u("amount")), 1000.0);
+        QCOMPARE(d.num(u("amount1")), 400.0);
+        QCOMPARE(d.num(u("payamount")), 550.0); // 1000 − 400 paid − 50 deducted
+        QCOMPARE(d.date(u("yfkrq")), QDate(2024, 2, 9));
+        QCOMPARE(d.value(u("yqts")).isNull() ? QVariant() : QVariant(d.value(u("yqts")).toInt()), overdue);
+
+        // Every row of the page: S1's rows have no payment.
+        const BoundSql page = PayableGoodsRows();
+        Dataset all(db);
+        all.setSql(page.sql + u(" order by a.invoice_id, a.购货合同"));
+        for (auto it = page.params.cbegin(); it != page.params.cend(); ++it)
+            all.setParam(it.key(), it.value());
+        QVERIFY(all.open());
+        QCOMPARE(all.recordCount(), 4);
+        QVERIFY(all.isNull(u("amount1")));
+        QCOMPARE(all.num(u("amount")), 10.0);
+    }
+
+    // ---- overdue passes -----------------------------------------------------------------------
+
+    // One table of steps over the same forms, today injected: beyond the allowance, a rerun
+    // days later, a late form after the allowance was raised, due today and yesterday, empty
+    // dates, forms of other states.
+    void overduePasses_data() { kvtest::addDbKinds(); }
+    void overduePasses()
+    {
+        KVTEST_DB(db);
+        QVERIFY(createDb(db));
+        const QDate day0(2024, 5, 1);
+        const Form forms[] = {
+            {"R1", "领用", 40, -1, -1}, // 40 days taken: 10 beyond the allowance
+            {"R2", "领用", 30, -1, -1}, // exactly the allowance
+            {"R3", "领用", 31, -1, -1},
+            {"R4", "迟交", 20, -1, 5},  // late under an older, smaller allowance
+            {"R5", "领用", -1, -1, -1}, // no date taken
+            {"Z1", "交单", 100, 0, -1}, // due today
+            {"Z2", "交单", 100, 1, -1}, // due yesterday
+            {"Z3", "逾期", 100, 5, 3},
+            {"Z4", "交单", 100, -1, -1}, // no expected date
+        };
+        for (const Form &f : forms) {
+            M row{{u("HXDBH"), u(f.number)}, {u("ZT"), u(f.state)}};
+            if (f.takenDaysAgo >= 0)
+                row.insert(u("YWLDRQ"), QDateTime(day0.addDays(-f.takenDaysAgo), QTime(15, 30)));
+            if (f.dueDaysAgo >= 0)
+                row.insert(u("YJSHRQ"), day0.addDays(-f.dueDaysAgo));
+            if (f.days >= 0)
+                row.insert(u("YQTS"), f.days);
+            QVERIFY(insert(db, u("hxdb"), row));
+        }
+        QVERIFY(db.exec(u("update yuqi set jdyq = 30")));
+        enum Pass { Return, Collect };
+        const struct Step {
+            Pass pass;
+            int day;      // today = day0 + day
+            int jdyq;
+            int changed;
+            const char *expected;
+        } steps[] = {
+            {Return, 0, 30, 2, "R1|迟交|10 R2|领用|- R3|迟交|1 R4|迟交|5 R5|领用|- Z1|交单|- Z2|交单|- Z3|逾期|3 Z4|交单|-"},
+            {Return, 10, 30, 3, "R1|迟交|20 R2|迟交|10 R3|迟交|11 R4|迟交|5 R5|领用|- Z1|交单|- Z2|交单|- Z3|逾期|3 Z4|交单|-"},
+            {Return, 10, 60, 0, "R1|迟交|20 R2|迟交|10 R3|迟交|11 R4|迟交|5 R5|领用|- Z1|交单|- Z2|交单|- Z3|逾期|3 Z4|交单|-"},
+            {Collect, 0, 60, 2, "R1|迟交|20 R2|迟交|10 R3|迟交|11 R4|迟交|5 R5|领用|- Z1|交单|- Z2|逾期|1 Z3|逾期|5 Z4|交单|-"},
+            {Collect, 1, 60, 3, "R1|迟交|20 R2|迟交|10 R3|迟交|11 R4|迟交|5 R5|领用|- Z1|逾期|1 Z2|逾期|2 Z3|逾期|6 Z4|交单|-"},
+        };
+        for (const Step &s : steps) {
+            QVERIFY(db.exec(u("update yuqi set jdyq = :d"), {{u("d"), s.jdyq}}));
+            OverduePass result;
+            DbError err;
+            const QDate today = day0.addDays(s.day);
+            const bool ok = s.pass == Return ? DoDelayReturn(db, today, &result, &err, nullptr)
+                                             : DoDelayZedidu(db, today, &result, &err, nullptr);
+            QVERIFY2(ok, qPrintable(err.message + u(" ") + err.cause));
+            QCOMPARE(result.changed, s.changed);
+            QCOMPARE(formsNow(db), u(s.expected));
+        }
+
+        // Cancelled in the progress window: nothing changes.
+        const QString before = formsNow(db);
+        TfrmProgress progress;
+        QTimer::singleShot(0, &progress, [&progress] { progress.findChild<QPushButton *>()->click(); });
+        OverduePass result;
+        DbError err;
+        QVERIFY(!DoDelayZedidu(db, day0.addDays(30), &result, &err, &progress));
+        QVERIFY(result.cancelled);
+        QCOMPARE(err.message, u("计算已取消，核销单没有改动。"));
+        QCOMPARE(formsNow(db), before);
+        QVERIFY(!progress.isVisible());
+    }
+
+    // ---- confirmations of purchase lines ---------------------------------------------------
+
+    void setYpCfm_data() { kvtest::addDbKinds(); }
+    void setYpCfm()
+    {
+        KVTEST_DB(db);
+        QVERIFY(createDb(db));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(insert(db, u("cdetails"), M{{u("cntr_id"), u("GH1")}, {u("item"), double(i)}, {u("gsitem"), u("G%1").arg(i)}}));
+        Dataset list(db, u("adoPurchaseList"));
+        list.setSql(u("select id, gsitem, ypcfm, ypggcfm, fycfm from cdetails order by item"));
+        QVERIFY(list.open());
+        QVERIFY(list.locate(u("gsitem"), u("G2")));
+        const QVariant id = list.value(u("id"));
+        const struct { const char *column; const char *text; bool ok; } cases[] = {
+            {"ypcfm", "已确认:张三.颜色OK", true},
+            {"YPGGCFM", "已确认:张三.O'Neil's 规格", true}, // a quote is written as typed
+            {"fycfm", "已确认:张三.", true},
+            {"ypcfm", "", true},                           // undone
+            {"remark", "x", false},                        // no confirmation column
+            {"ypcfm = 'x', gsitem", "x", false},
+        };
+        for (const auto &c : cases) {
+            DbError err;
+            QCOMPARE(SetYpCfm(list, u(c.column), u(c.text), &err), c.ok);
+            QCOMPARE(list.value(u("id")), id); // back on the same line
+            if (c.ok)
+                QCOMPARE(list.str(QString::fromUtf8(c.column).toLower()), u(c.text));
+            else
+                QVERIFY(err.message.contains(u("不是确认栏")));
+        }
+        QCOMPARE(db.scalar(u("select ypggcfm from cdetails where id = :id"), {{u("id"), id}}).toString(), u("已确认:张三.O'Neil's 规格"));
+        // The other lines are untouched.
+        QCOMPARE(count(db, u("select count(*) from cdetails where id <> :id and (ypcfm is not null or ypggcfm is not null or fycfm is not null)"),
+                       {{u("id"), id}}), 0);
+        QCOMPARE(db.scalar(u("select gsitem from cdetails where id = :id"), {{u("id"), id}}).toString(), u("G2"));
+        DbError err;
+        QVERIFY(!SetYpCfm(db, 999999, u("ypcfm"), u("x"), &err));
+    }
+
+    // ---- attachments --------------------------------------------------------------------------
+
+    void showAttch_data()
+    {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("filetype");
+        QTest::addColumn<QString>("written");   // the name of the file opened, empty: none
+        QTest::addColumn<QString>("message");
+        // Each type in upper and lower case.
+        for (const char *type : {"jpg", "tif", "rar", "zip", "xls", "doc", "rtf", "pdf", "png", "xlsx", "docx"}) {
+            const QString t = u(type);
+            QTest::newRow(type) << u("D:\\附件\\报价.") + t << t << u("报价.") + t << QString();
+            QTest::newRow(qPrintable(t.toUpper())) << u("/home/a/SCAN.") + t.toUpper() << t.toUpper() << u("SCAN.") + t << QString();
+        }
+        QTest::newRow("longer extension of the type") << u("c:\\x\\report.docx") << u("doc") << u("report.docx") << QString();
+        QTest::newRow("stored name without extension") << u("C:\\docs\\合同") << u("pdf") << u("合同.pdf") << QString();
+        QTest::newRow("parent folders") << u("..\\..\\..\\etc\\secret.doc") << u("doc") << u("secret.doc") << QString();
+        QTest::newRow("mixed separators") << u("C:\\a/b\\..//x.zip") << u("zip") << u("x.zip") << QString();
+        QTest::newRow("only a folder") << u("C:\\docs\\") << u("doc") << u("附件.doc") << QString();
+        QTest::newRow("unlisted type") << u("setup.exe") << u("exe") << QString() << u("不能显示“exe”类型的附加文件。");
+        QTest::newRow("empty name") << QString() << u("doc") << QString() << u("没有附加文件可以显示.");
+    }
+    void showAttch()
+    {
+        QFETCH(QString, filename);
+        QFETCH(QString, filetype);
+        QFETCH(QString, written);
+        QFETCH(QString, message);
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(db.exec(u("create table att (id integer primary key, filename text, filetype text, context blob)")));
+        const QByteArray content("PK\x03\x04 attachment", 17);
+        QVERIFY(db.exec(u("insert into att values (1, :f, :t, :c)"), {{u("f"), filename}, {u("t"), filetype}, {u("c"), content}}));
+        Dataset att(db);
+        att.setSql(u("select * from att"));
+        QVERIFY(att.open());
+
+        QStringList shown;
+        setMessageHooks([&](const QString &, const QString &t) { shown << t; }, {});
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(u("file"), &catcher, "open");
+        const QString path = ShowAttch(att);
+        // The next attachment of the same name goes beside, not over it.
+        const QString again = written.isEmpty() ? QString() : ShowAttch(att);
+        QDesktopServices::unsetUrlHandler(u("file"));
+        setMessageHooks({}, {});
+
+        if (written.isEmpty()) {
+            QVERIFY(path.isEmpty());
+            QCOMPARE(shown, QStringList{message});
+            QVERIFY(catcher.opened.isEmpty());
+            return;
+        }
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(QFileInfo(path).fileName(), written);
+        QVERIFY(path.startsWith(attachmentFolder() + u("/")));
+        QVERIFY(!attachmentFolder().isEmpty() && !attachmentFolder().startsWith(QCoreApplication::applicationDirPath()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCOMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile(again)}));
+        QVERIFY(again != path && QFile::exists(path));
     }
 
     // Inverting a grid's selection: plain, under collapsed groups, and on an empty view.

@@ -1,20 +1,28 @@
-// The customer editor and what the partner editors decide without windows: state, close
-// checks, history within the reference scope, delete, quick inquiry.
+// The partner editors (customers, suppliers, service providers) and what they decide without
+// windows: state, close checks, history within the reference scope, delete, quick inquiry.
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "forms/form.h"
+#include "forms/picktarget.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/partners/partnerdialogs.h"
+#include "masterdata/partners/partnerinstall.h"
 #include "masterdata/partners/partnerlogic.h"
+#include "masterdata/partners/shipagentedit.h"
+#include "masterdata/partners/supplieredit.h"
+#include "masterdata/pictures/picturebrowser.h"
 #include "shell/messages.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTest>
 
@@ -58,6 +66,74 @@ QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
     DbError err;
     auto q = db.exec(sql, p, &err);
     return q && q->next() ? q->value(0) : QVariant();
+}
+
+// Suppliers and service providers (张三 may change suppliers and providers, all records):
+//   S2 (供应商, 张三): inquiries XJ0 (张三), XJ8 (李四, 业务一部), XJ9 (赵六, 业务二部), one line
+//   each; purchase contracts GH5 (张三, G5 at 4.00 per 一) and GH6 (赵六, 业务二部, G6 at 1.00 per
+//   一), shipped on FP3 (张三: 100 of G5, payable 400) and FP4 (赵六: 50 of G6, payable 50); a
+//   commodity and a payment name it too.
+//   S'8 (供应商, 张三): a bank row and an activity, named by nothing.
+//   P1 (服务商, 张三): named by nothing. P2 (服务商): forwarder of FP3, courier of a sample.
+bool fillSuppliers(const Db &db)
+{
+    using kvtest::insert;
+    if (!shelltest::addPermits(db, u("002"), {{"供货商", 30, 28, true, "全部"}, {"服务商", 31, 28, true, "全部"},
+                                              {"询价单", 10, 8, true, "全部"}}))
+        return false;
+    const auto partner = [&](const char *id, const char *fenlei, const char *xifeng) {
+        return insert(db, u("customer"), {{u("cust_id"), u(id)}, {u("customer"), u(id) + u(" 工厂")}, {u("brief"), u(id)},
+                                          {u("fenlei"), u(fenlei)}, {u("catrgory"), u("国内客户")}, {u("xifeng"), u(xifeng)},
+                                          {u("salesman"), u("张三")}, {u("depart"), u("业务一部")}, {u("tel"), u("0574-1")}});
+    };
+    if (!partner("S2", "供应商", "产品供应商") || !partner("S'8", "供应商", "材料供应商") || !partner("P1", "服务商", "货代船代")
+        || !partner("P2", "服务商", "快件公司"))
+        return false;
+    const auto inquiry = [&](const char *id, const char *salesman, const char *depart) {
+        return insert(db, u("price"), {{u("pricelist_id"), u(id)}, {u("cust_id"), u("S2")}, {u("category"), u("询价")},
+                                       {u("salesman"), u(salesman)}, {u("depart"), u(depart)}})
+            && insert(db, u("pricelst"), {{u("pricelist_id"), u(id)}, {u("item"), 1}, {u("gsitem"), u("G5")}, {u("unitprice"), 4.0}});
+    };
+    const auto purchase = [&](const char *id, const char *salesman, const char *depart, const char *item, double price) {
+        return insert(db, u("contract"), {{u("cntr_id"), u(id)}, {u("cntr_type"), u("购货合同")}, {u("cust_id"), u("S2")},
+                                          {u("salesman"), u(salesman)}, {u("depart"), u(depart)}, {u("wxht"), u("CK1")},
+                                          {u("fkqx"), 10.0}})
+            && insert(db, u("cdetails"), {{u("cntr_id"), u(id)}, {u("xvhao"), 5}, {u("gsitem"), u(item)}, {u("unitprice"), price},
+                                          {u("punit"), u("一")}, {u("quantity"), 100.0}, {u("amount"), price * 100}});
+    };
+    const auto shipped = [&](const char *inv, const char *salesman, const char *depart, const char *ps, const char *item, double qty) {
+        return insert(db, u("document"), {{u("invoice_id"), u(inv)}, {u("cust_id"), u("C7")}, {u("salesman"), u(salesman)},
+                                          {u("depart"), u(depart)}, {u("shipment"), QDate(2024, 3, 1)}})
+            && insert(db, u("details"), {{u("invoice_id"), u(inv)}, {u("xvhao"), 5}, {u("order_id"), u("CK1")}, {u("ps_id"), u(ps)},
+                                         {u("gsitem"), u(item)}, {u("supplier_id"), u("S2")}, {u("quantity"), qty}});
+    };
+    return inquiry("XJ0", "张三", "业务一部") && inquiry("XJ8", "李四", "业务一部") && inquiry("XJ9", "赵六", "业务二部")
+        && purchase("GH5", "张三", "业务一部", "G5", 4.0) && purchase("GH6", "赵六", "业务二部", "G6", 1.0)
+        && shipped("FP3", "张三", "业务一部", "GH5", "G5", 100) && shipped("FP4", "赵六", "业务二部", "GH6", "G6", 50)
+        && insert(db, u("commodity"), {{u("bianhao"), u("G5")}, {u("cust_id"), u("S2")}})
+        && insert(db, u("sfmx"), {{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP3")}, {u("cntr_id"), u("GH5")}, {u("amount"), 100.0}})
+        && db.exec(u("update document set shipagent_id = 'P2' where invoice_id = 'FP3'")).has_value()
+        && insert(db, u("sample"), {{u("bianhao"), u("YP1")}, {u("post_id"), u("P2")}})
+        && insert(db, u("custbank"), {{u("cust_id"), u("S'8")}, {u("bank"), u("工商银行")}})
+        && insert(db, u("activity"), {{u("cust_id"), u("S'8")}, {u("subject"), u("验厂")}, {u("finish"), false}, {u("tixin"), false}});
+}
+
+// Answers the next modal dialog (a contact, a served customer, a quick inquiry) when it shows.
+template <class Dialog>
+void whenShown(std::function<void(Dialog *)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget()))
+            answer(d);
+    });
+}
+
+void typeInto(forms::Form *form, const QString &field, const QString &text)
+{
+    auto *edit = form->controlAs<QLineEdit>(field);
+    QVERIFY2(edit, qPrintable(field));
+    edit->setText(text);
+    emit edit->editingFinished();
 }
 
 // Customers C1 (张三, 业务一部) and C9 (deletable), with documents and satellites:
@@ -110,7 +186,7 @@ bool fill(const Db &db)
                           "equipment", "freight", "custagent"})
         if (!insert(db, u(t), k))
             return false;
-    return insert(db, u("custagent"), {{u("cust_id"), u("C1")}, {u("shipagent_id"), u("C'9")}});
+    return insert(db, u("custagent"), {{u("cust_id"), u("C1")}, {u("shipagent_id"), u("C'9")}}) && fillSuppliers(db);
 }
 
 struct Env {
@@ -416,6 +492,346 @@ private slots:
         QVERIFY(view->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(one(env->db, u("select xifeng from customer where cust_id='C1'")).toString(), u("大客户"));
+    }
+
+    // ---- suppliers and service providers --------------------------------------------------------
+
+    // The activation of the supplier and provider editors: modify right × scope × the record's
+    // department or salesman.
+    void activation_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("depart");
+        QTest::addColumn<QString>("salesman");
+        QTest::addColumn<bool>("readOnly");
+        for (const char *title : {"供货商管理", "服务商管理"}) {
+            auto row = [&](const char *name) { return &(QTest::newRow((std::string(title) + ", " + name).c_str()) << u(title)); };
+            *row("no right") << false << u("全部") << u("业务一部") << u("张三") << true;
+            *row("all, other dept") << true << u("全部") << u("业务二部") << u("赵六") << false;
+            *row("dept, same dept") << true << u("本部门") << u("业务一部") << u("赵六") << false;
+            *row("dept, other dept") << true << u("本部门") << u("业务二部") << u("张三") << true;
+            *row("own, own") << true << u("本人") << u("业务二部") << u("张三") << false;
+            *row("own, other") << true << u("本人") << u("业务一部") << u("李四") << true;
+            *row("no scope") << true << QString() << u("业务一部") << u("张三") << true;
+        }
+    }
+    void activation()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, modify);
+        QFETCH(QString, scope);
+        QFETCH(QString, depart);
+        QFETCH(QString, salesman);
+        QFETCH(bool, readOnly);
+        forms::GuardContext ctx{rightsWith(modify, scope), u("业务一部"), u("张三"), false};
+        const EditorState s = editorState(ctx, {QString(), depart, salesman}, false, false, title);
+        QCOMPARE(s.readOnly, readOnly);
+        QCOMPARE(s.caption, readOnly ? title + u("(只读)") : title);
+        QVERIFY(!s.unlockEnabled); // suppliers and providers have no lock
+    }
+
+    // Inquiry, contract and payable history of a supplier within each reference scope.
+    void supplierHistory_data() { kvtest::addDbKinds(); }
+    void supplierHistory()
+    {
+        PARTNER_ENV(env);
+        struct Case { QString scope; int inquiries; int contracts; QList<double> payable; };
+        for (const Case &c : {Case{u("全部"), 3, 2, {400, 50}}, Case{u("本部门"), 2, 1, {400}},
+                              Case{u("本人"), 1, 1, {400}}, Case{QString(), 1, 1, {400}}}) {
+            auto open = [&env](Dataset &d, const BoundSql &q) {
+                d.setSql(q.sql);
+                for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+                    d.setParam(it.key(), it.value());
+                return d.open();
+            };
+            Dataset inq(env->db), con(env->db), pay(env->db);
+            QVERIFY(open(inq, supplierInquiryHistory(u("s2"), c.scope)));
+            QCOMPARE(inq.recordCount(), c.inquiries);
+            QVERIFY(open(con, supplierContractHistory(u("S2"), c.scope)));
+            QCOMPARE(con.recordCount(), c.contracts);
+            QVERIFY2(open(pay, supplierPayableGoods(u("S2"), c.scope)), qPrintable(pay.lastError().cause));
+            QList<double> amounts;
+            for (int r = 0; r < pay.recordCount(); ++r)
+                amounts << pay.valueAt(r, pay.fieldIndex(u("amount"))).toDouble();
+            QCOMPARE(amounts, c.payable);
+        }
+    }
+
+    // What still names a supplier or a provider refuses its deletion, kind by kind.
+    void deleteRefusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<int>("partnerKind");
+        QTest::addColumn<QString>("message");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << u(kind)); };
+            *row("supplier with documents") << u("s2") << int(PartnerKind::Supplier)
+                                            << u("该供货商还有询价单、购货合同、出运单证、付款、商品资料使用，不能删除。");
+            *row("provider of a shipment and a sample") << u("P2") << int(PartnerKind::Provider)
+                                                        << u("该服务商还有出运单证、样品使用，不能删除。");
+            *row("supplier named by nothing") << u("S'8") << int(PartnerKind::Supplier) << QString();
+            *row("provider named by nothing") << u("P1") << int(PartnerKind::Provider) << QString();
+        }
+    }
+    void deleteRefusals()
+    {
+        QFETCH(QString, partner);
+        QFETCH(int, partnerKind);
+        QFETCH(QString, message);
+        PARTNER_ENV(env);
+        DbError err;
+        const auto kinds = documentsNaming(env->db, partner, &err, PartnerKind(partnerKind));
+        QVERIFY2(kinds, qPrintable(err.cause));
+        QCOMPARE(kinds->isEmpty() ? QString() : stillNamedText(*kinds, PartnerKind(partnerKind)), message);
+    }
+
+    // The supplier editor: every satellite written on close and read again; a failing part
+    // rolls everything back and keeps the window; delete refused while documents name the
+    // supplier, else the supplier goes with every satellite.
+    void supplierEditor_data() { kvtest::addDbKinds(); }
+    void supplierEditor()
+    {
+        PARTNER_ENV(env);
+        Boxes boxes;
+        auto *ed = TfrmSupplier::open(nullptr, u("s'8"), nullptr);
+        QVERIFY(ed);
+        QCOMPARE(ed->windowTitle(), u("供货商管理"));
+        QCOMPARE(ed->pages()->count(), 10);
+        QVERIFY(!ed->isReadOnly());
+        if (qEnvironmentVariableIsSet("KV_SHOTS")) {
+            QTest::qWait(50);
+            ed->grab().save(u("/tmp/supplier-%1.png").arg(QTest::currentDataTag()));
+        }
+        Dataset *customer = dtmdlBusiness->dataset(u("adodtstCustomer"));
+        typeInto(ed->form(), u("customer"), u("宁波杯厂"));
+        customer->setValue(u("factory"), u("两栋厂房"));
+        customer->setValue(u("worker"), 120);
+        ed->showPage(TfrmSupplier::Capacity);
+        ed->addRow();
+        ed->equipment()->setValue(u("equipment"), u("注塑机"));
+        ed->equipment()->setValue(u("newold"), u("新设备"));
+        ed->showPage(TfrmSupplier::Activities);
+        ed->addRow();
+        dtmdlBusiness->dataset(u("adodtstActivity"))->setValue(u("subject"), u("打样"));
+        ed->showPage(TfrmSupplier::Opportunities);
+        ed->addRow();
+        dtmdlBusiness->dataset(u("adodtstOpportunity"))->setValue(u("commodity"), u("杯子"));
+        ed->showPage(TfrmSupplier::Bank);
+        dtmdlBusiness->dataset(u("adodtstCustbank"))->setValue(u("taxno"), u("91330200"));
+        ed->showPage(TfrmSupplier::Contacts);
+        whenShown<TfrmContactorEdit>([](TfrmContactorEdit *d) {
+            typeInto(d->form(), u("name"), u("王厂长"));
+            d->accept();
+        });
+        ed->addRow();
+        ed->showPage(TfrmSupplier::Complaints);
+        ed->addRow();
+        dtmdlBusiness->dataset(u("adodtstComplaint"))->setValue(u("description"), u("交期延误"));
+        QPointer<TfrmSupplier> alive(ed);
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        const QVariantMap k{{u("k"), u("S'8")}};
+        QCOMPARE(one(env->db, u("select customer from customer where cust_id=:k"), k).toString(), u("宁波杯厂"));
+        QCOMPARE(one(env->db, u("select factory from customer where cust_id=:k"), k).toString(), u("两栋厂房"));
+        QCOMPARE(one(env->db, u("select worker from customer where cust_id=:k"), k).toInt(), 120);
+        QCOMPARE(one(env->db, u("select equipment from equipment where cust_id=:k"), k).toString(), u("注塑机"));
+        QCOMPARE(count(env->db, u("select count(*) from activity where cust_id=:k"), k), 2);
+        QCOMPARE(one(env->db, u("select commodity from opportunity where cust_id=:k"), k).toString(), u("杯子"));
+        QCOMPARE(one(env->db, u("select taxno from custbank where cust_id=:k"), k).toString(), u("91330200"));
+        QCOMPARE(one(env->db, u("select bank from custbank where cust_id=:k"), k).toString(), u("工商银行"));
+        QCOMPARE(one(env->db, u("select name from contactor where cust_id=:k"), k).toString(), u("王厂长"));
+        QCOMPARE(one(env->db, u("select description from complaint where cust_id=:k"), k).toString(), u("交期延误"));
+
+        // Read again: a row changed by another user meanwhile fails the close; nothing of it
+        // is written and the window stays with the edits.
+        ed = TfrmSupplier::open(nullptr, u("S'8"), nullptr);
+        QVERIFY(ed);
+        alive = ed;
+        QCOMPARE(ed->equipment()->recordCount(), 1);
+        QCOMPARE(ed->grid(u("contacts"))->dataset()->str(u("name")), u("王厂长"));
+        customer->setValue(u("customer"), u("宁波杯厂二厂"));
+        ed->showPage(TfrmSupplier::Capacity);
+        ed->addRow();
+        ed->equipment()->setValue(u("equipment"), u("冲床"));
+        Dataset *activity = dtmdlBusiness->dataset(u("adodtstActivity"));
+        QVERIFY(activity->locate(u("subject"), u("打样")));
+        activity->setValue(u("chance"), u("大"));
+        activity->post();
+        Db other = kvtest::secondConnection(env->db, u("supplier-") + QTest::currentDataTag());
+        QVERIFY(other.exec(u("update activity set chance='x' where cust_id=:k and subject=:s"), {{u("k"), u("S'8")}, {u("s"), u("打样")}}).has_value());
+        QVERIFY(!ed->close());
+        QVERIFY(alive);
+        QVERIFY(boxes.shown.last().contains(u("联系活动")));
+        QCOMPARE(one(env->db, u("select customer from customer where cust_id=:k"), k).toString(), u("宁波杯厂"));
+        QCOMPARE(count(env->db, u("select count(*) from equipment where cust_id=:k"), k), 1);
+        QCOMPARE(customer->str(u("customer")), u("宁波杯厂二厂"));
+        QVERIFY(ed->isDirty());
+
+        // Deleting the equipment row asks first; the supplier then goes with every satellite.
+        ed->showPage(TfrmSupplier::Capacity);
+        boxes.answerYes = false;
+        ed->deleteRow();
+        QCOMPARE(boxes.shown.last(), u("删除当前设备记录？"));
+        QCOMPARE(ed->equipment()->recordCount(), 2);
+        boxes.answerYes = true;
+        ed->deletePartner();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        for (const char *t : {"customer", "activity", "opportunity", "contactor", "custbank", "complaint", "equipment"})
+            QCOMPARE(count(env->db, u("select count(*) from %1 where cust_id=:k").arg(u(t)), k), 0);
+
+        // A supplier that documents name stays, with the message naming them.
+        ed = TfrmSupplier::open(nullptr, u("S2"), nullptr);
+        QVERIFY(ed);
+        alive = ed;
+        QCOMPARE(ed->inquiries()->recordCount(), 1); // no reference row: his own records
+        QCOMPARE(ed->contracts()->recordCount(), 1);
+        QCOMPARE(ed->payables()->recordCount(), 1);
+        QCOMPARE(ed->payables()->num(u("amount1")), 100.0);
+        QCOMPARE(ed->payables()->num(u("payamount")), 300.0);
+        // "显示图片" on the inquiries: the browser follows that list; a click in the contracts
+        // moves it there.
+        partners::installPartnerEditors();
+        ed->showPage(TfrmSupplier::Inquiries);
+        ed->showPicture();
+        auto *pic = pictures::TfrmPic::existing();
+        QVERIFY(pic);
+        QCOMPARE(pic->browser().source().list.data(), ed->inquiries());
+        QCOMPARE(pic->keyEdit()->text(), u("G5"));
+        ed->showPage(TfrmSupplier::Contracts);
+        QTableView *contractView = ed->grid(u("contractHistory"))->view();
+        emit contractView->clicked(contractView->model()->index(0, 0));
+        QCOMPARE(pic->browser().source().list.data(), ed->contracts());
+        pic->close();
+        ed->showPage(TfrmSupplier::Payables);
+        QVERIFY(!ed->action(u("btnShowPicture"))->isEnabled());
+
+        // The bank page offers an empty row to type into; left empty, nothing is written.
+        ed->showPage(TfrmSupplier::Bank);
+        if (qEnvironmentVariableIsSet("KV_SHOTS")) {
+            QTest::qWait(50);
+            ed->grab().save(u("/tmp/supplier-bank-%1.png").arg(QTest::currentDataTag()));
+            ed->showPage(TfrmSupplier::Payables);
+            ed->grab().save(u("/tmp/supplier-payables-%1.png").arg(QTest::currentDataTag()));
+        }
+        ed->deletePartner();
+        QCOMPARE(boxes.shown.last(), u("该供货商还有询价单、购货合同、出运单证、付款、商品资料使用，不能删除。"));
+        QVERIFY(alive);
+        QCOMPARE(count(env->db, u("select count(*) from customer where cust_id='S2'")), 1);
+
+        // The inquiry page's "增加一行": the quick inquiry, then the history shows it.
+        ed->showPage(TfrmSupplier::Inquiries);
+        QVERIFY(ed->action(u("btnAddRow"))->isEnabled());
+        QVERIFY(!ed->action(u("btnDeleteRow"))->isEnabled());
+        whenShown<TfrmXunjia>([](TfrmXunjia *d) {
+            d->numberEdit->setText(u("XJ20"));
+            d->itemEdit->setText(u("G5"));
+            d->priceEdit->setText(u("3.8"));
+            if (d->confirm())
+                d->accept();
+        });
+        ed->addRow();
+        QCOMPARE(ed->inquiries()->recordCount(), 2);
+        QCOMPARE(ed->inquiries()->str(u("pricelist_id")), u("XJ20"));
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(count(env->db, u("select count(*) from custbank where cust_id='S2'")), 0);
+    }
+
+    // The provider editor: a new freight rate is a 20-foot rate of the provider, the ports come
+    // from the port dictionary through their targets, a served customer shows on that customer's
+    // "指定货代" page and goes with a delete; read-only, every change is refused.
+    void providerEditor_data() { kvtest::addDbKinds(); }
+    void providerEditor()
+    {
+        PARTNER_ENV(env);
+        Boxes boxes;
+        QStringList portLists;
+        forms::registerPicker(u("TfrmPort"), [&portLists](QWidget *, forms::PickTargetPtr target, const QVariantMap &o) {
+            portLists << o.value(u("category")).toString();
+            forms::deliverPick(target, {{u("portname_e"), o.value(u("category")) == u("装运港") ? u("NINGBO") : u("HAMBURG")}});
+        });
+        auto *ed = TfrmShipAgent::open(nullptr, u("p1"), nullptr);
+        QVERIFY(ed);
+        QPointer<TfrmShipAgent> alive(ed);
+        QCOMPARE(ed->windowTitle(), u("服务商管理"));
+        QCOMPARE(ed->pages()->count(), 6);
+        if (qEnvironmentVariableIsSet("KV_SHOTS")) {
+            QTest::qWait(50);
+            ed->grab().save(u("/tmp/provider-%1.png").arg(QTest::currentDataTag()));
+        }
+        ed->showPage(TfrmShipAgent::Freight);
+        ed->addRow();
+        QCOMPARE(ed->freight()->str(u("category")), u("20尺"));
+        QCOMPARE(ed->freight()->str(u("cust_id")), u("P1"));
+        ed->pickPort(u("装运港"));
+        ed->pickPort(u("目的港"));
+        QCOMPARE(portLists, (QStringList{u("装运港"), u("目的港")}));
+        QCOMPARE(ed->freight()->str(u("loadport")), u("NINGBO"));
+        QCOMPARE(ed->freight()->str(u("destport")), u("HAMBURG"));
+        ed->showPage(TfrmShipAgent::Served);
+        QVERIFY(ed->action(u("actEditRecord"))->isVisible());
+        whenShown<TfrmCustAgent>([](TfrmCustAgent *d) {
+            typeInto(d->form(), u("cust_id"), u("c1"));
+            typeInto(d->form(), u("account"), u("FX-123"));
+            d->accept();
+        });
+        ed->addRow();
+        QCOMPARE(ed->served()->str(u("shipagent_id")), u("P1"));
+        QCOMPARE(ed->served()->str(u("customer")),
+                 one(env->db, u("select customer from customer where cust_id='C1'")).toString());
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        QCOMPARE(one(env->db, u("select loadport from freight where cust_id='P1' and category=:c"), {{u("c"), u("20尺")}}).toString(),
+                 u("NINGBO"));
+        QCOMPARE(one(env->db, u("select account from custagent where shipagent_id='P1' and cust_id='c1'")).toString(), u("FX-123"));
+
+        // The customer's "指定货代" page lists the provider with its contact data.
+        auto *customerEd = TfrmCustomerEdit::open(nullptr, u("C1"), TfrmCustomerEdit::Mode::View);
+        QVERIFY(customerEd);
+        Dataset *agents = customerEd->grid(u("agents"))->dataset();
+        QVERIFY(agents->locate(u("shipagent_id"), u("P1")));
+        QCOMPARE(agents->str(u("tel")), u("0574-1"));
+        QVERIFY(customerEd->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Read-only: the row commands are off on every page and every change is refused.
+        ed = TfrmShipAgent::open(nullptr, u("P1"), nullptr);
+        QVERIFY(ed);
+        alive = ed;
+        ed->setRights(rightsWith(false, u("全部")));
+        ed->refreshState();
+        QVERIFY(ed->isReadOnly());
+        QCOMPARE(ed->windowTitle(), u("服务商管理(只读)"));
+        for (int page = 0; page < ed->pages()->count(); ++page) {
+            ed->showPage(page);
+            QVERIFY(!ed->action(u("btnAddRow"))->isEnabled());
+            QVERIFY(!ed->action(u("btnDeleteRow"))->isEnabled());
+        }
+        ed->showPage(TfrmShipAgent::Freight);
+        const int rates = ed->freight()->recordCount();
+        ed->addRow();
+        QCOMPARE(boxes.shown.last(), u("您没有修改数据的权限。"));
+        QCOMPARE(ed->freight()->recordCount(), rates);
+        ed->showPage(TfrmShipAgent::Served);
+        boxes.shown.clear();
+        ed->editServed();
+        QCOMPARE(boxes.shown, QStringList{u("您没有修改数据的权限。")});
+
+        // With the right again: the served customer deleted and the provider closed, the link is gone.
+        ed->setRights(rightsWith(true, u("全部")));
+        ed->refreshState();
+        ed->deleteRow();
+        QCOMPARE(boxes.shown.last(), u("删除资料？"));
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(count(env->db, u("select count(*) from custagent where shipagent_id='P1'")), 0);
+        forms::registerPicker(u("TfrmPort"), {});
     }
 };
 

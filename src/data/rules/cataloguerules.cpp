@@ -59,7 +59,7 @@ bool applyFieldCopies(Dataset &line, const QList<FieldCopy> &copies)
 }
 
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
-                           const QString &headerOrderId, const RuleContext &ctx)
+                           const QString &headerOrderId, const QString &currency, const RuleContext &ctx)
 {
     if (ImportingLines)
         return true;
@@ -99,7 +99,7 @@ bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
                 line.setValue(QStringLiteral("gcitem"), nums->gcitem);
         }
         if (ctx.latestPrice)
-            if (const auto price = ctx.latestPrice(partnerId.trimmed(), g))
+            if (const auto price = ctx.latestPrice(partnerId.trimmed(), g, currency))
                 line.setValue(QStringLiteral("unitprice"), *price);
     }
     return ok;

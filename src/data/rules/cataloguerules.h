@@ -11,10 +11,11 @@ namespace kv::rules {
 
 // Fills the current line of `line` from the commodity of its `gsitem`. `kind` is the
 // document's kind (catalogue.h), `partnerId` the document's customer or supplier,
-// `headerOrderId` the export contract's order number. Does nothing while ImportingLines is
-// set. Returns false when the commodity was found but a required field could not be taken.
+// `headerOrderId` the export contract's order number, `currency` the document's currency
+// (the latest price is one given in it). Does nothing while ImportingLines is set. Returns
+// false when the commodity was found but a required field could not be taken.
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
-                           const QString &headerOrderId, const RuleContext &ctx);
+                           const QString &headerOrderId, const QString &currency, const RuleContext &ctx);
 
 // Sets the copied values on the current row of `line` in order. A field the line lacks is
 // skipped when optional; a required one stops the copy (the values taken so far stay) and

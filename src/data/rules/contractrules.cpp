@@ -137,7 +137,8 @@ void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
             return;
         const Dataset *h = d.master();
         const QString doc = h ? h->str("pricelist_id") : d.str("pricelist_id");
-        fillLineFromCatalogue(d, quotationKind(h), h ? h->str("cust_id") : QString(), {}, ctx);
+        fillLineFromCatalogue(d, quotationKind(h), h ? h->str("cust_id") : QString(), {},
+                              h ? h->str("curency") : QString(), ctx);
         if (!ctx.pending)
             return;
         // The commodity's pictures go with the line when the quotation is saved, unless no
@@ -251,7 +252,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
     lines.onChange("gsitem", [ctx](Dataset &d) {
         const Dataset *h = d.master();
         fillLineFromCatalogue(d, contractKindCode(kindOf(h)), h ? h->str("cust_id") : QString(),
-                              h ? h->str("order_id") : QString(), ctx);
+                              h ? h->str("order_id") : QString(), h ? h->str("curency") : QString(), ctx);
     });
     lines.onChange("rate", [](Dataset &d) {
         if (kindOf(d.master()) == ContractKind::Purchase)

@@ -80,8 +80,9 @@ struct RuleContext {
     // Shows a refusal or notice to the user (a message box in the editors).
     std::function<void(const QString &text)> message;
     std::function<std::optional<PriceCode>()> priceCode;
-    // The latest price given to a customer for an item (price history), if any.
-    std::function<std::optional<double>(const QString &custId, const QString &gsitem)> latestPrice;
+    // The latest price given to a customer for an item in a currency (price history), if any.
+    std::function<std::optional<double>(const QString &custId, const QString &gsitem, const QString &currency)>
+        latestPrice;
     std::function<std::optional<PartnerContact>(const QString &custId)> partner;
     // Chinese name of a country (statename.gjmc by its English name).
     std::function<std::optional<QString>(const QString &country)> countryChinese;

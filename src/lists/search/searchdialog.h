@@ -61,7 +61,7 @@ public:
     QList<Entry> readEntries() const;
     // "查找": builds the query and shows it on the page; true when the page shows the result
     // (the dialog then closes). A refusal shows its message and keeps the dialog open.
-    bool search();
+    virtual bool search();
     // The target that the "..." button of criterion i hands its dictionary.
     forms::PickTargetPtr phraseTarget(int i) const;
 

@@ -4,6 +4,7 @@
 #include "data/dataset.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
+#include "forms/picktarget.h"
 #include "masterdata/partners/partnerlogic.h"
 #include "platform/gridoutput/gridoutput.h"
 #include "platform/picture/picture.h"
@@ -122,6 +123,55 @@ void TfrmContactorEdit::done(int r)
     }
     if (contacts_->state() == DsState::Edit || contacts_->state() == DsState::Insert)
         contacts_->post();
+    QDialog::done(r);
+}
+
+// ---- served customer -------------------------------------------------------------------------------
+
+TfrmCustAgent::TfrmCustAgent(QWidget *parent, Dataset *served, Guard guard)
+    : QDialog(parent), served_(served), guard_(std::move(guard))
+{
+    setObjectName(u("TfrmCustAgent"));
+    setWindowTitle(u("添加客户信息"));
+    form_ = new forms::Form(served, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(form_->build({
+        {.caption = u("客户编号"), .field = u("cust_id"), .button = u("..."),
+         .onButton = [this] {
+             auto target = std::make_shared<forms::FieldPickTarget>(served_, u("cust_id"), u("cust_id"));
+             if (guard_)
+                 target->setGuard(guard_);
+             forms::openPicker(u("TfrmCustlist"), this, target, {{u("kind"), u("相关单位")}, {u("module"), u("服务商")}});
+             form_->refresh();
+         },
+         .objectName = u("DBLookupComboBox1")},
+        {.caption = u("客户简称"), .field = u("brief"), .readOnly = forms::Always},
+        {.caption = u("客户名称"), .field = u("customer"), .readOnly = forms::Always},
+        {.caption = u("到付帐号"), .field = u("account")},
+    }, 1, this));
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(u("确定"), this);
+    ok->setObjectName(u("Button1"));
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    DosMove::install(this);
+}
+
+void TfrmCustAgent::edit(QWidget *parent, Dataset *served, Guard guard)
+{
+    TfrmCustAgent dlg(parent, served, std::move(guard));
+    dlg.exec();
+}
+
+void TfrmCustAgent::done(int r)
+{
+    // What was typed reaches the row; the provider editor writes it on close.
+    if (QWidget *fw = focusWidget())
+        fw->clearFocus();
+    if (served_->state() == DsState::Edit || served_->state() == DsState::Insert)
+        served_->post();
     QDialog::done(r);
 }
 

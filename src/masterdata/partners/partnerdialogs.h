@@ -1,8 +1,8 @@
 #pragma once
 // The small dialogs of the partner editors: one contact person (`TfrmContactorEdit`), the
 // partner's picture alone (`TfrmCustPic`), printing or exporting one grid of the editor
-// (`TfrmCustPrint`, `TfrmSupplierPrint`: one dialog given its choices) and the quick inquiry
-// to a supplier (`TfrmXunjia`).
+// (`TfrmCustPrint`, `TfrmSupplierPrint`: one dialog given its choices), the quick inquiry
+// to a supplier (`TfrmXunjia`) and one customer served by a service provider (`TfrmCustAgent`).
 #include "shell/rights.h"
 
 #include <QDialog>
@@ -48,6 +48,27 @@ private:
     Guard guard_;
     forms::Form *form_ = nullptr;
     QString custId_;
+};
+
+// "添加客户信息": the served-customer row that is current in `served` (custagent with the
+// customer's short name and name): the customer by its number (typed, or chosen in the partner
+// picker) and the freight-collect account. The dialog writes nothing itself: the provider
+// editor's close writes the served customers with the rest of the provider.
+class TfrmCustAgent : public QDialog {
+    Q_OBJECT
+public:
+    using Guard = TfrmContactorEdit::Guard;
+    TfrmCustAgent(QWidget *parent, Dataset *served, Guard guard);
+    static void edit(QWidget *parent, Dataset *served, Guard guard);
+    forms::Form *form() const { return form_; }
+
+protected:
+    void done(int r) override;
+
+private:
+    Dataset *served_;
+    Guard guard_;
+    forms::Form *form_ = nullptr;
 };
 
 // The picture alone in a resizable window; a large picture shrinks to the window.

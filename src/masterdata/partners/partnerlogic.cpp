@@ -63,7 +63,8 @@ BoundSql customerQuotationHistory(const QString &custId, const QString &scope)
 BoundSql customerContractHistory(const QString &custId, const QString &scope)
 {
     // The purchase side is reduced to one price per export contract, item and line number
-    // first, so that two purchase lines of one export line do not repeat it.
+    // first, so that two purchase lines of one export line do not repeat it; only the purchase
+    // contracts that supply this customer's contracts are read.
     return scoped(QStringLiteral(
                       "SELECT h.*, p.ghprice FROM ("
                       "SELECT a.cntr_id AS 合同编号, a.salesman AS 业务员, b.description AS 商品名称, "
@@ -76,7 +77,9 @@ BoundSql customerContractHistory(const QString &custId, const QString &scope)
                       ") h LEFT OUTER JOIN ("
                       "SELECT a.wxht, b.gsitem, b.xvhao, MAX(b.unitprice) AS ghprice "
                       "FROM contract a INNER JOIN cdetails b ON a.cntr_id = b.cntr_id "
-                      "WHERE a.cntr_type = '购货合同' GROUP BY a.wxht, b.gsitem, b.xvhao) p "
+                      "WHERE a.cntr_type = '购货合同' "
+                      "AND a.wxht IN (SELECT cntr_id FROM contract WHERE cust_id = :cust_id) "
+                      "GROUP BY a.wxht, b.gsitem, b.xvhao) p "
                       "ON h.合同编号 = p.wxht AND h.gsitem = p.gsitem AND h.xvhao = p.xvhao "
                       "ORDER BY h.合同编号, h.id"));
 }
@@ -88,32 +91,110 @@ BoundSql customerShipmentHistory(const QString &custId, const QString &scope)
                       "a.salesman AS 业务员, a.cust_id, a.curency AS 货币, a.totalamt AS 应收金额, "
                       "COALESCE(b.已收金额, 0) AS 已收金额 "
                       "FROM document a LEFT OUTER JOIN (SELECT invoice_id, SUM(amount) AS 已收金额 FROM sfmx "
-                      "WHERE descriptio = '结汇款' GROUP BY invoice_id) b ON a.invoice_id = b.invoice_id "
+                      "WHERE descriptio = '结汇款' "
+                      "AND invoice_id IN (SELECT invoice_id FROM document WHERE cust_id = :cust_id) "
+                      "GROUP BY invoice_id) b ON a.invoice_id = b.invoice_id "
                       "WHERE a.cust_id = :cust_id"),
                   custId, scope, QStringLiteral(" ORDER BY a.invoice_id"));
 }
 
+BoundSql supplierInquiryHistory(const QString &custId, const QString &scope)
+{
+    return scoped(QStringLiteral(
+                      "SELECT a.terms, a.pricelist_id, a.cust_id, a.wdate, a.salesman, b.gsitem, b.punit, "
+                      "b.description, b.commodity, b.commodity_c, b.khitem, b.unitprice, b.unit, b.id, b.gcitem "
+                      "FROM price a INNER JOIN pricelst b ON a.pricelist_id = b.pricelist_id "
+                      "WHERE a.cust_id = :cust_id"),
+                  custId, scope, QStringLiteral(" ORDER BY a.wdate DESC, a.pricelist_id, b.item"));
+}
+
+BoundSql supplierContractHistory(const QString &custId, const QString &scope)
+{
+    return scoped(QStringLiteral(
+                      "SELECT a.cntr_id AS 合同编号, a.salesman AS 业务员, a.terms, b.description AS 商品名称, "
+                      "b.quantity AS 数量, b.khitem, b.commodity, b.gsitem, b.gcitem, b.unit AS 单位, "
+                      "b.unitprice AS 单价, b.unitprice AS ghprice, b.punit, a.curency AS 货币, b.amount AS 金额, "
+                      "a.cust_id AS 客户编号, a.sdate AS 成交日期, a.cntr_type AS 合同类型, "
+                      "b.description_c AS 中文品名, b.id AS id "
+                      "FROM contract a INNER JOIN cdetails b ON a.cntr_id = b.cntr_id WHERE a.cust_id = :cust_id"),
+                  custId, scope, QStringLiteral(" ORDER BY a.cntr_id, b.item"));
+}
+
+BoundSql supplierPayableGoods(const QString &custId, const QString &scope)
+{
+    BoundSql rows = PayableGoodsRows({custId, {}});
+    const SqlFilter f = referenceFilter(scope, QStringLiteral("p."));
+    for (auto it = f.params.cbegin(); it != f.params.cend(); ++it)
+        rows.params.insert(it.key(), it.value());
+    rows.sql = QStringLiteral("SELECT * FROM (%1) p WHERE 1 = 1%2 ORDER BY p.invoice_id, p.购货合同").arg(rows.sql, f.sql);
+    return rows;
+}
+
+BoundSql servedCustomers(const QString &providerId)
+{
+    return {QStringLiteral("SELECT a.id, a.cust_id, a.shipagent_id, a.account, b.brief, b.customer "
+                           "FROM custagent a LEFT OUTER JOIN customer b ON a.cust_id = b.cust_id "
+                           "WHERE a.shipagent_id = :provider ORDER BY a.id"),
+            {{QStringLiteral("provider"), providerId}}};
+}
+
+PartnerNames partnerNames(const Db &db, const QString &custId)
+{
+    if (custId.trimmed().isEmpty())
+        return {};
+    const auto row = db.firstRow(QStringLiteral("SELECT brief, customer FROM customer WHERE cust_id = :k"),
+                                 {{QStringLiteral("k"), custId.trimmed()}});
+    if (!row)
+        return {};
+    return {row->value(QStringLiteral("brief")).toString(), row->value(QStringLiteral("customer")).toString()};
+}
+
 // ---- deleting ---------------------------------------------------------------------------------
 
-std::optional<QStringList> documentsNaming(const Db &db, const QString &custId, DbError *err)
+QString partnerWord(PartnerKind kind)
 {
-    static const QList<QPair<const char *, const char *>> kinds{
-        {"price", "报价单"}, {"contract", "合同"}, {"document", "出运单证"}, {"sfmx", "收付款"}};
+    switch (kind) {
+    case PartnerKind::Supplier: return QStringLiteral("供货商");
+    case PartnerKind::Provider: return QStringLiteral("服务商");
+    case PartnerKind::Customer: break;
+    }
+    return QStringLiteral("客户");
+}
+
+std::optional<QStringList> documentsNaming(const Db &db, const QString &custId, DbError *err, PartnerKind kind)
+{
+    struct Use {
+        const char *table;
+        const char *column;
+        const char *what;
+    };
+    static const QList<Use> customer{{"price", "cust_id", "报价单"}, {"contract", "cust_id", "合同"},
+                                     {"document", "cust_id", "出运单证"}, {"sfmx", "cust_id", "收付款"}};
+    static const QList<Use> supplier{{"price", "cust_id", "询价单"},         {"contract", "cust_id", "购货合同"},
+                                     {"cdetails", "supplier_id", "购货合同"}, {"details", "supplier_id", "出运单证"},
+                                     {"sfmx", "cust_id", "付款"},            {"commodity", "cust_id", "商品资料"},
+                                     {"othersupplier", "supplier_id", "商品资料"}, {"goods", "supplier_id", "商品资料"}};
+    static const QList<Use> provider{{"document", "shipagent_id", "出运单证"}, {"sample", "post_id", "样品"}};
+    const QList<Use> &uses = kind == PartnerKind::Supplier ? supplier : kind == PartnerKind::Provider ? provider : customer;
     QStringList out;
-    for (const auto &k : kinds) {
-        auto q = db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE cust_id = :k%2").arg(QString::fromLatin1(k.first), sql::limit(1)),
+    for (const Use &use : uses) {
+        const QString what = QString::fromUtf8(use.what);
+        if (out.contains(what))
+            continue;
+        auto q = db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :k%3")
+                             .arg(QString::fromLatin1(use.table), QString::fromLatin1(use.column), sql::limit(1)),
                          {{QStringLiteral("k"), custId}}, err);
         if (!q)
             return std::nullopt;
         if (q->next())
-            out << QString::fromUtf8(k.second);
+            out << what;
     }
     return out;
 }
 
-QString stillNamedText(const QStringList &kinds)
+QString stillNamedText(const QStringList &kinds, PartnerKind kind)
 {
-    return QStringLiteral("该客户还有%1使用，不能删除。").arg(kinds.join(QStringLiteral("、")));
+    return QStringLiteral("该%1还有%2使用，不能删除。").arg(partnerWord(kind), kinds.join(QStringLiteral("、")));
 }
 
 bool deletePartnerRows(const Db &db, const QString &custId, DbError *err)

@@ -2,6 +2,7 @@
 // What the partner editors (customers, suppliers, service providers) decide without windows:
 // the read-only state and the lock commands, the close checks, the history queries within the
 // person's reference scope, deleting a partner with all its satellites, and the quick inquiry.
+#include "data/pageroutines_data.h" // BoundSql, MakeGH
 #include "forms/changeguard.h"
 #include "shell/rights.h"
 
@@ -44,11 +45,7 @@ QStringList customerCloseChecks(const QString &catrgory, const QString &fenlei, 
 
 // ---- history within the reference scope --------------------------------------------------
 
-// A query with its bound values.
-struct BoundSql {
-    QString sql;
-    QVariantMap params;
-};
+using kv::BoundSql;
 
 // The quotation lines given to the customer (`a` = price, `b` = pricelst), narrowed by the
 // reference scope of "报价记录" for "客户".
@@ -60,13 +57,43 @@ BoundSql customerContractHistory(const QString &custId, const QString &scope);
 // The shipping documents of the customer with what has been received on each (0 when nothing).
 BoundSql customerShipmentHistory(const QString &custId, const QString &scope);
 
+// The inquiry (and quotation) lines whose partner is the supplier, narrowed by the reference
+// scope of "询价记录" for "供货商".
+BoundSql supplierInquiryHistory(const QString &custId, const QString &scope);
+// The contract lines whose partner is the supplier (purchase contracts above all), narrowed
+// by the reference scope of "成交记录" for "供货商".
+BoundSql supplierContractHistory(const QString &custId, const QString &scope);
+// The goods payable to the supplier, one row per invoice and purchase contract with what has
+// been paid (PayableGoodsRows narrowed to the supplier before grouping), narrowed by the
+// reference scope of "购货记录" for "供货商" on the shipping documents' salesman and department.
+BoundSql supplierPayableGoods(const QString &custId, const QString &scope);
+
+// The customers a service provider serves (custagent rows by shipagent_id) with each
+// customer's short name and name.
+BoundSql servedCustomers(const QString &providerId);
+// The short name and name of a partner by its number (empty when there is none).
+struct PartnerNames {
+    QString brief;
+    QString customer;
+};
+PartnerNames partnerNames(const Db &db, const QString &custId);
+
 // ---- deleting a partner ---------------------------------------------------------------------
 
-// The kinds of documents that still name the partner as their customer ("报价单", "合同",
-// "出运单证", "收付款"); empty when none do. nullopt on a read error.
-std::optional<QStringList> documentsNaming(const Db &db, const QString &custId, DbError *err);
-// The refusal for those kinds.
-QString stillNamedText(const QStringList &kinds);
+enum class PartnerKind { Customer, Supplier, Provider };
+
+// The word for a kind of partner in messages ("客户", "供货商", "服务商").
+QString partnerWord(PartnerKind kind);
+
+// The kinds of records that still name the partner, empty when none do; nullopt on a read
+// error. A customer: "报价单", "合同", "出运单证", "收付款" naming it as their customer. A
+// supplier: "询价单", "购货合同" (also export lines it supplies), "出运单证" (shipping lines it
+// supplied), "付款", "商品资料" (commodities, other suppliers' prices, bills of material). A
+// service provider: "出运单证" naming it as forwarder, "样品" sent through it.
+std::optional<QStringList> documentsNaming(const Db &db, const QString &custId, DbError *err,
+                                           PartnerKind kind = PartnerKind::Customer);
+// The refusal for those kinds ("该供货商还有询价单、付款使用，不能删除。").
+QString stillNamedText(const QStringList &kinds, PartnerKind kind = PartnerKind::Customer);
 // Deletes the partner and every satellite row (activities, opportunities, contacts, bank row,
 // complaints, shipping marks, picture, equipment, freight rates, appointed forwarders in both
 // directions). Runs inside the caller's transaction.

@@ -1,0 +1,235 @@
+// The customer editor on generated data of realistic size: 100,000 partners and a million
+// document lines, among them one customer with 5,000 quotation lines, 5,000 contract lines
+// and 1,000 shipments. Measures opening the editor (all pages and histories read), each
+// history query beside the same SQL through the SQLite library, and exporting a grid of
+// 100,000 rows to an Excel workbook.
+//
+//   bench_customer [partners] [background lines]
+#include "benchdata.h"
+
+#include "data/databusiness.h"
+#include "data/dataset.h"
+#include "data/documentdata.h"
+#include "data/globals.h"
+#include "data/schema.h"
+#include "forms/linegrid.h"
+#include "masterdata/partners/customeredit.h"
+#include "masterdata/partners/partnerlogic.h"
+#include "platform/gridoutput/gridoutput.h"
+#include "shell/logincontext.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace kv;
+using namespace benchdata;
+
+namespace {
+
+const char *kCustomer = "C0000042";
+
+void fill(const QString &file, int partners, int background)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    insertRows(db, "INSERT INTO customer (cust_id, customer, brief, fenlei, xifeng, catrgory, salesman, depart, tel, email, state)"
+                   " VALUES (?,?,?,?,?,?,?,?,?,?,?)", partners, [](sqlite3_stmt *st, int i) {
+        text(st, 1, key("C", i));
+        text(st, 2, "Hanse Import Export GmbH " + QByteArray::number(i));
+        text(st, 3, "HANSE" + QByteArray::number(i));
+        text(st, 4, i % 10 < 6 ? "客户" : "供应商");
+        text(st, 5, "重要客户");
+        text(st, 6, "国外客户");
+        text(st, 7, "admin");
+        text(st, 8, "总经理室");
+        text(st, 9, "+49-40-1234567");
+        text(st, 10, "buyer" + QByteArray::number(i) + "@example.com");
+        text(st, 11, "GERMANY");
+    });
+    // The customer's documents: 500 quotations of 10 lines, 500 contracts of 10 lines, 1,000
+    // shipments; then the background, spread over other customers.
+    const int quotes = 500 + background / 20, contracts = 500 + background / 20, docs = 1000 + background / 20;
+    insertRows(db, "INSERT INTO price (pricelist_id, cust_id, salesman, depart, category, wdate) VALUES (?,?,?,?,?,?)", quotes,
+               [](sqlite3_stmt *st, int i) {
+                   text(st, 1, key("BJ", i));
+                   text(st, 2, i < 500 ? QByteArray(kCustomer) : key("C", i % 60000));
+                   text(st, 3, "admin");
+                   text(st, 4, "总经理室");
+                   text(st, 5, "报价");
+                   text(st, 6, "2025-06-01 00:00:00");
+               });
+    insertRows(db, "INSERT INTO pricelst (pricelist_id, item, gsitem, commodity, description, unitprice, unit, punit) VALUES (?,?,?,?,?,?,?,?)",
+               quotes * 10, [](sqlite3_stmt *st, int i) {
+                   text(st, 1, key("BJ", i / 10));
+                   sqlite3_bind_int(st, 2, i % 10 + 1);
+                   text(st, 3, key("G", i % 100000));
+                   text(st, 4, "PLUSH TOY");
+                   text(st, 5, "Plush toy bear 30cm, with ribbon");
+                   sqlite3_bind_double(st, 6, 1.25 + i % 7);
+                   text(st, 7, "PCS");
+                   text(st, 8, "一");
+               });
+    insertRows(db, "INSERT INTO contract (cntr_id, cntr_type, cust_id, salesman, depart, sdate, wxht) VALUES (?,?,?,?,?,?,?)",
+               contracts * 2, [contracts](sqlite3_stmt *st, int i) {
+                   const bool purchase = i >= contracts;
+                   const int n = purchase ? i - contracts : i;
+                   text(st, 1, key(purchase ? "GH" : "CK", n));
+                   text(st, 2, purchase ? "购货合同" : "出口合同");
+                   text(st, 3, purchase ? key("C", 60000 + n % 30000) : (n < 500 ? QByteArray(kCustomer) : key("C", n % 60000)));
+                   text(st, 4, "admin");
+                   text(st, 5, "总经理室");
+                   text(st, 6, "2025-07-01 00:00:00");
+                   text(st, 7, purchase ? key("CK", n) : QByteArray());
+               });
+    insertRows(db, "INSERT INTO cdetails (cntr_id, gsitem, xvhao, quantity, unitprice, amount) VALUES (?,?,?,?,?,?)",
+               contracts * 20, [contracts](sqlite3_stmt *st, int i) {
+                   const int c = i / 10;
+                   const bool purchase = c >= contracts;
+                   text(st, 1, key(purchase ? "GH" : "CK", purchase ? c - contracts : c));
+                   text(st, 2, key("G", i % 100000));
+                   sqlite3_bind_int(st, 3, i % 10 + 1);
+                   sqlite3_bind_double(st, 4, 1000);
+                   sqlite3_bind_double(st, 5, purchase ? 8.0 : 12.5);
+                   sqlite3_bind_double(st, 6, purchase ? 8000 : 12500);
+               });
+    insertRows(db, "INSERT INTO document (invoice_id, cust_id, cntr_id, salesman, depart, shipment, totalamt) VALUES (?,?,?,?,?,?,?)",
+               docs, [](sqlite3_stmt *st, int i) {
+                   text(st, 1, key("FP", i));
+                   text(st, 2, i < 1000 ? QByteArray(kCustomer) : key("C", i % 60000));
+                   text(st, 3, key("CK", i % 500));
+                   text(st, 4, "admin");
+                   text(st, 5, "总经理室");
+                   text(st, 6, "2025-08-01 00:00:00");
+                   sqlite3_bind_double(st, 7, 25000);
+               });
+    insertRows(db, "INSERT INTO details (invoice_id, gsitem, quantity, unitprice, amount) VALUES (?,?,?,?,?)", background,
+               [docs](sqlite3_stmt *st, int i) {
+                   text(st, 1, key("FP", i % docs));
+                   text(st, 2, key("G", i % 100000));
+                   sqlite3_bind_double(st, 3, 100);
+                   sqlite3_bind_double(st, 4, 2.5);
+                   sqlite3_bind_double(st, 5, 250);
+               });
+    insertRows(db, "INSERT INTO sfmx (invoice_id, descriptio, amount) VALUES (?,?,?)", docs / 2, [](sqlite3_stmt *st, int i) {
+        text(st, 1, key("FP", i * 2));
+        text(st, 2, "结汇款");
+        sqlite3_bind_double(st, 3, 20000);
+    });
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The history SQL read whole through the SQLite library, with its values bound by name.
+double rawMs(const QString &file, const partners::BoundSql &q)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    QStringList names;
+    const QString sql = sql::positional(q.sql, &names);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    for (int i = 0; i < names.size(); ++i)
+        text(st, i + 1, q.params.value(names[i]).toString().toUtf8());
+    long rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c, ++rows)
+            (void)sqlite3_column_text(st, c);
+    sqlite3_finalize(st);
+    const double spent = ms(t);
+    sqlite3_close(db);
+    return spent;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int partners = argc > 1 ? atoi(argv[1]) : 100000;
+    const int background = argc > 2 ? atoi(argv[2]) : 1000000;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    DbError err;
+    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
+    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench-password"))) {
+        fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    fill(file, partners, background);
+    printf("data: %d partners, %d background shipping lines, generated in %.0f ms\n", partners, background, ms(t));
+
+    auto business = std::make_unique<TdtmdlBusiness>();
+    auto document = std::make_unique<TdtmdlDocument>();
+    if (!business->DataModuleCreate(*db, &err) || !document->DataModuleCreate(*db, &err)) {
+        fprintf(stderr, "%s\n", qPrintable(err.cause));
+        return 1;
+    }
+    dtmdlBusiness = business.get();
+    dtmdlDocument = document.get();
+    Dataset persons(*db);
+    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
+    persons.open();
+    applySignIn(persons);
+
+    const QString id = QString::fromLatin1(kCustomer);
+    struct H { const char *name; partners::BoundSql q; };
+    const H histories[] = {
+        {"quotation history", partners::customerQuotationHistory(id, QStringLiteral("全部"))},
+        {"contract history", partners::customerContractHistory(id, QStringLiteral("全部"))},
+        {"shipment history", partners::customerShipmentHistory(id, QStringLiteral("全部"))},
+    };
+    printf("\n%-20s %8s %12s %12s\n", "history", "rows", "dataset ms", "sqlite3 ms");
+    for (const H &h : histories) {
+        Dataset d(*db);
+        d.setSql(h.q.sql);
+        for (auto it = h.q.params.cbegin(); it != h.q.params.cend(); ++it)
+            d.setParam(it.key(), it.value());
+        t.restart();
+        d.open();
+        const int rows = d.recordCount();
+        const double dsMs = ms(t);
+        printf("%-20s %8d %12.1f %12.1f\n", h.name, rows, dsMs, rawMs(file, h.q));
+    }
+
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        auto *ed = partners::TfrmCustomerEdit::open(nullptr, id, partners::TfrmCustomerEdit::Mode::View);
+        QApplication::processEvents();
+        printf("\nopen the editor (all pages, histories read): %.1f ms%s\n", ms(t), run ? "" : " (first)");
+        if (ed) {
+            ed->closeWithoutSaving();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Export of a 100,000-row grid: the partner list with ten columns.
+    Dataset list(*db);
+    list.setSql(QStringLiteral("select cust_id, customer, brief, fenlei, xifeng, catrgory, salesman, depart, tel, email from customer"));
+    list.open();
+    list.fetchAll();
+    forms::LineGrid grid;
+    QList<forms::LineColumn> columns;
+    for (const QString &f : list.fieldNames())
+        columns << forms::LineColumn{.field = f, .caption = f};
+    grid.setColumns(&list, columns);
+    t.restart();
+    const gridout::GridOutput out = gridout::fromView(grid.view(), QStringLiteral("客户"));
+    const QString xlsx = dir.filePath(QStringLiteral("grid.xlsx"));
+    QString error;
+    if (!gridout::exportXlsx(out, xlsx, &error))
+        fprintf(stderr, "%s\n", qPrintable(error));
+    const double exportMs = ms(t);
+    printf("\nexport a grid of %d rows × %d columns to .xlsx: %.0f ms (%.0f rows/s)\n", out.rowCount(),
+           int(out.columns.size()), exportMs, out.rowCount() / (exportMs / 1000.0));
+    dtmdlBusiness = nullptr;
+    dtmdlDocument = nullptr;
+    return 0;
+}

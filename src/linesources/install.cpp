@@ -1,0 +1,34 @@
+#include "linesources/install.h"
+
+#include "forms/picktarget.h"
+#include "linesources/commoditylocate.h"
+#include "linesources/commoditypicker.h"
+#include "lists/recordcommands.h"
+#include "shell/messages.h"
+
+namespace kv::linesources {
+
+void installLineSources()
+{
+    lists::registerSearchDialog(1, [](const lists::RecordRequest &r) {
+        TfrmCommodityLocate dlg(r, r.parent);
+        dlg.exec();
+    });
+    // An editor opens the commodity library with its line target: by default the search
+    // with the picker beside it; with {"mode": "picker"} the picker alone on the last rows.
+    forms::registerPicker(QStringLiteral("TfrmMyCommodity"),
+                          [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &options) {
+                              auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+                              if (!lines) {
+                                  showMessage(parent, QStringLiteral("我的商品库"),
+                                              QStringLiteral("商品库只能把商品导入单据的明细。"));
+                                  return;
+                              }
+                              if (options.value(QStringLiteral("mode")).toString() == QLatin1String("picker"))
+                                  openCommodityPicker(parent, lines);
+                              else
+                                  openCommoditySearch(parent, lines);
+                          });
+}
+
+} // namespace kv::linesources

@@ -1,0 +1,104 @@
+#pragma once
+// Line targets: the open document that a line source (the commodity library, and the other
+// pickers as they land) writes lines into.
+//
+// An editor that offers a line source builds one target for its document and hands it over;
+// the picker writes only through it and never asks which module is current or reopens the
+// document's lines. A target carries what the picker needs of the document:
+//
+//   - the record's own kind (2 quotation, 20 inquiry, 4–7, 10, 11, 13 contracts and orders,
+//     18 and 19 shipping documents, 40 samples; see data/rules/catalogue.h), which decides
+//     the line rules;
+//   - the lines dataset as the editor holds it (with its unsaved lines);
+//   - the document as it is now: its key, partner, currency and approval or review state,
+//     read each time they are needed, since the editor may change its header meanwhile;
+//   - the editor's change guard (PickTarget::setGuard), run before anything is written.
+//
+//   auto target = linesources::headerLineTarget(DocKind::Quotation, price, pricelst);
+//   target->setGuard([this] { return refusal(); });   // the editor's full guard
+//   target->setOwner(this);                          // dead once the editor is gone
+//   forms::openPicker("TfrmMyCommodity", this, target);
+//
+// A target is a pick target, so it opens any picker registered by name; its pick() writes one
+// commodity into the current line (the single export of commoditylines.h).
+#include "forms/picktarget.h"
+#include "shell/rights.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kv {
+class Dataset;
+}
+
+namespace kv::linesources {
+
+// The four kinds of document lines a picker writes.
+enum class LineKind {
+    Quotation, // pricelst: quotations and inquiries, copied field by field with pictures
+    Contract,  // cdetails: contracts and orders; the line rules fill the line
+    Shipping,  // details: written to the database at once
+    Sample,    // sampledetails: no line number
+};
+// The line kind of a document kind; nullopt for a kind that has no lines here.
+std::optional<LineKind> lineKindOf(int documentKind);
+// The document's key column, in its header and in its lines ("pricelist_id", "cntr_id",
+// "invoice_id", "bianhao").
+QString documentKeyField(LineKind kind);
+
+inline const QString kReviewed = QStringLiteral("已审核");
+
+class LineTarget : public forms::PickTarget {
+public:
+    // The document as it is now.
+    struct Document {
+        QString key;       // its number
+        QString partner;   // customer or supplier (cust_id)
+        QString currency;  // curency
+        QString state;     // zt: "已审批" (approved), "已审核" (reviewed), …
+    };
+    using DocumentFn = std::function<Document()>;
+
+    LineTarget(int documentKind, Dataset *lines, DocumentFn document);
+
+    int documentKind() const { return documentKind_; }
+    LineKind kind() const { return kind_; }
+    Dataset *lines() const;
+    Document document() const;
+    bool approved() const;
+    bool reviewed() const;
+
+    // The window whose document this is; once it is gone the target writes nothing.
+    void setOwner(QObject *owner);
+    bool alive() const override;
+    // Why the document may not take lines now: an approved contract ("已审批过的资料不能修改。"),
+    // then the editor's guard.
+    std::optional<QString> refusal() const override;
+    // The single export: the commodity of `row` (its values by column name) replaces the
+    // commodity of the document's current line.
+    bool pick(const forms::PickRow &row, QString *message) override;
+
+private:
+    int documentKind_;
+    LineKind kind_;
+    QPointer<Dataset> lines_;
+    DocumentFn document_;
+    QPointer<QObject> owner_;
+    bool owned_ = false;
+};
+using LineTargetPtr = std::shared_ptr<LineTarget>;
+
+// A target over an editor's header dataset (its current row is the document: the key of its
+// kind, cust_id, curency, zt) and its lines. Without a guard; the editor sets its own.
+LineTargetPtr headerLineTarget(int documentKind, Dataset *header, Dataset *lines);
+
+// The change guard of a document editor made from its rights snapshot, for editors that have
+// no guard of their own yet: the approval lock of the kind's switch in `yuqi` (read now), the
+// modify right and scope of `rights`, and for shipping documents their review (switch
+// `dzsp`: "该单证已审核，不能修改"). The facts are read from the header's current row each time.
+std::function<std::optional<QString>()> rightsGuard(int documentKind, Dataset *header, const ItemRights &rights);
+
+} // namespace kv::linesources
