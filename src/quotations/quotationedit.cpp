@@ -7,6 +7,7 @@
 #include "data/rules/shippingline.h"
 #include "forms/form.h"
 #include "forms/picktarget.h"
+#include "linesources/linetarget.h"
 #include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
 #include "masterdata/dictionaries/picktargets.h"
@@ -889,17 +890,14 @@ void TfrmPriceEdit::importFromCatalogue()
     if (!guardCommand(Command::ImportFromCatalogue))
         return;
     grid_->commitEdit();
-    // The commodity library writes the new lines through the editor's target; until it is
-    // installed the registry says so.
-    auto target = std::make_shared<forms::FunctionPickTarget>(
-        [](const forms::PickRow &, QString *message) {
-            if (message)
-                *message = u("商品库尚未安装。");
-            return false;
-        },
-        [editor = QPointer<TfrmPriceEdit>(this)] { return !editor.isNull(); });
+    // The commodity search with the library picker beside it writes through the editor's
+    // line target, after the same check.
+    auto target = linesources::headerLineTarget(kind_.moduleCode, price_, lines_);
     target->setGuard([this] { return refusalOf(Command::ImportFromCatalogue); });
+    target->setOwner(this);
     forms::openPicker(u("TfrmMyCommodity"), this, target);
+    if (photos_->isOpen())
+        photos_->requery();
     activate();
 }
 

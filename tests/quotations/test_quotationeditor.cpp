@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "data/rules/utils.h"
 #include "forms/form.h"
+#include "linesources/linetarget.h"
 #include "lists/recordcommands.h"
 #include "masterdata/partners/customeredit.h"
 #include "quotations/pricecost.h"
@@ -88,7 +89,7 @@ bool fill(const Db &db)
     };
     if (!cust("C1", "张三", "buyer@example.com") || !cust("C2", "赵六", "c2@example.com"))
         return false;
-    for (const char *g : {"G1", "G2"})
+    for (const char *g : {"G1", "G2", "G3"})
         if (!insert(db, u("commodity"), {{u("bianhao"), u(g)}, {u("commodity"), u("BEAR ") + u(g)}, {u("unit"), u("PCS")}})
             || !insert(db, u("photo"), {{u("bianhao"), u(g)}, {u("smallphoto"), QByteArray("small")},
                                         {u("photo"), QByteArray("photo")}}))
@@ -723,6 +724,28 @@ private slots:
         QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G2'"), k), 1);
         QCOMPARE(items(), u("1,2,4,6,7"));
 
+        // A typed item number fills the line; its picture comes with the save, not before,
+        // and not for a line deleted before the save.
+        QVERIFY(lines->locate(u("item"), 4));
+        lines->setValue(u("gsitem"), u("G1"));
+        QCOMPARE(lines->str(u("commodity")), u("BEAR G1"));
+        QVERIFY(lines->post());
+        QVERIFY(lines->locate(u("item"), 7));
+        lines->setValue(u("gsitem"), u("G9"));
+        QVERIFY(lines->post());
+        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
+        QVERIFY(ed->save());
+        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 1);
+        QVERIFY(lines->locate(u("item"), 7));
+        ed->addLine();
+        QCOMPARE(lines->num(u("item")), 8.0);
+        lines->setValue(u("gsitem"), u("G3"));
+        QVERIFY(lines->post());
+        ed->deleteLine();
+        QVERIFY(ed->save());
+        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G3'"), k), 0);
+        QCOMPARE(items(), u("1,2,4,6,7"));
+
         // Sorting by the company item number orders by its text: 10 before 9.
         Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
         price->setValue(u("paixv"), u("公司货号"));
@@ -748,6 +771,34 @@ private slots:
         QCOMPARE(count(db, u("select count(*) from pricelst where pricelist_id=:n and unitprice=1.35"), k), 5);
         QCOMPARE(count(db, u("select count(*) from pricelst where pricelist_id=:n and amount=135"), k), 5);
         closeQuietly(ed);
+    }
+
+    // The commodity library gets the editor's line target with the import check.
+    void catalogueTarget_data() { kvtest::addDbKinds(); }
+    void catalogueTarget()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = u("Q'CT");
+        QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}}));
+        forms::PickTargetPtr given;
+        forms::registerPicker(u("TfrmMyCommodity"), [&given](QWidget *, forms::PickTargetPtr t, const QVariantMap &) { given = t; });
+        Boxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        ed->importFromCatalogue();
+        auto target = std::dynamic_pointer_cast<linesources::LineTarget>(given);
+        QVERIFY(target);
+        QCOMPARE(target->documentKind(), 2);
+        QCOMPARE(target->document().key, no);
+        QVERIFY(target->alive());
+        QVERIFY(!target->refusal());
+        QVERIFY(exec(db, u("update price set zt='已审批' where pricelist_id=:n"), {{u("n"), no}}));
+        dtmdlBusiness->dataset(u("adodtstPrice"))->requery();
+        QCOMPARE(target->refusal().value_or(QString()), u("该资料已审批，不能修改"));
+        closeQuietly(ed);
+        QVERIFY(!target->alive());
+        forms::registerPicker(u("TfrmMyCommodity"), {});
     }
 
     void readOnlyActivation_data() { kvtest::addDbKinds(); }
