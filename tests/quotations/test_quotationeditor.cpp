@@ -4,12 +4,14 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
+#include "data/numbering.h"
 #include "data/rules/utils.h"
 #include "forms/form.h"
 #include "linesources/linetarget.h"
 #include "lists/recordcommands.h"
 #include "masterdata/partners/customeredit.h"
 #include "quotations/pricecost.h"
+#include "forms/picktarget.h"
 #include "quotations/quotationedit.h"
 #include "quotations/quotationlogic.h"
 #include "shell/business.h"
@@ -20,6 +22,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -182,6 +185,15 @@ void closeQuietly(TfrmPriceEdit *ed)
         ed->closeWithoutSaving();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Receives the addresses that QDesktopServices would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 } // namespace
 
@@ -562,6 +574,26 @@ private slots:
         QVERIFY(ed->save());
         QCOMPARE(one(db, u("select terms from price where pricelist_id=:n"), {{u("n"), no}}).toString(), u("FOB NINGBO"));
         QCOMPARE(one(db, u("select amount from price where pricelist_id=:n"), {{u("n"), no}}).toDouble(), 250.0);
+
+        // The mail link: the customer's address with the quotation as subject.
+        UrlCatcher mail;
+        QDesktopServices::setUrlHandler(u("mailto"), &mail, "open");
+        ed->mailCustomer();
+        QDesktopServices::unsetUrlHandler(u("mailto"));
+        QCOMPARE(mail.opened.size(), 1);
+        QCOMPARE(mail.opened.first().path(), u("buyer@example.com"));
+        QCOMPARE(QUrlQuery(mail.opened.first()).queryItemValue(u("subject"), QUrl::FullyDecoded), u("QUOTATION:Q'OPEN"));
+
+        // A close whose save fails says so and keeps the window with the edit.
+        QPointer<TfrmPriceEdit> alive(ed);
+        price->setValue(u("terms"), u("CIF HAMBURG"));
+        Db other = kvtest::secondConnection(db, u("openOther") + QTest::currentDataTag());
+        QVERIFY(exec(other, u("update price set payment='T/T' where pricelist_id=:n"), {{u("n"), no}}));
+        QVERIFY(!ed->close());
+        QVERIFY(alive);
+        QVERIFY(boxes.shown.last().startsWith(u("保存“报价单”时出错")));
+        QCOMPARE(price->str(u("terms")), u("CIF HAMBURG"));
+        QCOMPARE(one(db, u("select terms from price where pricelist_id=:n"), {{u("n"), no}}).toString(), u("FOB NINGBO"));
         closeQuietly(ed);
         QVERIFY(!TfrmPriceEdit::instance());
         // The page's rights are as the page left them.
@@ -569,6 +601,49 @@ private slots:
         QCOMPARE(ModifyScope, u("本人"));
         QVERIFY(!PriceRight);
         QVERIFY(ExportRight);
+    }
+
+    // New on the page: the number dialog's quotation with its first line, opened by the
+    // editor registered for the page; the page's list finds it after a save.
+    void newThroughPage_data() { kvtest::addDbKinds(); }
+    void newThroughPage()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        numbering::NewRecordContext c;
+        c.salesman = CurrentUserName;
+        c.depart = CurrentDepart;
+        c.today = QDate::currentDate();
+        const numbering::Creation created = numbering::createNumberedRecord(db, 2, u("q'new"), c);
+        QVERIFY2(created.ok(), qPrintable(created.message));
+        Dataset list(db);
+        list.setSql(u("select pricelist_id, wdate from price order by pricelist_id"));
+        QVERIFY(list.open());
+        installQuotationEditor();
+        lists::RecordRequest r;
+        r.moduleCode = 2;
+        r.key = created.key;
+        r.newRecord = true;
+        r.list = &list;
+        Boxes boxes;
+        QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
+        TfrmPriceEdit *ed = TfrmPriceEdit::instance();
+        QVERIFY(ed);
+        QCOMPARE(ed->number(), u("Q'NEW"));
+        Dataset *lines = ed->lineGrid()->dataset();
+        QCOMPARE(lines->recordCount(), 1);
+        QCOMPARE(lines->num(u("item")), 1.0);
+        QCOMPARE(lines->str(u("punit")), u("一"));
+        QVERIFY(!ed->isReadOnly());
+        list.first();
+        dtmdlBusiness->dataset(u("adodtstPrice"))->setValue(u("expiry"), 30);
+        QVERIFY(ed->save());
+        QCOMPARE(list.str(u("pricelist_id")), u("Q'NEW"));
+        // The same quotation again: the one window, raised.
+        QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
+        QCOMPARE(TfrmPriceEdit::instance(), ed);
+        closeQuietly(ed);
+        lists::registerEditor(2, {});
     }
 
     void approval_data() { kvtest::addDbKinds(); }
