@@ -27,6 +27,18 @@ class Dataset;
 namespace kv::forms {
 
 inline const QString kApproved = QStringLiteral("已审批");
+// The lock of master records (a partner's `lock`, a commodity's `zt`).
+inline const QString kLocked = QStringLiteral("已锁定");
+
+// How an editor with a record lock stands: read-only or not, which of lock and unlock may be
+// pressed, and its caption. Each kind decides it by its own table (partnerlogic.h,
+// commoditylogic.h).
+struct EditorState {
+    bool readOnly = true;
+    bool lockEnabled = false;
+    bool unlockEnabled = false;
+    QString caption;
+};
 
 // What the guard reads of the record.
 struct RecordFacts {

@@ -100,7 +100,9 @@ public:
     void activate();
 
     // ---- unsaved changes, save, discard, delete, close -------------------------------------
-    bool isDirty() const;
+    // Whether a written part holds unsaved changes; an editor with further content of its own
+    // (a rich text kept outside the datasets until the save) adds it.
+    virtual bool isDirty() const;
     // Writes the record in one transaction; false (after the message) when it failed or
     // when the editor is read-only.
     bool save();

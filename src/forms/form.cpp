@@ -94,9 +94,9 @@ QWidget *Form::makeControl(const FieldSpec &spec, QWidget *parent)
     case Control::Lookup: {
         auto *c = new QComboBox(parent);
         c->setProperty(kKeyedComboProperty, true);
-        // A list of thousands of partners is not measured row by row for the layout.
+        // A list of thousands of partners is not measured item by item for the box's width.
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(12);
+        c->setMinimumContentsLength(8);
         return c;
     }
     case Control::Check:

@@ -88,11 +88,10 @@ bool createsWithoutNumber(int moduleCode)
 QList<KeyedLoad> editLoads(int code, const QVariant &key)
 {
     switch (code) {
-    case 1: {
-        KeyedLoad l = keyed("TdtmdlBusiness.adodtstCommodity", "commodity", "bianhao", key);
-        l.cancelPending = true;
-        return {l};
-    }
+    case 1:
+        // The commodity editor loads the record itself, after an open editor has settled
+        // its unsaved changes.
+        return {};
     case 2:
     case 20:
         return {keyed("TdtmdlBusiness.adodtstPrice", "price", "pricelist_id", key),

@@ -2,6 +2,7 @@
 
 #include "exchange/codetables/codetables.h"
 #include "exchange/excelwindows.h"
+#include "masterdata/commodity/commodityedit.h"
 #include "masterdata/dictionaries/install.h"
 #include "linesources/install.h"
 #include "lists/search/searchdialog.h"
@@ -21,6 +22,7 @@ void installWindows()
     lists::search::installSearchDialogs();
     phrases::installPhraseDictionaries();
     installSystemCommands(); // users, rights, backup, templates, reports, help
+    commodity::installCommodityEditor();
     partners::installPartnerEditors();
     quotations::installQuotationEditor();
     pictures::installPictures();

@@ -10,6 +10,7 @@
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "shell/messages.h"
+#include "support/messageboxes.h"
 #include "support/testdb.h"
 
 #include <QAbstractButton>
@@ -41,24 +42,7 @@ ItemRights rightsWith(bool modify, const QString &scope)
     return r;
 }
 
-// Collects the message boxes of a test and answers its questions.
-struct Boxes {
-    QStringList shown;
-    bool answerYes = true;
-    SaveChoice saveChoice = SaveChoice::Cancel;
-    int saveQuestions = 0;
-    Boxes()
-    {
-        setMessageHooks([this](const QString &, const QString &t) { shown << t; },
-                        [this](const QString &, const QString &t) { shown << t; return answerYes; });
-        setSaveQuestionHook([this](const QString &, const QString &) { ++saveQuestions; return saveChoice; });
-    }
-    ~Boxes()
-    {
-        setMessageHooks({}, {});
-        setSaveQuestionHook({});
-    }
-};
+using Boxes = kvtest::MessageBoxes;
 
 bool exec(const Db &db, const QString &sql, const QVariantMap &p = {})
 {

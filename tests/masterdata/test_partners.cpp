@@ -14,6 +14,7 @@
 #include "masterdata/pictures/picturebrowser.h"
 #include "shell/messages.h"
 #include "shell/shellfixture.h"
+#include "support/messageboxes.h"
 #include "support/testdb.h"
 
 #include <QAction>
@@ -43,16 +44,7 @@ ItemRights rightsWith(bool modify, const QString &scope)
     return r;
 }
 
-struct Boxes {
-    QStringList shown;
-    bool answerYes = true;
-    Boxes()
-    {
-        setMessageHooks([this](const QString &, const QString &t) { shown << t; },
-                        [this](const QString &, const QString &t) { shown << t; return answerYes; });
-    }
-    ~Boxes() { setMessageHooks({}, {}); }
-};
+using Boxes = kvtest::MessageBoxes;
 
 int count(const Db &db, const QString &sql, const QVariantMap &p = {})
 {

@@ -6,9 +6,9 @@
 #include "masterdata/partners/partnerdialogs.h"
 #include "shell/dosmove.h"
 #include "shell/messages.h"
+#include "shell/openaddress.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QSplitter>
@@ -22,27 +22,6 @@ namespace kv::partners {
 
 namespace {
 QString u(const char *s) { return QString::fromUtf8(s); }
-}
-
-void openAddress(QWidget *parent, const QString &text, bool mail)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return;
-    QUrl url;
-    if (mail) {
-        url = QUrl(QStringLiteral("mailto:") + t);
-    } else {
-        if (!t.contains(QStringLiteral("://")))
-            t = QStringLiteral("http://") + t;
-        url = QUrl(t, QUrl::StrictMode);
-    }
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || !(scheme == QLatin1String("mailto") || scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-        showMessage(parent, u("提示"), u("地址“%1”不是电子邮件或网址，不能打开。").arg(text.trimmed()));
-        return;
-    }
-    QDesktopServices::openUrl(url);
 }
 
 // ---- opening --------------------------------------------------------------------------------------
@@ -358,10 +337,10 @@ QList<forms::FieldSpec> PartnerEditor::contactFields(bool withPosition)
       << forms::FieldSpec{.caption = u("MSN "), .field = u("msn")}
       << forms::FieldSpec{.caption = u("SKYPE"), .field = u("skype")}
       << forms::FieldSpec{.caption = u("电子邮件"), .field = u("email"),
-                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("email")), true); },
+                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("email")), AddressKind::Mail); },
                           .toolTip = u("双击鼠标左键，可以给%1发电子邮件").arg(partnerWord(kind_))}
       << forms::FieldSpec{.caption = u("网    址"), .field = u("webadd"),
-                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("webadd")), false); },
+                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("webadd")), AddressKind::Web); },
                           .toolTip = u("双击鼠标左键，可以访问%1的网站").arg(partnerWord(kind_))}
       << forms::FieldSpec{.caption = u("经营商品"), .field = u("scope"), .button = u("..."),
                           .onButton = [this] { pickPhrase(u("TfrmScope"), u("scope"), {{u("category"), u("范围")}, {u("join"), true}}); },

@@ -192,7 +192,4 @@ protected:
     QRadioButton *commonCountries_ = nullptr, *allCountries_ = nullptr;
 };
 
-// Opens an address from a partner row: only e-mail, web and secure web addresses.
-void openAddress(QWidget *parent, const QString &text, bool mail);
-
 } // namespace kv::partners

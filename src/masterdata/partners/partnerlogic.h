@@ -18,16 +18,9 @@ struct DbError;
 
 namespace kv::partners {
 
-inline const QString kLocked = QStringLiteral("已锁定");
-
-// How a partner editor stands: read-only or not, which of lock and unlock may be pressed,
-// and its caption ("客户管理" or "客户管理(只读)").
-struct EditorState {
-    bool readOnly = true;
-    bool lockEnabled = false;
-    bool unlockEnabled = false;
-    QString caption;
-};
+using forms::kLocked;
+// How a partner editor stands; its caption is "客户管理" or "客户管理(只读)".
+using forms::EditorState;
 
 // The decision of every activation: no modify right, or a record outside the modify scope,
 // or the view mode → read-only without lock commands; a locked record → read-only with unlock

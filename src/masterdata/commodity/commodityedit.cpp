@@ -1,0 +1,1224 @@
+#include "masterdata/commodity/commodityedit.h"
+
+#include "data/databusiness.h"
+#include "data/dataset.h"
+#include "data/globals.h"
+#include "data/picturestore.h"
+#include "data/rules/commodityrules.h"
+#include "forms/form.h"
+#include "forms/linegrid.h"
+#include "forms/picktarget.h"
+#include "lists/recordcommands.h"
+#include "masterdata/commodity/othersupplier.h"
+#include "masterdata/dictionaries/picktargets.h"
+#include "masterdata/pictures/picturewindow.h"
+#include "platform/picture/pictureview.h"
+#include "platform/rtf/richtexteditor.h"
+#include "shell/business.h"
+#include "shell/dosmove.h"
+#include "shell/logincontext.h"
+#include "shell/messages.h"
+#include "shell/openaddress.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv::commodity {
+
+namespace {
+
+QPointer<TfrmCommodityEdit> theEditor;
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// The picture fields of the photo row, pictures 1 to 5.
+const char *const kPictureFields[5] = {"photo", "图片二", "图片三", "图片四", "图片五"};
+const char *const kPictureCaptions[5] = {"图片一", "图片二", "图片三", "图片四", "图片五"};
+const char *const kCategoryFields[4] = {"category", "category1", "category2", "category3"};
+const char *const kCategoryLevels[4] = {"大类", "小类", "子类", "细类"};
+
+QString notInstalledText(const QString &what)
+{
+    return u("“%1”尚未安装，暂时不能使用。").arg(what);
+}
+
+// The filter of the picture open dialog.
+QString pictureFilter()
+{
+    return u("一般图像文件 (*.tif *.tiff *.gif *.jpg *.jpeg *.pcx *.bmp *.ico *.cur *.png *.dcm *.wmf *.emf *.tga "
+             "*.pxm *.wbmp *.jp2 *.j2k *.dcx *.crw *.psd *.iev *.lyr *.all *.avi *.mpg *.wmv);;所有文件 (*.*);;"
+             "JPEG (*.jpg *.jpeg);;PNG (*.png);;TIFF (*.tif *.tiff);;BMP (*.bmp);;GIF (*.gif);;JPEG 2000 (*.jp2 *.j2k)");
+}
+
+void setFieldVisible(forms::Form *form, const QString &field, bool visible)
+{
+    if (QWidget *c = form->control(field)) {
+        // A control with a button sits in a cell of its own.
+        QWidget *cell = form->button(field) ? c->parentWidget() : c;
+        cell->setVisible(visible);
+    }
+    if (QLabel *l = form->label(field))
+        l->setVisible(visible);
+}
+
+// Memos of a page full of fields take a few lines, so that the pictures and grids below keep
+// their room.
+void limitMemoHeights(QWidget *host)
+{
+    for (QPlainTextEdit *m : host->findChildren<QPlainTextEdit *>())
+        m->setMaximumHeight(m->fontMetrics().lineSpacing() * 4 + 12);
+}
+
+} // namespace
+
+TfrmCommodityEdit *TfrmCommodityEdit::instance() { return theEditor; }
+
+TfrmCommodityEdit *TfrmCommodityEdit::open(QWidget *parent, const QString &code, Dataset *list, bool modal)
+{
+    const QString key = code.trimmed();
+    if (theEditor) {
+        if (theEditor->code().compare(key, Qt::CaseInsensitive) == 0) {
+            theEditor->show();
+            theEditor->raise();
+            theEditor->activateWindow();
+            return theEditor;
+        }
+        if (!theEditor->close())
+            return theEditor;
+        theEditor = nullptr;
+    }
+    if (!dtmdlBusiness || key.isEmpty())
+        return nullptr;
+    auto *editor = new TfrmCommodityEdit(parent, list);
+    if (!editor->loadRecord(key)) {
+        editor->deleteLater();
+        return nullptr;
+    }
+    if (list && list->isOpen() && list->str(u("bianhao")).compare(key, Qt::CaseInsensitive) != 0)
+        list->locate(u("bianhao"), key);
+    theEditor = editor;
+    if (modal)
+        editor->setWindowModality(Qt::ApplicationModal);
+    editor->show();
+    editor->refreshState();
+    editor->updateNavigation();
+    return editor;
+}
+
+TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
+    : EditorBase(kRightsItem, parent), list_(list)
+{
+    setObjectName(u("TfrmCommodityEdit"));
+    setWindowTitle(u("商品资料编辑"));
+    auto ds = [](const char *name) { return dtmdlBusiness->dataset(QString::fromLatin1(name)); };
+    commodity_ = ds("adodtstCommodity");
+    photo_ = ds("adodtstPhoto");
+    tiers_ = ds("adoMinqty");
+    suppliers_ = ds("adoOtherSupplier");
+    goods_ = ds("adodtstGoods");
+    costs_ = ds("adodtstGoodsCost");
+
+    // The record buffer, written in this order by one transaction. The material lines and the
+    // cost sheet take part once their page opens them.
+    setMaster(commodity_, u("商品资料"));
+    addPart(tiers_, u("数量价格"));
+    addPart(suppliers_, u("供货商价格"));
+    addPart(goods_, u("材料清单"));
+    addPart(costs_, u("成本核算"));
+    setCloseMode(CloseMode::Ask);
+    takeRights();
+    prices_ = priceVisibility(rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou));
+
+    // The window's own lists.
+    const Db db = commodity_->db();
+    auto own = [this, &db](const char *name, const QString &sql) {
+        auto *d = new Dataset(db, QString::fromLatin1(name), this);
+        d->setSql(sql);
+        d->setReadOnly(true);
+        return d;
+    };
+    const SqlFilter buyerScope = referenceFilter(CheckRefrence(db, u("客户"), kRightsItem), u("c."));
+    buyers_ = own("buyers", u("select c.cust_id, c.brief, c.customer from customer c where c.fenlei='客户'")
+                                + buyerScope.sql + u(" order by c.cust_id"));
+    for (auto it = buyerScope.params.cbegin(); it != buyerScope.params.cend(); ++it)
+        buyers_->setParam(it.key(), it.value());
+    buyers_->open();
+    sources_ = own("sources", u("select item from samplefrom where category='商品' order by item"));
+    sources_->open();
+    categories_[0] = own("categories0", u("select item from commoditycategory where category=:level order by item"));
+    categories_[0]->setParam(u("level"), u("大类"));
+    categories_[0]->open();
+    for (int i = 1; i < 4; ++i)
+        categories_[i] = own(qPrintable(QStringLiteral("categories%1").arg(i)),
+                             u("select item from commoditycategory where parent=:parent order by item"));
+
+    for (Dataset *d : {tiers_, photo_})
+        if (d && !d->isOpen())
+            d->open();
+
+    buildToolBar();
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(u("PageControl1"));
+    pages_->addTab(buildMainPage(), u("商品资料"));
+    pages_->addTab(buildPackingPage(), u("包装及供货商价格"));
+    pages_->addTab(buildTechPage(), u("技术标准"));
+    pages_->addTab(notInstalledPage(u("以往价格情况")), u("以往价格情况"));
+    pages_->addTab(notInstalledPage(u("商品成本核算")), u("商品成本核算"));
+    for (int i : {3, 4}) {
+        pages_->setTabEnabled(i, false);
+        pages_->setTabToolTip(i, notInstalledText(pages_->tabText(i)));
+    }
+    pages_->setTabVisible(3, prices_.history);
+    setCentralWidget(pages_);
+    positionLabel_ = new QLabel(this);
+    statusBar()->addWidget(positionLabel_, 1);
+    connect(pages_, &QTabWidget::currentChanged, this, &TfrmCommodityEdit::pageChanged);
+    // The category lists follow the record's category of the level above; the main-supplier
+    // list follows the supplier rows, saved or not, and the record's supplier.
+    connect(commodity_, &Dataset::rowChanged, this, [this] {
+        reloadCategoryLists();
+        const QString supplier = commodity_->str(u("cust_id"));
+        if (QComboBox *box = mainSupplierBox(); box && !supplier.isEmpty()
+            && box->findData(supplier, Qt::UserRole, Qt::MatchFixedString) < 0)
+            reloadMainSupplierList();
+    });
+    for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+        connect(suppliers_, signal, this, [this] { reloadMainSupplierList(); });
+    connect(suppliers_, &Dataset::rowsReset, this, [this] { reloadMainSupplierList(); });
+    applyPriceVisibility();
+    resize(1180, 860);
+}
+
+QAction *TfrmCommodityEdit::action(const QString &objectName) const { return findChild<QAction *>(objectName); }
+
+picture::PicturePane *TfrmCommodityEdit::picturePane(int slot) const
+{
+    return slot >= 1 && slot <= 5 ? pictures_[slot - 1] : nullptr;
+}
+
+QComboBox *TfrmCommodityEdit::mainSupplierBox() const { return form_->controlAs<QComboBox>(u("cust_id")); }
+
+QString TfrmCommodityEdit::unitCaption(const QString &which) const
+{
+    if (which == u("weight"))
+        return weightUnits_[0]->text();
+    if (which == u("length"))
+        return lengthUnit_->text();
+    return volumeUnits_[0]->text();
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+void TfrmCommodityEdit::buildToolBar()
+{
+    auto *bar = addToolBar(u("工具栏"));
+    bar->setObjectName(u("ToolBar1"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this, bar](const QString &text, const QString &tip, const char *name, std::function<void()> fn) {
+        QAction *a = bar->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, std::move(fn));
+        return a;
+    };
+    auto missing = [this, bar](const QString &text, const char *name) {
+        QAction *a = bar->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(notInstalledText(text));
+        a->setEnabled(false);
+        return a;
+    };
+    add(u("第一条记录"), u("第一条记录"), "tlbtnTop", [this] { navigate(Move::First); });
+    add(u("前一条记录"), u("前一条记录"), "tlbtnprevious", [this] { navigate(Move::Prior); });
+    add(u("下一条记录"), u("下一条记录"), "tlbtnNext", [this] { navigate(Move::Next); });
+    add(u("最后一条记录"), u("最后一条记录"), "tlbtnEnd", [this] { navigate(Move::Last); });
+    bar->addSeparator();
+    add(u("存盘"), u("保存"), "ToolButton10", [this] { save(); })->setShortcut(QKeySequence::Save);
+    add(u("锁定资料"), u("锁定资料"), "ToolButton15", [this] { lockRecord(); });
+    add(u("解除锁定"), u("解除锁定"), "ToolButton16", [this] { unlockRecord(); });
+    add(u("删除当前资料"), u("删除当前资料"), "ToolButton2", [this] { deleteCommodity(); });
+    missing(u("转抄资料"), "ToolButton1");
+    bar->addSeparator();
+    missing(u("打印"), "ToolButton4");
+    missing(u("修改模板"), "ToolButton3");
+    missing(u("发送电子邮件"), "ToolButton5");
+    missing(u("保存为WORD格式"), "ToolButton6");
+    missing(u("输出为PDF文件"), "ToolButton14");
+    bar->addSeparator();
+    add(u("关闭"), u("关闭"), "ToolButton7", [this] { close(); });
+}
+
+void TfrmCommodityEdit::attachUnitLabel(forms::Form *form, const QString &field, QLabel *unit)
+{
+    QWidget *control = form->control(field);
+    for (QWidget *w = control; w && w->parentWidget(); w = w->parentWidget()) {
+        auto *grid = qobject_cast<QGridLayout *>(w->parentWidget()->layout());
+        const int index = grid ? grid->indexOf(w) : -1;
+        if (index < 0)
+            continue;
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        delete grid->takeAt(index);
+        auto *cell = new QWidget(w->parentWidget());
+        auto *h = new QHBoxLayout(cell);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(4);
+        w->setParent(cell);
+        h->addWidget(w, 1);
+        h->addWidget(unit);
+        grid->addWidget(cell, row, column, rows, columns);
+        break;
+    }
+}
+
+QWidget *TfrmCommodityEdit::buildMainPage()
+{
+    using forms::Control;
+    auto *page = new QWidget(this);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    form_ = new forms::Form(commodity_, this);
+    auto categoryField = [this](int level) {
+        static const char *const captions[4] = {"商品大类", "商品小类", "商品子类", "商品细类"};
+        static const char *const buttons[4] = {"SpeedButton1", "SpeedButton5", "SpeedButton12", "SpeedButton13"};
+        return forms::FieldSpec{.caption = u(captions[level]), .field = u(kCategoryFields[level]),
+                                .control = Control::Lookup, .list = categories_[level], .listKey = u("item"),
+                                .button = u("..."), .onButton = [this, level] { pickCategory(level); },
+                                .buttonObjectName = u(buttons[level])};
+    };
+    const QList<forms::FieldSpec> fields{
+        {.caption = u("公司货号"), .field = u("bianhao"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
+        {.caption = u("归档公司"), .field = u("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
+         .listKey = u("company_id"), .listShow = u("name_c")},
+        {.caption = u("所属客户"), .field = u("buyer_id"), .control = Control::Lookup, .list = buyers_,
+         .listKey = u("cust_id"), .listShow = u("brief"), .button = u("删除"), .onButton = [this] { clearBuyer(); },
+         .buttonObjectName = u("SpeedButton9")},
+        {.caption = u("建档日期"), .field = u("wdate"), .control = Control::Date},
+        {.caption = u("更新日期"), .field = u("updatedate"), .control = Control::Date},
+        {.caption = u("HS  编码"), .field = u("hscode"), .button = u("..."), .onButton = [this] { pickHsCode(); },
+         .buttonObjectName = u("SpeedButton6")},
+        {.caption = u("客户货号"), .field = u("khItem")},
+        {.caption = u("工厂货号"), .field = u("gcItem")},
+        {.caption = u("产品来源"), .field = u("laiyuan"), .control = Control::Lookup, .list = sources_, .listKey = u("item"),
+         .button = u("..."), .onButton = [this] { pickSource(); }, .buttonObjectName = u("SpeedButton11")},
+        categoryField(0), categoryField(1), categoryField(2), categoryField(3),
+        {.caption = u("公司条形码"), .field = u("codebar1")},
+        {.caption = u("客户条形码"), .field = u("codebar2")},
+        {.caption = u("中文名称"), .field = u("description_c")},
+        {.caption = u("英文名称"), .field = u("commodity")},
+        {.caption = u("中文报关品名"), .field = u("中文报关品名")},
+        {.caption = u("英文报关品名"), .field = u("英文报关品名")},
+        {.caption = u("中文品名描述"), .field = u("commodity_c"), .control = Control::Memo, .span = 3},
+        {.caption = u("英文品名描述"), .field = u("description"), .control = Control::Memo, .span = 3},
+        {.caption = u("规格型号"), .field = u("型号")},
+        {.caption = u("重    量"), .field = u("weight")},
+        {.caption = u("材    料"), .field = u("material")},
+        {.caption = u("单    位"), .field = u("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
+         .listKey = u("unit_e"), .listShow = u("unit_c")},
+        {.caption = u("颜    色"), .field = u("color"), .button = u("..."), .onButton = [this] { pickColour(); },
+         .buttonObjectName = u("SpeedButton8")},
+        {.caption = u("工厂价格"), .field = u("rmbprice"), .control = Control::Number},
+        {.caption = u("出口币种"), .field = u("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
+         .listKey = u("curency"), .listShow = u("name")},
+        {.caption = u("出口单价"), .field = u("usdprice"), .control = Control::Number},
+        {.caption = u("汇    率"), .field = u("rate"), .control = Control::Number, .toolTip = u("1美元折人民币")},
+        {.caption = u("主供货商"), .field = u("cust_id"), .control = Control::Lookup, .button = u("查找供货商"),
+         .onButton = [this] { findSupplier(); }, .span = 2, .buttonObjectName = u("SpeedButton2")},
+        {.caption = u("单价小数位数"), .field = u("prcsize"), .control = Control::Combo,
+         .items = {u("0"), u("1"), u("2"), u("3"), u("4"), u("5"), u("6")}},
+        {.caption = u("增值税率(%)"), .field = u("addtaxrate"), .control = Control::Number},
+        {.caption = u("退 税 率 (%)"), .field = u("taxrate"), .control = Control::Number},
+        {.caption = u("报价单位"), .field = u("punit"), .control = Control::Combo,
+         .items = {u("一"), u("十"), u("百"), u("千"), u("万"), u("十万"), u("百万")}},
+        {.caption = u("业 务 员"), .field = u("salesman"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPerson,
+         .listKey = u("name")},
+        {.caption = u("部    门"), .field = u("depart")},
+    };
+    QWidget *formHost = form_->build(fields, 3, page);
+    limitMemoHeights(formHost);
+    // The buttons' own captions for screen readers and tool tips.
+    const QList<QPair<QString, QString>> buttonNames{
+        {u("buyer_id"), u("删除所属客户")}, {u("hscode"), u("HS编码维护")}, {u("laiyuan"), u("产品来源维护")},
+        {u("color"), u("颜色维护")}, {u("cust_id"), u("查找供货商")}, {u("category"), u("商品类别维护")},
+        {u("category1"), u("商品类别维护")}, {u("category2"), u("商品类别维护")}, {u("category3"), u("商品类别维护")}};
+    for (const auto &b : buttonNames)
+        if (QAbstractButton *button = form_->button(b.first)) {
+            button->setToolTip(b.second);
+            button->setAccessibleName(b.second);
+        }
+    auto *supplierDetails = new QToolButton(this);
+    supplierDetails->setText(u("供货商详细资料"));
+    supplierDetails->setObjectName(u("SpeedButton3"));
+    supplierDetails->setAccessibleName(supplierDetails->text());
+    connect(supplierDetails, &QToolButton::clicked, this, &TfrmCommodityEdit::showSupplier);
+    if (QAbstractButton *find = form_->button(u("cust_id"))) {
+        find->parentWidget()->layout()->addWidget(supplierDetails);
+        QWidget::setTabOrder(find, supplierDetails);
+    }
+    auto *codedPrice = new QToolButton(this);
+    codedPrice->setText(u("设置价格编码"));
+    codedPrice->setObjectName(u("SpeedButton4"));
+    connect(codedPrice, &QToolButton::clicked, this, &TfrmCommodityEdit::setPriceCodes);
+    v->addWidget(formHost);
+
+    // Pictures, price summary and quantity price tiers.
+    auto *lower = new QHBoxLayout;
+    auto *picturesBox = new QGroupBox(u("商品图片"), page);
+    auto *pictureRow = new QHBoxLayout(picturesBox);
+    for (int i = 0; i < 5; ++i) {
+        const int slot = i + 1;
+        auto *column = new QVBoxLayout;
+        auto *caption = new QLabel(u(kPictureCaptions[i]), picturesBox);
+        auto *pane = new picture::PicturePane(picturesBox);
+        pane->setObjectName(QStringLiteral("ImageEnDBView%1").arg(slot));
+        pane->setAccessibleName(u(kPictureCaptions[i]));
+        pane->setMinimumSize(140, 110);
+        pane->setFocusPolicy(Qt::StrongFocus);
+        pictures_[i] = pane;
+        auto *saveAs = new QAction(u("图片另存为"), pane);
+        auto *copy = new QAction(u("复制图片"), pane);
+        connect(saveAs, &QAction::triggered, this, [this, i] { pictures::savePictureCommand(this, pictures_[i]->pictureData()); });
+        connect(copy, &QAction::triggered, this, [this, i] { pictures::copyPictureCommand(this, pictures_[i]->pictureData()); });
+        pane->addActions({saveAs, copy});
+        pane->setContextMenuPolicy(Qt::ActionsContextMenu);
+        connect(pane, &picture::PicturePane::doubleClicked, this, [this, slot] { enlargePicture(slot); });
+        auto *buttons = new QHBoxLayout;
+        auto button = [&](const QString &text, const QString &name, std::function<void()> fn) {
+            auto *b = new QToolButton(picturesBox);
+            b->setText(text);
+            b->setObjectName(name);
+            b->setAccessibleName(u(kPictureCaptions[i]) + text);
+            connect(b, &QToolButton::clicked, this, std::move(fn));
+            buttons->addWidget(b);
+            return b;
+        };
+        pictureButtons_ << button(u("插图片"), QStringLiteral("btnInsertPicture%1").arg(slot), [this, slot] {
+            if (!commandAllowed())
+                return;
+            const QString file = QFileDialog::getOpenFileName(this, u("插入图片"), QString(), pictureFilter());
+            if (!file.isEmpty())
+                insertPicture(slot, file);
+        });
+        pictureButtons_ << button(u("删图片"), QStringLiteral("btnDeletePicture%1").arg(slot), [this, slot] { deletePicture(slot); });
+        button(u("放大"), QStringLiteral("btnEnlargePicture%1").arg(slot), [this, slot] { enlargePicture(slot); });
+        column->addWidget(caption);
+        column->addWidget(pane, 1);
+        column->addLayout(buttons);
+        pictureRow->addLayout(column);
+    }
+    lower->addWidget(picturesBox, 3);
+
+    auto *side = new QVBoxLayout;
+    summaryBox_ = new QGroupBox(u("价格汇总"), page);
+    summaryBox_->setObjectName(u("pnlPriceSummary"));
+    auto *summary = new QGridLayout(summaryBox_);
+    const char *const summaryCaptions[4] = {"最 高 价", "最低价", "平 均 价", "最 新 价"};
+    for (int i = 0; i < 4; ++i) {
+        auto *label = new QLabel(u(summaryCaptions[i]), summaryBox_);
+        auto *edit = new QLineEdit(summaryBox_);
+        edit->setReadOnly(true);
+        edit->setEnabled(false);
+        edit->setAccessibleName(forms::Form::accessibleCaption(label->text()));
+        label->setBuddy(edit);
+        summary->addWidget(label, i / 2, (i % 2) * 2);
+        summary->addWidget(edit, i / 2, (i % 2) * 2 + 1);
+    }
+    summaryBox_->setToolTip(notInstalledText(u("价格汇总")));
+    summary->addWidget(codedPrice, 2, 0, 1, 4);
+    side->addWidget(summaryBox_);
+
+    tiersBox_ = new QGroupBox(u("数量价格"), page);
+    auto *tiersLayout = new QVBoxLayout(tiersBox_);
+    tiersGrid_ = new forms::LineGrid(tiersBox_);
+    tiersGrid_->setObjectName(u("DBGridEh2"));
+    tiersGrid_->setColumns(tiers_, {
+        {.field = u("qty1"), .caption = u("订量|从"), .width = 70},
+        {.field = u("qty2"), .caption = u("订量|到"), .width = 70},
+        {.field = u("unitprice"), .caption = u("价格"), .width = 70},
+        {.field = u("remark"), .caption = u("备注"), .width = 120},
+    });
+    tiersGrid_->view()->setAccessibleName(u("数量价格"));
+    auto *addTierAct = new QAction(u("增加一行"), tiersGrid_->view());
+    addTierAct->setObjectName(u("actAddTier"));
+    auto *deleteTierAct = new QAction(u("删除一行"), tiersGrid_->view());
+    deleteTierAct->setObjectName(u("actDeleteTier"));
+    connect(addTierAct, &QAction::triggered, this, &TfrmCommodityEdit::addTier);
+    connect(deleteTierAct, &QAction::triggered, this, &TfrmCommodityEdit::deleteTier);
+    tiersGrid_->view()->addActions({addTierAct, deleteTierAct});
+    tiersGrid_->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tiersLayout->addWidget(tiersGrid_);
+    side->addWidget(tiersBox_, 1);
+    lower->addLayout(side, 2);
+    v->addLayout(lower, 1);
+    DosMove::install(formHost);
+    return page;
+}
+
+QWidget *TfrmCommodityEdit::buildPackingPage()
+{
+    using forms::Control;
+    auto *page = new QWidget(this);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    packingForm_ = new forms::Form(commodity_, this);
+    const QList<forms::FieldSpec> fields{
+        {.caption = u("包装描述"), .field = u("package"), .button = u("..."), .onButton = [this] { pickPacking(); }, .span = 2,
+         .buttonObjectName = u("SpeedButton7")},
+        {.caption = u("外    箱"), .field = u("packunit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPackage,
+         .listKey = u("package_e"), .listShow = u("package_c")},
+        {.caption = u("度量制度"), .field = u("metric"), .control = Control::Combo, .items = {u("公制"), u("英制")}},
+        {.caption = u("每箱毛重"), .field = u("grsctn"), .control = Control::Number},
+        {.caption = u("每箱净重"), .field = u("netctn"), .control = Control::Number},
+        {.caption = u("外箱长"), .field = u("length"), .control = Control::Number},
+        {.caption = u("外箱宽"), .field = u("width"), .control = Control::Number},
+        {.caption = u("外箱高"), .field = u("height"), .control = Control::Number},
+        {.caption = u("内盒数量"), .field = u("inner"), .control = Control::Number, .toolTip = u("每个内包装数量")},
+        {.caption = u("每箱内盒"), .field = u("outer"), .control = Control::Number, .toolTip = u("每个外箱所装内包装盒数")},
+        {.caption = u("每箱数量"), .field = u("qtyctn"), .control = Control::Number, .toolTip = u("每箱数量=每盒数量X每箱盒数")},
+        {.caption = u("单  位"), .field = u("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
+         .listKey = u("unit_e"), .listShow = u("unit_c")},
+        {.caption = u("最小订单数"), .field = u("mod"), .control = Control::Number, .span = 2},
+        {.caption = u("20'容积"), .field = u("c20"), .control = Control::Number},
+        {.caption = u("40'容积"), .field = u("c40"), .control = Control::Number},
+        {.caption = u("40'HQ容积"), .field = u("c40hq"), .control = Control::Number},
+        {.caption = u("20'重量(吨)"), .field = u("c20wt"), .control = Control::Integer},
+        {.caption = u("40'重量(吨)"), .field = u("c40wt"), .control = Control::Integer},
+        {.caption = u("40'HQ重量(吨)"), .field = u("c40hqwt"), .control = Control::Integer},
+        {.caption = u("集 装 箱装 箱 数"), .field = u("cnterqty"), .control = Control::Memo, .span = 3},
+    };
+    QWidget *formHost = packingForm_->build(fields, 3, page);
+    limitMemoHeights(formHost);
+    if (QAbstractButton *b = packingForm_->button(u("package"))) {
+        b->setToolTip(u("包装要求维护"));
+        b->setAccessibleName(u("包装要求维护"));
+    }
+    auto unitLabel = [this](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(36);
+        return l;
+    };
+    weightUnits_[0] = unitLabel("lblGrs");
+    weightUnits_[1] = unitLabel("lblNet");
+    lengthUnit_ = unitLabel("lblMetric");
+    volumeUnits_[0] = unitLabel("Label65");
+    volumeUnits_[1] = unitLabel("Label64");
+    volumeUnits_[2] = unitLabel("Label63");
+    attachUnitLabel(packingForm_, u("grsctn"), weightUnits_[0]);
+    attachUnitLabel(packingForm_, u("netctn"), weightUnits_[1]);
+    attachUnitLabel(packingForm_, u("height"), lengthUnit_);
+    attachUnitLabel(packingForm_, u("c20"), volumeUnits_[0]);
+    attachUnitLabel(packingForm_, u("c40"), volumeUnits_[1]);
+    attachUnitLabel(packingForm_, u("c40hq"), volumeUnits_[2]);
+    if (auto *metric = packingForm_->controlAs<QComboBox>(u("metric")))
+        connect(metric, &QComboBox::activated, this, [this, metric](int index) { chooseMeasurement(metric->itemText(index)); });
+    v->addWidget(formHost);
+
+    auto *commands = new QHBoxLayout;
+    containerButton_ = new QToolButton(page);
+    containerButton_->setText(u("计算所有商品的集装箱装箱数"));
+    containerButton_->setObjectName(u("btnContainer"));
+    containerButton_->setToolTip(u("按当前包装重新计算本商品的集装箱装箱数"));
+    connect(containerButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::recalculateContainer);
+    supplierPricesButton_ = new QToolButton(page);
+    supplierPricesButton_->setText(u("输入供货商价格"));
+    supplierPricesButton_->setObjectName(u("btnSupplierPrices"));
+    connect(supplierPricesButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::enterSupplierPrices);
+    commands->addWidget(containerButton_);
+    commands->addWidget(supplierPricesButton_);
+    commands->addStretch(1);
+    v->addLayout(commands);
+
+    suppliersGrid_ = new forms::LineGrid(page);
+    suppliersGrid_->setObjectName(u("DBGridEh1"));
+    suppliersGrid_->setColumns(suppliers_, {
+        {.field = u("item"), .caption = u("序号"), .width = 50},
+        {.field = u("supplier"), .caption = u("供货商"), .width = 180},
+        {.field = u("gsitem"), .caption = u("公司货号"), .width = 100},
+        {.field = u("gcitem"), .caption = u("工厂货号"), .width = 100},
+        {.field = u("unitprice"), .caption = u("工厂价格"), .width = 80},
+        {.field = u("bz"), .caption = u("主供货商"), .width = 70},
+        {.field = u("tel"), .caption = u("电话"), .width = 110},
+        {.field = u("fax"), .caption = u("传真"), .width = 110},
+        {.field = u("email"), .caption = u("电子邮件"), .width = 150},
+        {.field = u("webadd"), .caption = u("网址"), .width = 150},
+        {.field = u("remark"), .caption = u("备注"), .width = 150},
+    });
+    suppliersGrid_->setReadOnly(true);
+    suppliersGrid_->view()->setAccessibleName(u("供货商价格"));
+    auto *mail = new QAction(u("发送电子邮件"), suppliersGrid_->view());
+    auto *web = new QAction(u("访问网站"), suppliersGrid_->view());
+    connect(mail, &QAction::triggered, this, &TfrmCommodityEdit::mailSupplier);
+    connect(web, &QAction::triggered, this, &TfrmCommodityEdit::visitSupplierSite);
+    suppliersGrid_->view()->addActions({mail, web});
+    suppliersGrid_->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    v->addWidget(suppliersGrid_, 1);
+    DosMove::install(formHost);
+    return page;
+}
+
+QWidget *TfrmCommodityEdit::buildTechPage()
+{
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName(u("PageControl3"));
+    textForm_ = new forms::Form(commodity_, this);
+    tabs->addTab(textForm_->build({
+        {.caption = u("技术标准"), .field = u("standard"), .control = forms::Control::Memo},
+        {.caption = u("备    注"), .field = u("remark"), .control = forms::Control::Memo},
+    }, 1, tabs), u("文本格式"));
+    techPane_ = new rtf::RichTextEditor(tabs);
+    techPane_->setObjectName(u("wwDBRichEdit1"));
+    techPane_->setEditingWindowTitle(u("技术标准"));
+    techPane_->textEdit()->setAccessibleName(u("技术标准（多媒体格式）"));
+    // "插入对象" stores the standard at once, as the pictures are.
+    connect(techPane_, &rtf::RichTextEditor::pictureInserted, this, &TfrmCommodityEdit::storeTechNow);
+    tabs->addTab(techPane_, u("多媒体格式"));
+    return tabs;
+}
+
+QWidget *TfrmCommodityEdit::notInstalledPage(const QString &caption)
+{
+    auto *l = new QLabel(u("当前页面：") + caption + u("\n该页面尚未安装，暂时不能显示。"), this);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+// ---- loading a record -----------------------------------------------------------------------
+
+bool TfrmCommodityEdit::loadRecord(const QString &code)
+{
+    for (Dataset *d : {commodity_, tiers_, suppliers_, photo_}) {
+        if (!d->isOpen())
+            continue;
+        d->cancel();
+        d->cancelBatch();
+    }
+    commodity_->setSql(u("select * from commodity where bianhao=:bianhao"));
+    commodity_->setParam(u("bianhao"), code.trimmed());
+    DbError err;
+    if (!commodity_->open(&err)) {
+        showMessage(this, messageTitle(), err.message);
+        return false;
+    }
+    if (commodity_->isEmpty()) {
+        showMessage(this, messageTitle(), u("商品库里没有该产品."));
+        return false;
+    }
+    loadedKey_ = commodity_->str(u("bianhao"));
+    for (Dataset *d : {tiers_, photo_})
+        if (!d->isOpen())
+            d->open();
+    suppliers_->setSql(u("select * from othersupplier where gsitem=:gsitem order by item"));
+    suppliers_->setParam(u("gsitem"), loadedKey_);
+    if (!suppliers_->open(&err))
+        showMessage(this, messageTitle(), err.message);
+    showRecord();
+    return true;
+}
+
+void TfrmCommodityEdit::showRecord()
+{
+    shownMetric_ = commodity_->value(u("metric")).toString();
+    reloadCategoryLists();
+    reloadMainSupplierList();
+    loadPictures();
+    loadTech();
+    applyUnitCaptions();
+    refreshState();
+    updateNavigation();
+}
+
+void TfrmCommodityEdit::loadPictures()
+{
+    const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
+    for (int i = 0; i < 5; ++i)
+        pictures_[i]->setPicture(hasRow ? photo_->value(u(kPictureFields[i])).toByteArray() : QByteArray());
+}
+
+void TfrmCommodityEdit::loadTech()
+{
+    // The standard of the record shown; an empty one clears the editor.
+    const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
+    const QByteArray stored = hasRow ? photo_->value(u("tech")).toByteArray() : QByteArray();
+    const rtf::ReadResult r = techPane_->setRtf(stored);
+    if (!r.ok)
+        statusBar()->showMessage(u("技术标准：") + r.message(), 10000);
+}
+
+void TfrmCommodityEdit::reloadCategoryLists()
+{
+    if (!commodity_->isOpen() || commodity_->isEmpty())
+        return;
+    for (int level = 1; level < 4; ++level) {
+        const QString parent = commodity_->str(u(kCategoryFields[level - 1]));
+        if (parent == categoryParents_[level - 1] && categories_[level]->isOpen())
+            continue;
+        categoryParents_[level - 1] = parent;
+        categories_[level]->setParam(u("parent"), parent);
+        categories_[level]->open();
+        form_->reloadLookup(u(kCategoryFields[level]));
+    }
+}
+
+void TfrmCommodityEdit::reloadOwnList(Dataset *list, const QString &field, forms::Form *form)
+{
+    list->requery();
+    form->reloadLookup(field);
+}
+
+void TfrmCommodityEdit::reloadMainSupplierList()
+{
+    // The commodity's main suppliers as its rows hold them now, saved or not.
+    QComboBox *box = mainSupplierBox();
+    if (!box)
+        return;
+    {
+        const QSignalBlocker block(box);
+        box->clear();
+        const int n = suppliers_->isOpen() ? suppliers_->recordCount() : 0;
+        const int flag = suppliers_->fieldIndex(u("bz")), key = suppliers_->fieldIndex(u("supplier_id")),
+                  name = suppliers_->fieldIndex(u("supplier"));
+        for (int r = 0; r < n && flag >= 0 && key >= 0; ++r) {
+            if (!suppliers_->valueAt(r, flag).toBool())
+                continue;
+            const QString id = suppliers_->valueAt(r, key).toString().trimmed();
+            const QString shown = name >= 0 ? suppliers_->valueAt(r, name).toString().trimmed() : QString();
+            if (!id.isEmpty() && box->findData(id, Qt::UserRole, Qt::MatchFixedString) < 0)
+                box->addItem(shown.isEmpty() ? id : id + u("  ") + shown, id);
+        }
+        // A supplier of older data that no row marks still shows.
+        const QString current = commodity_->str(u("cust_id"));
+        if (!current.isEmpty() && box->findData(current, Qt::UserRole, Qt::MatchFixedString) < 0)
+            box->addItem(current, current);
+        box->setCurrentIndex(current.isEmpty() ? -1 : box->findData(current, Qt::UserRole, Qt::MatchFixedString));
+    }
+}
+
+void TfrmCommodityEdit::applyUnitCaptions()
+{
+    const auto c = unitCaptions(commodity_->value(u("metric")).toString());
+    if (!c)
+        return;
+    for (QLabel *l : weightUnits_)
+        l->setText(c->weight);
+    lengthUnit_->setText(c->length);
+    for (QLabel *l : volumeUnits_)
+        l->setText(c->volume);
+    for (const char *f : {"grsctn", "netctn"})
+        if (QWidget *w = packingForm_->control(QString::fromLatin1(f)))
+            w->setAccessibleDescription(c->weight);
+    for (const char *f : {"length", "width", "height"})
+        if (QWidget *w = packingForm_->control(QString::fromLatin1(f)))
+            w->setAccessibleDescription(c->length);
+    for (const char *f : {"c20", "c40", "c40hq"})
+        if (QWidget *w = packingForm_->control(QString::fromLatin1(f)))
+            w->setAccessibleDescription(c->volume);
+}
+
+void TfrmCommodityEdit::applyPriceVisibility()
+{
+    setFieldVisible(form_, u("rmbprice"), prices_.factoryPrice);
+    setFieldVisible(form_, u("usdprice"), prices_.exportPrice);
+    setFieldVisible(form_, u("curency"), prices_.exportPrice);
+    summaryBox_->setVisible(prices_.summary || prices_.codedPrice);
+    for (QLineEdit *e : summaryBox_->findChildren<QLineEdit *>())
+        e->setVisible(prices_.summary);
+    for (QLabel *l : summaryBox_->findChildren<QLabel *>())
+        l->setVisible(prices_.summary);
+    if (auto *coded = findChild<QToolButton *>(u("SpeedButton4")))
+        coded->setVisible(prices_.codedPrice);
+    tiersBox_->setVisible(prices_.tiers);
+    suppliersGrid_->setVisible(prices_.supplierGrid);
+    suppliersGrid_->setColumnVisible(u("unitprice"), prices_.supplierPrices);
+    supplierPricesButton_->setVisible(prices_.supplierPrices);
+}
+
+void TfrmCommodityEdit::updateNavigation()
+{
+    // The page's rows are read only as far as needed: a list with rows still to read has one
+    // after the current row at least.
+    const bool haveList = list_ && list_->isOpen();
+    const int row = haveList ? list_->recNo() : -1;
+    const bool more = haveList && list_->canFetchMore();
+    const int read = haveList ? list_->fetchedCount() : 0;
+    const int count = more ? std::max(read, row + 2) : read;
+    const NavigationButtons b = navigationButtons(row, count, pages_->currentIndex() == 0);
+    action(u("tlbtnTop"))->setEnabled(b.first);
+    action(u("tlbtnprevious"))->setEnabled(b.prior);
+    action(u("tlbtnNext"))->setEnabled(b.next);
+    action(u("tlbtnEnd"))->setEnabled(b.last);
+    QString text = u("公司货号：") + loadedKey_;
+    if (row >= 0)
+        text += more ? u("    第 %1 条").arg(row + 1) : u("    第 %1 条，共 %2 条").arg(row + 1).arg(count);
+    positionLabel_->setText(text);
+}
+
+void TfrmCommodityEdit::pageChanged(int) { updateNavigation(); }
+
+// ---- state -------------------------------------------------------------------------------------
+
+EditorState TfrmCommodityEdit::state() const
+{
+    const bool locked = commodity_->isOpen() && commodity_->str(u("zt")) == kLocked;
+    return editorState(guardContext(), recordFacts(), locked, loadedKey_);
+}
+
+std::optional<QString> TfrmCommodityEdit::commandGuard() const
+{
+    const bool locked = commodity_->isOpen() && commodity_->str(u("zt")) == kLocked;
+    return commandRefusal(guardContext(), recordFacts(), locked);
+}
+
+bool TfrmCommodityEdit::commandAllowed()
+{
+    if (const auto r = commandGuard()) {
+        showMessage(this, messageTitle(), *r);
+        return false;
+    }
+    return true;
+}
+
+forms::PickTargetPtr TfrmCommodityEdit::guardedTarget(forms::PickTargetPtr target)
+{
+    QPointer<TfrmCommodityEdit> self(this);
+    target->setGuard([self]() -> std::optional<QString> {
+        if (!self)
+            return u("商品资料编辑窗口已关闭。");
+        return self->commandGuard();
+    });
+    return target;
+}
+
+bool TfrmCommodityEdit::decideReadOnly() const { return state().readOnly; }
+
+void TfrmCommodityEdit::applyReadOnly(bool readOnly)
+{
+    const EditorState s = state();
+    setWindowTitle(s.caption);
+    for (forms::Form *f : {form_, packingForm_, textForm_})
+        f->setReadOnly(readOnly);
+    tiersGrid_->setReadOnly(readOnly);
+    techPane_->setReadOnly(readOnly);
+    for (QToolButton *b : std::as_const(pictureButtons_))
+        b->setEnabled(!readOnly);
+    for (QAction *a : tiersGrid_->view()->actions())
+        a->setEnabled(!readOnly);
+    containerButton_->setEnabled(!readOnly);
+    supplierPricesButton_->setEnabled(!readOnly);
+    if (auto *b = findChild<QToolButton *>(u("SpeedButton3")))
+        b->setEnabled(!readOnly);
+    action(u("ToolButton15"))->setEnabled(s.lockEnabled);
+    action(u("ToolButton16"))->setEnabled(s.unlockEnabled);
+    action(u("ToolButton2"))->setEnabled(!readOnly);
+}
+
+void TfrmCommodityEdit::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ModuleCode = 1;
+    EditorBase::changeEvent(event);
+}
+
+// ---- unsaved changes, save, discard ----------------------------------------------------------
+
+bool TfrmCommodityEdit::isDirty() const
+{
+    return EditorBase::isDirty() || (techPane_ && techPane_->isModified());
+}
+
+std::optional<QString> TfrmCommodityEdit::validate() const
+{
+    if (!commodity_->isOpen() || commodity_->isEmpty() || commodity_->str(u("bianhao")).isEmpty())
+        return emptyCodeText();
+    return std::nullopt;
+}
+
+bool TfrmCommodityEdit::stageTech(DbError *err)
+{
+    // The standard goes into the photo row of the record it was loaded for.
+    if (photo_->isEmpty()) {
+        photo_->append();
+        photo_->setValue(u("bianhao"), loadedKey_);
+    } else if (photo_->str(u("bianhao")).compare(loadedKey_, Qt::CaseInsensitive) != 0) {
+        *err = {u("技术标准不属于当前商品，未保存。"), {}};
+        return false;
+    }
+    photo_->setValue(u("tech"), techPane_->isEmpty() ? QVariant() : QVariant(techPane_->rtf()));
+    return photo_->post(err);
+}
+
+bool TfrmCommodityEdit::writeRecord(DbError *err, QString *failedPart)
+{
+    if (!EditorBase::writeRecord(err, failedPart))
+        return false;
+    if (!techPane_->isModified())
+        return true;
+    if (!stageTech(err) || !photo_->updateBatch(err)) {
+        *failedPart = u("技术标准");
+        return false;
+    }
+    return true;
+}
+
+void TfrmCommodityEdit::storeTechNow()
+{
+    if (isReadOnly() || !techPane_->isModified())
+        return;
+    DbError err;
+    if (stageTech(&err) && photo_->updateBatch(&err)) {
+        techPane_->setModified(false);
+        return;
+    }
+    photo_->cancel();
+    photo_->cancelBatch();
+    photo_->requery();
+    showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+}
+
+void TfrmCommodityEdit::discardRecord()
+{
+    EditorBase::discardRecord();
+    if (photo_->isOpen()) {
+        photo_->cancel();
+        photo_->cancelBatch();
+    }
+    shownMetric_ = commodity_->value(u("metric")).toString();
+    reloadCategoryLists();
+    reloadMainSupplierList();
+    loadTech();
+    applyUnitCaptions();
+}
+
+void TfrmCommodityEdit::afterSave()
+{
+    techPane_->setModified(false);
+    reloadMainSupplierList();
+    refreshList();
+    refreshState();
+}
+
+void TfrmCommodityEdit::beforeClose()
+{
+    refreshList();
+}
+
+void TfrmCommodityEdit::refreshList()
+{
+    if (!list_ || !list_->isOpen())
+        return;
+    list_->requery();
+    list_->locate(u("bianhao"), loadedKey_);
+}
+
+bool TfrmCommodityEdit::settleChanges()
+{
+    commitControls();
+    if (!isDirty())
+        return true;
+    switch (askSaveDiscardCancel(this, messageTitle(), u("资料已修改，是否保存？"))) {
+    case SaveChoice::Save:
+        return save();
+    case SaveChoice::Discard:
+        discard();
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+bool TfrmCommodityEdit::navigate(Move move)
+{
+    if (!list_ || !list_->isOpen() || list_->isEmpty())
+        return false;
+    if (!settleChanges())
+        return false;
+    switch (move) {
+    case Move::First: list_->first(); break;
+    case Move::Prior: list_->prior(); break;
+    case Move::Next: list_->next(); break;
+    case Move::Last: list_->last(); break;
+    }
+    const QString key = list_->str(u("bianhao"));
+    if (key.compare(loadedKey_, Qt::CaseInsensitive) != 0 && !key.isEmpty())
+        loadRecord(key);
+    updateNavigation();
+    return true;
+}
+
+void TfrmCommodityEdit::lockRecord()
+{
+    if (!state().lockEnabled)
+        return;
+    // The lock is written at once, with what the record holds.
+    commodity_->setValue(u("zt"), kLocked);
+    save();
+    refreshState();
+}
+
+void TfrmCommodityEdit::unlockRecord()
+{
+    if (!state().unlockEnabled)
+        return;
+    commodity_->setValue(u("zt"), QVariant());
+    save();
+    refreshState();
+}
+
+void TfrmCommodityEdit::deleteCommodity()
+{
+    if (!commandAllowed())
+        return;
+    const QString key = loadedKey_;
+    deleteRecord(u("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteCommodityRows(db, key, e); });
+}
+
+bool TfrmCommodityEdit::writePhotoRow(QString *error)
+{
+    DbError err;
+    if (photo_->post(&err) && photo_->updateBatch(&err))
+        return true;
+    photo_->cancel();
+    photo_->cancelBatch();
+    photo_->requery();
+    *error = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+    return false;
+}
+
+bool TfrmCommodityEdit::insertPicture(int slot, const QString &file)
+{
+    if (slot < 1 || slot > 5 || !commandAllowed())
+        return false;
+    const QSize box = PictureWidth > 0 && PictureHeight > 0 ? QSize(PictureWidth, PictureHeight) : QSize(600, 400);
+    if (photo_->isEmpty()) {
+        photo_->append();
+        photo_->setValue(u("bianhao"), loadedKey_);
+    }
+    QString error;
+    const bool stored = slot == 1 ? StoreMainPicture(file, *photo_, box, &error)
+                                  : StoreFittedPicture(file, *photo_, u(kPictureFields[slot - 1]), box, &error);
+    if (!stored) {
+        photo_->cancel();
+        showMessage(this, messageTitle(), error);
+        return false;
+    }
+    if (photo_->str(u("bianhao")) != loadedKey_)
+        photo_->setValue(u("bianhao"), loadedKey_);
+    if (!writePhotoRow(&error)) {
+        showMessage(this, messageTitle(), error);
+        loadPictures();
+        return false;
+    }
+    if (slot == 1)
+        commodity_->setValue(u("photofile"), QFileInfo(file).absoluteFilePath());
+    loadPictures();
+    return true;
+}
+
+void TfrmCommodityEdit::deletePicture(int slot)
+{
+    if (slot < 1 || slot > 5 || !commandAllowed() || photo_->isEmpty())
+        return;
+    photo_->setValue(u(kPictureFields[slot - 1]), QVariant());
+    if (slot == 1)
+        photo_->setValue(u("smallphoto"), QVariant());
+    QString error;
+    if (!writePhotoRow(&error))
+        showMessage(this, messageTitle(), error);
+    loadPictures();
+}
+
+void TfrmCommodityEdit::enlargePicture(int slot)
+{
+    if (slot < 1 || slot > 5 || photo_->isEmpty())
+        return;
+    pictures::TfrmPicture::showPicture(this, *photo_, QString::number(slot));
+}
+
+void TfrmCommodityEdit::addTier()
+{
+    if (!commandAllowed())
+        return;
+    tiersGrid_->commitEdit();
+    appendLinked(tiers_, {{u("bianhao"), u("bianhao")}});
+    tiers_->post();
+}
+
+void TfrmCommodityEdit::deleteTier()
+{
+    if (!commandAllowed())
+        return;
+    if (tiers_->isEmpty()) {
+        showMessage(this, messageTitle(), u("没有数据可以删除。"));
+        return;
+    }
+    if (!askYesNo(this, messageTitle(), u("删除当前资料？")))
+        return;
+    tiersGrid_->cancelEdit();
+    tiers_->remove();
+}
+
+void TfrmCommodityEdit::pickCategory(int level)
+{
+    if (level < 0 || level > 3 || !commandAllowed())
+        return;
+    QVariantMap options{{u("level"), u(kCategoryLevels[level])}};
+    if (level > 0)
+        options.insert(u("parent"), commodity_->str(u(kCategoryFields[level - 1])));
+    forms::openPicker(u("TfrmCommodityCategory"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u(kCategoryFields[level]), u("item"))),
+                      options);
+    // The window maintains the categories: every level is read again.
+    categories_[0]->requery();
+    form_->reloadLookup(u("category"));
+    for (QString &p : categoryParents_)
+        p = u("\x01");
+    reloadCategoryLists();
+}
+
+void TfrmCommodityEdit::pickHsCode()
+{
+    if (!commandAllowed())
+        return;
+    forms::openPicker(u("TfrmHsCode"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(
+                          commodity_, QList<forms::FieldPickTarget::Mapping>{{u("hscode"), u("hscode")}, {u("taxrate"), u("taxrate")}})));
+}
+
+void TfrmCommodityEdit::pickColour()
+{
+    forms::openPicker(u("TfrmColorset"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u("color"), u("color_e"))));
+}
+
+void TfrmCommodityEdit::pickSource()
+{
+    forms::openPicker(u("TfrmSampleFrom"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u("laiyuan"), u("item"))),
+                      {{u("category"), u("商品")}});
+    reloadOwnList(sources_, u("laiyuan"), form_);
+}
+
+void TfrmCommodityEdit::findSupplier()
+{
+    if (!commandAllowed())
+        return;
+    // The chosen supplier becomes the commodity's only main supplier; the rows go with the
+    // record's save.
+    const forms::PickTargetPtr target = dict::mainSupplierTarget(commodity_, suppliers_);
+    forms::openPicker(u("TfrmCustlist"), this, guardedTarget(target), {{u("kind"), u("供应商")}, {u("module"), kRightsItem}});
+}
+
+void TfrmCommodityEdit::showSupplier()
+{
+    if (!commandAllowed())
+        return;
+    const QString supplier = commodity_->str(u("cust_id"));
+    if (supplier.isEmpty()) {
+        showMessage(this, messageTitle(), u("该商品没有主供货商。"));
+        return;
+    }
+    constexpr int kSupplierPage = 35;
+    if (!lists::hasRecordView(lists::RecordView::Editor, kSupplierPage)) {
+        showMessage(this, messageTitle(), lists::noEditorText());
+        return;
+    }
+    lists::RecordRequest r;
+    r.moduleCode = kSupplierPage;
+    r.key = supplier;
+    r.parent = this;
+    r.rights = permitFor(commodity_->db(), u("供应商信息"));
+    lists::runLoads(lists::editLoads(kSupplierPage, supplier));
+    lists::openRecordView(lists::RecordView::Editor, r);
+}
+
+void TfrmCommodityEdit::clearBuyer()
+{
+    if (!commandAllowed())
+        return;
+    commodity_->setValue(u("buyer_id"), QVariant());
+}
+
+void TfrmCommodityEdit::pickPacking()
+{
+    if (!commandAllowed())
+        return;
+    forms::openPicker(u("TfrmTerms"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u("package"), u("terms"))),
+                      {{u("category"), u("包装要求")}});
+}
+
+void TfrmCommodityEdit::setPriceCodes()
+{
+    if (!commandAllowed())
+        return;
+    forms::openPicker(u("TfrmMima"), this, nullptr);
+}
+
+void TfrmCommodityEdit::enterSupplierPrices()
+{
+    if (!commandAllowed())
+        return;
+    suppliersGrid_->commitEdit();
+    TfrmOtherSupplier dlg(commodity_, suppliers_, rights(), [this] { return commandGuard(); }, this);
+    dlg.exec();
+    reloadMainSupplierList();
+}
+
+void TfrmCommodityEdit::recalculateContainer()
+{
+    if (isReadOnly() || !commodity_->isOpen() || commodity_->isEmpty())
+        return;
+    rules::calculateContainer(*commodity_);
+}
+
+void TfrmCommodityEdit::chooseMeasurement(const QString &metric)
+{
+    if (isReadOnly() || !commodity_->isOpen() || commodity_->isEmpty())
+        return;
+    switchMeasurement(*commodity_, shownMetric_, metric);
+    shownMetric_ = metric;
+    applyUnitCaptions();
+}
+
+void TfrmCommodityEdit::mailSupplier()
+{
+    if (!suppliers_->isEmpty())
+        openAddress(this, suppliers_->value(u("email")).toString(), AddressKind::Mail);
+}
+
+void TfrmCommodityEdit::visitSupplierSite()
+{
+    if (!suppliers_->isEmpty())
+        openAddress(this, suppliers_->value(u("webadd")).toString(), AddressKind::Web);
+}
+
+void installCommodityEditor()
+{
+    lists::registerEditor(1, [](const lists::RecordRequest &r) {
+        // Edit and a double click: modal on the current commodity; the number dialog: modeless
+        // on the new one.
+        TfrmCommodityEdit::open(r.parent, r.key, r.list, !r.newRecord);
+    });
+}
+
+} // namespace kv::commodity

@@ -1,0 +1,206 @@
+#include "masterdata/commodity/commoditylogic.h"
+
+#include "data/dataset.h"
+#include "data/db.h"
+#include "data/rules/commodity.h"
+
+#include <algorithm>
+
+namespace kv::commodity {
+
+namespace {
+QString u(const char *s) { return QString::fromUtf8(s); }
+} // namespace
+
+EditorState editorState(const forms::GuardContext &context, const forms::RecordFacts &record, bool locked,
+                        const QString &code)
+{
+    EditorState s;
+    const ItemRights &r = context.rights;
+    if (!r.granted || !r.modify) {
+        s.caption = u("商品资料(只读)--公司货号：") + code.trimmed();
+        return s;
+    }
+    const bool inScope = forms::withinModifyScope(r.modifyScope, record, context.currentDepart, context.currentUser);
+    if (locked) {
+        s.caption = u("商品资料--(只读)");
+        s.unlockEnabled = inScope;
+        return s;
+    }
+    if (!inScope) {
+        s.caption = u("商品资料-(只读)");
+        return s;
+    }
+    s.readOnly = false;
+    s.lockEnabled = true;
+    s.caption = u("商品资料");
+    return s;
+}
+
+QString lockedText() { return u("该商品资料已锁定，不能修改。"); }
+QString noCopyRightText() { return u("您没有转抄数据的权限。"); }
+QString emptyCodeText() { return u("公司货号为空，不能保存。"); }
+
+std::optional<QString> commandRefusal(const forms::GuardContext &context, const forms::RecordFacts &record,
+                                      bool locked)
+{
+    forms::GuardContext noApproval = context;
+    noApproval.approvalSwitch = false; // the catalogue has no approval
+    if (auto r = forms::changeRefusal(noApproval, record))
+        return r;
+    if (locked)
+        return lockedText();
+    return std::nullopt;
+}
+
+PriceVisibility priceVisibility(bool priceRight, bool caigou, bool xiaoshou)
+{
+    PriceVisibility v;
+    v.factoryPrice = priceRight && caigou;
+    v.exportPrice = priceRight && xiaoshou;
+    v.summary = priceRight && xiaoshou;
+    v.tiers = priceRight && xiaoshou;
+    v.supplierGrid = caigou;
+    v.supplierPrices = priceRight && caigou;
+    v.codedPrice = priceRight && xiaoshou;
+    v.history = priceRight;
+    v.costPanels = priceRight && caigou;
+    return v;
+}
+
+NavigationButtons navigationButtons(int row, int count, bool onFirstPage)
+{
+    NavigationButtons b;
+    if (!onFirstPage || count <= 0 || row < 0)
+        return b;
+    b.first = b.prior = row > 0;
+    b.next = b.last = row < count - 1;
+    return b;
+}
+
+std::optional<UnitCaptions> unitCaptions(const QString &metric)
+{
+    if (rules::isMetricSystem(metric))
+        return UnitCaptions{u("KGS"), u("CM"), u("CBM")};
+    if (rules::isImperial(metric))
+        return UnitCaptions{u("lbs"), u("IN"), u("CBFT")};
+    return std::nullopt;
+}
+
+Real convertedCapacity(Real value, bool toImperial)
+{
+    // Cubic metres to cubic feet, whole; cubic feet to cubic metres, to the cent.
+    return toImperial ? num::roundHalfEven(value / kCubicFoot, 0) : num::roundHalfEven(value * kCubicFoot, 2);
+}
+
+bool switchMeasurement(Dataset &commodity, const QString &from, const QString &to)
+{
+    if (!commodity.isOpen() || commodity.isEmpty())
+        return false;
+    const bool changed = commodity.value(QStringLiteral("metric")).toString() != to;
+    if (changed)
+        commodity.setValue(QStringLiteral("metric"), to);
+    const bool toImperial = rules::isImperial(to);
+    const bool convert = (toImperial && rules::isMetricSystem(from)) || (rules::isMetricSystem(to) && rules::isImperial(from));
+    if (!convert)
+        return changed;
+    for (const char *f : {"c20", "c40", "c40hq"}) {
+        const QString field = QString::fromLatin1(f);
+        if (commodity.isNull(field))
+            continue;
+        commodity.setValue(field, num::toStored(convertedCapacity(commodity.num(field), toImperial)));
+    }
+    return true;
+}
+
+int nextSupplierItem(Dataset &suppliers)
+{
+    int highest = 0;
+    const int n = suppliers.recordCount();
+    const int fi = suppliers.fieldIndex(QStringLiteral("item"));
+    for (int r = 0; r < n && fi >= 0; ++r)
+        highest = std::max(highest, suppliers.valueAt(r, fi).toInt());
+    return highest + 1;
+}
+
+void appendSupplierRow(Dataset &suppliers, const QString &gsitem)
+{
+    suppliers.post();
+    const int item = nextSupplierItem(suppliers);
+    suppliers.append();
+    suppliers.setValue(QStringLiteral("item"), item);
+    suppliers.setValue(QStringLiteral("gsitem"), gsitem.trimmed());
+    suppliers.setValue(QStringLiteral("bz"), false);
+}
+
+bool seedSupplierRows(Dataset &suppliers, const Dataset &commodity)
+{
+    if (!suppliers.isOpen() || !suppliers.isEmpty() || !commodity.isOpen() || commodity.isEmpty())
+        return false;
+    const QString supplier = commodity.str(QStringLiteral("cust_id"));
+    if (supplier.isEmpty())
+        return false;
+    suppliers.append();
+    suppliers.setValue(QStringLiteral("item"), 1);
+    suppliers.setValue(QStringLiteral("gsitem"), commodity.str(QStringLiteral("bianhao")));
+    suppliers.setValue(QStringLiteral("supplier_id"), supplier);
+    if (!commodity.isNull(QStringLiteral("rmbprice")))
+        suppliers.setValue(QStringLiteral("unitprice"), commodity.value(QStringLiteral("rmbprice")));
+    suppliers.setValue(QStringLiteral("bz"), true);
+    return suppliers.post();
+}
+
+void keepOneMainSupplier(Dataset &suppliers, int mainRow)
+{
+    suppliers.post();
+    const int n = suppliers.recordCount();
+    const int fi = suppliers.fieldIndex(QStringLiteral("bz"));
+    if (fi < 0)
+        return;
+    const int back = suppliers.recNo();
+    for (int r = 0; r < n; ++r) {
+        if (r == mainRow || !suppliers.valueAt(r, fi).toBool())
+            continue;
+        suppliers.moveTo(r);
+        suppliers.setValue(QStringLiteral("bz"), false);
+        suppliers.post();
+    }
+    if (back >= 0)
+        suppliers.moveTo(back);
+}
+
+QStringList mainSuppliers(Dataset &suppliers)
+{
+    QStringList out;
+    if (!suppliers.isOpen())
+        return out;
+    const int n = suppliers.recordCount();
+    const int flag = suppliers.fieldIndex(QStringLiteral("bz"));
+    const int key = suppliers.fieldIndex(QStringLiteral("supplier_id"));
+    for (int r = 0; r < n && flag >= 0 && key >= 0; ++r)
+        if (suppliers.valueAt(r, flag).toBool()) {
+            const QString s = suppliers.valueAt(r, key).toString().trimmed();
+            if (!s.isEmpty() && !out.contains(s, Qt::CaseInsensitive))
+                out << s;
+        }
+    return out;
+}
+
+bool deleteCommodityRows(const Db &db, const QString &code, DbError *err)
+{
+    const QVariantMap key{{QStringLiteral("code"), code.trimmed()}};
+    static const char *const statements[] = {
+        "delete from photo where bianhao=:code",
+        "delete from minqty where bianhao=:code",
+        "delete from othersupplier where gsitem=:code",
+        "delete from goods where bianhao=:code",
+        "delete from goodscost where bianhao=:code",
+        "delete from commodity where bianhao=:code",
+    };
+    for (const char *s : statements)
+        if (!db.exec(QString::fromLatin1(s), key, err))
+            return false;
+    return true;
+}
+
+} // namespace kv::commodity

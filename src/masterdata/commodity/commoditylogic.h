@@ -1,0 +1,121 @@
+#pragma once
+// What the commodity editor decides without windows: the lock and read-only state, the change
+// guard, which prices a person sees, the buttons of the navigation, the measurement switch,
+// the suppliers' rows of a commodity (numbering, the one main supplier) and deleting a
+// commodity with every row that hangs on it.
+#include "data/rules/numeric.h"
+#include "forms/changeguard.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kv {
+class Dataset;
+class Db;
+struct DbError;
+}
+
+namespace kv::commodity {
+
+using num::Real;
+
+// The rights item of the editor and of the commodity page.
+inline const QString kRightsItem = QStringLiteral("商品资料");
+// `commodity.zt` of a locked record, and how the editor stands for a record.
+using forms::kLocked;
+using forms::EditorState;
+
+// The decision taken at every activation, after navigation and after lock or unlock:
+//   no modify right (or no entry for the item) → read-only, "商品资料(只读)--公司货号：" + code;
+//   unlocked and within the modify scope → editable, "商品资料", lock only;
+//   unlocked and outside the scope → read-only, "商品资料-(只读)";
+//   locked → read-only, "商品资料--(只读)", unlock only when within the scope.
+// A scope other than "全部", "本部门" and "本人" is outside the scope.
+EditorState editorState(const forms::GuardContext &context, const forms::RecordFacts &record, bool locked,
+                        const QString &code);
+
+// The change guard of the commodity commands, in this order: the modify right ("您没有修改数据的
+// 权限。"), the department scope (the same text), the own-records scope ("您没有修改本单数据的
+// 权限。"), then the lock (lockedText()). nullopt when the command may go on.
+std::optional<QString> commandRefusal(const forms::GuardContext &context, const forms::RecordFacts &record,
+                                      bool locked);
+QString lockedText();           // "该商品资料已锁定，不能修改。"
+QString noCopyRightText();      // "您没有转抄数据的权限。"
+QString emptyCodeText();        // a commodity without a code is not saved
+
+// ---- prices a person sees --------------------------------------------------------------------
+
+// Which price controls show, from the price right of "商品资料" and the person's flags
+// 显示采购信息 (`caigou`) and 显示销售信息 (`xiaoshou`).
+struct PriceVisibility {
+    bool factoryPrice = false;   // `rmbprice` with its caption
+    bool exportPrice = false;    // `usdprice`, "出口单价" and `curency`
+    bool summary = false;        // the price summary with its captions
+    bool tiers = false;          // the quantity price tiers
+    bool supplierGrid = false;   // the suppliers' price grid
+    bool supplierPrices = false; // its factory prices and "输入供货商价格"
+    bool codedPrice = false;     // "设置价格编码"
+    bool history = false;        // the price-history page
+    bool costPanels = false;     // the panels of the cost page
+    bool operator==(const PriceVisibility &) const = default;
+};
+PriceVisibility priceVisibility(bool priceRight, bool caigou, bool xiaoshou);
+
+// ---- navigation ------------------------------------------------------------------------------
+
+struct NavigationButtons {
+    bool first = false, prior = false, next = false, last = false;
+    bool operator==(const NavigationButtons &) const = default;
+};
+// The four buttons for row `row` (0-based) of a list of `count` rows: nothing before the first
+// row, nothing after the last; all off on any page but the first, or without a list.
+NavigationButtons navigationButtons(int row, int count, bool onFirstPage);
+
+// ---- measurement system ----------------------------------------------------------------------
+
+// The unit captions beside the packing fields: weight, length, volume. "公制": "KGS", "CM",
+// "CBM"; "英制": "lbs", "IN", "CBFT"; any other value: nullopt (the captions stay).
+struct UnitCaptions {
+    QString weight, length, volume;
+    bool operator==(const UnitCaptions &) const = default;
+};
+std::optional<UnitCaptions> unitCaptions(const QString &metric);
+
+// One cubic foot in cubic metres.
+inline constexpr Real kCubicFoot = 0.0283168L;
+// A container capacity converted with a change of system: to "公制" cubic feet × 0.0283168 to
+// two decimals, to "英制" cubic metres ÷ 0.0283168 to a whole number (halves to even).
+Real convertedCapacity(Real value, bool toImperial);
+// The user switched the record's system from `from` to `to`: stores `to` in `metric` and, when
+// the system really changed between "公制" and "英制", converts `c20`, `c40` and `c40hq`
+// through the field rules (which recompute the container text). Carton sizes and weights stay
+// as they are. False when nothing changed.
+bool switchMeasurement(Dataset &commodity, const QString &from, const QString &to);
+
+// ---- suppliers' prices (table othersupplier) -----------------------------------------------------
+
+// The next free line number of the rows that `suppliers` holds: one above the highest `item`.
+int nextSupplierItem(Dataset &suppliers);
+// A new row of commodity `gsitem` with the next free number, not the main supplier; it stays
+// the current row (in insert state) for the user to fill in.
+void appendSupplierRow(Dataset &suppliers, const QString &gsitem);
+// A commodity without rows gets its first row from itself: item 1, its code, its supplier
+// (`cust_id`), its factory price (`rmbprice`), main supplier. Nothing when it has rows or no
+// supplier. True when a row was added.
+bool seedSupplierRows(Dataset &suppliers, const Dataset &commodity);
+// Row `mainRow` is the main supplier: every other row that carries the flag loses it (the
+// main-supplier step of "查找供货商" is rules::setMainSupplier, data/rules/mainsupplier.h).
+void keepOneMainSupplier(Dataset &suppliers, int mainRow);
+// The suppliers of the rows that carry the main-supplier flag, in row order.
+QStringList mainSuppliers(Dataset &suppliers);
+
+// ---- deleting --------------------------------------------------------------------------------
+
+// Deletes the commodity `code` and every row that hangs on it — pictures and technical standard
+// (`photo`), quantity price tiers (`minqty`), suppliers' prices (`othersupplier`), material
+// lines (`goods`) and cost sheet (`goodscost`) — inside the caller's transaction. Codes compare
+// without regard to letter case, as keys do everywhere.
+bool deleteCommodityRows(const Db &db, const QString &code, DbError *err);
+
+} // namespace kv::commodity

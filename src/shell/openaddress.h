@@ -1,0 +1,28 @@
+#pragma once
+// Opening an address taken from a record (a partner's or supplier's e-mail or web address):
+// only mail, web and secure web addresses, always through QDesktopServices, never through a
+// command line.
+//
+//   openAddress(this, row.str("email"), AddressKind::Mail);   // "mailto:" + the address
+//   openAddress(this, row.str("webadd"), AddressKind::Web);   // "http://" added when missing
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace kv {
+
+enum class AddressKind { Mail, Web };
+
+// The address as a URL that may be opened: "mailto:" + a mail address, or an http or https
+// address ("http://" put in front of one without a scheme). nullopt for an empty text and
+// for anything else (file:, javascript:, a program's path).
+std::optional<QUrl> addressUrl(const QString &text, AddressKind kind);
+// Opens the address, or says in a message why it cannot; nothing for an empty text.
+void openAddress(QWidget *parent, const QString &text, AddressKind kind);
+// Replaces the opening (tests); an empty function restores QDesktopServices::openUrl.
+void setOpenUrlHook(std::function<void(const QUrl &)> hook);
+
+} // namespace kv
