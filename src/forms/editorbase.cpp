@@ -90,14 +90,14 @@ bool EditorBase::guard(GuardAction action)
     return !r;
 }
 
-std::optional<QString> EditorBase::commandRefusal(const CommandRule &rule) const
+std::optional<QString> EditorBase::ruleRefusal(const CommandRule &rule) const
 {
     return forms::commandRefusal(guardContext(), recordFacts(), rule, guardTexts());
 }
 
-bool EditorBase::guardCommand(const CommandRule &rule)
+bool EditorBase::guardRule(const CommandRule &rule)
 {
-    const auto r = commandRefusal(rule);
+    const auto r = ruleRefusal(rule);
     if (r)
         showMessage(this, messageTitle(), *r);
     return !r;

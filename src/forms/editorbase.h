@@ -34,7 +34,7 @@
 // window open.
 //
 // Document editors assign each command a forms::CommandRule (changeguard.h) and run it with
-// guardCommand(rule). Every activation of the window runs onActivate() and then decides the
+// guardRule(rule). Every activation of the window runs onActivate() and then decides the
 // read-only state; activate() does the same on demand. Approval and withdrawal write fields
 // of the master at once with the rest of the record: writeMasterValues().
 #include "forms/changeguard.h"
@@ -88,8 +88,8 @@ public:
     // Runs the guard; shows the refusal and returns false when refused.
     bool guard(GuardAction action = GuardAction::Modify);
     // The same for a command with its own approval and rights checks.
-    std::optional<QString> commandRefusal(const CommandRule &rule) const;
-    bool guardCommand(const CommandRule &rule);
+    std::optional<QString> ruleRefusal(const CommandRule &rule) const;
+    bool guardRule(const CommandRule &rule);
 
     // ---- read-only state ----------------------------------------------------------------------
     bool isReadOnly() const { return readOnly_; }

@@ -18,6 +18,7 @@
 #include "shell/messages.h"
 #include "shell/rights.h"
 #include "shell/shellfixture.h"
+#include "support/messageboxes.h"
 #include "support/testdb.h"
 
 #include <QAction>
@@ -48,17 +49,6 @@ ItemRights rightsWith(bool modify, const QString &scope, bool price = true)
     r.viewScope = ScopeAll;
     return r;
 }
-
-struct Boxes {
-    QStringList shown;
-    bool answerYes = true;
-    Boxes()
-    {
-        setMessageHooks([this](const QString &, const QString &t) { shown << t; },
-                        [this](const QString &, const QString &t) { shown << t; return answerYes; });
-    }
-    ~Boxes() { setMessageHooks({}, {}); }
-};
 
 QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
 {
@@ -530,7 +520,7 @@ private slots:
         ModifyScope = u("本人");
         PriceRight = false;
         ExportRight = true;
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         QCOMPARE(ed->number(), no);
@@ -625,7 +615,7 @@ private slots:
         r.key = created.key;
         r.newRecord = true;
         r.list = &list;
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
         TfrmPriceEdit *ed = TfrmPriceEdit::instance();
         QVERIFY(ed);
@@ -655,7 +645,7 @@ private slots:
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}}));
         setSwitch(db, true);
         setFlag(Right::bjsp, true);
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         QVERIFY(ed->action(u("tlbtSP"))->isEnabled());
@@ -730,7 +720,7 @@ private slots:
                               count(db, u("select count(*) from priceatch where pricelist_id=:n"), k)};
         };
         QCOMPARE(rows(), (QList<int>{1, 2, 1, 2}));
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         QPointer<TfrmPriceEdit> alive(ed);
@@ -765,7 +755,7 @@ private slots:
         QVERIFY(addQuotation(db, no, {{1, "9", 1, 1}, {2, "10", 1, 1}, {3, "G1", 1, 1}, {5, "G2", 1, 1}, {6, "G2", 1, 1}}));
         QVERIFY(kvtest::insert(db, u("pricephoto"), {{u("pricelist_id"), no}, {u("gsitem"), u("G1")}}));
         QVERIFY(kvtest::insert(db, u("pricephoto"), {{u("pricelist_id"), no}, {u("gsitem"), u("G2")}}));
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         Dataset *lines = dtmdlBusiness->dataset(u("adodtstPricelst"));
@@ -858,7 +848,7 @@ private slots:
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}}));
         forms::PickTargetPtr given;
         forms::registerPicker(u("TfrmMyCommodity"), [&given](QWidget *, forms::PickTargetPtr t, const QVariantMap &) { given = t; });
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         ed->importFromCatalogue();
@@ -890,7 +880,7 @@ private slots:
                    + one(db, u("select yccost from price where pricelist_id=:n"), k).toString();
         };
         const QString before = stored();
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
@@ -911,7 +901,7 @@ private slots:
         const Db &db = env->db;
         const QString no = u("Q'CW");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 100}}));
-        Boxes boxes;
+        kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
