@@ -18,10 +18,10 @@
 #include "shell/business.h"
 #include "shell/dosmove.h"
 #include "shell/messages.h"
+#include "shell/openaddress.h"
 #include "shell/rights.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +35,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kv::quotations {
@@ -918,12 +917,12 @@ void TfrmPriceEdit::showCustomer()
 
 void TfrmPriceEdit::mailCustomer()
 {
-    const QString link = mailLink(card_->str(u("email")), number());
-    if (link.isEmpty()) {
+    const QString address = card_->str(u("email"));
+    if (address.isEmpty()) {
         showMessage(this, messageTitle(), u("该客户没有电子邮件地址。"));
         return;
     }
-    QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+    openAddress(this, address, AddressKind::Mail, mailSubject(number()));
 }
 
 // ---- save and close ---------------------------------------------------------------------------------

@@ -7,8 +7,6 @@
 #include "lists/pageroutines.h"
 #include "shell/rights.h"
 
-#include <QUrl>
-#include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
 
@@ -75,9 +73,10 @@ KindSpec makeQuotation()
     return k;
 }
 
+// The inquiry editor is the quotation editor with its own kind, captions and wording.
 KindSpec makeInquiry()
 {
-    KindSpec k;
+    KindSpec k = makeQuotation();
     k.moduleCode = 20;
     k.category = u("询价");
     k.rightsItem = u("询价单");
@@ -91,32 +90,18 @@ KindSpec makeInquiry()
     k.linesCaption = u("询价单信息");
     const char *modify = "该资料已审批过，不能修改";
     const char *remove = "该资料已审批过，不能删除";
-    const char *picked = "该资料已审批，不能修改";
     k.texts.approvedModify = u(modify);
     k.texts.approvedDelete = u(remove);
-    k.commands = {
-        {Command::AddLine, switched(modify)},
-        {Command::DeleteLine, switched(remove)},
-        {Command::CopyLine, switched(remove)},
-        {Command::DeleteQuotation, switched(remove)},
-        {Command::Reprice, switched(modify)},
-        {Command::PriceCheck, switched(modify)},
-        {Command::LineEditor, switched(remove)},
-        {Command::RefreshFromCatalogue, switched(remove)},
-        {Command::ImportFromCatalogue, always(picked)},
-        {Command::Barcode, always(picked)},
-        {Command::PickCustomer, always(picked)},
-        {Command::PickPort, always(picked)},
-        {Command::PickClause, always(picked)},
-        {Command::FollowUpPhrase, rightsOnly()},
-        {Command::Postscript, rightsOnly()},
-        {Command::InsertPictures, {ApprovalCheck::None, {}, RightsCheck::Right}},
-        {Command::Print, required("该询价单未审批过，请先审批。")},
-        {Command::ExcelExport, required("该询价单未审批过，请先审批。")},
-        {Command::Word, required("该报价单未审批过，请先审批。")},
-        {Command::Pdf, required("该报价单未审批过，请先审批。")},
-        {Command::Email, required("该报价单未审批过，请先审批。")},
-    };
+    for (Command c : {Command::AddLine, Command::Reprice, Command::PriceCheck})
+        k.commands[c] = switched(modify);
+    for (Command c : {Command::DeleteLine, Command::CopyLine, Command::DeleteQuotation, Command::LineEditor,
+                      Command::RefreshFromCatalogue})
+        k.commands[c] = switched(remove);
+    for (Command c : {Command::Print, Command::ExcelExport})
+        k.commands[c] = required("该询价单未审批过，请先审批。");
+    // No price calculator and no HS code button on inquiries.
+    k.commands.remove(Command::PriceCalculator);
+    k.commands.remove(Command::HsCode);
     return k;
 }
 
@@ -496,16 +481,9 @@ BoundQuery customerListQuery(const QString &scope, const QString &current)
             params};
 }
 
-QString mailLink(const QString &email, const QString &number)
+QString mailSubject(const QString &number)
 {
-    const QString address = email.trimmed();
-    if (address.isEmpty())
-        return {};
-    QUrl url(u("mailto:") + address);
-    QUrlQuery q;
-    q.addQueryItem(u("subject"), u("QUOTATION:") + number.trimmed());
-    url.setQuery(q);
-    return url.toString(QUrl::FullyEncoded);
+    return u("QUOTATION:") + number.trimmed();
 }
 
 std::optional<double> currencyUsdRate(const Db &db, const QString &currency)

@@ -198,9 +198,8 @@ struct BoundQuery {
     QVariantMap params;
 };
 BoundQuery customerListQuery(const QString &scope, const QString &current);
-// The mail link of a quotation: mailto:address?subject=QUOTATION:number; empty without an
-// address.
-QString mailLink(const QString &email, const QString &number);
+// The subject of a mail to the quotation's customer: "QUOTATION:" + the trimmed number.
+QString mailSubject(const QString &number);
 // The US dollar rate of a currency code (curency.usdrate, the code compared without regard
 // to case), or nullopt when the table has no such code.
 std::optional<double> currencyUsdRate(const Db &db, const QString &currency);

@@ -16,14 +16,15 @@
 #include "quotations/quotationlogic.h"
 #include "shell/business.h"
 #include "shell/messages.h"
+#include "shell/openaddress.h"
 #include "shell/rights.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
+#include "support/windowenv.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -90,47 +91,6 @@ bool fill(const Db &db)
     return exec(db, u("update curency set usdrate=0.92, rmbrate=7.8, cyhb='常用' where curency='EUR'"));
 }
 
-struct Env {
-    Db db;
-    std::unique_ptr<TdtmdlBusiness> business;
-    std::unique_ptr<TdtmdlDocument> document;
-    std::unique_ptr<shelltest::PersonList> persons;
-};
-
-// The database of a kind is made once; the data modules are made afresh for each test, so
-// that the modules found by name (the newest of that name) are the test's own.
-Env *envFor(const QString &kind, QString *why)
-{
-    static QHash<QString, Env *> envs;
-    Env *e = envs.value(kind);
-    if (!e) {
-        auto db = kvtest::dbForRow(why);
-        if (!db)
-            return nullptr;
-        if (!fill(*db)) {
-            *why = u("the fixture could not be written");
-            return nullptr;
-        }
-        e = new Env{*db, {}, {}, std::make_unique<shelltest::PersonList>(*db)};
-        envs.insert(kind, e);
-    }
-    dtmdlBusiness = nullptr;
-    dtmdlDocument = nullptr;
-    e->document.reset();
-    e->business.reset();
-    e->business = std::make_unique<TdtmdlBusiness>();
-    e->document = std::make_unique<TdtmdlDocument>();
-    DbError err;
-    if (!e->business->DataModuleCreate(e->db, &err) || !e->document->DataModuleCreate(e->db, &err)) {
-        *why = err.message + err.cause;
-        return nullptr;
-    }
-    dtmdlBusiness = e->business.get();
-    dtmdlDocument = e->document.get();
-    e->persons->signIn(u("002"));
-    return e;
-}
-
 // A quotation of 张三 for C1 with its lines: {item, gsitem, unitprice, MOD}.
 struct Line {
     double item;
@@ -176,20 +136,11 @@ void closeQuietly(TfrmPriceEdit *ed)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Receives the addresses that QDesktopServices would open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 } // namespace
 
 #define QUOTE_ENV(var)                                                             \
     QString why_;                                                                  \
-    Env *var = envFor(QTest::currentDataTag(), &why_);                             \
+    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
     if (!var) {                                                                    \
         if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));              \
         QSKIP(qPrintable(why_));                                                   \
@@ -499,11 +450,7 @@ private slots:
         QCOMPARE(imperial.at(5), qMakePair(u("meas"), u("外箱|体积(CBFT)")));
         QCOMPARE(lineOrderSql(u("公司货号")).endsWith(u("order by gsitem")), true);
         QCOMPARE(lineOrderSql(u("序号")).endsWith(u("order by item")), true);
-        const QUrl mail(mailLink(u(" buyer@example.com "), u("Q'1 & 2")));
-        QCOMPARE(mail.scheme(), u("mailto"));
-        QCOMPARE(mail.path(), u("buyer@example.com"));
-        QCOMPARE(QUrlQuery(mail).queryItemValue(u("subject"), QUrl::FullyDecoded), u("QUOTATION:Q'1 & 2"));
-        QVERIFY(mailLink(u(" "), u("Q1")).isEmpty());
+        QCOMPARE(mailSubject(u(" Q'1 & 2 ")), u("QUOTATION:Q'1 & 2"));
     }
 
     // ---- the window on a database -----------------------------------------------------------------
@@ -566,13 +513,14 @@ private slots:
         QCOMPARE(one(db, u("select amount from price where pricelist_id=:n"), {{u("n"), no}}).toDouble(), 250.0);
 
         // The mail link: the customer's address with the quotation as subject.
-        UrlCatcher mail;
-        QDesktopServices::setUrlHandler(u("mailto"), &mail, "open");
+        QList<QUrl> opened;
+        setOpenUrlHook([&opened](const QUrl &url) { opened << url; });
         ed->mailCustomer();
-        QDesktopServices::unsetUrlHandler(u("mailto"));
-        QCOMPARE(mail.opened.size(), 1);
-        QCOMPARE(mail.opened.first().path(), u("buyer@example.com"));
-        QCOMPARE(QUrlQuery(mail.opened.first()).queryItemValue(u("subject"), QUrl::FullyDecoded), u("QUOTATION:Q'OPEN"));
+        setOpenUrlHook({});
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().scheme(), u("mailto"));
+        QCOMPARE(opened.first().path(), u("buyer@example.com"));
+        QCOMPARE(QUrlQuery(opened.first()).queryItemValue(u("subject"), QUrl::FullyDecoded), u("QUOTATION:Q'OPEN"));
 
         // A close whose save fails says so and keeps the window with the edit.
         QPointer<TfrmPriceEdit> alive(ed);
