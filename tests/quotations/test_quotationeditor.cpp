@@ -759,6 +759,15 @@ private slots:
         QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G3'"), k), 0);
         QCOMPARE(items(), u("1,2,4,6,7"));
 
+        // A copied line takes the next free number and is written at once, without a second
+        // picture row of its item.
+        QVERIFY(lines->locate(u("item"), 1));
+        ed->copyLine();
+        QCOMPARE(lines->str(u("gsitem")), u("9"));
+        QCOMPARE(lines->num(u("item")), 8.0);
+        QCOMPARE(items(), u("1,2,4,6,7,8"));
+        ed->deleteLine();
+
         // Sorting by the company item number orders by its text: 10 before 9.
         Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
         price->setValue(u("paixv"), u("公司货号"));
