@@ -78,6 +78,9 @@ public:
             if (c >= 0 && c < grid_->columns_.size() && grid_->columns_.at(c).color.isValid())
                 return grid_->columns_.at(c).color;
         }
+        // A yes/no field shows its check box only, not the tick text of lists as well.
+        if (role == Qt::DisplayRole && DatasetModel::data(index, Qt::CheckStateRole).isValid())
+            return QVariant();
         return DatasetModel::data(index, role);
     }
 

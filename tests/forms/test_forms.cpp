@@ -328,7 +328,7 @@ private slots:
     void lineGrid()
     {
         Db db = kvtest::sqliteDb();
-        QVERIFY(exec(db, u("create table l (id integer primary key, item int, qty real, amount real, descr text, grs real, net real, punit text)")));
+        QVERIFY(exec(db, u("create table l (id integer primary key, item int, qty real, amount real, descr text, grs real, net real, punit text, ok int)")));
         QVERIFY(exec(db, u("insert into l (item, qty, amount, descr, grs, net) values (1, 10, 100.5, 'a', 1, 1), (2, 20, 200.25, 'b', 2, 2)")));
         Dataset ds(db, u("l"));
         ds.setSql(u("select * from l order by item"));
@@ -336,6 +336,7 @@ private slots:
         ds.setBatch(true);
         ds.setFieldType(u("amount"), FieldType::Double);
         ds.setFieldType(u("qty"), FieldType::Double);
+        ds.setFieldType(u("ok"), FieldType::Bool);
         QVERIFY(ds.open());
 
         int buttonRow = -1;
@@ -350,8 +351,12 @@ private slots:
             {.field = u("grs"), .caption = u("外箱|毛重(KGS)")},
             {.field = u("net"), .caption = u("外箱|净重(KGS)")},
             {.field = u("punit"), .caption = u("报价单位"), .pickList = {u("一"), u("百")}},
+            {.field = u("ok"), .caption = u("确认")},
         });
         grid.setFrozenColumns(2);
+        // A yes/no column shows its check box only.
+        QVERIFY(grid.model()->data(grid.model()->index(0, 7), Qt::CheckStateRole).isValid());
+        QVERIFY(grid.model()->data(grid.model()->index(0, 7), Qt::DisplayRole).toString().isEmpty());
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
@@ -405,6 +410,8 @@ private slots:
         v->setCurrentIndex(grid.model()->index(0, 4));
         QTest::keyClick(v, Qt::Key_Return);
         QCOMPARE(v->currentIndex().column(), 6); // 5 is hidden
+        QTest::keyClick(v, Qt::Key_Return);
+        QCOMPARE(v->currentIndex().column(), 7);
         QTest::keyClick(v, Qt::Key_Return);
         QCOMPARE(v->currentIndex().row(), 1);
         QCOMPARE(v->currentIndex().column(), 0);
