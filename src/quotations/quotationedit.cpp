@@ -255,11 +255,6 @@ void TfrmPriceEdit::buildToolBars()
     edit->addSeparator();
     addCommand(edit, u("审批"), u("审批"), "tlbtSP", [this] { approve(); });
     addCommand(edit, u("撤消审批"), u("撤消审批"), "tlbtUnsp", [this] { withdraw(); });
-    stateLabel_ = new QLabel(edit);
-    stateLabel_->setObjectName(u("DBText1"));
-    stateLabel_->setAccessibleName(u("审批状态"));
-    stateLabel_->setContentsMargins(6, 0, 6, 0);
-    edit->addWidget(stateLabel_)->setObjectName(u("stateLabelAction"));
     edit->addSeparator();
     addCommand(edit, u("关闭"), u("关闭%1编辑窗口").arg(kind_.title), "btnClose", [this] { close(); });
 
@@ -332,7 +327,7 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
         {.caption = u("报价日期"), .field = u("wdate"), .control = Control::Date, .objectName = u("DBDateTimeEditEh1")},
         {.caption = u("报价类型"), .field = u("category"), .control = Control::Combo, .items = {u("报价"), u("询价")},
          .objectName = u("DBComboBox1")},
-        {.caption = u("审批状态"), .field = u("zt"), .readOnly = forms::Always, .objectName = u("DBText1zt")},
+        {.caption = u("审批状态"), .field = u("zt"), .readOnly = forms::Always, .objectName = u("DBText1")},
         {.caption = u("价格条款"), .field = u("terms"), .button = u("..."), .onButton = [this] { pickClause(u("价格条款")); },
          .objectName = u("DBEdit9"), .buttonObjectName = u("SpeedButton5")},
         {.caption = u("付款方式"), .field = u("payment"), .button = u("..."), .onButton = [this] { pickClause(u("付款方式")); },
@@ -527,9 +522,6 @@ void TfrmPriceEdit::applyReadOnly(bool readOnly)
     withdrawAct->setEnabled(s.withdrawEnabled);
     approveAct->setVisible(s.visible);
     withdrawAct->setVisible(s.visible);
-    stateLabel_->setText(price_->str(u("zt")));
-    if (QAction *a = action(u("stateLabelAction")))
-        a->setVisible(s.visible);
     for (QWidget *w : {form_->control(u("zt")), static_cast<QWidget *>(form_->label(u("zt")))})
         if (w)
             w->setVisible(s.visible);
@@ -612,8 +604,6 @@ void TfrmPriceEdit::headerChanged()
     shownCustomer_ = customer;
     shownCurrency_ = currency;
     shownMetric_ = metric;
-    if (stateLabel_)
-        stateLabel_->setText(price_->str(u("zt")));
 }
 
 void TfrmPriceEdit::loadCustomerCard()

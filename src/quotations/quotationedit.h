@@ -136,7 +136,6 @@ private:
     QTabWidget *pages_ = nullptr;
     QLineEdit *percentEdit_ = nullptr;
     QToolButton *percentButton_ = nullptr;
-    QLabel *stateLabel_ = nullptr;
     // What the header showed last, so that a change of it is noticed once.
     QString shownKey_, shownCustomer_, shownCurrency_, shownMetric_;
 };

@@ -608,6 +608,11 @@ private slots:
         QCOMPARE(one(db, u("select terms from price where pricelist_id=:n"), k).toString(), u("CIF"));
         QVERIFY(ed->isReadOnly());
         QCOMPARE(ed->windowTitle(), u("报价单（只读）--Q'AP"));
+        if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty()) {
+            ed->resize(1280, 700);
+            QTest::qWait(50);
+            ed->grab().save(shots + u("/quotation-approved-") + QTest::currentDataTag() + u(".png"));
+        }
         QVERIFY(!ed->action(u("ToolButton2"))->isEnabled());
         QVERIFY(ed->action(u("tlbtUnsp"))->isEnabled());
         // A changing command on the approved quotation says why not.
