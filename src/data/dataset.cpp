@@ -150,6 +150,10 @@ QVariant normalize(const QVariant &v, FieldType t)
         return dt;
     }
     case FieldType::String:
+        // A null text is no value: the SQL drivers bind it as NULL, so the row holds NULL too
+        // (an update or delete then names the stored NULL, not an empty text).
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            return {};
         if (v.typeId() == QMetaType::QByteArray)
             return QString::fromUtf8(v.toByteArray());
         if (v.typeId() != QMetaType::QString)

@@ -30,14 +30,36 @@ bool withinModifyScope(const QString &modifyScope, const RecordFacts &record,
     return false;
 }
 
-std::optional<QString> changeRefusal(const GuardContext &context, const RecordFacts &record,
-                                     GuardAction action, const GuardTexts &texts)
+bool isApproved(const RecordFacts &record)
 {
-    if (context.approvalSwitch && record.zt.trimmed() == kApproved)
-        return action == GuardAction::Delete ? texts.approvedDelete : texts.approvedModify;
+    return record.zt.trimmed() == kApproved;
+}
+
+std::optional<QString> commandRefusal(const GuardContext &context, const RecordFacts &record,
+                                      const CommandRule &rule, const GuardTexts &texts)
+{
+    switch (rule.approval) {
+    case ApprovalCheck::None:
+        break;
+    case ApprovalCheck::Switched:
+        if (context.approvalSwitch && isApproved(record))
+            return rule.approvalMessage;
+        break;
+    case ApprovalCheck::Always:
+        if (isApproved(record))
+            return rule.approvalMessage;
+        break;
+    case ApprovalCheck::Required:
+        if (context.approvalSwitch && !isApproved(record))
+            return rule.approvalMessage;
+        break;
+    }
+    if (rule.rights == RightsCheck::None)
+        return std::nullopt;
     if (!context.rights.granted || !context.rights.modify)
         return texts.noRight;
-    if (withinModifyScope(context.rights.modifyScope, record, context.currentDepart, context.currentUser))
+    if (rule.rights == RightsCheck::Right
+        || withinModifyScope(context.rights.modifyScope, record, context.currentDepart, context.currentUser))
         return std::nullopt;
     const QString scope = context.rights.modifyScope.trimmed();
     if (scope == QStringLiteral("本人"))
@@ -45,9 +67,35 @@ std::optional<QString> changeRefusal(const GuardContext &context, const RecordFa
     return texts.otherDepart;
 }
 
+std::optional<QString> changeRefusal(const GuardContext &context, const RecordFacts &record,
+                                     GuardAction action, const GuardTexts &texts)
+{
+    const CommandRule rule{ApprovalCheck::Switched,
+                           action == GuardAction::Delete ? texts.approvedDelete : texts.approvedModify};
+    return commandRefusal(context, record, rule, texts);
+}
+
+ApprovalState approvalState(const GuardContext &context, const RecordFacts &record, bool mayApprove)
+{
+    ApprovalState s;
+    s.readOnly = recordReadOnly(context, record);
+    const bool approved = isApproved(record);
+    s.approveEnabled = !approved && mayApprove;
+    s.withdrawEnabled = approved && mayApprove;
+    s.visible = context.approvalSwitch;
+    return s;
+}
+
+std::optional<QString> withdrawRefusal(const QString &currentUser, const QString &approver)
+{
+    if (!currentUser.trimmed().isEmpty() && currentUser.trimmed() == approver.trimmed())
+        return std::nullopt;
+    return QStringLiteral("请原审批人%1进行撤消操作。").arg(approver.trimmed());
+}
+
 bool recordReadOnly(const GuardContext &context, const RecordFacts &record)
 {
-    if (record.zt.trimmed() == kApproved)
+    if (isApproved(record))
         return true;
     GuardContext noSwitch = context;
     noSwitch.approvalSwitch = false;

@@ -78,10 +78,59 @@ struct GuardTexts {
 bool withinModifyScope(const QString &modifyScope, const RecordFacts &record,
                        const QString &currentDepart, const QString &currentUser);
 
-// The refusal of a command, or nullopt when it may go on.
+// The refusal of a command, or nullopt when it may go on: the approval lock of the switch,
+// then the record rights (commandRefusal with ApprovalCheck::Switched and RightsCheck::Scope).
 std::optional<QString> changeRefusal(const GuardContext &context, const RecordFacts &record,
                                      GuardAction action = GuardAction::Modify,
                                      const GuardTexts &texts = {});
+
+// ---- the checks of a document editor's commands ----------------------------------------------
+//
+// A document editor assigns each command an approval check and a rights check; its table of
+// CommandRules is data, and commandRefusal() is the one routine that runs a rule:
+//
+//   const CommandRule addLine{ApprovalCheck::Switched, "该报价已审批过，不能修改"};
+//   const CommandRule pickPort{ApprovalCheck::Always, "该资料已审批，不能修改"};
+//   const CommandRule print{ApprovalCheck::Required, "该报价单未审批过，请先审批。", RightsCheck::None};
+//   if (auto r = commandRefusal(context, facts, addLine, texts)) → show *r and stop
+enum class ApprovalCheck {
+    None,     // approval does not matter
+    Switched, // an approved record refuses while the kind's approval switch is on
+    Always,   // an approved record refuses whatever the switch
+    Required, // a record that is not approved refuses while the switch is on (output)
+};
+enum class RightsCheck {
+    None,  // no rights check
+    Right, // the modify right only
+    Scope, // the modify right, then the modify scope (the record rights)
+};
+struct CommandRule {
+    ApprovalCheck approval = ApprovalCheck::None;
+    QString approvalMessage;            // the refusal of the approval check
+    RightsCheck rights = RightsCheck::Scope;
+};
+// The refusal of a command by its rule: the approval check first, then the rights check
+// (texts give the rights messages); nullopt when the command may go on.
+std::optional<QString> commandRefusal(const GuardContext &context, const RecordFacts &record,
+                                      const CommandRule &rule, const GuardTexts &texts = {});
+// Whether a record's `zt` says it is approved (blanks around it ignored).
+bool isApproved(const RecordFacts &record);
+
+// ---- approval state of a document editor -------------------------------------------------------
+
+// What the approval commands and the read-only state of an editor show for a record.
+struct ApprovalState {
+    bool readOnly = true;         // approved (by `zt` alone), no modify right, outside the scope
+    bool approveEnabled = false;  // not approved and the person may approve
+    bool withdrawEnabled = false; // approved and the person may approve
+    bool visible = false;         // the approval buttons and the state show (the switch)
+};
+// The state from the editor's rights snapshot, the record and the person's approval flag
+// of the kind. A modify scope that is none of "全部", "本部门", "本人" reads only.
+ApprovalState approvalState(const GuardContext &context, const RecordFacts &record, bool mayApprove);
+// The refusal of a withdrawal by another person than the approver (names compared without
+// surrounding blanks): "请原审批人" + approver + "进行撤消操作。".
+std::optional<QString> withdrawRefusal(const QString &currentUser, const QString &approver);
 
 // Whether an editor shows the record read-only: approved (by `zt` alone, whatever the
 // switch), no modify right, or outside the modify scope.

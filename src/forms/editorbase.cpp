@@ -90,6 +90,19 @@ bool EditorBase::guard(GuardAction action)
     return !r;
 }
 
+std::optional<QString> EditorBase::ruleRefusal(const CommandRule &rule) const
+{
+    return forms::commandRefusal(guardContext(), recordFacts(), rule, guardTexts());
+}
+
+bool EditorBase::guardRule(const CommandRule &rule)
+{
+    const auto r = ruleRefusal(rule);
+    if (r)
+        showMessage(this, messageTitle(), *r);
+    return !r;
+}
+
 QString EditorBase::messageTitle() const
 {
     return windowTitle().isEmpty() ? QStringLiteral("提示") : windowTitle();
@@ -113,6 +126,12 @@ void EditorBase::refreshState()
 {
     const auto forced = readOnlyOverride();
     setReadOnly(forced ? *forced : decideReadOnly());
+}
+
+void EditorBase::activate()
+{
+    onActivate();
+    refreshState();
 }
 
 bool EditorBase::isDirty() const
@@ -155,6 +174,13 @@ bool EditorBase::writeRecord(DbError *err, QString *failedPart)
 bool EditorBase::save()
 {
     commitControls();
+    if (readOnly_ && !writingValues_) {
+        // What a read-only editor holds unwritten is for display (figures computed at
+        // activation); only approval and withdrawal write.
+        showMessage(this, messageTitle(), QStringLiteral("当前资料是只读的，不能保存。"));
+        return false;
+    }
+    prepareSave();
     if (const auto msg = validate()) {
         showMessage(this, messageTitle(), *msg);
         return false;
@@ -198,6 +224,28 @@ bool EditorBase::save()
     emit saved();
     afterSave();
     return true;
+}
+
+bool EditorBase::writeMasterValues(const QList<QPair<QString, QVariant>> &values)
+{
+    Dataset *m = master();
+    if (!m || !m->isOpen() || m->isEmpty())
+        return false;
+    if (readOnly_)
+        discard();
+    QList<QPair<QString, QVariant>> before;
+    for (const auto &v : values)
+        before.append({v.first, m->value(v.first)});
+    for (const auto &v : values)
+        m->setValue(v.first, v.second);
+    writingValues_ = true;
+    const bool ok = save();
+    writingValues_ = false;
+    if (ok)
+        return true;
+    for (const auto &v : std::as_const(before))
+        m->setValue(v.first, v.second);
+    return false;
 }
 
 void EditorBase::discardRecord()
@@ -273,6 +321,17 @@ void EditorBase::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (closeMode_ == CloseMode::Confirm) {
+        if (const auto question = closeQuestion()) {
+            closing_ = true;
+            const bool yes = askYesNo(this, messageTitle(), *question);
+            closing_ = false;
+            if (!yes) {
+                event->ignore();
+                return;
+            }
+        }
+    }
     if (readOnly_ || !isDirty()) {
         discard();
         beforeClose();
@@ -281,7 +340,7 @@ void EditorBase::closeEvent(QCloseEvent *event)
     }
     closing_ = true;
     bool accept = false;
-    if (closeMode_ == CloseMode::Save) {
+    if (closeMode_ == CloseMode::Save || closeMode_ == CloseMode::Confirm) {
         accept = save();
     } else {
         switch (askSaveDiscardCancel(this, messageTitle(), QStringLiteral("资料已修改，是否保存？"))) {
@@ -309,7 +368,7 @@ void EditorBase::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        refreshState();
+        activate();
 }
 
 } // namespace kv::forms

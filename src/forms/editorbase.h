@@ -28,8 +28,15 @@
 // its rules (TdtmdlBusiness::saveRecord) override writeRecord().
 //
 // Closing with unsaved changes asks to save, discard or stay (CloseMode::Ask), or saves
-// without asking (CloseMode::Save, editors that the description saves on close); a read-only
-// editor closes without writing. A failed save keeps the window open.
+// without asking (CloseMode::Save, editors that the description saves on close), or first
+// asks closeQuestion() with yes and no and then saves (CloseMode::Confirm: the document
+// editors' "确认退出吗？"); a read-only editor closes without writing. A failed save keeps the
+// window open.
+//
+// Document editors assign each command a forms::CommandRule (changeguard.h) and run it with
+// guardRule(rule). Every activation of the window runs onActivate() and then decides the
+// read-only state; activate() does the same on demand. Approval and withdrawal write fields
+// of the master at once with the rest of the record: writeMasterValues().
 #include "forms/changeguard.h"
 #include "shell/rights.h"
 
@@ -54,7 +61,7 @@ public:
         QString caption;   // names the part in messages ("联系人")
         bool written = true; // false: shown only (history lists), never written or checked
     };
-    enum class CloseMode { Ask, Save };
+    enum class CloseMode { Ask, Save, Confirm };
 
     explicit EditorBase(const QString &rightsItem, QWidget *parent = nullptr);
     ~EditorBase() override;
@@ -80,19 +87,30 @@ public:
     std::optional<QString> refusal(GuardAction action = GuardAction::Modify) const;
     // Runs the guard; shows the refusal and returns false when refused.
     bool guard(GuardAction action = GuardAction::Modify);
+    // The same for a command with its own approval and rights checks.
+    std::optional<QString> ruleRefusal(const CommandRule &rule) const;
+    bool guardRule(const CommandRule &rule);
 
     // ---- read-only state ----------------------------------------------------------------------
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly);
     // Decides the read-only state again (open and every activation).
     void refreshState();
+    // What every activation of the window does: onActivate(), then refreshState().
+    void activate();
 
     // ---- unsaved changes, save, discard, delete, close -------------------------------------
     // Whether a written part holds unsaved changes; an editor with further content of its own
     // (a rich text kept outside the datasets until the save) adds it.
     virtual bool isDirty() const;
-    // Writes the record in one transaction; false (after the message) when it failed.
+    // Writes the record in one transaction; false (after the message) when it failed or
+    // when the editor is read-only.
     bool save();
+    // Sets fields of the master's current row and writes the whole record at once, in one
+    // transaction (approval, withdrawal). A read-only editor first drops what it holds
+    // unwritten (figures computed for display). When the write fails the fields get back
+    // the values they held, the message is shown and false is returned.
+    bool writeMasterValues(const QList<QPair<QString, QVariant>> &values);
     // Drops every unsaved change of the record.
     void discard();
     // After the guard (GuardAction::Delete) and the question, runs `remove` in one
@@ -123,6 +141,15 @@ protected:
     virtual std::optional<QString> validate() const { return std::nullopt; }
     // Checks before the window may close at all (the description's close checks).
     virtual std::optional<QString> closeChecks() const { return std::nullopt; }
+    // CloseMode::Confirm: the yes/no question asked before the window closes; nullopt asks
+    // nothing (the print command closes an editor without it).
+    virtual std::optional<QString> closeQuestion() const { return std::nullopt; }
+    // Work of every activation before the read-only state is decided (the module code, the
+    // display formats, figures computed from the lines).
+    virtual void onActivate() {}
+    // Work before every save, after the controls' edits reached the datasets (figures that
+    // are stored with the record).
+    virtual void prepareSave() {}
     // Writes the record inside the open transaction; *failedPart names what failed.
     virtual bool writeRecord(DbError *err, QString *failedPart);
     // Further writes of the same save, inside its transaction (after the parts).
@@ -144,6 +171,7 @@ private:
     bool readOnly_ = false;
     bool closing_ = false;
     bool forceClose_ = false;
+    bool writingValues_ = false; // writeMasterValues: a read-only editor writes too
     CloseMode closeMode_ = CloseMode::Ask;
 };
 

@@ -80,6 +80,15 @@ std::optional<double> copyNumber(const Dataset &lines, const LineKind &kind, con
 
 } // namespace
 
+std::optional<double> NextLineNumberAfter(const Dataset &lines, int moduleCode, double after, DbError *err)
+{
+    const LineKind kind = lineKindOf(lines, moduleCode);
+    const Dataset *master = lines.master();
+    const QString documentNo = master && master->isOpen() && !master->isEmpty() ? master->str(kind.documentKey)
+                                                                                  : lines.str(kind.documentKey);
+    return copyNumber(lines, kind, documentNo, after, err);
+}
+
 bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
 {
     if (!lines.isOpen() || lines.isEmpty() || lines.recNo() < 0) {

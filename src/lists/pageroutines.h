@@ -31,6 +31,11 @@ struct DbError;
 // (with `err`) when there is no current line or the dataset cannot take a new row.
 bool CopyALine(Dataset &lines, int moduleCode, DbError *err = nullptr);
 
+// The line number for a line added after the line numbered `after` of an editor's open line
+// dataset: `after` + 1 when no line of the document has it, stored or held unsaved, else the
+// next number above every such line. nullopt (with `err`) when the stored lines cannot be read.
+std::optional<double> NextLineNumberAfter(const Dataset &lines, int moduleCode, double after, DbError *err = nullptr);
+
 // Inverts which rows of a multi-select grid are selected (rows under groups included); the
 // focused row stays focused.
 void InvertSelection(PageGrid &grid);

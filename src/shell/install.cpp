@@ -9,6 +9,7 @@
 #include "masterdata/partners/partnerinstall.h"
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
+#include "quotations/quotationedit.h"
 #include "shell/login.h"
 #include "shell/systemcommands.h"
 
@@ -23,6 +24,7 @@ void installWindows()
     installSystemCommands(); // users, rights, backup, templates, reports, help
     commodity::installCommodityEditor();
     partners::installPartnerEditors();
+    quotations::installQuotationEditor();
     pictures::installPictures();
     dict::installDictionaries();
     linesources::installLineSources();

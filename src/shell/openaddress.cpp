@@ -3,6 +3,7 @@
 #include "shell/messages.h"
 
 #include <QDesktopServices>
+#include <QUrlQuery>
 
 namespace kv {
 
@@ -37,11 +38,16 @@ std::optional<QUrl> addressUrl(const QString &text, AddressKind kind)
     return url;
 }
 
-void openAddress(QWidget *parent, const QString &text, AddressKind kind)
+void openAddress(QWidget *parent, const QString &text, AddressKind kind, const QString &mailSubject)
 {
     if (text.trimmed().isEmpty())
         return;
-    const auto url = addressUrl(text, kind);
+    auto url = addressUrl(text, kind);
+    if (url && kind == AddressKind::Mail && !mailSubject.isEmpty()) {
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("subject"), mailSubject);
+        url->setQuery(q);
+    }
     if (!url) {
         showMessage(parent, QStringLiteral("提示"),
                     QStringLiteral("地址“%1”不是电子邮件或网址，不能打开。").arg(text.trimmed()));

@@ -5,6 +5,7 @@
 //
 //   openAddress(this, row.str("email"), AddressKind::Mail);   // "mailto:" + the address
 //   openAddress(this, row.str("webadd"), AddressKind::Web);   // "http://" added when missing
+//   openAddress(this, email, AddressKind::Mail, "QUOTATION:Q1"); // a message with its subject
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -20,8 +21,9 @@ enum class AddressKind { Mail, Web };
 // address ("http://" put in front of one without a scheme). nullopt for an empty text and
 // for anything else (file:, javascript:, a program's path).
 std::optional<QUrl> addressUrl(const QString &text, AddressKind kind);
-// Opens the address, or says in a message why it cannot; nothing for an empty text.
-void openAddress(QWidget *parent, const QString &text, AddressKind kind);
+// Opens the address, or says in a message why it cannot; nothing for an empty text. A mail
+// address may carry the subject of the message.
+void openAddress(QWidget *parent, const QString &text, AddressKind kind, const QString &mailSubject = {});
 // Replaces the opening (tests); an empty function restores QDesktopServices::openUrl.
 void setOpenUrlHook(std::function<void(const QUrl &)> hook);
 

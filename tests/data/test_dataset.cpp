@@ -295,6 +295,16 @@ private slots:
         QCOMPARE(ds->state(), DsState::Edit);
         ds->cancel();
         QCOMPARE(ds->num(QStringLiteral("qty")), 10.0);
+        // A null text is written as NULL and kept as no value, so the row can be deleted
+        // after it (the delete names the row by the values it holds).
+        QVERIFY(ds->locate(QStringLiteral("code"), QStringLiteral("IM")));
+        ds->setValue(QStringLiteral("name"), QStringLiteral("x"));
+        QVERIFY(ds->post());
+        ds->setValue(QStringLiteral("name"), QString());
+        QVERIFY(ds->post());
+        QCOMPARE(count(db, QStringLiteral("code='IM' AND name IS NULL")), 1);
+        QVERIFY2(ds->remove(&err), qPrintable(err.cause));
+        QCOMPARE(count(db, QStringLiteral("code='IM'")), 0);
     }
 
     void batchInsideCallersTransaction_data() { kvtest::addDbKinds(); }

@@ -141,11 +141,13 @@ void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
                               h ? h->str("curency") : QString(), ctx);
         if (!ctx.pending)
             return;
-        // The commodity's pictures go with the line when the quotation is saved.
+        // The commodity's pictures go with the line when the quotation is saved, unless no
+        // line of the quotation carries the item any more by then.
         const QString g = d.str("gsitem");
         ctx.pending->put("pricephoto:" + doc + ':' + g, [doc, g](const Db &db, DbError *err) {
             const QVariantMap p{{"p", doc}, {"g", g}};
-            if (!db.scalar("select count(*) from photo where bianhao=:g", p, err).toInt())
+            if (!db.scalar("select count(*) from photo where bianhao=:g"
+                           " and exists (select 1 from pricelst where pricelist_id=:p and gsitem=:g)", p, err).toInt())
                 return !err || !err->isSet();
             return db.exec("delete from pricephoto where pricelist_id=:p and gsitem=:g", p, err).has_value()
                    && db.exec("insert into pricephoto (pricelist_id,gsitem,photo,smallphoto,图片二,图片三,图片四,图片五)"

@@ -8,9 +8,7 @@
 
 namespace kv::rules {
 
-namespace {
-
-QuotationEstimateInput estimateInput(const Dataset &d)
+QuotationEstimateInput quotationEstimateInput(const Dataset &d)
 {
     QuotationEstimateInput in;
     in.amount = d.num("amount"); in.yjrate = d.num("yjrate"); in.tax = d.num("tax");
@@ -21,15 +19,14 @@ QuotationEstimateInput estimateInput(const Dataset &d)
     return in;
 }
 
-} // namespace
-
 void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx)
 {
     const QString fProfit = QString::fromUtf8("预计盈亏");
     if (!lines) { // the list dataset: forecast profit per dollar only
         rio::declare(header, {fProfit});
         header.setCalcRule([fProfit](Dataset &d) {
-            rio::calc(d, fProfit, d.num("yjamt") != 0 ? Opt(profitPerUsd(d.num("yjusdrate"), d.num("yccost"))) : std::nullopt);
+            rio::calc(d, fProfit, d.num("yjamt") != 0 && !d.isNull("yccost")
+                                      ? Opt(profitPerUsd(d.num("yjusdrate"), d.num("yccost"))) : std::nullopt);
         });
         return;
     }
@@ -41,7 +38,7 @@ void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleCont
         d.setCalc(QString::fromUtf8("长度单位"), u.length);
         d.setCalc(QString::fromUtf8("重量单位"), u.weight);
         d.setCalc(QString::fromUtf8("体积单位"), u.volume);
-        const QuotationEstimate e = quotationEstimate(estimateInput(d));
+        const QuotationEstimate e = quotationEstimate(quotationEstimateInput(d));
         rio::calc(d, QString::fromUtf8("折人民币"), e.amountRmb);
         rio::calc(d, QString::fromUtf8("预计人民币"), e.incomeRmb);
         rio::calc(d, QString::fromUtf8("佣金"), e.commission);
@@ -49,7 +46,8 @@ void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleCont
         rio::calc(d, QString::fromUtf8("管理费"), e.managementFee);
         rio::calc(d, QString::fromUtf8("预计支出"), e.expenditure);
         rio::calc(d, QString::fromUtf8("预计折美元"), e.netUsd);
-        rio::calc(d, QString::fromUtf8("预计盈亏"), e.profitPerUsd);
+        // Without a cost per dollar there is no profit per dollar either.
+        rio::calc(d, QString::fromUtf8("预计盈亏"), d.isNull("yccost") ? std::nullopt : e.profitPerUsd);
         rio::calc(d, QString::fromUtf8("盈亏合计"), e.profitTotal);
     });
     // A pricing parameter changed: the current line's standard price follows.
@@ -68,7 +66,7 @@ void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleCont
     });
     rio::onChanges(header, {"delivery", "curency"}, [ctx](Dataset &d) {
         setForecastRates(d, ctx);
-        const QuotationEstimateInput in = estimateInput(d);
+        const QuotationEstimateInput in = quotationEstimateInput(d);
         const FieldUpdate u = quotationForecastCost(quotationEstimate(in), in.yjamt, in.tax,
                                                     foreignCosts(in.frtrmb, in.frtcurency, in.othrmb, in.othcurency));
         if (u.change)

@@ -970,8 +970,7 @@ void TfrmCommodityEdit::lockRecord()
     if (!state().lockEnabled)
         return;
     // The lock is written at once, with what the record holds.
-    commodity_->setValue(u("zt"), kLocked);
-    save();
+    writeMasterValues({{u("zt"), kLocked}});
     refreshState();
 }
 
@@ -979,8 +978,7 @@ void TfrmCommodityEdit::unlockRecord()
 {
     if (!state().unlockEnabled)
         return;
-    commodity_->setValue(u("zt"), QVariant());
-    save();
+    writeMasterValues({{u("zt"), QVariant()}});
     refreshState();
 }
 

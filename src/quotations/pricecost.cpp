@@ -1,0 +1,168 @@
+#include "quotations/pricecost.h"
+
+#include "data/dataset.h"
+#include "forms/form.h"
+#include "forms/linegrid.h"
+#include "quotations/quotationlogic.h"
+#include "shell/dosmove.h"
+#include "shell/messages.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv::quotations {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+} // namespace
+
+TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<void()> calculateCost, bool readOnly)
+    : QDialog(parent), header_(header), calculate_(std::move(calculateCost)), readOnly_(readOnly)
+{
+    using forms::Control;
+    using forms::FieldSpec;
+    setObjectName(u("frmPriceCost"));
+    setWindowTitle(u(" 成本测算"));
+    setModal(true);
+
+    const Db db = header->db();
+    currencies_ = new Dataset(db, u("currencies"), this);
+    currencies_->setSql(u("select curency, name from curency order by curency"));
+    currencies_->setReadOnly(true);
+    currencies_->open();
+    yqrate_ = new Dataset(db, u("adoYqrate"), this);
+    yqrate_->setSql(u("select * from yqrate order by nian,yue"));
+    yqrate_->setReadOnly(true);
+    yqrate_->open();
+
+    form_ = new forms::Form(header, this);
+    const QString currency = header->str(u("curency"));
+    auto group = [this](const QString &caption, const QList<FieldSpec> &fields, int columns) {
+        auto *box = new QGroupBox(caption, this);
+        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto *l = new QVBoxLayout(box);
+        l->setContentsMargins(4, 4, 4, 4);
+        l->addWidget(form_->build(fields, columns, box));
+        return box;
+    };
+    auto shown = [](const char *caption, const char *field) {
+        return FieldSpec{.caption = u(caption), .field = u(field), .readOnly = forms::Always};
+    };
+    auto number = [](const char *caption, const char *field, const char *tip = "") {
+        return FieldSpec{.caption = u(caption), .field = u(field), .control = Control::Number, .toolTip = u(tip)};
+    };
+    auto money = [this](const char *caption, const char *field) {
+        return FieldSpec{.caption = u(caption), .field = u(field), .control = Control::Lookup, .list = currencies_,
+                         .listKey = u("curency")};
+    };
+    auto *left = new QVBoxLayout;
+    left->addWidget(group(u("收入"), {
+        {.caption = u("报价金额(%1)").arg(currency), .field = u("amount"), .readOnly = forms::Always},
+        shown("报价金额折人民币", "折人民币"),
+        shown("预计退税人民币", "tax"),
+        shown("预计收入人民币", "预计人民币"),
+        shown("报价金额美元净价", "预计折美元"),
+        number("美元兑人民币汇率", "yjusdrate"),
+    }, 2));
+    left->addWidget(group(u("支出"), {
+        {.caption = u("佣金(%1)").arg(currency), .field = u("佣金"), .readOnly = forms::Always},
+        shown("佣金折人民币", "佣金人民币"),
+        number("海运费", "freight"),
+        money("海运费币种", "frtcurency"),
+        number("海运费折人民币", "frtrmb"),
+        number("其它费用", "othfee"),
+        money("其它费用币种", "othcurency"),
+        number("其它费用折人民币", "othrmb"),
+        number("管理费率(%)", "feerate"),
+        shown("管理费人民币", "管理费"),
+        number("人民币费用", "gnfee"),
+        shown("预测支出合计", "预计支出"),
+        shown("预测购货金额", "yjamt"),
+    }, 2));
+    left->addWidget(group(u("盈亏预测"), {
+        {.caption = u("交货日期"), .field = u("delivery"), .control = Control::Date,
+         .toolTip = u("改变交货日期会改变交货时汇率预测。")},
+        number("交货时汇率预测", "yjrate", "人民币对报价货币在交货日期时的汇率预测。"),
+        shown("预测每美元成本", "yccost"),
+        shown("预测每美元盈亏", "预计盈亏"),
+        shown("预测盈亏人民币", "盈亏合计"),
+    }, 2));
+    left->addStretch(1);
+
+    auto *ratesBox = new QGroupBox(u("人民币远期汇率预测"), this);
+    auto *rl = new QVBoxLayout(ratesBox);
+    rates_ = new forms::LineGrid(ratesBox);
+    rates_->setObjectName(u("dxDBGrid1"));
+    rates_->setColumns(yqrate_, {
+        {.field = u("nian"), .caption = u("年"), .width = 48},
+        {.field = u("yue"), .caption = u("月"), .width = 32},
+        {.field = u("usd"), .caption = u("美元"), .width = 54},
+        {.field = u("jpy"), .caption = u("日元"), .width = 54},
+        {.field = u("eur"), .caption = u("欧元"), .width = 54},
+        {.field = u("hkd"), .caption = u("港币"), .width = 54},
+        {.field = u("aud"), .caption = u("澳元"), .width = 54},
+    });
+    rates_->setReadOnly(true);
+    rates_->view()->setAccessibleName(u("人民币远期汇率预测"));
+    rl->addWidget(rates_);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 3);
+    body->addWidget(ratesBox, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *calc = new QPushButton(u("计算成本"), this);
+    calc->setObjectName(u("Button2"));
+    auto *close = new QPushButton(u("关闭"), this);
+    close->setObjectName(u("Button1"));
+    buttons->addWidget(calc);
+    buttons->addWidget(close);
+    connect(calc, &QPushButton::clicked, this, &TfrmPriceCost::calculate);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(body, 1);
+    v->addLayout(buttons);
+    form_->setReadOnly(readOnly_);
+    DosMove::install(this);
+    TfrmPriceCost::calculate();
+    resize(1000, 600);
+}
+
+void TfrmPriceCost::calculate()
+{
+    // Values being typed reach the header first.
+    if (QWidget *w = focusWidget()) {
+        w->clearFocus();
+        w->setFocus();
+    }
+    if (calculate_)
+        calculate_();
+    form_->refresh();
+}
+
+void TfrmPriceCost::done(int result)
+{
+    if (QWidget *w = focusWidget()) {
+        w->clearFocus();
+        w->setFocus();
+    }
+    if (!readOnly_ && header_ && header_->isOpen() && !header_->isEmpty()) {
+        const QList<CostCheck> checks = priceCostCloseChecks(
+            header_->num(u("freight")), header_->num(u("frtrmb")), header_->str(u("frtcurency")), header_->num(u("othfee")),
+            header_->num(u("othrmb")), header_->str(u("othcurency")));
+        if (!checks.isEmpty()) {
+            for (const CostCheck &c : checks)
+                showMessage(this, windowTitle().trimmed(), c.message);
+            if (QWidget *w = form_->control(checks.first().field))
+                w->setFocus();
+            return;
+        }
+    }
+    QDialog::done(result);
+}
+
+} // namespace kv::quotations

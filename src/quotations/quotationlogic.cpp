@@ -1,0 +1,501 @@
+#include "quotations/quotationlogic.h"
+
+#include "data/dataset.h"
+#include "data/db.h"
+#include "data/rules/numeric.h"
+#include "data/rules/quotationrules.h"
+#include "lists/pageroutines.h"
+#include "shell/rights.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv::quotations {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+using forms::ApprovalCheck;
+using forms::CommandRule;
+using forms::RightsCheck;
+
+CommandRule switched(const char *message) { return {ApprovalCheck::Switched, u(message)}; }
+CommandRule always(const char *message) { return {ApprovalCheck::Always, u(message)}; }
+CommandRule required(const char *message) { return {ApprovalCheck::Required, u(message), RightsCheck::None}; }
+CommandRule rightsOnly() { return {}; }
+
+KindSpec makeQuotation()
+{
+    KindSpec k;
+    k.moduleCode = 2;
+    k.category = u("报价");
+    k.rightsItem = u("报价单");
+    k.title = u("报价单");
+    k.switchField = u("bjsp");
+    k.approverFlag = Right::bjsp;
+    k.readOnlyCaption = u("报价单（只读）--%1");
+    k.editableCaption = u("报价单--%1");
+    k.costForecast = true;
+    k.maxPriceDecimals = 6;
+    k.linesCaption = u("报价单信息");
+    k.texts.approvedModify = u("该报价已审批过，不能修改");
+    k.texts.approvedDelete = u("该报价已审批过，不能删除");
+    const char *modify = "该报价已审批过，不能修改";
+    const char *remove = "该报价已审批过，不能删除";
+    const char *picked = "该资料已审批，不能修改";
+    const char *output = "该报价单未审批过，请先审批。";
+    k.commands = {
+        {Command::AddLine, switched(modify)},
+        {Command::DeleteLine, switched(remove)},
+        {Command::CopyLine, switched(remove)},
+        {Command::DeleteQuotation, switched(remove)},
+        {Command::Reprice, switched(modify)},
+        {Command::PriceCheck, switched(modify)},
+        {Command::LineEditor, switched(modify)},
+        {Command::HsCode, switched(modify)},
+        {Command::RefreshFromCatalogue, switched(remove)},
+        {Command::PriceCalculator, switched("该资料已审批过，不能删除")},
+        {Command::ImportFromCatalogue, always(picked)},
+        {Command::Barcode, always(picked)},
+        {Command::PickCustomer, always(picked)},
+        {Command::PickPort, always(picked)},
+        {Command::PickClause, always(picked)},
+        {Command::FollowUpPhrase, rightsOnly()},
+        {Command::Postscript, rightsOnly()},
+        {Command::InsertPictures, {ApprovalCheck::None, {}, RightsCheck::Right}},
+        {Command::Print, required(output)},
+        {Command::Word, required(output)},
+        {Command::Pdf, required(output)},
+        {Command::Email, required(output)},
+        {Command::ExcelExport, required(output)},
+    };
+    return k;
+}
+
+// The inquiry editor is the quotation editor with its own kind, captions and wording.
+KindSpec makeInquiry()
+{
+    KindSpec k = makeQuotation();
+    k.moduleCode = 20;
+    k.category = u("询价");
+    k.rightsItem = u("询价单");
+    k.title = u("询价单");
+    k.switchField = u("xjsp");
+    k.approverFlag = Right::xjsp;
+    k.readOnlyCaption = u("询价单(只读)");
+    k.editableCaption = u("询价单");
+    k.costForecast = false;
+    k.maxPriceDecimals = 4;
+    k.linesCaption = u("询价单信息");
+    const char *modify = "该资料已审批过，不能修改";
+    const char *remove = "该资料已审批过，不能删除";
+    k.texts.approvedModify = u(modify);
+    k.texts.approvedDelete = u(remove);
+    for (Command c : {Command::AddLine, Command::Reprice, Command::PriceCheck})
+        k.commands[c] = switched(modify);
+    for (Command c : {Command::DeleteLine, Command::CopyLine, Command::DeleteQuotation, Command::LineEditor,
+                      Command::RefreshFromCatalogue})
+        k.commands[c] = switched(remove);
+    for (Command c : {Command::Print, Command::ExcelExport})
+        k.commands[c] = required("该询价单未审批过，请先审批。");
+    // No price calculator and no HS code button on inquiries.
+    k.commands.remove(Command::PriceCalculator);
+    k.commands.remove(Command::HsCode);
+    return k;
+}
+
+double toDouble(num::Real v) { return num::toStored(v); }
+
+// Whether two stored figures are the same (so that setting one would change nothing).
+bool sameFigure(const QVariant &stored, std::optional<double> figure)
+{
+    const bool storedEmpty = !stored.isValid() || stored.isNull() || stored.toString().trimmed().isEmpty();
+    if (!figure)
+        return storedEmpty;
+    return !storedEmpty && stored.toDouble() == *figure;
+}
+
+void setFigure(Dataset &header, const QString &field, std::optional<double> figure)
+{
+    if (sameFigure(header.value(field), figure))
+        return;
+    header.setValue(field, figure ? QVariant(*figure) : QVariant());
+}
+
+} // namespace
+
+const KindSpec &quotationKind()
+{
+    static const KindSpec k = makeQuotation();
+    return k;
+}
+
+const KindSpec &inquiryKind()
+{
+    static const KindSpec k = makeInquiry();
+    return k;
+}
+
+const KindSpec &kindFor(int moduleCode)
+{
+    return moduleCode == 20 ? inquiryKind() : quotationKind();
+}
+
+std::optional<QString> commandRefusal(const KindSpec &kind, Command command, const forms::GuardContext &context,
+                                      const forms::RecordFacts &record)
+{
+    const auto it = kind.commands.constFind(command);
+    if (it == kind.commands.constEnd())
+        return u("该功能不适用于%1。").arg(kind.title);
+    return forms::commandRefusal(context, record, *it, kind.texts);
+}
+
+QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number)
+{
+    const QString &caption = readOnly ? kind.readOnlyCaption : kind.editableCaption;
+    return caption.contains(QLatin1String("%1")) ? caption.arg(number.trimmed()) : caption;
+}
+
+// ---- approval ---------------------------------------------------------------------------------
+
+forms::ApprovalState CheckSP(const KindSpec &, const forms::GuardContext &context, const forms::RecordFacts &record,
+                             bool mayApprove)
+{
+    return forms::approvalState(context, record, mayApprove);
+}
+
+std::optional<QString> approveRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
+                                      const forms::RecordFacts &record)
+{
+    if (!switchOn)
+        return u("%1审批功能没有启用，不能审批。").arg(kind.title);
+    if (!mayApprove)
+        return u("您没有审批%1的权限。").arg(kind.title);
+    if (forms::isApproved(record))
+        return u("该%1已审批过。").arg(kind.title);
+    return std::nullopt;
+}
+
+std::optional<QString> withdrawRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
+                                       const forms::RecordFacts &record, const QString &approver,
+                                       const QString &currentUser)
+{
+    if (!switchOn)
+        return u("%1审批功能没有启用，不能撤消审批。").arg(kind.title);
+    if (!mayApprove)
+        return u("您没有审批%1的权限。").arg(kind.title);
+    if (!forms::isApproved(record))
+        return u("该%1未审批过，不能撤消审批。").arg(kind.title);
+    return forms::withdrawRefusal(currentUser, approver);
+}
+
+QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today)
+{
+    return {{u("zt"), forms::kApproved}, {u("spr"), approver}, {u("sprq"), today}};
+}
+
+QList<QPair<QString, QVariant>> withdrawalValues()
+{
+    return {{u("zt"), u("未审批")}, {u("spr"), QVariant()}, {u("sprq"), QVariant()}};
+}
+
+// ---- cost forecast ------------------------------------------------------------------------------
+
+LineSums lineSums(const Dataset &lines)
+{
+    LineSums s;
+    if (!lines.isOpen())
+        return s;
+    const int amount = lines.fieldIndex(u("amount"));
+    const int yjghamt = lines.fieldIndex(u("yjghamt"));
+    const int tax = lines.fieldIndex(u("tax"));
+    num::Real a = 0, y = 0, t = 0;
+    const int n = lines.recordCount();
+    for (int r = 0; r < n; ++r) {
+        if (amount >= 0)
+            a += lines.valueAt(r, amount).toDouble();
+        if (yjghamt >= 0)
+            y += lines.valueAt(r, yjghamt).toDouble();
+        if (tax >= 0)
+            t += lines.valueAt(r, tax).toDouble();
+    }
+    s.amount = toDouble(a);
+    s.yjghamt = toDouble(y);
+    s.tax = toDouble(t);
+    return s;
+}
+
+CostFigures calculateCost(const LineSums &sums, rules::QuotationEstimateInput header)
+{
+    CostFigures f;
+    // The three sums with four decimals, as the footers hand them over.
+    header.amount = num::roundHalfEven(sums.amount, 4);
+    header.yjamt = num::roundHalfEven(sums.yjghamt, 4);
+    header.tax = num::roundHalfEven(sums.tax, 4);
+    f.amount = toDouble(header.amount);
+    f.yjamt = toDouble(header.yjamt);
+    f.tax = toDouble(header.tax);
+    // Freight and other fees paid abroad reduce the foreign income (e of the cost per dollar).
+    const num::Real foreign = rules::foreignCosts(header.frtrmb, header.frtcurency, header.othrmb, header.othcurency);
+    f.yccost = rules::quotationForecastCost(rules::quotationEstimate(header), header.yjamt, header.tax, foreign);
+    // A net dollar amount of 0 (or none) gives no cost per dollar: the figure is cleared, not
+    // left from an earlier calculation.
+    if (!f.yccost.change)
+        f.yccost = rules::FieldUpdate::set(std::nullopt);
+    return f;
+}
+
+void CalculateCost(Dataset &header, const LineSums &sums)
+{
+    if (!header.isOpen() || header.isEmpty())
+        return;
+    const CostFigures f = calculateCost(sums, rules::quotationEstimateInput(header));
+    setFigure(header, u("amount"), f.amount);
+    setFigure(header, u("yjamt"), f.yjamt);
+    setFigure(header, u("tax"), f.tax);
+    if (f.yccost.change)
+        setFigure(header, u("yccost"), f.yccost.value ? std::optional<double>(toDouble(*f.yccost.value)) : std::nullopt);
+}
+
+QList<CostCheck> priceCostCloseChecks(double freight, double frtrmb, const QString &frtcurency, double othfee,
+                                      double othrmb, const QString &othcurency)
+{
+    QList<CostCheck> checks;
+    if (freight != 0) {
+        if (frtrmb == 0)
+            checks.append({u("请输入折人民币运费."), u("frtrmb")});
+        if (frtcurency.trimmed().isEmpty())
+            checks.append({u("请输入运费币种."), u("frtcurency")});
+    }
+    if (othfee != 0) {
+        if (othrmb == 0)
+            checks.append({u("请输入折人民币其他费用."), u("othrmb")});
+        if (othcurency.trimmed().isEmpty())
+            checks.append({u("请输入其他费用币种."), u("othcurency")});
+    }
+    return checks;
+}
+
+// ---- lines ----------------------------------------------------------------------------------------
+
+std::optional<double> parsePercent(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1Char('%')) || t.endsWith(QChar(0xff05)))
+        t.chop(1);
+    t = t.trimmed();
+    bool ok = false;
+    const double p = t.toDouble(&ok);
+    if (!ok || !std::isfinite(p))
+        return std::nullopt;
+    return p;
+}
+
+double repricedUnitPrice(double unitprice, double percent, int prcsize)
+{
+    const int decimals = std::clamp(prcsize, 0, 6);
+    const num::Real f = std::pow(10.0L, decimals);
+    return toDouble(num::roundEven(num::Real(unitprice) * f * (1 + num::Real(percent) * 0.01L)) / f);
+}
+
+bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err)
+{
+    if (!lines.isOpen())
+        return false;
+    const int keep = lines.recNo();
+    Transaction tx(lines.db());
+    if (!tx.ok()) {
+        if (err)
+            *err = {Dataset::updateErrorText(), QStringLiteral("无法开始数据库事务。")};
+        return false;
+    }
+    if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
+        return false;
+    const int n = lines.recordCount();
+    for (int r = 0; r < n; ++r) {
+        lines.moveTo(r);
+        if (lines.isNull(u("unitprice")))
+            continue;
+        lines.setValue(u("unitprice"), repricedUnitPrice(lines.num(u("unitprice")), percent, prcsize));
+        if (!lines.post(err))
+            return false;
+    }
+    if (!tx.commit()) {
+        if (err)
+            *err = {Dataset::updateErrorText(), lines.db().qdb().lastError().text()};
+        return false;
+    }
+    if (keep >= 0)
+        lines.moveTo(keep);
+    return true;
+}
+
+bool addLine(Dataset &lines, const QString &documentNo, int moduleCode, DbError *err)
+{
+    if (!lines.isOpen())
+        return false;
+    if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
+        return false;
+    const bool hasCurrent = !lines.isEmpty() && lines.recNo() >= 0;
+    const QVariant unit = hasCurrent ? lines.value(u("unit")) : QVariant();
+    const QVariant punit = hasCurrent ? lines.value(u("punit")) : QVariant();
+    // After the current line; without one, 1 unless another user stored lines meanwhile.
+    const auto item = NextLineNumberAfter(lines, moduleCode, hasCurrent ? lines.num(u("item")) : 0, err);
+    if (!item)
+        return false;
+    lines.append();
+    if (lines.state() != DsState::Insert) {
+        if (err)
+            *err = {u("不能添加明细行。"), lines.lastError().cause};
+        return false;
+    }
+    lines.setValue(u("pricelist_id"), documentNo);
+    lines.setValue(u("item"), *item);
+    lines.setValue(u("unit"), unit);
+    lines.setValue(u("punit"), punit);
+    lines.setValue(u("update_new"), true);
+    if (!lines.post(err)) {
+        lines.cancel();
+        return false;
+    }
+    return true;
+}
+
+bool deleteLine(Dataset &lines, const QString &documentNo, DbError *err)
+{
+    if (!lines.isOpen() || lines.isEmpty() || lines.recNo() < 0) {
+        if (err)
+            *err = {u("没有数据可以删除。"), {}};
+        return false;
+    }
+    const QString item = lines.str(u("gsitem"));
+    const QVariant id = lines.value(u("id"));
+    // Another line of the quotation with the same item shows the same picture row.
+    bool shared = false;
+    if (!item.isEmpty()) {
+        const int gi = lines.fieldIndex(u("gsitem"));
+        const int me = lines.recNo();
+        for (int r = 0; r < lines.recordCount() && !shared; ++r)
+            shared = r != me && lines.valueAt(r, gi).toString().trimmed().compare(item, Qt::CaseInsensitive) == 0;
+    }
+    Transaction tx(lines.db());
+    if (!tx.ok()) {
+        if (err)
+            *err = {Dataset::updateErrorText(), QStringLiteral("无法开始数据库事务。")};
+        return false;
+    }
+    if (!shared && !item.isEmpty()) {
+        const QVariantMap p{{u("p"), documentNo}, {u("g"), item}, {u("id"), id.isValid() ? id : QVariant(-1)}};
+        const QVariant others = lines.db().scalar(u("select count(*) from pricelst where pricelist_id=:p and gsitem=:g and id<>:id"),
+                                                  p, err);
+        if (!others.isValid())
+            return false;
+        if (others.toInt() == 0
+            && !lines.db().exec(u("delete from pricephoto where pricelist_id=:p and gsitem=:g"), p, err))
+            return false;
+    }
+    if (!lines.remove(err))
+        return false;
+    if (!tx.commit()) {
+        if (err)
+            *err = {Dataset::updateErrorText(), lines.db().qdb().lastError().text()};
+        return false;
+    }
+    return true;
+}
+
+QString lineOrderSql(const QString &paixv)
+{
+    return paixv.trimmed() == u("公司货号") ? u("select * from pricelst where pricelist_id=:pricelist_id order by gsitem")
+                                         : u("select * from pricelst where pricelist_id=:pricelist_id order by item");
+}
+
+bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
+{
+    if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
+        return false;
+    const QString sql = lineOrderSql(paixv);
+    if (lines.isOpen() && lines.sql() == sql)
+        return lines.requery(err);
+    lines.setSql(sql);
+    return lines.open(err);
+}
+
+// ---- columns ------------------------------------------------------------------------------------
+
+HiddenPrices hiddenPrices(const PriceVisibility &v)
+{
+    HiddenPrices h;
+    if (v.priceRight) {
+        if (!v.showPurchasePrice)
+            h.columns << u("gcprice");
+    } else {
+        h.columns << u("unitprice") << u("gcprice") << u("amount");
+    }
+    if (!v.caigou)
+        h.columns << u("gcprice");
+    if (!v.xiaoshou)
+        h.columns << u("unitprice") << u("amount");
+    h.profitFields = !v.yingkui;
+    return h;
+}
+
+QList<QPair<QString, QString>> measureCaptions(const QString &metric)
+{
+    const bool imperial = metric.trimmed() == u("英制");
+    const QString w = imperial ? u("lbs") : u("KGS");
+    const QString l = imperial ? u("IN") : u("CM");
+    const QString v = imperial ? u("CBFT") : u("CBM");
+    return {
+        {u("grsctn"), u("外箱|毛重(%1)").arg(w)},
+        {u("netctn"), u("外箱|净重(%1)").arg(w)},
+        {u("length"), u("外箱|长(%1)").arg(l)},
+        {u("width"), u("外箱|宽(%1)").arg(l)},
+        {u("height"), u("外箱|高(%1)").arg(l)},
+        {u("meas"), u("外箱|体积(%1)").arg(v)},
+        {u("gross"), u("毛重小计(%1)").arg(w)},
+        {u("net"), u("净重小计(%1)").arg(w)},
+        {u("meas1"), u("体积小计(%1)").arg(v)},
+    };
+}
+
+// ---- the quotation as a whole -----------------------------------------------------------------
+
+bool deleteQuotationRows(const Db &db, const QString &number, DbError *err)
+{
+    const QVariantMap p{{u("n"), number}};
+    return db.exec(u("delete from pricelst where pricelist_id=:n"), p, err)
+        && db.exec(u("delete from pricephoto where pricelist_id=:n"), p, err)
+        && db.exec(u("delete from priceatch where pricelist_id=:n and category='报价'"), p, err)
+        && db.exec(u("delete from price where pricelist_id=:n"), p, err);
+}
+
+BoundQuery customerListQuery(const QString &scope, const QString &current)
+{
+    const SqlFilter f = referenceFilter(scope);
+    QVariantMap params = f.params;
+    params.insert(u("current"), current.trimmed());
+    return {u("select cust_id, brief, customer from customer where (fenlei='客户' and catrgory='国外客户'") + f.sql
+                + u(") or cust_id=:current order by cust_id"),
+            params};
+}
+
+QString mailSubject(const QString &number)
+{
+    return u("QUOTATION:") + number.trimmed();
+}
+
+std::optional<double> currencyUsdRate(const Db &db, const QString &currency)
+{
+    const QString code = currency.trimmed();
+    if (code.isEmpty())
+        return std::nullopt;
+    DbError err;
+    auto q = db.exec(u("select usdrate from curency where curency=:c"), {{u("c"), code}}, &err);
+    if (!q || !q->next())
+        return std::nullopt;
+    return q->value(0).isNull() ? std::optional<double>() : q->value(0).toDouble();
+}
+
+} // namespace kv::quotations

@@ -1,0 +1,207 @@
+#pragma once
+// What the quotation editor decides without windows: the kind it edits (quotation or
+// inquiry) with its command table, the approval state, the cost forecast, repricing, the
+// line commands, the visibility of price columns and the deletion of a quotation.
+//
+// The editor is one window for both kinds of `price` rows: a KindSpec says everything that
+// differs (rights item, approval switch and flag, captions, the approval check and message of
+// each command). quotationKind() is the quotation editor's; the inquiry editor is the same
+// window with inquiryKind().
+//
+//   const KindSpec &k = quotationKind();
+//   if (auto r = commandRefusal(k, Command::AddLine, context, RecordFacts::of(*price)))
+//       → show *r and stop
+#include "data/rules/quotation.h"
+#include "forms/changeguard.h"
+#include "shell/logincontext.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kv {
+class Dataset;
+class Db;
+struct DbError;
+}
+
+namespace kv::quotations {
+
+// The commands of the editor that check something before they act.
+enum class Command {
+    AddLine,
+    DeleteLine,
+    CopyLine,
+    DeleteQuotation,
+    Reprice,          // all unit prices by a percentage
+    PriceCheck,
+    LineEditor,       // double-click, the description button
+    HsCode,           // the HS code button of a line
+    RefreshFromCatalogue,
+    PriceCalculator,
+    ImportFromCatalogue, // the commodity search and picker, the item-number button
+    Barcode,
+    PickCustomer,
+    PickPort,
+    PickClause,
+    FollowUpPhrase,
+    Postscript,
+    InsertPictures,   // the picture manager
+    Print,
+    Word,
+    Pdf,
+    Email,
+    ExcelExport,
+};
+
+// What differs between the quotation and the inquiry editor.
+struct KindSpec {
+    int moduleCode = 2;          // 2 quotations, 20 inquiries
+    QString category;            // price.category: "报价", "询价"
+    QString rightsItem;          // the rights item: "报价单", "询价单"
+    QString title;               // "报价单", "询价单"
+    QString switchField;         // the approval switch in yuqi: "bjsp", "xjsp"
+    Right approverFlag = Right::bjsp; // the person's approval flag
+    QString readOnlyCaption;     // window caption, %1 the trimmed number
+    QString editableCaption;
+    bool costForecast = true;    // the cost forecast and its activation figures
+    int maxPriceDecimals = 6;    // unit-price decimals offered
+    QString linesCaption;        // caption of the first tab
+    forms::GuardTexts texts;
+    QHash<Command, forms::CommandRule> commands;
+};
+const KindSpec &quotationKind();
+const KindSpec &inquiryKind();
+// The kind of a module code (2 or 20); the quotation's for any other code.
+const KindSpec &kindFor(int moduleCode);
+
+// The refusal of a command on a record, or nullopt. A command outside the kind's table is
+// refused ("该功能不适用于…").
+std::optional<QString> commandRefusal(const KindSpec &kind, Command command, const forms::GuardContext &context,
+                                      const forms::RecordFacts &record);
+
+// The window caption: "报价单--" + the trimmed number, or "报价单（只读）--" + number.
+QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number);
+
+// ---- approval -------------------------------------------------------------------------------
+
+// CheckSP: buttons and read-only state from the editor's rights snapshot, the record and the
+// person's approval flag of the kind; see forms::approvalState.
+forms::ApprovalState CheckSP(const KindSpec &kind, const forms::GuardContext &context,
+                             const forms::RecordFacts &record, bool mayApprove);
+// Why the approve command may not run now (inside the command: the switch, the person's
+// flag, the state), or nullopt.
+std::optional<QString> approveRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
+                                      const forms::RecordFacts &record);
+// Why the withdraw command may not run now (the switch, the flag, the state, the approver),
+// or nullopt.
+std::optional<QString> withdrawRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
+                                       const forms::RecordFacts &record, const QString &approver,
+                                       const QString &currentUser);
+// The header fields that approval and withdrawal set.
+QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today);
+QList<QPair<QString, QVariant>> withdrawalValues();
+
+// ---- cost forecast ----------------------------------------------------------------------------
+
+// Sums over every line the lines dataset holds, unsaved ones included.
+struct LineSums {
+    double amount = 0;  // amount
+    double yjghamt = 0; // expected purchase amount (calculated per line)
+    double tax = 0;     // expected tax refund (calculated per line)
+};
+LineSums lineSums(const Dataset &lines);
+
+// CalculateCost on plain values: the header's amount, expected purchase amount and refund
+// are the line sums to four decimals; the cost per US dollar follows from the header's
+// estimate with them, and is empty without an expected purchase amount or when the net
+// dollar amount is 0 or cannot be computed (yccost.change is then true with no value).
+struct CostFigures {
+    double amount = 0;
+    double yjamt = 0;
+    double tax = 0;
+    rules::FieldUpdate yccost;
+};
+CostFigures calculateCost(const LineSums &sums, rules::QuotationEstimateInput header);
+// CalculateCost on the header's current row: sets amount, yjamt, tax and yccost where they
+// differ from what the row holds (so an unchanged quotation stays unchanged). Nothing is
+// written to the database.
+void CalculateCost(Dataset &header, const LineSums &sums);
+
+// The close checks of the cost window, in their order: each message with the field that
+// takes the focus. Every applicable one is shown.
+struct CostCheck {
+    QString message;
+    QString field;
+};
+QList<CostCheck> priceCostCloseChecks(double freight, double frtrmb, const QString &frtcurency, double othfee,
+                                      double othrmb, const QString &othcurency);
+
+// ---- lines ----------------------------------------------------------------------------------
+
+// The percentage typed for repricing; nullopt when the text is no number.
+std::optional<double> parsePercent(const QString &text);
+// Round(price × f × (1 + percent %)) ÷ f with f = 10^prcsize (prcsize 0 to 6; others are
+// taken as the nearer end), half to even.
+double repricedUnitPrice(double unitprice, double percent, int prcsize);
+// Reprices every line in one transaction (each line through the field rules, so its amount
+// follows). On failure nothing is written and the lines hold their old prices again.
+bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err);
+
+// Appends a line after the current one: unit and price unit copied from it, ticked for the
+// catalogue update, numbered by the next free number after the current line's over stored
+// and held lines (1 for the first line), and posts it (written at once). The new line is
+// current afterwards. False (with `err`) when it could not be written.
+bool addLine(Dataset &lines, const QString &documentNo, int moduleCode, DbError *err);
+// Deletes the current line and, when no other line of the quotation carries its item
+// number, the item's picture row of the quotation, in one transaction. False (with `err`)
+// when nothing was deleted.
+bool deleteLine(Dataset &lines, const QString &documentNo, DbError *err);
+// The lines' query for the header's line order: "公司货号" by the company item number's
+// text, anything else by line number.
+QString lineOrderSql(const QString &paixv);
+// SetOrder: posts an unposted line, then reopens the lines in that order.
+bool SetOrder(Dataset &lines, const QString &paixv, DbError *err);
+
+// ---- columns ----------------------------------------------------------------------------------
+
+// What decides which price columns a person sees.
+struct PriceVisibility {
+    bool priceRight = false;        // the editor's rights: see prices
+    bool caigou = false;            // the person's flags
+    bool xiaoshou = false;
+    bool yingkui = false;
+    bool showPurchasePrice = false; // yuqi.showghprice1
+};
+struct HiddenPrices {
+    QSet<QString> columns;          // line fields whose columns are hidden
+    bool profitFields = false;      // the header's expected profit and cost per dollar
+};
+// HidePrice: price columns hidden by the rights, the person's flags and the setting.
+HiddenPrices hiddenPrices(const PriceVisibility &v);
+// ChangeMetric: the captions of the measure columns by the header's system.
+QList<QPair<QString, QString>> measureCaptions(const QString &metric);
+
+// ---- the quotation as a whole ---------------------------------------------------------------
+
+// Deletes the header, lines, pictures and follow-up rows of quotation `number` (every value
+// bound), inside the caller's transaction.
+bool deleteQuotationRows(const Db &db, const QString &number, DbError *err);
+// The customers the header offers: foreign customers within the person's reference scope
+// for the kind ("客户" picked by "报价单"; `scope` is CheckRefrence's answer), and the
+// quotation's own customer `current` whatever its scope, so that the box shows it.
+struct BoundQuery {
+    QString sql;
+    QVariantMap params;
+};
+BoundQuery customerListQuery(const QString &scope, const QString &current);
+// The subject of a mail to the quotation's customer: "QUOTATION:" + the trimmed number.
+QString mailSubject(const QString &number);
+// The US dollar rate of a currency code (curency.usdrate, the code compared without regard
+// to case), or nullopt when the table has no such code.
+std::optional<double> currencyUsdRate(const Db &db, const QString &currency);
+
+} // namespace kv::quotations
