@@ -545,8 +545,9 @@ bool GenericListPage::openEditor(bool newRecord)
         DialogMode = QStringLiteral("1");
     if (code == 18 || code == 19)
         PrintKey = key.toString();
-    // Errors while the record loads are not shown: the editor opens on what there is.
-    if (key.isValid())
+    // Errors while the record loads are not shown: the editor opens on what there is. An
+    // editor that loads its record itself does so after an open one has settled its edits.
+    if (key.isValid() && !editorLoadsRecord(code))
         runLoads(editLoads(code, key));
     openRecordView(RecordView::Editor, request(newRecord));
     return true;

@@ -5,6 +5,7 @@
 #include "lists/bianhao.h"
 
 #include <QHash>
+#include <QSet>
 #include <map>
 
 namespace kv::lists {
@@ -50,6 +51,23 @@ void registerRecordView(RecordView kind, int moduleCode, RecordOpener opener)
     else
         views().erase(k);
 }
+
+static QSet<int> &selfLoadingEditors()
+{
+    static QSet<int> codes;
+    return codes;
+}
+
+void registerEditor(int moduleCode, RecordOpener opener, EditorLoad load)
+{
+    if (opener && load == EditorLoad::ByEditor)
+        selfLoadingEditors().insert(moduleCode);
+    else
+        selfLoadingEditors().remove(moduleCode);
+    registerRecordView(RecordView::Editor, moduleCode, std::move(opener));
+}
+
+bool editorLoadsRecord(int moduleCode) { return selfLoadingEditors().contains(moduleCode); }
 
 bool hasRecordView(RecordView kind, int moduleCode)
 {

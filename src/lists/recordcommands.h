@@ -50,8 +50,12 @@ using RecordOpener = std::function<void(const RecordRequest &)>;
 enum class RecordView { Editor, Search, Execution, StockUp };
 // Registers (or, with an empty function, removes) the window of a kind for a module code.
 void registerRecordView(RecordView kind, int moduleCode, RecordOpener opener);
-inline void registerEditor(int moduleCode, RecordOpener opener)
-{ registerRecordView(RecordView::Editor, moduleCode, std::move(opener)); }
+// Who loads the record before an editor works on it: the Edit command (editLoads() into the
+// data modules' datasets, the default), or the editor itself, after an editor that is open
+// already has settled its unsaved changes (so that opening another record never drops them).
+enum class EditorLoad { ByCommand, ByEditor };
+void registerEditor(int moduleCode, RecordOpener opener, EditorLoad load = EditorLoad::ByCommand);
+bool editorLoadsRecord(int moduleCode);
 inline void registerSearchDialog(int moduleCode, RecordOpener opener)
 { registerRecordView(RecordView::Search, moduleCode, std::move(opener)); }
 inline void registerExecutionView(int moduleCode, RecordOpener opener)

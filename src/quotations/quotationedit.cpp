@@ -960,7 +960,8 @@ void TfrmPriceEdit::beforeClose()
 
 void installQuotationEditor()
 {
-    lists::registerEditor(2, [](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, quotationKind()); });
+    lists::registerEditor(2, [](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, quotationKind()); },
+                          lists::EditorLoad::ByEditor);
 }
 
 } // namespace kv::quotations

@@ -330,6 +330,29 @@ private slots:
         QCOMPARE(requests_[1].key, p->dataset()->str(p->descriptor().keyField));
     }
 
+    // An editor that loads its record itself gets the key only: the command leaves the
+    // dataset of an open editor (and its unsaved edits) alone.
+    void editLeavesSelfLoadingEditorsAlone_data() { kvtest::addDbKinds(); }
+    void editLeavesSelfLoadingEditorsAlone()
+    {
+        KVLISTS_FIXTURE(f);
+        registerEditor(2, [this](const RecordRequest &r) { requests_ << r; }, EditorLoad::ByEditor);
+        QVERIFY(editorLoadsRecord(2));
+        GenericListPage *p = f->page(u("报价单"));
+        p->load(context(u("报价单"), ScopeAll));
+        Dataset *price = ds("TdtmdlBusiness.adodtstPrice");
+        const QString before = price->sql();
+        const QVariantMap params = price->params();
+        QVERIFY(p->dataset()->locate(p->descriptor().keyField, u("BJ2")));
+        p->runCommand(u("编辑"));
+        QCOMPARE(requests_.size(), 1);
+        QCOMPARE(requests_[0].key, u("BJ2"));
+        QCOMPARE(price->sql(), before);
+        QCOMPARE(price->params(), params);
+        registerEditor(2, {});
+        QVERIFY(!editorLoadsRecord(2));
+    }
+
     // The cost sheet opens only with the price right.
     void editCostNeedsPrice_data() { kvtest::addDbKinds(); }
     void editCostNeedsPrice()

@@ -484,6 +484,20 @@ private slots:
         QVERIFY(view->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(one(env->db, u("select xifeng from customer where cust_id='C1'")).toString(), u("大客户"));
+
+        // The editors of every kind share the partner dataset: an open customer editor with an
+        // unsaved change settles it (mode "1" saves on close) before a supplier takes the
+        // dataset, instead of losing it.
+        auto *again = TfrmCustomerEdit::open(nullptr, u("C1"), TfrmCustomerEdit::Mode::Edit);
+        QPointer<TfrmCustomerEdit> aliveAgain(again);
+        customer->setValue(u("tel"), u("+49 40 999"));
+        auto *supplier = TfrmSupplier::open(nullptr, u("S1"));
+        QVERIFY(supplier);
+        QVERIFY(!aliveAgain || !aliveAgain->isVisible());
+        QCOMPARE(one(env->db, u("select tel from customer where cust_id='C1'")).toString(), u("+49 40 999"));
+        QCOMPARE(customer->str(u("cust_id")), u("S1"));
+        supplier->closeWithoutSaving();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // ---- suppliers and service providers --------------------------------------------------------

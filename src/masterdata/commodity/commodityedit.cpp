@@ -1216,7 +1216,7 @@ void installCommodityEditor()
         // Edit and a double click: modal on the current commodity; the number dialog: modeless
         // on the new one.
         TfrmCommodityEdit::open(r.parent, r.key, r.list, !r.newRecord);
-    });
+    }, lists::EditorLoad::ByEditor);
 }
 
 } // namespace kv::commodity

@@ -9,6 +9,7 @@
 #include "shell/openaddress.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QSplitter>
@@ -25,6 +26,16 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 }
 
 // ---- opening --------------------------------------------------------------------------------------
+
+bool PartnerEditor::closeOtherPartnerEditors(QWidget *except)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *other = qobject_cast<PartnerEditor *>(w);
+        if (other && other != except && other->isVisible() && !other->close())
+            return false;
+    }
+    return true;
+}
 
 bool PartnerEditor::loadPartner(QWidget *parent, const QString &custId, const QString &title)
 {

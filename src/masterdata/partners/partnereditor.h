@@ -71,6 +71,10 @@ protected:
             if (!slot->close())
                 return slot;
         }
+        // The partner editors of every kind work on the one partner dataset: another kind's
+        // open window settles its changes and closes first.
+        if (!closeOtherPartnerEditors(slot))
+            return nullptr;
         if (!loadPartner(parent, custId, title))
             return nullptr;
         slot = make();
@@ -78,6 +82,8 @@ protected:
         slot->refreshState();
         return slot;
     }
+
+    static bool closeOtherPartnerEditors(QWidget *except);
 
     // ---- building -------------------------------------------------------------------------------
     // A read-only query of the window's own on the partner's connection.

@@ -13,9 +13,10 @@ void installPartnerEditors()
     for (int code : {3, 31, 32, 33, 34})
         lists::registerEditor(code, [](const lists::RecordRequest &r) {
             TfrmCustomerEdit::open(r.parent, r.key, TfrmCustomerEdit::Mode::Edit, r.list);
-        });
+        }, lists::EditorLoad::ByEditor);
     for (int code : {35, 36, 37}) {
-        lists::registerEditor(code, [](const lists::RecordRequest &r) { TfrmSupplier::open(r.parent, r.key, r.list); });
+        lists::registerEditor(code, [](const lists::RecordRequest &r) { TfrmSupplier::open(r.parent, r.key, r.list); },
+                              lists::EditorLoad::ByEditor);
         // The picture browser of the supplier pages follows the open supplier editor's history.
         pictures::registerPictureSource(code, []() -> std::optional<pictures::PictureSource> {
             if (TfrmSupplier *ed = TfrmSupplier::instance())
@@ -24,7 +25,8 @@ void installPartnerEditors()
         });
     }
     for (int code : {30, 38, 39, 41})
-        lists::registerEditor(code, [](const lists::RecordRequest &r) { TfrmShipAgent::open(r.parent, r.key, r.list); });
+        lists::registerEditor(code, [](const lists::RecordRequest &r) { TfrmShipAgent::open(r.parent, r.key, r.list); },
+                              lists::EditorLoad::ByEditor);
 }
 
 } // namespace kv::partners
