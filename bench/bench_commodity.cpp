@@ -8,8 +8,9 @@
 // its rows loaded, shown), then "下一条记录" through 1,000 rows of the page, time per step
 // (record, tiers, suppliers, five pictures decoded and painted, standard).
 //
-//   bench_commodity [commodities (100000)]
-#include "benchdata.h"
+//   bench_commodity [--pg] [commodities (100000)]
+#include "benchdb.h"
+#include "benchmodules.h"
 
 #include "data/databusiness.h"
 #include "data/dataset.h"
@@ -60,14 +61,8 @@ QByteArray standardRtf(int bytes)
 
 bool generate(const QString &file, int commodities, int first, int last)
 {
-    DbError err;
-    {
-        auto db = Db::openSqlite(QStringLiteral("bench.create"), file, &err);
-        if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-            fprintf(stderr, "database: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-            return false;
-        }
-    }
+    if (!benchdata::createDatabase(file))
+        return false;
     const QByteArray picture = picture::fittedJpeg(productPhoto(1200, 800), QSize(600, 400));
     const QByteArray thumb = picture::thumbnailJpeg(productPhoto(1200, 800));
     const QByteArray tech = standardRtf(8000);
@@ -134,7 +129,9 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Target database(argc, argv);
     QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int commodities = argc > 1 ? atoi(argv[1]) : 100000;
     const int start = commodities / 2, steps = std::min(1000, commodities - start - 1);
     QTemporaryDir dir;
@@ -146,16 +143,11 @@ int main(int argc, char **argv)
         return 1;
     printf("  data generated                           %8.0f ms\n", ms(t));
 
-    DbError err;
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    TdtmdlBusiness business;
-    TdtmdlDocument document;
-    if (!db || !business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {
-        fprintf(stderr, "modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    auto db = database.open(file);
+    benchdata::BenchModules modules;
+    if (!db || !modules.open(*db))
         return 1;
-    }
-    dtmdlBusiness = &business;
-    dtmdlDocument = &document;
+    TdtmdlBusiness &business = *modules.business;
     CurrentPersonId = QStringLiteral("001");
     CurrentUserName = QStringLiteral("张三");
     CurrentDepart = QStringLiteral("业务一部");

@@ -1,11 +1,13 @@
 // The customer editor on generated data of realistic size: 100,000 partners and a million
 // document lines, among them one customer with 5,000 quotation lines, 5,000 contract lines
 // and 1,000 shipments. Measures opening the editor (all pages and histories read), each
-// history query beside the same SQL through the SQLite library, and exporting a grid of
+// history query beside the same SQL through the database's C library (SQLite, or libpq with
+// --pg), and exporting a grid of
 // 100,000 rows to an Excel workbook.
 //
-//   bench_customer [partners] [background lines]
-#include "benchdata.h"
+//   bench_customer [--pg] [partners] [background lines]
+#include "benchdb.h"
+#include "benchmodules.h"
 
 #include "data/databusiness.h"
 #include "data/dataset.h"
@@ -122,58 +124,29 @@ void fill(const QString &file, int partners, int background)
     sqlite3_close(db);
 }
 
-// The history SQL read whole through the SQLite library, with its values bound by name.
-double rawMs(const QString &file, const partners::BoundSql &q)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    QStringList names;
-    const QString sql = sql::positional(q.sql, &names);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
-    for (int i = 0; i < names.size(); ++i)
-        text(st, i + 1, q.params.value(names[i]).toString().toUtf8());
-    long rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c, ++rows)
-            (void)sqlite3_column_text(st, c);
-    sqlite3_finalize(st);
-    const double spent = ms(t);
-    sqlite3_close(db);
-    return spent;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    bench::Target database(argc, argv);
     QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
     const int background = argc > 2 ? atoi(argv[2]) : 1000000;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
-    DbError err;
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench-password"))) {
-        fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    if (!createDatabase(file))
         return 1;
-    }
     QElapsedTimer t;
     t.start();
     fill(file, partners, background);
     printf("data: %d partners, %d background shipping lines, generated in %.0f ms\n", partners, background, ms(t));
 
-    auto business = std::make_unique<TdtmdlBusiness>();
-    auto document = std::make_unique<TdtmdlDocument>();
-    if (!business->DataModuleCreate(*db, &err) || !document->DataModuleCreate(*db, &err)) {
-        fprintf(stderr, "%s\n", qPrintable(err.cause));
+    auto db = database.open(file);
+    BenchModules modules;
+    if (!db || !modules.open(*db))
         return 1;
-    }
-    dtmdlBusiness = business.get();
-    dtmdlDocument = document.get();
     Dataset persons(*db);
     persons.setSql(QStringLiteral("select * from person where person_id='001'"));
     persons.open();
@@ -186,7 +159,7 @@ int main(int argc, char **argv)
         {"contract history", partners::customerContractHistory(id, QStringLiteral("全部"))},
         {"shipment history", partners::customerShipmentHistory(id, QStringLiteral("全部"))},
     };
-    printf("\n%-20s %8s %12s %12s\n", "history", "rows", "dataset ms", "sqlite3 ms");
+    printf("\n%-20s %8s %12s %12s\n", "history", "rows", "dataset ms", database.server() ? "libpq ms" : "sqlite3 ms");
     for (const H &h : histories) {
         Dataset d(*db);
         d.setSql(h.q.sql);
@@ -196,7 +169,8 @@ int main(int argc, char **argv)
         d.open();
         const int rows = d.recordCount();
         const double dsMs = ms(t);
-        printf("%-20s %8d %12.1f %12.1f\n", h.name, rows, dsMs, rawMs(file, h.q));
+        int floorRows = 0;
+        printf("%-20s %8d %12.1f %12.1f\n", h.name, rows, dsMs, database.floor(h.q.sql, h.q.params, -1, &floorRows));
     }
 
     for (int run = 0; run < 3; ++run) {
@@ -229,7 +203,5 @@ int main(int argc, char **argv)
     const double exportMs = ms(t);
     printf("\nexport a grid of %d rows × %d columns to .xlsx: %.0f ms (%.0f rows/s)\n", out.rowCount(),
            int(out.columns.size()), exportMs, out.rowCount() / (exportMs / 1000.0));
-    dtmdlBusiness = nullptr;
-    dtmdlDocument = nullptr;
     return 0;
 }

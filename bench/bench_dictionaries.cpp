@@ -5,7 +5,7 @@
 //   - 100,000 partners: the partner picker from its creation to its first screen painted, then
 //     each keystroke of its filter (all columns, then one column) until the grid is painted.
 //
-//   bench_dictionaries [commodities] [sharing] [partners]
+//   bench_dictionaries [--pg] [commodities] [sharing] [partners]
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -17,7 +17,8 @@
 #include "printing/printhub.h"
 #include "shell/pagegrid.h"
 
-#include "benchdata.h"
+#include "benchdb.h"
+#include "benchmodules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,6 +95,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::Target database(argc, argv);
     QApplication app(argc, argv);
     const int commodities = argc > 1 ? atoi(argv[1]) : 100000;
     const int sharing = argc > 2 ? atoi(argv[2]) : 10000;
@@ -103,15 +105,15 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     const QString file = dir.filePath(QStringLiteral("business.db"));
     DbError err;
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-        fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    if (!createDatabase(file))
         return 1;
-    }
     QElapsedTimer t;
     t.start();
     fill(file, commodities, sharing, partners);
     printf("generated %d commodities (%d under one HS code) and %d partners in %.0f ms\n", commodities, sharing, partners, ms(t));
+    auto db = database.open(file);
+    if (!db)
+        return 1;
 
     TdtmdlBusiness business;
     TdtmdlDocument document;

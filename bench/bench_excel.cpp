@@ -4,8 +4,10 @@
 // 10,000 partners with 1,000 anchored pictures (pictures per second); exporting the 100,000
 // commodities into the template (rows per second).
 //
-//   bench_excel [commodities] [sheet rows] [partners] [pictures]
+//   bench_excel [--pg] [commodities] [sheet rows] [partners] [pictures]
 #include "../tests/support/xlsfixture.h"
+#include "benchdb.h"
+#include "benchmodules.h"
 #include "data/schema.h"
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
@@ -118,14 +120,15 @@ ImportContext everything()
 
 bool mapAll(const Db &db, const QString &table, int fields)
 {
-    auto q = db.exec(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table));
-    int i = 0;
-    while (q && q->next() && i < fields) {
-        ++i;
+    // The keys first: the server's driver drops an open result when the next statement runs.
+    QVariantList ids;
+    if (auto q = db.exec(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)))
+        while (q->next() && ids.size() < fields)
+            ids << q->value(0);
+    for (int i = 0; i < ids.size(); ++i)
         db.exec(QStringLiteral("UPDATE %1 SET lihao = :l WHERE id = :id").arg(table),
-                {{QStringLiteral("l"), excel::columnLetters(i)}, {QStringLiteral("id"), q->value(0)}});
-    }
-    return i == fields;
+                {{QStringLiteral("l"), excel::columnLetters(i + 1)}, {QStringLiteral("id"), ids[i]}});
+    return ids.size() == fields;
 }
 
 void importRun(const Db &db, const QString &file, const char *label, int rows)
@@ -156,20 +159,21 @@ void importRun(const Db &db, const QString &file, const char *label, int rows)
 
 int main(int argc, char **argv)
 {
+    bench::Target database(argc, argv);
     QCoreApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int commodities = argc > 1 ? atoi(argv[1]) : 100000;
     const int rows = argc > 2 ? atoi(argv[2]) : 10000;
     const int partners = argc > 3 ? atoi(argv[3]) : 10000;
     const int pictures = argc > 4 ? atoi(argv[4]) : 1000;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("business.db"));
-    DbError err;
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("pw"))) {
-        fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    if (!benchdata::createDatabase(file))
         return 1;
-    }
     fillCatalogue(file, commodities);
+    auto db = database.open(file);
+    if (!db)
+        return 1;
     mapAll(*db, QStringLiteral("comexcel"), 32);
     printf("catalogue: %d commodities\n", commodities);
 

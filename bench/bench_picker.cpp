@@ -7,7 +7,7 @@
 //     numbers and latest price on (yuqi.zdbj1), pictures copied;
 //   - "重新提取数据" (the whole catalogue) to the first screen.
 //
-//   bench_picker [commodities] [document lines]
+//   bench_picker [--pg] [commodities] [document lines]
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -20,7 +20,7 @@
 #include "shell/messages.h"
 #include "shell/pagegrid.h"
 
-#include "benchdata.h"
+#include "benchdb.h"
 #include "benchmodules.h"
 
 #include <QApplication>
@@ -144,6 +144,7 @@ void paint(TfrmMyCommodity *p)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    bench::Target database(argc, argv);
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int commodities = argc > 1 ? atoi(argv[1]) : 100000;
@@ -156,8 +157,9 @@ int main(int argc, char **argv)
     t.start();
     fill(file, commodities, lines);
     printf("generated %d commodities and %d document lines in %.0f ms\n", commodities, lines, ms(t));
+    auto opened = database.open(file);
     BenchModules modules;
-    if (!modules.open(file))
+    if (!opened || !modules.open(*opened))
         return 1;
     const Db *db = &modules.db;
     TdtmdlBusiness &business = *modules.business;

@@ -2,7 +2,8 @@
 //
 // 1. The import pipeline: photos of 4000 × 3000 pixels (JPEG, PNG, TIFF) decoded, fitted into
 //    the 600 × 400 picture box, made into thumbnails and stored into the catalogue of a fresh
-//    SQLite database by the picture manager's export (one transaction per commodity), in
+//    database (an SQLite file per format; with --pg one database on the tests' server for
+//    the three) by the picture manager's export (one transaction per commodity), in
 //    pictures per second; beside it libjpeg-turbo decoding (full and reduced scale) and
 //    encoding of one such photo alone.
 // 2. A picture browser stepping through 1,000 rows of a 100,000-commodity page (the page's
@@ -10,7 +11,9 @@
 //    600 × 400 picture and its thumbnail, the others none, to keep the file small): time per
 //    step, through the browsing logic alone and through the five-picture window.
 //
-//   bench_pictures [pictures per format (1000)] [commodities (100000)]
+//   bench_pictures [--pg] [pictures per format (1000)] [commodities (100000)]
+#include "benchdb.h"
+#include "benchmodules.h"
 #include "data/databusiness.h"
 #include "data/dataset.h"
 #include "data/documentdata.h"
@@ -32,10 +35,9 @@
 #include <sqlite3.h>
 
 using namespace kv;
+using benchdata::ms;
 
 namespace {
-
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // A photo-like picture: gradients, shapes and noise, so the encoders have real work.
 QImage photo(int w, int h)
@@ -73,18 +75,15 @@ QByteArray encoded(const QImage &img, const char *format)
     return out;
 }
 
-std::optional<Db> freshDb(const QString &file, const QString &name)
+// A new database in `file`, or on the server the database of `target` (made at its first use).
+std::optional<Db> freshDb(bench::Target &target, const QString &file, const QString &name)
 {
-    DbError err;
-    auto db = Db::openSqlite(name, file, &err);
-    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-        fprintf(stderr, "database: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    if ((!target.server() || !target.settings()) && !benchdata::createDatabase(file))
         return std::nullopt;
-    }
-    return db;
+    return target.open(file, name);
 }
 
-void pipeline(const QTemporaryDir &dir, int count)
+void pipeline(bench::Target &target, const QTemporaryDir &dir, int count)
 {
     printf("Import pipeline: %d pictures of 4000 x 3000 per format, box 600 x 400\n", count);
     const QImage src = photo(4000, 3000);
@@ -127,7 +126,7 @@ void pipeline(const QTemporaryDir &dir, int count)
             p.fileName = QStringLiteral("%1%2.jpg").arg(QString::fromLatin1(f.name)).arg(i, 5, 10, QLatin1Char('0'));
             rows << p;
         }
-        auto db = freshDb(dir.filePath(QStringLiteral("pipe-%1.db").arg(QString::fromLatin1(f.name))),
+        auto db = freshDb(target, dir.filePath(QStringLiteral("pipe-%1.db").arg(QString::fromLatin1(f.name))),
                           QStringLiteral("pipe.") + QString::fromLatin1(f.name));
         if (!db)
             return;
@@ -140,11 +139,11 @@ void pipeline(const QTemporaryDir &dir, int count)
     }
 }
 
-void browsing(const QTemporaryDir &dir, int commodities)
+void browsing(bench::Target &target, const QTemporaryDir &dir, int commodities)
 {
     printf("Browser stepping: 1,000 rows of a %d-commodity page\n", commodities);
     const QString file = dir.filePath(QStringLiteral("browse.db"));
-    if (!freshDb(file, QStringLiteral("browse.create")))
+    if (!benchdata::createDatabase(file))
         return;
     const QByteArray fitted = picture::fittedJpeg(photo(1200, 800), QSize(600, 400));
     const QByteArray thumb = picture::thumbnailJpeg(photo(1200, 800));
@@ -175,7 +174,7 @@ void browsing(const QTemporaryDir &dir, int commodities)
         sqlite3_close(db);
     }
     DbError err;
-    auto db = Db::openSqlite(QStringLiteral("browse"), file, &err);
+    auto db = target.open(file, QStringLiteral("browse"));
     TdtmdlBusiness business;
     TdtmdlDocument document;
     if (!db || !business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {
@@ -217,11 +216,14 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int count = argc > 1 ? atoi(argv[1]) : 1000;
     const int commodities = argc > 2 ? atoi(argv[2]) : 100000;
     QTemporaryDir dir;
-    pipeline(dir, count);
-    browsing(dir, commodities);
+    bench::Target pipelineDb(server), browsingDb(server); // on the server, one database each
+    pipeline(pipelineDb, dir, count);
+    browsing(browsingDb, dir, commodities);
     return 0;
 }

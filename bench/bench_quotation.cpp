@@ -4,8 +4,8 @@
 // first activation done), one activation (the footers and CalculateCost over every line),
 // repricing every line by a percentage (one transaction) and saving.
 //
-//   bench_quotation [quotations] [lines of the big quotation]
-#include "benchdata.h"
+//   bench_quotation [--pg] [quotations] [lines of the big quotation]
+#include "benchdb.h"
 #include "benchmodules.h"
 
 #include "data/dataset.h"
@@ -106,7 +106,9 @@ void fill(const QString &file, int quotations, int lines)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    bench::Target database(argc, argv);
     QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int quotations = argc > 1 ? atoi(argv[1]) : 200000;
     const int lines = argc > 2 ? atoi(argv[2]) : 1000;
     QTemporaryDir dir;
@@ -119,8 +121,9 @@ int main(int argc, char **argv)
     printf("data: %d quotations of 5 lines and one of %d lines with pictures, generated in %.0f ms\n", quotations, lines,
            ms(t));
 
+    auto opened = database.open(file);
     BenchModules m;
-    if (!m.open(file))
+    if (!opened || !m.open(*opened))
         return 1;
     Dataset persons(m.db);
     persons.setSql(QStringLiteral("select * from person where person_id='001'"));

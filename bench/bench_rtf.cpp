@@ -4,6 +4,9 @@
 // prints the size and the median time of each over several runs.
 //
 //   bench_rtf [runs]      (default 5)
+//
+// No database is involved: --pg is accepted, so that every benchmark takes it, and changes nothing.
+#include "benchdb.h"
 #include "platform/picture/picture.h"
 #include "platform/rtf/rtf.h"
 
@@ -131,6 +134,10 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (bench::takeFlag(argc, argv, "--pg"))
+        std::printf("database: none (RTF only; --pg changes nothing)\n");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     QTextDocument doc;

@@ -5,7 +5,9 @@
 // query read whole through the driver. The quotation search (with each quotation's latest
 // follow-up note) is set beside the plain quotation query.
 //
-//   bench_search [partners] [quotations] [contracts]
+//   bench_search [--pg] [partners] [quotations] [contracts]
+#include "benchdb.h"
+#include "benchmodules.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -30,7 +32,7 @@ using namespace kv::lists::search;
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using namespace benchdata;
 
 // Rows made by the database itself from a counter 0 … n-1 (column "i").
 bool generate(const Db &db, int n, const char *insert, const char *select)
@@ -116,6 +118,7 @@ struct Case {
 int main(int argc, char **argv)
 {
     // Sizes from the command line, in the order of the usage line above.
+    bench::Target database(argc, argv);
     auto size = [&](int i, int fallback) { return argc > i ? atoi(argv[i]) : fallback; };
     const int partners = size(1, 100000), quotations = size(2, 200000), contracts = size(3, 200000);
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
@@ -123,17 +126,22 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     DbError err;
-    auto db = Db::openSqlite(QStringLiteral("bench"), dir.filePath(QStringLiteral("business.db")), &err);
-    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-        fprintf(stderr, "cannot create database: %s\n", qPrintable(err.cause));
+    const QString file = dir.filePath(QStringLiteral("business.db"));
+    if (!createDatabase(file))
         return 1;
-    }
     QElapsedTimer t;
     t.start();
-    if (!fill(*db, partners, quotations, contracts))
-        return 1;
+    {
+        auto generated = Db::openSqlite(QStringLiteral("bench.fill"), file, &err);
+        if (!generated || !fill(*generated, partners, quotations, contracts))
+            return 1;
+        generated->close();
+    }
     printf("generated %d partners, %d quotations with %d follow-up rows, %d contracts in %.0f ms\n", partners, quotations,
            2 * quotations, contracts, ms(t));
+    auto db = database.open(file);
+    if (!db)
+        return 1;
 
     // Signed in as 张三 of 业务一部 (person 001), with every personal flag.
     CurrentPersonId = QStringLiteral("001");
@@ -216,7 +224,7 @@ int main(int argc, char **argv)
                                                        " from price where category=:category order by pricelist_id desc"),
                                    quotes, &plainRows);
     const SearchBuild b = buildSearch(*searchDialog(QStringLiteral("TfrmPriceLocate")),
-                                      SearchInput{2, ScopeAll, true, DbEmbedded, {}});
+                                      SearchInput{2, ScopeAll, true, db->kind(), {}});
     const double joined = readWhole(*db, b.query->sql, b.query->params, &searchRows);
     printf("quotation search with follow-up notes: %.1f ms for %d rows; quotations alone %.1f ms for %d rows (%.1fx)\n",
            joined, searchRows, plain, plainRows, plain > 0 ? joined / plain : 0.0);

@@ -5,7 +5,7 @@
 // and reading each of its history pages in full; the payable-goods query for all suppliers and
 // for one; the two overdue passes.
 //
-//   bench_suppliers [partners] [document lines]
+//   bench_suppliers [--pg] [partners] [document lines]
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -14,7 +14,8 @@
 #include "data/schema.h"
 #include "masterdata/partners/supplieredit.h"
 
-#include "benchdata.h"
+#include "benchdb.h"
+#include "benchmodules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -188,6 +189,7 @@ double readAll(const Db &db, const BoundSql &q, int *rows)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    bench::Target database(argc, argv);
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
@@ -195,28 +197,17 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("business.db"));
     DbError err;
-    {
-        auto db = Db::openSqlite(QStringLiteral("bench.create"), file, &err);
-        if (!db || !schema::createDatabase(*db, &err, QStringLiteral("bench"))) {
-            fprintf(stderr, "cannot create database: %s\n", qPrintable(err.cause));
-            return 1;
-        }
-        db->close();
-    }
+    if (!createDatabase(file))
+        return 1;
     QElapsedTimer t;
     t.start();
     fill(file, partners, lines);
     printf("generated %d partners, %d document lines and 100000 verification forms in %.0f ms\n", partners, lines, ms(t));
 
-    auto db = Db::openSqlite(QStringLiteral("bench"), file, &err);
-    TdtmdlBusiness business;
-    TdtmdlDocument document;
-    if (!db || !business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {
-        fprintf(stderr, "data modules: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    auto db = database.open(file);
+    BenchModules modules;
+    if (!db || !modules.open(*db))
         return 1;
-    }
-    dtmdlBusiness = &business;
-    dtmdlDocument = &document;
     CurrentPersonId = QStringLiteral("001");
     CurrentUserName = QStringLiteral("张三");
     CurrentDepart = QStringLiteral("业务一部");
@@ -262,7 +253,5 @@ int main(int argc, char **argv)
     if (!DoDelayZedidu(*db, today, &pass, &err, &progress))
         fprintf(stderr, "DoDelayZedidu: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
     printf("%-34s %10.1f ms  %7d forms changed\n", "overdue pass DoDelayZedidu", ms(t), pass.changed);
-    dtmdlBusiness = nullptr;
-    dtmdlDocument = nullptr;
     return 0;
 }

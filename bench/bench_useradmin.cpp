@@ -1,10 +1,12 @@
 // User administration on realistic sizes: the default rights of 500 persons (each person's
 // set in its own transaction, as the "设置操作权限" command writes it), and handing 200,000
 // export contracts of one salesman to another in one transaction, among 250,000 contracts of
-// several salesmen and kinds. Runs on an SQLite file, and on the PostgreSQL server named by
-// KORVALIS_TEST_PG when it is set.
+// several salesmen and kinds. Runs on an SQLite file, or (--pg) on a copy of it on the
+// tests' server.
 //
-//   bench_useradmin [persons] [contracts]
+//   bench_useradmin [--pg] [persons] [contracts]
+#include "benchdb.h"
+#include "benchmodules.h"
 #include "data/db.h"
 #include "data/schema.h"
 #include "shell/userlogic.h"
@@ -50,23 +52,31 @@ bool addContracts(const Db &db, int total, int ofOne)
     return tx.commit();
 }
 
-void run(const Db &db, const char *label, int persons, int contracts)
+bool generate(const QString &file, int persons, int contracts)
+{
+    DbError err;
+    auto db = Db::openSqlite(u("bench.fill"), file, &err);
+    QElapsedTimer t;
+    t.start();
+    if (!db || !addPersons(*db, persons)) {
+        std::fprintf(stderr, "persons failed\n");
+        return false;
+    }
+    const int ofOne = std::min(200000, contracts);
+    if (!addContracts(*db, contracts, ofOne)) {
+        std::fprintf(stderr, "contracts failed: %s\n", qPrintable(db->lastError().cause));
+        return false;
+    }
+    std::printf("generated %d persons and %d contracts in %lld ms\n", persons, contracts, t.elapsed());
+    db->close();
+    return true;
+}
+
+void run(const Db &db, const char *label, int persons)
 {
     DbError err;
     QElapsedTimer t;
     t.start();
-    if (!addPersons(db, persons)) {
-        std::fprintf(stderr, "%s: persons failed\n", label);
-        return;
-    }
-    const int ofOne = std::min(200000, contracts);
-    if (!addContracts(db, contracts, ofOne)) {
-        std::fprintf(stderr, "%s: contracts failed: %s\n", label, qPrintable(db.lastError().cause));
-        return;
-    }
-    std::printf("%s: generated %d persons and %d contracts in %lld ms\n", label, persons, contracts, t.elapsed());
-
-    t.restart();
     for (int i = 0; i < persons; ++i)
         if (users::grantDefaultRights(db, u("P%1").arg(i, 4, 10, QLatin1Char('0')), &err) != users::GrantResult::Granted) {
             std::fprintf(stderr, "%s: rights failed: %s %s\n", label, qPrintable(err.message), qPrintable(err.cause));
@@ -98,47 +108,18 @@ void run(const Db &db, const char *label, int persons, int contracts)
 
 int main(int argc, char **argv)
 {
+    bench::Target database(argc, argv);
     QCoreApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int persons = argc > 1 ? std::atoi(argv[1]) : 500;
     const int contracts = argc > 2 ? std::atoi(argv[2]) : 250000;
     QTemporaryDir dir;
-    DbError err;
-    auto db = Db::openSqlite(u("bench"), dir.filePath(u("business.db")), &err);
-    if (!db || !schema::createDatabase(*db, &err, u("bench-password"))) {
-        std::fprintf(stderr, "database: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    const QString file = dir.filePath(u("business.db"));
+    if (!benchdata::createDatabase(file) || !generate(file, persons, contracts))
         return 1;
-    }
-    run(*db, "sqlite", persons, contracts);
-
-    const QString pg = qEnvironmentVariable("KORVALIS_TEST_PG");
-    if (pg.isEmpty())
-        return 0;
-    ServerSettings s;
-    for (const QString &part : pg.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed(), value = part.section(QLatin1Char('='), 1);
-        if (key == u("host")) s.host = value;
-        else if (key == u("port")) s.port = value.toInt();
-        else if (key == u("user")) s.user = value;
-        else if (key == u("password")) s.password = value;
-        else if (key == u("dbname")) s.database = value;
-    }
-    auto admin = Db::openServer(u("bench.admin"), s, &err);
-    if (!admin) {
-        std::fprintf(stderr, "server: %s\n", qPrintable(err.message));
+    auto db = database.open(file);
+    if (!db)
         return 1;
-    }
-    const QString name = u("kv_bench_useradmin_%1").arg(QCoreApplication::applicationPid());
-    admin->exec(u("CREATE DATABASE %1").arg(name));
-    s.database = name;
-    {
-        auto server = Db::openServer(u("bench.pg"), s, &err);
-        if (server && schema::createDatabase(*server, &err, u("bench-password")))
-            run(*server, "postgres", persons, contracts);
-        else
-            std::fprintf(stderr, "server database: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-        if (server)
-            server->close();
-    }
-    admin->exec(u("DROP DATABASE %1").arg(name));
+    run(*db, database.server() ? "postgres" : "sqlite", persons);
     return 0;
 }

@@ -249,7 +249,8 @@ inline double shellMs(const QString &sqliteFile, const std::optional<kv::ServerS
 class ServerCopy {
 public:
     // Creates the database with the schema and its default rows, then copies `tables` of
-    // the SQLite file over them (their rows replaced).
+    // the SQLite file over them (their rows replaced); no tables: every table of the schema
+    // that holds rows in the file.
     bool make(const QString &sqliteFile, const QStringList &tables, QString *error)
     {
         auto admin = testServer();
@@ -257,7 +258,8 @@ public:
             *error = QStringLiteral("KORVALIS_TEST_PG is not set (eval \"export $(bash scripts/pg.sh)\")");
             return false;
         }
-        name_ = QStringLiteral("kvbench_%1").arg(QCoreApplication::applicationPid());
+        static int made = 0; // several copies in one run get names of their own
+        name_ = QStringLiteral("kvbench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
         {
             PGconn *c = PQconnectdb(conninfo(*admin).constData());
             PQclear(PQexec(c, "SET client_min_messages TO warning"));
@@ -286,7 +288,7 @@ public:
         sqlite3 *lite = nullptr;
         sqlite3_open_v2(sqliteFile.toUtf8().constData(), &lite, SQLITE_OPEN_READONLY, nullptr);
         bool ok = true;
-        for (const QString &t : tables)
+        for (const QString &t : tables.isEmpty() ? tablesWithRows(lite) : tables)
             if (!(ok = copyTable(lite, pg, t, error)))
                 break;
         if (ok)
@@ -306,6 +308,21 @@ public:
     const kv::ServerSettings &settings() const { return settings_; }
 
 private:
+    static QStringList tablesWithRows(sqlite3 *lite)
+    {
+        QStringList out;
+        for (const kv::schema::Table &t : kv::schema::Schema::business().tables()) {
+            if (t.scratch)
+                continue;
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(lite, ("SELECT 1 FROM " + t.name.toUtf8() + " LIMIT 1").constData(), -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                out << t.name;
+            sqlite3_finalize(st);
+        }
+        return out;
+    }
+
     static bool copyTable(sqlite3 *lite, PGconn *pg, const QString &table, QString *error)
     {
         const kv::schema::Table *td = kv::schema::Schema::business().table(table);
@@ -386,6 +403,76 @@ private:
 
     QString name_;
     kv::ServerSettings admin_, settings_;
+};
+
+// The database a benchmark measures, chosen on its command line: the SQLite file that it
+// generated, or (--pg) a copy of that file on the tests' server, made when it opens.
+//
+//   bench::Target target(argc, argv);              // takes --pg out of argv
+//   …generate the file through the C library or a connection of its own…
+//   auto db = target.open(file);                  // prints "database: SQLite" or "…PostgreSQL"
+//   target.floor(sql, params, 50, &rows);         // the same SQL through the database's C library
+class Target {
+public:
+    Target(int &argc, char **argv) : server_(takeFlag(argc, argv, "--pg")) {}
+    explicit Target(bool server) : server_(server) {}
+
+    bool server() const { return server_; }
+    const char *kind() const { return server_ ? "PostgreSQL" : "SQLite"; }
+    // The server's settings once open with --pg (the copy's database).
+    const std::optional<kv::ServerSettings> &settings() const { return pg_; }
+
+    // Opens a connection named `name` on the file, or, with --pg, copies `tables` of the file
+    // (none: every table with rows) to a new database on the tests' server the first time and
+    // opens a connection there. nullopt, with a line on stderr, when it cannot.
+    std::optional<kv::Db> open(const QString &file, const QString &name = QStringLiteral("bench"),
+                               const QStringList &tables = {})
+    {
+        kv::DbError err;
+        std::optional<kv::Db> db;
+        file_ = file;
+        if (server_) {
+            if (!pg_) {
+                QElapsedTimer t;
+                t.start();
+                QString why;
+                if (!copy_.make(file, tables, &why)) {
+                    fprintf(stderr, "server: %s\n", qPrintable(why));
+                    return std::nullopt;
+                }
+                pg_ = copy_.settings();
+                printf("copied to PostgreSQL database %s in %.0f ms\n", qPrintable(pg_->database), ms(t));
+            }
+            db = kv::Db::openServer(name, *pg_, &err);
+        } else {
+            db = kv::Db::openSqlite(name, file, &err);
+        }
+        if (!db) {
+            fprintf(stderr, "open: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+            return std::nullopt;
+        }
+        if (!announced_) {
+            printf("database: %s\n", kind());
+            fflush(stdout);
+            announced_ = true;
+        }
+        return db;
+    }
+
+    // The floor of `sql` on the database opened: see sqliteFloor and pgFloor.
+    double floor(const QString &sql, const QVariantMap &params, int rows, int *read, size_t *valueBytes = nullptr) const
+    {
+        return pg_ ? pgFloor(*pg_, sql, params, rows, read, valueBytes) : sqliteFloor(file_, sql, params, rows, read, valueBytes);
+    }
+    // The same SQL through the database's shell: see shellMs.
+    double shell(const QString &sql, const QVariantMap &params) const { return shellMs(file_, pg_, sql, params); }
+
+private:
+    bool server_ = false;
+    bool announced_ = false;
+    QString file_;
+    ServerCopy copy_;
+    std::optional<kv::ServerSettings> pg_;
 };
 
 } // namespace bench
