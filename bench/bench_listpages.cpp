@@ -4,7 +4,10 @@
 //   first screen: from the page load (partner lists, page query, grid) to its first rows in
 //                 the grid ("load") and to its first screen painted ("first"), beside the
 //                 first 50 rows of the query through the database's C library; the ratio is
-//                 first ÷ floor, and "paint" is one repaint of that screen alone;
+//                 first ÷ floor, and "paint" is one repaint of that screen alone. "load" is
+//                 the data (partner lists, query, first rows, columns set up), first − load
+//                 the first paint (the rows' lookups and the grid's layout included). Each is
+//                 the median of five loads, in turns with the floor;
 //   last row:     from the page load to its last row read and painted (the work queued
 //                 after the first screen included), beside every row of the query through
 //                 the C library ("C all") and through the database's shell, sqlite3 or psql,
@@ -12,7 +15,10 @@
 // Then the whole process that loads the slowest page to its last row, beside the database's
 // shell (sqlite3, psql) running the same SQL.
 //
-//   bench_listpages [--pg] [partners] [commodities] [documents] [page caption]
+//   bench_listpages [--pg] [--db FILE] [partners] [commodities] [documents] [page caption]
+//
+// --db keeps the generated SQLite file in FILE and uses it again when it is there (the sizes
+// are then those of the file), for runs under a profiler.
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/databusiness.h"
@@ -31,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
@@ -42,6 +49,7 @@ namespace {
 
 using namespace benchdata;
 constexpr int kScreenRows = 50;
+constexpr int kRuns = 5; // first screens measured per page (the median is shown)
 
 QByteArray day(int i) { return QDate(2024, 1, 1).addDays(i % 900).toString(Qt::ISODate).toUtf8() + " 00:00:00"; }
 const char *salesman(int i) { return i % 3 == 0 ? "张三" : i % 3 == 1 ? "李四" : "赵六"; }
@@ -192,12 +200,14 @@ PageQuery queryOf(const PageDescriptor &d)
 }
 
 // Loads a page to its first screen and then to its last row; times from the load's start.
+// Without `toLastRow` the page goes after its first screen and the work queued after it, and
+// "paint" is a second repaint of the first screen alone.
 struct Timing {
     double load = 0, first = 0, last = 0, paint = 0;
     int rows = 0;
     bool failed = false;
 };
-Timing loadPage(QWidget *host, const QString &caption)
+Timing loadPage(QWidget *host, const QString &caption, bool toLastRow = true)
 {
     Timing out;
     auto *page = new GenericListPage(caption, host);
@@ -212,11 +222,13 @@ Timing loadPage(QWidget *host, const QString &caption)
     view->viewport()->repaint();
     out.first = ms(t);
     QApplication::processEvents(); // the work queued after the first screen
-    page->dataset()->fetchAll();
-    view->scrollToBottom();
-    view->viewport()->repaint();
-    QApplication::processEvents();
-    out.last = ms(t);
+    if (toLastRow) {
+        page->dataset()->fetchAll();
+        view->scrollToBottom();
+        view->viewport()->repaint();
+        QApplication::processEvents();
+        out.last = ms(t);
+    }
     QElapsedTimer p;
     p.start();
     view->viewport()->repaint();
@@ -225,6 +237,12 @@ Timing loadPage(QWidget *host, const QString &caption)
     out.failed = !page->loadError().isEmpty();
     delete page;
     return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 const QStringList kTables = {"customer", "commodity", "photo", "price", "priceatch", "contract", "cdetails", "document",
@@ -261,6 +279,15 @@ int main(int argc, char **argv)
         return wholeProcess(QString::fromLocal8Bit(argv[2]));
     }
     const bool server = bench::takeFlag(argc, argv, "--pg");
+    QString kept;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--db") == 0) {
+            kept = QString::fromLocal8Bit(argv[i + 1]);
+            for (int j = i; j + 2 < argc; ++j)
+                argv[j] = argv[j + 2];
+            argc -= 2;
+            break;
+        }
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
@@ -268,15 +295,19 @@ int main(int argc, char **argv)
     const int docs = argc > 3 ? atoi(argv[3]) : 200000;
     const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("business.db"));
+    const QString file = kept.isEmpty() ? dir.filePath(QStringLiteral("business.db")) : kept;
     DbError err;
-    if (!createDatabase(file))
-        return 1;
     QElapsedTimer t;
     t.start();
-    fill(file, partners, commodities, docs);
-    printf("generated %d partners, %d commodities and %d records per document table in %.0f ms\n", partners, commodities,
-           docs, ms(t));
+    if (kept.isEmpty() || !QFile::exists(kept)) {
+        if (!createDatabase(file))
+            return 1;
+        fill(file, partners, commodities, docs);
+        printf("generated %d partners, %d commodities and %d records per document table in %.0f ms\n", partners,
+               commodities, docs, ms(t));
+    } else {
+        printf("database file %s as it was generated before\n", qPrintable(file));
+    }
 
     bench::ServerCopy copy;
     std::optional<ServerSettings> pg;
@@ -323,14 +354,23 @@ int main(int argc, char **argv)
                 continue;
             const PageQuery q = queryOf(*d);
             int firstRows = 0, allRows = 0;
-            const double floorFirst = floor(q, kScreenRows, &firstRows);
+            // The first screen and its floor, in turns, the median of kRuns each.
+            std::vector<double> floors, loads, firsts, paints;
+            for (int run = 0; run < kRuns; ++run) {
+                floors.push_back(floor(q, kScreenRows, &firstRows));
+                const Timing f = loadPage(&host, caption, false);
+                loads.push_back(f.load);
+                firsts.push_back(f.first);
+                paints.push_back(f.paint);
+            }
+            const double floorFirst = median(floors), first = median(firsts);
             const double floorAll = floor(q, -1, &allRows);
             const double shell = bench::shellMs(file, pg, q.sql, q.params);
             const Timing tm = loadPage(&host, caption);
             const QString name = caption + (pictures ? QStringLiteral("(图)") : QString());
             printf("%-14s %7d | %8.1f %7.1f %7.1f %6.1fx | %8.1f %8.1f %8.1f %6.2fx | %6.1f%s\n", qPrintable(name), tm.rows,
-                   floorFirst, tm.load, tm.first, floorFirst > 0 ? tm.first / floorFirst : 0.0, floorAll, shell, tm.last,
-                   shell > 0 ? tm.last / shell : 0.0, tm.paint,
+                   floorFirst, median(loads), first, floorFirst > 0 ? first / floorFirst : 0.0, floorAll, shell, tm.last,
+                   shell > 0 ? tm.last / shell : 0.0, median(paints),
                    tm.failed ? "  LOAD ERROR" : allRows != tm.rows ? "  ROWS DIFFER" : "");
             if (!pictures && tm.last > slowestLast) {
                 slowestLast = tm.last;
