@@ -398,6 +398,10 @@ void Dataset::setDb(const Db &db)
 
 void Dataset::setSql(const QString &sql)
 {
+    // The same text again (a page loaded again) keeps the rows until the open that follows
+    // replaces them, so that whoever shows them is told once.
+    if (sql == sql_)
+        return;
     close();
     sql_ = sql;
     if (!updateTableExplicit_) {
@@ -577,8 +581,13 @@ QString Dataset::effectiveSql() const
 
 bool Dataset::open(DbError *err)
 {
-    if (state_ != DsState::Inactive)
+    // Open again: the rows go without a word, and the open (or its failure) tells once.
+    bool untold = false;
+    if (state_ != DsState::Inactive) {
+        const QSignalBlocker quiet(this);
         close();
+        untold = true;
+    }
     lastError_ = {};
     openFailed_ = false;
     tableDef_ = updateTable_.isEmpty() ? nullptr : schema::Schema::business().table(updateTable_);
@@ -602,7 +611,7 @@ bool Dataset::open(DbError *err)
     // Rows are read as they are needed, on a read connection of their own, where the
     // database allows it and nothing needs them all at once.
     const bool inSteps = !filter_ && sortSpec_.trimmed().isEmpty();
-    std::unique_ptr<RowReader> reader = inSteps ? db_.readApart(text, params_) : nullptr;
+    std::unique_ptr<RowReader> reader = inSteps ? db_.readApart(text, params_, openRows_) : nullptr;
     std::optional<QSqlQuery> q;
     if (!reader) {
         q = db_.exec(text, params_, &lastError_);
@@ -612,6 +621,11 @@ bool Dataset::open(DbError *err)
             openFailed_ = true;
             if (err)
                 *err = lastError_;
+            if (untold) {
+                emit closed();
+                emit rowsReset();
+                emit stateChanged();
+            }
             return false;
         }
     }
@@ -646,7 +660,7 @@ bool Dataset::open(DbError *err)
                       : std::make_unique<Fetcher>(std::move(*q), queryColumns_, layout_);
     const bool partial = fetcher_->reader() != nullptr;
     q.reset();
-    pullRows(partial ? kFetchBatch : -1, false);
+    pullRows(partial ? openRows_ : -1, false);
     state_ = DsState::Browse;
     invalidateLookupIndex();
     rebuildView(false);

@@ -192,6 +192,9 @@ public:
     void fetchMore(int rows = kFetchBatch);
     void fetchAll();
     static constexpr int kFetchBatch = 256;
+    // The rows a deferred read reads when the dataset opens (kFetchBatch unless set; at least
+    // one): a list page asks for its first screen, a lookup list for one row.
+    void setOpenRows(int rows) { openRows_ = std::max(1, rows); }
     int recNo() const { return cur_; } // 0-based; -1 when empty
     bool first();
     bool last();
@@ -409,6 +412,7 @@ private:
     std::vector<RowPtr> gone_;
     mutable QHash<int, double> sumsAsRead_;     // field → sum of the query's rows as read
     bool openFailed_ = false;                   // the last open failed (lastError_ says why)
+    int openRows_ = kFetchBatch;                // rows a deferred read reads at open
 
     friend class DatasetModel;
 };

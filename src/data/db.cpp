@@ -340,7 +340,7 @@ bool Db::readsSessionTable(const QString &sql) const
     return false;
 }
 
-std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &params) const
+std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &params, int firstRows) const
 {
     if (!isValid() || !allowsPartialReads() || readOnly_)
         return nullptr;
@@ -350,7 +350,7 @@ std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &
     QVariantMap stored;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         stored.insert(it.key(), toDb(it.value()));
-    return readers::start(name_, sql, stored);
+    return readers::start(name_, sql, stored, firstRows);
 }
 
 DbError Db::failure(const QString &message, const QSqlError &e) const

@@ -99,7 +99,8 @@ public:
     // reads its rows as they are needed. nullptr when it should run on this connection
     // itself: partial reads not possible here, a transaction open (its own changes must be
     // seen), a table of this session (scratch tables) read, or the query cannot start there.
-    std::unique_ptr<RowReader> readApart(const QString &sql, const QVariantMap &params) const;
+    // `firstRows` is what the reader asks for at once (the server's first batch).
+    std::unique_ptr<RowReader> readApart(const QString &sql, const QVariantMap &params, int firstRows = 256) const;
     // True when `sql` reads a table that exists only in this session.
     bool readsSessionTable(const QString &sql) const;
 

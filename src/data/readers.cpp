@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSqlField>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <list>
 #include <sqlite3.h>
@@ -294,6 +295,8 @@ public:
     using Reader::Reader;
     ~PgReader() override { end(); }
 
+    void setFirstBatch(int rows) { batch_ = std::clamp(rows, 1, 16384); }
+
     // false with `lost` set when the connection turned out to be broken.
     bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
     {
@@ -583,7 +586,7 @@ void closePool(const QString &connection)
     p->idle.clear();
 }
 
-std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params)
+std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params, int firstRows)
 {
     const PoolPtr pool = pools().value(connection);
     if (!pool)
@@ -600,6 +603,7 @@ std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, 
             return nullptr; // the connection itself reports the query's error
         }
         auto r = std::make_unique<PgReader>(pool, conn);
+        r->setFirstBatch(firstRows);
         bool lost = false;
         if (r->start(sql, params, &error, &lost))
             return r;

@@ -282,6 +282,9 @@ bool GenericListPage::loadLists(const QList<PartnerList> &lists, QString *error)
             continue;
         }
         const QString scope = l.refItem.isEmpty() ? QString() : CheckRefrence(ds->db(), l.refItem, l.refCategory);
+        // The page shows names through lookups of the keys on screen: the list itself needs
+        // no rows read at open but the first (the rest follow as something asks for them).
+        ds->setOpenRows(1);
         const PageQuery q = partnerListQuery(l, scope, ctx_.rights.viewScope);
         ds->setSql(q.sql);
         for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
@@ -340,6 +343,7 @@ void GenericListPage::reload()
 
     QString error;
     bool ok = loadLists(d.lists, &error);
+    ds->setOpenRows(current().grid->rowsOnScreen()); // the first screen; more as it scrolls
     if (ok) {
         for (const ColumnSpec &c : d.columns)
             ds->setFieldCaption(c.field, c.caption);

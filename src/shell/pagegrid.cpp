@@ -16,9 +16,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QtMath>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -46,9 +51,121 @@ void fetchAllRows(QAbstractItemModel *m)
 
 // The grid shows the rows read so far; selecting all (command or Ctrl+A) means every row of
 // the page, so the rest is read first.
+// A header whose size hint costs one measurement. Qt measures the first and last hundred
+// sections each time the model resets or rows arrive (a page load does that several times):
+// the grid's captions are single lines in one font, so one line of caption text gives their
+// height, and its row numbers are figures of one width, so the last row's number gives their
+// width.
+class GridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+    QSize sizeHint() const override
+    {
+        const int n = count();
+        if (n == 0 || hiddenSectionCount() == n)
+            return {0, 0};
+        const int key = orientation() == Qt::Vertical ? int(QString::number(n).size()) : 0;
+        if (cached_.isValid() && key == cachedKey_)
+            return cached_;
+        if (orientation() == Qt::Vertical) {
+            cached_ = sectionSizeFromContents(n - 1);
+        } else {
+            QStyleOptionHeader opt;
+            initStyleOption(&opt);
+            opt.text = QStringLiteral("图Ag");
+            if (isSortIndicatorShown())
+                opt.sortIndicator = QStyleOptionHeader::SortDown;
+            cached_ = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+        }
+        cachedKey_ = key;
+        return cached_;
+    }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            cached_ = {};
+        QHeaderView::changeEvent(e);
+    }
+
+private:
+    mutable QSize cached_;
+    mutable int cachedKey_ = -1;
+};
+
+// The cells of a page grid drawn as the style draws them, with their text laid out once: the
+// style's own item painting lays each text out two or three times (its size, its elision,
+// its drawing), which is most of what a screen of a wide list costs. Cells with a check box
+// or an icon, and texts too wide for their cell, go the style's own way.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)
+            || opt.state & QStyle::State_Editing) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QWidget *w = opt.widget;
+        const QStyle *style = w ? w->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        QTextLayout layout(opt.text, opt.font, p->device());
+        if (!opt.text.isEmpty()) {
+            QTextOption to;
+            to.setWrapMode(QTextOption::NoWrap);
+            to.setTextDirection(opt.direction);
+            layout.setTextOption(to);
+            layout.beginLayout();
+            layout.createLine().setLineWidth(1e6);
+            layout.endLayout();
+            if (layout.lineAt(0).naturalTextWidth() > textRect.width()) {
+                QStyledItemDelegate::paint(p, option, index); // elided by the style
+                return;
+            }
+        }
+        p->save();
+        p->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                cg = QPalette::Inactive;
+            p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            const QTextLine line = layout.lineAt(0);
+            const QSize size(qCeil(line.naturalTextWidth()), qCeil(line.height()));
+            const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment, size, textRect);
+            line.draw(p, at.topLeft());
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, w);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, w);
+        }
+        p->restore();
+    }
+};
+
 class GridView : public QTableView {
 public:
-    using QTableView::QTableView;
+    GridView(QWidget *parent) : QTableView(parent)
+    {
+        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+            auto *h = new GridHeader(o, this);
+            h->setSectionsClickable(true); // as QTableView's own
+            h->setHighlightSections(true);
+            o == Qt::Horizontal ? setHorizontalHeader(h) : setVerticalHeader(h);
+        }
+        setItemDelegate(new GridDelegate(this));
+    }
     void selectAll() override
     {
         fetchAllRows(model());
@@ -377,6 +494,16 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
 }
 
 Dataset *PageGrid::dataset() const { return model_->dataset(); }
+
+int PageGrid::rowsOnScreen() const
+{
+    // Before the page is laid out its view has no height of its own yet: the screen (or a
+    // window taller than it) bounds what it can show.
+    int height = std::max(view_->viewport()->height(), window()->height());
+    if (const QScreen *s = view_->screen())
+        height = std::max(height, s->availableGeometry().height());
+    return height / std::max(1, view_->verticalHeader()->defaultSectionSize()) + 1;
+}
 
 QAbstractItemView *PageGrid::activeView() const
 {

@@ -51,6 +51,9 @@ public:
     DatasetModel *model() const { return model_; }
     GroupModel *groupModel() const { return groups_; }
     Dataset *dataset() const;
+    // The rows that fill the plain view however tall it gets on its screen (and one more):
+    // what a page reads when it opens, so that its first screen is full without reading more.
+    int rowsOnScreen() const;
 
     void setColumns(const QStringList &fields);
     // Columns whose sums the footer (and the subtotal rows) show.
