@@ -114,17 +114,22 @@ public:
         const QStyle *style = w ? w->style() : QApplication::style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
         const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        QTextLayout layout(opt.text, opt.font, p->device());
+        // Laid out as the style lays it out: one line as wide as the cell, aligned in it.
+        QTextLayout layout(opt.text, opt.font);
         if (!opt.text.isEmpty()) {
             QTextOption to;
-            to.setWrapMode(QTextOption::NoWrap);
+            to.setWrapMode(QTextOption::ManualWrap);
             to.setTextDirection(opt.direction);
+            to.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
             layout.setTextOption(to);
             layout.beginLayout();
-            layout.createLine().setLineWidth(1e6);
+            QTextLine line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+            const bool more = layout.createLine().isValid();
             layout.endLayout();
-            if (layout.lineAt(0).naturalTextWidth() > textRect.width()) {
-                QStyledItemDelegate::paint(p, option, index); // elided by the style
+            if (more || line.naturalTextWidth() > textRect.width()) {
+                QStyledItemDelegate::paint(p, option, index); // several lines, or elided by the style
                 return;
             }
         }
@@ -136,10 +141,9 @@ public:
             if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
                 cg = QPalette::Inactive;
             p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-            const QTextLine line = layout.lineAt(0);
-            const QSize size(qCeil(line.naturalTextWidth()), qCeil(line.height()));
-            const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment, size, textRect);
-            line.draw(p, at.topLeft());
+            const QRect at = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment & Qt::AlignVertical_Mask,
+                                                 layout.boundingRect().size().toSize(), textRect);
+            layout.draw(p, QPointF(textRect.x(), at.top()));
         }
         if (opt.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;

@@ -8,6 +8,7 @@
 #include "support/testdb.h"
 
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -438,6 +439,50 @@ private slots:
         if (adds)
             QCOMPARE(ds->value(QStringLiteral("id")).toLongLong(),
                      db.scalar(QStringLiteral("SELECT id FROM t_line WHERE code = 'NEW'")).toLongLong());
+    }
+
+    // A page reads the rows of its first screen when it opens and the rest as it scrolls; a
+    // dataset opened again (a page loaded again) tells the grid once, and a failed open again
+    // still says that the rows are gone.
+    void openRowsAndReopen_data() { kvtest::addDbKinds(); }
+    void openRowsAndReopen()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        auto ds = lines(db);
+        ds->setOpenRows(7);
+        QVERIFY(ds->open());
+        if (readsInSteps(db))
+            QCOMPARE(ds->fetchedCount(), 7);
+        QCOMPARE(ds->recNo(), 0);
+        QCOMPARE(ds->str(QStringLiteral("code")), lineCode(1));
+        DatasetModel model(ds.get());
+        const int code = model.columns().indexOf(QStringLiteral("code"));
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(model.rowCount(), kLines);
+        QCOMPARE(model.data(model.index(kLines - 1, code)).toString(), lineCode(kLines));
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy closed(ds.get(), &Dataset::closed);
+        QVERIFY(db.exec(QStringLiteral("UPDATE t_line SET code = 'X' WHERE id = 1")));
+        ds->setSql(ds->sql()); // the same text: the rows stay until the open
+        QVERIFY(ds->isOpen());
+        QVERIFY(ds->open());
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(model.data(model.index(0, code)).toString(), QStringLiteral("X"));
+        QCOMPARE(ds->recordCount(), kLines);
+        QVERIFY(ds->requery());
+        QCOMPARE(resets.count(), 2);
+
+        QCOMPARE(ds->recordCount(), kLines); // its read ends: the server would wait for it to drop the table
+        QVERIFY(db.exec(QStringLiteral("DROP TABLE t_line")));
+        QVERIFY(!ds->open());
+        QVERIFY(!ds->isOpen());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(resets.count(), 3);
+        QCOMPARE(model.rowCount(), 0);
     }
 
     void blobsOfLateRows_data() { kvtest::addDbKinds(); }

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QtTest>
 
@@ -62,6 +63,47 @@ private slots:
         PageGrid again(QStringLiteral("gridT"), &ds);
         again.setColumns({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount")});
         QCOMPARE(again.view()->columnWidth(1), 177);
+    }
+
+    // A page grid measures its headers once instead of section by section and draws its
+    // cells with their text laid out once: what it shows is what Qt's own header and item
+    // painting show, pixel for pixel, for texts that fit, texts cut short, numbers, empty
+    // cells, the selected row and the focused cell.
+    void looksAsQtDrawsIt()
+    {
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(db.exec(QStringLiteral("create table t (id integer primary key, name text, amount double)")));
+        for (int i = 1; i <= 120; ++i)
+            QVERIFY(db.exec(QStringLiteral("insert into t values (:id, :n, :a)"),
+                            {{QStringLiteral("id"), i},
+                             {QStringLiteral("n"), i % 3 == 0 ? QString() : i % 3 == 1 ? QStringLiteral("样品%1 Ag").arg(i)
+                                                                : QStringLiteral("很长的客户名称 Hanse Import Export GmbH %1").arg(i)},
+                             {QStringLiteral("a"), i * 1250.5}}));
+        Dataset ds(db);
+        ds.setSql(QStringLiteral("select id, name, amount from t order by id"));
+        ds.setFieldCaption(QStringLiteral("name"), QStringLiteral("客户名称"));
+        QVERIFY(ds.open());
+        PageGrid g(QStringLiteral("gridLook"), &ds);
+        g.resize(420, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QTableView *view = g.view();
+        view->setColumnWidth(1, 120);
+        view->selectRow(1);
+        view->setFocus();
+        QCoreApplication::processEvents();
+
+        QTableView plain;
+        plain.setModel(view->model());
+        plain.horizontalHeader()->setSortIndicatorShown(true);
+        QCOMPARE(view->horizontalHeader()->sizeHint().height(), plain.horizontalHeader()->sizeHint().height());
+        QCOMPARE(view->verticalHeader()->sizeHint().width(), plain.verticalHeader()->sizeHint().width());
+
+        const QImage ours = view->viewport()->grab().toImage();
+        view->setItemDelegate(new QStyledItemDelegate(view));
+        const QImage qts = view->viewport()->grab().toImage();
+        QCOMPARE(ours.size(), qts.size());
+        QVERIFY(ours == qts);
     }
 
     // The footer of a long list that is still reading its rows: nothing is worked out (or
