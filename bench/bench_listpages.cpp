@@ -233,7 +233,9 @@ Timing loadPage(QWidget *host, const QString &caption, bool toLastRow = true)
     p.start();
     view->viewport()->repaint();
     out.paint = ms(p);
-    out.rows = page->dataset()->recordCount();
+    // Counting every row would read them all, and the next load of the page would pay for
+    // freeing them: the first-screen runs count what they read.
+    out.rows = toLastRow ? page->dataset()->recordCount() : page->dataset()->fetchedCount();
     out.failed = !page->loadError().isEmpty();
     delete page;
     return out;
