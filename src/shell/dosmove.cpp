@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -43,8 +45,13 @@ bool DosMove::eventFilter(QObject *watched, QEvent *event)
     switch (ke->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (qobject_cast<QAbstractButton *>(w))
-            return false;
+        // A push button is pressed by Enter even where it is not the dialog's default; a
+        // check box or option moves on like any other control.
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w)) {
+            if (b->isEnabled())
+                b->click();
+            return true;
+        }
         forward = true;
         break;
     case Qt::Key_Down:

@@ -3,8 +3,9 @@
 // focus to the next control, the Up arrow to the previous one. One filter serves a whole
 // dialog: DosMove::install(dialog) after the dialog's controls exist.
 //
-// Buttons keep Enter (it presses them); multi-line text keeps all three keys; an open
-// drop-down list keeps its arrows.
+// Enter presses a push button (also one that is not the dialog's default) and moves on from a
+// check box or option; multi-line text keeps all three keys; an open drop-down list keeps
+// its arrows.
 #include <QObject>
 
 class QWidget;

@@ -330,6 +330,12 @@ void TestBianhao::keyboardAndLayout()
     QTest::keyClick(d->numberEdit, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), d->okButton);
     QVERIFY(!(d->cancelButton->focusPolicy() & Qt::TabFocus));
+    // A second Enter presses "确定": the empty number is refused and the dialog stays.
+    messages_.clear();
+    d->numberEdit->clear();
+    QTest::keyClick(d->okButton, Qt::Key_Return);
+    QVERIFY(d->isVisible());
+    QCOMPARE(messages_, QStringList{numbering::emptyNumberText()});
     QVERIFY(!d->okButton->text().isEmpty() && !d->cancelButton->text().isEmpty());
 
     // Centred on the main window, nothing cut off.

@@ -2,18 +2,22 @@
 // the password change, and the login window with its keyboard movement; the first
 // password of a new database; Qt's own texts in Chinese.
 #include "shellfixture.h"
+#include "shell/dosmove.h"
 #include "shell/login.h"
 #include "shell/messages.h"
 #include "shell/qttranslation.h"
 #include "shell/rights.h"
 #include "support/testdb.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace kv;
@@ -233,6 +237,44 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), u("取消"));
         QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')).left(1), u("是"));
         QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')).left(1), u("否"));
+    }
+
+
+    // The keyboard of dialogs: Enter and Down move on, Up moves back, Enter presses a push
+    // button whether or not it is a default button, and moves on from a check box.
+    void dialogKeys()
+    {
+        QDialog d;
+        auto *lay = new QVBoxLayout(&d);
+        auto *first = new QLineEdit(&d), *second = new QLineEdit(&d);
+        auto *tick = new QCheckBox(u("选项"), &d);
+        auto *ok = new QPushButton(u("确定"), &d), *disabled = new QPushButton(u("停用"), &d);
+        ok->setAutoDefault(false);
+        disabled->setEnabled(false);
+        for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(tick),
+                           static_cast<QWidget *>(ok), static_cast<QWidget *>(disabled)})
+            lay->addWidget(w);
+        DosMove::install(&d);
+        int pressed = 0;
+        connect(ok, &QPushButton::clicked, &d, [&pressed] { ++pressed; });
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Down);
+        QTest::keyClick(second, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), tick);
+        QTest::keyClick(tick, Qt::Key_Return);
+        QVERIFY(!tick->isChecked());
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(ok, Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        QCOMPARE(QApplication::focusWidget(), ok); // pressing does not move
+        QTest::keyClick(ok, Qt::Key_Enter);
+        QCOMPARE(pressed, 2);
     }
 
 private:
