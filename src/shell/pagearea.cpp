@@ -193,6 +193,8 @@ PageArea::PageArea(QWidget *parent) : QWidget(parent)
 
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
+    toolBarPanel->installEventFilter(this);
+    toolBarPanel->setFixedHeight(toolBarPanel->sizeHint().height());
 
     for (QRadioButton *b : {pastPeriodButton, allDataButton, recentDaysButton})
         connect(b, &QRadioButton::clicked, this, &PageArea::periodClicked);
@@ -202,6 +204,19 @@ PageArea::PageArea(QWidget *parent) : QWidget(parent)
         if (pastPeriodButton->isChecked())
             emit refreshClicked();
     });
+}
+
+bool PageArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == toolBarPanel && event->type() == QEvent::LayoutRequest) {
+        const int h = toolBarPanel->layout()->sizeHint().height();
+        if (toolBarPanel->height() != h || toolBarPanel->minimumHeight() != h) {
+            toolBarPanel->setFixedHeight(h);
+            // The splitter does not hand the freed height over by itself.
+            splitter->setSizes({qMax(0, splitter->height() - splitter->handleWidth() - h), h});
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ListPage *PageArea::showPage(const QString &caption)

@@ -147,6 +147,11 @@ signals:
     void refreshClicked();  // the refresh button (only while "以往数据" is selected)
     void commandsSynced();  // the command buttons follow the current page again
 
+protected:
+    // The command panel is as high as what it shows (the period row comes and goes with the
+    // page), the grid takes the rest.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     PlaceholderPage *placeholder_ = nullptr;
     QHash<QString, ListPage *> pages_;

@@ -354,6 +354,38 @@ private slots:
         }
     }
 
+    // The command panel is as high as what it shows, whatever the window's height and the
+    // page's controls (the period row comes and goes): no empty band below the buttons, the
+    // grid takes the rest.
+    void commandPanelFitsItsRows()
+    {
+        PageArea area;
+        area.resize(900, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto check = [&](const char *step) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const int want = area.toolBarPanel->layout()->sizeHint().height();
+            QVERIFY2(area.toolBarPanel->height() == want,
+                     qPrintable(u("%1: panel %2, its rows %3").arg(QLatin1String(step)).arg(area.toolBarPanel->height()).arg(want)));
+            QCOMPARE(area.pageStack->height() + area.toolBarPanel->height() + area.splitter->handleWidth(), area.height());
+        };
+        area.setControlsFor(u("报价单"));
+        check("quotations");
+        area.resize(900, 900);
+        check("taller");
+        area.setControlsFor(u("备忘录"));
+        check("memo page, no mode box");
+        area.resize(900, 450);
+        check("lower");
+        area.setControlsFor(u("供应商信息"));
+        check("partner page");
+        area.setControlsFor(u("报价单"));
+        area.resize(900, 700);
+        check("quotations again");
+    }
+
 private:
     void open(const QString &person)
     {
