@@ -127,8 +127,7 @@ bool generate(const QString &file, int commodities, int first, int last)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -116,7 +116,7 @@ void fill(const QString &file, int customers, int lines)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchdata::offscreenUnlessSet();
     const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -94,7 +94,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
     const int commodities = argc > 1 ? atoi(argv[1]) : 100000;

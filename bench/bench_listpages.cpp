@@ -164,9 +164,7 @@ void fill(const QString &file, int partners, int commodities, int docs)
                                      "加工合同", "单证处理"})
             insertRows(db, "INSERT INTO reference (person_id, item, category, scope) VALUES ('001',?,?,'全部')", 1,
                        [&](sqlite3_stmt *st, int) { text(st, 1, item); text(st, 2, category); });
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    finish(db);
 }
 
 
@@ -275,7 +273,7 @@ int wholeProcess(const QString &caption)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchdata::offscreenUnlessSet();
     if (argc == 3 && qstrcmp(argv[1], "--whole") == 0) {
         QApplication app(argc, argv);
         return wholeProcess(QString::fromLocal8Bit(argv[2]));

@@ -127,9 +127,7 @@ void fill(const QString &file, int commodities, int lines)
                      " ('BENCH', '报价', 'C0000001', 'USD', '2026-01-05 00:00:00', '张三')",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, "UPDATE yuqi SET zdbj1=1", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    finish(db);
 }
 
 // Paints the picker's first screen.
@@ -143,7 +141,7 @@ void paint(TfrmMyCommodity *p)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);

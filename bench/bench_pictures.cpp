@@ -214,8 +214,7 @@ void browsing(bench::Target &target, const QTemporaryDir &dir, int commodities)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::offscreenUnlessSet();
     const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -96,16 +96,14 @@ void fill(const QString &file, int quotations, int lines)
                    sqlite3_bind_blob(st, 3, photo.constData(), int(photo.size()), SQLITE_STATIC);
                    sqlite3_bind_blob(st, 4, thumb.constData(), int(thumb.size()), SQLITE_STATIC);
                });
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    finish(db);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -187,7 +187,7 @@ bool fill(const kv::Db &db)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchdata::offscreenUnlessSet();
     const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();

@@ -134,8 +134,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::offscreenUnlessSet();
     if (bench::takeFlag(argc, argv, "--pg"))
         std::printf("database: none (RTF only; --pg changes nothing)\n");
     QApplication app(argc, argv);

@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     bench::Target database(argc, argv);
     auto size = [&](int i, int fallback) { return argc > i ? atoi(argv[i]) : fallback; };
     const int partners = size(1, 100000), quotations = size(2, 200000), contracts = size(3, 200000);
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchdata::offscreenUnlessSet();
     setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     QTemporaryDir dir;

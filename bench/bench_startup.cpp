@@ -130,7 +130,7 @@ int wholeStart(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchdata::offscreenUnlessSet();
     if (argc >= 2 && qstrcmp(argv[1], "--whole") == 0)
         return wholeStart(argc, argv);
     const bool server = bench::takeFlag(argc, argv, "--pg");

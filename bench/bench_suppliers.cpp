@@ -164,9 +164,7 @@ void fill(const QString &file, int partners, int lines)
     for (const char *item : {"询价记录", "成交记录", "购货记录"})
         insertRows(db, "INSERT INTO reference (person_id, item, category, scope) VALUES ('001',?,'供货商','全部')", 1,
                    [&](sqlite3_stmt *st, int) { text(st, 1, item); });
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    finish(db);
 }
 
 // Opens a query through the dataset engine and reads every row.
@@ -188,7 +186,7 @@ double readAll(const Db &db, const BoundSql &q, int *rows)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);

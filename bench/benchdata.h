@@ -2,6 +2,7 @@
 // Helpers of the benchmarks that generate their data straight into an SQLite file.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
@@ -30,6 +31,21 @@ inline void insertRows(sqlite3 *db, const char *sql, int n, const std::function<
 inline void text(sqlite3_stmt *st, int col, const QByteArray &v)
 {
     sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+// Ends a generation run: commits, gathers the planner's statistics and closes the file.
+inline void finish(sqlite3 *db)
+{
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Benchmarks draw offscreen unless the caller chose a platform (call before QApplication).
+inline void offscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 // "C0000042": a key of seven digits after its prefix.
