@@ -12,7 +12,7 @@
 #include "data/rules/hscode.h"
 #include "data/schema.h"
 #include "masterdata/dictionaries/custlist.h"
-#include "masterdata/dictionaries/gridfilter.h"
+#include "forms/gridfilter.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "printing/printhub.h"
 #include "shell/pagegrid.h"

@@ -1,5 +1,7 @@
 #include "linesources/commoditypicker.h"
 
+#include "forms/gridfilter.h"
+
 #include "data/databusiness.h"
 #include "data/dataset.h"
 #include "linesources/commoditycard.h"
@@ -244,23 +246,20 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     connect(findMode_, &QRadioButton::toggled, this, &TfrmMyCommodity::setFindMode);
     bar->addWidget(standardMode_);
     bar->addWidget(findMode_);
-    auto *filterLabel = new QLabel(u("筛选"), this);
-    filter_ = new QLineEdit(this);
-    filter_->setObjectName(QStringLiteral("filterEdit"));
-    filter_->setAccessibleName(u("筛选"));
-    filter_->setPlaceholderText(u("列表中含有的文字"));
-    filterLabel->setBuddy(filter_);
-    connect(filter_, &QLineEdit::textChanged, this, &TfrmMyCommodity::applyFilter);
-    bar->addWidget(filterLabel);
-    bar->addWidget(filter_);
-    filterLabel->setVisible(false);
-    filter_->setVisible(false);
-    connect(findMode_, &QRadioButton::toggled, filterLabel, &QLabel::setVisible);
     bar->addStretch(1);
     auto *closeButton = new QPushButton(u("关闭窗口"), this);
     closeButton->setObjectName(QStringLiteral("Button2"));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     bar->addWidget(closeButton);
+
+    QStringList filterFields, filterCaptions;
+    for (const Column &c : kListColumns) {
+        filterFields << u(c.field);
+        filterCaptions << u(c.caption);
+    }
+    filter_ = new GridFilter(list_, filterFields, filterCaptions, this);
+    filter_->setVisible(false);
+    layout->addWidget(filter_);
 
     auto *split = new QSplitter(Qt::Vertical, this);
     auto *listPages = new QTabWidget(split);
@@ -396,7 +395,7 @@ bool TfrmMyCommodity::showRows(const QString &sql, const QVariantMap &params, QS
     applyDisplayRights();
     if (findMode_->isChecked()) {
         list_->fetchAll();
-        applyFilter(filter_->text());
+        filter_->apply();
     }
     setStatus(u("共 %1 个商品").arg(findMode_->isChecked() || !list_->canFetchMore() ? QString::number(list_->recordCount())
                                                                                    : u("%1 个以上").arg(list_->fetchedCount())));
@@ -523,26 +522,7 @@ void TfrmMyCommodity::setFindMode(bool on)
     grid_->setStatisticsMode(on);
 }
 
-void TfrmMyCommodity::applyFilter(const QString &text)
-{
-    if (!list_->isOpen())
-        return;
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        list_->clearFilter();
-        return;
-    }
-    QList<int> fields;
-    for (const Column &c : kListColumns)
-        if (const int i = list_->fieldIndex(u(c.field)); i >= 0)
-            fields << i;
-    list_->setFilter([t, fields](const Dataset &d, int row) {
-        for (int f : fields)
-            if (d.valueAt(row, f).toString().contains(t, Qt::CaseInsensitive))
-                return true;
-        return false;
-    });
-}
+QLineEdit *TfrmMyCommodity::filterEdit() const { return filter_->textEdit(); }
 
 void TfrmMyCommodity::closeEvent(QCloseEvent *event)
 {

@@ -32,6 +32,7 @@ class QToolButton;
 
 namespace kv {
 class Dataset;
+class GridFilter;
 class PageGrid;
 }
 
@@ -78,7 +79,7 @@ public:
     QPushButton *exportCurrentButton() const { return exportCurrentButton_; }
     QToolButton *exportSelectedButton() const { return exportSelectedButton_; }
     QProgressBar *progressBar() const { return progress_; }
-    QLineEdit *filterEdit() const { return filter_; }
+    QLineEdit *filterEdit() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -88,7 +89,6 @@ private:
     QToolButton *command(const QString &text, const char *name, void (TfrmMyCommodity::*slot)());
     void buildHistory();
     void applyDisplayRights();
-    void applyFilter(const QString &text);
     void setStatus(const QString &text);
 
     LineTargetPtr target_;
@@ -103,7 +103,7 @@ private:
     QToolButton *exportSelectedButton_ = nullptr;
     QRadioButton *standardMode_ = nullptr;
     QRadioButton *findMode_ = nullptr;
-    QLineEdit *filter_ = nullptr;
+    GridFilter *filter_ = nullptr; // 查找模式: a column and a text
     QProgressBar *progress_ = nullptr;
     QPushButton *stopButton_ = nullptr;
     QLabel *status_ = nullptr;

@@ -961,6 +961,15 @@ private slots:
         QVERIFY(p->filterEdit()->isVisible() || !p->isVisible());
         p->filterEdit()->setText(u("toy"));
         QCOMPARE(kRows(p->list()), u("K2"));
+        // One column: the item number "K4" matches there, not in the names.
+        auto *column = p->findChild<QComboBox *>(u("filterColumn"));
+        QVERIFY(column);
+        p->filterEdit()->setText(u("k4"));
+        QCOMPARE(kRows(p->list()), u("K4"));
+        column->setCurrentIndex(column->findText(u("英文商品名称")));
+        QCOMPARE(kRows(p->list()), QString());
+        column->setCurrentIndex(column->findText(u("公司货号")));
+        QCOMPARE(kRows(p->list()), u("K4"));
         p->setFindMode(false);
         QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
 

@@ -15,7 +15,7 @@
 #include "masterdata/dictionaries/commoditycategory.h"
 #include "masterdata/dictionaries/custlist.h"
 #include "masterdata/dictionaries/dictionarywindow.h"
-#include "masterdata/dictionaries/gridfilter.h"
+#include "forms/gridfilter.h"
 #include "masterdata/dictionaries/install.h"
 #include "masterdata/dictionaries/makesort.h"
 #include "masterdata/dictionaries/mima.h"

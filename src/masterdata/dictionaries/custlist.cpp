@@ -4,7 +4,7 @@
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "lists/listfilter.h"
-#include "masterdata/dictionaries/gridfilter.h"
+#include "forms/gridfilter.h"
 #include "shell/messages.h"
 #include "shell/pagegrid.h"
 

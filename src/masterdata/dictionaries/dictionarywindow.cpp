@@ -4,7 +4,7 @@
 #include "data/datasetmodel.h"
 #include "data/fieldbinder.h"
 #include "data/rules/hscode.h"
-#include "masterdata/dictionaries/gridfilter.h"
+#include "forms/gridfilter.h"
 #include "printing/printhub.h"
 #include "shell/logincontext.h"
 #include "shell/messages.h"

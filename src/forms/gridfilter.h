@@ -35,11 +35,12 @@ public:
     bool isActive() const { return active_; }
     // Shows every row again (the text box is emptied).
     void clear();
+    // Filters again by the text and column shown (after the dataset was read again).
+    void apply();
     // Drops the kept texts (after the dataset was read again).
     void forgetTexts();
 
 private:
-    void apply();
     bool matches(const Dataset &ds, int row, int column);
 
     QPointer<Dataset> ds_;

@@ -1,4 +1,4 @@
-#include "masterdata/dictionaries/gridfilter.h"
+#include "forms/gridfilter.h"
 
 #include "data/dataset.h"
 
