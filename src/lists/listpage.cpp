@@ -300,6 +300,17 @@ bool GenericListPage::loadLists(const QList<PartnerList> &lists, QString *error)
     return true;
 }
 
+void GenericListPage::refreshPartnerNames()
+{
+    // Many pages show partner names through the document module's partner lookup set, which
+    // is opened at start-up: it is read again at every load, so that a partner added or
+    // renamed since (in this session or by another user) shows. Reading it again costs its
+    // first rows; the names on screen are looked up by their keys.
+    Dataset *names = DataModule::find(QStringLiteral("TdtmdlDocument.adoLookupCustomer"));
+    if (names && names->isOpen() && names->state() == DsState::Browse && !names->hasPendingChanges())
+        names->requery();
+}
+
 bool GenericListPage::ChoiceDataAll(const QString &contractType, const PageLoad &in, QString *error)
 {
     // The contract pages: the kind is a bound condition of the page filter.
@@ -343,6 +354,7 @@ void GenericListPage::reload()
 
     QString error;
     bool ok = loadLists(d.lists, &error);
+    refreshPartnerNames();
     ds->setOpenRows(current().grid->rowsOnScreen()); // the first screen; more as it scrolls
     if (ok) {
         for (const ColumnSpec &c : d.columns)

@@ -85,6 +85,8 @@ private:
     QVariant currentKey() const;
     bool openEditor(bool newRecord);
     void setStatus(const QString &text) const;
+    // Reads the partner lookup set again (see the definition).
+    void refreshPartnerNames();
     bool ChoiceDataAll(const QString &contractType, const PageLoad &in, QString *error);
 
     QString caption_;

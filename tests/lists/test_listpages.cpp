@@ -275,6 +275,34 @@ private slots:
         QVERIFY(ds->isNull(u("tracedate")));
     }
 
+    // Partner names on a page come from a lookup set read at start-up: a partner added or
+    // renamed since (in this session or by another user) shows at the next load.
+    void partnerNamesFollowChanges_data() { kvtest::addDbKinds(); }
+    void partnerNamesFollowChanges()
+    {
+        KVLISTS_FIXTURE(f);
+        auto partner = [&](const char *id, const char *brief) {
+            return liststest::insert(f->db, u("customer"), {{u("cust_id"), u(id)}, {u("brief"), u(brief)},
+                                                            {u("customer"), u(id) + u(" Ltd")}, {u("fenlei"), u("客户")}});
+        };
+        QVERIFY(partner("OLD1", "旧名"));
+        QVERIFY(shelltest::exec(f->db, u("update price set cust_id='OLD1' where pricelist_id='BJ3'"), {}));
+        GenericListPage *p = f->page(u("报价单"));
+        p->load(context(u("报价单"), ScopeAll, false));
+        Dataset *ds = p->dataset();
+        QVERIFY(ds->locate(u("pricelist_id"), u("BJ3")));
+        QCOMPARE(ds->str(u("custbrief")), u("旧名"));
+
+        QVERIFY(partner("NEW1", "新伙伴"));
+        QVERIFY(shelltest::exec(f->db, u("update price set cust_id='NEW1' where pricelist_id='BJ2'"), {}));
+        QVERIFY(shelltest::exec(f->db, u("update customer set brief='改名' where cust_id='OLD1'"), {}));
+        p->load(context(u("报价单"), ScopeAll, false));
+        QVERIFY(ds->locate(u("pricelist_id"), u("BJ2")));
+        QCOMPARE(ds->str(u("custbrief")), u("新伙伴"));
+        QVERIFY(ds->locate(u("pricelist_id"), u("BJ3")));
+        QCOMPARE(ds->str(u("custbrief")), u("改名"));
+    }
+
     // The contract pages load through ChoiceDataAll; the export and purchase pages show the
     // cost per dollar of the contracts listed in their footers.
     void contractFooters_data() { kvtest::addDbKinds(); }
