@@ -126,20 +126,17 @@ void fill(const QString &file, int partners, int background)
 
 int main(int argc, char **argv)
 {
-    benchdata::offscreenUnlessSet();
+    benchdata::prepareProcess();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int partners = argc > 1 ? atoi(argv[1]) : 100000;
-    const int background = argc > 2 ? atoi(argv[2]) : 1000000;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
-    if (!createDatabase(file))
+    const int partners = countArg(argc, argv, 1, 100000);
+    const int background = countArg(argc, argv, 2, 1000000);
+    GeneratedDatabase generated;
+    if (!generated.make([&](const QString &file) { fill(file, partners, background); }))
         return 1;
+    const QString &file = generated.file;
     QElapsedTimer t;
-    t.start();
-    fill(file, partners, background);
-    printf("data: %d partners, %d background shipping lines, generated in %.0f ms\n", partners, background, ms(t));
+    printf("data: %d partners, %d background shipping lines, generated in %.0f ms\n", partners, background, generated.fillMs);
 
     auto db = database.open(file);
     BenchModules modules;
@@ -194,7 +191,7 @@ int main(int argc, char **argv)
     grid.setColumns(&list, columns);
     t.restart();
     const gridout::GridOutput out = gridout::fromView(grid.view(), QStringLiteral("客户"));
-    const QString xlsx = dir.filePath(QStringLiteral("grid.xlsx"));
+    const QString xlsx = generated.dir.filePath(QStringLiteral("grid.xlsx"));
     QString error;
     if (!gridout::exportXlsx(out, xlsx, &error))
         fprintf(stderr, "%s\n", qPrintable(error));

@@ -141,20 +141,17 @@ void paint(TfrmMyCommodity *p)
 
 int main(int argc, char **argv)
 {
-    benchdata::offscreenUnlessSet();
+    benchdata::prepareProcess();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int commodities = argc > 1 ? atoi(argv[1]) : 100000;
-    const int lines = argc > 2 ? atoi(argv[2]) : 1000000;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("business.db"));
-    if (!createDatabase(file))
+    const int commodities = countArg(argc, argv, 1, 100000);
+    const int lines = countArg(argc, argv, 2, 1000000);
+    GeneratedDatabase generated;
+    if (!generated.make([&](const QString &file) { fill(file, commodities, lines); }))
         return 1;
+    const QString &file = generated.file;
     QElapsedTimer t;
-    t.start();
-    fill(file, commodities, lines);
-    printf("generated %d commodities and %d document lines in %.0f ms\n", commodities, lines, ms(t));
+    printf("generated %d commodities and %d document lines in %.0f ms\n", commodities, lines, generated.fillMs);
     auto opened = database.open(file);
     BenchModules modules;
     if (!opened || !modules.open(*opened))

@@ -103,21 +103,17 @@ void fill(const QString &file, int quotations, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::offscreenUnlessSet();
+    benchdata::prepareProcess();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int quotations = argc > 1 ? atoi(argv[1]) : 200000;
-    const int lines = argc > 2 ? atoi(argv[2]) : 1000;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
-    if (!createDatabase(file))
+    const int quotations = countArg(argc, argv, 1, 200000);
+    const int lines = countArg(argc, argv, 2, 1000);
+    GeneratedDatabase generated;
+    if (!generated.make([&](const QString &file) { fill(file, quotations, lines); }))
         return 1;
+    const QString &file = generated.file;
     QElapsedTimer t;
-    t.start();
-    fill(file, quotations, lines);
-    printf("data: %d quotations of 5 lines and one of %d lines with pictures, generated in %.0f ms\n", quotations, lines,
-           ms(t));
+    printf("data: %d quotations of 5 lines and one of %d lines with pictures, generated in %.0f ms\n", quotations, lines, generated.fillMs);
 
     auto opened = database.open(file);
     BenchModules m;

@@ -186,21 +186,18 @@ double readAll(const Db &db, const BoundSql &q, int *rows)
 
 int main(int argc, char **argv)
 {
-    benchdata::offscreenUnlessSet();
+    benchdata::prepareProcess();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int partners = argc > 1 ? atoi(argv[1]) : 100000;
-    const int lines = argc > 2 ? atoi(argv[2]) : 1000000;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("business.db"));
+    const int partners = countArg(argc, argv, 1, 100000);
+    const int lines = countArg(argc, argv, 2, 1000000);
     DbError err;
-    if (!createDatabase(file))
+    GeneratedDatabase generated;
+    if (!generated.make([&](const QString &file) { fill(file, partners, lines); }))
         return 1;
+    const QString &file = generated.file;
     QElapsedTimer t;
-    t.start();
-    fill(file, partners, lines);
-    printf("generated %d partners, %d document lines and 100000 verification forms in %.0f ms\n", partners, lines, ms(t));
+    printf("generated %d partners, %d document lines and 100000 verification forms in %.0f ms\n", partners, lines, generated.fillMs);
 
     auto db = database.open(file);
     BenchModules modules;

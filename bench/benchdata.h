@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sqlite3.h>
 
@@ -47,6 +48,17 @@ inline void offscreenUnlessSet()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+// The start of a benchmark process, before QApplication: offscreen as above, and each line of
+// output printed as it comes.
+inline void prepareProcess()
+{
+    offscreenUnlessSet();
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+// The count in argument `i`, or `fallback` when the argument is not given.
+inline int countArg(int argc, char **argv, int i, int fallback) { return argc > i ? atoi(argv[i]) : fallback; }
 
 // "C0000042": a key of seven digits after its prefix.
 inline QByteArray key(const char *prefix, int i) { return QByteArray(prefix) + QByteArray::number(i).rightJustified(7, '0'); }

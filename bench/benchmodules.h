@@ -1,15 +1,19 @@
 #pragma once
 // The business database of a benchmark and the two data modules on it.
 //
-//   if (!createDatabase(file)) return 1;      // schema and default rows
-//   …fill the file…
+//   GeneratedDatabase g;                       // schema, default rows and the generated ones
+//   if (!g.make([](const QString &file) { …fill the file… })) return 1;
 //   BenchModules m;
 //   if (!m.open(file)) return 1;               // dtmdlBusiness and dtmdlDocument set
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/schema.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace benchdata {
@@ -26,6 +30,26 @@ inline bool createDatabase(const QString &file)
     db->close();
     return true;
 }
+
+// A new business database in a temporary folder, filled by `fill` with the generated rows;
+// `fillMs` is what the fill took. false (with a line on stderr) when the file cannot be made.
+struct GeneratedDatabase {
+    QTemporaryDir dir;
+    QString file;
+    double fillMs = 0;
+
+    bool make(const std::function<void(const QString &file)> &fill)
+    {
+        file = dir.filePath(QStringLiteral("business.db"));
+        if (!createDatabase(file))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        fill(file);
+        fillMs = double(t.nsecsElapsed()) / 1e6;
+        return true;
+    }
+};
 
 // The data modules on the file, installed as the program's (dtmdlBusiness, dtmdlDocument)
 // until this goes.
