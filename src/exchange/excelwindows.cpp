@@ -136,9 +136,7 @@ TfrmExcelImport::TfrmExcelImport(const Db &db, const ImportKind &kind, ImportCon
 
     if (!kind.partners) {
         supplierNumberEdit = new QLineEdit;
-        supplierNumberEdit->setObjectName(QStringLiteral("Edit2"));
         supplierNameEdit = new QLineEdit;
-        supplierNameEdit->setObjectName(QStringLiteral("Edit1"));
         supplierNameEdit->setReadOnly(true);
         supplierButton = new QPushButton(QStringLiteral("..."));
         supplierButton->setObjectName(QStringLiteral("SpeedButton1"));
@@ -233,9 +231,7 @@ TfrmExcelImport::TfrmExcelImport(const Db &db, const ImportKind &kind, ImportCon
     statusText = new QLabel;
     statusText->setObjectName(QStringLiteral("StatusBar1"));
     importButton = new QPushButton(QStringLiteral("导入"));
-    importButton->setObjectName(QStringLiteral("Button1"));
     clearButton = new QPushButton(QStringLiteral("清空对应列号"));
-    clearButton->setObjectName(QStringLiteral("Button2"));
     cancelButton = new QPushButton(QStringLiteral("取消"));
     cancelButton->setEnabled(false);
     auto *closeButton = new QPushButton(QStringLiteral("关闭"));
@@ -426,7 +422,6 @@ TfrmInOut::TfrmInOut(const Db &db, ExportKind kind, QWidget *parent) : QDialog(p
     l->addWidget(statusText);
     auto *buttons = new QHBoxLayout;
     okButton = new QPushButton(QStringLiteral("确定"));
-    okButton->setObjectName(QStringLiteral("Button1"));
     okButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("取消导出"));
     cancelButton->setVisible(false);

@@ -40,15 +40,15 @@ public:
     QPushButton *fileButton = nullptr;
     QSpinBox *firstRowSpin = nullptr;     // dxSpinEdit1 起始行号
     QSpinBox *lastRowSpin = nullptr;      // dxSpinEdit2 末尾行号
-    QLineEdit *supplierNumberEdit = nullptr; // commodities: the supplier's number (Edit2)
-    QLineEdit *supplierNameEdit = nullptr;   // commodities: 供货厂商 (Edit1, read-only)
+    QLineEdit *supplierNumberEdit = nullptr; // commodities: the supplier's number
+    QLineEdit *supplierNameEdit = nullptr;   // commodities: 供货厂商 (read-only)
     QPushButton *supplierButton = nullptr;   // SpeedButton1
     QComboBox *catrgoryCombo = nullptr;   // partners: 客户性质
     QComboBox *fenleiCombo = nullptr;     // partners: 分类
     QComboBox *xifengCombo = nullptr;     // partners: 细 分 类
     QTableView *mapGrid = nullptr;        // DBGridEh1
-    QPushButton *importButton = nullptr;  // Button1 导入
-    QPushButton *clearButton = nullptr;   // Button2 清空对应列号
+    QPushButton *importButton = nullptr;  // 导入
+    QPushButton *clearButton = nullptr;   // 清空对应列号
     QPushButton *cancelButton = nullptr;
     QPlainTextEdit *logMemo = nullptr;    // Memo2
     QTabWidget *pages = nullptr;
@@ -104,7 +104,7 @@ public:
 
     QRadioButton *importChoice = nullptr; // 从EXCEL导入资料
     QRadioButton *exportChoice = nullptr; // 将资料导出到EXCEL
-    QPushButton *okButton = nullptr;      // Button1 确定
+    QPushButton *okButton = nullptr;      // 确定
     QPushButton *closeButton = nullptr;
     QPushButton *cancelButton = nullptr;  // cancels a running export
     QProgressBar *progress = nullptr;

@@ -230,7 +230,6 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     auto *bar = new QHBoxLayout;
     layout->addLayout(bar);
     exportCurrentButton_ = new QPushButton(u("将选定的单个产品导出"), this);
-    exportCurrentButton_->setObjectName(QStringLiteral("Button1"));
     connect(exportCurrentButton_, &QPushButton::clicked, this, &TfrmMyCommodity::exportCurrent);
     bar->addWidget(exportCurrentButton_);
     exportSelectedButton_ = command(u("导出所选定的商品"), "ToolButton2", &TfrmMyCommodity::exportSelected);
@@ -248,7 +247,6 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     bar->addWidget(findMode_);
     bar->addStretch(1);
     auto *closeButton = new QPushButton(u("关闭窗口"), this);
-    closeButton->setObjectName(QStringLiteral("Button2"));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     bar->addWidget(closeButton);
 

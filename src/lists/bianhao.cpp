@@ -51,9 +51,7 @@ TfrmBianhao::TfrmBianhao(const Db &db, int moduleCode, QWidget *parent)
     noLinkButton->setObjectName(QStringLiteral("RadioButton2"));
     noLinkButton->setChecked(true);
     numberLabel = new QLabel(QStringLiteral("请输入编号"), this);
-    numberLabel->setObjectName(QStringLiteral("Label1"));
     numberEdit = new QLineEdit(this);
-    numberEdit->setObjectName(QStringLiteral("Edit1"));
     numberEdit->setMinimumWidth(240);
     numberLabel->setBuddy(numberEdit);
     numberEdit->setAccessibleName(numberLabel->text());
@@ -62,9 +60,7 @@ TfrmBianhao::TfrmBianhao(const Db &db, int moduleCode, QWidget *parent)
     emptyNumberLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
     emptyNumberLabel->setVisible(false);
     okButton = new QPushButton(QStringLiteral("确定"), this);
-    okButton->setObjectName(QStringLiteral("Button1"));
     cancelButton = new QPushButton(QStringLiteral("放弃"), this);
-    cancelButton->setObjectName(QStringLiteral("Button2"));
     cancelButton->setFocusPolicy(Qt::ClickFocus); // no tab stop
     okButton->setAutoDefault(false);
     cancelButton->setAutoDefault(false);

@@ -52,11 +52,11 @@ public:
     QRadioButton *linkButton = nullptr;   // RadioButton1 "关联"
     QRadioButton *noLinkButton = nullptr; // RadioButton2 "不关联"
     QLineEdit *linkEdit = nullptr;        // edit2: the number to link to
-    QLabel *numberLabel = nullptr;        // Label1: caption of the number field
-    QLineEdit *numberEdit = nullptr;      // Edit1: the new number
+    QLabel *numberLabel = nullptr;        // caption of the number field
+    QLineEdit *numberEdit = nullptr;      // the new number
     QLabel *emptyNumberLabel = nullptr;   // Label3: "编号不能为空" while the number field is empty
-    QPushButton *okButton = nullptr;      // Button1 "确定"
-    QPushButton *cancelButton = nullptr;  // Button2 "放弃"
+    QPushButton *okButton = nullptr;      // "确定"
+    QPushButton *cancelButton = nullptr;  // "放弃"
 
     // What each activation does: reads the settings, sets the controls for linking and the
     // number's caption; the first activation also proposes the number.

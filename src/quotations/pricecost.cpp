@@ -116,9 +116,7 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *calc = new QPushButton(u("计算成本"), this);
-    calc->setObjectName(u("Button2"));
     auto *close = new QPushButton(u("关闭"), this);
-    close->setObjectName(u("Button1"));
     buttons->addWidget(calc);
     buttons->addWidget(close);
     connect(calc, &QPushButton::clicked, this, &TfrmPriceCost::calculate);

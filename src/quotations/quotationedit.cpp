@@ -277,7 +277,7 @@ void TfrmPriceEdit::buildToolBars()
     addMissing(output, u("定制列"), u("定制列显示"), "ToolButton18");
     addMissing(output, u("转抄"), u("转抄报价单"), "ToolButton10");
     addMissing(output, u("附加信息"), u("显示附加信息内容"), "ToolButton17");
-    addMissing(output, u("附言"), u("附言"), "Button1");
+    addMissing(output, u("附言"), u("附言"), "");
 }
 
 QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
@@ -329,7 +329,7 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
          .objectName = u("DBComboBox1")},
         {.caption = u("审批状态"), .field = u("zt"), .readOnly = forms::Always, .objectName = u("DBText1")},
         {.caption = u("价格条款"), .field = u("terms"), .button = u("..."), .onButton = [this] { pickClause(u("价格条款")); },
-         .objectName = u("DBEdit9"), .buttonObjectName = u("SpeedButton5")},
+         .objectName = u("DBEdit9")},
         {.caption = u("付款方式"), .field = u("payment"), .button = u("..."), .onButton = [this] { pickClause(u("付款方式")); },
          .objectName = u("DBEdit3"), .buttonObjectName = u("SpeedButton6")},
         {.caption = u("装运期限"), .field = u("shipment"), .button = u("..."), .onButton = [this] { pickClause(u("装运期限")); },
@@ -351,7 +351,7 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
          .objectName = u("DBDateTimeEditEh2")},
         {.caption = u("商品排序"), .field = u("paixv"), .control = Control::Combo, .items = {u("序号"), u("公司货号")},
          .button = u("排序"), .onButton = [this] { sortLines(); }, .buttonFollowsReadOnly = false,
-         .objectName = u("DBComboBox2"), .buttonObjectName = u("Button2")},
+         .objectName = u("DBComboBox2")},
         {.caption = u("计量单位"), .field = u("metric"), .control = Control::Combo, .items = {u("公制"), u("英制")},
          .objectName = u("DBComboBox3")},
         {.caption = u("佣金(%)"), .field = u("commission"), .control = Control::Number, .objectName = u("DBEdit2")},

@@ -68,8 +68,8 @@ public:
     QAction *actCodeTables = nullptr, *toolCodeTables = nullptr;         // N1, btnDaima
     QAction *actImportCommodities = nullptr, *toolCommodityInOut = nullptr; // N12, btnDaoru
     QAction *toolPartnerInOut = nullptr;                                 // SpeedButton14 客户资料
-    QAction *toolOpenReport = nullptr;                                   // SpeedButton5 打开报表
-    QAction *toolTodayTips = nullptr;                                    // SpeedButton16 今日提示
+    QAction *toolOpenReport = nullptr;                                   // 打开报表
+    QAction *toolTodayTips = nullptr;                                    // 今日提示
     QAction *toolStatistics = nullptr;                                   // RxSpeedButton1 统计
     QAction *actBackup = nullptr, *toolBackup = nullptr;                 // N8, btnBackup
     QAction *actExit = nullptr, *toolExit = nullptr;                     // mnExit, btnExit

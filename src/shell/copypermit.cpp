@@ -43,7 +43,6 @@ TfrmCopyPermit::TfrmCopyPermit(const Db &db, QWidget *parent) : QDialog(parent),
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     copyButton = new QPushButton(QStringLiteral("复制"), this);
-    copyButton->setObjectName(QStringLiteral("Button1"));
     copyButton->setAutoDefault(false);
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     close->setAutoDefault(false);

@@ -50,7 +50,6 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     nameEdit->setReadOnly(true);
     nameEdit->setFocusPolicy(Qt::NoFocus);
     passwordEdit = new QLineEdit(this);
-    passwordEdit->setObjectName(QStringLiteral("Edit1"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     passwordEdit->setToolTip(QStringLiteral("请输入密码，按回车键登录"));
     form->addRow(QStringLiteral("编号"), personCombo);
@@ -64,9 +63,7 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     signInButton = new QPushButton(QStringLiteral("登录"), this);
-    signInButton->setObjectName(QStringLiteral("Button1"));
     exitButton = new QPushButton(QStringLiteral("退出"), this);
-    exitButton->setObjectName(QStringLiteral("Button2"));
     signInButton->setAutoDefault(false);
     exitButton->setAutoDefault(false);
     buttons->addWidget(signInButton);
@@ -222,9 +219,7 @@ TfrmChangePassword::TfrmChangePassword(QWidget *parent, const QString &personId,
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     saveButton = new QPushButton(QStringLiteral("修改密码"), this);
-    saveButton->setObjectName(QStringLiteral("Button1"));
     keepButton = new QPushButton(QStringLiteral("不修改"), this);
-    keepButton->setObjectName(QStringLiteral("Button2"));
     saveButton->setAutoDefault(false);
     keepButton->setAutoDefault(false);
     buttons->addWidget(saveButton);

@@ -23,9 +23,9 @@ public:
 
     QComboBox *personCombo = nullptr;     // DBLookupComboBox1 "编号": persons
     QLineEdit *nameEdit = nullptr;        // DBEdit1 "姓名": the chosen person's name
-    QLineEdit *passwordEdit = nullptr;    // Edit1 "密码"
-    QPushButton *signInButton = nullptr;  // Button1 "登录"
-    QPushButton *exitButton = nullptr;    // Button2 "退出"
+    QLineEdit *passwordEdit = nullptr;    // "密码"
+    QPushButton *signInButton = nullptr;  // "登录"
+    QPushButton *exitButton = nullptr;    // "退出"
 
     // The sign-in (Button1Click): true when the password matched and the login context is set.
     // A person whose password an administrator set changes it first; after repeated wrong
@@ -57,11 +57,11 @@ public:
     // administrator and must be changed before the person may work.
     explicit TfrmChangePassword(QWidget *parent = nullptr, const QString &personId = {}, bool firstSignIn = false);
 
-    QLineEdit *oldPasswordEdit = nullptr;     // Edit1 "原密码"
-    QLineEdit *newPasswordEdit = nullptr;     // Edit2 "新密码"
+    QLineEdit *oldPasswordEdit = nullptr;     // "原密码"
+    QLineEdit *newPasswordEdit = nullptr;     // "新密码"
     QLineEdit *confirmPasswordEdit = nullptr; // Edit3 "确认新密码"
-    QPushButton *saveButton = nullptr;        // Button1 "修改密码"
-    QPushButton *keepButton = nullptr;        // Button2 "不修改"
+    QPushButton *saveButton = nullptr;        // "修改密码"
+    QPushButton *keepButton = nullptr;        // "不修改"
 
     // The change (Button1Click): checks the old password and stores the new one.
     void savePassword();

@@ -94,7 +94,6 @@ TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
     auto *bl = new QHBoxLayout;
     bl->addStretch(1);
     okButton = new QPushButton(u("确定"), this);
-    okButton->setObjectName(u("Button1"));
     okButton->setAutoDefault(false);
     bl->addWidget(okButton);
     lay->addLayout(bl);

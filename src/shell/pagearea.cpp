@@ -160,9 +160,7 @@ PageArea::PageArea(QWidget *parent) : QWidget(parent)
     periodStartEdit->setAccessibleName(QStringLiteral("开始日期"));
     periodEndEdit->setAccessibleName(QStringLiteral("结束日期"));
     periodToLabel = new QLabel(QStringLiteral("至"), toolBarPanel);
-    periodToLabel->setObjectName(QStringLiteral("Label1"));
     refreshButton = new QToolButton(toolBarPanel);
-    refreshButton->setObjectName(QStringLiteral("SpeedButton15"));
     refreshButton->setText(QStringLiteral("刷新"));
     refreshButton->setToolTip(QStringLiteral("刷新以往数据"));
     periodRow->addWidget(pastPeriodButton);

@@ -134,8 +134,8 @@ public:
     QRadioButton *recentDaysButton = nullptr;  // RadioButton4 "<n>天内资料"
     QDateEdit *periodStartEdit = nullptr;      // DateTimePicker1
     QDateEdit *periodEndEdit = nullptr;        // DateTimePicker2
-    QLabel *periodToLabel = nullptr;           // Label1 "至"
-    QToolButton *refreshButton = nullptr;      // SpeedButton15
+    QLabel *periodToLabel = nullptr;           // "至"
+    QToolButton *refreshButton = nullptr;      // "刷新"
     QGroupBox *modeBox = nullptr;              // GroupBox1
     QRadioButton *editModeButton = nullptr;    // RadioButton5 "编辑模式"
     QRadioButton *statisticsModeButton = nullptr; // RadioButton6 "统计模式"

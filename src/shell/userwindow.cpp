@@ -45,7 +45,8 @@ const QString kTitle = QStringLiteral("操作提示");
 QPushButton *button(const QString &text, const char *name, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    if (name)
+        b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
 }
@@ -452,13 +453,12 @@ void TfrmUser::buildPersonsPage(QWidget *page)
     deletePersonButton = button(u("删除人员"), "Button8", lower);
     passwordButton = button(u("设置初始密码"), "PasswordButton", lower);
     copyButton = button(u("复制权限"), "CopyButton", lower);
-    grantButton = button(u("设置操作权限"), "Button1", lower);
-    revokeButton = button(u("删除操作权限"), "Button2", lower);
+    grantButton = button(u("设置操作权限"), nullptr, lower);
+    revokeButton = button(u("删除操作权限"), nullptr, lower);
     for (QPushButton *b : {addPersonButton, deletePersonButton, passwordButton})
         buttons->addWidget(b);
     buttons->addSpacing(24);
     rightsOwnerLabel = new QLabel(lower);
-    rightsOwnerLabel->setObjectName(u("Label1"));
     buttons->addWidget(rightsOwnerLabel);
     buttons->addStretch(1);
     for (QPushButton *b : {grantButton, revokeButton, copyButton})

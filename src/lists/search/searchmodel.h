@@ -118,7 +118,7 @@ struct SearchInput {
     int scopeLevel = ScopeMissing; // ViewScope of the page's own rights
     bool scoped = true;            // false: the page lists every record whatever the scope
     int dbKind = DbEmbedded;
-    QList<Entry> entries;          // one per criterion, in the spec's order (missing: unticked)
+    QList<Entry> entries;          // one per criterion, in the dialog's order (missing: unticked)
 };
 
 struct SearchQuery {

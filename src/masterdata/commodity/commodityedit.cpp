@@ -297,11 +297,9 @@ QWidget *TfrmCommodityEdit::buildMainPage()
     form_ = new forms::Form(commodity_, this);
     auto categoryField = [this](int level) {
         static const char *const captions[4] = {"商品大类", "商品小类", "商品子类", "商品细类"};
-        static const char *const buttons[4] = {"SpeedButton1", "SpeedButton5", "SpeedButton12", "SpeedButton13"};
         return forms::FieldSpec{.caption = u(captions[level]), .field = u(kCategoryFields[level]),
                                 .control = Control::Lookup, .list = categories_[level], .listKey = u("item"),
-                                .button = u("..."), .onButton = [this, level] { pickCategory(level); },
-                                .buttonObjectName = u(buttons[level])};
+                                .button = u("..."), .onButton = [this, level] { pickCategory(level); }};
     };
     const QList<forms::FieldSpec> fields{
         {.caption = u("公司货号"), .field = u("bianhao"), .readOnly = forms::Always, .objectName = u("DBEdit1")},

@@ -27,9 +27,7 @@ TfrmOtherSupplier::TfrmOtherSupplier(Dataset *commodity, Dataset *suppliers, con
     auto *v = new QVBoxLayout(this);
     auto *buttons = new QHBoxLayout;
     auto *add = new QPushButton(u("增加"), this);
-    add->setObjectName(u("Button1"));
     auto *del = new QPushButton(u("删除"), this);
-    del->setObjectName(u("Button2"));
     auto *close = new QPushButton(u("关闭"), this);
     close->setObjectName(u("btnClose"));
     connect(add, &QPushButton::clicked, this, &TfrmOtherSupplier::addRow);

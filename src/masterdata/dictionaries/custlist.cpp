@@ -93,7 +93,6 @@ TfrmCustlist::TfrmCustlist(const Db &db, dict::PartnerTargetPtr target, QWidget 
     grid_->view()->setAccessibleName(windowTitle());
     lay->addWidget(grid_, 1);
     chooseButton = new QPushButton(u("选定"), this);
-    chooseButton->setObjectName(QStringLiteral("Button1"));
     chooseButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

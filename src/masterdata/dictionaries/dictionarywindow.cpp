@@ -53,7 +53,6 @@ DictionaryEditDialog::DictionaryEditDialog(const DictionarySetup &setup, QWidget
     auto *lay = new QVBoxLayout(this);
     if (!setup.editLabel.isEmpty()) {
         auto *label = new QLabel(setup.editLabel, this);
-        label->setObjectName(QStringLiteral("Label1"));
         lay->addWidget(label);
     }
     auto *form = new QFormLayout;

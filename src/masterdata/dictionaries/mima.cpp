@@ -80,7 +80,6 @@ TfrmMima::TfrmMima(Dataset *mima, Dataset *mimaSet, QWidget *parent) : QDialog(p
         binder->bind(afterBox, QStringLiteral("ck2"));
     }
     okButton = new QPushButton(u("确定"), this);
-    okButton->setObjectName(QStringLiteral("Button1"));
     okButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -151,7 +151,6 @@ TfrmCustAgent::TfrmCustAgent(QWidget *parent, Dataset *served, Guard guard)
     }, 1, this));
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(u("确定"), this);
-    ok->setObjectName(u("Button1"));
     buttons->addStretch(1);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
@@ -286,17 +285,16 @@ TfrmXunjia::TfrmXunjia(QWidget *parent, const QString &supplierId, const ItemRig
     setObjectName(u("TfrmXunjia"));
     setWindowTitle(u("询价"));
     auto *form = new QFormLayout(this);
-    auto line = [this, form](const QString &caption, const char *name) {
+    auto line = [this, form](const QString &caption) {
         auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
         e->setAccessibleName(forms::Form::accessibleCaption(caption));
         form->addRow(caption, e);
         return e;
     };
-    numberEdit = line(u("询价编号"), "Edit1");
-    itemEdit = line(u("产品货号"), "Edit2");
-    descriptionEdit = line(u("商品描述"), "Edit3");
-    priceEdit = line(u("单    价"), "Edit4");
+    numberEdit = line(u("询价编号"));
+    itemEdit = line(u("产品货号"));
+    descriptionEdit = line(u("商品描述"));
+    priceEdit = line(u("单    价"));
     unitBox = new QComboBox(this);
     unitBox->setObjectName(u("ComboBox1"));
     unitBox->setAccessibleName(u("单位"));
@@ -311,7 +309,6 @@ TfrmXunjia::TfrmXunjia(QWidget *parent, const QString &supplierId, const ItemRig
     unitBox->setCurrentIndex(-1);
     form->addRow(u("单    位"), unitBox);
     auto *ok = new QPushButton(u("确定"), this);
-    ok->setObjectName(u("Button1"));
     form->addRow(ok);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (confirm())

@@ -64,10 +64,10 @@ public:
 
     // The commands (the buttons and menu items call them).
     void setFolder(const QString &folder);
-    void search();          // Button1
+    void search();          // "搜索图片"
     void loadPictures();    // Button5 "显示搜索到的图片"
     void loadCurrent();     // "加载图片"
-    void exportPictures();  // Button2 "导出图片" (asks first)
+    void exportPictures();  // "导出图片" (asks first)
     void excludeCurrent();  // Button3 "排除一行"
     void undo();            // Button4 "撤消"
     void saveCurrent();     // "图片另存为"
