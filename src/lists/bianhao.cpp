@@ -41,7 +41,6 @@ TfrmBianhao::TfrmBianhao(const Db &db, int moduleCode, QWidget *parent)
     setAccessibleName(QStringLiteral("新建资料编号"));
 
     linkLabel = new QLabel(this);
-    linkLabel->setObjectName(QStringLiteral("Label2"));
     linkEdit = new QLineEdit(this);
     linkEdit->setObjectName(QStringLiteral("edit2"));
     linkLabel->setBuddy(linkEdit);
@@ -56,7 +55,6 @@ TfrmBianhao::TfrmBianhao(const Db &db, int moduleCode, QWidget *parent)
     numberLabel->setBuddy(numberEdit);
     numberEdit->setAccessibleName(numberLabel->text());
     emptyNumberLabel = new QLabel(numbering::emptyNumberText(), this);
-    emptyNumberLabel->setObjectName(QStringLiteral("Label3"));
     emptyNumberLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
     emptyNumberLabel->setVisible(false);
     okButton = new QPushButton(QStringLiteral("确定"), this);

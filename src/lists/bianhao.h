@@ -48,13 +48,13 @@ public:
     // The key of the record created by "确定"; nullopt until then.
     std::optional<QString> createdKey() const { return created_; }
 
-    QLabel *linkLabel = nullptr;          // Label2: caption of the link field
+    QLabel *linkLabel = nullptr;          // caption of the link field
     QRadioButton *linkButton = nullptr;   // RadioButton1 "关联"
     QRadioButton *noLinkButton = nullptr; // RadioButton2 "不关联"
     QLineEdit *linkEdit = nullptr;        // edit2: the number to link to
     QLabel *numberLabel = nullptr;        // caption of the number field
     QLineEdit *numberEdit = nullptr;      // the new number
-    QLabel *emptyNumberLabel = nullptr;   // Label3: "编号不能为空" while the number field is empty
+    QLabel *emptyNumberLabel = nullptr;   // "编号不能为空" while the number field is empty
     QPushButton *okButton = nullptr;      // "确定"
     QPushButton *cancelButton = nullptr;  // "放弃"
 

@@ -39,7 +39,7 @@ struct PageDescriptor {
     int code = 0;             // ModuleCode
     QString caption;          // navigation caption
     QString item;             // the CheckPermit item
-    QString title;            // Label7
+    QString title;            // the caption over the commands ("当前功能：…")
     QString dataset;          // page dataset, "TdtmdlBusiness.adodtstPrice1"
     QString grid;             // grid name ("dxDBGrid3"): its column widths are kept by it
     QString keyField;         // the record key of the commands

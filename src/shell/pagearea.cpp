@@ -113,7 +113,6 @@ PageArea::PageArea(QWidget *parent) : QWidget(parent)
     auto *desc = new QVBoxLayout(toolBarPanel);
     desc->setContentsMargins(6, 4, 6, 4);
     titleLabel = new QLabel(toolBarPanel);
-    titleLabel->setObjectName(QStringLiteral("Label7"));
     desc->addWidget(titleLabel);
 
     // Record commands: the page decides what each does and which are enabled.

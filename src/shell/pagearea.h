@@ -128,7 +128,7 @@ public:
     QStackedWidget *pageStack = nullptr;       // pnlGrid
     QSplitter *splitter = nullptr;             // Splitter2
     QWidget *toolBarPanel = nullptr;           // pnlDescription
-    QLabel *titleLabel = nullptr;              // Label7: the page caption
+    QLabel *titleLabel = nullptr;              // the page caption ("当前功能：…")
     QRadioButton *pastPeriodButton = nullptr;  // RadioButton1 "以往数据"
     QRadioButton *allDataButton = nullptr;     // RadioButton2 "全部数据"
     QRadioButton *recentDaysButton = nullptr;  // RadioButton4 "<n>天内资料"

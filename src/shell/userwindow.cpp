@@ -219,7 +219,7 @@ TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    saveButton = button(u("保存"), "Button3", this);
+    saveButton = button(u("保存"), nullptr, this);
     closeButton = button(u("关闭"), "CloseButton", this);
     bottom->addWidget(saveButton);
     bottom->addWidget(closeButton);
@@ -250,8 +250,8 @@ void TfrmUser::buildDepartmentsPage(QWidget *page)
     left->addWidget(departCaption);
     left->addWidget(departGrid, 2);
     auto *departButtons = new QHBoxLayout;
-    addDepartButton = button(u("添加部门"), "Button5", page);
-    deleteDepartButton = button(u("删除部门"), "Button6", page);
+    addDepartButton = button(u("添加部门"), nullptr, page);
+    deleteDepartButton = button(u("删除部门"), nullptr, page);
     departButtons->addWidget(addDepartButton);
     departButtons->addWidget(deleteDepartButton);
     departButtons->addStretch(1);
@@ -449,8 +449,8 @@ void TfrmUser::buildPersonsPage(QWidget *page)
     auto *ll = new QVBoxLayout(lower);
     ll->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
-    addPersonButton = button(u("添加人员"), "Button7", lower);
-    deletePersonButton = button(u("删除人员"), "Button8", lower);
+    addPersonButton = button(u("添加人员"), nullptr, lower);
+    deletePersonButton = button(u("删除人员"), nullptr, lower);
     passwordButton = button(u("设置初始密码"), "PasswordButton", lower);
     copyButton = button(u("复制权限"), "CopyButton", lower);
     grantButton = button(u("设置操作权限"), nullptr, lower);
@@ -726,7 +726,7 @@ void TfrmUser::buildAdjustPage(QWidget *page)
     note->setWordWrap(true);
     lay->addWidget(note);
     auto *bl = new QHBoxLayout;
-    adjustButton = button(u("调整"), "Button4", page);
+    adjustButton = button(u("调整"), nullptr, page);
     bl->addWidget(adjustButton);
     bl->addStretch(1);
     lay->addLayout(bl);

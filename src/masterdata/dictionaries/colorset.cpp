@@ -92,8 +92,6 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
     deleteButton = new QPushButton(u("删除颜色"), this);
     pickButton = new QPushButton(u("选取颜色"), this);
     exitButton = new QPushButton(u("退出"), this);
-    exitButton->setObjectName(QStringLiteral("Button3"));
-    pickButton->setObjectName(QStringLiteral("Button4"));
     pickButton->setVisible(target_ != nullptr);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {addButton, deleteButton, pickButton, exitButton}) {

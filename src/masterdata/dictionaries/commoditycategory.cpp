@@ -118,7 +118,6 @@ TfrmCommodityCategory::TfrmCommodityCategory(const dict::CategoryLevel &level, D
     addButton = new QPushButton(u("增加"), this);
     deleteButton = new QPushButton(u("删除"), this);
     saveButton = new QPushButton(u("保存"), this);
-    saveButton->setObjectName(QStringLiteral("Button3"));
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {addButton, deleteButton, saveButton}) {
         b->setAutoDefault(false);
