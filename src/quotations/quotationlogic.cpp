@@ -39,10 +39,10 @@ KindSpec makeQuotation()
     k.costForecast = true;
     k.maxPriceDecimals = 6;
     k.linesCaption = u("报价单信息");
-    k.texts.approvedModify = u("该报价已审批过，不能修改");
-    k.texts.approvedDelete = u("该报价已审批过，不能删除");
     const char *modify = "该报价已审批过，不能修改";
     const char *remove = "该报价已审批过，不能删除";
+    k.texts.approvedModify = u(modify);
+    k.texts.approvedDelete = u(remove);
     const char *picked = "该资料已审批，不能修改";
     const char *output = "该报价单未审批过，请先审批。";
     k.commands = {
