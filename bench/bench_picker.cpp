@@ -36,7 +36,6 @@ using namespace benchdata;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 QByteArray day(int i) { return QDate(2023, 1, 1).addDays(i % 1000).toString(Qt::ISODate).toUtf8() + " 00:00:00"; }
 QByteArray category(int i) { return "类别" + QByteArray::number(i % 20).rightJustified(2, '0'); }
 
@@ -160,20 +159,20 @@ int main(int argc, char **argv)
     TdtmdlBusiness &business = *modules.business;
     DbError err;
     CurrentPersonId = QStringLiteral("001"); // the administrator: "商品资料" of the whole company
-    CurrentUserName = u("张三");
-    CurrentDepart = u("业务一部");
+    CurrentUserName = QStringLiteral("张三");
+    CurrentDepart = QStringLiteral("业务一部");
     PersonRights.fill(true);
     QStringList messages;
     setMessageHooks([&messages](const QString &, const QString &text) { messages << text; },
                     [](const QString &, const QString &) { return true; });
 
     // The open quotation and its editor's target.
-    if (!business.loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BENCH")}}, &err)) {
+    if (!business.loadByKey(QStringLiteral("adodtstPrice"), QStringLiteral("select * from price where pricelist_id=:k"), {{QStringLiteral("k"), QStringLiteral("BENCH")}}, &err)) {
         fprintf(stderr, "quotation: %s\n", qPrintable(err.cause));
         return 1;
     }
-    Dataset *header = business.dataset(u("adodtstPrice"));
-    Dataset *pricelst = business.dataset(u("adodtstPricelst"));
+    Dataset *header = business.dataset(QStringLiteral("adodtstPrice"));
+    Dataset *pricelst = business.dataset(QStringLiteral("adodtstPricelst"));
     pricelst->open();
     LineTargetPtr target = headerLineTarget(rules::DocKind::Quotation, header, pricelst);
 
@@ -185,22 +184,22 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     auto run = [&](const char *what, const QString &caption, const QString &value) {
-        search->fill(search->criterion(u("英文品名描述")), {QString()});
-        search->fill(search->criterion(u("商品大类")), {QString()});
+        search->fill(search->criterion(QStringLiteral("英文品名描述")), {QString()});
+        search->fill(search->criterion(QStringLiteral("商品大类")), {QString()});
         search->fill(search->criterion(caption), {value});
         t.restart();
         if (!search->search()) {
-            fprintf(stderr, "%s: %s\n", what, qPrintable(messages.join(u("; "))));
+            fprintf(stderr, "%s: %s\n", what, qPrintable(messages.join(QStringLiteral("; "))));
             return;
         }
         paint(search->picker());
         const double first = ms(t);
         printf("%-34s %8.1f ms to the first screen (%s rows)\n", what, first,
-               qPrintable(search->picker()->list()->canFetchMore() ? u("%1+").arg(search->picker()->list()->fetchedCount())
+               qPrintable(search->picker()->list()->canFetchMore() ? QStringLiteral("%1+").arg(search->picker()->list()->fetchedCount())
                                                                    : QString::number(search->picker()->list()->recordCount())));
     };
-    run("search by name (contains)", u("英文品名描述"), u("item 4242"));
-    run("search by category", u("商品大类"), u("类别07"));
+    run("search by name (contains)", QStringLiteral("英文品名描述"), QStringLiteral("item 4242"));
+    run("search by category", QStringLiteral("商品大类"), QStringLiteral("类别07"));
 
     // 500 of the category's commodities into the quotation, with pictures and price look-ups.
     TfrmMyCommodity *picker = search->picker();
@@ -214,8 +213,8 @@ int main(int argc, char **argv)
     const double exported = ms(t);
     printf("%-34s %8.1f ms (%.2f ms a commodity; %d lines, %d picture rows)%s\n", "export of 500 commodities", exported,
            exported / 500, pricelst->recordCount(),
-           db->scalar(u("select count(*) from pricephoto where pricelist_id='BENCH'")).toInt(),
-           messages.isEmpty() ? "" : qPrintable(u("  ") + messages.join(u("; "))));
+           db->scalar(QStringLiteral("select count(*) from pricephoto where pricelist_id='BENCH'")).toInt(),
+           messages.isEmpty() ? "" : qPrintable(QStringLiteral("  ") + messages.join(QStringLiteral("; "))));
 
     t.restart();
     picker->reloadCatalogue();

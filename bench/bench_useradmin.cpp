@@ -21,14 +21,13 @@ using namespace kv;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 bool addPersons(const Db &db, int persons)
 {
     Transaction tx(db);
     for (int i = 0; i < persons; ++i)
-        if (!db.exec(u("INSERT INTO person (person_id, name, depart_id, zhiwu) VALUES (:id, :name, '01', '业务员')"),
-                     {{u("id"), u("P%1").arg(i, 4, 10, QLatin1Char('0'))}, {u("name"), u("业务员%1").arg(i)}}))
+        if (!db.exec(QStringLiteral("INSERT INTO person (person_id, name, depart_id, zhiwu) VALUES (:id, :name, '01', '业务员')"),
+                     {{QStringLiteral("id"), QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))}, {QStringLiteral("name"), QStringLiteral("业务员%1").arg(i)}}))
             return false;
     return tx.commit();
 }
@@ -36,17 +35,17 @@ bool addPersons(const Db &db, int persons)
 bool addContracts(const Db &db, int total, int ofOne)
 {
     Transaction tx(db);
-    const QStringList kinds{u("出口合同"), u("购货合同"), u("进口合同")};
+    const QStringList kinds{QStringLiteral("出口合同"), QStringLiteral("购货合同"), QStringLiteral("进口合同")};
     for (int i = 0; i < total; ++i) {
         // The first `ofOne` are export contracts of 业务员0; the rest spread over others and kinds.
         const bool his = i < ofOne;
-        if (!db.exec(u("INSERT INTO contract (cntr_id, cntr_type, salesman, depart, spr, cust_id, amount) "
+        if (!db.exec(QStringLiteral("INSERT INTO contract (cntr_id, cntr_type, salesman, depart, spr, cust_id, amount) "
                        "VALUES (:id, :type, :s, '总经理室', :spr, :cust, 1250.5)"),
-                     {{u("id"), u("CT%1").arg(i, 7, 10, QLatin1Char('0'))},
-                      {u("type"), his ? kinds[0] : kinds[i % 3]},
-                      {u("s"), his ? u("业务员0") : u("业务员%1").arg(1 + i % 40)},
-                      {u("spr"), u("业务员%1").arg(i % 7)},
-                      {u("cust"), u("C%1").arg(i % 5000, 5, 10, QLatin1Char('0'))}}))
+                     {{QStringLiteral("id"), QStringLiteral("CT%1").arg(i, 7, 10, QLatin1Char('0'))},
+                      {QStringLiteral("type"), his ? kinds[0] : kinds[i % 3]},
+                      {QStringLiteral("s"), his ? QStringLiteral("业务员0") : QStringLiteral("业务员%1").arg(1 + i % 40)},
+                      {QStringLiteral("spr"), QStringLiteral("业务员%1").arg(i % 7)},
+                      {QStringLiteral("cust"), QStringLiteral("C%1").arg(i % 5000, 5, 10, QLatin1Char('0'))}}))
             return false;
     }
     return tx.commit();
@@ -55,7 +54,7 @@ bool addContracts(const Db &db, int total, int ofOne)
 bool generate(const QString &file, int persons, int contracts)
 {
     DbError err;
-    auto db = Db::openSqlite(u("bench.fill"), file, &err);
+    auto db = Db::openSqlite(QStringLiteral("bench.fill"), file, &err);
     QElapsedTimer t;
     t.start();
     if (!db || !addPersons(*db, persons)) {
@@ -78,20 +77,20 @@ void run(const Db &db, const char *label, int persons)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < persons; ++i)
-        if (users::grantDefaultRights(db, u("P%1").arg(i, 4, 10, QLatin1Char('0')), &err) != users::GrantResult::Granted) {
+        if (users::grantDefaultRights(db, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), &err) != users::GrantResult::Granted) {
             std::fprintf(stderr, "%s: rights failed: %s %s\n", label, qPrintable(err.message), qPrintable(err.cause));
             return;
         }
     const qint64 rights = t.elapsed();
     std::printf("%s: default rights of %d persons: %lld ms (%.1f ms per person, %d permit and %d reference rows)\n", label, persons,
-                rights, double(rights) / persons, db.scalar(u("SELECT count(*) FROM permit")).toInt(),
-                db.scalar(u("SELECT count(*) FROM reference")).toInt());
+                rights, double(rights) / persons, db.scalar(QStringLiteral("SELECT count(*) FROM permit")).toInt(),
+                db.scalar(QStringLiteral("SELECT count(*) FROM reference")).toInt());
 
     users::Reassignment r;
     r.kind = users::RecordKind::ExportContract;
     r.moveSalesman = true;
-    r.oldSalesman = u("业务员0");
-    r.newSalesman = u("业务员1");
+    r.oldSalesman = QStringLiteral("业务员0");
+    r.newSalesman = QStringLiteral("业务员1");
     users::ReassignCounts counts;
     t.restart();
     if (!users::reassign(db, r, &counts, &err)) {
@@ -114,7 +113,7 @@ int main(int argc, char **argv)
     const int persons = argc > 1 ? std::atoi(argv[1]) : 500;
     const int contracts = argc > 2 ? std::atoi(argv[2]) : 250000;
     QTemporaryDir dir;
-    const QString file = dir.filePath(u("business.db"));
+    const QString file = dir.filePath(QStringLiteral("business.db"));
     if (!benchdata::createDatabase(file) || !generate(file, persons, contracts))
         return 1;
     auto db = database.open(file);

@@ -24,7 +24,6 @@ namespace numbering {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // One numbered kind: its rule, the caption of its number field, and where its master lives.
 struct Kind {
@@ -137,13 +136,13 @@ int columnWidth(const QString &table, const QString &column)
 QString ruleItem(int moduleCode)
 {
     const Kind *k = kind(moduleCode);
-    return k && k->rule ? u(k->rule) : QString();
+    return k && k->rule ? QString::fromUtf8(k->rule) : QString();
 }
 
 QString numberLabel(int moduleCode)
 {
     const Kind *k = kind(moduleCode);
-    return k && k->label ? u(k->label) : u("请输入编号");
+    return k && k->label ? QString::fromUtf8(k->label) : QStringLiteral("请输入编号");
 }
 
 bool proposes(int moduleCode)
@@ -157,9 +156,9 @@ bool proposes(int moduleCode)
 QString linkCaption(int moduleCode)
 {
     if (moduleCode == 5)
-        return u("外销发票编号");
+        return QStringLiteral("外销发票编号");
     if (moduleCode == 18 || moduleCode == 19)
-        return u("出口合同编号");
+        return QStringLiteral("出口合同编号");
     return {};
 }
 
@@ -176,13 +175,13 @@ std::optional<KeyColumn> keyColumn(int moduleCode)
 QString datePart(const QString &part2, const QDate &today, const QString &userName)
 {
     const QString p = part2.trimmed();
-    if (p == u("年月日"))
+    if (p == QStringLiteral("年月日"))
         return today.toString(QStringLiteral("yyyyMMdd"));
-    if (p == u("年月"))
+    if (p == QStringLiteral("年月"))
         return today.toString(QStringLiteral("yyyyMM"));
-    if (p == u("年"))
+    if (p == QStringLiteral("年"))
         return today.toString(QStringLiteral("yyyy"));
-    if (p == u("业务员"))
+    if (p == QStringLiteral("业务员"))
         return userName.trimmed();
     return {};
 }
@@ -205,8 +204,8 @@ QString upperLetters(const QString &text)
 
 QString normalizeNumber(const QString &typed) { return upperLetters(typed).trimmed(); }
 
-QString emptyNumberText() { return u("编号不能为空"); }
-QString duplicateNumberText() { return u("该编号已存在，请更换!"); }
+QString emptyNumberText() { return QStringLiteral("编号不能为空"); }
+QString duplicateNumberText() { return QStringLiteral("该编号已存在，请更换!"); }
 
 // ---- settings ----------------------------------------------------------------------------------
 
@@ -248,13 +247,13 @@ Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QStri
     auto fail = [&p](const DbError &e) {
         p.status = Proposal::Failed;
         p.error = e;
-        p.message = u("取编号时出错：") + (e.cause.isEmpty() ? e.message : e.cause);
+        p.message = QStringLiteral("取编号时出错：") + (e.cause.isEmpty() ? e.message : e.cause);
         return p;
     };
 
     Transaction tx(db);
     if (!tx.ok())
-        return fail(db.lastError().isSet() ? db.lastError() : DbError{u("无法开始数据库事务。"), {}});
+        return fail(db.lastError().isSet() ? db.lastError() : DbError{QStringLiteral("无法开始数据库事务。"), {}});
     DbError e;
     // Touching the rule row first locks it (PostgreSQL) or takes the write lock (SQLite), so
     // that concurrent proposals of any kind run one after the other; the reads below then see
@@ -289,7 +288,7 @@ Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QStri
         const int last = counter.toInt(&ok);
         if (!ok || last < 0) {
             p.status = Proposal::BadCounter;
-            p.message = u("%1的当前流水号“%2”不是整数，不能自动编号。").arg(item, counter);
+            p.message = QStringLiteral("%1的当前流水号“%2”不是整数，不能自动编号。").arg(item, counter);
             return p;
         }
         n = last + 1;
@@ -307,7 +306,7 @@ Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QStri
     }
     if (n > kLastSequence) {
         p.status = Proposal::Exhausted;
-        p.message = u("%1的流水号已用到%2，不能再自动编号，请手工输入编号。").arg(item).arg(kLastSequence);
+        p.message = QStringLiteral("%1的流水号已用到%2，不能再自动编号，请手工输入编号。").arg(item).arg(kLastSequence);
         return p;
     }
     const QString seq = sequenceText(n);
@@ -319,7 +318,7 @@ Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QStri
                  {{QStringLiteral("y"), year}}, &e))
         return fail(e);
     if (!tx.commit())
-        return fail(db.lastError().isSet() ? db.lastError() : DbError{u("无法保存编号。"), db.qdb().lastError().text()});
+        return fail(db.lastError().isSet() ? db.lastError() : DbError{QStringLiteral("无法保存编号。"), db.qdb().lastError().text()});
     p.status = Proposal::Proposed;
     p.number = number;
     p.sequence = seq;
@@ -338,7 +337,7 @@ bool giveBack(const Db &db, int moduleCode, const Proposal &proposal, DbError *e
     Transaction tx(db);
     if (!tx.ok()) {
         if (err)
-            *err = db.lastError().isSet() ? db.lastError() : DbError{u("无法开始数据库事务。"), {}};
+            *err = db.lastError().isSet() ? db.lastError() : DbError{QStringLiteral("无法开始数据库事务。"), {}};
         return false;
     }
     // One statement: the row is locked while it compares and writes, so of a give-back and
@@ -359,7 +358,7 @@ bool giveBack(const Db &db, int moduleCode, const Proposal &proposal, DbError *e
     q->finish();
     if (!tx.commit()) {
         if (err)
-            *err = db.lastError().isSet() ? db.lastError() : DbError{u("无法保存编号。"), db.qdb().lastError().text()};
+            *err = db.lastError().isSet() ? db.lastError() : DbError{QStringLiteral("无法保存编号。"), db.qdb().lastError().text()};
         return false;
     }
     return given;
@@ -381,7 +380,7 @@ LinkedNumber MakeBianhao(const Db &db, int moduleCode, const QString &linkTo)
         : QStringLiteral("select max(cntr_id) from contract where cntr_id like :p escape '\\'");
     auto q = db.exec(sql, {{QStringLiteral("p"), startsWithPattern(t)}}, &r.error);
     if (!q) {
-        r.message = u("取关联编号时出错：") + r.error.cause;
+        r.message = QStringLiteral("取关联编号时出错：") + r.error.cause;
         return r;
     }
     const QString highest = q->next() ? q->value(0).toString().trimmed() : QString();
@@ -392,12 +391,12 @@ LinkedNumber MakeBianhao(const Db &db, int moduleCode, const QString &linkTo)
         }
         const QString last = highest.right(2);
         if (!digitsOnly(last) || last.size() < 2) {
-            r.message = u("出口发票最后两位不是数字无法关联");
+            r.message = QStringLiteral("出口发票最后两位不是数字无法关联");
             return r;
         }
         const int a = last.toInt();
         if (a >= 99) {
-            r.message = u("该出口合同已关联了99个外销发票，不能再关联.");
+            r.message = QStringLiteral("该出口合同已关联了99个外销发票，不能再关联.");
             return r;
         }
         r.number = t + QStringLiteral("%1").arg(a + 1, 2, 10, QLatin1Char('0'));
@@ -409,12 +408,12 @@ LinkedNumber MakeBianhao(const Db &db, int moduleCode, const QString &linkTo)
     }
     const QString last = highest.right(1);
     if (!digitsOnly(last)) {
-        r.message = u("购货合同号最后两位不是数字无法关联");
+        r.message = QStringLiteral("购货合同号最后两位不是数字无法关联");
         return r;
     }
     const int a = last.toInt();
     if (a >= 9) {
-        r.message = u("该外销发票号码已关联了9个购货合同，不能再关联.");
+        r.message = QStringLiteral("该外销发票号码已关联了9个购货合同，不能再关联.");
         return r;
     }
     r.number = t + QString::number(a + 1);
@@ -484,7 +483,7 @@ std::optional<NewRecordPlan> newRecordPlan(int code, const QString &number, cons
         text("metric", "公制");
         put("feerate", settings.feerate);
         plan.lineTable = QStringLiteral("pricelst");
-        plan.line = {{QStringLiteral("pricelist_id"), number}, {QStringLiteral("punit"), u("一")}, {QStringLiteral("item"), 1}};
+        plan.line = {{QStringLiteral("pricelist_id"), number}, {QStringLiteral("punit"), QStringLiteral("一")}, {QStringLiteral("item"), 1}};
         break;
     case 3: case 31: case 32: case 33: case 34: {
         put("wdate", today);
@@ -646,9 +645,9 @@ std::optional<NewRecordPlan> newRecordPlan(int code, const QString &number, cons
         put("shrq", today.addDays(30));
         plan.lineTable = QStringLiteral("details");
         plan.line = {{QStringLiteral("invoice_id"), number},    {QStringLiteral("item"), 1},
-                     {QStringLiteral("unit"), u("PCS")},       {QStringLiteral("punit"), u("一")},
-                     {QStringLiteral("package"), u("CTNS")},   {QStringLiteral("update_new"), true},
-                     {QStringLiteral("yhzt"), u("待验")}};
+                     {QStringLiteral("unit"), QStringLiteral("PCS")},       {QStringLiteral("punit"), QStringLiteral("一")},
+                     {QStringLiteral("package"), QStringLiteral("CTNS")},   {QStringLiteral("update_new"), true},
+                     {QStringLiteral("yhzt"), QStringLiteral("待验")}};
         break;
     case 40:
         put("requestdate", today);
@@ -770,7 +769,7 @@ Creation createNumberedRecord(const Db &db, int moduleCode, const QString &typed
     auto failed = [&c](const DbError &e) {
         c.status = Creation::Failed;
         c.error = e;
-        c.message = e.message.isEmpty() ? u("新建资料时出错。") : e.message;
+        c.message = e.message.isEmpty() ? QStringLiteral("新建资料时出错。") : e.message;
         return c;
     };
     auto duplicate = [&c]() {
@@ -782,7 +781,7 @@ Creation createNumberedRecord(const Db &db, int moduleCode, const QString &typed
     const int width = columnWidth(key->table, key->column);
     if (width > 0 && number.size() > width) {
         c.status = Creation::TooLong;
-        c.message = u("编号不能超过%1个字符。").arg(width);
+        c.message = QStringLiteral("编号不能超过%1个字符。").arg(width);
         return c;
     }
     DbError e;
@@ -809,7 +808,7 @@ Creation createNumberedRecord(const Db &db, int moduleCode, const QString &typed
         ScopedFlag creating(quotation ? CreatingRecord : unused);
         Transaction tx(db);
         if (!tx.ok())
-            return failed(db.lastError().isSet() ? db.lastError() : DbError{u("无法开始数据库事务。"), {}});
+            return failed(db.lastError().isSet() ? db.lastError() : DbError{QStringLiteral("无法开始数据库事务。"), {}});
         // SQLite: take the write lock before reading, so that a writer waiting for another
         // user's save sees that save's rows.
         if (db.isSqlite()

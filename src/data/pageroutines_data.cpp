@@ -9,24 +9,23 @@ namespace kv {
 
 namespace {
 
-QString t(const char *s) { return QString::fromUtf8(s); }
 
 // The price units with their factors, in the order the documents offer them.
 const QList<QPair<QString, int>> &priceUnits()
 {
-    static const QList<QPair<QString, int>> units{{t("一"), 1},     {t("十"), 10},       {t("百"), 100},
-                                                  {t("千"), 1000},  {t("万"), 10000},    {t("十万"), 100000},
-                                                  {t("百万"), 1000000}};
+    static const QList<QPair<QString, int>> units{{QStringLiteral("一"), 1},     {QStringLiteral("十"), 10},       {QStringLiteral("百"), 100},
+                                                  {QStringLiteral("千"), 1000},  {QStringLiteral("万"), 10000},    {QStringLiteral("十万"), 100000},
+                                                  {QStringLiteral("百万"), 1000000}};
     return units;
 }
 
 // The factor of a price-unit column as SQL: CASE over the units, 1 for any other text.
 QString factorSql(const QString &column)
 {
-    QString s = t("CASE ") + column;
+    QString s = QStringLiteral("CASE ") + column;
     for (const auto &u : priceUnits())
-        s += t(" WHEN '%1' THEN %2").arg(u.first).arg(u.second);
-    return s + t(" ELSE 1 END");
+        s += QStringLiteral(" WHEN '%1' THEN %2").arg(u.first).arg(u.second);
+    return s + QStringLiteral(" ELSE 1 END");
 }
 
 } // namespace
@@ -47,38 +46,35 @@ BoundSql MakeGH(const PayableGoodsFilter &filter)
     QString shipped, purchased;
     if (!filter.supplierId.trimmed().isEmpty()) {
         // Both sides, so that each reads only this supplier's rows through its index.
-        shipped += t(" AND b.supplier_id = :gh_supplier");
-        purchased += t(" AND a.cust_id = :gh_supplier");
-        q.params.insert(t("gh_supplier"), filter.supplierId.trimmed());
+        shipped += QStringLiteral(" AND b.supplier_id = :gh_supplier");
+        purchased += QStringLiteral(" AND a.cust_id = :gh_supplier");
+        q.params.insert(QStringLiteral("gh_supplier"), filter.supplierId.trimmed());
     }
     if (!filter.invoiceId.trimmed().isEmpty()) {
-        shipped += t(" AND a.invoice_id = :gh_invoice");
-        q.params.insert(t("gh_invoice"), filter.invoiceId.trimmed());
+        shipped += QStringLiteral(" AND a.invoice_id = :gh_invoice");
+        q.params.insert(QStringLiteral("gh_invoice"), filter.invoiceId.trimmed());
     }
-    q.params.insert(t("gh_kind"), t("购货合同"));
+    q.params.insert(QStringLiteral("gh_kind"), QStringLiteral("购货合同"));
 
     // Shipping lines: a quantity that is empty or 0 counts with the customs quantity.
-    const QString lines = t(
-        "SELECT a.invoice_id, a.cust_id AS kh_id, a.shipment, a.salesman, a.depart, a.etd, "
+    const QString lines = QStringLiteral("SELECT a.invoice_id, a.cust_id AS kh_id, a.shipment, a.salesman, a.depart, a.etd, "
         "CASE WHEN b.quantity IS NULL OR b.quantity = 0 THEN b.报关数量 ELSE b.quantity END AS quantity, "
         "b.kprq, b.tzkprq, b.unit1 AS 中文单位, b.ps_id, b.xvhao, b.taxinvoice, b.gsitem, b.description, "
         "b.order_id, b.unit, b.supplier_id "
         "FROM document a INNER JOIN details b ON a.invoice_id = b.invoice_id WHERE 1 = 1") + shipped;
     // Purchase-contract lines with their contract's supplier, term, export contract and deduction.
-    const QString purchases = t(
-        "SELECT a.cntr_id, a.cust_id, a.fkqx, a.wxht, b.id, b.xvhao AS xvhao1, a.curency, "
+    const QString purchases = QStringLiteral("SELECT a.cntr_id, a.cust_id, a.fkqx, a.wxht, b.id, b.xvhao AS xvhao1, a.curency, "
         "b.quantity AS 合同数量, b.unitprice, b.punit, b.gsitem AS gsitem1, a.扣款 "
         "FROM contract a INNER JOIN cdetails b ON a.cntr_id = b.cntr_id WHERE a.cntr_type = :gh_kind") + purchased;
     // One row per shipping line and the purchase line it came from (all five keys), with its
     // value before and after the line's own price unit.
-    const QString matched = t(
-        "SELECT s.*, p.cntr_id, p.cust_id, p.fkqx, p.wxht, p.id, p.curency, p.合同数量, p.unitprice, "
+    const QString matched = QStringLiteral("SELECT s.*, p.cntr_id, p.cust_id, p.fkqx, p.wxht, p.id, p.curency, p.合同数量, p.unitprice, "
         "p.punit, p.gsitem1, p.扣款, p.unitprice * s.quantity AS amt, "
         "p.unitprice * s.quantity / %1 AS line_amount "
         "FROM (%2) s INNER JOIN (%3) p ON s.xvhao = p.xvhao1 AND s.order_id = p.wxht AND s.ps_id = p.cntr_id "
         "AND s.gsitem = p.gsitem1 AND s.supplier_id = p.cust_id")
-                                .arg(factorSql(t("p.punit")), lines, purchases);
-    q.sql = t("SELECT l.invoice_id, l.cust_id, MAX(l.kh_id) AS kh_id, MAX(l.shipment) AS shipment, "
+                                .arg(factorSql(QStringLiteral("p.punit")), lines, purchases);
+    q.sql = QStringLiteral("SELECT l.invoice_id, l.cust_id, MAX(l.kh_id) AS kh_id, MAX(l.shipment) AS shipment, "
               "MAX(l.salesman) AS salesman, MAX(l.depart) AS depart, MAX(l.etd) AS etd, SUM(l.quantity) AS quantity, "
               "MAX(l.kprq) AS kprq, MAX(l.curency) AS curency, MAX(l.tzkprq) AS tzkprq, MAX(l.中文单位) AS 中文单位, "
               "l.ps_id, MAX(l.gsitem) AS gsitem, MAX(l.description) AS description, MAX(l.order_id) AS order_id, "
@@ -95,8 +91,8 @@ BoundSql MakeGH(const PayableGoodsFilter &filter)
 BoundSql PayableGoodsRows(const PayableGoodsFilter &filter)
 {
     BoundSql q = MakeGH(filter);
-    const QString paidFilter = filter.supplierId.trimmed().isEmpty() ? QString() : t(" WHERE cust_id = :gh_supplier");
-    q.sql = t("SELECT a.*, b.amount1, b.remark FROM ("
+    const QString paidFilter = filter.supplierId.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE cust_id = :gh_supplier");
+    q.sql = QStringLiteral("SELECT a.*, b.amount1, b.remark FROM ("
               "SELECT invoice_id, cust_id, SUM(amount) AS amount, cntr_id AS 购货合同, "
               "MAX(invoice_id) || MAX(cntr_id) AS key_id, MAX(curency) AS curency, MAX(etd) AS etd, "
               "MAX(salesman) AS salesman, MAX(kprq) AS kprq, MAX(tzkprq) AS tzkprq, MAX(depart) AS depart, "
@@ -133,18 +129,18 @@ bool runPass(const Db &db, const QDate &today, const PassSpec &spec, const QStri
     // A form is late when the date part of its column is before this cutoff; a stored text or
     // timestamp of the cutoff day or later compares as not before it on both databases.
     const QDate cutoff = today.addDays(-spec.allowance);
-    const QString todayExpr = db.isServer() ? t("CAST(:today AS TIMESTAMP)") : t(":today");
-    const QString which = t("(ZT = :from_state OR ZT = :late_state) AND %1 IS NOT NULL AND %1 < :cutoff").arg(spec.dateColumn);
-    QVariantMap params{{t("from_state"), spec.fromState}, {t("late_state"), spec.lateState}, {t("cutoff"), cutoff}};
+    const QString todayExpr = db.isServer() ? QStringLiteral("CAST(:today AS TIMESTAMP)") : QStringLiteral(":today");
+    const QString which = QStringLiteral("(ZT = :from_state OR ZT = :late_state) AND %1 IS NOT NULL AND %1 < :cutoff").arg(spec.dateColumn);
+    QVariantMap params{{QStringLiteral("from_state"), spec.fromState}, {QStringLiteral("late_state"), spec.lateState}, {QStringLiteral("cutoff"), cutoff}};
 
     Transaction tx(db);
     if (!tx.ok()) {
-        *e = {t("无法开始数据库事务。"), db.lastError().cause};
+        *e = {QStringLiteral("无法开始数据库事务。"), db.lastError().cause};
         return false;
     }
     QStringList keys;
     {
-        auto q = db.exec(t("SELECT HXDBH FROM hxdb WHERE ") + which + t(" ORDER BY HXDBH"), params, e);
+        auto q = db.exec(QStringLiteral("SELECT HXDBH FROM hxdb WHERE ") + which + QStringLiteral(" ORDER BY HXDBH"), params, e);
         if (!q)
             return false;
         while (q->next())
@@ -157,16 +153,16 @@ bool runPass(const Db &db, const QDate &today, const PassSpec &spec, const QStri
     }
     if (progress)
         progress->start(caption, keys.size());
-    const QString update = t("UPDATE hxdb SET ZT = :late_state, YQTS = %1 - :allowance WHERE HXDBH >= :lo AND HXDBH <= :hi AND ")
+    const QString update = QStringLiteral("UPDATE hxdb SET ZT = :late_state, YQTS = %1 - :allowance WHERE HXDBH >= :lo AND HXDBH <= :hi AND ")
                                .arg(sql::daysBetween(db.kind(), spec.dateColumn, todayExpr))
                            + which;
-    params.insert(t("today"), today);
-    params.insert(t("allowance"), spec.allowance);
+    params.insert(QStringLiteral("today"), today);
+    params.insert(QStringLiteral("allowance"), spec.allowance);
     constexpr int kChunk = 2000;
     for (int first = 0; first < keys.size(); first += kChunk) {
         const int last = std::min<int>(first + kChunk, int(keys.size())) - 1;
-        params.insert(t("lo"), keys[first]);
-        params.insert(t("hi"), keys[last]);
+        params.insert(QStringLiteral("lo"), keys[first]);
+        params.insert(QStringLiteral("hi"), keys[last]);
         auto q = db.exec(update, params, e);
         if (!q) {
             if (progress)
@@ -180,7 +176,7 @@ bool runPass(const Db &db, const QDate &today, const PassSpec &spec, const QStri
             done.cancelled = true;
             if (result)
                 *result = done;
-            *e = {t("计算已取消，核销单没有改动。"), {}};
+            *e = {QStringLiteral("计算已取消，核销单没有改动。"), {}};
             return false; // rolls back
         }
     }
@@ -197,7 +193,7 @@ bool runPass(const Db &db, const QDate &today, const PassSpec &spec, const QStri
 
 int allowanceDays(const Db &db, DbError *err)
 {
-    return db.scalar(t("SELECT jdyq FROM yuqi") + sql::limit(1), {}, err).toInt();
+    return db.scalar(QStringLiteral("SELECT jdyq FROM yuqi") + sql::limit(1), {}, err).toInt();
 }
 
 } // namespace
@@ -209,12 +205,12 @@ bool DoDelayReturn(const Db &db, const QDate &today, OverduePass *result, DbErro
     const int allowance = allowanceDays(db, e);
     if (e->isSet())
         return false;
-    return runPass(db, today, {t("YWLDRQ"), t("领用"), t("迟交"), allowance}, t("计算迟交天数"), result, e, progress);
+    return runPass(db, today, {QStringLiteral("YWLDRQ"), QStringLiteral("领用"), QStringLiteral("迟交"), allowance}, QStringLiteral("计算迟交天数"), result, e, progress);
 }
 
 bool DoDelayZedidu(const Db &db, const QDate &today, OverduePass *result, DbError *err, TfrmProgress *progress)
 {
-    return runPass(db, today, {t("YJSHRQ"), t("交单"), t("逾期"), 0}, t("计算逾期天数"), result, err, progress);
+    return runPass(db, today, {QStringLiteral("YJSHRQ"), QStringLiteral("交单"), QStringLiteral("逾期"), 0}, QStringLiteral("计算逾期天数"), result, err, progress);
 }
 
 // ---- confirmations ---------------------------------------------------------------------------------
@@ -222,7 +218,7 @@ bool DoDelayZedidu(const Db &db, const QDate &today, OverduePass *result, DbErro
 bool isConfirmationColumn(const QString &column)
 {
     const QString c = column.trimmed().toLower();
-    return c == t("ypcfm") || c == t("ypggcfm") || c == t("fycfm");
+    return c == QStringLiteral("ypcfm") || c == QStringLiteral("ypggcfm") || c == QStringLiteral("fycfm");
 }
 
 bool SetYpCfm(const Db &db, qint64 lineId, const QString &column, const QString &text, DbError *err)
@@ -230,17 +226,17 @@ bool SetYpCfm(const Db &db, qint64 lineId, const QString &column, const QString 
     DbError local;
     DbError *e = err ? err : &local;
     if (!isConfirmationColumn(column)) {
-        *e = {t("“%1”不是确认栏，不能写入。").arg(column), {}};
+        *e = {QStringLiteral("“%1”不是确认栏，不能写入。").arg(column), {}};
         return false;
     }
     // The column is one of the three names above, never the caller's text.
     const QString name = column.trimmed().toLower();
-    auto q = db.exec(t("UPDATE cdetails SET %1 = :text WHERE id = :id").arg(name),
-                     {{t("text"), text}, {t("id"), lineId}}, e);
+    auto q = db.exec(QStringLiteral("UPDATE cdetails SET %1 = :text WHERE id = :id").arg(name),
+                     {{QStringLiteral("text"), text}, {QStringLiteral("id"), lineId}}, e);
     if (!q)
         return false;
     if (q->numRowsAffected() < 1) {
-        *e = {t("找不到该购货合同商品（id %1），确认没有写入。").arg(lineId), {}};
+        *e = {QStringLiteral("找不到该购货合同商品（id %1），确认没有写入。").arg(lineId), {}};
         return false;
     }
     return true;
@@ -250,16 +246,16 @@ bool SetYpCfm(Dataset &purchaseList, const QString &column, const QString &text,
 {
     DbError local;
     DbError *e = err ? err : &local;
-    if (!purchaseList.isOpen() || purchaseList.isEmpty() || purchaseList.isNull(t("id"))) {
-        *e = {t("请先选择一行购货合同商品。"), {}};
+    if (!purchaseList.isOpen() || purchaseList.isEmpty() || purchaseList.isNull(QStringLiteral("id"))) {
+        *e = {QStringLiteral("请先选择一行购货合同商品。"), {}};
         return false;
     }
-    const qint64 id = purchaseList.value(t("id")).toLongLong();
+    const qint64 id = purchaseList.value(QStringLiteral("id")).toLongLong();
     if (!SetYpCfm(purchaseList.db(), id, column, text, e))
         return false;
     if (!purchaseList.requery(e))
         return false;
-    purchaseList.locate(t("id"), id);
+    purchaseList.locate(QStringLiteral("id"), id);
     return true;
 }
 

@@ -16,7 +16,6 @@ namespace kv::linesources {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The commodity with the names that the card shows beside its codes.
 const char *kCardQuery =
@@ -41,7 +40,7 @@ QString joined(const QStringList &parts, const QString &separator = QStringLiter
 
 QString number(const Dataset &d, const char *field)
 {
-    return d.isNull(u(field)) ? QString() : QString::number(d.num(u(field)), 'g', 12);
+    return d.isNull(QString::fromUtf8(field)) ? QString() : QString::number(d.num(QString::fromUtf8(field)), 'g', 12);
 }
 
 } // namespace
@@ -49,38 +48,38 @@ QString number(const Dataset &d, const char *field)
 TfrmCommdata::TfrmCommdata(const Db &db, const QString &bianhao, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCommdata"));
-    setWindowTitle(u("产品资料"));
+    setWindowTitle(QStringLiteral("产品资料"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
 
     commodity_ = new Dataset(db, QStringLiteral("adodtstCommodity"), this);
     commodity_->setReadOnly(true);
-    commodity_->setSql(u(kCardQuery));
+    commodity_->setSql(QString::fromUtf8(kCardQuery));
     commodity_->setParam(QStringLiteral("bianhao"), bianhao.trimmed());
     for (const char *f : {"公司", "客户", "供货商", "外箱", "单位", "尺码"})
-        commodity_->addCalculatedField(u(f), FieldType::String);
+        commodity_->addCalculatedField(QString::fromUtf8(f), FieldType::String);
     commodity_->setCalcRule([](Dataset &d) {
-        d.setCalc(u("公司"), d.str(u("company_name")));
-        d.setCalc(u("客户"), joined({d.str(u("buyer_brief")), d.str(u("buyer_name"))}));
-        d.setCalc(u("供货商"), joined({d.str(u("supplier_brief")), d.str(u("supplier_name"))}));
-        d.setCalc(u("外箱"), joined({d.str(u("packunit")), d.str(u("package_c"))}));
-        d.setCalc(u("单位"), joined({d.str(u("unit")), d.str(u("unit_c"))}));
+        d.setCalc(QStringLiteral("公司"), d.str(QStringLiteral("company_name")));
+        d.setCalc(QStringLiteral("客户"), joined({d.str(QStringLiteral("buyer_brief")), d.str(QStringLiteral("buyer_name"))}));
+        d.setCalc(QStringLiteral("供货商"), joined({d.str(QStringLiteral("supplier_brief")), d.str(QStringLiteral("supplier_name"))}));
+        d.setCalc(QStringLiteral("外箱"), joined({d.str(QStringLiteral("packunit")), d.str(QStringLiteral("package_c"))}));
+        d.setCalc(QStringLiteral("单位"), joined({d.str(QStringLiteral("unit")), d.str(QStringLiteral("unit_c"))}));
         const QStringList size = {number(d, "length"), number(d, "width"), number(d, "height")};
-        d.setCalc(u("尺码"), size.join(QString()).isEmpty() ? QString() : size.join(QStringLiteral("X")));
+        d.setCalc(QStringLiteral("尺码"), size.join(QString()).isEmpty() ? QString() : size.join(QStringLiteral("X")));
     });
     DbError err;
     if (!commodity_->open(&err))
-        error_ = err.message + (err.cause.isEmpty() ? QString() : u("\n") + err.cause);
+        error_ = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
     else if (commodity_->isEmpty())
-        error_ = u("商品“%1”已不在商品资料中。").arg(bianhao.trimmed());
+        error_ = QStringLiteral("商品“%1”已不在商品资料中。").arg(bianhao.trimmed());
 
     using forms::Control;
     using forms::FieldSpec;
     auto text = [](const char *caption, const char *field, const char *tip = "") {
         FieldSpec f;
-        f.caption = u(caption);
-        f.field = u(field);
+        f.caption = QString::fromUtf8(caption);
+        f.field = QString::fromUtf8(field);
         f.readOnly = forms::Always;
-        f.toolTip = u(tip);
+        f.toolTip = QString::fromUtf8(tip);
         return f;
     };
     auto num = [&](const char *caption, const char *field, const char *tip = "") {
@@ -141,15 +140,15 @@ TfrmCommdata::TfrmCommdata(const Db &db, const QString &bianhao, QWidget *parent
     form_ = new forms::Form(commodity_, this);
     pageLayout->addWidget(form_->build(fields, 2, page), 3);
     auto *pictureBox = new QVBoxLayout;
-    auto *pictureLabel = new QLabel(u("产品图片"), page);
+    auto *pictureLabel = new QLabel(QStringLiteral("产品图片"), page);
     picture_ = new picture::PicturePane(page);
     picture_->setObjectName(QStringLiteral("Image1"));
-    picture_->setAccessibleName(u("产品图片"));
+    picture_->setAccessibleName(QStringLiteral("产品图片"));
     picture_->setMinimumSize(240, 240);
     pictureBox->addWidget(pictureLabel);
     pictureBox->addWidget(picture_, 1);
     pageLayout->addLayout(pictureBox, 2);
-    pages->addTab(page, u("详细资料"));
+    pages->addTab(page, QStringLiteral("详细资料"));
     layout->addWidget(pages, 1);
     if (!error_.isEmpty()) {
         auto *problem = new QLabel(error_, this);
@@ -158,7 +157,7 @@ TfrmCommdata::TfrmCommdata(const Db &db, const QString &bianhao, QWidget *parent
         layout->addWidget(problem);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(u("关闭"));
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

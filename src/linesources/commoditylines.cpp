@@ -10,7 +10,6 @@ namespace kv::linesources {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 QString key(const Commodity &c) { return c.value(QStringLiteral("bianhao")).toString().trimmed(); }
 QVariant col(const Commodity &c, const char *name) { return c.value(QString::fromUtf8(name)); }
@@ -36,44 +35,44 @@ rules::LineTable lineTable(LineKind kind)
 void copyToQuotationLine(Dataset &line, const Commodity &c)
 {
     const QList<rules::FieldCopy> copies = {
-        {u("gsitem"), key(c)},
-        {u("description"), text(c, "description")},
-        {u("description_c"), text(c, "description_c")},
-        {u("commodity_c"), text(c, "commodity_c")},
-        {u("commodity"), text(c, "commodity")},
-        {u("unitprice"), col(c, "usdprice")},
-        {u("unit"), col(c, "unit")},
-        {u("qtyctn"), col(c, "qtyctn")},
-        {u("grsctn"), col(c, "grsctn")},
-        {u("netctn"), col(c, "netctn")},
-        {u("khitem"), col(c, "khitem")},
-        {u("codebar1"), col(c, "codebar1")},
-        {u("remark"), col(c, "remark")},
-        {u("codebar2"), col(c, "codebar2")},
-        {u("gcitem"), col(c, "gcitem")},
-        {u("length"), col(c, "length")},
-        {u("width"), col(c, "width")},
-        {u("height"), col(c, "height")},
-        {u("inner"), col(c, "inner")},
-        {u("taxrate"), col(c, "taxrate")},
-        {u("outer"), col(c, "outer")},
-        {u("cnterqty"), col(c, "cnterqty")},
-        {u("package"), col(c, "package")},
-        {u("MOD"), col(c, "mod")},
-        {u("rate"), col(c, "rate")},
-        {u("rmbprice"), col(c, "rmbprice")},
-        {u("gcprice"), col(c, "rmbprice")}, // the factory price becomes the line's purchase price
-        {u("usdprice"), col(c, "usdprice")},
-        {u("category"), col(c, "category")},
-        {u("color"), col(c, "color")},
-        {u("hscode"), col(c, "hscode")},
-        {u("commodity"), col(c, "commodity")},
-        {u("bianhao"), col(c, "bianhao")},
-        {u("specification"), col(c, "specification")},
-        {u("packunit"), col(c, "packunit")},
-        {u("punit"), col(c, "punit")},
-        {u("metric"), col(c, "metric")},
-        {u("型号"), col(c, "型号")},
+        {QStringLiteral("gsitem"), key(c)},
+        {QStringLiteral("description"), text(c, "description")},
+        {QStringLiteral("description_c"), text(c, "description_c")},
+        {QStringLiteral("commodity_c"), text(c, "commodity_c")},
+        {QStringLiteral("commodity"), text(c, "commodity")},
+        {QStringLiteral("unitprice"), col(c, "usdprice")},
+        {QStringLiteral("unit"), col(c, "unit")},
+        {QStringLiteral("qtyctn"), col(c, "qtyctn")},
+        {QStringLiteral("grsctn"), col(c, "grsctn")},
+        {QStringLiteral("netctn"), col(c, "netctn")},
+        {QStringLiteral("khitem"), col(c, "khitem")},
+        {QStringLiteral("codebar1"), col(c, "codebar1")},
+        {QStringLiteral("remark"), col(c, "remark")},
+        {QStringLiteral("codebar2"), col(c, "codebar2")},
+        {QStringLiteral("gcitem"), col(c, "gcitem")},
+        {QStringLiteral("length"), col(c, "length")},
+        {QStringLiteral("width"), col(c, "width")},
+        {QStringLiteral("height"), col(c, "height")},
+        {QStringLiteral("inner"), col(c, "inner")},
+        {QStringLiteral("taxrate"), col(c, "taxrate")},
+        {QStringLiteral("outer"), col(c, "outer")},
+        {QStringLiteral("cnterqty"), col(c, "cnterqty")},
+        {QStringLiteral("package"), col(c, "package")},
+        {QStringLiteral("MOD"), col(c, "mod")},
+        {QStringLiteral("rate"), col(c, "rate")},
+        {QStringLiteral("rmbprice"), col(c, "rmbprice")},
+        {QStringLiteral("gcprice"), col(c, "rmbprice")}, // the factory price becomes the line's purchase price
+        {QStringLiteral("usdprice"), col(c, "usdprice")},
+        {QStringLiteral("category"), col(c, "category")},
+        {QStringLiteral("color"), col(c, "color")},
+        {QStringLiteral("hscode"), col(c, "hscode")},
+        {QStringLiteral("commodity"), col(c, "commodity")},
+        {QStringLiteral("bianhao"), col(c, "bianhao")},
+        {QStringLiteral("specification"), col(c, "specification")},
+        {QStringLiteral("packunit"), col(c, "packunit")},
+        {QStringLiteral("punit"), col(c, "punit")},
+        {QStringLiteral("metric"), col(c, "metric")},
+        {QStringLiteral("型号"), col(c, "型号")},
     };
     rules::applyFieldCopies(line, copies);
 }
@@ -112,7 +111,7 @@ void fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c
         break;
     case LineKind::Shipping:
         line.setValue(QStringLiteral("gsitem"), g);
-        line.setValue(QStringLiteral("yhzt"), u("待验"));
+        line.setValue(QStringLiteral("yhzt"), QStringLiteral("待验"));
         line.setValue(QStringLiteral("invoice_id"), plan.document.key);
         break;
     case LineKind::Contract:
@@ -152,8 +151,8 @@ bool settleLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity 
             err = {Dataset::updateErrorText(), db.lastError().cause};
     }
     if (!ok && message) {
-        const QString cause = err.cause.isEmpty() ? QString() : u("\n") + err.cause;
-        *message = u("商品“%1”写入单据明细出错：%2%3").arg(key(c), err.message, cause);
+        const QString cause = err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause;
+        *message = QStringLiteral("商品“%1”写入单据明细出错：%2%3").arg(key(c), err.message, cause);
     }
     return ok;
 }
@@ -175,11 +174,11 @@ void dropLine(Dataset &line, const Dataset::RowToken &added)
 const QStringList &commodityColumns()
 {
     static const QStringList columns = {
-        u("bianhao"), u("description"), u("description_c"), u("commodity"), u("commodity_c"), u("usdprice"),
-        u("unit"), u("qtyctn"), u("grsctn"), u("netctn"), u("khitem"), u("codebar1"), u("codebar2"),
-        u("remark"), u("gcitem"), u("length"), u("width"), u("height"), u("inner"), u("outer"), u("taxrate"),
-        u("cnterqty"), u("package"), u("mod"), u("rate"), u("rmbprice"), u("category"), u("color"),
-        u("hscode"), u("specification"), u("packunit"), u("punit"), u("metric"), u("型号")};
+        QStringLiteral("bianhao"), QStringLiteral("description"), QStringLiteral("description_c"), QStringLiteral("commodity"), QStringLiteral("commodity_c"), QStringLiteral("usdprice"),
+        QStringLiteral("unit"), QStringLiteral("qtyctn"), QStringLiteral("grsctn"), QStringLiteral("netctn"), QStringLiteral("khitem"), QStringLiteral("codebar1"), QStringLiteral("codebar2"),
+        QStringLiteral("remark"), QStringLiteral("gcitem"), QStringLiteral("length"), QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("inner"), QStringLiteral("outer"), QStringLiteral("taxrate"),
+        QStringLiteral("cnterqty"), QStringLiteral("package"), QStringLiteral("mod"), QStringLiteral("rate"), QStringLiteral("rmbprice"), QStringLiteral("category"), QStringLiteral("color"),
+        QStringLiteral("hscode"), QStringLiteral("specification"), QStringLiteral("packunit"), QStringLiteral("punit"), QStringLiteral("metric"), QStringLiteral("型号")};
     return columns;
 }
 
@@ -209,10 +208,10 @@ Commodity commodityOf(const QVariantMap &row)
     return c;
 }
 
-QString approvedContractText() { return u("已审批过的资料不能修改。"); }
-QString noSelectionText() { return u("请至少选定一个商品"); }
-QString noCurrentLineText() { return u("单据中没有当前明细行，不能替换商品。请用“导出所选定的商品”添加明细。"); }
-QString targetGoneText() { return u("单据窗口已经关闭，商品不能导出。"); }
+QString approvedContractText() { return QStringLiteral("已审批过的资料不能修改。"); }
+QString noSelectionText() { return QStringLiteral("请至少选定一个商品"); }
+QString noCurrentLineText() { return QStringLiteral("单据中没有当前明细行，不能替换商品。请用“导出所选定的商品”添加明细。"); }
+QString targetGoneText() { return QStringLiteral("单据窗口已经关闭，商品不能导出。"); }
 
 std::optional<QString> exportRefusal(const LineTarget &target)
 {
@@ -312,13 +311,13 @@ ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &comm
             DbError err;
             number = rules::nextLineNumber(line.db(), lineTable(kind), plan.document.key, &line, &err);
             if (err.isSet()) {
-                out.message = err.message + (err.cause.isEmpty() ? QString() : u("\n") + err.cause);
+                out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
                 break;
             }
         }
         line.append();
         if (line.state() != DsState::Insert) {
-            out.message = u("单据明细不能添加新行：%1").arg(line.lastError().message);
+            out.message = QStringLiteral("单据明细不能添加新行：%1").arg(line.lastError().message);
             break;
         }
         const Dataset::RowToken added = line.rowToken();

@@ -16,7 +16,6 @@ namespace kv::linesources {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 Db connectionFor(const lists::RecordRequest &r, const LineTargetPtr &target)
 {
@@ -66,7 +65,7 @@ TfrmCommodityLocate::TfrmCommodityLocate(CommodityResult result, const lists::Re
       db_(connectionFor(request, target_))
 {
     setObjectName(QStringLiteral("frmCommodityLocate"));
-    allBox_ = new QCheckBox(u("全部"), this);
+    allBox_ = new QCheckBox(QStringLiteral("全部"), this);
     allBox_->setObjectName(QStringLiteral("CheckBox22"));
     // Above the buttons.
     if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
@@ -109,9 +108,9 @@ void TfrmCommodityLocate::fillChildren(int level)
     QStringList items;
     const QString parent = level == 0 ? QString() : lists[level - 1]->currentText().trimmed();
     if (level == 0 || !parent.isEmpty()) {
-        const QString sql = level == 0 ? u("select item from commoditycategory where category=:c order by item")
-                                       : u("select item from commoditycategory where parent=:c order by item");
-        if (auto q = db_.exec(sql, {{u("c"), level == 0 ? u("大类") : parent}}))
+        const QString sql = level == 0 ? QStringLiteral("select item from commoditycategory where category=:c order by item")
+                                       : QStringLiteral("select item from commoditycategory where parent=:c order by item");
+        if (auto q = db_.exec(sql, {{QStringLiteral("c"), level == 0 ? QStringLiteral("大类") : parent}}))
             while (q->next())
                 items << q->value(0).toString().trimmed();
     }
@@ -156,10 +155,10 @@ bool TfrmCommodityLocate::search()
             WaitCursor wait;
             shown = request_.showSearchResult(b.query->sql, b.query->params, &error);
         } else {
-            error = u("这里打开的查找不能显示结果。");
+            error = QStringLiteral("这里打开的查找不能显示结果。");
         }
         if (!shown) {
-            showMessage(this, windowTitle(), u("查找出错，列表保持原样。\n") + error);
+            showMessage(this, windowTitle(), QStringLiteral("查找出错，列表保持原样。\n") + error);
             return false;
         }
         accept();
@@ -171,7 +170,7 @@ bool TfrmCommodityLocate::search()
     if (fresh)
         p->move(frameGeometry().topRight() + QPoint(8, 0));
     if (!p->showRows(b.query->sql, b.query->params, &error)) {
-        showMessage(this, windowTitle(), u("查找出错，商品列表保持原样。\n") + error);
+        showMessage(this, windowTitle(), QStringLiteral("查找出错，商品列表保持原样。\n") + error);
         return false;
     }
     p->show();

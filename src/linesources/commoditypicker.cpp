@@ -39,7 +39,6 @@ namespace kv::linesources {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 const QString kTitle = QStringLiteral("我的商品库");
 
 QPointer<TfrmMyCommodity> &theInstance()
@@ -155,7 +154,7 @@ QList<HistoryPage> historyPageList()
          {{"bianhao", "公司货号"}, {"khitem", "客户货号"}, {"wdate", "报价日期"}, {"pricelist_id", "报价单号"},
           {"unitprice", "单价"}, {"unit", "单位"}, {"punit", "报价单位"}, {"description", "英文品名描述"},
           {"curency", "货币"}, {"customer", "客户"}, {"salesman", "业务员"}},
-         {u("unitprice"), u("customer")}},
+         {QStringLiteral("unitprice"), QStringLiteral("customer")}},
         {"以往出口合同价格", "dxDBGrid83",
          "select a.sdate, a.cntr_id, a.cust_id, a.curency, a.salesman, b.khitem, b.gcitem, b.gsitem, b.unitprice,"
          " b.quantity, b.unit, b.punit, b.description, c.brief as customer"
@@ -165,7 +164,7 @@ QList<HistoryPage> historyPageList()
          {{"cntr_id", "出口合同"}, {"sdate", "合同日期"}, {"gsitem", "公司货号"}, {"khitem", "客户货号"},
           {"curency", "货币"}, {"unitprice", "单价"}, {"quantity", "数量"}, {"unit", "单位"}, {"punit", "报价单位"},
           {"description", "英文品名描述"}, {"customer", "客户"}, {"salesman", "业务员"}},
-         {u("unitprice"), u("customer")}},
+         {QStringLiteral("unitprice"), QStringLiteral("customer")}},
         {"以往出货价格", "dxDBGrid84",
          "select b.gsitem, b.id, b.punit, b.unit, a.curency, b.description, b.quantity, b.unitprice, b.amount,"
          " a.cust_id, a.invoice_id, a.shipment, a.salesman, c.brief as customer"
@@ -175,7 +174,7 @@ QList<HistoryPage> historyPageList()
          {{"gsitem", "公司货号"}, {"invoice_id", "外销发票"}, {"shipment", "装船日期"}, {"curency", "货币"},
           {"unitprice", "单价"}, {"punit", "报价单位"}, {"quantity", "数量"}, {"unit", "单位"}, {"amount", "金额"},
           {"description", "英文品名描述"}, {"customer", "客户"}, {"salesman", "业务员"}},
-         {u("unitprice"), u("customer"), u("amount")}},
+         {QStringLiteral("unitprice"), QStringLiteral("customer"), QStringLiteral("amount")}},
         {"订单数量价格表", "dxDBGrid85",
          "select qty1, qty2, unitprice from minqty where bianhao=:bianhao order by qty1",
          {{"qty1", "订单数量"}, {"qty2", "订单数量"}, {"unitprice", "单价"}},
@@ -187,7 +186,7 @@ QStringList fieldsOf(const QList<Column> &columns)
 {
     QStringList out;
     for (const Column &c : columns)
-        out << u(c.field);
+        out << QString::fromUtf8(c.field);
     return out;
 }
 
@@ -223,37 +222,37 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     list_->setBatch(true);
     list_->setReadOnly(true);
     for (const Column &c : kListColumns)
-        list_->setFieldCaption(u(c.field), u(c.caption));
+        list_->setFieldCaption(QString::fromUtf8(c.field), QString::fromUtf8(c.caption));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto *bar = new QHBoxLayout;
     layout->addLayout(bar);
-    exportCurrentButton_ = new QPushButton(u("将选定的单个产品导出"), this);
+    exportCurrentButton_ = new QPushButton(QStringLiteral("将选定的单个产品导出"), this);
     connect(exportCurrentButton_, &QPushButton::clicked, this, &TfrmMyCommodity::exportCurrent);
     bar->addWidget(exportCurrentButton_);
-    exportSelectedButton_ = command(u("导出所选定的商品"), "ToolButton2", &TfrmMyCommodity::exportSelected);
+    exportSelectedButton_ = command(QStringLiteral("导出所选定的商品"), "ToolButton2", &TfrmMyCommodity::exportSelected);
     bar->addWidget(exportSelectedButton_);
-    bar->addWidget(command(u("排除一行"), "ToolButton3", &TfrmMyCommodity::excludeRow));
-    bar->addWidget(command(u("重新提取数据"), "ToolButton4", &TfrmMyCommodity::reloadCatalogue));
-    bar->addWidget(command(u("查看图片"), "ToolButton5", &TfrmMyCommodity::showPictures));
-    standardMode_ = new QRadioButton(u("标准模式"), this);
+    bar->addWidget(command(QStringLiteral("排除一行"), "ToolButton3", &TfrmMyCommodity::excludeRow));
+    bar->addWidget(command(QStringLiteral("重新提取数据"), "ToolButton4", &TfrmMyCommodity::reloadCatalogue));
+    bar->addWidget(command(QStringLiteral("查看图片"), "ToolButton5", &TfrmMyCommodity::showPictures));
+    standardMode_ = new QRadioButton(QStringLiteral("标准模式"), this);
     standardMode_->setObjectName(QStringLiteral("RadioButton1"));
-    findMode_ = new QRadioButton(u("查找模式"), this);
+    findMode_ = new QRadioButton(QStringLiteral("查找模式"), this);
     findMode_->setObjectName(QStringLiteral("RadioButton2"));
     standardMode_->setChecked(true);
     connect(findMode_, &QRadioButton::toggled, this, &TfrmMyCommodity::setFindMode);
     bar->addWidget(standardMode_);
     bar->addWidget(findMode_);
     bar->addStretch(1);
-    auto *closeButton = new QPushButton(u("关闭窗口"), this);
+    auto *closeButton = new QPushButton(QStringLiteral("关闭窗口"), this);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     bar->addWidget(closeButton);
 
     QStringList filterFields, filterCaptions;
     for (const Column &c : kListColumns) {
-        filterFields << u(c.field);
-        filterCaptions << u(c.caption);
+        filterFields << QString::fromUtf8(c.field);
+        filterCaptions << QString::fromUtf8(c.caption);
     }
     filter_ = new GridFilter(list_, filterFields, filterCaptions, this);
     filter_->setVisible(false);
@@ -262,7 +261,7 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     auto *split = new QSplitter(Qt::Vertical, this);
     auto *listPages = new QTabWidget(split);
     grid_ = new PageGrid(QStringLiteral("dxDBGrid81"), list_, listPages);
-    listPages->addTab(grid_, u("商品列表"));
+    listPages->addTab(grid_, QStringLiteral("商品列表"));
     history_ = new QTabWidget(split);
     history_->setObjectName(QStringLiteral("PageControl2"));
     split->addWidget(listPages);
@@ -276,9 +275,9 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     status_->setObjectName(QStringLiteral("StatusBar1"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setAccessibleName(u("导出进度"));
+    progress_->setAccessibleName(QStringLiteral("导出进度"));
     progress_->setVisible(false);
-    stopButton_ = new QPushButton(u("停止"), this);
+    stopButton_ = new QPushButton(QStringLiteral("停止"), this);
     stopButton_->setObjectName(QStringLiteral("stopButton"));
     stopButton_->setVisible(false);
     connect(stopButton_, &QPushButton::clicked, this, &TfrmMyCommodity::stopExport);
@@ -296,9 +295,9 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
         QMenu menu(this);
-        menu.addAction(u("导入所选商品"), this, &TfrmMyCommodity::exportSelected)->setObjectName(QStringLiteral("N1"));
-        menu.addAction(u("全部选定"), this, &TfrmMyCommodity::selectAll)->setObjectName(QStringLiteral("N2"));
-        menu.addAction(u("反向选定"), this, &TfrmMyCommodity::invertSelection)->setObjectName(QStringLiteral("N3"));
+        menu.addAction(QStringLiteral("导入所选商品"), this, &TfrmMyCommodity::exportSelected)->setObjectName(QStringLiteral("N1"));
+        menu.addAction(QStringLiteral("全部选定"), this, &TfrmMyCommodity::selectAll)->setObjectName(QStringLiteral("N2"));
+        menu.addAction(QStringLiteral("反向选定"), this, &TfrmMyCommodity::invertSelection)->setObjectName(QStringLiteral("N3"));
         menu.exec(view->viewport()->mapToGlobal(pos));
     });
 
@@ -330,14 +329,14 @@ void TfrmMyCommodity::buildHistory()
     for (const HistoryPage &page : historyPageList()) {
         auto *ds = new Dataset(db, QString::fromUtf8(page.grid), this);
         ds->setReadOnly(true);
-        ds->setSql(u(page.sql));
-        ds->setParam(QStringLiteral("category"), u("报价"));
-        ds->setParam(QStringLiteral("kind"), u("出口合同"));
+        ds->setSql(QString::fromUtf8(page.sql));
+        ds->setParam(QStringLiteral("category"), QStringLiteral("报价"));
+        ds->setParam(QStringLiteral("kind"), QStringLiteral("出口合同"));
         for (const Column &c : page.columns)
-            ds->setFieldCaption(u(c.field), u(c.caption));
+            ds->setFieldCaption(QString::fromUtf8(c.field), QString::fromUtf8(c.caption));
         ds->setMaster(list_, {QStringLiteral("bianhao")});
         auto *g = new PageGrid(QString::fromUtf8(page.grid), ds, history_);
-        history_->addTab(g, u(page.title));
+        history_->addTab(g, QString::fromUtf8(page.title));
         historySets_ << ds;
         historyGrids_ << g;
     }
@@ -370,7 +369,7 @@ bool TfrmMyCommodity::showRows(const QString &sql, const QVariantMap &params, QS
     WaitCursor wait;
     if (!openWith(sql, params, &err)) {
         if (error)
-            *error = err.message + (err.cause.isEmpty() ? QString() : u("\n") + err.cause);
+            *error = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
         if (!oldSql.isEmpty())
             openWith(oldSql, oldParams, nullptr);
         return false;
@@ -395,8 +394,8 @@ bool TfrmMyCommodity::showRows(const QString &sql, const QVariantMap &params, QS
         list_->fetchAll();
         filter_->apply();
     }
-    setStatus(u("共 %1 个商品").arg(findMode_->isChecked() || !list_->canFetchMore() ? QString::number(list_->recordCount())
-                                                                                   : u("%1 个以上").arg(list_->fetchedCount())));
+    setStatus(QStringLiteral("共 %1 个商品").arg(findMode_->isChecked() || !list_->canFetchMore() ? QString::number(list_->recordCount())
+                                                                                   : QStringLiteral("%1 个以上").arg(list_->fetchedCount())));
     return true;
 }
 
@@ -450,8 +449,8 @@ void TfrmMyCommodity::exportSelected()
     stopButton_->setVisible(false);
     exporting_ = false;
     if (out.lines > 0)
-        setStatus(out.cancelled ? u("已导出 %1 个商品，其余的已停止导出。").arg(out.lines)
-                                : u("已导出 %1 个商品。").arg(out.lines));
+        setStatus(out.cancelled ? QStringLiteral("已导出 %1 个商品，其余的已停止导出。").arg(out.lines)
+                                : QStringLiteral("已导出 %1 个商品。").arg(out.lines));
     if (!out.message.isEmpty())
         showMessage(this, kTitle, out.message);
 }
@@ -480,7 +479,7 @@ void TfrmMyCommodity::reloadCatalogue()
         return;
     }
     if (!showRows(b.query->sql, b.query->params, &error))
-        showMessage(this, kTitle, u("商品资料读取出错：") + error);
+        showMessage(this, kTitle, QStringLiteral("商品资料读取出错：") + error);
 }
 
 void TfrmMyCommodity::showPictures()

@@ -8,7 +8,6 @@ namespace search = lists::search;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The picker's list: every commodity column, and the short names of the customer and the
 // factory, read by the list's own join.
@@ -50,12 +49,12 @@ const Declared kCriteria[] = {
 search::SearchDialogSpec declare(CommodityResult result)
 {
     search::SearchDialogSpec spec;
-    spec.windowClass = u("TfrmCommodityLocate");
-    spec.title = u("查找商品");
+    spec.windowClass = QStringLiteral("TfrmCommodityLocate");
+    spec.title = QStringLiteral("查找商品");
     spec.codes = {1};
     spec.dosMove = true;
     spec.stayOnTop = true;
-    spec.hint = u("请选定查找条件并输入相应数据");
+    spec.hint = QStringLiteral("请选定查找条件并输入相应数据");
     switch (result) {
     case CommodityResult::Page:
     case CommodityResult::PageThumbnails: {
@@ -65,16 +64,16 @@ search::SearchDialogSpec declare(CommodityResult result)
         break;
     }
     case CommodityResult::Picker:
-        spec.query = u(kPickerQuery);
-        spec.scopeColumn = u("a.");
+        spec.query = QString::fromUtf8(kPickerQuery);
+        spec.scopeColumn = QStringLiteral("a.");
         break;
     }
     // Every column is the commodity's, named with the query's prefix where it joins tables.
     for (const Declared &d : kCriteria) {
         search::Criterion c = search::text(d.caption, "", d.objectName);
         c.kind = d.kind;
-        c.column = spec.scopeColumn + u(d.column);
-        c.params = {u(d.param)};
+        c.column = spec.scopeColumn + QString::fromUtf8(d.column);
+        c.params = {QString::fromUtf8(d.param)};
         spec.criteria << c;
     }
     return spec;
@@ -106,11 +105,11 @@ int commodityCriterion(const QString &caption)
 
 QList<int> categoryCriteria()
 {
-    return {commodityCriterion(u("商品大类")), commodityCriterion(u("商品小类")), commodityCriterion(u("商品子类")),
-            commodityCriterion(u("商品细类"))};
+    return {commodityCriterion(QStringLiteral("商品大类")), commodityCriterion(QStringLiteral("商品小类")), commodityCriterion(QStringLiteral("商品子类")),
+            commodityCriterion(QStringLiteral("商品细类"))};
 }
 
-QString noCriterionText() { return u("请至少设定一个查询条件。"); }
+QString noCriterionText() { return QStringLiteral("请至少设定一个查询条件。"); }
 
 search::SearchBuild buildCommoditySearch(const CommoditySearchInput &in)
 {
@@ -143,11 +142,11 @@ search::SearchBuild wholeCatalogue(int scopeLevel, int dbKind)
 std::optional<QString> catalogueRightsRefusal(const ItemRights &catalogue)
 {
     if (!catalogue.found)
-        return u("您没有“商品资料”的权限，不能查找商品。请与系统管理员联系。");
+        return QStringLiteral("您没有“商品资料”的权限，不能查找商品。请与系统管理员联系。");
     if (!catalogue.enter)
-        return u("您没有查看“商品资料”的权限，不能查找商品。");
+        return QStringLiteral("您没有查看“商品资料”的权限，不能查找商品。");
     if (catalogue.viewScope != ScopeAll && catalogue.viewScope != ScopeDepart && catalogue.viewScope != ScopeOwn)
-        return u("您对“商品资料”的查看范围没有设定，不能查找商品。请与系统管理员联系。");
+        return QStringLiteral("您对“商品资料”的查看范围没有设定，不能查找商品。请与系统管理员联系。");
     return std::nullopt;
 }
 

@@ -8,32 +8,31 @@ namespace {
 
 using R = ColumnRule;
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 PartnerList list(const char *dataset, const char *select, QStringList conditions = {}, const char *tail = "")
 {
     PartnerList l;
-    l.dataset = s(dataset);
-    l.select = s(select);
+    l.dataset = QString::fromUtf8(dataset);
+    l.select = QString::fromUtf8(select);
     l.conditions = std::move(conditions);
-    l.tail = s(tail);
+    l.tail = QString::fromUtf8(tail);
     return l;
 }
 
 PartnerList refList(const char *dataset, QStringList conditions, const char *item, const char *category)
 {
     PartnerList l = list(dataset, "select * from customer", std::move(conditions));
-    l.refItem = s(item);
-    l.refCategory = s(category);
+    l.refItem = QString::fromUtf8(item);
+    l.refCategory = QString::fromUtf8(category);
     return l;
 }
 
 QHash<QString, bool> commands(const char *off, const char *on = "")
 {
     QHash<QString, bool> c;
-    for (const QString &k : s(off).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &k : QString::fromUtf8(off).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         c.insert(k, false);
-    for (const QString &k : s(on).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &k : QString::fromUtf8(on).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         c.insert(k, true);
     return c;
 }
@@ -41,7 +40,7 @@ QHash<QString, bool> commands(const char *off, const char *on = "")
 void setRule(PageDescriptor &d, const char *field, ColumnRule rule)
 {
     for (ColumnSpec &c : d.columns)
-        if (c.field.compare(s(field), Qt::CaseInsensitive) == 0)
+        if (c.field.compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0)
             c.rule = rule;
 }
 
@@ -50,13 +49,13 @@ PageDescriptor page(int code, const char *caption, const char *title, const char
 {
     PageDescriptor d;
     d.code = code;
-    d.caption = s(caption);
-    d.item = s(caption);
-    d.title = s(title);
-    d.dataset = s(dataset);
-    d.grid = s(grid);
-    d.keyField = s(key);
-    d.sql = s(sql);
+    d.caption = QString::fromUtf8(caption);
+    d.item = QString::fromUtf8(caption);
+    d.title = QString::fromUtf8(title);
+    d.dataset = QString::fromUtf8(dataset);
+    d.grid = QString::fromUtf8(grid);
+    d.keyField = QString::fromUtf8(key);
+    d.sql = QString::fromUtf8(sql);
     return d;
 }
 
@@ -70,7 +69,7 @@ PageDescriptor commodity(bool pictures)
     PageDescriptor d;
     if (pictures) {
         QString aliased;
-        for (const QString &c : s(cols).split(QLatin1Char(',')))
+        for (const QString &c : QString::fromUtf8(cols).split(QLatin1Char(',')))
             aliased += (aliased.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("a.") + c;
         d = page(1, "商品资料", "当前功能：商品资料处理", "TdtmdlBusiness.adodtstCommodity1", "dxDBGrid18", "bianhao", "");
         d.sql = QStringLiteral("select ") + aliased + QStringLiteral(" from commodity a{where} order by a.bianhao");
@@ -78,29 +77,29 @@ PageDescriptor commodity(bool pictures)
         d.thumbnails = true;
     } else {
         d = page(1, "商品资料", "当前功能：商品资料处理", "TdtmdlBusiness.adodtstCommodity2", "dxDBGrid33", "bianhao", "");
-        d.sql = QStringLiteral("select ") + s(cols) + QStringLiteral(" from commodity{where} order by bianhao");
+        d.sql = QStringLiteral("select ") + QString::fromUtf8(cols) + QStringLiteral(" from commodity{where} order by bianhao");
     }
     d.dateColumn = d.scopeColumn + QStringLiteral("wdate");
     d.categoryFilter = true;
-    d.lists = {refList("TdtmdlBusiness.adodtstSupplier", {s("fenlei='供应商'")}, "供货商", "商品资料"),
-               refList("TdtmdlBusiness.adodtstShipagent", {s("fenlei='客户'")}, "客户", "商品资料"),
+    d.lists = {refList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("fenlei='供应商'")}, "供货商", "商品资料"),
+               refList("TdtmdlBusiness.adodtstShipagent", {QStringLiteral("fenlei='客户'")}, "客户", "商品资料"),
                list("TdtmdlBusiness.adodtstMaterial", "select * from material"),
-               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {s("category='商品'")}, " order by item")};
+               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {QStringLiteral("category='商品'")}, " order by item")};
     d.lists[0].first = d.lists[1].first = true;
     d.lists[2].onlyWhenClosed = true;
-    d.columns = {{s("bianhao"), s("公司货号")},       {s("description"), s("英文品名描述")},
-                 {s("description_c"), s("中文品名描述")}, {s("commodity"), s("品名")},
-                 {s("型号"), s("型号")},               {s("category"), s("类别")},
-                 {s("khitem"), s("客户货号")},          {s("buyer"), s("客户简称"), R::Sales},
-                 {s("gcitem"), s("工厂货号"), R::Purchase}, {s("customer"), s("工厂简称"), R::Purchase},
-                 {s("rmbprice"), s("工厂价格"), R::Purchase}, {s("usdprice"), s("出口单价"), R::Sales},
-                 {s("curency"), s("币种"), R::Sales},   {s("unit"), s("单位")},
-                 {s("qtyctn"), s("装箱数")},            {s("length"), s("长")},
-                 {s("width"), s("宽")},                 {s("height"), s("高")},
-                 {s("grsctn"), s("毛重")},              {s("netctn"), s("净重")},
-                 {s("hscode"), s("海关编码")},          {s("material"), s("材质")},
-                 {s("color"), s("颜色")},               {s("wdate"), s("建立日期")},
-                 {s("updatedate"), s("更新日期")}};
+    d.columns = {{QStringLiteral("bianhao"), QStringLiteral("公司货号")},       {QStringLiteral("description"), QStringLiteral("英文品名描述")},
+                 {QStringLiteral("description_c"), QStringLiteral("中文品名描述")}, {QStringLiteral("commodity"), QStringLiteral("品名")},
+                 {QStringLiteral("型号"), QStringLiteral("型号")},               {QStringLiteral("category"), QStringLiteral("类别")},
+                 {QStringLiteral("khitem"), QStringLiteral("客户货号")},          {QStringLiteral("buyer"), QStringLiteral("客户简称"), R::Sales},
+                 {QStringLiteral("gcitem"), QStringLiteral("工厂货号"), R::Purchase}, {QStringLiteral("customer"), QStringLiteral("工厂简称"), R::Purchase},
+                 {QStringLiteral("rmbprice"), QStringLiteral("工厂价格"), R::Purchase}, {QStringLiteral("usdprice"), QStringLiteral("出口单价"), R::Sales},
+                 {QStringLiteral("curency"), QStringLiteral("币种"), R::Sales},   {QStringLiteral("unit"), QStringLiteral("单位")},
+                 {QStringLiteral("qtyctn"), QStringLiteral("装箱数")},            {QStringLiteral("length"), QStringLiteral("长")},
+                 {QStringLiteral("width"), QStringLiteral("宽")},                 {QStringLiteral("height"), QStringLiteral("高")},
+                 {QStringLiteral("grsctn"), QStringLiteral("毛重")},              {QStringLiteral("netctn"), QStringLiteral("净重")},
+                 {QStringLiteral("hscode"), QStringLiteral("海关编码")},          {QStringLiteral("material"), QStringLiteral("材质")},
+                 {QStringLiteral("color"), QStringLiteral("颜色")},               {QStringLiteral("wdate"), QStringLiteral("建立日期")},
+                 {QStringLiteral("updatedate"), QStringLiteral("更新日期")}};
     d.commands = commands("履约");
     return d;
 }
@@ -113,45 +112,45 @@ PageDescriptor quotation(bool inquiry)
         : page(2, "报价单", "当前功能：报价单处理", "TdtmdlBusiness.adodtstPrice1", "dxDBGrid3", "pricelist_id", "");
     // Each quotation once, with the note of its latest attachment row ("跟进中说明") and that
     // row's date; of rows that share the latest date the one entered last counts.
-    d.sql = s("select a.*, (select t.checkresult from priceatch t where t.pricelist_id=a.pricelist_id"
+    d.sql = QStringLiteral("select a.*, (select t.checkresult from priceatch t where t.pricelist_id=a.pricelist_id"
               " and t.wdate is not null order by t.wdate desc, t.id desc limit 1) as trace,"
               " (select max(t.wdate) from priceatch t where t.pricelist_id=a.pricelist_id) as tracedate"
               " from (select id,yjamt,yccost,yjusdrate,company_id,pricelist_id,wdate,cust_id,salesman,depart,zt,spr,sprq,"
               "zx,zxsm,expiry,inquiryfrom,comcategory from price{where}) a order by a.wdate desc, a.pricelist_id");
-    d.dateColumn = s("wdate");
-    d.conditions = {inquiry ? s("category='询价'") : s("category='报价'")};
-    d.lists = {inquiry ? refList("TdtmdlBusiness.adodtstCustomer", {s("fenlei='供应商'")}, "供货商", "询价单")
-                       : refList("TdtmdlBusiness.adodtstCustomer", {s("fenlei='客户'")}, "客户", "报价单"),
-               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {s("category='报价'")}, " order by item"),
+    d.dateColumn = QStringLiteral("wdate");
+    d.conditions = {inquiry ? QStringLiteral("category='询价'") : QStringLiteral("category='报价'")};
+    d.lists = {inquiry ? refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='供应商'")}, "供货商", "询价单")
+                       : refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'")}, "客户", "报价单"),
+               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {QStringLiteral("category='报价'")}, " order by item"),
                list("TdtmdlBusiness.adodtstComCategory", "select * from commoditycategory", {}, " order by item")};
     d.lists[0].first = true;
     const char *p = inquiry ? "工厂" : "客户";
-    const QString party = s(p);
-    d.columns = {{s("pricelist_id"), inquiry ? s("询价单号") : s("报价单号")},
-                 {s("wdate"), inquiry ? s("询价日期") : s("报价日期")},
-                 {s("custbrief"), party + s("简称")},
-                 {s("custtel"), party + s("电话")},
-                 {s("custfax"), party + s("传真")},
-                 {s("custemail"), party + s("电子邮件")},
-                 {s("custweb"), party + s("网站")},
-                 {s("客户来源"), party + s("来源")},
-                 {s("客户建立日期"), s("建立关系日期")},
-                 {s("客户类型"), s("客户类型"), inquiry ? R::Hide : R::Keep},
-                 {s("comcategory"), s("商品类别")},
-                 {s("inquiryfrom"), s("询价来源")},
-                 {s("yccost"), s("预测每美元成本"), inquiry ? R::Hide : R::Yingkui},
-                 {s("预计盈亏"), s("预测每美元盈亏"), inquiry ? R::Hide : R::Yingkui},
-                 {s("expiry"), s("有效期")},
-                 {s("zt"), s("状态")},
-                 {s("spr"), s("审批人")},
-                 {s("sprq"), s("审批日期")},
-                 {s("zx"), s("执行")},
-                 {s("zxsm"), s("执行说明")},
-                 {s("trace"), s("跟进中说明")},
-                 {s("tracedate"), s("最近跟进日期")},
-                 {s("salesman"), s("业务员")},
-                 {s("depart"), s("部门")}};
-    d.dateFields = {s("tracedate")};
+    const QString party = QString::fromUtf8(p);
+    d.columns = {{QStringLiteral("pricelist_id"), inquiry ? QStringLiteral("询价单号") : QStringLiteral("报价单号")},
+                 {QStringLiteral("wdate"), inquiry ? QStringLiteral("询价日期") : QStringLiteral("报价日期")},
+                 {QStringLiteral("custbrief"), party + QStringLiteral("简称")},
+                 {QStringLiteral("custtel"), party + QStringLiteral("电话")},
+                 {QStringLiteral("custfax"), party + QStringLiteral("传真")},
+                 {QStringLiteral("custemail"), party + QStringLiteral("电子邮件")},
+                 {QStringLiteral("custweb"), party + QStringLiteral("网站")},
+                 {QStringLiteral("客户来源"), party + QStringLiteral("来源")},
+                 {QStringLiteral("客户建立日期"), QStringLiteral("建立关系日期")},
+                 {QStringLiteral("客户类型"), QStringLiteral("客户类型"), inquiry ? R::Hide : R::Keep},
+                 {QStringLiteral("comcategory"), QStringLiteral("商品类别")},
+                 {QStringLiteral("inquiryfrom"), QStringLiteral("询价来源")},
+                 {QStringLiteral("yccost"), QStringLiteral("预测每美元成本"), inquiry ? R::Hide : R::Yingkui},
+                 {QStringLiteral("预计盈亏"), QStringLiteral("预测每美元盈亏"), inquiry ? R::Hide : R::Yingkui},
+                 {QStringLiteral("expiry"), QStringLiteral("有效期")},
+                 {QStringLiteral("zt"), QStringLiteral("状态")},
+                 {QStringLiteral("spr"), QStringLiteral("审批人")},
+                 {QStringLiteral("sprq"), QStringLiteral("审批日期")},
+                 {QStringLiteral("zx"), QStringLiteral("执行")},
+                 {QStringLiteral("zxsm"), QStringLiteral("执行说明")},
+                 {QStringLiteral("trace"), QStringLiteral("跟进中说明")},
+                 {QStringLiteral("tracedate"), QStringLiteral("最近跟进日期")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")},
+                 {QStringLiteral("depart"), QStringLiteral("部门")}};
+    d.dateFields = {QStringLiteral("tracedate")};
     d.commands = commands("履约");
     return d;
 }
@@ -161,20 +160,20 @@ PageDescriptor samples()
 {
     PageDescriptor d = page(40, "寄样管理", "当前功能：寄样管理", "TdtmdlBusiness.adodtstSample", "dxDBGrid2", "bianhao",
                             "select * from sample{where} order by bianhao desc");
-    d.dateColumn = s("requestdate");
+    d.dateColumn = QStringLiteral("requestdate");
     PartnerList customers = list("TdtmdlBusiness.adodtstCustomer", "select * from customer");
-    customers.refItem = s("客户");
-    customers.refCategory = s("寄样管理");
-    d.lists = {list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {s("fenlei='服务商'")}),
-               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {s("category='样品'")}, " order by item"),
+    customers.refItem = QStringLiteral("客户");
+    customers.refCategory = QStringLiteral("寄样管理");
+    d.lists = {list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {QStringLiteral("fenlei='服务商'")}),
+               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {QStringLiteral("category='样品'")}, " order by item"),
                customers,
-               list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {s("fenlei='供应商'")})};
-    d.opens = {s("TdtmdlBusiness.adodtstSampleDetails"), s("TdtmdlBusiness.adodtstDayang")};
-    d.columns = {{s("bianhao"), s("寄样单号")},   {s("wdate"), s("寄样日期")},  {s("requestdate"), s("要求日期")},
-                 {s("custbrief"), s("客户简称")}, {s("supplierbrief"), s("工厂简称")}, {s("commodity"), s("样品名称")},
-                 {s("shipagent"), s("快递公司")}, {s("ems_id"), s("快递单号")}, {s("cntr_id"), s("合同号")},
-                 {s("pricelist_id"), s("报价单号")}, {s("zt"), s("状态")},     {s("spr"), s("审批人")},
-                 {s("salesman"), s("业务员")},    {s("depart"), s("部门")}};
+               list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {QStringLiteral("fenlei='供应商'")})};
+    d.opens = {QStringLiteral("TdtmdlBusiness.adodtstSampleDetails"), QStringLiteral("TdtmdlBusiness.adodtstDayang")};
+    d.columns = {{QStringLiteral("bianhao"), QStringLiteral("寄样单号")},   {QStringLiteral("wdate"), QStringLiteral("寄样日期")},  {QStringLiteral("requestdate"), QStringLiteral("要求日期")},
+                 {QStringLiteral("custbrief"), QStringLiteral("客户简称")}, {QStringLiteral("supplierbrief"), QStringLiteral("工厂简称")}, {QStringLiteral("commodity"), QStringLiteral("样品名称")},
+                 {QStringLiteral("shipagent"), QStringLiteral("快递公司")}, {QStringLiteral("ems_id"), QStringLiteral("快递单号")}, {QStringLiteral("cntr_id"), QStringLiteral("合同号")},
+                 {QStringLiteral("pricelist_id"), QStringLiteral("报价单号")}, {QStringLiteral("zt"), QStringLiteral("状态")},     {QStringLiteral("spr"), QStringLiteral("审批人")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")},    {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约 打印 邮件 WORD PDF");
     return d;
 }
@@ -202,58 +201,58 @@ PageDescriptor contract(int code)
                             "frtrmb,othrmb,yccost,cntr_id,sdate,buyer_id,salesman,company_id,cust_id,depart,payment,"
                             "delivery,zt,spr,sprq,shr,shyj,curency,amount,zx,zxsm,order_id,wxht,yjamt,ghamt,ckcurency,"
                             "ckamt,yjckrate,cntr_type,预计盈亏总计,实际盈亏总计 from contract{where} order by cntr_id desc");
-    d.contractType = s(k->type);
-    d.dateColumn = s("sdate");
-    d.conditions = {s("cntr_type=:cntr_type")};
-    d.conditionParams = {{s("cntr_type"), d.contractType}};
+    d.contractType = QString::fromUtf8(k->type);
+    d.dateColumn = QStringLiteral("sdate");
+    d.conditions = {QStringLiteral("cntr_type=:cntr_type")};
+    d.conditionParams = {{QStringLiteral("cntr_type"), d.contractType}};
     switch (code) {
     case 4:
-        d.lists = {refList("TdtmdlBusiness.adodtstCustomer", {s("fenlei='客户'"), s("catrgory='国外客户'")}, "客户", "出口合同")};
+        d.lists = {refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'"), QStringLiteral("catrgory='国外客户'")}, "客户", "出口合同")};
         break;
     case 5:
-        d.lists = {refList("TdtmdlBusiness.adodtstSupplier", {s("(fenlei='供应商' or fenlei='材料供应商')"), s("catrgory='国内客户'")},
+        d.lists = {refList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("(fenlei='供应商' or fenlei='材料供应商')"), QStringLiteral("catrgory='国内客户'")},
                            "供货商", "购货合同"),
-                   list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {s("(fenlei='供应商' or fenlei='材料供应商')")}),
-                   list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {s("fenlei='客户'")})};
+                   list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {QStringLiteral("(fenlei='供应商' or fenlei='材料供应商')")}),
+                   list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {QStringLiteral("fenlei='客户'")})};
         break;
     case 6:
-        d.lists = {refList("TdtmdlBusiness.adodtstCustomer", {s("fenlei='供应商'"), s("catrgory='国外客户'")}, "供货商", "进口合同")};
+        d.lists = {refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='供应商'"), QStringLiteral("catrgory='国外客户'")}, "供货商", "进口合同")};
         break;
     case 7:
         d.lists = {list("TdtmdlBusiness.adodtstCustomer", "select * from customer"),
-                   refList("TdtmdlBusiness.adodtstSupplier", {s("catrgory='国内客户'"), s("fenlei='客户'")}, "客户", "销售合同")};
+                   refList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("catrgory='国内客户'"), QStringLiteral("fenlei='客户'")}, "客户", "销售合同")};
         break;
     default:
-        d.lists = {refList("TdtmdlBusiness.adodtstSupplier", {s("(fenlei='供应商' or fenlei='材料供应商')"), s("catrgory='国内客户'")},
+        d.lists = {refList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("(fenlei='供应商' or fenlei='材料供应商')"), QStringLiteral("catrgory='国内客户'")},
                            "供货商", "加工合同"),
                    list("TdtmdlBusiness.adodtstCustomer", "select * from customer")};
         break;
     }
-    d.columns = {{s("cntr_id"), s("合同号")},
-                 {s("sdate"), s("签约日期")},
-                 {s("custbrief"), s(k->partner)},
-                 {s("buyer"), s("客户简称")},
-                 {s("客户类型"), s("客户类型")},
-                 {s("客户来源"), s("客户来源")},
-                 {s("wxht"), s("外销合同")},
-                 {s("order_id"), s("客户总订单")},
-                 {s("curency"), s("货币"), R::Price},
-                 {s("amount"), s("金额"), R::Price},
-                 {s("usdamt"), s("折美元")},
-                 {s("cost"), s("实际购货每美元成本"), R::Price},
-                 {s("yccost"), s("预测购货每美元成本"), R::Price},
-                 {s("预计盈亏"), s("预测购货每美元盈亏")},
-                 {s("实际盈亏"), s("实际购货每美元盈亏")},
-                 {s("预计盈亏总计"), s("预计盈亏总计")},
-                 {s("实际盈亏总计"), s("实际盈亏总计")},
-                 {s("delivery"), s("交货日期")},
-                 {s("zt"), s("状态")},
-                 {s("spr"), s("审批人")},
-                 {s("sprq"), s("审批日期")},
-                 {s("zx"), s("执行")},
-                 {s("zxsm"), s("执行说明")},
-                 {s("salesman"), s("业务员")},
-                 {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("cntr_id"), QStringLiteral("合同号")},
+                 {QStringLiteral("sdate"), QStringLiteral("签约日期")},
+                 {QStringLiteral("custbrief"), QString::fromUtf8(k->partner)},
+                 {QStringLiteral("buyer"), QStringLiteral("客户简称")},
+                 {QStringLiteral("客户类型"), QStringLiteral("客户类型")},
+                 {QStringLiteral("客户来源"), QStringLiteral("客户来源")},
+                 {QStringLiteral("wxht"), QStringLiteral("外销合同")},
+                 {QStringLiteral("order_id"), QStringLiteral("客户总订单")},
+                 {QStringLiteral("curency"), QStringLiteral("货币"), R::Price},
+                 {QStringLiteral("amount"), QStringLiteral("金额"), R::Price},
+                 {QStringLiteral("usdamt"), QStringLiteral("折美元")},
+                 {QStringLiteral("cost"), QStringLiteral("实际购货每美元成本"), R::Price},
+                 {QStringLiteral("yccost"), QStringLiteral("预测购货每美元成本"), R::Price},
+                 {QStringLiteral("预计盈亏"), QStringLiteral("预测购货每美元盈亏")},
+                 {QStringLiteral("实际盈亏"), QStringLiteral("实际购货每美元盈亏")},
+                 {QStringLiteral("预计盈亏总计"), QStringLiteral("预计盈亏总计")},
+                 {QStringLiteral("实际盈亏总计"), QStringLiteral("实际盈亏总计")},
+                 {QStringLiteral("delivery"), QStringLiteral("交货日期")},
+                 {QStringLiteral("zt"), QStringLiteral("状态")},
+                 {QStringLiteral("spr"), QStringLiteral("审批人")},
+                 {QStringLiteral("sprq"), QStringLiteral("审批日期")},
+                 {QStringLiteral("zx"), QStringLiteral("执行")},
+                 {QStringLiteral("zxsm"), QStringLiteral("执行说明")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")},
+                 {QStringLiteral("depart"), QStringLiteral("部门")}};
     const char *costs[] = {"cost", "yccost", "预计盈亏", "实际盈亏", "预计盈亏总计", "实际盈亏总计"};
     switch (code) {
     case 4:
@@ -301,7 +300,7 @@ PageDescriptor contract(int code)
         d.commands = commands("履约", "打印");
         break;
     }
-    d.sums = {s("amount")};
+    d.sums = {QStringLiteral("amount")};
     return d;
 }
 
@@ -310,11 +309,11 @@ PageDescriptor agreements()
 {
     PageDescriptor d = page(8, "代理协议", "当前功能：代理协议书处理", "TdtmdlBusiness.adodtstAgreement", "dxDBGrid8", "cntr_id",
                             "select * from agreement{where} order by cntr_id desc");
-    d.dateColumn = s("sdate");
+    d.dateColumn = QStringLiteral("sdate");
     d.lists = {list("TdtmdlBusiness.adodtstCustomer", "select * from customer")};
-    d.columns = {{s("cntr_id"), s("协议号")},  {s("sdate"), s("签约日期")}, {s("customer"), s("委托方")},
-                 {s("topic"), s("主题")},      {s("place"), s("签约地点")}, {s("company_id"), s("公司")},
-                 {s("salesman"), s("业务员")}, {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("cntr_id"), QStringLiteral("协议号")},  {QStringLiteral("sdate"), QStringLiteral("签约日期")}, {QStringLiteral("customer"), QStringLiteral("委托方")},
+                 {QStringLiteral("topic"), QStringLiteral("主题")},      {QStringLiteral("place"), QStringLiteral("签约地点")}, {QStringLiteral("company_id"), QStringLiteral("公司")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")}, {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约", "打印");
     return d;
 }
@@ -322,9 +321,9 @@ PageDescriptor agreements()
 // ---- shipped (18) and settled (19) documents -----------------------------------------------
 QList<PartnerList> documentLists()
 {
-    return {refList("TdtmdlBusiness.adodtstCustomer", {s("fenlei='客户'"), s("catrgory='国外客户'")}, "客户", "单证处理"),
+    return {refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'"), QStringLiteral("catrgory='国外客户'")}, "客户", "单证处理"),
             list("TdtmdlBusiness.adodtstSupplier", "select * from customer"),
-            list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {s("fenlei='服务商'")})};
+            list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {QStringLiteral("fenlei='服务商'")})};
 }
 
 PageDescriptor shippedDocuments()
@@ -335,25 +334,25 @@ PageDescriptor shippedDocuments()
                             "commodity,unit,totalvol,etd,salesman,depart,vessel,voyage,blno,checkout,cust_id,shipagent_id,"
                             "cost,profit,预测盈亏,实际盈亏,cmethod,commission,totalamt,报关金额总计,扣减费用,yj"
                             " from document{where} order by invoice_id desc");
-    d.dateColumn = s("invoicedate");
+    d.dateColumn = QStringLiteral("invoicedate");
     d.lists = documentLists();
-    d.columns = {{s("invoice_id"), s("发票号")},    {s("invoicedate"), s("发票日期")}, {s("cntr_id"), s("合同号")},
-                 {s("custbrief"), s("客户简称")},   {s("shipagent"), s("货代")},      {s("commodity"), s("品名")},
-                 {s("curency"), s("货币"), R::PriceAndSales},
-                 {s("totalamt"), s("发票金额")},
-                 {s("报关金额总计"), s("报关金额"), R::PriceAndSales},
-                 {s("usdamt"), s("结汇金额"), R::PriceSalesSettled},
-                 {s("commission"), s("佣金")},      {s("扣减费用"), s("扣减费用")},
-                 {s("profit"), s("实际购货盈亏"), R::Profit},
-                 {s("预测盈亏"), s("预测购货盈亏"), R::Profit},
-                 {s("cost"), s("实际购货每美元成本"), R::Profit},
-                 {s("实际盈亏"), s("实际购货每美元赢利"), R::Profit},
-                 {s("etd"), s("开船日期")},         {s("vessel"), s("船名")},         {s("voyage"), s("航次")},
-                 {s("blno"), s("提单号")},          {s("checkout"), s("核销单号")},   {s("totalvol"), s("总体积")},
-                 {s("shrq"), s("收汇日期")},        {s("process"), s("进程")},        {s("zt"), s("状态")},
-                 {s("salesman"), s("业务员")},      {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("invoice_id"), QStringLiteral("发票号")},    {QStringLiteral("invoicedate"), QStringLiteral("发票日期")}, {QStringLiteral("cntr_id"), QStringLiteral("合同号")},
+                 {QStringLiteral("custbrief"), QStringLiteral("客户简称")},   {QStringLiteral("shipagent"), QStringLiteral("货代")},      {QStringLiteral("commodity"), QStringLiteral("品名")},
+                 {QStringLiteral("curency"), QStringLiteral("货币"), R::PriceAndSales},
+                 {QStringLiteral("totalamt"), QStringLiteral("发票金额")},
+                 {QStringLiteral("报关金额总计"), QStringLiteral("报关金额"), R::PriceAndSales},
+                 {QStringLiteral("usdamt"), QStringLiteral("结汇金额"), R::PriceSalesSettled},
+                 {QStringLiteral("commission"), QStringLiteral("佣金")},      {QStringLiteral("扣减费用"), QStringLiteral("扣减费用")},
+                 {QStringLiteral("profit"), QStringLiteral("实际购货盈亏"), R::Profit},
+                 {QStringLiteral("预测盈亏"), QStringLiteral("预测购货盈亏"), R::Profit},
+                 {QStringLiteral("cost"), QStringLiteral("实际购货每美元成本"), R::Profit},
+                 {QStringLiteral("实际盈亏"), QStringLiteral("实际购货每美元赢利"), R::Profit},
+                 {QStringLiteral("etd"), QStringLiteral("开船日期")},         {QStringLiteral("vessel"), QStringLiteral("船名")},         {QStringLiteral("voyage"), QStringLiteral("航次")},
+                 {QStringLiteral("blno"), QStringLiteral("提单号")},          {QStringLiteral("checkout"), QStringLiteral("核销单号")},   {QStringLiteral("totalvol"), QStringLiteral("总体积")},
+                 {QStringLiteral("shrq"), QStringLiteral("收汇日期")},        {QStringLiteral("process"), QStringLiteral("进程")},        {QStringLiteral("zt"), QStringLiteral("状态")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")},      {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约", "打印");
-    d.sums = {s("totalamt")};
+    d.sums = {QStringLiteral("totalamt")};
     return d;
 }
 
@@ -366,17 +365,17 @@ PageDescriptor settledDocuments()
                             "select id,invoice_id,invoicedate,cntr_id,cust_id,curency,totalamt,shje,shrq,usdamt,"
                             "commodity,etd,vessel,blno,checkout,salesman,depart,zt,company_id,shipagent_id"
                             " from document{where} order by invoice_id desc");
-    d.dateColumn = s("invoicedate");
-    d.conditions = {s("shje<>0")};
+    d.dateColumn = QStringLiteral("invoicedate");
+    d.conditions = {QStringLiteral("shje<>0")};
     d.lists = {documentLists().first()};
-    d.columns = {{s("invoice_id"), s("发票号")},  {s("invoicedate"), s("发票日期")}, {s("cntr_id"), s("合同号")},
-                 {s("custbrief"), s("客户简称")}, {s("commodity"), s("品名")},      {s("curency"), s("货币")},
-                 {s("totalamt"), s("发票金额")},  {s("shje"), s("结汇金额")},       {s("shrq"), s("结汇日期")},
-                 {s("etd"), s("开船日期")},       {s("vessel"), s("船名")},         {s("blno"), s("提单号")},
-                 {s("checkout"), s("核销单号")},  {s("zt"), s("状态")},             {s("salesman"), s("业务员")},
-                 {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("invoice_id"), QStringLiteral("发票号")},  {QStringLiteral("invoicedate"), QStringLiteral("发票日期")}, {QStringLiteral("cntr_id"), QStringLiteral("合同号")},
+                 {QStringLiteral("custbrief"), QStringLiteral("客户简称")}, {QStringLiteral("commodity"), QStringLiteral("品名")},      {QStringLiteral("curency"), QStringLiteral("货币")},
+                 {QStringLiteral("totalamt"), QStringLiteral("发票金额")},  {QStringLiteral("shje"), QStringLiteral("结汇金额")},       {QStringLiteral("shrq"), QStringLiteral("结汇日期")},
+                 {QStringLiteral("etd"), QStringLiteral("开船日期")},       {QStringLiteral("vessel"), QStringLiteral("船名")},         {QStringLiteral("blno"), QStringLiteral("提单号")},
+                 {QStringLiteral("checkout"), QStringLiteral("核销单号")},  {QStringLiteral("zt"), QStringLiteral("状态")},             {QStringLiteral("salesman"), QStringLiteral("业务员")},
+                 {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约", "打印");
-    d.sums = {s("totalamt"), s("shje")};
+    d.sums = {QStringLiteral("totalamt"), QStringLiteral("shje")};
     return d;
 }
 
@@ -385,19 +384,19 @@ PageDescriptor warehouse()
 {
     PageDescriptor d = page(16, "进出仓单", "当前功能： 进出仓单", "TdtmdlDocument.adodtstWarehouse", "dxDBGrid13", "bianhao",
                             "select * from warehouse{where} order by bianhao desc");
-    d.dateColumn = s("wdate");
-    d.lists = {list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {s("fenlei='供应商'"), s("catrgory='国内客户'")})};
+    d.dateColumn = QStringLiteral("wdate");
+    d.lists = {list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {QStringLiteral("fenlei='供应商'"), QStringLiteral("catrgory='国内客户'")})};
     // The pick lists of the warehouse editor: read when it opens, not with every page load.
-    d.editorLists = {list("TdtmdlBusiness.adodtstContract", "select * from contract", {s("cntr_type='购货合同'")}),
+    d.editorLists = {list("TdtmdlBusiness.adodtstContract", "select * from contract", {QStringLiteral("cntr_type='购货合同'")}),
                      list("TdtmdlDocument.adodtstDocument", "select * from document", {}, " order by invoice_id")};
-    d.opens = {s("TdtmdlDocument.adodtstWhdetails")};
-    d.columns = {{s("bianhao"), s("进出仓单号")}, {s("wdate"), s("日期")},      {s("categroy"), s("类别")},
-                 {s("cntr_id"), s("购货合同")},   {s("wxht"), s("外销合同")},   {s("invoice_id"), s("发票号")},
-                 {s("customer"), s("工厂名称")},  {s("commodity"), s("品名")},  {s("warehouse_id"), s("仓库")},
-                 {s("place"), s("地点")},         {s("amount"), s("金额")},     {s("salesman"), s("业务员")},
-                 {s("depart"), s("部门")}};
+    d.opens = {QStringLiteral("TdtmdlDocument.adodtstWhdetails")};
+    d.columns = {{QStringLiteral("bianhao"), QStringLiteral("进出仓单号")}, {QStringLiteral("wdate"), QStringLiteral("日期")},      {QStringLiteral("categroy"), QStringLiteral("类别")},
+                 {QStringLiteral("cntr_id"), QStringLiteral("购货合同")},   {QStringLiteral("wxht"), QStringLiteral("外销合同")},   {QStringLiteral("invoice_id"), QStringLiteral("发票号")},
+                 {QStringLiteral("customer"), QStringLiteral("工厂名称")},  {QStringLiteral("commodity"), QStringLiteral("品名")},  {QStringLiteral("warehouse_id"), QStringLiteral("仓库")},
+                 {QStringLiteral("place"), QStringLiteral("地点")},         {QStringLiteral("amount"), QStringLiteral("金额")},     {QStringLiteral("salesman"), QStringLiteral("业务员")},
+                 {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约", "打印");
-    d.sums = {s("amount")};
+    d.sums = {QStringLiteral("amount")};
     return d;
 }
 
@@ -407,17 +406,17 @@ PageDescriptor payments()
     PageDescriptor d = page(14, "收付款登记", "当前功能： 收付款登记", "TdtmdlDocument.adodtstPayment1", "dxDBGrid11", "id",
                             "select wdate,invoice_id,wxht_id,item,descriptio,curency,amount,id,rate,rmb1,addtaxno,remark,"
                             "cust_id,salesman,depart,commodity from sfmx{where} order by wdate");
-    d.dateColumn = s("wdate");
-    d.lists = {list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {s("catrgory='国内客户'")}, " order by cust_id"),
+    d.dateColumn = QStringLiteral("wdate");
+    d.lists = {list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {QStringLiteral("catrgory='国内客户'")}, " order by cust_id"),
                list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {}, " order by cust_id"),
-               list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {s("catrgory='国内客户'")}, " order by cust_id")};
-    d.columns = {{s("wdate"), s("日期")},        {s("item"), s("收支")},         {s("descriptio"), s("款项")},
-                 {s("invoice_id"), s("发票号")}, {s("wxht_id"), s("合同号")},    {s("supplier"), s("单位名称")},
-                 {s("curency"), s("货币")},      {s("amount"), s("金额")},       {s("rate"), s("汇率")},
-                 {s("rmb1"), s("折人民币")},     {s("addtaxno"), s("增值税发票号")}, {s("commodity"), s("品名")},
-                 {s("remark"), s("备注")},       {s("salesman"), s("业务员")},   {s("depart"), s("部门")}};
+               list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {QStringLiteral("catrgory='国内客户'")}, " order by cust_id")};
+    d.columns = {{QStringLiteral("wdate"), QStringLiteral("日期")},        {QStringLiteral("item"), QStringLiteral("收支")},         {QStringLiteral("descriptio"), QStringLiteral("款项")},
+                 {QStringLiteral("invoice_id"), QStringLiteral("发票号")}, {QStringLiteral("wxht_id"), QStringLiteral("合同号")},    {QStringLiteral("supplier"), QStringLiteral("单位名称")},
+                 {QStringLiteral("curency"), QStringLiteral("货币")},      {QStringLiteral("amount"), QStringLiteral("金额")},       {QStringLiteral("rate"), QStringLiteral("汇率")},
+                 {QStringLiteral("rmb1"), QStringLiteral("折人民币")},     {QStringLiteral("addtaxno"), QStringLiteral("增值税发票号")}, {QStringLiteral("commodity"), QStringLiteral("品名")},
+                 {QStringLiteral("remark"), QStringLiteral("备注")},       {QStringLiteral("salesman"), QStringLiteral("业务员")},   {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约 邮件 WORD PDF", "打印");
-    d.sums = {s("rmb1")};
+    d.sums = {QStringLiteral("rmb1")};
     return d;
 }
 
@@ -426,27 +425,27 @@ PageDescriptor costs()
 {
     PageDescriptor d = page(15, "成本测算", "当前功能： 成本测算", "TdtmdlDocument.adodtstCost", "dxDBGrid12", "bianhao",
                             "select * from cost{where} order by bianhao desc");
-    d.dateColumn = s("wdate");
-    PartnerList customers = list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {s("fenlei='客户'")}, " order by cust_id");
+    d.dateColumn = QStringLiteral("wdate");
+    PartnerList customers = list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {QStringLiteral("fenlei='客户'")}, " order by cust_id");
     PartnerList suppliers = list("TdtmdlBusiness.adodtstSupplier", "select * from customer",
-                                 {s("fenlei='供应商'"), s("catrgory='国内客户'")}, " order by cust_id");
+                                 {QStringLiteral("fenlei='供应商'"), QStringLiteral("catrgory='国内客户'")}, " order by cust_id");
     customers.viewScope = suppliers.viewScope = true;
     d.lists = {customers, suppliers};
-    d.columns = {{s("bianhao"), s("编号")},       {s("wdate"), s("日期")},       {s("invoice_id"), s("发票号")},
-                 {s("cntr_id"), s("合同号")},     {s("customer"), s("客户名称")}, {s("supplier"), s("工厂名称")},
-                 {s("ckfs"), s("出口方式")},      {s("curency"), s("币种")},
-                 {s("amount"), s("成交金额"), R::Price},
-                 {s("netamount"), s("净收汇"), R::Price},
-                 {s("cost"), s("货款"), R::Price},
-                 {s("totalcost"), s("总支出"), R::Price},
-                 {s("usdcost"), s("换汇成本"), R::Price},
-                 {s("profit"), s("退税后利润"), R::Price},
-                 {s("yjtax"), s("预计退税"), R::Hide},
-                 {s("wtf_profit"), s("委托方利润"), R::Hide},
-                 {s("salesman"), s("业务员")},    {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("bianhao"), QStringLiteral("编号")},       {QStringLiteral("wdate"), QStringLiteral("日期")},       {QStringLiteral("invoice_id"), QStringLiteral("发票号")},
+                 {QStringLiteral("cntr_id"), QStringLiteral("合同号")},     {QStringLiteral("customer"), QStringLiteral("客户名称")}, {QStringLiteral("supplier"), QStringLiteral("工厂名称")},
+                 {QStringLiteral("ckfs"), QStringLiteral("出口方式")},      {QStringLiteral("curency"), QStringLiteral("币种")},
+                 {QStringLiteral("amount"), QStringLiteral("成交金额"), R::Price},
+                 {QStringLiteral("netamount"), QStringLiteral("净收汇"), R::Price},
+                 {QStringLiteral("cost"), QStringLiteral("货款"), R::Price},
+                 {QStringLiteral("totalcost"), QStringLiteral("总支出"), R::Price},
+                 {QStringLiteral("usdcost"), QStringLiteral("换汇成本"), R::Price},
+                 {QStringLiteral("profit"), QStringLiteral("退税后利润"), R::Price},
+                 {QStringLiteral("yjtax"), QStringLiteral("预计退税"), R::Hide},
+                 {QStringLiteral("wtf_profit"), QStringLiteral("委托方利润"), R::Hide},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")},    {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约");
     // Sums of stored columns only: the calculated ones would be worked out for every row.
-    d.sums = {s("amount"), s("cost")};
+    d.sums = {QStringLiteral("amount"), QStringLiteral("cost")};
     return d;
 }
 
@@ -455,11 +454,11 @@ PageDescriptor faxes()
 {
     PageDescriptor d = page(80, "传真", "当前功能： 传真", "TdtmdlDocument.adodtstFax1", "dxDBGrid4", "ref",
                             "select id,wdate,company_id,ref,salesman,depart,topic,attn,cust_id from fax{where} order by ref");
-    d.dateColumn = s("wdate");
+    d.dateColumn = QStringLiteral("wdate");
     d.lists = {list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {}, " order by cust_id")};
-    d.columns = {{s("ref"), s("传真编号")}, {s("wdate"), s("日期")},       {s("customer"), s("客户名称")},
-                 {s("attn"), s("收件人")},  {s("topic"), s("主题")},       {s("company_id"), s("公司")},
-                 {s("salesman"), s("业务员")}, {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("ref"), QStringLiteral("传真编号")}, {QStringLiteral("wdate"), QStringLiteral("日期")},       {QStringLiteral("customer"), QStringLiteral("客户名称")},
+                 {QStringLiteral("attn"), QStringLiteral("收件人")},  {QStringLiteral("topic"), QStringLiteral("主题")},       {QStringLiteral("company_id"), QStringLiteral("公司")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")}, {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约 邮件 WORD PDF");
     return d;
 }
@@ -468,15 +467,15 @@ PageDescriptor paymentApplications()
 {
     PageDescriptor d = page(81, "用款单", "当前功能： 用款单", "TdtmdlDocument.adodtstPaymentApply", "dxDBGrid14", "bianhao",
                             "select * from paymentapply{where} order by bianhao");
-    d.dateColumn = s("wdate");
+    d.dateColumn = QStringLiteral("wdate");
     d.lists = {list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {}, " order by cust_id"),
                list("TdtmdlBusiness.adodtstCustbank", "select * from custbank", {}, " order by cust_id")};
-    d.columns = {{s("bianhao"), s("用款单号")}, {s("wdate"), s("日期")},       {s("cntr_id"), s("合同号")},
-                 {s("invoice_id"), s("发票号")}, {s("customer"), s("收款单位")}, {s("bank"), s("开户银行")},
-                 {s("account"), s("帐号")},     {s("curency"), s("币种")},
-                 {s("amount"), s("金额"), R::Price},
-                 {s("remark"), s("用途")},      {s("zt"), s("状态")},         {s("spr"), s("审批人")},
-                 {s("shr"), s("审核人")},       {s("salesman"), s("业务员")}, {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("bianhao"), QStringLiteral("用款单号")}, {QStringLiteral("wdate"), QStringLiteral("日期")},       {QStringLiteral("cntr_id"), QStringLiteral("合同号")},
+                 {QStringLiteral("invoice_id"), QStringLiteral("发票号")}, {QStringLiteral("customer"), QStringLiteral("收款单位")}, {QStringLiteral("bank"), QStringLiteral("开户银行")},
+                 {QStringLiteral("account"), QStringLiteral("帐号")},     {QStringLiteral("curency"), QStringLiteral("币种")},
+                 {QStringLiteral("amount"), QStringLiteral("金额"), R::Price},
+                 {QStringLiteral("remark"), QStringLiteral("用途")},      {QStringLiteral("zt"), QStringLiteral("状态")},         {QStringLiteral("spr"), QStringLiteral("审批人")},
+                 {QStringLiteral("shr"), QStringLiteral("审核人")},       {QStringLiteral("salesman"), QStringLiteral("业务员")}, {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约 邮件 WORD PDF");
     return d;
 }
@@ -487,9 +486,9 @@ PageDescriptor memos()
                             "select * from task{where} order by starttime");
     d.onDay = true;
     d.lists = {list("TdtmdlBusiness.adodtstCustomer", "select * from customer", {}, " order by cust_id")};
-    d.columns = {{s("StartTime"), s("开始时间")}, {s("EndTime"), s("结束时间")}, {s("topic"), s("主题")},
-                 {s("customer"), s("客户")},      {s("remark"), s("内容")},      {s("zt"), s("完成")},
-                 {s("tixin"), s("提醒")},         {s("salesman"), s("业务员")},  {s("depart"), s("部门")}};
+    d.columns = {{QStringLiteral("StartTime"), QStringLiteral("开始时间")}, {QStringLiteral("EndTime"), QStringLiteral("结束时间")}, {QStringLiteral("topic"), QStringLiteral("主题")},
+                 {QStringLiteral("customer"), QStringLiteral("客户")},      {QStringLiteral("remark"), QStringLiteral("内容")},      {QStringLiteral("zt"), QStringLiteral("完成")},
+                 {QStringLiteral("tixin"), QStringLiteral("提醒")},         {QStringLiteral("salesman"), QStringLiteral("业务员")},  {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约 邮件 WORD 备货 查找 打印 PDF");
     return d;
 }
@@ -514,20 +513,20 @@ PageDescriptor progress()
         " inner join (select order_id, max(invoice_id) as invoice_id, sum(quantity) as quantity, sum(amount) as amount"
         " from details group by order_id) b on a.invoice_id=b.invoice_id) b on a.wxht=b.order_id) b"
         " on a.cntr_id=b.wxht{where}");
-    d.scopeColumn = s("a.");
-    d.dateColumn = s("a.sdate");
+    d.scopeColumn = QStringLiteral("a.");
+    d.dateColumn = QStringLiteral("a.sdate");
     d.lists = {list("TdtmdlBusiness.adodtstCustomer", "select * from customer")};
-    d.columns = {{s("出口合同"), s("出口合同")}, {s("客户简称"), s("客户简称")}, {s("合同日期"), s("合同日期")},
-                 {s("业务员"), s("业务员")},     {s("depart"), s("部门")},       {s("合同数量"), s("合同数量")},
-                 {s("合同金额"), s("合同金额"), R::Settled},
-                 {s("备货数量"), s("备货数量")},
-                 {s("备货金额"), s("备货金额"), R::Price},
-                 {s("备货进度"), s("备货进度")},
-                 {s("出货数量"), s("出货数量")},
-                 {s("出货金额"), s("出货金额"), R::Settled},
-                 {s("出货进度"), s("出货进度")},
-                 {s("外销发票"), s("外销发票")}, {s("装运日期"), s("装运日期")}, {s("执行说明"), s("执行说明")}};
-    d.dateFields = {s("合同日期"), s("装运日期")};
+    d.columns = {{QStringLiteral("出口合同"), QStringLiteral("出口合同")}, {QStringLiteral("客户简称"), QStringLiteral("客户简称")}, {QStringLiteral("合同日期"), QStringLiteral("合同日期")},
+                 {QStringLiteral("业务员"), QStringLiteral("业务员")},     {QStringLiteral("depart"), QStringLiteral("部门")},       {QStringLiteral("合同数量"), QStringLiteral("合同数量")},
+                 {QStringLiteral("合同金额"), QStringLiteral("合同金额"), R::Settled},
+                 {QStringLiteral("备货数量"), QStringLiteral("备货数量")},
+                 {QStringLiteral("备货金额"), QStringLiteral("备货金额"), R::Price},
+                 {QStringLiteral("备货进度"), QStringLiteral("备货进度")},
+                 {QStringLiteral("出货数量"), QStringLiteral("出货数量")},
+                 {QStringLiteral("出货金额"), QStringLiteral("出货金额"), R::Settled},
+                 {QStringLiteral("出货进度"), QStringLiteral("出货进度")},
+                 {QStringLiteral("外销发票"), QStringLiteral("外销发票")}, {QStringLiteral("装运日期"), QStringLiteral("装运日期")}, {QStringLiteral("执行说明"), QStringLiteral("执行说明")}};
+    d.dateFields = {QStringLiteral("合同日期"), QStringLiteral("装运日期")};
     d.commands = commands("新建 邮件 WORD PDF", "编辑 履约 备货 查找 打印");
     return d;
 }
@@ -560,35 +559,35 @@ PageDescriptor partner(int code)
     PageDescriptor d = page(code, k->caption, k->title, "TdtmdlBusiness.adodtstCustomer1", "dxDBGrid16", "cust_id",
                             "select webadd,cust_id,customer,brief,state,scope,xifeng,leixing,fax,tel,email,notes,wdate,"
                             "salesman,contactor,zip,msn,skype,mobile,laiyuan from customer{where}");
-    d.item = s(k->item);
-    d.conditions = {s(k->kindCondition)};
-    d.lists = {list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {s("fenlei='供应商'")}),
-               list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {s("fenlei='服务商'")}),
-               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {s("category='客户'")}, " order by item")};
+    d.item = QString::fromUtf8(k->item);
+    d.conditions = {QString::fromUtf8(k->kindCondition)};
+    d.lists = {list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {QStringLiteral("fenlei='供应商'")}),
+               list("TdtmdlBusiness.adodtstShipagent", "select * from customer", {QStringLiteral("fenlei='服务商'")}),
+               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {QStringLiteral("category='客户'")}, " order by item")};
     if (code == 35 || code == 37)
-        d.opens = {s("TdtmdlBusiness.adodtstCust_contract")};
+        d.opens = {QStringLiteral("TdtmdlBusiness.adodtstCust_contract")};
     const bool customers = code == 3 || (code >= 31 && code <= 34);
     const bool suppliers = code >= 35 && code <= 37;
-    d.columns = {{s("cust_id"), s(k->number)},
-                 {s("brief"), s(k->brief)},
-                 {s("customer"), s(k->name)},
-                 {s("webadd"), s("网址")},
-                 {s("state"), s("国家")},
-                 {s("scope"), s("经营范围")},
-                 {s("contactor"), s("负责人")},
-                 {s("xifeng"), s("细分")},
-                 {s("leixing"), s("类型")},
-                 {s("tel"), s("电话")},
-                 {s("mobile"), s("手机")},
-                 {s("fax"), s("传真")},
-                 {s("email"), s("电子邮件")},
-                 {s("msn"), s("MSN")},
-                 {s("skype"), s("SKYPE")},
-                 {s("wdate"), s("建立日期")},
-                 {s("notes"), customers ? s("客户说明") : suppliers ? s("厂商说明") : s("说明"),
+    d.columns = {{QStringLiteral("cust_id"), QString::fromUtf8(k->number)},
+                 {QStringLiteral("brief"), QString::fromUtf8(k->brief)},
+                 {QStringLiteral("customer"), QString::fromUtf8(k->name)},
+                 {QStringLiteral("webadd"), QStringLiteral("网址")},
+                 {QStringLiteral("state"), QStringLiteral("国家")},
+                 {QStringLiteral("scope"), QStringLiteral("经营范围")},
+                 {QStringLiteral("contactor"), QStringLiteral("负责人")},
+                 {QStringLiteral("xifeng"), QStringLiteral("细分")},
+                 {QStringLiteral("leixing"), QStringLiteral("类型")},
+                 {QStringLiteral("tel"), QStringLiteral("电话")},
+                 {QStringLiteral("mobile"), QStringLiteral("手机")},
+                 {QStringLiteral("fax"), QStringLiteral("传真")},
+                 {QStringLiteral("email"), QStringLiteral("电子邮件")},
+                 {QStringLiteral("msn"), QStringLiteral("MSN")},
+                 {QStringLiteral("skype"), QStringLiteral("SKYPE")},
+                 {QStringLiteral("wdate"), QStringLiteral("建立日期")},
+                 {QStringLiteral("notes"), customers ? QStringLiteral("客户说明") : suppliers ? QStringLiteral("厂商说明") : QStringLiteral("说明"),
                   customers || suppliers ? R::Show : R::Hide},
-                 {s("laiyuan"), s("来源")},
-                 {s("salesman"), s("业务员")}};
+                 {QStringLiteral("laiyuan"), QStringLiteral("来源")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")}};
     d.commands = commands("履约 邮件");
     return d;
 }

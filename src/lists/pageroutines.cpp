@@ -17,7 +17,6 @@ namespace kv {
 
 namespace {
 
-QString t(const char *s) { return QString::fromUtf8(s); }
 
 void setError(DbError *err, const QString &message, const QString &cause = {})
 {
@@ -40,10 +39,10 @@ LineKind lineKindOf(const Dataset &lines, int moduleCode)
 {
     const QString table = lines.updateTable().toLower();
     if (table == QLatin1String("pricelst") || (table.isEmpty() && (moduleCode == 2 || moduleCode == 20)))
-        return {rules::LineTable::QuotationLines, t("pricelist_id")};
+        return {rules::LineTable::QuotationLines, QStringLiteral("pricelist_id")};
     if (table == QLatin1String("details"))
-        return {rules::LineTable::ShippingLines, t("invoice_id")};
-    return {rules::LineTable::ContractLines, t("cntr_id")};
+        return {rules::LineTable::ShippingLines, QStringLiteral("invoice_id")};
+    return {rules::LineTable::ContractLines, QStringLiteral("cntr_id")};
 }
 
 // The copy's number: the one after the copied line when the document has no line with it,
@@ -53,15 +52,15 @@ std::optional<double> copyNumber(const Dataset &lines, const LineKind &kind, con
 {
     const double wanted = copied + 1;
     bool taken = false;
-    const int idx = lines.fieldIndex(t("item"));
+    const int idx = lines.fieldIndex(QStringLiteral("item"));
     for (int r = 0; idx >= 0 && r < lines.recordCount() && !taken; ++r)
         taken = lines.valueAt(r, idx).toDouble() == wanted;
     if (!taken) {
-        const QString table = kind.table == rules::LineTable::QuotationLines ? t("pricelst")
-                            : kind.table == rules::LineTable::ShippingLines  ? t("details")
-                                                                             : t("cdetails");
-        auto q = lines.db().exec(t("select 1 from %1 where %2=:k and item=:n").arg(table, kind.documentKey),
-                                 {{t("k"), documentNo}, {t("n"), wanted}}, err);
+        const QString table = kind.table == rules::LineTable::QuotationLines ? QStringLiteral("pricelst")
+                            : kind.table == rules::LineTable::ShippingLines  ? QStringLiteral("details")
+                                                                             : QStringLiteral("cdetails");
+        auto q = lines.db().exec(QStringLiteral("select 1 from %1 where %2=:k and item=:n").arg(table, kind.documentKey),
+                                 {{QStringLiteral("k"), documentNo}, {QStringLiteral("n"), wanted}}, err);
         if (!q)
             return std::nullopt;
         taken = q->next();
@@ -92,26 +91,26 @@ std::optional<double> NextLineNumberAfter(const Dataset &lines, int moduleCode, 
 bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
 {
     if (!lines.isOpen() || lines.isEmpty() || lines.recNo() < 0) {
-        setError(err, t("没有可复制的明细行。"));
+        setError(err, QStringLiteral("没有可复制的明细行。"));
         return false;
     }
     const bool quotation = moduleCode == 2 || moduleCode == 20;
     // The fields in the order they are written: the item number first, so that the catalogue
     // fill runs before the copied values replace what it filled.
-    QStringList fields = {t("gsitem"), t("gcitem"), t("description"), t("hscode"), t("khitem"),
-                          t("description_c"), t("commodity"), t("commodity_c"), t("package"),
-                          t("packunit"), t("punit"), t("color"), t("codebar1"), t("codebar2")};
+    QStringList fields = {QStringLiteral("gsitem"), QStringLiteral("gcitem"), QStringLiteral("description"), QStringLiteral("hscode"), QStringLiteral("khitem"),
+                          QStringLiteral("description_c"), QStringLiteral("commodity"), QStringLiteral("commodity_c"), QStringLiteral("package"),
+                          QStringLiteral("packunit"), QStringLiteral("punit"), QStringLiteral("color"), QStringLiteral("codebar1"), QStringLiteral("codebar2")};
     if (moduleCode != 2)
-        fields << t("shipment") << t("order_id");
-    fields << t("unit") << t("commodity_c") << (quotation ? t("mod") : t("quantity")) << t("unitprice")
-           << t("qtyctn") << t("inner") << t("outer") << t("packnum") << t("grsctn") << t("netctn")
-           << t("length") << t("width") << t("height");
+        fields << QStringLiteral("shipment") << QStringLiteral("order_id");
+    fields << QStringLiteral("unit") << QStringLiteral("commodity_c") << (quotation ? QStringLiteral("mod") : QStringLiteral("quantity")) << QStringLiteral("unitprice")
+           << QStringLiteral("qtyctn") << QStringLiteral("inner") << QStringLiteral("outer") << QStringLiteral("packnum") << QStringLiteral("grsctn") << QStringLiteral("netctn")
+           << QStringLiteral("length") << QStringLiteral("width") << QStringLiteral("height");
     QStringList after; // written after the number
     if (quotation)
-        after << t("remark");
+        after << QStringLiteral("remark");
     if (moduleCode == 4)
-        after << t("yjcgdj");
-    after << t("taxrate");
+        after << QStringLiteral("yjcgdj");
+    after << QStringLiteral("taxrate");
 
     // Read everything before the new row becomes current.
     QVariantMap values;
@@ -121,13 +120,13 @@ bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
     const LineKind kind = lineKindOf(lines, moduleCode);
     const QVariant documentNo = lines.value(kind.documentKey);
     const std::optional<double> number =
-        copyNumber(lines, kind, documentNo.toString(), lines.num(t("item")), err);
+        copyNumber(lines, kind, documentNo.toString(), lines.num(QStringLiteral("item")), err);
     if (!number)
         return false;
 
     lines.append();
     if (lines.state() != DsState::Insert) {
-        setError(err, t("不能添加明细行。"), lines.lastError().cause);
+        setError(err, QStringLiteral("不能添加明细行。"), lines.lastError().cause);
         return false;
     }
     if (lines.hasField(kind.documentKey) && lines.str(kind.documentKey).isEmpty())
@@ -135,10 +134,10 @@ bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
     for (const QString &f : std::as_const(fields))
         if (values.contains(f))
             lines.setValue(f, values.value(f));
-    if (lines.hasField(t("item")))
-        lines.setValue(t("item"), *number);
-    if (lines.hasField(t("update_new")))
-        lines.setValue(t("update_new"), true);
+    if (lines.hasField(QStringLiteral("item")))
+        lines.setValue(QStringLiteral("item"), *number);
+    if (lines.hasField(QStringLiteral("update_new")))
+        lines.setValue(QStringLiteral("update_new"), true);
     for (const QString &f : std::as_const(after))
         if (values.contains(f))
             lines.setValue(f, values.value(f));
@@ -157,8 +156,8 @@ namespace {
 
 const QStringList &openableTypes()
 {
-    static const QStringList types{t("jpg"), t("tif"), t("rar"), t("zip"), t("xls"), t("doc"),
-                                   t("rtf"), t("pdf"), t("png"), t("xlsx"), t("docx")};
+    static const QStringList types{QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("rar"), QStringLiteral("zip"), QStringLiteral("xls"), QStringLiteral("doc"),
+                                   QStringLiteral("rtf"), QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("xlsx"), QStringLiteral("docx")};
     return types;
 }
 
@@ -188,34 +187,34 @@ QString attachmentFileName(const QString &filename, const QString &filetype)
     }
     // Nothing usable left ("", ".", "..", a name that was only an extension).
     base.remove(QLatin1Char('\0'));
-    if (base.isEmpty() || base == t(".") || base == t(".."))
-        base = t("附件");
+    if (base.isEmpty() || base == QStringLiteral(".") || base == QStringLiteral(".."))
+        base = QStringLiteral("附件");
     return ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
 }
 
 QString attachmentFolder()
 {
     // Removed with its files when the program ends.
-    static QTemporaryDir dir(QDir::tempPath() + t("/korvalis-attachments-XXXXXX"));
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korvalis-attachments-XXXXXX"));
     return dir.isValid() ? dir.path() : QString();
 }
 
 QString ShowAttch(Dataset &attachments, QWidget *parent)
 {
-    const QString title = t("提示");
-    const QString none = t("没有附加文件可以显示.");
-    if (!attachments.isOpen() || attachments.isEmpty() || attachments.str(t("filename")).isEmpty()) {
+    const QString title = QStringLiteral("提示");
+    const QString none = QStringLiteral("没有附加文件可以显示.");
+    if (!attachments.isOpen() || attachments.isEmpty() || attachments.str(QStringLiteral("filename")).isEmpty()) {
         showMessage(parent, title, none);
         return {};
     }
-    const QString type = attachments.str(t("filetype"));
+    const QString type = attachments.str(QStringLiteral("filetype"));
     if (!isOpenableAttachmentType(type)) {
         showMessage(parent, title,
-                    type.isEmpty() ? t("附加文件没有文件类型，不能显示。")
-                                   : t("不能显示“%1”类型的附加文件。").arg(type));
+                    type.isEmpty() ? QStringLiteral("附加文件没有文件类型，不能显示。")
+                                   : QStringLiteral("不能显示“%1”类型的附加文件。").arg(type));
         return {};
     }
-    const QByteArray content = attachments.value(t("context")).toByteArray();
+    const QByteArray content = attachments.value(QStringLiteral("context")).toByteArray();
     if (content.isEmpty()) {
         showMessage(parent, title, none);
         return {};
@@ -225,9 +224,9 @@ QString ShowAttch(Dataset &attachments, QWidget *parent)
     // program is never overwritten by the next one of the same name.
     static int opened = 0;
     const QString sub = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(++opened);
-    QFile file(sub + QLatin1Char('/') + attachmentFileName(attachments.str(t("filename")), type));
+    QFile file(sub + QLatin1Char('/') + attachmentFileName(attachments.str(QStringLiteral("filename")), type));
     if (sub.isEmpty() || !QDir().mkpath(sub) || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        showMessage(parent, title, t("不能写入临时文件“%1”。").arg(file.fileName()));
+        showMessage(parent, title, QStringLiteral("不能写入临时文件“%1”。").arg(file.fileName()));
         return {};
     }
     file.close();

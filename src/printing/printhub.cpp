@@ -8,12 +8,11 @@ PrintHub *printHub = nullptr;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The calculated columns of one side of the catalogue list ("毛重1" …) from its stored ones.
 void fillSide(Dataset &d, const QString &n)
 {
-    auto col = [&n](const char *name) { return u(name) + n; };
+    auto col = [&n](const char *name) { return QString::fromUtf8(name) + n; };
     CatalogueSide side;
     side.item = d.str(col("公司货号"));
     side.metric = d.str(QStringLiteral("metric") + n);
@@ -46,12 +45,12 @@ CatalogueCells catalogueCellTexts(const CatalogueSide &side)
         // Cubic metres from centimetres, or cubic feet from inches (1728 cubic inches), three
         // decimals with ties to even.
         const num::Opt volume = rules::catalogueCartonVolume(side.length, side.width, side.height,
-                                                             metric ? u("公制") : u("英制"));
+                                                             metric ? QStringLiteral("公制") : QStringLiteral("英制"));
         c.volume = decimalText(volume.value_or(0)) + (metric ? QStringLiteral("cbm") : QStringLiteral("ft"));
         c.size = decimalText(side.length) + QLatin1Char('x') + decimalText(side.width) + QLatin1Char('x')
             + decimalText(side.height) + (metric ? QStringLiteral("cm") : QStringLiteral("in"));
     }
-    c.picture = u("产品图片") + side.item;
+    c.picture = QStringLiteral("产品图片") + side.item;
     return c;
 }
 
@@ -68,7 +67,7 @@ PrintHub::PrintHub(const Db &db, QObject *parent) : DataModule(QStringLiteral("T
     excelcomcategorylist = make(QStringLiteral("excelcomcategorylist"), QStringLiteral("select * from comcategorylist"), Batch);
     for (const char *side : {"1", "2"})
         for (const char *name : {"毛重", "净重", "外箱体积", "外箱尺码", "产品图片"})
-            excelcomcategorylist->addCalculatedField(u(name) + QLatin1String(side), FieldType::String);
+            excelcomcategorylist->addCalculatedField(QString::fromUtf8(name) + QLatin1String(side), FieldType::String);
     excelcomcategorylist->setCalcRule([](Dataset &d) {
         fillSide(d, QStringLiteral("1"));
         fillSide(d, QStringLiteral("2"));
@@ -78,7 +77,7 @@ PrintHub::PrintHub(const Db &db, QObject *parent) : DataModule(QStringLiteral("T
 
 bool PrintHub::GetExcelCompany(const QString &companyId, DbError *err)
 {
-    ExcelCompany->setSql(u("select name_c as 中文公司名称, name_e as 英文公司名称, brief as 简称, addr_e as 英文地址,"
+    ExcelCompany->setSql(QStringLiteral("select name_c as 中文公司名称, name_e as 英文公司名称, brief as 简称, addr_e as 英文地址,"
                            " addr_c as 中文地址, tel as 电话, fax as 传真, email as 电子邮件,"
                            " 'Tel:' || coalesce(tel, '') || ' Fax:' || coalesce(fax, '') || ' Email:' || coalesce(email, '')"
                            " as 通讯方式, signature, biaozhi from company where company_id=:company_id"));

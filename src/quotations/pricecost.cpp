@@ -16,7 +16,6 @@ namespace kv::quotations {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 
@@ -25,22 +24,22 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
 {
     using forms::Control;
     using forms::FieldSpec;
-    setObjectName(u("frmPriceCost"));
-    setWindowTitle(u(" 成本测算"));
+    setObjectName(QStringLiteral("frmPriceCost"));
+    setWindowTitle(QStringLiteral(" 成本测算"));
     setModal(true);
 
     const Db db = header->db();
-    currencies_ = new Dataset(db, u("currencies"), this);
-    currencies_->setSql(u("select curency, name from curency order by curency"));
+    currencies_ = new Dataset(db, QStringLiteral("currencies"), this);
+    currencies_->setSql(QStringLiteral("select curency, name from curency order by curency"));
     currencies_->setReadOnly(true);
     currencies_->open();
-    yqrate_ = new Dataset(db, u("adoYqrate"), this);
-    yqrate_->setSql(u("select * from yqrate order by nian,yue"));
+    yqrate_ = new Dataset(db, QStringLiteral("adoYqrate"), this);
+    yqrate_->setSql(QStringLiteral("select * from yqrate order by nian,yue"));
     yqrate_->setReadOnly(true);
     yqrate_->open();
 
     form_ = new forms::Form(header, this);
-    const QString currency = header->str(u("curency"));
+    const QString currency = header->str(QStringLiteral("curency"));
     auto group = [this](const QString &caption, const QList<FieldSpec> &fields, int columns) {
         auto *box = new QGroupBox(caption, this);
         box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -50,26 +49,26 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
         return box;
     };
     auto shown = [](const char *caption, const char *field) {
-        return FieldSpec{.caption = u(caption), .field = u(field), .readOnly = forms::Always};
+        return FieldSpec{.caption = QString::fromUtf8(caption), .field = QString::fromUtf8(field), .readOnly = forms::Always};
     };
     auto number = [](const char *caption, const char *field, const char *tip = "") {
-        return FieldSpec{.caption = u(caption), .field = u(field), .control = Control::Number, .toolTip = u(tip)};
+        return FieldSpec{.caption = QString::fromUtf8(caption), .field = QString::fromUtf8(field), .control = Control::Number, .toolTip = QString::fromUtf8(tip)};
     };
     auto money = [this](const char *caption, const char *field) {
-        return FieldSpec{.caption = u(caption), .field = u(field), .control = Control::Lookup, .list = currencies_,
-                         .listKey = u("curency")};
+        return FieldSpec{.caption = QString::fromUtf8(caption), .field = QString::fromUtf8(field), .control = Control::Lookup, .list = currencies_,
+                         .listKey = QStringLiteral("curency")};
     };
     auto *left = new QVBoxLayout;
-    left->addWidget(group(u("收入"), {
-        {.caption = u("报价金额(%1)").arg(currency), .field = u("amount"), .readOnly = forms::Always},
+    left->addWidget(group(QStringLiteral("收入"), {
+        {.caption = QStringLiteral("报价金额(%1)").arg(currency), .field = QStringLiteral("amount"), .readOnly = forms::Always},
         shown("报价金额折人民币", "折人民币"),
         shown("预计退税人民币", "tax"),
         shown("预计收入人民币", "预计人民币"),
         shown("报价金额美元净价", "预计折美元"),
         number("美元兑人民币汇率", "yjusdrate"),
     }, 2));
-    left->addWidget(group(u("支出"), {
-        {.caption = u("佣金(%1)").arg(currency), .field = u("佣金"), .readOnly = forms::Always},
+    left->addWidget(group(QStringLiteral("支出"), {
+        {.caption = QStringLiteral("佣金(%1)").arg(currency), .field = QStringLiteral("佣金"), .readOnly = forms::Always},
         shown("佣金折人民币", "佣金人民币"),
         number("海运费", "freight"),
         money("海运费币种", "frtcurency"),
@@ -83,9 +82,9 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
         shown("预测支出合计", "预计支出"),
         shown("预测购货金额", "yjamt"),
     }, 2));
-    left->addWidget(group(u("盈亏预测"), {
-        {.caption = u("交货日期"), .field = u("delivery"), .control = Control::Date,
-         .toolTip = u("改变交货日期会改变交货时汇率预测。")},
+    left->addWidget(group(QStringLiteral("盈亏预测"), {
+        {.caption = QStringLiteral("交货日期"), .field = QStringLiteral("delivery"), .control = Control::Date,
+         .toolTip = QStringLiteral("改变交货日期会改变交货时汇率预测。")},
         number("交货时汇率预测", "yjrate", "人民币对报价货币在交货日期时的汇率预测。"),
         shown("预测每美元成本", "yccost"),
         shown("预测每美元盈亏", "预计盈亏"),
@@ -93,21 +92,21 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
     }, 2));
     left->addStretch(1);
 
-    auto *ratesBox = new QGroupBox(u("人民币远期汇率预测"), this);
+    auto *ratesBox = new QGroupBox(QStringLiteral("人民币远期汇率预测"), this);
     auto *rl = new QVBoxLayout(ratesBox);
     rates_ = new forms::LineGrid(ratesBox);
-    rates_->setObjectName(u("dxDBGrid1"));
+    rates_->setObjectName(QStringLiteral("dxDBGrid1"));
     rates_->setColumns(yqrate_, {
-        {.field = u("nian"), .caption = u("年"), .width = 48},
-        {.field = u("yue"), .caption = u("月"), .width = 32},
-        {.field = u("usd"), .caption = u("美元"), .width = 54},
-        {.field = u("jpy"), .caption = u("日元"), .width = 54},
-        {.field = u("eur"), .caption = u("欧元"), .width = 54},
-        {.field = u("hkd"), .caption = u("港币"), .width = 54},
-        {.field = u("aud"), .caption = u("澳元"), .width = 54},
+        {.field = QStringLiteral("nian"), .caption = QStringLiteral("年"), .width = 48},
+        {.field = QStringLiteral("yue"), .caption = QStringLiteral("月"), .width = 32},
+        {.field = QStringLiteral("usd"), .caption = QStringLiteral("美元"), .width = 54},
+        {.field = QStringLiteral("jpy"), .caption = QStringLiteral("日元"), .width = 54},
+        {.field = QStringLiteral("eur"), .caption = QStringLiteral("欧元"), .width = 54},
+        {.field = QStringLiteral("hkd"), .caption = QStringLiteral("港币"), .width = 54},
+        {.field = QStringLiteral("aud"), .caption = QStringLiteral("澳元"), .width = 54},
     });
     rates_->setReadOnly(true);
-    rates_->view()->setAccessibleName(u("人民币远期汇率预测"));
+    rates_->view()->setAccessibleName(QStringLiteral("人民币远期汇率预测"));
     rl->addWidget(rates_);
 
     auto *body = new QHBoxLayout;
@@ -115,8 +114,8 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
     body->addWidget(ratesBox, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *calc = new QPushButton(u("计算成本"), this);
-    auto *close = new QPushButton(u("关闭"), this);
+    auto *calc = new QPushButton(QStringLiteral("计算成本"), this);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
     buttons->addWidget(calc);
     buttons->addWidget(close);
     connect(calc, &QPushButton::clicked, this, &TfrmPriceCost::calculate);
@@ -150,8 +149,8 @@ void TfrmPriceCost::done(int result)
     }
     if (!readOnly_ && header_ && header_->isOpen() && !header_->isEmpty()) {
         const QList<CostCheck> checks = priceCostCloseChecks(
-            header_->num(u("freight")), header_->num(u("frtrmb")), header_->str(u("frtcurency")), header_->num(u("othfee")),
-            header_->num(u("othrmb")), header_->str(u("othcurency")));
+            header_->num(QStringLiteral("freight")), header_->num(QStringLiteral("frtrmb")), header_->str(QStringLiteral("frtcurency")), header_->num(QStringLiteral("othfee")),
+            header_->num(QStringLiteral("othrmb")), header_->str(QStringLiteral("othcurency")));
         if (!checks.isEmpty()) {
             for (const CostCheck &c : checks)
                 showMessage(this, windowTitle().trimmed(), c.message);

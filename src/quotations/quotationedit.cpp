@@ -43,7 +43,6 @@ namespace {
 
 QPointer<TfrmPriceEdit> theEditor;
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 Dataset *moduleDataset(const char *name)
 {
@@ -93,10 +92,10 @@ TfrmPriceEdit *TfrmPriceEdit::open(const lists::RecordRequest &r, const KindSpec
     Dataset *price = moduleDataset("adodtstPrice");
     if (!price)
         return nullptr;
-    const QString title = u("%1编辑窗口").arg(kind.title);
+    const QString title = QStringLiteral("%1编辑窗口").arg(kind.title);
     const QString key = r.key.trimmed();
     const bool holds = price->isOpen() && !price->isEmpty()
-                       && (key.isEmpty() || price->str(u("pricelist_id")).compare(key, Qt::CaseInsensitive) == 0);
+                       && (key.isEmpty() || price->str(QStringLiteral("pricelist_id")).compare(key, Qt::CaseInsensitive) == 0);
     if (theEditor && (&theEditor->kind() != &kind || !holds)) {
         // Another quotation: the open window closes first (with its question and save).
         if (!theEditor->close())
@@ -104,7 +103,7 @@ TfrmPriceEdit *TfrmPriceEdit::open(const lists::RecordRequest &r, const KindSpec
     }
     if (!holds) {
         if (key.isEmpty()) {
-            showMessage(r.parent, title, u("请先选择%1。").arg(kind.title));
+            showMessage(r.parent, title, QStringLiteral("请先选择%1。").arg(kind.title));
             return nullptr;
         }
         DbError err;
@@ -113,7 +112,7 @@ TfrmPriceEdit *TfrmPriceEdit::open(const lists::RecordRequest &r, const KindSpec
             return nullptr;
         }
         if (price->isEmpty()) {
-            showMessage(r.parent, title, u("找不到%1“%2”。").arg(kind.title, key));
+            showMessage(r.parent, title, QStringLiteral("找不到%1“%2”。").arg(kind.title, key));
             return nullptr;
         }
     }
@@ -136,16 +135,16 @@ TfrmPriceEdit *TfrmPriceEdit::open(const lists::RecordRequest &r, const KindSpec
 TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *list)
     : EditorBase(kind.rightsItem, parent), kind_(kind), list_(list)
 {
-    setObjectName(kind.moduleCode == 20 ? u("frmXunjiaEdit") : u("frmPriceEdit"));
-    setWindowTitle(u("报价单编辑窗口"));
+    setObjectName(kind.moduleCode == 20 ? QStringLiteral("frmXunjiaEdit") : QStringLiteral("frmPriceEdit"));
+    setWindowTitle(QStringLiteral("报价单编辑窗口"));
     price_ = moduleDataset("adodtstPrice");
     lines_ = moduleDataset("adodtstPricelst");
     photos_ = moduleDataset("adodtstPricePhoto");
     notes_ = moduleDataset("adodtstPriceattch");
     setMaster(price_, kind.title);
-    addPart(lines_, u("%1明细").arg(kind.title));
-    addPart(photos_, u("商品图片"));
-    addPart(notes_, u("跟进和附加信息"));
+    addPart(lines_, QStringLiteral("%1明细").arg(kind.title));
+    addPart(photos_, QStringLiteral("商品图片"));
+    addPart(notes_, QStringLiteral("跟进和附加信息"));
     setCloseMode(CloseMode::Confirm);
     takeRights();
 
@@ -157,7 +156,7 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
     };
     customers_ = own("customers");
     card_ = own("customerCard");
-    card_->setSql(u("select cust_id, customer, leixing, email from customer where cust_id=:cust_id"));
+    card_->setSql(QStringLiteral("select cust_id, customer, leixing, email from customer where cust_id=:cust_id"));
     sources_ = own("inquirySources");
     const phrases::DictionarySpec sourceSpec = phrases::sourceDictionary(kind.moduleCode);
     sources_->setSql(sourceSpec.sql);
@@ -170,14 +169,14 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
         photos_->open();
     {
         DbError err;
-        SetOrder(*lines_, price_->str(u("paixv")), &err);
+        SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err);
     }
 
     buildToolBars();
     pages_ = new QTabWidget(this);
-    pages_->setObjectName(u("PageControl1"));
+    pages_->setObjectName(QStringLiteral("PageControl1"));
     auto *first = new QWidget(pages_);
-    first->setObjectName(u("TabSheet2"));
+    first->setObjectName(QStringLiteral("TabSheet2"));
     auto *v = new QVBoxLayout(first);
     v->setContentsMargins(2, 2, 2, 2);
     auto *split = new QSplitter(Qt::Vertical, first);
@@ -186,12 +185,12 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
     split->setStretchFactor(1, 1);
     v->addWidget(split);
     pages_->addTab(first, kind.linesCaption);
-    auto *second = new QLabel(u("跟进和附加信息的功能尚未安装，暂时不能显示。"), pages_);
-    second->setObjectName(u("TabSheet1"));
+    auto *second = new QLabel(QStringLiteral("跟进和附加信息的功能尚未安装，暂时不能显示。"), pages_);
+    second->setObjectName(QStringLiteral("TabSheet1"));
     second->setAlignment(Qt::AlignCenter);
-    pages_->addTab(second, u("跟进和附加信息"));
+    pages_->addTab(second, QStringLiteral("跟进和附加信息"));
     setCentralWidget(pages_);
-    statusBar()->setObjectName(u("StatusBar1"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     connect(price_, &Dataset::rowChanged, this, [this](int) { headerChanged(); });
     connect(price_, &Dataset::currentChanged, this, [this](int) { headerChanged(); });
@@ -202,7 +201,7 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
 
 QString TfrmPriceEdit::number() const
 {
-    return price_ && price_->isOpen() ? price_->str(u("pricelist_id")) : QString();
+    return price_ && price_->isOpen() ? price_->str(QStringLiteral("pricelist_id")) : QString();
 }
 
 QAction *TfrmPriceEdit::action(const QString &objectName) const
@@ -226,7 +225,7 @@ QAction *TfrmPriceEdit::addCommand(QWidget *bar, const QString &text, const QStr
 
 QAction *TfrmPriceEdit::addMissing(QWidget *bar, const QString &text, const QString &tip, const char *name)
 {
-    QAction *a = addCommand(bar, text, tip + u("（该功能尚未安装）"), name, [this, tip] { notInstalled(tip); });
+    QAction *a = addCommand(bar, text, tip + QStringLiteral("（该功能尚未安装）"), name, [this, tip] { notInstalled(tip); });
     a->setEnabled(false);
     a->setProperty("kvMissing", true);
     return a;
@@ -234,50 +233,50 @@ QAction *TfrmPriceEdit::addMissing(QWidget *bar, const QString &text, const QStr
 
 void TfrmPriceEdit::notInstalled(const QString &what)
 {
-    showMessage(this, messageTitle(), u("“%1”的功能尚未安装，暂时不能使用。").arg(what));
+    showMessage(this, messageTitle(), QStringLiteral("“%1”的功能尚未安装，暂时不能使用。").arg(what));
 }
 
 void TfrmPriceEdit::buildToolBars()
 {
-    auto *edit = addToolBar(u("编辑"));
-    edit->setObjectName(u("ToolBar1"));
+    auto *edit = addToolBar(QStringLiteral("编辑"));
+    edit->setObjectName(QStringLiteral("ToolBar1"));
     edit->setMovable(false);
-    addCommand(edit, u("保存"), u("保存"), "ToolButton9", [this] { save(); })->setShortcut(QKeySequence::Save);
-    addCommand(edit, u("删除报价单"), u("删除当前%1").arg(kind_.title), "ToolButton6", [this] { deleteQuotation(); });
+    addCommand(edit, QStringLiteral("保存"), QStringLiteral("保存"), "ToolButton9", [this] { save(); })->setShortcut(QKeySequence::Save);
+    addCommand(edit, QStringLiteral("删除报价单"), QStringLiteral("删除当前%1").arg(kind_.title), "ToolButton6", [this] { deleteQuotation(); });
     edit->addSeparator();
-    addCommand(edit, u("增加一行"), u("增加一行"), "ToolButton2", [this] { addLine(); })->setShortcut(QKeySequence(u("Ctrl+A")));
-    addCommand(edit, u("删除一行"), u("删除一行"), "ToolButton3", [this] { deleteLine(); })->setShortcut(QKeySequence(u("Ctrl+L")));
-    addCommand(edit, u("复制一行"), u("复制一行明细"), "ToolButton16", [this] { copyLine(); });
-    addCommand(edit, u("商品库导入"), u("从商品库中批量导入产品"), "ToolButton15", [this] { importFromCatalogue(); });
-    addMissing(edit, u("条形码"), u("用条形码扫描器读入商品资料"), "ToolButton20");
-    addCommand(edit, u("批量插入图片"), u("批量插入图片"), "ToolButton13", [this] { insertPictures(); });
-    addMissing(edit, u("查看图片"), u("查看图片"), "ToolButton23");
+    addCommand(edit, QStringLiteral("增加一行"), QStringLiteral("增加一行"), "ToolButton2", [this] { addLine(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    addCommand(edit, QStringLiteral("删除一行"), QStringLiteral("删除一行"), "ToolButton3", [this] { deleteLine(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    addCommand(edit, QStringLiteral("复制一行"), QStringLiteral("复制一行明细"), "ToolButton16", [this] { copyLine(); });
+    addCommand(edit, QStringLiteral("商品库导入"), QStringLiteral("从商品库中批量导入产品"), "ToolButton15", [this] { importFromCatalogue(); });
+    addMissing(edit, QStringLiteral("条形码"), QStringLiteral("用条形码扫描器读入商品资料"), "ToolButton20");
+    addCommand(edit, QStringLiteral("批量插入图片"), QStringLiteral("批量插入图片"), "ToolButton13", [this] { insertPictures(); });
+    addMissing(edit, QStringLiteral("查看图片"), QStringLiteral("查看图片"), "ToolButton23");
     edit->addSeparator();
-    addCommand(edit, u("审批"), u("审批"), "tlbtSP", [this] { approve(); });
-    addCommand(edit, u("撤消审批"), u("撤消审批"), "tlbtUnsp", [this] { withdraw(); });
+    addCommand(edit, QStringLiteral("审批"), QStringLiteral("审批"), "tlbtSP", [this] { approve(); });
+    addCommand(edit, QStringLiteral("撤消审批"), QStringLiteral("撤消审批"), "tlbtUnsp", [this] { withdraw(); });
     edit->addSeparator();
-    addCommand(edit, u("关闭"), u("关闭%1编辑窗口").arg(kind_.title), "btnClose", [this] { close(); });
+    addCommand(edit, QStringLiteral("关闭"), QStringLiteral("关闭%1编辑窗口").arg(kind_.title), "btnClose", [this] { close(); });
 
     addToolBarBreak();
-    auto *output = addToolBar(u("输出及其他"));
-    output->setObjectName(u("ToolBar2"));
+    auto *output = addToolBar(QStringLiteral("输出及其他"));
+    output->setObjectName(QStringLiteral("ToolBar2"));
     output->setMovable(false);
-    addMissing(output, u("打印"), u("打印"), "ToolButton4");
-    addMissing(output, u("预览"), u("预览"), "ToolButton12");
-    addMissing(output, u("修改模版"), u("修改模版"), "ToolButton5");
-    addMissing(output, u("Word"), u("导出为Word文件"), "ToolButton7");
-    addMissing(output, u("PDF"), u("导出为PDF文件"), "ToolButton22");
-    addMissing(output, u("邮件"), u("发送电子邮件"), "ToolButton11");
-    addMissing(output, u("Excel"), u("导出为EXCEL"), "EXCEL1");
+    addMissing(output, QStringLiteral("打印"), QStringLiteral("打印"), "ToolButton4");
+    addMissing(output, QStringLiteral("预览"), QStringLiteral("预览"), "ToolButton12");
+    addMissing(output, QStringLiteral("修改模版"), QStringLiteral("修改模版"), "ToolButton5");
+    addMissing(output, QStringLiteral("Word"), QStringLiteral("导出为Word文件"), "ToolButton7");
+    addMissing(output, QStringLiteral("PDF"), QStringLiteral("导出为PDF文件"), "ToolButton22");
+    addMissing(output, QStringLiteral("邮件"), QStringLiteral("发送电子邮件"), "ToolButton11");
+    addMissing(output, QStringLiteral("Excel"), QStringLiteral("导出为EXCEL"), "EXCEL1");
     output->addSeparator();
-    addMissing(output, u("核算报价"), u("调整价格"), "ToolButton21");
-    addMissing(output, u("计算出口价格"), u("计算出口价格"), "ToolButton24");
-    addMissing(output, u("刷新商品资料"), u("从商品资料里重新提取数据更新当前报价单"), "ToolButton25");
-    addMissing(output, u("更新商品库"), u("将所显示的商品资料更新到商品库中"), "ToolButton19");
-    addMissing(output, u("定制列"), u("定制列显示"), "ToolButton18");
-    addMissing(output, u("转抄"), u("转抄报价单"), "ToolButton10");
-    addMissing(output, u("附加信息"), u("显示附加信息内容"), "ToolButton17");
-    addMissing(output, u("附言"), u("附言"), "");
+    addMissing(output, QStringLiteral("核算报价"), QStringLiteral("调整价格"), "ToolButton21");
+    addMissing(output, QStringLiteral("计算出口价格"), QStringLiteral("计算出口价格"), "ToolButton24");
+    addMissing(output, QStringLiteral("刷新商品资料"), QStringLiteral("从商品资料里重新提取数据更新当前报价单"), "ToolButton25");
+    addMissing(output, QStringLiteral("更新商品库"), QStringLiteral("将所显示的商品资料更新到商品库中"), "ToolButton19");
+    addMissing(output, QStringLiteral("定制列"), QStringLiteral("定制列显示"), "ToolButton18");
+    addMissing(output, QStringLiteral("转抄"), QStringLiteral("转抄报价单"), "ToolButton10");
+    addMissing(output, QStringLiteral("附加信息"), QStringLiteral("显示附加信息内容"), "ToolButton17");
+    addMissing(output, QStringLiteral("附言"), QStringLiteral("附言"), "");
 }
 
 QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
@@ -288,7 +287,7 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *host = new QWidget(scroll);
-    host->setObjectName(u("Panel1"));
+    host->setObjectName(QStringLiteral("Panel1"));
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -298,23 +297,23 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
     top->addWidget(form_->build({
-        {.caption = u("报价编号"), .field = u("pricelist_id"), .readOnly = forms::Always, .objectName = u("DBEdit8")},
-        {.caption = u("客户编号"), .field = u("cust_id"), .control = Control::Lookup, .list = customers_,
-         .listKey = u("cust_id"), .listShow = u("brief"), .button = u("..."), .onButton = [this] { pickCustomer(); },
-         .objectName = u("DBLookupComboBox3"), .buttonObjectName = u("SpeedButton1")},
+        {.caption = QStringLiteral("报价编号"), .field = QStringLiteral("pricelist_id"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit8")},
+        {.caption = QStringLiteral("客户编号"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = customers_,
+         .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("brief"), .button = QStringLiteral("..."), .onButton = [this] { pickCustomer(); },
+         .objectName = QStringLiteral("DBLookupComboBox3"), .buttonObjectName = QStringLiteral("SpeedButton1")},
     }, 1, host), 2);
     top->addWidget(cardForm_->build({
-        {.caption = u("客户名称"), .field = u("customer"), .control = Control::Memo,
-         .onDoubleClick = [this] { showCustomer(); }, .readOnly = forms::Always, .span = 2, .objectName = u("DBMemo2"),
-         .toolTip = u("双击显示该客户详细资料")},
-        {.caption = u("客户类型"), .field = u("leixing"), .readOnly = forms::Always, .objectName = u("DBEdit10")},
-        {.caption = u("E-mail"), .field = u("email"), .button = u("发邮件"), .onButton = [this] { mailCustomer(); },
-         .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = u("DBEdit4"),
-         .toolTip = u("单击给客户发电子邮件"), .buttonObjectName = u("btnMail")},
+        {.caption = QStringLiteral("客户名称"), .field = QStringLiteral("customer"), .control = Control::Memo,
+         .onDoubleClick = [this] { showCustomer(); }, .readOnly = forms::Always, .span = 2, .objectName = QStringLiteral("DBMemo2"),
+         .toolTip = QStringLiteral("双击显示该客户详细资料")},
+        {.caption = QStringLiteral("客户类型"), .field = QStringLiteral("leixing"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit10")},
+        {.caption = QStringLiteral("E-mail"), .field = QStringLiteral("email"), .button = QStringLiteral("发邮件"), .onButton = [this] { mailCustomer(); },
+         .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBEdit4"),
+         .toolTip = QStringLiteral("单击给客户发电子邮件"), .buttonObjectName = QStringLiteral("btnMail")},
     }, 2, host), 3);
-    if (auto *memo = cardForm_->control(u("customer")))
+    if (auto *memo = cardForm_->control(QStringLiteral("customer")))
         memo->setMaximumHeight(52);
-    if (auto *mail = cardForm_->control(u("email"))) {
+    if (auto *mail = cardForm_->control(QStringLiteral("email"))) {
         mail->setCursor(Qt::PointingHandCursor);
         new ClickFilter(mail, [this] { mailCustomer(); });
     }
@@ -322,63 +321,63 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
 
     Dataset *persons = dtmdlBusiness->adodtstPerson;
     QList<FieldSpec> fields{
-        {.caption = u("报价公司"), .field = u("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
-         .listKey = u("company_id"), .listShow = u("name_c"), .objectName = u("DBLookupComboBox4")},
-        {.caption = u("报价日期"), .field = u("wdate"), .control = Control::Date, .objectName = u("DBDateTimeEditEh1")},
-        {.caption = u("报价类型"), .field = u("category"), .control = Control::Combo, .items = {u("报价"), u("询价")},
-         .objectName = u("DBComboBox1")},
-        {.caption = u("审批状态"), .field = u("zt"), .readOnly = forms::Always, .objectName = u("DBText1")},
-        {.caption = u("价格条款"), .field = u("terms"), .button = u("..."), .onButton = [this] { pickClause(u("价格条款")); },
-         .objectName = u("DBEdit9")},
-        {.caption = u("付款方式"), .field = u("payment"), .button = u("..."), .onButton = [this] { pickClause(u("付款方式")); },
-         .objectName = u("DBEdit3"), .buttonObjectName = u("SpeedButton6")},
-        {.caption = u("装运期限"), .field = u("shipment"), .button = u("..."), .onButton = [this] { pickClause(u("装运期限")); },
-         .objectName = u("DBEdit11"), .buttonObjectName = u("SpeedButton7")},
-        {.caption = u("有效期(天)"), .field = u("expiry"), .control = Control::Integer, .objectName = u("DBEdit12")},
-        {.caption = u("货币"), .field = u("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
-         .listKey = u("curency"), .listShow = u("name"), .objectName = u("DBLookupComboBox5")},
-        {.caption = u("装运港"), .field = u("loadport"), .button = u("..."), .onButton = [this] { pickPort(true); },
-         .objectName = u("DBEdit15"), .buttonObjectName = u("SpeedButton3")},
-        {.caption = u("目的港"), .field = u("destport"), .button = u("..."), .onButton = [this] { pickPort(false); },
-         .objectName = u("DBEdit16"), .buttonObjectName = u("SpeedButton4")},
-        {.caption = u("单价小数位"), .field = u("prcsize"), .control = Control::Integer, .objectName = u("RzDBSpinEdit1"),
-         .toolTip = u("请选0--%1").arg(kind_.maxPriceDecimals)},
-        {.caption = u("业务员"), .field = u("salesman"), .control = Control::Lookup, .list = persons, .listKey = u("name"),
-         .objectName = u("DBLookupComboBox1")},
-        {.caption = u("部门"), .field = u("depart"), .readOnly = forms::Always, .objectName = u("DBEdit6")},
-        {.caption = u("审批人"), .field = u("spr"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
-        {.caption = u("审批日期"), .field = u("sprq"), .control = Control::Date, .readOnly = forms::Always,
-         .objectName = u("DBDateTimeEditEh2")},
-        {.caption = u("商品排序"), .field = u("paixv"), .control = Control::Combo, .items = {u("序号"), u("公司货号")},
-         .button = u("排序"), .onButton = [this] { sortLines(); }, .buttonFollowsReadOnly = false,
-         .objectName = u("DBComboBox2")},
-        {.caption = u("计量单位"), .field = u("metric"), .control = Control::Combo, .items = {u("公制"), u("英制")},
-         .objectName = u("DBComboBox3")},
-        {.caption = u("佣金(%)"), .field = u("commission"), .control = Control::Number, .objectName = u("DBEdit2")},
-        {.caption = u("交货日期"), .field = u("delivery"), .control = Control::Date, .objectName = u("DBDateTimeEditEh3"),
-         .toolTip = u("改变交货日期会改变交货时汇率预测。")},
+        {.caption = QStringLiteral("报价公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
+         .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c"), .objectName = QStringLiteral("DBLookupComboBox4")},
+        {.caption = QStringLiteral("报价日期"), .field = QStringLiteral("wdate"), .control = Control::Date, .objectName = QStringLiteral("DBDateTimeEditEh1")},
+        {.caption = QStringLiteral("报价类型"), .field = QStringLiteral("category"), .control = Control::Combo, .items = {QStringLiteral("报价"), QStringLiteral("询价")},
+         .objectName = QStringLiteral("DBComboBox1")},
+        {.caption = QStringLiteral("审批状态"), .field = QStringLiteral("zt"), .readOnly = forms::Always, .objectName = QStringLiteral("DBText1")},
+        {.caption = QStringLiteral("价格条款"), .field = QStringLiteral("terms"), .button = QStringLiteral("..."), .onButton = [this] { pickClause(QStringLiteral("价格条款")); },
+         .objectName = QStringLiteral("DBEdit9")},
+        {.caption = QStringLiteral("付款方式"), .field = QStringLiteral("payment"), .button = QStringLiteral("..."), .onButton = [this] { pickClause(QStringLiteral("付款方式")); },
+         .objectName = QStringLiteral("DBEdit3"), .buttonObjectName = QStringLiteral("SpeedButton6")},
+        {.caption = QStringLiteral("装运期限"), .field = QStringLiteral("shipment"), .button = QStringLiteral("..."), .onButton = [this] { pickClause(QStringLiteral("装运期限")); },
+         .objectName = QStringLiteral("DBEdit11"), .buttonObjectName = QStringLiteral("SpeedButton7")},
+        {.caption = QStringLiteral("有效期(天)"), .field = QStringLiteral("expiry"), .control = Control::Integer, .objectName = QStringLiteral("DBEdit12")},
+        {.caption = QStringLiteral("货币"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
+         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name"), .objectName = QStringLiteral("DBLookupComboBox5")},
+        {.caption = QStringLiteral("装运港"), .field = QStringLiteral("loadport"), .button = QStringLiteral("..."), .onButton = [this] { pickPort(true); },
+         .objectName = QStringLiteral("DBEdit15"), .buttonObjectName = QStringLiteral("SpeedButton3")},
+        {.caption = QStringLiteral("目的港"), .field = QStringLiteral("destport"), .button = QStringLiteral("..."), .onButton = [this] { pickPort(false); },
+         .objectName = QStringLiteral("DBEdit16"), .buttonObjectName = QStringLiteral("SpeedButton4")},
+        {.caption = QStringLiteral("单价小数位"), .field = QStringLiteral("prcsize"), .control = Control::Integer, .objectName = QStringLiteral("RzDBSpinEdit1"),
+         .toolTip = QStringLiteral("请选0--%1").arg(kind_.maxPriceDecimals)},
+        {.caption = QStringLiteral("业务员"), .field = QStringLiteral("salesman"), .control = Control::Lookup, .list = persons, .listKey = QStringLiteral("name"),
+         .objectName = QStringLiteral("DBLookupComboBox1")},
+        {.caption = QStringLiteral("部门"), .field = QStringLiteral("depart"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit6")},
+        {.caption = QStringLiteral("审批人"), .field = QStringLiteral("spr"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
+        {.caption = QStringLiteral("审批日期"), .field = QStringLiteral("sprq"), .control = Control::Date, .readOnly = forms::Always,
+         .objectName = QStringLiteral("DBDateTimeEditEh2")},
+        {.caption = QStringLiteral("商品排序"), .field = QStringLiteral("paixv"), .control = Control::Combo, .items = {QStringLiteral("序号"), QStringLiteral("公司货号")},
+         .button = QStringLiteral("排序"), .onButton = [this] { sortLines(); }, .buttonFollowsReadOnly = false,
+         .objectName = QStringLiteral("DBComboBox2")},
+        {.caption = QStringLiteral("计量单位"), .field = QStringLiteral("metric"), .control = Control::Combo, .items = {QStringLiteral("公制"), QStringLiteral("英制")},
+         .objectName = QStringLiteral("DBComboBox3")},
+        {.caption = QStringLiteral("佣金(%)"), .field = QStringLiteral("commission"), .control = Control::Number, .objectName = QStringLiteral("DBEdit2")},
+        {.caption = QStringLiteral("交货日期"), .field = QStringLiteral("delivery"), .control = Control::Date, .objectName = QStringLiteral("DBDateTimeEditEh3"),
+         .toolTip = QStringLiteral("改变交货日期会改变交货时汇率预测。")},
     };
     if (kind_.costForecast) {
-        fields.append({.caption = u("预计每美元盈亏"), .field = u("预计盈亏"), .button = u("..."), .onButton = [this] { showCost(); },
-                       .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = u("dxDBButtonEdit1"),
-                       .toolTip = u("单击按钮打开成本测算窗口"), .buttonObjectName = u("btnCost")});
-        fields.append({.caption = u("预计每美元成本"), .field = u("yccost"), .readOnly = forms::Always, .objectName = u("DBEdit7")});
+        fields.append({.caption = QStringLiteral("预计每美元盈亏"), .field = QStringLiteral("预计盈亏"), .button = QStringLiteral("..."), .onButton = [this] { showCost(); },
+                       .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("dxDBButtonEdit1"),
+                       .toolTip = QStringLiteral("单击按钮打开成本测算窗口"), .buttonObjectName = QStringLiteral("btnCost")});
+        fields.append({.caption = QStringLiteral("预计每美元成本"), .field = QStringLiteral("yccost"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit7")});
     }
-    fields.append({.caption = u("询价来源"), .field = u("inquiryfrom"), .control = Control::Lookup, .list = sources_,
-                   .listKey = u("item"), .button = u("..."), .onButton = [this] { pickInquirySource(); },
-                   .buttonFollowsReadOnly = false, .objectName = u("DBLookupComboBox2"), .buttonObjectName = u("SpeedButton8")});
-    fields.append({.caption = u("是否执行"), .field = u("zx"), .control = Control::Check, .objectName = u("DBCheckBox1")});
-    fields.append({.caption = u("跟进情况"), .field = u("zxsm"), .button = u("..."), .onButton = [this] { pickFollowUp(); },
-                   .span = 2, .objectName = u("DBEdit5"), .buttonObjectName = u("SpeedButton2")});
+    fields.append({.caption = QStringLiteral("询价来源"), .field = QStringLiteral("inquiryfrom"), .control = Control::Lookup, .list = sources_,
+                   .listKey = QStringLiteral("item"), .button = QStringLiteral("..."), .onButton = [this] { pickInquirySource(); },
+                   .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBLookupComboBox2"), .buttonObjectName = QStringLiteral("SpeedButton8")});
+    fields.append({.caption = QStringLiteral("是否执行"), .field = QStringLiteral("zx"), .control = Control::Check, .objectName = QStringLiteral("DBCheckBox1")});
+    fields.append({.caption = QStringLiteral("跟进情况"), .field = QStringLiteral("zxsm"), .button = QStringLiteral("..."), .onButton = [this] { pickFollowUp(); },
+                   .span = 2, .objectName = QStringLiteral("DBEdit5"), .buttonObjectName = QStringLiteral("SpeedButton2")});
     layout->addWidget(form_->build(fields, 4, host));
 
-    if (auto *e = form_->controlAs<QLineEdit>(u("prcsize")))
+    if (auto *e = form_->controlAs<QLineEdit>(QStringLiteral("prcsize")))
         e->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(u("^[0-%1]?$").arg(kind_.maxPriceDecimals)), e));
+            QRegularExpression(QStringLiteral("^[0-%1]?$").arg(kind_.maxPriceDecimals)), e));
 
     // The Tab order runs through the customer card between the customer and the company.
-    QWidget *chain[] = {form_->button(u("cust_id")), cardForm_->control(u("customer")), cardForm_->control(u("leixing")),
-                        cardForm_->control(u("email")), cardForm_->button(u("email")), form_->control(u("company_id"))};
+    QWidget *chain[] = {form_->button(QStringLiteral("cust_id")), cardForm_->control(QStringLiteral("customer")), cardForm_->control(QStringLiteral("leixing")),
+                        cardForm_->control(QStringLiteral("email")), cardForm_->button(QStringLiteral("email")), form_->control(QStringLiteral("company_id"))};
     for (size_t i = 0; i + 1 < std::size(chain); ++i)
         if (chain[i] && chain[i + 1])
             QWidget::setTabOrder(chain[i], chain[i + 1]);
@@ -396,17 +395,17 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     v->setContentsMargins(0, 2, 0, 0);
     v->setSpacing(2);
     auto *bar = new QHBoxLayout;
-    auto *caption = new QLabel(u("调整价格 (%)"), host);
+    auto *caption = new QLabel(QStringLiteral("调整价格 (%)"), host);
     percentEdit_ = new QLineEdit(host);
-    percentEdit_->setObjectName(u("dxButtonEdit1"));
-    percentEdit_->setAccessibleName(u("调整价格 (%)"));
+    percentEdit_->setObjectName(QStringLiteral("dxButtonEdit1"));
+    percentEdit_->setAccessibleName(QStringLiteral("调整价格 (%)"));
     percentEdit_->setMaximumWidth(90);
-    percentEdit_->setToolTip(u("输入百分比（如 10 或 -5），按“调整”把所有明细的出口单价按此比例调整"));
+    percentEdit_->setToolTip(QStringLiteral("输入百分比（如 10 或 -5），按“调整”把所有明细的出口单价按此比例调整"));
     caption->setBuddy(percentEdit_);
     percentButton_ = new QToolButton(host);
-    percentButton_->setText(u("调整"));
-    percentButton_->setObjectName(u("btnReprice"));
-    percentButton_->setAccessibleName(u("调整价格"));
+    percentButton_->setText(QStringLiteral("调整"));
+    percentButton_->setObjectName(QStringLiteral("btnReprice"));
+    percentButton_->setAccessibleName(QStringLiteral("调整价格"));
     connect(percentButton_, &QToolButton::clicked, this, [this] { reprice(); });
     connect(percentEdit_, &QLineEdit::returnPressed, this, [this] { reprice(); });
     bar->addWidget(caption);
@@ -418,62 +417,62 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     const QStringList units = listValues(dtmdlBusiness->adodtstUnit, "unit_e");
     const QStringList packings = listValues(dtmdlBusiness->adodtstPackage, "package_e");
     grid_ = new forms::LineGrid(host);
-    grid_->setObjectName(u("DBGridEh1"));
-    const QString money = u("#,0.00");
+    grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    const QString money = QStringLiteral("#,0.00");
     grid_->setColumns(lines_, {
-        {.field = u("item"), .caption = u("序号"), .width = 48, .footer = Footer::Text, .footerText = u("合计：")},
-        {.field = u("gsitem"), .caption = u("公司货号"), .width = 110, .onButton = [this](int) { importFromCatalogue(); }},
-        {.field = u("khitem"), .caption = u("客户货号"), .width = 100,
-         .onButton = [this](int) { notInstalled(u("历史价格")); }},
-        {.field = u("MOD"), .caption = u("起订数量"), .footer = Footer::Sum, .footerFormat = u("#,0.##")},
-        {.field = u("unit"), .caption = u("单位"), .width = 60, .pickList = units, .objectName = u("unit_e")},
-        {.field = u("hscode"), .caption = u("HS编码"), .width = 100, .onButton = [this](int) { pickHsCode(); }},
-        {.field = u("commodity"), .caption = u("英文商品名称"), .width = 160},
-        {.field = u("description"), .caption = u("英文品名描述"), .width = 220, .memo = true,
-         .onButton = [this](int) { notInstalled(u("商品编辑窗口")); }, .objectName = u("DBMemo1")},
-        {.field = u("description_c"), .caption = u("中文商品名称"), .width = 140},
-        {.field = u("commodity_c"), .caption = u("中文品名描述"), .width = 200, .memo = true, .objectName = u("DBMemo3")},
-        {.field = u("unitprice"), .caption = u("出口单价")},
-        {.field = u("gcprice"), .caption = u("采购单价"), .readOnly = true, .color = Qt::red},
-        {.field = u("punit"), .caption = u("报价单位"), .width = 64,
-         .pickList = {u("一"), u("十"), u("百"), u("千"), u("万"), u("十万"), u("百万")}},
-        {.field = u("packnum"), .caption = u("箱数"), .footer = Footer::Sum, .footerFormat = u("#,0.##")},
-        {.field = u("packunit"), .caption = u("包装"), .width = 70, .pickList = packings, .objectName = u("package_e")},
-        {.field = u("amount"), .caption = u("金额"), .width = 100, .footer = Footer::Sum, .footerFormat = money},
-        {.field = u("color"), .caption = u("颜色")},
-        {.field = u("package"), .caption = u("包装描述"), .width = 140},
-        {.field = u("inner"), .caption = u("内盒数量")},
-        {.field = u("outer"), .caption = u("每箱内盒")},
-        {.field = u("qtyctn"), .caption = u("每箱数量")},
-        {.field = u("grsctn"), .caption = u("外箱|毛重(KGS)")},
-        {.field = u("netctn"), .caption = u("外箱|净重(KGS)")},
-        {.field = u("length"), .caption = u("外箱|长(CM)")},
-        {.field = u("width"), .caption = u("外箱|宽(CM)")},
-        {.field = u("height"), .caption = u("外箱|高(CM)")},
-        {.field = u("meas"), .caption = u("外箱|体积(CBM)"), .readOnly = true},
-        {.field = u("gross"), .caption = u("毛重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = u("net"), .caption = u("净重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = u("meas1"), .caption = u("体积小计(CBM)"), .footer = Footer::Sum, .footerFormat = u("#,0.000"),
+        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110, .onButton = [this](int) { importFromCatalogue(); }},
+        {.field = QStringLiteral("khitem"), .caption = QStringLiteral("客户货号"), .width = 100,
+         .onButton = [this](int) { notInstalled(QStringLiteral("历史价格")); }},
+        {.field = QStringLiteral("MOD"), .caption = QStringLiteral("起订数量"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.##")},
+        {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 60, .pickList = units, .objectName = QStringLiteral("unit_e")},
+        {.field = QStringLiteral("hscode"), .caption = QStringLiteral("HS编码"), .width = 100, .onButton = [this](int) { pickHsCode(); }},
+        {.field = QStringLiteral("commodity"), .caption = QStringLiteral("英文商品名称"), .width = 160},
+        {.field = QStringLiteral("description"), .caption = QStringLiteral("英文品名描述"), .width = 220, .memo = true,
+         .onButton = [this](int) { notInstalled(QStringLiteral("商品编辑窗口")); }, .objectName = QStringLiteral("DBMemo1")},
+        {.field = QStringLiteral("description_c"), .caption = QStringLiteral("中文商品名称"), .width = 140},
+        {.field = QStringLiteral("commodity_c"), .caption = QStringLiteral("中文品名描述"), .width = 200, .memo = true, .objectName = QStringLiteral("DBMemo3")},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("出口单价")},
+        {.field = QStringLiteral("gcprice"), .caption = QStringLiteral("采购单价"), .readOnly = true, .color = Qt::red},
+        {.field = QStringLiteral("punit"), .caption = QStringLiteral("报价单位"), .width = 64,
+         .pickList = {QStringLiteral("一"), QStringLiteral("十"), QStringLiteral("百"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("十万"), QStringLiteral("百万")}},
+        {.field = QStringLiteral("packnum"), .caption = QStringLiteral("箱数"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.##")},
+        {.field = QStringLiteral("packunit"), .caption = QStringLiteral("包装"), .width = 70, .pickList = packings, .objectName = QStringLiteral("package_e")},
+        {.field = QStringLiteral("amount"), .caption = QStringLiteral("金额"), .width = 100, .footer = Footer::Sum, .footerFormat = money},
+        {.field = QStringLiteral("color"), .caption = QStringLiteral("颜色")},
+        {.field = QStringLiteral("package"), .caption = QStringLiteral("包装描述"), .width = 140},
+        {.field = QStringLiteral("inner"), .caption = QStringLiteral("内盒数量")},
+        {.field = QStringLiteral("outer"), .caption = QStringLiteral("每箱内盒")},
+        {.field = QStringLiteral("qtyctn"), .caption = QStringLiteral("每箱数量")},
+        {.field = QStringLiteral("grsctn"), .caption = QStringLiteral("外箱|毛重(KGS)")},
+        {.field = QStringLiteral("netctn"), .caption = QStringLiteral("外箱|净重(KGS)")},
+        {.field = QStringLiteral("length"), .caption = QStringLiteral("外箱|长(CM)")},
+        {.field = QStringLiteral("width"), .caption = QStringLiteral("外箱|宽(CM)")},
+        {.field = QStringLiteral("height"), .caption = QStringLiteral("外箱|高(CM)")},
+        {.field = QStringLiteral("meas"), .caption = QStringLiteral("外箱|体积(CBM)"), .readOnly = true},
+        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
+        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
+        {.field = QStringLiteral("meas1"), .caption = QStringLiteral("体积小计(CBM)"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.000"),
          .readOnly = true},
-        {.field = u("remark"), .caption = u("备注"), .width = 140},
-        {.field = u("yjghamt"), .caption = u("预计采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
+        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 140},
+        {.field = QStringLiteral("yjghamt"), .caption = QStringLiteral("预计采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
          .hidden = true},
-        {.field = u("tax"), .caption = u("预计退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
+        {.field = QStringLiteral("tax"), .caption = QStringLiteral("预计退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
          .hidden = true},
     });
     grid_->setFrozenColumns(4);
-    grid_->view()->setAccessibleName(u("%1明细").arg(kind_.title));
+    grid_->view()->setAccessibleName(QStringLiteral("%1明细").arg(kind_.title));
     v->addWidget(grid_, 1);
 
     // The grid's own menu: the line commands and those still to come.
     auto *menu = new QMenu(grid_);
-    menu->setObjectName(u("PopupMenu1"));
-    menu->addAction(action(u("ToolButton2")));
-    addMissing(menu, u("打开商品编辑窗口"), u("打开商品编辑窗口"), "N13");
-    menu->addAction(action(u("ToolButton3")));
-    addCommand(menu, u("撤消删除"), u("撤消未保存的明细修改"), "N11", [this] { undoLineEdit(); });
-    addMissing(menu, u("条形码扫描器"), u("条形码扫描器"), "N10");
-    addMissing(menu, u("计算出口价格"), u("计算出口价格"), "N12");
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    menu->addAction(action(QStringLiteral("ToolButton2")));
+    addMissing(menu, QStringLiteral("打开商品编辑窗口"), QStringLiteral("打开商品编辑窗口"), "N13");
+    menu->addAction(action(QStringLiteral("ToolButton3")));
+    addCommand(menu, QStringLiteral("撤消删除"), QStringLiteral("撤消未保存的明细修改"), "N11", [this] { undoLineEdit(); });
+    addMissing(menu, QStringLiteral("条形码扫描器"), QStringLiteral("条形码扫描器"), "N10");
+    addMissing(menu, QStringLiteral("计算出口价格"), QStringLiteral("计算出口价格"), "N12");
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -512,17 +511,17 @@ void TfrmPriceEdit::applyReadOnly(bool readOnly)
     for (const char *name : {"ToolButton2", "ToolButton3", "ToolButton16", "ToolButton15", "ToolButton13", "ToolButton6"})
         if (QAction *a = action(QString::fromLatin1(name)))
             a->setEnabled(!readOnly);
-    if (QAction *a = action(u("N11")))
+    if (QAction *a = action(QStringLiteral("N11")))
         a->setEnabled(!readOnly);
-    if (QAction *a = action(u("ToolButton9")))
+    if (QAction *a = action(QStringLiteral("ToolButton9")))
         a->setEnabled(!readOnly);
-    QAction *approveAct = action(u("tlbtSP"));
-    QAction *withdrawAct = action(u("tlbtUnsp"));
+    QAction *approveAct = action(QStringLiteral("tlbtSP"));
+    QAction *withdrawAct = action(QStringLiteral("tlbtUnsp"));
     approveAct->setEnabled(s.approveEnabled);
     withdrawAct->setEnabled(s.withdrawEnabled);
     approveAct->setVisible(s.visible);
     withdrawAct->setVisible(s.visible);
-    for (QWidget *w : {form_->control(u("zt")), static_cast<QWidget *>(form_->label(u("zt")))})
+    for (QWidget *w : {form_->control(QStringLiteral("zt")), static_cast<QWidget *>(form_->label(QStringLiteral("zt")))})
         if (w)
             w->setVisible(s.visible);
 }
@@ -531,11 +530,11 @@ void TfrmPriceEdit::onActivate()
 {
     ModuleCode = kind_.moduleCode;
     applyColumns();
-    const QString fmt = int(price_->num(u("prcsize"))) <= kind_.maxPriceDecimals && !price_->isNull(u("prcsize"))
-                            ? rules::unitPriceFormat(int(price_->num(u("prcsize"))))
+    const QString fmt = int(price_->num(QStringLiteral("prcsize"))) <= kind_.maxPriceDecimals && !price_->isNull(QStringLiteral("prcsize"))
+                            ? rules::unitPriceFormat(int(price_->num(QStringLiteral("prcsize"))))
                             : QString();
     if (!fmt.isEmpty())
-        lines_->setFieldFormat(u("unitprice"), fmt);
+        lines_->setFieldFormat(QStringLiteral("unitprice"), fmt);
     applyMetric();
     if (kind_.costForecast)
         CalculateCost();
@@ -546,18 +545,18 @@ void TfrmPriceEdit::applyColumns()
 {
     // Every column shows until the column settings are installed; then the price rules.
     for (const forms::LineColumn &c : grid_->columns())
-        grid_->setColumnVisible(c.field, c.field != u("yjghamt") && c.field != u("tax"));
+        grid_->setColumnVisible(c.field, c.field != QStringLiteral("yjghamt") && c.field != QStringLiteral("tax"));
     PriceVisibility v;
     v.priceRight = rights().price;
     v.caigou = hasRight(Right::caigou);
     v.xiaoshou = hasRight(Right::xiaoshou);
     v.yingkui = hasRight(Right::yingkui);
-    v.showPurchasePrice = settingOn(u("showghprice1"));
+    v.showPurchasePrice = settingOn(QStringLiteral("showghprice1"));
     const HiddenPrices hidden = hiddenPrices(v);
     for (const QString &f : hidden.columns)
         grid_->setColumnVisible(f, false);
     for (const char *f : {"预计盈亏", "yccost"}) {
-        const QString field = u(f);
+        const QString field = QString::fromUtf8(f);
         for (QWidget *w : {form_->control(field), static_cast<QWidget *>(form_->label(field)),
                            static_cast<QWidget *>(form_->button(field))})
             if (w)
@@ -567,7 +566,7 @@ void TfrmPriceEdit::applyColumns()
 
 void TfrmPriceEdit::applyMetric()
 {
-    for (const auto &c : measureCaptions(price_->str(u("metric"))))
+    for (const auto &c : measureCaptions(price_->str(QStringLiteral("metric"))))
         grid_->setColumnCaption(c.first, c.second);
 }
 
@@ -576,7 +575,7 @@ void TfrmPriceEdit::loaded()
     DbError err;
     if (!photos_->isOpen())
         photos_->open();
-    SetOrder(*lines_, price_->str(u("paixv")), &err);
+    SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err);
     headerChanged();
     refreshState();
 }
@@ -585,18 +584,18 @@ void TfrmPriceEdit::headerChanged()
 {
     if (!price_->isOpen() || price_->isEmpty())
         return;
-    const QString key = price_->str(u("pricelist_id"));
-    const QString customer = price_->str(u("cust_id"));
-    const QString currency = price_->str(u("curency"));
-    const QString metric = price_->str(u("metric"));
+    const QString key = price_->str(QStringLiteral("pricelist_id"));
+    const QString customer = price_->str(QStringLiteral("cust_id"));
+    const QString currency = price_->str(QStringLiteral("curency"));
+    const QString metric = price_->str(QStringLiteral("metric"));
     const bool sameRecord = key.compare(shownKey_, Qt::CaseInsensitive) == 0;
     if (!sameRecord || customer.compare(shownCustomer_, Qt::CaseInsensitive) != 0)
         loadCustomerCard();
     // The rate of the currency just chosen, looked up by its code.
     if (sameRecord && currency.compare(shownCurrency_, Qt::CaseInsensitive) != 0 && !currency.isEmpty()) {
         if (const auto rate = currencyUsdRate(price_->db(), currency))
-            if (price_->value(u("usdrate")).toDouble() != *rate || price_->isNull(u("usdrate")))
-                price_->setValue(u("usdrate"), *rate);
+            if (price_->value(QStringLiteral("usdrate")).toDouble() != *rate || price_->isNull(QStringLiteral("usdrate")))
+                price_->setValue(QStringLiteral("usdrate"), *rate);
     }
     if (metric != shownMetric_ && grid_)
         applyMetric();
@@ -608,15 +607,15 @@ void TfrmPriceEdit::headerChanged()
 
 void TfrmPriceEdit::loadCustomerCard()
 {
-    const QString customer = price_->isOpen() ? price_->str(u("cust_id")) : QString();
-    const BoundQuery q = customerListQuery(CheckRefrence(price_->db(), u("客户"), kind_.rightsItem), customer);
+    const QString customer = price_->isOpen() ? price_->str(QStringLiteral("cust_id")) : QString();
+    const BoundQuery q = customerListQuery(CheckRefrence(price_->db(), QStringLiteral("客户"), kind_.rightsItem), customer);
     customers_->setSql(q.sql);
     for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
         customers_->setParam(it.key(), it.value());
     customers_->open();
     if (form_)
-        form_->reloadLookup(u("cust_id"));
-    card_->setParam(u("cust_id"), customer);
+        form_->reloadLookup(QStringLiteral("cust_id"));
+    card_->setParam(QStringLiteral("cust_id"), customer);
     card_->open();
     if (cardForm_)
         cardForm_->refresh();
@@ -629,7 +628,7 @@ void TfrmPriceEdit::refreshList()
     const QString key = number();
     list_->requery();
     if (!key.isEmpty())
-        list_->locate(u("pricelist_id"), key);
+        list_->locate(QStringLiteral("pricelist_id"), key);
 }
 
 // ---- commands ---------------------------------------------------------------------------------------
@@ -653,7 +652,7 @@ bool TfrmPriceEdit::mayChange(Command command)
         return false;
     // Approved while the switch was on, then switched off: still read-only by its state.
     if (isReadOnly()) {
-        showMessage(this, messageTitle(), u("当前%1是只读的，不能修改。").arg(kind_.title));
+        showMessage(this, messageTitle(), QStringLiteral("当前%1是只读的，不能修改。").arg(kind_.title));
         return false;
     }
     return true;
@@ -670,10 +669,10 @@ void TfrmPriceEdit::addLine()
         return;
     }
     // The lines in their order again, the new line current.
-    const QVariant id = lines_->value(u("id"));
-    SetOrder(*lines_, price_->str(u("paixv")), &err);
-    lines_->locate(u("id"), id);
-    const int col = grid_->columnIndex(u("gsitem"));
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err);
+    lines_->locate(QStringLiteral("id"), id);
+    const int col = grid_->columnIndex(QStringLiteral("gsitem"));
     grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), col));
     grid_->view()->setFocus();
 }
@@ -683,10 +682,10 @@ void TfrmPriceEdit::deleteLine()
     if (!mayChange(Command::DeleteLine))
         return;
     if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), u("没有数据可以删除。"));
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
         return;
     }
-    if (!askYesNo(this, messageTitle(), u("删除一行？")))
+    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
         return;
     grid_->cancelEdit();
     if (lines_->state() == DsState::Insert) {
@@ -731,13 +730,13 @@ void TfrmPriceEdit::sortLines()
 {
     grid_->commitEdit();
     DbError err;
-    const QVariant id = lines_->value(u("id"));
-    if (!SetOrder(*lines_, price_->str(u("paixv")), &err)) {
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    if (!SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err)) {
         showMessage(this, messageTitle(), err.message);
         return;
     }
     if (id.isValid())
-        lines_->locate(u("id"), id);
+        lines_->locate(QStringLiteral("id"), id);
 }
 
 void TfrmPriceEdit::reprice()
@@ -751,12 +750,12 @@ bool TfrmPriceEdit::repriceBy(const QString &text)
         return false;
     const auto percent = parsePercent(text);
     if (!percent) {
-        showMessage(this, messageTitle(), u("输入错误，不能调整"));
+        showMessage(this, messageTitle(), QStringLiteral("输入错误，不能调整"));
         return false;
     }
     grid_->commitEdit();
     DbError err;
-    if (!repriceLines(*lines_, *percent, int(price_->num(u("prcsize"))), &err)) {
+    if (!repriceLines(*lines_, *percent, int(price_->num(QStringLiteral("prcsize"))), &err)) {
         showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
         return false;
     }
@@ -772,7 +771,7 @@ void TfrmPriceEdit::deleteQuotation()
         return;
     QPointer<Dataset> list = list_;
     grid_->cancelEdit();
-    if (deleteRecord(u("删除当前%1？").arg(kind_.title),
+    if (deleteRecord(QStringLiteral("删除当前%1？").arg(kind_.title),
                      [key](const Db &db, DbError *e) { return deleteQuotationRows(db, key, e); })) {
         // The data module lets go of the deleted rows; the page finds the rest.
         if (price_)
@@ -797,7 +796,7 @@ void TfrmPriceEdit::withdraw()
 {
     commitControls();
     if (const auto r = withdrawRefusal(kind_, approvalSwitch(), hasRight(kind_.approverFlag), recordFacts(),
-                                       price_->str(u("spr")), CurrentUserName)) {
+                                       price_->str(QStringLiteral("spr")), CurrentUserName)) {
         showMessage(this, messageTitle(), *r);
         return;
     }
@@ -827,16 +826,16 @@ void TfrmPriceEdit::pickCustomer()
         return;
     auto target = dict::partnerTarget(kind_.moduleCode);
     target->setGuard([this] { return refusalOf(Command::PickCustomer); });
-    forms::openPicker(u("TfrmCustlist"), this, target);
+    forms::openPicker(QStringLiteral("TfrmCustlist"), this, target);
 }
 
 void TfrmPriceEdit::pickPort(bool loading)
 {
     if (!guardCommand(Command::PickPort))
         return;
-    auto target = dict::portTarget(kind_.moduleCode, loading ? u("装运港") : u("目的港"));
+    auto target = dict::portTarget(kind_.moduleCode, loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
     target->setGuard([this] { return refusalOf(Command::PickPort); });
-    forms::openPicker(u("TfrmPort"), this, target);
+    forms::openPicker(QStringLiteral("TfrmPort"), this, target);
 }
 
 void TfrmPriceEdit::pickClause(const QString &category)
@@ -845,23 +844,23 @@ void TfrmPriceEdit::pickClause(const QString &category)
         return;
     auto target = dict::clauseTarget(kind_.moduleCode, category);
     target->setGuard([this] { return refusalOf(Command::PickClause); });
-    forms::openPicker(u("TfrmTerms"), this, target);
+    forms::openPicker(QStringLiteral("TfrmTerms"), this, target);
 }
 
 void TfrmPriceEdit::pickFollowUp()
 {
     if (!guardCommand(Command::FollowUpPhrase))
         return;
-    auto target = phrases::joinedFieldTarget(price_, u("zxsm"));
+    auto target = phrases::joinedFieldTarget(price_, QStringLiteral("zxsm"));
     target->setGuard([this] { return refusalOf(Command::FollowUpPhrase); });
-    forms::openPicker(u("TfrmScope"), this, target, {{u("category"), u("执行")}});
+    forms::openPicker(QStringLiteral("TfrmScope"), this, target, {{QStringLiteral("category"), QStringLiteral("执行")}});
 }
 
 void TfrmPriceEdit::pickInquirySource()
 {
-    forms::openPicker(u("TfrmSampleFrom"), this, nullptr, {{u("module"), kind_.moduleCode}});
+    forms::openPicker(QStringLiteral("TfrmSampleFrom"), this, nullptr, {{QStringLiteral("module"), kind_.moduleCode}});
     sources_->requery();
-    form_->reloadLookup(u("inquiryfrom"));
+    form_->reloadLookup(QStringLiteral("inquiryfrom"));
 }
 
 void TfrmPriceEdit::pickHsCode()
@@ -871,7 +870,7 @@ void TfrmPriceEdit::pickHsCode()
     auto target = dict::hsTarget(kind_.moduleCode);
     if (target)
         target->setGuard([this] { return refusalOf(Command::HsCode); });
-    forms::openPicker(u("TfrmHsCode"), this, target);
+    forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
 }
 
 void TfrmPriceEdit::importFromCatalogue()
@@ -884,7 +883,7 @@ void TfrmPriceEdit::importFromCatalogue()
     auto target = linesources::headerLineTarget(kind_.moduleCode, price_, lines_);
     target->setGuard([this] { return refusalOf(Command::ImportFromCatalogue); });
     target->setOwner(this);
-    forms::openPicker(u("TfrmMyCommodity"), this, target);
+    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
     if (photos_->isOpen())
         photos_->requery();
     activate();
@@ -899,7 +898,7 @@ void TfrmPriceEdit::insertPictures()
 
 void TfrmPriceEdit::showCustomer()
 {
-    const QString customer = price_->str(u("cust_id"));
+    const QString customer = price_->str(QStringLiteral("cust_id"));
     if (customer.isEmpty())
         return;
     partners::TfrmCustomerEdit::open(this, customer, partners::TfrmCustomerEdit::Mode::View);
@@ -907,9 +906,9 @@ void TfrmPriceEdit::showCustomer()
 
 void TfrmPriceEdit::mailCustomer()
 {
-    const QString address = card_->str(u("email"));
+    const QString address = card_->str(QStringLiteral("email"));
     if (address.isEmpty()) {
-        showMessage(this, messageTitle(), u("该客户没有电子邮件地址。"));
+        showMessage(this, messageTitle(), QStringLiteral("该客户没有电子邮件地址。"));
         return;
     }
     openAddress(this, address, AddressKind::Mail, mailSubject(number()));
@@ -921,7 +920,7 @@ std::optional<QString> TfrmPriceEdit::closeQuestion() const
 {
     if (!ConfirmEditorClose)
         return std::nullopt;
-    return u("确认退出吗？");
+    return QStringLiteral("确认退出吗？");
 }
 
 void TfrmPriceEdit::prepareSave()
@@ -948,7 +947,7 @@ void TfrmPriceEdit::discardRecord()
 void TfrmPriceEdit::afterSave()
 {
     refreshList();
-    statusBar()->showMessage(u("数据已保存。"), 3000);
+    statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
 }
 
 void TfrmPriceEdit::beforeClose()

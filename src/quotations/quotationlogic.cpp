@@ -14,35 +14,34 @@ namespace kv::quotations {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 using forms::ApprovalCheck;
 using forms::CommandRule;
 using forms::RightsCheck;
 
-CommandRule switched(const char *message) { return {ApprovalCheck::Switched, u(message)}; }
-CommandRule always(const char *message) { return {ApprovalCheck::Always, u(message)}; }
-CommandRule required(const char *message) { return {ApprovalCheck::Required, u(message), RightsCheck::None}; }
+CommandRule switched(const char *message) { return {ApprovalCheck::Switched, QString::fromUtf8(message)}; }
+CommandRule always(const char *message) { return {ApprovalCheck::Always, QString::fromUtf8(message)}; }
+CommandRule required(const char *message) { return {ApprovalCheck::Required, QString::fromUtf8(message), RightsCheck::None}; }
 CommandRule rightsOnly() { return {}; }
 
 KindSpec makeQuotation()
 {
     KindSpec k;
     k.moduleCode = 2;
-    k.category = u("报价");
-    k.rightsItem = u("报价单");
-    k.title = u("报价单");
-    k.switchField = u("bjsp");
+    k.category = QStringLiteral("报价");
+    k.rightsItem = QStringLiteral("报价单");
+    k.title = QStringLiteral("报价单");
+    k.switchField = QStringLiteral("bjsp");
     k.approverFlag = Right::bjsp;
-    k.readOnlyCaption = u("报价单（只读）--%1");
-    k.editableCaption = u("报价单--%1");
+    k.readOnlyCaption = QStringLiteral("报价单（只读）--%1");
+    k.editableCaption = QStringLiteral("报价单--%1");
     k.costForecast = true;
     k.maxPriceDecimals = 6;
-    k.linesCaption = u("报价单信息");
+    k.linesCaption = QStringLiteral("报价单信息");
     const char *modify = "该报价已审批过，不能修改";
     const char *remove = "该报价已审批过，不能删除";
-    k.texts.approvedModify = u(modify);
-    k.texts.approvedDelete = u(remove);
+    k.texts.approvedModify = QString::fromUtf8(modify);
+    k.texts.approvedDelete = QString::fromUtf8(remove);
     const char *picked = "该资料已审批，不能修改";
     const char *output = "该报价单未审批过，请先审批。";
     k.commands = {
@@ -78,20 +77,20 @@ KindSpec makeInquiry()
 {
     KindSpec k = makeQuotation();
     k.moduleCode = 20;
-    k.category = u("询价");
-    k.rightsItem = u("询价单");
-    k.title = u("询价单");
-    k.switchField = u("xjsp");
+    k.category = QStringLiteral("询价");
+    k.rightsItem = QStringLiteral("询价单");
+    k.title = QStringLiteral("询价单");
+    k.switchField = QStringLiteral("xjsp");
     k.approverFlag = Right::xjsp;
-    k.readOnlyCaption = u("询价单(只读)");
-    k.editableCaption = u("询价单");
+    k.readOnlyCaption = QStringLiteral("询价单(只读)");
+    k.editableCaption = QStringLiteral("询价单");
     k.costForecast = false;
     k.maxPriceDecimals = 4;
-    k.linesCaption = u("询价单信息");
+    k.linesCaption = QStringLiteral("询价单信息");
     const char *modify = "该资料已审批过，不能修改";
     const char *remove = "该资料已审批过，不能删除";
-    k.texts.approvedModify = u(modify);
-    k.texts.approvedDelete = u(remove);
+    k.texts.approvedModify = QString::fromUtf8(modify);
+    k.texts.approvedDelete = QString::fromUtf8(remove);
     for (Command c : {Command::AddLine, Command::Reprice, Command::PriceCheck})
         k.commands[c] = switched(modify);
     for (Command c : {Command::DeleteLine, Command::CopyLine, Command::DeleteQuotation, Command::LineEditor,
@@ -147,7 +146,7 @@ std::optional<QString> commandRefusal(const KindSpec &kind, Command command, con
 {
     const auto it = kind.commands.constFind(command);
     if (it == kind.commands.constEnd())
-        return u("该功能不适用于%1。").arg(kind.title);
+        return QStringLiteral("该功能不适用于%1。").arg(kind.title);
     return forms::commandRefusal(context, record, *it, kind.texts);
 }
 
@@ -169,11 +168,11 @@ std::optional<QString> approveRefusal(const KindSpec &kind, bool switchOn, bool 
                                       const forms::RecordFacts &record)
 {
     if (!switchOn)
-        return u("%1审批功能没有启用，不能审批。").arg(kind.title);
+        return QStringLiteral("%1审批功能没有启用，不能审批。").arg(kind.title);
     if (!mayApprove)
-        return u("您没有审批%1的权限。").arg(kind.title);
+        return QStringLiteral("您没有审批%1的权限。").arg(kind.title);
     if (forms::isApproved(record))
-        return u("该%1已审批过。").arg(kind.title);
+        return QStringLiteral("该%1已审批过。").arg(kind.title);
     return std::nullopt;
 }
 
@@ -182,22 +181,22 @@ std::optional<QString> withdrawRefusal(const KindSpec &kind, bool switchOn, bool
                                        const QString &currentUser)
 {
     if (!switchOn)
-        return u("%1审批功能没有启用，不能撤消审批。").arg(kind.title);
+        return QStringLiteral("%1审批功能没有启用，不能撤消审批。").arg(kind.title);
     if (!mayApprove)
-        return u("您没有审批%1的权限。").arg(kind.title);
+        return QStringLiteral("您没有审批%1的权限。").arg(kind.title);
     if (!forms::isApproved(record))
-        return u("该%1未审批过，不能撤消审批。").arg(kind.title);
+        return QStringLiteral("该%1未审批过，不能撤消审批。").arg(kind.title);
     return forms::withdrawRefusal(currentUser, approver);
 }
 
 QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today)
 {
-    return {{u("zt"), forms::kApproved}, {u("spr"), approver}, {u("sprq"), today}};
+    return {{QStringLiteral("zt"), forms::kApproved}, {QStringLiteral("spr"), approver}, {QStringLiteral("sprq"), today}};
 }
 
 QList<QPair<QString, QVariant>> withdrawalValues()
 {
-    return {{u("zt"), u("未审批")}, {u("spr"), QVariant()}, {u("sprq"), QVariant()}};
+    return {{QStringLiteral("zt"), QStringLiteral("未审批")}, {QStringLiteral("spr"), QVariant()}, {QStringLiteral("sprq"), QVariant()}};
 }
 
 // ---- cost forecast ------------------------------------------------------------------------------
@@ -207,9 +206,9 @@ LineSums lineSums(const Dataset &lines)
     LineSums s;
     if (!lines.isOpen())
         return s;
-    const int amount = lines.fieldIndex(u("amount"));
-    const int yjghamt = lines.fieldIndex(u("yjghamt"));
-    const int tax = lines.fieldIndex(u("tax"));
+    const int amount = lines.fieldIndex(QStringLiteral("amount"));
+    const int yjghamt = lines.fieldIndex(QStringLiteral("yjghamt"));
+    const int tax = lines.fieldIndex(QStringLiteral("tax"));
     num::Real a = 0, y = 0, t = 0;
     const int n = lines.recordCount();
     for (int r = 0; r < n; ++r) {
@@ -251,11 +250,11 @@ void CalculateCost(Dataset &header, const LineSums &sums)
     if (!header.isOpen() || header.isEmpty())
         return;
     const CostFigures f = calculateCost(sums, rules::quotationEstimateInput(header));
-    setFigure(header, u("amount"), f.amount);
-    setFigure(header, u("yjamt"), f.yjamt);
-    setFigure(header, u("tax"), f.tax);
+    setFigure(header, QStringLiteral("amount"), f.amount);
+    setFigure(header, QStringLiteral("yjamt"), f.yjamt);
+    setFigure(header, QStringLiteral("tax"), f.tax);
     if (f.yccost.change)
-        setFigure(header, u("yccost"), f.yccost.value ? std::optional<double>(toDouble(*f.yccost.value)) : std::nullopt);
+        setFigure(header, QStringLiteral("yccost"), f.yccost.value ? std::optional<double>(toDouble(*f.yccost.value)) : std::nullopt);
 }
 
 QList<CostCheck> priceCostCloseChecks(double freight, double frtrmb, const QString &frtcurency, double othfee,
@@ -264,15 +263,15 @@ QList<CostCheck> priceCostCloseChecks(double freight, double frtrmb, const QStri
     QList<CostCheck> checks;
     if (freight != 0) {
         if (frtrmb == 0)
-            checks.append({u("请输入折人民币运费."), u("frtrmb")});
+            checks.append({QStringLiteral("请输入折人民币运费."), QStringLiteral("frtrmb")});
         if (frtcurency.trimmed().isEmpty())
-            checks.append({u("请输入运费币种."), u("frtcurency")});
+            checks.append({QStringLiteral("请输入运费币种."), QStringLiteral("frtcurency")});
     }
     if (othfee != 0) {
         if (othrmb == 0)
-            checks.append({u("请输入折人民币其他费用."), u("othrmb")});
+            checks.append({QStringLiteral("请输入折人民币其他费用."), QStringLiteral("othrmb")});
         if (othcurency.trimmed().isEmpty())
-            checks.append({u("请输入其他费用币种."), u("othcurency")});
+            checks.append({QStringLiteral("请输入其他费用币种."), QStringLiteral("othcurency")});
     }
     return checks;
 }
@@ -315,9 +314,9 @@ bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err)
     const int n = lines.recordCount();
     for (int r = 0; r < n; ++r) {
         lines.moveTo(r);
-        if (lines.isNull(u("unitprice")))
+        if (lines.isNull(QStringLiteral("unitprice")))
             continue;
-        lines.setValue(u("unitprice"), repricedUnitPrice(lines.num(u("unitprice")), percent, prcsize));
+        lines.setValue(QStringLiteral("unitprice"), repricedUnitPrice(lines.num(QStringLiteral("unitprice")), percent, prcsize));
         if (!lines.post(err))
             return false;
     }
@@ -338,23 +337,23 @@ bool addLine(Dataset &lines, const QString &documentNo, int moduleCode, DbError 
     if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
         return false;
     const bool hasCurrent = !lines.isEmpty() && lines.recNo() >= 0;
-    const QVariant unit = hasCurrent ? lines.value(u("unit")) : QVariant();
-    const QVariant punit = hasCurrent ? lines.value(u("punit")) : QVariant();
+    const QVariant unit = hasCurrent ? lines.value(QStringLiteral("unit")) : QVariant();
+    const QVariant punit = hasCurrent ? lines.value(QStringLiteral("punit")) : QVariant();
     // After the current line; without one, 1 unless another user stored lines meanwhile.
-    const auto item = NextLineNumberAfter(lines, moduleCode, hasCurrent ? lines.num(u("item")) : 0, err);
+    const auto item = NextLineNumberAfter(lines, moduleCode, hasCurrent ? lines.num(QStringLiteral("item")) : 0, err);
     if (!item)
         return false;
     lines.append();
     if (lines.state() != DsState::Insert) {
         if (err)
-            *err = {u("不能添加明细行。"), lines.lastError().cause};
+            *err = {QStringLiteral("不能添加明细行。"), lines.lastError().cause};
         return false;
     }
-    lines.setValue(u("pricelist_id"), documentNo);
-    lines.setValue(u("item"), *item);
-    lines.setValue(u("unit"), unit);
-    lines.setValue(u("punit"), punit);
-    lines.setValue(u("update_new"), true);
+    lines.setValue(QStringLiteral("pricelist_id"), documentNo);
+    lines.setValue(QStringLiteral("item"), *item);
+    lines.setValue(QStringLiteral("unit"), unit);
+    lines.setValue(QStringLiteral("punit"), punit);
+    lines.setValue(QStringLiteral("update_new"), true);
     if (!lines.post(err)) {
         lines.cancel();
         return false;
@@ -366,15 +365,15 @@ bool deleteLine(Dataset &lines, const QString &documentNo, DbError *err)
 {
     if (!lines.isOpen() || lines.isEmpty() || lines.recNo() < 0) {
         if (err)
-            *err = {u("没有数据可以删除。"), {}};
+            *err = {QStringLiteral("没有数据可以删除。"), {}};
         return false;
     }
-    const QString item = lines.str(u("gsitem"));
-    const QVariant id = lines.value(u("id"));
+    const QString item = lines.str(QStringLiteral("gsitem"));
+    const QVariant id = lines.value(QStringLiteral("id"));
     // Another line of the quotation with the same item shows the same picture row.
     bool shared = false;
     if (!item.isEmpty()) {
-        const int gi = lines.fieldIndex(u("gsitem"));
+        const int gi = lines.fieldIndex(QStringLiteral("gsitem"));
         const int me = lines.recNo();
         for (int r = 0; r < lines.recordCount() && !shared; ++r)
             shared = r != me && lines.valueAt(r, gi).toString().trimmed().compare(item, Qt::CaseInsensitive) == 0;
@@ -386,13 +385,13 @@ bool deleteLine(Dataset &lines, const QString &documentNo, DbError *err)
         return false;
     }
     if (!shared && !item.isEmpty()) {
-        const QVariantMap p{{u("p"), documentNo}, {u("g"), item}, {u("id"), id.isValid() ? id : QVariant(-1)}};
-        const QVariant others = lines.db().scalar(u("select count(*) from pricelst where pricelist_id=:p and gsitem=:g and id<>:id"),
+        const QVariantMap p{{QStringLiteral("p"), documentNo}, {QStringLiteral("g"), item}, {QStringLiteral("id"), id.isValid() ? id : QVariant(-1)}};
+        const QVariant others = lines.db().scalar(QStringLiteral("select count(*) from pricelst where pricelist_id=:p and gsitem=:g and id<>:id"),
                                                   p, err);
         if (!others.isValid())
             return false;
         if (others.toInt() == 0
-            && !lines.db().exec(u("delete from pricephoto where pricelist_id=:p and gsitem=:g"), p, err))
+            && !lines.db().exec(QStringLiteral("delete from pricephoto where pricelist_id=:p and gsitem=:g"), p, err))
             return false;
     }
     if (!lines.remove(err))
@@ -407,8 +406,8 @@ bool deleteLine(Dataset &lines, const QString &documentNo, DbError *err)
 
 QString lineOrderSql(const QString &paixv)
 {
-    return paixv.trimmed() == u("公司货号") ? u("select * from pricelst where pricelist_id=:pricelist_id order by gsitem")
-                                         : u("select * from pricelst where pricelist_id=:pricelist_id order by item");
+    return paixv.trimmed() == QStringLiteral("公司货号") ? QStringLiteral("select * from pricelst where pricelist_id=:pricelist_id order by gsitem")
+                                         : QStringLiteral("select * from pricelst where pricelist_id=:pricelist_id order by item");
 }
 
 bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
@@ -429,34 +428,34 @@ HiddenPrices hiddenPrices(const PriceVisibility &v)
     HiddenPrices h;
     if (v.priceRight) {
         if (!v.showPurchasePrice)
-            h.columns << u("gcprice");
+            h.columns << QStringLiteral("gcprice");
     } else {
-        h.columns << u("unitprice") << u("gcprice") << u("amount");
+        h.columns << QStringLiteral("unitprice") << QStringLiteral("gcprice") << QStringLiteral("amount");
     }
     if (!v.caigou)
-        h.columns << u("gcprice");
+        h.columns << QStringLiteral("gcprice");
     if (!v.xiaoshou)
-        h.columns << u("unitprice") << u("amount");
+        h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
     h.profitFields = !v.yingkui;
     return h;
 }
 
 QList<QPair<QString, QString>> measureCaptions(const QString &metric)
 {
-    const bool imperial = metric.trimmed() == u("英制");
-    const QString w = imperial ? u("lbs") : u("KGS");
-    const QString l = imperial ? u("IN") : u("CM");
-    const QString v = imperial ? u("CBFT") : u("CBM");
+    const bool imperial = metric.trimmed() == QStringLiteral("英制");
+    const QString w = imperial ? QStringLiteral("lbs") : QStringLiteral("KGS");
+    const QString l = imperial ? QStringLiteral("IN") : QStringLiteral("CM");
+    const QString v = imperial ? QStringLiteral("CBFT") : QStringLiteral("CBM");
     return {
-        {u("grsctn"), u("外箱|毛重(%1)").arg(w)},
-        {u("netctn"), u("外箱|净重(%1)").arg(w)},
-        {u("length"), u("外箱|长(%1)").arg(l)},
-        {u("width"), u("外箱|宽(%1)").arg(l)},
-        {u("height"), u("外箱|高(%1)").arg(l)},
-        {u("meas"), u("外箱|体积(%1)").arg(v)},
-        {u("gross"), u("毛重小计(%1)").arg(w)},
-        {u("net"), u("净重小计(%1)").arg(w)},
-        {u("meas1"), u("体积小计(%1)").arg(v)},
+        {QStringLiteral("grsctn"), QStringLiteral("外箱|毛重(%1)").arg(w)},
+        {QStringLiteral("netctn"), QStringLiteral("外箱|净重(%1)").arg(w)},
+        {QStringLiteral("length"), QStringLiteral("外箱|长(%1)").arg(l)},
+        {QStringLiteral("width"), QStringLiteral("外箱|宽(%1)").arg(l)},
+        {QStringLiteral("height"), QStringLiteral("外箱|高(%1)").arg(l)},
+        {QStringLiteral("meas"), QStringLiteral("外箱|体积(%1)").arg(v)},
+        {QStringLiteral("gross"), QStringLiteral("毛重小计(%1)").arg(w)},
+        {QStringLiteral("net"), QStringLiteral("净重小计(%1)").arg(w)},
+        {QStringLiteral("meas1"), QStringLiteral("体积小计(%1)").arg(v)},
     };
 }
 
@@ -464,26 +463,26 @@ QList<QPair<QString, QString>> measureCaptions(const QString &metric)
 
 bool deleteQuotationRows(const Db &db, const QString &number, DbError *err)
 {
-    const QVariantMap p{{u("n"), number}};
-    return db.exec(u("delete from pricelst where pricelist_id=:n"), p, err)
-        && db.exec(u("delete from pricephoto where pricelist_id=:n"), p, err)
-        && db.exec(u("delete from priceatch where pricelist_id=:n and category='报价'"), p, err)
-        && db.exec(u("delete from price where pricelist_id=:n"), p, err);
+    const QVariantMap p{{QStringLiteral("n"), number}};
+    return db.exec(QStringLiteral("delete from pricelst where pricelist_id=:n"), p, err)
+        && db.exec(QStringLiteral("delete from pricephoto where pricelist_id=:n"), p, err)
+        && db.exec(QStringLiteral("delete from priceatch where pricelist_id=:n and category='报价'"), p, err)
+        && db.exec(QStringLiteral("delete from price where pricelist_id=:n"), p, err);
 }
 
 BoundQuery customerListQuery(const QString &scope, const QString &current)
 {
     const SqlFilter f = referenceFilter(scope);
     QVariantMap params = f.params;
-    params.insert(u("current"), current.trimmed());
-    return {u("select cust_id, brief, customer from customer where (fenlei='客户' and catrgory='国外客户'") + f.sql
-                + u(") or cust_id=:current order by cust_id"),
+    params.insert(QStringLiteral("current"), current.trimmed());
+    return {QStringLiteral("select cust_id, brief, customer from customer where (fenlei='客户' and catrgory='国外客户'") + f.sql
+                + QStringLiteral(") or cust_id=:current order by cust_id"),
             params};
 }
 
 QString mailSubject(const QString &number)
 {
-    return u("QUOTATION:") + number.trimmed();
+    return QStringLiteral("QUOTATION:") + number.trimmed();
 }
 
 std::optional<double> currencyUsdRate(const Db &db, const QString &currency)
@@ -492,7 +491,7 @@ std::optional<double> currencyUsdRate(const Db &db, const QString &currency)
     if (code.isEmpty())
         return std::nullopt;
     DbError err;
-    auto q = db.exec(u("select usdrate from curency where curency=:c"), {{u("c"), code}}, &err);
+    auto q = db.exec(QStringLiteral("select usdrate from curency where curency=:c"), {{QStringLiteral("c"), code}}, &err);
     if (!q || !q->next())
         return std::nullopt;
     return q->value(0).isNull() ? std::optional<double>() : q->value(0).toDouble();

@@ -9,9 +9,8 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
-QStringList words(const char *s) { return u(s).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList words(const char *s) { return QString::fromUtf8(s).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 // Items that stand for a family of pages and are never leaves of a group.
 const QStringList &neverListed()
@@ -96,7 +95,7 @@ std::vector<EnteredItem> enteredItems(const Db &db, const QString &personId, DbE
         if (std::none_of(f.presentIf.begin(), f.presentIf.end(), [&](const QString &i) { return contains(stored, i); }))
             continue;
         for (const QString &item : f.items)
-            rows.push_back({item, f.pId, u(f.category)});
+            rows.push_back({item, f.pId, QString::fromUtf8(f.category)});
     }
     return rows;
 }
@@ -113,7 +112,7 @@ NavNode buildNavigation(const Db &db, const QString &personId, DbError *err)
     bool ok = false;
     const auto treeRows = readTreeRows(
         db, QStringLiteral("select item, nodeid, nodelevel from treeview where item<>:hidden order by xh, nodeid"),
-        {{QStringLiteral("hidden"), u("出口退税管理")}}, &ok, e);
+        {{QStringLiteral("hidden"), QStringLiteral("出口退税管理")}}, &ok, e);
     if (!ok)
         return root;
 
@@ -121,7 +120,7 @@ NavNode buildNavigation(const Db &db, const QString &personId, DbError *err)
         if (t.level == 0) {
             if (contains(rows, t.item))
                 root.children.push_back({t.item, false, {}});
-        } else if (t.level == 1 && t.item == u("客户关系管理")) {
+        } else if (t.level == 1 && t.item == QStringLiteral("客户关系管理")) {
             if (!hasParent(rows, 29) && !hasParent(rows, 30) && !hasParent(rows, 31))
                 continue;
             const auto subs = readTreeRows(
@@ -147,7 +146,7 @@ NavNode buildNavigation(const Db &db, const QString &personId, DbError *err)
                 continue;
             NavNode data = group(t.item);
             if (hasParent(rows, 3))
-                data.children.push_back(group(u("商品资料管理"), leaves(rows, 3, {})));
+                data.children.push_back(group(QStringLiteral("商品资料管理"), leaves(rows, 3, {})));
             for (NavNode &leaf : leaves(rows, t.nodeId, neverListed()))
                 data.children.push_back(std::move(leaf));
             root.children.push_back(std::move(data));
@@ -197,16 +196,16 @@ QString permitItemFor(const QString &caption)
     if (caption.isEmpty() || isGroupCaption(caption))
         return {};
     if (verificationCaptions().contains(caption))
-        return u("核销单管理");
+        return QStringLiteral("核销单管理");
     static const QStringList customers = words("客户信息 大客户 重要客户 特殊客户 潜在客户");
     static const QStringList suppliers = words("供应商信息 产品供应商 材料供应商");
     static const QStringList services = words("服务商信息 货代船代 运输公司 快件公司");
     if (customers.contains(caption))
-        return u("客户");
+        return QStringLiteral("客户");
     if (suppliers.contains(caption))
-        return u("供货商");
+        return QStringLiteral("供货商");
     if (services.contains(caption))
-        return u("服务商");
+        return QStringLiteral("服务商");
     // Every other page, the reminder items among them, checks its own item.
     return caption;
 }

@@ -21,21 +21,20 @@
 namespace kv {
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 } // namespace
 
 TfrmMyPermission::TfrmMyPermission(const Db &db, const QString &personId, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(u("TfrmMyPermission"));
-    setWindowTitle(u("我的操作权限--只读"));
-    auto *departs = new Dataset(db, u("departs"), this);
-    departs->setSql(u("select * from depart"));
+    setObjectName(QStringLiteral("TfrmMyPermission"));
+    setWindowTitle(QStringLiteral("我的操作权限--只读"));
+    auto *departs = new Dataset(db, QStringLiteral("departs"), this);
+    departs->setSql(QStringLiteral("select * from depart"));
     departs->setReadOnly(true);
     departs->open();
-    person = new Dataset(db, u("adodtstPerson"), this);
-    person->setSql(u("select * from person where person_id=:id"));
-    person->setParam(u("id"), personId);
-    person->addLookupField(u("depart"), u("depart_id"), departs, u("depart_id"), u("depart"));
+    person = new Dataset(db, QStringLiteral("adodtstPerson"), this);
+    person->setSql(QStringLiteral("select * from person where person_id=:id"));
+    person->setParam(QStringLiteral("id"), personId);
+    person->addLookupField(QStringLiteral("depart"), QStringLiteral("depart_id"), departs, QStringLiteral("depart_id"), QStringLiteral("depart"));
     installPersonFields(*person);
     person->setReadOnly(true);
     permits = RightsTree::rowsOf(RightsTree::Kind::Permit, db, person, false, this);
@@ -55,35 +54,35 @@ TfrmMyPermission::TfrmMyPermission(const Db &db, const QString &personId, QWidge
     lay->addWidget(RightsTree::pages(this, permits, references, true, &permitTree, &referenceTree), 1);
     auto *bl = new QHBoxLayout;
     bl->addStretch(1);
-    auto *close = new QPushButton(u("关闭"), this);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
     close->setAutoDefault(false);
     bl->addWidget(close);
     lay->addLayout(bl);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(900, 600);
     if (err.isSet())
-        showMessage(this, u("操作提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("操作提示"), err.message + QLatin1Char('\n') + err.cause);
 }
 
 const QStringList &TfrmSpSet::switchFields()
 {
-    static const QStringList l = u("bjsp xjsp sp ghsp jksp xssp wtsp fksp dzsp").split(QLatin1Char(' '));
+    static const QStringList l = QStringLiteral("bjsp xjsp sp ghsp jksp xssp wtsp fksp dzsp").split(QLatin1Char(' '));
     return l;
 }
 
 TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
 {
-    setObjectName(u("TfrmSpSet"));
-    setWindowTitle(u("设置审批内容"));
+    setObjectName(QStringLiteral("TfrmSpSet"));
+    setWindowTitle(QStringLiteral("设置审批内容"));
     settings = users::settingsRow(db_, this);
     DbError err;
     settings->open(&err);
     binder_ = std::make_unique<FieldBinder>(settings);
 
     auto *lay = new QVBoxLayout(this);
-    auto *box = new QGroupBox(u("需要审批的单据"), this);
+    auto *box = new QGroupBox(QStringLiteral("需要审批的单据"), this);
     auto *grid = new QGridLayout(box);
-    const QStringList captions = u("报价单 询价单 出口合同 购货合同 进口合同 销售合同 委托加工合同 用款单 单证").split(QLatin1Char(' '));
+    const QStringList captions = QStringLiteral("报价单 询价单 出口合同 购货合同 进口合同 销售合同 委托加工合同 用款单 单证").split(QLatin1Char(' '));
     for (int i = 0; i < 9; ++i) {
         switches[i] = new QCheckBox(captions[i], box);
         switches[i]->setObjectName(switchFields()[i]);
@@ -93,13 +92,13 @@ TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
     lay->addWidget(box);
     auto *bl = new QHBoxLayout;
     bl->addStretch(1);
-    okButton = new QPushButton(u("确定"), this);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
     okButton->setAutoDefault(false);
     bl->addWidget(okButton);
     lay->addLayout(bl);
     connect(okButton, &QPushButton::clicked, this, &TfrmSpSet::Button1Click);
     if (err.isSet())
-        showMessage(this, u("操作提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("操作提示"), err.message + QLatin1Char('\n') + err.cause);
 }
 
 TfrmSpSet::~TfrmSpSet() = default;
@@ -108,7 +107,7 @@ bool TfrmSpSet::Button1Click()
 {
     DbError err;
     if (settings->isOpen() && settings->hasPendingChanges() && !settings->updateBatch(&err)) {
-        showMessage(this, u("操作提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("操作提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
     if (dtmdlDocument && dtmdlDocument->adodtstYuqi && !dtmdlDocument->adodtstYuqi->hasPendingChanges())
@@ -120,7 +119,7 @@ bool TfrmSpSet::Button1Click()
 void TfrmSpSet::reject()
 {
     if (settings->isOpen() && settings->hasPendingChanges()) {
-        switch (askSaveDiscardCancel(this, u("设置审批内容"), u("审批设置已修改，是否保存？"))) {
+        switch (askSaveDiscardCancel(this, QStringLiteral("设置审批内容"), QStringLiteral("审批设置已修改，是否保存？"))) {
         case SaveChoice::Save:
             Button1Click();
             return;

@@ -11,13 +11,12 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 std::vector<PersonColumn> columnsFrom(const char *spec)
 {
     // "field:caption" separated by blanks; a caption may be "band|title".
     std::vector<PersonColumn> out;
-    for (const QString &c : u(spec).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &c : QString::fromUtf8(spec).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         out.push_back({c.section(QLatin1Char(':'), 0, 0), c.section(QLatin1Char(':'), 1)});
     return out;
 }
@@ -52,24 +51,24 @@ const std::vector<PersonColumn> &ownRightsColumns()
 
 void installPersonFields(Dataset &persons, std::function<bool(const QString &personId)> pending)
 {
-    persons.addCalculatedField(u("permit"), FieldType::Integer);
-    persons.addCalculatedField(u("pwstate"), FieldType::String);
+    persons.addCalculatedField(QStringLiteral("permit"), FieldType::Integer);
+    persons.addCalculatedField(QStringLiteral("pwstate"), FieldType::String);
     persons.setCalcRule([pending](Dataset &d) {
-        d.setCalc(u("permit"), personLevel(d.str(u("zhiwu"))));
+        d.setCalc(QStringLiteral("permit"), personLevel(d.str(QStringLiteral("zhiwu"))));
         QString state;
-        if (pending && pending(d.str(u("person_id"))))
-            state = u("已设置（待保存）");
-        else if (!d.str(u("pwhash")).isEmpty())
-            state = d.flag(u("mustchange")) ? u("初始密码") : u("已设置");
-        d.setCalc(u("pwstate"), state);
+        if (pending && pending(d.str(QStringLiteral("person_id"))))
+            state = QStringLiteral("已设置（待保存）");
+        else if (!d.str(QStringLiteral("pwhash")).isEmpty())
+            state = d.flag(QStringLiteral("mustchange")) ? QStringLiteral("初始密码") : QStringLiteral("已设置");
+        d.setCalc(QStringLiteral("pwstate"), state);
     });
 }
 
 forms::LineGrid *makePersonGrid(QWidget *parent, Dataset *persons, const PersonGridOptions &options)
 {
     auto *grid = new forms::LineGrid(parent);
-    grid->setObjectName(u("dxDBGrid1"));
-    grid->setAccessibleName(u("人员"));
+    grid->setObjectName(QStringLiteral("dxDBGrid1"));
+    grid->setAccessibleName(QStringLiteral("人员"));
     QList<forms::LineColumn> cols;
     for (const PersonColumn &c : options.columns) {
         forms::LineColumn col;
@@ -77,14 +76,14 @@ forms::LineGrid *makePersonGrid(QWidget *parent, Dataset *persons, const PersonG
         col.caption = c.caption;
         col.hidden = options.hiddenFields.contains(c.field);
         // Numbers come from the add dialog; passwords from their own dialog.
-        col.readOnly = c.field == u("person_id") || c.field == u("pwstate");
-        if (c.field == u("zhiwu"))
+        col.readOnly = c.field == QStringLiteral("person_id") || c.field == QStringLiteral("pwstate");
+        if (c.field == QStringLiteral("zhiwu"))
             col.pickList = users::positions();
-        if (c.field == u("depart") && options.departs && !options.readOnly) {
+        if (c.field == QStringLiteral("depart") && options.departs && !options.readOnly) {
             Dataset *departs = options.departs;
             col.onButton = [grid, persons, departs](int row) {
                 QStringList names, ids;
-                const int idIdx = departs->fieldIndex(u("depart_id")), nameIdx = departs->fieldIndex(u("depart"));
+                const int idIdx = departs->fieldIndex(QStringLiteral("depart_id")), nameIdx = departs->fieldIndex(QStringLiteral("depart"));
                 for (int r = 0; r < departs->recordCount(); ++r) {
                     ids << departs->valueAt(r, idIdx).toString().trimmed();
                     names << departs->valueAt(r, nameIdx).toString().trimmed();
@@ -92,10 +91,10 @@ forms::LineGrid *makePersonGrid(QWidget *parent, Dataset *persons, const PersonG
                 if (!persons->moveTo(row) || names.isEmpty())
                     return;
                 bool ok = false;
-                const int cur = qMax(0, ids.indexOf(persons->str(u("depart_id"))));
-                const QString chosen = QInputDialog::getItem(grid, u("部门"), u("部门"), names, cur, false, &ok);
+                const int cur = qMax(0, ids.indexOf(persons->str(QStringLiteral("depart_id"))));
+                const QString chosen = QInputDialog::getItem(grid, QStringLiteral("部门"), QStringLiteral("部门"), names, cur, false, &ok);
                 if (ok && names.indexOf(chosen) >= 0)
-                    persons->setValue(u("depart_id"), ids.at(names.indexOf(chosen)));
+                    persons->setValue(QStringLiteral("depart_id"), ids.at(names.indexOf(chosen)));
             };
         }
         cols << col;

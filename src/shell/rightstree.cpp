@@ -13,7 +13,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 constexpr int KeyRole = Qt::UserRole + 1;
 
@@ -62,19 +61,19 @@ public:
 
 const QStringList &RightsTree::scopes()
 {
-    static const QStringList l{u("全部"), u("本部门"), u("本人")};
+    static const QStringList l{QStringLiteral("全部"), QStringLiteral("本部门"), QStringLiteral("本人")};
     return l;
 }
 
 Dataset *RightsTree::rowsOf(Kind kind, const Db &db, Dataset *persons, bool batch, QObject *parent)
 {
     const bool permit = kind == Kind::Permit;
-    auto *rows = new Dataset(db, permit ? u("adodtstPermit") : u("adodtstReference"), parent);
-    rows->setSql(permit ? u("select * from permit where person_id=:person_id order by k_id")
-                        : u("select * from reference where person_id=:person_id order by id"));
+    auto *rows = new Dataset(db, permit ? QStringLiteral("adodtstPermit") : QStringLiteral("adodtstReference"), parent);
+    rows->setSql(permit ? QStringLiteral("select * from permit where person_id=:person_id order by k_id")
+                        : QStringLiteral("select * from reference where person_id=:person_id order by id"));
     rows->setBatch(batch);
     rows->setReadOnly(!batch);
-    rows->setMaster(persons, {u("person_id")}, {u("person_id")});
+    rows->setMaster(persons, {QStringLiteral("person_id")}, {QStringLiteral("person_id")});
     return rows;
 }
 
@@ -84,8 +83,8 @@ QTabWidget *RightsTree::pages(QWidget *parent, Dataset *permits, Dataset *refere
     auto *tabs = new QTabWidget(parent);
     *permitTree = new RightsTree(Kind::Permit, permits, readOnly, tabs);
     *referenceTree = new RightsTree(Kind::Reference, references, readOnly, tabs);
-    tabs->addTab(*permitTree, u("基本权限"));
-    tabs->addTab(*referenceTree, u("引用资料权限"));
+    tabs->addTab(*permitTree, QStringLiteral("基本权限"));
+    tabs->addTab(*referenceTree, QStringLiteral("引用资料权限"));
     return tabs;
 }
 
@@ -93,9 +92,9 @@ RightsTree::RightsTree(Kind kind, Dataset *rows, bool readOnly, QWidget *parent)
     : QTreeWidget(parent), kind_(kind), rows_(rows), readOnly_(readOnly)
 {
     if (kind_ == Kind::Permit) {
-        setObjectName(u("dxDBTreeList1"));
-        setAccessibleName(u("基本权限"));
-        setHeaderLabels({u("功能模块"), u("进入"), u("新建资料"), u("查看资料"), u("修改"), u("修改资料"), u("打印"), u("显示价格")});
+        setObjectName(QStringLiteral("dxDBTreeList1"));
+        setAccessibleName(QStringLiteral("基本权限"));
+        setHeaderLabels({QStringLiteral("功能模块"), QStringLiteral("进入"), QStringLiteral("新建资料"), QStringLiteral("查看资料"), QStringLiteral("修改"), QStringLiteral("修改资料"), QStringLiteral("打印"), QStringLiteral("显示价格")});
         auto *scopeEditor = new ScopeDelegate(this);
         setItemDelegateForColumn(3, scopeEditor);
         setItemDelegateForColumn(5, scopeEditor);
@@ -103,9 +102,9 @@ RightsTree::RightsTree(Kind kind, Dataset *rows, bool readOnly, QWidget *parent)
         for (int c : {0, 1, 2, 4, 6, 7})
             setItemDelegateForColumn(c, none);
     } else {
-        setObjectName(u("dxDBTreeList2"));
-        setAccessibleName(u("引用资料权限"));
-        setHeaderLabels({u("功能模块"), u("引用范围")});
+        setObjectName(QStringLiteral("dxDBTreeList2"));
+        setAccessibleName(QStringLiteral("引用资料权限"));
+        setHeaderLabels({QStringLiteral("功能模块"), QStringLiteral("引用范围")});
         setItemDelegateForColumn(0, new NoEditor(this));
         setItemDelegateForColumn(1, new ScopeDelegate(this));
     }
@@ -128,11 +127,11 @@ RightsTree::RightsTree(Kind kind, Dataset *rows, bool readOnly, QWidget *parent)
 QString RightsTree::fieldOfColumn(int column) const
 {
     if (kind_ == Kind::Reference)
-        return column == 1 ? u("scope") : QString();
+        return column == 1 ? QStringLiteral("scope") : QString();
     if (column == 3)
-        return u("scope");
+        return QStringLiteral("scope");
     if (column == 5)
-        return u("scope1");
+        return QStringLiteral("scope1");
     const int f = flagOfColumn(column);
     return f >= 0 ? users::permitFlagFields().at(f) : QString();
 }
@@ -145,8 +144,8 @@ void RightsTree::rebuild()
         drawing_ = false;
         return;
     }
-    const int kIdx = rows_->fieldIndex(u("k_id")), pIdx = rows_->fieldIndex(u("p_id")),
-              itemIdx = rows_->fieldIndex(u("item"));
+    const int kIdx = rows_->fieldIndex(QStringLiteral("k_id")), pIdx = rows_->fieldIndex(QStringLiteral("p_id")),
+              itemIdx = rows_->fieldIndex(QStringLiteral("item"));
     QHash<int, QTreeWidgetItem *> byKey;
     std::vector<std::pair<QTreeWidgetItem *, int>> parents;
     const int n = rows_->recordCount();
@@ -180,8 +179,8 @@ std::vector<users::PermitNode> RightsTree::readNodes() const
     std::vector<users::PermitNode> nodes;
     if (!rows_ || !rows_->isOpen())
         return nodes;
-    const int kIdx = rows_->fieldIndex(u("k_id")), pIdx = rows_->fieldIndex(u("p_id")),
-              itemIdx = rows_->fieldIndex(u("item")), catIdx = rows_->fieldIndex(u("category"));
+    const int kIdx = rows_->fieldIndex(QStringLiteral("k_id")), pIdx = rows_->fieldIndex(QStringLiteral("p_id")),
+              itemIdx = rows_->fieldIndex(QStringLiteral("item")), catIdx = rows_->fieldIndex(QStringLiteral("category"));
     std::vector<int> flagIdx;
     for (const QString &f : users::permitFlagFields())
         flagIdx.push_back(rows_->fieldIndex(f));
@@ -241,7 +240,7 @@ QTreeWidgetItem *RightsTree::itemForKey(int kId) const
 
 bool RightsTree::moveToKey(int kId) const
 {
-    return rows_ && rows_->locate(u("k_id"), kId);
+    return rows_ && rows_->locate(QStringLiteral("k_id"), kId);
 }
 
 void RightsTree::toggle(int kId, int column)

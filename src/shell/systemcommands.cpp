@@ -30,7 +30,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 const QString kTitle = QStringLiteral("操作提示");
 
 SystemCommandHooks &hooks()
@@ -98,9 +97,9 @@ void backup(const CommandContext &c)
     if (!db)
         return;
     const QString suggested = QDir(backupFolder())
-                                  .filePath(u("business_%1.db").arg(QDate::currentDate().toString(u("yyyyMMdd"))));
+                                  .filePath(QStringLiteral("business_%1.db").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     QDir().mkpath(backupFolder());
-    const QString target = chooseFile(c.parent, u("数据备份"), suggested, u("数据库文件 (*.db)"), true);
+    const QString target = chooseFile(c.parent, QStringLiteral("数据备份"), suggested, QStringLiteral("数据库文件 (*.db)"), true);
     if (target.isEmpty())
         return;
     DbError err;
@@ -110,9 +109,9 @@ void backup(const CommandContext &c)
         ok = backupDatabase(*db, target, &err);
     }
     if (ok)
-        showMessage(c.parent, kTitle, u("数据备份完成."));
+        showMessage(c.parent, kTitle, QStringLiteral("数据备份完成."));
     else
-        showMessage(c.parent, kTitle, u("数据备份未完成：") + err.message + (err.cause.isEmpty() ? QString() : u("\n") + err.cause));
+        showMessage(c.parent, kTitle, QStringLiteral("数据备份未完成：") + err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause));
 }
 
 void compact(const CommandContext &c)
@@ -120,7 +119,7 @@ void compact(const CommandContext &c)
     const auto db = maintainedDb(c);
     if (!db)
         return;
-    if (!askYesNo(c.parent, kTitle, u("数据优化完成后需要重新启动本系统，请先保存并关闭正在编辑的资料。是否开始优化？")))
+    if (!askYesNo(c.parent, kTitle, QStringLiteral("数据优化完成后需要重新启动本系统，请先保存并关闭正在编辑的资料。是否开始优化？")))
         return;
     DbError err;
     bool ok = false;
@@ -128,7 +127,7 @@ void compact(const CommandContext &c)
         WaitCursor wait;
         ok = compactDatabase(*db, &err);
     }
-    showMessage(c.parent, kTitle, ok ? compactDoneText() : compactFailedText() + (err.cause.isEmpty() ? QString() : u("\n") + err.cause));
+    showMessage(c.parent, kTitle, ok ? compactDoneText() : compactFailedText() + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause));
     if (hooks().quit)
         hooks().quit();
     else
@@ -138,11 +137,11 @@ void compact(const CommandContext &c)
 // The list dataset of a template family: its current rows feed the new template's preview.
 Dataset *templateData(const QString &kind)
 {
-    if (kind == u("price"))
-        return DataModule::find(u("TdtmdlBusiness.adodtstPrice1"));
-    if (kind == u("document"))
-        return DataModule::find(u("TdtmdlDocument.adodtstDocument1"));
-    return DataModule::find(u("TdtmdlBusiness.adodtstContract1"));
+    if (kind == QStringLiteral("price"))
+        return DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstPrice1"));
+    if (kind == QStringLiteral("document"))
+        return DataModule::find(QStringLiteral("TdtmdlDocument.adodtstDocument1"));
+    return DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstContract1"));
 }
 
 void openTemplateEditor(QWidget *parent, const QString &path, int moduleCode)
@@ -178,7 +177,7 @@ void newTemplate(const CommandContext &c)
     // The node itself tells a group: the root and every node with nodes below it.
     QTreeWidgetItem *node = nullptr;
     if (c.parent)
-        if (auto *tree = c.parent->findChild<QTreeWidget *>(u("TreeView1")))
+        if (auto *tree = c.parent->findChild<QTreeWidget *>(QStringLiteral("TreeView1")))
             node = tree->currentItem();
     const bool group = node && (!node->parent() || node->childCount() > 0);
     const TemplateChoice choice = newTemplateChoice(code, node != nullptr, group);
@@ -189,17 +188,17 @@ void newTemplate(const CommandContext &c)
     const QString caption = node->text(0);
     const Db db = businessDb();
     if (!db.isValid() || !permitFor(db, permitItemFor(caption)).exportRight) {
-        showMessage(c.parent, kTitle, u("您没有该模块的打印权限，不能新建模版。"));
+        showMessage(c.parent, kTitle, QStringLiteral("您没有该模块的打印权限，不能新建模版。"));
         return;
     }
-    if (!askYesNo(c.parent, kTitle, u("新建") + caption + u("模版?")))
+    if (!askYesNo(c.parent, kTitle, QStringLiteral("新建") + caption + QStringLiteral("模版?")))
         return;
     const QString path = newTemplatePath(choice.kind);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     const QByteArray text = newTemplateText(choice).toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        showMessage(c.parent, kTitle, u("报表模板文件 %1 无法保存：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        showMessage(c.parent, kTitle, QStringLiteral("报表模板文件 %1 无法保存：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
         return;
     }
     openTemplateEditor(c.parent, path, code);
@@ -207,13 +206,13 @@ void newTemplate(const CommandContext &c)
 
 void openReport(const CommandContext &c)
 {
-    const QString path = chooseFile(c.parent, u("打开报表"), installFolder(), u("报表文件 (*.rmp)"), false);
+    const QString path = chooseFile(c.parent, QStringLiteral("打开报表"), installFolder(), QStringLiteral("报表文件 (*.rmp)"), false);
     if (path.isEmpty())
         return;
     QString error;
     bool ok = false;
-    if (QFileInfo(path).suffix().compare(u("rmp"), Qt::CaseInsensitive) != 0)
-        error = u("报表文件 %1 无法打开：只能打开本系统保存的报表文件（*.rmp）。").arg(QDir::toNativeSeparators(path));
+    if (QFileInfo(path).suffix().compare(QStringLiteral("rmp"), Qt::CaseInsensitive) != 0)
+        error = QStringLiteral("报表文件 %1 无法打开：只能打开本系统保存的报表文件（*.rmp）。").arg(QDir::toNativeSeparators(path));
     else if (hooks().showReport)
         ok = hooks().showReport(c.parent, path, &error);
     else
@@ -226,13 +225,13 @@ void help(const CommandContext &c)
 {
     const QString file = helpFile();
     if (file.isEmpty()) {
-        showMessage(c.parent, kTitle, u("帮助文件 %1 未安装，请重新安装本系统。").arg(QDir::toNativeSeparators(helpFileExpected())));
+        showMessage(c.parent, kTitle, QStringLiteral("帮助文件 %1 未安装，请重新安装本系统。").arg(QDir::toNativeSeparators(helpFileExpected())));
         return;
     }
     const QUrl url = QUrl::fromLocalFile(file);
     const bool ok = hooks().openUrl ? hooks().openUrl(url) : QDesktopServices::openUrl(url);
     if (!ok)
-        showMessage(c.parent, kTitle, u("无法打开帮助文件 %1，请用浏览器打开它。").arg(QDir::toNativeSeparators(file)));
+        showMessage(c.parent, kTitle, QStringLiteral("无法打开帮助文件 %1，请用浏览器打开它。").arg(QDir::toNativeSeparators(file)));
 }
 
 } // namespace
@@ -242,7 +241,7 @@ void setSystemCommandHooks(SystemCommandHooks h) { hooks() = std::move(h); }
 TemplateChoice newTemplateChoice(int moduleCode, bool nodeChosen, bool nodeIsGroup)
 {
     if (!nodeChosen || nodeIsGroup)
-        return {u("请先选择要操作的具体内容。"), {}, {}};
+        return {QStringLiteral("请先选择要操作的具体内容。"), {}, {}};
     struct Family {
         int code;
         const char *kind;
@@ -256,23 +255,23 @@ TemplateChoice newTemplateChoice(int moduleCode, bool nodeChosen, bool nodeIsGro
     };
     for (const Family &f : families)
         if (f.code == moduleCode)
-            return {{}, u(f.kind), u(f.title)};
-    return {u("该模块不能新建模版。"), {}, {}};
+            return {{}, QString::fromUtf8(f.kind), QString::fromUtf8(f.title)};
+    return {QStringLiteral("该模块不能新建模版。"), {}, {}};
 }
 
 QString newTemplatePath(const QString &kind)
 {
-    const QDir dir(QDir(installFolder()).filePath(u("report")));
-    QString path = dir.filePath(kind + u("_new.xml"));
+    const QDir dir(QDir(installFolder()).filePath(QStringLiteral("report")));
+    QString path = dir.filePath(kind + QStringLiteral("_new.xml"));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(u("%1_new%2.xml").arg(kind).arg(n));
+        path = dir.filePath(QStringLiteral("%1_new%2.xml").arg(kind).arg(n));
     return path;
 }
 
 QString newTemplateText(const TemplateChoice &choice)
 {
-    const QString key = choice.kind == u("price") ? u("pricelist_id") : choice.kind == u("document") ? u("invoice_id") : u("cntr_id");
-    return u(R"(<?xml version="1.0" encoding="UTF-8"?>
+    const QString key = choice.kind == QStringLiteral("price") ? QStringLiteral("pricelist_id") : choice.kind == QStringLiteral("document") ? QStringLiteral("invoice_id") : QStringLiteral("cntr_id");
+    return QString::fromUtf8(R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- %1模版。frDBMaster 是当前列表的记录；改好后按"重新载入并预览"查看，按"保存"存盘。 -->
 <report name="%2" fontSize="9">
   <page size="A4" margins="15,12,15,12"/>
@@ -291,11 +290,11 @@ QString newTemplateText(const TemplateChoice &choice)
 )").arg(choice.title, choice.kind, key);
 }
 
-QString helpFileExpected() { return QDir(installFolder()).filePath(u("help/index.html")); }
+QString helpFileExpected() { return QDir(installFolder()).filePath(QStringLiteral("help/index.html")); }
 
 QString helpFile()
 {
-    for (const QString &p : {helpFileExpected(), QDir(installFolder()).filePath(u("templates/help/index.html"))})
+    for (const QString &p : {helpFileExpected(), QDir(installFolder()).filePath(QStringLiteral("templates/help/index.html"))})
         if (QFileInfo(p).isFile())
             return p;
     return {};

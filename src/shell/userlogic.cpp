@@ -15,7 +15,6 @@ namespace kv::users {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 void setError(DbError *err, const QString &message, const QString &cause = {})
 {
@@ -29,13 +28,13 @@ bool inTransaction(const Db &db, DbError *err, Work work)
 {
     Transaction tx(db);
     if (!tx.ok()) {
-        setError(err, u("无法开始数据库事务。"), db.lastError().cause);
+        setError(err, QStringLiteral("无法开始数据库事务。"), db.lastError().cause);
         return false;
     }
     if (!work())
         return false;
     if (!tx.commit()) {
-        setError(err, u("保存到数据库时出错，所做的修改未被保存。"), db.qdb().lastError().text());
+        setError(err, QStringLiteral("保存到数据库时出错，所做的修改未被保存。"), db.qdb().lastError().text());
         return false;
     }
     return true;
@@ -54,21 +53,21 @@ int execCount(const Db &db, const QString &sql, const QVariantMap &params, DbErr
 
 const QStringList &positions()
 {
-    static const QStringList l = u("系统管理员 总经理 部门经理 业务员 采购员 跟单员 财务").split(QLatin1Char(' '));
+    static const QStringList l = QStringLiteral("系统管理员 总经理 部门经理 业务员 采购员 跟单员 财务").split(QLatin1Char(' '));
     return l;
 }
 
-bool isAdministrator(const QString &position) { return position.trimmed() == u("系统管理员"); }
+bool isAdministrator(const QString &position) { return position.trimmed() == QStringLiteral("系统管理员"); }
 
 bool isExecutive(const QString &position)
 {
     const QString p = position.trimmed();
-    return p == u("系统管理员") || p == u("总经理");
+    return p == QStringLiteral("系统管理员") || p == QStringLiteral("总经理");
 }
 
 bool mayMaintainData() { return isExecutive(CurrentPosition); }
 
-QString maintenanceRefusedText() { return u("只有系统管理员或总经理可以使用该功能。"); }
+QString maintenanceRefusedText() { return QStringLiteral("只有系统管理员或总经理可以使用该功能。"); }
 
 // ---- default rights -----------------------------------------------------------------------
 
@@ -76,7 +75,7 @@ GrantResult grantDefaultRights(const Db &db, const QString &personId, DbError *e
 {
     bool had = false;
     const bool ok = inTransaction(db, err, [&] {
-        const QVariant n = db.scalar(u("SELECT count(*) FROM permit WHERE person_id = :id"), {{u("id"), personId}}, err);
+        const QVariant n = db.scalar(QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :id"), {{QStringLiteral("id"), personId}}, err);
         if (!n.isValid())
             return false;
         had = n.toInt() > 0;
@@ -87,14 +86,14 @@ GrantResult grantDefaultRights(const Db &db, const QString &personId, DbError *e
     return had ? GrantResult::AlreadyHad : GrantResult::Granted;
 }
 
-QString alreadyHasRightsText() { return u("该人员已有操作权限。如需重新设置，请先删除操作权限。"); }
+QString alreadyHasRightsText() { return QStringLiteral("该人员已有操作权限。如需重新设置，请先删除操作权限。"); }
 
 bool deleteRights(const Db &db, const QString &personId, DbError *err)
 {
     return inTransaction(db, err, [&] {
-        const QVariantMap p{{u("id"), personId}};
-        return db.exec(u("DELETE FROM permit WHERE person_id = :id"), p, err)
-            && db.exec(u("DELETE FROM reference WHERE person_id = :id"), p, err);
+        const QVariantMap p{{QStringLiteral("id"), personId}};
+        return db.exec(QStringLiteral("DELETE FROM permit WHERE person_id = :id"), p, err)
+            && db.exec(QStringLiteral("DELETE FROM reference WHERE person_id = :id"), p, err);
     });
 }
 
@@ -102,7 +101,7 @@ bool deleteRights(const Db &db, const QString &personId, DbError *err)
 
 const QStringList &permitFlagFields()
 {
-    static const QStringList l{u("enter"), u("new"), u("modify"), u("export"), u("price")};
+    static const QStringList l{QStringLiteral("enter"), QStringLiteral("new"), QStringLiteral("modify"), QStringLiteral("export"), QStringLiteral("price")};
     return l;
 }
 
@@ -181,7 +180,7 @@ std::vector<int> toggleFlag(std::vector<PermitNode> &nodes, int index, PermitFla
     if (clicked.pId == -1) {
         for (int i = 0; i < int(nodes.size()); ++i)
             set(i, v);
-    } else if (clicked.pId == rootKey || clicked.item == u("商品资料管理")) {
+    } else if (clicked.pId == rootKey || clicked.item == QStringLiteral("商品资料管理")) {
         const QString category = clicked.category;
         for (int i = 0; i < int(nodes.size()); ++i)
             if (nodes[size_t(i)].category == category)
@@ -221,11 +220,11 @@ QString administratorRefusal(const std::vector<PersonState> &persons)
         return {};
     for (const PersonState &p : persons)
         if (storedAdmin(p) && p.deleted)
-            return u("不能删除最后一位系统管理员（%1）。").arg(p.name);
+            return QStringLiteral("不能删除最后一位系统管理员（%1）。").arg(p.name);
     for (const PersonState &p : persons)
         if (storedAdmin(p))
-            return u("%1 是最后一位系统管理员，不能改为其他职务。").arg(p.name);
-    return u("必须保留一位系统管理员。");
+            return QStringLiteral("%1 是最后一位系统管理员，不能改为其他职务。").arg(p.name);
+    return QStringLiteral("必须保留一位系统管理员。");
 }
 
 QString personRefusal(const std::vector<PersonState> &persons)
@@ -236,13 +235,13 @@ QString personRefusal(const std::vector<PersonState> &persons)
             continue;
         const QString id = p.id.trimmed().toUpper(), name = p.name.trimmed();
         if (id.isEmpty())
-            return u("人员编号不能为空。");
+            return QStringLiteral("人员编号不能为空。");
         if (name.isEmpty())
-            return u("人员 %1 的姓名不能为空。").arg(p.id.trimmed());
+            return QStringLiteral("人员 %1 的姓名不能为空。").arg(p.id.trimmed());
         if (ids.contains(id))
-            return u("人员编号 %1 重复。").arg(p.id.trimmed());
+            return QStringLiteral("人员编号 %1 重复。").arg(p.id.trimmed());
         if (names.contains(name))
-            return u("姓名 %1 重复。").arg(name);
+            return QStringLiteral("姓名 %1 重复。").arg(name);
         ids.insert(id);
         names.insert(name);
     }
@@ -254,18 +253,18 @@ QString personRefusal(const std::vector<PersonState> &persons)
 const std::vector<KindInfo> &recordKinds()
 {
     static const std::vector<KindInfo> kinds = {
-        {RecordKind::ExportContract, u("出口合同"), u("contract"), u("cntr_type"), u("出口合同"), u("spr"), u("出口合同")},
-        {RecordKind::PurchaseContract, u("购货合同"), u("contract"), u("cntr_type"), u("购货合同"), u("spr"), u("购货合同")},
-        {RecordKind::ImportContract, u("进口合同"), u("contract"), u("cntr_type"), u("进口合同"), u("spr"), u("进口合同")},
-        {RecordKind::SalesContract, u("销售合同"), u("contract"), u("cntr_type"), u("销售合同"), u("spr"), u("销售合同")},
-        {RecordKind::Quotation, u("报价单"), u("price"), u("category"), u("报价"), u("spr"), u("报价单")},
-        {RecordKind::Inquiry, u("询价单"), u("price"), u("category"), u("询价"), u("spr"), u("询价单")},
-        {RecordKind::Commodity, u("商品资料"), u("commodity"), {}, {}, {}, u("商品资料")},
-        {RecordKind::Customer, u("客户资料"), u("customer"), u("fenlei"), u("客户"), {}, u("客户")},
-        {RecordKind::Supplier, u("供应商"), u("customer"), u("fenlei"), u("供应商"), {}, u("供应商")},
-        {RecordKind::Document, u("单证"), u("document"), {}, {}, u("shr"), u("单证")},
-        {RecordKind::Fax, u("传真"), u("fax"), {}, {}, {}, u("传真")},
-        {RecordKind::CostSheet, u("成本测算"), u("cost"), {}, {}, {}, u("成本核算单")},
+        {RecordKind::ExportContract, QStringLiteral("出口合同"), QStringLiteral("contract"), QStringLiteral("cntr_type"), QStringLiteral("出口合同"), QStringLiteral("spr"), QStringLiteral("出口合同")},
+        {RecordKind::PurchaseContract, QStringLiteral("购货合同"), QStringLiteral("contract"), QStringLiteral("cntr_type"), QStringLiteral("购货合同"), QStringLiteral("spr"), QStringLiteral("购货合同")},
+        {RecordKind::ImportContract, QStringLiteral("进口合同"), QStringLiteral("contract"), QStringLiteral("cntr_type"), QStringLiteral("进口合同"), QStringLiteral("spr"), QStringLiteral("进口合同")},
+        {RecordKind::SalesContract, QStringLiteral("销售合同"), QStringLiteral("contract"), QStringLiteral("cntr_type"), QStringLiteral("销售合同"), QStringLiteral("spr"), QStringLiteral("销售合同")},
+        {RecordKind::Quotation, QStringLiteral("报价单"), QStringLiteral("price"), QStringLiteral("category"), QStringLiteral("报价"), QStringLiteral("spr"), QStringLiteral("报价单")},
+        {RecordKind::Inquiry, QStringLiteral("询价单"), QStringLiteral("price"), QStringLiteral("category"), QStringLiteral("询价"), QStringLiteral("spr"), QStringLiteral("询价单")},
+        {RecordKind::Commodity, QStringLiteral("商品资料"), QStringLiteral("commodity"), {}, {}, {}, QStringLiteral("商品资料")},
+        {RecordKind::Customer, QStringLiteral("客户资料"), QStringLiteral("customer"), QStringLiteral("fenlei"), QStringLiteral("客户"), {}, QStringLiteral("客户")},
+        {RecordKind::Supplier, QStringLiteral("供应商"), QStringLiteral("customer"), QStringLiteral("fenlei"), QStringLiteral("供应商"), {}, QStringLiteral("供应商")},
+        {RecordKind::Document, QStringLiteral("单证"), QStringLiteral("document"), {}, {}, QStringLiteral("shr"), QStringLiteral("单证")},
+        {RecordKind::Fax, QStringLiteral("传真"), QStringLiteral("fax"), {}, {}, {}, QStringLiteral("传真")},
+        {RecordKind::CostSheet, QStringLiteral("成本测算"), QStringLiteral("cost"), {}, {}, {}, QStringLiteral("成本核算单")},
     };
     return kinds;
 }
@@ -281,20 +280,20 @@ static QString kindCondition(const KindInfo &k, QVariantMap &params)
 {
     if (k.kindColumn.isEmpty())
         return {};
-    params.insert(u("kind"), k.kindValue);
-    return u(" AND %1 = :kind").arg(k.kindColumn);
+    params.insert(QStringLiteral("kind"), k.kindValue);
+    return QStringLiteral(" AND %1 = :kind").arg(k.kindColumn);
 }
 
 QStringList storedNames(const Db &db, RecordKind kind, NameColumn column, DbError *err)
 {
     const KindInfo &k = kindInfo(kind);
-    const QString col = column == NameColumn::Salesman ? u("salesman") : k.approverColumn;
+    const QString col = column == NameColumn::Salesman ? QStringLiteral("salesman") : k.approverColumn;
     QStringList names;
     if (col.isEmpty())
         return names;
     QVariantMap params;
     const QString where = kindCondition(k, params);
-    auto q = db.exec(u("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> ''%3").arg(col, k.table, where), params, err);
+    auto q = db.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> ''%3").arg(col, k.table, where), params, err);
     if (!q)
         return names;
     while (q->next())
@@ -305,12 +304,12 @@ QStringList storedNames(const Db &db, RecordKind kind, NameColumn column, DbErro
 
 QString salesmanQuestion(RecordKind kind, const QString &oldName, const QString &newName)
 {
-    return u("将业务员") + oldName + u("的") + kindInfo(kind).noun + u("调整为") + newName + u("?");
+    return QStringLiteral("将业务员") + oldName + QStringLiteral("的") + kindInfo(kind).noun + QStringLiteral("调整为") + newName + QStringLiteral("?");
 }
 
 QString approverQuestion(RecordKind kind, const QString &oldName, const QString &newName)
 {
-    return u("将") + oldName + u("审批的") + kindInfo(kind).noun + u("审批人调整为") + newName + u("?");
+    return QStringLiteral("将") + oldName + QStringLiteral("审批的") + kindInfo(kind).noun + QStringLiteral("审批人调整为") + newName + QStringLiteral("?");
 }
 
 bool reassign(const Db &db, const Reassignment &r, ReassignCounts *counts, DbError *err)
@@ -320,32 +319,32 @@ bool reassign(const Db &db, const Reassignment &r, ReassignCounts *counts, DbErr
     const bool ok = inTransaction(db, err, [&] {
         if (r.moveSalesman) {
             // The department of the new salesman goes with the records that move, and only those.
-            auto person = db.firstRow(u("SELECT d.depart FROM person p LEFT JOIN depart d ON d.depart_id = p.depart_id"
+            auto person = db.firstRow(QStringLiteral("SELECT d.depart FROM person p LEFT JOIN depart d ON d.depart_id = p.depart_id"
                                         " WHERE p.name = :name"),
-                                      {{u("name"), r.newSalesman}}, err);
+                                      {{QStringLiteral("name"), r.newSalesman}}, err);
             if (!person) {
                 if (!err || !err->isSet())
-                    setError(err, u("人员 %1 不存在。").arg(r.newSalesman));
+                    setError(err, QStringLiteral("人员 %1 不存在。").arg(r.newSalesman));
                 return false;
             }
-            const QString depart = person->value(u("depart")).toString().trimmed();
-            QVariantMap params{{u("new"), r.newSalesman}, {u("old"), r.oldSalesman},
-                               {u("depart"), depart.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(depart)}};
+            const QString depart = person->value(QStringLiteral("depart")).toString().trimmed();
+            QVariantMap params{{QStringLiteral("new"), r.newSalesman}, {QStringLiteral("old"), r.oldSalesman},
+                               {QStringLiteral("depart"), depart.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(depart)}};
             const QString where = kindCondition(k, params);
-            done.salesman = execCount(db, u("UPDATE %1 SET salesman = :new, depart = :depart WHERE salesman = :old%2").arg(k.table, where),
+            done.salesman = execCount(db, QStringLiteral("UPDATE %1 SET salesman = :new, depart = :depart WHERE salesman = :old%2").arg(k.table, where),
                                       params, err);
             if (done.salesman < 0)
                 return false;
         }
         if (r.moveApprover && !k.approverColumn.isEmpty()) {
-            if (!db.firstRow(u("SELECT person_id FROM person WHERE name = :name"), {{u("name"), r.newApprover}}, err)) {
+            if (!db.firstRow(QStringLiteral("SELECT person_id FROM person WHERE name = :name"), {{QStringLiteral("name"), r.newApprover}}, err)) {
                 if (!err || !err->isSet())
-                    setError(err, u("人员 %1 不存在。").arg(r.newApprover));
+                    setError(err, QStringLiteral("人员 %1 不存在。").arg(r.newApprover));
                 return false;
             }
-            QVariantMap params{{u("new"), r.newApprover}, {u("old"), r.oldApprover}};
+            QVariantMap params{{QStringLiteral("new"), r.newApprover}, {QStringLiteral("old"), r.oldApprover}};
             const QString where = kindCondition(k, params);
-            done.approver = execCount(db, u("UPDATE %1 SET %2 = :new WHERE %2 = :old%3").arg(k.table, k.approverColumn, where),
+            done.approver = execCount(db, QStringLiteral("UPDATE %1 SET %2 = :new WHERE %2 = :old%3").arg(k.table, k.approverColumn, where),
                                       params, err);
             if (done.approver < 0)
                 return false;
@@ -354,7 +353,7 @@ bool reassign(const Db &db, const Reassignment &r, ReassignCounts *counts, DbErr
     });
     if (!ok) {
         if (err)
-            err->message = u("调整未完成，记录未作改动：") + err->message;
+            err->message = QStringLiteral("调整未完成，记录未作改动：") + err->message;
         return false;
     }
     if (counts)
@@ -365,14 +364,14 @@ bool reassign(const Db &db, const Reassignment &r, ReassignCounts *counts, DbErr
 QString reassignMessage(const Reassignment &r, const ReassignCounts &counts)
 {
     if (counts.salesman + counts.approver == 0)
-        return u("没有找到要调整的记录，未作改动。");
+        return QStringLiteral("没有找到要调整的记录，未作改动。");
     const KindInfo &k = kindInfo(r.kind);
     QStringList parts;
     if (r.moveSalesman)
-        parts << u("业务员%1的%2 %3 条调整为%4").arg(r.oldSalesman, k.noun).arg(counts.salesman).arg(r.newSalesman);
+        parts << QStringLiteral("业务员%1的%2 %3 条调整为%4").arg(r.oldSalesman, k.noun).arg(counts.salesman).arg(r.newSalesman);
     if (r.moveApprover && !k.approverColumn.isEmpty())
-        parts << u("%1审批的%2 %3 条调整为%4").arg(r.oldApprover, k.noun).arg(counts.approver).arg(r.newApprover);
-    return u("调整完毕：") + parts.join(u("；")) + u("。");
+        parts << QStringLiteral("%1审批的%2 %3 条调整为%4").arg(r.oldApprover, k.noun).arg(counts.approver).arg(r.newApprover);
+    return QStringLiteral("调整完毕：") + parts.join(QStringLiteral("；")) + QStringLiteral("。");
 }
 
 // ---- copying rights -----------------------------------------------------------------------
@@ -380,14 +379,14 @@ QString reassignMessage(const Reassignment &r, const ReassignCounts &counts)
 QString copyRefusal(const Db &db, const QString &sourceId, const QString &targetId)
 {
     if (sourceId.trimmed().isEmpty())
-        return u("请选择复制哪一位人员的权限。");
+        return QStringLiteral("请选择复制哪一位人员的权限。");
     if (targetId.trimmed().isEmpty())
-        return u("请选择把权限复制给哪一位人员。");
+        return QStringLiteral("请选择把权限复制给哪一位人员。");
     if (sourceId.trimmed().compare(targetId.trimmed(), Qt::CaseInsensitive) == 0)
-        return u("复制权限的两位人员不能相同。");
+        return QStringLiteral("复制权限的两位人员不能相同。");
     for (const QString &id : {sourceId, targetId})
-        if (db.scalar(u("SELECT count(*) FROM person WHERE person_id = :id"), {{u("id"), id}}).toInt() != 1)
-            return u("人员 %1 尚未保存，请先保存人员资料。").arg(id);
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM person WHERE person_id = :id"), {{QStringLiteral("id"), id}}).toInt() != 1)
+            return QStringLiteral("人员 %1 尚未保存，请先保存人员资料。").arg(id);
     return {};
 }
 
@@ -399,25 +398,25 @@ bool copyRights(const Db &db, const QString &sourceId, const QString &targetId, 
         return false;
     }
     CopyCounts done;
-    const QVariantMap p{{u("s"), sourceId}, {u("t"), targetId}};
+    const QVariantMap p{{QStringLiteral("s"), sourceId}, {QStringLiteral("t"), targetId}};
     const bool ok = inTransaction(db, err, [&] {
-        if (!db.exec(u("DELETE FROM permit WHERE person_id = :t"), p, err)
-            || !db.exec(u("DELETE FROM reference WHERE person_id = :t"), p, err))
+        if (!db.exec(QStringLiteral("DELETE FROM permit WHERE person_id = :t"), p, err)
+            || !db.exec(QStringLiteral("DELETE FROM reference WHERE person_id = :t"), p, err))
             return false;
-        done.permits = execCount(db, u("INSERT INTO permit (person_id, item, k_id, p_id, category, enter, new, modify, export, price, scope, scope1)"
+        done.permits = execCount(db, QStringLiteral("INSERT INTO permit (person_id, item, k_id, p_id, category, enter, new, modify, export, price, scope, scope1)"
                                        " SELECT :t, item, k_id, p_id, category, enter, new, modify, export, price, scope, scope1"
                                        " FROM permit WHERE person_id = :s ORDER BY id"),
                                  p, err);
         if (done.permits < 0)
             return false;
-        done.references = execCount(db, u("INSERT INTO reference (person_id, item, k_id, p_id, category, scope)"
+        done.references = execCount(db, QStringLiteral("INSERT INTO reference (person_id, item, k_id, p_id, category, scope)"
                                           " SELECT :t, item, k_id, p_id, category, scope FROM reference WHERE person_id = :s ORDER BY id"),
                                     p, err);
         return done.references >= 0;
     });
     if (!ok) {
         if (err)
-            err->message = u("复制权限未完成，%1 的权限未作改动：").arg(targetId) + err->message;
+            err->message = QStringLiteral("复制权限未完成，%1 的权限未作改动：").arg(targetId) + err->message;
         return false;
     }
     if (counts)
@@ -429,15 +428,15 @@ bool copyRights(const Db &db, const QString &sourceId, const QString &targetId, 
 
 bool mustChangePassword(const Db &db, const QString &personId)
 {
-    return db.scalar(u("SELECT mustchange FROM person WHERE person_id = :id"), {{u("id"), personId}}).toBool();
+    return db.scalar(QStringLiteral("SELECT mustchange FROM person WHERE person_id = :id"), {{QStringLiteral("id"), personId}}).toBool();
 }
 
 QString initialPasswordRefusal(const QString &password, const QString &confirm)
 {
     if (password.trimmed().isEmpty())
-        return u("密码不能为空。");
+        return QStringLiteral("密码不能为空。");
     if (password.trimmed() != confirm.trimmed())
-        return u("两次输入的密码不一致，请重新输入。");
+        return QStringLiteral("两次输入的密码不一致，请重新输入。");
     return {};
 }
 
@@ -445,10 +444,10 @@ QString initialPasswordRefusal(const QString &password, const QString &confirm)
 
 Dataset *settingsRow(const Db &db, QObject *parent)
 {
-    auto *row = new Dataset(db, u("adodtstYuqi"), parent);
-    row->setSql(u("select * from yuqi"));
+    auto *row = new Dataset(db, QStringLiteral("adodtstYuqi"), parent);
+    row->setSql(QStringLiteral("select * from yuqi"));
     row->setBatch(true);
-    row->setUpdateTable(u("yuqi"), {u("ThisYear")});
+    row->setUpdateTable(QStringLiteral("yuqi"), {QStringLiteral("ThisYear")});
     return row;
 }
 
@@ -458,14 +457,14 @@ std::vector<PersonState> personStates(const Db &db, const Dataset &persons, cons
         QString name, position;
     };
     QHash<QString, Stored> stored;
-    if (auto q = db.exec(u("SELECT person_id, name, zhiwu FROM person"))) {
+    if (auto q = db.exec(QStringLiteral("SELECT person_id, name, zhiwu FROM person"))) {
         while (q->next())
             stored.insert(q->value(0).toString().trimmed().toUpper(),
                           {q->value(1).toString().trimmed(), q->value(2).toString().trimmed()});
     }
     std::vector<PersonState> out;
-    const int idIdx = persons.fieldIndex(u("person_id")), nameIdx = persons.fieldIndex(u("name")),
-              posIdx = persons.fieldIndex(u("zhiwu"));
+    const int idIdx = persons.fieldIndex(QStringLiteral("person_id")), nameIdx = persons.fieldIndex(QStringLiteral("name")),
+              posIdx = persons.fieldIndex(QStringLiteral("zhiwu"));
     for (int r = 0; r < persons.recordCount(); ++r) {
         PersonState p;
         p.id = persons.valueAt(r, idIdx).toString().trimmed();
@@ -488,24 +487,24 @@ std::vector<PersonState> personStates(const Db &db, const Dataset &persons, cons
 QString departmentRefusal(const Db &db, const Dataset &departs, const Dataset &persons)
 {
     QSet<QString> kept, storedIds;
-    const int idIdx = departs.fieldIndex(u("depart_id"));
+    const int idIdx = departs.fieldIndex(QStringLiteral("depart_id"));
     for (int r = 0; r < departs.recordCount(); ++r) {
         const QString id = departs.valueAt(r, idIdx).toString().trimmed().toUpper();
         if (id.isEmpty())
-            return u("部门编号不能为空。");
+            return QStringLiteral("部门编号不能为空。");
         if (kept.contains(id))
-            return u("部门编号 %1 重复。").arg(departs.valueAt(r, idIdx).toString().trimmed());
+            return QStringLiteral("部门编号 %1 重复。").arg(departs.valueAt(r, idIdx).toString().trimmed());
         kept.insert(id);
     }
-    if (auto q = db.exec(u("SELECT depart_id FROM depart"))) {
+    if (auto q = db.exec(QStringLiteral("SELECT depart_id FROM depart"))) {
         while (q->next())
             storedIds.insert(q->value(0).toString().trimmed().toUpper());
     }
-    const int pDep = persons.fieldIndex(u("depart_id")), pName = persons.fieldIndex(u("name"));
+    const int pDep = persons.fieldIndex(QStringLiteral("depart_id")), pName = persons.fieldIndex(QStringLiteral("name"));
     for (int r = 0; r < persons.recordCount(); ++r) {
         const QString dep = persons.valueAt(r, pDep).toString().trimmed().toUpper();
         if (!dep.isEmpty() && storedIds.contains(dep) && !kept.contains(dep))
-            return u("部门 %1 仍有人员（%2），不能删除。")
+            return QStringLiteral("部门 %1 仍有人员（%2），不能删除。")
                 .arg(persons.valueAt(r, pDep).toString().trimmed(), persons.valueAt(r, pName).toString().trimmed());
     }
     return {};
@@ -551,17 +550,17 @@ bool saveAdministration(const Db &db, const AdminData &data, const std::map<QStr
             if (d && d->isOpen() && d->hasPendingChanges() && !d->updateBatch(err))
                 return false;
         for (const QString &id : data.deletedPersonIds) {
-            const QVariantMap p{{u("id"), id}};
-            if (!db.exec(u("DELETE FROM permit WHERE person_id = :id"), p, err)
-                || !db.exec(u("DELETE FROM reference WHERE person_id = :id"), p, err))
+            const QVariantMap p{{QStringLiteral("id"), id}};
+            if (!db.exec(QStringLiteral("DELETE FROM permit WHERE person_id = :id"), p, err)
+                || !db.exec(QStringLiteral("DELETE FROM reference WHERE person_id = :id"), p, err))
                 return false;
         }
         for (const auto &[id, hash] : initialHashes) {
-            const int n = execCount(db, u("UPDATE person SET pwhash = :h, password = NULL, mustchange = :m WHERE person_id = :id"),
-                                    {{u("h"), hash}, {u("m"), true}, {u("id"), id}}, err);
+            const int n = execCount(db, QStringLiteral("UPDATE person SET pwhash = :h, password = NULL, mustchange = :m WHERE person_id = :id"),
+                                    {{QStringLiteral("h"), hash}, {QStringLiteral("m"), true}, {QStringLiteral("id"), id}}, err);
             if (n != 1) {
                 if (n == 0)
-                    setError(err, u("人员 %1 不存在，初始密码未保存。").arg(id));
+                    setError(err, QStringLiteral("人员 %1 不存在，初始密码未保存。").arg(id));
                 return false;
             }
         }

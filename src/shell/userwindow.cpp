@@ -39,7 +39,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 const QString kTitle = QStringLiteral("操作提示");
 
 QPushButton *button(const QString &text, const char *name, QWidget *parent)
@@ -137,7 +136,7 @@ public:
     QLineEdit *idEdit = nullptr, *nameEdit = nullptr, *passwordEdit = nullptr, *confirmEdit = nullptr;
     PersonDialog(bool newPerson, const QString &who, QWidget *parent) : QDialog(parent)
     {
-        setWindowTitle(newPerson ? u("添加人员") : u("设置初始密码"));
+        setWindowTitle(newPerson ? QStringLiteral("添加人员") : QStringLiteral("设置初始密码"));
         auto *lay = new QVBoxLayout(this);
         auto *form = new QFormLayout;
         auto add = [&](const QString &caption, QLineEdit *&edit, bool secret, int max) {
@@ -149,20 +148,20 @@ public:
             form->addRow(caption, edit);
         };
         if (newPerson) {
-            add(u("编号"), idEdit, false, 10);
-            add(u("姓名"), nameEdit, false, 10);
+            add(QStringLiteral("编号"), idEdit, false, 10);
+            add(QStringLiteral("姓名"), nameEdit, false, 10);
         } else {
-            form->addRow(new QLabel(u("为 %1 设置新的初始密码：").arg(who), this));
+            form->addRow(new QLabel(QStringLiteral("为 %1 设置新的初始密码：").arg(who), this));
         }
-        add(u("初始密码"), passwordEdit, true, 64);
-        add(u("确认密码"), confirmEdit, true, 64);
+        add(QStringLiteral("初始密码"), passwordEdit, true, 64);
+        add(QStringLiteral("确认密码"), confirmEdit, true, 64);
         lay->addLayout(form);
-        auto *note = new QLabel(u("初始密码保存后不再显示；该人员第一次登录时必须改为自己的密码。"), this);
+        auto *note = new QLabel(QStringLiteral("初始密码保存后不再显示；该人员第一次登录时必须改为自己的密码。"), this);
         note->setWordWrap(true);
         lay->addWidget(note);
         auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        box->button(QDialogButtonBox::Ok)->setText(u("确定"));
-        box->button(QDialogButtonBox::Cancel)->setText(u("取消"));
+        box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+        box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
         connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
         lay->addWidget(box);
@@ -173,28 +172,28 @@ public:
 
 TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
 {
-    setObjectName(u("TfrmUser"));
-    setWindowTitle(u("用户管理"));
+    setObjectName(QStringLiteral("TfrmUser"));
+    setWindowTitle(QStringLiteral("用户管理"));
 
-    departs = new Dataset(db_, u("adodtstDepart"), this);
-    departs->setSql(u("select * from depart order by depart_id"));
+    departs = new Dataset(db_, QStringLiteral("adodtstDepart"), this);
+    departs->setSql(QStringLiteral("select * from depart order by depart_id"));
     departs->setBatch(true);
-    departs->setFieldCaption(u("depart_id"), u("部门编号"));
-    departs->setFieldCaption(u("depart"), u("部门名称"));
+    departs->setFieldCaption(QStringLiteral("depart_id"), QStringLiteral("部门编号"));
+    departs->setFieldCaption(QStringLiteral("depart"), QStringLiteral("部门名称"));
 
-    persons = new Dataset(db_, u("adodtstPerson"), this);
-    persons->setSql(u("select * from person order by person_id"));
+    persons = new Dataset(db_, QStringLiteral("adodtstPerson"), this);
+    persons->setSql(QStringLiteral("select * from person order by person_id"));
     persons->setBatch(true);
-    persons->addLookupField(u("depart"), u("depart_id"), departs, u("depart_id"), u("depart"));
+    persons->addLookupField(QStringLiteral("depart"), QStringLiteral("depart_id"), departs, QStringLiteral("depart_id"), QStringLiteral("depart"));
     installPersonFields(*persons, [this](const QString &id) { return pendingHashes_.count(id) > 0; });
 
     settings = users::settingsRow(db_, this);
 
-    numbering = new Dataset(db_, u("adodtstBianma"), this);
-    numbering->setSql(u("select * from bianma order by item"));
+    numbering = new Dataset(db_, QStringLiteral("adodtstBianma"), this);
+    numbering->setSql(QStringLiteral("select * from bianma order by item"));
     numbering->setBatch(true);
     for (const auto &[f, c] : {std::pair{"item", "项目"}, {"part1", "第一部份"}, {"part2", "第二部份"}, {"part3", "第三部份"}})
-        numbering->setFieldCaption(u(f), u(c));
+        numbering->setFieldCaption(QString::fromUtf8(f), QString::fromUtf8(c));
 
     permits = RightsTree::rowsOf(RightsTree::Kind::Permit, db_, persons, true, this);
     references = RightsTree::rowsOf(RightsTree::Kind::Reference, db_, persons, true, this);
@@ -207,11 +206,11 @@ TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
 
     auto *lay = new QVBoxLayout(this);
     pages = new QTabWidget(this);
-    pages->setObjectName(u("PageControl1"));
+    pages->setObjectName(QStringLiteral("PageControl1"));
     auto *p1 = new QWidget(pages), *p2 = new QWidget(pages), *p3 = new QWidget(pages);
-    pages->addTab(p1, u("部门及选项"));
-    pages->addTab(p2, u("人员"));
-    pages->addTab(p3, u("业务调整"));
+    pages->addTab(p1, QStringLiteral("部门及选项"));
+    pages->addTab(p2, QStringLiteral("人员"));
+    pages->addTab(p3, QStringLiteral("业务调整"));
     lay->addWidget(pages, 1);
     buildDepartmentsPage(p1);
     buildPersonsPage(p2);
@@ -219,14 +218,14 @@ TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    saveButton = button(u("保存"), nullptr, this);
-    closeButton = button(u("关闭"), "CloseButton", this);
+    saveButton = button(QStringLiteral("保存"), nullptr, this);
+    closeButton = button(QStringLiteral("关闭"), "CloseButton", this);
     bottom->addWidget(saveButton);
     bottom->addWidget(closeButton);
     lay->addLayout(bottom);
     connect(saveButton, &QPushButton::clicked, this, [this] {
         if (save())
-            showMessage(this, kTitle, u("保存完毕。"));
+            showMessage(this, kTitle, QStringLiteral("保存完毕。"));
     });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
@@ -243,15 +242,15 @@ void TfrmUser::buildDepartmentsPage(QWidget *page)
 {
     auto *lay = new QHBoxLayout(page);
     auto *left = new QVBoxLayout;
-    auto *departCaption = new QLabel(u("部门"), page);
-    departGrid = datasetGrid(page, departs, {u("depart_id"), u("depart")}, "dxDBGrid2", u("部门"),
+    auto *departCaption = new QLabel(QStringLiteral("部门"), page);
+    departGrid = datasetGrid(page, departs, {QStringLiteral("depart_id"), QStringLiteral("depart")}, "dxDBGrid2", QStringLiteral("部门"),
                              [this](const QModelIndex &i) { return i.column() == 0 && i.row() < storedDepartRows_; });
     departCaption->setBuddy(departGrid);
     left->addWidget(departCaption);
     left->addWidget(departGrid, 2);
     auto *departButtons = new QHBoxLayout;
-    addDepartButton = button(u("添加部门"), nullptr, page);
-    deleteDepartButton = button(u("删除部门"), nullptr, page);
+    addDepartButton = button(QStringLiteral("添加部门"), nullptr, page);
+    deleteDepartButton = button(QStringLiteral("删除部门"), nullptr, page);
     departButtons->addWidget(addDepartButton);
     departButtons->addWidget(deleteDepartButton);
     departButtons->addStretch(1);
@@ -259,14 +258,14 @@ void TfrmUser::buildDepartmentsPage(QWidget *page)
     connect(addDepartButton, &QPushButton::clicked, this, &TfrmUser::addDepartment);
     connect(deleteDepartButton, &QPushButton::clicked, this, &TfrmUser::deleteDepartment);
 
-    auto *rules = new QGroupBox(u("编码规则"), page);
+    auto *rules = new QGroupBox(QStringLiteral("编码规则"), page);
     auto *rl = new QVBoxLayout(rules);
-    auto *useRules = new QCheckBox(u("使用编码规则"), rules);
-    useRules->setObjectName(u("chkBianma"));
+    auto *useRules = new QCheckBox(QStringLiteral("使用编码规则"), rules);
+    useRules->setObjectName(QStringLiteral("chkBianma"));
     rl->addWidget(useRules);
-    numberingGrid = datasetGrid(rules, numbering, {u("item"), u("part1"), u("part2"), u("part3")}, "dxDBGrid3", u("编码规则"),
+    numberingGrid = datasetGrid(rules, numbering, {QStringLiteral("item"), QStringLiteral("part1"), QStringLiteral("part2"), QStringLiteral("part3")}, "dxDBGrid3", QStringLiteral("编码规则"),
                                 [](const QModelIndex &i) { return i.column() == 0 || i.column() == 3; });
-    numberingGrid->setItemDelegateForColumn(2, new TextChoice({u("年月日"), u("年月"), u("年"), u("业务员")}, numberingGrid));
+    numberingGrid->setItemDelegateForColumn(2, new TextChoice({QStringLiteral("年月日"), QStringLiteral("年月"), QStringLiteral("年"), QStringLiteral("业务员")}, numberingGrid));
     numberingGrid->verticalHeader()->hide();
     numberingGrid->setColumnWidth(0, 124);
     numberingGrid->setColumnWidth(1, 64);
@@ -275,29 +274,29 @@ void TfrmUser::buildDepartmentsPage(QWidget *page)
     left->addWidget(rules, 3);
     lay->addLayout(left, 2);
     lay->addWidget(buildOptions(page), 3);
-    settingsBinder_->bind(useRules, u("bianma"));
+    settingsBinder_->bind(useRules, QStringLiteral("bianma"));
 }
 
 QWidget *TfrmUser::buildOptions(QWidget *parent)
 {
-    auto *box = new QGroupBox(u("选项"), parent);
-    box->setObjectName(u("GroupBox1"));
+    auto *box = new QGroupBox(QStringLiteral("选项"), parent);
+    box->setObjectName(QStringLiteral("GroupBox1"));
     settingsBinder_ = std::make_unique<FieldBinder>(settings);
     auto *grid = new QGridLayout(box);
     int row = 0;
     auto check = [&](const char *caption, const char *field) {
-        auto *c = new QCheckBox(u(caption), box);
+        auto *c = new QCheckBox(QString::fromUtf8(caption), box);
         c->setObjectName(QString::fromLatin1(field));
-        settingsBinder_->bind(c, u(field));
+        settingsBinder_->bind(c, QString::fromUtf8(field));
         grid->addWidget(c, row++, 0, 1, 4);
         return c;
     };
     auto labelled = [&](const char *caption, QWidget *w, const char *field, int col = 0) {
-        auto *l = new QLabel(u(caption), box);
+        auto *l = new QLabel(QString::fromUtf8(caption), box);
         l->setBuddy(w);
-        w->setAccessibleName(u(caption));
+        w->setAccessibleName(QString::fromUtf8(caption));
         w->setObjectName(QString::fromLatin1(field));
-        settingsBinder_->bind(w, u(field));
+        settingsBinder_->bind(w, QString::fromUtf8(field));
         grid->addWidget(l, row, col);
         grid->addWidget(w, row, col + 1);
     };
@@ -326,37 +325,37 @@ QWidget *TfrmUser::buildOptions(QWidget *parent)
     labelled("外管局编号", gsdm, "gsdm");
     ++row;
     {
-        auto *before = new QLabel(u("系统启动时自动显示前"), box);
+        auto *before = new QLabel(QStringLiteral("系统启动时自动显示前"), box);
         auto *days = spin(36500);
-        days->setObjectName(u("mrts"));
-        days->setAccessibleName(u("系统启动时自动显示前几天的资料"));
+        days->setObjectName(QStringLiteral("mrts"));
+        days->setAccessibleName(QStringLiteral("系统启动时自动显示前几天的资料"));
         before->setBuddy(days);
-        settingsBinder_->bind(days, u("mrts"));
+        settingsBinder_->bind(days, QStringLiteral("mrts"));
         grid->addWidget(before, row, 0);
         grid->addWidget(days, row, 1);
-        grid->addWidget(new QLabel(u("天的资料"), box), row++, 2);
+        grid->addWidget(new QLabel(QStringLiteral("天的资料"), box), row++, 2);
     }
     {
-        auto *costBox = new QGroupBox(u("合同成本控制方式"), box);
+        auto *costBox = new QGroupBox(QStringLiteral("合同成本控制方式"), box);
         auto *cl = new QGridLayout(costBox);
-        auto *perCost = new QRadioButton(u("每美元成本"), costBox);
-        auto *perProfit = new QRadioButton(u("每美元赢利"), costBox);
+        auto *perCost = new QRadioButton(QStringLiteral("每美元成本"), costBox);
+        auto *perProfit = new QRadioButton(QStringLiteral("每美元赢利"), costBox);
         auto *cost = dspin(1e6, 4), *profit = dspin(1e6, 4);
-        cost->setObjectName(u("cost"));
-        profit->setObjectName(u("yingli"));
-        cost->setAccessibleName(u("每美元成本"));
-        profit->setAccessibleName(u("每美元赢利"));
-        settingsBinder_->bind(cost, u("cost"));
-        settingsBinder_->bind(profit, u("yingli"));
+        cost->setObjectName(QStringLiteral("cost"));
+        profit->setObjectName(QStringLiteral("yingli"));
+        cost->setAccessibleName(QStringLiteral("每美元成本"));
+        profit->setAccessibleName(QStringLiteral("每美元赢利"));
+        settingsBinder_->bind(cost, QStringLiteral("cost"));
+        settingsBinder_->bind(profit, QStringLiteral("yingli"));
         cl->addWidget(perCost, 0, 0);
         cl->addWidget(cost, 0, 1);
         cl->addWidget(perProfit, 1, 0);
         cl->addWidget(profit, 1, 1);
-        auto *forecast = new QCheckBox(u("按预测数据"), costBox);
-        forecast->setObjectName(u("yc"));
-        settingsBinder_->bind(forecast, u("yc"));
+        auto *forecast = new QCheckBox(QStringLiteral("按预测数据"), costBox);
+        forecast->setObjectName(QStringLiteral("yc"));
+        settingsBinder_->bind(forecast, QStringLiteral("yc"));
         cl->addWidget(forecast, 2, 0, 1, 2);
-        bindRadios(settings, u("costmethod"), {perCost, perProfit}, this);
+        bindRadios(settings, QStringLiteral("costmethod"), {perCost, perProfit}, this);
         grid->addWidget(costBox, row++, 0, 1, 4);
     }
     labelled("默认增值税率%", dspin(100, 2), "addtax");
@@ -365,23 +364,23 @@ QWidget *TfrmUser::buildOptions(QWidget *parent)
     labelled("默认管理费率%", dspin(100, 2), "feerate");
     ++row;
     {
-        auto *caption = new QLabel(u("图片调整大小"), box);
-        caption->setToolTip(u("导入图片时按此大小调整，如果原图大于此处设定的数据"));
+        auto *caption = new QLabel(QStringLiteral("图片调整大小"), box);
+        caption->setToolTip(QStringLiteral("导入图片时按此大小调整，如果原图大于此处设定的数据"));
         auto *w = spin(10000), *h = spin(10000);
-        w->setObjectName(u("picw"));
-        h->setObjectName(u("pich"));
-        w->setToolTip(u("图片宽"));
-        h->setToolTip(u("图片高"));
-        w->setAccessibleName(u("图片宽"));
-        h->setAccessibleName(u("图片高"));
+        w->setObjectName(QStringLiteral("picw"));
+        h->setObjectName(QStringLiteral("pich"));
+        w->setToolTip(QStringLiteral("图片宽"));
+        h->setToolTip(QStringLiteral("图片高"));
+        w->setAccessibleName(QStringLiteral("图片宽"));
+        h->setAccessibleName(QStringLiteral("图片高"));
         caption->setBuddy(w);
-        settingsBinder_->bind(w, u("picw"));
-        settingsBinder_->bind(h, u("pich"));
+        settingsBinder_->bind(w, QStringLiteral("picw"));
+        settingsBinder_->bind(h, QStringLiteral("pich"));
         auto *line = new QHBoxLayout;
         line->addWidget(w);
-        line->addWidget(new QLabel(u("X"), box));
+        line->addWidget(new QLabel(QStringLiteral("X"), box));
         line->addWidget(h);
-        line->addWidget(new QLabel(u("像素"), box));
+        line->addWidget(new QLabel(QStringLiteral("像素"), box));
         line->addStretch(1);
         grid->addWidget(caption, row, 0);
         grid->addLayout(line, row++, 1, 1, 3);
@@ -392,19 +391,19 @@ QWidget *TfrmUser::buildOptions(QWidget *parent)
     check("订单汇总取购货合同数据", "showgh");
     {
         auto *dates = new QComboBox(box);
-        dates->addItems({u("发票日期"), u("装船日期")});
+        dates->addItems({QStringLiteral("发票日期"), QStringLiteral("装船日期")});
         labelled("出货统计按", dates, "datechoice");
-        grid->addWidget(new QLabel(u("提示:如果选装船日期，每票单证\n的装船日期不能为空"), box), row++, 2, 1, 2);
+        grid->addWidget(new QLabel(QStringLiteral("提示:如果选装船日期，每票单证\n的装船日期不能为空"), box), row++, 2, 1, 2);
     }
     {
-        auto *balance = new QGroupBox(u("业务跟单应收余额和应付余额计算"), box);
+        auto *balance = new QGroupBox(QStringLiteral("业务跟单应收余额和应付余额计算"), box);
         auto *bl = new QHBoxLayout(balance);
-        auto *byShipment = new QRadioButton(u("按出货金额"), balance);
-        auto *byContract = new QRadioButton(u("按合同金额"), balance);
+        auto *byShipment = new QRadioButton(QStringLiteral("按出货金额"), balance);
+        auto *byContract = new QRadioButton(QStringLiteral("按合同金额"), balance);
         bl->addWidget(byShipment);
         bl->addWidget(byContract);
         bl->addStretch(1);
-        bindRadios(settings, u("chyue"), {byShipment, byContract}, this);
+        bindRadios(settings, QStringLiteral("chyue"), {byShipment, byContract}, this);
         grid->addWidget(balance, row++, 0, 1, 4);
     }
     grid->setRowStretch(row, 1);
@@ -422,7 +421,7 @@ void TfrmUser::deleteDepartment()
 {
     if (!departs->isOpen() || departs->isEmpty())
         return;
-    if (!askYesNo(this, kTitle, u("删除吗？")))
+    if (!askYesNo(this, kTitle, QStringLiteral("删除吗？")))
         return;
     const int row = departs->recNo();
     if (row < storedDepartRows_)
@@ -440,7 +439,7 @@ void TfrmUser::buildPersonsPage(QWidget *page)
     auto *split = new QSplitter(Qt::Vertical, page);
     PersonGridOptions opt;
     opt.columns = personColumns();
-    opt.hiddenFields = QStringList{u("cptj"), u("custtj"), u("suptj")};
+    opt.hiddenFields = QStringList{QStringLiteral("cptj"), QStringLiteral("custtj"), QStringLiteral("suptj")};
     opt.departs = departs;
     personGrid = makePersonGrid(split, persons, opt);
     split->addWidget(personGrid);
@@ -449,12 +448,12 @@ void TfrmUser::buildPersonsPage(QWidget *page)
     auto *ll = new QVBoxLayout(lower);
     ll->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
-    addPersonButton = button(u("添加人员"), nullptr, lower);
-    deletePersonButton = button(u("删除人员"), nullptr, lower);
-    passwordButton = button(u("设置初始密码"), "PasswordButton", lower);
-    copyButton = button(u("复制权限"), "CopyButton", lower);
-    grantButton = button(u("设置操作权限"), nullptr, lower);
-    revokeButton = button(u("删除操作权限"), nullptr, lower);
+    addPersonButton = button(QStringLiteral("添加人员"), nullptr, lower);
+    deletePersonButton = button(QStringLiteral("删除人员"), nullptr, lower);
+    passwordButton = button(QStringLiteral("设置初始密码"), "PasswordButton", lower);
+    copyButton = button(QStringLiteral("复制权限"), "CopyButton", lower);
+    grantButton = button(QStringLiteral("设置操作权限"), nullptr, lower);
+    revokeButton = button(QStringLiteral("删除操作权限"), nullptr, lower);
     for (QPushButton *b : {addPersonButton, deletePersonButton, passwordButton})
         buttons->addWidget(b);
     buttons->addSpacing(24);
@@ -484,20 +483,20 @@ void TfrmUser::buildPersonsPage(QWidget *page)
 
 QString TfrmUser::currentPersonId() const
 {
-    return persons->isOpen() && !persons->isEmpty() ? persons->str(u("person_id")) : QString();
+    return persons->isOpen() && !persons->isEmpty() ? persons->str(QStringLiteral("person_id")) : QString();
 }
 
 void TfrmUser::personMoved()
 {
-    const QString name = persons->isOpen() && !persons->isEmpty() ? persons->str(u("name")) : QString();
-    rightsOwnerLabel->setText(name + u("的权限"));
+    const QString name = persons->isOpen() && !persons->isEmpty() ? persons->str(QStringLiteral("name")) : QString();
+    rightsOwnerLabel->setText(name + QStringLiteral("的权限"));
 }
 
 void TfrmUser::runPersonDialog(bool newPerson)
 {
     if (!newPerson && currentPersonId().isEmpty())
         return;
-    PersonDialog dlg(newPerson, persons->isEmpty() ? QString() : persons->str(u("name")), this);
+    PersonDialog dlg(newPerson, persons->isEmpty() ? QString() : persons->str(QStringLiteral("name")), this);
     while (dlg.exec() == QDialog::Accepted) {
         const bool ok = newPerson ? addPerson(dlg.idEdit->text(), dlg.nameEdit->text(), dlg.passwordEdit->text(),
                                               dlg.confirmEdit->text())
@@ -512,17 +511,17 @@ bool TfrmUser::addPerson(const QString &idText, const QString &nameText, const Q
     const QString id = idText.trimmed(), name = nameText.trimmed();
     QString refusal;
     if (id.isEmpty())
-        refusal = u("请输入人员编号。");
+        refusal = QStringLiteral("请输入人员编号。");
     else if (name.isEmpty())
-        refusal = u("请输入姓名。");
+        refusal = QStringLiteral("请输入姓名。");
     else if (id.size() > 10 || name.size() > 10)
-        refusal = u("编号和姓名都不能超过10个字。");
-    else if (persons->lookup(u("person_id"), id, u("person_id")).isValid()
-             || db_.scalar(u("SELECT count(*) FROM person WHERE person_id = :id"), {{u("id"), id}}).toInt() > 0
+        refusal = QStringLiteral("编号和姓名都不能超过10个字。");
+    else if (persons->lookup(QStringLiteral("person_id"), id, QStringLiteral("person_id")).isValid()
+             || db_.scalar(QStringLiteral("SELECT count(*) FROM person WHERE person_id = :id"), {{QStringLiteral("id"), id}}).toInt() > 0
              || deletedPersonIds_.contains(id, Qt::CaseInsensitive))
-        refusal = u("人员编号 %1 已经存在。").arg(id);
-    else if (persons->lookup(u("name"), name, u("name")).isValid())
-        refusal = u("姓名 %1 已经存在。").arg(name);
+        refusal = QStringLiteral("人员编号 %1 已经存在。").arg(id);
+    else if (persons->lookup(QStringLiteral("name"), name, QStringLiteral("name")).isValid())
+        refusal = QStringLiteral("姓名 %1 已经存在。").arg(name);
     if (!refusal.isEmpty()) {
         showMessage(this, kTitle, refusal);
         return false;
@@ -531,16 +530,16 @@ bool TfrmUser::addPerson(const QString &idText, const QString &nameText, const Q
     if (hash.isEmpty())
         return false;
     persons->append();
-    persons->setValue(u("person_id"), id);
-    persons->setValue(u("name"), name);
+    persons->setValue(QStringLiteral("person_id"), id);
+    persons->setValue(QStringLiteral("name"), name);
     // A new person: no approval, review or dashboard rights; purchase, sales, profit,
     // settled amounts and code maintenance shown; 寄样管理 approval and the catalogue
     // updates left unset.
     for (const char *f : {"sp", "bjsp", "xjsp", "ghsp", "jksp", "xssp", "wtsp", "fksp", "dzsp", "cksh", "ghsh", "jksh",
                           "xssh", "wtsh", "dztj", "yxtj", "cptj", "ywtj", "custtj", "suptj", "mrtj", "cpcjtj"})
-        persons->setValue(u(f), false);
+        persons->setValue(QString::fromUtf8(f), false);
     for (const char *f : {"xiaoshou", "caigou", "yingkui", "bCode", "showjhamt"})
-        persons->setValue(u(f), true);
+        persons->setValue(QString::fromUtf8(f), true);
     DbError err;
     persons->post(&err);
     pendingHashes_[id] = hash;
@@ -557,7 +556,7 @@ QString TfrmUser::initialHash(const QString &password, const QString &confirm)
     }
     const QString hash = password::hash(password.trimmed());
     if (hash.isEmpty())
-        showMessage(this, kTitle, u("无法生成密码摘要（内存不足）。"));
+        showMessage(this, kTitle, QStringLiteral("无法生成密码摘要（内存不足）。"));
     return hash;
 }
 
@@ -588,9 +587,9 @@ bool TfrmUser::deleteCurrentPerson()
         showMessage(this, kTitle, refusal);
         return false;
     }
-    if (!askYesNo(this, kTitle, u("删除吗？")))
+    if (!askYesNo(this, kTitle, QStringLiteral("删除吗？")))
         return false;
-    const bool stored = db_.scalar(u("SELECT count(*) FROM person WHERE person_id = :id"), {{u("id"), id}}).toInt() > 0;
+    const bool stored = db_.scalar(QStringLiteral("SELECT count(*) FROM person WHERE person_id = :id"), {{QStringLiteral("id"), id}}).toInt() > 0;
     DbError err;
     if (!persons->remove(&err)) {
         showMessage(this, kTitle, err.message);
@@ -604,7 +603,7 @@ bool TfrmUser::deleteCurrentPerson()
 
 bool TfrmUser::settlePending(const QString &what)
 {
-    return settle(kTitle, u("%1之前，须先保存或放弃尚未保存的修改。是否保存？").arg(what));
+    return settle(kTitle, QStringLiteral("%1之前，须先保存或放弃尚未保存的修改。是否保存？").arg(what));
 }
 
 bool TfrmUser::settle(const QString &title, const QString &question)
@@ -628,7 +627,7 @@ bool TfrmUser::settle(const QString &title, const QString &question)
 
 void TfrmUser::grantRights()
 {
-    if (currentPersonId().isEmpty() || !settlePending(u("设置操作权限")))
+    if (currentPersonId().isEmpty() || !settlePending(QStringLiteral("设置操作权限")))
         return;
     const QString id = currentPersonId();
     DbError err;
@@ -637,7 +636,7 @@ void TfrmUser::grantRights()
         showMessage(this, kTitle, users::alreadyHasRightsText());
         return;
     case users::GrantResult::Failed:
-        showMessage(this, kTitle, u("设置操作权限未完成：") + err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, kTitle, QStringLiteral("设置操作权限未完成：") + err.message + QLatin1Char('\n') + err.cause);
         return;
     case users::GrantResult::Granted:
         break;
@@ -648,21 +647,21 @@ void TfrmUser::grantRights()
 
 void TfrmUser::revokeRights()
 {
-    if (currentPersonId().isEmpty() || !settlePending(u("删除操作权限")))
+    if (currentPersonId().isEmpty() || !settlePending(QStringLiteral("删除操作权限")))
         return;
     const QString id = currentPersonId();
-    if (!askYesNo(this, kTitle, u("删除 %1 的全部操作权限吗？").arg(persons->str(u("name")))))
+    if (!askYesNo(this, kTitle, QStringLiteral("删除 %1 的全部操作权限吗？").arg(persons->str(QStringLiteral("name")))))
         return;
     DbError err;
     if (!users::deleteRights(db_, id, &err))
-        showMessage(this, kTitle, u("删除操作权限未完成：") + err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, kTitle, QStringLiteral("删除操作权限未完成：") + err.message + QLatin1Char('\n') + err.cause);
     permits->requery();
     references->requery();
 }
 
 void TfrmUser::copyRights()
 {
-    if (!settlePending(u("复制权限")))
+    if (!settlePending(QStringLiteral("复制权限")))
         return;
     TfrmCopyPermit dlg(db_, this);
     dlg.exec();
@@ -675,7 +674,7 @@ void TfrmUser::copyRights()
 void TfrmUser::buildAdjustPage(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    auto *kinds = new QGroupBox(u("调整的资料"), page);
+    auto *kinds = new QGroupBox(QStringLiteral("调整的资料"), page);
     auto *kl = new QGridLayout(kinds);
     kindChoice = new QButtonGroup(this);
     int i = 0;
@@ -694,39 +693,39 @@ void TfrmUser::buildAdjustPage(QWidget *page)
         c->setMinimumContentsLength(10);
         return c;
     };
-    moveSalesmanBox = new QCheckBox(u("调整业务员"), page);
-    oldSalesmanBox = combo(u("原业务员"));
-    newSalesmanBox = combo(u("现业务员"));
+    moveSalesmanBox = new QCheckBox(QStringLiteral("调整业务员"), page);
+    oldSalesmanBox = combo(QStringLiteral("原业务员"));
+    newSalesmanBox = combo(QStringLiteral("现业务员"));
     newDepartLabel = new QLabel(page);
-    newDepartLabel->setObjectName(u("DepartLabel"));
-    moveApproverBox = new QCheckBox(u("调整审批人"), page);
-    oldApproverBox = combo(u("原审批人"));
-    newApproverBox = combo(u("现审批人"));
+    newDepartLabel->setObjectName(QStringLiteral("DepartLabel"));
+    moveApproverBox = new QCheckBox(QStringLiteral("调整审批人"), page);
+    oldApproverBox = combo(QStringLiteral("原审批人"));
+    newApproverBox = combo(QStringLiteral("现审批人"));
     auto label = [page](const QString &text, QWidget *buddy) {
         auto *l = new QLabel(text, page);
         l->setBuddy(buddy);
         return l;
     };
     rows->addWidget(moveSalesmanBox, 0, 0);
-    rows->addWidget(label(u("原业务员"), oldSalesmanBox), 0, 1);
+    rows->addWidget(label(QStringLiteral("原业务员"), oldSalesmanBox), 0, 1);
     rows->addWidget(oldSalesmanBox, 0, 2);
-    rows->addWidget(label(u("现业务员"), newSalesmanBox), 0, 3);
+    rows->addWidget(label(QStringLiteral("现业务员"), newSalesmanBox), 0, 3);
     rows->addWidget(newSalesmanBox, 0, 4);
     rows->addWidget(newDepartLabel, 0, 5);
     rows->addWidget(moveApproverBox, 1, 0);
-    auto *oldApproverLabel = label(u("原审批人"), oldApproverBox);
-    auto *newApproverLabel = label(u("现审批人"), newApproverBox);
+    auto *oldApproverLabel = label(QStringLiteral("原审批人"), oldApproverBox);
+    auto *newApproverLabel = label(QStringLiteral("现审批人"), newApproverBox);
     rows->addWidget(oldApproverLabel, 1, 1);
     rows->addWidget(oldApproverBox, 1, 2);
     rows->addWidget(newApproverLabel, 1, 3);
     rows->addWidget(newApproverBox, 1, 4);
     rows->setColumnStretch(6, 1);
     lay->addLayout(rows);
-    auto *note = new QLabel(u("原业务员和原审批人从该类资料中已有的名字里选择；业务员调整时，资料的部门随之改为现业务员的部门。"), page);
+    auto *note = new QLabel(QStringLiteral("原业务员和原审批人从该类资料中已有的名字里选择；业务员调整时，资料的部门随之改为现业务员的部门。"), page);
     note->setWordWrap(true);
     lay->addWidget(note);
     auto *bl = new QHBoxLayout;
-    adjustButton = button(u("调整"), nullptr, page);
+    adjustButton = button(QStringLiteral("调整"), nullptr, page);
     bl->addWidget(adjustButton);
     bl->addStretch(1);
     lay->addLayout(bl);
@@ -758,7 +757,7 @@ void TfrmUser::refreshNames()
         const QString keep = box->currentText();
         const QSignalBlocker block(box);
         box->clear();
-        if (auto q = db_.exec(u("SELECT name, person_id FROM person ORDER BY person_id")))
+        if (auto q = db_.exec(QStringLiteral("SELECT name, person_id FROM person ORDER BY person_id")))
             while (q->next())
                 box->addItem(q->value(0).toString().trimmed(), q->value(1));
         box->setCurrentIndex(keep.isEmpty() ? -1 : box->findText(keep));
@@ -782,8 +781,8 @@ void TfrmUser::showNewDepart()
 {
     const QString name = newSalesmanBox->currentText();
     newDepartLabel->setText(name.isEmpty() ? QString()
-        : db_.scalar(u("SELECT d.depart FROM person p LEFT JOIN depart d ON d.depart_id = p.depart_id WHERE p.name = :n"),
-                     {{u("n"), name}}).toString().trimmed());
+        : db_.scalar(QStringLiteral("SELECT d.depart FROM person p LEFT JOIN depart d ON d.depart_id = p.depart_id WHERE p.name = :n"),
+                     {{QStringLiteral("n"), name}}).toString().trimmed());
 }
 
 void TfrmUser::chooseKind(users::RecordKind kind)
@@ -801,7 +800,7 @@ void TfrmUser::adjust()
     const bool salesman = moveSalesmanBox->isChecked();
     const bool approver = approved && moveApproverBox->isChecked();
     if (!salesman && !approver) {
-        showMessage(this, kTitle, u("请选择调整的内容。"));
+        showMessage(this, kTitle, QStringLiteral("请选择调整的内容。"));
         return;
     }
     // Both names of a part that is ticked must be chosen.
@@ -816,8 +815,8 @@ void TfrmUser::adjust()
         showMessage(this, kTitle, refusal);
         return false;
     };
-    if (!names(salesman, oldSalesmanBox, newSalesmanBox, r.oldSalesman, r.newSalesman, u("请先选择业务员"))
-        || !names(approver, oldApproverBox, newApproverBox, r.oldApprover, r.newApprover, u("请先选择审批人")))
+    if (!names(salesman, oldSalesmanBox, newSalesmanBox, r.oldSalesman, r.newSalesman, QStringLiteral("请先选择业务员"))
+        || !names(approver, oldApproverBox, newApproverBox, r.oldApprover, r.newApprover, QStringLiteral("请先选择审批人")))
         return;
     r.moveSalesman = salesman && askYesNo(this, kTitle, users::salesmanQuestion(r.kind, r.oldSalesman, r.newSalesman));
     r.moveApprover = approver && askYesNo(this, kTitle, users::approverQuestion(r.kind, r.oldApprover, r.newApprover));
@@ -869,7 +868,7 @@ bool TfrmUser::save()
     const QString current = currentPersonId();
     persons->requery(); // the password states as stored
     if (!current.isEmpty())
-        persons->locate(u("person_id"), current);
+        persons->locate(QStringLiteral("person_id"), current);
     refreshShared();
     refreshNames();
     return true;
@@ -889,7 +888,7 @@ void TfrmUser::refreshShared()
 void TfrmUser::reject()
 {
     // The close box, Esc and "关闭" all come here.
-    if (settle(u("用户管理"), u("用户管理中有尚未保存的修改，是否保存？")))
+    if (settle(QStringLiteral("用户管理"), QStringLiteral("用户管理中有尚未保存的修改，是否保存？")))
         QDialog::reject();
 }
 

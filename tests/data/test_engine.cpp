@@ -27,7 +27,6 @@ using namespace kv;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 using namespace linetest;
 
@@ -37,7 +36,7 @@ int childMain(const QString &what, int argc, char **argv);
 QString postgresBin()
 {
     QStringList found;
-    QDirIterator it(u("/usr/lib/postgresql"), {u("initdb")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral("/usr/lib/postgresql"), {QStringLiteral("initdb")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         found << QFileInfo(it.next()).absolutePath();
     found.sort();
@@ -74,35 +73,35 @@ public:
     {
         bin_ = postgresBin();
         if (bin_.isEmpty())
-            return u("the PostgreSQL server programs are not installed (/usr/lib/postgresql/*/bin)");
+            return QStringLiteral("the PostgreSQL server programs are not installed (/usr/lib/postgresql/*/bin)");
         folder_ = QDir::temp().filePath(QStringLiteral("kv-engine-pg-%1").arg(QCoreApplication::applicationPid()));
         QDir(folder_).removeRecursively();
         QDir().mkpath(folder_);
         QFile::setPermissions(folder_, QFile::Permissions(0x7777));
-        data_ = folder_ + u("/data");
+        data_ = folder_ + QStringLiteral("/data");
         QDir().mkpath(data_);
-        if (::geteuid() == 0 && !run(u("chown"), {u("postgres"), data_, folder_}, false))
-            return u("cannot hand the folder to the postgres account");
-        if (!run(bin_ + u("/initdb"), {u("-D"), data_, u("-U"), u("postgres"), u("--auth=trust"), u("-E"), u("UTF8"),
-                                         u("--locale=C.UTF-8")}))
-            return u("initdb failed");
+        if (::geteuid() == 0 && !run(QStringLiteral("chown"), {QStringLiteral("postgres"), data_, folder_}, false))
+            return QStringLiteral("cannot hand the folder to the postgres account");
+        if (!run(bin_ + QStringLiteral("/initdb"), {QStringLiteral("-D"), data_, QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                                         QStringLiteral("--locale=C.UTF-8")}))
+            return QStringLiteral("initdb failed");
         port_ = freePort();
-        return startAgain() ? QString() : u("pg_ctl start failed");
+        return startAgain() ? QString() : QStringLiteral("pg_ctl start failed");
     }
     bool startAgain()
     {
-        return run(bin_ + u("/pg_ctl"), {u("-D"), data_, u("-l"), data_ + u("/server.log"), u("-w"), u("-o"),
+        return run(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), data_, QStringLiteral("-l"), data_ + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-o"),
                                          QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port_).arg(folder_),
-                                         u("start")});
+                                         QStringLiteral("start")});
     }
-    bool stop() { return run(bin_ + u("/pg_ctl"), {u("-D"), data_, u("-m"), u("fast"), u("-w"), u("stop")}); }
+    bool stop() { return run(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), data_, QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")}); }
     ServerSettings settings() const
     {
         ServerSettings s;
-        s.host = u("127.0.0.1");
+        s.host = QStringLiteral("127.0.0.1");
         s.port = port_;
-        s.database = u("postgres");
-        s.user = u("postgres");
+        s.database = QStringLiteral("postgres");
+        s.user = QStringLiteral("postgres");
         return s;
     }
 
@@ -111,7 +110,7 @@ private:
     {
         QProcess p;
         if (asPostgres && ::geteuid() == 0)
-            p.start(u("runuser"), QStringList{u("-u"), u("postgres"), u("--"), program} + args);
+            p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + args);
         else
             p.start(program, args);
         return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -123,11 +122,11 @@ private:
 // A module of two datasets over t_line on `db`.
 class LineModule : public DataModule {
 public:
-    explicit LineModule(const Db &db) : DataModule(u("LineModule"))
+    explicit LineModule(const Db &db) : DataModule(QStringLiteral("LineModule"))
     {
         conn_ = db;
-        make(u("edited"), u("select * from t_line order by id"), Batch)->setUpdateTable(u("t_line"), {u("id")}, u("id"));
-        make(u("shown"), u("select * from t_line order by id"), Immediate)->setReadOnly(true);
+        make(QStringLiteral("edited"), QStringLiteral("select * from t_line order by id"), Batch)->setUpdateTable(QStringLiteral("t_line"), {QStringLiteral("id")}, QStringLiteral("id"));
+        make(QStringLiteral("shown"), QStringLiteral("select * from t_line order by id"), Immediate)->setReadOnly(true);
         bindConnection();
         finishDeclarations();
     }
@@ -161,7 +160,7 @@ private slots:
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &c : cases)
-                QTest::addRow("%s %s", kind, c.change) << u(kind) << u(c.change) << c.sum;
+                QTest::addRow("%s %s", kind, c.change) << QString::fromUtf8(kind) << QString::fromUtf8(c.change) << c.sum;
     }
     void sumsWhileReading()
     {
@@ -172,26 +171,26 @@ private slots:
         auto ds = lines(db);
         QVERIFY(ds->open());
         QVERIFY(ds->canFetchMore());
-        const QString qty = u("qty");
-        if (change == u("scrolled")) {
+        const QString qty = QStringLiteral("qty");
+        if (change == QStringLiteral("scrolled")) {
             ds->fetchMore();
-        } else if (change == u("sorted")) {
-            ds->setSort(u("qty DESC"));
-        } else if (change == u("even rows only")) {
-            ds->setFilter([](const Dataset &d, int row) { return d.valueAt(row, d.fieldIndex(u("qty"))).toInt() % 2 == 0; });
-        } else if (change == u("edit of a row read") || change == u("edit in progress")) {
+        } else if (change == QStringLiteral("sorted")) {
+            ds->setSort(QStringLiteral("qty DESC"));
+        } else if (change == QStringLiteral("even rows only")) {
+            ds->setFilter([](const Dataset &d, int row) { return d.valueAt(row, d.fieldIndex(QStringLiteral("qty"))).toInt() % 2 == 0; });
+        } else if (change == QStringLiteral("edit of a row read") || change == QStringLiteral("edit in progress")) {
             QVERIFY(ds->moveTo(4));
             ds->setValue(qty, 1005);
-            if (change == u("edit of a row read"))
+            if (change == QStringLiteral("edit of a row read"))
                 QVERIFY(ds->post());
-        } else if (change == u("new row")) {
+        } else if (change == QStringLiteral("new row")) {
             ds->append();
             ds->setValue(qty, 7);
             QVERIFY(ds->post());
-        } else if (change == u("deleted rows")) {
+        } else if (change == QStringLiteral("deleted rows")) {
             QVERIFY(ds->remove());
             QVERIFY(ds->remove());
-        } else if (change == u("written and reopened")) {
+        } else if (change == QStringLiteral("written and reopened")) {
             QVERIFY(ds->moveTo(4));
             ds->setValue(qty, 1005);
             QVERIFY(ds->updateBatch());
@@ -200,7 +199,7 @@ private slots:
         }
         QCOMPARE(ds->columnSum(qty), sum);
         // The sum of a dataset still reading does not read its rows.
-        if (change == u("none") || change == u("written and reopened"))
+        if (change == QStringLiteral("none") || change == QStringLiteral("written and reopened"))
             QVERIFY(ds->canFetchMore());
         // Reading every row changes nothing.
         ds->fetchAll();
@@ -215,11 +214,11 @@ private slots:
     void lookupsOfRowsOnScreen()
     {
         KVTEST_DB(db);
-        createDeclared(db, {u("customer"), u("sfmx")});
+        createDeclared(db, {QStringLiteral("customer"), QStringLiteral("sfmx")});
         const int partners = 3000;
         QVERIFY(db.exec(db.isServer()
-            ? u("INSERT INTO customer (cust_id, brief) SELECT 'P' || lpad(i::text, 5, '0'), 'brief ' || i FROM generate_series(1, %1) i").arg(partners)
-            : u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            ? QStringLiteral("INSERT INTO customer (cust_id, brief) SELECT 'P' || lpad(i::text, 5, '0'), 'brief ' || i FROM generate_series(1, %1) i").arg(partners)
+            : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO customer (cust_id, brief) SELECT printf('P%05d', i), 'brief ' || i FROM n").arg(partners)));
         // Payment i names partner 3000 − i·7 (far down the list), in upper or lower case; every
         // tenth names nobody.
@@ -228,21 +227,21 @@ private slots:
             Transaction tx(db);
             for (int i = 0; i < 600; ++i) {
                 const int p = partnerOf(i);
-                const QString key = p < 0 ? QStringLiteral("X%1").arg(i) : QStringLiteral("%1%2").arg(i % 2 ? u("p") : u("P")).arg(p, 5, 10, QLatin1Char('0'));
-                QVERIFY(kvtest::insert(db, u("sfmx"), {{u("invoice_id"), QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0'))}, {u("cust_id"), key}}));
+                const QString key = p < 0 ? QStringLiteral("X%1").arg(i) : QStringLiteral("%1%2").arg(i % 2 ? QStringLiteral("p") : QStringLiteral("P")).arg(p, 5, 10, QLatin1Char('0'));
+                QVERIFY(kvtest::insert(db, QStringLiteral("sfmx"), {{QStringLiteral("invoice_id"), QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0'))}, {QStringLiteral("cust_id"), key}}));
             }
             QVERIFY(tx.commit());
         }
-        Dataset list(db, u("partners"));
-        list.setSql(u("select * from customer order by cust_id"));
-        Dataset pay(db, u("payments"));
-        pay.setSql(u("select invoice_id, cust_id from sfmx order by invoice_id"));
-        pay.addLookupField(u("brief"), u("cust_id"), &list, u("cust_id"), u("brief"));
+        Dataset list(db, QStringLiteral("partners"));
+        list.setSql(QStringLiteral("select * from customer order by cust_id"));
+        Dataset pay(db, QStringLiteral("payments"));
+        pay.setSql(QStringLiteral("select invoice_id, cust_id from sfmx order by invoice_id"));
+        pay.addLookupField(QStringLiteral("brief"), QStringLiteral("cust_id"), &list, QStringLiteral("cust_id"), QStringLiteral("brief"));
         QVERIFY(list.open());
         QVERIFY(pay.open());
         QVERIFY(list.canFetchMore());
         DatasetModel model(&pay);
-        model.setColumns({u("invoice_id"), u("brief")});
+        model.setColumns({QStringLiteral("invoice_id"), QStringLiteral("brief")});
         QTableView view;
         view.setModel(&model);
         view.resize(400, 300);
@@ -277,24 +276,24 @@ private slots:
         QVERIFY(page->open());
         QVERIFY(page->canFetchMore());
         auto editor = lines(db);
-        editor->setSql(u("select * from t_line where code = :c"));
-        editor->setParam(u("c"), lineCode(900));
+        editor->setSql(QStringLiteral("select * from t_line where code = :c"));
+        editor->setParam(QStringLiteral("c"), lineCode(900));
         QVERIFY(editor->open());
-        editor->setValue(u("name"), u("changed"));
+        editor->setValue(QStringLiteral("name"), QStringLiteral("changed"));
         DbError err;
         QVERIFY2(editor->updateBatch(&err), qPrintable(err.cause));
         editor->append();
-        editor->setValue(u("code"), u("NEW"));
+        editor->setValue(QStringLiteral("code"), QStringLiteral("NEW"));
         QVERIFY2(editor->updateBatch(&err), qPrintable(err.cause));
         // Committed: another connection sees both.
-        const Db other = kvtest::secondConnection(db, db.name() + u("_other"));
-        QCOMPARE(other.scalar(u("select name from t_line where code = :c"), {{u("c"), lineCode(900)}}).toString(), u("changed"));
-        QCOMPARE(other.scalar(u("select count(*) from t_line")).toInt(), kLines + 1);
+        const Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_other"));
+        QCOMPARE(other.scalar(QStringLiteral("select name from t_line where code = :c"), {{QStringLiteral("c"), lineCode(900)}}).toString(), QStringLiteral("changed"));
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from t_line")).toInt(), kLines + 1);
         // The page: its rows as at open.
         QVERIFY(page->canFetchMore());
         QCOMPARE(page->recordCount(), kLines);
-        QVERIFY(page->locate(u("code"), lineCode(900)));
-        QCOMPARE(page->str(u("name")), u("line 900"));
+        QVERIFY(page->locate(QStringLiteral("code"), lineCode(900)));
+        QCOMPARE(page->str(QStringLiteral("name")), QStringLiteral("line 900"));
         QVERIFY(page->requery());
         QCOMPARE(page->recordCount(), kLines + 1);
     }
@@ -312,17 +311,17 @@ private slots:
             QSKIP(qPrintable(why));
         }
         DbError err;
-        auto db = Db::openServer(u("engine_lost"), server.settings(), &err);
+        auto db = Db::openServer(QStringLiteral("engine_lost"), server.settings(), &err);
         QVERIFY2(db, qPrintable(err.cause));
-        QVERIFY(db->exec(u("CREATE TABLE t_line (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+        QVERIFY(db->exec(QStringLiteral("CREATE TABLE t_line (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
                           "code varchar(20), name text, qty integer)")));
-        QVERIFY(db->exec(u("INSERT INTO t_line (code, name, qty) VALUES ('A', 'a', 1), ('B', 'b', 2), ('C', 'c', 3)")));
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO t_line (code, name, qty) VALUES ('A', 'a', 1), ('B', 'b', 2), ('C', 'c', 3)")));
         LineModule module(*db);
-        Dataset *edited = module.dataset(u("edited"));
-        Dataset *shown = module.dataset(u("shown"));
+        Dataset *edited = module.dataset(QStringLiteral("edited"));
+        Dataset *shown = module.dataset(QStringLiteral("shown"));
         QVERIFY(edited->open());
         QVERIFY(shown->open());
-        edited->setValue(u("name"), u("kept"));
+        edited->setValue(QStringLiteral("name"), QStringLiteral("kept"));
         QVERIFY(edited->post());
 
         QVERIFY(server.stop());
@@ -331,18 +330,18 @@ private slots:
         QVERIFY(!err.cause.isEmpty());
         QVERIFY(err.connectionLost);
         QVERIFY(edited->hasPendingChanges());
-        QCOMPARE(edited->str(u("name")), u("kept"));
+        QCOMPARE(edited->str(QStringLiteral("name")), QStringLiteral("kept"));
         QVERIFY(db->connectionLost());
 
         QVERIFY(server.startAgain());
         QSignalSpy reconnected(DbEvents::instance(), &DbEvents::reconnected);
-        auto other = Db::openServer(u("engine_other"), server.settings(), &err);
+        auto other = Db::openServer(QStringLiteral("engine_other"), server.settings(), &err);
         QVERIFY2(other, qPrintable(err.cause));
-        QVERIFY(other->exec(u("INSERT INTO t_line (code, name, qty) VALUES ('D', 'd', 4)")));
+        QVERIFY(other->exec(QStringLiteral("INSERT INTO t_line (code, name, qty) VALUES ('D', 'd', 4)")));
         // The next save connects again (a server just started may need a moment).
         QTRY_VERIFY_WITH_TIMEOUT(edited->updateBatch(&err), 10000);
         QVERIFY(!db->connectionLost());
-        QCOMPARE(other->scalar(u("SELECT name FROM t_line WHERE code = 'A'")).toString(), u("kept"));
+        QCOMPARE(other->scalar(QStringLiteral("SELECT name FROM t_line WHERE code = 'A'")).toString(), QStringLiteral("kept"));
         QTRY_COMPARE(reconnected.count(), 1);
         QCOMPARE(reconnected.first().first().toString(), db->name());
         QTRY_COMPARE(shown->recordCount(), 4);
@@ -360,13 +359,13 @@ private slots:
         QTest::addColumn<QString>("message"); // expected in the message; empty: saved
         const QString longName = QString(256, QChar(u'名'));
         for (const char *kind : {"sqlite", "postgres"}) {
-            const QString k = u(kind);
-            QTest::addRow("%s name at its width", kind) << k << u("customer") << QString(255, QChar(u'名')) << QString();
-            QTest::addRow("%s name too wide", kind) << k << u("customer") << longName << u("“客户名称（customer）”最多 255 个字符，现在有 256 个字符");
-            QTest::addRow("%s very long name", kind) << k << u("customer") << QString(100000, QChar(u'x')) << u("最多 255 个字符");
-            QTest::addRow("%s short name too wide", kind) << k << u("brief") << QString(21, QChar(u'b')) << u("最多 20 个字符");
-            QTest::addRow("%s NUL in a name", kind) << k << u("customer") << (u("A") + QChar(0) + u("B")) << u("空字符");
-            QTest::addRow("%s NUL in a memo", kind) << k << u("notes") << (u("A") + QChar(0)) << u("空字符");
+            const QString k = QString::fromUtf8(kind);
+            QTest::addRow("%s name at its width", kind) << k << QStringLiteral("customer") << QString(255, QChar(u'名')) << QString();
+            QTest::addRow("%s name too wide", kind) << k << QStringLiteral("customer") << longName << QStringLiteral("“客户名称（customer）”最多 255 个字符，现在有 256 个字符");
+            QTest::addRow("%s very long name", kind) << k << QStringLiteral("customer") << QString(100000, QChar(u'x')) << QStringLiteral("最多 255 个字符");
+            QTest::addRow("%s short name too wide", kind) << k << QStringLiteral("brief") << QString(21, QChar(u'b')) << QStringLiteral("最多 20 个字符");
+            QTest::addRow("%s NUL in a name", kind) << k << QStringLiteral("customer") << (QStringLiteral("A") + QChar(0) + QStringLiteral("B")) << QStringLiteral("空字符");
+            QTest::addRow("%s NUL in a memo", kind) << k << QStringLiteral("notes") << (QStringLiteral("A") + QChar(0)) << QStringLiteral("空字符");
         }
     }
     void valuesThatDoNotFit()
@@ -375,19 +374,19 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, message);
         KVTEST_DB(db);
-        createDeclared(db, {u("customer")});
-        QVERIFY(kvtest::insert(db, u("customer"), {{u("cust_id"), u("C1")}}));
-        Dataset ds(db, u("customers"));
-        ds.setSql(u("select * from customer"));
+        createDeclared(db, {QStringLiteral("customer")});
+        QVERIFY(kvtest::insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}}));
+        Dataset ds(db, QStringLiteral("customers"));
+        ds.setSql(QStringLiteral("select * from customer"));
         ds.setBatch(true);
         QVERIFY(ds.open());
-        ds.setFieldCaption(u("customer"), u("客户名称"));
+        ds.setFieldCaption(QStringLiteral("customer"), QStringLiteral("客户名称"));
         // An update and an insert alike.
         for (bool insert : {false, true}) {
             if (insert) {
                 ds.cancelBatch();
                 ds.append();
-                ds.setValue(u("cust_id"), u("C2"));
+                ds.setValue(QStringLiteral("cust_id"), QStringLiteral("C2"));
             }
             ds.setValue(field, value);
             DbError err;
@@ -399,12 +398,12 @@ private slots:
             QVERIFY(!saved);
             QVERIFY2(err.message.contains(message), qPrintable(err.message));
             QVERIFY(ds.hasPendingChanges());
-            QCOMPARE(db.scalar(u("select count(*) from customer where %1 is not null").arg(sql::ident(field))).toInt(), 0);
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from customer where %1 is not null").arg(sql::ident(field))).toInt(), 0);
         }
         // Bound by hand, a NUL is refused with the same kind of message.
         DbError err;
-        QVERIFY(!db.exec(u("update customer set notes = :n"), {{u("n"), u("x") + QChar(0)}}, &err));
-        QVERIFY2(err.message.contains(u("空字符")), qPrintable(err.message));
+        QVERIFY(!db.exec(QStringLiteral("update customer set notes = :n"), {{QStringLiteral("n"), QStringLiteral("x") + QChar(0)}}, &err));
+        QVERIFY2(err.message.contains(QStringLiteral("空字符")), qPrintable(err.message));
     }
 
     // A database file on a read-only medium opens for reading and says it is read-only when
@@ -412,14 +411,14 @@ private slots:
     void readOnlyDatabase()
     {
         QTemporaryDir dir;
-        const QString folder = dir.filePath(u("ro"));
-        const QString file = folder + u("/business.db");
+        const QString folder = dir.filePath(QStringLiteral("ro"));
+        const QString file = folder + QStringLiteral("/business.db");
         {
             DbError err;
-            auto db = Db::openSqlite(u("engine_ro_prepare"), file, &err);
+            auto db = Db::openSqlite(QStringLiteral("engine_ro_prepare"), file, &err);
             QVERIFY2(db, qPrintable(err.cause));
-            createDeclared(*db, {u("customer")});
-            QVERIFY(kvtest::insert(*db, u("customer"), {{u("cust_id"), u("C1")}}));
+            createDeclared(*db, {QStringLiteral("customer")});
+            QVERIFY(kvtest::insert(*db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}}));
             db->close();
         }
         QFile::setPermissions(dir.path(), QFile::Permissions(0x7555));
@@ -428,13 +427,13 @@ private slots:
         // Permissions bind the root account only through another account.
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u("KV_ENGINE_CHILD"), u("readonly"));
-        env.insert(u("KV_ENGINE_FILE"), file);
+        env.insert(QStringLiteral("KV_ENGINE_CHILD"), QStringLiteral("readonly"));
+        env.insert(QStringLiteral("KV_ENGINE_FILE"), file);
         child.setProcessEnvironment(env);
         if (::geteuid() == 0) {
-            if (QStandardPaths::findExecutable(u("setpriv")).isEmpty())
+            if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
                 QSKIP("running as root without setpriv: a read-only folder cannot be made");
-            child.start(u("setpriv"), {u("--reuid=65534"), u("--regid=65534"), u("--clear-groups"),
+            child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                                        QCoreApplication::applicationFilePath()});
         } else {
             child.start(QCoreApplication::applicationFilePath(), {});
@@ -443,20 +442,20 @@ private slots:
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         QFile::setPermissions(folder, QFile::Permissions(0x7755));
         QVERIFY2(child.exitCode() == 0, qPrintable(out + QString::fromUtf8(child.readAllStandardError())));
-        QVERIFY2(out.contains(u("read-only: 1")), qPrintable(out));
-        QVERIFY2(out.contains(u("rows: 1")), qPrintable(out));
-        QVERIFY2(out.contains(u("write: 数据库文件")) && out.contains(u("只读")), qPrintable(out));
-        QVERIFY2(!out.contains(u("损坏")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("read-only: 1")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("rows: 1")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("write: 数据库文件")) && out.contains(QStringLiteral("只读")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("损坏")), qPrintable(out));
 
         // A file that is not a database is called damaged.
-        const QString garbage = dir.filePath(u("garbage.db"));
+        const QString garbage = dir.filePath(QStringLiteral("garbage.db"));
         QFile g(garbage);
         QVERIFY(g.open(QIODevice::WriteOnly));
         g.write(QByteArray(8192, 'x'));
         g.close();
         DbError err;
-        QVERIFY(!Db::openSqlite(u("engine_garbage"), garbage, &err));
-        QVERIFY2(err.message.contains(u("文件已损坏或不是数据库文件")), qPrintable(err.message));
+        QVERIFY(!Db::openSqlite(QStringLiteral("engine_garbage"), garbage, &err));
+        QVERIFY2(err.message.contains(QStringLiteral("文件已损坏或不是数据库文件")), qPrintable(err.message));
     }
 
     // A dataset whose open failed holds nothing: a row appended to it does not save as if
@@ -464,10 +463,10 @@ private slots:
     void afterAFailedOpen_data() { kvtest::addDbKinds(); }
     void afterAFailedOpen()
     {
-        QTest::failOnWarning(QRegularExpression(u("still in use")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
         KVTEST_DB(db);
-        Dataset ds(db, u("broken"));
-        ds.setSql(u("select * from no_such_table"));
+        Dataset ds(db, QStringLiteral("broken"));
+        ds.setSql(QStringLiteral("select * from no_such_table"));
         DbError openErr;
         QVERIFY(!ds.open(&openErr));
         ds.append();
@@ -478,12 +477,12 @@ private slots:
         QCOMPARE(err.message, openErr.message);
         // A file that cannot be opened leaves no connection of that name in use.
         QTemporaryDir dir;
-        QFile bad(dir.filePath(u("bad.db")));
+        QFile bad(dir.filePath(QStringLiteral("bad.db")));
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write(QByteArray(4096, 'z'));
         bad.close();
-        QVERIFY(!Db::openSqlite(u("engine_bad"), bad.fileName(), &err));
-        QVERIFY(!QSqlDatabase::contains(u("engine_bad")));
+        QVERIFY(!Db::openSqlite(QStringLiteral("engine_bad"), bad.fileName(), &err));
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("engine_bad")));
     }
 
     // Reads left open do not hold more read connections than the pool allows: the oldest is
@@ -513,17 +512,17 @@ private slots:
         const QString home = kvtest::tempHome();
         {
             DbError err;
-            auto db = Db::openSqlite(u("exit_prepare"), home + u("/dat/business.db"), &err);
+            auto db = Db::openSqlite(QStringLiteral("exit_prepare"), home + QStringLiteral("/dat/business.db"), &err);
             QVERIFY2(db, qPrintable(err.cause));
-            QVERIFY(schema::createDatabase(*db, &err, u("secret")));
-            QVERIFY(db->exec(u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            QVERIFY(schema::createDatabase(*db, &err, QStringLiteral("secret")));
+            QVERIFY(db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                                "INSERT INTO customer (cust_id, brief) SELECT printf('C%06d', i), 'B' || i FROM n")));
             db->close();
         }
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u("KORVALIS_HOME"), home);
-        env.insert(u("KV_ENGINE_CHILD"), u("exit"));
+        env.insert(QStringLiteral("KORVALIS_HOME"), home);
+        env.insert(QStringLiteral("KV_ENGINE_CHILD"), QStringLiteral("exit"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(60000));
@@ -537,7 +536,7 @@ namespace {
 int childMain(const QString &what, int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (what == u("exit")) {
+    if (what == QStringLiteral("exit")) {
         // As the program's main block: modules owned by the application, pages left open.
         dtmdlBusiness = new TdtmdlBusiness(&app);
         dtmdlDocument = new TdtmdlDocument(&app);
@@ -546,25 +545,25 @@ int childMain(const QString &what, int argc, char **argv)
             fprintf(stderr, "%s %s\n", qPrintable(err.message), qPrintable(err.cause));
             return 2;
         }
-        Dataset *customers = dtmdlBusiness->dataset(u("adodtstCustomer"));
-        customers->setSql(u("select * from customer order by cust_id"));
+        Dataset *customers = dtmdlBusiness->dataset(QStringLiteral("adodtstCustomer"));
+        customers->setSql(QStringLiteral("select * from customer order by cust_id"));
         if (!customers->open(&err) || !customers->canFetchMore() || !dtmdlDocument->adoLookupCustomer->canFetchMore()) {
             fprintf(stderr, "no read left open\n");
             return 3;
         }
         return 0;
     }
-    if (what == u("readonly")) {
+    if (what == QStringLiteral("readonly")) {
         DbError err;
-        auto db = Db::openSqlite(u("ro"), qEnvironmentVariable("KV_ENGINE_FILE"), &err);
+        auto db = Db::openSqlite(QStringLiteral("ro"), qEnvironmentVariable("KV_ENGINE_FILE"), &err);
         if (!db) {
             printf("open failed: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
             return 2;
         }
         printf("read-only: %d\n", int(db->isReadOnly()));
-        printf("rows: %d\n", db->scalar(u("select count(*) from customer")).toInt());
+        printf("rows: %d\n", db->scalar(QStringLiteral("select count(*) from customer")).toInt());
         DbError w;
-        db->exec(u("update customer set brief = 'x'"), {}, &w);
+        db->exec(QStringLiteral("update customer set brief = 'x'"), {}, &w);
         printf("write: %s\n", qPrintable(w.message));
         return 0;
     }

@@ -18,7 +18,6 @@ using Record = TdtmdlBusiness::Record;
 
 namespace {
 
-const QString F(const char *s) { return QString::fromUtf8(s); }
 
 using kvtest::insert;
 
@@ -169,7 +168,7 @@ private slots:
         QCOMPARE(c->num("usdprice"), 10.0);
         const auto code = f.m->ruleContext().priceCode();
         QVERIFY(code && code->ck1 && code->ck2);
-        QCOMPARE(rules::decodePrice(c->str(F("密码价格")), *code), std::optional<QString>(QStringLiteral("10")));
+        QCOMPARE(rules::decodePrice(c->str(QStringLiteral("密码价格")), *code), std::optional<QString>(QStringLiteral("10")));
 
         c->setValue("metric", "英制");
         c->setValue("length", 1);
@@ -431,8 +430,8 @@ private slots:
             l->setValue("unitprice", 5);
             c->setValue("ckamt", 800);
             c->setValue("yjckrate", 7);
-            seen.append({l->value("djrmb"), l->value("ghrmb"), l->value("ghtax"), c->value(F("购货人民币")),
-                         c->value(F("折人民币")), c->value(F("预计支出")), c->value("amount")});
+            seen.append({l->value("djrmb"), l->value("ghrmb"), l->value("ghtax"), c->value(QStringLiteral("购货人民币")),
+                         c->value(QStringLiteral("折人民币")), c->value(QStringLiteral("预计支出")), c->value("amount")});
             f.m->cancelRecord(Record::Contract, {c, l});
         }
         QCOMPARE(seen.first().at(0).toDouble(), 34.0);
@@ -456,8 +455,8 @@ private slots:
         QVERIFY(list->locate("cntr_id", "EX1"));
         Dataset *c = f.ds("adodtstContract");
         for (const char *field : {"折人民币", "佣金人民币", "管理费", "预计支出", "实际支出", "实际折美元", "预计盈亏", "实际盈亏"})
-            QVERIFY2(c->value(F(field)) == list->value(F(field)), field);
-        QCOMPARE(c->num(F("折人民币")), 6993.0);
+            QVERIFY2(c->value(QString::fromUtf8(field)) == list->value(QString::fromUtf8(field)), field);
+        QCOMPARE(c->num(QStringLiteral("折人民币")), 6993.0);
     }
 
     // A discount outside 0 to 1 is refused with the message and the previous one comes back.
@@ -570,7 +569,7 @@ private slots:
         QCOMPARE(sum->num("meas0"), 0.252);
         QVERIFY(near(sum->num("meas1"), 0.102));
         QCOMPARE(sum->num("htamt"), 500.0);
-        QCOMPARE(sum->value(F("库存天数")).toInt(), int(QDate(2026, 1, 20).daysTo(QDate::currentDate())));
+        QCOMPARE(sum->value(QStringLiteral("库存天数")).toInt(), int(QDate(2026, 1, 20).daysTo(QDate::currentDate())));
         QCOMPARE(sum->str("supplier"), QStringLiteral("Ningbo Toys Factory"));
         QVERIFY(sum->locate("id", f.ids.l2));
         QCOMPARE(sum->str("zt"), QStringLiteral("尚未出货"));

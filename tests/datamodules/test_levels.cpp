@@ -12,7 +12,6 @@ using namespace kv;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 struct Case {
     const char *text; // nullptr: the column is left empty (NULL)
@@ -34,7 +33,7 @@ const std::vector<Case> kScopes = {
     {"全部", 1}, {"本部门", 2}, {"本人", 3}, {"全部 ", 1}, {"", 9}, {nullptr, 9}, {"全体", 0},
 };
 
-QVariant textOrNull(const char *s) { return s ? QVariant(u(s)) : QVariant(QMetaType(QMetaType::QString)); }
+QVariant textOrNull(const char *s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType(QMetaType::QString)); }
 
 bool run(const Db &db, const QString &sql, const QVariantMap &p)
 {
@@ -85,20 +84,20 @@ private slots:
     {
         KVTEST_DB(db);
         DbError err;
-        QVERIFY2(schema::createDatabase(db, &err, u("pw")), qPrintable(err.cause));
-        QVERIFY(run(db, u("delete from permit"), {}));
+        QVERIFY2(schema::createDatabase(db, &err, QStringLiteral("pw")), qPrintable(err.cause));
+        QVERIFY(run(db, QStringLiteral("delete from permit"), {}));
         QHash<QString, int> personLevels, scopeLevels;
         int n = 100;
         for (const Case &c : kPositions) {
             const QString id = QString::number(++n);
-            QVERIFY(run(db, u("insert into person (person_id, name, zhiwu) values (:id, :name, :pos)"),
-                        {{u("id"), id}, {u("name"), u("员工") + id}, {u("pos"), textOrNull(c.text)}}));
+            QVERIFY(run(db, QStringLiteral("insert into person (person_id, name, zhiwu) values (:id, :name, :pos)"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("员工") + id}, {QStringLiteral("pos"), textOrNull(c.text)}}));
             personLevels.insert(id, c.level);
         }
         for (const Case &c : kScopes) {
-            const QString item = u("项目%1").arg(++n);
-            QVERIFY(run(db, u("insert into permit (person_id, item, k_id, p_id, enter, scope) values ('101', :item, :k, 0, :on, :scope)"),
-                        {{u("item"), item}, {u("k"), n}, {u("on"), true}, {u("scope"), textOrNull(c.text)}}));
+            const QString item = QStringLiteral("项目%1").arg(++n);
+            QVERIFY(run(db, QStringLiteral("insert into permit (person_id, item, k_id, p_id, enter, scope) values ('101', :item, :k, 0, :on, :scope)"),
+                        {{QStringLiteral("item"), item}, {QStringLiteral("k"), n}, {QStringLiteral("on"), true}, {QStringLiteral("scope"), textOrNull(c.text)}}));
             scopeLevels.insert(item, c.level);
         }
 
@@ -107,22 +106,22 @@ private slots:
         Dataset *persons = module.adodtstPerson;
         int checked = 0;
         for (bool more = persons->first(); more; more = persons->next()) {
-            const QString id = persons->str(u("person_id"));
+            const QString id = persons->str(QStringLiteral("person_id"));
             if (!personLevels.contains(id))
                 continue; // the seeded administrator
-            QCOMPARE(persons->value(u("permit")).toInt(), personLevels.value(id));
-            QVERIFY(!persons->isNull(u("permit")));
+            QCOMPARE(persons->value(QStringLiteral("permit")).toInt(), personLevels.value(id));
+            QVERIFY(!persons->isNull(QStringLiteral("permit")));
             ++checked;
         }
         QCOMPARE(checked, int(personLevels.size()));
 
         // adodtstPermit follows the person list; adoQryCheckPermit reads every row.
-        QVERIFY(persons->locate(u("person_id"), u("101")));
-        for (Dataset *permits : {module.dataset(u("adodtstPermit")), module.dataset(u("adoQryCheckPermit"))}) {
+        QVERIFY(persons->locate(QStringLiteral("person_id"), QStringLiteral("101")));
+        for (Dataset *permits : {module.dataset(QStringLiteral("adodtstPermit")), module.dataset(QStringLiteral("adoQryCheckPermit"))}) {
             QVERIFY2(permits->isOpen() || permits->open(), qPrintable(permits->name()));
             QCOMPARE(permits->recordCount(), int(scopeLevels.size()));
             for (bool more = permits->first(); more; more = permits->next())
-                QCOMPARE(permits->value(u("permit")).toInt(), scopeLevels.value(permits->str(u("item"))));
+                QCOMPARE(permits->value(QStringLiteral("permit")).toInt(), scopeLevels.value(permits->str(QStringLiteral("item"))));
         }
     }
 };

@@ -29,12 +29,11 @@ using namespace kv::forms;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 ItemRights rightsWith(bool modify, const QString &scope)
 {
     ItemRights r;
-    r.item = u("客户");
+    r.item = QStringLiteral("客户");
     r.found = r.enter = r.granted = true;
     r.modify = modify;
     r.modifyScope = scope;
@@ -64,11 +63,11 @@ int count(const Db &db, const QString &sql, const QVariantMap &p = {})
 // A customer editor in miniature: the customer row and its activities.
 class MiniEditor : public EditorBase {
 public:
-    MiniEditor(Dataset *customer, Dataset *activities) : EditorBase(u("客户"))
+    MiniEditor(Dataset *customer, Dataset *activities) : EditorBase(QStringLiteral("客户"))
     {
-        setMaster(customer, u("客户资料"));
-        addPart(activities, u("联系活动"));
-        setWindowTitle(u("客户信息编辑"));
+        setMaster(customer, QStringLiteral("客户资料"));
+        addPart(activities, QStringLiteral("联系活动"));
+        setWindowTitle(QStringLiteral("客户信息编辑"));
     }
     bool switchOn = false;
     bool applied = false;
@@ -86,8 +85,8 @@ class TestForms : public QObject {
 private slots:
     void initTestCase()
     {
-        CurrentDepart = u("外贸一部");
-        CurrentUserName = u("张三");
+        CurrentDepart = QStringLiteral("外贸一部");
+        CurrentUserName = QStringLiteral("张三");
     }
 
     // ---- the change guard ----------------------------------------------------------------
@@ -103,23 +102,23 @@ private slots:
         QTest::addColumn<bool>("remove");
         QTest::addColumn<QString>("expected"); // "" = allowed
 
-        const QString approvedMod = u("该报价已审批过，不能修改");
-        const QString approvedDel = u("该报价已审批过，不能删除");
-        const QString noRight = u("您没有修改数据的权限。");
-        const QString notOwn = u("您没有修改本单数据的权限。");
-        QTest::newRow("all, own dept") << false << u("未审批") << true << u("全部") << u("外贸二部") << u("李四") << false << QString();
-        QTest::newRow("approved, switch on") << true << u("已审批") << true << u("全部") << u("外贸一部") << u("张三") << false << approvedMod;
-        QTest::newRow("approved, switch on, delete") << true << u("已审批") << true << u("全部") << u("外贸一部") << u("张三") << true << approvedDel;
-        QTest::newRow("approved, switch off") << false << u("已审批") << true << u("全部") << u("外贸一部") << u("张三") << false << QString();
-        QTest::newRow("approval before right") << true << u("已审批") << false << u("全部") << u("外贸一部") << u("张三") << false << approvedMod;
-        QTest::newRow("no modify right") << false << u("未审批") << false << u("全部") << u("外贸一部") << u("张三") << false << noRight;
-        QTest::newRow("dept in") << false << QString() << true << u("本部门") << u("外贸一部") << u("李四") << false << QString();
-        QTest::newRow("dept out") << false << QString() << true << u("本部门") << u("外贸二部") << u("张三") << false << noRight;
-        QTest::newRow("dept padded") << false << QString() << true << u(" 本部门 ") << u("外贸一部  ") << u("李四") << false << QString();
-        QTest::newRow("own in") << false << QString() << true << u("本人") << u("外贸二部") << u("张三") << false << QString();
-        QTest::newRow("own out") << false << QString() << true << u("本人") << u("外贸一部") << u("李四") << false << notOwn;
-        QTest::newRow("unknown scope") << false << QString() << true << u("部门") << u("外贸一部") << u("张三") << false << noRight;
-        QTest::newRow("empty scope") << false << QString() << true << QString() << u("外贸一部") << u("张三") << false << noRight;
+        const QString approvedMod = QStringLiteral("该报价已审批过，不能修改");
+        const QString approvedDel = QStringLiteral("该报价已审批过，不能删除");
+        const QString noRight = QStringLiteral("您没有修改数据的权限。");
+        const QString notOwn = QStringLiteral("您没有修改本单数据的权限。");
+        QTest::newRow("all, own dept") << false << QStringLiteral("未审批") << true << QStringLiteral("全部") << QStringLiteral("外贸二部") << QStringLiteral("李四") << false << QString();
+        QTest::newRow("approved, switch on") << true << QStringLiteral("已审批") << true << QStringLiteral("全部") << QStringLiteral("外贸一部") << QStringLiteral("张三") << false << approvedMod;
+        QTest::newRow("approved, switch on, delete") << true << QStringLiteral("已审批") << true << QStringLiteral("全部") << QStringLiteral("外贸一部") << QStringLiteral("张三") << true << approvedDel;
+        QTest::newRow("approved, switch off") << false << QStringLiteral("已审批") << true << QStringLiteral("全部") << QStringLiteral("外贸一部") << QStringLiteral("张三") << false << QString();
+        QTest::newRow("approval before right") << true << QStringLiteral("已审批") << false << QStringLiteral("全部") << QStringLiteral("外贸一部") << QStringLiteral("张三") << false << approvedMod;
+        QTest::newRow("no modify right") << false << QStringLiteral("未审批") << false << QStringLiteral("全部") << QStringLiteral("外贸一部") << QStringLiteral("张三") << false << noRight;
+        QTest::newRow("dept in") << false << QString() << true << QStringLiteral("本部门") << QStringLiteral("外贸一部") << QStringLiteral("李四") << false << QString();
+        QTest::newRow("dept out") << false << QString() << true << QStringLiteral("本部门") << QStringLiteral("外贸二部") << QStringLiteral("张三") << false << noRight;
+        QTest::newRow("dept padded") << false << QString() << true << QStringLiteral(" 本部门 ") << QStringLiteral("外贸一部  ") << QStringLiteral("李四") << false << QString();
+        QTest::newRow("own in") << false << QString() << true << QStringLiteral("本人") << QStringLiteral("外贸二部") << QStringLiteral("张三") << false << QString();
+        QTest::newRow("own out") << false << QString() << true << QStringLiteral("本人") << QStringLiteral("外贸一部") << QStringLiteral("李四") << false << notOwn;
+        QTest::newRow("unknown scope") << false << QString() << true << QStringLiteral("部门") << QStringLiteral("外贸一部") << QStringLiteral("张三") << false << noRight;
+        QTest::newRow("empty scope") << false << QString() << true << QString() << QStringLiteral("外贸一部") << QStringLiteral("张三") << false << noRight;
     }
 
     void guard()
@@ -133,8 +132,8 @@ private slots:
         QFETCH(bool, remove);
         QFETCH(QString, expected);
         GuardTexts texts;
-        texts.approvedModify = u("该报价已审批过，不能修改");
-        texts.approvedDelete = u("该报价已审批过，不能删除");
+        texts.approvedModify = QStringLiteral("该报价已审批过，不能修改");
+        texts.approvedDelete = QStringLiteral("该报价已审批过，不能删除");
         const GuardContext ctx = GuardContext::current(rightsWith(modify, scope), switchOn);
         const auto r = changeRefusal(ctx, {zt, depart, salesman}, remove ? GuardAction::Delete : GuardAction::Modify, texts);
         QCOMPARE(r.value_or(QString()), expected);
@@ -142,13 +141,13 @@ private slots:
 
     void readOnlyDecision()
     {
-        const GuardContext full = GuardContext::current(rightsWith(true, u("全部")), false);
-        QVERIFY(!recordReadOnly(full, {u("未审批"), {}, {}}));
+        const GuardContext full = GuardContext::current(rightsWith(true, QStringLiteral("全部")), false);
+        QVERIFY(!recordReadOnly(full, {QStringLiteral("未审批"), {}, {}}));
         // An approved record reads only by its state, whether the switch is on or not.
-        QVERIFY(recordReadOnly(full, {u("已审批"), {}, {}}));
-        QVERIFY(recordReadOnly(GuardContext::current(rightsWith(false, u("全部"))), {}));
-        QVERIFY(recordReadOnly(GuardContext::current(rightsWith(true, u("本人"))), {{}, {}, u("李四")}));
-        ItemRights notGranted = rightsWith(true, u("全部"));
+        QVERIFY(recordReadOnly(full, {QStringLiteral("已审批"), {}, {}}));
+        QVERIFY(recordReadOnly(GuardContext::current(rightsWith(false, QStringLiteral("全部"))), {}));
+        QVERIFY(recordReadOnly(GuardContext::current(rightsWith(true, QStringLiteral("本人"))), {{}, {}, QStringLiteral("李四")}));
+        ItemRights notGranted = rightsWith(true, QStringLiteral("全部"));
         notGranted.granted = false;
         QVERIFY(recordReadOnly(GuardContext::current(notGranted), {}));
     }
@@ -161,14 +160,14 @@ private slots:
         QTest::addColumn<QString>("picked");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("replace") << u("old") << u("new") << int(JoinMode::Replace) << u("new");
-        QTest::newRow("comma into empty") << QString() << u("玩具") << int(JoinMode::AppendComma) << u("玩具");
-        QTest::newRow("comma into blanks") << u("  ") << u("玩具") << int(JoinMode::AppendComma) << u("玩具");
-        QTest::newRow("comma") << u("礼品") << u("玩具") << int(JoinMode::AppendComma) << u("礼品,玩具");
-        QTest::newRow("comma after comma") << u("礼品, ") << u("玩具") << int(JoinMode::AppendComma) << u("礼品,玩具");
-        QTest::newRow("line") << u("T/T") << u("L/C") << int(JoinMode::AppendLine) << u("T/T\nL/C");
-        QTest::newRow("line after break") << u("T/T\n") << u("L/C") << int(JoinMode::AppendLine) << u("T/T\nL/C");
-        QTest::newRow("empty pick") << u("礼品") << QString() << int(JoinMode::AppendComma) << u("礼品");
+        QTest::newRow("replace") << QStringLiteral("old") << QStringLiteral("new") << int(JoinMode::Replace) << QStringLiteral("new");
+        QTest::newRow("comma into empty") << QString() << QStringLiteral("玩具") << int(JoinMode::AppendComma) << QStringLiteral("玩具");
+        QTest::newRow("comma into blanks") << QStringLiteral("  ") << QStringLiteral("玩具") << int(JoinMode::AppendComma) << QStringLiteral("玩具");
+        QTest::newRow("comma") << QStringLiteral("礼品") << QStringLiteral("玩具") << int(JoinMode::AppendComma) << QStringLiteral("礼品,玩具");
+        QTest::newRow("comma after comma") << QStringLiteral("礼品, ") << QStringLiteral("玩具") << int(JoinMode::AppendComma) << QStringLiteral("礼品,玩具");
+        QTest::newRow("line") << QStringLiteral("T/T") << QStringLiteral("L/C") << int(JoinMode::AppendLine) << QStringLiteral("T/T\nL/C");
+        QTest::newRow("line after break") << QStringLiteral("T/T\n") << QStringLiteral("L/C") << int(JoinMode::AppendLine) << QStringLiteral("T/T\nL/C");
+        QTest::newRow("empty pick") << QStringLiteral("礼品") << QString() << int(JoinMode::AppendComma) << QStringLiteral("礼品");
     }
 
     void joinPicked()
@@ -183,46 +182,46 @@ private slots:
     void pickTargets()
     {
         Db db = kvtest::sqliteDb();
-        QVERIFY(exec(db, u("create table t (k text primary key, scope text, n text)")));
-        QVERIFY(exec(db, u("insert into t values ('A', '礼品', null)")));
-        Dataset ds(db, u("t"));
-        ds.setSql(u("select * from t"));
-        ds.setUpdateTable(u("t"), {u("k")});
+        QVERIFY(exec(db, QStringLiteral("create table t (k text primary key, scope text, n text)")));
+        QVERIFY(exec(db, QStringLiteral("insert into t values ('A', '礼品', null)")));
+        Dataset ds(db, QStringLiteral("t"));
+        ds.setSql(QStringLiteral("select * from t"));
+        ds.setUpdateTable(QStringLiteral("t"), {QStringLiteral("k")});
         ds.setBatch(true);
         QVERIFY(ds.open());
         int ruleRuns = 0;
-        ds.onChange(u("scope"), [&ruleRuns](Dataset &d) { ++ruleRuns; d.setValue(u("n"), d.str(u("scope")).size()); });
+        ds.onChange(QStringLiteral("scope"), [&ruleRuns](Dataset &d) { ++ruleRuns; d.setValue(QStringLiteral("n"), d.str(QStringLiteral("scope")).size()); });
 
         QString msg;
-        QVERIFY(!deliverPick(nullptr, {{u("mc"), u("玩具")}}, &msg)); // no target: nothing, no crash
+        QVERIFY(!deliverPick(nullptr, {{QStringLiteral("mc"), QStringLiteral("玩具")}}, &msg)); // no target: nothing, no crash
 
-        auto target = std::make_shared<FieldPickTarget>(&ds, u("scope"), u("mc"), JoinMode::AppendComma);
+        auto target = std::make_shared<FieldPickTarget>(&ds, QStringLiteral("scope"), QStringLiteral("mc"), JoinMode::AppendComma);
         bool refuse = true;
         target->setGuard([&refuse]() -> std::optional<QString> {
-            return refuse ? std::optional<QString>(u("您没有修改数据的权限。")) : std::nullopt;
+            return refuse ? std::optional<QString>(QStringLiteral("您没有修改数据的权限。")) : std::nullopt;
         });
-        QVERIFY(!deliverPick(target, {{u("mc"), u("玩具")}}, &msg));
-        QCOMPARE(msg, u("您没有修改数据的权限。"));
-        QCOMPARE(ds.str(u("scope")), u("礼品"));
+        QVERIFY(!deliverPick(target, {{QStringLiteral("mc"), QStringLiteral("玩具")}}, &msg));
+        QCOMPARE(msg, QStringLiteral("您没有修改数据的权限。"));
+        QCOMPARE(ds.str(QStringLiteral("scope")), QStringLiteral("礼品"));
 
         refuse = false;
-        QVERIFY(deliverPick(target, {{u("mc"), u("玩具")}}, &msg));
-        QCOMPARE(ds.str(u("scope")), u("礼品,玩具"));
+        QVERIFY(deliverPick(target, {{QStringLiteral("mc"), QStringLiteral("玩具")}}, &msg));
+        QCOMPARE(ds.str(QStringLiteral("scope")), QStringLiteral("礼品,玩具"));
         QCOMPARE(ruleRuns, 1);                       // through the field rules
-        QCOMPARE(ds.value(u("n")).toInt(), 5);
+        QCOMPARE(ds.value(QStringLiteral("n")).toInt(), 5);
 
         ds.close();                                   // the opener's data is gone
-        QVERIFY(!deliverPick(target, {{u("mc"), u("x")}}, &msg));
+        QVERIFY(!deliverPick(target, {{QStringLiteral("mc"), QStringLiteral("x")}}, &msg));
 
         QLineEdit search;
-        search.setText(u("a"));
-        auto textTarget = std::make_shared<TextPickTarget>(&search, u("mc"), JoinMode::AppendComma);
-        QVERIFY(deliverPick(textTarget, {{u("mc"), u("O'Brien")}}));
-        QCOMPARE(search.text(), u("a,O'Brien"));
+        search.setText(QStringLiteral("a"));
+        auto textTarget = std::make_shared<TextPickTarget>(&search, QStringLiteral("mc"), JoinMode::AppendComma);
+        QVERIFY(deliverPick(textTarget, {{QStringLiteral("mc"), QStringLiteral("O'Brien")}}));
+        QCOMPARE(search.text(), QStringLiteral("a,O'Brien"));
         auto *gone = new QLineEdit;
-        auto goneTarget = std::make_shared<TextPickTarget>(gone, u("mc"));
+        auto goneTarget = std::make_shared<TextPickTarget>(gone, QStringLiteral("mc"));
         delete gone;                                  // the search form closed
-        QVERIFY(!deliverPick(goneTarget, {{u("mc"), u("x")}}));
+        QVERIFY(!deliverPick(goneTarget, {{QStringLiteral("mc"), QStringLiteral("x")}}));
     }
 
     // ---- declared forms --------------------------------------------------------------------
@@ -230,79 +229,79 @@ private slots:
     void form()
     {
         Db db = kvtest::sqliteDb();
-        QVERIFY(exec(db, u("create table c (id text primary key, kind text, wdate text, amount real, country text)")));
-        QVERIFY(exec(db, u("create table s (code text primary key, name text)")));
-        QVERIFY(exec(db, u("insert into s values ('CHN', '中国'), ('USA', '美国')")));
-        QVERIFY(exec(db, u("insert into c values ('C1', '旧分类', '2024-03-05', 12.5, 'usa')")));
-        Dataset ds(db, u("c"));
-        ds.setSql(u("select * from c"));
-        ds.setUpdateTable(u("c"), {u("id")});
+        QVERIFY(exec(db, QStringLiteral("create table c (id text primary key, kind text, wdate text, amount real, country text)")));
+        QVERIFY(exec(db, QStringLiteral("create table s (code text primary key, name text)")));
+        QVERIFY(exec(db, QStringLiteral("insert into s values ('CHN', '中国'), ('USA', '美国')")));
+        QVERIFY(exec(db, QStringLiteral("insert into c values ('C1', '旧分类', '2024-03-05', 12.5, 'usa')")));
+        Dataset ds(db, QStringLiteral("c"));
+        ds.setSql(QStringLiteral("select * from c"));
+        ds.setUpdateTable(QStringLiteral("c"), {QStringLiteral("id")});
         ds.setBatch(true);
-        ds.setFieldType(u("wdate"), FieldType::Date);
-        ds.setFieldType(u("amount"), FieldType::Double);
+        ds.setFieldType(QStringLiteral("wdate"), FieldType::Date);
+        ds.setFieldType(QStringLiteral("amount"), FieldType::Double);
         QVERIFY(ds.open());
-        Dataset states(db, u("s"));
-        states.setSql(u("select * from s order by code"));
+        Dataset states(db, QStringLiteral("s"));
+        states.setSql(QStringLiteral("select * from s order by code"));
         QVERIFY(states.open());
 
         bool doubleClicked = false;
         QWidget host;
         Form form(&ds);
         QWidget *w = form.build({
-            {.caption = u("编    号"), .field = u("id"), .readOnly = Always, .objectName = u("DBEdit1")},
-            {.caption = u("性    质"), .field = u("kind"), .control = Control::Combo, .items = {u("国外客户"), u("国内客户")}},
-            {.caption = u("建立日期"), .field = u("wdate"), .control = Control::Date},
-            {.caption = u("金额"), .field = u("amount"), .control = Control::Number, .readOnly = Never},
-            {.caption = u("国    家"), .field = u("country"), .control = Control::Lookup, .list = &states,
-             .listKey = u("code"), .listShow = u("name"), .button = u("..."),
+            {.caption = QStringLiteral("编    号"), .field = QStringLiteral("id"), .readOnly = Always, .objectName = QStringLiteral("DBEdit1")},
+            {.caption = QStringLiteral("性    质"), .field = QStringLiteral("kind"), .control = Control::Combo, .items = {QStringLiteral("国外客户"), QStringLiteral("国内客户")}},
+            {.caption = QStringLiteral("建立日期"), .field = QStringLiteral("wdate"), .control = Control::Date},
+            {.caption = QStringLiteral("金额"), .field = QStringLiteral("amount"), .control = Control::Number, .readOnly = Never},
+            {.caption = QStringLiteral("国    家"), .field = QStringLiteral("country"), .control = Control::Lookup, .list = &states,
+             .listKey = QStringLiteral("code"), .listShow = QStringLiteral("name"), .button = QStringLiteral("..."),
              .onDoubleClick = [&doubleClicked] { doubleClicked = true; }},
         }, 2, &host);
         QVERIFY(w);
-        if (qEnvironmentVariableIsSet("KV_SHOTS")) { w->resize(600, 200); w->show(); QTest::qWait(50); w->grab().save(u("/tmp/form.png")); }
+        if (qEnvironmentVariableIsSet("KV_SHOTS")) { w->resize(600, 200); w->show(); QTest::qWait(50); w->grab().save(QStringLiteral("/tmp/form.png")); }
 
         // Captions: buddy labels and accessible names without the aligning blanks.
-        auto *number = form.controlAs<QLineEdit>(u("id"));
-        QCOMPARE(number->objectName(), u("DBEdit1"));
-        QCOMPARE(number->accessibleName(), u("编号"));
-        QCOMPARE(form.label(u("id"))->buddy(), number);
-        QCOMPARE(form.button(u("country"))->accessibleName(), u("国家 ..."));
+        auto *number = form.controlAs<QLineEdit>(QStringLiteral("id"));
+        QCOMPARE(number->objectName(), QStringLiteral("DBEdit1"));
+        QCOMPARE(number->accessibleName(), QStringLiteral("编号"));
+        QCOMPARE(form.label(QStringLiteral("id"))->buddy(), number);
+        QCOMPARE(form.button(QStringLiteral("country"))->accessibleName(), QStringLiteral("国家 ..."));
         QVERIFY(number->isReadOnly());
 
         // A stored value outside a fixed list still shows.
-        QCOMPARE(form.controlAs<QComboBox>(u("kind"))->currentText(), u("旧分类"));
+        QCOMPARE(form.controlAs<QComboBox>(QStringLiteral("kind"))->currentText(), QStringLiteral("旧分类"));
         // Lookup: the key is matched without regard to case and the name shows beside it.
-        auto *country = form.controlAs<QComboBox>(u("country"));
-        QCOMPARE(country->currentData().toString(), u("USA"));
-        QVERIFY(country->currentText().contains(u("美国")));
-        country->setCurrentIndex(country->findData(u("CHN")));
-        QCOMPARE(ds.str(u("country")), u("CHN"));
+        auto *country = form.controlAs<QComboBox>(QStringLiteral("country"));
+        QCOMPARE(country->currentData().toString(), QStringLiteral("USA"));
+        QVERIFY(country->currentText().contains(QStringLiteral("美国")));
+        country->setCurrentIndex(country->findData(QStringLiteral("CHN")));
+        QCOMPARE(ds.str(QStringLiteral("country")), QStringLiteral("CHN"));
 
         // Dates: yyyy-MM-dd shown and typed; an impossible date is not taken.
-        auto *date = form.controlAs<QLineEdit>(u("wdate"));
-        QCOMPARE(date->text(), u("2024-03-05"));
-        date->setText(u("2024-13-01"));
+        auto *date = form.controlAs<QLineEdit>(QStringLiteral("wdate"));
+        QCOMPARE(date->text(), QStringLiteral("2024-03-05"));
+        date->setText(QStringLiteral("2024-13-01"));
         QVERIFY(!date->hasAcceptableInput());
         emit date->editingFinished();
-        QCOMPARE(ds.date(u("wdate")), QDate(2024, 3, 5));
-        date->setText(u("2025-01-31"));
+        QCOMPARE(ds.date(QStringLiteral("wdate")), QDate(2024, 3, 5));
+        date->setText(QStringLiteral("2025-01-31"));
         QVERIFY(date->hasAcceptableInput());
         emit date->editingFinished();
-        QCOMPARE(ds.date(u("wdate")), QDate(2025, 1, 31));
+        QCOMPARE(ds.date(QStringLiteral("wdate")), QDate(2025, 1, 31));
         date->setText(QString());
         emit date->editingFinished();
-        QVERIFY(ds.isNull(u("wdate")));
+        QVERIFY(ds.isNull(QStringLiteral("wdate")));
 
         // Numbers accept only numbers.
-        auto *amount = form.controlAs<QLineEdit>(u("amount"));
-        QTest::keyClicks(amount, u("abc"));
-        QCOMPARE(amount->text(), u("12.5"));
+        auto *amount = form.controlAs<QLineEdit>(QStringLiteral("amount"));
+        QTest::keyClicks(amount, QStringLiteral("abc"));
+        QCOMPARE(amount->text(), QStringLiteral("12.5"));
 
         // Read-only switch: switched controls follow, Always and Never keep their state.
         form.setReadOnly(true);
-        QVERIFY(!form.controlAs<QComboBox>(u("kind"))->isEnabled());
+        QVERIFY(!form.controlAs<QComboBox>(QStringLiteral("kind"))->isEnabled());
         QVERIFY(date->isReadOnly());
         QVERIFY(!amount->isReadOnly());
-        QVERIFY(!form.button(u("country"))->isEnabled());
+        QVERIFY(!form.button(QStringLiteral("country"))->isEnabled());
         form.setReadOnly(false);
         QVERIFY(!date->isReadOnly());
         QVERIFY(number->isReadOnly());
@@ -328,30 +327,30 @@ private slots:
     void lineGrid()
     {
         Db db = kvtest::sqliteDb();
-        QVERIFY(exec(db, u("create table l (id integer primary key, item int, qty real, amount real, descr text, grs real, net real, punit text, ok int)")));
-        QVERIFY(exec(db, u("insert into l (item, qty, amount, descr, grs, net) values (1, 10, 100.5, 'a', 1, 1), (2, 20, 200.25, 'b', 2, 2)")));
-        Dataset ds(db, u("l"));
-        ds.setSql(u("select * from l order by item"));
-        ds.setUpdateTable(u("l"), {u("id")}, u("id"));
+        QVERIFY(exec(db, QStringLiteral("create table l (id integer primary key, item int, qty real, amount real, descr text, grs real, net real, punit text, ok int)")));
+        QVERIFY(exec(db, QStringLiteral("insert into l (item, qty, amount, descr, grs, net) values (1, 10, 100.5, 'a', 1, 1), (2, 20, 200.25, 'b', 2, 2)")));
+        Dataset ds(db, QStringLiteral("l"));
+        ds.setSql(QStringLiteral("select * from l order by item"));
+        ds.setUpdateTable(QStringLiteral("l"), {QStringLiteral("id")}, QStringLiteral("id"));
         ds.setBatch(true);
-        ds.setFieldType(u("amount"), FieldType::Double);
-        ds.setFieldType(u("qty"), FieldType::Double);
-        ds.setFieldType(u("ok"), FieldType::Bool);
+        ds.setFieldType(QStringLiteral("amount"), FieldType::Double);
+        ds.setFieldType(QStringLiteral("qty"), FieldType::Double);
+        ds.setFieldType(QStringLiteral("ok"), FieldType::Bool);
         QVERIFY(ds.open());
 
         int buttonRow = -1;
         LineGrid grid;
         grid.resize(800, 300);
         grid.setColumns(&ds, {
-            {.field = u("item"), .caption = u("序号"), .footer = Footer::Text, .footerText = u("合计：")},
-            {.field = u("qty"), .caption = u("数量"), .footer = Footer::Sum},
-            {.field = u("amount"), .caption = u("金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00"),
+            {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
+            {.field = QStringLiteral("qty"), .caption = QStringLiteral("数量"), .footer = Footer::Sum},
+            {.field = QStringLiteral("amount"), .caption = QStringLiteral("金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00"),
              .readOnly = true, .color = Qt::red},
-            {.field = u("descr"), .caption = u("英文品名描述"), .memo = true, .onButton = [&buttonRow](int r) { buttonRow = r; }},
-            {.field = u("grs"), .caption = u("外箱|毛重(KGS)")},
-            {.field = u("net"), .caption = u("外箱|净重(KGS)")},
-            {.field = u("punit"), .caption = u("报价单位"), .pickList = {u("一"), u("百")}},
-            {.field = u("ok"), .caption = u("确认")},
+            {.field = QStringLiteral("descr"), .caption = QStringLiteral("英文品名描述"), .memo = true, .onButton = [&buttonRow](int r) { buttonRow = r; }},
+            {.field = QStringLiteral("grs"), .caption = QStringLiteral("外箱|毛重(KGS)")},
+            {.field = QStringLiteral("net"), .caption = QStringLiteral("外箱|净重(KGS)")},
+            {.field = QStringLiteral("punit"), .caption = QStringLiteral("报价单位"), .pickList = {QStringLiteral("一"), QStringLiteral("百")}},
+            {.field = QStringLiteral("ok"), .caption = QStringLiteral("确认")},
         });
         grid.setFrozenColumns(2);
         // A yes/no column shows its check box only.
@@ -360,33 +359,33 @@ private slots:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
-        if (qEnvironmentVariableIsSet("KV_SHOTS")) grid.grab().save(u("/tmp/linegrid.png"));
-        QCOMPARE(grid.footerText(u("item")), u("合计："));
-        QCOMPARE(grid.footerValue(u("qty")), 30.0);
-        QCOMPARE(grid.footerText(u("amount")), u("300.75"));
+        if (qEnvironmentVariableIsSet("KV_SHOTS")) grid.grab().save(QStringLiteral("/tmp/linegrid.png"));
+        QCOMPARE(grid.footerText(QStringLiteral("item")), QStringLiteral("合计："));
+        QCOMPARE(grid.footerValue(QStringLiteral("qty")), 30.0);
+        QCOMPARE(grid.footerText(QStringLiteral("amount")), QStringLiteral("300.75"));
 
         // Pending rows count: an edit, an appended line and a deleted one, before any save.
         ds.moveTo(0);
-        ds.setValue(u("qty"), 15);
+        ds.setValue(QStringLiteral("qty"), 15);
         ds.post();
-        QCOMPARE(grid.footerValue(u("qty")), 35.0);
+        QCOMPARE(grid.footerValue(QStringLiteral("qty")), 35.0);
         ds.append();
-        ds.setValue(u("item"), 3);
-        ds.setValue(u("qty"), 5);
-        ds.setValue(u("amount"), 1000);
+        ds.setValue(QStringLiteral("item"), 3);
+        ds.setValue(QStringLiteral("qty"), 5);
+        ds.setValue(QStringLiteral("amount"), 1000);
         ds.post();
-        QCOMPARE(grid.footerValue(u("qty")), 40.0);
-        QCOMPARE(grid.footerText(u("amount")), u("1,300.75"));
+        QCOMPARE(grid.footerValue(QStringLiteral("qty")), 40.0);
+        QCOMPARE(grid.footerText(QStringLiteral("amount")), QStringLiteral("1,300.75"));
         ds.moveTo(1);
         ds.remove();
-        QCOMPARE(grid.footerValue(u("qty")), 20.0);
+        QCOMPARE(grid.footerValue(QStringLiteral("qty")), 20.0);
 
         // Two-level titles: the band is shared, the lower title is the column's own.
-        QCOMPARE(grid.model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), u("毛重(KGS)"));
-        QCOMPARE(grid.model()->headerData(5, Qt::Horizontal, Qt::UserRole).toString(), u("外箱"));
+        QCOMPARE(grid.model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("毛重(KGS)"));
+        QCOMPARE(grid.model()->headerData(5, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("外箱"));
         QVERIFY(grid.view()->horizontalHeader()->height() >= 2 * grid.view()->fontMetrics().height());
-        grid.setColumnCaption(u("grs"), u("外箱|毛重(lbs)"));
-        QCOMPARE(grid.model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), u("毛重(lbs)"));
+        grid.setColumnCaption(QStringLiteral("grs"), QStringLiteral("外箱|毛重(lbs)"));
+        QCOMPARE(grid.model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("毛重(lbs)"));
 
         // Frozen columns: the overlay shows only the first two.
         QVERIFY(grid.frozenView()->isVisible());
@@ -404,7 +403,7 @@ private slots:
 
         // Keys: Enter moves to the next visible column, from the last to the next line; the
         // Down arrow on the last line appends nothing.
-        grid.setColumnVisible(u("net"), false);
+        grid.setColumnVisible(QStringLiteral("net"), false);
         QTableView *v = grid.view();
         v->setFocus();
         v->setCurrentIndex(grid.model()->index(0, 4));
@@ -429,9 +428,9 @@ private slots:
         v->edit(grid.model()->index(0, 3));
         QVERIFY(qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()));
         auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
-        memo->setPlainText(u("line one\nline two"));
+        memo->setPlainText(QStringLiteral("line one\nline two"));
         grid.commitEdit();
-        QCOMPARE(ds.str(u("descr")), u("line one\nline two"));
+        QCOMPARE(ds.str(QStringLiteral("descr")), QStringLiteral("line one\nline two"));
     }
 
     // ---- the editor base ---------------------------------------------------------------------
@@ -442,116 +441,116 @@ private slots:
         KVTEST_DB(db);
         DbError err;
         QVERIFY2(schema::createDatabase(db, &err), qPrintable(err.message + err.cause));
-        QVERIFY(exec(db, u("insert into customer (cust_id, customer, depart, salesman) values ('C''1', 'Old', '外贸一部', '张三')")));
-        QVERIFY(exec(db, u("insert into activity (cust_id, subject) values ('C''1', 'call')")));
+        QVERIFY(exec(db, QStringLiteral("insert into customer (cust_id, customer, depart, salesman) values ('C''1', 'Old', '外贸一部', '张三')")));
+        QVERIFY(exec(db, QStringLiteral("insert into activity (cust_id, subject) values ('C''1', 'call')")));
 
         auto makeSets = [&db](Dataset &c, Dataset &a) {
-            c.setSql(u("select * from customer where cust_id=:k"));
-            c.setParam(u("k"), u("C'1"));
+            c.setSql(QStringLiteral("select * from customer where cust_id=:k"));
+            c.setParam(QStringLiteral("k"), QStringLiteral("C'1"));
             c.setBatch(true);
-            a.setSql(u("select * from activity where cust_id=:k"));
-            a.setParam(u("k"), u("C'1"));
+            a.setSql(QStringLiteral("select * from activity where cust_id=:k"));
+            a.setParam(QStringLiteral("k"), QStringLiteral("C'1"));
             a.setBatch(true);
             return c.open() && a.open();
         };
-        Dataset customer(db, u("adodtstCustomer")), activity(db, u("adodtstActivity"));
+        Dataset customer(db, QStringLiteral("adodtstCustomer")), activity(db, QStringLiteral("adodtstActivity"));
         QVERIFY(makeSets(customer, activity));
 
         Boxes boxes;
         // The guard reads the editor's own snapshot, whatever the page globals say.
         ModifyRight = true;
-        ModifyScope = u("全部");
+        ModifyScope = QStringLiteral("全部");
         auto *ed = new MiniEditor(&customer, &activity);
         QPointer<MiniEditor> alive(ed);
-        ed->setRights(rightsWith(false, u("全部")));
+        ed->setRights(rightsWith(false, QStringLiteral("全部")));
         QVERIFY(!ed->guard());
-        QCOMPARE(boxes.shown.takeLast(), u("您没有修改数据的权限。"));
+        QCOMPARE(boxes.shown.takeLast(), QStringLiteral("您没有修改数据的权限。"));
         ed->refreshState();
         QVERIFY(ed->isReadOnly());
         QVERIFY(ed->applied);
-        ed->setRights(rightsWith(true, u("本部门")));
+        ed->setRights(rightsWith(true, QStringLiteral("本部门")));
         ed->refreshState();
         QVERIFY(!ed->isReadOnly());
 
         // One transaction: a conflict in the satellite leaves the master unwritten and every
         // edit pending; the message names the part.
-        customer.setValue(u("customer"), u("New"));
-        ed->appendLinked(&activity, {{u("cust_id"), u("cust_id")}});
-        activity.setValue(u("subject"), u("visit"));
+        customer.setValue(QStringLiteral("customer"), QStringLiteral("New"));
+        ed->appendLinked(&activity, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
+        activity.setValue(QStringLiteral("subject"), QStringLiteral("visit"));
         activity.post();
         activity.first();
-        activity.setValue(u("subject"), u("call back"));
+        activity.setValue(QStringLiteral("subject"), QStringLiteral("call back"));
         activity.post();
         QVERIFY(ed->isDirty());
-        Db other = kvtest::secondConnection(db, u("other") + QString::number(qintptr(ed)));
-        QVERIFY(exec(other, u("update activity set subject='changed' where cust_id='C''1'")));
+        Db other = kvtest::secondConnection(db, QStringLiteral("other") + QString::number(qintptr(ed)));
+        QVERIFY(exec(other, QStringLiteral("update activity set subject='changed' where cust_id='C''1'")));
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().contains(u("联系活动")));
-        QCOMPARE(count(db, u("select count(*) from customer where customer='New'")), 0);
-        QCOMPARE(count(db, u("select count(*) from activity")), 1);
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("联系活动")));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='New'")), 0);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from activity")), 1);
         QVERIFY(ed->isDirty());
-        QCOMPARE(customer.str(u("customer")), u("New"));
+        QCOMPARE(customer.str(QStringLiteral("customer")), QStringLiteral("New"));
 
         // The other user's change read again: the save goes through.
-        QVERIFY(exec(other, u("update activity set subject='call' where cust_id='C''1'")));
+        QVERIFY(exec(other, QStringLiteral("update activity set subject='call' where cust_id='C''1'")));
         QVERIFY(ed->save());
-        QCOMPARE(count(db, u("select count(*) from customer where customer='New'")), 1);
-        QCOMPARE(count(db, u("select count(*) from activity where cust_id='C''1'")), 2);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='New'")), 1);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from activity where cust_id='C''1'")), 2);
         QVERIFY(!ed->isDirty());
 
         // Closing with changes: cancel keeps the window, discard drops the change.
         ed->show();
-        customer.setValue(u("customer"), u("Newer"));
+        customer.setValue(QStringLiteral("customer"), QStringLiteral("Newer"));
         boxes.saveChoice = SaveChoice::Cancel;
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QCOMPARE(customer.str(u("customer")), u("Newer"));
+        QCOMPARE(customer.str(QStringLiteral("customer")), QStringLiteral("Newer"));
         boxes.saveChoice = SaveChoice::Discard;
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
-        QCOMPARE(customer.str(u("customer")), u("New"));
-        QCOMPARE(count(db, u("select count(*) from customer where customer='Newer'")), 0);
+        QCOMPARE(customer.str(QStringLiteral("customer")), QStringLiteral("New"));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='Newer'")), 0);
 
         // Save on close; a read-only editor closes without writing or asking.
         auto *ed2 = new MiniEditor(&customer, &activity);
-        ed2->setRights(rightsWith(true, u("全部")));
+        ed2->setRights(rightsWith(true, QStringLiteral("全部")));
         ed2->setCloseMode(EditorBase::CloseMode::Save);
-        customer.setValue(u("customer"), u("Saved on close"));
+        customer.setValue(QStringLiteral("customer"), QStringLiteral("Saved on close"));
         QVERIFY(ed2->close());
-        QCOMPARE(count(db, u("select count(*) from customer where customer='Saved on close'")), 1);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='Saved on close'")), 1);
         auto *ed3 = new MiniEditor(&customer, &activity);
-        ed3->setRights(rightsWith(false, u("全部")));
+        ed3->setRights(rightsWith(false, QStringLiteral("全部")));
         ed3->refreshState();
         const int asked = boxes.saveQuestions;
-        customer.setValue(u("customer"), u("Not written"));
+        customer.setValue(QStringLiteral("customer"), QStringLiteral("Not written"));
         QVERIFY(ed3->close());
         QCOMPARE(boxes.saveQuestions, asked);
-        QCOMPARE(count(db, u("select count(*) from customer where customer='Not written'")), 0);
-        QCOMPARE(customer.str(u("customer")), u("Saved on close"));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='Not written'")), 0);
+        QCOMPARE(customer.str(QStringLiteral("customer")), QStringLiteral("Saved on close"));
 
         // Delete: the guard with its delete wording, the question, one transaction.
         auto *ed4 = new MiniEditor(&customer, &activity);
         QPointer<MiniEditor> alive4(ed4);
-        ed4->setRights(rightsWith(true, u("全部")));
+        ed4->setRights(rightsWith(true, QStringLiteral("全部")));
         auto removeAll = [](const Db &d, DbError *e) {
-            return d.exec(u("delete from activity where cust_id=:k"), {{u("k"), u("C'1")}}, e).has_value()
-                && d.exec(u("delete from customer where cust_id=:k and nosuchcolumn=1"), {{u("k"), u("C'1")}}, e).has_value();
+            return d.exec(QStringLiteral("delete from activity where cust_id=:k"), {{QStringLiteral("k"), QStringLiteral("C'1")}}, e).has_value()
+                && d.exec(QStringLiteral("delete from customer where cust_id=:k and nosuchcolumn=1"), {{QStringLiteral("k"), QStringLiteral("C'1")}}, e).has_value();
         };
-        QVERIFY(!ed4->deleteRecord(u("删除当前客户资料？"), removeAll));
-        QCOMPARE(count(db, u("select count(*) from activity where cust_id='C''1'")), 2); // rolled back
+        QVERIFY(!ed4->deleteRecord(QStringLiteral("删除当前客户资料？"), removeAll));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from activity where cust_id='C''1'")), 2); // rolled back
         QVERIFY(alive4);
         boxes.answerYes = false;
-        QVERIFY(!ed4->deleteRecord(u("删除当前客户资料？"), [](const Db &, DbError *) { return true; }));
+        QVERIFY(!ed4->deleteRecord(QStringLiteral("删除当前客户资料？"), [](const Db &, DbError *) { return true; }));
         boxes.answerYes = true;
-        QVERIFY(ed4->deleteRecord(u("删除当前客户资料？"), [](const Db &d, DbError *e) {
-            return d.exec(u("delete from activity where cust_id=:k"), {{u("k"), u("C'1")}}, e).has_value()
-                && d.exec(u("delete from customer where cust_id=:k"), {{u("k"), u("C'1")}}, e).has_value();
+        QVERIFY(ed4->deleteRecord(QStringLiteral("删除当前客户资料？"), [](const Db &d, DbError *e) {
+            return d.exec(QStringLiteral("delete from activity where cust_id=:k"), {{QStringLiteral("k"), QStringLiteral("C'1")}}, e).has_value()
+                && d.exec(QStringLiteral("delete from customer where cust_id=:k"), {{QStringLiteral("k"), QStringLiteral("C'1")}}, e).has_value();
         }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive4);
-        QCOMPARE(count(db, u("select count(*) from customer")), 0);
-        QCOMPARE(count(db, u("select count(*) from activity")), 0);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from customer")), 0);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from activity")), 0);
     }
 };
 

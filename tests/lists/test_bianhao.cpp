@@ -23,7 +23,6 @@ using namespace kv;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 bool run(const Db &db, const QString &sql, const QVariantMap &p = {})
 {
@@ -75,8 +74,8 @@ void TestBianhao::initTestCase()
     QVERIFY2(schema::createDatabase(db_, &err, QStringLiteral("pw")), qPrintable(err.cause));
     setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
                     [](const QString &, const QString &) { return true; });
-    CurrentUserName = u("张三");
-    CurrentDepart = u("业务一部");
+    CurrentUserName = QStringLiteral("张三");
+    CurrentDepart = QStringLiteral("业务一部");
     parent_.setGeometry(100, 100, 1000, 700);
     parent_.show();
 }
@@ -109,7 +108,7 @@ void TestBianhao::captionPerKind_data()
         {11, "请输入形式发票编号:"}, {15, "请输入测算单编号:"}, {16, "请输入仓单编号:"}, {80, "请输入编号"},
         {81, "请输入编号"},       {3, "请输入编号"},        {40, "请输入编号"}};
     for (const auto &[code, label] : rows)
-        QTest::addRow("%d", code) << code << u(label);
+        QTest::addRow("%d", code) << code << QString::fromUtf8(label);
 }
 
 void TestBianhao::captionPerKind()
@@ -128,10 +127,10 @@ void TestBianhao::linkControlsBySetting_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("offered");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("purchase, linking on") << 5 << true << u("外销发票编号");
+    QTest::newRow("purchase, linking on") << 5 << true << QStringLiteral("外销发票编号");
     QTest::newRow("purchase, linking off") << 5 << false << QString();
-    QTest::newRow("invoice, linking on") << 18 << true << u("出口合同编号");
-    QTest::newRow("settled invoice, linking on") << 19 << true << u("出口合同编号");
+    QTest::newRow("invoice, linking on") << 18 << true << QStringLiteral("出口合同编号");
+    QTest::newRow("settled invoice, linking on") << 19 << true << QStringLiteral("出口合同编号");
     QTest::newRow("export contract, linking on") << 4 << true << QString();
 }
 
@@ -168,7 +167,7 @@ void TestBianhao::proposalKeepsTypedNumber()
     QTest::keyClicks(d->numberEdit, QStringLiteral("my-1"));
     d->FormActivate();
     QCOMPARE(d->numberEdit->text(), QStringLiteral("my-1"));
-    QCOMPARE(db_.scalar(QStringLiteral("select bianma from bianma where item=:i"), {{"i", u("报价单编码规则")}}).toString(),
+    QCOMPARE(db_.scalar(QStringLiteral("select bianma from bianma where item=:i"), {{"i", QStringLiteral("报价单编码规则")}}).toString(),
              QStringLiteral("0001"));
 
     // A second dialog proposes the next number.
@@ -204,11 +203,11 @@ void TestBianhao::unusedProposalGivenBack_data()
     QTest::addColumn<bool>("created");
     QTest::addColumn<QString>("stored");    // bianma of the new record
     QTest::addColumn<QString>("next");      // sequence that the next dialog proposes
-    QTest::newRow("放弃") << QString() << u("cancel") << false << QString() << u("0001");
-    QTest::newRow("window closed") << QString() << u("window") << false << QString() << u("0001");
-    QTest::newRow("refused typed number, then 放弃") << u("BJ-OLD") << u("cancel") << false << QString() << u("0001");
-    QTest::newRow("typed number created") << u("BJ-NEW") << u("ok") << true << QString() << u("0001");
-    QTest::newRow("proposal created") << QString() << u("ok") << true << u("0001") << u("0002");
+    QTest::newRow("放弃") << QString() << QStringLiteral("cancel") << false << QString() << QStringLiteral("0001");
+    QTest::newRow("window closed") << QString() << QStringLiteral("window") << false << QString() << QStringLiteral("0001");
+    QTest::newRow("refused typed number, then 放弃") << QStringLiteral("BJ-OLD") << QStringLiteral("cancel") << false << QString() << QStringLiteral("0001");
+    QTest::newRow("typed number created") << QStringLiteral("BJ-NEW") << QStringLiteral("ok") << true << QString() << QStringLiteral("0001");
+    QTest::newRow("proposal created") << QString() << QStringLiteral("ok") << true << QStringLiteral("0001") << QStringLiteral("0002");
 }
 
 void TestBianhao::unusedProposalGivenBack()
@@ -220,7 +219,7 @@ void TestBianhao::unusedProposalGivenBack()
     QFETCH(QString, next);
     QVERIFY(run(db_, QStringLiteral("delete from pricelst")));
     QVERIFY(run(db_, QStringLiteral("delete from price")));
-    QVERIFY(run(db_, QStringLiteral("insert into price (pricelist_id, category) values ('BJ-OLD', :c)"), {{"c", u("报价")}}));
+    QVERIFY(run(db_, QStringLiteral("insert into price (pricelist_id, category) values ('BJ-OLD', :c)"), {{"c", QStringLiteral("报价")}}));
     auto d = open(2);
     const QString proposal = d->numberEdit->text();
     QVERIFY2(proposal.endsWith(QStringLiteral("0001")), qPrintable(proposal));
@@ -228,11 +227,11 @@ void TestBianhao::unusedProposalGivenBack()
         d->numberEdit->setText(typed);
         d->okButton->click();
     }
-    if (close == u("ok") && typed.isEmpty())
+    if (close == QStringLiteral("ok") && typed.isEmpty())
         d->okButton->click();
-    else if (close == u("cancel"))
+    else if (close == QStringLiteral("cancel"))
         d->cancelButton->click();
-    else if (close == u("window"))
+    else if (close == QStringLiteral("window"))
         d->close();
     QVERIFY(!d->isVisible());
     QCOMPARE(d->createdKey().has_value(), created);
@@ -246,7 +245,7 @@ void TestBianhao::unusedProposalGivenBack()
 void TestBianhao::refusalsKeepTheDialogOpen()
 {
     QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", false}}));
-    QVERIFY(run(db_, QStringLiteral("insert into contract (cntr_id, cntr_type) values ('CK-7', :t)"), {{"t", u("出口合同")}}));
+    QVERIFY(run(db_, QStringLiteral("insert into contract (cntr_id, cntr_type) values ('CK-7', :t)"), {{"t", QStringLiteral("出口合同")}}));
     auto d = open(4);
 
     // Typing and clearing the number: the note shows and "确定" waits for a number.
@@ -256,17 +255,17 @@ void TestBianhao::refusalsKeepTheDialogOpen()
     QTest::keyClick(d->numberEdit, Qt::Key_Backspace);
     QVERIFY(!d->okButton->isEnabled());
     QVERIFY(d->emptyNumberLabel->isVisible());
-    QCOMPARE(d->emptyNumberLabel->text(), u("编号不能为空"));
+    QCOMPARE(d->emptyNumberLabel->text(), QStringLiteral("编号不能为空"));
     QVERIFY(d->grab().save(QDir::temp().filePath(QStringLiteral("kv_bianhao_empty.png"))));
     d->createRecord();
-    QCOMPARE(messages_, QStringList{u("编号不能为空")});
+    QCOMPARE(messages_, QStringList{QStringLiteral("编号不能为空")});
 
     // An existing number, typed in other letter case: refused, the dialog stays open with the
     // number upper-cased in the field and the focus back on it.
     messages_.clear();
     QTest::keyClicks(d->numberEdit, QStringLiteral("ck-7"));
     QTest::mouseClick(d->okButton, Qt::LeftButton);
-    QCOMPARE(messages_, QStringList{u("该编号已存在，请更换!")});
+    QCOMPARE(messages_, QStringList{QStringLiteral("该编号已存在，请更换!")});
     QVERIFY(d->isVisible());
     QCOMPARE(d->numberEdit->text(), QStringLiteral("CK-7"));
     QVERIFY(!d->createdKey());
@@ -277,12 +276,12 @@ void TestBianhao::creatingCloses()
 {
     QVERIFY(run(db_, QStringLiteral("update yuqi set bianma=:b"), {{"b", false}}));
     auto d = open(81);
-    d->numberEdit->setText(u(" yk-'甲' "));
+    d->numberEdit->setText(QStringLiteral(" yk-'甲' "));
     QTest::mouseClick(d->okButton, Qt::LeftButton);
     QCOMPARE(d->result(), int(QDialog::Accepted));
-    QCOMPARE(d->createdKey().value_or(QString()), u("YK-'甲'"));
-    QCOMPARE(db_.scalar(QStringLiteral("select salesman from paymentapply where bianhao=:k"), {{"k", u("yk-'甲'")}}).toString(),
-             u("张三"));
+    QCOMPARE(d->createdKey().value_or(QString()), QStringLiteral("YK-'甲'"));
+    QCOMPARE(db_.scalar(QStringLiteral("select salesman from paymentapply where bianhao=:k"), {{"k", QStringLiteral("yk-'甲'")}}).toString(),
+             QStringLiteral("张三"));
     QVERIFY(messages_.isEmpty());
 }
 
@@ -314,7 +313,7 @@ void TestBianhao::linkedNumber()
 void TestBianhao::endOfRangeSaysSo()
 {
     QVERIFY(run(db_, QStringLiteral("update bianma set bianma='9999', thisyear=:y where item=:i"),
-                {{"y", QDate::currentDate().year()}, {"i", u("传真编码规则")}}));
+                {{"y", QDate::currentDate().year()}, {"i", QStringLiteral("传真编码规则")}}));
     auto d = open(80);
     QVERIFY(d->numberEdit->text().isEmpty());
     QCOMPARE(messages_.size(), 1);

@@ -14,7 +14,6 @@ using namespace kv;
 using namespace kv::lists;
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 const QDate D1(2026, 1, 1), D2(2026, 3, 31);
 } // namespace
 
@@ -23,8 +22,8 @@ class TestListFigures : public QObject {
 private slots:
     void initTestCase()
     {
-        CurrentUserName = u("O'Brien 张");
-        CurrentDepart = u("业务一部");
+        CurrentUserName = QStringLiteral("O'Brien 张");
+        CurrentDepart = QStringLiteral("业务一部");
     }
 
     // The filter of a page for each scope, with the period on and off; the values are bound.
@@ -35,37 +34,37 @@ private slots:
         QTest::addColumn<bool>("period");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QStringList>("params");
-        const QStringList none, dep{u("scope_depart")}, own{u("scope_salesman")}, dates{u("d1"), u("d2")};
+        const QStringList none, dep{QStringLiteral("scope_depart")}, own{QStringLiteral("scope_salesman")}, dates{QStringLiteral("d1"), QStringLiteral("d2")};
         QTest::newRow("quotation all, period") << 2 << int(ScopeAll) << true
-            << u(" where wdate>=:d1 and wdate<=:d2 and category='报价'") << dates;
-        QTest::newRow("quotation all") << 2 << int(ScopeAll) << false << u(" where category='报价'") << none;
+            << QStringLiteral(" where wdate>=:d1 and wdate<=:d2 and category='报价'") << dates;
+        QTest::newRow("quotation all") << 2 << int(ScopeAll) << false << QStringLiteral(" where category='报价'") << none;
         QTest::newRow("quotation own, period") << 2 << int(ScopeOwn) << true
-            << u(" where salesman=:scope_salesman and wdate>=:d1 and wdate<=:d2 and category='报价'") << (own + dates);
+            << QStringLiteral(" where salesman=:scope_salesman and wdate>=:d1 and wdate<=:d2 and category='报价'") << (own + dates);
         QTest::newRow("inquiry department") << 20 << int(ScopeDepart) << false
-            << u(" where depart=:scope_depart and category='询价'") << dep;
+            << QStringLiteral(" where depart=:scope_depart and category='询价'") << dep;
         QTest::newRow("samples own, period") << 40 << int(ScopeOwn) << true
-            << u(" where salesman=:scope_salesman and requestdate>=:d1 and requestdate<=:d2") << (own + dates);
+            << QStringLiteral(" where salesman=:scope_salesman and requestdate>=:d1 and requestdate<=:d2") << (own + dates);
         QTest::newRow("export contracts department, period") << 4 << int(ScopeDepart) << true
-            << u(" where depart=:scope_depart and sdate>=:d1 and sdate<=:d2 and cntr_type=:cntr_type")
-            << (dep + dates + QStringList{u("cntr_type")});
-        QTest::newRow("processing contracts all") << 13 << int(ScopeAll) << false << u(" where cntr_type=:cntr_type")
-            << QStringList{u("cntr_type")};
+            << QStringLiteral(" where depart=:scope_depart and sdate>=:d1 and sdate<=:d2 and cntr_type=:cntr_type")
+            << (dep + dates + QStringList{QStringLiteral("cntr_type")});
+        QTest::newRow("processing contracts all") << 13 << int(ScopeAll) << false << QStringLiteral(" where cntr_type=:cntr_type")
+            << QStringList{QStringLiteral("cntr_type")};
         QTest::newRow("settled documents own") << 19 << int(ScopeOwn) << false
-            << u(" where salesman=:scope_salesman and shje<>0") << own;
+            << QStringLiteral(" where salesman=:scope_salesman and shje<>0") << own;
         QTest::newRow("shipped documents department, period") << 18 << int(ScopeDepart) << true
-            << u(" where depart=:scope_depart and invoicedate>=:d1 and invoicedate<=:d2") << (dep + dates);
+            << QStringLiteral(" where depart=:scope_depart and invoicedate>=:d1 and invoicedate<=:d2") << (dep + dates);
         QTest::newRow("business progress own, period") << 83 << int(ScopeOwn) << true
-            << u(" where a.salesman=:scope_salesman and a.sdate>=:d1 and a.sdate<=:d2") << (own + dates);
+            << QStringLiteral(" where a.salesman=:scope_salesman and a.sdate>=:d1 and a.sdate<=:d2") << (own + dates);
         QTest::newRow("business progress department") << 83 << int(ScopeDepart) << false
-            << u(" where a.depart=:scope_depart") << dep;
+            << QStringLiteral(" where a.depart=:scope_depart") << dep;
         QTest::newRow("memos department") << 82 << int(ScopeDepart) << true
-            << u(" where depart=:scope_depart and wdate=:d") << (dep + QStringList{u("d")});
-        QTest::newRow("unknown scope shows nothing") << 16 << int(ScopeOther) << false << u(" where 1=0") << none;
+            << QStringLiteral(" where depart=:scope_depart and wdate=:d") << (dep + QStringList{QStringLiteral("d")});
+        QTest::newRow("unknown scope shows nothing") << 16 << int(ScopeOther) << false << QStringLiteral(" where 1=0") << none;
         QTest::newRow("missing scope shows nothing") << 14 << int(ScopeMissing) << true
-            << u(" where 1=0 and wdate>=:d1 and wdate<=:d2") << dates;
+            << QStringLiteral(" where 1=0 and wdate>=:d1 and wdate<=:d2") << dates;
         QTest::newRow("important customers own") << 32 << int(ScopeOwn) << false
-            << u(" where salesman=:scope_salesman and xifeng='重要客户'") << own;
-        QTest::newRow("forwarders own") << 39 << int(ScopeOwn) << true << u(" where salesman=:scope_salesman and xifeng='货代船代'") << own;
+            << QStringLiteral(" where salesman=:scope_salesman and xifeng='重要客户'") << own;
+        QTest::newRow("forwarders own") << 39 << int(ScopeOwn) << true << QStringLiteral(" where salesman=:scope_salesman and xifeng='货代船代'") << own;
     }
     void pageFilter()
     {
@@ -85,22 +84,22 @@ private slots:
         const PageQuery q = pageQuery(*d, in);
         QCOMPARE(q.filter.sql, where);
         QVERIFY(q.sql.contains(where));
-        QVERIFY(!q.sql.contains(u("{where}")));
+        QVERIFY(!q.sql.contains(QStringLiteral("{where}")));
         QStringList keys = q.params.keys();
         keys.sort();
         params.sort();
         QCOMPARE(keys, params);
         // The values are the person's, the period's and the page kind's.
-        if (q.params.contains(u("scope_salesman")))
-            QCOMPARE(q.params.value(u("scope_salesman")).toString(), CurrentUserName);
-        if (q.params.contains(u("scope_depart")))
-            QCOMPARE(q.params.value(u("scope_depart")).toString(), CurrentDepart);
-        if (period && q.params.contains(u("d1"))) {
-            QCOMPARE(q.params.value(u("d1")).toDate(), D1);
-            QCOMPARE(q.params.value(u("d2")).toDate(), D2);
+        if (q.params.contains(QStringLiteral("scope_salesman")))
+            QCOMPARE(q.params.value(QStringLiteral("scope_salesman")).toString(), CurrentUserName);
+        if (q.params.contains(QStringLiteral("scope_depart")))
+            QCOMPARE(q.params.value(QStringLiteral("scope_depart")).toString(), CurrentDepart);
+        if (period && q.params.contains(QStringLiteral("d1"))) {
+            QCOMPARE(q.params.value(QStringLiteral("d1")).toDate(), D1);
+            QCOMPARE(q.params.value(QStringLiteral("d2")).toDate(), D2);
         }
-        if (q.params.contains(u("cntr_type")))
-            QCOMPARE(q.params.value(u("cntr_type")).toString(), d->contractType);
+        if (q.params.contains(QStringLiteral("cntr_type")))
+            QCOMPARE(q.params.value(QStringLiteral("cntr_type")).toString(), d->contractType);
         // No value of the person is ever part of the text.
         QVERIFY(!q.sql.contains(CurrentUserName) && !q.sql.contains(CurrentDepart));
     }
@@ -110,14 +109,14 @@ private slots:
         PageLoad in;
         in.scopeLevel = ScopeOwn;
         in.categoryLevel = 3;
-        in.categoryText = u("杯'子");
+        in.categoryText = QStringLiteral("杯'子");
         const PageQuery with = pageQuery(*descriptorForCode(1, true), in);
-        QCOMPARE(with.filter.sql, u(" where a.salesman=:scope_salesman and a.category2=:category"));
-        QCOMPARE(with.params.value(u("category")).toString(), in.categoryText);
+        QCOMPARE(with.filter.sql, QStringLiteral(" where a.salesman=:scope_salesman and a.category2=:category"));
+        QCOMPARE(with.params.value(QStringLiteral("category")).toString(), in.categoryText);
         in.scopeLevel = ScopeAll;
         in.categoryLevel = 1;
         const PageQuery without = pageQuery(*descriptorForCode(1, false), in);
-        QCOMPARE(without.filter.sql, u(" where category=:category"));
+        QCOMPARE(without.filter.sql, QStringLiteral(" where category=:category"));
     }
 
     // Partner lists follow the person's reference scope: "全部" everything, "本部门" the
@@ -126,32 +125,32 @@ private slots:
     {
         QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("all") << u("全部") << u("select * from customer where fenlei='客户' and catrgory='国外客户'");
-        QTest::newRow("department") << u("本部门")
-            << u("select * from customer where fenlei='客户' and catrgory='国外客户' and depart=:scope_depart");
-        QTest::newRow("own") << u("本人")
-            << u("select * from customer where fenlei='客户' and catrgory='国外客户' and salesman=:scope_salesman");
+        QTest::newRow("all") << QStringLiteral("全部") << QStringLiteral("select * from customer where fenlei='客户' and catrgory='国外客户'");
+        QTest::newRow("department") << QStringLiteral("本部门")
+            << QStringLiteral("select * from customer where fenlei='客户' and catrgory='国外客户' and depart=:scope_depart");
+        QTest::newRow("own") << QStringLiteral("本人")
+            << QStringLiteral("select * from customer where fenlei='客户' and catrgory='国外客户' and salesman=:scope_salesman");
         QTest::newRow("no row") << QString()
-            << u("select * from customer where fenlei='客户' and catrgory='国外客户' and salesman=:scope_salesman");
+            << QStringLiteral("select * from customer where fenlei='客户' and catrgory='国外客户' and salesman=:scope_salesman");
     }
     void partnerList()
     {
         QFETCH(QString, reference);
         QFETCH(QString, sql);
         const PartnerList &l = descriptorForCode(4)->lists.first();
-        QCOMPARE(l.refItem, u("客户"));
-        QCOMPARE(l.refCategory, u("出口合同"));
+        QCOMPARE(l.refItem, QStringLiteral("客户"));
+        QCOMPARE(l.refCategory, QStringLiteral("出口合同"));
         QCOMPARE(partnerListQuery(l, reference, ScopeAll).sql, sql);
         // The sample page's list has no fixed condition of its own.
         const PartnerList &samples = descriptorForCode(40)->lists.at(2);
         const QString own = partnerListQuery(samples, reference, ScopeAll).sql;
-        QVERIFY(own == u("select * from customer") || own.startsWith(u("select * from customer where ")));
+        QVERIFY(own == QStringLiteral("select * from customer") || own.startsWith(QStringLiteral("select * from customer where ")));
         // The cost page narrows its lists by its own view scope.
         const PartnerList &costCustomers = descriptorForCode(15)->lists.first();
         QCOMPARE(partnerListQuery(costCustomers, reference, ScopeDepart).sql,
-                 u("select * from customer where depart=:scope_depart and fenlei='客户' order by cust_id"));
+                 QStringLiteral("select * from customer where depart=:scope_depart and fenlei='客户' order by cust_id"));
         QCOMPARE(partnerListQuery(costCustomers, reference, ScopeOther).sql,
-                 u("select * from customer where 1=0 and fenlei='客户' order by cust_id"));
+                 QStringLiteral("select * from customer where 1=0 and fenlei='客户' order by cust_id"));
     }
 
     void columns_data()
@@ -162,24 +161,24 @@ private slots:
         const int P = int(ColumnRule::Price), S = int(ColumnRule::Sales), B = int(ColumnRule::Purchase),
                   Y = int(ColumnRule::Yingkui), F = int(ColumnRule::Profit), J = int(ColumnRule::Settled),
                   PS = int(ColumnRule::PriceAndSales), PSJ = int(ColumnRule::PriceSalesSettled);
-        QTest::newRow("keep") << int(ColumnRule::Keep) << u("") << -1;
-        QTest::newRow("hide") << int(ColumnRule::Hide) << u("pcxyse") << 0;
-        QTest::newRow("price on") << P << u("p") << 1;
-        QTest::newRow("price off") << P << u("cxys") << 0;
-        QTest::newRow("sales") << S << u("x") << 1;
-        QTest::newRow("sales needs its flag, not price") << S << u("p") << 0;
-        QTest::newRow("purchase") << B << u("c") << 1;
-        QTest::newRow("purchase off") << B << u("px") << 0;
-        QTest::newRow("yingkui alone") << Y << u("y") << 1;
-        QTest::newRow("yingkui: the executive level is not enough") << Y << u("e") << 0;
-        QTest::newRow("profit by flag") << F << u("y") << 1;
-        QTest::newRow("profit by executive level") << F << u("e") << 1;
-        QTest::newRow("profit off") << F << u("pcxs") << 0;
-        QTest::newRow("settled") << J << u("s") << 1;
-        QTest::newRow("price and sales") << PS << u("px") << 1;
-        QTest::newRow("price without sales") << PS << u("p") << 0;
-        QTest::newRow("settled needs all three") << PSJ << u("px") << 0;
-        QTest::newRow("settled with all three") << PSJ << u("pxs") << 1;
+        QTest::newRow("keep") << int(ColumnRule::Keep) << QStringLiteral("") << -1;
+        QTest::newRow("hide") << int(ColumnRule::Hide) << QStringLiteral("pcxyse") << 0;
+        QTest::newRow("price on") << P << QStringLiteral("p") << 1;
+        QTest::newRow("price off") << P << QStringLiteral("cxys") << 0;
+        QTest::newRow("sales") << S << QStringLiteral("x") << 1;
+        QTest::newRow("sales needs its flag, not price") << S << QStringLiteral("p") << 0;
+        QTest::newRow("purchase") << B << QStringLiteral("c") << 1;
+        QTest::newRow("purchase off") << B << QStringLiteral("px") << 0;
+        QTest::newRow("yingkui alone") << Y << QStringLiteral("y") << 1;
+        QTest::newRow("yingkui: the executive level is not enough") << Y << QStringLiteral("e") << 0;
+        QTest::newRow("profit by flag") << F << QStringLiteral("y") << 1;
+        QTest::newRow("profit by executive level") << F << QStringLiteral("e") << 1;
+        QTest::newRow("profit off") << F << QStringLiteral("pcxs") << 0;
+        QTest::newRow("settled") << J << QStringLiteral("s") << 1;
+        QTest::newRow("price and sales") << PS << QStringLiteral("px") << 1;
+        QTest::newRow("price without sales") << PS << QStringLiteral("p") << 0;
+        QTest::newRow("settled needs all three") << PSJ << QStringLiteral("px") << 0;
+        QTest::newRow("settled with all three") << PSJ << QStringLiteral("pxs") << 1;
     }
     void columns()
     {
@@ -204,18 +203,18 @@ private slots:
         QTest::addColumn<QString>("enabled");
         // A command that acts on the current record waits for a row, also where the page
         // itself switches it on (export contracts, business progress).
-        QTest::newRow("quotations, empty") << 2 << false << u("新建 查找");
-        QTest::newRow("quotations, rows") << 2 << true << u("新建 编辑 查找 打印 邮件 WORD PDF 新建模版");
-        QTest::newRow("export contracts, rows") << 4 << true << u("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 新建模版");
-        QTest::newRow("export contracts, empty") << 4 << false << u("新建 查找");
-        QTest::newRow("samples, rows") << 40 << true << u("新建 编辑 查找 新建模版");
-        QTest::newRow("progress, rows") << 83 << true << u("编辑 查找 打印 备货 履约 新建模版");
-        QTest::newRow("progress, empty") << 83 << false << u("查找");
-        QTest::newRow("memos, rows") << 82 << true << u("新建 编辑 新建模版");
-        QTest::newRow("payments, rows") << 14 << true << u("新建 编辑 查找 打印 新建模版");
-        QTest::newRow("customers, rows") << 3 << true << u("新建 编辑 查找 打印 WORD PDF 新建模版");
-        QTest::newRow("catalogue, rows") << 1 << true << u("新建 编辑 查找 打印 邮件 WORD PDF 图片 新建模版");
-        QTest::newRow("catalogue, empty") << 1 << false << u("新建 查找");
+        QTest::newRow("quotations, empty") << 2 << false << QStringLiteral("新建 查找");
+        QTest::newRow("quotations, rows") << 2 << true << QStringLiteral("新建 编辑 查找 打印 邮件 WORD PDF 新建模版");
+        QTest::newRow("export contracts, rows") << 4 << true << QStringLiteral("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 新建模版");
+        QTest::newRow("export contracts, empty") << 4 << false << QStringLiteral("新建 查找");
+        QTest::newRow("samples, rows") << 40 << true << QStringLiteral("新建 编辑 查找 新建模版");
+        QTest::newRow("progress, rows") << 83 << true << QStringLiteral("编辑 查找 打印 备货 履约 新建模版");
+        QTest::newRow("progress, empty") << 83 << false << QStringLiteral("查找");
+        QTest::newRow("memos, rows") << 82 << true << QStringLiteral("新建 编辑 新建模版");
+        QTest::newRow("payments, rows") << 14 << true << QStringLiteral("新建 编辑 查找 打印 新建模版");
+        QTest::newRow("customers, rows") << 3 << true << QStringLiteral("新建 编辑 查找 打印 WORD PDF 新建模版");
+        QTest::newRow("catalogue, rows") << 1 << true << QStringLiteral("新建 编辑 查找 打印 邮件 WORD PDF 图片 新建模版");
+        QTest::newRow("catalogue, empty") << 1 << false << QStringLiteral("新建 查找");
     }
     void commands()
     {
@@ -268,19 +267,19 @@ private slots:
         QTest::addColumn<double>("expense");
         QTest::addColumn<double>("net");
         QTest::addColumn<QString>("text");
-        QTest::newRow("shortest form") << 82700.0 << 10000.0 << u("8.27");
-        QTest::newRow("no trailing zeros") << 25.0 << 10.0 << u("2.5");
-        QTest::newRow("whole") << 80000.0 << 10000.0 << u("8");
-        QTest::newRow("tie down to even") << 2.5 << 100.0 << u("0.02");
-        QTest::newRow("tie up to even") << 3.5 << 100.0 << u("0.04");
-        QTest::newRow("no proceeds: the grid's text") << 100.0 << 0.0 << u("grid");
+        QTest::newRow("shortest form") << 82700.0 << 10000.0 << QStringLiteral("8.27");
+        QTest::newRow("no trailing zeros") << 25.0 << 10.0 << QStringLiteral("2.5");
+        QTest::newRow("whole") << 80000.0 << 10000.0 << QStringLiteral("8");
+        QTest::newRow("tie down to even") << 2.5 << 100.0 << QStringLiteral("0.02");
+        QTest::newRow("tie up to even") << 3.5 << 100.0 << QStringLiteral("0.04");
+        QTest::newRow("no proceeds: the grid's text") << 100.0 << 0.0 << QStringLiteral("grid");
     }
     void exchangeCost()
     {
         QFETCH(double, expense);
         QFETCH(double, net);
         QFETCH(QString, text);
-        QCOMPARE(exchangeCostFooter(expense, net, u("grid")), text);
+        QCOMPARE(exchangeCostFooter(expense, net, QStringLiteral("grid")), text);
     }
 
     // Every page is reached by its navigation caption and checks the item the navigation
@@ -290,8 +289,8 @@ private slots:
         QSet<int> codes;
         for (const PageDescriptor &d : pageDescriptors()) {
             QCOMPARE(permitItemFor(d.caption), d.item);
-            QVERIFY2(d.sql.contains(u("{where}")), qPrintable(d.caption));
-            QVERIFY(d.title.startsWith(u("当前功能：")));
+            QVERIFY2(d.sql.contains(QStringLiteral("{where}")), qPrintable(d.caption));
+            QVERIFY(d.title.startsWith(QStringLiteral("当前功能：")));
             codes << d.code;
         }
         const QSet<int> expected{1, 2, 20, 40, 4, 5, 6, 7, 13, 8, 18, 19, 16, 14, 15, 80, 81, 82, 83,
@@ -301,15 +300,15 @@ private slots:
 
     void editLoadsBindTheKey()
     {
-        const QString key = u("HT'2026 50%_合同");
+        const QString key = QStringLiteral("HT'2026 50%_合同");
         const auto loads = editLoads(4, key);
         QCOMPARE(loads.size(), 2);
-        QCOMPARE(loads[0].sql, u("select * from contract where cntr_id=:key"));
-        QCOMPARE(loads[0].params.value(u("key")).toString(), key);
+        QCOMPARE(loads[0].sql, QStringLiteral("select * from contract where cntr_id=:key"));
+        QCOMPARE(loads[0].params.value(QStringLiteral("key")).toString(), key);
         QVERIFY(editLoads(6, key).size() == 1); // page 6 leaves the lines as they are
         QVERIFY(editLoads(8, key).isEmpty());   // the agreement editor works on the page's list
         ItemRights noPrice;
-        QCOMPARE(editRefusal(15, noPrice).value_or(QString()), u("您没有查看的权限"));
+        QCOMPARE(editRefusal(15, noPrice).value_or(QString()), QStringLiteral("您没有查看的权限"));
         noPrice.price = true;
         QVERIFY(!editRefusal(15, noPrice));
     }

@@ -27,7 +27,6 @@ Q_DECLARE_METATYPE(kv::numbering::FieldValues)
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 const QDate kToday(2026, 3, 7);
 const QString kQuoteRule = QString::fromUtf8("报价单编码规则");
@@ -97,8 +96,8 @@ QVariant nullInt() { return QVariant(QMetaType(QMetaType::Int)); }
 NewRecordContext context()
 {
     NewRecordContext c;
-    c.salesman = u("张三");
-    c.depart = u("业务一部");
+    c.salesman = QStringLiteral("张三");
+    c.depart = QStringLiteral("业务一部");
     c.today = kToday;
     c.sequence = QStringLiteral("0042");
     return c;
@@ -219,21 +218,21 @@ private slots:
 
 void TestNumbering::pureParts()
 {
-    QCOMPARE(datePart(u(" 年月日 "), kToday, {}), QStringLiteral("20260307"));
-    QCOMPARE(datePart(u("年月"), kToday, {}), QStringLiteral("202603"));
-    QCOMPARE(datePart(u("年"), kToday, {}), QStringLiteral("2026"));
-    QCOMPARE(datePart(u("业务员"), kToday, u(" 张三 ")), u("张三"));
-    QCOMPARE(datePart(u("全年顺序"), kToday, u("张三")), QString());
+    QCOMPARE(datePart(QStringLiteral(" 年月日 "), kToday, {}), QStringLiteral("20260307"));
+    QCOMPARE(datePart(QStringLiteral("年月"), kToday, {}), QStringLiteral("202603"));
+    QCOMPARE(datePart(QStringLiteral("年"), kToday, {}), QStringLiteral("2026"));
+    QCOMPARE(datePart(QStringLiteral("业务员"), kToday, QStringLiteral(" 张三 ")), QStringLiteral("张三"));
+    QCOMPARE(datePart(QStringLiteral("全年顺序"), kToday, QStringLiteral("张三")), QString());
     QCOMPARE(sequenceText(1), QStringLiteral("0001"));
     QCOMPARE(sequenceText(9999), QStringLiteral("9999"));
     QCOMPARE(sequenceText(10000), QString());
-    QCOMPARE(normalizeNumber(u("  bj-2026ab 合同ｘ ")), u("BJ-2026AB 合同ｘ"));
-    QCOMPARE(numberLabel(19), u("请输入外销发票编号:"));
-    QCOMPARE(numberLabel(80), u("请输入编号"));
+    QCOMPARE(normalizeNumber(QStringLiteral("  bj-2026ab 合同ｘ ")), QStringLiteral("BJ-2026AB 合同ｘ"));
+    QCOMPARE(numberLabel(19), QStringLiteral("请输入外销发票编号:"));
+    QCOMPARE(numberLabel(80), QStringLiteral("请输入编号"));
     QVERIFY(proposes(18));
     QVERIFY(!proposes(19));
-    QCOMPARE(linkCaption(5), u("外销发票编号"));
-    QCOMPARE(linkCaption(19), u("出口合同编号"));
+    QCOMPARE(linkCaption(5), QStringLiteral("外销发票编号"));
+    QCOMPARE(linkCaption(19), QStringLiteral("出口合同编号"));
     QVERIFY(linkCaption(4).isEmpty());
 }
 
@@ -249,18 +248,18 @@ void TestNumbering::proposal_data()
     const QVariant none = nullInt();
     for (const char *k : {"sqlite", "postgres"}) {
         auto row = [k](const char *name) -> QTestData & { return QTest::addRow("%s: %s", k, name) << QString::fromLatin1(k); };
-        row("year") << u("年") << QVariant("0041") << QVariant(2026) << 2026 << u("BJ20260042") << 2026;
-        row("year-month-day") << u("年月日") << QVariant("0041") << QVariant(2026) << 2026 << u("BJ202603070042") << 2026;
-        row("year-month") << u("年月") << QVariant("0041") << QVariant(2026) << 2026 << u("BJ2026030042") << 2026;
-        row("salesman") << u("业务员") << QVariant("0041") << QVariant(2026) << 2026 << u("BJ张三0042") << 2026;
-        row("other part") << u("全年顺序") << QVariant("0041") << QVariant(2026) << 2026 << u("BJ0042") << 2026;
-        row("empty counter") << u("年") << QVariant("") << QVariant(2026) << 2026 << u("BJ20260001") << 2026;
-        row("counter 0") << u("年") << QVariant("0") << QVariant(2026) << 2026 << u("BJ20260001") << 2026;
-        row("counter 9998") << u("年") << QVariant("9998") << QVariant(2026) << 2026 << u("BJ20269999") << 2026;
-        row("first of a new year") << u("年") << QVariant("0041") << QVariant(2025) << 2025 << u("BJ20260001") << 2026;
-        row("rule without a year, settings current") << u("年") << QVariant("0041") << none << 2026 << u("BJ20260042") << 2026;
-        row("rule without a year, settings behind") << u("年") << QVariant("0041") << none << 2025 << u("BJ20260001") << 2026;
-        row("rule ahead of the clock") << u("年") << QVariant("0041") << QVariant(2027) << 2027 << u("BJ20260042") << 2027;
+        row("year") << QStringLiteral("年") << QVariant("0041") << QVariant(2026) << 2026 << QStringLiteral("BJ20260042") << 2026;
+        row("year-month-day") << QStringLiteral("年月日") << QVariant("0041") << QVariant(2026) << 2026 << QStringLiteral("BJ202603070042") << 2026;
+        row("year-month") << QStringLiteral("年月") << QVariant("0041") << QVariant(2026) << 2026 << QStringLiteral("BJ2026030042") << 2026;
+        row("salesman") << QStringLiteral("业务员") << QVariant("0041") << QVariant(2026) << 2026 << QStringLiteral("BJ张三0042") << 2026;
+        row("other part") << QStringLiteral("全年顺序") << QVariant("0041") << QVariant(2026) << 2026 << QStringLiteral("BJ0042") << 2026;
+        row("empty counter") << QStringLiteral("年") << QVariant("") << QVariant(2026) << 2026 << QStringLiteral("BJ20260001") << 2026;
+        row("counter 0") << QStringLiteral("年") << QVariant("0") << QVariant(2026) << 2026 << QStringLiteral("BJ20260001") << 2026;
+        row("counter 9998") << QStringLiteral("年") << QVariant("9998") << QVariant(2026) << 2026 << QStringLiteral("BJ20269999") << 2026;
+        row("first of a new year") << QStringLiteral("年") << QVariant("0041") << QVariant(2025) << 2025 << QStringLiteral("BJ20260001") << 2026;
+        row("rule without a year, settings current") << QStringLiteral("年") << QVariant("0041") << none << 2026 << QStringLiteral("BJ20260042") << 2026;
+        row("rule without a year, settings behind") << QStringLiteral("年") << QVariant("0041") << none << 2025 << QStringLiteral("BJ20260001") << 2026;
+        row("rule ahead of the clock") << QStringLiteral("年") << QVariant("0041") << QVariant(2027) << 2027 << QStringLiteral("BJ20260042") << 2027;
     }
 }
 
@@ -276,7 +275,7 @@ void TestNumbering::proposal()
     QVERIFY(run(db, QStringLiteral("update yuqi set thisyear=:y"), {{"y", settingsYear}}));
     QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), part2, counter, ruleYear));
 
-    const Proposal p = GetBianma(db, 2, kToday, u(" 张三 "));
+    const Proposal p = GetBianma(db, 2, kToday, QStringLiteral(" 张三 "));
     QCOMPARE(p.status, Proposal::Proposed);
     QCOMPARE(p.number, number);
     QCOMPARE(p.sequence, number.right(4));
@@ -294,7 +293,7 @@ void TestNumbering::endOfRangeAndBadCounter()
     NumberSequence = QStringLiteral("0007");
 
     // 9999 given this year: no proposal, a message, and nothing reused or changed.
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("9999"), 2026));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("9999"), 2026));
     Proposal p = GetBianma(db, 2, kToday, {});
     QCOMPARE(p.status, Proposal::Exhausted);
     QVERIFY(p.number.isEmpty());
@@ -303,12 +302,12 @@ void TestNumbering::endOfRangeAndBadCounter()
     QCOMPARE(NumberSequence, QStringLiteral("0007"));
 
     // The last free numbers taken by hand: the end of the range is reached as well.
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("9997"), 2026));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("9997"), 2026));
     QVERIFY(run(db, QStringLiteral("insert into price (pricelist_id) values ('BJ20269998'), ('BJ20269999')")));
     QCOMPARE(GetBianma(db, 2, kToday, {}).status, Proposal::Exhausted);
     QCOMPARE(counterOf(db, kQuoteRule), QStringLiteral("9997"));
 
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("12a"), 2026));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("12a"), 2026));
     p = GetBianma(db, 2, kToday, {});
     QCOMPARE(p.status, Proposal::BadCounter);
     QVERIFY(p.message.contains(QStringLiteral("12a")));
@@ -323,7 +322,7 @@ void TestNumbering::successiveNumbersAndNewYear()
 {
     KVTEST_DB(db);
     QVERIFY(prepare(db));
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("bj"), u("年"), QStringLiteral("0041"), 2025));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("bj"), QStringLiteral("年"), QStringLiteral("0041"), 2025));
     QVERIFY(run(db, QStringLiteral("update yuqi set thisyear=2025")));
 
     // Two new records in a row get two numbers, neither refused as a duplicate.
@@ -349,9 +348,9 @@ void TestNumbering::yearResetsPerKind()
 {
     KVTEST_DB(db);
     QVERIFY(prepare(db));
-    const QString contractRule = u("出口合同编码规则");
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("0041"), 2025));
-    QVERIFY(setRule(db, contractRule, QStringLiteral("CK"), u("年"), QStringLiteral("0300"), 2025));
+    const QString contractRule = QStringLiteral("出口合同编码规则");
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("0041"), 2025));
+    QVERIFY(setRule(db, contractRule, QStringLiteral("CK"), QStringLiteral("年"), QStringLiteral("0300"), 2025));
     QVERIFY(run(db, QStringLiteral("update yuqi set thisyear=2025")));
 
     QCOMPARE(GetBianma(db, 2, kToday, {}).number, QStringLiteral("BJ20260001"));
@@ -365,7 +364,7 @@ void TestNumbering::takenNumbersSkipped()
 {
     KVTEST_DB(db);
     QVERIFY(prepare(db));
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("0041"), 2026));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("0041"), 2026));
     // Typed by hand earlier, one in lower case.
     QVERIFY(run(db, QStringLiteral("insert into price (pricelist_id) values ('BJ20260042'), ('bj20260043')")));
     const Proposal p = GetBianma(db, 2, kToday, {});
@@ -377,7 +376,7 @@ void TestNumbering::concurrentProposals()
 {
     KVTEST_DB(db);
     QVERIFY(prepare(db));
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QString(), 2026));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QString(), 2026));
     const int workers = 3, each = 40;
     const QStringList lines = runWorkers(db, workers, QStringLiteral("propose"), QString::number(each));
     QCOMPARE(lines.size(), workers * each);
@@ -397,7 +396,7 @@ void TestNumbering::unusedProposalGivenBack()
 {
     KVTEST_DB(db);
     QVERIFY(prepare(db));
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("0041"), 2026));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("0041"), 2026));
 
     // Propose, cancel, propose again: the same number.
     const Proposal first = GetBianma(db, 2, kToday, {});
@@ -426,7 +425,7 @@ void TestNumbering::unusedProposalGivenBack()
 
     // The first number of a new year, given back: last year's counter returns, and the next
     // proposal is the new year's first number again.
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QStringLiteral("0187"), 2025));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("0187"), 2025));
     const Proposal newYear = GetBianma(db, 2, kToday, {});
     QCOMPARE(newYear.number, QStringLiteral("BJ20260001"));
     QVERIFY(giveBack(db, 2, newYear));
@@ -435,7 +434,7 @@ void TestNumbering::unusedProposalGivenBack()
     QCOMPARE(GetBianma(db, 2, kToday, {}).number, QStringLiteral("BJ20260001"));
 
     // A rule that had given no number yet goes back to none.
-    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), u("年"), QVariant(QMetaType(QMetaType::QString)), nullInt()));
+    QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QVariant(QMetaType(QMetaType::QString)), nullInt()));
     const Proposal none = GetBianma(db, 2, kToday, {});
     QCOMPARE(none.number, QStringLiteral("BJ20260001"));
     QVERIFY(giveBack(db, 2, none));
@@ -459,9 +458,9 @@ void TestNumbering::linked_data()
         row("settled invoice after C12307") << 19 << QStringList{QStringLiteral("C12307")} << QStringLiteral("C123")
                                            << QStringLiteral("C12308") << QString();
         row("invoice after C12399") << 18 << QStringList{QStringLiteral("C12399")} << QStringLiteral("C123") << QString()
-                                   << u("该出口合同已关联了99个外销发票，不能再关联.");
+                                   << QStringLiteral("该出口合同已关联了99个外销发票，不能再关联.");
         row("invoice not ending in digits") << 18 << QStringList{QStringLiteral("C123AB")} << QStringLiteral("C123") << QString()
-                                           << u("出口发票最后两位不是数字无法关联");
+                                           << QStringLiteral("出口发票最后两位不是数字无法关联");
         row("wildcards are plain text") << 18 << QStringList{QStringLiteral("AXB05"), QStringLiteral("A1B07")}
                                        << QStringLiteral("A_B") << QStringLiteral("A_B01") << QString();
         row("percent is plain text") << 18 << QStringList{QStringLiteral("50%03"), QStringLiteral("50X09")}
@@ -470,9 +469,9 @@ void TestNumbering::linked_data()
         row("purchase after C123014") << 5 << QStringList{QStringLiteral("C123014")} << QStringLiteral("C12301")
                                      << QStringLiteral("C123015") << QString();
         row("purchase after C123019") << 5 << QStringList{QStringLiteral("C123019")} << QStringLiteral("C12301") << QString()
-                                     << u("该外销发票号码已关联了9个购货合同，不能再关联.");
+                                     << QStringLiteral("该外销发票号码已关联了9个购货合同，不能再关联.");
         row("purchase not ending in a digit") << 5 << QStringList{QStringLiteral("C12301A")} << QStringLiteral("C12301")
-                                             << QString() << u("购货合同号最后两位不是数字无法关联");
+                                             << QString() << QStringLiteral("购货合同号最后两位不是数字无法关联");
         row("nothing to link to") << 5 << QStringList{QStringLiteral("C1")} << QStringLiteral("  ") << QString() << QString();
         row("kind without links") << 4 << QStringList{QStringLiteral("C1")} << QStringLiteral("C1") << QString() << QString();
     }
@@ -511,96 +510,96 @@ void TestNumbering::defaults_data()
             return QTest::addRow("%s: %s", k, name) << QString::fromLatin1(k) << code << QString::fromUtf8(number);
         };
         row("1 commodity", 1, "sp-001")
-            << FieldValues{{"bianhao", "SP-001"}, {"salesman", u("张三")}, {"depart", u("业务一部")}, {"curency", "USD"},
-                           {"company_id", "01"}, {"metric", u("公制")}, {"prcsize", 2}, {"c20", 26}, {"c40", 55},
+            << FieldValues{{"bianhao", "SP-001"}, {"salesman", QStringLiteral("张三")}, {"depart", QStringLiteral("业务一部")}, {"curency", "USD"},
+                           {"company_id", "01"}, {"metric", QStringLiteral("公制")}, {"prcsize", 2}, {"c20", 26}, {"c40", 55},
                            {"c40hq", 65}, {"c20wt", 17}, {"c40wt", 20}, {"c40hqwt", 26}, {"wdate", today},
-                           {"bianma", seq}, {"thisyear", year}, {"category", u("玩具")}, {"category1", u("毛绒")},
+                           {"bianma", seq}, {"thisyear", year}, {"category", QStringLiteral("玩具")}, {"category1", QStringLiteral("毛绒")},
                            {"category2", QVariant()}}
             << FieldValues{};
         row("2 quotation", 2, "BJ1")
             << FieldValues{{"pricelist_id", "BJ1"}, {"company_id", "01"}, {"bianma", seq}, {"thisyear", year},
-                           {"zx", false}, {"paixv", u("序号")}, {"frtway", u("体积")}, {"usdrate1", 1},
-                           {"curency", "USD"}, {"prcsize", 2}, {"zt", u("未审批")}, {"wdate", today},
-                           {"category", u("报价")}, {"metric", u("公制")}, {"feerate", 3}}
-            << FieldValues{{"pricelist_id", "BJ1"}, {"punit", u("一")}, {"item", 1}};
+                           {"zx", false}, {"paixv", QStringLiteral("序号")}, {"frtway", QStringLiteral("体积")}, {"usdrate1", 1},
+                           {"curency", "USD"}, {"prcsize", 2}, {"zt", QStringLiteral("未审批")}, {"wdate", today},
+                           {"category", QStringLiteral("报价")}, {"metric", QStringLiteral("公制")}, {"feerate", 3}}
+            << FieldValues{{"pricelist_id", "BJ1"}, {"punit", QStringLiteral("一")}, {"item", 1}};
         row("20 inquiry", 20, "XJ1")
-            << FieldValues{{"curency", "CNY"}, {"category", u("询价")}, {"feerate", 3}, {"salesman", u("张三")}}
-            << FieldValues{{"pricelist_id", "XJ1"}, {"punit", u("一")}, {"item", 1}};
+            << FieldValues{{"curency", "CNY"}, {"category", QStringLiteral("询价")}, {"feerate", 3}, {"salesman", QStringLiteral("张三")}}
+            << FieldValues{{"pricelist_id", "XJ1"}, {"punit", QStringLiteral("一")}, {"item", 1}};
         row("3 customer", 3, "KH1")
-            << FieldValues{{"cust_id", "KH1"}, {"wdate", today}, {"catrgory", u("国外客户")}, {"fenlei", u("客户")},
-                           {"xifeng", u("重要客户")}, {"salesman", u("张三")}, {"depart", u("业务一部")}}
+            << FieldValues{{"cust_id", "KH1"}, {"wdate", today}, {"catrgory", QStringLiteral("国外客户")}, {"fenlei", QStringLiteral("客户")},
+                           {"xifeng", QStringLiteral("重要客户")}, {"salesman", QStringLiteral("张三")}, {"depart", QStringLiteral("业务一部")}}
             << FieldValues{};
-        row("31 big customer", 31, "KH2") << FieldValues{{"fenlei", u("客户")}, {"xifeng", u("大客户")}} << FieldValues{};
-        row("32 important customer", 32, "KH3") << FieldValues{{"xifeng", u("重要客户")}} << FieldValues{};
-        row("33 special customer", 33, "KH4") << FieldValues{{"xifeng", u("特殊客户")}} << FieldValues{};
-        row("34 future customer", 34, "KH5") << FieldValues{{"xifeng", u("潜在客户")}} << FieldValues{};
+        row("31 big customer", 31, "KH2") << FieldValues{{"fenlei", QStringLiteral("客户")}, {"xifeng", QStringLiteral("大客户")}} << FieldValues{};
+        row("32 important customer", 32, "KH3") << FieldValues{{"xifeng", QStringLiteral("重要客户")}} << FieldValues{};
+        row("33 special customer", 33, "KH4") << FieldValues{{"xifeng", QStringLiteral("特殊客户")}} << FieldValues{};
+        row("34 future customer", 34, "KH5") << FieldValues{{"xifeng", QStringLiteral("潜在客户")}} << FieldValues{};
         row("35 supplier", 35, "GYS1")
-            << FieldValues{{"catrgory", u("国内客户")}, {"fenlei", u("供应商")}, {"xifeng", u("产品供应商")}} << FieldValues{};
-        row("37 material supplier", 37, "GYS2") << FieldValues{{"xifeng", u("材料供应商")}} << FieldValues{};
+            << FieldValues{{"catrgory", QStringLiteral("国内客户")}, {"fenlei", QStringLiteral("供应商")}, {"xifeng", QStringLiteral("产品供应商")}} << FieldValues{};
+        row("37 material supplier", 37, "GYS2") << FieldValues{{"xifeng", QStringLiteral("材料供应商")}} << FieldValues{};
         row("30 transport", 30, "FW1")
-            << FieldValues{{"catrgory", u("国内客户")}, {"fenlei", u("服务商")}, {"xifeng", u("运输公司")}} << FieldValues{};
-        row("39 forwarder", 39, "FW2") << FieldValues{{"xifeng", u("货代船代")}} << FieldValues{};
-        row("41 express", 41, "FW3") << FieldValues{{"xifeng", u("快件公司")}} << FieldValues{};
+            << FieldValues{{"catrgory", QStringLiteral("国内客户")}, {"fenlei", QStringLiteral("服务商")}, {"xifeng", QStringLiteral("运输公司")}} << FieldValues{};
+        row("39 forwarder", 39, "FW2") << FieldValues{{"xifeng", QStringLiteral("货代船代")}} << FieldValues{};
+        row("41 express", 41, "FW3") << FieldValues{{"xifeng", QStringLiteral("快件公司")}} << FieldValues{};
         row("4 export contract", 4, "CK1")
-            << FieldValues{{"cntr_id", "CK1"}, {"cntr_type", u("出口合同")}, {"company_id", "01"}, {"curency", "USD"},
-                           {"commission", 0}, {"prcsize", 2}, {"zt", u("未审批")}, {"bianma", seq}, {"thisyear", year},
-                           {"zx", false}, {"freight", 0}, {"sdate", today}, {"paixv", u("序号")}, {"metric", u("公制")},
-                           {"usdrate1", 1}, {"frtway", u("体积")},
+            << FieldValues{{"cntr_id", "CK1"}, {"cntr_type", QStringLiteral("出口合同")}, {"company_id", "01"}, {"curency", "USD"},
+                           {"commission", 0}, {"prcsize", 2}, {"zt", QStringLiteral("未审批")}, {"bianma", seq}, {"thisyear", year},
+                           {"zx", false}, {"freight", 0}, {"sdate", today}, {"paixv", QStringLiteral("序号")}, {"metric", QStringLiteral("公制")},
+                           {"usdrate1", 1}, {"frtway", QStringLiteral("体积")},
                            {"insurance", "FOR FOB OR C&F TO BE EFFECTED BY THE BUYERS;FOR CIF OR CIP TO BE EFFECTED BY "
                                          "THE SELLER AT 110% OF INVOICE VALUE COVERING ALL RISK AND WAR RISK AS PER C.I.C. "},
                            {"feerate", 3}}
             << FieldValues{};
         row("5 purchase contract", 5, "GH1")
-            << FieldValues{{"cntr_type", u("购货合同")}, {"curency", "RMB"}, {"inspector", u("公司验收")}, {"fkqx", 10},
+            << FieldValues{{"cntr_type", QStringLiteral("购货合同")}, {"curency", "RMB"}, {"inspector", QStringLiteral("公司验收")}, {"fkqx", 10},
                            {"mkcategory", true}, {"freight", 0}, {"feerate", 3}, {"bianma", seq}}
             << FieldValues{};
         row("6 import contract", 6, "JK1")
-            << FieldValues{{"cntr_type", u("进口合同")}, {"curency", "USD"}, {"zx", false}, {"bianma", seq}, {"feerate", QVariant()}}
+            << FieldValues{{"cntr_type", QStringLiteral("进口合同")}, {"curency", "USD"}, {"zx", false}, {"bianma", seq}, {"feerate", QVariant()}}
             << FieldValues{};
         row("7 sales contract", 7, "XS1")
-            << FieldValues{{"cntr_type", u("销售合同")}, {"curency", "RMB"}, {"bianma", seq}, {"sdate", today}} << FieldValues{};
+            << FieldValues{{"cntr_type", QStringLiteral("销售合同")}, {"curency", "RMB"}, {"bianma", seq}, {"sdate", today}} << FieldValues{};
         row("13 processing contract", 13, "JG1")
-            << FieldValues{{"cntr_type", u("委托加工")}, {"curency", "RMB"}, {"bianma", seq}, {"freight", 0}} << FieldValues{};
+            << FieldValues{{"cntr_type", QStringLiteral("委托加工")}, {"curency", "RMB"}, {"bianma", seq}, {"freight", 0}} << FieldValues{};
         row("10 order", 10, "DD1")
-            << FieldValues{{"cntr_type", u("我的订单")}, {"curency", "RMB"}, {"zt", u("未审批")}, {"bianma", QVariant()},
+            << FieldValues{{"cntr_type", QStringLiteral("我的订单")}, {"curency", "RMB"}, {"zt", QStringLiteral("未审批")}, {"bianma", QVariant()},
                            {"thisyear", QVariant()}}
             << FieldValues{};
         row("11 proforma invoice", 11, "PI1")
-            << FieldValues{{"cntr_type", u("形式发票")}, {"curency", "USD"}, {"zx", false}, {"bianma", QVariant()}}
+            << FieldValues{{"cntr_type", QStringLiteral("形式发票")}, {"curency", "USD"}, {"zx", false}, {"bianma", QVariant()}}
             << FieldValues{};
         row("8 agreement", 8, "XY1")
             << FieldValues{{"cntr_id", "XY1"}, {"sdate", today}, {"company_id", "01"}, {"bianma", seq}, {"thisyear", year},
-                           {"salesman", u("张三")}}
+                           {"salesman", QStringLiteral("张三")}}
             << FieldValues{};
         row("15 cost sheet", 15, "CS1")
-            << FieldValues{{"bianhao", "CS1"}, {"wdate", today}, {"ckfs", u("自营出口")}, {"depart", u("业务一部")}}
+            << FieldValues{{"bianhao", "CS1"}, {"wdate", today}, {"ckfs", QStringLiteral("自营出口")}, {"depart", QStringLiteral("业务一部")}}
             << FieldValues{};
         row("16 warehouse slip", 16, "CD1")
             << FieldValues{{"bianhao", "CD1"}, {"company_id", "01"}, {"wdate", today}} << FieldValues{};
-        const FieldValues docLine{{"invoice_id", "FP1"}, {"item", 1}, {"unit", "PCS"}, {"punit", u("一")},
-                                  {"package", "CTNS"}, {"update_new", true}, {"yhzt", u("待验")}};
+        const FieldValues docLine{{"invoice_id", "FP1"}, {"item", 1}, {"unit", "PCS"}, {"punit", QStringLiteral("一")},
+                                  {"package", "CTNS"}, {"update_new", true}, {"yhzt", QStringLiteral("待验")}};
         row("18 shipping document", 18, "fp1")
-            << FieldValues{{"invoice_id", "FP1"}, {"cchoice", u("佣金")}, {"cmethod", u("按百分比")}, {"payment", "L/C"},
-                           {"tradeManner", u("一般贸易")}, {"bianma", seq}, {"thisyear", year}, {"creditType", "AT SIGHT"},
+            << FieldValues{{"invoice_id", "FP1"}, {"cchoice", QStringLiteral("佣金")}, {"cmethod", QStringLiteral("按百分比")}, {"payment", "L/C"},
+                           {"tradeManner", QStringLiteral("一般贸易")}, {"bianma", seq}, {"thisyear", year}, {"creditType", "AT SIGHT"},
                            {"partial", "NOT ALLOWED"}, {"tranship", "ALLOWED"}, {"curency", "USD"}, {"unit", "PCS"},
                            {"yj", true}, {"prcsize", 2}, {"shje", 0}, {"package", "CTNS"}, {"prepaid", "PREPAID"},
-                           {"companyName", u("本公司")}, {"issuer", "OUR COMPANY"}, {"issuerAddr", "1 HARBOUR ROAD"},
-                           {"transManner", "BY SEA"}, {"qtyChoice", u("毛重")}, {"metric", u("公制")}, {"PW", "'P'"},
-                           {"invoiceDate", today}, {"commission", 0}, {"zt", u("未审核")}, {"hzfs", u("HS编码")},
-                           {"bgfs", u("正常数量")}, {"paixv", u("序号")}, {"fphz", u("公司货号与英文品名描述与出口合同")},
-                           {"zxdhz", u("不汇总")}, {"makecost", true}, {"shrq", today.addDays(30)}}
+                           {"companyName", QStringLiteral("本公司")}, {"issuer", "OUR COMPANY"}, {"issuerAddr", "1 HARBOUR ROAD"},
+                           {"transManner", "BY SEA"}, {"qtyChoice", QStringLiteral("毛重")}, {"metric", QStringLiteral("公制")}, {"PW", "'P'"},
+                           {"invoiceDate", today}, {"commission", 0}, {"zt", QStringLiteral("未审核")}, {"hzfs", QStringLiteral("HS编码")},
+                           {"bgfs", QStringLiteral("正常数量")}, {"paixv", QStringLiteral("序号")}, {"fphz", QStringLiteral("公司货号与英文品名描述与出口合同")},
+                           {"zxdhz", QStringLiteral("不汇总")}, {"makecost", true}, {"shrq", today.addDays(30)}}
             << docLine;
         FieldValues settledLine = docLine;
         settledLine[0].second = QStringLiteral("FP2");
-        row("19 settled document", 19, "FP2") << FieldValues{{"invoice_id", "FP2"}, {"zt", u("未审核")}} << settledLine;
+        row("19 settled document", 19, "FP2") << FieldValues{{"invoice_id", "FP2"}, {"zt", QStringLiteral("未审核")}} << settledLine;
         row("40 sample", 40, "YP1")
-            << FieldValues{{"bianhao", "YP1"}, {"requestdate", today}, {"salesman", u("张三")}, {"depart", u("业务一部")}}
+            << FieldValues{{"bianhao", "YP1"}, {"requestdate", today}, {"salesman", QStringLiteral("张三")}, {"depart", QStringLiteral("业务一部")}}
             << FieldValues{};
         row("80 fax", 80, "CZ1")
             << FieldValues{{"ref", "CZ1"}, {"wdate", today}, {"company_id", "01"}, {"bianma", seq}, {"thisyear", year}}
             << FieldValues{};
         row("81 payment request", 81, "YK1")
-            << FieldValues{{"bianhao", "YK1"}, {"wdate", today}, {"zt", u("未审批")}, {"bianma", seq}, {"thisyear", year}}
+            << FieldValues{{"bianhao", "YK1"}, {"wdate", today}, {"zt", QStringLiteral("未审批")}, {"bianma", seq}, {"thisyear", year}}
             << FieldValues{};
     }
 }
@@ -615,7 +614,7 @@ void TestNumbering::defaults()
     QVERIFY(run(db, QStringLiteral("update yuqi set thisyear=2026, feerate=3")));
     QVERIFY(run(db, QStringLiteral("update company set addr_e='1 HARBOUR ROAD'")));
     NewRecordContext c = context();
-    c.commodityCategory = QStringList{u("玩具"), u("毛绒")};
+    c.commodityCategory = QStringList{QStringLiteral("玩具"), QStringLiteral("毛绒")};
     const Creation r = createNumberedRecord(db, code, number, c);
     QVERIFY2(r.ok(), qPrintable(r.message + QLatin1Char(' ') + r.error.cause));
     QCOMPARE(r.key, normalizeNumber(number));
@@ -654,14 +653,14 @@ void TestNumbering::refusedNumbers()
     const NewRecordContext c = context();
     Creation r = createNumberedRecord(db, 4, QStringLiteral("   "), c);
     QCOMPARE(r.status, Creation::Empty);
-    QCOMPARE(r.message, u("编号不能为空"));
+    QCOMPARE(r.message, QStringLiteral("编号不能为空"));
 
     QVERIFY(createNumberedRecord(db, 4, QStringLiteral("CK-2026-1"), c).ok());
     // Taken, also when typed in other letter case or by another kind sharing the table.
     for (const auto &[code, typed] : {std::pair{4, "CK-2026-1"}, {4, " ck-2026-1 "}, {5, "Ck-2026-1"}}) {
         r = createNumberedRecord(db, code, QString::fromLatin1(typed), c);
         QCOMPARE(r.status, Creation::Duplicate);
-        QCOMPARE(r.message, u("该编号已存在，请更换!"));
+        QCOMPARE(r.message, QStringLiteral("该编号已存在，请更换!"));
     }
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from contract")).toInt(), 1);
 
@@ -673,7 +672,7 @@ void TestNumbering::refusedNumbers()
     // A number wider than its column is refused with its width.
     r = createNumberedRecord(db, 80, QString(21, QLatin1Char('F')), c);
     QCOMPARE(r.status, Creation::TooLong);
-    QCOMPARE(r.message, u("编号不能超过20个字符。"));
+    QCOMPARE(r.message, QStringLiteral("编号不能超过20个字符。"));
 
     // A kind that is not created through a number: nothing happens.
     QCOMPARE(createNumberedRecord(db, 14, QStringLiteral("X1"), c).status, Creation::NotNumbered);
@@ -684,7 +683,7 @@ void TestNumbering::awkwardNumbers()
     KVTEST_DB(db);
     QVERIFY(prepare(db));
     const NewRecordContext c = context();
-    for (const QString &n : {QStringLiteral("O'BRIEN-1"), QStringLiteral("50%OFF"), QStringLiteral("A_1"), u("合同'一号")}) {
+    for (const QString &n : {QStringLiteral("O'BRIEN-1"), QStringLiteral("50%OFF"), QStringLiteral("A_1"), QStringLiteral("合同'一号")}) {
         const Creation r = createNumberedRecord(db, 18, n, c);
         QVERIFY2(r.ok(), qPrintable(n + QLatin1Char(' ') + r.error.cause));
         QCOMPARE(r.key, n);
@@ -694,7 +693,7 @@ void TestNumbering::awkwardNumbers()
     // Wildcard characters in a number are plain text.
     QCOMPARE(*numberExists(db, 18, QStringLiteral("50%OFF")), true);
     QCOMPARE(*numberExists(db, 18, QStringLiteral("50XOFF")), false);
-    QCOMPARE(MakeBianhao(db, 18, QStringLiteral("O'BRIEN-")).message, u("出口发票最后两位不是数字无法关联"));
+    QCOMPARE(MakeBianhao(db, 18, QStringLiteral("O'BRIEN-")).message, QStringLiteral("出口发票最后两位不是数字无法关联"));
     QCOMPARE(MakeBianhao(db, 18, QStringLiteral("O'BRIEN-X")).number.value_or(QString()), QStringLiteral("O'BRIEN-X01"));
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from document")).toInt(), 4);
 }
@@ -744,7 +743,7 @@ void TestNumbering::fieldRulesRunOnDefaults()
             return rules::CurrencyRates{1, 7.2};
         return std::nullopt;
     };
-    rc.personDepart = [](const QString &) { return std::optional<QString>(u("别的部门")); };
+    rc.personDepart = [](const QString &) { return std::optional<QString>(QStringLiteral("别的部门")); };
     NewRecordContext c = context();
     c.rules = &rc;
     QVERIFY(createNumberedRecord(db, 4, QStringLiteral("CK9"), c).ok());
@@ -753,7 +752,7 @@ void TestNumbering::fieldRulesRunOnDefaults()
     QVERIFY(ds.open());
     QCOMPARE(ds.num("yjrate"), 7.1);
     QCOMPARE(ds.num("yjusdrate"), 7.2);
-    QCOMPARE(ds.str("depart"), u("业务一部"));
+    QCOMPARE(ds.str("depart"), QStringLiteral("业务一部"));
 
     // Every kind is created under the data module's own lookups.
     TdtmdlBusiness module;

@@ -26,14 +26,13 @@ using namespace kv;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 using kvtest::insert;
 
 bool createDb(const Db &db)
 {
     DbError err;
-    if (!schema::createDatabase(db, &err, u("pw"))) {
+    if (!schema::createDatabase(db, &err, QStringLiteral("pw"))) {
         qWarning("%s %s", qPrintable(err.message), qPrintable(err.cause));
         return false;
     }
@@ -47,20 +46,20 @@ using M = QVariantMap;
 bool priceFixture(const Db &db)
 {
     const QList<std::pair<QString, M>> rows = {
-        {u("price"), M{{u("pricelist_id"), u("P1")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("wdate"), QDate(2024, 1, 10)}}},
-        {u("pricelst"), M{{u("pricelist_id"), u("P1")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 1.10}, {u("mod"), 500.0}, {u("quantity"), 7.0}, {u("amount"), 550.0}, {u("khitem"), u("KA1")}}},
-        {u("price"), M{{u("pricelist_id"), u("P2")}, {u("cust_id"), u("C1")}, {u("category"), u("询价")}, {u("wdate"), QDate(2024, 6, 1)}}},
-        {u("pricelst"), M{{u("pricelist_id"), u("P2")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 9.99}}},
-        {u("contract"), M{{u("cntr_id"), u("K1")}, {u("cust_id"), u("C1")}, {u("cntr_type"), u("出口合同")}, {u("sdate"), QDate(2024, 2, 1)}}},
-        {u("cdetails"), M{{u("cntr_id"), u("K1")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 1.20}, {u("quantity"), 100.0}, {u("amount"), 120.0}, {u("khitem"), u("KA2")}}},
-        {u("contract"), M{{u("cntr_id"), u("K2")}, {u("cust_id"), u("C1")}, {u("cntr_type"), u("购货合同")}, {u("sdate"), QDate(2024, 7, 1)}}},
-        {u("cdetails"), M{{u("cntr_id"), u("K2")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 8.88}}},
-        {u("contract"), M{{u("cntr_id"), u("K3")}, {u("cust_id"), u("C2")}, {u("cntr_type"), u("形式发票")}, {u("sdate"), QDate(2024, 2, 15)}}},
-        {u("cdetails"), M{{u("cntr_id"), u("K3")}, {u("item"), 1}, {u("gsitem"), u("B")}, {u("unitprice"), 3.30}, {u("quantity"), 10.0}}},
-        {u("document"), M{{u("invoice_id"), u("F1")}, {u("cust_id"), u("C1")}, {u("shipment"), QDate(2024, 3, 5)}}},
-        {u("details"), M{{u("invoice_id"), u("F1")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 1.25}, {u("quantity"), 80.0}, {u("amount"), 100.0}, {u("客户货号"), u("KA3")}}},
-        {u("document"), M{{u("invoice_id"), u("F2")}, {u("cust_id"), u("C2")}, {u("shipment"), QDate(2024, 1, 1)}}},
-        {u("details"), M{{u("invoice_id"), u("F2")}, {u("item"), 1}, {u("gsitem"), u("B")}, {u("unitprice"), 3.00}, {u("quantity"), 5.0}}},
+        {QStringLiteral("price"), M{{QStringLiteral("pricelist_id"), QStringLiteral("P1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("wdate"), QDate(2024, 1, 10)}}},
+        {QStringLiteral("pricelst"), M{{QStringLiteral("pricelist_id"), QStringLiteral("P1")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 1.10}, {QStringLiteral("mod"), 500.0}, {QStringLiteral("quantity"), 7.0}, {QStringLiteral("amount"), 550.0}, {QStringLiteral("khitem"), QStringLiteral("KA1")}}},
+        {QStringLiteral("price"), M{{QStringLiteral("pricelist_id"), QStringLiteral("P2")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("category"), QStringLiteral("询价")}, {QStringLiteral("wdate"), QDate(2024, 6, 1)}}},
+        {QStringLiteral("pricelst"), M{{QStringLiteral("pricelist_id"), QStringLiteral("P2")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 9.99}}},
+        {QStringLiteral("contract"), M{{QStringLiteral("cntr_id"), QStringLiteral("K1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}, {QStringLiteral("sdate"), QDate(2024, 2, 1)}}},
+        {QStringLiteral("cdetails"), M{{QStringLiteral("cntr_id"), QStringLiteral("K1")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 1.20}, {QStringLiteral("quantity"), 100.0}, {QStringLiteral("amount"), 120.0}, {QStringLiteral("khitem"), QStringLiteral("KA2")}}},
+        {QStringLiteral("contract"), M{{QStringLiteral("cntr_id"), QStringLiteral("K2")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("cntr_type"), QStringLiteral("购货合同")}, {QStringLiteral("sdate"), QDate(2024, 7, 1)}}},
+        {QStringLiteral("cdetails"), M{{QStringLiteral("cntr_id"), QStringLiteral("K2")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 8.88}}},
+        {QStringLiteral("contract"), M{{QStringLiteral("cntr_id"), QStringLiteral("K3")}, {QStringLiteral("cust_id"), QStringLiteral("C2")}, {QStringLiteral("cntr_type"), QStringLiteral("形式发票")}, {QStringLiteral("sdate"), QDate(2024, 2, 15)}}},
+        {QStringLiteral("cdetails"), M{{QStringLiteral("cntr_id"), QStringLiteral("K3")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("B")}, {QStringLiteral("unitprice"), 3.30}, {QStringLiteral("quantity"), 10.0}}},
+        {QStringLiteral("document"), M{{QStringLiteral("invoice_id"), QStringLiteral("F1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("shipment"), QDate(2024, 3, 5)}}},
+        {QStringLiteral("details"), M{{QStringLiteral("invoice_id"), QStringLiteral("F1")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 1.25}, {QStringLiteral("quantity"), 80.0}, {QStringLiteral("amount"), 100.0}, {QStringLiteral("客户货号"), QStringLiteral("KA3")}}},
+        {QStringLiteral("document"), M{{QStringLiteral("invoice_id"), QStringLiteral("F2")}, {QStringLiteral("cust_id"), QStringLiteral("C2")}, {QStringLiteral("shipment"), QDate(2024, 1, 1)}}},
+        {QStringLiteral("details"), M{{QStringLiteral("invoice_id"), QStringLiteral("F2")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("B")}, {QStringLiteral("unitprice"), 3.00}, {QStringLiteral("quantity"), 5.0}}},
     };
     for (const auto &[table, values] : rows)
         if (!insert(db, table, values))
@@ -71,12 +70,12 @@ bool priceFixture(const Db &db)
 QStringList history(const Db &db)
 {
     QStringList out;
-    auto q = db.exec(u("select inv_id, category, cust_id, gsitem, unitprice, quantity, khitem, wdate from avgprice order by inv_id"));
+    auto q = db.exec(QStringLiteral("select inv_id, category, cust_id, gsitem, unitprice, quantity, khitem, wdate from avgprice order by inv_id"));
     while (q && q->next())
         out << QStringList{q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
                            QString::number(q->value(4).toDouble()), QString::number(q->value(5).toDouble()),
-                           q->value(6).toString(), q->value(7).toDateTime().toString(u("yyyy-MM-dd"))}
-                   .join(u("|"));
+                           q->value(6).toString(), q->value(7).toDateTime().toString(QStringLiteral("yyyy-MM-dd"))}
+                   .join(QStringLiteral("|"));
     return out;
 }
 
@@ -99,28 +98,28 @@ int count(const Db &db, const QString &sql, const QVariantMap &p = {})
 bool payableFixture(const Db &db)
 {
     const auto contract = [&](const char *id, const char *supplier, double deduction) {
-        return insert(db, u("contract"), M{{u("cntr_id"), u(id)}, {u("cntr_type"), u("购货合同")}, {u("cust_id"), u(supplier)},
-                                           {u("wxht"), u("CK1")}, {u("fkqx"), 30.0}, {u("curency"), u("RMB")}, {u("扣款"), deduction}});
+        return insert(db, QStringLiteral("contract"), M{{QStringLiteral("cntr_id"), QString::fromUtf8(id)}, {QStringLiteral("cntr_type"), QStringLiteral("购货合同")}, {QStringLiteral("cust_id"), QString::fromUtf8(supplier)},
+                                           {QStringLiteral("wxht"), QStringLiteral("CK1")}, {QStringLiteral("fkqx"), 30.0}, {QStringLiteral("curency"), QStringLiteral("RMB")}, {QStringLiteral("扣款"), deduction}});
     };
     const auto purchase = [&](const char *cntr, int xvhao, const char *item, double price, const char *punit) {
-        return insert(db, u("cdetails"), M{{u("cntr_id"), u(cntr)}, {u("xvhao"), xvhao}, {u("gsitem"), u(item)},
-                                           {u("unitprice"), price}, {u("punit"), u(punit)}, {u("quantity"), 1.0}});
+        return insert(db, QStringLiteral("cdetails"), M{{QStringLiteral("cntr_id"), QString::fromUtf8(cntr)}, {QStringLiteral("xvhao"), xvhao}, {QStringLiteral("gsitem"), QString::fromUtf8(item)},
+                                           {QStringLiteral("unitprice"), price}, {QStringLiteral("punit"), QString::fromUtf8(punit)}, {QStringLiteral("quantity"), 1.0}});
     };
     const auto shipped = [&](const char *inv, int xvhao, const char *order, const char *ps, const char *item,
                              const char *supplier, const QVariant &qty, const QVariant &customsQty = {}) {
-        return insert(db, u("details"), M{{u("invoice_id"), u(inv)}, {u("xvhao"), xvhao}, {u("order_id"), u(order)},
-                                          {u("ps_id"), u(ps)}, {u("gsitem"), u(item)}, {u("supplier_id"), u(supplier)},
-                                          {u("quantity"), qty}, {u("报关数量"), customsQty}});
+        return insert(db, QStringLiteral("details"), M{{QStringLiteral("invoice_id"), QString::fromUtf8(inv)}, {QStringLiteral("xvhao"), xvhao}, {QStringLiteral("order_id"), QString::fromUtf8(order)},
+                                          {QStringLiteral("ps_id"), QString::fromUtf8(ps)}, {QStringLiteral("gsitem"), QString::fromUtf8(item)}, {QStringLiteral("supplier_id"), QString::fromUtf8(supplier)},
+                                          {QStringLiteral("quantity"), qty}, {QStringLiteral("报关数量"), customsQty}});
     };
     return contract("GH1", "S1", 0) && contract("GH2", "S1", 0) && contract("GH3", "S1", 0) && contract("GH4", "S2", 50)
-        && insert(db, u("contract"), M{{u("cntr_id"), u("CK1")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("S1")}})
-        && insert(db, u("cdetails"), M{{u("cntr_id"), u("CK1")}, {u("xvhao"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 99.0}})
+        && insert(db, QStringLiteral("contract"), M{{QStringLiteral("cntr_id"), QStringLiteral("CK1")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}, {QStringLiteral("cust_id"), QStringLiteral("S1")}})
+        && insert(db, QStringLiteral("cdetails"), M{{QStringLiteral("cntr_id"), QStringLiteral("CK1")}, {QStringLiteral("xvhao"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 99.0}})
         && purchase("GH1", 1, "A", 2.00, "千") && purchase("GH2", 3, "C", 3.00, "一") && purchase("GH2", 4, "D", 1.50, "一")
         && purchase("GH3", 5, "E", 250, "百") && purchase("GH3", 6, "F", 2, "一") && purchase("GH4", 7, "G", 10, "一")
-        && insert(db, u("document"), M{{u("invoice_id"), u("FP1")}, {u("cust_id"), u("C1")}, {u("shipment"), QDate(2024, 3, 1)},
-                                       {u("salesman"), u("张三")}, {u("depart"), u("业务一部")}})
-        && insert(db, u("document"), M{{u("invoice_id"), u("FP2")}, {u("cust_id"), u("C1")}, {u("shipment"), QDate(2024, 1, 10)},
-                                       {u("salesman"), u("李四")}, {u("depart"), u("业务二部")}})
+        && insert(db, QStringLiteral("document"), M{{QStringLiteral("invoice_id"), QStringLiteral("FP1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("shipment"), QDate(2024, 3, 1)},
+                                       {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")}})
+        && insert(db, QStringLiteral("document"), M{{QStringLiteral("invoice_id"), QStringLiteral("FP2")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("shipment"), QDate(2024, 1, 10)},
+                                       {QStringLiteral("salesman"), QStringLiteral("李四")}, {QStringLiteral("depart"), QStringLiteral("业务二部")}})
         && shipped("FP1", 1, "CK1", "GH1", "A", "S1", 5000.0) && shipped("FP1", 3, "CK1", "GH2", "C", "S1", 10.0)
         && shipped("FP1", 4, "CK1", "GH2", "D", "S1", 0.0, 20.0) && shipped("FP1", 5, "CK1", "GH3", "E", "S1", 40.0)
         && shipped("FP1", 6, "CK1", "GH3", "F", "S1", 50.0)
@@ -128,12 +127,12 @@ bool payableFixture(const Db &db)
         && shipped("FP1", 6, "CK1", "GH2", "F", "S1", 1000.0) && shipped("FP1", 6, "CK1", "GH3", "Z", "S1", 1000.0)
         && shipped("FP1", 6, "CK1", "GH3", "F", "S2", 1000.0)
         && shipped("FP2", 7, "CK1", "GH4", "G", "S2", 100.0)
-        && insert(db, u("sfmx"), M{{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP2")}, {u("cntr_id"), u("GH4")},
-                                   {u("amount"), 300.0}, {u("remark"), u("预付")}})
-        && insert(db, u("sfmx"), M{{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP2")}, {u("cntr_id"), u("GH4")},
-                                   {u("amount"), 100.0}, {u("remark"), u("尾款")}})
-        && insert(db, u("sfmx"), M{{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP1")}, {u("cntr_id"), u("GH4")},
-                                   {u("amount"), 70.0}});
+        && insert(db, QStringLiteral("sfmx"), M{{QStringLiteral("cust_id"), QStringLiteral("S2")}, {QStringLiteral("invoice_id"), QStringLiteral("FP2")}, {QStringLiteral("cntr_id"), QStringLiteral("GH4")},
+                                   {QStringLiteral("amount"), 300.0}, {QStringLiteral("remark"), QStringLiteral("预付")}})
+        && insert(db, QStringLiteral("sfmx"), M{{QStringLiteral("cust_id"), QStringLiteral("S2")}, {QStringLiteral("invoice_id"), QStringLiteral("FP2")}, {QStringLiteral("cntr_id"), QStringLiteral("GH4")},
+                                   {QStringLiteral("amount"), 100.0}, {QStringLiteral("remark"), QStringLiteral("尾款")}})
+        && insert(db, QStringLiteral("sfmx"), M{{QStringLiteral("cust_id"), QStringLiteral("S2")}, {QStringLiteral("invoice_id"), QStringLiteral("FP1")}, {QStringLiteral("cntr_id"), QStringLiteral("GH4")},
+                                   {QStringLiteral("amount"), 70.0}});
 }
 
 // The rows of a payable query as "invoice|supplier|contract|amount|amt|quantity", in key order.
@@ -141,8 +140,8 @@ QStringList payableRows(const Db &db, const BoundSql &q)
 {
     QStringList out;
     DbError err;
-    auto r = db.exec(u("select invoice_id, cust_id, ps_id, amount, amt, quantity, kh_id, fkqx from (") + q.sql
-                         + u(") x order by invoice_id, ps_id"),
+    auto r = db.exec(QStringLiteral("select invoice_id, cust_id, ps_id, amount, amt, quantity, kh_id, fkqx from (") + q.sql
+                         + QStringLiteral(") x order by invoice_id, ps_id"),
                      q.params, &err);
     if (!r)
         qWarning("%s %s", qPrintable(err.message), qPrintable(err.cause));
@@ -150,7 +149,7 @@ QStringList payableRows(const Db &db, const BoundSql &q)
         out << QStringList{r->value(0).toString(), r->value(1).toString(), r->value(2).toString(),
                            QString::number(r->value(3).toDouble()), QString::number(r->value(4).toDouble()),
                            QString::number(r->value(5).toDouble())}
-                   .join(u("|"));
+                   .join(QStringLiteral("|"));
     return out;
 }
 
@@ -166,11 +165,11 @@ struct Form {
 QString formsNow(const Db &db)
 {
     QStringList out;
-    auto q = db.exec(u("select hxdbh, zt, yqts from hxdb order by hxdbh"));
+    auto q = db.exec(QStringLiteral("select hxdbh, zt, yqts from hxdb order by hxdbh"));
     while (q && q->next())
-        out << q->value(0).toString() + u("|") + q->value(1).toString() + u("|")
-                   + (q->value(2).isNull() ? u("-") : QString::number(q->value(2).toInt()));
-    return out.join(u(" "));
+        out << q->value(0).toString() + QStringLiteral("|") + q->value(1).toString() + QStringLiteral("|")
+                   + (q->value(2).isNull() ? QStringLiteral("-") : QString::number(q->value(2).toInt()));
+    return out.join(QStringLiteral(" "));
 }
 
 } // namespace
@@ -198,13 +197,13 @@ private slots:
         QVERIFY(createDb(db));
         QVERIFY(priceFixture(db));
         DbError err;
-        QVERIFY2(CalculateAvgPrice(db, &err), qPrintable(err.message + u(" ") + err.cause));
+        QVERIFY2(CalculateAvgPrice(db, &err), qPrintable(err.message + QStringLiteral(" ") + err.cause));
         const QStringList expected = {
-            u("F1|出运|C1|A|1.25|80|KA3|2024-03-05"),
-            u("F2|出运|C2|B|3|5||2024-01-01"),
-            u("K1|合同|C1|A|1.2|100|KA2|2024-02-01"),
-            u("K3|合同|C2|B|3.3|10||2024-02-15"),
-            u("P1|报价|C1|A|1.1|500|KA1|2024-01-10"),
+            QStringLiteral("F1|出运|C1|A|1.25|80|KA3|2024-03-05"),
+            QStringLiteral("F2|出运|C2|B|3|5||2024-01-01"),
+            QStringLiteral("K1|合同|C1|A|1.2|100|KA2|2024-02-01"),
+            QStringLiteral("K3|合同|C2|B|3.3|10||2024-02-15"),
+            QStringLiteral("P1|报价|C1|A|1.1|500|KA1|2024-01-10"),
         };
         QCOMPARE(history(db), expected);
 
@@ -212,19 +211,19 @@ private slots:
             {"C1", "A", 1.25}, {"c1", "a ", 1.25}, {"C2", "B", 3.30}, {"C1", "B", std::nullopt}, {"C9", "A", std::nullopt},
         };
         for (const auto &l : latest)
-            QCOMPARE(LatestPrice(db, u(l.cust), u(l.item), QString()), l.price); // no document has a currency
+            QCOMPARE(LatestPrice(db, QString::fromUtf8(l.cust), QString::fromUtf8(l.item), QString()), l.price); // no document has a currency
 
         // A rebuild starts afresh; a newer quotation becomes the latest price.
-        QVERIFY(insert(db, u("price"), M{{u("pricelist_id"), u("P3")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("wdate"), QDate(2024, 4, 1)}}));
-        QVERIFY(insert(db, u("pricelst"), M{{u("pricelist_id"), u("P3")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 1.30}}));
+        QVERIFY(insert(db, QStringLiteral("price"), M{{QStringLiteral("pricelist_id"), QStringLiteral("P3")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("wdate"), QDate(2024, 4, 1)}}));
+        QVERIFY(insert(db, QStringLiteral("pricelst"), M{{QStringLiteral("pricelist_id"), QStringLiteral("P3")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 1.30}}));
         QVERIFY(CalculateAvgPrice(db, &err));
         QCOMPARE(history(db).size(), expected.size() + 1);
-        QCOMPARE(LatestPrice(db, u("C1"), u("A"), QString()), std::optional<double>(1.30));
+        QCOMPARE(LatestPrice(db, QStringLiteral("C1"), QStringLiteral("A"), QString()), std::optional<double>(1.30));
 
         // A source that cannot be read fails the rebuild with a message; the last history stays.
-        QVERIFY(db.exec(u("alter table details rename to details_away")));
+        QVERIFY(db.exec(QStringLiteral("alter table details rename to details_away")));
         QVERIFY(!CalculateAvgPrice(db, &err));
-        QCOMPARE(err.message, u("价格历史生成出错。"));
+        QCOMPARE(err.message, QStringLiteral("价格历史生成出错。"));
         QCOMPARE(history(db).size(), expected.size() + 1);
     }
 
@@ -235,16 +234,16 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(createDb(db));
         QVERIFY(priceFixture(db));
-        const Db other = kvtest::secondConnection(db, u("avgprice_other_%1").arg(db.kind()));
+        const Db other = kvtest::secondConnection(db, QStringLiteral("avgprice_other_%1").arg(db.kind()));
         QVERIFY(CalculateAvgPrice(db));
-        QVERIFY(!other.scalar(u("select count(*) from avgprice")).isValid()); // the other session has built nothing
-        QVERIFY(insert(db, u("document"), M{{u("invoice_id"), u("F3")}, {u("cust_id"), u("C1")}, {u("shipment"), QDate(2024, 5, 1)}}));
-        QVERIFY(insert(db, u("details"), M{{u("invoice_id"), u("F3")}, {u("item"), 1}, {u("gsitem"), u("A")}, {u("unitprice"), 1.40}}));
+        QVERIFY(!other.scalar(QStringLiteral("select count(*) from avgprice")).isValid()); // the other session has built nothing
+        QVERIFY(insert(db, QStringLiteral("document"), M{{QStringLiteral("invoice_id"), QStringLiteral("F3")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("shipment"), QDate(2024, 5, 1)}}));
+        QVERIFY(insert(db, QStringLiteral("details"), M{{QStringLiteral("invoice_id"), QStringLiteral("F3")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("A")}, {QStringLiteral("unitprice"), 1.40}}));
         QVERIFY(CalculateAvgPrice(other));
         QCOMPARE(history(other).size(), 6);
-        QVERIFY(history(other).join(u("\n")).contains(u("F3|")));
+        QVERIFY(history(other).join(QStringLiteral("\n")).contains(QStringLiteral("F3|")));
         QCOMPARE(history(db).size(), 5);
-        QVERIFY(!history(db).join(u("\n")).contains(u("F3|")));
+        QVERIFY(!history(db).join(QStringLiteral("\n")).contains(QStringLiteral("F3|")));
     }
 
     // A copy per kind: which fields it takes, its number, what it leaves to the field rules.
@@ -261,13 +260,13 @@ private slots:
         QTest::addColumn<QVariant>("yjcgdj");
         const QVariant none;
         for (const char *kind : {"sqlite", "postgres"}) {
-            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << u(kind)); };
+            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << QString::fromUtf8(kind)); };
             // Copying line 3 of five: line 4 exists, so the copy takes the next free number.
-            *row("quotation") << 2 << u("pricelst") << QList<double>{1, 2, 3, 4, 5} << 3.0 << false << 6.0 << u("易碎") << none;
-            *row("inquiry, last line") << 20 << u("pricelst") << QList<double>{1, 2, 3} << 3.0 << false << 4.0 << u("易碎") << none;
-            *row("export contract") << 4 << u("cdetails") << QList<double>{1, 2, 3, 4, 5} << 3.0 << false << 6.0 << u("目录备注") << QVariant(1.8);
-            *row("purchase contract, numbers with gaps") << 5 << u("cdetails") << QList<double>{10, 20, 30} << 10.0 << false << 11.0 << u("目录备注") << QVariant(7.7);
-            *row("export contract, number saved meanwhile") << 4 << u("cdetails") << QList<double>{1, 2} << 2.0 << true << 4.0 << u("目录备注") << QVariant(1.8);
+            *row("quotation") << 2 << QStringLiteral("pricelst") << QList<double>{1, 2, 3, 4, 5} << 3.0 << false << 6.0 << QStringLiteral("易碎") << none;
+            *row("inquiry, last line") << 20 << QStringLiteral("pricelst") << QList<double>{1, 2, 3} << 3.0 << false << 4.0 << QStringLiteral("易碎") << none;
+            *row("export contract") << 4 << QStringLiteral("cdetails") << QList<double>{1, 2, 3, 4, 5} << 3.0 << false << 6.0 << QStringLiteral("目录备注") << QVariant(1.8);
+            *row("purchase contract, numbers with gaps") << 5 << QStringLiteral("cdetails") << QList<double>{10, 20, 30} << 10.0 << false << 11.0 << QStringLiteral("目录备注") << QVariant(7.7);
+            *row("export contract, number saved meanwhile") << 4 << QStringLiteral("cdetails") << QList<double>{1, 2} << 2.0 << true << 4.0 << QStringLiteral("目录备注") << QVariant(1.8);
         }
     }
     void copyALine()
@@ -282,86 +281,86 @@ private slots:
         QFETCH(QVariant, yjcgdj);
         KVTEST_DB(db);
         QVERIFY(createDb(db));
-        const bool quotation = table == u("pricelst");
-        const QString key = quotation ? u("pricelist_id") : u("cntr_id");
-        const M base{{key, u("D1")}, {u("gcitem"), u("F-1")}, {u("khitem"), u("K-1")}, {u("description"), u("Cup")},
-                     {u("description_c"), u("杯子")}, {u("commodity"), u("Mug")}, {u("commodity_c"), u("马克杯")},
-                     {u("package"), u("box")}, {u("packunit"), u("CTNS")}, {u("punit"), u("千")}, {u("color"), u("red")},
-                     {u("codebar1"), u("690")}, {u("codebar2"), u("691")}, {u("unit"), u("PCS")}, {u("hscode"), u("9505")},
-                     {u("quantity"), 7.0}, {u("unitprice"), 2.5}, {u("amount"), 17.5}, {u("qtyctn"), 24.0},
-                     {u("inner"), 2.0}, {u("outer"), 12.0}, {u("packnum"), 4.5}, {u("grsctn"), 10.0},
-                     {u("netctn"), 9.0}, {u("length"), 50.0}, {u("width"), 40.0}, {u("height"), 30.0},
-                     {u("remark"), u("易碎")}, {u("taxrate"), 13.0}};
+        const bool quotation = table == QStringLiteral("pricelst");
+        const QString key = quotation ? QStringLiteral("pricelist_id") : QStringLiteral("cntr_id");
+        const M base{{key, QStringLiteral("D1")}, {QStringLiteral("gcitem"), QStringLiteral("F-1")}, {QStringLiteral("khitem"), QStringLiteral("K-1")}, {QStringLiteral("description"), QStringLiteral("Cup")},
+                     {QStringLiteral("description_c"), QStringLiteral("杯子")}, {QStringLiteral("commodity"), QStringLiteral("Mug")}, {QStringLiteral("commodity_c"), QStringLiteral("马克杯")},
+                     {QStringLiteral("package"), QStringLiteral("box")}, {QStringLiteral("packunit"), QStringLiteral("CTNS")}, {QStringLiteral("punit"), QStringLiteral("千")}, {QStringLiteral("color"), QStringLiteral("red")},
+                     {QStringLiteral("codebar1"), QStringLiteral("690")}, {QStringLiteral("codebar2"), QStringLiteral("691")}, {QStringLiteral("unit"), QStringLiteral("PCS")}, {QStringLiteral("hscode"), QStringLiteral("9505")},
+                     {QStringLiteral("quantity"), 7.0}, {QStringLiteral("unitprice"), 2.5}, {QStringLiteral("amount"), 17.5}, {QStringLiteral("qtyctn"), 24.0},
+                     {QStringLiteral("inner"), 2.0}, {QStringLiteral("outer"), 12.0}, {QStringLiteral("packnum"), 4.5}, {QStringLiteral("grsctn"), 10.0},
+                     {QStringLiteral("netctn"), 9.0}, {QStringLiteral("length"), 50.0}, {QStringLiteral("width"), 40.0}, {QStringLiteral("height"), 30.0},
+                     {QStringLiteral("remark"), QStringLiteral("易碎")}, {QStringLiteral("taxrate"), 13.0}};
         for (double item : items) {
             M line = base;
-            line.insert(u("item"), item);
-            line.insert(u("gsitem"), u("G%1").arg(item));
+            line.insert(QStringLiteral("item"), item);
+            line.insert(QStringLiteral("gsitem"), QStringLiteral("G%1").arg(item));
             if (quotation) {
-                line.insert(u("mod"), 500.0);
+                line.insert(QStringLiteral("mod"), 500.0);
             } else {
-                line.insert(u("yjcgdj"), 1.8);
-                line.insert(u("shipment"), u("2024-05"));
-                line.insert(u("order_id"), u("PO-7"));
-                line.insert(u("xvhao"), 11);
-                line.insert(u("ypcfm"), u("已确认:张三."));
+                line.insert(QStringLiteral("yjcgdj"), 1.8);
+                line.insert(QStringLiteral("shipment"), QStringLiteral("2024-05"));
+                line.insert(QStringLiteral("order_id"), QStringLiteral("PO-7"));
+                line.insert(QStringLiteral("xvhao"), 11);
+                line.insert(QStringLiteral("ypcfm"), QStringLiteral("已确认:张三."));
             }
             QVERIFY(insert(db, table, line));
         }
-        QVERIFY(insert(db, table, M{{key, u("D2")}, {u("item"), 99.0}})); // another document
+        QVERIFY(insert(db, table, M{{key, QStringLiteral("D2")}, {QStringLiteral("item"), 99.0}})); // another document
 
-        Dataset lines(db, u("lines"));
-        lines.setSql(u("select * from %1 where %2=:k order by item").arg(table, key));
-        lines.setParam(u("k"), u("D1"));
+        Dataset lines(db, QStringLiteral("lines"));
+        lines.setSql(QStringLiteral("select * from %1 where %2=:k order by item").arg(table, key));
+        lines.setParam(QStringLiteral("k"), QStringLiteral("D1"));
         lines.setBatch(true);
         // The catalogue fill of the item number: the copy's own values must replace it.
-        lines.onChange(u("gsitem"), [](Dataset &d) {
-            d.setValue(u("description"), u("目录描述"));
-            d.setValue(u("unitprice"), 0.0);
-            d.setValue(u("remark"), u("目录备注"));
-            if (d.hasField(u("yjcgdj")))
-                d.setValue(u("yjcgdj"), 7.7);
+        lines.onChange(QStringLiteral("gsitem"), [](Dataset &d) {
+            d.setValue(QStringLiteral("description"), QStringLiteral("目录描述"));
+            d.setValue(QStringLiteral("unitprice"), 0.0);
+            d.setValue(QStringLiteral("remark"), QStringLiteral("目录备注"));
+            if (d.hasField(QStringLiteral("yjcgdj")))
+                d.setValue(QStringLiteral("yjcgdj"), 7.7);
         });
         QVERIFY(lines.open());
         if (savedMeanwhile)
-            QVERIFY(insert(db, table, M{{key, u("D1")}, {u("item"), copied + 1}}));
-        QVERIFY(lines.locate(u("item"), copied));
+            QVERIFY(insert(db, table, M{{key, QStringLiteral("D1")}, {QStringLiteral("item"), copied + 1}}));
+        QVERIFY(lines.locate(QStringLiteral("item"), copied));
 
         DbError err;
         QVERIFY2(CopyALine(lines, module, &err), qPrintable(err.message));
         QCOMPARE(lines.state(), DsState::Insert);
         QCOMPARE(lines.recNo(), lines.recordCount() - 1);
-        QCOMPARE(lines.num(u("item")), number);
-        QCOMPARE(lines.str(key), u("D1"));
-        QVERIFY(lines.isNull(u("id")));
-        QCOMPARE(lines.str(u("gsitem")), u("G%1").arg(copied));
+        QCOMPARE(lines.num(QStringLiteral("item")), number);
+        QCOMPARE(lines.str(key), QStringLiteral("D1"));
+        QVERIFY(lines.isNull(QStringLiteral("id")));
+        QCOMPARE(lines.str(QStringLiteral("gsitem")), QStringLiteral("G%1").arg(copied));
         for (const char *f : {"gcitem", "khitem", "description", "description_c", "commodity", "commodity_c",
                               "package", "packunit", "punit", "color", "codebar1", "codebar2", "unit", "hscode"})
-            QCOMPARE(lines.str(u(f)), base.value(u(f)).toString());
+            QCOMPARE(lines.str(QString::fromUtf8(f)), base.value(QString::fromUtf8(f)).toString());
         for (const auto &[f, v] : {std::pair{"unitprice", 2.5}, {"qtyctn", 24.0}, {"inner", 2.0}, {"outer", 12.0},
                                     {"packnum", 4.5}, {"grsctn", 10.0}, {"netctn", 9.0}, {"length", 50.0},
                                     {"width", 40.0}, {"height", 30.0}, {"taxrate", 13.0}})
-            QCOMPARE(lines.num(u(f)), v);
-        QVERIFY(lines.flag(u("update_new")));
-        QCOMPARE(lines.str(u("remark")), remark);
-        QVERIFY(lines.isNull(u("amount"))); // left to the line's rules
+            QCOMPARE(lines.num(QString::fromUtf8(f)), v);
+        QVERIFY(lines.flag(QStringLiteral("update_new")));
+        QCOMPARE(lines.str(QStringLiteral("remark")), remark);
+        QVERIFY(lines.isNull(QStringLiteral("amount"))); // left to the line's rules
         if (quotation) {
-            QCOMPARE(lines.num(u("mod")), 500.0);
-            QVERIFY(lines.isNull(u("quantity")));
+            QCOMPARE(lines.num(QStringLiteral("mod")), 500.0);
+            QVERIFY(lines.isNull(QStringLiteral("quantity")));
         } else {
-            QCOMPARE(lines.num(u("quantity")), 7.0);
-            QCOMPARE(lines.str(u("shipment")), u("2024-05"));
-            QCOMPARE(lines.str(u("order_id")), u("PO-7"));
-            QCOMPARE(lines.num(u("yjcgdj")), yjcgdj.toDouble());
-            QVERIFY(lines.isNull(u("xvhao")));   // serves no export line yet
-            QVERIFY(lines.isNull(u("ypcfm")));   // nobody has confirmed the copy
+            QCOMPARE(lines.num(QStringLiteral("quantity")), 7.0);
+            QCOMPARE(lines.str(QStringLiteral("shipment")), QStringLiteral("2024-05"));
+            QCOMPARE(lines.str(QStringLiteral("order_id")), QStringLiteral("PO-7"));
+            QCOMPARE(lines.num(QStringLiteral("yjcgdj")), yjcgdj.toDouble());
+            QVERIFY(lines.isNull(QStringLiteral("xvhao")));   // serves no export line yet
+            QVERIFY(lines.isNull(QStringLiteral("ypcfm")));   // nobody has confirmed the copy
         }
 
         // The editor saves it like any new line; no number is taken twice.
         QVERIFY(lines.post());
         QVERIFY2(lines.updateBatch(&err), qPrintable(err.cause));
-        QCOMPARE(count(db, u("select count(*) from %1 where %2='D1'").arg(table, key)), int(items.size()) + 1 + (savedMeanwhile ? 1 : 0));
-        QCOMPARE(count(db, u("select count(distinct item) from %1 where %2='D1'").arg(table, key)),
-                 count(db, u("select count(*) from %1 where %2='D1'").arg(table, key)));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from %1 where %2='D1'").arg(table, key)), int(items.size()) + 1 + (savedMeanwhile ? 1 : 0));
+        QCOMPARE(count(db, QStringLiteral("select count(distinct item) from %1 where %2='D1'").arg(table, key)),
+                 count(db, QStringLiteral("select count(*) from %1 where %2='D1'").arg(table, key)));
     }
 
     void copyALineWithoutLine()
@@ -369,12 +368,12 @@ private slots:
         const Db db = kvtest::sqliteDb();
         QVERIFY(createDb(db));
         Dataset lines(db);
-        lines.setSql(u("select * from cdetails where cntr_id=:k"));
-        lines.setParam(u("k"), u("none"));
+        lines.setSql(QStringLiteral("select * from cdetails where cntr_id=:k"));
+        lines.setParam(QStringLiteral("k"), QStringLiteral("none"));
         QVERIFY(lines.open());
         DbError err;
         QVERIFY(!CopyALine(lines, 4, &err));
-        QCOMPARE(err.message, u("没有可复制的明细行。"));
+        QCOMPARE(err.message, QStringLiteral("没有可复制的明细行。"));
         QCOMPARE(lines.recordCount(), 0);
     }
 
@@ -390,26 +389,26 @@ private slots:
         QVERIFY(createDb(db));
         QVERIFY(payableFixture(db));
         const QStringList all{
-            u("FP1|S1|GH1|10|10000|5000"),
-            u("FP1|S1|GH2|60|60|30"),
-            u("FP1|S1|GH3|200|10100|90"),
-            u("FP2|S2|GH4|1000|1000|100"),
+            QStringLiteral("FP1|S1|GH1|10|10000|5000"),
+            QStringLiteral("FP1|S1|GH2|60|60|30"),
+            QStringLiteral("FP1|S1|GH3|200|10100|90"),
+            QStringLiteral("FP2|S2|GH4|1000|1000|100"),
         };
         QCOMPARE(payableRows(db, MakeGH()), all);
-        QCOMPARE(payableRows(db, MakeGH({u("S1"), {}})), all.mid(0, 3));
-        QCOMPARE(payableRows(db, MakeGH({u(" s1 "), {}})), all.mid(0, 3)); // the number ignoring case
-        QCOMPARE(payableRows(db, MakeGH({{}, u("FP2")})), all.mid(3));
-        QCOMPARE(payableRows(db, MakeGH({u("S2"), u("FP1")})), QStringList());
+        QCOMPARE(payableRows(db, MakeGH({QStringLiteral("S1"), {}})), all.mid(0, 3));
+        QCOMPARE(payableRows(db, MakeGH({QStringLiteral(" s1 "), {}})), all.mid(0, 3)); // the number ignoring case
+        QCOMPARE(payableRows(db, MakeGH({{}, QStringLiteral("FP2")})), all.mid(3));
+        QCOMPARE(payableRows(db, MakeGH({QStringLiteral("S2"), QStringLiteral("FP1")})), QStringList());
         // The customer and the term come along; the supplier's filter reads its payments only.
         DbError err;
-        auto row = db.firstRow(u("select kh_id, fkqx, cntr_id, wxht, shipment from (") + MakeGH({u("S1"), u("FP1")}).sql
-                                   + u(") x where ps_id = 'GH2'"),
-                               MakeGH({u("S1"), u("FP1")}).params, &err);
+        auto row = db.firstRow(QStringLiteral("select kh_id, fkqx, cntr_id, wxht, shipment from (") + MakeGH({QStringLiteral("S1"), QStringLiteral("FP1")}).sql
+                                   + QStringLiteral(") x where ps_id = 'GH2'"),
+                               MakeGH({QStringLiteral("S1"), QStringLiteral("FP1")}).params, &err);
         QVERIFY2(row, qPrintable(err.cause));
-        QCOMPARE(row->value(u("kh_id")).toString(), u("C1"));
-        QCOMPARE(row->value(u("fkqx")).toInt(), 30);
-        QCOMPARE(row->value(u("cntr_id")).toString(), u("GH2"));
-        QCOMPARE(row->value(u("wxht")).toString(), u("CK1"));
+        QCOMPARE(row->value(QStringLiteral("kh_id")).toString(), QStringLiteral("C1"));
+        QCOMPARE(row->value(QStringLiteral("fkqx")).toInt(), 30);
+        QCOMPARE(row->value(QStringLiteral("cntr_id")).toString(), QStringLiteral("GH2"));
+        QCOMPARE(row->value(QStringLiteral("wxht")).toString(), QStringLiteral("CK1"));
     }
 
     // The payable rows of the goods-payable page with their payments and the page's figures:
@@ -420,7 +419,7 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QVariant>("overdue");
         for (const char *kind : {"sqlite", "postgres"}) {
-            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << u(kind)); };
+            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << QString::fromUtf8(kind)); };
             // Shipped 2024-01-10 with 30 days: due 2024-02-09.
             *row("due today") << QDate(2024, 2, 9) << QVariant();
             *row("one day late") << QDate(2024, 2, 10) << QVariant(1);
@@ -434,7 +433,7 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(createDb(db));
         QVERIFY(payableFixture(db));
-        const BoundSql q = PayableGoodsRows({u("S2"), {}});
+        const BoundSql q = PayableGoodsRows({QStringLiteral("S2"), {}});
         Dataset d(db);
         d.setSql(q.sql);
         for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
@@ -444,24 +443,24 @@ private slots:
         rules::installGoodsPayableRules(d, ctx);
         QVERIFY2(d.open(), qPrintable(d.lastError().cause));
         QCOMPARE(d.recordCount(), 1); // S2's payment on FP1 has no goods to go with
-        QCOMPARE(d.str(u("购货合同")), u("GH4"));
-        QCOMPARE(d.str(u("key_id")), u("FP2GH4"));
-        QCOMPARE(d.num(u("amount")), 1000.0);
-        QCOMPARE(d.num(u("amount1")), 400.0);
-        QCOMPARE(d.num(u("payamount")), 550.0); // 1000 − 400 paid − 50 deducted
-        QCOMPARE(d.date(u("yfkrq")), QDate(2024, 2, 9));
-        QCOMPARE(d.value(u("yqts")).isNull() ? QVariant() : QVariant(d.value(u("yqts")).toInt()), overdue);
+        QCOMPARE(d.str(QStringLiteral("购货合同")), QStringLiteral("GH4"));
+        QCOMPARE(d.str(QStringLiteral("key_id")), QStringLiteral("FP2GH4"));
+        QCOMPARE(d.num(QStringLiteral("amount")), 1000.0);
+        QCOMPARE(d.num(QStringLiteral("amount1")), 400.0);
+        QCOMPARE(d.num(QStringLiteral("payamount")), 550.0); // 1000 − 400 paid − 50 deducted
+        QCOMPARE(d.date(QStringLiteral("yfkrq")), QDate(2024, 2, 9));
+        QCOMPARE(d.value(QStringLiteral("yqts")).isNull() ? QVariant() : QVariant(d.value(QStringLiteral("yqts")).toInt()), overdue);
 
         // Every row of the page: S1's rows have no payment.
         const BoundSql page = PayableGoodsRows();
         Dataset all(db);
-        all.setSql(page.sql + u(" order by a.invoice_id, a.购货合同"));
+        all.setSql(page.sql + QStringLiteral(" order by a.invoice_id, a.购货合同"));
         for (auto it = page.params.cbegin(); it != page.params.cend(); ++it)
             all.setParam(it.key(), it.value());
         QVERIFY(all.open());
         QCOMPARE(all.recordCount(), 4);
-        QVERIFY(all.isNull(u("amount1")));
-        QCOMPARE(all.num(u("amount")), 10.0);
+        QVERIFY(all.isNull(QStringLiteral("amount1")));
+        QCOMPARE(all.num(QStringLiteral("amount")), 10.0);
     }
 
     // ---- overdue passes -----------------------------------------------------------------------
@@ -487,16 +486,16 @@ private slots:
             {"Z4", "交单", 100, -1, -1}, // no expected date
         };
         for (const Form &f : forms) {
-            M row{{u("HXDBH"), u(f.number)}, {u("ZT"), u(f.state)}};
+            M row{{QStringLiteral("HXDBH"), QString::fromUtf8(f.number)}, {QStringLiteral("ZT"), QString::fromUtf8(f.state)}};
             if (f.takenDaysAgo >= 0)
-                row.insert(u("YWLDRQ"), QDateTime(day0.addDays(-f.takenDaysAgo), QTime(15, 30)));
+                row.insert(QStringLiteral("YWLDRQ"), QDateTime(day0.addDays(-f.takenDaysAgo), QTime(15, 30)));
             if (f.dueDaysAgo >= 0)
-                row.insert(u("YJSHRQ"), day0.addDays(-f.dueDaysAgo));
+                row.insert(QStringLiteral("YJSHRQ"), day0.addDays(-f.dueDaysAgo));
             if (f.days >= 0)
-                row.insert(u("YQTS"), f.days);
-            QVERIFY(insert(db, u("hxdb"), row));
+                row.insert(QStringLiteral("YQTS"), f.days);
+            QVERIFY(insert(db, QStringLiteral("hxdb"), row));
         }
-        QVERIFY(db.exec(u("update yuqi set jdyq = 30")));
+        QVERIFY(db.exec(QStringLiteral("update yuqi set jdyq = 30")));
         enum Pass { Return, Collect };
         const struct Step {
             Pass pass;
@@ -512,15 +511,15 @@ private slots:
             {Collect, 1, 60, 3, "R1|迟交|20 R2|迟交|10 R3|迟交|11 R4|迟交|5 R5|领用|- Z1|逾期|1 Z2|逾期|2 Z3|逾期|6 Z4|交单|-"},
         };
         for (const Step &s : steps) {
-            QVERIFY(db.exec(u("update yuqi set jdyq = :d"), {{u("d"), s.jdyq}}));
+            QVERIFY(db.exec(QStringLiteral("update yuqi set jdyq = :d"), {{QStringLiteral("d"), s.jdyq}}));
             OverduePass result;
             DbError err;
             const QDate today = day0.addDays(s.day);
             const bool ok = s.pass == Return ? DoDelayReturn(db, today, &result, &err, nullptr)
                                              : DoDelayZedidu(db, today, &result, &err, nullptr);
-            QVERIFY2(ok, qPrintable(err.message + u(" ") + err.cause));
+            QVERIFY2(ok, qPrintable(err.message + QStringLiteral(" ") + err.cause));
             QCOMPARE(result.changed, s.changed);
-            QCOMPARE(formsNow(db), u(s.expected));
+            QCOMPARE(formsNow(db), QString::fromUtf8(s.expected));
         }
 
         // Cancelled in the progress window: nothing changes.
@@ -531,7 +530,7 @@ private slots:
         DbError err;
         QVERIFY(!DoDelayZedidu(db, day0.addDays(30), &result, &err, &progress));
         QVERIFY(result.cancelled);
-        QCOMPARE(err.message, u("计算已取消，核销单没有改动。"));
+        QCOMPARE(err.message, QStringLiteral("计算已取消，核销单没有改动。"));
         QCOMPARE(formsNow(db), before);
         QVERIFY(!progress.isVisible());
     }
@@ -544,12 +543,12 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(createDb(db));
         for (int i = 1; i <= 3; ++i)
-            QVERIFY(insert(db, u("cdetails"), M{{u("cntr_id"), u("GH1")}, {u("item"), double(i)}, {u("gsitem"), u("G%1").arg(i)}}));
-        Dataset list(db, u("adoPurchaseList"));
-        list.setSql(u("select id, gsitem, ypcfm, ypggcfm, fycfm from cdetails order by item"));
+            QVERIFY(insert(db, QStringLiteral("cdetails"), M{{QStringLiteral("cntr_id"), QStringLiteral("GH1")}, {QStringLiteral("item"), double(i)}, {QStringLiteral("gsitem"), QStringLiteral("G%1").arg(i)}}));
+        Dataset list(db, QStringLiteral("adoPurchaseList"));
+        list.setSql(QStringLiteral("select id, gsitem, ypcfm, ypggcfm, fycfm from cdetails order by item"));
         QVERIFY(list.open());
-        QVERIFY(list.locate(u("gsitem"), u("G2")));
-        const QVariant id = list.value(u("id"));
+        QVERIFY(list.locate(QStringLiteral("gsitem"), QStringLiteral("G2")));
+        const QVariant id = list.value(QStringLiteral("id"));
         const struct { const char *column; const char *text; bool ok; } cases[] = {
             {"ypcfm", "已确认:张三.颜色OK", true},
             {"YPGGCFM", "已确认:张三.O'Neil's 规格", true}, // a quote is written as typed
@@ -560,20 +559,20 @@ private slots:
         };
         for (const auto &c : cases) {
             DbError err;
-            QCOMPARE(SetYpCfm(list, u(c.column), u(c.text), &err), c.ok);
-            QCOMPARE(list.value(u("id")), id); // back on the same line
+            QCOMPARE(SetYpCfm(list, QString::fromUtf8(c.column), QString::fromUtf8(c.text), &err), c.ok);
+            QCOMPARE(list.value(QStringLiteral("id")), id); // back on the same line
             if (c.ok)
-                QCOMPARE(list.str(QString::fromUtf8(c.column).toLower()), u(c.text));
+                QCOMPARE(list.str(QString::fromUtf8(c.column).toLower()), QString::fromUtf8(c.text));
             else
-                QVERIFY(err.message.contains(u("不是确认栏")));
+                QVERIFY(err.message.contains(QStringLiteral("不是确认栏")));
         }
-        QCOMPARE(db.scalar(u("select ypggcfm from cdetails where id = :id"), {{u("id"), id}}).toString(), u("已确认:张三.O'Neil's 规格"));
+        QCOMPARE(db.scalar(QStringLiteral("select ypggcfm from cdetails where id = :id"), {{QStringLiteral("id"), id}}).toString(), QStringLiteral("已确认:张三.O'Neil's 规格"));
         // The other lines are untouched.
-        QCOMPARE(count(db, u("select count(*) from cdetails where id <> :id and (ypcfm is not null or ypggcfm is not null or fycfm is not null)"),
-                       {{u("id"), id}}), 0);
-        QCOMPARE(db.scalar(u("select gsitem from cdetails where id = :id"), {{u("id"), id}}).toString(), u("G2"));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where id <> :id and (ypcfm is not null or ypggcfm is not null or fycfm is not null)"),
+                       {{QStringLiteral("id"), id}}), 0);
+        QCOMPARE(db.scalar(QStringLiteral("select gsitem from cdetails where id = :id"), {{QStringLiteral("id"), id}}).toString(), QStringLiteral("G2"));
         DbError err;
-        QVERIFY(!SetYpCfm(db, 999999, u("ypcfm"), u("x"), &err));
+        QVERIFY(!SetYpCfm(db, 999999, QStringLiteral("ypcfm"), QStringLiteral("x"), &err));
     }
 
     // ---- attachments --------------------------------------------------------------------------
@@ -586,17 +585,17 @@ private slots:
         QTest::addColumn<QString>("message");
         // Each type in upper and lower case.
         for (const char *type : {"jpg", "tif", "rar", "zip", "xls", "doc", "rtf", "pdf", "png", "xlsx", "docx"}) {
-            const QString t = u(type);
-            QTest::newRow(type) << u("D:\\附件\\报价.") + t << t << u("报价.") + t << QString();
-            QTest::newRow(qPrintable(t.toUpper())) << u("/home/a/SCAN.") + t.toUpper() << t.toUpper() << u("SCAN.") + t << QString();
+            const QString t = QString::fromUtf8(type);
+            QTest::newRow(type) << QStringLiteral("D:\\附件\\报价.") + t << t << QStringLiteral("报价.") + t << QString();
+            QTest::newRow(qPrintable(t.toUpper())) << QStringLiteral("/home/a/SCAN.") + t.toUpper() << t.toUpper() << QStringLiteral("SCAN.") + t << QString();
         }
-        QTest::newRow("longer extension of the type") << u("c:\\x\\report.docx") << u("doc") << u("report.docx") << QString();
-        QTest::newRow("stored name without extension") << u("C:\\docs\\合同") << u("pdf") << u("合同.pdf") << QString();
-        QTest::newRow("parent folders") << u("..\\..\\..\\etc\\secret.doc") << u("doc") << u("secret.doc") << QString();
-        QTest::newRow("mixed separators") << u("C:\\a/b\\..//x.zip") << u("zip") << u("x.zip") << QString();
-        QTest::newRow("only a folder") << u("C:\\docs\\") << u("doc") << u("附件.doc") << QString();
-        QTest::newRow("unlisted type") << u("setup.exe") << u("exe") << QString() << u("不能显示“exe”类型的附加文件。");
-        QTest::newRow("empty name") << QString() << u("doc") << QString() << u("没有附加文件可以显示.");
+        QTest::newRow("longer extension of the type") << QStringLiteral("c:\\x\\report.docx") << QStringLiteral("doc") << QStringLiteral("report.docx") << QString();
+        QTest::newRow("stored name without extension") << QStringLiteral("C:\\docs\\合同") << QStringLiteral("pdf") << QStringLiteral("合同.pdf") << QString();
+        QTest::newRow("parent folders") << QStringLiteral("..\\..\\..\\etc\\secret.doc") << QStringLiteral("doc") << QStringLiteral("secret.doc") << QString();
+        QTest::newRow("mixed separators") << QStringLiteral("C:\\a/b\\..//x.zip") << QStringLiteral("zip") << QStringLiteral("x.zip") << QString();
+        QTest::newRow("only a folder") << QStringLiteral("C:\\docs\\") << QStringLiteral("doc") << QStringLiteral("附件.doc") << QString();
+        QTest::newRow("unlisted type") << QStringLiteral("setup.exe") << QStringLiteral("exe") << QString() << QStringLiteral("不能显示“exe”类型的附加文件。");
+        QTest::newRow("empty name") << QString() << QStringLiteral("doc") << QString() << QStringLiteral("没有附加文件可以显示.");
     }
     void showAttch()
     {
@@ -605,21 +604,21 @@ private slots:
         QFETCH(QString, written);
         QFETCH(QString, message);
         const Db db = kvtest::sqliteDb();
-        QVERIFY(db.exec(u("create table att (id integer primary key, filename text, filetype text, context blob)")));
+        QVERIFY(db.exec(QStringLiteral("create table att (id integer primary key, filename text, filetype text, context blob)")));
         const QByteArray content("PK\x03\x04 attachment", 17);
-        QVERIFY(db.exec(u("insert into att values (1, :f, :t, :c)"), {{u("f"), filename}, {u("t"), filetype}, {u("c"), content}}));
+        QVERIFY(db.exec(QStringLiteral("insert into att values (1, :f, :t, :c)"), {{QStringLiteral("f"), filename}, {QStringLiteral("t"), filetype}, {QStringLiteral("c"), content}}));
         Dataset att(db);
-        att.setSql(u("select * from att"));
+        att.setSql(QStringLiteral("select * from att"));
         QVERIFY(att.open());
 
         QStringList shown;
         setMessageHooks([&](const QString &, const QString &t) { shown << t; }, {});
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(u("file"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const QString path = ShowAttch(att);
         // The next attachment of the same name goes beside, not over it.
         const QString again = written.isEmpty() ? QString() : ShowAttch(att);
-        QDesktopServices::unsetUrlHandler(u("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         setMessageHooks({}, {});
 
         if (written.isEmpty()) {
@@ -630,7 +629,7 @@ private slots:
         }
         QVERIFY(shown.isEmpty());
         QCOMPARE(QFileInfo(path).fileName(), written);
-        QVERIFY(path.startsWith(attachmentFolder() + u("/")));
+        QVERIFY(path.startsWith(attachmentFolder() + QStringLiteral("/")));
         QVERIFY(!attachmentFolder().isEmpty() && !attachmentFolder().startsWith(QCoreApplication::applicationDirPath()));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -643,13 +642,13 @@ private slots:
     void invertSelection()
     {
         const Db db = kvtest::sqliteDb();
-        QVERIFY(db.exec(u("create table t (id integer primary key, kind text, amount double)")));
+        QVERIFY(db.exec(QStringLiteral("create table t (id integer primary key, kind text, amount double)")));
         for (int i = 1; i <= 4; ++i)
-            QVERIFY(db.exec(u("insert into t values (:i, :k, :a)"), {{u("i"), i}, {u("k"), i % 2 ? u("奇") : u("偶")}, {u("a"), i * 1.0}}));
+            QVERIFY(db.exec(QStringLiteral("insert into t values (:i, :k, :a)"), {{QStringLiteral("i"), i}, {QStringLiteral("k"), i % 2 ? QStringLiteral("奇") : QStringLiteral("偶")}, {QStringLiteral("a"), i * 1.0}}));
         Dataset ds(db);
-        ds.setSql(u("select id, kind, amount from t order by id"));
+        ds.setSql(QStringLiteral("select id, kind, amount from t order by id"));
         QVERIFY(ds.open());
-        PageGrid grid(u("invertGrid"), &ds);
+        PageGrid grid(QStringLiteral("invertGrid"), &ds);
         grid.resize(400, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -665,7 +664,7 @@ private slots:
         QCOMPARE(grid.selectedRows(), (QList<int>{0, 2}));
 
         grid.setStatisticsMode(true);
-        grid.groupBy(u("kind"));
+        grid.groupBy(QStringLiteral("kind"));
         grid.groupView()->collapseAll();
         InvertSelection(grid.groupView());
         QCOMPARE(grid.selectedRows(), (QList<int>{0, 1, 2, 3}));

@@ -47,10 +47,9 @@ using namespace kv;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // A phrase, a category and a colour with quotes of both kinds.
-const QString Quoted = u("O'Brien's \"Best\" 价格");
+const QString Quoted = QStringLiteral("O'Brien's \"Best\" 价格");
 
 bool seed(const Db &db)
 {
@@ -63,63 +62,63 @@ bool seed(const Db &db)
                           {"S2", "材料供应商", "赵六", "业务二部", "Second Works"},
                           {"F1", "服务商", "张三", "业务一部", "Forwarder"}};
     for (const P &p : partners)
-        if (!insert(db, u("customer"), {{u("cust_id"), u(p.id)}, {u("fenlei"), u(p.fenlei)}, {u("salesman"), u(p.salesman)},
-                                        {u("depart"), u(p.depart)}, {u("customer"), u(p.name)}, {u("brief"), u(p.id)}}))
+        if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(p.id)}, {QStringLiteral("fenlei"), QString::fromUtf8(p.fenlei)}, {QStringLiteral("salesman"), QString::fromUtf8(p.salesman)},
+                                        {QStringLiteral("depart"), QString::fromUtf8(p.depart)}, {QStringLiteral("customer"), QString::fromUtf8(p.name)}, {QStringLiteral("brief"), QString::fromUtf8(p.id)}}))
             return false;
     // The picking person P9 (张三 of 业务一部): department scope for quotations, all
     // suppliers for purchase contracts, no row for export contracts.
-    if (!insert(db, u("reference"), {{u("person_id"), u("P9")}, {u("item"), u("客户")}, {u("category"), u("报价单")}, {u("scope"), u("本部门")}})
-        || !insert(db, u("reference"), {{u("person_id"), u("P9")}, {u("item"), u("供货商")}, {u("category"), u("购货合同")}, {u("scope"), u("全部")}}))
+    if (!insert(db, QStringLiteral("reference"), {{QStringLiteral("person_id"), QStringLiteral("P9")}, {QStringLiteral("item"), QStringLiteral("客户")}, {QStringLiteral("category"), QStringLiteral("报价单")}, {QStringLiteral("scope"), QStringLiteral("本部门")}})
+        || !insert(db, QStringLiteral("reference"), {{QStringLiteral("person_id"), QStringLiteral("P9")}, {QStringLiteral("item"), QStringLiteral("供货商")}, {QStringLiteral("category"), QStringLiteral("购货合同")}, {QStringLiteral("scope"), QStringLiteral("全部")}}))
         return false;
     // One code in two spellings, another code, and a code without an HS row.
     struct C { const char *id, *hs; double rate; };
     for (const C &c : {C{"SP1", "9503AB", 5}, C{"SP2", "9503ab", 5}, C{"SP3", "9999", 9}, C{"SP4", "8888", 0}})
-        if (!insert(db, u("commodity"), {{u("bianhao"), u(c.id)}, {u("hscode"), u(c.hs)}, {u("taxrate"), c.rate},
-                                         {u("cust_id"), u("S1")}, {u("category"), u("玩具")}}))
+        if (!insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QString::fromUtf8(c.id)}, {QStringLiteral("hscode"), QString::fromUtf8(c.hs)}, {QStringLiteral("taxrate"), c.rate},
+                                         {QStringLiteral("cust_id"), QStringLiteral("S1")}, {QStringLiteral("category"), QStringLiteral("玩具")}}))
             return false;
-    if (!insert(db, u("hscode"), {{u("hscode"), u("9503AB")}, {u("commodity"), u("TOYS")}, {u("commodity_c"), u("玩具")}, {u("taxrate"), 5.0}})
-        || !insert(db, u("hscode"), {{u("hscode"), u("9999")}, {u("commodity"), u("OTHER")}, {u("commodity_c"), u("其他")}, {u("taxrate"), 9.0}}))
+    if (!insert(db, QStringLiteral("hscode"), {{QStringLiteral("hscode"), QStringLiteral("9503AB")}, {QStringLiteral("commodity"), QStringLiteral("TOYS")}, {QStringLiteral("commodity_c"), QStringLiteral("玩具")}, {QStringLiteral("taxrate"), 5.0}})
+        || !insert(db, QStringLiteral("hscode"), {{QStringLiteral("hscode"), QStringLiteral("9999")}, {QStringLiteral("commodity"), QStringLiteral("OTHER")}, {QStringLiteral("commodity_c"), QStringLiteral("其他")}, {QStringLiteral("taxrate"), 9.0}}))
         return false;
     struct O { int item; const char *gsitem, *supplier; bool bz; };
     for (const O &o : {O{1, "SP1", "S1", true}, O{2, "SP1", "S2", false}, O{1, "SP3", "S1", true}})
-        if (!insert(db, u("othersupplier"), {{u("item"), o.item}, {u("gsitem"), u(o.gsitem)}, {u("supplier_id"), u(o.supplier)}, {u("bz"), o.bz}}))
+        if (!insert(db, QStringLiteral("othersupplier"), {{QStringLiteral("item"), o.item}, {QStringLiteral("gsitem"), QString::fromUtf8(o.gsitem)}, {QStringLiteral("supplier_id"), QString::fromUtf8(o.supplier)}, {QStringLiteral("bz"), o.bz}}))
             return false;
     // One record of every kind that a pick writes into, its partner C1.
-    const QVariantMap c1{{u("cust_id"), u("C1")}};
+    const QVariantMap c1{{QStringLiteral("cust_id"), QStringLiteral("C1")}};
     auto with = [&c1](QVariantMap m) {
         m.insert(c1);
         return m;
     };
-    if (!insert(db, u("price"), with({{u("pricelist_id"), u("BJ1")}, {u("category"), u("报价")}}))
-        || !insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("SP3")}, {u("item"), 1}})
-        || !insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("NOSUCH")}, {u("item"), 2}})
-        || !insert(db, u("contract"), with({{u("cntr_id"), u("CK1")}, {u("cntr_type"), u("出口合同")}}))
-        || !insert(db, u("cdetails"), {{u("cntr_id"), u("CK1")}, {u("gsitem"), u("SP3")}})
-        || !insert(db, u("document"), with({{u("invoice_id"), u("FP1")}}))
-        || !insert(db, u("details"), {{u("invoice_id"), u("FP1")}, {u("gsitem"), u("SP3")}})
-        || !insert(db, u("sample"), with({{u("bianhao"), u("YP1")}, {u("supplier_id"), u("S1")}}))
-        || !insert(db, u("sfmx"), with({{u("invoice_id"), u("FP1")}}))
-        || !insert(db, u("fax"), with({{u("ref"), u("CZ1")}}))
-        || !insert(db, u("paymentapply"), with({{u("bianhao"), u("YK1")}}))
-        || !insert(db, u("priceatch"), with({{u("pricelist_id"), u("BJ1")}, {u("subject"), u("旧主题")}}))
-        || !insert(db, u("freight"), {{u("cust_id"), u("F1")}})
-        || !insert(db, u("assort"), {{u("invoice_id"), u("CK1")}, {u("gsitem"), u("SP1")}, {u("colorno"), u("OLD")}}))
+    if (!insert(db, QStringLiteral("price"), with({{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("category"), QStringLiteral("报价")}}))
+        || !insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("gsitem"), QStringLiteral("SP3")}, {QStringLiteral("item"), 1}})
+        || !insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("gsitem"), QStringLiteral("NOSUCH")}, {QStringLiteral("item"), 2}})
+        || !insert(db, QStringLiteral("contract"), with({{QStringLiteral("cntr_id"), QStringLiteral("CK1")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}}))
+        || !insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("CK1")}, {QStringLiteral("gsitem"), QStringLiteral("SP3")}})
+        || !insert(db, QStringLiteral("document"), with({{QStringLiteral("invoice_id"), QStringLiteral("FP1")}}))
+        || !insert(db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), QStringLiteral("FP1")}, {QStringLiteral("gsitem"), QStringLiteral("SP3")}})
+        || !insert(db, QStringLiteral("sample"), with({{QStringLiteral("bianhao"), QStringLiteral("YP1")}, {QStringLiteral("supplier_id"), QStringLiteral("S1")}}))
+        || !insert(db, QStringLiteral("sfmx"), with({{QStringLiteral("invoice_id"), QStringLiteral("FP1")}}))
+        || !insert(db, QStringLiteral("fax"), with({{QStringLiteral("ref"), QStringLiteral("CZ1")}}))
+        || !insert(db, QStringLiteral("paymentapply"), with({{QStringLiteral("bianhao"), QStringLiteral("YK1")}}))
+        || !insert(db, QStringLiteral("priceatch"), with({{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("subject"), QStringLiteral("旧主题")}}))
+        || !insert(db, QStringLiteral("freight"), {{QStringLiteral("cust_id"), QStringLiteral("F1")}})
+        || !insert(db, QStringLiteral("assort"), {{QStringLiteral("invoice_id"), QStringLiteral("CK1")}, {QStringLiteral("gsitem"), QStringLiteral("SP1")}, {QStringLiteral("colorno"), QStringLiteral("OLD")}}))
         return false;
     struct Port { const char *code, *e, *c, *cat; };
     for (const Port &p : {Port{"SHA", "SHANGHAI", "上海", "装运港"}, Port{"NGB", "NINGBO", "宁波", "装运港"},
                           Port{"HAM", "HAMBURG", "汉堡", "目的港"}})
-        if (!insert(db, u("portname"), {{u("bianhao"), u(p.code)}, {u("portname_e"), u(p.e)}, {u("portname_c"), u(p.c)}, {u("category"), u(p.cat)}}))
+        if (!insert(db, QStringLiteral("portname"), {{QStringLiteral("bianhao"), QString::fromUtf8(p.code)}, {QStringLiteral("portname_e"), QString::fromUtf8(p.e)}, {QStringLiteral("portname_c"), QString::fromUtf8(p.c)}, {QStringLiteral("category"), QString::fromUtf8(p.cat)}}))
             return false;
     struct Colour { const char *no, *c, *e; };
     for (const Colour &c : {Colour{"R01", "红", "RED"}, Colour{"P%1", "白", "100% COTTON"}, Colour{"B_2", "蓝", "DARK_BLUE"},
                             Colour{"B3", "深蓝", "DARKXBLUE"}})
-        if (!insert(db, u("color"), {{u("colorno"), u(c.no)}, {u("color_c"), u(c.c)}, {u("color_e"), u(c.e)}}))
+        if (!insert(db, QStringLiteral("color"), {{QStringLiteral("colorno"), QString::fromUtf8(c.no)}, {QStringLiteral("color_c"), QString::fromUtf8(c.c)}, {QStringLiteral("color_e"), QString::fromUtf8(c.e)}}))
             return false;
     DbError err;
-    return db.exec(u("update yuqi set taxrate=:r"), {{u("r"), 11.0}}, &err).has_value()
-        && db.exec(u("update company set tel=:t, fax=:f, email=:e where company_id='01'"),
-                   {{u("t"), u("0571-1")}, {u("f"), u("0571-2")}, {u("e"), u("a@b.c")}}, &err).has_value()
-        && insert(db, u("company"), {{u("company_id"), u("02")}, {u("name_c"), u("第二公司")}});
+    return db.exec(QStringLiteral("update yuqi set taxrate=:r"), {{QStringLiteral("r"), 11.0}}, &err).has_value()
+        && db.exec(QStringLiteral("update company set tel=:t, fax=:f, email=:e where company_id='01'"),
+                   {{QStringLiteral("t"), QStringLiteral("0571-1")}, {QStringLiteral("f"), QStringLiteral("0571-2")}, {QStringLiteral("e"), QStringLiteral("a@b.c")}}, &err).has_value()
+        && insert(db, QStringLiteral("company"), {{QStringLiteral("company_id"), QStringLiteral("02")}, {QStringLiteral("name_c"), QStringLiteral("第二公司")}});
 }
 
 struct Fixture {
@@ -133,21 +132,21 @@ struct Fixture {
         dtmdlDocument = nullptr;
     }
     Dataset *ds(const QString &qualified) const { return DataModule::find(qualified); }
-    Dataset *b(const char *name) const { return m.business->dataset(u(name)); }
-    Dataset *doc(const char *name) const { return m.document->dataset(u(name)); }
+    Dataset *b(const char *name) const { return m.business->dataset(QString::fromUtf8(name)); }
+    Dataset *doc(const char *name) const { return m.document->dataset(QString::fromUtf8(name)); }
     QVariant scalar(const QString &sql, const QVariantMap &p = {}) const { return db.scalar(sql, p); }
     // The quotation BJ1 and the commodity SP1 as their editors load them.
     bool loadQuotation() const
     {
-        return m.business->loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BJ1")}});
+        return m.business->loadByKey(QStringLiteral("adodtstPrice"), QStringLiteral("select * from price where pricelist_id=:k"), {{QStringLiteral("k"), QStringLiteral("BJ1")}});
     }
     bool loadCommodity() const
     {
-        return m.business->loadByKey(u("adodtstCommodity"), u("select * from commodity where bianhao=:k"), {{u("k"), u("SP1")}});
+        return m.business->loadByKey(QStringLiteral("adodtstCommodity"), QStringLiteral("select * from commodity where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("SP1")}});
     }
     double rateOf(const char *item) const
     {
-        return scalar(u("select taxrate from commodity where bianhao=:b"), {{u("b"), u(item)}}).toDouble();
+        return scalar(QStringLiteral("select taxrate from commodity where bianhao=:b"), {{QStringLiteral("b"), QString::fromUtf8(item)}}).toDouble();
     }
 };
 
@@ -163,9 +162,9 @@ std::unique_ptr<Fixture> makeFixture(const Db &db, QString *why)
     printHub = f->hub.get();
     dtmdlBusiness = f->m.business.get();
     dtmdlDocument = f->m.document.get();
-    CurrentPersonId = u("P9");
-    CurrentUserName = u("张三");
-    CurrentDepart = u("业务一部");
+    CurrentPersonId = QStringLiteral("P9");
+    CurrentUserName = QStringLiteral("张三");
+    CurrentDepart = QStringLiteral("业务一部");
     PersonRights.fill(false);
     PersonRights[size_t(Right::bCode)] = true;
     return f;
@@ -197,7 +196,7 @@ void whenShown(std::function<void(D *)> act)
 
 void setEditor(DictionaryEditDialog *d, const char *field, const QString &text)
 {
-    QWidget *w = d->editor(u(field));
+    QWidget *w = d->editor(QString::fromUtf8(field));
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(text);
         emit e->editingFinished(); // as when the field loses the focus
@@ -259,17 +258,17 @@ private slots:
             {"TdtmdlDocument.adodtstAssort", "select * from assort where invoice_id=:k", "k", "CK1"},
         };
         for (const Load &l : loads) {
-            const QString name = u(l.dataset);
+            const QString name = QString::fromUtf8(l.dataset);
             DataModule *module = DataModule::live(name.section(QLatin1Char('.'), 0, 0));
             DbError err;
-            QVERIFY2(module->loadByKey(name.section(QLatin1Char('.'), 1), u(l.sql), {{u(l.param), u(l.key)}}, &err),
+            QVERIFY2(module->loadByKey(name.section(QLatin1Char('.'), 1), QString::fromUtf8(l.sql), {{QString::fromUtf8(l.param), QString::fromUtf8(l.key)}}, &err),
                      qPrintable(name + err.cause));
             QVERIFY2(!f->ds(name)->isEmpty(), qPrintable(name));
         }
-        const forms::PickRow picked{{u("cust_id"), u("C2")},          {u("customer"), u("Beta Ltd")},
-                                    {u("terms"), Quoted},             {u("portname_e"), u("SHANGHAI")},
-                                    {u("portname_c"), u("上海")},      {u("hscode"), u("6666")},
-                                    {u("taxrate"), 13.0},             {u("color_e"), u("RED")}};
+        const forms::PickRow picked{{QStringLiteral("cust_id"), QStringLiteral("C2")},          {QStringLiteral("customer"), QStringLiteral("Beta Ltd")},
+                                    {QStringLiteral("terms"), Quoted},             {QStringLiteral("portname_e"), QStringLiteral("SHANGHAI")},
+                                    {QStringLiteral("portname_c"), QStringLiteral("上海")},      {QStringLiteral("hscode"), QStringLiteral("6666")},
+                                    {QStringLiteral("taxrate"), 13.0},             {QStringLiteral("color_e"), QStringLiteral("RED")}};
 
         // what: P partner, C clause, T port, H HS code, K colour. kind (partners): C customers,
         // S suppliers, R related units, - none. An empty dataset: nothing is written.
@@ -334,69 +333,69 @@ private slots:
             {'K', 10, "", 0, 0, "", "TdtmdlDocument.adodtstAssort", "colorno", "RED"},
         };
         for (const Case &c : cases) {
-            const QString label = QStringLiteral("%1 %2 %3 %4").arg(QLatin1Char(c.what)).arg(c.code).arg(u(c.arg)).arg(c.page);
+            const QString label = QStringLiteral("%1 %2 %3 %4").arg(QLatin1Char(c.what)).arg(c.code).arg(QString::fromUtf8(c.arg)).arg(c.page);
             for (const Load &l : loads) {
-                f->ds(u(l.dataset))->cancel();
-                f->ds(u(l.dataset))->cancelBatch();
+                f->ds(QString::fromUtf8(l.dataset))->cancel();
+                f->ds(QString::fromUtf8(l.dataset))->cancelBatch();
             }
             forms::PickTargetPtr target;
             switch (c.what) {
             case 'P': {
-                const dict::PartnerTargetPtr p = dict::partnerTarget(c.code, u(c.arg), c.page);
+                const dict::PartnerTargetPtr p = dict::partnerTarget(c.code, QString::fromUtf8(c.arg), c.page);
                 const dict::PartnerKind kind = c.kind == 'C'   ? dict::PartnerKind::Customers
                     : c.kind == 'S'                            ? dict::PartnerKind::Suppliers
                     : c.kind == 'R'                            ? dict::PartnerKind::Related
                                                                : dict::PartnerKind::None;
                 QVERIFY2(p->kind() == kind, qPrintable(label));
-                QCOMPARE(p->caption(), u(c.caption));
+                QCOMPARE(p->caption(), QString::fromUtf8(c.caption));
                 target = p;
                 break;
             }
             case 'C': {
-                const dict::ListTargetPtr t = dict::clauseTarget(c.code, u(c.arg));
-                QCOMPARE(t->list(), u(c.arg));
+                const dict::ListTargetPtr t = dict::clauseTarget(c.code, QString::fromUtf8(c.arg));
+                QCOMPARE(t->list(), QString::fromUtf8(c.arg));
                 target = t;
                 break;
             }
             case 'T': {
-                const dict::ListTargetPtr t = dict::portTarget(c.code, u(c.arg));
-                QCOMPARE(t->list(), u(c.arg));
+                const dict::ListTargetPtr t = dict::portTarget(c.code, QString::fromUtf8(c.arg));
+                QCOMPARE(t->list(), QString::fromUtf8(c.arg));
                 target = t;
                 break;
             }
             case 'H': target = dict::hsTarget(c.code); break;
             case 'K': target = dict::colourTarget(c.code); break;
             }
-            const QString expected = c.what == 'C' ? Quoted : u(c.value);
-            Dataset *ds = *c.dataset ? f->ds(u(c.dataset)) : nullptr;
+            const QString expected = c.what == 'C' ? Quoted : QString::fromUtf8(c.value);
+            Dataset *ds = *c.dataset ? f->ds(QString::fromUtf8(c.dataset)) : nullptr;
             if (ds)
-                QVERIFY2(ds->str(u(c.field)) != expected, qPrintable(label));
+                QVERIFY2(ds->str(QString::fromUtf8(c.field)) != expected, qPrintable(label));
             const bool written = forms::deliverPick(target, picked);
             QVERIFY2(written == (ds != nullptr), qPrintable(label));
             if (!ds)
                 continue;
-            QVERIFY2(ds->value(u(c.field)).toString() == expected, qPrintable(label + QLatin1Char(' ') + ds->str(u(c.field))));
+            QVERIFY2(ds->value(QString::fromUtf8(c.field)).toString() == expected, qPrintable(label + QLatin1Char(' ') + ds->str(QString::fromUtf8(c.field))));
             if (c.what == 'H')
-                QVERIFY2(ds->num(u("taxrate")) == 13.0, qPrintable(label));
+                QVERIFY2(ds->num(QStringLiteral("taxrate")) == 13.0, qPrintable(label));
         }
         // A line's HS code teaches its catalogue commodity at once; a line whose item is not
         // in the catalogue writes the line only.
-        QCOMPARE(f->scalar(u("select hscode from commodity where bianhao='SP3'")).toString(), u("6666"));
+        QCOMPARE(f->scalar(QStringLiteral("select hscode from commodity where bianhao='SP3'")).toString(), QStringLiteral("6666"));
         QCOMPARE(f->rateOf("SP3"), 13.0);
         Dataset *lines = f->b("adodtstPricelst");
-        QVERIFY(lines->locate(u("gsitem"), u("NOSUCH")));
-        QVERIFY(forms::deliverPick(dict::hsTarget(2), {{u("hscode"), u("9999")}, {u("taxrate"), 9.0}}));
-        QCOMPARE(lines->str(u("hscode")), u("9999"));
-        QCOMPARE(f->scalar(u("select count(*) from commodity where hscode='9999'")).toInt(), 0);
+        QVERIFY(lines->locate(QStringLiteral("gsitem"), QStringLiteral("NOSUCH")));
+        QVERIFY(forms::deliverPick(dict::hsTarget(2), {{QStringLiteral("hscode"), QStringLiteral("9999")}, {QStringLiteral("taxrate"), 9.0}}));
+        QCOMPARE(lines->str(QStringLiteral("hscode")), QStringLiteral("9999"));
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from commodity where hscode='9999'")).toInt(), 0);
         // No target, or an opener's guard that refuses: nothing is written.
         QVERIFY(!forms::deliverPick(nullptr, picked));
         auto guarded = dict::partnerTarget(2);
-        guarded->setGuard([] { return std::optional<QString>(u("您没有修改数据的权限。")); });
+        guarded->setGuard([] { return std::optional<QString>(QStringLiteral("您没有修改数据的权限。")); });
         QString why;
         f->b("adodtstPrice")->cancel();
         QVERIFY(!forms::deliverPick(guarded, picked, &why));
-        QCOMPARE(why, u("您没有修改数据的权限。"));
-        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("C1"));
+        QCOMPARE(why, QStringLiteral("您没有修改数据的权限。"));
+        QCOMPARE(f->b("adodtstPrice")->str(QStringLiteral("cust_id")), QStringLiteral("C1"));
     }
 
     // ---- partner picker ------------------------------------------------------------------------
@@ -413,40 +412,40 @@ private slots:
             if (!l->isOpen())
                 return out;
             for (int r = 0; r < l->recordCount(); ++r)
-                out << l->valueAt(r, l->fieldIndex(u("cust_id"))).toString();
+                out << l->valueAt(r, l->fieldIndex(QStringLiteral("cust_id"))).toString();
             return out;
         };
         // A shared partner list left with every partner by some page changes nothing.
         QVERIFY(f->b("adodtstCustomer")->open());
         struct ScopeCase { int code; QStringList expected; };
         const ScopeCase scopes[] = {
-            {2, {u("C1"), u("C2")}},  // 本部门: the customers of 业务一部
-            {4, {u("C1")}},           // no reference row: 张三's own customers
-            {5, {u("S1"), u("S2")}},  // 全部: every supplier
-            {14, {u("C1"), u("F1"), u("S1")}}, // related units of 张三 (no row)
+            {2, {QStringLiteral("C1"), QStringLiteral("C2")}},  // 本部门: the customers of 业务一部
+            {4, {QStringLiteral("C1")}},           // no reference row: 张三's own customers
+            {5, {QStringLiteral("S1"), QStringLiteral("S2")}},  // 全部: every supplier
+            {14, {QStringLiteral("C1"), QStringLiteral("F1"), QStringLiteral("S1")}}, // related units of 张三 (no row)
         };
         for (const ScopeCase &s : scopes) {
-            TfrmCustlist w(f->db, dict::partnerTarget(s.code, u("0")));
+            TfrmCustlist w(f->db, dict::partnerTarget(s.code, QStringLiteral("0")));
             QCOMPARE(ids(w), s.expected);
-            QCOMPARE(w.windowTitle(), dict::partnerRule(s.code, u("0")).caption);
+            QCOMPARE(w.windowTitle(), dict::partnerRule(s.code, QStringLiteral("0")).caption);
         }
 
         QVERIFY(f->loadQuotation());
         TfrmCustlist w(f->db, dict::partnerTarget(2));
         QVERIFY(w.grid()->view()->isColumnHidden(5)); // tel
-        w.filter()->setFilter(u("beta"));              // any column, any case
-        QCOMPARE(ids(w), QStringList{u("C2")});
-        w.filter()->setFilter(u("c1"), 0);             // 客户编号 only
-        QCOMPARE(ids(w), QStringList{u("C1")});
-        w.filter()->setFilter(u("c1"), 2);             // 客户名称: nobody is called c1
+        w.filter()->setFilter(QStringLiteral("beta"));              // any column, any case
+        QCOMPARE(ids(w), QStringList{QStringLiteral("C2")});
+        w.filter()->setFilter(QStringLiteral("c1"), 0);             // 客户编号 only
+        QCOMPARE(ids(w), QStringList{QStringLiteral("C1")});
+        w.filter()->setFilter(QStringLiteral("c1"), 2);             // 客户名称: nobody is called c1
         QVERIFY(ids(w).isEmpty());
         QVERIFY(!w.chooseButton->isEnabled());
         QVERIFY(!w.choose());
-        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("C1"));
-        w.filter()->setFilter(u("BETA"));
+        QCOMPARE(f->b("adodtstPrice")->str(QStringLiteral("cust_id")), QStringLiteral("C1"));
+        w.filter()->setFilter(QStringLiteral("BETA"));
         QVERIFY(w.chooseButton->isEnabled());
         QVERIFY(w.choose());
-        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("C2"));
+        QCOMPARE(f->b("adodtstPrice")->str(QStringLiteral("cust_id")), QStringLiteral("C2"));
 
         // A kind without a list: nothing to choose, nothing written.
         TfrmCustlist none(f->db, dict::partnerTarget(3));
@@ -461,14 +460,14 @@ private slots:
         QStringList shown;
         whenShown<TfrmCustlist>([&shown, &ids](TfrmCustlist *d) {
             shown = ids(*d);
-            QCOMPARE(d->windowTitle(), u("供货厂商列表"));
+            QCOMPARE(d->windowTitle(), QStringLiteral("供货厂商列表"));
             QVERIFY(d->choose());
         });
-        QVERIFY(forms::openPicker(u("TfrmCustlist"), nullptr,
-                                  std::make_shared<forms::FieldPickTarget>(f->b("adodtstPrice"), u("cust_id"), u("cust_id")),
-                                  {{u("kind"), u("供应商")}, {u("module"), u("客户")}}));
-        QCOMPARE(shown, QStringList{u("S1")}); // no reference row: 张三's own suppliers
-        QCOMPARE(f->b("adodtstPrice")->str(u("cust_id")), u("S1"));
+        QVERIFY(forms::openPicker(QStringLiteral("TfrmCustlist"), nullptr,
+                                  std::make_shared<forms::FieldPickTarget>(f->b("adodtstPrice"), QStringLiteral("cust_id"), QStringLiteral("cust_id")),
+                                  {{QStringLiteral("kind"), QStringLiteral("供应商")}, {QStringLiteral("module"), QStringLiteral("客户")}}));
+        QCOMPARE(shown, QStringList{QStringLiteral("S1")}); // no reference row: 张三's own suppliers
+        QCOMPARE(f->b("adodtstPrice")->str(QStringLiteral("cust_id")), QStringLiteral("S1"));
     }
 
     // ---- HS codes ----------------------------------------------------------------------------
@@ -480,27 +479,27 @@ private slots:
     {
         FIXTURE(f);
         auto hsRate = [&f](const char *code) {
-            return f->scalar(u("select taxrate from hscode where hscode=:c"), {{u("c"), u(code)}}).toDouble();
+            return f->scalar(QStringLiteral("select taxrate from hscode where hscode=:c"), {{QStringLiteral("c"), QString::fromUtf8(code)}}).toDouble();
         };
         TfrmHsCode w(nullptr);
         Dataset *hs = w.setup().dataset;
         QVERIFY(w.pickButton->isHidden());
-        QVERIFY(hs->locate(u("hscode"), u("9503AB")));
+        QVERIFY(hs->locate(QStringLiteral("hscode"), QStringLiteral("9503AB")));
 
         whenShown<DictionaryEditDialog>([](DictionaryEditDialog *d) {
-            setEditor(d, "taxrate", u("13"));
+            setEditor(d, "taxrate", QStringLiteral("13"));
             d->abandon();
         });
         w.editRow();
         QCOMPARE(f->rateOf("SP1"), 5.0);
         QCOMPARE(f->rateOf("SP2"), 5.0);
         QCOMPARE(hsRate("9503AB"), 5.0);
-        QCOMPARE(hs->num(u("taxrate")), 5.0);
+        QCOMPARE(hs->num(QStringLiteral("taxrate")), 5.0);
         QVERIFY(!hs->hasPendingChanges());
 
         bool saved = false;
         whenShown<DictionaryEditDialog>([&saved](DictionaryEditDialog *d) {
-            setEditor(d, "taxrate", u("13"));
+            setEditor(d, "taxrate", QStringLiteral("13"));
             saved = d->confirm();
         });
         w.editRow();
@@ -514,8 +513,8 @@ private slots:
         Db other = kvtest::secondConnection(f->db, QStringLiteral("hsOther") + QTest::currentDataTag());
         saved = true;
         whenShown<DictionaryEditDialog>([&saved, &other](DictionaryEditDialog *d) {
-            setEditor(d, "taxrate", u("20"));
-            QVERIFY(other.exec(u("update hscode set commodity_c=:c where hscode='9503AB'"), {{u("c"), u("玩具类")}}));
+            setEditor(d, "taxrate", QStringLiteral("20"));
+            QVERIFY(other.exec(QStringLiteral("update hscode set commodity_c=:c where hscode='9503AB'"), {{QStringLiteral("c"), QStringLiteral("玩具类")}}));
             saved = d->confirm();
             QVERIFY(d->isVisible() || !saved);
             d->abandon();
@@ -531,8 +530,8 @@ private slots:
         // A new code starts with the settings' default rate, and its commodities take it.
         hs->requery();
         whenShown<DictionaryEditDialog>([&saved](DictionaryEditDialog *d) {
-            QCOMPARE(qobject_cast<QLineEdit *>(d->editor(u("taxrate")))->text().toDouble(), 11.0);
-            setEditor(d, "hscode", u("8888"));
+            QCOMPARE(qobject_cast<QLineEdit *>(d->editor(QStringLiteral("taxrate")))->text().toDouble(), 11.0);
+            setEditor(d, "hscode", QStringLiteral("8888"));
             saved = d->confirm();
         });
         w.addRow();
@@ -544,18 +543,18 @@ private slots:
         // changed, codes cannot be deleted; adding stays open.
         PersonRights[size_t(Right::bCode)] = false;
         TfrmHsCode restricted(nullptr);
-        QVERIFY(hs->locate(u("hscode"), u("9999")));
+        QVERIFY(hs->locate(QStringLiteral("hscode"), QStringLiteral("9999")));
         whenShown<DictionaryEditDialog>([](DictionaryEditDialog *d) {
-            QVERIFY(qobject_cast<QLineEdit *>(d->editor(u("taxrate")))->isReadOnly());
-            QVERIFY(!qobject_cast<QLineEdit *>(d->editor(u("commodity")))->isReadOnly());
+            QVERIFY(qobject_cast<QLineEdit *>(d->editor(QStringLiteral("taxrate")))->isReadOnly());
+            QVERIFY(!qobject_cast<QLineEdit *>(d->editor(QStringLiteral("commodity")))->isReadOnly());
             d->abandon();
         });
         restricted.editRow();
         messages_.clear();
         QVERIFY(!restricted.deleteRow());
-        QCOMPARE(messages_, QStringList{u("您没有删除HS编码的权限，请与管理员联系。")});
-        QVERIFY(hs->locate(u("hscode"), u("9999")));
-        hs->setValue(u("taxrate"), 1.0);
+        QCOMPARE(messages_, QStringList{QStringLiteral("您没有删除HS编码的权限，请与管理员联系。")});
+        QVERIFY(hs->locate(QStringLiteral("hscode"), QStringLiteral("9999")));
+        hs->setValue(QStringLiteral("taxrate"), 1.0);
         DbError err;
         QVERIFY(!rules::saveHsCodes(*hs, false, &err));
         QCOMPARE(err.message, rules::hsRateRightText());
@@ -564,11 +563,11 @@ private slots:
         // With the flag, deleting asks and writes at once.
         PersonRights[size_t(Right::bCode)] = true;
         TfrmHsCode full(nullptr);
-        QVERIFY(hs->locate(u("hscode"), u("9999")));
+        QVERIFY(hs->locate(QStringLiteral("hscode"), QStringLiteral("9999")));
         messages_.clear();
         QVERIFY(full.deleteRow());
-        QCOMPARE(messages_, QStringList{u("删除当前行数据？")});
-        QCOMPARE(f->scalar(u("select count(*) from hscode where hscode='9999'")).toInt(), 0);
+        QCOMPARE(messages_, QStringList{QStringLiteral("删除当前行数据？")});
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from hscode where hscode='9999'")).toInt(), 0);
     }
 
     // ---- main supplier -------------------------------------------------------------------------
@@ -584,54 +583,54 @@ private slots:
         QVERIFY(f->loadCommodity());
         Dataset *commodity = f->b("adodtstCommodity");
         Dataset *suppliers = f->b("adoOtherSupplier");
-        suppliers->setSql(u("select * from othersupplier order by gsitem, item")); // other commodities' rows too
+        suppliers->setSql(QStringLiteral("select * from othersupplier order by gsitem, item")); // other commodities' rows too
         QVERIFY(suppliers->open(&err));
-        const forms::PickTargetPtr target = dict::partnerTarget(1, u("1"));
+        const forms::PickTargetPtr target = dict::partnerTarget(1, QStringLiteral("1"));
         auto flags = [suppliers](const char *gsitem) {
             QStringList out;
             for (int r = 0; r < suppliers->recordCount(); ++r) {
                 suppliers->moveTo(r);
-                if (suppliers->str(u("gsitem")) == u(gsitem))
-                    out << QStringLiteral("%1:%2:%3").arg(suppliers->num(u("item"))).arg(suppliers->str(u("supplier_id")))
-                               .arg(suppliers->flag(u("bz")) ? 1 : 0);
+                if (suppliers->str(QStringLiteral("gsitem")) == QString::fromUtf8(gsitem))
+                    out << QStringLiteral("%1:%2:%3").arg(suppliers->num(QStringLiteral("item"))).arg(suppliers->str(QStringLiteral("supplier_id")))
+                               .arg(suppliers->flag(QStringLiteral("bz")) ? 1 : 0);
             }
             return out;
         };
         auto mainInDb = [&f](const char *gsitem) {
             Dataset main(f->db);
             DbError e;
-            rules::loadMainSuppliers(main, u(gsitem), &e);
+            rules::loadMainSuppliers(main, QString::fromUtf8(gsitem), &e);
             QStringList out;
             for (int r = 0; r < main.recordCount(); ++r) {
                 main.moveTo(r);
-                out << main.str(u("supplier_id"));
+                out << main.str(QStringLiteral("supplier_id"));
             }
             return out;
         };
 
         // Existing row, chosen in other letter case; cancelled with the commodity.
-        QVERIFY(forms::deliverPick(target, {{u("cust_id"), u("s2")}}));
-        QCOMPARE(commodity->str(u("cust_id")), u("s2"));
-        QCOMPARE(flags("SP1"), (QStringList{u("1:S1:0"), u("2:S2:1")}));
-        QCOMPARE(flags("SP3"), QStringList{u("1:S1:1")});
+        QVERIFY(forms::deliverPick(target, {{QStringLiteral("cust_id"), QStringLiteral("s2")}}));
+        QCOMPARE(commodity->str(QStringLiteral("cust_id")), QStringLiteral("s2"));
+        QCOMPARE(flags("SP1"), (QStringList{QStringLiteral("1:S1:0"), QStringLiteral("2:S2:1")}));
+        QCOMPARE(flags("SP3"), QStringList{QStringLiteral("1:S1:1")});
         commodity->cancelBatch();
         suppliers->cancelBatch();
-        QCOMPARE(mainInDb("SP1"), QStringList{u("S1")});
+        QCOMPARE(mainInDb("SP1"), QStringList{QStringLiteral("S1")});
 
         // A supplier without a row; then a second choice clears the first flag.
-        QVERIFY(forms::deliverPick(target, {{u("cust_id"), u("S7")}}));
-        QCOMPARE(flags("SP1"), (QStringList{u("1:S1:0"), u("2:S2:0"), u("3:S7:1")}));
-        QVERIFY(forms::deliverPick(target, {{u("cust_id"), u("S2")}}));
-        QCOMPARE(flags("SP1"), (QStringList{u("1:S1:0"), u("2:S2:1"), u("3:S7:0")}));
+        QVERIFY(forms::deliverPick(target, {{QStringLiteral("cust_id"), QStringLiteral("S7")}}));
+        QCOMPARE(flags("SP1"), (QStringList{QStringLiteral("1:S1:0"), QStringLiteral("2:S2:0"), QStringLiteral("3:S7:1")}));
+        QVERIFY(forms::deliverPick(target, {{QStringLiteral("cust_id"), QStringLiteral("S2")}}));
+        QCOMPARE(flags("SP1"), (QStringList{QStringLiteral("1:S1:0"), QStringLiteral("2:S2:1"), QStringLiteral("3:S7:0")}));
         {
             Transaction tx(f->db); // the commodity's save
             QVERIFY(commodity->updateBatch(&err) && suppliers->updateBatch(&err));
             QVERIFY(tx.commit());
         }
-        QCOMPARE(mainInDb("sp1"), QStringList{u("S2")});
-        QCOMPARE(mainInDb("SP3"), QStringList{u("S1")});
-        QCOMPARE(f->scalar(u("select cust_id from commodity where bianhao='SP1'")).toString(), u("S2"));
-        QCOMPARE(f->scalar(u("select item from othersupplier where supplier_id='S7'")).toInt(), 3);
+        QCOMPARE(mainInDb("sp1"), QStringList{QStringLiteral("S2")});
+        QCOMPARE(mainInDb("SP3"), QStringList{QStringLiteral("S1")});
+        QCOMPARE(f->scalar(QStringLiteral("select cust_id from commodity where bianhao='SP1'")).toString(), QStringLiteral("S2"));
+        QCOMPARE(f->scalar(QStringLiteral("select item from othersupplier where supplier_id='S7'")).toInt(), 3);
     }
 
     // ---- forward rates -------------------------------------------------------------------------
@@ -668,18 +667,18 @@ private slots:
         codetables::appendNextForwardMonth(*y);
         QVERIFY(codetables::latestForwardMonth(*y) == std::optional(codetables::ForwardMonth{}));
         y->cancelBatch();
-        QVERIFY(kvtest::insert(f->db, u("yqrate"), {{u("nian"), 2026}, {u("yue"), 1}, {u("usd"), 7.0}, {u("aud"), 4.5}}));
-        QVERIFY(kvtest::insert(f->db, u("yqrate"), {{u("nian"), 2025}, {u("yue"), 12}, {u("usd"), 7.2}, {u("aud"), 4.4}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("yqrate"), {{QStringLiteral("nian"), 2026}, {QStringLiteral("yue"), 1}, {QStringLiteral("usd"), 7.0}, {QStringLiteral("aud"), 4.5}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("yqrate"), {{QStringLiteral("nian"), 2025}, {QStringLiteral("yue"), 12}, {QStringLiteral("usd"), 7.2}, {QStringLiteral("aud"), 4.4}}));
         QVERIFY(y->requery());
         codetables::appendNextForwardMonth(*y);
         codetables::appendNextForwardMonth(*y);
-        QCOMPARE(y->num(u("nian")), 2026.0);
-        QCOMPARE(y->num(u("yue")), 3.0);
-        QCOMPARE(y->num(u("usd")), 7.0);
-        QCOMPARE(y->num(u("aud")), 4.5);
+        QCOMPARE(y->num(QStringLiteral("nian")), 2026.0);
+        QCOMPARE(y->num(QStringLiteral("yue")), 3.0);
+        QCOMPARE(y->num(QStringLiteral("usd")), 7.0);
+        QCOMPARE(y->num(QStringLiteral("aud")), 4.5);
         DbError err;
         QVERIFY(y->updateBatch(&err));
-        QCOMPARE(f->scalar(u("select count(*) from yqrate")).toInt(), 4);
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from yqrate")).toInt(), 4);
     }
 
     // ---- 代码维护 ----------------------------------------------------------------------------
@@ -695,55 +694,55 @@ private slots:
         installCodeTables();
         PersonRights[size_t(Right::bCode)] = false;
         QVERIFY(runCommand(cmd::CodeTables, {}));
-        QCOMPARE(messages_, QStringList{u("您没有操作代码维护的权限，请与管理员联系.")});
+        QCOMPARE(messages_, QStringList{QStringLiteral("您没有操作代码维护的权限，请与管理员联系.")});
         PersonRights[size_t(Right::bCode)] = true;
 
         TfrmSysSetup w;
         QSignalSpy finished(&w, &QDialog::finished);
-        Dataset *currencies = w.gridOf(u("adodtstCurency"))->dataset();
-        QVERIFY(currencies->locate(u("curency"), u("RMB")));
-        currencies->setValue(u("cyhb"), QString());
+        Dataset *currencies = w.gridOf(QStringLiteral("adodtstCurency"))->dataset();
+        QVERIFY(currencies->locate(QStringLiteral("curency"), QStringLiteral("RMB")));
+        currencies->setValue(QStringLiteral("cyhb"), QString());
         QVERIFY(currencies->post());
-        Dataset *packages = w.gridOf(u("adodtstPackage"))->dataset();
-        w.button(u("adodtstPackage"), u("添加"))->click();
-        packages->setValue(u("package_e"), u("TOTES"));
-        Dataset *pay = w.gridOf(u("adodtstPay"))->dataset();
+        Dataset *packages = w.gridOf(QStringLiteral("adodtstPackage"))->dataset();
+        w.button(QStringLiteral("adodtstPackage"), QStringLiteral("添加"))->click();
+        packages->setValue(QStringLiteral("package_e"), QStringLiteral("TOTES"));
+        Dataset *pay = w.gridOf(QStringLiteral("adodtstPay"))->dataset();
         QVERIFY(pay != f->doc("adodtstPay")); // edited on the main connection
-        w.button(u("adodtstPay"), u("添加"))->click();
-        pay->setValue(u("shfsdm"), u("99"));
-        pay->setValue(u("shfsmc"), u("测试"));
-        Dataset *hs = w.gridOf(u("adoHsCode"))->dataset();
-        QVERIFY(hs->locate(u("hscode"), u("9503AB")));
-        hs->setValue(u("taxrate"), 15.0);
-        Dataset *units = w.gridOf(u("adodtstUnit"))->dataset();
-        w.button(u("adodtstUnit"), u("添加"))->click();
-        units->setValue(u("unit_e"), u("pcs")); // the key exists (compared without case)
-        units->setValue(u("unit_c"), u("只"));
+        w.button(QStringLiteral("adodtstPay"), QStringLiteral("添加"))->click();
+        pay->setValue(QStringLiteral("shfsdm"), QStringLiteral("99"));
+        pay->setValue(QStringLiteral("shfsmc"), QStringLiteral("测试"));
+        Dataset *hs = w.gridOf(QStringLiteral("adoHsCode"))->dataset();
+        QVERIFY(hs->locate(QStringLiteral("hscode"), QStringLiteral("9503AB")));
+        hs->setValue(QStringLiteral("taxrate"), 15.0);
+        Dataset *units = w.gridOf(QStringLiteral("adodtstUnit"))->dataset();
+        w.button(QStringLiteral("adodtstUnit"), QStringLiteral("添加"))->click();
+        units->setValue(QStringLiteral("unit_e"), QStringLiteral("pcs")); // the key exists (compared without case)
+        units->setValue(QStringLiteral("unit_c"), QStringLiteral("只"));
 
         answer_ = false; // keep the window open
         static_cast<QDialog &>(w).done(QDialog::Accepted);
         QCOMPARE(finished.count(), 0);
         QVERIFY(messages_.last().startsWith(Dataset::updateErrorText()));
-        QVERIFY2(messages_.last().contains(u("出错的数据表：计量单位")), qPrintable(messages_.join(u("|"))));
-        QCOMPARE(f->scalar(u("select cyhb from curency where curency='RMB'")).toString(), u("常用"));
-        QCOMPARE(f->scalar(u("select count(*) from package where package_e='TOTES'")).toInt(), 0);
-        QCOMPARE(f->scalar(u("select count(*) from pay where shfsdm='99'")).toInt(), 0);
+        QVERIFY2(messages_.last().contains(QStringLiteral("出错的数据表：计量单位")), qPrintable(messages_.join(QStringLiteral("|"))));
+        QCOMPARE(f->scalar(QStringLiteral("select cyhb from curency where curency='RMB'")).toString(), QStringLiteral("常用"));
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from package where package_e='TOTES'")).toInt(), 0);
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from pay where shfsdm='99'")).toInt(), 0);
         QCOMPARE(f->rateOf("SP1"), 5.0);
-        QCOMPARE(f->scalar(u("select taxrate from hscode where hscode='9503AB'")).toDouble(), 5.0);
+        QCOMPARE(f->scalar(QStringLiteral("select taxrate from hscode where hscode='9503AB'")).toDouble(), 5.0);
         QVERIFY(currencies->hasPendingChanges() && packages->hasPendingChanges() && hs->hasPendingChanges());
 
         // Mended: the new unit gets a name of its own.
-        QVERIFY(units->locate(u("unit_c"), u("只")));
-        units->setValue(u("unit_e"), u("PIECE"));
+        QVERIFY(units->locate(QStringLiteral("unit_c"), QStringLiteral("只")));
+        units->setValue(QStringLiteral("unit_e"), QStringLiteral("PIECE"));
         static_cast<QDialog &>(w).done(QDialog::Accepted);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(f->scalar(u("select cyhb from curency where curency='RMB'")).toString(), QString());
-        QCOMPARE(f->scalar(u("select count(*) from package where package_e='TOTES'")).toInt(), 1);
-        QCOMPARE(f->scalar(u("select count(*) from gunit where unit_e='PIECE'")).toInt(), 1);
+        QCOMPARE(f->scalar(QStringLiteral("select cyhb from curency where curency='RMB'")).toString(), QString());
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from package where package_e='TOTES'")).toInt(), 1);
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from gunit where unit_e='PIECE'")).toInt(), 1);
         QCOMPARE(f->rateOf("SP1"), 15.0);
         QCOMPARE(f->rateOf("SP2"), 15.0);
-        QVERIFY(!currencies->locate(u("curency"), u("RMB"))); // no longer "常用"
-        QVERIFY(f->doc("adodtstPay")->locate(u("shfsdm"), u("99"))); // the module's list read again
+        QVERIFY(!currencies->locate(QStringLiteral("curency"), QStringLiteral("RMB"))); // no longer "常用"
+        QVERIFY(f->doc("adodtstPay")->locate(QStringLiteral("shfsdm"), QStringLiteral("99"))); // the module's list read again
     }
 
     // Company pictures are the bitmap bytes as chosen; anything else changes nothing.
@@ -752,7 +751,7 @@ private slots:
     {
         FIXTURE(f);
         QTemporaryDir dir;
-        const QString bmp = dir.filePath(u("logo.bmp")), fake = dir.filePath(u("fake.bmp"));
+        const QString bmp = dir.filePath(QStringLiteral("logo.bmp")), fake = dir.filePath(QStringLiteral("fake.bmp"));
         QImage img(8, 4, QImage::Format_RGB32);
         img.fill(Qt::red);
         QVERIFY(img.save(bmp, "BMP"));
@@ -762,13 +761,13 @@ private slots:
         const QByteArray bytes = file.readAll();
         TfrmSysSetup w;
         Dataset *company = f->b("adodtstCompany");
-        QVERIFY(company->locate(u("company_id"), u("01")));
-        QVERIFY(!w.loadCompanyPicture(u("signature"), fake));
+        QVERIFY(company->locate(QStringLiteral("company_id"), QStringLiteral("01")));
+        QVERIFY(!w.loadCompanyPicture(QStringLiteral("signature"), fake));
         QCOMPARE(messages_, QStringList{codetables::notBitmapText()});
-        QVERIFY(company->value(u("signature")).toByteArray().isEmpty());
-        QVERIFY(w.loadCompanyPicture(u("biaozhi"), bmp));
+        QVERIFY(company->value(QStringLiteral("signature")).toByteArray().isEmpty());
+        QVERIFY(w.loadCompanyPicture(QStringLiteral("biaozhi"), bmp));
         QVERIFY(w.saveAll());
-        QCOMPARE(f->scalar(u("select biaozhi from company where company_id='01'")).toByteArray(), bytes);
+        QCOMPARE(f->scalar(QStringLiteral("select biaozhi from company where company_id='01'")).toByteArray(), bytes);
     }
 
     // ---- print hub -------------------------------------------------------------------------------
@@ -788,24 +787,24 @@ private slots:
         QTest::addColumn<QString>("volume");
         QTest::addColumn<QString>("size");
         // 60 × 40 × 50 cm = 120,000 cm³ = 0.12 m³; 24 × 16 × 20 in = 7,680 in³ / 1,728 = 4.4444 ft³.
-        QTest::newRow("metric") << u("公制") << 12.5 << 11.0 << 60.0 << 40.0 << 50.0 << u("12.5kgs") << u("11kgs")
-                                << u("0.12cbm") << u("60x40x50cm");
-        QTest::newRow("imperial") << u("英制") << 27.5 << 25.0 << 24.0 << 16.0 << 20.0 << u("27.5lbs") << u("25lbs")
-                                  << u("4.444ft") << u("24x16x20in");
-        QTest::newRow("no system is imperial") << QString() << 1.0 << 0.5 << 24.0 << 16.0 << 20.0 << u("1lbs") << u("0.5lbs")
-                                               << u("4.444ft") << u("24x16x20in");
+        QTest::newRow("metric") << QStringLiteral("公制") << 12.5 << 11.0 << 60.0 << 40.0 << 50.0 << QStringLiteral("12.5kgs") << QStringLiteral("11kgs")
+                                << QStringLiteral("0.12cbm") << QStringLiteral("60x40x50cm");
+        QTest::newRow("imperial") << QStringLiteral("英制") << 27.5 << 25.0 << 24.0 << 16.0 << 20.0 << QStringLiteral("27.5lbs") << QStringLiteral("25lbs")
+                                  << QStringLiteral("4.444ft") << QStringLiteral("24x16x20in");
+        QTest::newRow("no system is imperial") << QString() << 1.0 << 0.5 << 24.0 << 16.0 << 20.0 << QStringLiteral("1lbs") << QStringLiteral("0.5lbs")
+                                               << QStringLiteral("4.444ft") << QStringLiteral("24x16x20in");
         // 25 × 50 × 50 cm = 0.0625 m³ and 3 × 4 × 9 in = 108 in³ = 0.0625 ft³: the tie goes to 0.062.
-        QTest::newRow("metric tie") << u("公制") << 2.0 << 1.0 << 25.0 << 50.0 << 50.0 << u("2kgs") << u("1kgs")
-                                    << u("0.062cbm") << u("25x50x50cm");
-        QTest::newRow("imperial tie") << u("英制") << 2.0 << 1.0 << 3.0 << 4.0 << 9.0 << u("2lbs") << u("1lbs")
-                                      << u("0.062ft") << u("3x4x9in");
-        QTest::newRow("decimal sizes") << u("公制") << 8.25 << 7.75 << 30.5 << 20.0 << 10.0 << u("8.25kgs") << u("7.75kgs")
-                                       << u("0.006cbm") << u("30.5x20x10cm");
-        QTest::newRow("zero width") << u("公制") << 12.5 << 11.0 << 60.0 << 0.0 << 50.0 << u("12.5kgs") << u("11kgs")
+        QTest::newRow("metric tie") << QStringLiteral("公制") << 2.0 << 1.0 << 25.0 << 50.0 << 50.0 << QStringLiteral("2kgs") << QStringLiteral("1kgs")
+                                    << QStringLiteral("0.062cbm") << QStringLiteral("25x50x50cm");
+        QTest::newRow("imperial tie") << QStringLiteral("英制") << 2.0 << 1.0 << 3.0 << 4.0 << 9.0 << QStringLiteral("2lbs") << QStringLiteral("1lbs")
+                                      << QStringLiteral("0.062ft") << QStringLiteral("3x4x9in");
+        QTest::newRow("decimal sizes") << QStringLiteral("公制") << 8.25 << 7.75 << 30.5 << 20.0 << 10.0 << QStringLiteral("8.25kgs") << QStringLiteral("7.75kgs")
+                                       << QStringLiteral("0.006cbm") << QStringLiteral("30.5x20x10cm");
+        QTest::newRow("zero width") << QStringLiteral("公制") << 12.5 << 11.0 << 60.0 << 0.0 << 50.0 << QStringLiteral("12.5kgs") << QStringLiteral("11kgs")
                                     << QString() << QString();
-        QTest::newRow("zero weights") << u("英制") << 0.0 << 0.0 << 24.0 << 16.0 << 20.0 << QString() << QString()
-                                      << u("4.444ft") << u("24x16x20in");
-        QTest::newRow("nothing") << u("公制") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << QString() << QString() << QString() << QString();
+        QTest::newRow("zero weights") << QStringLiteral("英制") << 0.0 << 0.0 << 24.0 << 16.0 << 20.0 << QString() << QString()
+                                      << QStringLiteral("4.444ft") << QStringLiteral("24x16x20in");
+        QTest::newRow("nothing") << QStringLiteral("公制") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << QString() << QString() << QString() << QString();
     }
     void catalogueCells()
     {
@@ -819,12 +818,12 @@ private slots:
         QFETCH(QString, netText);
         QFETCH(QString, volume);
         QFETCH(QString, size);
-        const CatalogueCells c = catalogueCellTexts({u("SP1"), metric, gross, net, l, w, h});
+        const CatalogueCells c = catalogueCellTexts({QStringLiteral("SP1"), metric, gross, net, l, w, h});
         QCOMPARE(c.gross, grossText);
         QCOMPARE(c.net, netText);
         QCOMPARE(c.volume, volume);
         QCOMPARE(c.size, size);
-        QCOMPARE(c.picture, u("产品图片SP1"));
+        QCOMPARE(c.picture, QStringLiteral("产品图片SP1"));
     }
 
     // The hub's catalogue list computes those texts for both sides of a row; the letterhead
@@ -836,23 +835,23 @@ private slots:
         Dataset *list = f->hub->excelcomcategorylist;
         QVERIFY(list->open());
         list->append();
-        list->setValue(u("公司货号2"), u("SP9"));
-        list->setValue(u("metric2"), u("公制"));
+        list->setValue(QStringLiteral("公司货号2"), QStringLiteral("SP9"));
+        list->setValue(QStringLiteral("metric2"), QStringLiteral("公制"));
         for (auto [field, v] : {std::pair{"外箱长2", 60.0}, std::pair{"外箱宽2", 40.0}, std::pair{"外箱高2", 50.0}, std::pair{"每箱毛重2", 12.5}})
-            list->setValue(u(field), v);
-        QCOMPARE(list->str(u("外箱体积2")), u("0.12cbm"));
-        QCOMPARE(list->str(u("毛重2")), u("12.5kgs"));
-        QCOMPARE(list->str(u("产品图片2")), u("产品图片SP9"));
-        QCOMPARE(list->str(u("外箱体积1")), QString());
+            list->setValue(QString::fromUtf8(field), v);
+        QCOMPARE(list->str(QStringLiteral("外箱体积2")), QStringLiteral("0.12cbm"));
+        QCOMPARE(list->str(QStringLiteral("毛重2")), QStringLiteral("12.5kgs"));
+        QCOMPARE(list->str(QStringLiteral("产品图片2")), QStringLiteral("产品图片SP9"));
+        QCOMPARE(list->str(QStringLiteral("外箱体积1")), QString());
 
-        QVERIFY(f->hub->GetExcelCompany(u("01")));
+        QVERIFY(f->hub->GetExcelCompany(QStringLiteral("01")));
         QCOMPARE(f->hub->ExcelCompany->recordCount(), 1);
-        QCOMPARE(f->hub->ExcelCompany->str(u("中文公司名称")), u("本公司"));
-        QCOMPARE(f->hub->ExcelCompany->str(u("通讯方式")), u("Tel:0571-1 Fax:0571-2 Email:a@b.c"));
-        QVERIFY(f->hub->GetExcelCompany(u("02")));
-        QCOMPARE(f->hub->ExcelCompany->str(u("中文公司名称")), u("第二公司"));
-        QCOMPARE(f->hub->ExcelCompany->str(u("通讯方式")), u("Tel: Fax: Email:"));
-        QVERIFY(f->hub->GetExcelCompany(u("01' or '1'='1")));
+        QCOMPARE(f->hub->ExcelCompany->str(QStringLiteral("中文公司名称")), QStringLiteral("本公司"));
+        QCOMPARE(f->hub->ExcelCompany->str(QStringLiteral("通讯方式")), QStringLiteral("Tel:0571-1 Fax:0571-2 Email:a@b.c"));
+        QVERIFY(f->hub->GetExcelCompany(QStringLiteral("02")));
+        QCOMPARE(f->hub->ExcelCompany->str(QStringLiteral("中文公司名称")), QStringLiteral("第二公司"));
+        QCOMPARE(f->hub->ExcelCompany->str(QStringLiteral("通讯方式")), QStringLiteral("Tel: Fax: Email:"));
+        QVERIFY(f->hub->GetExcelCompany(QStringLiteral("01' or '1'='1")));
         QCOMPARE(f->hub->ExcelCompany->recordCount(), 0);
     }
 
@@ -865,63 +864,63 @@ private slots:
     {
         FIXTURE(f);
         {
-            TfrmTerms w(u("价格条款"), dict::clauseTarget(2, u("价格条款")));
-            QCOMPARE(w.windowTitle(), u("价格条款编辑"));
+            TfrmTerms w(QStringLiteral("价格条款"), dict::clauseTarget(2, QStringLiteral("价格条款")));
+            QCOMPARE(w.windowTitle(), QStringLiteral("价格条款编辑"));
             bool saved = false;
             whenShown<DictionaryEditDialog>([&saved](DictionaryEditDialog *d) {
-                QCOMPARE(d->windowTitle(), u("编辑价格条款"));
+                QCOMPARE(d->windowTitle(), QStringLiteral("编辑价格条款"));
                 setEditor(d, "terms", Quoted);
                 saved = d->confirm();
             });
             w.addRow();
             QVERIFY(saved);
         }
-        QCOMPARE(f->scalar(u("select terms from terms where category=:c"), {{u("c"), u("价格条款")}}).toString(), Quoted);
+        QCOMPARE(f->scalar(QStringLiteral("select terms from terms where category=:c"), {{QStringLiteral("c"), QStringLiteral("价格条款")}}).toString(), Quoted);
         {
             QVERIFY(f->loadQuotation());
-            TfrmTerms w(u("价格条款"), dict::clauseTarget(2, u("价格条款")));
+            TfrmTerms w(QStringLiteral("价格条款"), dict::clauseTarget(2, QStringLiteral("价格条款")));
             QCOMPARE(w.setup().dataset->recordCount(), 1);
             QVERIFY(w.pickRow());
-            QCOMPARE(f->b("adodtstPrice")->str(u("terms")), Quoted);
-            TfrmTerms other(u("付款方式"), nullptr); // another category lists none of them
+            QCOMPARE(f->b("adodtstPrice")->str(QStringLiteral("terms")), Quoted);
+            TfrmTerms other(QStringLiteral("付款方式"), nullptr); // another category lists none of them
             QCOMPARE(other.setup().dataset->recordCount(), 0);
             QVERIFY(other.pickButton->isHidden());
         }
         {
-            TfrmCommodityCategory w(dict::CategoryLevel{u("大类"), nullptr}, f->b("adoCommodityCategory4"));
+            TfrmCommodityCategory w(dict::CategoryLevel{QStringLiteral("大类"), nullptr}, f->b("adoCommodityCategory4"));
             Dataset *c = f->b("adoCommodityCategory4");
-            c->setValue(u("item"), Quoted); // the empty level's first row
+            c->setValue(QStringLiteral("item"), Quoted); // the empty level's first row
             QVERIFY(w.save());
         }
-        QCOMPARE(f->scalar(u("select parent from commoditycategory where item=:i"), {{u("i"), Quoted}}).toString(), u("0"));
-        QCOMPARE(f->scalar(u("select category from commoditycategory where item=:i"), {{u("i"), Quoted}}).toString(), u("大类"));
+        QCOMPARE(f->scalar(QStringLiteral("select parent from commoditycategory where item=:i"), {{QStringLiteral("i"), Quoted}}).toString(), QStringLiteral("0"));
+        QCOMPARE(f->scalar(QStringLiteral("select category from commoditycategory where item=:i"), {{QStringLiteral("i"), Quoted}}).toString(), QStringLiteral("大类"));
         {
             QVERIFY(f->loadCommodity());
             Dataset *colours = f->b("adodtstColor");
             TfrmColorset w(colours, dict::colourTarget(1));
             QVERIFY(!w.pickButton->isHidden());
             w.addColour();
-            colours->setValue(u("colorno"), u("Q'1"));
-            colours->setValue(u("color_e"), Quoted);
+            colours->setValue(QStringLiteral("colorno"), QStringLiteral("Q'1"));
+            colours->setValue(QStringLiteral("color_e"), Quoted);
             w.byEnglish->setChecked(true);
-            w.searchEdit->setText(u("'S \"b"));
+            w.searchEdit->setText(QStringLiteral("'S \"b"));
             QVERIFY(w.search()); // the new colour was written before searching
             QCOMPARE(colours->recordCount(), 1);
-            QCOMPARE(colours->str(u("color_e")), Quoted);
-            w.searchEdit->setText(u("%"));
+            QCOMPARE(colours->str(QStringLiteral("color_e")), Quoted);
+            w.searchEdit->setText(QStringLiteral("%"));
             QVERIFY(w.search());
             QCOMPARE(colours->recordCount(), 1);
-            QCOMPARE(colours->str(u("colorno")), u("P%1"));
-            w.searchEdit->setText(u("_"));
+            QCOMPARE(colours->str(QStringLiteral("colorno")), QStringLiteral("P%1"));
+            w.searchEdit->setText(QStringLiteral("_"));
             QVERIFY(w.search());
             QCOMPARE(colours->recordCount(), 1);
-            QCOMPARE(colours->str(u("colorno")), u("B_2"));
+            QCOMPARE(colours->str(QStringLiteral("colorno")), QStringLiteral("B_2"));
             w.byNumber->setChecked(true);
-            w.searchEdit->setText(u("q'"));
+            w.searchEdit->setText(QStringLiteral("q'"));
             QVERIFY(w.search());
             QCOMPARE(colours->recordCount(), 1);
             QVERIFY(w.pickColour());
-            QCOMPARE(f->b("adodtstCommodity")->str(u("color")), Quoted);
+            QCOMPARE(f->b("adodtstCommodity")->str(QStringLiteral("color")), Quoted);
             QCOMPARE(colours->recordCount(), 5); // every colour again for the next user
         }
     }
@@ -932,28 +931,28 @@ private slots:
     {
         FIXTURE(f);
         SortToggle first, second;
-        QCOMPARE(first.next(u("colorno")), Qt::DescendingOrder);
-        QCOMPARE(first.next(u("COLORNO")), Qt::AscendingOrder);
-        QCOMPARE(first.next(u("color_e")), Qt::DescendingOrder);
-        QCOMPARE(first.next(u("colorno")), Qt::DescendingOrder);
-        QCOMPARE(second.next(u("colorno")), Qt::DescendingOrder);
+        QCOMPARE(first.next(QStringLiteral("colorno")), Qt::DescendingOrder);
+        QCOMPARE(first.next(QStringLiteral("COLORNO")), Qt::AscendingOrder);
+        QCOMPARE(first.next(QStringLiteral("color_e")), Qt::DescendingOrder);
+        QCOMPARE(first.next(QStringLiteral("colorno")), Qt::DescendingOrder);
+        QCOMPARE(second.next(QStringLiteral("colorno")), Qt::DescendingOrder);
 
         TfrmColorset w(f->b("adodtstColor"), nullptr);
         Dataset *colours = f->b("adodtstColor");
         QHeaderView *header = w.grid()->view()->horizontalHeader();
         emit header->sectionClicked(0); // 色号, descending
         colours->first();
-        QCOMPARE(colours->str(u("colorno")), u("R01"));
+        QCOMPARE(colours->str(QStringLiteral("colorno")), QStringLiteral("R01"));
         emit header->sectionClicked(0); // then ascending
         colours->last();
-        QCOMPARE(colours->str(u("colorno")), u("R01"));
+        QCOMPARE(colours->str(QStringLiteral("colorno")), QStringLiteral("R01"));
         emit header->sectionClicked(2); // 英文名称 starts descending
         colours->first();
-        QCOMPARE(colours->str(u("color_e")), u("RED"));
+        QCOMPARE(colours->str(QStringLiteral("color_e")), QStringLiteral("RED"));
         TfrmColorset again(colours, nullptr); // another grid starts descending too
         emit again.grid()->view()->horizontalHeader()->sectionClicked(0);
         colours->first();
-        QCOMPARE(colours->str(u("colorno")), u("R01"));
+        QCOMPARE(colours->str(QStringLiteral("colorno")), QStringLiteral("R01"));
     }
 
     // The category window takes its level from the opener and says which level is missing.
@@ -968,26 +967,26 @@ private slots:
         struct Missing { const char *level, *text; };
         for (const Missing &m : {Missing{"子类", "请先输入商品小类"}, Missing{"细类", "请先输入商品子类"}}) {
             messages_.clear();
-            TfrmCommodityCategory w(dict::CategoryLevel{u(m.level), commodity}, categories);
-            QCOMPARE(w.parentLabel->text(), u(m.text));
+            TfrmCommodityCategory w(dict::CategoryLevel{QString::fromUtf8(m.level), commodity}, categories);
+            QCOMPARE(w.parentLabel->text(), QString::fromUtf8(m.text));
             QVERIFY(!w.addCategory());
-            QCOMPARE(messages_, QStringList{u(m.text)});
+            QCOMPARE(messages_, QStringList{QString::fromUtf8(m.text)});
         }
-        QCOMPARE(f->scalar(u("select count(*) from commoditycategory")).toInt(), 0);
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from commoditycategory")).toInt(), 0);
         {
             // An empty 小类 under the commodity's 大类 starts with one row, ready for a name.
-            TfrmCommodityCategory w(dict::CategoryLevel{u("小类"), commodity}, categories);
+            TfrmCommodityCategory w(dict::CategoryLevel{QStringLiteral("小类"), commodity}, categories);
             QCOMPARE(categories->recordCount(), 1);
-            QCOMPARE(categories->str(u("parent")), u("玩具"));
-            QCOMPARE(categories->str(u("category")), u("小类"));
-            categories->setValue(u("item"), u("毛绒玩具"));
+            QCOMPARE(categories->str(QStringLiteral("parent")), QStringLiteral("玩具"));
+            QCOMPARE(categories->str(QStringLiteral("category")), QStringLiteral("小类"));
+            categories->setValue(QStringLiteral("item"), QStringLiteral("毛绒玩具"));
             QVERIFY(w.addCategory());
             QVERIFY(w.save()); // the second, unnamed row is not written
         }
-        QCOMPARE(f->scalar(u("select count(*) from commoditycategory where parent='玩具' and category='小类'")).toInt(), 1);
-        commodity->setValue(u("category1"), u("毛绒玩具"));
-        TfrmCommodityCategory w(dict::CategoryLevel{u("子类"), commodity}, categories);
-        QCOMPARE(categories->str(u("parent")), u("毛绒玩具"));
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from commoditycategory where parent='玩具' and category='小类'")).toInt(), 1);
+        commodity->setValue(QStringLiteral("category1"), QStringLiteral("毛绒玩具"));
+        TfrmCommodityCategory w(dict::CategoryLevel{QStringLiteral("子类"), commodity}, categories);
+        QCOMPARE(categories->str(QStringLiteral("parent")), QStringLiteral("毛绒玩具"));
     }
 
     // The coded-price settings: both tables are written together; a failed write is reported,
@@ -996,22 +995,22 @@ private slots:
     void codedPriceSettings()
     {
         FIXTURE(f);
-        auto digitOne = [&f] { return f->scalar(u("select zimu from mima where digit='1'")).toString(); };
+        auto digitOne = [&f] { return f->scalar(QStringLiteral("select zimu from mima where digit='1'")).toString(); };
         {
             TfrmMima w(f->b("adodtstMima"), f->b("adodtstMimaSet"));
             QSignalSpy finished(&w, &QDialog::finished);
             Dataset *mima = f->b("adodtstMima");
-            QVERIFY(mima->locate(u("digit"), u("1")));
-            mima->setValue(u("zimu"), u("Z"));
+            QVERIFY(mima->locate(QStringLiteral("digit"), QStringLiteral("1")));
+            mima->setValue(QStringLiteral("zimu"), QStringLiteral("Z"));
             w.beforeBox->setChecked(true);
             Db other = kvtest::secondConnection(f->db, QStringLiteral("mimaOther") + QTest::currentDataTag());
-            QVERIFY(other.exec(u("update mimaset set s1='AB'")));
+            QVERIFY(other.exec(QStringLiteral("update mimaset set s1='AB'")));
             other.close();
             w.okButton->click();
             QCOMPARE(finished.count(), 0);
             QCOMPARE(messages_.size(), 1);
             QVERIFY(messages_.first().startsWith(Dataset::updateErrorText()));
-            QCOMPARE(digitOne(), u("B"));
+            QCOMPARE(digitOne(), QStringLiteral("B"));
             QVERIFY(mima->hasPendingChanges());
             f->b("adodtstMimaSet")->cancelBatch();
             f->b("adodtstMimaSet")->requery();
@@ -1019,8 +1018,8 @@ private slots:
             w.okButton->click();
             QCOMPARE(finished.count(), 1);
         }
-        QCOMPARE(digitOne(), u("Z"));
-        QVERIFY(f->scalar(u("select ck1 from mimaset")).toBool());
+        QCOMPARE(digitOne(), QStringLiteral("Z"));
+        QVERIFY(f->scalar(QStringLiteral("select ck1 from mimaset")).toBool());
     }
 };
 

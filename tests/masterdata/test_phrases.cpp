@@ -20,25 +20,24 @@ using namespace kv::phrases;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 bool fill(const Db &db)
 {
     const struct { const char *category, *mc; } scopes[] = {
         {"执行", "配件"}, {"执行", "包装"}, {"范围", "玩具"}, {"范围", "礼品"}};
     for (const auto &s : scopes)
-        if (!kvtest::insert(db, u("scope"), {{u("category"), u(s.category)}, {u("mc"), u(s.mc)}}))
+        if (!kvtest::insert(db, QStringLiteral("scope"), {{QStringLiteral("category"), QString::fromUtf8(s.category)}, {QStringLiteral("mc"), QString::fromUtf8(s.mc)}}))
             return false;
-    return kvtest::insert(db, u("leixing"), {{u("mc"), u("贸易商")}})
-        && kvtest::insert(db, u("samplefrom"), {{u("category"), u("客户")}, {u("item"), u("展会")}})
-        && kvtest::insert(db, u("contract"), {{u("cntr_id"), u("CK1")}, {u("cntr_type"), u("出口合同")}})
-        && kvtest::insert(db, u("customer"), {{u("cust_id"), u("C1")}, {u("fenlei"), u("客户")}, {u("leixing"), u("零售商")}});
+    return kvtest::insert(db, QStringLiteral("leixing"), {{QStringLiteral("mc"), QStringLiteral("贸易商")}})
+        && kvtest::insert(db, QStringLiteral("samplefrom"), {{QStringLiteral("category"), QStringLiteral("客户")}, {QStringLiteral("item"), QStringLiteral("展会")}})
+        && kvtest::insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QStringLiteral("CK1")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}})
+        && kvtest::insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("fenlei"), QStringLiteral("客户")}, {QStringLiteral("leixing"), QStringLiteral("零售商")}});
 }
 
 // Makes the phrase with that text current in the window's grid.
 bool select(PhraseDictionary &dlg, const QString &phrase)
 {
-    return dlg.dataset()->locate(u("mc"), phrase);
+    return dlg.dataset()->locate(QStringLiteral("mc"), phrase);
 }
 
 QStringList phrasesOf(const Db &db, const QString &sql, const QVariantMap &params = {})
@@ -95,11 +94,11 @@ private slots:
         for (const char *kind : {"sqlite", "postgres"})
             for (bool record : {false, true}) {
                 const char *where = record ? "record" : "search";
-                QTest::addRow("%s %s: empty, one pick", kind, where) << u(kind) << record << QString() << QStringList{u("配件")} << u("配件");
+                QTest::addRow("%s %s: empty, one pick", kind, where) << QString::fromUtf8(kind) << record << QString() << QStringList{QStringLiteral("配件")} << QStringLiteral("配件");
                 QTest::addRow("%s %s: empty, two picks", kind, where)
-                    << u(kind) << record << QString() << QStringList{u("配件"), u("包装")} << u("配件,包装");
+                    << QString::fromUtf8(kind) << record << QString() << QStringList{QStringLiteral("配件"), QStringLiteral("包装")} << QStringLiteral("配件,包装");
                 QTest::addRow("%s %s: filled", kind, where)
-                    << u(kind) << record << u("纽扣") << QStringList{u("包装")} << u("纽扣,包装");
+                    << QString::fromUtf8(kind) << record << QStringLiteral("纽扣") << QStringList{QStringLiteral("包装")} << QStringLiteral("纽扣,包装");
             }
     }
     void joining()
@@ -114,24 +113,24 @@ private slots:
         request.moduleCode = 4;
         lists::search::TfrmContractLocate search(request);
         Dataset contract(db);
-        contract.setSql(u("select * from contract where cntr_id=:k"));
-        contract.setParam(u("k"), u("CK1"));
+        contract.setSql(QStringLiteral("select * from contract where cntr_id=:k"));
+        contract.setParam(QStringLiteral("k"), QStringLiteral("CK1"));
         QVERIFY(contract.open());
-        const int notes = search.criterion(u("执行说明"));
+        const int notes = search.criterion(QStringLiteral("执行说明"));
         auto *field = qobject_cast<QLineEdit *>(search.entries(notes).front());
-        QCOMPARE(field->objectName(), u("Edit5"));
+        QCOMPARE(field->objectName(), QStringLiteral("Edit5"));
         field->setText(existing);
-        contract.setValue(u("zxsm"), existing);
+        contract.setValue(QStringLiteral("zxsm"), existing);
 
-        TfrmScope dlg(ScopeCategory::Execution, record ? joinedFieldTarget(&contract, u("zxsm")) : search.phraseTarget(notes));
+        TfrmScope dlg(ScopeCategory::Execution, record ? joinedFieldTarget(&contract, QStringLiteral("zxsm")) : search.phraseTarget(notes));
         dlg.show();
         for (const QString &p : picks) {
             QVERIFY(select(dlg, p));
             QVERIFY(dlg.pickCurrent());
             QVERIFY(dlg.isVisible());
         }
-        QCOMPARE(record ? contract.str(u("zxsm")) : field->text(), joined);
-        QCOMPARE(record ? field->text() : contract.str(u("zxsm")), existing); // the other place is untouched
+        QCOMPARE(record ? contract.str(QStringLiteral("zxsm")) : field->text(), joined);
+        QCOMPARE(record ? field->text() : contract.str(QStringLiteral("zxsm")), existing); // the other place is untouched
         dlg.accept();
     }
 
@@ -144,27 +143,27 @@ private slots:
         lists::RecordRequest request;
         request.moduleCode = 3;
         auto search = std::make_unique<lists::search::TfrmCustomerLocate>(request);
-        const forms::PickTargetPtr target = search->phraseTarget(search->criterion(u("经营商品")));
+        const forms::PickTargetPtr target = search->phraseTarget(search->criterion(QStringLiteral("经营商品")));
         search.reset();
         TfrmScope scope(ScopeCategory::Business, target);
-        QVERIFY(select(scope, u("玩具")));
+        QVERIFY(select(scope, QStringLiteral("玩具")));
         QVERIFY(!scope.pickCurrent());
         QVERIFY(messages_.isEmpty());
 
         // The partner type has no search field: opened without a target it only keeps its list.
         TfrmLeixing types(nullptr);
-        QVERIFY(select(types, u("贸易商")));
-        QVERIFY(!types.findChild<QPushButton *>(u("pickButton"))->isEnabled());
+        QVERIFY(select(types, QStringLiteral("贸易商")));
+        QVERIFY(!types.findChild<QPushButton *>(QStringLiteral("pickButton"))->isEnabled());
         QVERIFY(!types.pickCurrent());
 
         // A partner's type is replaced, not joined.
         Dataset customer(db);
-        customer.setSql(u("select * from customer"));
+        customer.setSql(QStringLiteral("select * from customer"));
         QVERIFY(customer.open());
-        TfrmLeixing forRecord(replacedFieldTarget(&customer, u("leixing")));
-        QVERIFY(select(forRecord, u("贸易商")));
+        TfrmLeixing forRecord(replacedFieldTarget(&customer, QStringLiteral("leixing")));
+        QVERIFY(select(forRecord, QStringLiteral("贸易商")));
         QVERIFY(forRecord.pickCurrent());
-        QCOMPARE(customer.str(u("leixing")), u("贸易商"));
+        QCOMPARE(customer.str(QStringLiteral("leixing")), QStringLiteral("贸易商"));
         customer.close();
         QVERIFY(!forRecord.pickCurrent());
     }
@@ -179,17 +178,17 @@ private slots:
         QCOMPARE(scopeCategoryFor(13), ScopeCategory::Execution);
         QCOMPARE(scopeCategoryFor(3), ScopeCategory::Business);
         TfrmScope execution(ScopeCategory::Execution, nullptr);
-        QCOMPARE(execution.windowTitle(), u("执行说明数据字典"));
+        QCOMPARE(execution.windowTitle(), QStringLiteral("执行说明数据字典"));
         QCOMPARE(execution.dataset()->recordCount(), 2);
         execution.addRow();
-        execution.dataset()->setValue(u("mc"), u("唛头"));
+        execution.dataset()->setValue(QStringLiteral("mc"), QStringLiteral("唛头"));
         execution.accept();
         TfrmScope business(ScopeCategory::Business, nullptr);
-        QCOMPARE(business.windowTitle(), u("经营范围数据字典"));
+        QCOMPARE(business.windowTitle(), QStringLiteral("经营范围数据字典"));
         QCOMPARE(business.dataset()->recordCount(), 2);
         business.reject();
-        QCOMPARE(phrasesOf(db, u("select mc from scope where category=:c order by id"), {{u("c"), u("执行")}}),
-                 (QStringList{u("配件"), u("包装"), u("唛头")}));
+        QCOMPARE(phrasesOf(db, QStringLiteral("select mc from scope where category=:c order by id"), {{QStringLiteral("c"), QStringLiteral("执行")}}),
+                 (QStringList{QStringLiteral("配件"), QStringLiteral("包装"), QStringLiteral("唛头")}));
     }
 
     // The source list of a category without rows opens empty; a row added and left empty is
@@ -200,27 +199,27 @@ private slots:
         PHRASES_DB(db, modules);
 
         TfrmSampleFrom inspection(106);
-        QCOMPARE(inspection.windowTitle(), u("验货情况"));
+        QCOMPARE(inspection.windowTitle(), QStringLiteral("验货情况"));
         QCOMPARE(inspection.dataset()->recordCount(), 0);
         inspection.addRow();
         inspection.accept();
         QCOMPARE(inspection.result(), int(QDialog::Accepted));
-        QCOMPARE(phrasesOf(db, u("select count(*) from samplefrom")), QStringList{u("1")});
+        QCOMPARE(phrasesOf(db, QStringLiteral("select count(*) from samplefrom")), QStringList{QStringLiteral("1")});
 
         TfrmSampleFrom again(106);
         QCOMPARE(again.dataset()->recordCount(), 0);
         again.addRow();
-        again.dataset()->setValue(u("item"), u("合格"));
+        again.dataset()->setValue(QStringLiteral("item"), QStringLiteral("合格"));
         again.accept();
-        QCOMPARE(phrasesOf(db, u("select category from samplefrom where item=:i"), {{u("i"), u("合格")}}), QStringList{u("验货")});
-        QCOMPARE(TfrmSampleFrom(3).windowTitle(), u("客户来源"));
-        QCOMPARE(TfrmSampleFrom(35).windowTitle(), u("供应商来源"));
-        QCOMPARE(TfrmSampleFrom(sourceModuleFor(u("验货"))).windowTitle(), u("验货情况"));
+        QCOMPARE(phrasesOf(db, QStringLiteral("select category from samplefrom where item=:i"), {{QStringLiteral("i"), QStringLiteral("合格")}}), QStringList{QStringLiteral("验货")});
+        QCOMPARE(TfrmSampleFrom(3).windowTitle(), QStringLiteral("客户来源"));
+        QCOMPARE(TfrmSampleFrom(35).windowTitle(), QStringLiteral("供应商来源"));
+        QCOMPARE(TfrmSampleFrom(sourceModuleFor(QStringLiteral("验货"))).windowTitle(), QStringLiteral("验货情况"));
 
         // Editors open the dictionaries by class name.
         installPhraseDictionaries();
         for (const char *name : {"TfrmScope", "TfrmCust_notes", "TfrmLeixing", "TfrmSampleFrom"})
-            QVERIFY(forms::hasPicker(u(name)));
+            QVERIFY(forms::hasPicker(QString::fromUtf8(name)));
     }
 
     // A write the database refuses is reported when the window closes: "No" keeps it open
@@ -233,17 +232,17 @@ private slots:
         TfrmSampleFrom samples(40);
         samples.show();
         samples.addRow();
-        samples.dataset()->setValue(u("item"), u("展会")); // the key of the customers' source
+        samples.dataset()->setValue(QStringLiteral("item"), QStringLiteral("展会")); // the key of the customers' source
         answer_ = false;
         samples.accept();
         QCOMPARE(questions_.size(), 1);
-        QVERIFY(questions_[0].contains(u("没有保存")));
+        QVERIFY(questions_[0].contains(QStringLiteral("没有保存")));
         QVERIFY(samples.isVisible());
         QVERIFY(samples.dataset()->hasPendingChanges());
         answer_ = true;
         samples.accept();
         QVERIFY(!samples.isVisible());
-        QCOMPARE(phrasesOf(db, u("select category from samplefrom")), QStringList{u("客户")});
+        QCOMPARE(phrasesOf(db, QStringLiteral("select category from samplefrom")), QStringList{QStringLiteral("客户")});
     }
 
 private:

@@ -34,14 +34,13 @@ using namespace kv::pictures;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 QSize jpegSizeOf(const QVariant &blob) { return picture::jpegSize(blob.toByteArray()).value_or(QSize()); }
 
 ItemRights allRights()
 {
     ItemRights r;
-    r.item = u("商品资料");
+    r.item = QStringLiteral("商品资料");
     r.found = r.enter = r.granted = r.modify = r.newRight = true;
     return r;
 }
@@ -49,9 +48,9 @@ ItemRights allRights()
 ExportContext context()
 {
     ExportContext c;
-    c.salesman = u("张三");
-    c.depart = u("业务一部");
-    c.companyId = u("C1");
+    c.salesman = QStringLiteral("张三");
+    c.depart = QStringLiteral("业务一部");
+    c.companyId = QStringLiteral("C1");
     c.today = QDate(2026, 3, 1);
     c.box = QSize(600, 400);
     c.rights = allRights();
@@ -68,14 +67,14 @@ struct Folder {
     QTemporaryDir dir;
     Folder()
     {
-        kvtest::writeFile(dir.filePath(u("a.jpg")), kvtest::qtEncoded(kvtest::testPicture(240, 160), "jpeg"));
-        kvtest::writeFile(dir.filePath(u("ab12.front.jpg")), kvtest::qtEncoded(kvtest::testPicture(1200, 900), "jpeg"));
-        kvtest::writeFile(dir.filePath(u("broken.jpg")), "not a picture at all");
-        kvtest::writeFile(dir.filePath(u("x9.JPG")), kvtest::qtEncoded(kvtest::testPicture(300, 200), "jpeg", true));
-        kvtest::writeFile(dir.filePath(u("c.png")), kvtest::qtEncoded(kvtest::testPicture(50, 50), "png"));
-        kvtest::writeFile(dir.filePath(u("d.jpeg")), kvtest::qtEncoded(kvtest::testPicture(50, 50), "jpeg"));
+        kvtest::writeFile(dir.filePath(QStringLiteral("a.jpg")), kvtest::qtEncoded(kvtest::testPicture(240, 160), "jpeg"));
+        kvtest::writeFile(dir.filePath(QStringLiteral("ab12.front.jpg")), kvtest::qtEncoded(kvtest::testPicture(1200, 900), "jpeg"));
+        kvtest::writeFile(dir.filePath(QStringLiteral("broken.jpg")), "not a picture at all");
+        kvtest::writeFile(dir.filePath(QStringLiteral("x9.JPG")), kvtest::qtEncoded(kvtest::testPicture(300, 200), "jpeg", true));
+        kvtest::writeFile(dir.filePath(QStringLiteral("c.png")), kvtest::qtEncoded(kvtest::testPicture(50, 50), "png"));
+        kvtest::writeFile(dir.filePath(QStringLiteral("d.jpeg")), kvtest::qtEncoded(kvtest::testPicture(50, 50), "jpeg"));
     }
-    QString path(const char *name) const { return dir.filePath(u(name)); }
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
 };
 
 const QByteArray &oldPicture()
@@ -86,10 +85,10 @@ const QByteArray &oldPicture()
 
 bool seedCatalogue(const Db &db)
 {
-    return kvtest::insert(db, u("commodity"), {{u("bianhao"), u("x9")}, {u("photofile"), u("/old/x9.jpg")},
-                                               {u("salesman"), u("李四")}, {u("prcsize"), 3}})
-           && kvtest::insert(db, u("photo"), {{u("bianhao"), u("X9")}, {u("photo"), oldPicture()},
-                                              {u("smallphoto"), oldPicture()}});
+    return kvtest::insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QStringLiteral("x9")}, {QStringLiteral("photofile"), QStringLiteral("/old/x9.jpg")},
+                                               {QStringLiteral("salesman"), QStringLiteral("李四")}, {QStringLiteral("prcsize"), 3}})
+           && kvtest::insert(db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("X9")}, {QStringLiteral("photo"), oldPicture()},
+                                              {QStringLiteral("smallphoto"), oldPicture()}});
 }
 
 // Browsing fixture: three commodities (K1 with five pictures, K2 without a picture row, K3 with
@@ -99,23 +98,23 @@ QByteArray numbered(int n, int w = 60) { return picture::encodeJpeg(kvtest::test
 
 bool seedBrowsing(const Db &db)
 {
-    QVariantMap k1{{u("bianhao"), u("K1")}};
+    QVariantMap k1{{QStringLiteral("bianhao"), QStringLiteral("K1")}};
     for (int i = 0; i < 5; ++i)
         k1.insert(pictureFields()[i], numbered(i));
-    return kvtest::insert(db, u("commodity"), {{u("bianhao"), u("K1")}})
-           && kvtest::insert(db, u("commodity"), {{u("bianhao"), u("K2")}})
-           && kvtest::insert(db, u("commodity"), {{u("bianhao"), u("K3")}})
-           && kvtest::insert(db, u("photo"), k1)
-           && kvtest::insert(db, u("photo"), {{u("bianhao"), u("K3")}, {u("photo"), numbered(30)}})
-           && kvtest::insert(db, u("price"), {{u("pricelist_id"), u("BJ1")}, {u("category"), u("报价")}})
-           && kvtest::insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("K1")}, {u("item"), 1}})
-           && kvtest::insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("K2")}, {u("item"), 2}})
-           && kvtest::insert(db, u("pricephoto"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("K1")},
-                                                   {u("photo"), numbered(50)}, {u("图片三"), numbered(53)}})
-           && kvtest::insert(db, u("sample"), {{u("bianhao"), u("YP1")}})
-           && kvtest::insert(db, u("sampledetails"), {{u("bianhao"), u("YP1")}, {u("gsitem"), u("K3")}})
-           && kvtest::insert(db, u("dayang"), {{u("bianhao"), u("YP1")}, {u("gsitem"), u("K3")},
-                                               {u("photo"), numbered(70)}, {u("图片五"), numbered(75)}});
+    return kvtest::insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QStringLiteral("K1")}})
+           && kvtest::insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QStringLiteral("K2")}})
+           && kvtest::insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QStringLiteral("K3")}})
+           && kvtest::insert(db, QStringLiteral("photo"), k1)
+           && kvtest::insert(db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("K3")}, {QStringLiteral("photo"), numbered(30)}})
+           && kvtest::insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("category"), QStringLiteral("报价")}})
+           && kvtest::insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("gsitem"), QStringLiteral("K1")}, {QStringLiteral("item"), 1}})
+           && kvtest::insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("gsitem"), QStringLiteral("K2")}, {QStringLiteral("item"), 2}})
+           && kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("gsitem"), QStringLiteral("K1")},
+                                                   {QStringLiteral("photo"), numbered(50)}, {QStringLiteral("图片三"), numbered(53)}})
+           && kvtest::insert(db, QStringLiteral("sample"), {{QStringLiteral("bianhao"), QStringLiteral("YP1")}})
+           && kvtest::insert(db, QStringLiteral("sampledetails"), {{QStringLiteral("bianhao"), QStringLiteral("YP1")}, {QStringLiteral("gsitem"), QStringLiteral("K3")}})
+           && kvtest::insert(db, QStringLiteral("dayang"), {{QStringLiteral("bianhao"), QStringLiteral("YP1")}, {QStringLiteral("gsitem"), QStringLiteral("K3")},
+                                               {QStringLiteral("photo"), numbered(70)}, {QStringLiteral("图片五"), numbered(75)}});
 }
 
 std::unique_ptr<Dataset> openList(const Db &db, const QString &sql)
@@ -186,22 +185,22 @@ void TestPictures::listOfFolder()
         names << p.name;
         paths << p.path;
     }
-    QCOMPARE(names, (QStringList{u("a"), u("ab12"), u("broken"), u("x9")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("a"), QStringLiteral("ab12"), QStringLiteral("broken"), QStringLiteral("x9")}));
     QCOMPARE(paths, (QStringList{f.path("a.jpg"), f.path("ab12.front.jpg"), f.path("broken.jpg"), f.path("x9.JPG")}));
-    QCOMPARE(proposedKey(u("ab12.front.jpg")), u("AB12"));
-    QCOMPARE(proposedKey(u(" x9 .JPG")), u("X9"));
+    QCOMPARE(proposedKey(QStringLiteral("ab12.front.jpg")), QStringLiteral("AB12"));
+    QCOMPARE(proposedKey(QStringLiteral(" x9 .JPG")), QStringLiteral("X9"));
 
     list.sort(false);
-    QCOMPARE(list.at(0).name, u("x9"));
+    QCOMPARE(list.at(0).name, QStringLiteral("x9"));
     QVERIFY(!list.canUndo());
     QVERIFY(list.exclude(1));        // broken
     QVERIFY(list.exclude(0));        // x9
     QVERIFY(!list.exclude(5));
     QCOMPARE(list.count(), 2);
-    QCOMPARE(list.at(0).name, u("ab12"));
+    QCOMPARE(list.at(0).name, QStringLiteral("ab12"));
     list.undo();                     // both come back in their places
     QCOMPARE(list.count(), 4);
-    QCOMPARE(list.at(1).name, u("broken"));
+    QCOMPARE(list.at(1).name, QStringLiteral("broken"));
     list.sort(true);
 
     // Loading stops after the row at hand when asked; the rows loaded stay loaded.
@@ -224,58 +223,58 @@ void TestPictures::exportIntoCatalogue()
     list.search(f.dir.path());
     const ExportResult r = exportPictures(db, list.rows(), context());
     QVERIFY(r.refusal.isEmpty());
-    QCOMPARE(r.written, (QStringList{u("A"), u("AB12"), u("x9")}));
-    QCOMPARE(r.created, (QStringList{u("A"), u("AB12")}));
-    QCOMPARE(r.skipped, QStringList{u("broken.jpg：") + picture::unknownFormatText(f.path("broken.jpg"))});
-    QVERIFY(skippedText(r).contains(u("broken.jpg")));
+    QCOMPARE(r.written, (QStringList{QStringLiteral("A"), QStringLiteral("AB12"), QStringLiteral("x9")}));
+    QCOMPARE(r.created, (QStringList{QStringLiteral("A"), QStringLiteral("AB12")}));
+    QCOMPARE(r.skipped, QStringList{QStringLiteral("broken.jpg：") + picture::unknownFormatText(f.path("broken.jpg"))});
+    QVERIFY(skippedText(r).contains(QStringLiteral("broken.jpg")));
 
     // A new commodity: one key for both rows, the file's full path, the defaults.
-    auto a = db.firstRow(u("select * from commodity where bianhao=:k"), {{u("k"), u("a")}});
+    auto a = db.firstRow(QStringLiteral("select * from commodity where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("a")}});
     QVERIFY(a);
-    QCOMPARE(a->value(u("bianhao")).toString(), u("A"));
-    QCOMPARE(a->value(u("photofile")).toString(), f.path("a.jpg"));
-    const QVariantMap expected{{u("salesman"), u("张三")}, {u("depart"), u("业务一部")}, {u("company_id"), u("C1")},
-                               {u("metric"), u("公制")}};
+    QCOMPARE(a->value(QStringLiteral("bianhao")).toString(), QStringLiteral("A"));
+    QCOMPARE(a->value(QStringLiteral("photofile")).toString(), f.path("a.jpg"));
+    const QVariantMap expected{{QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("company_id"), QStringLiteral("C1")},
+                               {QStringLiteral("metric"), QStringLiteral("公制")}};
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(a->value(it.key()).toString(), it.value().toString());
     const QList<QPair<const char *, double>> numbers{{"prcsize", 2}, {"c20", 26}, {"c40", 55}, {"c40hq", 65},
                                                      {"c20wt", 17}, {"c40wt", 20}, {"c40hqwt", 26},
                                                      {"length", 0}, {"width", 0}, {"height", 0}};
     for (const auto &[field, value] : numbers)
-        QCOMPARE(a->value(u(field)).toDouble(), value);
-    QVERIFY(a->value(u("wdate")).toString().startsWith(u("2026-03-01")));
-    auto aPhoto = db.firstRow(u("select bianhao, photo, smallphoto from photo where bianhao=:k"), {{u("k"), u("A")}});
+        QCOMPARE(a->value(QString::fromUtf8(field)).toDouble(), value);
+    QVERIFY(a->value(QStringLiteral("wdate")).toString().startsWith(QStringLiteral("2026-03-01")));
+    auto aPhoto = db.firstRow(QStringLiteral("select bianhao, photo, smallphoto from photo where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("A")}});
     QVERIFY(aPhoto);
-    QCOMPARE(aPhoto->value(u("bianhao")).toString(), u("A"));
-    QCOMPARE(jpegSizeOf(aPhoto->value(u("photo"))), QSize(240, 160));   // fits the box as it is
-    QCOMPARE(jpegSizeOf(aPhoto->value(u("smallphoto"))), QSize(120, 80));
+    QCOMPARE(aPhoto->value(QStringLiteral("bianhao")).toString(), QStringLiteral("A"));
+    QCOMPARE(jpegSizeOf(aPhoto->value(QStringLiteral("photo"))), QSize(240, 160));   // fits the box as it is
+    QCOMPARE(jpegSizeOf(aPhoto->value(QStringLiteral("smallphoto"))), QSize(120, 80));
 
     // ab12.front.jpg is read by its own path: 1200 × 900 fitted into 600 × 400 is 533 × 400
     // (min(0.5, 0.444) = 4/9), its thumbnail 120 × 90.
-    auto ab = db.firstRow(u("select c.photofile, p.photo, p.smallphoto from commodity c inner join photo p"
-                            " on p.bianhao=c.bianhao where c.bianhao=:k"), {{u("k"), u("AB12")}});
+    auto ab = db.firstRow(QStringLiteral("select c.photofile, p.photo, p.smallphoto from commodity c inner join photo p"
+                            " on p.bianhao=c.bianhao where c.bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("AB12")}});
     QVERIFY(ab);
-    QCOMPARE(ab->value(u("photofile")).toString(), f.path("ab12.front.jpg"));
-    QCOMPARE(jpegSizeOf(ab->value(u("photo"))), QSize(533, 400));
-    QCOMPARE(jpegSizeOf(ab->value(u("smallphoto"))), QSize(120, 90));
+    QCOMPARE(ab->value(QStringLiteral("photofile")).toString(), f.path("ab12.front.jpg"));
+    QCOMPARE(jpegSizeOf(ab->value(QStringLiteral("photo"))), QSize(533, 400));
+    QCOMPARE(jpegSizeOf(ab->value(QStringLiteral("smallphoto"))), QSize(120, 90));
 
     // The existing commodity keeps its key and gets both pictures replaced; its picture row
     // takes the commodity's key; nothing else of it changes.
-    auto x9 = db.firstRow(u("select bianhao, photofile, salesman, prcsize from commodity where bianhao=:k"), {{u("k"), u("X9")}});
+    auto x9 = db.firstRow(QStringLiteral("select bianhao, photofile, salesman, prcsize from commodity where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("X9")}});
     QVERIFY(x9);
-    QCOMPARE(x9->value(u("bianhao")).toString(), u("x9"));
-    QCOMPARE(x9->value(u("photofile")).toString(), f.path("x9.JPG"));
-    QCOMPARE(x9->value(u("salesman")).toString(), u("李四"));
-    QCOMPARE(x9->value(u("prcsize")).toInt(), 3);
-    QCOMPARE(db.scalar(u("select count(*) from photo where bianhao=:k"), {{u("k"), u("x9")}}).toInt(), 1);
-    auto x9Photo = db.firstRow(u("select bianhao, photo, smallphoto from photo where bianhao=:k"), {{u("k"), u("x9")}});
-    QCOMPARE(x9Photo->value(u("bianhao")).toString(), u("x9"));
-    QCOMPARE(jpegSizeOf(x9Photo->value(u("photo"))), QSize(300, 200));
-    QCOMPARE(jpegSizeOf(x9Photo->value(u("smallphoto"))), QSize(120, 80));
+    QCOMPARE(x9->value(QStringLiteral("bianhao")).toString(), QStringLiteral("x9"));
+    QCOMPARE(x9->value(QStringLiteral("photofile")).toString(), f.path("x9.JPG"));
+    QCOMPARE(x9->value(QStringLiteral("salesman")).toString(), QStringLiteral("李四"));
+    QCOMPARE(x9->value(QStringLiteral("prcsize")).toInt(), 3);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from photo where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("x9")}}).toInt(), 1);
+    auto x9Photo = db.firstRow(QStringLiteral("select bianhao, photo, smallphoto from photo where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("x9")}});
+    QCOMPARE(x9Photo->value(QStringLiteral("bianhao")).toString(), QStringLiteral("x9"));
+    QCOMPARE(jpegSizeOf(x9Photo->value(QStringLiteral("photo"))), QSize(300, 200));
+    QCOMPARE(jpegSizeOf(x9Photo->value(QStringLiteral("smallphoto"))), QSize(120, 80));
 
     // The broken file wrote nothing.
-    QCOMPARE(db.scalar(u("select count(*) from commodity where bianhao=:k"), {{u("k"), u("BROKEN")}}).toInt(), 0);
-    QCOMPARE(db.scalar(u("select count(*) from photo where bianhao=:k"), {{u("k"), u("BROKEN")}}).toInt(), 0);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from commodity where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("BROKEN")}}).toInt(), 0);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from photo where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("BROKEN")}}).toInt(), 0);
 }
 
 void TestPictures::cancelKeepsFinishedRows()
@@ -289,10 +288,10 @@ void TestPictures::cancelKeepsFinishedRows()
     list.search(f.dir.path());
     const ExportResult r = exportPictures(db, list.rows(), context(), [](int done, int) { return done < 2; });
     QVERIFY(r.cancelled);
-    QCOMPARE(r.written, (QStringList{u("A"), u("AB12")}));
-    QCOMPARE(db.scalar(u("select count(*) from commodity")).toInt(), 2);
-    QCOMPARE(db.scalar(u("select count(*) from photo")).toInt(), 2);
-    QCOMPARE(db.scalar(u("select count(*) from commodity where bianhao='X9'")).toInt(), 0);
+    QCOMPARE(r.written, (QStringList{QStringLiteral("A"), QStringLiteral("AB12")}));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from commodity")).toInt(), 2);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from photo")).toInt(), 2);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from commodity where bianhao='X9'")).toInt(), 0);
 }
 
 void TestPictures::refusalWithoutRights_data()
@@ -301,9 +300,9 @@ void TestPictures::refusalWithoutRights_data()
     QTest::addColumn<bool>("newRight");
     QTest::addColumn<int>("opener"); // -1 none, 0 without modify, 1 with
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("no new right") << true << false << -1 << u("您没有新建资料的权限.");
-    QTest::newRow("no modify right") << false << true << -1 << u("您没有修改数据的权限。");
-    QTest::newRow("editor without modify") << true << true << 0 << u("您没有修改数据的权限。");
+    QTest::newRow("no new right") << true << false << -1 << QStringLiteral("您没有新建资料的权限.");
+    QTest::newRow("no modify right") << false << true << -1 << QStringLiteral("您没有修改数据的权限。");
+    QTest::newRow("editor without modify") << true << true << 0 << QStringLiteral("您没有修改数据的权限。");
     QTest::newRow("editor with modify") << true << true << 1 << QString();
 }
 
@@ -315,7 +314,7 @@ void TestPictures::refusalWithoutRights()
     QFETCH(QString, refusal);
     Db db = kvtest::sqliteDb();
     DbError err;
-    QVERIFY(schema::createDatabase(db, &err, u("pw")));
+    QVERIFY(schema::createDatabase(db, &err, QStringLiteral("pw")));
     ExportContext ctx = context();
     ctx.rights.modify = modify;
     ctx.rights.newRight = newRight;
@@ -330,7 +329,7 @@ void TestPictures::refusalWithoutRights()
     list.search(f.dir.path());
     const ExportResult r = exportPictures(db, list.rows(), ctx);
     QCOMPARE(r.refusal, refusal);
-    QCOMPARE(db.scalar(u("select count(*) from commodity")).toInt(), refusal.isEmpty() ? 3 : 0);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from commodity")).toInt(), refusal.isEmpty() ? 3 : 0);
 }
 
 // Each kind of source: which pictures each row shows, stepping at both ends, a row without
@@ -341,12 +340,12 @@ void TestPictures::browserSources_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QList<QList<int>>>("pictures"); // per row: width − 60 of each picture, −1 empty
     const QList<int> none{-1, -1, -1, -1, -1};
-    QTest::newRow("catalogue") << 0 << QStringList{u("K1"), u("K2"), u("K3")}
+    QTest::newRow("catalogue") << 0 << QStringList{QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")}
                                << QList<QList<int>>{{0, 1, 2, 3, 4}, none, {30, -1, -1, -1, -1}};
     // The quoted goods show the picture kept with the quotation's line, not the catalogue's.
-    QTest::newRow("quotation lines") << 1 << QStringList{u("K1"), u("K2")}
+    QTest::newRow("quotation lines") << 1 << QStringList{QStringLiteral("K1"), QStringLiteral("K2")}
                                      << QList<QList<int>>{{50, -1, 53, -1, -1}, none};
-    QTest::newRow("sample sheets") << 2 << QStringList{u("K3")} << QList<QList<int>>{{70, -1, -1, -1, 75}};
+    QTest::newRow("sample sheets") << 2 << QStringList{QStringLiteral("K3")} << QList<QList<int>>{{70, -1, -1, -1, 75}};
 }
 
 void TestPictures::browserSources()
@@ -356,20 +355,20 @@ void TestPictures::browserSources()
     QFETCH(QList<QList<int>>, pictures);
     Db db = kvtest::sqliteDb();
     DbError err;
-    QVERIFY(schema::createDatabase(db, &err, u("pw")) && seedBrowsing(db));
+    QVERIFY(schema::createDatabase(db, &err, QStringLiteral("pw")) && seedBrowsing(db));
     std::unique_ptr<Dataset> list;
     PictureSource source;
     if (kind == 0) {
-        list = openList(db, u("select bianhao from commodity order by bianhao"));
-        source = catalogueSource(list.get(), u("bianhao"));
+        list = openList(db, QStringLiteral("select bianhao from commodity order by bianhao"));
+        source = catalogueSource(list.get(), QStringLiteral("bianhao"));
     } else if (kind == 1) {
-        list = openList(db, u("select a.pricelist_id as 报价单号, b.gsitem as 公司货号 from price a inner join pricelst b"
+        list = openList(db, QStringLiteral("select a.pricelist_id as 报价单号, b.gsitem as 公司货号 from price a inner join pricelst b"
                               " on a.pricelist_id=b.pricelist_id order by b.item"));
-        source = quotationLineSource(list.get(), u("公司货号"), u("报价单号"));
+        source = quotationLineSource(list.get(), QStringLiteral("公司货号"), QStringLiteral("报价单号"));
     } else {
-        list = openList(db, u("select a.bianhao as 编号, b.gsitem as 产品编号 from sample a inner join sampledetails b"
+        list = openList(db, QStringLiteral("select a.bianhao as 编号, b.gsitem as 产品编号 from sample a inner join sampledetails b"
                               " on a.bianhao=b.bianhao"));
-        source = sampleSheetSource(list.get(), u("产品编号"), u("编号"));
+        source = sampleSheetSource(list.get(), QStringLiteral("产品编号"), QStringLiteral("编号"));
     }
     PictureBrowser browser;
     browser.setSource(source);
@@ -398,28 +397,28 @@ void TestPictures::browserWindows()
 {
     Db db = kvtest::sqliteDb();
     DbError err;
-    QVERIFY(schema::createDatabase(db, &err, u("pw")) && seedBrowsing(db));
-    auto list = openList(db, u("select bianhao from commodity order by bianhao"));
+    QVERIFY(schema::createDatabase(db, &err, QStringLiteral("pw")) && seedBrowsing(db));
+    auto list = openList(db, QStringLiteral("select bianhao from commodity order by bianhao"));
     QWidget owner;
     TfrmPic1 *w = TfrmPic1::instance(&owner);
     QCOMPARE(TfrmPic1::instance(&owner), w);
-    w->GetPicture1(catalogueSource(list.get(), u("bianhao")));
+    w->GetPicture1(catalogueSource(list.get(), QStringLiteral("bianhao")));
     w->show();
-    QCOMPARE(w->keyEdit()->text(), u("K1"));
+    QCOMPARE(w->keyEdit()->text(), QStringLiteral("K1"));
     QCOMPARE(w->panes().size(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(w->panes()[i]->image().width(), 60 + i);
-    w->grab().save(QDir::temp().filePath(u("korvalis-TfrmPic1.png")));
+    w->grab().save(QDir::temp().filePath(QStringLiteral("korvalis-TfrmPic1.png")));
     w->nextButton()->click();                       // K2: no pictures, empty panes
-    QCOMPARE(w->keyEdit()->text(), u("K2"));
+    QCOMPARE(w->keyEdit()->text(), QStringLiteral("K2"));
     for (auto *pane : w->panes())
         QVERIFY(pane->isEmpty());
     w->nextButton()->click();
     w->nextButton()->click();                       // stays on K3
-    QCOMPARE(w->keyEdit()->text(), u("K3"));
+    QCOMPARE(w->keyEdit()->text(), QStringLiteral("K3"));
     QCOMPARE(w->panes()[0]->image().width(), 90);
     w->priorButton()->click();
-    QCOMPARE(w->keyEdit()->text(), u("K2"));
+    QCOMPARE(w->keyEdit()->text(), QStringLiteral("K2"));
 
     // "保存图片一": the JPEG filter, the extension forced, the picture as it is stored.
     w->priorButton()->click();
@@ -427,21 +426,21 @@ void TestPictures::browserWindows()
     QString offeredFilter;
     picture::setSaveFileDialog([&](QWidget *, const QString &filter, QString *selected) {
         offeredFilter = filter;
-        *selected = u("JPEG Image File (*.jpg)");
-        return dir.filePath(u("first"));
+        *selected = QStringLiteral("JPEG Image File (*.jpg)");
+        return dir.filePath(QStringLiteral("first"));
     });
     w->saveButton()->menu()->actions().at(0)->trigger();
     picture::setSaveFileDialog({});
-    QCOMPARE(offeredFilter, u("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)"));
-    QFile saved(dir.filePath(u("first.jpg")));
+    QCOMPARE(offeredFilter, QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)"));
+    QFile saved(dir.filePath(QStringLiteral("first.jpg")));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), w->panes()[0]->pictureData());
-    QCOMPARE(w->saveButton()->menu()->actions().at(4)->text(), u("保存图片五"));
+    QCOMPARE(w->saveButton()->menu()->actions().at(4)->text(), QStringLiteral("保存图片五"));
     w->copyButton()->menu()->actions().at(2)->trigger();   // "复制图片三"
     QCOMPARE(QGuiApplication::clipboard()->image().width(), 62);
 
     TfrmPic *one = TfrmPic::instance(&owner);
-    one->GetPicture1(catalogueSource(list.get(), u("bianhao")));
+    one->GetPicture1(catalogueSource(list.get(), QStringLiteral("bianhao")));
     QCOMPARE(one->panes().size(), 1);
     QCOMPARE(one->panes()[0]->image().width(), 60);
     delete w;
@@ -452,15 +451,15 @@ void TestPictures::pictureBySelector_data()
 {
     QTest::addColumn<QString>("selector");
     QTest::addColumn<int>("picture");
-    QTest::newRow("1") << u("1") << 0;
-    QTest::newRow("2") << u("2") << 1;
-    QTest::newRow("3") << u("3") << 2;
-    QTest::newRow("4") << u("4") << 3;
-    QTest::newRow("5") << u("5") << 4;
-    QTest::newRow("0") << u("0") << 0;
-    QTest::newRow("6") << u("6") << 0;
+    QTest::newRow("1") << QStringLiteral("1") << 0;
+    QTest::newRow("2") << QStringLiteral("2") << 1;
+    QTest::newRow("3") << QStringLiteral("3") << 2;
+    QTest::newRow("4") << QStringLiteral("4") << 3;
+    QTest::newRow("5") << QStringLiteral("5") << 4;
+    QTest::newRow("0") << QStringLiteral("0") << 0;
+    QTest::newRow("6") << QStringLiteral("6") << 0;
     QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("text") << u("x") << 0;
+    QTest::newRow("text") << QStringLiteral("x") << 0;
 }
 
 void TestPictures::pictureBySelector()
@@ -469,23 +468,23 @@ void TestPictures::pictureBySelector()
     QFETCH(int, picture);
     Db db = kvtest::sqliteDb();
     DbError err;
-    QVERIFY(schema::createDatabase(db, &err, u("pw")) && seedBrowsing(db));
-    auto row = openList(db, u("select * from photo where bianhao='K1'"));
+    QVERIFY(schema::createDatabase(db, &err, QStringLiteral("pw")) && seedBrowsing(db));
+    auto row = openList(db, QStringLiteral("select * from photo where bianhao='K1'"));
     TfrmPicture dlg(*row, selector);
     QCOMPARE(dlg.field(), pictureFields()[picture]);
     QCOMPARE(dlg.pane()->image().width(), 60 + picture);
-    QCOMPARE(dlg.windowTitle(), u("图片"));
-    if (selector == u("3")) {
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("图片"));
+    if (selector == QStringLiteral("3")) {
         dlg.resize(300, 200);
         dlg.show();
         QVERIFY(dlg.pane()->pictureRect().width() <= 63); // small pictures keep their size
-        dlg.grab().save(QDir::temp().filePath(u("korvalis-TfrmPicture.png")));
+        dlg.grab().save(QDir::temp().filePath(QStringLiteral("korvalis-TfrmPicture.png")));
         dlg.copyPicture();
         QCOMPARE(QGuiApplication::clipboard()->image().width(), 62);
     }
     // A row without that picture: an empty view whose save says so.
-    auto k3 = openList(db, u("select * from photo where bianhao='K3'"));
-    TfrmPicture empty(*k3, u("2"));
+    auto k3 = openList(db, QStringLiteral("select * from photo where bianhao='K3'"));
+    TfrmPicture empty(*k3, QStringLiteral("2"));
     QVERIFY(empty.pane()->isEmpty());
     empty.savePicture();
     QCOMPARE(messages_.value(0), picture::noPictureText());
@@ -504,9 +503,9 @@ void TestPictures::commands()
     // The manager checks the catalogue's rights of the signed-in person before it opens: a
     // person without a permit row for "商品资料" is refused.
     dtmdlBusiness = m->business.get();
-    CurrentPersonId = u("999");
+    CurrentPersonId = QStringLiteral("999");
     QVERIFY(runCommand(cmd::PictureManager, {&owner, 0, {}}));
-    QCOMPARE(messages_, QStringList{u("您没有修改数据的权限。")});
+    QCOMPARE(messages_, QStringList{QStringLiteral("您没有修改数据的权限。")});
     dtmdlBusiness = nullptr;
     messages_.clear();
     // A page without a picture source keeps the "not installed" message.
@@ -515,14 +514,14 @@ void TestPictures::commands()
     // The commodity page: the five-picture browser on the page's dataset with thumbnails (the
     // settings show pictures), following its current row.
     dtmdlDocument = m->document.get();
-    Dataset *page = m->business->dataset(u("adodtstCommodity1"));
-    page->setSql(u("select a.*, b.smallphoto from commodity a left outer join photo b on a.bianhao=b.bianhao order by a.bianhao"));
+    Dataset *page = m->business->dataset(QStringLiteral("adodtstCommodity1"));
+    page->setSql(QStringLiteral("select a.*, b.smallphoto from commodity a left outer join photo b on a.bianhao=b.bianhao order by a.bianhao"));
     QVERIFY(page->open());
     page->moveTo(2);
     QVERIFY(runCommand(cmd::PagePicture, {&owner, 1, {}}));
     TfrmPic1 *w = TfrmPic1::existing();
     QVERIFY(w && w->isVisible());
-    QCOMPARE(w->keyEdit()->text(), u("K3"));
+    QCOMPARE(w->keyEdit()->text(), QStringLiteral("K3"));
     page->first();
     QCOMPARE(w->panes()[4]->image().width(), 64);
     // A second command reuses the open browser.
@@ -539,17 +538,17 @@ void TestPictures::managerWindow()
 {
     Db db = kvtest::sqliteDb();
     DbError err;
-    QVERIFY(schema::createDatabase(db, &err, u("pw")) && seedCatalogue(db));
+    QVERIFY(schema::createDatabase(db, &err, QStringLiteral("pw")) && seedCatalogue(db));
     Folder f;
     TfrmFindPicture w(db, context());
     w.show();
-    auto button = [&w](const char *name) { return w.findChild<QAbstractButton *>(u(name)); };
+    auto button = [&w](const char *name) { return w.findChild<QAbstractButton *>(QString::fromUtf8(name)); };
     QVERIFY(button("Button1")->isEnabled());
     for (const char *name : {"Button2", "Button3", "Button4", "Button5", "ToolButton3"})
         QVERIFY2(!button(name)->isEnabled(), name);
     w.setFolder(f.dir.path());
     button("Button1")->click();
-    QCOMPARE(w.statusText(), u("搜索完毕。"));
+    QCOMPARE(w.statusText(), QStringLiteral("搜索完毕。"));
     QCOMPARE(w.list().count(), 4);
     QVERIFY(button("Button5")->isEnabled() && button("Button2")->isEnabled());
     QVERIFY(!button("Button4")->isEnabled());
@@ -565,26 +564,26 @@ void TestPictures::managerWindow()
     w.setProgressHook([&w](int done, int) { if (done == 1) w.cancelWork(); });
     button("Button5")->click();
     QVERIFY(w.list().at(0).loaded && !w.list().at(1).loaded);
-    QCOMPARE(w.statusText(), u("图片加载已取消。"));
+    QCOMPARE(w.statusText(), QStringLiteral("图片加载已取消。"));
     w.setProgressHook({});
     button("Button5")->click();
-    QCOMPARE(w.statusText(), u("图片加载完毕。"));
+    QCOMPARE(w.statusText(), QStringLiteral("图片加载完毕。"));
     w.setCurrentRow(1);
     button("ToolButton3")->click();
     QVERIFY(w.fullSizeShown());
     w.hideFullSize();
-    w.grab().save(QDir::temp().filePath(u("korvalis-TfrmFindPicture.png")));
+    w.grab().save(QDir::temp().filePath(QStringLiteral("korvalis-TfrmFindPicture.png")));
 
     answer_ = false;
     button("Button2")->click();
-    QCOMPARE(questions_, QStringList{u("将图片添加到商品库中？")});
-    QCOMPARE(db.scalar(u("select count(*) from photo")).toInt(), 1);
+    QCOMPARE(questions_, QStringList{QStringLiteral("将图片添加到商品库中？")});
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from photo")).toInt(), 1);
     answer_ = true;
     button("Button2")->click();
-    QCOMPARE(w.statusText(), u("导出图片完成。"));
-    QCOMPARE(w.lastExport().written, (QStringList{u("A"), u("AB12"), u("x9")}));
+    QCOMPARE(w.statusText(), QStringLiteral("导出图片完成。"));
+    QCOMPARE(w.lastExport().written, (QStringList{QStringLiteral("A"), QStringLiteral("AB12"), QStringLiteral("x9")}));
     QVERIFY(messages_.isEmpty());                // the broken file was excluded
-    QCOMPARE(db.scalar(u("select count(*) from photo")).toInt(), 3);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from photo")).toInt(), 3);
 }
 
 // The routines that editors call to put a chosen file into their picture row.
@@ -592,29 +591,29 @@ void TestPictures::storeIntoRow()
 {
     Db db = kvtest::sqliteDb();
     DbError err;
-    QVERIFY(schema::createDatabase(db, &err, u("pw")) && seedBrowsing(db));
+    QVERIFY(schema::createDatabase(db, &err, QStringLiteral("pw")) && seedBrowsing(db));
     QTemporaryDir dir;
-    const QString png = dir.filePath(u("p.png"));
-    const QString text = dir.filePath(u("t.jpg"));
+    const QString png = dir.filePath(QStringLiteral("p.png"));
+    const QString text = dir.filePath(QStringLiteral("t.jpg"));
     QVERIFY(kvtest::writeFile(png, kvtest::qtEncoded(kvtest::testPicture(900, 300, true), "png")));
     QVERIFY(kvtest::writeFile(text, "text"));
-    auto row = openList(db, u("select * from photo where bianhao='K3'"));
+    auto row = openList(db, QStringLiteral("select * from photo where bianhao='K3'"));
     QString message;
     // 900 × 300 into the 600 × 400 box: min(0.667, 1.333) → 600 × 200; thumbnail 120 × 40.
     QVERIFY(StoreMainPicture(png, *row, QSize(600, 400), &message));
-    QCOMPARE(jpegSizeOf(row->value(u("photo"))), QSize(600, 200));
-    QCOMPARE(jpegSizeOf(row->value(u("smallphoto"))), QSize(120, 40));
+    QCOMPARE(jpegSizeOf(row->value(QStringLiteral("photo"))), QSize(600, 200));
+    QCOMPARE(jpegSizeOf(row->value(QStringLiteral("smallphoto"))), QSize(120, 40));
     // 900 × 300 into 100 × 100: min(0.111, 0.333) → 100 × 33.3 → 100 × 33.
-    QVERIFY(StoreFittedPicture(png, *row, u("图片三"), QSize(100, 100), &message));
-    QCOMPARE(jpegSizeOf(row->value(u("图片三"))), QSize(100, 33));
+    QVERIFY(StoreFittedPicture(png, *row, QStringLiteral("图片三"), QSize(100, 100), &message));
+    QCOMPARE(jpegSizeOf(row->value(QStringLiteral("图片三"))), QSize(100, 33));
     QVERIFY(row->post(&err));
     // A file that is no picture: a message naming the cause, and the row keeps its pictures.
     QVERIFY(!StoreMainPicture(text, *row, QSize(600, 400), &message));
-    QCOMPARE(message, picture::thumbnailErrorText() + u("\n") + picture::unknownFormatText(text));
-    QVERIFY(!StoreFittedPicture(text, *row, u("图片三"), QSize(100, 100), &message));
+    QCOMPARE(message, picture::thumbnailErrorText() + QStringLiteral("\n") + picture::unknownFormatText(text));
+    QVERIFY(!StoreFittedPicture(text, *row, QStringLiteral("图片三"), QSize(100, 100), &message));
     QVERIFY(message.startsWith(picture::fitErrorText()));
-    QCOMPARE(jpegSizeOf(row->value(u("photo"))), QSize(600, 200));
-    QCOMPARE(jpegSizeOf(row->value(u("图片三"))), QSize(100, 33));
+    QCOMPARE(jpegSizeOf(row->value(QStringLiteral("photo"))), QSize(600, 200));
+    QCOMPARE(jpegSizeOf(row->value(QStringLiteral("图片三"))), QSize(100, 33));
 }
 
 QTEST_MAIN(TestPictures)

@@ -14,7 +14,6 @@
 using namespace kv;
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // A model that shows its amounts as a dataset model does ("1,234.50"), while the edit role
 // keeps the number.
@@ -36,19 +35,19 @@ struct Fixture {
     QTableView view;
     Fixture()
     {
-        model.setHorizontalHeaderLabels({u("公司货号"), u("数量"), u("金额"), u("日期"), u("备注")});
-        model.setHeaderData(1, Qt::Horizontal, u("外箱"), Qt::UserRole);
+        model.setHorizontalHeaderLabels({QStringLiteral("公司货号"), QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("日期"), QStringLiteral("备注")});
+        model.setHeaderData(1, Qt::Horizontal, QStringLiteral("外箱"), Qt::UserRole);
         const QList<QVariantList> rows{
-            {u("0012"), 10, 1234.5, QDate(2024, 3, 5), u("a")},
-            {u("中文"), 20, 0.25, QDate(2024, 12, 31), u("b")},
-            {u("[x]"), 0, -5.0, QVariant(), u("c")},
+            {QStringLiteral("0012"), 10, 1234.5, QDate(2024, 3, 5), QStringLiteral("a")},
+            {QStringLiteral("中文"), 20, 0.25, QDate(2024, 12, 31), QStringLiteral("b")},
+            {QStringLiteral("[x]"), 0, -5.0, QVariant(), QStringLiteral("c")},
         };
         for (int r = 0; r < rows.size(); ++r)
             for (int c = 0; c < 5; ++c) {
                 auto *item = new QStandardItem;
                 item->setData(rows[r][c], Qt::EditRole);
                 if (c == 2) {
-                    item->setData(u("#,0.00"), gridout::DisplayFormatRole);
+                    item->setData(QStringLiteral("#,0.00"), gridout::DisplayFormatRole);
                     item->setData(int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
                 }
                 model.setItem(r, c, item);
@@ -66,15 +65,15 @@ private slots:
     void columnsFollowTheView()
     {
         Fixture f;
-        const gridout::GridOutput g = gridout::fromView(&f.view, u("成交记录"), [](int section) {
-            return section == 2 ? u("1,229.75") : section == 0 ? u("合计：") : QString();
+        const gridout::GridOutput g = gridout::fromView(&f.view, QStringLiteral("成交记录"), [](int section) {
+            return section == 2 ? QStringLiteral("1,229.75") : section == 0 ? QStringLiteral("合计：") : QString();
         });
         QCOMPARE(g.columns.size(), 4); // the hidden column is left out
-        QCOMPARE(g.columns.at(0).caption, u("公司货号"));
-        QCOMPARE(g.columns.at(1).caption, u("金额"));      // view order, not model order
-        QCOMPARE(g.columns.at(2).caption, u("外箱 数量")); // two-level title
-        QCOMPARE(g.columns.at(1).displayFormat, u("#,0.00"));
-        QCOMPARE(g.columns.at(1).footer, u("1,229.75"));
+        QCOMPARE(g.columns.at(0).caption, QStringLiteral("公司货号"));
+        QCOMPARE(g.columns.at(1).caption, QStringLiteral("金额"));      // view order, not model order
+        QCOMPARE(g.columns.at(2).caption, QStringLiteral("外箱 数量")); // two-level title
+        QCOMPARE(g.columns.at(1).displayFormat, QStringLiteral("#,0.00"));
+        QCOMPARE(g.columns.at(1).footer, QStringLiteral("1,229.75"));
         QCOMPARE(g.rowCount(), 3);
     }
 
@@ -83,11 +82,11 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QVariant>("sample");
         QTest::addColumn<QString>("excel");
-        QTest::newRow("grouped two decimals") << u("#,0.00") << QVariant(1.5) << u("#,##0.00");
-        QTest::newRow("three decimals") << u("0.000") << QVariant(1.5) << u("0.000");
-        QTest::newRow("optional decimals") << u("#,##0.####") << QVariant(1.5) << u("#,##0.####");
-        QTest::newRow("integer") << QString() << QVariant(qlonglong(3)) << u("0");
-        QTest::newRow("text stays text") << u("#,0.00") << QVariant(u("0012")) << QString();
+        QTest::newRow("grouped two decimals") << QStringLiteral("#,0.00") << QVariant(1.5) << QStringLiteral("#,##0.00");
+        QTest::newRow("three decimals") << QStringLiteral("0.000") << QVariant(1.5) << QStringLiteral("0.000");
+        QTest::newRow("optional decimals") << QStringLiteral("#,##0.####") << QVariant(1.5) << QStringLiteral("#,##0.####");
+        QTest::newRow("integer") << QString() << QVariant(qlonglong(3)) << QStringLiteral("0");
+        QTest::newRow("text stays text") << QStringLiteral("#,0.00") << QVariant(QStringLiteral("0012")) << QString();
     }
     void numberFormats()
     {
@@ -99,83 +98,83 @@ private slots:
 
     void extension()
     {
-        QCOMPARE(gridout::withXlsxExtension(u("/tmp/a")), u("/tmp/a.xlsx"));
-        QCOMPARE(gridout::withXlsxExtension(u("/tmp/a.xls")), u("/tmp/a.xlsx"));
-        QCOMPARE(gridout::withXlsxExtension(u("/tmp/a.XLSX")), u("/tmp/a.XLSX"));
-        QCOMPARE(gridout::withXlsxExtension(u("/tmp/客户.资料.txt")), u("/tmp/客户.资料.xlsx"));
+        QCOMPARE(gridout::withXlsxExtension(QStringLiteral("/tmp/a")), QStringLiteral("/tmp/a.xlsx"));
+        QCOMPARE(gridout::withXlsxExtension(QStringLiteral("/tmp/a.xls")), QStringLiteral("/tmp/a.xlsx"));
+        QCOMPARE(gridout::withXlsxExtension(QStringLiteral("/tmp/a.XLSX")), QStringLiteral("/tmp/a.XLSX"));
+        QCOMPARE(gridout::withXlsxExtension(QStringLiteral("/tmp/客户.资料.txt")), QStringLiteral("/tmp/客户.资料.xlsx"));
     }
 
     void exportWritesAWorkbook()
     {
         Fixture f;
-        const gridout::GridOutput g = gridout::fromView(&f.view, u("成交记录"));
+        const gridout::GridOutput g = gridout::fromView(&f.view, QStringLiteral("成交记录"));
         QTemporaryDir dir;
         QString error;
-        const QString path = dir.filePath(u("成交记录.xls"));
+        const QString path = dir.filePath(QStringLiteral("成交记录.xls"));
         QVERIFY2(gridout::exportXlsx(g, path, &error), qPrintable(error));
-        QVERIFY(!QFile::exists(path + u(".part")));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
 
         // Read back: title, captions in view order without the hidden column, typed cells.
         excel::Workbook book;
-        QVERIFY2(book.load(dir.filePath(u("成交记录.xlsx")), &error), qPrintable(error));
+        QVERIFY2(book.load(dir.filePath(QStringLiteral("成交记录.xlsx")), &error), qPrintable(error));
         const excel::Sheet &sheet = book.activeSheet();
-        QCOMPARE(excel::cellText(sheet.cell(1, 1)), u("成交记录"));
-        QCOMPARE(excel::cellText(sheet.cell(2, 1)), u("公司货号"));
-        QCOMPARE(excel::cellText(sheet.cell(2, 2)), u("金额"));
-        QCOMPARE(excel::cellText(sheet.cell(2, 3)), u("外箱 数量"));
-        QCOMPARE(excel::cellText(sheet.cell(2, 4)), u("日期"));
+        QCOMPARE(excel::cellText(sheet.cell(1, 1)), QStringLiteral("成交记录"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 1)), QStringLiteral("公司货号"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 2)), QStringLiteral("金额"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 3)), QStringLiteral("外箱 数量"));
+        QCOMPARE(excel::cellText(sheet.cell(2, 4)), QStringLiteral("日期"));
         QVERIFY(sheet.cell(2, 5).isEmpty());
         QCOMPARE(sheet.cell(3, 1).type, excel::CellType::Text);   // a code stays text
-        QCOMPARE(excel::cellText(sheet.cell(3, 1)), u("0012"));
-        QCOMPARE(excel::cellText(sheet.cell(4, 1)), u("中文"));
+        QCOMPARE(excel::cellText(sheet.cell(3, 1)), QStringLiteral("0012"));
+        QCOMPARE(excel::cellText(sheet.cell(4, 1)), QStringLiteral("中文"));
         QCOMPARE(sheet.cell(3, 2).type, excel::CellType::Number);
         QCOMPARE(sheet.cell(3, 2).number, 1234.5);
         QCOMPARE(sheet.cell(5, 2).number, -5.0);
         QCOMPARE(sheet.cell(3, 3).number, 10.0);
         QCOMPARE(sheet.cell(3, 4).type, excel::CellType::Date);
-        QCOMPARE(excel::cellText(sheet.cell(3, 4)), u("2024-03-05"));
+        QCOMPARE(excel::cellText(sheet.cell(3, 4)), QStringLiteral("2024-03-05"));
         QVERIFY(sheet.cell(5, 4).isEmpty());                      // no date, no cell
         QCOMPARE(sheet.rowCount(), 5);                            // no footer row without footers
 
         // A folder that cannot be written: a message naming the file, nothing left behind.
         // Footers go under their columns, as numbers when they read as numbers.
-        const gridout::GridOutput withFooter = gridout::fromView(&f.view, u("成交记录"), [](int section) {
-            return section == 2 ? u("1,229.75") : section == 0 ? u("合计：") : QString();
+        const gridout::GridOutput withFooter = gridout::fromView(&f.view, QStringLiteral("成交记录"), [](int section) {
+            return section == 2 ? QStringLiteral("1,229.75") : section == 0 ? QStringLiteral("合计：") : QString();
         });
-        QVERIFY(gridout::exportXlsx(withFooter, dir.filePath(u("f.xlsx")), &error));
-        QVERIFY(book.load(dir.filePath(u("f.xlsx")), &error));
-        QCOMPARE(excel::cellText(book.activeSheet().cell(6, 1)), u("合计："));
+        QVERIFY(gridout::exportXlsx(withFooter, dir.filePath(QStringLiteral("f.xlsx")), &error));
+        QVERIFY(book.load(dir.filePath(QStringLiteral("f.xlsx")), &error));
+        QCOMPARE(excel::cellText(book.activeSheet().cell(6, 1)), QStringLiteral("合计："));
         QCOMPARE(book.activeSheet().cell(6, 2).number, 1229.75);
 
-        QVERIFY(!gridout::exportXlsx(g, dir.filePath(u("missing/x.xlsx")), &error));
-        QVERIFY(error.contains(u("x.xlsx")));
+        QVERIFY(!gridout::exportXlsx(g, dir.filePath(QStringLiteral("missing/x.xlsx")), &error));
+        QVERIFY(error.contains(QStringLiteral("x.xlsx")));
     }
 
     void printReport()
     {
         Fixture f;
-        const gridout::GridOutput g = gridout::fromView(&f.view, u("成交[记录]"), [](int section) {
-            return section == 2 ? u("1,229.75") : QString();
+        const gridout::GridOutput g = gridout::fromView(&f.view, QStringLiteral("成交[记录]"), [](int section) {
+            return section == 2 ? QStringLiteral("1,229.75") : QString();
         });
         QString error;
         auto templ = gridout::printTemplate(g, &error);
         QVERIFY2(templ, qPrintable(error));
         report::ReportEngine engine;
         engine.setTemplate(templ);
-        engine.bind(u("grid"), gridout::printData(g));
+        engine.bind(QStringLiteral("grid"), gridout::printData(g));
         report::PreparedReport pages;
         QVERIFY2(engine.prepare(&pages, &error), qPrintable(error));
         QStringList texts;
         for (const auto &page : pages.pages)
             for (const auto &item : page.items)
                 texts << item.plainText();
-        QVERIFY(texts.contains(u("成交[记录]")));  // brackets of a title are text
-        QVERIFY(texts.contains(u("1,234.50")));    // cells as the grid shows them
-        QVERIFY(texts.contains(u("0012")));
-        QVERIFY(texts.contains(u("中文")));
-        QVERIFY(texts.contains(u("[x]")));
-        QVERIFY(texts.contains(u("1,229.75")));
-        QVERIFY(!texts.contains(u("a")));          // the hidden column
+        QVERIFY(texts.contains(QStringLiteral("成交[记录]")));  // brackets of a title are text
+        QVERIFY(texts.contains(QStringLiteral("1,234.50")));    // cells as the grid shows them
+        QVERIFY(texts.contains(QStringLiteral("0012")));
+        QVERIFY(texts.contains(QStringLiteral("中文")));
+        QVERIFY(texts.contains(QStringLiteral("[x]")));
+        QVERIFY(texts.contains(QStringLiteral("1,229.75")));
+        QVERIFY(!texts.contains(QStringLiteral("a")));          // the hidden column
     }
 };
 

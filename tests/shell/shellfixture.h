@@ -22,7 +22,6 @@ struct Permit {
     bool price = true;
 };
 
-inline QString u(const char *s) { return QString::fromUtf8(s); }
 
 inline bool exec(const kv::Db &db, const QString &sql, const QVariantMap &p)
 {
@@ -37,11 +36,11 @@ inline bool exec(const kv::Db &db, const QString &sql, const QVariantMap &p)
 inline bool addPerson(const kv::Db &db, const QString &id, const QString &name, const QString &departId,
                       const QString &position, const QString &password, const QStringList &flags = {})
 {
-    QVariantMap p{{u("id"), id}, {u("name"), name}, {u("dep"), departId}, {u("pos"), position}};
-    if (!exec(db, u("insert into person (person_id, name, depart_id, zhiwu) values (:id, :name, :dep, :pos)"), p))
+    QVariantMap p{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("dep"), departId}, {QStringLiteral("pos"), position}};
+    if (!exec(db, QStringLiteral("insert into person (person_id, name, depart_id, zhiwu) values (:id, :name, :dep, :pos)"), p))
         return false;
     for (const QString &f : flags)
-        if (!exec(db, u("update person set %1=:on where person_id=:id").arg(f), {{u("on"), true}, {u("id"), id}}))
+        if (!exec(db, QStringLiteral("update person set %1=:on where person_id=:id").arg(f), {{QStringLiteral("on"), true}, {QStringLiteral("id"), id}}))
             return false;
     kv::DbError err;
     return kv::seed::setPassword(db, id, password, &err);
@@ -50,10 +49,10 @@ inline bool addPerson(const kv::Db &db, const QString &id, const QString &name, 
 inline bool addPermits(const kv::Db &db, const QString &personId, const std::vector<Permit> &rows)
 {
     for (const Permit &r : rows) {
-        const QVariantMap p{{u("pid"), personId}, {u("item"), u(r.item)}, {u("k"), r.kId}, {u("p"), r.pId},
-                            {u("enter"), r.enter}, {u("modify"), r.modify}, {u("price"), r.price},
-                            {u("scope"), r.scope ? QVariant(u(r.scope)) : QVariant(QMetaType(QMetaType::QString))}};
-        if (!exec(db, u("insert into permit (person_id, item, k_id, p_id, enter, modify, export, price, new, scope, scope1)"
+        const QVariantMap p{{QStringLiteral("pid"), personId}, {QStringLiteral("item"), QString::fromUtf8(r.item)}, {QStringLiteral("k"), r.kId}, {QStringLiteral("p"), r.pId},
+                            {QStringLiteral("enter"), r.enter}, {QStringLiteral("modify"), r.modify}, {QStringLiteral("price"), r.price},
+                            {QStringLiteral("scope"), r.scope ? QVariant(QString::fromUtf8(r.scope)) : QVariant(QMetaType(QMetaType::QString))}};
+        if (!exec(db, QStringLiteral("insert into permit (person_id, item, k_id, p_id, enter, modify, export, price, new, scope, scope1)"
                         " values (:pid, :item, :k, :p, :enter, :modify, :enter, :price, :enter, :scope, :scope)"), p))
             return false;
     }
@@ -68,21 +67,21 @@ inline bool addPermits(const kv::Db &db, const QString &personId, const std::vec
 inline bool seedPersons(const kv::Db &db)
 {
     kv::DbError err;
-    if (!kv::schema::createDatabase(db, &err, u("password"))) {
+    if (!kv::schema::createDatabase(db, &err, QStringLiteral("password"))) {
         qWarning("%s %s", qPrintable(err.message), qPrintable(err.cause));
         return false;
     }
-    if (!exec(db, u("insert into depart (depart_id, depart) values (:id, :name)"), {{u("id"), u("02")}, {u("name"), u("业务一部")}}))
+    if (!exec(db, QStringLiteral("insert into depart (depart_id, depart) values (:id, :name)"), {{QStringLiteral("id"), QStringLiteral("02")}, {QStringLiteral("name"), QStringLiteral("业务一部")}}))
         return false;
-    if (!addPerson(db, u("002"), u("张三"), u("02"), u("业务员"), u("秘密 Pw"), {u("caigou")})
-        || !addPermits(db, u("002"), {{"客户", 29, 28, true, "全部"}}))
+    if (!addPerson(db, QStringLiteral("002"), QStringLiteral("张三"), QStringLiteral("02"), QStringLiteral("业务员"), QStringLiteral("秘密 Pw"), {QStringLiteral("caigou")})
+        || !addPermits(db, QStringLiteral("002"), {{"客户", 29, 28, true, "全部"}}))
         return false;
-    if (!addPerson(db, u("003"), u("李四"), u("02"), u("部门经理"), u("pw3"), {u("showjhamt")})
-        || !kv::seed::grantDefaultRights(db, u("003"), &err)
-        || !exec(db, u("delete from permit where person_id='003' and item=:i"), {{u("i"), u("核销单管理")}}))
+    if (!addPerson(db, QStringLiteral("003"), QStringLiteral("李四"), QStringLiteral("02"), QStringLiteral("部门经理"), QStringLiteral("pw3"), {QStringLiteral("showjhamt")})
+        || !kv::seed::grantDefaultRights(db, QStringLiteral("003"), &err)
+        || !exec(db, QStringLiteral("delete from permit where person_id='003' and item=:i"), {{QStringLiteral("i"), QStringLiteral("核销单管理")}}))
         return false;
-    return addPerson(db, u("004"), u("王五"), u("02"), u("财务"), u("pw4"), {u("mrtj")})
-        && addPermits(db, u("004"), {{"报价单", 8, 2, true, "本人", false},
+    return addPerson(db, QStringLiteral("004"), QStringLiteral("王五"), QStringLiteral("02"), QStringLiteral("财务"), QStringLiteral("pw4"), {QStringLiteral("mrtj")})
+        && addPermits(db, QStringLiteral("004"), {{"报价单", 8, 2, true, "本人", false},
                                      {"出口合同", 13, 12, true, nullptr},
                                      {"传真", 11, 2, true, "全部"},
                                      {"待付货款", 50, 47, true, "全部"}});
@@ -95,16 +94,16 @@ struct PersonList {
     explicit PersonList(const kv::Db &db)
         : departs(std::make_unique<kv::Dataset>(db)), persons(std::make_unique<kv::Dataset>(db))
     {
-        departs->setSql(u("select * from depart order by depart_id"));
+        departs->setSql(QStringLiteral("select * from depart order by depart_id"));
         departs->open();
-        persons->setSql(u("select * from person order by person_id"));
-        persons->addLookupField(u("depart"), u("depart_id"), departs.get(), u("depart_id"), u("depart"));
+        persons->setSql(QStringLiteral("select * from person order by person_id"));
+        persons->addLookupField(QStringLiteral("depart"), QStringLiteral("depart_id"), departs.get(), QStringLiteral("depart_id"), QStringLiteral("depart"));
         persons->open();
     }
     // Signs `id` in without a password (for tests of what follows the sign-in).
     void signIn(const QString &id)
     {
-        QVERIFY(persons->locate(u("person_id"), id));
+        QVERIFY(persons->locate(QStringLiteral("person_id"), id));
         kv::applySignIn(*persons);
     }
 };

@@ -23,7 +23,6 @@ using namespace kv;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // Five contract lines: customer, salesman, amount (the customer of one line is empty).
 struct Fixture {
@@ -31,19 +30,19 @@ struct Fixture {
     Dataset ds{db};
     Fixture()
     {
-        db.exec(u("create table line (id integer primary key, customer text, salesman text, amount double)"));
+        db.exec(QStringLiteral("create table line (id integer primary key, customer text, salesman text, amount double)"));
         const struct { const char *customer, *salesman; double amount; } rows[] = {
             {"BOLT", "李四", 5}, {"ACME", "张三", 10}, {"ACME", "李四", 2.5}, {"", "张三", 1}, {"BOLT", "李四", 4},
         };
         int id = 0;
         for (const auto &r : rows)
-            db.exec(u("insert into line values (:id, :c, :s, :a)"),
-                    {{u("id"), ++id}, {u("c"), u(r.customer)}, {u("s"), u(r.salesman)}, {u("a"), r.amount}});
-        ds.setSql(u("select id, customer, salesman, amount from line order by id"));
+            db.exec(QStringLiteral("insert into line values (:id, :c, :s, :a)"),
+                    {{QStringLiteral("id"), ++id}, {QStringLiteral("c"), QString::fromUtf8(r.customer)}, {QStringLiteral("s"), QString::fromUtf8(r.salesman)}, {QStringLiteral("a"), r.amount}});
+        ds.setSql(QStringLiteral("select id, customer, salesman, amount from line order by id"));
         ds.setBatch(true);
-        ds.setFieldCaption(u("customer"), u("客户"));
-        ds.setFieldCaption(u("salesman"), u("业务员"));
-        ds.setFieldFormat(u("amount"), u("#,0.00"));
+        ds.setFieldCaption(QStringLiteral("customer"), QStringLiteral("客户"));
+        ds.setFieldCaption(QStringLiteral("salesman"), QStringLiteral("业务员"));
+        ds.setFieldFormat(QStringLiteral("amount"), QStringLiteral("#,0.00"));
         ds.open();
     }
 };
@@ -81,15 +80,13 @@ private slots:
         QTest::addColumn<QList<int>>("groups");
         QTest::addColumn<QList<int>>("sums");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ungrouped") << QList<int>{} << QList<int>{3} << u(
-            "1 BOLT 李四 5.00\n"
+        QTest::newRow("ungrouped") << QList<int>{} << QList<int>{3} << QStringLiteral("1 BOLT 李四 5.00\n"
             "2 ACME 张三 10.00\n"
             "3 ACME 李四 2.50\n"
             "4  张三 1.00\n"
             "5 BOLT 李四 4.00\n");
         // Groups in order of their value (the empty one first), rows in the source's order.
-        QTest::newRow("customer") << QList<int>{1} << QList<int>{3} << u(
-            "+ 客户: (空) (1)\n"
+        QTest::newRow("customer") << QList<int>{1} << QList<int>{3} << QStringLiteral("+ 客户: (空) (1)\n"
             "  4  张三 1.00\n"
             "  = 小计 1.00\n"
             "+ 客户: ACME (2)\n"
@@ -100,8 +97,7 @@ private slots:
             "  1 BOLT 李四 5.00\n"
             "  5 BOLT 李四 4.00\n"
             "  = 小计 9.00\n");
-        QTest::newRow("salesman, customer") << QList<int>{2, 1} << QList<int>{3} << u(
-            "+ 业务员: 张三 (2)\n"
+        QTest::newRow("salesman, customer") << QList<int>{2, 1} << QList<int>{3} << QStringLiteral("+ 业务员: 张三 (2)\n"
             "  + 客户: (空) (1)\n"
             "    4  张三 1.00\n"
             "    = 小计 1.00\n"
@@ -119,8 +115,7 @@ private slots:
             "    = 小计 9.00\n"
             "  = 小计 11.50\n");
         // A page without sums has no subtotal rows; amounts group by value (4 before 10).
-        QTest::newRow("amount, no sums") << QList<int>{3} << QList<int>{} << u(
-            "+ amount: 1.00 (1)\n"
+        QTest::newRow("amount, no sums") << QList<int>{3} << QList<int>{} << QStringLiteral("+ amount: 1.00 (1)\n"
             "  4  张三 1.00\n"
             "+ amount: 2.50 (1)\n"
             "  3 ACME 李四 2.50\n"
@@ -166,31 +161,31 @@ private slots:
         m.setSumColumns({3});
         m.setGroupColumns({1});
         const QModelIndex acme = m.index(1, 0);
-        QCOMPARE(m.groupText(acme), u("ACME"));
+        QCOMPARE(m.groupText(acme), QStringLiteral("ACME"));
         QCOMPARE(m.groupCount(acme), 2);
         QCOMPARE(m.groupSum(acme, 3), 12.5);
         QCOMPARE(m.groupSum(m.index(2, 0, acme), 3), 12.5); // the subtotal row names its group
 
         QVERIFY(f.ds.moveTo(0)); // BOLT 5 → ACME 6
-        f.ds.setValue(u("customer"), u("ACME"));
-        f.ds.setValue(u("amount"), 6.0);
+        f.ds.setValue(QStringLiteral("customer"), QStringLiteral("ACME"));
+        f.ds.setValue(QStringLiteral("amount"), 6.0);
         QVERIFY(f.ds.post());
         QCOMPARE(m.groupCount(m.index(1, 0)), 3);
         QCOMPARE(m.groupSum(m.index(1, 0), 3), 18.5);
         QCOMPARE(m.groupSum(m.index(2, 0), 3), 4.0);
 
         f.ds.append();
-        f.ds.setValue(u("id"), 6);
-        f.ds.setValue(u("customer"), u("CARGO"));
-        f.ds.setValue(u("amount"), 7.0);
+        f.ds.setValue(QStringLiteral("id"), 6);
+        f.ds.setValue(QStringLiteral("customer"), QStringLiteral("CARGO"));
+        f.ds.setValue(QStringLiteral("amount"), 7.0);
         QCOMPARE(m.rowCount(), 4);
-        QCOMPARE(m.groupText(m.index(3, 0)), u("CARGO"));
+        QCOMPARE(m.groupText(m.index(3, 0)), QStringLiteral("CARGO"));
 
         source.sort(3, Qt::DescendingOrder);
         const QModelIndex g = m.index(1, 0);
-        QCOMPARE(m.index(0, 0, g).data().toString(), u("2")); // 10.00
-        QCOMPARE(m.index(1, 0, g).data().toString(), u("1")); // 6.00
-        QCOMPARE(m.index(2, 0, g).data().toString(), u("3")); // 2.50
+        QCOMPARE(m.index(0, 0, g).data().toString(), QStringLiteral("2")); // 10.00
+        QCOMPARE(m.index(1, 0, g).data().toString(), QStringLiteral("1")); // 6.00
+        QCOMPARE(m.index(2, 0, g).data().toString(), QStringLiteral("3")); // 2.50
 
         m.setGroupColumns({});
         QCOMPARE(m.rowCount(), 6);
@@ -203,35 +198,35 @@ private slots:
     void gridGrouping()
     {
         Fixture f;
-        PageGrid g(u("groupGrid"), &f.ds);
-        g.setColumns({u("id"), u("customer"), u("salesman"), u("amount")});
-        g.setFooterSums({u("amount")});
+        PageGrid g(QStringLiteral("groupGrid"), &f.ds);
+        g.setColumns({QStringLiteral("id"), QStringLiteral("customer"), QStringLiteral("salesman"), QStringLiteral("amount")});
+        g.setFooterSums({QStringLiteral("amount")});
         g.resize(620, 420);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         int changes = 0;
         connect(&g, &PageGrid::groupingChanged, this, [&] { ++changes; });
 
-        QWidget *panel = g.findChild<QWidget *>(u("groupPanel"));
+        QWidget *panel = g.findChild<QWidget *>(QStringLiteral("groupPanel"));
         QVERIFY(panel->isHidden());
         g.setStatisticsMode(true);
         QVERIFY(panel->isVisible());
         QVERIFY(g.activeView() == g.view());
 
-        drop(panel, u("customer"), false);
+        drop(panel, QStringLiteral("customer"), false);
         QCOMPARE(changes, 1);
-        QCOMPARE(g.groupFields(), QStringList{u("customer")});
+        QCOMPARE(g.groupFields(), QStringList{QStringLiteral("customer")});
         QVERIFY(g.isGrouped());
         QVERIFY(g.activeView() == g.groupView());
         QVERIFY(g.groupView()->isVisible() && !g.view()->isVisible());
-        QVERIFY(!g.findChild<QLabel *>(u("groupPrompt"))->isVisible());
-        auto *button = g.findChild<QToolButton *>(u("group_customer"));
+        QVERIFY(!g.findChild<QLabel *>(QStringLiteral("groupPrompt"))->isVisible());
+        auto *button = g.findChild<QToolButton *>(QStringLiteral("group_customer"));
         QVERIFY(button);
-        QCOMPARE(button->text(), u("客户"));
+        QCOMPARE(button->text(), QStringLiteral("客户"));
         QCOMPARE(g.groupModel()->rowCount(), 3);
         QVERIFY(g.groupView()->isExpanded(g.groupModel()->index(1, 0)));
         QVERIFY(g.groupView()->isFirstColumnSpanned(1, {}));
-        QCOMPARE(g.footerText(u("amount")), QLocale().toString(22.5, 'f', 2));
+        QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(22.5, 'f', 2));
 
         // Selecting in the tree moves the dataset; select all and invert touch data rows only.
         const QModelIndex acme2 = g.groupModel()->index(1, 0, g.groupModel()->index(1, 0));
@@ -249,9 +244,9 @@ private slots:
         g.expandAll();
 
         // A second grouping dropped before the first becomes the outer one.
-        drop(panel, u("salesman"), false, 0);
-        QCOMPARE(g.groupFields(), (QStringList{u("salesman"), u("customer")}));
-        QCOMPARE(g.groupModel()->index(0, 0).data().toString(), u("业务员: 张三 (2)"));
+        drop(panel, QStringLiteral("salesman"), false, 0);
+        QCOMPARE(g.groupFields(), (QStringList{QStringLiteral("salesman"), QStringLiteral("customer")}));
+        QCOMPARE(g.groupModel()->index(0, 0).data().toString(), QStringLiteral("业务员: 张三 (2)"));
         shot(&g, "grouping");
 
         // Edit mode: plain rows, no panel, no footer; the grouping returns with statistics mode.
@@ -267,10 +262,10 @@ private slots:
         QCOMPARE(g.groupModel()->sourceRow(g.groupView()->currentIndex()), 1);
 
         // Group buttons dropped back on the column headers ungroup.
-        drop(g.groupView()->header()->viewport(), u("salesman"), true);
-        QCOMPARE(g.groupFields(), QStringList{u("customer")});
+        drop(g.groupView()->header()->viewport(), QStringLiteral("salesman"), true);
+        QCOMPARE(g.groupFields(), QStringList{QStringLiteral("customer")});
         QCOMPARE(g.groupModel()->rowCount(), 3);
-        drop(g.groupView()->header()->viewport(), u("customer"), true);
+        drop(g.groupView()->header()->viewport(), QStringLiteral("customer"), true);
         QVERIFY(!g.isGrouped());
         QVERIFY(g.activeView() == g.view());
         QCOMPARE(changes, 4);
@@ -282,9 +277,9 @@ private:
     static void drop(QWidget *target, const QString &field, bool fromPanel, int before = -1)
     {
         QMimeData mime;
-        mime.setData(u("application/x-korvalis-field"), field.toUtf8());
+        mime.setData(QStringLiteral("application/x-korvalis-field"), field.toUtf8());
         if (fromPanel)
-            mime.setData(u("application/x-korvalis-group"), "1");
+            mime.setData(QStringLiteral("application/x-korvalis-group"), "1");
         QPointF at(target->width() - 2, target->height() / 2);
         if (before >= 0) {
             const auto buttons = target->findChildren<QToolButton *>();
@@ -302,7 +297,7 @@ private:
     {
         const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
         if (!dir.isEmpty())
-            w->grab().save(dir + u("/") + QString::fromLatin1(name) + u(".png"));
+            w->grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 };
 

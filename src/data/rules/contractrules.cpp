@@ -17,7 +17,6 @@ namespace kv::rules {
 
 namespace {
 
-const QString F(const char *s) { return QString::fromUtf8(s); }
 
 Real vat(const RuleContext &ctx)
 {
@@ -163,7 +162,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
 {
     rio::declare(lines, {"measctn", "gross", "net", "fob", "freight", "fee", "profit", "premium",
                          "commission", "price", "disCountPrice", "ckamt", "gcamt", "yjghamt", "tax",
-                         "ghtax", F("报关金额")});
+                         "ghtax", QStringLiteral("报关金额")});
     lines.setCalcRule([ctx](Dataset &d) {
         const Dataset *h = d.master();
         ContractLineInput in;
@@ -174,7 +173,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         in.ckprice = rio::opt(d, "ckprice");
         in.ckpunit = d.hasField("ckpunit") ? d.str("ckpunit") : d.str("punit");
         in.yjcgdj = d.num("yjcgdj"); in.ghrmb = d.num("ghrmb"); in.taxrate = d.num("taxrate");
-        in.declaredPrice = d.num(F("报关单价"));
+        in.declaredPrice = d.num(QStringLiteral("报关单价"));
         ContractHeaderParams hp;
         hp.kind = kindOf(h);
         if (h) {
@@ -193,7 +192,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         rio::calc(d, "yjghamt", f.yjghamt);
         rio::calc(d, "tax", f.tax);
         rio::calc(d, "ghtax", f.ghtax);
-        rio::calc(d, F("报关金额"), f.declaredAmount);
+        rio::calc(d, QStringLiteral("报关金额"), f.declaredAmount);
     });
     auto amountRule = [](Dataset &d) {
         const Dataset *h = d.master();
@@ -283,7 +282,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
             updateContractAmount(*h, lines);
     });
     // The purchase lines that serve an export line take its declared price.
-    lines.onChange(F("报关单价"), [ctx](Dataset &d) {
+    lines.onChange(QStringLiteral("报关单价"), [ctx](Dataset &d) {
         if (!ctx.pending)
             return;
         const RowRef line(d);
@@ -292,7 +291,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
             if (!id.isValid() || id.isNull())
                 return true;
             return db.exec("update cdetails set 报关单价=:a where wxht=:c and xvhao=:x",
-                           {{"a", line.value(F("报关单价"))}, {"c", line.value("cntr_id").toString().trimmed()},
+                           {{"a", line.value(QStringLiteral("报关单价"))}, {"c", line.value("cntr_id").toString().trimmed()},
                             {"x", id}}, err).has_value();
         });
     });
@@ -363,33 +362,33 @@ void setDelivery(Dataset &header, Dataset &lines)
 
 void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx)
 {
-    rio::declare(header, {"usdamt", F("总金额"), F("折人民币"), F("购货人民币"), F("预计人民币"), F("实际人民币"),
-                          F("佣金"), F("佣金人民币"), F("管理费"), F("预计支出"), F("实际支出"), F("实际折美元"),
-                          F("预计盈亏"), F("实际盈亏"), F("预计盈亏合计"), F("实际盈亏合计")});
-    rio::declare(header, {F("长度单位"), F("重量单位"), F("体积单位")}, true);
+    rio::declare(header, {"usdamt", QStringLiteral("总金额"), QStringLiteral("折人民币"), QStringLiteral("购货人民币"), QStringLiteral("预计人民币"), QStringLiteral("实际人民币"),
+                          QStringLiteral("佣金"), QStringLiteral("佣金人民币"), QStringLiteral("管理费"), QStringLiteral("预计支出"), QStringLiteral("实际支出"), QStringLiteral("实际折美元"),
+                          QStringLiteral("预计盈亏"), QStringLiteral("实际盈亏"), QStringLiteral("预计盈亏合计"), QStringLiteral("实际盈亏合计")});
+    rio::declare(header, {QStringLiteral("长度单位"), QStringLiteral("重量单位"), QStringLiteral("体积单位")}, true);
     auto input = [ctx](const Dataset &d) { return estimateInput(d, ctx); };
     header.setCalcRule([input](Dataset &d) {
         const UnitCaptions u = unitCaptions(d.str("metric"));
-        d.setCalc(F("长度单位"), u.length);
-        d.setCalc(F("重量单位"), u.weight);
-        d.setCalc(F("体积单位"), u.volume);
+        d.setCalc(QStringLiteral("长度单位"), u.length);
+        d.setCalc(QStringLiteral("重量单位"), u.weight);
+        d.setCalc(QStringLiteral("体积单位"), u.volume);
         const ContractEstimate e = contractEstimate(input(d));
         rio::calc(d, "usdamt", e.usdamt);
-        rio::calc(d, F("总金额"), e.netAmount);
-        rio::calc(d, F("折人民币"), e.amountRmb);
-        rio::calc(d, F("购货人民币"), e.purchaseRmb);
-        rio::calc(d, F("预计人民币"), e.incomeExpected);
-        rio::calc(d, F("实际人民币"), e.incomeActual);
-        rio::calc(d, F("佣金"), e.commission);
-        rio::calc(d, F("佣金人民币"), e.commissionRmb);
-        rio::calc(d, F("管理费"), e.managementFee);
-        rio::calc(d, F("预计支出"), e.expenditureExpected);
-        rio::calc(d, F("实际支出"), e.expenditureActual);
-        rio::calc(d, F("实际折美元"), e.netUsd);
-        rio::calc(d, F("预计盈亏"), e.profitPerUsdExpected);
-        rio::calc(d, F("实际盈亏"), e.profitPerUsdActual);
-        rio::calc(d, F("预计盈亏合计"), e.profitExpected);
-        rio::calc(d, F("实际盈亏合计"), e.profitActual);
+        rio::calc(d, QStringLiteral("总金额"), e.netAmount);
+        rio::calc(d, QStringLiteral("折人民币"), e.amountRmb);
+        rio::calc(d, QStringLiteral("购货人民币"), e.purchaseRmb);
+        rio::calc(d, QStringLiteral("预计人民币"), e.incomeExpected);
+        rio::calc(d, QStringLiteral("实际人民币"), e.incomeActual);
+        rio::calc(d, QStringLiteral("佣金"), e.commission);
+        rio::calc(d, QStringLiteral("佣金人民币"), e.commissionRmb);
+        rio::calc(d, QStringLiteral("管理费"), e.managementFee);
+        rio::calc(d, QStringLiteral("预计支出"), e.expenditureExpected);
+        rio::calc(d, QStringLiteral("实际支出"), e.expenditureActual);
+        rio::calc(d, QStringLiteral("实际折美元"), e.netUsd);
+        rio::calc(d, QStringLiteral("预计盈亏"), e.profitPerUsdExpected);
+        rio::calc(d, QStringLiteral("实际盈亏"), e.profitPerUsdActual);
+        rio::calc(d, QStringLiteral("预计盈亏合计"), e.profitExpected);
+        rio::calc(d, QStringLiteral("实际盈亏合计"), e.profitActual);
     });
     auto changeContractRate = [ctx, input](Dataset &d) {
         setForecastRates(d, ctx);
@@ -484,22 +483,22 @@ void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleConte
 // ---- contract list page ---------------------------------------------------------------------
 void installContractListPageRules(Dataset &list, const RuleContext &ctx)
 {
-    rio::declare(list, {"usdamt", F("折人民币"), F("购货人民币"), F("佣金"), F("佣金人民币"), F("管理费"),
-                        F("预计支出"), F("实际支出"), F("实际折美元"), F("预计盈亏"), F("实际盈亏")});
+    rio::declare(list, {"usdamt", QStringLiteral("折人民币"), QStringLiteral("购货人民币"), QStringLiteral("佣金"), QStringLiteral("佣金人民币"), QStringLiteral("管理费"),
+                        QStringLiteral("预计支出"), QStringLiteral("实际支出"), QStringLiteral("实际折美元"), QStringLiteral("预计盈亏"), QStringLiteral("实际盈亏")});
     // The same estimate as the contract editor, so that list and editor show one figure.
     list.setCalcRule([ctx](Dataset &d) {
         const ContractEstimate e = contractEstimate(estimateInput(d, ctx));
         rio::calc(d, "usdamt", e.usdamt);
-        rio::calc(d, F("折人民币"), e.amountRmb);
-        rio::calc(d, F("购货人民币"), e.purchaseRmb);
-        rio::calc(d, F("佣金"), e.commission);
-        rio::calc(d, F("佣金人民币"), e.commissionRmb);
-        rio::calc(d, F("管理费"), e.managementFee);
-        rio::calc(d, F("预计支出"), e.expenditureExpected);
-        rio::calc(d, F("实际支出"), e.expenditureActual);
-        rio::calc(d, F("实际折美元"), e.netUsd);
-        rio::calc(d, F("预计盈亏"), e.profitPerUsdExpected);
-        rio::calc(d, F("实际盈亏"), e.profitPerUsdActual);
+        rio::calc(d, QStringLiteral("折人民币"), e.amountRmb);
+        rio::calc(d, QStringLiteral("购货人民币"), e.purchaseRmb);
+        rio::calc(d, QStringLiteral("佣金"), e.commission);
+        rio::calc(d, QStringLiteral("佣金人民币"), e.commissionRmb);
+        rio::calc(d, QStringLiteral("管理费"), e.managementFee);
+        rio::calc(d, QStringLiteral("预计支出"), e.expenditureExpected);
+        rio::calc(d, QStringLiteral("实际支出"), e.expenditureActual);
+        rio::calc(d, QStringLiteral("实际折美元"), e.netUsd);
+        rio::calc(d, QStringLiteral("预计盈亏"), e.profitPerUsdExpected);
+        rio::calc(d, QStringLiteral("实际盈亏"), e.profitPerUsdActual);
     });
     list.onChange("salesman", [ctx](Dataset &d) {
         if (ctx.personDepart)

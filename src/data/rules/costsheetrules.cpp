@@ -8,14 +8,13 @@ namespace kv::rules {
 
 namespace {
 
-QString f(const char *name) { return QString::fromUtf8(name); }
 
 CostSheetInput readSheet(const Dataset &ds)
 {
     CostSheetInput in;
-    in.ckfs = ds.str(f("ckfs"));
-    in.jsfs = ds.str(f("jsfs"));
-    const auto r = [&ds](const char *n) { return io::real(ds, f(n)); };
+    in.ckfs = ds.str(QStringLiteral("ckfs"));
+    in.jsfs = ds.str(QStringLiteral("jsfs"));
+    const auto r = [&ds](const char *n) { return io::real(ds, QString::fromUtf8(n)); };
     in.jurate = r("jurate");
     in.rmbrate = r("rmbrate");
     in.rmbusdrate = r("rmbusdrate");
@@ -59,7 +58,7 @@ void writeFigures(Dataset &ds, const CostSheetFigures &x)
         {"usdprofit", &x.usdprofit}, {"usdprofit0", &x.usdprofit0}, {"ttlusdqt", &x.ttlusdqt},
         {"ttlqt", &x.ttlqt}};
     for (const auto &[name, value] : out)
-        io::calc(ds, f(name), *value);
+        io::calc(ds, QString::fromUtf8(name), *value);
 }
 
 } // namespace
@@ -71,23 +70,23 @@ void installCostSheetRules(Dataset &cost, const RuleContext &ctx)
                        "net_shouhui", "managefee", "totalcost", "yctotalcost", "wtf_profit",
                        "totalincome", "yctotalincome", "totalincome0", "profit", "ycprofit", "profit0",
                        "usdcost", "usdcost0", "usdprofit", "usdprofit0", "ttlusdqt", "ttlqt"});
-    cost.setFieldFormat(f("usdcost"), f("0.0000"));
-    cost.setFieldFormat(f("usdprofit"), f("0.0000"));
+    cost.setFieldFormat(QStringLiteral("usdcost"), QStringLiteral("0.0000"));
+    cost.setFieldFormat(QStringLiteral("usdprofit"), QStringLiteral("0.0000"));
     cost.setCalcRule([](Dataset &ds) { writeFigures(ds, costSheet(readSheet(ds))); });
 
-    cost.onChange(f("curency"), [ctx](Dataset &ds) {
+    cost.onChange(QStringLiteral("curency"), [ctx](Dataset &ds) {
         if (!ctx.currency)
             return;
-        const QString currency = ds.str(f("curency"));
-        const SheetCurrencyRates r = sheetCurrencyRates(currency, ctx.currency(currency), ctx.currency(f("USD")));
-        io::setIf(ds, f("rmbrate"), r.rmbrate);
-        io::setIf(ds, f("rmbusdrate"), r.rmbusdrate);
+        const QString currency = ds.str(QStringLiteral("curency"));
+        const SheetCurrencyRates r = sheetCurrencyRates(currency, ctx.currency(currency), ctx.currency(QStringLiteral("USD")));
+        io::setIf(ds, QStringLiteral("rmbrate"), r.rmbrate);
+        io::setIf(ds, QStringLiteral("rmbusdrate"), r.rmbusdrate);
     });
     io::onChanges(cost, {"usdfreight", "usdinsur", "rmbusdrate"}, [](Dataset &ds) {
-        const ChargesRmb c = chargesInRmb(io::real(ds, f("usdfreight")), io::real(ds, f("usdinsur")),
-                                          io::real(ds, f("rmbusdrate")));
-        ds.setValue(f("frmb"), num::toStored(c.frmb));
-        ds.setValue(f("inrmb"), num::toStored(c.inrmb));
+        const ChargesRmb c = chargesInRmb(io::real(ds, QStringLiteral("usdfreight")), io::real(ds, QStringLiteral("usdinsur")),
+                                          io::real(ds, QStringLiteral("rmbusdrate")));
+        ds.setValue(QStringLiteral("frmb"), num::toStored(c.frmb));
+        ds.setValue(QStringLiteral("inrmb"), num::toStored(c.inrmb));
     });
 }
 

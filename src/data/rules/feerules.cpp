@@ -12,7 +12,6 @@ namespace kv::rules {
 
 namespace {
 
-QString f(const char *name) { return QString::fromUtf8(name); }
 
 QDate dateOf(const QVariant &v)
 {
@@ -31,33 +30,33 @@ QDate dateOf(const QVariant &v)
 
 QString sessionFeeTable(const Db &db)
 {
-    return db.isServer() ? f("pg_temp.fee") : f("temp.fee");
+    return db.isServer() ? QStringLiteral("pg_temp.fee") : QStringLiteral("temp.fee");
 }
 
 bool rebuildFeeTable(const Db &db, const QString &invoiceId, DbError *err)
 {
     DbError e;
     const QString table = sessionFeeTable(db);
-    const QString idColumn = db.isServer() ? f("id serial primary key") : f("id integer primary key autoincrement");
+    const QString idColumn = db.isServer() ? QStringLiteral("id serial primary key") : QStringLiteral("id integer primary key autoincrement");
     const auto fail = [&] {
         if (err) *err = e;
         return false;
     };
-    if (!db.exec(f("create temporary table if not exists fee(") + idColumn
-                     + f(",wdate date,descriptio varchar(20),amount double precision,amount1 double precision,"
+    if (!db.exec(QStringLiteral("create temporary table if not exists fee(") + idColumn
+                     + QStringLiteral(",wdate date,descriptio varchar(20),amount double precision,amount1 double precision,"
                          "curency varchar(6),rate double precision,rmb double precision,cust_id varchar(20),"
                          "invoice_id varchar(30))"),
                  {}, &e))
         return fail();
 
     std::optional<CostSheetFees> sheet;
-    auto q = db.exec(f("select * from cost where invoice_id=:invoice_id"), {{f("invoice_id"), invoiceId}}, &e);
+    auto q = db.exec(QStringLiteral("select * from cost where invoice_id=:invoice_id"), {{QStringLiteral("invoice_id"), invoiceId}}, &e);
     if (!q)
         return fail();
     if (q->next()) {
         const QSqlRecord rec = q->record();
         const auto val = [&](const char *name) -> Real {
-            const int i = rec.indexOf(f(name));
+            const int i = rec.indexOf(QString::fromUtf8(name));
             return i < 0 ? 0 : q->value(i).toDouble();
         };
         CostSheetFees s;
@@ -74,26 +73,26 @@ bool rebuildFeeTable(const Db &db, const QString &invoiceId, DbError *err)
         s.xunzhengfee = val("xunzhengfee");
         s.jjfee = val("jjfee");
         for (int i = 0; i < 9; ++i) {
-            const int idx = rec.indexOf(f("yfdw") + QString::number(i + 1));
+            const int idx = rec.indexOf(QStringLiteral("yfdw") + QString::number(i + 1));
             s.payees[size_t(i)] = idx < 0 ? QString() : q->value(idx).toString().trimmed();
         }
         sheet = s;
     }
 
     Transaction tx(db);
-    if (!db.exec(f("delete from ") + table, {}, &e))
+    if (!db.exec(QStringLiteral("delete from ") + table, {}, &e))
         return fail();
     for (const FeeRow &r : feeRows(sheet)) {
-        if (!db.exec(f("insert into ") + table
-                         + f(" (descriptio,amount,curency,rate,rmb,cust_id,invoice_id) "
+        if (!db.exec(QStringLiteral("insert into ") + table
+                         + QStringLiteral(" (descriptio,amount,curency,rate,rmb,cust_id,invoice_id) "
                              "values(:descriptio,:amount,:curency,:rate,:rmb,:cust_id,:invoice_id)"),
-                     {{f("descriptio"), r.descriptio},
-                      {f("amount"), io::variant(r.amount)},
-                      {f("curency"), r.curency.isEmpty() ? QVariant() : QVariant(r.curency)},
-                      {f("rate"), io::variant(r.rate)},
-                      {f("rmb"), io::variant(r.rmb)},
-                      {f("cust_id"), r.custId.isEmpty() ? QVariant() : QVariant(r.custId)},
-                      {f("invoice_id"), invoiceId}},
+                     {{QStringLiteral("descriptio"), r.descriptio},
+                      {QStringLiteral("amount"), io::variant(r.amount)},
+                      {QStringLiteral("curency"), r.curency.isEmpty() ? QVariant() : QVariant(r.curency)},
+                      {QStringLiteral("rate"), io::variant(r.rate)},
+                      {QStringLiteral("rmb"), io::variant(r.rmb)},
+                      {QStringLiteral("cust_id"), r.custId.isEmpty() ? QVariant() : QVariant(r.custId)},
+                      {QStringLiteral("invoice_id"), invoiceId}},
                      &e))
             return fail();
     }
@@ -110,9 +109,9 @@ bool fillPaidFees(const Db &db, Dataset &fee, const QString &invoiceId, DbError 
     for (int row = 0; row < fee.recordCount(); ++row) {
         fee.moveTo(row);
         DbError e;
-        auto q = db.exec(f("select curency,amount,rate,wdate from sfmx where invoice_id=:invoice_id "
+        auto q = db.exec(QStringLiteral("select curency,amount,rate,wdate from sfmx where invoice_id=:invoice_id "
                            "and descriptio=:descriptio"),
-                         {{f("invoice_id"), invoiceId}, {f("descriptio"), fee.str(f("descriptio"))}}, &e);
+                         {{QStringLiteral("invoice_id"), invoiceId}, {QStringLiteral("descriptio"), fee.str(QStringLiteral("descriptio"))}}, &e);
         if (!q) {
             if (err) *err = e;
             return false;
@@ -122,17 +121,17 @@ bool fillPaidFees(const Db &db, Dataset &fee, const QString &invoiceId, DbError 
             entries.push_back({q->value(0).toString(), q->value(1).toDouble(), q->value(2).toDouble(),
                                dateOf(q->value(3))});
         // A row without a sheet has no currency: its payments are counted in RMB.
-        QString currency = fee.str(f("curency"));
-        Real rate = io::real(fee, f("rate"));
+        QString currency = fee.str(QStringLiteral("curency"));
+        Real rate = io::real(fee, QStringLiteral("rate"));
         if (currency.isEmpty()) {
-            currency = f("RMB");
+            currency = QStringLiteral("RMB");
             rate = 1;
         }
         const PaidSum paid = paidInCurrency(currency, rate, entries);
         // empty when a payment in another currency cannot be converted (the fee has no rate)
-        fee.setValue(f("amount1"), io::variant(paid.amount));
+        fee.setValue(QStringLiteral("amount1"), io::variant(paid.amount));
         if (paid.lastDate.isValid())
-            fee.setValue(f("wdate"), paid.lastDate);
+            fee.setValue(QStringLiteral("wdate"), paid.lastDate);
         DbError pe;
         if (!fee.post(&pe)) {
             if (err) *err = pe;
@@ -148,10 +147,10 @@ void installFeeRules(Dataset &fee)
 {
     io::declare(fee, {"amount2", "yifurmb", "yingfurmb"});
     fee.setCalcRule([](Dataset &d) {
-        const FeeRowFigures x = feeRowFigures(io::opt(d, f("amount")), io::opt(d, f("amount1")), io::opt(d, f("rate")));
-        io::calc(d, f("amount2"), x.amount2);
-        io::calc(d, f("yifurmb"), x.yifurmb);
-        io::calc(d, f("yingfurmb"), x.yingfurmb);
+        const FeeRowFigures x = feeRowFigures(io::opt(d, QStringLiteral("amount")), io::opt(d, QStringLiteral("amount1")), io::opt(d, QStringLiteral("rate")));
+        io::calc(d, QStringLiteral("amount2"), x.amount2);
+        io::calc(d, QStringLiteral("yifurmb"), x.yifurmb);
+        io::calc(d, QStringLiteral("yingfurmb"), x.yingfurmb);
     });
 }
 
@@ -159,7 +158,7 @@ void installFeePayablesListRules(Dataset &ds)
 {
     io::declare(ds, {"其他费用", "应付海运费", "应付国内运费", "应付保险费", "应付其他费用"});
     ds.setCalcRule([](Dataset &d) {
-        const auto r = [&d](const char *n) { return io::real(d, f(n)); };
+        const auto r = [&d](const char *n) { return io::real(d, QString::fromUtf8(n)); };
         FeePayablesInput in;
         in.seaFreight = r("海运费");
         in.seaFreightPaid = r("已付海运费");
@@ -175,11 +174,11 @@ void installFeePayablesListRules(Dataset &ds)
         in.jjfee = r("jjfee");
         in.otherPaid = r("已付其他费用");
         const FeePayables p = feePayables(in);
-        d.setCalc(f("其他费用"), io::variant(p.otherFees));
-        d.setCalc(f("应付海运费"), io::variant(p.seaFreightOpen));
-        d.setCalc(f("应付国内运费"), io::variant(p.inlandOpen));
-        d.setCalc(f("应付保险费"), io::variant(p.insuranceOpen));
-        d.setCalc(f("应付其他费用"), io::variant(p.otherOpen));
+        d.setCalc(QStringLiteral("其他费用"), io::variant(p.otherFees));
+        d.setCalc(QStringLiteral("应付海运费"), io::variant(p.seaFreightOpen));
+        d.setCalc(QStringLiteral("应付国内运费"), io::variant(p.inlandOpen));
+        d.setCalc(QStringLiteral("应付保险费"), io::variant(p.insuranceOpen));
+        d.setCalc(QStringLiteral("应付其他费用"), io::variant(p.otherOpen));
     });
 }
 

@@ -9,7 +9,6 @@ namespace kv::rules {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 bool sameRate(const QVariant &a, const QVariant &b)
 {
@@ -59,7 +58,7 @@ QList<RateSpread> pendingRateSpreads(Dataset &hs)
     return out;
 }
 
-QString hsRateRightText() { return u("您没有修改已有HS编码退税率的权限，请与管理员联系。"); }
+QString hsRateRightText() { return QStringLiteral("您没有修改已有HS编码退税率的权限，请与管理员联系。"); }
 
 bool changesExistingRates(Dataset &hs)
 {

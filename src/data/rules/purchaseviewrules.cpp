@@ -7,7 +7,6 @@
 namespace kv::rules {
 
 namespace {
-QString f(const char *name) { return QString::fromUtf8(name); }
 } // namespace
 
 void installPurchaseViewRules(Dataset &ds)
@@ -17,33 +16,33 @@ void installPurchaseViewRules(Dataset &ds)
     io::declare(ds, {"kgunit"}, FieldType::String);
     ds.setCalcRule([](Dataset &d) {
         PurchaseLineInput in;
-        in.quantity = io::real(d, f("quantity"));
-        in.invoicedQty = io::real(d, f("开票数量"));
-        in.unitprice = io::real(d, f("unitprice"));
-        in.punit = d.str(f("punit"));
-        in.djrmb = io::real(d, f("djrmb"));
-        in.amt = io::real(d, f("amt"));
-        in.contractQty = io::real(d, f("合同数量"));
-        in.yjcgdj = io::opt(d, f("yjcgdj"));
-        in.taxrate = io::real(d, f("taxrate"));
-        in.addtaxrate = io::real(d, f("addtaxrate"));
-        in.net = io::real(d, f("net"));
-        in.declared = io::opt(d, f("报关金额"));
-        in.declaredTotal = io::real(d, f("报关金额总计"));
-        in.freightPremium = io::real(d, f("运保费"));
+        in.quantity = io::real(d, QStringLiteral("quantity"));
+        in.invoicedQty = io::real(d, QStringLiteral("开票数量"));
+        in.unitprice = io::real(d, QStringLiteral("unitprice"));
+        in.punit = d.str(QStringLiteral("punit"));
+        in.djrmb = io::real(d, QStringLiteral("djrmb"));
+        in.amt = io::real(d, QStringLiteral("amt"));
+        in.contractQty = io::real(d, QStringLiteral("合同数量"));
+        in.yjcgdj = io::opt(d, QStringLiteral("yjcgdj"));
+        in.taxrate = io::real(d, QStringLiteral("taxrate"));
+        in.addtaxrate = io::real(d, QStringLiteral("addtaxrate"));
+        in.net = io::real(d, QStringLiteral("net"));
+        in.declared = io::opt(d, QStringLiteral("报关金额"));
+        in.declaredTotal = io::real(d, QStringLiteral("报关金额总计"));
+        in.freightPremium = io::real(d, QStringLiteral("运保费"));
         const PurchaseLineFigures x = purchaseLine(in);
-        io::calc(d, f("amount"), x.amount);
-        io::calc(d, f("换汇成本"), x.exchangeCost);
-        io::calc(d, f("剩余数量"), x.remainingQty);
-        io::calc(d, f("预测购货金额"), x.forecastAmount);
-        io::calc(d, f("ghrmb"), x.ghrmb);
-        io::calc(d, f("tax"), x.tax);
-        io::calc(d, f("yjtax"), x.yjtax);
-        d.setCalc(f("kgunit"), x.kgunit);
-        io::calc(d, f("kgrmb"), x.kgrmb);
-        io::calc(d, f("taxamt"), x.taxamt);
-        io::calc(d, f("addtaxamt"), x.addtaxamt);
-        io::calc(d, f("ckamt"), x.ckamt);
+        io::calc(d, QStringLiteral("amount"), x.amount);
+        io::calc(d, QStringLiteral("换汇成本"), x.exchangeCost);
+        io::calc(d, QStringLiteral("剩余数量"), x.remainingQty);
+        io::calc(d, QStringLiteral("预测购货金额"), x.forecastAmount);
+        io::calc(d, QStringLiteral("ghrmb"), x.ghrmb);
+        io::calc(d, QStringLiteral("tax"), x.tax);
+        io::calc(d, QStringLiteral("yjtax"), x.yjtax);
+        d.setCalc(QStringLiteral("kgunit"), x.kgunit);
+        io::calc(d, QStringLiteral("kgrmb"), x.kgrmb);
+        io::calc(d, QStringLiteral("taxamt"), x.taxamt);
+        io::calc(d, QStringLiteral("addtaxamt"), x.addtaxamt);
+        io::calc(d, QStringLiteral("ckamt"), x.ckamt);
     });
 }
 
@@ -84,9 +83,9 @@ void installShipmentSummaryRules(Dataset &ds)
 {
     io::declare(ds, {"总金额", "退税前利润", "退税后利润", "应付货款", "应收汇"});
     ds.setCalcRule([](Dataset &d) {
-        const auto r = [&d](const char *n) { return io::real(d, f(n)); };
+        const auto r = [&d](const char *n) { return io::real(d, QString::fromUtf8(n)); };
         ShipmentInput in;
-        in.cmethod = d.str(f("cmethod"));
+        in.cmethod = d.str(QStringLiteral("cmethod"));
         in.invoiceAmount = r("发票金额");
         in.stockInAmount = r("进仓金额");
         in.commission = r("commission");
@@ -100,21 +99,21 @@ void installShipmentSummaryRules(Dataset &ds)
         in.goodsPaid = r("已付货款");
         in.proceeds = r("已结汇款");
         const ShipmentFigures x = shipmentSummary(in);
-        d.setCalc(f("总金额"), io::variant(x.netAmount));
-        d.setCalc(f("退税前利润"), io::variant(x.profitBeforeRefund));
-        d.setCalc(f("退税后利润"), io::variant(x.profitAfterRefund));
-        d.setCalc(f("应付货款"), io::variant(x.goodsPayable));
-        d.setCalc(f("应收汇"), io::variant(x.receivable));
+        d.setCalc(QStringLiteral("总金额"), io::variant(x.netAmount));
+        d.setCalc(QStringLiteral("退税前利润"), io::variant(x.profitBeforeRefund));
+        d.setCalc(QStringLiteral("退税后利润"), io::variant(x.profitAfterRefund));
+        d.setCalc(QStringLiteral("应付货款"), io::variant(x.goodsPayable));
+        d.setCalc(QStringLiteral("应收汇"), io::variant(x.receivable));
     });
 }
 
 void installContractProgressRules(Dataset &ds)
 {
     io::declare(ds, {"备货进度", "出货进度", "成本测算"});
-    ds.setFieldFormat(f("备货进度"), f("0"));
-    ds.setFieldFormat(f("出货进度"), f("0"));
+    ds.setFieldFormat(QStringLiteral("备货进度"), QStringLiteral("0"));
+    ds.setFieldFormat(QStringLiteral("出货进度"), QStringLiteral("0"));
     ds.setCalcRule([](Dataset &d) {
-        const auto r = [&d](const char *n) { return io::real(d, f(n)); };
+        const auto r = [&d](const char *n) { return io::real(d, QString::fromUtf8(n)); };
         ContractProgressInput in;
         in.contractQty = r("合同数量");
         in.contractAmount = r("合同金额");
@@ -124,9 +123,9 @@ void installContractProgressRules(Dataset &ds)
         in.shippedQty = r("出货数量");
         in.gnfee = r("gnfee");
         const ContractProgress p = contractProgress(in);
-        io::calc(d, f("备货进度"), p.stockProgress);
-        io::calc(d, f("出货进度"), p.shipProgress);
-        io::calc(d, f("成本测算"), p.costEstimate);
+        io::calc(d, QStringLiteral("备货进度"), p.stockProgress);
+        io::calc(d, QStringLiteral("出货进度"), p.shipProgress);
+        io::calc(d, QStringLiteral("成本测算"), p.costEstimate);
     });
 }
 
@@ -134,7 +133,7 @@ void installYwCostRules(Dataset &ds)
 {
     io::declare(ds, {"cost"});
     ds.setCalcRule([](Dataset &d) {
-        io::calc(d, f("cost"), exchangeCost(io::real(d, f("rmb")), io::real(d, f("usd"))));
+        io::calc(d, QStringLiteral("cost"), exchangeCost(io::real(d, QStringLiteral("rmb")), io::real(d, QStringLiteral("usd"))));
     });
 }
 

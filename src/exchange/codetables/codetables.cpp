@@ -34,7 +34,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 Dataset *business(const char *name) { return DataModule::find(QStringLiteral("TdtmdlBusiness.") + QLatin1String(name)); }
 Dataset *document(const char *name) { return DataModule::find(QStringLiteral("TdtmdlDocument.") + QLatin1String(name)); }
@@ -57,8 +56,8 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *box = new QComboBox(parent);
-        box->addItems({QString(), u("常用")});
-        box->setAccessibleName(u("标志"));
+        box->addItems({QString(), QStringLiteral("常用")});
+        box->setAccessibleName(QStringLiteral("标志"));
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -93,12 +92,12 @@ struct Column {
 
 } // namespace
 
-QString codeTablesRefusedText() { return u("您没有操作代码维护的权限，请与管理员联系."); }
+QString codeTablesRefusedText() { return QStringLiteral("您没有操作代码维护的权限，请与管理员联系."); }
 
 void openCodeTables(QWidget *parent)
 {
     if (!hasRight(Right::bCode)) {
-        showMessage(parent, u("提示"), codeTablesRefusedText());
+        showMessage(parent, QStringLiteral("提示"), codeTablesRefusedText());
         return;
     }
     TfrmSysSetup w(parent);
@@ -130,7 +129,7 @@ struct TfrmSysSetup::Impl {
 TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
 {
     setObjectName(QStringLiteral("TfrmSysSetup"));
-    setWindowTitle(u("代码维护"));
+    setWindowTitle(QStringLiteral("代码维护"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     resize(900, 640);
@@ -153,17 +152,17 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     if (d->hs && !d->hs->isOpen())
         d->hs->setSql(QStringLiteral("select * from hscode order by hscode"));
     // The order in which closing writes them.
-    d->tables = {{u("货币"), business("adodtstCurency")},
-                 {u("包装"), business("adodtstPackage")},
-                 {u("公司信息"), d->company},
-                 {u("人民币远期汇率预测"), d->forwardRates},
-                 {u("计量单位"), business("adodtstUnit")},
-                 {u("国家"), business("adodtstStatename")},
-                 {u("付款方式"), pay},
-                 {u("报价单位"), priceUnits},
-                 {u("贸易方式"), trade},
-                 {u("运输方式"), transport},
-                 {u("HS编码"), d->hs, true}};
+    d->tables = {{QStringLiteral("货币"), business("adodtstCurency")},
+                 {QStringLiteral("包装"), business("adodtstPackage")},
+                 {QStringLiteral("公司信息"), d->company},
+                 {QStringLiteral("人民币远期汇率预测"), d->forwardRates},
+                 {QStringLiteral("计量单位"), business("adodtstUnit")},
+                 {QStringLiteral("国家"), business("adodtstStatename")},
+                 {QStringLiteral("付款方式"), pay},
+                 {QStringLiteral("报价单位"), priceUnits},
+                 {QStringLiteral("贸易方式"), trade},
+                 {QStringLiteral("运输方式"), transport},
+                 {QStringLiteral("HS编码"), d->hs, true}};
     // What others changed meanwhile shows; a table with edits of its own keeps them.
     for (const codetables::CodeTable &t : std::as_const(d->tables)) {
         if (!t.dataset)
@@ -172,7 +171,7 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
         const bool ok = !t.dataset->isOpen() ? t.dataset->open(&err)
                                              : (t.dataset->hasPendingChanges() || t.dataset->requery(&err));
         if (!ok)
-            showMessage(this, u("提示"), t.caption + QStringLiteral("：") + errorText(err));
+            showMessage(this, QStringLiteral("提示"), t.caption + QStringLiteral("：") + errorText(err));
     }
 
     auto *lay = new QVBoxLayout(this);
@@ -189,7 +188,7 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
         for (const Column &c : columns) {
             fields << QString::fromLatin1(c.field);
             if (ds)
-                ds->setFieldCaption(fields.last(), u(c.caption));
+                ds->setFieldCaption(fields.last(), QString::fromUtf8(c.caption));
         }
         const QString name = ds ? ds->name() : QString();
         auto *grid = new PageGrid(QStringLiteral("TfrmSysSetup.") + name, ds, box);
@@ -199,12 +198,12 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
         v->addWidget(grid, 1);
         auto *row = new QHBoxLayout;
         for (const char *caption : buttons) {
-            auto *b = new QPushButton(u(caption), box);
-            b->setObjectName(name + QLatin1Char('_') + u(caption));
+            auto *b = new QPushButton(QString::fromUtf8(caption), box);
+            b->setObjectName(name + QLatin1Char('_') + QString::fromUtf8(caption));
             b->setAutoDefault(false);
             b->setEnabled(ds != nullptr);
             row->addWidget(b);
-            d->buttons.insert(name.toLower() + QLatin1Char('/') + u(caption), b);
+            d->buttons.insert(name.toLower() + QLatin1Char('/') + QString::fromUtf8(caption), b);
         }
         row->addStretch();
         v->addLayout(row);
@@ -214,14 +213,14 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     };
     auto page = [this](const char *caption) {
         auto *w = new QWidget;
-        pages_->addTab(w, u(caption));
+        pages_->addTab(w, QString::fromUtf8(caption));
         return new QVBoxLayout(w);
     };
 
     // ---- 公司信息 ----
     {
         auto *w = new QWidget;
-        pages_->addTab(w, u("公司信息"));
+        pages_->addTab(w, QStringLiteral("公司信息"));
         auto *v = new QVBoxLayout(w);
         auto *grid = new QGridLayout;
         auto *left = new QFormLayout, *right = new QFormLayout;
@@ -239,33 +238,33 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
         for (const Column &c : fields) {
             auto *e = new QLineEdit(w);
             e->setObjectName(QString::fromLatin1(c.field));
-            e->setAccessibleName(u(c.caption));
-            (i++ < 9 ? left : right)->addRow(u(c.caption) + QStringLiteral("："), e);
+            e->setAccessibleName(QString::fromUtf8(c.caption));
+            (i++ < 9 ? left : right)->addRow(QString::fromUtf8(c.caption) + QStringLiteral("："), e);
             if (d->company)
                 d->companyBinder->bind(e, QString::fromLatin1(c.field));
         }
         auto *memo = new QPlainTextEdit(w);
-        memo->setObjectName(u("汇款线路"));
-        memo->setAccessibleName(u("汇款线路"));
+        memo->setObjectName(QStringLiteral("汇款线路"));
+        memo->setAccessibleName(QStringLiteral("汇款线路"));
         memo->setMaximumHeight(90);
-        right->addRow(u("汇款线路："), memo);
+        right->addRow(QStringLiteral("汇款线路："), memo);
         if (d->company)
-            d->companyBinder->bind(memo, u("汇款线路"));
+            d->companyBinder->bind(memo, QStringLiteral("汇款线路"));
 
         auto *pictures = new QHBoxLayout;
         auto picture = [&](QLabel *&label, const char *caption, const char *add, const char *remove, const QString &field) {
-            auto *box = new QGroupBox(u(caption), w);
+            auto *box = new QGroupBox(QString::fromUtf8(caption), w);
             auto *bl = new QVBoxLayout(box);
             label = new QLabel(box);
             label->setObjectName(field);
-            label->setAccessibleName(u(caption));
+            label->setAccessibleName(QString::fromUtf8(caption));
             label->setMinimumSize(160, 90);
             label->setAlignment(Qt::AlignCenter);
             label->setFrameShape(QFrame::StyledPanel);
             bl->addWidget(label, 1);
             auto *row = new QHBoxLayout;
-            auto *addButton = new QPushButton(u(add), box);
-            auto *removeButton = new QPushButton(u(remove), box);
+            auto *addButton = new QPushButton(QString::fromUtf8(add), box);
+            auto *removeButton = new QPushButton(QString::fromUtf8(remove), box);
             for (QPushButton *b : {addButton, removeButton}) {
                 b->setAutoDefault(false);
                 row->addWidget(b);
@@ -274,7 +273,7 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
             bl->addLayout(row);
             pictures->addWidget(box);
             connect(addButton, &QPushButton::clicked, this, [this, field] {
-                const QString path = QFileDialog::getOpenFileName(this, u("选择图片"), {}, u("Bitmaps (*.bmp);;bmp (*.bmp)"));
+                const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), {}, QStringLiteral("Bitmaps (*.bmp);;bmp (*.bmp)"));
                 if (!path.isEmpty())
                     loadCompanyPicture(field, path);
             });
@@ -287,7 +286,7 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
         auto *nav = new QHBoxLayout;
         const char *navigation[] = {"第一条", "上一条", "下一条", "最后一条", "添加", "删除"};
         for (const char *caption : navigation) {
-            auto *b = new QPushButton(u(caption), w);
+            auto *b = new QPushButton(QString::fromUtf8(caption), w);
             b->setAutoDefault(false);
             b->setEnabled(d->company != nullptr);
             nav->addWidget(b);
@@ -297,14 +296,14 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
         v->addLayout(nav);
         v->addStretch();
         if (Dataset *c = d->company) {
-            auto at = [this](const char *caption) { return d->buttons.value(QStringLiteral("adodtstcompany/") + u(caption)); };
+            auto at = [this](const char *caption) { return d->buttons.value(QStringLiteral("adodtstcompany/") + QString::fromUtf8(caption)); };
             connect(at("第一条"), &QPushButton::clicked, c, [c] { c->first(); });
             connect(at("上一条"), &QPushButton::clicked, c, [c] { c->prior(); });
             connect(at("下一条"), &QPushButton::clicked, c, [c] { c->next(); });
             connect(at("最后一条"), &QPushButton::clicked, c, [c] { c->last(); });
             connect(at("添加"), &QPushButton::clicked, this, [c] { c->append(); });
             connect(at("删除"), &QPushButton::clicked, this, [this, c] {
-                if (c->recNo() >= 0 && askYesNo(this, u("提示"), u("删除吗？")))
+                if (c->recNo() >= 0 && askYesNo(this, QStringLiteral("提示"), QStringLiteral("删除吗？")))
                     c->remove();
             });
             auto redraw = [this] {
@@ -313,7 +312,7 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
                     if (d->company->recNo() >= 0)
                         pix.loadFromData(d->company->value(field).toByteArray());
                     label->setPixmap(pix.isNull() ? QPixmap() : pix.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-                    label->setText(pix.isNull() ? u("（无）") : QString());
+                    label->setText(pix.isNull() ? QStringLiteral("（无）") : QString());
                 }
             };
             connect(c, &Dataset::currentChanged, this, redraw);
@@ -328,12 +327,12 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     // ---- 货币 ----
     {
         QVBoxLayout *v = page("货币");
-        PageGrid *currencies = section(v, u("默认汇率"), business("adodtstCurency"),
+        PageGrid *currencies = section(v, QStringLiteral("默认汇率"), business("adodtstCurency"),
                                        {{"code", "货币编号"}, {"curency", "货币"}, {"name", "名称"}, {"name_e", "货币全称"},
                                         {"usdrate", "美元汇率"}, {"rmbrate", "人民币汇率"}, {"cyhb", "标志"}},
                                        {"添加", "删除"});
         currencies->view()->setItemDelegateForColumn(6, new MarkDelegate(currencies->view()));
-        section(v, u("人民币远期汇率预测"), d->forwardRates,
+        section(v, QStringLiteral("人民币远期汇率预测"), d->forwardRates,
                 {{"nian", "年"}, {"yue", "月"}, {"usd", "美元"}, {"jpy", "日元"}, {"eur", "欧元"}, {"hkd", "港元"},
                  {"gbp", "英镑"}, {"aud", "澳元"}},
                 {"添加", "删除", "保存"});
@@ -350,20 +349,20 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     // ---- 计量单位 ----
     {
         QVBoxLayout *v = page("计量单位");
-        section(v, u("计量单位"), business("adodtstUnit"), {{"unit_e", "英文名称"}, {"unit_c", "中文名称"}}, {"添加", "删除"});
-        section(v, u("包装"), business("adodtstPackage"), {{"package_c", "中文包装"}, {"package_e", "英文包装"}},
+        section(v, QStringLiteral("计量单位"), business("adodtstUnit"), {{"unit_e", "英文名称"}, {"unit_c", "中文名称"}}, {"添加", "删除"});
+        section(v, QStringLiteral("包装"), business("adodtstPackage"), {{"package_c", "中文包装"}, {"package_e", "英文包装"}},
                 {"添加", "删除"});
         // Price units are added and renamed, never deleted; the Chinese name is fixed once written.
-        PageGrid *units = section(v, u("报价单位"), priceUnits, {{"punit_c", "中文报价单位"}, {"punit_e", "英文报价单位"}},
+        PageGrid *units = section(v, QStringLiteral("报价单位"), priceUnits, {{"punit_c", "中文报价单位"}, {"punit_e", "英文报价单位"}},
                                   {"添加"});
         units->view()->setItemDelegateForColumn(0, new NewRowOnlyDelegate(priceUnits, units->view()));
     }
     // ---- 付款方式、贸易方式 ----
     {
         QVBoxLayout *v = page("付款方式、贸易方式");
-        section(v, u("付款方式"), pay, {{"shfsdm", "代码"}, {"shfsmc", "付款方式"}, {"shfsmc_e", "PAYMENT"}},
+        section(v, QStringLiteral("付款方式"), pay, {{"shfsdm", "代码"}, {"shfsmc", "付款方式"}, {"shfsmc_e", "PAYMENT"}},
                 {"添加", "删除", "保存"});
-        section(v, u("贸易方式"), trade, {{"myfsdm", "代码"}, {"myfsmc", "贸易方式"}},
+        section(v, QStringLiteral("贸易方式"), trade, {{"myfsdm", "代码"}, {"myfsmc", "贸易方式"}},
                 {"添加", "删除", "保存"});
     }
     // ---- 运输方式 ----
@@ -389,7 +388,7 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
         if (!ds)
             continue;
         QPushButton *b = it.value();
-        if (caption == u("添加") || caption == u("增加")) {
+        if (caption == QStringLiteral("添加") || caption == QStringLiteral("增加")) {
             connect(b, &QPushButton::clicked, this, [ds, grid] {
                 if (ds == DataModule::find(QStringLiteral("TdtmdlBusiness.adoYqrate")))
                     codetables::appendNextForwardMonth(*ds);
@@ -397,15 +396,15 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
                     ds->append();
                 grid->view()->setFocus();
             });
-        } else if (caption == u("删除")) {
+        } else if (caption == QStringLiteral("删除")) {
             connect(b, &QPushButton::clicked, this, [this, ds] {
-                if (ds->recNo() < 0 || !askYesNo(this, u("提示"), u("删除吗？")))
+                if (ds->recNo() < 0 || !askYesNo(this, QStringLiteral("提示"), QStringLiteral("删除吗？")))
                     return;
                 DbError err;
                 if (!ds->remove(&err))
-                    showMessage(this, u("提示"), errorText(err));
+                    showMessage(this, QStringLiteral("提示"), errorText(err));
             });
-        } else if (caption == u("保存")) {
+        } else if (caption == QStringLiteral("保存")) {
             connect(b, &QPushButton::clicked, this, [this, ds] {
                 DbError err;
                 bool ok = true;
@@ -416,7 +415,7 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
                 else
                     ok = ds->post(&err); // the batch is written when the window closes
                 if (!ok)
-                    showMessage(this, u("提示"), errorText(err));
+                    showMessage(this, QStringLiteral("提示"), errorText(err));
             });
         }
     }
@@ -449,10 +448,10 @@ bool TfrmSysSetup::loadCompanyPicture(const QString &field, const QString &path)
     QFile f(path);
     QString message;
     if (!f.open(QIODevice::ReadOnly))
-        message = u("不能读取文件：") + path;
+        message = QStringLiteral("不能读取文件：") + path;
     else if (codetables::storeCompanyPicture(*d->company, field, f.readAll(), &message))
         return true;
-    showMessage(this, u("提示"), message);
+    showMessage(this, QStringLiteral("提示"), message);
     return false;
 }
 
@@ -469,8 +468,8 @@ bool TfrmSysSetup::saveAll()
     QString failed;
     DbError err;
     if (!codetables::saveCodeTables(d->db, d->tables, &failed, &err)) {
-        const QString text = err.message + (failed.isEmpty() ? QString() : u("\n出错的数据表：") + failed)
-            + (err.cause.isEmpty() ? QString() : u("\n原因：") + err.cause);
+        const QString text = err.message + (failed.isEmpty() ? QString() : QStringLiteral("\n出错的数据表：") + failed)
+            + (err.cause.isEmpty() ? QString() : QStringLiteral("\n原因：") + err.cause);
         setProperty("saveError", text);
         return false;
     }
@@ -488,8 +487,8 @@ bool TfrmSysSetup::saveAll()
 void TfrmSysSetup::done(int result)
 {
     if (!saveAll()) {
-        const QString text = property("saveError").toString() + u("\n\n放弃这些修改并关闭窗口吗？");
-        if (!askYesNo(this, u("提示"), text))
+        const QString text = property("saveError").toString() + QStringLiteral("\n\n放弃这些修改并关闭窗口吗？");
+        if (!askYesNo(this, QStringLiteral("提示"), text))
             return;
         for (const codetables::CodeTable &t : std::as_const(d->tables))
             if (t.dataset) {

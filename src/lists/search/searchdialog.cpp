@@ -30,7 +30,6 @@ namespace kv::lists::search {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 Db connectionOf(const RecordRequest &r)
 {
@@ -188,10 +187,10 @@ void SearchDialog::buildRow(int i, QGridLayout *grid)
         return e;
     };
     auto pair = [&](auto make) {
-        row.entries << make(caption + u(" 起"));
+        row.entries << make(caption + QStringLiteral(" 起"));
         area->addWidget(row.entries.back(), 1);
-        area->addWidget(new QLabel(u("至"), this));
-        row.entries << make(caption + u(" 止"));
+        area->addWidget(new QLabel(QStringLiteral("至"), this));
+        row.entries << make(caption + QStringLiteral(" 止"));
         area->addWidget(row.entries.back(), 1);
     };
     switch (c.kind) {
@@ -216,7 +215,7 @@ void SearchDialog::buildRow(int i, QGridLayout *grid)
         if (auto *view = qobject_cast<QListView *>(box->view()))
             view->setUniformItemSizes(true);
         if (!error.isEmpty())
-            box->setToolTip(u("列表读取出错：") + error);
+            box->setToolTip(QStringLiteral("列表读取出错：") + error);
         row.entries << box;
         break;
     }
@@ -267,8 +266,8 @@ void SearchDialog::buildRow(int i, QGridLayout *grid)
     if (c.phrases != Phrases::None) {
         row.phrases = new QToolButton(this);
         row.phrases->setText(QStringLiteral("..."));
-        row.phrases->setAccessibleName(caption + u(" 数据字典"));
-        row.phrases->setToolTip(u("从数据字典选取"));
+        row.phrases->setAccessibleName(caption + QStringLiteral(" 数据字典"));
+        row.phrases->setToolTip(QStringLiteral("从数据字典选取"));
         connect(row.phrases, &QToolButton::clicked, this, [this, i] { openPhrases(i); });
         grid->addWidget(row.phrases, i, 2);
     }
@@ -362,7 +361,7 @@ bool SearchDialog::search()
         return false;
     }
     if (!request_.showSearchResult) {
-        showMessage(this, windowTitle(), u("这里打开的查找不能显示结果。"));
+        showMessage(this, windowTitle(), QStringLiteral("这里打开的查找不能显示结果。"));
         return false;
     }
     QString error;
@@ -372,7 +371,7 @@ bool SearchDialog::search()
         shown = request_.showSearchResult(b.query->sql, b.query->params, &error);
     }
     if (!shown) {
-        showMessage(this, windowTitle(), u("查找出错，列表保持原样。\n") + error);
+        showMessage(this, windowTitle(), QStringLiteral("查找出错，列表保持原样。\n") + error);
         return false;
     }
     accept();

@@ -9,7 +9,6 @@ namespace kv::lists::search {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // A day typed or picked as year-month-day ("2026-03-31", also "2026-3-1").
 std::optional<QDate> toDay(const QString &text)
@@ -63,14 +62,14 @@ Condition compared(const Criterion &c, const QString &caption, const Entry &e, i
                 // A day kept as text (DateEqual) is compared with its first ten characters.
                 bound = c.kind == Kind::DateEqual ? QVariant(day->toString(Qt::ISODate)) : QVariant(*day);
             else
-                out.error = t.isEmpty() ? u("请输入“%1”的日期。").arg(caption)
-                                        : u("“%1”的日期“%2”不正确，请按“年-月-日”输入，例如 2026-03-31。").arg(caption, t);
+                out.error = t.isEmpty() ? QStringLiteral("请输入“%1”的日期。").arg(caption)
+                                        : QStringLiteral("“%1”的日期“%2”不正确，请按“年-月-日”输入，例如 2026-03-31。").arg(caption, t);
         } else {
             if (const auto amount = toAmount(t))
                 bound = *amount;
             else
-                out.error = t.isEmpty() ? u("请输入“%1”的金额。").arg(caption)
-                                        : u("“%1”的金额“%2”不是有效的数字。").arg(caption, t);
+                out.error = t.isEmpty() ? QStringLiteral("请输入“%1”的金额。").arg(caption)
+                                        : QStringLiteral("“%1”的金额“%2”不是有效的数字。").arg(caption, t);
         }
         if (!out.error.isEmpty())
             return out;
@@ -112,7 +111,7 @@ Condition condition(const Criterion &c, const QString &caption, const Entry &e, 
         bool ok = false;
         const int m = value(e, 0).toInt(&ok);
         if (!ok || m < 1 || m > 12) {
-            out.error = u("“%1”的月份应为 1 到 12。").arg(caption);
+            out.error = QStringLiteral("“%1”的月份应为 1 到 12。").arg(caption);
             return out;
         }
         out.sql = sql::month(dbKind, c.column) + QStringLiteral("=:") + param(c, 0);
@@ -136,7 +135,7 @@ bool applies(const Criterion &c, const Entry &e, int moduleCode)
 
 QString unknownScopeText()
 {
-    return u("无法确定您对本模块的查看范围，不能查找。请与系统管理员联系。");
+    return QStringLiteral("无法确定您对本模块的查看范围，不能查找。请与系统管理员联系。");
 }
 
 SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
@@ -183,9 +182,9 @@ SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
 Criterion text(const char *caption, const char *column, const char *objectName)
 {
     Criterion c;
-    c.caption = u(caption);
-    c.column = u(column);
-    c.objectName = u(objectName);
+    c.caption = QString::fromUtf8(caption);
+    c.column = QString::fromUtf8(column);
+    c.objectName = QString::fromUtf8(objectName);
     return c;
 }
 
@@ -194,7 +193,7 @@ Criterion lookup(const char *caption, const char *column, ListSource source, con
     Criterion c = text(caption, column);
     c.kind = Kind::Lookup;
     c.source = source;
-    c.partnerList = u(partnerList);
+    c.partnerList = QString::fromUtf8(partnerList);
     return c;
 }
 
@@ -212,7 +211,7 @@ Criterion ranged(Kind kind, const char *caption, const char *column, const char 
 {
     Criterion c = text(caption, column);
     c.kind = kind;
-    c.params = {u(from), u(to)};
+    c.params = {QString::fromUtf8(from), QString::fromUtf8(to)};
     c.ignore = ignore;
     return c;
 }
@@ -235,7 +234,7 @@ Criterion numberEqual(const char *caption, const char *column, const char *param
 {
     Criterion c = text(caption, column);
     c.kind = Kind::NumberEqual;
-    c.params = {u(param)};
+    c.params = {QString::fromUtf8(param)};
     return c;
 }
 
@@ -243,7 +242,7 @@ Criterion flag(const char *caption, const char *condition)
 {
     Criterion c = text(caption, "");
     c.kind = Kind::Flag;
-    c.condition = u(condition);
+    c.condition = QString::fromUtf8(condition);
     c.ignore = Ignore::Never;
     return c;
 }
@@ -261,7 +260,7 @@ Criterion dateEqual(const char *caption, const char *column, const char *param)
 {
     Criterion c = text(caption, column);
     c.kind = Kind::DateEqual;
-    c.params = {u(param)};
+    c.params = {QString::fromUtf8(param)};
     c.ignore = Ignore::Never;
     return c;
 }

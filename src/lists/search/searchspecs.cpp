@@ -6,24 +6,23 @@ namespace kv::lists::search {
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 // A fixed condition "column=:column" with its value for each code.
 QHash<int, FixedCondition> fixedBy(const char *column, std::initializer_list<std::pair<int, const char *>> values)
 {
     QHash<int, FixedCondition> out;
     for (const auto &[code, value] : values)
-        out.insert(code, {QStringLiteral("%1=:%1").arg(s(column)), {{s(column), s(value)}}});
+        out.insert(code, {QStringLiteral("%1=:%1").arg(QString::fromUtf8(column)), {{QString::fromUtf8(column), QString::fromUtf8(value)}}});
     return out;
 }
 
 SearchDialogSpec dialog(const char *windowClass, const char *title, QList<int> codes, const char *query)
 {
     SearchDialogSpec d;
-    d.windowClass = s(windowClass);
-    d.title = s(title);
+    d.windowClass = QString::fromUtf8(windowClass);
+    d.title = QString::fromUtf8(title);
     d.codes = std::move(codes);
-    d.query = s(query);
+    d.query = QString::fromUtf8(query);
     return d;
 }
 
@@ -36,7 +35,7 @@ Criterion withPhrases(Criterion c, Phrases phrases)
 Criterion captioned(Criterion c, std::initializer_list<std::pair<int, const char *>> captions)
 {
     for (const auto &[code, caption] : captions)
-        c.captions.insert(code, s(caption));
+        c.captions.insert(code, QString::fromUtf8(caption));
     return c;
 }
 
@@ -53,7 +52,7 @@ SearchDialogSpec contracts()
 {
     SearchDialogSpec d = dialog("TfrmContractLocate", "合同查询", {4, 5, 6, 7, 10, 13},
                                 "select * from contract{where} order by cust_id");
-    d.titles = {{10, s("订单查询")}};
+    d.titles = {{10, QStringLiteral("订单查询")}};
     d.criteria = {captioned(text("合同编号", "cntr_id"), {{10, "订单编号"}}),
                   captioned(dateRange("签约日期", "sdate", "dStart", "dEnd"), {{10, "订单日期"}}),
                   text("货币名称", "curency"),
@@ -91,9 +90,9 @@ SearchDialogSpec partners()
     SearchDialogSpec d = dialog("TfrmCustomerLocate", "查找客户", {3, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41},
                                 "select * from customer{where}");
     // A partner with contacts that match is listed once, within the page's kind and scope.
-    const QString contacts = s("cust_id in (select cust_id from contactor where %1)");
+    const QString contacts = QStringLiteral("cust_id in (select cust_id from contactor where %1)");
     Criterion contactMail = text("联系人电子邮件", "email");
-    contactMail.params = {s("contact_email")};
+    contactMail.params = {QStringLiteral("contact_email")};
     contactMail.through = contacts;
     contactMail.exclusive = true;
     Criterion anniversary = dateEqual("特别纪念日", "birthday", "birthday");
@@ -138,7 +137,7 @@ SearchDialogSpec documents()
                   lookup("业务员", "salesman", ListSource::Persons),
                   lookup("货币", "curency", ListSource::Currencies)};
     // The settled page lists settled documents only, as it does without a search.
-    d.fixed = {{19, {s("shje<>0"), {}}}};
+    d.fixed = {{19, {QStringLiteral("shje<>0"), {}}}};
     d.dosMove = true;
     return d;
 }
@@ -166,11 +165,11 @@ SearchDialogSpec payments()
     d.criteria = {dateRange("记帐日期", "wdate", "dStart", "dEnd"),
                   text("外销发票", "invoice_id"),
                   fixedList("款项", "descriptio",
-                            s("结汇款 货款 加工费 国内运杂费 海运费 保险费 报关费 检验检疫费 熏蒸费 银行费用 佣金回扣 "
+                            QStringLiteral("结汇款 货款 加工费 国内运杂费 海运费 保险费 报关费 检验检疫费 熏蒸费 银行费用 佣金回扣 "
                               "进口关税 出口关税 快件费").split(QLatin1Char(' '))),
                   text("货币名称", "curency"),
                   numberRange("金额", "amount", "amt1", "amt2"),
-                  fixedList("收入支出", "item", {s("收入"), s("支出")}),
+                  fixedList("收入支出", "item", {QStringLiteral("收入"), QStringLiteral("支出")}),
                   text("银行票据编号", "sd_id"),
                   text("增值税发票号", "addtaxno")};
     return d;
@@ -229,7 +228,7 @@ SearchDialogSpec samples()
                   text("收 件 人", "contactor"),
                   text("收件公司", "cust_id")};
     d.stayOnTop = true;
-    d.hint = s("请选定查找条件并输入相应数据");
+    d.hint = QStringLiteral("请选定查找条件并输入相应数据");
     return d;
 }
 
@@ -238,8 +237,8 @@ SearchDialogSpec faxes()
     SearchDialogSpec d = dialog("TfrmFaxLocate", "查找传真", {80}, "select * from fax{where}");
     // The letter's body is kept apart, as rich text under the fax number.
     Criterion body = text("正文包含", "rtf");
-    body.params = {s("context")};
-    body.through = s("ref in (select bianhao from faximage where category='传真' and %1)");
+    body.params = {QStringLiteral("context")};
+    body.through = QStringLiteral("ref in (select bianhao from faximage where category='传真' and %1)");
     d.criteria = {text("编号", "ref"),
                   dateRange("日期", "wdate", "d1", "d2"),
                   text("事由", "topic"),

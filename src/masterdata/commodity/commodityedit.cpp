@@ -45,7 +45,6 @@ namespace {
 
 QPointer<TfrmCommodityEdit> theEditor;
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The picture fields of the photo row, pictures 1 to 5.
 const char *const kPictureFields[5] = {"photo", "图片二", "图片三", "图片四", "图片五"};
@@ -55,13 +54,13 @@ const char *const kCategoryLevels[4] = {"大类", "小类", "子类", "细类"};
 
 QString notInstalledText(const QString &what)
 {
-    return u("“%1”尚未安装，暂时不能使用。").arg(what);
+    return QStringLiteral("“%1”尚未安装，暂时不能使用。").arg(what);
 }
 
 // The filter of the picture open dialog.
 QString pictureFilter()
 {
-    return u("一般图像文件 (*.tif *.tiff *.gif *.jpg *.jpeg *.pcx *.bmp *.ico *.cur *.png *.dcm *.wmf *.emf *.tga "
+    return QStringLiteral("一般图像文件 (*.tif *.tiff *.gif *.jpg *.jpeg *.pcx *.bmp *.ico *.cur *.png *.dcm *.wmf *.emf *.tga "
              "*.pxm *.wbmp *.jp2 *.j2k *.dcx *.crw *.psd *.iev *.lyr *.all *.avi *.mpg *.wmv);;所有文件 (*.*);;"
              "JPEG (*.jpg *.jpeg);;PNG (*.png);;TIFF (*.tif *.tiff);;BMP (*.bmp);;GIF (*.gif);;JPEG 2000 (*.jp2 *.j2k)");
 }
@@ -110,8 +109,8 @@ TfrmCommodityEdit *TfrmCommodityEdit::open(QWidget *parent, const QString &code,
         editor->deleteLater();
         return nullptr;
     }
-    if (list && list->isOpen() && list->str(u("bianhao")).compare(key, Qt::CaseInsensitive) != 0)
-        list->locate(u("bianhao"), key);
+    if (list && list->isOpen() && list->str(QStringLiteral("bianhao")).compare(key, Qt::CaseInsensitive) != 0)
+        list->locate(QStringLiteral("bianhao"), key);
     theEditor = editor;
     if (modal)
         editor->setWindowModality(Qt::ApplicationModal);
@@ -124,8 +123,8 @@ TfrmCommodityEdit *TfrmCommodityEdit::open(QWidget *parent, const QString &code,
 TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     : EditorBase(kRightsItem, parent), list_(list)
 {
-    setObjectName(u("TfrmCommodityEdit"));
-    setWindowTitle(u("商品资料编辑"));
+    setObjectName(QStringLiteral("TfrmCommodityEdit"));
+    setWindowTitle(QStringLiteral("商品资料编辑"));
     auto ds = [](const char *name) { return dtmdlBusiness->dataset(QString::fromLatin1(name)); };
     commodity_ = ds("adodtstCommodity");
     photo_ = ds("adodtstPhoto");
@@ -136,11 +135,11 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
 
     // The record buffer, written in this order by one transaction. The material lines and the
     // cost sheet take part once their page opens them.
-    setMaster(commodity_, u("商品资料"));
-    addPart(tiers_, u("数量价格"));
-    addPart(suppliers_, u("供货商价格"));
-    addPart(goods_, u("材料清单"));
-    addPart(costs_, u("成本核算"));
+    setMaster(commodity_, QStringLiteral("商品资料"));
+    addPart(tiers_, QStringLiteral("数量价格"));
+    addPart(suppliers_, QStringLiteral("供货商价格"));
+    addPart(goods_, QStringLiteral("材料清单"));
+    addPart(costs_, QStringLiteral("成本核算"));
     setCloseMode(CloseMode::Ask);
     takeRights();
     prices_ = priceVisibility(rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou));
@@ -153,20 +152,20 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
         d->setReadOnly(true);
         return d;
     };
-    const SqlFilter buyerScope = referenceFilter(CheckRefrence(db, u("客户"), kRightsItem), u("c."));
-    buyers_ = own("buyers", u("select c.cust_id, c.brief, c.customer from customer c where c.fenlei='客户'")
-                                + buyerScope.sql + u(" order by c.cust_id"));
+    const SqlFilter buyerScope = referenceFilter(CheckRefrence(db, QStringLiteral("客户"), kRightsItem), QStringLiteral("c."));
+    buyers_ = own("buyers", QStringLiteral("select c.cust_id, c.brief, c.customer from customer c where c.fenlei='客户'")
+                                + buyerScope.sql + QStringLiteral(" order by c.cust_id"));
     for (auto it = buyerScope.params.cbegin(); it != buyerScope.params.cend(); ++it)
         buyers_->setParam(it.key(), it.value());
     buyers_->open();
-    sources_ = own("sources", u("select item from samplefrom where category='商品' order by item"));
+    sources_ = own("sources", QStringLiteral("select item from samplefrom where category='商品' order by item"));
     sources_->open();
-    categories_[0] = own("categories0", u("select item from commoditycategory where category=:level order by item"));
-    categories_[0]->setParam(u("level"), u("大类"));
+    categories_[0] = own("categories0", QStringLiteral("select item from commoditycategory where category=:level order by item"));
+    categories_[0]->setParam(QStringLiteral("level"), QStringLiteral("大类"));
     categories_[0]->open();
     for (int i = 1; i < 4; ++i)
         categories_[i] = own(qPrintable(QStringLiteral("categories%1").arg(i)),
-                             u("select item from commoditycategory where parent=:parent order by item"));
+                             QStringLiteral("select item from commoditycategory where parent=:parent order by item"));
 
     for (Dataset *d : {tiers_, photo_})
         if (d && !d->isOpen())
@@ -174,12 +173,12 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
 
     buildToolBar();
     pages_ = new QTabWidget(this);
-    pages_->setObjectName(u("PageControl1"));
-    pages_->addTab(buildMainPage(), u("商品资料"));
-    pages_->addTab(buildPackingPage(), u("包装及供货商价格"));
-    pages_->addTab(buildTechPage(), u("技术标准"));
-    pages_->addTab(notInstalledPage(u("以往价格情况")), u("以往价格情况"));
-    pages_->addTab(notInstalledPage(u("商品成本核算")), u("商品成本核算"));
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    pages_->addTab(buildMainPage(), QStringLiteral("商品资料"));
+    pages_->addTab(buildPackingPage(), QStringLiteral("包装及供货商价格"));
+    pages_->addTab(buildTechPage(), QStringLiteral("技术标准"));
+    pages_->addTab(notInstalledPage(QStringLiteral("以往价格情况")), QStringLiteral("以往价格情况"));
+    pages_->addTab(notInstalledPage(QStringLiteral("商品成本核算")), QStringLiteral("商品成本核算"));
     for (int i : {3, 4}) {
         pages_->setTabEnabled(i, false);
         pages_->setTabToolTip(i, notInstalledText(pages_->tabText(i)));
@@ -193,7 +192,7 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     // list follows the supplier rows, saved or not, and the record's supplier.
     connect(commodity_, &Dataset::rowChanged, this, [this] {
         reloadCategoryLists();
-        const QString supplier = commodity_->str(u("cust_id"));
+        const QString supplier = commodity_->str(QStringLiteral("cust_id"));
         if (QComboBox *box = mainSupplierBox(); box && !supplier.isEmpty()
             && box->findData(supplier, Qt::UserRole, Qt::MatchFixedString) < 0)
             reloadMainSupplierList();
@@ -212,13 +211,13 @@ picture::PicturePane *TfrmCommodityEdit::picturePane(int slot) const
     return slot >= 1 && slot <= 5 ? pictures_[slot - 1] : nullptr;
 }
 
-QComboBox *TfrmCommodityEdit::mainSupplierBox() const { return form_->controlAs<QComboBox>(u("cust_id")); }
+QComboBox *TfrmCommodityEdit::mainSupplierBox() const { return form_->controlAs<QComboBox>(QStringLiteral("cust_id")); }
 
 QString TfrmCommodityEdit::unitCaption(const QString &which) const
 {
-    if (which == u("weight"))
+    if (which == QStringLiteral("weight"))
         return weightUnits_[0]->text();
-    if (which == u("length"))
+    if (which == QStringLiteral("length"))
         return lengthUnit_->text();
     return volumeUnits_[0]->text();
 }
@@ -227,8 +226,8 @@ QString TfrmCommodityEdit::unitCaption(const QString &which) const
 
 void TfrmCommodityEdit::buildToolBar()
 {
-    auto *bar = addToolBar(u("工具栏"));
-    bar->setObjectName(u("ToolBar1"));
+    auto *bar = addToolBar(QStringLiteral("工具栏"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto add = [this, bar](const QString &text, const QString &tip, const char *name, std::function<void()> fn) {
@@ -245,24 +244,24 @@ void TfrmCommodityEdit::buildToolBar()
         a->setEnabled(false);
         return a;
     };
-    add(u("第一条记录"), u("第一条记录"), "tlbtnTop", [this] { navigate(Move::First); });
-    add(u("前一条记录"), u("前一条记录"), "tlbtnprevious", [this] { navigate(Move::Prior); });
-    add(u("下一条记录"), u("下一条记录"), "tlbtnNext", [this] { navigate(Move::Next); });
-    add(u("最后一条记录"), u("最后一条记录"), "tlbtnEnd", [this] { navigate(Move::Last); });
+    add(QStringLiteral("第一条记录"), QStringLiteral("第一条记录"), "tlbtnTop", [this] { navigate(Move::First); });
+    add(QStringLiteral("前一条记录"), QStringLiteral("前一条记录"), "tlbtnprevious", [this] { navigate(Move::Prior); });
+    add(QStringLiteral("下一条记录"), QStringLiteral("下一条记录"), "tlbtnNext", [this] { navigate(Move::Next); });
+    add(QStringLiteral("最后一条记录"), QStringLiteral("最后一条记录"), "tlbtnEnd", [this] { navigate(Move::Last); });
     bar->addSeparator();
-    add(u("存盘"), u("保存"), "ToolButton10", [this] { save(); })->setShortcut(QKeySequence::Save);
-    add(u("锁定资料"), u("锁定资料"), "ToolButton15", [this] { lockRecord(); });
-    add(u("解除锁定"), u("解除锁定"), "ToolButton16", [this] { unlockRecord(); });
-    add(u("删除当前资料"), u("删除当前资料"), "ToolButton2", [this] { deleteCommodity(); });
-    missing(u("转抄资料"), "ToolButton1");
+    add(QStringLiteral("存盘"), QStringLiteral("保存"), "ToolButton10", [this] { save(); })->setShortcut(QKeySequence::Save);
+    add(QStringLiteral("锁定资料"), QStringLiteral("锁定资料"), "ToolButton15", [this] { lockRecord(); });
+    add(QStringLiteral("解除锁定"), QStringLiteral("解除锁定"), "ToolButton16", [this] { unlockRecord(); });
+    add(QStringLiteral("删除当前资料"), QStringLiteral("删除当前资料"), "ToolButton2", [this] { deleteCommodity(); });
+    missing(QStringLiteral("转抄资料"), "ToolButton1");
     bar->addSeparator();
-    missing(u("打印"), "ToolButton4");
-    missing(u("修改模板"), "ToolButton3");
-    missing(u("发送电子邮件"), "ToolButton5");
-    missing(u("保存为WORD格式"), "ToolButton6");
-    missing(u("输出为PDF文件"), "ToolButton14");
+    missing(QStringLiteral("打印"), "ToolButton4");
+    missing(QStringLiteral("修改模板"), "ToolButton3");
+    missing(QStringLiteral("发送电子邮件"), "ToolButton5");
+    missing(QStringLiteral("保存为WORD格式"), "ToolButton6");
+    missing(QStringLiteral("输出为PDF文件"), "ToolButton14");
     bar->addSeparator();
-    add(u("关闭"), u("关闭"), "ToolButton7", [this] { close(); });
+    add(QStringLiteral("关闭"), QStringLiteral("关闭"), "ToolButton7", [this] { close(); });
 }
 
 void TfrmCommodityEdit::attachUnitLabel(forms::Form *form, const QString &field, QLabel *unit)
@@ -297,101 +296,101 @@ QWidget *TfrmCommodityEdit::buildMainPage()
     form_ = new forms::Form(commodity_, this);
     auto categoryField = [this](int level) {
         static const char *const captions[4] = {"商品大类", "商品小类", "商品子类", "商品细类"};
-        return forms::FieldSpec{.caption = u(captions[level]), .field = u(kCategoryFields[level]),
-                                .control = Control::Lookup, .list = categories_[level], .listKey = u("item"),
-                                .button = u("..."), .onButton = [this, level] { pickCategory(level); }};
+        return forms::FieldSpec{.caption = QString::fromUtf8(captions[level]), .field = QString::fromUtf8(kCategoryFields[level]),
+                                .control = Control::Lookup, .list = categories_[level], .listKey = QStringLiteral("item"),
+                                .button = QStringLiteral("..."), .onButton = [this, level] { pickCategory(level); }};
     };
     const QList<forms::FieldSpec> fields{
-        {.caption = u("公司货号"), .field = u("bianhao"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
-        {.caption = u("归档公司"), .field = u("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
-         .listKey = u("company_id"), .listShow = u("name_c")},
-        {.caption = u("所属客户"), .field = u("buyer_id"), .control = Control::Lookup, .list = buyers_,
-         .listKey = u("cust_id"), .listShow = u("brief"), .button = u("删除"), .onButton = [this] { clearBuyer(); },
-         .buttonObjectName = u("SpeedButton9")},
-        {.caption = u("建档日期"), .field = u("wdate"), .control = Control::Date},
-        {.caption = u("更新日期"), .field = u("updatedate"), .control = Control::Date},
-        {.caption = u("HS  编码"), .field = u("hscode"), .button = u("..."), .onButton = [this] { pickHsCode(); },
-         .buttonObjectName = u("SpeedButton6")},
-        {.caption = u("客户货号"), .field = u("khItem")},
-        {.caption = u("工厂货号"), .field = u("gcItem")},
-        {.caption = u("产品来源"), .field = u("laiyuan"), .control = Control::Lookup, .list = sources_, .listKey = u("item"),
-         .button = u("..."), .onButton = [this] { pickSource(); }, .buttonObjectName = u("SpeedButton11")},
+        {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("bianhao"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
+        {.caption = QStringLiteral("归档公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
+         .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c")},
+        {.caption = QStringLiteral("所属客户"), .field = QStringLiteral("buyer_id"), .control = Control::Lookup, .list = buyers_,
+         .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("brief"), .button = QStringLiteral("删除"), .onButton = [this] { clearBuyer(); },
+         .buttonObjectName = QStringLiteral("SpeedButton9")},
+        {.caption = QStringLiteral("建档日期"), .field = QStringLiteral("wdate"), .control = Control::Date},
+        {.caption = QStringLiteral("更新日期"), .field = QStringLiteral("updatedate"), .control = Control::Date},
+        {.caption = QStringLiteral("HS  编码"), .field = QStringLiteral("hscode"), .button = QStringLiteral("..."), .onButton = [this] { pickHsCode(); },
+         .buttonObjectName = QStringLiteral("SpeedButton6")},
+        {.caption = QStringLiteral("客户货号"), .field = QStringLiteral("khItem")},
+        {.caption = QStringLiteral("工厂货号"), .field = QStringLiteral("gcItem")},
+        {.caption = QStringLiteral("产品来源"), .field = QStringLiteral("laiyuan"), .control = Control::Lookup, .list = sources_, .listKey = QStringLiteral("item"),
+         .button = QStringLiteral("..."), .onButton = [this] { pickSource(); }, .buttonObjectName = QStringLiteral("SpeedButton11")},
         categoryField(0), categoryField(1), categoryField(2), categoryField(3),
-        {.caption = u("公司条形码"), .field = u("codebar1")},
-        {.caption = u("客户条形码"), .field = u("codebar2")},
-        {.caption = u("中文名称"), .field = u("description_c")},
-        {.caption = u("英文名称"), .field = u("commodity")},
-        {.caption = u("中文报关品名"), .field = u("中文报关品名")},
-        {.caption = u("英文报关品名"), .field = u("英文报关品名")},
-        {.caption = u("中文品名描述"), .field = u("commodity_c"), .control = Control::Memo, .span = 3},
-        {.caption = u("英文品名描述"), .field = u("description"), .control = Control::Memo, .span = 3},
-        {.caption = u("规格型号"), .field = u("型号")},
-        {.caption = u("重    量"), .field = u("weight")},
-        {.caption = u("材    料"), .field = u("material")},
-        {.caption = u("单    位"), .field = u("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
-         .listKey = u("unit_e"), .listShow = u("unit_c")},
-        {.caption = u("颜    色"), .field = u("color"), .button = u("..."), .onButton = [this] { pickColour(); },
-         .buttonObjectName = u("SpeedButton8")},
-        {.caption = u("工厂价格"), .field = u("rmbprice"), .control = Control::Number},
-        {.caption = u("出口币种"), .field = u("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
-         .listKey = u("curency"), .listShow = u("name")},
-        {.caption = u("出口单价"), .field = u("usdprice"), .control = Control::Number},
-        {.caption = u("汇    率"), .field = u("rate"), .control = Control::Number, .toolTip = u("1美元折人民币")},
-        {.caption = u("主供货商"), .field = u("cust_id"), .control = Control::Lookup, .button = u("查找供货商"),
-         .onButton = [this] { findSupplier(); }, .span = 2, .buttonObjectName = u("SpeedButton2")},
-        {.caption = u("单价小数位数"), .field = u("prcsize"), .control = Control::Combo,
-         .items = {u("0"), u("1"), u("2"), u("3"), u("4"), u("5"), u("6")}},
-        {.caption = u("增值税率(%)"), .field = u("addtaxrate"), .control = Control::Number},
-        {.caption = u("退 税 率 (%)"), .field = u("taxrate"), .control = Control::Number},
-        {.caption = u("报价单位"), .field = u("punit"), .control = Control::Combo,
-         .items = {u("一"), u("十"), u("百"), u("千"), u("万"), u("十万"), u("百万")}},
-        {.caption = u("业 务 员"), .field = u("salesman"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPerson,
-         .listKey = u("name")},
-        {.caption = u("部    门"), .field = u("depart")},
+        {.caption = QStringLiteral("公司条形码"), .field = QStringLiteral("codebar1")},
+        {.caption = QStringLiteral("客户条形码"), .field = QStringLiteral("codebar2")},
+        {.caption = QStringLiteral("中文名称"), .field = QStringLiteral("description_c")},
+        {.caption = QStringLiteral("英文名称"), .field = QStringLiteral("commodity")},
+        {.caption = QStringLiteral("中文报关品名"), .field = QStringLiteral("中文报关品名")},
+        {.caption = QStringLiteral("英文报关品名"), .field = QStringLiteral("英文报关品名")},
+        {.caption = QStringLiteral("中文品名描述"), .field = QStringLiteral("commodity_c"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("英文品名描述"), .field = QStringLiteral("description"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("规格型号"), .field = QStringLiteral("型号")},
+        {.caption = QStringLiteral("重    量"), .field = QStringLiteral("weight")},
+        {.caption = QStringLiteral("材    料"), .field = QStringLiteral("material")},
+        {.caption = QStringLiteral("单    位"), .field = QStringLiteral("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
+         .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
+        {.caption = QStringLiteral("颜    色"), .field = QStringLiteral("color"), .button = QStringLiteral("..."), .onButton = [this] { pickColour(); },
+         .buttonObjectName = QStringLiteral("SpeedButton8")},
+        {.caption = QStringLiteral("工厂价格"), .field = QStringLiteral("rmbprice"), .control = Control::Number},
+        {.caption = QStringLiteral("出口币种"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
+         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name")},
+        {.caption = QStringLiteral("出口单价"), .field = QStringLiteral("usdprice"), .control = Control::Number},
+        {.caption = QStringLiteral("汇    率"), .field = QStringLiteral("rate"), .control = Control::Number, .toolTip = QStringLiteral("1美元折人民币")},
+        {.caption = QStringLiteral("主供货商"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .button = QStringLiteral("查找供货商"),
+         .onButton = [this] { findSupplier(); }, .span = 2, .buttonObjectName = QStringLiteral("SpeedButton2")},
+        {.caption = QStringLiteral("单价小数位数"), .field = QStringLiteral("prcsize"), .control = Control::Combo,
+         .items = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")}},
+        {.caption = QStringLiteral("增值税率(%)"), .field = QStringLiteral("addtaxrate"), .control = Control::Number},
+        {.caption = QStringLiteral("退 税 率 (%)"), .field = QStringLiteral("taxrate"), .control = Control::Number},
+        {.caption = QStringLiteral("报价单位"), .field = QStringLiteral("punit"), .control = Control::Combo,
+         .items = {QStringLiteral("一"), QStringLiteral("十"), QStringLiteral("百"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("十万"), QStringLiteral("百万")}},
+        {.caption = QStringLiteral("业 务 员"), .field = QStringLiteral("salesman"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPerson,
+         .listKey = QStringLiteral("name")},
+        {.caption = QStringLiteral("部    门"), .field = QStringLiteral("depart")},
     };
     QWidget *formHost = form_->build(fields, 3, page);
     limitMemoHeights(formHost);
     // The buttons' own captions for screen readers and tool tips.
     const QList<QPair<QString, QString>> buttonNames{
-        {u("buyer_id"), u("删除所属客户")}, {u("hscode"), u("HS编码维护")}, {u("laiyuan"), u("产品来源维护")},
-        {u("color"), u("颜色维护")}, {u("cust_id"), u("查找供货商")}, {u("category"), u("商品类别维护")},
-        {u("category1"), u("商品类别维护")}, {u("category2"), u("商品类别维护")}, {u("category3"), u("商品类别维护")}};
+        {QStringLiteral("buyer_id"), QStringLiteral("删除所属客户")}, {QStringLiteral("hscode"), QStringLiteral("HS编码维护")}, {QStringLiteral("laiyuan"), QStringLiteral("产品来源维护")},
+        {QStringLiteral("color"), QStringLiteral("颜色维护")}, {QStringLiteral("cust_id"), QStringLiteral("查找供货商")}, {QStringLiteral("category"), QStringLiteral("商品类别维护")},
+        {QStringLiteral("category1"), QStringLiteral("商品类别维护")}, {QStringLiteral("category2"), QStringLiteral("商品类别维护")}, {QStringLiteral("category3"), QStringLiteral("商品类别维护")}};
     for (const auto &b : buttonNames)
         if (QAbstractButton *button = form_->button(b.first)) {
             button->setToolTip(b.second);
             button->setAccessibleName(b.second);
         }
     auto *supplierDetails = new QToolButton(this);
-    supplierDetails->setText(u("供货商详细资料"));
-    supplierDetails->setObjectName(u("SpeedButton3"));
+    supplierDetails->setText(QStringLiteral("供货商详细资料"));
+    supplierDetails->setObjectName(QStringLiteral("SpeedButton3"));
     supplierDetails->setAccessibleName(supplierDetails->text());
     connect(supplierDetails, &QToolButton::clicked, this, &TfrmCommodityEdit::showSupplier);
-    if (QAbstractButton *find = form_->button(u("cust_id"))) {
+    if (QAbstractButton *find = form_->button(QStringLiteral("cust_id"))) {
         find->parentWidget()->layout()->addWidget(supplierDetails);
         QWidget::setTabOrder(find, supplierDetails);
     }
     auto *codedPrice = new QToolButton(this);
-    codedPrice->setText(u("设置价格编码"));
-    codedPrice->setObjectName(u("SpeedButton4"));
+    codedPrice->setText(QStringLiteral("设置价格编码"));
+    codedPrice->setObjectName(QStringLiteral("SpeedButton4"));
     connect(codedPrice, &QToolButton::clicked, this, &TfrmCommodityEdit::setPriceCodes);
     v->addWidget(formHost);
 
     // Pictures, price summary and quantity price tiers.
     auto *lower = new QHBoxLayout;
-    auto *picturesBox = new QGroupBox(u("商品图片"), page);
+    auto *picturesBox = new QGroupBox(QStringLiteral("商品图片"), page);
     auto *pictureRow = new QHBoxLayout(picturesBox);
     for (int i = 0; i < 5; ++i) {
         const int slot = i + 1;
         auto *column = new QVBoxLayout;
-        auto *caption = new QLabel(u(kPictureCaptions[i]), picturesBox);
+        auto *caption = new QLabel(QString::fromUtf8(kPictureCaptions[i]), picturesBox);
         auto *pane = new picture::PicturePane(picturesBox);
         pane->setObjectName(QStringLiteral("ImageEnDBView%1").arg(slot));
-        pane->setAccessibleName(u(kPictureCaptions[i]));
+        pane->setAccessibleName(QString::fromUtf8(kPictureCaptions[i]));
         pane->setMinimumSize(140, 110);
         pane->setFocusPolicy(Qt::StrongFocus);
         pictures_[i] = pane;
-        auto *saveAs = new QAction(u("图片另存为"), pane);
-        auto *copy = new QAction(u("复制图片"), pane);
+        auto *saveAs = new QAction(QStringLiteral("图片另存为"), pane);
+        auto *copy = new QAction(QStringLiteral("复制图片"), pane);
         connect(saveAs, &QAction::triggered, this, [this, i] { pictures::savePictureCommand(this, pictures_[i]->pictureData()); });
         connect(copy, &QAction::triggered, this, [this, i] { pictures::copyPictureCommand(this, pictures_[i]->pictureData()); });
         pane->addActions({saveAs, copy});
@@ -402,20 +401,20 @@ QWidget *TfrmCommodityEdit::buildMainPage()
             auto *b = new QToolButton(picturesBox);
             b->setText(text);
             b->setObjectName(name);
-            b->setAccessibleName(u(kPictureCaptions[i]) + text);
+            b->setAccessibleName(QString::fromUtf8(kPictureCaptions[i]) + text);
             connect(b, &QToolButton::clicked, this, std::move(fn));
             buttons->addWidget(b);
             return b;
         };
-        pictureButtons_ << button(u("插图片"), QStringLiteral("btnInsertPicture%1").arg(slot), [this, slot] {
+        pictureButtons_ << button(QStringLiteral("插图片"), QStringLiteral("btnInsertPicture%1").arg(slot), [this, slot] {
             if (!commandAllowed())
                 return;
-            const QString file = QFileDialog::getOpenFileName(this, u("插入图片"), QString(), pictureFilter());
+            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("插入图片"), QString(), pictureFilter());
             if (!file.isEmpty())
                 insertPicture(slot, file);
         });
-        pictureButtons_ << button(u("删图片"), QStringLiteral("btnDeletePicture%1").arg(slot), [this, slot] { deletePicture(slot); });
-        button(u("放大"), QStringLiteral("btnEnlargePicture%1").arg(slot), [this, slot] { enlargePicture(slot); });
+        pictureButtons_ << button(QStringLiteral("删图片"), QStringLiteral("btnDeletePicture%1").arg(slot), [this, slot] { deletePicture(slot); });
+        button(QStringLiteral("放大"), QStringLiteral("btnEnlargePicture%1").arg(slot), [this, slot] { enlargePicture(slot); });
         column->addWidget(caption);
         column->addWidget(pane, 1);
         column->addLayout(buttons);
@@ -424,12 +423,12 @@ QWidget *TfrmCommodityEdit::buildMainPage()
     lower->addWidget(picturesBox, 3);
 
     auto *side = new QVBoxLayout;
-    summaryBox_ = new QGroupBox(u("价格汇总"), page);
-    summaryBox_->setObjectName(u("pnlPriceSummary"));
+    summaryBox_ = new QGroupBox(QStringLiteral("价格汇总"), page);
+    summaryBox_->setObjectName(QStringLiteral("pnlPriceSummary"));
     auto *summary = new QGridLayout(summaryBox_);
     const char *const summaryCaptions[4] = {"最 高 价", "最低价", "平 均 价", "最 新 价"};
     for (int i = 0; i < 4; ++i) {
-        auto *label = new QLabel(u(summaryCaptions[i]), summaryBox_);
+        auto *label = new QLabel(QString::fromUtf8(summaryCaptions[i]), summaryBox_);
         auto *edit = new QLineEdit(summaryBox_);
         edit->setReadOnly(true);
         edit->setEnabled(false);
@@ -438,25 +437,25 @@ QWidget *TfrmCommodityEdit::buildMainPage()
         summary->addWidget(label, i / 2, (i % 2) * 2);
         summary->addWidget(edit, i / 2, (i % 2) * 2 + 1);
     }
-    summaryBox_->setToolTip(notInstalledText(u("价格汇总")));
+    summaryBox_->setToolTip(notInstalledText(QStringLiteral("价格汇总")));
     summary->addWidget(codedPrice, 2, 0, 1, 4);
     side->addWidget(summaryBox_);
 
-    tiersBox_ = new QGroupBox(u("数量价格"), page);
+    tiersBox_ = new QGroupBox(QStringLiteral("数量价格"), page);
     auto *tiersLayout = new QVBoxLayout(tiersBox_);
     tiersGrid_ = new forms::LineGrid(tiersBox_);
-    tiersGrid_->setObjectName(u("DBGridEh2"));
+    tiersGrid_->setObjectName(QStringLiteral("DBGridEh2"));
     tiersGrid_->setColumns(tiers_, {
-        {.field = u("qty1"), .caption = u("订量|从"), .width = 70},
-        {.field = u("qty2"), .caption = u("订量|到"), .width = 70},
-        {.field = u("unitprice"), .caption = u("价格"), .width = 70},
-        {.field = u("remark"), .caption = u("备注"), .width = 120},
+        {.field = QStringLiteral("qty1"), .caption = QStringLiteral("订量|从"), .width = 70},
+        {.field = QStringLiteral("qty2"), .caption = QStringLiteral("订量|到"), .width = 70},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("价格"), .width = 70},
+        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 120},
     });
-    tiersGrid_->view()->setAccessibleName(u("数量价格"));
-    auto *addTierAct = new QAction(u("增加一行"), tiersGrid_->view());
-    addTierAct->setObjectName(u("actAddTier"));
-    auto *deleteTierAct = new QAction(u("删除一行"), tiersGrid_->view());
-    deleteTierAct->setObjectName(u("actDeleteTier"));
+    tiersGrid_->view()->setAccessibleName(QStringLiteral("数量价格"));
+    auto *addTierAct = new QAction(QStringLiteral("增加一行"), tiersGrid_->view());
+    addTierAct->setObjectName(QStringLiteral("actAddTier"));
+    auto *deleteTierAct = new QAction(QStringLiteral("删除一行"), tiersGrid_->view());
+    deleteTierAct->setObjectName(QStringLiteral("actDeleteTier"));
     connect(addTierAct, &QAction::triggered, this, &TfrmCommodityEdit::addTier);
     connect(deleteTierAct, &QAction::triggered, this, &TfrmCommodityEdit::deleteTier);
     tiersGrid_->view()->addActions({addTierAct, deleteTierAct});
@@ -477,35 +476,35 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
     v->setContentsMargins(4, 4, 4, 4);
     packingForm_ = new forms::Form(commodity_, this);
     const QList<forms::FieldSpec> fields{
-        {.caption = u("包装描述"), .field = u("package"), .button = u("..."), .onButton = [this] { pickPacking(); }, .span = 2,
-         .buttonObjectName = u("SpeedButton7")},
-        {.caption = u("外    箱"), .field = u("packunit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPackage,
-         .listKey = u("package_e"), .listShow = u("package_c")},
-        {.caption = u("度量制度"), .field = u("metric"), .control = Control::Combo, .items = {u("公制"), u("英制")}},
-        {.caption = u("每箱毛重"), .field = u("grsctn"), .control = Control::Number},
-        {.caption = u("每箱净重"), .field = u("netctn"), .control = Control::Number},
-        {.caption = u("外箱长"), .field = u("length"), .control = Control::Number},
-        {.caption = u("外箱宽"), .field = u("width"), .control = Control::Number},
-        {.caption = u("外箱高"), .field = u("height"), .control = Control::Number},
-        {.caption = u("内盒数量"), .field = u("inner"), .control = Control::Number, .toolTip = u("每个内包装数量")},
-        {.caption = u("每箱内盒"), .field = u("outer"), .control = Control::Number, .toolTip = u("每个外箱所装内包装盒数")},
-        {.caption = u("每箱数量"), .field = u("qtyctn"), .control = Control::Number, .toolTip = u("每箱数量=每盒数量X每箱盒数")},
-        {.caption = u("单  位"), .field = u("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
-         .listKey = u("unit_e"), .listShow = u("unit_c")},
-        {.caption = u("最小订单数"), .field = u("mod"), .control = Control::Number, .span = 2},
-        {.caption = u("20'容积"), .field = u("c20"), .control = Control::Number},
-        {.caption = u("40'容积"), .field = u("c40"), .control = Control::Number},
-        {.caption = u("40'HQ容积"), .field = u("c40hq"), .control = Control::Number},
-        {.caption = u("20'重量(吨)"), .field = u("c20wt"), .control = Control::Integer},
-        {.caption = u("40'重量(吨)"), .field = u("c40wt"), .control = Control::Integer},
-        {.caption = u("40'HQ重量(吨)"), .field = u("c40hqwt"), .control = Control::Integer},
-        {.caption = u("集 装 箱装 箱 数"), .field = u("cnterqty"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .button = QStringLiteral("..."), .onButton = [this] { pickPacking(); }, .span = 2,
+         .buttonObjectName = QStringLiteral("SpeedButton7")},
+        {.caption = QStringLiteral("外    箱"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPackage,
+         .listKey = QStringLiteral("package_e"), .listShow = QStringLiteral("package_c")},
+        {.caption = QStringLiteral("度量制度"), .field = QStringLiteral("metric"), .control = Control::Combo, .items = {QStringLiteral("公制"), QStringLiteral("英制")}},
+        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
+        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
+        {.caption = QStringLiteral("内盒数量"), .field = QStringLiteral("inner"), .control = Control::Number, .toolTip = QStringLiteral("每个内包装数量")},
+        {.caption = QStringLiteral("每箱内盒"), .field = QStringLiteral("outer"), .control = Control::Number, .toolTip = QStringLiteral("每个外箱所装内包装盒数")},
+        {.caption = QStringLiteral("每箱数量"), .field = QStringLiteral("qtyctn"), .control = Control::Number, .toolTip = QStringLiteral("每箱数量=每盒数量X每箱盒数")},
+        {.caption = QStringLiteral("单  位"), .field = QStringLiteral("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
+         .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
+        {.caption = QStringLiteral("最小订单数"), .field = QStringLiteral("mod"), .control = Control::Number, .span = 2},
+        {.caption = QStringLiteral("20'容积"), .field = QStringLiteral("c20"), .control = Control::Number},
+        {.caption = QStringLiteral("40'容积"), .field = QStringLiteral("c40"), .control = Control::Number},
+        {.caption = QStringLiteral("40'HQ容积"), .field = QStringLiteral("c40hq"), .control = Control::Number},
+        {.caption = QStringLiteral("20'重量(吨)"), .field = QStringLiteral("c20wt"), .control = Control::Integer},
+        {.caption = QStringLiteral("40'重量(吨)"), .field = QStringLiteral("c40wt"), .control = Control::Integer},
+        {.caption = QStringLiteral("40'HQ重量(吨)"), .field = QStringLiteral("c40hqwt"), .control = Control::Integer},
+        {.caption = QStringLiteral("集 装 箱装 箱 数"), .field = QStringLiteral("cnterqty"), .control = Control::Memo, .span = 3},
     };
     QWidget *formHost = packingForm_->build(fields, 3, page);
     limitMemoHeights(formHost);
-    if (QAbstractButton *b = packingForm_->button(u("package"))) {
-        b->setToolTip(u("包装要求维护"));
-        b->setAccessibleName(u("包装要求维护"));
+    if (QAbstractButton *b = packingForm_->button(QStringLiteral("package"))) {
+        b->setToolTip(QStringLiteral("包装要求维护"));
+        b->setAccessibleName(QStringLiteral("包装要求维护"));
     }
     auto unitLabel = [this](const char *name) {
         auto *l = new QLabel(this);
@@ -519,25 +518,25 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
     volumeUnits_[0] = unitLabel("Label65");
     volumeUnits_[1] = unitLabel("Label64");
     volumeUnits_[2] = unitLabel("Label63");
-    attachUnitLabel(packingForm_, u("grsctn"), weightUnits_[0]);
-    attachUnitLabel(packingForm_, u("netctn"), weightUnits_[1]);
-    attachUnitLabel(packingForm_, u("height"), lengthUnit_);
-    attachUnitLabel(packingForm_, u("c20"), volumeUnits_[0]);
-    attachUnitLabel(packingForm_, u("c40"), volumeUnits_[1]);
-    attachUnitLabel(packingForm_, u("c40hq"), volumeUnits_[2]);
-    if (auto *metric = packingForm_->controlAs<QComboBox>(u("metric")))
+    attachUnitLabel(packingForm_, QStringLiteral("grsctn"), weightUnits_[0]);
+    attachUnitLabel(packingForm_, QStringLiteral("netctn"), weightUnits_[1]);
+    attachUnitLabel(packingForm_, QStringLiteral("height"), lengthUnit_);
+    attachUnitLabel(packingForm_, QStringLiteral("c20"), volumeUnits_[0]);
+    attachUnitLabel(packingForm_, QStringLiteral("c40"), volumeUnits_[1]);
+    attachUnitLabel(packingForm_, QStringLiteral("c40hq"), volumeUnits_[2]);
+    if (auto *metric = packingForm_->controlAs<QComboBox>(QStringLiteral("metric")))
         connect(metric, &QComboBox::activated, this, [this, metric](int index) { chooseMeasurement(metric->itemText(index)); });
     v->addWidget(formHost);
 
     auto *commands = new QHBoxLayout;
     containerButton_ = new QToolButton(page);
-    containerButton_->setText(u("计算所有商品的集装箱装箱数"));
-    containerButton_->setObjectName(u("btnContainer"));
-    containerButton_->setToolTip(u("按当前包装重新计算本商品的集装箱装箱数"));
+    containerButton_->setText(QStringLiteral("计算所有商品的集装箱装箱数"));
+    containerButton_->setObjectName(QStringLiteral("btnContainer"));
+    containerButton_->setToolTip(QStringLiteral("按当前包装重新计算本商品的集装箱装箱数"));
     connect(containerButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::recalculateContainer);
     supplierPricesButton_ = new QToolButton(page);
-    supplierPricesButton_->setText(u("输入供货商价格"));
-    supplierPricesButton_->setObjectName(u("btnSupplierPrices"));
+    supplierPricesButton_->setText(QStringLiteral("输入供货商价格"));
+    supplierPricesButton_->setObjectName(QStringLiteral("btnSupplierPrices"));
     connect(supplierPricesButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::enterSupplierPrices);
     commands->addWidget(containerButton_);
     commands->addWidget(supplierPricesButton_);
@@ -545,24 +544,24 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
     v->addLayout(commands);
 
     suppliersGrid_ = new forms::LineGrid(page);
-    suppliersGrid_->setObjectName(u("DBGridEh1"));
+    suppliersGrid_->setObjectName(QStringLiteral("DBGridEh1"));
     suppliersGrid_->setColumns(suppliers_, {
-        {.field = u("item"), .caption = u("序号"), .width = 50},
-        {.field = u("supplier"), .caption = u("供货商"), .width = 180},
-        {.field = u("gsitem"), .caption = u("公司货号"), .width = 100},
-        {.field = u("gcitem"), .caption = u("工厂货号"), .width = 100},
-        {.field = u("unitprice"), .caption = u("工厂价格"), .width = 80},
-        {.field = u("bz"), .caption = u("主供货商"), .width = 70},
-        {.field = u("tel"), .caption = u("电话"), .width = 110},
-        {.field = u("fax"), .caption = u("传真"), .width = 110},
-        {.field = u("email"), .caption = u("电子邮件"), .width = 150},
-        {.field = u("webadd"), .caption = u("网址"), .width = 150},
-        {.field = u("remark"), .caption = u("备注"), .width = 150},
+        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
+        {.field = QStringLiteral("supplier"), .caption = QStringLiteral("供货商"), .width = 180},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 100},
+        {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("工厂价格"), .width = 80},
+        {.field = QStringLiteral("bz"), .caption = QStringLiteral("主供货商"), .width = 70},
+        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话"), .width = 110},
+        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真"), .width = 110},
+        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件"), .width = 150},
+        {.field = QStringLiteral("webadd"), .caption = QStringLiteral("网址"), .width = 150},
+        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 150},
     });
     suppliersGrid_->setReadOnly(true);
-    suppliersGrid_->view()->setAccessibleName(u("供货商价格"));
-    auto *mail = new QAction(u("发送电子邮件"), suppliersGrid_->view());
-    auto *web = new QAction(u("访问网站"), suppliersGrid_->view());
+    suppliersGrid_->view()->setAccessibleName(QStringLiteral("供货商价格"));
+    auto *mail = new QAction(QStringLiteral("发送电子邮件"), suppliersGrid_->view());
+    auto *web = new QAction(QStringLiteral("访问网站"), suppliersGrid_->view());
     connect(mail, &QAction::triggered, this, &TfrmCommodityEdit::mailSupplier);
     connect(web, &QAction::triggered, this, &TfrmCommodityEdit::visitSupplierSite);
     suppliersGrid_->view()->addActions({mail, web});
@@ -575,25 +574,25 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
 QWidget *TfrmCommodityEdit::buildTechPage()
 {
     auto *tabs = new QTabWidget(this);
-    tabs->setObjectName(u("PageControl3"));
+    tabs->setObjectName(QStringLiteral("PageControl3"));
     textForm_ = new forms::Form(commodity_, this);
     tabs->addTab(textForm_->build({
-        {.caption = u("技术标准"), .field = u("standard"), .control = forms::Control::Memo},
-        {.caption = u("备    注"), .field = u("remark"), .control = forms::Control::Memo},
-    }, 1, tabs), u("文本格式"));
+        {.caption = QStringLiteral("技术标准"), .field = QStringLiteral("standard"), .control = forms::Control::Memo},
+        {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = forms::Control::Memo},
+    }, 1, tabs), QStringLiteral("文本格式"));
     techPane_ = new rtf::RichTextEditor(tabs);
-    techPane_->setObjectName(u("wwDBRichEdit1"));
-    techPane_->setEditingWindowTitle(u("技术标准"));
-    techPane_->textEdit()->setAccessibleName(u("技术标准（多媒体格式）"));
+    techPane_->setObjectName(QStringLiteral("wwDBRichEdit1"));
+    techPane_->setEditingWindowTitle(QStringLiteral("技术标准"));
+    techPane_->textEdit()->setAccessibleName(QStringLiteral("技术标准（多媒体格式）"));
     // "插入对象" stores the standard at once, as the pictures are.
     connect(techPane_, &rtf::RichTextEditor::pictureInserted, this, &TfrmCommodityEdit::storeTechNow);
-    tabs->addTab(techPane_, u("多媒体格式"));
+    tabs->addTab(techPane_, QStringLiteral("多媒体格式"));
     return tabs;
 }
 
 QWidget *TfrmCommodityEdit::notInstalledPage(const QString &caption)
 {
-    auto *l = new QLabel(u("当前页面：") + caption + u("\n该页面尚未安装，暂时不能显示。"), this);
+    auto *l = new QLabel(QStringLiteral("当前页面：") + caption + QStringLiteral("\n该页面尚未安装，暂时不能显示。"), this);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
@@ -608,23 +607,23 @@ bool TfrmCommodityEdit::loadRecord(const QString &code)
         d->cancel();
         d->cancelBatch();
     }
-    commodity_->setSql(u("select * from commodity where bianhao=:bianhao"));
-    commodity_->setParam(u("bianhao"), code.trimmed());
+    commodity_->setSql(QStringLiteral("select * from commodity where bianhao=:bianhao"));
+    commodity_->setParam(QStringLiteral("bianhao"), code.trimmed());
     DbError err;
     if (!commodity_->open(&err)) {
         showMessage(this, messageTitle(), err.message);
         return false;
     }
     if (commodity_->isEmpty()) {
-        showMessage(this, messageTitle(), u("商品库里没有该产品."));
+        showMessage(this, messageTitle(), QStringLiteral("商品库里没有该产品."));
         return false;
     }
-    loadedKey_ = commodity_->str(u("bianhao"));
+    loadedKey_ = commodity_->str(QStringLiteral("bianhao"));
     for (Dataset *d : {tiers_, photo_})
         if (!d->isOpen())
             d->open();
-    suppliers_->setSql(u("select * from othersupplier where gsitem=:gsitem order by item"));
-    suppliers_->setParam(u("gsitem"), loadedKey_);
+    suppliers_->setSql(QStringLiteral("select * from othersupplier where gsitem=:gsitem order by item"));
+    suppliers_->setParam(QStringLiteral("gsitem"), loadedKey_);
     if (!suppliers_->open(&err))
         showMessage(this, messageTitle(), err.message);
     showRecord();
@@ -633,7 +632,7 @@ bool TfrmCommodityEdit::loadRecord(const QString &code)
 
 void TfrmCommodityEdit::showRecord()
 {
-    shownMetric_ = commodity_->value(u("metric")).toString();
+    shownMetric_ = commodity_->value(QStringLiteral("metric")).toString();
     reloadCategoryLists();
     reloadMainSupplierList();
     loadPictures();
@@ -647,17 +646,17 @@ void TfrmCommodityEdit::loadPictures()
 {
     const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
     for (int i = 0; i < 5; ++i)
-        pictures_[i]->setPicture(hasRow ? photo_->value(u(kPictureFields[i])).toByteArray() : QByteArray());
+        pictures_[i]->setPicture(hasRow ? photo_->value(QString::fromUtf8(kPictureFields[i])).toByteArray() : QByteArray());
 }
 
 void TfrmCommodityEdit::loadTech()
 {
     // The standard of the record shown; an empty one clears the editor.
     const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
-    const QByteArray stored = hasRow ? photo_->value(u("tech")).toByteArray() : QByteArray();
+    const QByteArray stored = hasRow ? photo_->value(QStringLiteral("tech")).toByteArray() : QByteArray();
     const rtf::ReadResult r = techPane_->setRtf(stored);
     if (!r.ok)
-        statusBar()->showMessage(u("技术标准：") + r.message(), 10000);
+        statusBar()->showMessage(QStringLiteral("技术标准：") + r.message(), 10000);
 }
 
 void TfrmCommodityEdit::reloadCategoryLists()
@@ -665,13 +664,13 @@ void TfrmCommodityEdit::reloadCategoryLists()
     if (!commodity_->isOpen() || commodity_->isEmpty())
         return;
     for (int level = 1; level < 4; ++level) {
-        const QString parent = commodity_->str(u(kCategoryFields[level - 1]));
+        const QString parent = commodity_->str(QString::fromUtf8(kCategoryFields[level - 1]));
         if (parent == categoryParents_[level - 1] && categories_[level]->isOpen())
             continue;
         categoryParents_[level - 1] = parent;
-        categories_[level]->setParam(u("parent"), parent);
+        categories_[level]->setParam(QStringLiteral("parent"), parent);
         categories_[level]->open();
-        form_->reloadLookup(u(kCategoryFields[level]));
+        form_->reloadLookup(QString::fromUtf8(kCategoryFields[level]));
     }
 }
 
@@ -691,18 +690,18 @@ void TfrmCommodityEdit::reloadMainSupplierList()
         const QSignalBlocker block(box);
         box->clear();
         const int n = suppliers_->isOpen() ? suppliers_->recordCount() : 0;
-        const int flag = suppliers_->fieldIndex(u("bz")), key = suppliers_->fieldIndex(u("supplier_id")),
-                  name = suppliers_->fieldIndex(u("supplier"));
+        const int flag = suppliers_->fieldIndex(QStringLiteral("bz")), key = suppliers_->fieldIndex(QStringLiteral("supplier_id")),
+                  name = suppliers_->fieldIndex(QStringLiteral("supplier"));
         for (int r = 0; r < n && flag >= 0 && key >= 0; ++r) {
             if (!suppliers_->valueAt(r, flag).toBool())
                 continue;
             const QString id = suppliers_->valueAt(r, key).toString().trimmed();
             const QString shown = name >= 0 ? suppliers_->valueAt(r, name).toString().trimmed() : QString();
             if (!id.isEmpty() && box->findData(id, Qt::UserRole, Qt::MatchFixedString) < 0)
-                box->addItem(shown.isEmpty() ? id : id + u("  ") + shown, id);
+                box->addItem(shown.isEmpty() ? id : id + QStringLiteral("  ") + shown, id);
         }
         // A supplier of older data that no row marks still shows.
-        const QString current = commodity_->str(u("cust_id"));
+        const QString current = commodity_->str(QStringLiteral("cust_id"));
         if (!current.isEmpty() && box->findData(current, Qt::UserRole, Qt::MatchFixedString) < 0)
             box->addItem(current, current);
         box->setCurrentIndex(current.isEmpty() ? -1 : box->findData(current, Qt::UserRole, Qt::MatchFixedString));
@@ -711,7 +710,7 @@ void TfrmCommodityEdit::reloadMainSupplierList()
 
 void TfrmCommodityEdit::applyUnitCaptions()
 {
-    const auto c = unitCaptions(commodity_->value(u("metric")).toString());
+    const auto c = unitCaptions(commodity_->value(QStringLiteral("metric")).toString());
     if (!c)
         return;
     for (QLabel *l : weightUnits_)
@@ -732,19 +731,19 @@ void TfrmCommodityEdit::applyUnitCaptions()
 
 void TfrmCommodityEdit::applyPriceVisibility()
 {
-    setFieldVisible(form_, u("rmbprice"), prices_.factoryPrice);
-    setFieldVisible(form_, u("usdprice"), prices_.exportPrice);
-    setFieldVisible(form_, u("curency"), prices_.exportPrice);
+    setFieldVisible(form_, QStringLiteral("rmbprice"), prices_.factoryPrice);
+    setFieldVisible(form_, QStringLiteral("usdprice"), prices_.exportPrice);
+    setFieldVisible(form_, QStringLiteral("curency"), prices_.exportPrice);
     summaryBox_->setVisible(prices_.summary || prices_.codedPrice);
     for (QLineEdit *e : summaryBox_->findChildren<QLineEdit *>())
         e->setVisible(prices_.summary);
     for (QLabel *l : summaryBox_->findChildren<QLabel *>())
         l->setVisible(prices_.summary);
-    if (auto *coded = findChild<QToolButton *>(u("SpeedButton4")))
+    if (auto *coded = findChild<QToolButton *>(QStringLiteral("SpeedButton4")))
         coded->setVisible(prices_.codedPrice);
     tiersBox_->setVisible(prices_.tiers);
     suppliersGrid_->setVisible(prices_.supplierGrid);
-    suppliersGrid_->setColumnVisible(u("unitprice"), prices_.supplierPrices);
+    suppliersGrid_->setColumnVisible(QStringLiteral("unitprice"), prices_.supplierPrices);
     supplierPricesButton_->setVisible(prices_.supplierPrices);
 }
 
@@ -758,13 +757,13 @@ void TfrmCommodityEdit::updateNavigation()
     const int read = haveList ? list_->fetchedCount() : 0;
     const int count = more ? std::max(read, row + 2) : read;
     const NavigationButtons b = navigationButtons(row, count, pages_->currentIndex() == 0);
-    action(u("tlbtnTop"))->setEnabled(b.first);
-    action(u("tlbtnprevious"))->setEnabled(b.prior);
-    action(u("tlbtnNext"))->setEnabled(b.next);
-    action(u("tlbtnEnd"))->setEnabled(b.last);
-    QString text = u("公司货号：") + loadedKey_;
+    action(QStringLiteral("tlbtnTop"))->setEnabled(b.first);
+    action(QStringLiteral("tlbtnprevious"))->setEnabled(b.prior);
+    action(QStringLiteral("tlbtnNext"))->setEnabled(b.next);
+    action(QStringLiteral("tlbtnEnd"))->setEnabled(b.last);
+    QString text = QStringLiteral("公司货号：") + loadedKey_;
     if (row >= 0)
-        text += more ? u("    第 %1 条").arg(row + 1) : u("    第 %1 条，共 %2 条").arg(row + 1).arg(count);
+        text += more ? QStringLiteral("    第 %1 条").arg(row + 1) : QStringLiteral("    第 %1 条，共 %2 条").arg(row + 1).arg(count);
     positionLabel_->setText(text);
 }
 
@@ -774,13 +773,13 @@ void TfrmCommodityEdit::pageChanged(int) { updateNavigation(); }
 
 EditorState TfrmCommodityEdit::state() const
 {
-    const bool locked = commodity_->isOpen() && commodity_->str(u("zt")) == kLocked;
+    const bool locked = commodity_->isOpen() && commodity_->str(QStringLiteral("zt")) == kLocked;
     return editorState(guardContext(), recordFacts(), locked, loadedKey_);
 }
 
 std::optional<QString> TfrmCommodityEdit::commandGuard() const
 {
-    const bool locked = commodity_->isOpen() && commodity_->str(u("zt")) == kLocked;
+    const bool locked = commodity_->isOpen() && commodity_->str(QStringLiteral("zt")) == kLocked;
     return commandRefusal(guardContext(), recordFacts(), locked);
 }
 
@@ -798,7 +797,7 @@ forms::PickTargetPtr TfrmCommodityEdit::guardedTarget(forms::PickTargetPtr targe
     QPointer<TfrmCommodityEdit> self(this);
     target->setGuard([self]() -> std::optional<QString> {
         if (!self)
-            return u("商品资料编辑窗口已关闭。");
+            return QStringLiteral("商品资料编辑窗口已关闭。");
         return self->commandGuard();
     });
     return target;
@@ -820,11 +819,11 @@ void TfrmCommodityEdit::applyReadOnly(bool readOnly)
         a->setEnabled(!readOnly);
     containerButton_->setEnabled(!readOnly);
     supplierPricesButton_->setEnabled(!readOnly);
-    if (auto *b = findChild<QToolButton *>(u("SpeedButton3")))
+    if (auto *b = findChild<QToolButton *>(QStringLiteral("SpeedButton3")))
         b->setEnabled(!readOnly);
-    action(u("ToolButton15"))->setEnabled(s.lockEnabled);
-    action(u("ToolButton16"))->setEnabled(s.unlockEnabled);
-    action(u("ToolButton2"))->setEnabled(!readOnly);
+    action(QStringLiteral("ToolButton15"))->setEnabled(s.lockEnabled);
+    action(QStringLiteral("ToolButton16"))->setEnabled(s.unlockEnabled);
+    action(QStringLiteral("ToolButton2"))->setEnabled(!readOnly);
 }
 
 void TfrmCommodityEdit::changeEvent(QEvent *event)
@@ -843,7 +842,7 @@ bool TfrmCommodityEdit::isDirty() const
 
 std::optional<QString> TfrmCommodityEdit::validate() const
 {
-    if (!commodity_->isOpen() || commodity_->isEmpty() || commodity_->str(u("bianhao")).isEmpty())
+    if (!commodity_->isOpen() || commodity_->isEmpty() || commodity_->str(QStringLiteral("bianhao")).isEmpty())
         return emptyCodeText();
     return std::nullopt;
 }
@@ -853,12 +852,12 @@ bool TfrmCommodityEdit::stageTech(DbError *err)
     // The standard goes into the photo row of the record it was loaded for.
     if (photo_->isEmpty()) {
         photo_->append();
-        photo_->setValue(u("bianhao"), loadedKey_);
-    } else if (photo_->str(u("bianhao")).compare(loadedKey_, Qt::CaseInsensitive) != 0) {
-        *err = {u("技术标准不属于当前商品，未保存。"), {}};
+        photo_->setValue(QStringLiteral("bianhao"), loadedKey_);
+    } else if (photo_->str(QStringLiteral("bianhao")).compare(loadedKey_, Qt::CaseInsensitive) != 0) {
+        *err = {QStringLiteral("技术标准不属于当前商品，未保存。"), {}};
         return false;
     }
-    photo_->setValue(u("tech"), techPane_->isEmpty() ? QVariant() : QVariant(techPane_->rtf()));
+    photo_->setValue(QStringLiteral("tech"), techPane_->isEmpty() ? QVariant() : QVariant(techPane_->rtf()));
     return photo_->post(err);
 }
 
@@ -869,7 +868,7 @@ bool TfrmCommodityEdit::writeRecord(DbError *err, QString *failedPart)
     if (!techPane_->isModified())
         return true;
     if (!stageTech(err) || !photo_->updateBatch(err)) {
-        *failedPart = u("技术标准");
+        *failedPart = QStringLiteral("技术标准");
         return false;
     }
     return true;
@@ -897,7 +896,7 @@ void TfrmCommodityEdit::discardRecord()
         photo_->cancel();
         photo_->cancelBatch();
     }
-    shownMetric_ = commodity_->value(u("metric")).toString();
+    shownMetric_ = commodity_->value(QStringLiteral("metric")).toString();
     reloadCategoryLists();
     reloadMainSupplierList();
     loadTech();
@@ -922,7 +921,7 @@ void TfrmCommodityEdit::refreshList()
     if (!list_ || !list_->isOpen())
         return;
     list_->requery();
-    list_->locate(u("bianhao"), loadedKey_);
+    list_->locate(QStringLiteral("bianhao"), loadedKey_);
 }
 
 bool TfrmCommodityEdit::settleChanges()
@@ -930,7 +929,7 @@ bool TfrmCommodityEdit::settleChanges()
     commitControls();
     if (!isDirty())
         return true;
-    switch (askSaveDiscardCancel(this, messageTitle(), u("资料已修改，是否保存？"))) {
+    switch (askSaveDiscardCancel(this, messageTitle(), QStringLiteral("资料已修改，是否保存？"))) {
     case SaveChoice::Save:
         return save();
     case SaveChoice::Discard:
@@ -956,7 +955,7 @@ bool TfrmCommodityEdit::navigate(Move move)
     case Move::Next: list_->next(); break;
     case Move::Last: list_->last(); break;
     }
-    const QString key = list_->str(u("bianhao"));
+    const QString key = list_->str(QStringLiteral("bianhao"));
     if (key.compare(loadedKey_, Qt::CaseInsensitive) != 0 && !key.isEmpty())
         loadRecord(key);
     updateNavigation();
@@ -968,7 +967,7 @@ void TfrmCommodityEdit::lockRecord()
     if (!state().lockEnabled)
         return;
     // The lock is written at once, with what the record holds.
-    writeMasterValues({{u("zt"), kLocked}});
+    writeMasterValues({{QStringLiteral("zt"), kLocked}});
     refreshState();
 }
 
@@ -976,7 +975,7 @@ void TfrmCommodityEdit::unlockRecord()
 {
     if (!state().unlockEnabled)
         return;
-    writeMasterValues({{u("zt"), QVariant()}});
+    writeMasterValues({{QStringLiteral("zt"), QVariant()}});
     refreshState();
 }
 
@@ -985,7 +984,7 @@ void TfrmCommodityEdit::deleteCommodity()
     if (!commandAllowed())
         return;
     const QString key = loadedKey_;
-    deleteRecord(u("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteCommodityRows(db, key, e); });
+    deleteRecord(QStringLiteral("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteCommodityRows(db, key, e); });
 }
 
 bool TfrmCommodityEdit::writePhotoRow(QString *error)
@@ -1007,25 +1006,25 @@ bool TfrmCommodityEdit::insertPicture(int slot, const QString &file)
     const QSize box = PictureWidth > 0 && PictureHeight > 0 ? QSize(PictureWidth, PictureHeight) : QSize(600, 400);
     if (photo_->isEmpty()) {
         photo_->append();
-        photo_->setValue(u("bianhao"), loadedKey_);
+        photo_->setValue(QStringLiteral("bianhao"), loadedKey_);
     }
     QString error;
     const bool stored = slot == 1 ? StoreMainPicture(file, *photo_, box, &error)
-                                  : StoreFittedPicture(file, *photo_, u(kPictureFields[slot - 1]), box, &error);
+                                  : StoreFittedPicture(file, *photo_, QString::fromUtf8(kPictureFields[slot - 1]), box, &error);
     if (!stored) {
         photo_->cancel();
         showMessage(this, messageTitle(), error);
         return false;
     }
-    if (photo_->str(u("bianhao")) != loadedKey_)
-        photo_->setValue(u("bianhao"), loadedKey_);
+    if (photo_->str(QStringLiteral("bianhao")) != loadedKey_)
+        photo_->setValue(QStringLiteral("bianhao"), loadedKey_);
     if (!writePhotoRow(&error)) {
         showMessage(this, messageTitle(), error);
         loadPictures();
         return false;
     }
     if (slot == 1)
-        commodity_->setValue(u("photofile"), QFileInfo(file).absoluteFilePath());
+        commodity_->setValue(QStringLiteral("photofile"), QFileInfo(file).absoluteFilePath());
     loadPictures();
     return true;
 }
@@ -1034,9 +1033,9 @@ void TfrmCommodityEdit::deletePicture(int slot)
 {
     if (slot < 1 || slot > 5 || !commandAllowed() || photo_->isEmpty())
         return;
-    photo_->setValue(u(kPictureFields[slot - 1]), QVariant());
+    photo_->setValue(QString::fromUtf8(kPictureFields[slot - 1]), QVariant());
     if (slot == 1)
-        photo_->setValue(u("smallphoto"), QVariant());
+        photo_->setValue(QStringLiteral("smallphoto"), QVariant());
     QString error;
     if (!writePhotoRow(&error))
         showMessage(this, messageTitle(), error);
@@ -1055,7 +1054,7 @@ void TfrmCommodityEdit::addTier()
     if (!commandAllowed())
         return;
     tiersGrid_->commitEdit();
-    appendLinked(tiers_, {{u("bianhao"), u("bianhao")}});
+    appendLinked(tiers_, {{QStringLiteral("bianhao"), QStringLiteral("bianhao")}});
     tiers_->post();
 }
 
@@ -1064,10 +1063,10 @@ void TfrmCommodityEdit::deleteTier()
     if (!commandAllowed())
         return;
     if (tiers_->isEmpty()) {
-        showMessage(this, messageTitle(), u("没有数据可以删除。"));
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
         return;
     }
-    if (!askYesNo(this, messageTitle(), u("删除当前资料？")))
+    if (!askYesNo(this, messageTitle(), QStringLiteral("删除当前资料？")))
         return;
     tiersGrid_->cancelEdit();
     tiers_->remove();
@@ -1077,17 +1076,17 @@ void TfrmCommodityEdit::pickCategory(int level)
 {
     if (level < 0 || level > 3 || !commandAllowed())
         return;
-    QVariantMap options{{u("level"), u(kCategoryLevels[level])}};
+    QVariantMap options{{QStringLiteral("level"), QString::fromUtf8(kCategoryLevels[level])}};
     if (level > 0)
-        options.insert(u("parent"), commodity_->str(u(kCategoryFields[level - 1])));
-    forms::openPicker(u("TfrmCommodityCategory"), this,
-                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u(kCategoryFields[level]), u("item"))),
+        options.insert(QStringLiteral("parent"), commodity_->str(QString::fromUtf8(kCategoryFields[level - 1])));
+    forms::openPicker(QStringLiteral("TfrmCommodityCategory"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, QString::fromUtf8(kCategoryFields[level]), QStringLiteral("item"))),
                       options);
     // The window maintains the categories: every level is read again.
     categories_[0]->requery();
-    form_->reloadLookup(u("category"));
+    form_->reloadLookup(QStringLiteral("category"));
     for (QString &p : categoryParents_)
-        p = u("\x01");
+        p = QStringLiteral("\x01");
     reloadCategoryLists();
 }
 
@@ -1095,23 +1094,23 @@ void TfrmCommodityEdit::pickHsCode()
 {
     if (!commandAllowed())
         return;
-    forms::openPicker(u("TfrmHsCode"), this,
+    forms::openPicker(QStringLiteral("TfrmHsCode"), this,
                       guardedTarget(std::make_shared<forms::FieldPickTarget>(
-                          commodity_, QList<forms::FieldPickTarget::Mapping>{{u("hscode"), u("hscode")}, {u("taxrate"), u("taxrate")}})));
+                          commodity_, QList<forms::FieldPickTarget::Mapping>{{QStringLiteral("hscode"), QStringLiteral("hscode")}, {QStringLiteral("taxrate"), QStringLiteral("taxrate")}})));
 }
 
 void TfrmCommodityEdit::pickColour()
 {
-    forms::openPicker(u("TfrmColorset"), this,
-                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u("color"), u("color_e"))));
+    forms::openPicker(QStringLiteral("TfrmColorset"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, QStringLiteral("color"), QStringLiteral("color_e"))));
 }
 
 void TfrmCommodityEdit::pickSource()
 {
-    forms::openPicker(u("TfrmSampleFrom"), this,
-                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u("laiyuan"), u("item"))),
-                      {{u("category"), u("商品")}});
-    reloadOwnList(sources_, u("laiyuan"), form_);
+    forms::openPicker(QStringLiteral("TfrmSampleFrom"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, QStringLiteral("laiyuan"), QStringLiteral("item"))),
+                      {{QStringLiteral("category"), QStringLiteral("商品")}});
+    reloadOwnList(sources_, QStringLiteral("laiyuan"), form_);
 }
 
 void TfrmCommodityEdit::findSupplier()
@@ -1121,16 +1120,16 @@ void TfrmCommodityEdit::findSupplier()
     // The chosen supplier becomes the commodity's only main supplier; the rows go with the
     // record's save.
     const forms::PickTargetPtr target = dict::mainSupplierTarget(commodity_, suppliers_);
-    forms::openPicker(u("TfrmCustlist"), this, guardedTarget(target), {{u("kind"), u("供应商")}, {u("module"), kRightsItem}});
+    forms::openPicker(QStringLiteral("TfrmCustlist"), this, guardedTarget(target), {{QStringLiteral("kind"), QStringLiteral("供应商")}, {QStringLiteral("module"), kRightsItem}});
 }
 
 void TfrmCommodityEdit::showSupplier()
 {
     if (!commandAllowed())
         return;
-    const QString supplier = commodity_->str(u("cust_id"));
+    const QString supplier = commodity_->str(QStringLiteral("cust_id"));
     if (supplier.isEmpty()) {
-        showMessage(this, messageTitle(), u("该商品没有主供货商。"));
+        showMessage(this, messageTitle(), QStringLiteral("该商品没有主供货商。"));
         return;
     }
     constexpr int kSupplierPage = 35;
@@ -1142,7 +1141,7 @@ void TfrmCommodityEdit::showSupplier()
     r.moduleCode = kSupplierPage;
     r.key = supplier;
     r.parent = this;
-    r.rights = permitFor(commodity_->db(), u("供应商信息"));
+    r.rights = permitFor(commodity_->db(), QStringLiteral("供应商信息"));
     lists::runLoads(lists::editLoads(kSupplierPage, supplier));
     lists::openRecordView(lists::RecordView::Editor, r);
 }
@@ -1151,23 +1150,23 @@ void TfrmCommodityEdit::clearBuyer()
 {
     if (!commandAllowed())
         return;
-    commodity_->setValue(u("buyer_id"), QVariant());
+    commodity_->setValue(QStringLiteral("buyer_id"), QVariant());
 }
 
 void TfrmCommodityEdit::pickPacking()
 {
     if (!commandAllowed())
         return;
-    forms::openPicker(u("TfrmTerms"), this,
-                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, u("package"), u("terms"))),
-                      {{u("category"), u("包装要求")}});
+    forms::openPicker(QStringLiteral("TfrmTerms"), this,
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, QStringLiteral("package"), QStringLiteral("terms"))),
+                      {{QStringLiteral("category"), QStringLiteral("包装要求")}});
 }
 
 void TfrmCommodityEdit::setPriceCodes()
 {
     if (!commandAllowed())
         return;
-    forms::openPicker(u("TfrmMima"), this, nullptr);
+    forms::openPicker(QStringLiteral("TfrmMima"), this, nullptr);
 }
 
 void TfrmCommodityEdit::enterSupplierPrices()
@@ -1199,13 +1198,13 @@ void TfrmCommodityEdit::chooseMeasurement(const QString &metric)
 void TfrmCommodityEdit::mailSupplier()
 {
     if (!suppliers_->isEmpty())
-        openAddress(this, suppliers_->value(u("email")).toString(), AddressKind::Mail);
+        openAddress(this, suppliers_->value(QStringLiteral("email")).toString(), AddressKind::Mail);
 }
 
 void TfrmCommodityEdit::visitSupplierSite()
 {
     if (!suppliers_->isEmpty())
-        openAddress(this, suppliers_->value(u("webadd")).toString(), AddressKind::Web);
+        openAddress(this, suppliers_->value(QStringLiteral("webadd")).toString(), AddressKind::Web);
 }
 
 void installCommodityEditor()

@@ -9,7 +9,6 @@
 namespace kv::commodity {
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 } // namespace
 
 EditorState editorState(const forms::GuardContext &context, const forms::RecordFacts &record, bool locked,
@@ -18,28 +17,28 @@ EditorState editorState(const forms::GuardContext &context, const forms::RecordF
     EditorState s;
     const ItemRights &r = context.rights;
     if (!r.granted || !r.modify) {
-        s.caption = u("商品资料(只读)--公司货号：") + code.trimmed();
+        s.caption = QStringLiteral("商品资料(只读)--公司货号：") + code.trimmed();
         return s;
     }
     const bool inScope = forms::withinModifyScope(r.modifyScope, record, context.currentDepart, context.currentUser);
     if (locked) {
-        s.caption = u("商品资料--(只读)");
+        s.caption = QStringLiteral("商品资料--(只读)");
         s.unlockEnabled = inScope;
         return s;
     }
     if (!inScope) {
-        s.caption = u("商品资料-(只读)");
+        s.caption = QStringLiteral("商品资料-(只读)");
         return s;
     }
     s.readOnly = false;
     s.lockEnabled = true;
-    s.caption = u("商品资料");
+    s.caption = QStringLiteral("商品资料");
     return s;
 }
 
-QString lockedText() { return u("该商品资料已锁定，不能修改。"); }
-QString noCopyRightText() { return u("您没有转抄数据的权限。"); }
-QString emptyCodeText() { return u("公司货号为空，不能保存。"); }
+QString lockedText() { return QStringLiteral("该商品资料已锁定，不能修改。"); }
+QString noCopyRightText() { return QStringLiteral("您没有转抄数据的权限。"); }
+QString emptyCodeText() { return QStringLiteral("公司货号为空，不能保存。"); }
 
 std::optional<QString> commandRefusal(const forms::GuardContext &context, const forms::RecordFacts &record,
                                       bool locked)
@@ -81,9 +80,9 @@ NavigationButtons navigationButtons(int row, int count, bool onFirstPage)
 std::optional<UnitCaptions> unitCaptions(const QString &metric)
 {
     if (rules::isMetricSystem(metric))
-        return UnitCaptions{u("KGS"), u("CM"), u("CBM")};
+        return UnitCaptions{QStringLiteral("KGS"), QStringLiteral("CM"), QStringLiteral("CBM")};
     if (rules::isImperial(metric))
-        return UnitCaptions{u("lbs"), u("IN"), u("CBFT")};
+        return UnitCaptions{QStringLiteral("lbs"), QStringLiteral("IN"), QStringLiteral("CBFT")};
     return std::nullopt;
 }
 

@@ -15,21 +15,20 @@
 namespace kv::commodity {
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 } // namespace
 
 TfrmOtherSupplier::TfrmOtherSupplier(Dataset *commodity, Dataset *suppliers, const ItemRights &rights, Guard guard,
                                      QWidget *parent)
     : QDialog(parent), commodity_(commodity), suppliers_(suppliers), guard_(std::move(guard))
 {
-    setObjectName(u("TfrmOtherSupplier"));
-    setWindowTitle(u("其他供货商价格"));
+    setObjectName(QStringLiteral("TfrmOtherSupplier"));
+    setWindowTitle(QStringLiteral("其他供货商价格"));
     auto *v = new QVBoxLayout(this);
     auto *buttons = new QHBoxLayout;
-    auto *add = new QPushButton(u("增加"), this);
-    auto *del = new QPushButton(u("删除"), this);
-    auto *close = new QPushButton(u("关闭"), this);
-    close->setObjectName(u("btnClose"));
+    auto *add = new QPushButton(QStringLiteral("增加"), this);
+    auto *del = new QPushButton(QStringLiteral("删除"), this);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
     connect(add, &QPushButton::clicked, this, &TfrmOtherSupplier::addRow);
     connect(del, &QPushButton::clicked, this, &TfrmOtherSupplier::deleteRow);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -41,20 +40,20 @@ TfrmOtherSupplier::TfrmOtherSupplier(Dataset *commodity, Dataset *suppliers, con
     seedSupplierRows(*suppliers_, *commodity_);
 
     grid_ = new forms::LineGrid(this);
-    grid_->setObjectName(u("DBGridEh1"));
+    grid_->setObjectName(QStringLiteral("DBGridEh1"));
     grid_->setColumns(suppliers_, {
-        {.field = u("item"), .caption = u("序号"), .width = 50},
-        {.field = u("supplier_id"), .caption = u("供货商编号"), .width = 90, .onButton = [this](int) { pickSupplier(); }},
-        {.field = u("supplier"), .caption = u("供货商"), .width = 200, .readOnly = true},
-        {.field = u("gsitem"), .caption = u("公司货号"), .width = 100, .readOnly = true},
-        {.field = u("gcitem"), .caption = u("工厂货号"), .width = 100},
-        {.field = u("unitprice"), .caption = u("工厂价格"), .width = 80, .hidden = !rights.price},
-        {.field = u("bz"), .caption = u("主供货商"), .width = 70},
-        {.field = u("remark"), .caption = u("备注"), .width = 200},
+        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
+        {.field = QStringLiteral("supplier_id"), .caption = QStringLiteral("供货商编号"), .width = 90, .onButton = [this](int) { pickSupplier(); }},
+        {.field = QStringLiteral("supplier"), .caption = QStringLiteral("供货商"), .width = 200, .readOnly = true},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 100, .readOnly = true},
+        {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("工厂价格"), .width = 80, .hidden = !rights.price},
+        {.field = QStringLiteral("bz"), .caption = QStringLiteral("主供货商"), .width = 70},
+        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 200},
     });
     grid_->setFrozenColumns(1);
-    auto *addRowAct = new QAction(u("增加一行"), grid_->view());
-    auto *delRowAct = new QAction(u("删除一行"), grid_->view());
+    auto *addRowAct = new QAction(QStringLiteral("增加一行"), grid_->view());
+    auto *delRowAct = new QAction(QStringLiteral("删除一行"), grid_->view());
     connect(addRowAct, &QAction::triggered, this, &TfrmOtherSupplier::addRow);
     connect(delRowAct, &QAction::triggered, this, &TfrmOtherSupplier::deleteRow);
     grid_->view()->addActions({addRowAct, delRowAct});
@@ -83,7 +82,7 @@ void TfrmOtherSupplier::addRow()
     if (!suppliers_ || !commodity_ || refused())
         return;
     grid_->commitEdit();
-    appendSupplierRow(*suppliers_, commodity_->str(u("bianhao")));
+    appendSupplierRow(*suppliers_, commodity_->str(QStringLiteral("bianhao")));
     suppliers_->post();
 }
 
@@ -99,16 +98,16 @@ void TfrmOtherSupplier::pickSupplier()
 {
     if (!suppliers_ || suppliers_->isEmpty())
         return;
-    auto target = std::make_shared<forms::FieldPickTarget>(suppliers_.data(), u("supplier_id"), u("cust_id"));
+    auto target = std::make_shared<forms::FieldPickTarget>(suppliers_.data(), QStringLiteral("supplier_id"), QStringLiteral("cust_id"));
     target->setGuard(guard_);
-    forms::openPicker(u("TfrmCustlist"), this, target, {{u("kind"), u("供应商")}, {u("module"), kRightsItem}});
+    forms::openPicker(QStringLiteral("TfrmCustlist"), this, target, {{QStringLiteral("kind"), QStringLiteral("供应商")}, {QStringLiteral("module"), kRightsItem}});
 }
 
 void TfrmOtherSupplier::mainSupplierTicked(int row)
 {
     if (settling_ || !suppliers_ || !suppliers_->isOpen() || row < 0 || row >= suppliers_->fetchedCount())
         return;
-    const int bz = suppliers_->fieldIndex(u("bz"));
+    const int bz = suppliers_->fieldIndex(QStringLiteral("bz"));
     if (bz < 0 || !suppliers_->valueAt(row, bz).toBool() || mainSuppliers(*suppliers_).size() < 2)
         return;
     settling_ = true;
@@ -123,9 +122,9 @@ void TfrmOtherSupplier::done(int result)
         suppliers_->post();
         // The commodity's main supplier is the row that carries the flag.
         const QStringList main = mainSuppliers(*suppliers_);
-        if (commodity_ && main.size() == 1 && commodity_->str(u("cust_id")).compare(main.first(), Qt::CaseInsensitive) != 0
+        if (commodity_ && main.size() == 1 && commodity_->str(QStringLiteral("cust_id")).compare(main.first(), Qt::CaseInsensitive) != 0
             && !(guard_ && guard_()))
-            commodity_->setValue(u("cust_id"), main.first());
+            commodity_->setValue(QStringLiteral("cust_id"), main.first());
     }
     QDialog::done(result);
 }

@@ -22,7 +22,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 const QString AllColours = QStringLiteral("select * from color order by colorno");
 
@@ -43,7 +42,7 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
     : QDialog(parent), colours_(colours), target_(std::move(target))
 {
     setObjectName(QStringLiteral("TfrmColorset"));
-    setWindowTitle(u("颜色管理"));
+    setWindowTitle(QStringLiteral("颜色管理"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(560, 480);
     if (colours_) {
@@ -52,24 +51,24 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
             colours_->setSql(AllColours);
             colours_->open();
         }
-        colours_->setFieldCaption(QStringLiteral("colorno"), u("色号"));
-        colours_->setFieldCaption(QStringLiteral("color_c"), u("中文名称"));
-        colours_->setFieldCaption(QStringLiteral("color_e"), u("英文名称"));
+        colours_->setFieldCaption(QStringLiteral("colorno"), QStringLiteral("色号"));
+        colours_->setFieldCaption(QStringLiteral("color_c"), QStringLiteral("中文名称"));
+        colours_->setFieldCaption(QStringLiteral("color_e"), QStringLiteral("英文名称"));
     }
     auto *lay = new QVBoxLayout(this);
 
-    auto *searchBox = new QGroupBox(u("查找颜色"), this);
+    auto *searchBox = new QGroupBox(QStringLiteral("查找颜色"), this);
     searchBox->setObjectName(QStringLiteral("GroupBox1"));
     auto *searchLay = new QHBoxLayout(searchBox);
-    byNumber = new QRadioButton(u("按色号"), searchBox);
-    byChinese = new QRadioButton(u("按中文颜色名称"), searchBox);
-    byEnglish = new QRadioButton(u("按英文颜色名称"), searchBox);
-    byAll = new QRadioButton(u("全部"), searchBox);
+    byNumber = new QRadioButton(QStringLiteral("按色号"), searchBox);
+    byChinese = new QRadioButton(QStringLiteral("按中文颜色名称"), searchBox);
+    byEnglish = new QRadioButton(QStringLiteral("按英文颜色名称"), searchBox);
+    byAll = new QRadioButton(QStringLiteral("全部"), searchBox);
     byEnglish->setChecked(true);
     searchEdit = new QLineEdit(searchBox);
     searchEdit->setObjectName(QStringLiteral("dxButtonEdit1"));
-    searchEdit->setAccessibleName(u("查找内容"));
-    searchButton = new QPushButton(u("查找"), searchBox);
+    searchEdit->setAccessibleName(QStringLiteral("查找内容"));
+    searchButton = new QPushButton(QStringLiteral("查找"), searchBox);
     searchButton->setObjectName(QStringLiteral("searchButton"));
     searchButton->setAutoDefault(false);
     for (QWidget *w : std::initializer_list<QWidget *>{byNumber, byChinese, byEnglish, byAll, searchEdit, searchButton})
@@ -79,7 +78,7 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
     grid_ = new PageGrid(QStringLiteral("TfrmColorset.DBGridEh1"), colours_, this);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
     grid_->setColumns({QStringLiteral("colorno"), QStringLiteral("color_c"), QStringLiteral("color_e")});
-    grid_->view()->setAccessibleName(u("颜色"));
+    grid_->view()->setAccessibleName(QStringLiteral("颜色"));
     grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->view()->installEventFilter(this);
     if (target_)
@@ -88,10 +87,10 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
     installMakeSort(grid_->view(), grid_->model());
     lay->addWidget(grid_, 1);
 
-    addButton = new QPushButton(u("增加颜色"), this);
-    deleteButton = new QPushButton(u("删除颜色"), this);
-    pickButton = new QPushButton(u("选取颜色"), this);
-    exitButton = new QPushButton(u("退出"), this);
+    addButton = new QPushButton(QStringLiteral("增加颜色"), this);
+    deleteButton = new QPushButton(QStringLiteral("删除颜色"), this);
+    pickButton = new QPushButton(QStringLiteral("选取颜色"), this);
+    exitButton = new QPushButton(QStringLiteral("退出"), this);
     pickButton->setVisible(target_ != nullptr);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {addButton, deleteButton, pickButton, exitButton}) {
@@ -130,7 +129,7 @@ bool TfrmColorset::search()
         return false;
     DbError err;
     if (!colours_->post(&err)) {
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
     const SqlFilter q = colourSearchQuery(searchKind(), searchEdit->text());
@@ -138,7 +137,7 @@ bool TfrmColorset::search()
     for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
         colours_->setParam(it.key(), it.value());
     if (!colours_->open(&err)) {
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
     return true;
@@ -150,7 +149,7 @@ void TfrmColorset::addColour()
         return;
     DbError err;
     if (!colours_->post(&err)) {
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return;
     }
     colours_->append();
@@ -164,7 +163,7 @@ bool TfrmColorset::deleteColour()
     DbError err;
     const bool removed = colours_->remove(&err);
     if (!removed)
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
     grid_->view()->setFocus();
     return removed;
 }
@@ -175,7 +174,7 @@ bool TfrmColorset::pickColour()
         return false;
     DbError err;
     if (!colours_->post(&err)) {
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
     forms::PickRow row;
@@ -184,7 +183,7 @@ bool TfrmColorset::pickColour()
     QString message;
     const bool written = forms::deliverPick(target_, row, &message);
     if (!message.isEmpty())
-        showMessage(this, u("提示"), message);
+        showMessage(this, QStringLiteral("提示"), message);
     if (written)
         accept();
     return written;
@@ -195,7 +194,7 @@ void TfrmColorset::done(int result)
     if (colours_ && colours_->isOpen()) {
         DbError err;
         if (!colours_->post(&err)) {
-            showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+            showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
             return;
         }
         // The other users of the list see every colour again.

@@ -16,7 +16,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The category lists of the commodity editor's four boxes, read again after a write.
 void refreshCategoryLists(const Dataset &categories)
@@ -44,7 +43,7 @@ bool loadCategories(Dataset &categories, const dict::CategoryLevel &level, DbErr
 bool appendCategory(Dataset &categories, const dict::CategoryLevel &level, QString *message)
 {
     if (level.depth() == 0) {
-        *message = u("未指定商品类别的级别。");
+        *message = QStringLiteral("未指定商品类别的级别。");
         return false;
     }
     if (const QString missing = level.missingParentText(); !missing.isEmpty()) {
@@ -75,7 +74,7 @@ TfrmCommodityCategory::TfrmCommodityCategory(const dict::CategoryLevel &level, D
     : QDialog(parent), level_(level), categories_(categories)
 {
     setObjectName(QStringLiteral("TfrmCommodityCategory"));
-    setWindowTitle(u("商品类别维护"));
+    setWindowTitle(QStringLiteral("商品类别维护"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(420, 420);
     const QString level_text = level_.level.trimmed();
@@ -88,7 +87,7 @@ TfrmCommodityCategory::TfrmCommodityCategory(const dict::CategoryLevel &level, D
     bool loaded = false;
     QString missing;
     if (level_.depth() == 0)
-        missing = u("未指定商品类别的级别。");
+        missing = QStringLiteral("未指定商品类别的级别。");
     else
         missing = level_.missingParentText();
     if (categories_ && missing.isEmpty()) {
@@ -102,22 +101,22 @@ TfrmCommodityCategory::TfrmCommodityCategory(const dict::CategoryLevel &level, D
     if (!missing.isEmpty())
         parentLabel->setText(missing);
     else if (level_.depth() > 1)
-        parentLabel->setText(u("上级类别：") + level_.parentValue());
+        parentLabel->setText(QStringLiteral("上级类别：") + level_.parentValue());
     else
-        parentLabel->setText(u("商品大类"));
+        parentLabel->setText(QStringLiteral("商品大类"));
 
     if (categories_)
-        categories_->setFieldCaption(QStringLiteral("item"), u("商品") + level_text);
+        categories_->setFieldCaption(QStringLiteral("item"), QStringLiteral("商品") + level_text);
     grid_ = new PageGrid(QStringLiteral("TfrmCommodityCategory.dxDBGrid1"), categories_, this);
     grid_->setObjectName(QStringLiteral("dxDBGrid1"));
     grid_->setColumns({QStringLiteral("item")});
-    grid_->view()->setAccessibleName(u("商品") + level_text);
+    grid_->view()->setAccessibleName(QStringLiteral("商品") + level_text);
     grid_->setEnabled(loaded);
     lay->addWidget(grid_, 1);
 
-    addButton = new QPushButton(u("增加"), this);
-    deleteButton = new QPushButton(u("删除"), this);
-    saveButton = new QPushButton(u("保存"), this);
+    addButton = new QPushButton(QStringLiteral("增加"), this);
+    deleteButton = new QPushButton(QStringLiteral("删除"), this);
+    saveButton = new QPushButton(QStringLiteral("保存"), this);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {addButton, deleteButton, saveButton}) {
         b->setAutoDefault(false);
@@ -134,7 +133,7 @@ TfrmCommodityCategory::TfrmCommodityCategory(const dict::CategoryLevel &level, D
     if (categories_ && !missing.isEmpty())
         categories_->close(); // shows no list of another parent
     if (!loaded && err.isSet())
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
 }
 
 bool TfrmCommodityCategory::addCategory()
@@ -145,7 +144,7 @@ bool TfrmCommodityCategory::addCategory()
     if (!categories_->isOpen() && level_.depth() > 0 && level_.missingParentText().isEmpty())
         return false;
     if (!appendCategory(*categories_, level_, &message)) {
-        showMessage(this, u("提示"), message);
+        showMessage(this, QStringLiteral("提示"), message);
         return false;
     }
     grid_->view()->setFocus();
@@ -156,7 +155,7 @@ bool TfrmCommodityCategory::deleteCategory()
 {
     if (!categories_ || !categories_->isOpen() || categories_->recNo() < 0)
         return false;
-    if (!askYesNo(this, u("提示"), u("删除一行？")))
+    if (!askYesNo(this, QStringLiteral("提示"), QStringLiteral("删除一行？")))
         return false;
     return categories_->remove();
 }
@@ -167,7 +166,7 @@ bool TfrmCommodityCategory::save()
         return true;
     DbError err;
     if (!saveCategories(*categories_, &err)) {
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
     refreshCategoryLists(*categories_);

@@ -18,7 +18,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 
@@ -27,11 +26,11 @@ SqlFilter partnerListQuery(dict::PartnerKind kind, const QString &referenceScope
     lists::WhereBuilder w;
     switch (kind) {
     case dict::PartnerKind::Customers:
-        w.add(QStringLiteral("fenlei=:kind"), {{QStringLiteral("kind"), u("客户")}});
+        w.add(QStringLiteral("fenlei=:kind"), {{QStringLiteral("kind"), QStringLiteral("客户")}});
         break;
     case dict::PartnerKind::Suppliers:
         w.add(QStringLiteral("(fenlei=:kind or fenlei=:kind2)"),
-              {{QStringLiteral("kind"), u("供应商")}, {QStringLiteral("kind2"), u("材料供应商")}});
+              {{QStringLiteral("kind"), QStringLiteral("供应商")}, {QStringLiteral("kind2"), QStringLiteral("材料供应商")}});
         break;
     case dict::PartnerKind::Related:
         break;
@@ -49,12 +48,12 @@ SqlFilter partnerListQuery(dict::PartnerKind kind, const QString &referenceScope
 const QList<QPair<QString, QString>> &TfrmCustlist::columns()
 {
     static const QList<QPair<QString, QString>> c = {
-        {QStringLiteral("cust_id"), u("客户编号")},   {QStringLiteral("brief"), u("客户简称")},
-        {QStringLiteral("customer"), u("客户名称")},  {QStringLiteral("state"), u("国家")},
-        {QStringLiteral("contactor"), u("客户联系人")}, {QStringLiteral("tel"), u("电话")},
-        {QStringLiteral("fax"), u("传真")},           {QStringLiteral("email"), u("电子邮件")},
-        {QStringLiteral("xifeng"), u("客户分类")},     {QStringLiteral("leixing"), u("客户类型")},
-        {QStringLiteral("scope"), u("经营范围")},      {QStringLiteral("notes"), u("客户说明")},
+        {QStringLiteral("cust_id"), QStringLiteral("客户编号")},   {QStringLiteral("brief"), QStringLiteral("客户简称")},
+        {QStringLiteral("customer"), QStringLiteral("客户名称")},  {QStringLiteral("state"), QStringLiteral("国家")},
+        {QStringLiteral("contactor"), QStringLiteral("客户联系人")}, {QStringLiteral("tel"), QStringLiteral("电话")},
+        {QStringLiteral("fax"), QStringLiteral("传真")},           {QStringLiteral("email"), QStringLiteral("电子邮件")},
+        {QStringLiteral("xifeng"), QStringLiteral("客户分类")},     {QStringLiteral("leixing"), QStringLiteral("客户类型")},
+        {QStringLiteral("scope"), QStringLiteral("经营范围")},      {QStringLiteral("notes"), QStringLiteral("客户说明")},
     };
     return c;
 }
@@ -63,7 +62,7 @@ TfrmCustlist::TfrmCustlist(const Db &db, dict::PartnerTargetPtr target, QWidget 
     : QDialog(parent), db_(db), target_(std::move(target))
 {
     setObjectName(QStringLiteral("TfrmCustlist"));
-    setWindowTitle(target_ ? target_->caption() : u("客户列表"));
+    setWindowTitle(target_ ? target_->caption() : QStringLiteral("客户列表"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(820, 520);
     list_ = new Dataset(db_, QStringLiteral("TfrmCustlist.list"), this);
@@ -92,7 +91,7 @@ TfrmCustlist::TfrmCustlist(const Db &db, dict::PartnerTargetPtr target, QWidget 
     grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->view()->setAccessibleName(windowTitle());
     lay->addWidget(grid_, 1);
-    chooseButton = new QPushButton(u("选定"), this);
+    chooseButton = new QPushButton(QStringLiteral("选定"), this);
     chooseButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -107,7 +106,7 @@ TfrmCustlist::TfrmCustlist(const Db &db, dict::PartnerTargetPtr target, QWidget 
 
     DbError err;
     if (!reload(&err))
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
     updateButtons();
 }
 
@@ -141,7 +140,7 @@ bool TfrmCustlist::choose()
     QString message;
     const bool written = forms::deliverPick(target_, row, &message);
     if (!message.isEmpty())
-        showMessage(this, u("提示"), message);
+        showMessage(this, QStringLiteral("提示"), message);
     accept();
     return written;
 }

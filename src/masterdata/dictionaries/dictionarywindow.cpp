@@ -24,7 +24,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 QString errorText(const DbError &e)
 {
@@ -33,7 +32,7 @@ QString errorText(const DbError &e)
 
 QPushButton *button(const char *text, const char *name, QWidget *parent)
 {
-    auto *b = new QPushButton(u(text), parent);
+    auto *b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
@@ -118,7 +117,7 @@ bool DictionaryEditDialog::confirm()
     DbError err;
     const bool saved = setup_.save ? setup_.save(*ds, &err) : ds->post(&err);
     if (!saved) {
-        showMessage(this, u("提示"), errorText(err));
+        showMessage(this, QStringLiteral("提示"), errorText(err));
         return false;
     }
     delete findChild<FieldBinder *>(QStringLiteral("binder"));
@@ -156,7 +155,7 @@ DictionaryWindow::DictionaryWindow(DictionarySetup setup, forms::PickTargetPtr t
     if (ds && setup_.load) {
         DbError err;
         if (!setup_.load(*ds, &err))
-            showMessage(this, u("提示"), errorText(err));
+            showMessage(this, QStringLiteral("提示"), errorText(err));
     }
     QStringList fields, captions;
     for (const DictionaryField &c : std::as_const(setup_.columns)) {
@@ -256,17 +255,17 @@ bool DictionaryWindow::deleteRow()
         return false;
     if (setup_.deleteRefusal) {
         if (const auto refused = setup_.deleteRefusal(*ds)) {
-            showMessage(this, u("提示"), *refused);
+            showMessage(this, QStringLiteral("提示"), *refused);
             return false;
         }
     }
-    if (!setup_.deleteQuestion.isEmpty() && !askYesNo(this, u("提示"), setup_.deleteQuestion))
+    if (!setup_.deleteQuestion.isEmpty() && !askYesNo(this, QStringLiteral("提示"), setup_.deleteQuestion))
         return false;
     filter_->clear();
     DbError err;
     const bool removed = setup_.remove ? setup_.remove(*ds, &err) : ds->remove(&err);
     if (!removed)
-        showMessage(this, u("提示"), errorText(err));
+        showMessage(this, QStringLiteral("提示"), errorText(err));
     updateButtons();
     return removed;
 }
@@ -290,7 +289,7 @@ bool DictionaryWindow::pickRow()
     QString message;
     const bool written = forms::deliverPick(target_, currentRow(), &message);
     if (!message.isEmpty())
-        showMessage(this, u("提示"), message);
+        showMessage(this, QStringLiteral("提示"), message);
     if (written)
         accept();
     return written;
@@ -308,9 +307,9 @@ DictionarySetup termsSetup(Dataset *terms, const QString &category)
 {
     DictionarySetup s;
     s.name = QStringLiteral("TfrmTerms");
-    s.title = category + u("编辑");
+    s.title = category + QStringLiteral("编辑");
     s.editName = QStringLiteral("TfrmTermsEdit");
-    s.editTitle = u("编辑") + category;
+    s.editTitle = QStringLiteral("编辑") + category;
     s.editLabel = category;
     s.dataset = terms;
     s.columns = {{QStringLiteral("terms"), category}};
@@ -328,14 +327,14 @@ DictionarySetup hsCodeSetup(Dataset *hs, bool mayMaintain)
 {
     DictionarySetup s;
     s.name = QStringLiteral("TfrmHsCode");
-    s.title = u("HS编码");
+    s.title = QStringLiteral("HS编码");
     s.editName = QStringLiteral("TfrmHsCodeEdit");
-    s.editTitle = u("编辑HS编码");
+    s.editTitle = QStringLiteral("编辑HS编码");
     s.dataset = hs;
-    s.columns = {{QStringLiteral("hscode"), u("HS编码")},
-                 {QStringLiteral("commodity_c"), u("中文商品名称")},
-                 {QStringLiteral("commodity"), u("英文商品名称")},
-                 {QStringLiteral("taxrate"), u("退税率%")}};
+    s.columns = {{QStringLiteral("hscode"), QStringLiteral("HS编码")},
+                 {QStringLiteral("commodity_c"), QStringLiteral("中文商品名称")},
+                 {QStringLiteral("commodity"), QStringLiteral("英文商品名称")},
+                 {QStringLiteral("taxrate"), QStringLiteral("退税率%")}};
     s.editFields = s.columns;
     // An open list is used as it is: its position and pending changes stay.
     s.load = [](Dataset &d, DbError *err) {
@@ -353,9 +352,9 @@ DictionarySetup hsCodeSetup(Dataset *hs, bool mayMaintain)
     s.deleteRefusal = [mayMaintain](const Dataset &) -> std::optional<QString> {
         if (mayMaintain)
             return std::nullopt;
-        return u("您没有删除HS编码的权限，请与管理员联系。");
+        return QStringLiteral("您没有删除HS编码的权限，请与管理员联系。");
     };
-    s.deleteQuestion = u("删除当前行数据？");
+    s.deleteQuestion = QStringLiteral("删除当前行数据？");
     s.remove = [mayMaintain](Dataset &d, DbError *err) {
         if (d.remove(err) && rules::saveHsCodes(d, mayMaintain, err))
             return true;
@@ -373,16 +372,16 @@ DictionarySetup portSetup(Dataset *ports, const QString &portList)
 {
     DictionarySetup s;
     s.name = QStringLiteral("TfrmPort");
-    s.title = u("港口资料");
+    s.title = QStringLiteral("港口资料");
     s.editName = QStringLiteral("TfrmPortEdit");
-    s.editTitle = u("编辑港口资料");
+    s.editTitle = QStringLiteral("编辑港口资料");
     s.dataset = ports;
-    s.columns = {{QStringLiteral("bianhao"), u("港口代码")},
-                 {QStringLiteral("portname_e"), u("英文港口名称")},
-                 {QStringLiteral("portname_c"), u("中文港口名称")}};
-    s.editFields = {{QStringLiteral("bianhao"), u("港口编码")},
-                    {QStringLiteral("portname_c"), u("中文港口名称")},
-                    {QStringLiteral("portname_e"), u("英文港口名称")}};
+    s.columns = {{QStringLiteral("bianhao"), QStringLiteral("港口代码")},
+                 {QStringLiteral("portname_e"), QStringLiteral("英文港口名称")},
+                 {QStringLiteral("portname_c"), QStringLiteral("中文港口名称")}};
+    s.editFields = {{QStringLiteral("bianhao"), QStringLiteral("港口编码")},
+                    {QStringLiteral("portname_c"), QStringLiteral("中文港口名称")},
+                    {QStringLiteral("portname_e"), QStringLiteral("英文港口名称")}};
     s.load = [portList](Dataset &d, DbError *err) {
         d.setSql(QStringLiteral("select * from portname where category=:category order by bianhao"));
         d.setParam(QStringLiteral("category"), portList);
@@ -402,7 +401,7 @@ template <typename Window, typename... Args>
 void runModal(QWidget *parent, Args &&...args)
 {
     if (!printHub) {
-        showMessage(parent, u("提示"), u("打印中心的数据尚未建立，不能打开该字典。"));
+        showMessage(parent, QStringLiteral("提示"), QStringLiteral("打印中心的数据尚未建立，不能打开该字典。"));
         return;
     }
     Window w(std::forward<Args>(args)..., parent);

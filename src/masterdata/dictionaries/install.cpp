@@ -11,7 +11,6 @@ namespace kv::dict {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The list a target names, or the option "category".
 ListTargetPtr listTarget(const forms::PickTargetPtr &target, const QVariantMap &options)
@@ -26,11 +25,11 @@ ListTargetPtr listTarget(const forms::PickTargetPtr &target, const QVariantMap &
 PartnerKind partnerKindOf(const QString &text)
 {
     const QString t = text.trimmed();
-    if (t == u("客户"))
+    if (t == QStringLiteral("客户"))
         return PartnerKind::Customers;
-    if (t == u("供应商") || t == u("供货商"))
+    if (t == QStringLiteral("供应商") || t == QStringLiteral("供货商"))
         return PartnerKind::Suppliers;
-    if (t == u("相关单位"))
+    if (t == QStringLiteral("相关单位"))
         return PartnerKind::Related;
     return PartnerKind::None;
 }
@@ -42,7 +41,7 @@ PartnerTargetPtr partnerTargetFrom(const forms::PickTargetPtr &target, const QVa
     const PartnerKind kind = partnerKindOf(options.value(QStringLiteral("kind")).toString());
     QString caption = options.value(QStringLiteral("caption")).toString();
     if (caption.isEmpty())
-        caption = kind == PartnerKind::Suppliers ? u("供货厂商列表") : kind == PartnerKind::Related ? u("相关单位列表") : u("客户列表");
+        caption = kind == PartnerKind::Suppliers ? QStringLiteral("供货厂商列表") : kind == PartnerKind::Related ? QStringLiteral("相关单位列表") : QStringLiteral("客户列表");
     return std::make_shared<PartnerPickTarget>(target, kind, caption, options.value(QStringLiteral("module")).toString());
 }
 

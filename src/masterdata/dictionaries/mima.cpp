@@ -19,7 +19,6 @@ namespace kv {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // A column that shows its values and cannot be edited.
 class ReadOnlyColumn : public QStyledItemDelegate {
@@ -52,24 +51,24 @@ bool saveCodedPriceSettings(Dataset &mima, Dataset &mimaSet, DbError *err)
 TfrmMima::TfrmMima(Dataset *mima, Dataset *mimaSet, QWidget *parent) : QDialog(parent), mima_(mima), mimaSet_(mimaSet)
 {
     setObjectName(QStringLiteral("TfrmMima"));
-    setWindowTitle(u("设置价格编码"));
+    setWindowTitle(QStringLiteral("设置价格编码"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(360, 460);
     reread(mima_);
     reread(mimaSet_);
     if (mima_) {
-        mima_->setFieldCaption(QStringLiteral("digit"), u("数字"));
-        mima_->setFieldCaption(QStringLiteral("zimu"), u("字符"));
+        mima_->setFieldCaption(QStringLiteral("digit"), QStringLiteral("数字"));
+        mima_->setFieldCaption(QStringLiteral("zimu"), QStringLiteral("字符"));
     }
     auto *lay = new QVBoxLayout(this);
     grid_ = new PageGrid(QStringLiteral("TfrmMima.dxDBGrid1"), mima_, this);
     grid_->setObjectName(QStringLiteral("dxDBGrid1"));
     grid_->setColumns({QStringLiteral("digit"), QStringLiteral("zimu")});
     grid_->view()->setItemDelegateForColumn(0, new ReadOnlyColumn(grid_->view()));
-    grid_->view()->setAccessibleName(u("价格编码"));
+    grid_->view()->setAccessibleName(QStringLiteral("价格编码"));
     lay->addWidget(grid_, 1);
-    beforeBox = new QCheckBox(u("价格前增加4字符"), this);
-    afterBox = new QCheckBox(u("价格后增加4字符"), this);
+    beforeBox = new QCheckBox(QStringLiteral("价格前增加4字符"), this);
+    afterBox = new QCheckBox(QStringLiteral("价格后增加4字符"), this);
     beforeBox->setObjectName(QStringLiteral("ck1"));
     afterBox->setObjectName(QStringLiteral("ck2"));
     lay->addWidget(beforeBox);
@@ -79,7 +78,7 @@ TfrmMima::TfrmMima(Dataset *mima, Dataset *mimaSet, QWidget *parent) : QDialog(p
         binder->bind(beforeBox, QStringLiteral("ck1"));
         binder->bind(afterBox, QStringLiteral("ck2"));
     }
-    okButton = new QPushButton(u("确定"), this);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
     okButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -94,7 +93,7 @@ bool TfrmMima::save()
         return true;
     DbError err;
     if (!saveCodedPriceSettings(*mima_, *mimaSet_, &err)) {
-        showMessage(this, u("提示"), err.message + QLatin1Char('\n') + err.cause);
+        showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
     return true;

@@ -12,7 +12,6 @@ namespace kv::dict {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 const QString Business = QStringLiteral("TdtmdlBusiness.");
 const QString Document = QStringLiteral("TdtmdlDocument.");
@@ -27,9 +26,9 @@ PartnerRule partner(PartnerKind kind, const char *caption, const QString &datase
 {
     PartnerRule r;
     r.kind = kind;
-    r.caption = u(caption);
-    r.place = {dataset, u(field), u(column)};
-    r.referenceCategory = u(refCategory);
+    r.caption = QString::fromUtf8(caption);
+    r.place = {dataset, QString::fromUtf8(field), QString::fromUtf8(column)};
+    r.referenceCategory = QString::fromUtf8(refCategory);
     return r;
 }
 
@@ -45,38 +44,38 @@ PartnerRule partnerRule(int code, const QString &selector, int documentPage)
     switch (code) {
     case 1:
         if (one) {
-            PartnerRule r = partner(S, suppliers, Business + u("adodtstCommodity"), "cust_id", "商品资料");
+            PartnerRule r = partner(S, suppliers, Business + QStringLiteral("adodtstCommodity"), "cust_id", "商品资料");
             r.mainSupplier = true;
             return r;
         }
-        return partner(S, suppliers, Business + u("adoOtherSupplier"), "supplier_id", "商品资料");
+        return partner(S, suppliers, Business + QStringLiteral("adoOtherSupplier"), "supplier_id", "商品资料");
     // The inquiry page lists factories, the import-contract page foreign suppliers and the
     // sales-contract page domestic customers: the picker lists what the opener's page lists.
-    case 2: return partner(C, customers, Business + u("adodtstPrice"), "cust_id", "报价单");
-    case 20: return partner(S, customers, Business + u("adodtstPrice"), "cust_id", "询价单");
-    case 4: return partner(C, customers, Business + u("adodtstContract"), "cust_id", "出口合同");
-    case 6: return partner(S, customers, Business + u("adodtstContract"), "cust_id", "进口合同");
-    case 11: return partner(C, customers, Business + u("adodtstContract"), "cust_id", "形式发票");
-    case 5: return partner(S, suppliers, Business + u("adodtstContract"), "cust_id", "购货合同");
-    case 7: return partner(C, suppliers, Business + u("adodtstContract"), "cust_id", "销售合同");
-    case 13: return partner(S, suppliers, Business + u("adodtstContract"), "cust_id", "加工合同");
+    case 2: return partner(C, customers, Business + QStringLiteral("adodtstPrice"), "cust_id", "报价单");
+    case 20: return partner(S, customers, Business + QStringLiteral("adodtstPrice"), "cust_id", "询价单");
+    case 4: return partner(C, customers, Business + QStringLiteral("adodtstContract"), "cust_id", "出口合同");
+    case 6: return partner(S, customers, Business + QStringLiteral("adodtstContract"), "cust_id", "进口合同");
+    case 11: return partner(C, customers, Business + QStringLiteral("adodtstContract"), "cust_id", "形式发票");
+    case 5: return partner(S, suppliers, Business + QStringLiteral("adodtstContract"), "cust_id", "购货合同");
+    case 7: return partner(C, suppliers, Business + QStringLiteral("adodtstContract"), "cust_id", "销售合同");
+    case 13: return partner(S, suppliers, Business + QStringLiteral("adodtstContract"), "cust_id", "加工合同");
     case 14:
-        return one ? partner(S, suppliers, Document + u("adodtstPayment"), "cust_id", "收付款登记")
-                   : partner(PartnerKind::Related, "相关单位列表", Document + u("adodtstPayment"), "cust_id", "收付款登记");
+        return one ? partner(S, suppliers, Document + QStringLiteral("adodtstPayment"), "cust_id", "收付款登记")
+                   : partner(PartnerKind::Related, "相关单位列表", Document + QStringLiteral("adodtstPayment"), "cust_id", "收付款登记");
     case 18:
     case 19:
         if (documentPage == 0)
-            return partner(C, customers, Document + u("adodtstDocument"), "cust_id", "单证处理");
+            return partner(C, customers, Document + QStringLiteral("adodtstDocument"), "cust_id", "单证处理");
         if (documentPage == 4)
-            return partner(S, suppliers, Document + u("adodtstPayment"), "cust_id", "单证处理");
-        return partner(S, suppliers, Business + u("adodtstPriceattch"), "subject", "单证处理", "customer");
+            return partner(S, suppliers, Document + QStringLiteral("adodtstPayment"), "cust_id", "单证处理");
+        return partner(S, suppliers, Business + QStringLiteral("adodtstPriceattch"), "subject", "单证处理", "customer");
     case 40:
-        return one ? partner(C, customers, Business + u("adodtstSample"), "cust_id", "寄样管理")
-                   : partner(S, "供应商列表", Business + u("adodtstSample"), "supplier_id", "寄样管理");
-    case 80: return partner(C, customers, Document + u("adodtstFax"), "cust_id", "传真");
-    case 81: return partner(S, suppliers, Document + u("adodtstPaymentApply"), "cust_id", "用款单");
+        return one ? partner(C, customers, Business + QStringLiteral("adodtstSample"), "cust_id", "寄样管理")
+                   : partner(S, "供应商列表", Business + QStringLiteral("adodtstSample"), "supplier_id", "寄样管理");
+    case 80: return partner(C, customers, Document + QStringLiteral("adodtstFax"), "cust_id", "传真");
+    case 81: return partner(S, suppliers, Document + QStringLiteral("adodtstPaymentApply"), "cust_id", "用款单");
     case 500:
-    case 502: return partner(S, suppliers, Document + u("adodtstPayment"), "cust_id", "收付款登记");
+    case 502: return partner(S, suppliers, Document + QStringLiteral("adodtstPayment"), "cust_id", "收付款登记");
     case 999: return partner(S, suppliers, {}, "", "商品资料");
     default: return {};
     }
@@ -84,25 +83,25 @@ PartnerRule partnerRule(int code, const QString &selector, int documentPage)
 
 QString referenceItem(PartnerKind kind)
 {
-    return kind == PartnerKind::Suppliers ? u("供货商") : u("客户");
+    return kind == PartnerKind::Suppliers ? QStringLiteral("供货商") : QStringLiteral("客户");
 }
 
 PickPlace clauseRule(int code, const QString &category)
 {
     const QString c = category.trimmed();
     const QString terms = QStringLiteral("terms");
-    auto at = [&](const QString &dataset, const char *field) { return PickPlace{dataset, u(field), terms}; };
+    auto at = [&](const QString &dataset, const char *field) { return PickPlace{dataset, QString::fromUtf8(field), terms}; };
     if (code == 1)
-        return at(Business + u("adodtstCommodity"), "package");
+        return at(Business + QStringLiteral("adodtstCommodity"), "package");
     if (code == 304 || code == 305)
-        return at(Business + u("adodtstPriceattch"), "checkresult");
+        return at(Business + QStringLiteral("adodtstPriceattch"), "checkresult");
     if (oneOf(code, {2, 20, 4, 6, 11})) {
-        const QString ds = Business + (code == 2 || code == 20 ? u("adodtstPrice") : u("adodtstContract"));
-        if (c == u("价格条款"))
+        const QString ds = Business + (code == 2 || code == 20 ? QStringLiteral("adodtstPrice") : QStringLiteral("adodtstContract"));
+        if (c == QStringLiteral("价格条款"))
             return at(ds, "terms");
-        if (c == u("装运期限"))
+        if (c == QStringLiteral("装运期限"))
             return at(ds, "shipment");
-        if (c == u("保险条款") && code != 2 && code != 20)
+        if (c == QStringLiteral("保险条款") && code != 2 && code != 20)
             return at(ds, "insurance");
         return at(ds, "payment");
     }
@@ -110,37 +109,37 @@ PickPlace clauseRule(int code, const QString &category)
         static const char *const map[][2] = {{"交货时间", "shipment"}, {"结算方式", "payment"}, {"质量要求", "quality"},
                                              {"验收标准", "inspect"},  {"包装要求", "packing"}, {"其他条款", "remark"}};
         for (const auto &m : map)
-            if (c == u(m[0]))
-                return at(Business + u("adodtstContract"), m[1]);
+            if (c == QString::fromUtf8(m[0]))
+                return at(Business + QStringLiteral("adodtstContract"), m[1]);
         return {};
     }
-    if ((code == 18 || code == 19) && c == u("价格条款"))
-        return at(Document + u("adodtstDocument"), "term");
+    if ((code == 18 || code == 19) && c == QStringLiteral("价格条款"))
+        return at(Document + QStringLiteral("adodtstDocument"), "term");
     return {};
 }
 
 QString portList(const QString &portCategory)
 {
-    return portCategory.trimmed() == u("装运港") ? u("装运港") : u("目的港");
+    return portCategory.trimmed() == QStringLiteral("装运港") ? QStringLiteral("装运港") : QStringLiteral("目的港");
 }
 
 PickPlace portRule(int code, const QString &portCategory)
 {
-    const bool loading = portList(portCategory) == u("装运港");
+    const bool loading = portList(portCategory) == QStringLiteral("装运港");
     QString dataset;
     bool reversed = false;
     QString name = QStringLiteral("portname_e");
     if (code == 2 || code == 20) {
-        dataset = Business + u("adodtstPrice");
+        dataset = Business + QStringLiteral("adodtstPrice");
         if (code == 20)
             name = QStringLiteral("portname_c");
     } else if (oneOf(code, {4, 6, 11})) {
-        dataset = Business + u("adodtstContract");
+        dataset = Business + QStringLiteral("adodtstContract");
         reversed = code != 4; // import contracts and proforma invoices
     } else if (code == 18 || code == 19) {
-        dataset = Document + u("adodtstDocument");
+        dataset = Document + QStringLiteral("adodtstDocument");
     } else if (oneOf(code, {30, 38, 39, 41})) {
-        dataset = Document + u("adodtstFreight");
+        dataset = Document + QStringLiteral("adodtstFreight");
     } else {
         return {};
     }
@@ -151,21 +150,21 @@ PickPlace portRule(int code, const QString &portCategory)
 HsRule hsRule(int code)
 {
     if (code == 1)
-        return {Business + u("adodtstCommodity"), false};
+        return {Business + QStringLiteral("adodtstCommodity"), false};
     if (code == 2 || code == 20)
-        return {Business + u("adodtstPricelst"), true};
+        return {Business + QStringLiteral("adodtstPricelst"), true};
     if (oneOf(code, {4, 5, 6, 7, 11, 13}))
-        return {Business + u("adodtstCdetails"), true};
+        return {Business + QStringLiteral("adodtstCdetails"), true};
     if (code == 18 || code == 19)
-        return {Document + u("adodtstDetails"), true};
+        return {Document + QStringLiteral("adodtstDetails"), true};
     return {};
 }
 
 PickPlace colourRule(int code)
 {
     if (code == 1)
-        return {Business + u("adodtstCommodity"), QStringLiteral("color"), QStringLiteral("color_e")};
-    return {Document + u("adodtstAssort"), QStringLiteral("colorno"), QStringLiteral("color_e")};
+        return {Business + QStringLiteral("adodtstCommodity"), QStringLiteral("color"), QStringLiteral("color_e")};
+    return {Document + QStringLiteral("adodtstAssort"), QStringLiteral("colorno"), QStringLiteral("color_e")};
 }
 
 // ---- targets ----------------------------------------------------------------------------------
@@ -210,7 +209,7 @@ forms::PickTargetPtr mainSupplierTarget(Dataset *commodity, Dataset *suppliers)
     auto write = [c, s](const forms::PickRow &row, QString *message) {
         if (!c || !s || c->recNo() < 0) {
             if (message)
-                *message = u("没有可以写入的当前记录。");
+                *message = QStringLiteral("没有可以写入的当前记录。");
             return false;
         }
         const QString supplier = row.value(QStringLiteral("cust_id")).toString().trimmed();
@@ -232,7 +231,7 @@ PartnerTargetPtr partnerTarget(int moduleCode, const QString &selector, int docu
     const PartnerRule r = partnerRule(moduleCode, selector, documentPage);
     forms::PickTargetPtr writer;
     if (r.mainSupplier)
-        writer = mainSupplierTarget(DataModule::find(r.place.dataset), DataModule::find(Business + u("adoOtherSupplier")));
+        writer = mainSupplierTarget(DataModule::find(r.place.dataset), DataModule::find(Business + QStringLiteral("adoOtherSupplier")));
     else
         writer = placeTarget(r.place);
     return std::make_shared<PartnerPickTarget>(writer, r.kind, r.caption, r.referenceCategory);
@@ -283,7 +282,7 @@ forms::PickTargetPtr hsTarget(int moduleCode)
             return false;
         DbError err;
         if (!rules::ChangeTaxrate(ds->db(), *ds, &err) && message)
-            *message = u("商品库中该商品的HS编码未能更新：") + (err.cause.isEmpty() ? err.message : err.cause);
+            *message = QStringLiteral("商品库中该商品的HS编码未能更新：") + (err.cause.isEmpty() ? err.message : err.cause);
         return true;
     };
     return std::make_shared<forms::FunctionPickTarget>(write, [field] { return field->alive(); });
@@ -300,7 +299,7 @@ int CategoryLevel::depth() const
 {
     static const char *const levels[] = {"大类", "小类", "子类", "细类"};
     for (int i = 0; i < 4; ++i)
-        if (level.trimmed() == u(levels[i]))
+        if (level.trimmed() == QString::fromUtf8(levels[i]))
             return i + 1;
     return 0;
 }
@@ -330,7 +329,7 @@ QString CategoryLevel::missingParentText() const
     if (depth() <= 1 || !parentValue().isEmpty())
         return {};
     static const char *const texts[] = {"", "请先输入商品大类", "请先输入商品小类", "请先输入商品子类"};
-    return u(texts[depth() - 1]);
+    return QString::fromUtf8(texts[depth() - 1]);
 }
 
 } // namespace kv::dict

@@ -24,14 +24,13 @@ namespace {
 
 QPointer<TfrmCustomerEdit> theEditor;
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The fourteen data items a shipping-mark line may stand for.
 const QStringList &markItems()
 {
-    static const QStringList items{u("无"), u("客户订单"), u("公司货号"), u("客户货号"), u("英文商品名称"),
-                                   u("英文品名描述"), u("每箱毛重"), u("每箱净重"), u("长X宽X高"), u("内盒数量"),
-                                   u("每箱数量"), u("件数"), u("颜色"), u("条形码")};
+    static const QStringList items{QStringLiteral("无"), QStringLiteral("客户订单"), QStringLiteral("公司货号"), QStringLiteral("客户货号"), QStringLiteral("英文商品名称"),
+                                   QStringLiteral("英文品名描述"), QStringLiteral("每箱毛重"), QStringLiteral("每箱净重"), QStringLiteral("长X宽X高"), QStringLiteral("内盒数量"),
+                                   QStringLiteral("每箱数量"), QStringLiteral("件数"), QStringLiteral("颜色"), QStringLiteral("条形码")};
     return items;
 }
 
@@ -43,17 +42,17 @@ TfrmCustomerEdit *TfrmCustomerEdit::instance() { return theEditor; }
 
 TfrmCustomerEdit *TfrmCustomerEdit::open(QWidget *parent, const QString &custId, Mode mode, Dataset *list)
 {
-    return openSingle(theEditor, parent, custId, u("客户信息编辑"), [&] { return new TfrmCustomerEdit(parent, mode, list); },
+    return openSingle(theEditor, parent, custId, QStringLiteral("客户信息编辑"), [&] { return new TfrmCustomerEdit(parent, mode, list); },
                       theEditor && theEditor->mode() == mode);
 }
 
 TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
-    : PartnerEditor(PartnerKind::Customer, u("客户"), u("客户信息编辑"), u("客户管理"), parent, list), mode_(mode)
+    : PartnerEditor(PartnerKind::Customer, QStringLiteral("客户"), QStringLiteral("客户信息编辑"), QStringLiteral("客户管理"), parent, list), mode_(mode)
 {
-    setObjectName(u("TfrmCustomerEdit"));
+    setObjectName(QStringLiteral("TfrmCustomerEdit"));
     for (int k = 0; k < 4; ++k) {
         marks_[k] = dtmdlBusiness->dataset(QStringLiteral("adoMark%1").arg(k + 1));
-        addPart(marks_[k], u(kMarkCaptions[k]));
+        addPart(marks_[k], QString::fromUtf8(kMarkCaptions[k]));
         if (!marks_[k]->isOpen())
             marks_[k]->open();
     }
@@ -62,22 +61,22 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     quoteHistory_ = ownQuery("adoHisPrice", {});
     contractHistory_ = ownQuery("adodtstCust_contract", {});
     shipmentHistory_ = ownQuery("adodtstShipment", {});
-    agents_ = ownQuery("adoAppointAgent", u("select a.shipagent_id, b.brief, b.customer, b.contactor, b.tel, b.fax, b.email, b.address "
+    agents_ = ownQuery("adoAppointAgent", QStringLiteral("select a.shipagent_id, b.brief, b.customer, b.contactor, b.tel, b.fax, b.email, b.address "
                                            "from custagent a left join customer b on a.shipagent_id = b.cust_id "
                                            "where a.cust_id = :cust_id order by a.id"));
-    agents_->setParam(u("cust_id"), loadedKey_);
+    agents_->setParam(QStringLiteral("cust_id"), loadedKey_);
     agents_->open();
-    picture_ = new Dataset(customer_->db(), u("adoCustPic"), this);
-    picture_->setSql(u("select * from custpicture where cust_id=:cust_id"));
-    picture_->setParam(u("cust_id"), loadedKey_);
+    picture_ = new Dataset(customer_->db(), QStringLiteral("adoCustPic"), this);
+    picture_->setSql(QStringLiteral("select * from custpicture where cust_id=:cust_id"));
+    picture_->setParam(QStringLiteral("cust_id"), loadedKey_);
     picture_->open();
 
-    buildToolBar(u("删除客户"), u("删除当前客户资料"), u("显示/隐藏客户资料"), [this](QToolBar *bar) {
-        addTool(bar, u("锁定"), u("锁定记录"), "tlbtSP", [this] { lockRecord(); });
-        addTool(bar, u("解锁"), u("解除锁定"), "tlbtUnSP", [this] { unlockRecord(); });
+    buildToolBar(QStringLiteral("删除客户"), QStringLiteral("删除当前客户资料"), QStringLiteral("显示/隐藏客户资料"), [this](QToolBar *bar) {
+        addTool(bar, QStringLiteral("锁定"), QStringLiteral("锁定记录"), "tlbtSP", [this] { lockRecord(); });
+        addTool(bar, QStringLiteral("解锁"), QStringLiteral("解除锁定"), "tlbtUnSP", [this] { unlockRecord(); });
         bar->addSeparator();
-        addTool(bar, u("打印"), u("打印"), "btnPrint", [this] { print(); });
-        addTool(bar, u("保存"), u("保存"), "btnSave", [this] { save(); })->setShortcut(QKeySequence::Save);
+        addTool(bar, QStringLiteral("打印"), QStringLiteral("打印"), "btnPrint", [this] { print(); });
+        addTool(bar, QStringLiteral("保存"), QStringLiteral("保存"), "btnSave", [this] { save(); })->setShortcut(QKeySequence::Save);
     });
     buildLayout([this](QWidget *host) { buildMainPanel(host); });
     buildPages();
@@ -91,15 +90,15 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
 void TfrmCustomerEdit::buildMainPanel(QWidget *host)
 {
     using forms::Control;
-    QList<forms::FieldSpec> fields = identityFields({u("客户")}, {u("大客户"), u("重要客户"), u("特殊客户"), u("潜在客户")}, false);
-    fields << forms::FieldSpec{.caption = u("中文名称"), .field = u("customer_c"), .span = 2};
-    fields << placeFields() << contactFields(true) << businessFields(true) << notesField(u("客户说明"), Control::Memo, 3);
+    QList<forms::FieldSpec> fields = identityFields({QStringLiteral("客户")}, {QStringLiteral("大客户"), QStringLiteral("重要客户"), QStringLiteral("特殊客户"), QStringLiteral("潜在客户")}, false);
+    fields << forms::FieldSpec{.caption = QStringLiteral("中文名称"), .field = QStringLiteral("customer_c"), .span = 2};
+    fields << placeFields() << contactFields(true) << businessFields(true) << notesField(QStringLiteral("客户说明"), Control::Memo, 3);
     QVBoxLayout *side = buildMainForm(host, fields);
-    auto *caption = new QLabel(u("图片资料"), host);
+    auto *caption = new QLabel(QStringLiteral("图片资料"), host);
     side->addWidget(caption);
     pictureView_ = new QLabel(host);
-    pictureView_->setObjectName(u("custpic"));
-    pictureView_->setAccessibleName(u("图片资料"));
+    pictureView_->setObjectName(QStringLiteral("custpic"));
+    pictureView_->setAccessibleName(QStringLiteral("图片资料"));
     pictureView_->setFixedSize(240, 160);
     pictureView_->setAlignment(Qt::AlignCenter);
     pictureView_->setFrameShape(QFrame::StyledPanel);
@@ -114,18 +113,18 @@ void TfrmCustomerEdit::buildMainPanel(QWidget *host)
         connect(b, &QToolButton::clicked, this, std::move(fn));
         picButtons->addWidget(b);
     };
-    picButton(u("插入图片"), "btnInsertPicture", true, [this] {
+    picButton(QStringLiteral("插入图片"), "btnInsertPicture", true, [this] {
         if (!guard())
             return;
-        const QString file = QFileDialog::getOpenFileName(this, u("插入图片"), QString(),
-            u("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.ico *.jp2 *.j2k);;所有文件 (*.*)"));
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("插入图片"), QString(),
+            QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.ico *.jp2 *.j2k);;所有文件 (*.*)"));
         if (!file.isEmpty())
             insertPicture(file);
     });
-    picButton(u("删除图片"), "btnDeletePicture", true, [this] { deletePicture(); });
-    picButton(u("放大"), "btnZoomPicture", false, [this] {
+    picButton(QStringLiteral("删除图片"), "btnDeletePicture", true, [this] { deletePicture(); });
+    picButton(QStringLiteral("放大"), "btnZoomPicture", false, [this] {
         if (!picture_->isEmpty())
-            TfrmCustPic::showPicture(this, picture_->value(u("custpic")).toByteArray());
+            TfrmCustPic::showPicture(this, picture_->value(QStringLiteral("custpic")).toByteArray());
     });
     side->addLayout(picButtons);
     side->addStretch(1);
@@ -134,31 +133,31 @@ void TfrmCustomerEdit::buildMainPanel(QWidget *host)
 void TfrmCustomerEdit::buildPages()
 {
     using forms::Footer;
-    addRowMenu(addGridPage(u("联系活动"), u("activities"), activity_, activityColumns(), true), false);
-    addGridPage(u("历史信息"), u("finished"), finished_, finishedColumns(), false);
-    addRowMenu(addGridPage(u("机会信息"), u("opportunities"), opportunity_, opportunityColumns(), true), false);
-    addGridPage(u("报价记录"), u("quoteHistory"), quoteHistory_, priceHistoryColumns(false), false);
-    addGridPage(u("成交记录"), u("contractHistory"), contractHistory_, contractHistoryColumns(false), false);
-    addGridPage(u("出货记录"), u("shipmentHistory"), shipmentHistory_, {
-        {.field = u("外销发票"), .caption = u("外销发票"), .footer = Footer::Count},
-        {.field = u("出口合同"), .caption = u("出口合同")},
-        {.field = u("装运日期"), .caption = u("装运日期")},
-        {.field = u("业务员"), .caption = u("业务员")},
-        {.field = u("term"), .caption = u("价格条款")},
-        {.field = u("货币"), .caption = u("货币")},
-        {.field = u("应收金额"), .caption = u("应收金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-        {.field = u("已收金额"), .caption = u("已收金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-        {.field = u("欠收金额"), .caption = u("欠收金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
+    addRowMenu(addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true), false);
+    addGridPage(QStringLiteral("历史信息"), QStringLiteral("finished"), finished_, finishedColumns(), false);
+    addRowMenu(addGridPage(QStringLiteral("机会信息"), QStringLiteral("opportunities"), opportunity_, opportunityColumns(), true), false);
+    addGridPage(QStringLiteral("报价记录"), QStringLiteral("quoteHistory"), quoteHistory_, priceHistoryColumns(false), false);
+    addGridPage(QStringLiteral("成交记录"), QStringLiteral("contractHistory"), contractHistory_, contractHistoryColumns(false), false);
+    addGridPage(QStringLiteral("出货记录"), QStringLiteral("shipmentHistory"), shipmentHistory_, {
+        {.field = QStringLiteral("外销发票"), .caption = QStringLiteral("外销发票"), .footer = Footer::Count},
+        {.field = QStringLiteral("出口合同"), .caption = QStringLiteral("出口合同")},
+        {.field = QStringLiteral("装运日期"), .caption = QStringLiteral("装运日期")},
+        {.field = QStringLiteral("业务员"), .caption = QStringLiteral("业务员")},
+        {.field = QStringLiteral("term"), .caption = QStringLiteral("价格条款")},
+        {.field = QStringLiteral("货币"), .caption = QStringLiteral("货币")},
+        {.field = QStringLiteral("应收金额"), .caption = QStringLiteral("应收金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00")},
+        {.field = QStringLiteral("已收金额"), .caption = QStringLiteral("已收金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00")},
+        {.field = QStringLiteral("欠收金额"), .caption = QStringLiteral("欠收金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00")},
     }, false);
 
-    bankPage_ = pages_->addTab(buildBankPage(false), u("银行资料及特殊要求"));
+    bankPage_ = pages_->addTab(buildBankPage(false), QStringLiteral("银行资料及特殊要求"));
 
-    auto *contacts = addGridPage(u("联系人"), u("contacts"), contactor_, contactColumns(), false);
+    auto *contacts = addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false);
     addRowMenu(contacts, true);
     connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
-    QList<forms::LineColumn> complaints = complaintColumns(u("相关供货厂商"), u("供应商"));
-    complaints.last().caption = u("客户反馈");
-    addRowMenu(addGridPage(u("投诉记录"), u("complaints"), complaint_, complaints, true), false);
+    QList<forms::LineColumn> complaints = complaintColumns(QStringLiteral("相关供货厂商"), QStringLiteral("供应商"));
+    complaints.last().caption = QStringLiteral("客户反馈");
+    addRowMenu(addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaints, true), false);
 
     // Default shipping marks, one sub-page per kind.
     auto *markPage = new QWidget(pages_);
@@ -169,10 +168,10 @@ void TfrmCustomerEdit::buildPages()
         auto *v = new QVBoxLayout(page);
         auto *buttons = new QHBoxLayout;
         auto *add = new QToolButton(page);
-        add->setText(u("增加一行"));
+        add->setText(QStringLiteral("增加一行"));
         add->setObjectName(QStringLiteral("btnAddMark%1").arg(k + 1));
         auto *del = new QToolButton(page);
-        del->setText(u("删除一行"));
+        del->setText(QStringLiteral("删除一行"));
         del->setObjectName(QStringLiteral("btnDeleteMark%1").arg(k + 1));
         add->setProperty("kvChanges", true);
         del->setProperty("kvChanges", true);
@@ -183,9 +182,9 @@ void TfrmCustomerEdit::buildPages()
         auto *grid = new forms::LineGrid(page);
         grid->setObjectName(QStringLiteral("marks%1").arg(k + 1));
         grid->setColumns(marks_[k], {
-            {.field = u("xh"), .caption = u("行号"), .width = 60},
-            {.field = u("description"), .caption = u("文字描述"), .width = 320, .memo = true},
-            {.field = u("category"), .caption = u("对应数据"), .width = 140, .pickList = markItems()},
+            {.field = QStringLiteral("xh"), .caption = QStringLiteral("行号"), .width = 60},
+            {.field = QStringLiteral("description"), .caption = QStringLiteral("文字描述"), .width = 320, .memo = true},
+            {.field = QStringLiteral("category"), .caption = QStringLiteral("对应数据"), .width = 140, .pickList = markItems()},
         });
         grid->setProperty("kvEditable", true);
         grids_.insert(grid->objectName(), grid);
@@ -194,37 +193,37 @@ void TfrmCustomerEdit::buildPages()
         connect(add, &QToolButton::clicked, this, [this, marks, k] {
             if (!guard())
                 return;
-            appendLinked(marks, {{u("cust_id"), u("cust_id")}});
-            marks->setValue(u("leibie"), k + 1);
-            marks->setValue(u("xh"), QString::number(marks->recordCount()));
+            appendLinked(marks, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
+            marks->setValue(QStringLiteral("leibie"), k + 1);
+            marks->setValue(QStringLiteral("xh"), QString::number(marks->recordCount()));
             marks->post();
         });
         connect(del, &QToolButton::clicked, this, [this, marks] { deleteCurrent(marks); });
-        markPages_->addTab(page, u(kMarkCaptions[k]));
+        markPages_->addTab(page, QString::fromUtf8(kMarkCaptions[k]));
     }
     markLayout->addWidget(markPages_);
-    pages_->addTab(markPage, u("常用唛头设置"));
+    pages_->addTab(markPage, QStringLiteral("常用唛头设置"));
 
-    addGridPage(u("指定货代"), u("agents"), agents_, {
-        {.field = u("shipagent_id"), .caption = u("货代编号")},
-        {.field = u("brief"), .caption = u("简称")},
-        {.field = u("customer"), .caption = u("名称"), .width = 200},
-        {.field = u("contactor"), .caption = u("联系人")},
-        {.field = u("tel"), .caption = u("电话")},
-        {.field = u("fax"), .caption = u("传真")},
-        {.field = u("email"), .caption = u("电子邮件")},
-        {.field = u("address"), .caption = u("地址"), .width = 200},
+    addGridPage(QStringLiteral("指定货代"), QStringLiteral("agents"), agents_, {
+        {.field = QStringLiteral("shipagent_id"), .caption = QStringLiteral("货代编号")},
+        {.field = QStringLiteral("brief"), .caption = QStringLiteral("简称")},
+        {.field = QStringLiteral("customer"), .caption = QStringLiteral("名称"), .width = 200},
+        {.field = QStringLiteral("contactor"), .caption = QStringLiteral("联系人")},
+        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话")},
+        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真")},
+        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件")},
+        {.field = QStringLiteral("address"), .caption = QStringLiteral("地址"), .width = 200},
     }, false);
 }
 
 void TfrmCustomerEdit::openHistories()
 {
     const Db db = customer_->db();
-    openQuery(quoteHistory_, customerQuotationHistory(loadedKey_, CheckRefrence(db, u("报价记录"), u("客户"))));
-    openQuery(contractHistory_, customerContractHistory(loadedKey_, CheckRefrence(db, u("成交记录"), u("客户"))));
-    shipmentHistory_->addCalculatedField(u("欠收金额"));
-    shipmentHistory_->setCalcRule([](Dataset &d) { d.setCalc(u("欠收金额"), d.num(u("应收金额")) - d.num(u("已收金额"))); });
-    openQuery(shipmentHistory_, customerShipmentHistory(loadedKey_, CheckRefrence(db, u("出货记录"), u("客户"))));
+    openQuery(quoteHistory_, customerQuotationHistory(loadedKey_, CheckRefrence(db, QStringLiteral("报价记录"), QStringLiteral("客户"))));
+    openQuery(contractHistory_, customerContractHistory(loadedKey_, CheckRefrence(db, QStringLiteral("成交记录"), QStringLiteral("客户"))));
+    shipmentHistory_->addCalculatedField(QStringLiteral("欠收金额"));
+    shipmentHistory_->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("欠收金额"), d.num(QStringLiteral("应收金额")) - d.num(QStringLiteral("已收金额"))); });
+    openQuery(shipmentHistory_, customerShipmentHistory(loadedKey_, CheckRefrence(db, QStringLiteral("出货记录"), QStringLiteral("客户"))));
     for (Dataset *d : {quoteHistory_, contractHistory_, shipmentHistory_})
         formatMoney(d);
 }
@@ -243,10 +242,10 @@ void TfrmCustomerEdit::loadPicture()
 {
     QImage img;
     if (picture_->isOpen() && !picture_->isEmpty())
-        img = picture::decode(picture_->value(u("custpic")).toByteArray());
+        img = picture::decode(picture_->value(QStringLiteral("custpic")).toByteArray());
     if (img.isNull()) {
         pictureView_->setPixmap({});
-        pictureView_->setText(u("无图片"));
+        pictureView_->setText(QStringLiteral("无图片"));
         return;
     }
     pictureView_->setPixmap(QPixmap::fromImage(img.scaled(pictureView_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
@@ -263,9 +262,9 @@ void TfrmCustomerEdit::insertPicture(const QString &file)
     }
     if (picture_->isEmpty()) {
         picture_->append();
-        picture_->setValue(u("cust_id"), loadedKey_);
+        picture_->setValue(QStringLiteral("cust_id"), loadedKey_);
     }
-    picture_->setValue(u("custpic"), fitted.picture);
+    picture_->setValue(QStringLiteral("custpic"), fitted.picture);
     DbError err;
     if (!picture_->post(&err)) {
         picture_->cancel();
@@ -279,7 +278,7 @@ void TfrmCustomerEdit::deletePicture()
 {
     if (!guard() || picture_->isEmpty())
         return;
-    if (!askYesNo(this, messageTitle(), u("删除当前图片资料？")))
+    if (!askYesNo(this, messageTitle(), QStringLiteral("删除当前图片资料？")))
         return;
     DbError err;
     if (!picture_->remove(&err))
@@ -302,7 +301,7 @@ void TfrmCustomerEdit::lockRecord()
 {
     if (!guard())
         return;
-    customer_->setValue(u("lock"), kLocked);
+    customer_->setValue(QStringLiteral("lock"), kLocked);
     refreshState();
 }
 
@@ -312,29 +311,29 @@ void TfrmCustomerEdit::unlockRecord()
         showMessage(this, messageTitle(), unlockRefusedText());
         return;
     }
-    customer_->setValue(u("lock"), QString());
+    customer_->setValue(QStringLiteral("lock"), QString());
     refreshState();
 }
 
 void TfrmCustomerEdit::print()
 {
-    printGrids(u("TfrmCustPrint"), {{u("联系活动"), u("activities")}, {u("历史信息"), u("finished")},
-                                   {u("机会信息"), u("opportunities")}, {u("报价记录"), u("quoteHistory")},
-                                   {u("成交记录"), u("contractHistory")}, {u("出货记录"), u("shipmentHistory")},
-                                   {u("联系人"), u("contacts")}, {u("投诉记录"), u("complaints")}}, 4);
+    printGrids(QStringLiteral("TfrmCustPrint"), {{QStringLiteral("联系活动"), QStringLiteral("activities")}, {QStringLiteral("历史信息"), QStringLiteral("finished")},
+                                   {QStringLiteral("机会信息"), QStringLiteral("opportunities")}, {QStringLiteral("报价记录"), QStringLiteral("quoteHistory")},
+                                   {QStringLiteral("成交记录"), QStringLiteral("contractHistory")}, {QStringLiteral("出货记录"), QStringLiteral("shipmentHistory")},
+                                   {QStringLiteral("联系人"), QStringLiteral("contacts")}, {QStringLiteral("投诉记录"), QStringLiteral("complaints")}}, 4);
 }
 
-bool TfrmCustomerEdit::locked() const { return customer_->str(u("lock")) == kLocked; }
+bool TfrmCustomerEdit::locked() const { return customer_->str(QStringLiteral("lock")) == kLocked; }
 
 void TfrmCustomerEdit::applyReadOnly(bool readOnly)
 {
     PartnerEditor::applyReadOnly(readOnly);
     const EditorState s = state();
-    if (QAction *a = action(u("tlbtSP")))
+    if (QAction *a = action(QStringLiteral("tlbtSP")))
         a->setEnabled(s.lockEnabled);
-    if (QAction *a = action(u("tlbtUnSP")))
+    if (QAction *a = action(QStringLiteral("tlbtUnSP")))
         a->setEnabled(s.unlockEnabled);
-    if (QAction *a = action(u("btnSave")))
+    if (QAction *a = action(QStringLiteral("btnSave")))
         a->setEnabled(mode_ == Mode::Edit);
 }
 

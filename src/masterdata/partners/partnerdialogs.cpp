@@ -27,7 +27,6 @@
 namespace kv::partners {
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 }
 
 // ---- contact ------------------------------------------------------------------------------------
@@ -35,41 +34,41 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 TfrmContactorEdit::TfrmContactorEdit(QWidget *parent, Dataset *contacts, Guard guard)
     : QDialog(parent), contacts_(contacts), guard_(std::move(guard))
 {
-    setObjectName(u("TfrmContactorEdit"));
-    setWindowTitle(u("联系人"));
-    custId_ = contacts->str(u("cust_id"));
-    countries_ = new Dataset(contacts->db(), u("countries"), this);
-    countries_->setSql(u("select gjmc from statename order by gjmc"));
+    setObjectName(QStringLiteral("TfrmContactorEdit"));
+    setWindowTitle(QStringLiteral("联系人"));
+    custId_ = contacts->str(QStringLiteral("cust_id"));
+    countries_ = new Dataset(contacts->db(), QStringLiteral("countries"), this);
+    countries_->setSql(QStringLiteral("select gjmc from statename order by gjmc"));
     countries_->setReadOnly(true);
     countries_->open();
     using forms::Control;
     form_ = new forms::Form(contacts, this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(form_->build({
-        {.caption = u("姓名"), .field = u("name")},
-        {.caption = u("称谓"), .field = u("sex"), .control = Control::EditableCombo, .items = {u("先生"), u("女士"), u("小姐")}},
-        {.caption = u("主联系人"), .field = u("main"), .control = Control::Check},
-        {.caption = u("部门"), .field = u("depart")},
-        {.caption = u("职务"), .field = u("title")},
-        {.caption = u("国家"), .field = u("nation"), .control = Control::Lookup, .list = countries_, .listKey = u("gjmc")},
-        {.caption = u("省"), .field = u("state")},
-        {.caption = u("市"), .field = u("city")},
-        {.caption = u("邮编"), .field = u("zip")},
-        {.caption = u("地址"), .field = u("addr"), .span = 2},
-        {.caption = u("公司电话"), .field = u("otel")},
-        {.caption = u("家庭电话"), .field = u("htel")},
-        {.caption = u("移动电话"), .field = u("mobile")},
-        {.caption = u("电子邮件"), .field = u("email")},
-        {.caption = u("SKYPE"), .field = u("skype")},
-        {.caption = u("MSN"), .field = u("msn")},
-        {.caption = u("传真"), .field = u("fax")},
-        {.caption = u("个人爱好"), .field = u("hobby")},
-        {.caption = u("特别纪念日"), .field = u("birthday"), .control = Control::Date},
+        {.caption = QStringLiteral("姓名"), .field = QStringLiteral("name")},
+        {.caption = QStringLiteral("称谓"), .field = QStringLiteral("sex"), .control = Control::EditableCombo, .items = {QStringLiteral("先生"), QStringLiteral("女士"), QStringLiteral("小姐")}},
+        {.caption = QStringLiteral("主联系人"), .field = QStringLiteral("main"), .control = Control::Check},
+        {.caption = QStringLiteral("部门"), .field = QStringLiteral("depart")},
+        {.caption = QStringLiteral("职务"), .field = QStringLiteral("title")},
+        {.caption = QStringLiteral("国家"), .field = QStringLiteral("nation"), .control = Control::Lookup, .list = countries_, .listKey = QStringLiteral("gjmc")},
+        {.caption = QStringLiteral("省"), .field = QStringLiteral("state")},
+        {.caption = QStringLiteral("市"), .field = QStringLiteral("city")},
+        {.caption = QStringLiteral("邮编"), .field = QStringLiteral("zip")},
+        {.caption = QStringLiteral("地址"), .field = QStringLiteral("addr"), .span = 2},
+        {.caption = QStringLiteral("公司电话"), .field = QStringLiteral("otel")},
+        {.caption = QStringLiteral("家庭电话"), .field = QStringLiteral("htel")},
+        {.caption = QStringLiteral("移动电话"), .field = QStringLiteral("mobile")},
+        {.caption = QStringLiteral("电子邮件"), .field = QStringLiteral("email")},
+        {.caption = QStringLiteral("SKYPE"), .field = QStringLiteral("skype")},
+        {.caption = QStringLiteral("MSN"), .field = QStringLiteral("msn")},
+        {.caption = QStringLiteral("传真"), .field = QStringLiteral("fax")},
+        {.caption = QStringLiteral("个人爱好"), .field = QStringLiteral("hobby")},
+        {.caption = QStringLiteral("特别纪念日"), .field = QStringLiteral("birthday"), .control = Control::Date},
     }, 2, this));
     auto *buttons = new QHBoxLayout;
-    auto *add = new QPushButton(u("增加"), this);
-    auto *del = new QPushButton(u("删除"), this);
-    auto *close = new QPushButton(u("关闭"), this);
+    auto *add = new QPushButton(QStringLiteral("增加"), this);
+    auto *del = new QPushButton(QStringLiteral("删除"), this);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
     add->setAutoDefault(false);
     del->setAutoDefault(false);
     buttons->addStretch(1);
@@ -100,7 +99,7 @@ void TfrmContactorEdit::addContact()
     if (contacts_->state() != DsState::Browse)
         contacts_->post();
     contacts_->append();
-    contacts_->setValue(u("cust_id"), custId_);
+    contacts_->setValue(QStringLiteral("cust_id"), custId_);
 }
 
 void TfrmContactorEdit::deleteContact()
@@ -112,7 +111,7 @@ void TfrmContactorEdit::deleteContact()
         }
     }
     if (contacts_->isEmpty() || !contacts_->remove())
-        showMessage(this, windowTitle(), u("没有数据可以删除。"));
+        showMessage(this, windowTitle(), QStringLiteral("没有数据可以删除。"));
 }
 
 void TfrmContactorEdit::done(int r)
@@ -131,26 +130,26 @@ void TfrmContactorEdit::done(int r)
 TfrmCustAgent::TfrmCustAgent(QWidget *parent, Dataset *served, Guard guard)
     : QDialog(parent), served_(served), guard_(std::move(guard))
 {
-    setObjectName(u("TfrmCustAgent"));
-    setWindowTitle(u("添加客户信息"));
+    setObjectName(QStringLiteral("TfrmCustAgent"));
+    setWindowTitle(QStringLiteral("添加客户信息"));
     form_ = new forms::Form(served, this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(form_->build({
-        {.caption = u("客户编号"), .field = u("cust_id"), .button = u("..."),
+        {.caption = QStringLiteral("客户编号"), .field = QStringLiteral("cust_id"), .button = QStringLiteral("..."),
          .onButton = [this] {
-             auto target = std::make_shared<forms::FieldPickTarget>(served_, u("cust_id"), u("cust_id"));
+             auto target = std::make_shared<forms::FieldPickTarget>(served_, QStringLiteral("cust_id"), QStringLiteral("cust_id"));
              if (guard_)
                  target->setGuard(guard_);
-             forms::openPicker(u("TfrmCustlist"), this, target, {{u("kind"), u("相关单位")}, {u("module"), u("服务商")}});
+             forms::openPicker(QStringLiteral("TfrmCustlist"), this, target, {{QStringLiteral("kind"), QStringLiteral("相关单位")}, {QStringLiteral("module"), QStringLiteral("服务商")}});
              form_->refresh();
          },
-         .objectName = u("DBLookupComboBox1")},
-        {.caption = u("客户简称"), .field = u("brief"), .readOnly = forms::Always},
-        {.caption = u("客户名称"), .field = u("customer"), .readOnly = forms::Always},
-        {.caption = u("到付帐号"), .field = u("account")},
+         .objectName = QStringLiteral("DBLookupComboBox1")},
+        {.caption = QStringLiteral("客户简称"), .field = QStringLiteral("brief"), .readOnly = forms::Always},
+        {.caption = QStringLiteral("客户名称"), .field = QStringLiteral("customer"), .readOnly = forms::Always},
+        {.caption = QStringLiteral("到付帐号"), .field = QStringLiteral("account")},
     }, 1, this));
     auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(u("确定"), this);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
     buttons->addStretch(1);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
@@ -178,13 +177,13 @@ void TfrmCustAgent::done(int r)
 
 TfrmCustPic::TfrmCustPic(QWidget *parent, const QByteArray &picture) : QDialog(parent)
 {
-    setObjectName(u("TfrmCustPic"));
-    setWindowTitle(u("图片资料"));
+    setObjectName(QStringLiteral("TfrmCustPic"));
+    setWindowTitle(QStringLiteral("图片资料"));
     setAttribute(Qt::WA_DeleteOnClose);
     image_ = picture::decode(picture);
     view_ = new QLabel(this);
     view_->setAlignment(Qt::AlignCenter);
-    view_->setAccessibleName(u("图片资料"));
+    view_->setAccessibleName(QStringLiteral("图片资料"));
     view_->setMinimumSize(100, 80);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(view_);
@@ -203,7 +202,7 @@ void TfrmCustPic::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
     if (image_.isNull()) {
-        view_->setText(u("无图片"));
+        view_->setText(QStringLiteral("无图片"));
         return;
     }
     const QSize box = view_->size();
@@ -221,9 +220,9 @@ TfrmPartnerPrint::TfrmPartnerPrint(QWidget *parent, const QString &objectName, c
     : QDialog(parent), choices_(choices)
 {
     setObjectName(objectName);
-    setWindowTitle(u("打印选项"));
+    setWindowTitle(QStringLiteral("打印选项"));
     auto *layout = new QVBoxLayout(this);
-    auto *group = new QGroupBox(u("打印内容"), this);
+    auto *group = new QGroupBox(QStringLiteral("打印内容"), this);
     auto *g = new QVBoxLayout(group);
     for (const PartnerPrintChoice &c : choices_) {
         auto *r = new QRadioButton(c.caption, group);
@@ -232,11 +231,11 @@ TfrmPartnerPrint::TfrmPartnerPrint(QWidget *parent, const QString &objectName, c
     }
     setChoice(initial);
     layout->addWidget(group);
-    excel_ = new QCheckBox(u("导出为EXCEL"), this);
+    excel_ = new QCheckBox(QStringLiteral("导出为EXCEL"), this);
     layout->addWidget(excel_);
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(u("确定"), QDialogButtonBox::AcceptRole);
-    QPushButton *close = buttons->addButton(u("关闭"), QDialogButtonBox::RejectRole);
+    QPushButton *ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
     connect(ok, &QPushButton::clicked, this, [this] { run(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -282,8 +281,8 @@ bool TfrmPartnerPrint::run(const QString &path)
 TfrmXunjia::TfrmXunjia(QWidget *parent, const QString &supplierId, const ItemRights &rights)
     : QDialog(parent), supplierId_(supplierId), rights_(rights)
 {
-    setObjectName(u("TfrmXunjia"));
-    setWindowTitle(u("询价"));
+    setObjectName(QStringLiteral("TfrmXunjia"));
+    setWindowTitle(QStringLiteral("询价"));
     auto *form = new QFormLayout(this);
     auto line = [this, form](const QString &caption) {
         auto *e = new QLineEdit(this);
@@ -291,24 +290,24 @@ TfrmXunjia::TfrmXunjia(QWidget *parent, const QString &supplierId, const ItemRig
         form->addRow(caption, e);
         return e;
     };
-    numberEdit = line(u("询价编号"));
-    itemEdit = line(u("产品货号"));
-    descriptionEdit = line(u("商品描述"));
-    priceEdit = line(u("单    价"));
+    numberEdit = line(QStringLiteral("询价编号"));
+    itemEdit = line(QStringLiteral("产品货号"));
+    descriptionEdit = line(QStringLiteral("商品描述"));
+    priceEdit = line(QStringLiteral("单    价"));
     unitBox = new QComboBox(this);
-    unitBox->setObjectName(u("ComboBox1"));
-    unitBox->setAccessibleName(u("单位"));
+    unitBox->setObjectName(QStringLiteral("ComboBox1"));
+    unitBox->setAccessibleName(QStringLiteral("单位"));
     unitBox->setEditable(true);
     if (dtmdlBusiness && dtmdlBusiness->adodtstUnit && dtmdlBusiness->adodtstUnit->isOpen()) {
         Dataset *units = dtmdlBusiness->adodtstUnit;
         const int n = units->recordCount();
-        const int f = units->fieldIndex(u("unit_c"));
+        const int f = units->fieldIndex(QStringLiteral("unit_c"));
         for (int r = 0; r < n && f >= 0; ++r)
             unitBox->addItem(units->valueAt(r, f).toString().trimmed());
     }
     unitBox->setCurrentIndex(-1);
-    form->addRow(u("单    位"), unitBox);
-    auto *ok = new QPushButton(u("确定"), this);
+    form->addRow(QStringLiteral("单    位"), unitBox);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
     form->addRow(ok);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (confirm())

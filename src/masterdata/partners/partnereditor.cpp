@@ -22,7 +22,6 @@
 namespace kv::partners {
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
 }
 
 // ---- opening --------------------------------------------------------------------------------------
@@ -39,13 +38,13 @@ bool PartnerEditor::closeOtherPartnerEditors(QWidget *except)
 
 bool PartnerEditor::loadPartner(QWidget *parent, const QString &custId, const QString &title)
 {
-    Dataset *customer = dtmdlBusiness ? dtmdlBusiness->dataset(u("adodtstCustomer")) : nullptr;
+    Dataset *customer = dtmdlBusiness ? dtmdlBusiness->dataset(QStringLiteral("adodtstCustomer")) : nullptr;
     if (!customer)
         return false;
-    if (!customer->isOpen() || customer->str(u("cust_id")).compare(custId.trimmed(), Qt::CaseInsensitive) != 0) {
+    if (!customer->isOpen() || customer->str(QStringLiteral("cust_id")).compare(custId.trimmed(), Qt::CaseInsensitive) != 0) {
         customer->cancelBatch();
-        customer->setSql(u("select * from customer where cust_id=:cust_id"));
-        customer->setParam(u("cust_id"), custId.trimmed());
+        customer->setSql(QStringLiteral("select * from customer where cust_id=:cust_id"));
+        customer->setParam(QStringLiteral("cust_id"), custId.trimmed());
         DbError err;
         if (!customer->open(&err)) {
             showMessage(parent, title, err.message);
@@ -53,7 +52,7 @@ bool PartnerEditor::loadPartner(QWidget *parent, const QString &custId, const QS
         }
     }
     if (customer->isEmpty()) {
-        showMessage(parent, title, u("找不到“%1”。").arg(custId.trimmed()));
+        showMessage(parent, title, QStringLiteral("找不到“%1”。").arg(custId.trimmed()));
         return false;
     }
     return true;
@@ -72,14 +71,14 @@ PartnerEditor::PartnerEditor(PartnerKind kind, const QString &rightsItem, const 
     contactor_ = ds("adodtstContactor");
     bank_ = ds("adodtstCustbank");
     complaint_ = ds("adodtstComplaint");
-    loadedKey_ = customer_->str(u("cust_id"));
+    loadedKey_ = customer_->str(QStringLiteral("cust_id"));
 
-    setMaster(customer_, kind == PartnerKind::Customer ? u("客户资料") : partnerWord(kind) + u("资料"));
-    addPart(activity_, u("联系活动"));
-    addPart(opportunity_, u("机会信息"));
-    addPart(contactor_, u("联系人"));
-    addPart(bank_, u("银行资料"));
-    addPart(complaint_, u("投诉记录"));
+    setMaster(customer_, kind == PartnerKind::Customer ? QStringLiteral("客户资料") : partnerWord(kind) + QStringLiteral("资料"));
+    addPart(activity_, QStringLiteral("联系活动"));
+    addPart(opportunity_, QStringLiteral("机会信息"));
+    addPart(contactor_, QStringLiteral("联系人"));
+    addPart(bank_, QStringLiteral("银行资料"));
+    addPart(complaint_, QStringLiteral("投诉记录"));
     setCloseMode(CloseMode::Save);
     takeRights();
 
@@ -89,8 +88,8 @@ PartnerEditor::PartnerEditor(PartnerKind kind, const QString &rightsItem, const 
             d->open();
 
     countries_ = ownQuery("countries", {});
-    types_ = ownQuery("types", u("select mc from leixing order by mc"));
-    sources_ = ownQuery("sources", u("select item from samplefrom order by item"));
+    types_ = ownQuery("types", QStringLiteral("select mc from leixing order by mc"));
+    sources_ = ownQuery("sources", QStringLiteral("select item from samplefrom order by item"));
     types_->open();
     sources_->open();
     loadCountries(true);
@@ -129,9 +128,9 @@ void PartnerEditor::openQuery(Dataset *d, const BoundSql &q)
 void PartnerEditor::formatMoney(Dataset *d)
 {
     for (const QString &f : d->fieldNames())
-        if (f.contains(u("金额")) || f == u("单价") || f == u("ghprice") || f == u("unitprice") || f == u("amount")
-            || f == u("amount1") || f == u("payamount"))
-            d->setFieldFormat(f, u("#,0.00"));
+        if (f.contains(QStringLiteral("金额")) || f == QStringLiteral("单价") || f == QStringLiteral("ghprice") || f == QStringLiteral("unitprice") || f == QStringLiteral("amount")
+            || f == QStringLiteral("amount1") || f == QStringLiteral("payamount"))
+            d->setFieldFormat(f, QStringLiteral("#,0.00"));
 }
 
 QAction *PartnerEditor::action(const QString &objectName) const
@@ -152,28 +151,28 @@ QAction *PartnerEditor::addTool(QToolBar *bar, const QString &text, const QStrin
 void PartnerEditor::buildToolBar(const QString &deleteText, const QString &deleteTip, const QString &panelText,
                                  const std::function<void(QToolBar *)> &extra)
 {
-    auto *bar = addToolBar(u("工具栏"));
-    bar->setObjectName(u("ToolBar1"));
+    auto *bar = addToolBar(QStringLiteral("工具栏"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addTool(bar, deleteText, deleteTip, "btnDeletePartner", [this] { deletePartner(); });
     bar->addSeparator();
-    addTool(bar, u("增加一行"), u("增加一行记录"), "btnAddRow", [this] { addRow(); })->setShortcut(QKeySequence(u("Ctrl+A")));
-    addTool(bar, u("删除一行"), u("删除一行记录"), "btnDeleteRow", [this] { deleteRow(); })->setShortcut(QKeySequence(u("Ctrl+L")));
+    addTool(bar, QStringLiteral("增加一行"), QStringLiteral("增加一行记录"), "btnAddRow", [this] { addRow(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    addTool(bar, QStringLiteral("删除一行"), QStringLiteral("删除一行记录"), "btnDeleteRow", [this] { deleteRow(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     addTool(bar, panelText, panelText, "btnPanel", [this] { dataPanel_->setVisible(!dataPanel_->isVisible()); });
     // "编辑记录" lives in the grid menus; its shortcut works in the whole window.
-    auto *edit = new QAction(u("编辑记录"), this);
-    edit->setObjectName(u("actEditRecord"));
-    edit->setShortcut(QKeySequence(u("Ctrl+E")));
+    auto *edit = new QAction(QStringLiteral("编辑记录"), this);
+    edit->setObjectName(QStringLiteral("actEditRecord"));
+    edit->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     addAction(edit);
     connect(edit, &QAction::triggered, this, [this] { editRecord(); });
     if (extra) {
         bar->addSeparator();
         extra(bar);
     }
-    QAction *closeAct = bar->addAction(u("关闭"));
-    closeAct->setObjectName(u("btnClose"));
-    closeAct->setToolTip(u("关闭%1信息窗口").arg(partnerWord(kind_)));
+    QAction *closeAct = bar->addAction(QStringLiteral("关闭"));
+    closeAct->setObjectName(QStringLiteral("btnClose"));
+    closeAct->setToolTip(QStringLiteral("关闭%1信息窗口").arg(partnerWord(kind_)));
     connect(closeAct, &QAction::triggered, this, &QWidget::close);
 }
 
@@ -184,13 +183,13 @@ void PartnerEditor::buildLayout(const std::function<void(QWidget *)> &buildPanel
     layout->setContentsMargins(4, 4, 4, 4);
     auto *split = new QSplitter(Qt::Vertical, central);
     dataPanel_ = new QWidget(split);
-    dataPanel_->setObjectName(u("Panel1"));
+    dataPanel_->setObjectName(QStringLiteral("Panel1"));
     buildPanel(dataPanel_);
     // The address takes three lines, so that the pages keep their room.
-    if (QWidget *address = form_ ? form_->control(u("address")) : nullptr)
+    if (QWidget *address = form_ ? form_->control(QStringLiteral("address")) : nullptr)
         address->setMaximumHeight(address->fontMetrics().lineSpacing() * 3 + 12);
     pages_ = new QTabWidget(split);
-    pages_->setObjectName(u("PageControl1"));
+    pages_->setObjectName(QStringLiteral("PageControl1"));
     split->addWidget(dataPanel_);
     split->addWidget(pages_);
     split->setStretchFactor(1, 1);
@@ -204,8 +203,8 @@ QWidget *PartnerEditor::countryChoice(QWidget *host)
     auto *box = new QWidget(host);
     auto *radios = new QHBoxLayout(box);
     radios->setContentsMargins(0, 0, 0, 0);
-    commonCountries_ = new QRadioButton(u("常用国家"), box);
-    allCountries_ = new QRadioButton(u("全部国家"), box);
+    commonCountries_ = new QRadioButton(QStringLiteral("常用国家"), box);
+    allCountries_ = new QRadioButton(QStringLiteral("全部国家"), box);
     allCountries_->setChecked(true);
     connect(commonCountries_, &QRadioButton::toggled, this, [this](bool on) { if (on) loadCountries(false); });
     connect(allCountries_, &QRadioButton::toggled, this, [this](bool on) { if (on) loadCountries(true); });
@@ -216,10 +215,10 @@ QWidget *PartnerEditor::countryChoice(QWidget *host)
 
 void PartnerEditor::loadCountries(bool all)
 {
-    countries_->setSql(all ? u("select * from statename order by gjmc_e") : u("select * from statename where cybz='常用' order by gjmc_e"));
+    countries_->setSql(all ? QStringLiteral("select * from statename order by gjmc_e") : QStringLiteral("select * from statename where cybz='常用' order by gjmc_e"));
     countries_->open();
     if (form_)
-        form_->reloadLookup(u("state"));
+        form_->reloadLookup(QStringLiteral("state"));
 }
 
 forms::Form *PartnerEditor::switchedForm(Dataset *ds)
@@ -248,14 +247,14 @@ void PartnerEditor::addRowMenu(forms::LineGrid *grid, bool withEdit)
     QTableView *view = grid->view();
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The shortcuts belong to the tool bar's commands; the menu names them.
-    auto *add = new QAction(u("增加记录\tCtrl+A"), view);
+    auto *add = new QAction(QStringLiteral("增加记录\tCtrl+A"), view);
     connect(add, &QAction::triggered, this, [this] { addRow(); });
-    auto *del = new QAction(u("删除记录\tCtrl+L"), view);
+    auto *del = new QAction(QStringLiteral("删除记录\tCtrl+L"), view);
     connect(del, &QAction::triggered, this, [this] { deleteRow(); });
     view->addAction(add);
     view->addAction(del);
     if (withEdit)
-        if (QAction *edit = action(u("actEditRecord")))
+        if (QAction *edit = action(QStringLiteral("actEditRecord")))
             view->addAction(edit);
 }
 
@@ -265,26 +264,26 @@ QWidget *PartnerEditor::buildBankPage(bool vat)
     auto *layout = new QVBoxLayout(page);
     bankForm_ = switchedForm(bank_);
     QList<forms::FieldSpec> fields{
-        {.caption = u("开户银行"), .field = u("bank"), .span = 2},
-        {.caption = u("银行帐号"), .field = u("account")},
-        {.caption = u("地址"), .field = u("addr"), .span = 2},
-        {.caption = u("电传"), .field = u("telex")},
-        {.caption = u("SWFIT CODE"), .field = u("swift")},
+        {.caption = QStringLiteral("开户银行"), .field = QStringLiteral("bank"), .span = 2},
+        {.caption = QStringLiteral("银行帐号"), .field = QStringLiteral("account")},
+        {.caption = QStringLiteral("地址"), .field = QStringLiteral("addr"), .span = 2},
+        {.caption = QStringLiteral("电传"), .field = QStringLiteral("telex")},
+        {.caption = QStringLiteral("SWFIT CODE"), .field = QStringLiteral("swift")},
     };
     if (vat) {
-        fields << forms::FieldSpec{.caption = u("增值税开户银行"), .field = u("taxbank"), .span = 2}
-               << forms::FieldSpec{.caption = u("增值税银行帐号"), .field = u("taxaccount")}
-               << forms::FieldSpec{.caption = u("增值税开户地址"), .field = u("taxaddr"), .span = 2}
-               << forms::FieldSpec{.caption = u("增值税开户电话"), .field = u("taxtel")}
-               << forms::FieldSpec{.caption = u("增值税纳税编号"), .field = u("taxno")};
+        fields << forms::FieldSpec{.caption = QStringLiteral("增值税开户银行"), .field = QStringLiteral("taxbank"), .span = 2}
+               << forms::FieldSpec{.caption = QStringLiteral("增值税银行帐号"), .field = QStringLiteral("taxaccount")}
+               << forms::FieldSpec{.caption = QStringLiteral("增值税开户地址"), .field = QStringLiteral("taxaddr"), .span = 2}
+               << forms::FieldSpec{.caption = QStringLiteral("增值税开户电话"), .field = QStringLiteral("taxtel")}
+               << forms::FieldSpec{.caption = QStringLiteral("增值税纳税编号"), .field = QStringLiteral("taxno")};
     } else {
-        fields << forms::FieldSpec{.caption = u("提单通知人"), .field = u("notify"), .control = forms::Control::Memo, .span = 3}
-               << forms::FieldSpec{.caption = u("提单抬头人"), .field = u("orderer"), .control = forms::Control::Memo, .span = 3};
+        fields << forms::FieldSpec{.caption = QStringLiteral("提单通知人"), .field = QStringLiteral("notify"), .control = forms::Control::Memo, .span = 3}
+               << forms::FieldSpec{.caption = QStringLiteral("提单抬头人"), .field = QStringLiteral("orderer"), .control = forms::Control::Memo, .span = 3};
     }
     layout->addWidget(bankForm_->build(fields, 3, page));
     if (!vat) {
         forms::Form *terms = switchedForm(customer_);
-        layout->addWidget(terms->build({{.caption = u("特殊要求"), .field = u("specialterms"), .control = forms::Control::Memo}},
+        layout->addWidget(terms->build({{.caption = QStringLiteral("特殊要求"), .field = QStringLiteral("specialterms"), .control = forms::Control::Memo}},
                                        1, page), 1);
     } else {
         layout->addStretch(1);
@@ -311,12 +310,12 @@ QList<forms::FieldSpec> PartnerEditor::identityFields(const QStringList &fenlei,
     using forms::Control;
     const forms::ReadOnlyRule kindRule = fixedKind ? forms::Always : forms::Switched;
     return {
-        {.caption = u("编    号"), .field = u("cust_id"), .readOnly = forms::Always, .objectName = u("DBEdit1")},
-        {.caption = u("性    质"), .field = u("catrgory"), .control = Control::Combo, .items = {u("国外客户"), u("国内客户")},
+        {.caption = QStringLiteral("编    号"), .field = QStringLiteral("cust_id"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
+        {.caption = QStringLiteral("性    质"), .field = QStringLiteral("catrgory"), .control = Control::Combo, .items = {QStringLiteral("国外客户"), QStringLiteral("国内客户")},
          .readOnly = kindRule},
-        {.caption = u("分    类"), .field = u("fenlei"), .control = Control::Combo, .items = fenlei, .readOnly = kindRule},
-        {.caption = u("名    称"), .field = u("customer"), .span = 2},
-        {.caption = u("细 分 类"), .field = u("xifeng"), .control = Control::Combo, .items = xifeng},
+        {.caption = QStringLiteral("分    类"), .field = QStringLiteral("fenlei"), .control = Control::Combo, .items = fenlei, .readOnly = kindRule},
+        {.caption = QStringLiteral("名    称"), .field = QStringLiteral("customer"), .span = 2},
+        {.caption = QStringLiteral("细 分 类"), .field = QStringLiteral("xifeng"), .control = Control::Combo, .items = xifeng},
     };
 }
 
@@ -324,38 +323,38 @@ QList<forms::FieldSpec> PartnerEditor::placeFields()
 {
     using forms::Control;
     return {
-        {.caption = u("简    称"), .field = u("brief")},
-        {.caption = u("地    址"), .field = u("address"), .control = Control::Memo, .span = 3},
-        {.caption = u("国    家"), .field = u("state"), .control = Control::Lookup, .list = countries_,
-         .listKey = u("GJMC_E"), .listShow = u("GJMC")},
-        {.caption = u("国家中文名"), .field = u("state_c"), .readOnly = forms::Always},
-        {.caption = u("邮政编码"), .field = u("zip")},
-        {.caption = u("我方联系人"), .field = u("salesman"), .control = Control::Lookup,
-         .list = dtmdlBusiness->adodtstPerson, .listKey = u("name")},
-        {.caption = u("部    门"), .field = u("depart"), .readOnly = forms::Always},
-        {.caption = u("状    态"), .field = u("zt"), .control = Control::Combo, .items = {u("活跃"), u("停顿"), u("流失")}},
+        {.caption = QStringLiteral("简    称"), .field = QStringLiteral("brief")},
+        {.caption = QStringLiteral("地    址"), .field = QStringLiteral("address"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("国    家"), .field = QStringLiteral("state"), .control = Control::Lookup, .list = countries_,
+         .listKey = QStringLiteral("GJMC_E"), .listShow = QStringLiteral("GJMC")},
+        {.caption = QStringLiteral("国家中文名"), .field = QStringLiteral("state_c"), .readOnly = forms::Always},
+        {.caption = QStringLiteral("邮政编码"), .field = QStringLiteral("zip")},
+        {.caption = QStringLiteral("我方联系人"), .field = QStringLiteral("salesman"), .control = Control::Lookup,
+         .list = dtmdlBusiness->adodtstPerson, .listKey = QStringLiteral("name")},
+        {.caption = QStringLiteral("部    门"), .field = QStringLiteral("depart"), .readOnly = forms::Always},
+        {.caption = QStringLiteral("状    态"), .field = QStringLiteral("zt"), .control = Control::Combo, .items = {QStringLiteral("活跃"), QStringLiteral("停顿"), QStringLiteral("流失")}},
     };
 }
 
 QList<forms::FieldSpec> PartnerEditor::contactFields(bool withPosition)
 {
-    QList<forms::FieldSpec> f{{.caption = u("负 责 人"), .field = u("contactor")}};
+    QList<forms::FieldSpec> f{{.caption = QStringLiteral("负 责 人"), .field = QStringLiteral("contactor")}};
     if (withPosition)
-        f << forms::FieldSpec{.caption = u("职    务"), .field = u("position")};
-    f << forms::FieldSpec{.caption = u("电    话"), .field = u("tel")}
-      << forms::FieldSpec{.caption = u("传    真"), .field = u("fax")}
-      << forms::FieldSpec{.caption = u("移动电话"), .field = u("mobile")}
-      << forms::FieldSpec{.caption = u("MSN "), .field = u("msn")}
-      << forms::FieldSpec{.caption = u("SKYPE"), .field = u("skype")}
-      << forms::FieldSpec{.caption = u("电子邮件"), .field = u("email"),
-                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("email")), AddressKind::Mail); },
-                          .toolTip = u("双击鼠标左键，可以给%1发电子邮件").arg(partnerWord(kind_))}
-      << forms::FieldSpec{.caption = u("网    址"), .field = u("webadd"),
-                          .onDoubleClick = [this] { openAddress(this, customer_->str(u("webadd")), AddressKind::Web); },
-                          .toolTip = u("双击鼠标左键，可以访问%1的网站").arg(partnerWord(kind_))}
-      << forms::FieldSpec{.caption = u("经营商品"), .field = u("scope"), .button = u("..."),
-                          .onButton = [this] { pickPhrase(u("TfrmScope"), u("scope"), {{u("category"), u("范围")}, {u("join"), true}}); },
-                          .buttonObjectName = u("btnScope")};
+        f << forms::FieldSpec{.caption = QStringLiteral("职    务"), .field = QStringLiteral("position")};
+    f << forms::FieldSpec{.caption = QStringLiteral("电    话"), .field = QStringLiteral("tel")}
+      << forms::FieldSpec{.caption = QStringLiteral("传    真"), .field = QStringLiteral("fax")}
+      << forms::FieldSpec{.caption = QStringLiteral("移动电话"), .field = QStringLiteral("mobile")}
+      << forms::FieldSpec{.caption = QStringLiteral("MSN "), .field = QStringLiteral("msn")}
+      << forms::FieldSpec{.caption = QStringLiteral("SKYPE"), .field = QStringLiteral("skype")}
+      << forms::FieldSpec{.caption = QStringLiteral("电子邮件"), .field = QStringLiteral("email"),
+                          .onDoubleClick = [this] { openAddress(this, customer_->str(QStringLiteral("email")), AddressKind::Mail); },
+                          .toolTip = QStringLiteral("双击鼠标左键，可以给%1发电子邮件").arg(partnerWord(kind_))}
+      << forms::FieldSpec{.caption = QStringLiteral("网    址"), .field = QStringLiteral("webadd"),
+                          .onDoubleClick = [this] { openAddress(this, customer_->str(QStringLiteral("webadd")), AddressKind::Web); },
+                          .toolTip = QStringLiteral("双击鼠标左键，可以访问%1的网站").arg(partnerWord(kind_))}
+      << forms::FieldSpec{.caption = QStringLiteral("经营商品"), .field = QStringLiteral("scope"), .button = QStringLiteral("..."),
+                          .onButton = [this] { pickPhrase(QStringLiteral("TfrmScope"), QStringLiteral("scope"), {{QStringLiteral("category"), QStringLiteral("范围")}, {QStringLiteral("join"), true}}); },
+                          .buttonObjectName = QStringLiteral("btnScope")};
     return f;
 }
 
@@ -366,34 +365,34 @@ QList<forms::FieldSpec> PartnerEditor::businessFields(bool withTypeAndSource)
     if (withTypeAndSource) {
         // The source list of the kind: customers' (客户来源) or suppliers' (供应商来源).
         const int module = kind_ == PartnerKind::Supplier ? 35 : 3;
-        f << forms::FieldSpec{.caption = u("类    型"), .field = u("leixing"), .control = Control::Lookup, .list = types_,
-                              .listKey = u("mc"), .button = u("..."),
+        f << forms::FieldSpec{.caption = QStringLiteral("类    型"), .field = QStringLiteral("leixing"), .control = Control::Lookup, .list = types_,
+                              .listKey = QStringLiteral("mc"), .button = QStringLiteral("..."),
                               .onButton = [this] {
-                                  pickPhrase(u("TfrmLeixing"), u("leixing"), {});
+                                  pickPhrase(QStringLiteral("TfrmLeixing"), QStringLiteral("leixing"), {});
                                   types_->requery();
-                                  form_->reloadLookup(u("leixing"));
+                                  form_->reloadLookup(QStringLiteral("leixing"));
                               },
-                              .buttonObjectName = u("btnLeixing")}
-          << forms::FieldSpec{.caption = u("来    源"), .field = u("laiyuan"), .control = Control::Lookup, .list = sources_,
-                              .listKey = u("item"), .button = u("..."),
+                              .buttonObjectName = QStringLiteral("btnLeixing")}
+          << forms::FieldSpec{.caption = QStringLiteral("来    源"), .field = QStringLiteral("laiyuan"), .control = Control::Lookup, .list = sources_,
+                              .listKey = QStringLiteral("item"), .button = QStringLiteral("..."),
                               .onButton = [this, module] {
-                                  pickPhrase(u("TfrmSampleFrom"), u("laiyuan"), {{u("column"), u("item")}, {u("module"), module}});
+                                  pickPhrase(QStringLiteral("TfrmSampleFrom"), QStringLiteral("laiyuan"), {{QStringLiteral("column"), QStringLiteral("item")}, {QStringLiteral("module"), module}});
                                   sources_->requery();
-                                  form_->reloadLookup(u("laiyuan"));
+                                  form_->reloadLookup(QStringLiteral("laiyuan"));
                               },
-                              .buttonObjectName = u("btnSource")};
+                              .buttonObjectName = QStringLiteral("btnSource")};
     }
-    f << forms::FieldSpec{.caption = u("年营业额(万  元)"), .field = u("turnover"), .control = Control::Number}
-      << forms::FieldSpec{.caption = u("建立日期"), .field = u("wdate"), .control = Control::Date,
-                          .toolTip = u("与%1建立业务关系的日期").arg(partnerWord(kind_))};
+    f << forms::FieldSpec{.caption = QStringLiteral("年营业额(万  元)"), .field = QStringLiteral("turnover"), .control = Control::Number}
+      << forms::FieldSpec{.caption = QStringLiteral("建立日期"), .field = QStringLiteral("wdate"), .control = Control::Date,
+                          .toolTip = QStringLiteral("与%1建立业务关系的日期").arg(partnerWord(kind_))};
     return f;
 }
 
 forms::FieldSpec PartnerEditor::notesField(const QString &caption, forms::Control control, int span)
 {
-    return {.caption = caption, .field = u("notes"), .control = control, .button = u("..."),
-            .onButton = [this] { pickPhrase(u("TfrmCust_notes"), u("notes"), {{u("join"), true}}); },
-            .span = span, .buttonObjectName = u("btnNotes")};
+    return {.caption = caption, .field = QStringLiteral("notes"), .control = control, .button = QStringLiteral("..."),
+            .onButton = [this] { pickPhrase(QStringLiteral("TfrmCust_notes"), QStringLiteral("notes"), {{QStringLiteral("join"), true}}); },
+            .span = span, .buttonObjectName = QStringLiteral("btnNotes")};
 }
 
 // ---- shared satellite columns --------------------------------------------------------------------
@@ -401,18 +400,18 @@ forms::FieldSpec PartnerEditor::notesField(const QString &caption, forms::Contro
 QList<forms::LineColumn> PartnerEditor::activityColumns()
 {
     return {
-        {.field = u("subject"), .caption = u("活动主题")},
-        {.field = u("category"), .caption = u("活动类型"), .pickList = {u("电话"), u("上门展示"), u("产品推介")}},
-        {.field = u("grade"), .caption = u("优先级"), .pickList = {u("高"), u("中"), u("低")}},
-        {.field = u("contactor"), .caption = u("联系人")},
-        {.field = u("chance"), .caption = u("机会")},
-        {.field = u("startdate"), .caption = u("开始日期")},
-        {.field = u("starttime"), .caption = u("开始时间")},
-        {.field = u("enddate"), .caption = u("结束日期")},
-        {.field = u("endtime"), .caption = u("结束时间")},
-        {.field = u("description"), .caption = u("活动描述"), .width = 220, .memo = true},
-        {.field = u("tixin"), .caption = u("提醒"), .hidden = true},
-        {.field = u("finish"), .caption = u("结束")},
+        {.field = QStringLiteral("subject"), .caption = QStringLiteral("活动主题")},
+        {.field = QStringLiteral("category"), .caption = QStringLiteral("活动类型"), .pickList = {QStringLiteral("电话"), QStringLiteral("上门展示"), QStringLiteral("产品推介")}},
+        {.field = QStringLiteral("grade"), .caption = QStringLiteral("优先级"), .pickList = {QStringLiteral("高"), QStringLiteral("中"), QStringLiteral("低")}},
+        {.field = QStringLiteral("contactor"), .caption = QStringLiteral("联系人")},
+        {.field = QStringLiteral("chance"), .caption = QStringLiteral("机会")},
+        {.field = QStringLiteral("startdate"), .caption = QStringLiteral("开始日期")},
+        {.field = QStringLiteral("starttime"), .caption = QStringLiteral("开始时间")},
+        {.field = QStringLiteral("enddate"), .caption = QStringLiteral("结束日期")},
+        {.field = QStringLiteral("endtime"), .caption = QStringLiteral("结束时间")},
+        {.field = QStringLiteral("description"), .caption = QStringLiteral("活动描述"), .width = 220, .memo = true},
+        {.field = QStringLiteral("tixin"), .caption = QStringLiteral("提醒"), .hidden = true},
+        {.field = QStringLiteral("finish"), .caption = QStringLiteral("结束")},
     };
 }
 
@@ -427,64 +426,64 @@ QList<forms::LineColumn> PartnerEditor::finishedColumns()
 QList<forms::LineColumn> PartnerEditor::opportunityColumns()
 {
     return {
-        {.field = u("contactorv"), .caption = u("联系人")},
-        {.field = u("commodity"), .caption = u("商品")},
-        {.field = u("duishou"), .caption = u("竞争对手")},
-        {.field = u("quantity"), .caption = u("数量")},
-        {.field = u("price"), .caption = u("价格")},
-        {.field = u("amount"), .caption = u("金额"), .readOnly = true},
-        {.field = u("zt"), .caption = u("流程状态"), .pickList = {u("已报价"), u("对方还价"), u("价格谈妥"), u("等待签约"), u("已成交")}},
-        {.field = u("ganlv"), .caption = u("机会概率")},
-        {.field = u("yqrq"), .caption = u("预期完成日期")},
-        {.field = u("finish"), .caption = u("结束标志")},
+        {.field = QStringLiteral("contactorv"), .caption = QStringLiteral("联系人")},
+        {.field = QStringLiteral("commodity"), .caption = QStringLiteral("商品")},
+        {.field = QStringLiteral("duishou"), .caption = QStringLiteral("竞争对手")},
+        {.field = QStringLiteral("quantity"), .caption = QStringLiteral("数量")},
+        {.field = QStringLiteral("price"), .caption = QStringLiteral("价格")},
+        {.field = QStringLiteral("amount"), .caption = QStringLiteral("金额"), .readOnly = true},
+        {.field = QStringLiteral("zt"), .caption = QStringLiteral("流程状态"), .pickList = {QStringLiteral("已报价"), QStringLiteral("对方还价"), QStringLiteral("价格谈妥"), QStringLiteral("等待签约"), QStringLiteral("已成交")}},
+        {.field = QStringLiteral("ganlv"), .caption = QStringLiteral("机会概率")},
+        {.field = QStringLiteral("yqrq"), .caption = QStringLiteral("预期完成日期")},
+        {.field = QStringLiteral("finish"), .caption = QStringLiteral("结束标志")},
     };
 }
 
 QList<forms::LineColumn> PartnerEditor::contactColumns()
 {
     return {
-        {.field = u("name"), .caption = u("姓名")},
-        {.field = u("sex"), .caption = u("称谓")},
-        {.field = u("main"), .caption = u("主联系人")},
-        {.field = u("depart"), .caption = u("部门")},
-        {.field = u("title"), .caption = u("职务")},
-        {.field = u("nation"), .caption = u("国家")},
-        {.field = u("state"), .caption = u("省")},
-        {.field = u("city"), .caption = u("市")},
-        {.field = u("zip"), .caption = u("邮编")},
-        {.field = u("addr"), .caption = u("地址")},
-        {.field = u("otel"), .caption = u("公司电话")},
-        {.field = u("htel"), .caption = u("家庭电话")},
-        {.field = u("mobile"), .caption = u("移动电话")},
-        {.field = u("email"), .caption = u("电子邮件")},
-        {.field = u("msn"), .caption = u("MSN")},
-        {.field = u("skype"), .caption = u("SKYPE")},
-        {.field = u("fax"), .caption = u("传真")},
-        {.field = u("hobby"), .caption = u("个人爱好")},
-        {.field = u("birthday"), .caption = u("特别纪念日")},
+        {.field = QStringLiteral("name"), .caption = QStringLiteral("姓名")},
+        {.field = QStringLiteral("sex"), .caption = QStringLiteral("称谓")},
+        {.field = QStringLiteral("main"), .caption = QStringLiteral("主联系人")},
+        {.field = QStringLiteral("depart"), .caption = QStringLiteral("部门")},
+        {.field = QStringLiteral("title"), .caption = QStringLiteral("职务")},
+        {.field = QStringLiteral("nation"), .caption = QStringLiteral("国家")},
+        {.field = QStringLiteral("state"), .caption = QStringLiteral("省")},
+        {.field = QStringLiteral("city"), .caption = QStringLiteral("市")},
+        {.field = QStringLiteral("zip"), .caption = QStringLiteral("邮编")},
+        {.field = QStringLiteral("addr"), .caption = QStringLiteral("地址")},
+        {.field = QStringLiteral("otel"), .caption = QStringLiteral("公司电话")},
+        {.field = QStringLiteral("htel"), .caption = QStringLiteral("家庭电话")},
+        {.field = QStringLiteral("mobile"), .caption = QStringLiteral("移动电话")},
+        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件")},
+        {.field = QStringLiteral("msn"), .caption = QStringLiteral("MSN")},
+        {.field = QStringLiteral("skype"), .caption = QStringLiteral("SKYPE")},
+        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真")},
+        {.field = QStringLiteral("hobby"), .caption = QStringLiteral("个人爱好")},
+        {.field = QStringLiteral("birthday"), .caption = QStringLiteral("特别纪念日")},
     };
 }
 
 QList<forms::LineColumn> PartnerEditor::priceHistoryColumns(bool inquiry)
 {
-    const QString kind = inquiry ? u("询价") : u("报价");
+    const QString kind = inquiry ? QStringLiteral("询价") : QStringLiteral("报价");
     QList<forms::LineColumn> c{
-        {.field = u("pricelist_id"), .caption = kind + u("单号")},
-        {.field = u("wdate"), .caption = kind + u("日期")},
-        {.field = u("salesman"), .caption = u("业务员")},
-        {.field = u("terms"), .caption = u("价格条款")},
-        {.field = u("gsitem"), .caption = u("公司货号")},
+        {.field = QStringLiteral("pricelist_id"), .caption = kind + QStringLiteral("单号")},
+        {.field = QStringLiteral("wdate"), .caption = kind + QStringLiteral("日期")},
+        {.field = QStringLiteral("salesman"), .caption = QStringLiteral("业务员")},
+        {.field = QStringLiteral("terms"), .caption = QStringLiteral("价格条款")},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号")},
     };
     if (inquiry)
-        c << forms::LineColumn{.field = u("gcitem"), .caption = u("工厂货号")};
-    c << forms::LineColumn{.field = u("khitem"), .caption = u("客户货号")}
-      << forms::LineColumn{.field = u("commodity"), .caption = u("英文商品名称")};
+        c << forms::LineColumn{.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号")};
+    c << forms::LineColumn{.field = QStringLiteral("khitem"), .caption = QStringLiteral("客户货号")}
+      << forms::LineColumn{.field = QStringLiteral("commodity"), .caption = QStringLiteral("英文商品名称")};
     if (inquiry)
-        c << forms::LineColumn{.field = u("commodity_c"), .caption = u("中文商品描述"), .width = 160};
-    c << forms::LineColumn{.field = u("description"), .caption = u("英文品名描述"), .width = 200}
-      << forms::LineColumn{.field = u("unitprice"), .caption = u("单价")}
-      << forms::LineColumn{.field = u("punit"), .caption = u("报价单位")}
-      << forms::LineColumn{.field = u("unit"), .caption = u("单位")};
+        c << forms::LineColumn{.field = QStringLiteral("commodity_c"), .caption = QStringLiteral("中文商品描述"), .width = 160};
+    c << forms::LineColumn{.field = QStringLiteral("description"), .caption = QStringLiteral("英文品名描述"), .width = 200}
+      << forms::LineColumn{.field = QStringLiteral("unitprice"), .caption = QStringLiteral("单价")}
+      << forms::LineColumn{.field = QStringLiteral("punit"), .caption = QStringLiteral("报价单位")}
+      << forms::LineColumn{.field = QStringLiteral("unit"), .caption = QStringLiteral("单位")};
     return c;
 }
 
@@ -492,38 +491,38 @@ QList<forms::LineColumn> PartnerEditor::contractHistoryColumns(bool supplier)
 {
     using forms::Footer;
     QList<forms::LineColumn> c{
-        {.field = u("合同编号"), .caption = u("合同编号"), .footer = Footer::Count},
-        {.field = u("成交日期"), .caption = u("成交日期")},
-        {.field = u("合同类型"), .caption = u("合同类型")},
-        {.field = u("业务员"), .caption = u("业务员")},
-        {.field = u("gsitem"), .caption = u("公司货号")},
-        supplier ? forms::LineColumn{.field = u("gcitem"), .caption = u("工厂货号")}
-                 : forms::LineColumn{.field = u("khitem"), .caption = u("客户货号")},
-        {.field = u("商品名称"), .caption = u("商品名称"), .width = 200},
-        {.field = u("中文品名"), .caption = u("中文品名")},
-        {.field = u("数量"), .caption = u("数量")},
-        {.field = u("单位"), .caption = u("单位")},
-        {.field = u("货币"), .caption = u("货币")},
-        {.field = u("单价"), .caption = u("单价")},
+        {.field = QStringLiteral("合同编号"), .caption = QStringLiteral("合同编号"), .footer = Footer::Count},
+        {.field = QStringLiteral("成交日期"), .caption = QStringLiteral("成交日期")},
+        {.field = QStringLiteral("合同类型"), .caption = QStringLiteral("合同类型")},
+        {.field = QStringLiteral("业务员"), .caption = QStringLiteral("业务员")},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号")},
+        supplier ? forms::LineColumn{.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号")}
+                 : forms::LineColumn{.field = QStringLiteral("khitem"), .caption = QStringLiteral("客户货号")},
+        {.field = QStringLiteral("商品名称"), .caption = QStringLiteral("商品名称"), .width = 200},
+        {.field = QStringLiteral("中文品名"), .caption = QStringLiteral("中文品名")},
+        {.field = QStringLiteral("数量"), .caption = QStringLiteral("数量")},
+        {.field = QStringLiteral("单位"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("货币"), .caption = QStringLiteral("货币")},
+        {.field = QStringLiteral("单价"), .caption = QStringLiteral("单价")},
     };
     if (!supplier)
-        c << forms::LineColumn{.field = u("ghprice"), .caption = u("购货单价")};
-    c << forms::LineColumn{.field = u("金额"), .caption = u("金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")};
+        c << forms::LineColumn{.field = QStringLiteral("ghprice"), .caption = QStringLiteral("购货单价")};
+    c << forms::LineColumn{.field = QStringLiteral("金额"), .caption = QStringLiteral("金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00")};
     return c;
 }
 
 QList<forms::LineColumn> PartnerEditor::complaintColumns(const QString &partyCaption, const QString &partyKind)
 {
     return {
-        {.field = u("wdate"), .caption = u("投诉日期")},
-        {.field = u("description"), .caption = u("投诉内容"), .width = 220, .memo = true},
-        {.field = u("supplier_id"), .caption = partyCaption, .onButton = [this, partyKind](int) {
-             auto target = std::make_shared<forms::FieldPickTarget>(complaint_, u("supplier_id"), u("cust_id"));
+        {.field = QStringLiteral("wdate"), .caption = QStringLiteral("投诉日期")},
+        {.field = QStringLiteral("description"), .caption = QStringLiteral("投诉内容"), .width = 220, .memo = true},
+        {.field = QStringLiteral("supplier_id"), .caption = partyCaption, .onButton = [this, partyKind](int) {
+             auto target = std::make_shared<forms::FieldPickTarget>(complaint_, QStringLiteral("supplier_id"), QStringLiteral("cust_id"));
              target->setGuard([this] { return refusal(); });
-             forms::openPicker(u("TfrmCustlist"), this, target, {{u("kind"), partyKind}, {u("module"), partnerWord(kind_)}});
+             forms::openPicker(QStringLiteral("TfrmCustlist"), this, target, {{QStringLiteral("kind"), partyKind}, {QStringLiteral("module"), partnerWord(kind_)}});
          }},
-        {.field = u("finalresult"), .caption = u("处理结果"), .width = 160},
-        {.field = u("feedback"), .caption = u("反馈"), .width = 160},
+        {.field = QStringLiteral("finalresult"), .caption = QStringLiteral("处理结果"), .width = 160},
+        {.field = QStringLiteral("feedback"), .caption = QStringLiteral("反馈"), .width = 160},
     };
 }
 
@@ -534,7 +533,7 @@ void PartnerEditor::showPage(int index) { pages_->setCurrentIndex(index); }
 void PartnerEditor::printGrids(const QString &dialogName, const QList<QPair<QString, QString>> &grids, int initial)
 {
     if (!rights().exportRight) {
-        showMessage(this, messageTitle(), u("您没有打印的权限。"));
+        showMessage(this, messageTitle(), QStringLiteral("您没有打印的权限。"));
         return;
     }
     QList<PartnerPrintChoice> choices;
@@ -546,22 +545,22 @@ void PartnerEditor::printGrids(const QString &dialogName, const QList<QPair<QStr
 
 void PartnerEditor::pickPhrase(const QString &picker, const QString &field, const QVariantMap &options)
 {
-    auto target = std::make_shared<forms::FieldPickTarget>(customer_, field, options.value(u("column"), u("mc")).toString(),
-                                                           options.value(u("join")).toBool() ? forms::JoinMode::AppendComma
+    auto target = std::make_shared<forms::FieldPickTarget>(customer_, field, options.value(QStringLiteral("column"), QStringLiteral("mc")).toString(),
+                                                           options.value(QStringLiteral("join")).toBool() ? forms::JoinMode::AppendComma
                                                                                              : forms::JoinMode::Replace);
-    target->setGuard([this]() { return isReadOnly() ? std::optional<QString>(u("您没有修改数据的权限。")) : refusal(); });
+    target->setGuard([this]() { return isReadOnly() ? std::optional<QString>(QStringLiteral("您没有修改数据的权限。")) : refusal(); });
     forms::openPicker(picker, this, target, options);
     form_->refresh();
 }
 
 void PartnerEditor::appendSatellite(Dataset *d)
 {
-    appendLinked(d, {{u("cust_id"), u("cust_id")}});
+    appendLinked(d, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
     if (d == activity_) {
-        d->setValue(u("tixin"), false);
-        d->setValue(u("finish"), false);
+        d->setValue(QStringLiteral("tixin"), false);
+        d->setValue(QStringLiteral("finish"), false);
     } else if (d == opportunity_) {
-        d->setValue(u("finish"), false);
+        d->setValue(QStringLiteral("finish"), false);
     }
 }
 
@@ -583,13 +582,13 @@ void PartnerEditor::deleteCurrent(Dataset *d, const QString &question)
     if (!d || !guard())
         return;
     if (d->isEmpty()) {
-        showMessage(this, messageTitle(), u("没有数据可以删除。"));
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
         return;
     }
     if (!question.isEmpty() && !askYesNo(this, messageTitle(), question))
         return;
     if (!d->remove())
-        showMessage(this, messageTitle(), u("没有数据可以删除。"));
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
 }
 
 void PartnerEditor::deleteRow()
@@ -628,7 +627,7 @@ void PartnerEditor::deletePartner()
         return;
     }
     QPointer<Dataset> list = list_;
-    if (deleteRecord(u("删除当前客户资料和相关活动记录？"),
+    if (deleteRecord(QStringLiteral("删除当前客户资料和相关活动记录？"),
                      [key](const Db &db, DbError *e) { return deletePartnerRows(db, key, e); })) {
         if (list)
             list->requery();
@@ -640,7 +639,7 @@ void PartnerEditor::pageChanged(int index)
     // The bank page of a partner without a bank row gets an empty one to type into; it is
     // written only when something was typed (writeRecord).
     if (index == bankPage_ && bank_->isOpen() && bank_->isEmpty() && !isReadOnly()) {
-        appendLinked(bank_, {{u("cust_id"), u("cust_id")}});
+        appendLinked(bank_, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
         bankForm_->refresh();
     }
     updateRowCommands();
@@ -649,11 +648,11 @@ void PartnerEditor::pageChanged(int index)
 void PartnerEditor::updateRowCommands()
 {
     const int page = pages_ ? pages_->currentIndex() : -1;
-    if (QAction *a = action(u("btnAddRow")))
+    if (QAction *a = action(QStringLiteral("btnAddRow")))
         a->setEnabled(addsOn(page) && !isReadOnly());
-    if (QAction *a = action(u("btnDeleteRow")))
+    if (QAction *a = action(QStringLiteral("btnDeleteRow")))
         a->setEnabled(deletesOn(page) && !isReadOnly());
-    if (QAction *a = action(u("actEditRecord")))
+    if (QAction *a = action(QStringLiteral("actEditRecord")))
         a->setVisible(editsOn(page));
 }
 
@@ -682,7 +681,7 @@ void PartnerEditor::applyReadOnly(bool readOnly)
         f->setReadOnly(readOnly);
     for (forms::LineGrid *g : std::as_const(grids_))
         g->setReadOnly(readOnly || !g->property("kvEditable").toBool());
-    if (QAction *a = action(u("btnDeletePartner")))
+    if (QAction *a = action(QStringLiteral("btnDeletePartner")))
         a->setEnabled(!readOnly);
     // Buttons of a page that change the record (the equipment's "增加一行", say).
     for (QWidget *w : findChildren<QWidget *>())
@@ -695,11 +694,11 @@ std::optional<QString> PartnerEditor::closeChecks() const
 {
     if (viewMode() || isReadOnly() || !customer_->isOpen() || customer_->isEmpty())
         return std::nullopt;
-    const QStringList missing = customerCloseChecks(customer_->str(u("catrgory")), customer_->str(u("fenlei")),
-                                                    customer_->str(u("xifeng")));
+    const QStringList missing = customerCloseChecks(customer_->str(QStringLiteral("catrgory")), customer_->str(QStringLiteral("fenlei")),
+                                                    customer_->str(QStringLiteral("xifeng")));
     if (missing.isEmpty())
         return std::nullopt;
-    return missing.join(u("\n"));
+    return missing.join(QStringLiteral("\n"));
 }
 
 bool PartnerEditor::writeRecord(DbError *err, QString *failedPart)
@@ -708,7 +707,7 @@ bool PartnerEditor::writeRecord(DbError *err, QString *failedPart)
     if (bank_->isOpen() && bank_->recordCount() == 1 && bank_->rowStatus() == RowStatus::Inserted) {
         bool empty = true;
         for (const QString &f : bank_->fieldNames())
-            if (f.compare(u("cust_id"), Qt::CaseInsensitive) != 0 && bank_->hasField(f) && !bank_->str(f).isEmpty())
+            if (f.compare(QStringLiteral("cust_id"), Qt::CaseInsensitive) != 0 && bank_->hasField(f) && !bank_->str(f).isEmpty())
                 empty = false;
         if (empty)
             bank_->remove(); // a row never written is dropped, nothing to delete
@@ -729,7 +728,7 @@ void PartnerEditor::refreshList()
     if (!list_ || !list_->isOpen())
         return;
     list_->requery();
-    list_->locate(u("cust_id"), loadedKey_);
+    list_->locate(QStringLiteral("cust_id"), loadedKey_);
 }
 
 } // namespace kv::partners

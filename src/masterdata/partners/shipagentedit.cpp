@@ -14,7 +14,6 @@ namespace {
 
 QPointer<TfrmShipAgent> theEditor;
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 
@@ -22,29 +21,29 @@ TfrmShipAgent *TfrmShipAgent::instance() { return theEditor; }
 
 TfrmShipAgent *TfrmShipAgent::open(QWidget *parent, const QString &custId, Dataset *list)
 {
-    return openSingle(theEditor, parent, custId, u("服务商信息编辑"), [&] { return new TfrmShipAgent(parent, list); });
+    return openSingle(theEditor, parent, custId, QStringLiteral("服务商信息编辑"), [&] { return new TfrmShipAgent(parent, list); });
 }
 
 TfrmShipAgent::TfrmShipAgent(QWidget *parent, Dataset *list)
-    : PartnerEditor(PartnerKind::Provider, u("服务商"), u("服务商信息编辑"), u("服务商管理"), parent, list)
+    : PartnerEditor(PartnerKind::Provider, QStringLiteral("服务商"), QStringLiteral("服务商信息编辑"), QStringLiteral("服务商管理"), parent, list)
 {
-    setObjectName(u("TfrmShipAgent"));
+    setObjectName(QStringLiteral("TfrmShipAgent"));
     freight_ = ownPart("adodtstFreight",
-                       {u("select * from freight where cust_id=:cust_id order by id"), {{u("cust_id"), loadedKey_}}},
-                       u("freight"));
+                       {QStringLiteral("select * from freight where cust_id=:cust_id order by id"), {{QStringLiteral("cust_id"), loadedKey_}}},
+                       QStringLiteral("freight"));
     for (const char *f : {"freight", "baoganfee", "tuoxiangfee", "portfee", "custfee", "qtfee"})
-        freight_->setFieldFormat(QString::fromLatin1(f), u("#,0.00"));
-    served_ = ownPart("adodtstCustAgent", servedCustomers(loadedKey_), u("custagent"));
+        freight_->setFieldFormat(QString::fromLatin1(f), QStringLiteral("#,0.00"));
+    served_ = ownPart("adodtstCustAgent", servedCustomers(loadedKey_), QStringLiteral("custagent"));
     // A customer typed or picked shows its short name and name at once.
-    served_->onChange(u("cust_id"), [](Dataset &d) {
-        const PartnerNames n = partnerNames(d.db(), d.str(u("cust_id")));
-        d.setCalc(u("brief"), n.brief);
-        d.setCalc(u("customer"), n.customer);
+    served_->onChange(QStringLiteral("cust_id"), [](Dataset &d) {
+        const PartnerNames n = partnerNames(d.db(), d.str(QStringLiteral("cust_id")));
+        d.setCalc(QStringLiteral("brief"), n.brief);
+        d.setCalc(QStringLiteral("customer"), n.customer);
     });
-    addPart(freight_, u("运价资料"));
-    addPart(served_, u("指定客户"));
+    addPart(freight_, QStringLiteral("运价资料"));
+    addPart(served_, QStringLiteral("指定客户"));
 
-    buildToolBar(u("删除服务商"), u("删除当前服务商资料"), u("显示/隐藏服务商资料"));
+    buildToolBar(QStringLiteral("删除服务商"), QStringLiteral("删除当前服务商资料"), QStringLiteral("显示/隐藏服务商资料"));
     buildLayout([this](QWidget *host) { buildMainPanel(host); });
     buildPages();
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
@@ -54,37 +53,37 @@ TfrmShipAgent::TfrmShipAgent(QWidget *parent, Dataset *list)
 
 void TfrmShipAgent::buildMainPanel(QWidget *host)
 {
-    QList<forms::FieldSpec> fields = identityFields({u("服务商")}, {u("货代船代"), u("运输公司"), u("快件公司")}, true);
-    fields << forms::FieldSpec{.caption = u("中文名称"), .field = u("customer_c"), .span = 2};
+    QList<forms::FieldSpec> fields = identityFields({QStringLiteral("服务商")}, {QStringLiteral("货代船代"), QStringLiteral("运输公司"), QStringLiteral("快件公司")}, true);
+    fields << forms::FieldSpec{.caption = QStringLiteral("中文名称"), .field = QStringLiteral("customer_c"), .span = 2};
     fields << placeFields() << contactFields(true) << businessFields(false);
     buildMainForm(host, fields)->addStretch(1);
 }
 
 void TfrmShipAgent::buildPages()
 {
-    addRowMenu(addGridPage(u("联系活动"), u("activities"), activity_, activityColumns(), true), false);
-    addRowMenu(addGridPage(u("运价资料"), u("freight"), freight_, {
-        {.field = u("wdate"), .caption = u("日期")},
-        {.field = u("loadport"), .caption = u("装运港"), .width = 140, .onButton = [this](int) { pickPort(u("装运港")); }},
-        {.field = u("destport"), .caption = u("目的港"), .width = 140, .onButton = [this](int) { pickPort(u("目的港")); }},
-        {.field = u("category"), .caption = u("货柜类别"), .pickList = {u("20尺"), u("40尺"), u("40尺HQ"), u("拼箱")}},
-        {.field = u("freight"), .caption = u("海运费(USD)")},
-        {.field = u("baoganfee"), .caption = u("报关费")},
-        {.field = u("tuoxiangfee"), .caption = u("拖箱费")},
-        {.field = u("portfee"), .caption = u("港口费")},
-        {.field = u("custfee"), .caption = u("海关费")},
-        {.field = u("qtfee"), .caption = u("其它费用")},
+    addRowMenu(addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true), false);
+    addRowMenu(addGridPage(QStringLiteral("运价资料"), QStringLiteral("freight"), freight_, {
+        {.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期")},
+        {.field = QStringLiteral("loadport"), .caption = QStringLiteral("装运港"), .width = 140, .onButton = [this](int) { pickPort(QStringLiteral("装运港")); }},
+        {.field = QStringLiteral("destport"), .caption = QStringLiteral("目的港"), .width = 140, .onButton = [this](int) { pickPort(QStringLiteral("目的港")); }},
+        {.field = QStringLiteral("category"), .caption = QStringLiteral("货柜类别"), .pickList = {QStringLiteral("20尺"), QStringLiteral("40尺"), QStringLiteral("40尺HQ"), QStringLiteral("拼箱")}},
+        {.field = QStringLiteral("freight"), .caption = QStringLiteral("海运费(USD)")},
+        {.field = QStringLiteral("baoganfee"), .caption = QStringLiteral("报关费")},
+        {.field = QStringLiteral("tuoxiangfee"), .caption = QStringLiteral("拖箱费")},
+        {.field = QStringLiteral("portfee"), .caption = QStringLiteral("港口费")},
+        {.field = QStringLiteral("custfee"), .caption = QStringLiteral("海关费")},
+        {.field = QStringLiteral("qtfee"), .caption = QStringLiteral("其它费用")},
     }, true), false);
-    bankPage_ = pages_->addTab(buildBankPage(true), u("银行资料"));
-    auto *contacts = addGridPage(u("联系人"), u("contacts"), contactor_, contactColumns(), false);
+    bankPage_ = pages_->addTab(buildBankPage(true), QStringLiteral("银行资料"));
+    auto *contacts = addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false);
     addRowMenu(contacts, true);
     connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
-    addRowMenu(addGridPage(u("投诉记录"), u("complaints"), complaint_, complaintColumns(u("相关供货厂商"), u("供应商")), true), false);
-    auto *served = addGridPage(u("指定客户"), u("served"), served_, {
-        {.field = u("cust_id"), .caption = u("客户编号"), .readOnly = true},
-        {.field = u("brief"), .caption = u("客户简称"), .readOnly = true},
-        {.field = u("customer"), .caption = u("客户名称"), .width = 220, .readOnly = true},
-        {.field = u("account"), .caption = u("到付帐号"), .width = 140},
+    addRowMenu(addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaintColumns(QStringLiteral("相关供货厂商"), QStringLiteral("供应商")), true), false);
+    auto *served = addGridPage(QStringLiteral("指定客户"), QStringLiteral("served"), served_, {
+        {.field = QStringLiteral("cust_id"), .caption = QStringLiteral("客户编号"), .readOnly = true},
+        {.field = QStringLiteral("brief"), .caption = QStringLiteral("客户简称"), .readOnly = true},
+        {.field = QStringLiteral("customer"), .caption = QStringLiteral("客户名称"), .width = 220, .readOnly = true},
+        {.field = QStringLiteral("account"), .caption = QStringLiteral("到付帐号"), .width = 140},
     }, true);
     addRowMenu(served, true);
     connect(served, &forms::LineGrid::rowActivated, this, [this](int) { editServed(); });
@@ -111,13 +110,13 @@ void TfrmShipAgent::addRow()
         if (!guard())
             return;
         // A new rate is a 20-foot container rate of this provider.
-        appendLinked(freight_, {{u("cust_id"), u("cust_id")}});
-        freight_->setValue(u("category"), u("20尺"));
+        appendLinked(freight_, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
+        freight_->setValue(QStringLiteral("category"), QStringLiteral("20尺"));
         freight_->post();
     } else if (page == Served) {
         if (!guard())
             return;
-        appendLinked(served_, {{u("shipagent_id"), u("cust_id")}});
+        appendLinked(served_, {{QStringLiteral("shipagent_id"), QStringLiteral("cust_id")}});
         served_->post();
         TfrmCustAgent::edit(this, served_, [this] { return refusal(); });
     } else {
@@ -127,7 +126,7 @@ void TfrmShipAgent::addRow()
 
 void TfrmShipAgent::deleteRow()
 {
-    deleteCurrent(rowDataset(pages_->currentIndex()), u("删除资料？"));
+    deleteCurrent(rowDataset(pages_->currentIndex()), QStringLiteral("删除资料？"));
 }
 
 void TfrmShipAgent::editRecord()
@@ -149,10 +148,10 @@ void TfrmShipAgent::pickPort(const QString &portList)
 {
     if (freight_->isEmpty())
         return;
-    auto target = std::make_shared<forms::FieldPickTarget>(freight_, portList == u("装运港") ? u("loadport") : u("destport"),
-                                                           u("portname_e"));
+    auto target = std::make_shared<forms::FieldPickTarget>(freight_, portList == QStringLiteral("装运港") ? QStringLiteral("loadport") : QStringLiteral("destport"),
+                                                           QStringLiteral("portname_e"));
     target->setGuard([this] { return refusal(); });
-    forms::openPicker(u("TfrmPort"), this, target, {{u("category"), portList}, {u("port"), portList}});
+    forms::openPicker(QStringLiteral("TfrmPort"), this, target, {{QStringLiteral("category"), portList}, {QStringLiteral("port"), portList}});
 }
 
 } // namespace kv::partners

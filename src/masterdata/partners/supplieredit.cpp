@@ -23,7 +23,6 @@ namespace {
 
 QPointer<TfrmSupplier> theEditor;
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 
@@ -31,15 +30,15 @@ TfrmSupplier *TfrmSupplier::instance() { return theEditor; }
 
 TfrmSupplier *TfrmSupplier::open(QWidget *parent, const QString &custId, Dataset *list)
 {
-    return openSingle(theEditor, parent, custId, u("供应商信息编辑"), [&] { return new TfrmSupplier(parent, list); });
+    return openSingle(theEditor, parent, custId, QStringLiteral("供应商信息编辑"), [&] { return new TfrmSupplier(parent, list); });
 }
 
 TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
-    : PartnerEditor(PartnerKind::Supplier, u("供货商"), u("供应商信息编辑"), u("供货商管理"), parent, list)
+    : PartnerEditor(PartnerKind::Supplier, QStringLiteral("供货商"), QStringLiteral("供应商信息编辑"), QStringLiteral("供货商管理"), parent, list)
 {
-    setObjectName(u("TfrmSupplier"));
-    equipment_ = dtmdlBusiness->dataset(u("adoEquip"));
-    addPart(equipment_, u("设备"));
+    setObjectName(QStringLiteral("TfrmSupplier"));
+    equipment_ = dtmdlBusiness->dataset(QStringLiteral("adoEquip"));
+    addPart(equipment_, QStringLiteral("设备"));
     if (!equipment_->isOpen())
         equipment_->open();
 
@@ -47,9 +46,9 @@ TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
     contracts_ = ownQuery("adodtstCust_contract", {});
     payables_ = ownQuery("adodtstFukuanMX", {});
 
-    buildToolBar(u("删除供应商"), u("删除当前供应商资料"), u("显示/隐藏供应商资料"), [this](QToolBar *bar) {
-        addTool(bar, u("显示图片"), u("显示所选商品的图片"), "btnShowPicture", [this] { showPicture(); });
-        addTool(bar, u("打印"), u("打印"), "ToolButton10", [this] { print(); });
+    buildToolBar(QStringLiteral("删除供应商"), QStringLiteral("删除当前供应商资料"), QStringLiteral("显示/隐藏供应商资料"), [this](QToolBar *bar) {
+        addTool(bar, QStringLiteral("显示图片"), QStringLiteral("显示所选商品的图片"), "btnShowPicture", [this] { showPicture(); });
+        addTool(bar, QStringLiteral("打印"), QStringLiteral("打印"), "ToolButton10", [this] { print(); });
     });
     buildLayout([this](QWidget *host) { buildMainPanel(host); });
     buildPages();
@@ -61,9 +60,9 @@ TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
 
 void TfrmSupplier::buildMainPanel(QWidget *host)
 {
-    QList<forms::FieldSpec> fields = identityFields({u("供应商")}, {u("产品供应商"), u("材料供应商")}, false);
+    QList<forms::FieldSpec> fields = identityFields({QStringLiteral("供应商")}, {QStringLiteral("产品供应商"), QStringLiteral("材料供应商")}, false);
     fields << placeFields() << contactFields(false) << businessFields(true)
-           << notesField(u("厂商说明"), forms::Control::Text, 3);
+           << notesField(QStringLiteral("厂商说明"), forms::Control::Text, 3);
     buildMainForm(host, fields)->addStretch(1);
 }
 
@@ -75,10 +74,10 @@ void TfrmSupplier::buildPages()
     auto *capacityLayout = new QVBoxLayout(capacity);
     forms::Form *capacityForm = switchedForm(customer_);
     capacityLayout->addWidget(capacityForm->build({
-        {.caption = u("厂房情况"), .field = u("factory"), .span = 3},
-        {.caption = u("管理人员"), .field = u("engineer"), .control = forms::Control::Integer},
-        {.caption = u("工人数量"), .field = u("worker"), .control = forms::Control::Integer},
-        {.caption = u("生产能力"), .field = u("ablity")},
+        {.caption = QStringLiteral("厂房情况"), .field = QStringLiteral("factory"), .span = 3},
+        {.caption = QStringLiteral("管理人员"), .field = QStringLiteral("engineer"), .control = forms::Control::Integer},
+        {.caption = QStringLiteral("工人数量"), .field = QStringLiteral("worker"), .control = forms::Control::Integer},
+        {.caption = QStringLiteral("生产能力"), .field = QStringLiteral("ablity")},
     }, 3, capacity));
     auto *equipButtons = new QHBoxLayout;
     auto equipButton = [this, capacity, equipButtons](const QString &text, const char *name, void (TfrmSupplier::*fn)()) {
@@ -89,86 +88,86 @@ void TfrmSupplier::buildPages()
         connect(b, &QToolButton::clicked, this, fn);
         equipButtons->addWidget(b);
     };
-    equipButton(u("增加一行"), "btnAddEquipment", &TfrmSupplier::addEquipment);
-    equipButton(u("删除一行"), "btnDeleteEquipment", &TfrmSupplier::deleteEquipment);
+    equipButton(QStringLiteral("增加一行"), "btnAddEquipment", &TfrmSupplier::addEquipment);
+    equipButton(QStringLiteral("删除一行"), "btnDeleteEquipment", &TfrmSupplier::deleteEquipment);
     equipButtons->addStretch(1);
     capacityLayout->addLayout(equipButtons);
     auto *equipGrid = new forms::LineGrid(capacity);
-    equipGrid->setObjectName(u("equipment"));
+    equipGrid->setObjectName(QStringLiteral("equipment"));
     equipGrid->setColumns(equipment_, {
-        {.field = u("equipment"), .caption = u("设备名称"), .width = 200},
-        {.field = u("quatity"), .caption = u("数量和单位"), .width = 120},
-        {.field = u("newold"), .caption = u("新旧程度"), .pickList = {u("新设备"), u("旧设备"), u("半新设备")}},
-        {.field = u("origin"), .caption = u("原产国"), .width = 120},
+        {.field = QStringLiteral("equipment"), .caption = QStringLiteral("设备名称"), .width = 200},
+        {.field = QStringLiteral("quatity"), .caption = QStringLiteral("数量和单位"), .width = 120},
+        {.field = QStringLiteral("newold"), .caption = QStringLiteral("新旧程度"), .pickList = {QStringLiteral("新设备"), QStringLiteral("旧设备"), QStringLiteral("半新设备")}},
+        {.field = QStringLiteral("origin"), .caption = QStringLiteral("原产国"), .width = 120},
     });
     equipGrid->setProperty("kvEditable", true);
     grids_.insert(equipGrid->objectName(), equipGrid);
     equipGrid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const auto &[text, fn] : {std::pair{u("增加一行"), &TfrmSupplier::addEquipment},
-                                   std::pair{u("删除一行"), &TfrmSupplier::deleteEquipment}}) {
+    for (const auto &[text, fn] : {std::pair{QStringLiteral("增加一行"), &TfrmSupplier::addEquipment},
+                                   std::pair{QStringLiteral("删除一行"), &TfrmSupplier::deleteEquipment}}) {
         auto *a = new QAction(text, equipGrid->view());
         connect(a, &QAction::triggered, this, fn);
         equipGrid->view()->addAction(a);
     }
     capacityLayout->addWidget(equipGrid, 1);
-    pages_->addTab(capacity, u("生产能力"));
+    pages_->addTab(capacity, QStringLiteral("生产能力"));
 
-    addRowMenu(addGridPage(u("联系活动"), u("activities"), activity_, activityColumns(), true), false);
-    addGridPage(u("历史信息"), u("finished"), finished_, finishedColumns(), false);
-    addRowMenu(addGridPage(u("机会信息"), u("opportunities"), opportunity_, opportunityColumns(), true), false);
+    addRowMenu(addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true), false);
+    addGridPage(QStringLiteral("历史信息"), QStringLiteral("finished"), finished_, finishedColumns(), false);
+    addRowMenu(addGridPage(QStringLiteral("机会信息"), QStringLiteral("opportunities"), opportunity_, opportunityColumns(), true), false);
 
-    auto *inquiryGrid = addGridPage(u("询价记录"), u("inquiryHistory"), inquiries_, priceHistoryColumns(true), false);
-    auto *contractGrid = addGridPage(u("成交记录"), u("contractHistory"), contracts_, contractHistoryColumns(true), false);
+    auto *inquiryGrid = addGridPage(QStringLiteral("询价记录"), QStringLiteral("inquiryHistory"), inquiries_, priceHistoryColumns(true), false);
+    auto *contractGrid = addGridPage(QStringLiteral("成交记录"), QStringLiteral("contractHistory"), contracts_, contractHistoryColumns(true), false);
     // The history grids' menus; a click moves an open picture browser to the clicked line.
     auto pictureAction = [this](QTableView *view) {
-        auto *a = new QAction(u("显示图片"), view);
+        auto *a = new QAction(QStringLiteral("显示图片"), view);
         connect(a, &QAction::triggered, this, [this] { showPicture(); });
         view->addAction(a);
         connect(view, &QTableView::clicked, this, [this] { followPicture(); });
     };
     inquiryGrid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *addInquiry = new QAction(u("增加一行"), inquiryGrid->view());
+    auto *addInquiry = new QAction(QStringLiteral("增加一行"), inquiryGrid->view());
     connect(addInquiry, &QAction::triggered, this, [this] { quickInquiry(); });
     inquiryGrid->view()->addAction(addInquiry);
     pictureAction(inquiryGrid->view());
     contractGrid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
     pictureAction(contractGrid->view());
 
-    addGridPage(u("付款记录"), u("payables"), payables_, {
-        {.field = u("invoice_id"), .caption = u("外销发票"), .footer = Footer::Count},
-        {.field = u("wxht"), .caption = u("出口合同")},
-        {.field = u("购货合同"), .caption = u("购货合同")},
-        {.field = u("curency"), .caption = u("货币")},
-        {.field = u("amount"), .caption = u("进仓金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-        {.field = u("amount1"), .caption = u("已付金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-        {.field = u("payamount"), .caption = u("应付金额"), .footer = Footer::Sum, .footerFormat = u("#,0.00")},
-        {.field = u("shipment"), .caption = u("装船日期"), .width = 90},
-        {.field = u("yfkrq"), .caption = u("付款期限"), .width = 90},
-        {.field = u("yqts"), .caption = u("逾期天数")},
-        {.field = u("salesman"), .caption = u("业务员")},
+    addGridPage(QStringLiteral("付款记录"), QStringLiteral("payables"), payables_, {
+        {.field = QStringLiteral("invoice_id"), .caption = QStringLiteral("外销发票"), .footer = Footer::Count},
+        {.field = QStringLiteral("wxht"), .caption = QStringLiteral("出口合同")},
+        {.field = QStringLiteral("购货合同"), .caption = QStringLiteral("购货合同")},
+        {.field = QStringLiteral("curency"), .caption = QStringLiteral("货币")},
+        {.field = QStringLiteral("amount"), .caption = QStringLiteral("进仓金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00")},
+        {.field = QStringLiteral("amount1"), .caption = QStringLiteral("已付金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00")},
+        {.field = QStringLiteral("payamount"), .caption = QStringLiteral("应付金额"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.00")},
+        {.field = QStringLiteral("shipment"), .caption = QStringLiteral("装船日期"), .width = 90},
+        {.field = QStringLiteral("yfkrq"), .caption = QStringLiteral("付款期限"), .width = 90},
+        {.field = QStringLiteral("yqts"), .caption = QStringLiteral("逾期天数")},
+        {.field = QStringLiteral("salesman"), .caption = QStringLiteral("业务员")},
     }, false);
 
-    bankPage_ = pages_->addTab(buildBankPage(true), u("银行资料"));
-    auto *contacts = addGridPage(u("联系人"), u("contacts"), contactor_, contactColumns(), false);
+    bankPage_ = pages_->addTab(buildBankPage(true), QStringLiteral("银行资料"));
+    auto *contacts = addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false);
     addRowMenu(contacts, true);
     connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
-    addRowMenu(addGridPage(u("投诉记录"), u("complaints"), complaint_, complaintColumns(u("投诉人"), u("客户")), true), false);
+    addRowMenu(addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaintColumns(QStringLiteral("投诉人"), QStringLiteral("客户")), true), false);
 }
 
 void TfrmSupplier::openHistories()
 {
     const Db db = customer_->db();
-    openQuery(inquiries_, supplierInquiryHistory(loadedKey_, CheckRefrence(db, u("询价记录"), u("供货商"))));
-    openQuery(contracts_, supplierContractHistory(loadedKey_, CheckRefrence(db, u("成交记录"), u("供货商"))));
+    openQuery(inquiries_, supplierInquiryHistory(loadedKey_, CheckRefrence(db, QStringLiteral("询价记录"), QStringLiteral("供货商"))));
+    openQuery(contracts_, supplierContractHistory(loadedKey_, CheckRefrence(db, QStringLiteral("成交记录"), QStringLiteral("供货商"))));
     // The payable goods with the rules of the payment window: what is still to pay, the due
     // date and the days overdue by the data module's clock.
     for (const char *f : {"shipment", "etd", "kprq", "tzkprq"})
         payables_->setFieldType(QString::fromLatin1(f), FieldType::DateTime);
     for (const char *f : {"amount", "amount1", "fkqx"})
         payables_->setFieldType(QString::fromLatin1(f), FieldType::Double);
-    payables_->setFieldType(u("扣款"), FieldType::Double);
+    payables_->setFieldType(QStringLiteral("扣款"), FieldType::Double);
     rules::installGoodsPayableRules(*payables_, dtmdlDocument ? dtmdlDocument->rules() : rules::RuleContext{});
-    openQuery(payables_, supplierPayableGoods(loadedKey_, CheckRefrence(db, u("购货记录"), u("供货商"))));
+    openQuery(payables_, supplierPayableGoods(loadedKey_, CheckRefrence(db, QStringLiteral("购货记录"), QStringLiteral("供货商"))));
     for (Dataset *d : {inquiries_, contracts_, payables_})
         formatMoney(d);
 }
@@ -190,7 +189,7 @@ bool TfrmSupplier::addsOn(int page) const { return page == Inquiries || rowDatas
 void TfrmSupplier::pageChanged(int index)
 {
     PartnerEditor::pageChanged(index);
-    if (QAction *a = action(u("btnShowPicture")))
+    if (QAction *a = action(QStringLiteral("btnShowPicture")))
         a->setEnabled(pictureList(index) != nullptr);
 }
 
@@ -215,21 +214,21 @@ void TfrmSupplier::addEquipment()
 {
     if (!guard())
         return;
-    appendLinked(equipment_, {{u("cust_id"), u("cust_id")}});
+    appendLinked(equipment_, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
     equipment_->post();
 }
 
-void TfrmSupplier::deleteEquipment() { deleteCurrent(equipment_, u("删除当前设备记录？")); }
+void TfrmSupplier::deleteEquipment() { deleteCurrent(equipment_, QStringLiteral("删除当前设备记录？")); }
 
 void TfrmSupplier::quickInquiry()
 {
     if (!guard())
         return;
-    TfrmXunjia dlg(this, loadedKey_, permitFor(customer_->db(), u("询价单")));
+    TfrmXunjia dlg(this, loadedKey_, permitFor(customer_->db(), QStringLiteral("询价单")));
     dlg.exec();
     if (!dlg.created().isEmpty()) {
         inquiries_->requery();
-        inquiries_->locate(u("pricelist_id"), dlg.created());
+        inquiries_->locate(QStringLiteral("pricelist_id"), dlg.created());
     }
 }
 
@@ -248,13 +247,13 @@ std::optional<pictures::PictureSource> TfrmSupplier::pictureSource() const
     Dataset *list = pictureList(pages_->currentIndex());
     if (!list)
         list = lastPictureList_ ? lastPictureList_.data() : inquiries_;
-    return pictures::catalogueSource(list, u("gsitem"));
+    return pictures::catalogueSource(list, QStringLiteral("gsitem"));
 }
 
 void TfrmSupplier::showPicture()
 {
     if (!pictureList(pages_->currentIndex())) {
-        showMessage(this, messageTitle(), u("请在“询价记录”或“成交记录”中选择商品。"));
+        showMessage(this, messageTitle(), QStringLiteral("请在“询价记录”或“成交记录”中选择商品。"));
         return;
     }
     lastPictureList_ = pictureList(pages_->currentIndex());
@@ -272,10 +271,10 @@ void TfrmSupplier::followPicture()
 
 void TfrmSupplier::print()
 {
-    printGrids(u("TfrmSupplierPrint"), {{u("联系活动"), u("activities")}, {u("历史信息"), u("finished")},
-                                       {u("机会信息"), u("opportunities")}, {u("询价记录"), u("inquiryHistory")},
-                                       {u("成交记录"), u("contractHistory")}, {u("付款记录"), u("payables")},
-                                       {u("联系人"), u("contacts")}, {u("投诉记录"), u("complaints")}}, 4);
+    printGrids(QStringLiteral("TfrmSupplierPrint"), {{QStringLiteral("联系活动"), QStringLiteral("activities")}, {QStringLiteral("历史信息"), QStringLiteral("finished")},
+                                       {QStringLiteral("机会信息"), QStringLiteral("opportunities")}, {QStringLiteral("询价记录"), QStringLiteral("inquiryHistory")},
+                                       {QStringLiteral("成交记录"), QStringLiteral("contractHistory")}, {QStringLiteral("付款记录"), QStringLiteral("payables")},
+                                       {QStringLiteral("联系人"), QStringLiteral("contacts")}, {QStringLiteral("投诉记录"), QStringLiteral("complaints")}}, 4);
 }
 
 } // namespace kv::partners

@@ -7,16 +7,15 @@ namespace kv::phrases {
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 DictionarySpec phraseList(const char *dataset, const QString &title, const QString &columnTitle, const char *sql)
 {
     DictionarySpec d;
-    d.dataset = u(dataset);
+    d.dataset = QString::fromUtf8(dataset);
     d.title = title;
     d.field = QStringLiteral("mc");
     d.columnTitle = columnTitle;
-    d.sql = u(sql);
+    d.sql = QString::fromUtf8(sql);
     return d;
 }
 
@@ -32,44 +31,44 @@ ScopeCategory scopeCategoryFor(int moduleCode)
 DictionarySpec scopeDictionary(ScopeCategory category)
 {
     const bool execution = category == ScopeCategory::Execution;
-    DictionarySpec d = phraseList("TdtmdlBusiness.adodtstScope", execution ? u("执行说明数据字典") : u("经营范围数据字典"),
-                                  execution ? u("执行说明") : u("经营范围"),
+    DictionarySpec d = phraseList("TdtmdlBusiness.adodtstScope", execution ? QStringLiteral("执行说明数据字典") : QStringLiteral("经营范围数据字典"),
+                                  execution ? QStringLiteral("执行说明") : QStringLiteral("经营范围"),
                                   "select * from scope where category=:category order by id");
-    d.params = {{QStringLiteral("category"), execution ? u("执行") : u("范围")}};
+    d.params = {{QStringLiteral("category"), execution ? QStringLiteral("执行") : QStringLiteral("范围")}};
     d.newRow = d.params;
     return d;
 }
 
 DictionarySpec custNotesDictionary()
 {
-    return phraseList("TdtmdlBusiness.adodtstCust_notes", u("客户说明数据字典"), u("客户说明"),
+    return phraseList("TdtmdlBusiness.adodtstCust_notes", QStringLiteral("客户说明数据字典"), QStringLiteral("客户说明"),
                       "select * from cust_notes order by id");
 }
 
 DictionarySpec leixingDictionary()
 {
-    return phraseList("TdtmdlBusiness.adodtstLeixing", u("客户类型数据字典"), u("客户类型"),
+    return phraseList("TdtmdlBusiness.adodtstLeixing", QStringLiteral("客户类型数据字典"), QStringLiteral("客户类型"),
                       "select * from leixing order by id");
 }
 
 DictionarySpec sourceDictionary(int moduleCode)
 {
-    QString category = u("客户");
-    QString caption = u("供应商来源");
+    QString category = QStringLiteral("客户");
+    QString caption = QStringLiteral("供应商来源");
     if (moduleCode == 1) {
-        category = u("商品");
-        caption = u("产品来源");
+        category = QStringLiteral("商品");
+        caption = QStringLiteral("产品来源");
     } else if (moduleCode == 2 || moduleCode == 20) {
-        category = u("报价");
-        caption = u("询价来源");
+        category = QStringLiteral("报价");
+        caption = QStringLiteral("询价来源");
     } else if (moduleCode == 40) {
-        category = u("样品");
-        caption = u("样品来源");
+        category = QStringLiteral("样品");
+        caption = QStringLiteral("样品来源");
     } else if (moduleCode == 106) {
-        category = u("验货");
-        caption = u("验货情况");
+        category = QStringLiteral("验货");
+        caption = QStringLiteral("验货情况");
     } else if (moduleCode == 3 || (moduleCode >= 31 && moduleCode <= 34)) {
-        caption = u("客户来源");
+        caption = QStringLiteral("客户来源");
     }
     DictionarySpec d;
     d.dataset = QStringLiteral("TdtmdlBusiness.adodtstSampleFrom");
@@ -80,20 +79,20 @@ DictionarySpec sourceDictionary(int moduleCode)
     d.params = {{QStringLiteral("category"), category}};
     d.newRow = d.params;
     d.picks = false;
-    d.addCaption = u("增加");
-    d.removeCaption = u("删除");
+    d.addCaption = QStringLiteral("增加");
+    d.removeCaption = QStringLiteral("删除");
     return d;
 }
 
 int sourceModuleFor(const QString &category)
 {
-    if (category == u("商品"))
+    if (category == QStringLiteral("商品"))
         return 1;
-    if (category == u("报价"))
+    if (category == QStringLiteral("报价"))
         return 2;
-    if (category == u("样品"))
+    if (category == QStringLiteral("样品"))
         return 40;
-    if (category == u("验货"))
+    if (category == QStringLiteral("验货"))
         return 106;
     return 3;
 }
