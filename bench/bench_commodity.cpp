@@ -13,10 +13,10 @@
 #include "benchmodules.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "masterdata/commodity/commodityedit.h"
 #include "platform/picture/picture.h"
 

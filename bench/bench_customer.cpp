@@ -10,15 +10,15 @@
 #include "benchmodules.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 #include "forms/linegrid.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/partners/partnerlogic.h"
 #include "platform/gridoutput/gridoutput.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -6,9 +6,9 @@
 //   bench_dataset [--pg] [customers] [lines]
 #include "benchdb.h"
 #include "benchmodules.h"
-#include "data/datasetmodel.h"
-#include "data/dataset.h"
-#include "data/schema.h"
+#include "data/engine/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/database.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

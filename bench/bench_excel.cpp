@@ -8,7 +8,7 @@
 #include "../tests/support/xlsfixture.h"
 #include "benchdb.h"
 #include "benchmodules.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
 

@@ -24,10 +24,10 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "lists/listpage.h"
 #include "lists/pagedescriptor.h"
-#include "shell/pagegrid.h"
+#include "forms/pagegrid.h"
 
 #include <QApplication>
 #include <QBuffer>

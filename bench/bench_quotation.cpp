@@ -8,12 +8,12 @@
 #include "benchdb.h"
 #include "benchmodules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "quotations/quotationedit.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -11,12 +11,12 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "lists/listpage.h"
 #include "lists/pagedescriptor.h"
 #include "lists/search/searchdialog.h"
 #include "lists/search/searchspecs.h"
-#include "shell/pagegrid.h"
+#include "forms/pagegrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

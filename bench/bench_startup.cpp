@@ -12,14 +12,14 @@
 #include "benchdb.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/progress.h"
-#include "data/schema.h"
-#include "data/start.h"
+#include "forms/progress.h"
+#include "data/database.h"
+#include "app/start.h"
 #include "lists/listpage.h"
 #include "shell/business.h"
-#include "shell/install.h"
+#include "app/install.h"
 #include "shell/login.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "data/pageroutines_data.h"
-#include "data/progress.h"
-#include "data/schema.h"
+#include "forms/progress.h"
+#include "data/engine/schema.h"
 #include "masterdata/partners/supplieredit.h"
 
 #include "benchdb.h"

@@ -7,8 +7,8 @@
 //   bench_useradmin [--pg] [persons] [contracts]
 #include "benchdb.h"
 #include "benchmodules.h"
-#include "data/db.h"
-#include "data/schema.h"
+#include "data/engine/db.h"
+#include "data/database.h"
 #include "shell/userlogic.h"
 
 #include <QCoreApplication>

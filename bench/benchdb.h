@@ -7,8 +7,8 @@
 // the database is dropped at the end. Floors are the same SQL through the database's own C
 // library: the SQLite library, or libpq for the server.
 #include "benchdata.h"
-#include "data/db.h"
-#include "data/schema.h"
+#include "data/engine/db.h"
+#include "data/database.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>

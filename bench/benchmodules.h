@@ -7,7 +7,7 @@
 //   if (!m.open(file)) return 1;               // dtmdlBusiness and dtmdlDocument set
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/schema.h"
+#include "data/database.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -12,7 +12,7 @@
 // Links, lookups and masters are resolved when the declarations are finished, so a dataset
 // may name a source declared further down. A lookup into the other module is resolved when
 // both modules exist (the most recently created live module of that name).
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/rulecontext.h"
 
 #include <QHash>

@@ -3,6 +3,10 @@
 namespace kv {
 int DatabaseKind = 0;
 int ModuleCode = 0;
+int PictureWidth = 0;
+int PictureHeight = 0;
+bool ConfirmEditorClose = false;
+bool TipPending = false;
 bool ImportingLines = false;
 bool CreatingRecord = false;
 bool CopyingRecord = false;

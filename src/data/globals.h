@@ -4,7 +4,7 @@
 //
 // The login globals are written by the login only; the item-right globals describe the
 // current page (each page and editor also keeps its own copy of the rights it acts on).
-#include "data/dbkind.h"
+#include "data/engine/dbkind.h"
 
 #include <QDate>
 #include <QString>
@@ -15,6 +15,10 @@ namespace kv {
 extern int ModuleCode;
 
 // Process flags: set through ScopedFlag for the length of a bulk operation only.
+extern int PictureWidth;          // yuqi.picw
+extern int PictureHeight;         // yuqi.pich
+extern bool ConfirmEditorClose;   // editors ask before closing
+extern bool TipPending;      // the reminders are still to be shown after the sign-in
 extern bool ImportingLines;  // suppress the catalogue fill and picture copy of new lines
 extern bool CreatingRecord;  // suppress the standard-price refresh of quotation lines
 extern bool CopyingRecord;   // suppress the catalogue's volume

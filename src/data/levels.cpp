@@ -1,6 +1,6 @@
 #include "data/levels.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 
 namespace kv {
 

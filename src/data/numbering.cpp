@@ -1,6 +1,6 @@
 #include "data/numbering.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "data/rules/commodityrules.h"
 #include "data/rules/contractrules.h"
@@ -12,7 +12,7 @@
 #include "data/rules/shippingdocrules.h"
 #include "data/rules/shippinglinerules.h"
 #include "data/rules/utils.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 
 #include <QSqlRecord>
 

@@ -17,7 +17,7 @@
 // (typed by hand earlier) is skipped. A proposal that the user does not use is given back
 // (`giveBack`) as long as no later number of the kind was handed out meanwhile; otherwise it
 // leaves a gap. After 9999 in a year there is no further proposal; the caller gets a message.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QDate>
 #include <QList>

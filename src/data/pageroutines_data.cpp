@@ -1,7 +1,7 @@
 #include "data/pageroutines_data.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 
 #include <QSqlQuery>
 
@@ -121,7 +121,7 @@ struct PassSpec {
 };
 
 bool runPass(const Db &db, const QDate &today, const PassSpec &spec, const QString &caption, OverduePass *result,
-             DbError *err, TfrmProgress *progress)
+             DbError *err, ProgressSink *progress)
 {
     DbError local;
     DbError *e = err ? err : &local;
@@ -198,7 +198,7 @@ int allowanceDays(const Db &db, DbError *err)
 
 } // namespace
 
-bool DoDelayReturn(const Db &db, const QDate &today, OverduePass *result, DbError *err, TfrmProgress *progress)
+bool DoDelayReturn(const Db &db, const QDate &today, OverduePass *result, DbError *err, ProgressSink *progress)
 {
     DbError local;
     DbError *e = err ? err : &local;
@@ -208,7 +208,7 @@ bool DoDelayReturn(const Db &db, const QDate &today, OverduePass *result, DbErro
     return runPass(db, today, {QStringLiteral("YWLDRQ"), QStringLiteral("领用"), QStringLiteral("迟交"), allowance}, QStringLiteral("计算迟交天数"), result, e, progress);
 }
 
-bool DoDelayZedidu(const Db &db, const QDate &today, OverduePass *result, DbError *err, TfrmProgress *progress)
+bool DoDelayZedidu(const Db &db, const QDate &today, OverduePass *result, DbError *err, ProgressSink *progress)
 {
     return runPass(db, today, {QStringLiteral("YJSHRQ"), QStringLiteral("交单"), QStringLiteral("逾期"), 0}, QStringLiteral("计算逾期天数"), result, err, progress);
 }

@@ -9,7 +9,7 @@
 //
 // The price history (CalculateAvgPrice) is in data/pricehistory.h; the attachment viewer
 // (ShowAttch) in lists/pageroutines.h.
-#include "data/progress.h"
+#include "data/engine/progresssink.h"
 
 #include <QDate>
 #include <QString>
@@ -74,13 +74,13 @@ struct OverduePass {
 // meanwhile, and cancelling it changes nothing. False (with `err`) when it failed or was
 // cancelled.
 bool DoDelayReturn(const Db &db, const QDate &today, OverduePass *result = nullptr, DbError *err = nullptr,
-                   TfrmProgress *progress = frmProgress);
+                   ProgressSink *progress = nullptr);
 
 // Forms handed in (zt "交单", or already "逾期") whose expected collection date `yjshrq` lies
 // before `today`: zt "逾期", yqts = the days since `yjshrq`. A form due today keeps its state;
 // one without `yjshrq` is left alone. As DoDelayReturn otherwise.
 bool DoDelayZedidu(const Db &db, const QDate &today, OverduePass *result = nullptr, DbError *err = nullptr,
-                   TfrmProgress *progress = frmProgress);
+                   ProgressSink *progress = nullptr);
 
 // ---- confirmations of purchase-contract lines ---------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "data/picturestore.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "platform/picture/picture.h"
 
 namespace kv {

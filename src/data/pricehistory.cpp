@@ -1,7 +1,7 @@
 #include "data/pricehistory.h"
 
-#include "data/db.h"
-#include "data/schema.h"
+#include "data/engine/db.h"
+#include "data/engine/schema.h"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 // has change rules or calculated fields. A module calls them from installRules(); each one
 // binds the rule set of src/data/rules/ to its dataset (Dataset::onChange for the fields
 // named at the declaration, Dataset::setCalcRule for the calculated fields).
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/levels.h"
 #include "data/rules/rulecontext.h"
 

@@ -1,8 +1,8 @@
 #include "data/seed.h"
 
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "data/password.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 
 #include <QDate>
 

@@ -1,9 +1,9 @@
 #include "exchange/excelexport.h"
 
 #include "data/datamodule.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/commodity.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 #include "platform/excel/templatefiller.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 //
 //   ExportResult r = exportCommodities(db, templatePath(ExportKind::Commodities), target, progress);
 //   ExportResult r = exportPartners(db, query, templatePath(ExportKind::Partners), target, progress);
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QList>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "exchange/excelimport.h"
 
 #include "data/datamodule.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "data/rules/commodity.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 #include "platform/picture/picture.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 
 #include <QFileInfo>
 #include <QStringBuilder>

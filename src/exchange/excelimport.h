@@ -19,9 +19,9 @@
 // its kind's item, an existing one the modify right and the modify scope; locked rows are
 // skipped. Defaults (company, measure system, decimals, salesman, partner kind) go to new rows
 // only. Every cell written gets a log line ("EXCEL中第r行第c列OK." / "…列错误.").
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "platform/excel/workbook.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDate>
 #include <QHash>

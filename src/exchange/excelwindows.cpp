@@ -1,13 +1,13 @@
 #include "exchange/excelwindows.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "data/globals.h"
 #include "exchange/supplierpick.h"
-#include "shell/commands.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
+#include "forms/commands.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 // commodities or partners; TfrmComExcel and TfrmCustExcel are the import windows of the two
 // kinds (one class, TfrmExcelImport, configured by kind). The windows bind controls and call
 // the import and export routines (excelimport.h, excelexport.h).
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
 #include "forms/picktarget.h"

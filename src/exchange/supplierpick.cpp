@@ -1,6 +1,6 @@
 #include "exchange/supplierpick.h"
 
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QInputDialog>
 

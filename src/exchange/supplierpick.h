@@ -3,7 +3,7 @@
 // pick target as a row with `cust_id` and `customer`. When the partner picker `TfrmCustlist`
 // is installed (forms::registerPicker) it is opened on the suppliers; until then the user
 // types a supplier number, checked against the partner table.
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "forms/picktarget.h"
 
 #include <functional>

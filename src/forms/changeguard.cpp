@@ -1,6 +1,6 @@
 #include "forms/changeguard.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 
 namespace kv::forms {

@@ -14,7 +14,7 @@
 //
 // The facts are values: the rights snapshot the editor took when it opened (never the
 // globals that the last page left), the login context and the record's own fields.
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QString>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "forms/editorbase.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "forms/linegrid.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QCloseEvent>
 #include <QEvent>

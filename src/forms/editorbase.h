@@ -38,7 +38,7 @@
 // read-only state; activate() does the same on demand. Approval and withdrawal write fields
 // of the master at once with the rest of the record: writeMasterValues().
 #include "forms/changeguard.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "forms/form.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 // follows the declaration, and the values go through the dataset's field rules (FieldBinder).
 // Dates are typed and shown as yyyy-MM-dd; an empty date is empty. Number fields accept only
 // numbers. A form may be built in several pieces (one per page or group) over one dataset.
-#include "data/fieldbinder.h"
+#include "forms/fieldbinder.h"
 
 #include <QHash>
 #include <QPointer>

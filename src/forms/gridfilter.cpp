@@ -1,6 +1,6 @@
 #include "forms/gridfilter.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "forms/linegrid.h"
 
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "forms/picktarget.h"
 
-#include "data/dataset.h"
-#include "shell/commands.h"
-#include "shell/messages.h"
+#include "data/engine/dataset.h"
+#include "forms/commands.h"
+#include "forms/messages.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "linesources/commoditycard.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "forms/form.h"
 #include "masterdata/pictures/picturesource.h"
 #include "platform/picture/pictureview.h"

@@ -7,7 +7,7 @@
 //
 // It reads the commodity through its own query (with the names of its company, customer,
 // supplier, unit and carton), so a commodity editor that is open meanwhile keeps its rows.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "linesources/commoditylines.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/pricehistory.h"
 #include "data/rules/cataloguerules.h"

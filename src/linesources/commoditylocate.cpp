@@ -1,11 +1,11 @@
 #include "linesources/commoditylocate.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "linesources/commoditylines.h"
 #include "linesources/commoditypicker.h"
-#include "shell/messages.h"
-#include "shell/waitcursor.h"
+#include "forms/messages.h"
+#include "forms/waitcursor.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -16,7 +16,7 @@
 //
 //   TfrmCommodityLocate dlg(lineTarget, editor);
 //   dlg.exec();
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "linesources/commoditysearch.h"
 #include "linesources/linetarget.h"
 #include "lists/search/searchdialog.h"

@@ -3,17 +3,17 @@
 #include "forms/gridfilter.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "linesources/commoditycard.h"
 #include "linesources/commoditylines.h"
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditysearch.h"
 #include "lists/pageroutines.h"
 #include "masterdata/pictures/picturebrowser.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
-#include "shell/waitcursor.h"
-#include "shell/pagegrid.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
+#include "forms/waitcursor.h"
+#include "forms/pagegrid.h"
 
 #include <QApplication>
 #include <QCloseEvent>

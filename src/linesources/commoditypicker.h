@@ -14,9 +14,9 @@
 // Its list, partner names, history pages and pictures are read through its own queries; it
 // rewrites no shared dataset. Its rows are never written back: "排除一行" only takes a row
 // out of the list.
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "linesources/linetarget.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -14,7 +14,7 @@
 // search with the whole catalogue in scope that narrows nothing and is not "全部" is refused
 // with "请至少设定一个查询条件。".
 #include "lists/search/searchmodel.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditypicker.h"
 #include "lists/recordcommands.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 namespace kv::linesources {
 

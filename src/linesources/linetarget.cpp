@@ -1,6 +1,6 @@
 #include "linesources/linetarget.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/catalogue.h"
 #include "forms/changeguard.h"
 #include "linesources/commoditylines.h"

@@ -22,7 +22,7 @@
 // A target is a pick target, so it opens any picker registered by name; its pick() writes one
 // commodity into the current line (the single export of commoditylines.h).
 #include "forms/picktarget.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QPointer>
 #include <QString>

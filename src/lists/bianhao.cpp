@@ -4,8 +4,8 @@
 #include "data/globals.h"
 #include "data/numbering.h"
 #include "data/rules/rulecontext.h"
-#include "shell/dosmove.h"
-#include "shell/messages.h"
+#include "forms/dosmove.h"
+#include "forms/messages.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -6,7 +6,7 @@
 // "确定" creates the record with its kind's default values (numbering.h does the work). The
 // proposal is made once, when the dialog first becomes active, and only into an empty field:
 // what the user typed is never replaced.
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "data/numbering.h"
 
 #include <QDate>

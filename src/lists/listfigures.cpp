@@ -2,7 +2,7 @@
 
 #include "data/globals.h"
 #include "data/rules/numeric.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 
 namespace kv::lists {
 

@@ -3,8 +3,8 @@
 // the page tool bar enables, the cost-per-dollar footers of the contract pages and the
 // exchange-cost footer of the cost page.
 #include "data/rules/contract.h"
-#include "shell/pagearea.h"
-#include "shell/rights.h"
+#include "lists/pagebase.h"
+#include "data/rights.h"
 
 #include <QHash>
 #include <QString>

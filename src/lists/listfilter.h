@@ -2,7 +2,7 @@
 // WHERE clauses of the list pages, in bound form: fixed texts with named parameters and the
 // values that go with them. The view scope comes from viewScopeFilter() (rights.h), the
 // period binds :d1 and :d2, and a page's own conditions are fixed texts.
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDate>
 #include <QString>

@@ -1,15 +1,14 @@
 #include "lists/listpage.h"
 
 #include "data/datamodule.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "lists/thumbnails.h"
-#include "shell/business.h"
-#include "shell/commands.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "forms/commands.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -545,8 +544,7 @@ RecordRequest GenericListPage::request(bool newRecord) const
 
 void GenericListPage::setStatus(const QString &text) const
 {
-    if (frmBusiness && frmBusiness->statusPanel[1])
-        frmBusiness->statusPanel[1]->setText(text);
+    showStatusText(text);
 }
 
 bool GenericListPage::openEditor(bool newRecord)

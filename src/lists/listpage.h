@@ -10,7 +10,7 @@
 // contracts' cost per dollar (CalAvgCost) follow once the first screen is painted.
 #include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
-#include "shell/pagearea.h"
+#include "lists/pagebase.h"
 
 #include <QHash>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "lists/pageroutines.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/rules/cataloguerules.h"
-#include "data/schema.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "data/engine/schema.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "lists/recordcommands.h"
 
 #include "data/datamodule.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "lists/bianhao.h"
 
 #include <QHash>

@@ -8,7 +8,7 @@
 //
 // Before an editor is called, the command has loaded what the editor expects by the
 // record's key (always bound): for example the contract into `adodtstContract` with its lines.
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "lists/thumbnails.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 
 #include <QAbstractItemView>
 #include <QImage>

@@ -1,11 +1,11 @@
 #include "quotations/pricecost.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "quotations/quotationlogic.h"
-#include "shell/dosmove.h"
-#include "shell/messages.h"
+#include "forms/dosmove.h"
+#include "forms/messages.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "quotations/quotationedit.h"
 
 #include "data/databusiness.h"
-#include "data/datasetmodel.h"
+#include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "data/rules/shippingline.h"
@@ -15,11 +15,10 @@
 #include "masterdata/phrases/phrases.h"
 #include "masterdata/pictures/findpicture.h"
 #include "quotations/pricecost.h"
-#include "shell/business.h"
-#include "shell/dosmove.h"
-#include "shell/messages.h"
-#include "shell/openaddress.h"
-#include "shell/rights.h"
+#include "forms/dosmove.h"
+#include "forms/messages.h"
+#include "forms/openaddress.h"
+#include "data/rights.h"
 
 #include <QAction>
 #include <QEvent>

@@ -12,7 +12,7 @@
 //
 // The kind is a parameter (quotationlogic.h): the inquiry editor is this window with
 // inquiryKind().
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
 #include "quotations/quotationlogic.h"

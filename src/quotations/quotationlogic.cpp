@@ -1,11 +1,11 @@
 #include "quotations/quotationlogic.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/rules/numeric.h"
 #include "data/rules/quotationrules.h"
 #include "lists/pageroutines.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <algorithm>
 #include <cmath>

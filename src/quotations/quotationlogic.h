@@ -13,7 +13,7 @@
 //       → show *r and stop
 #include "data/rules/quotation.h"
 #include "forms/changeguard.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 
 #include <QDate>
 #include <QHash>

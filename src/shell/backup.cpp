@@ -1,6 +1,6 @@
 #include "shell/backup.h"
 
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,10 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
-#include "data/start.h"
 #include "shell/backup.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 #include "shell/login.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/navigation.h"
 #include "shell/pagearea.h"
 #include "statistics/tipstub.h"
@@ -34,14 +33,8 @@
 namespace kv {
 
 TfrmBusiness *frmBusiness = nullptr;
-QString MainIniPath;
-QString RegistryKeyPath;
 bool DashboardPending = false;
 bool TreeBuilt = false;
-int PictureWidth = 0;
-int PictureHeight = 0;
-bool ConfirmEditorClose = false;
-int ContractPrintFormat = 0;
 
 namespace {
 
@@ -107,6 +100,10 @@ TfrmBusiness::TfrmBusiness(QWidget *parent) : QMainWindow(parent)
         statusBar()->addWidget(statusPanel[i], i == 2 ? 1 : 0);
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusTextHandler([panel = QPointer<QLabel>(statusPanel[1])](const QString &text) {
+        if (panel)
+            panel->setText(text);
+    });
 
     savingNotice = new QLabel(QStringLiteral("正在保存设置..."), this);
     savingNotice->setObjectName(QStringLiteral("Panel8"));
@@ -138,13 +135,9 @@ void TfrmBusiness::FormCreate()
         const QRect g = screen->geometry();
         move(qRound((g.width() - width()) / 2.0), qRound((g.height() - height()) / 2.0 - 12));
     }
-    MainIniPath = QDir(installFolder()).filePath(QStringLiteral("main.ini"));
-    RegistryKeyPath = QStringLiteral("Dravon/Korvalis");
     DashboardPending = true;
     TreeBuilt = false;
     ConfirmEditorClose = true;
-    ContractPrintFormat = 1;
-    SkipFormScaling = true;
     actExportData->setEnabled(true);
     actImportData->setEnabled(true);
 }

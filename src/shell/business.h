@@ -2,8 +2,9 @@
 // The main window `TfrmBusiness`: tool bar and menus, the navigation tree on the left, the
 // dashboard area or the page area on the right, the status bar. Every activation refreshes
 // the status bar, the caption and the commands the person's position and flags allow.
-#include "shell/commands.h"
-#include "shell/rights.h"
+#include "shell/checkpermit.h"
+#include "forms/commands.h"
+#include "data/rights.h"
 
 #include <QMainWindow>
 
@@ -22,14 +23,8 @@ class PageArea;
 struct NavNode;
 
 // Main-window globals.
-extern QString MainIniPath;       // main.ini in the installation folder (grid layouts of other windows)
-extern QString RegistryKeyPath;   // the settings place of the program: QSettings("Dravon", "Korvalis")
 extern bool DashboardPending;     // the first dashboard shows until the user first navigates
 extern bool TreeBuilt;            // the navigation tree has been built
-extern int PictureWidth;          // yuqi.picw
-extern int PictureHeight;         // yuqi.pich
-extern bool ConfirmEditorClose;   // editors ask before closing
-extern int ContractPrintFormat;   // contract print layout
 
 class TfrmBusiness : public QMainWindow {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "shell/copypermit.h"
 
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/userlogic.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // The copy of rights `TfrmCopyPermit` ("复制权限"): "把该业务员的权限" [source] "复制给"
 // [target]. Both persons must be chosen (nothing is taken by default) and differ; the copy
 // asks first and replaces the target's permit and reference rows in one transaction.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "shell/login.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "shell/commands.h"
-#include "shell/dosmove.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
+#include "data/engine/dataset.h"
+#include "forms/commands.h"
+#include "forms/dosmove.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
 #include "shell/userlogic.h"
 
 #include <QComboBox>

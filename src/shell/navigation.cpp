@@ -1,6 +1,6 @@
 #include "shell/navigation.h"
 
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QSqlQuery>
 #include <algorithm>

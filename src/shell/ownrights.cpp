@@ -1,10 +1,10 @@
 #include "shell/ownrights.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/documentdata.h"
-#include "data/fieldbinder.h"
+#include "forms/fieldbinder.h"
 #include "forms/linegrid.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/persongrid.h"
 #include "shell/rightstree.h"
 #include "shell/userlogic.h"

@@ -2,7 +2,7 @@
 // The signed-in person's own flags and rights, read-only: `TfrmMyPermission`
 // ("我的操作权限--只读"), and the approval switches of the settings row: `TfrmSpSet`
 // ("设置审批内容"). Both read into datasets of their own; neither narrows a shared list.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,9 +1,11 @@
 #include "shell/pagearea.h"
 
+#include "lists/pagebase.h"
+
 #include "data/globals.h"
-#include "shell/commands.h"
+#include "forms/commands.h"
 #include "shell/navigation.h"
-#include "shell/pagegrid.h"
+#include "forms/pagegrid.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -19,79 +21,6 @@
 #include <QVBoxLayout>
 
 namespace kv {
-
-QList<PageGrid *> ListPage::grids() const { return findChildren<PageGrid *>(); }
-
-const QStringList &pageCommandNames()
-{
-    static const QStringList names =
-        QString::fromUtf8("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 图片 新建模版").split(QLatin1Char(' '));
-    return names;
-}
-
-QString pageCommandId(const QString &command)
-{
-    static const QHash<QString, QString> ids{{QStringLiteral("打印"), cmd::PagePrint},
-                                             {QStringLiteral("邮件"), cmd::PageMail},
-                                             {QStringLiteral("WORD"), cmd::PageWord},
-                                             {QStringLiteral("PDF"), cmd::PagePdf},
-                                             {QStringLiteral("图片"), cmd::PagePicture},
-                                             {QStringLiteral("新建模版"), cmd::PageNewTemplate}};
-    return ids.value(command);
-}
-
-void ListPage::runCommand(const QString &command)
-{
-    const QString id = pageCommandId(command);
-    if (!id.isEmpty())
-        kv::runCommand(id, {window(), ModuleCode, ctx_.caption});
-}
-
-PlaceholderPage::PlaceholderPage(QWidget *parent) : ListPage(parent)
-{
-    setObjectName(QStringLiteral("placeholderPage"));
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(12, 10, 12, 10);
-    titleLabel = new QLabel(this);
-    titleLabel->setObjectName(QStringLiteral("placeholderTitle"));
-    QFont f = titleLabel->font();
-    f.setBold(true);
-    titleLabel->setFont(f);
-    messageLabel = new QLabel(notInstalledText(), this);
-    messageLabel->setObjectName(QStringLiteral("placeholderMessage"));
-    lay->addWidget(titleLabel);
-    lay->addWidget(messageLabel);
-    lay->addStretch(1);
-}
-
-QString PlaceholderPage::notInstalledText() { return QStringLiteral("该功能的页面尚未安装，暂时不能显示。"); }
-
-void PlaceholderPage::setCaption(const QString &caption)
-{
-    ctx_.caption = caption;
-    titleLabel->setText(pageTitle());
-}
-
-QString PlaceholderPage::pageTitle() const { return QStringLiteral("当前功能：") + ctx_.caption; }
-
-static QHash<QString, PageFactory> &registry()
-{
-    static QHash<QString, PageFactory> r;
-    return r;
-}
-
-void registerPage(const QString &caption, PageFactory factory)
-{
-    registry().insert(caption, std::move(factory));
-}
-
-bool hasPage(const QString &caption) { return registry().contains(caption); }
-
-ListPage *createPage(const QString &caption, QWidget *parent)
-{
-    auto it = registry().constFind(caption);
-    return it == registry().constEnd() ? nullptr : (*it)(parent);
-}
 
 PageArea::PageArea(QWidget *parent) : QWidget(parent)
 {

@@ -1,6 +1,6 @@
 #include "shell/persongrid.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/levels.h"
 #include "forms/linegrid.h"
 #include "shell/userlogic.h"

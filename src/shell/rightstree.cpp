@@ -1,6 +1,6 @@
 #include "shell/rightstree.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "shell/userlogic.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "shell/userlogic.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/seed.h"
 

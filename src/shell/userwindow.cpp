@@ -1,14 +1,14 @@
 #include "shell/userwindow.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
-#include "data/fieldbinder.h"
+#include "forms/fieldbinder.h"
 #include "forms/linegrid.h"
 #include "data/password.h"
 #include "shell/copypermit.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/persongrid.h"
 #include "shell/rightstree.h"
 

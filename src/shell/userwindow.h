@@ -6,7 +6,7 @@
 // closing with unsaved edits asks whether to save, discard or stay. The rights commands, the
 // copy of rights and the reassignment each run in one transaction of their own, after the
 // pending edits are saved or discarded.
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "shell/userlogic.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "statistics/tipstub.h"
 
-#include "data/db.h"
-#include "data/start.h"
+#include "data/engine/db.h"
+#include "data/globals.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -2,8 +2,8 @@
 // Fixtures of the dataset tests: declared tables of the schema, and t_line, a table of
 // kLines lines (codes L0001 …, qty 1 …, price 0.5) with an autonumber key, with the
 // batch dataset over it.
-#include "data/dataset.h"
-#include "data/schema.h"
+#include "data/engine/dataset.h"
+#include "data/engine/schema.h"
 
 #include <QtTest>
 #include <memory>

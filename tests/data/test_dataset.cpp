@@ -1,7 +1,7 @@
 // The dataset engine on both databases: rule order and chains, calculated and lookup
 // fields, master-detail, batch and immediate writes, conflicts and awkward values.
-#include "data/dataset.h"
-#include "data/schema.h"
+#include "data/engine/dataset.h"
+#include "data/database.h"
 #include "support/testdb.h"
 
 #include <QtTest>

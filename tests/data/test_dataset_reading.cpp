@@ -1,9 +1,9 @@
 // Reading rows: values keep the types that the schema declaration (or, for other columns,
 // the database) gives, on both databases; a large result is read as far as it is needed,
 // and what a partly read dataset shows is what the query gave when it was opened.
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "data/schema.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "data/engine/schema.h"
 #include "linefixture.h"
 #include "support/testdb.h"
 

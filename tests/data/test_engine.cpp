@@ -4,10 +4,10 @@
 // and a program that ends while reads are still open.
 #include "data/databusiness.h"
 #include "data/datamodule.h"
-#include "data/datasetmodel.h"
+#include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
-#include "data/readers.h"
-#include "data/schema.h"
+#include "data/engine/readers.h"
+#include "data/database.h"
 #include "linefixture.h"
 #include "support/testdb.h"
 

@@ -7,7 +7,7 @@
 #include "data/rules/commodity.h"
 #include "data/rules/quotation.h"
 #include "data/rules/utils.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 

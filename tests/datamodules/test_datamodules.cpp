@@ -3,7 +3,7 @@
 // value (empty for a missing key or a closed source) and the partner summaries add up.
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 

@@ -6,7 +6,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 

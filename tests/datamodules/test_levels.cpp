@@ -3,7 +3,7 @@
 // rights check use the same two functions.
 #include "data/databusiness.h"
 #include "data/levels.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "support/testdb.h"
 
 #include <QtTest>

@@ -2,13 +2,13 @@
 // (letter case, defaults on new rows only, the creation date, empty keys, locked and
 // out-of-scope rows, a row the database refuses, cancelling, pictures), the export into the
 // templates and an exported partner sheet imported again, and the windows.
-#include "data/schema.h"
-#include "data/dataset.h"
+#include "data/database.h"
+#include "data/engine/dataset.h"
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
 #include "exchange/excelwindows.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
 #include "report/reporttestdata.h"
 #include "support/modules.h"
 #include "support/testdb.h"

@@ -1,15 +1,15 @@
 // The editor framework: change guard, pick targets, declared forms, the line grid and the
 // editor base (save, discard, close and delete in one transaction).
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "data/globals.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "forms/changeguard.h"
 #include "forms/editorbase.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 

@@ -5,7 +5,7 @@
 #include "lists/listfixture.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "data/rules/catalogue.h"
@@ -21,9 +21,9 @@
 #include "masterdata/pictures/picturebrowser.h"
 #include "lists/recordcommands.h"
 #include "platform/picture/pictureview.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
-#include "shell/rights.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
+#include "data/rights.h"
 #include "support/modules.h"
 #include "support/picturefiles.h"
 #include "support/testdb.h"
@@ -42,7 +42,6 @@ namespace DocKind = kv::rules::DocKind;
 
 namespace {
 
-using liststest::u;
 using M = QVariantMap;
 using kvtest::insert;
 
@@ -61,64 +60,64 @@ const QByteArray kSecond("\xff\xd8 G1 second \xff\xd9");
 bool fill(const Db &db)
 {
     const QList<std::pair<const char *, M>> rows = {
-        {"customer", M{{u("cust_id"), u("C1")}, {u("brief"), u("ACME")}, {u("fenlei"), u("客户")}}},
-        {"customer", M{{u("cust_id"), u("C2")}, {u("brief"), u("BETA")}, {u("fenlei"), u("客户")}}},
-        {"customer", M{{u("cust_id"), u("S1")}, {u("brief"), u("NBTF")}, {u("fenlei"), u("供应商")}}},
-        {"commodity", M{{u("bianhao"), u("G1")}, {u("description"), u("  PLUSH BEAR 30CM  ")}, {u("description_c"), u("毛绒熊 ")},
-                        {u("commodity"), u("BEAR")}, {u("commodity_c"), u("毛绒玩具熊")}, {u("khitem"), u("K-CAT")},
-                        {u("gcitem"), u("F-CAT")}, {u("usdprice"), 5.0}, {u("rmbprice"), 35.5}, {u("unit"), u("PCS")},
-                        {u("qtyctn"), 24.0}, {u("grsctn"), 8.0}, {u("netctn"), 7.0}, {u("length"), 50.0},
-                        {u("width"), 40.0}, {u("height"), 30.0}, {u("mod"), 1200.0}, {u("taxrate"), 13.0},
-                        {u("hscode"), u("9503")}, {u("cust_id"), u("S1")}, {u("remark"), u("soft")},
-                        {u("型号"), u("B-30")}, {u("packunit"), u("CTNS")}, {u("punit"), u("一")}}},
-        {"commodity", M{{u("bianhao"), u("G2")}, {u("description"), u("TOY CAR")}, {u("usdprice"), 1.5},
-                        {u("rmbprice"), 10.0}, {u("unit"), u("PCS")}, {u("qtyctn"), 50.0}}},
-        {"commodity", M{{u("bianhao"), u("G3")}, {u("description"), u("KITE")}, {u("usdprice"), 2.5}}},
-        {"photo", M{{u("bianhao"), u("G1")}, {u("photo"), kPhoto}, {u("smallphoto"), kSmall}, {u("图片二"), kSecond}}},
+        {"customer", M{{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("brief"), QStringLiteral("ACME")}, {QStringLiteral("fenlei"), QStringLiteral("客户")}}},
+        {"customer", M{{QStringLiteral("cust_id"), QStringLiteral("C2")}, {QStringLiteral("brief"), QStringLiteral("BETA")}, {QStringLiteral("fenlei"), QStringLiteral("客户")}}},
+        {"customer", M{{QStringLiteral("cust_id"), QStringLiteral("S1")}, {QStringLiteral("brief"), QStringLiteral("NBTF")}, {QStringLiteral("fenlei"), QStringLiteral("供应商")}}},
+        {"commodity", M{{QStringLiteral("bianhao"), QStringLiteral("G1")}, {QStringLiteral("description"), QStringLiteral("  PLUSH BEAR 30CM  ")}, {QStringLiteral("description_c"), QStringLiteral("毛绒熊 ")},
+                        {QStringLiteral("commodity"), QStringLiteral("BEAR")}, {QStringLiteral("commodity_c"), QStringLiteral("毛绒玩具熊")}, {QStringLiteral("khitem"), QStringLiteral("K-CAT")},
+                        {QStringLiteral("gcitem"), QStringLiteral("F-CAT")}, {QStringLiteral("usdprice"), 5.0}, {QStringLiteral("rmbprice"), 35.5}, {QStringLiteral("unit"), QStringLiteral("PCS")},
+                        {QStringLiteral("qtyctn"), 24.0}, {QStringLiteral("grsctn"), 8.0}, {QStringLiteral("netctn"), 7.0}, {QStringLiteral("length"), 50.0},
+                        {QStringLiteral("width"), 40.0}, {QStringLiteral("height"), 30.0}, {QStringLiteral("mod"), 1200.0}, {QStringLiteral("taxrate"), 13.0},
+                        {QStringLiteral("hscode"), QStringLiteral("9503")}, {QStringLiteral("cust_id"), QStringLiteral("S1")}, {QStringLiteral("remark"), QStringLiteral("soft")},
+                        {QStringLiteral("型号"), QStringLiteral("B-30")}, {QStringLiteral("packunit"), QStringLiteral("CTNS")}, {QStringLiteral("punit"), QStringLiteral("一")}}},
+        {"commodity", M{{QStringLiteral("bianhao"), QStringLiteral("G2")}, {QStringLiteral("description"), QStringLiteral("TOY CAR")}, {QStringLiteral("usdprice"), 1.5},
+                        {QStringLiteral("rmbprice"), 10.0}, {QStringLiteral("unit"), QStringLiteral("PCS")}, {QStringLiteral("qtyctn"), 50.0}}},
+        {"commodity", M{{QStringLiteral("bianhao"), QStringLiteral("G3")}, {QStringLiteral("description"), QStringLiteral("KITE")}, {QStringLiteral("usdprice"), 2.5}}},
+        {"photo", M{{QStringLiteral("bianhao"), QStringLiteral("G1")}, {QStringLiteral("photo"), kPhoto}, {QStringLiteral("smallphoto"), kSmall}, {QStringLiteral("图片二"), kSecond}}},
         // The documents the lines go into.
-        {"price", M{{u("pricelist_id"), u("Q1")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("curency"), u("EUR")},
-                    {u("wdate"), QDate(2026, 1, 5)}}},
-        {"price", M{{u("pricelist_id"), u("XJ1")}, {u("cust_id"), u("S1")}, {u("category"), u("询价")}, {u("curency"), u("RMB")},
-                    {u("wdate"), QDate(2026, 1, 6)}}},
-        {"contract", M{{u("cntr_id"), u("EX1")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")},
-                       {u("sdate"), QDate(2026, 1, 10)}}},
-        {"contract", M{{u("cntr_id"), u("EX2")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")},
-                       {u("sdate"), QDate(2026, 1, 11)}, {u("zt"), u("已审批")}}},
-        {"document", M{{u("invoice_id"), u("INV1")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")}, {u("shipment"), QDate(2026, 2, 1)}}},
-        {"sample", M{{u("bianhao"), u("YP1")}, {u("cust_id"), u("C1")}}},
+        {"price", M{{QStringLiteral("pricelist_id"), QStringLiteral("Q1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("curency"), QStringLiteral("EUR")},
+                    {QStringLiteral("wdate"), QDate(2026, 1, 5)}}},
+        {"price", M{{QStringLiteral("pricelist_id"), QStringLiteral("XJ1")}, {QStringLiteral("cust_id"), QStringLiteral("S1")}, {QStringLiteral("category"), QStringLiteral("询价")}, {QStringLiteral("curency"), QStringLiteral("RMB")},
+                    {QStringLiteral("wdate"), QDate(2026, 1, 6)}}},
+        {"contract", M{{QStringLiteral("cntr_id"), QStringLiteral("EX1")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("curency"), QStringLiteral("USD")},
+                       {QStringLiteral("sdate"), QDate(2026, 1, 10)}}},
+        {"contract", M{{QStringLiteral("cntr_id"), QStringLiteral("EX2")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("curency"), QStringLiteral("USD")},
+                       {QStringLiteral("sdate"), QDate(2026, 1, 11)}, {QStringLiteral("zt"), QStringLiteral("已审批")}}},
+        {"document", M{{QStringLiteral("invoice_id"), QStringLiteral("INV1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("curency"), QStringLiteral("USD")}, {QStringLiteral("shipment"), QDate(2026, 2, 1)}}},
+        {"sample", M{{QStringLiteral("bianhao"), QStringLiteral("YP1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}}},
         // C1's and C2's history of G1.
-        {"price", M{{u("pricelist_id"), u("H1")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("curency"), u("EUR")},
-                    {u("wdate"), QDate(2025, 1, 10)}}},
-        {"pricelst", M{{u("pricelist_id"), u("H1")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 2.0}, {u("khitem"), u("K-OLD")}}},
-        {"price", M{{u("pricelist_id"), u("H2")}, {u("cust_id"), u("C1")}, {u("category"), u("报价")}, {u("curency"), u("eur")},
-                    {u("wdate"), QDate(2025, 6, 1)}}},
-        {"pricelst", M{{u("pricelist_id"), u("H2")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 3.0},
-                       {u("khitem"), u("K-C1")}, {u("gcitem"), u("F-C1")}}},
-        {"price", M{{u("pricelist_id"), u("H3")}, {u("cust_id"), u("C2")}, {u("category"), u("报价")}, {u("curency"), u("EUR")},
-                    {u("wdate"), QDate(2025, 9, 1)}}},
-        {"pricelst", M{{u("pricelist_id"), u("H3")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 9.0}, {u("khitem"), u("K-C2")}}},
-        {"contract", M{{u("cntr_id"), u("HX")}, {u("cntr_type"), u("出口合同")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")},
-                       {u("sdate"), QDate(2025, 8, 1)}}},
-        {"cdetails", M{{u("cntr_id"), u("HX")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 4.5}, {u("khitem"), u("K-HX")}}},
-        {"document", M{{u("invoice_id"), u("HF")}, {u("cust_id"), u("C1")}, {u("curency"), u("USD")}, {u("shipment"), QDate(2025, 10, 1)}}},
-        {"details", M{{u("invoice_id"), u("HF")}, {u("item"), 1}, {u("gsitem"), u("G1")}, {u("unitprice"), 4.8}}},
+        {"price", M{{QStringLiteral("pricelist_id"), QStringLiteral("H1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("curency"), QStringLiteral("EUR")},
+                    {QStringLiteral("wdate"), QDate(2025, 1, 10)}}},
+        {"pricelst", M{{QStringLiteral("pricelist_id"), QStringLiteral("H1")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("unitprice"), 2.0}, {QStringLiteral("khitem"), QStringLiteral("K-OLD")}}},
+        {"price", M{{QStringLiteral("pricelist_id"), QStringLiteral("H2")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("curency"), QStringLiteral("eur")},
+                    {QStringLiteral("wdate"), QDate(2025, 6, 1)}}},
+        {"pricelst", M{{QStringLiteral("pricelist_id"), QStringLiteral("H2")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("unitprice"), 3.0},
+                       {QStringLiteral("khitem"), QStringLiteral("K-C1")}, {QStringLiteral("gcitem"), QStringLiteral("F-C1")}}},
+        {"price", M{{QStringLiteral("pricelist_id"), QStringLiteral("H3")}, {QStringLiteral("cust_id"), QStringLiteral("C2")}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("curency"), QStringLiteral("EUR")},
+                    {QStringLiteral("wdate"), QDate(2025, 9, 1)}}},
+        {"pricelst", M{{QStringLiteral("pricelist_id"), QStringLiteral("H3")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("unitprice"), 9.0}, {QStringLiteral("khitem"), QStringLiteral("K-C2")}}},
+        {"contract", M{{QStringLiteral("cntr_id"), QStringLiteral("HX")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("curency"), QStringLiteral("USD")},
+                       {QStringLiteral("sdate"), QDate(2025, 8, 1)}}},
+        {"cdetails", M{{QStringLiteral("cntr_id"), QStringLiteral("HX")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("unitprice"), 4.5}, {QStringLiteral("khitem"), QStringLiteral("K-HX")}}},
+        {"document", M{{QStringLiteral("invoice_id"), QStringLiteral("HF")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("curency"), QStringLiteral("USD")}, {QStringLiteral("shipment"), QDate(2025, 10, 1)}}},
+        {"details", M{{QStringLiteral("invoice_id"), QStringLiteral("HF")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("unitprice"), 4.8}}},
     };
     for (const auto &[table, values] : rows)
-        if (!insert(db, u(table), values))
+        if (!insert(db, QString::fromUtf8(table), values))
             return false;
     // Three stored lines in every document (the approved contract too).
     const QList<std::pair<const char *, M>> docs = {
-        {"pricelst", M{{u("pricelist_id"), u("Q1")}}}, {"pricelst", M{{u("pricelist_id"), u("XJ1")}}},
-        {"cdetails", M{{u("cntr_id"), u("EX1")}}},     {"cdetails", M{{u("cntr_id"), u("EX2")}}},
-        {"details", M{{u("invoice_id"), u("INV1")}}},  {"sampledetails", M{{u("bianhao"), u("YP1")}}},
+        {"pricelst", M{{QStringLiteral("pricelist_id"), QStringLiteral("Q1")}}}, {"pricelst", M{{QStringLiteral("pricelist_id"), QStringLiteral("XJ1")}}},
+        {"cdetails", M{{QStringLiteral("cntr_id"), QStringLiteral("EX1")}}},     {"cdetails", M{{QStringLiteral("cntr_id"), QStringLiteral("EX2")}}},
+        {"details", M{{QStringLiteral("invoice_id"), QStringLiteral("INV1")}}},  {"sampledetails", M{{QStringLiteral("bianhao"), QStringLiteral("YP1")}}},
     };
     for (const auto &[table, key] : docs)
         for (int item = 1; item <= 3; ++item) {
             M v = key;
-            v.insert(u("gsitem"), u("OLD%1").arg(item));
-            if (u(table) != u("sampledetails"))
-                v.insert(u("item"), item);
-            if (!insert(db, u(table), v))
+            v.insert(QStringLiteral("gsitem"), QStringLiteral("OLD%1").arg(item));
+            if (QString::fromUtf8(table) != QStringLiteral("sampledetails"))
+                v.insert(QStringLiteral("item"), item);
+            if (!insert(db, QString::fromUtf8(table), v))
                 return false;
         }
     return true;
@@ -130,7 +129,7 @@ ItemRights fullRights(const QString &item)
     ItemRights r;
     r.item = item;
     r.found = r.enter = r.granted = r.modify = r.newRight = true;
-    r.modifyScope = u("全部");
+    r.modifyScope = QStringLiteral("全部");
     r.viewScope = ScopeAll;
     return r;
 }
@@ -163,20 +162,20 @@ struct Fixture {
     LineTargetPtr target;
 
     // Opens a document as its editor would and makes the editor's target over it.
-    bool open(const Doc &d, const char *key = nullptr, const ItemRights &rights = fullRights(u("报价单")))
+    bool open(const Doc &d, const char *key = nullptr, const ItemRights &rights = fullRights(QStringLiteral("报价单")))
     {
-        DataModule *m = modules.module(u(d.module));
+        DataModule *m = modules.module(QString::fromUtf8(d.module));
         DbError err;
-        if (!m->loadByKey(u(d.header), u(d.sql), {{u("k"), u(key ? key : d.key)}}, &err)) {
+        if (!m->loadByKey(QString::fromUtf8(d.header), QString::fromUtf8(d.sql), {{QStringLiteral("k"), QString::fromUtf8(key ? key : d.key)}}, &err)) {
             qWarning() << err.message << err.cause;
             return false;
         }
-        header = m->dataset(u(d.header));
-        lines = m->dataset(u(d.lines));
+        header = m->dataset(QString::fromUtf8(d.header));
+        lines = m->dataset(QString::fromUtf8(d.lines));
         // The lines of that document (the shipping lines have no master link: their editor
         // loads them by the number).
         if (!lines->master()) {
-            lines->setParam(documentKeyField(*lineKindOf(d.kind)), u(key ? key : d.key));
+            lines->setParam(documentKeyField(*lineKindOf(d.kind)), QString::fromUtf8(key ? key : d.key));
             lines->close();
         }
         if (!lines->isOpen() && !lines->open(&err))
@@ -215,8 +214,8 @@ std::optional<Fixture> makeFixture(const Db &db, QString *why, const std::functi
 Commodity commodity(const Db &db, const char *key)
 {
     Dataset list(db);
-    list.setSql(u("select * from commodity where bianhao=:k"));
-    list.setParam(u("k"), u(key));
+    list.setSql(QStringLiteral("select * from commodity where bianhao=:k"));
+    list.setParam(QStringLiteral("k"), QString::fromUtf8(key));
     list.open();
     return commodityOf(list);
 }
@@ -235,14 +234,14 @@ QList<double> numbers(Dataset &lines)
     QList<double> out;
     for (int r = 0; r < lines.recordCount(); ++r) {
         lines.moveTo(r);
-        out << (lines.isNull(u("item")) ? -1.0 : lines.num(u("item")));
+        out << (lines.isNull(QStringLiteral("item")) ? -1.0 : lines.num(QStringLiteral("item")));
     }
     return out;
 }
 
 void setSetting(const Db &db, const char *column, bool on)
 {
-    db.exec(u("update yuqi set %1=:v").arg(QString::fromLatin1(column)), {{u("v"), on}});
+    db.exec(QStringLiteral("update yuqi set %1=:v").arg(QString::fromLatin1(column)), {{QStringLiteral("v"), on}});
 }
 
 } // namespace
@@ -257,7 +256,7 @@ void setSetting(const Db &db, const char *column, bool on)
 //   K4 bear_cub     玩具/毛绒  20 / 3.0     张三 业务一部
 bool addCatalogue(const Db &db)
 {
-    if (db.scalar(u("select count(*) from commodity where bianhao='K1'")).toInt() > 0)
+    if (db.scalar(QStringLiteral("select count(*) from commodity where bianhao='K1'")).toInt() > 0)
         return true;
     struct C { const char *key, *desc, *cat, *cat1; double rmb, usd; const char *salesman, *depart; };
     const C rows[] = {
@@ -267,36 +266,36 @@ bool addCatalogue(const Db &db)
         {"K4", "bear_cub", "玩具", "毛绒", 20.0, 3.0, "张三", "业务一部"},
     };
     for (const C &c : rows)
-        if (!insert(db, u("commodity"), {{u("bianhao"), u(c.key)}, {u("description"), u(c.desc)}, {u("category"), u(c.cat)},
-                                         {u("category1"), u(c.cat1)}, {u("rmbprice"), c.rmb}, {u("usdprice"), c.usd},
-                                         {u("salesman"), u(c.salesman)}, {u("depart"), u(c.depart)},
-                                         {u("buyer_id"), u("C2")}, {u("cust_id"), u("S1")}}))
+        if (!insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QString::fromUtf8(c.key)}, {QStringLiteral("description"), QString::fromUtf8(c.desc)}, {QStringLiteral("category"), QString::fromUtf8(c.cat)},
+                                         {QStringLiteral("category1"), QString::fromUtf8(c.cat1)}, {QStringLiteral("rmbprice"), c.rmb}, {QStringLiteral("usdprice"), c.usd},
+                                         {QStringLiteral("salesman"), QString::fromUtf8(c.salesman)}, {QStringLiteral("depart"), QString::fromUtf8(c.depart)},
+                                         {QStringLiteral("buyer_id"), QStringLiteral("C2")}, {QStringLiteral("cust_id"), QStringLiteral("S1")}}))
             return false;
-    if (!shelltest::exec(db, u("update commodity set 型号=:m, remark=:r where bianhao='K1'"), {{u("m"), u("B-30")}, {u("r"), u("软毛")}}))
+    if (!shelltest::exec(db, QStringLiteral("update commodity set 型号=:m, remark=:r where bianhao='K1'"), {{QStringLiteral("m"), QStringLiteral("B-30")}, {QStringLiteral("r"), QStringLiteral("软毛")}}))
         return false;
     const struct { const char *item, *category, *parent; } categories[] = {
         {"玩具", "大类", ""}, {"户外", "大类", ""}, {"毛绒", "小类", "玩具"}, {"车", "小类", "玩具"}, {"熊", "子类", "毛绒"}};
     for (const auto &c : categories)
-        if (!insert(db, u("commoditycategory"), {{u("item"), u(c.item)}, {u("category"), u(c.category)}, {u("parent"), u(c.parent)}}))
+        if (!insert(db, QStringLiteral("commoditycategory"), {{QStringLiteral("item"), QString::fromUtf8(c.item)}, {QStringLiteral("category"), QString::fromUtf8(c.category)}, {QStringLiteral("parent"), QString::fromUtf8(c.parent)}}))
             return false;
-    return insert(db, u("photo"), {{u("bianhao"), u("K1")}, {u("photo"), kvtest::qtEncoded(kvtest::testPicture(60, 40), "jpeg")}, {u("smallphoto"), kSmall}})
-        && insert(db, u("price"), {{u("pricelist_id"), u("HK1")}, {u("cust_id"), u("C2")}, {u("category"), u("报价")},
-                                   {u("curency"), u("USD")}, {u("wdate"), QDate(2025, 3, 1)}})
-        && insert(db, u("pricelst"), {{u("pricelist_id"), u("HK1")}, {u("item"), 1}, {u("gsitem"), u("K1")}, {u("unitprice"), 4.4}})
-        && insert(db, u("minqty"), {{u("bianhao"), u("K1")}, {u("qty1"), 1000.0}, {u("qty2"), 4999.0}, {u("unitprice"), 4.9}});
+    return insert(db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("K1")}, {QStringLiteral("photo"), kvtest::qtEncoded(kvtest::testPicture(60, 40), "jpeg")}, {QStringLiteral("smallphoto"), kSmall}})
+        && insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("HK1")}, {QStringLiteral("cust_id"), QStringLiteral("C2")}, {QStringLiteral("category"), QStringLiteral("报价")},
+                                   {QStringLiteral("curency"), QStringLiteral("USD")}, {QStringLiteral("wdate"), QDate(2025, 3, 1)}})
+        && insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("HK1")}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("K1")}, {QStringLiteral("unitprice"), 4.4}})
+        && insert(db, QStringLiteral("minqty"), {{QStringLiteral("bianhao"), QStringLiteral("K1")}, {QStringLiteral("qty1"), 1000.0}, {QStringLiteral("qty2"), 4999.0}, {QStringLiteral("unitprice"), 4.9}});
 }
 
 // The signed-in person's (张三's) rights of "商品资料": the view scope given, or no row.
 void setCatalogueScope(const Db &db, const char *scope)
 {
-    shelltest::exec(db, u("delete from permit where person_id='002' and item=:i"), {{u("i"), u("商品资料")}});
+    shelltest::exec(db, QStringLiteral("delete from permit where person_id='002' and item=:i"), {{QStringLiteral("i"), QStringLiteral("商品资料")}});
     if (scope)
-        shelltest::addPermits(db, u("002"), {{"商品资料", 1, 0, true, scope}});
+        shelltest::addPermits(db, QStringLiteral("002"), {{"商品资料", 1, 0, true, scope}});
 }
 
 ItemRights pageRights(int scope)
 {
-    ItemRights r = fullRights(u("商品资料"));
+    ItemRights r = fullRights(QStringLiteral("商品资料"));
     r.viewScope = scope;
     r.scopeFilter = viewScopeFilter(scope);
     return r;
@@ -308,9 +307,9 @@ QString kRows(const Db &db, const QString &sql, const QVariantMap &params)
     QStringList keys;
     auto q = db.exec(sql, params);
     if (!q)
-        return u("(refused)");
+        return QStringLiteral("(refused)");
     while (q->next()) {
-        const QString k = q->value(u("bianhao")).toString().trimmed();
+        const QString k = q->value(QStringLiteral("bianhao")).toString().trimmed();
         if (k.startsWith(QLatin1Char('K')))
             keys << k;
     }
@@ -320,7 +319,7 @@ QString kRows(Dataset *ds)
 {
     QStringList keys;
     for (int r = 0; ds && ds->isOpen() && r < ds->recordCount(); ++r) {
-        const QString k = ds->valueAt(r, ds->fieldIndex(u("bianhao"))).toString().trimmed();
+        const QString k = ds->valueAt(r, ds->fieldIndex(QStringLiteral("bianhao"))).toString().trimmed();
         if (k.startsWith(QLatin1Char('K')))
             keys << k;
     }
@@ -372,7 +371,7 @@ private slots:
             for (const auto &[kind, name] : {std::pair{DocKind::Quotation, "quotation"}, {DocKind::Inquiry, "inquiry"},
                                              {DocKind::ExportContract, "contract"}, {DocKind::ShippingA, "shipping"},
                                              {DocKind::Sample, "sample"}})
-                QTest::newRow(qPrintable(db + u("/") + u(name))) << db << kind;
+                QTest::newRow(qPrintable(db + QStringLiteral("/") + QString::fromUtf8(name))) << db << kind;
         });
     }
     void exportThroughEachTarget()
@@ -383,26 +382,26 @@ private slots:
         QVERIFY(f.open(d));
         const LineKind kind = *lineKindOf(docKind);
         const QString keyField = documentKeyField(kind);
-        const QString table = u(d.lines) == u("adodtstPricelst") ? u("pricelst")
-                            : u(d.lines) == u("adodtstCdetails") ? u("cdetails")
-                            : u(d.lines) == u("adodtstDetails")  ? u("details")
-                                                                 : u("sampledetails");
+        const QString table = QString::fromUtf8(d.lines) == QStringLiteral("adodtstPricelst") ? QStringLiteral("pricelst")
+                            : QString::fromUtf8(d.lines) == QStringLiteral("adodtstCdetails") ? QStringLiteral("cdetails")
+                            : QString::fromUtf8(d.lines) == QStringLiteral("adodtstDetails")  ? QStringLiteral("details")
+                                                                 : QStringLiteral("sampledetails");
         auto storedLines = [&] {
-            return f.stored(u("select count(*) from %1 where %2=:k").arg(table, keyField), {{u("k"), u(d.key)}});
+            return f.stored(QStringLiteral("select count(*) from %1 where %2=:k").arg(table, keyField), {{QStringLiteral("k"), QString::fromUtf8(d.key)}});
         };
         const int storedBefore = storedLines();
         QCOMPARE(storedBefore, 3);
 
         // The user's own new line, numbered 4 (quotation lines are written as they are posted).
         f.lines->append();
-        f.lines->setValue(keyField, u(d.key));
+        f.lines->setValue(keyField, QString::fromUtf8(d.key));
         if (kind != LineKind::Sample)
-            f.lines->setValue(u("item"), 4);
-        f.lines->setValue(u("gsitem"), u("USER"));
+            f.lines->setValue(QStringLiteral("item"), 4);
+        f.lines->setValue(QStringLiteral("gsitem"), QStringLiteral("USER"));
         QVERIFY(f.lines->post());
         const bool userLineStored = kind == LineKind::Quotation;
 
-        const ExportOutcome out = exportCommodities(*f.target, commodities(f.db, {u("G1"), u("G2"), u("G3")}));
+        const ExportOutcome out = exportCommodities(*f.target, commodities(f.db, {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")}));
         QCOMPARE(out.message, QString());
         QCOMPARE(out.lines, 3);
         QVERIFY(!ImportingLines);
@@ -413,43 +412,43 @@ private slots:
         else
             QCOMPARE(items.mid(4), (QList<double>{5, 6, 7}));
 
-        QVERIFY(f.lines->locate(u("gsitem"), u("G1")));
-        QCOMPARE(f.lines->str(keyField), u(d.key));
+        QVERIFY(f.lines->locate(QStringLiteral("gsitem"), QStringLiteral("G1")));
+        QCOMPARE(f.lines->str(keyField), QString::fromUtf8(d.key));
         switch (kind) {
         case LineKind::Quotation:
             // Copied field by field, texts trimmed; the factory price is the purchase price.
-            QCOMPARE(f.lines->value(u("description")).toString(), u("PLUSH BEAR 30CM"));
-            QCOMPARE(f.lines->value(u("description_c")).toString(), u("毛绒熊"));
-            QCOMPARE(f.lines->num(u("unitprice")), 5.0);
-            QCOMPARE(f.lines->num(u("gcprice")), 35.5);
-            QCOMPARE(f.lines->num(u("MOD")), 1200.0);
-            QCOMPARE(f.lines->str(u("khitem")), u("K-CAT"));
-            QCOMPARE(f.lines->str(u("remark")), u("soft"));
-            QCOMPARE(f.lines->str(u("型号")), u("B-30"));
+            QCOMPARE(f.lines->value(QStringLiteral("description")).toString(), QStringLiteral("PLUSH BEAR 30CM"));
+            QCOMPARE(f.lines->value(QStringLiteral("description_c")).toString(), QStringLiteral("毛绒熊"));
+            QCOMPARE(f.lines->num(QStringLiteral("unitprice")), 5.0);
+            QCOMPARE(f.lines->num(QStringLiteral("gcprice")), 35.5);
+            QCOMPARE(f.lines->num(QStringLiteral("MOD")), 1200.0);
+            QCOMPARE(f.lines->str(QStringLiteral("khitem")), QStringLiteral("K-CAT"));
+            QCOMPARE(f.lines->str(QStringLiteral("remark")), QStringLiteral("soft"));
+            QCOMPARE(f.lines->str(QStringLiteral("型号")), QStringLiteral("B-30"));
             // The line rules did not fill it as well (ImportingLines was set meanwhile).
-            QCOMPARE(f.lines->str(u("ltunit")), QString());
+            QCOMPARE(f.lines->str(QStringLiteral("ltunit")), QString());
             // The picture rows, written at once: G1's pictures, and empty ones for G2 and G3.
-            QCOMPARE(f.stored(u("select count(*) from pricephoto where pricelist_id=:k"), {{u("k"), u(d.key)}}), 3);
+            QCOMPARE(f.stored(QStringLiteral("select count(*) from pricephoto where pricelist_id=:k"), {{QStringLiteral("k"), QString::fromUtf8(d.key)}}), 3);
             {
-                const auto pic = f.db.firstRow(u("select photo, smallphoto, 图片二 from pricephoto where pricelist_id=:k and gsitem='G1'"),
-                                               {{u("k"), u(d.key)}});
+                const auto pic = f.db.firstRow(QStringLiteral("select photo, smallphoto, 图片二 from pricephoto where pricelist_id=:k and gsitem='G1'"),
+                                               {{QStringLiteral("k"), QString::fromUtf8(d.key)}});
                 QVERIFY(pic);
-                QCOMPARE(pic->value(u("photo")).toByteArray(), kPhoto);
-                QCOMPARE(pic->value(u("smallphoto")).toByteArray(), kSmall);
-                QCOMPARE(pic->value(u("图片二")).toByteArray(), kSecond);
-                QVERIFY(f.db.scalar(u("select photo from pricephoto where pricelist_id=:k and gsitem='G2'"), {{u("k"), u(d.key)}}).isNull());
+                QCOMPARE(pic->value(QStringLiteral("photo")).toByteArray(), kPhoto);
+                QCOMPARE(pic->value(QStringLiteral("smallphoto")).toByteArray(), kSmall);
+                QCOMPARE(pic->value(QStringLiteral("图片二")).toByteArray(), kSecond);
+                QVERIFY(f.db.scalar(QStringLiteral("select photo from pricephoto where pricelist_id=:k and gsitem='G2'"), {{QStringLiteral("k"), QString::fromUtf8(d.key)}}).isNull());
             }
             break;
         case LineKind::Contract:
             // The line rules filled the line from the catalogue: an export line takes the
             // export price. Nothing is written before the editor saves.
-            QCOMPARE(f.lines->value(u("description")).toString().trimmed(), u("PLUSH BEAR 30CM"));
-            QCOMPARE(f.lines->num(u("unitprice")), 5.0);
+            QCOMPARE(f.lines->value(QStringLiteral("description")).toString().trimmed(), QStringLiteral("PLUSH BEAR 30CM"));
+            QCOMPARE(f.lines->num(QStringLiteral("unitprice")), 5.0);
             QCOMPARE(f.lines->rowStatus(), RowStatus::Inserted);
             break;
         case LineKind::Shipping:
-            QCOMPARE(f.lines->str(u("yhzt")), u("待验"));
-            QCOMPARE(f.lines->value(u("description")).toString().trimmed(), u("PLUSH BEAR 30CM"));
+            QCOMPARE(f.lines->str(QStringLiteral("yhzt")), QStringLiteral("待验"));
+            QCOMPARE(f.lines->value(QStringLiteral("description")).toString().trimmed(), QStringLiteral("PLUSH BEAR 30CM"));
             QCOMPARE(f.lines->rowStatus(), RowStatus::Unchanged); // written
             break;
         case LineKind::Sample:
@@ -461,23 +460,23 @@ private slots:
         // editor's save.
         const int written = kind == LineKind::Shipping || kind == LineKind::Quotation ? 3 : 0;
         QCOMPARE(storedLines(), storedBefore + written + (userLineStored ? 1 : 0));
-        QVERIFY(f.lines->locate(u("gsitem"), u("USER")));
+        QVERIFY(f.lines->locate(QStringLiteral("gsitem"), QStringLiteral("USER")));
         QCOMPARE(f.lines->rowStatus(), userLineStored ? RowStatus::Unchanged : RowStatus::Inserted);
 
         // The single export: G3 replaces the commodity of the first line, which keeps its number.
-        QVERIFY(f.lines->locate(u("gsitem"), u("OLD1")));
-        const QVariant number = f.lines->value(u("item"));
+        QVERIFY(f.lines->locate(QStringLiteral("gsitem"), QStringLiteral("OLD1")));
+        const QVariant number = f.lines->value(QStringLiteral("item"));
         const ExportOutcome one = exportToCurrentLine(*f.target, commodity(f.db, "G3"));
         QCOMPARE(one.message, QString());
         QCOMPARE(one.lines, 1);
-        QCOMPARE(f.lines->str(u("gsitem")), u("G3"));
-        QCOMPARE(f.lines->value(u("item")), number);
+        QCOMPARE(f.lines->str(QStringLiteral("gsitem")), QStringLiteral("G3"));
+        QCOMPARE(f.lines->value(QStringLiteral("item")), number);
         QCOMPARE(f.lines->recordCount(), 7);
         if (kind == LineKind::Quotation)
-            QCOMPARE(f.lines->str(u("description")), u("KITE"));
+            QCOMPARE(f.lines->str(QStringLiteral("description")), QStringLiteral("KITE"));
         if (kind == LineKind::Shipping)
-            QCOMPARE(f.stored(u("select count(*) from details where invoice_id='INV1' and gsitem='G3' and yhzt=:y"),
-                              {{u("y"), u("待验")}}),
+            QCOMPARE(f.stored(QStringLiteral("select count(*) from details where invoice_id='INV1' and gsitem='G3' and yhzt=:y"),
+                              {{QStringLiteral("y"), QStringLiteral("待验")}}),
                      2);
         QVERIFY(!ImportingLines);
     }
@@ -495,14 +494,14 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("message");
         perDb([](const QString &db) {
-            const QString noRight = u("您没有修改数据的权限。");
-            QTest::newRow(qPrintable(db + u("/approved contract"))) << db << int(DocKind::ExportContract) << u("EX2") << true << false << false << 2 << approvedContractText();
-            QTest::newRow(qPrintable(db + u("/approved contract, single"))) << db << int(DocKind::ExportContract) << u("EX2") << true << false << true << 1 << approvedContractText();
-            QTest::newRow(qPrintable(db + u("/no modify right, quotation"))) << db << int(DocKind::Quotation) << u("Q1") << false << false << false << 2 << noRight;
-            QTest::newRow(qPrintable(db + u("/no modify right, single shipping"))) << db << int(DocKind::ShippingA) << u("INV1") << false << false << true << 1 << noRight;
-            QTest::newRow(qPrintable(db + u("/no modify right, sample"))) << db << int(DocKind::Sample) << u("YP1") << false << false << false << 2 << noRight;
-            QTest::newRow(qPrintable(db + u("/editor gone"))) << db << int(DocKind::ExportContract) << u("EX1") << true << true << false << 2 << targetGoneText();
-            QTest::newRow(qPrintable(db + u("/nothing chosen"))) << db << int(DocKind::Quotation) << u("Q1") << true << false << false << 0 << noSelectionText();
+            const QString noRight = QStringLiteral("您没有修改数据的权限。");
+            QTest::newRow(qPrintable(db + QStringLiteral("/approved contract"))) << db << int(DocKind::ExportContract) << QStringLiteral("EX2") << true << false << false << 2 << approvedContractText();
+            QTest::newRow(qPrintable(db + QStringLiteral("/approved contract, single"))) << db << int(DocKind::ExportContract) << QStringLiteral("EX2") << true << false << true << 1 << approvedContractText();
+            QTest::newRow(qPrintable(db + QStringLiteral("/no modify right, quotation"))) << db << int(DocKind::Quotation) << QStringLiteral("Q1") << false << false << false << 2 << noRight;
+            QTest::newRow(qPrintable(db + QStringLiteral("/no modify right, single shipping"))) << db << int(DocKind::ShippingA) << QStringLiteral("INV1") << false << false << true << 1 << noRight;
+            QTest::newRow(qPrintable(db + QStringLiteral("/no modify right, sample"))) << db << int(DocKind::Sample) << QStringLiteral("YP1") << false << false << false << 2 << noRight;
+            QTest::newRow(qPrintable(db + QStringLiteral("/editor gone"))) << db << int(DocKind::ExportContract) << QStringLiteral("EX1") << true << true << false << 2 << targetGoneText();
+            QTest::newRow(qPrintable(db + QStringLiteral("/nothing chosen"))) << db << int(DocKind::Quotation) << QStringLiteral("Q1") << true << false << false << 0 << noSelectionText();
         });
     }
     void refusals()
@@ -515,7 +514,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, message);
         KV_FIXTURE(f);
-        ItemRights rights = fullRights(u("单据"));
+        ItemRights rights = fullRights(QStringLiteral("单据"));
         rights.modify = modify;
         QVERIFY(f.open(docOf(docKind), key.toUtf8().constData(), rights));
         if (ownerGone) {
@@ -524,25 +523,25 @@ private slots:
             delete editor;
         }
         const int rows = f.lines->recordCount();
-        const int photos = f.stored(u("select count(*) from pricephoto"));
-        const int details = f.stored(u("select count(*) from details"));
+        const int photos = f.stored(QStringLiteral("select count(*) from pricephoto"));
+        const int details = f.stored(QStringLiteral("select count(*) from details"));
         QVERIFY(f.lines->moveTo(0));
-        const QString first = f.lines->str(u("gsitem"));
+        const QString first = f.lines->str(QStringLiteral("gsitem"));
         const ExportOutcome out = single ? exportToCurrentLine(*f.target, commodity(f.db, "G1"))
-                                         : exportCommodities(*f.target, commodities(f.db, QStringList({u("G1"), u("G2")}).mid(0, count)));
+                                         : exportCommodities(*f.target, commodities(f.db, QStringList({QStringLiteral("G1"), QStringLiteral("G2")}).mid(0, count)));
         QCOMPARE(out.message, message);
         QCOMPARE(out.lines, 0);
         QCOMPARE(f.lines->recordCount(), rows);
         QVERIFY(f.lines->moveTo(0));
-        QCOMPARE(f.lines->str(u("gsitem")), first);
+        QCOMPARE(f.lines->str(QStringLiteral("gsitem")), first);
         QVERIFY(!f.lines->hasPendingChanges());
-        QCOMPARE(f.stored(u("select count(*) from pricephoto")), photos);
-        QCOMPARE(f.stored(u("select count(*) from details")), details);
+        QCOMPARE(f.stored(QStringLiteral("select count(*) from pricephoto")), photos);
+        QCOMPARE(f.stored(QStringLiteral("select count(*) from details")), details);
         QVERIFY(!ImportingLines);
         // The target as a pick target refuses the same way.
         if (count > 0) {
             QString picked;
-            QVERIFY(!forms::deliverPick(f.target, {{u("bianhao"), u("G1")}}, &picked));
+            QVERIFY(!forms::deliverPick(f.target, {{QStringLiteral("bianhao"), QStringLiteral("G1")}}, &picked));
             QCOMPARE(picked, ownerGone ? QString() : message); // a dead target says nothing
             QVERIFY(!f.lines->hasPendingChanges());
         }
@@ -555,8 +554,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("docKind");
         perDb([](const QString &db) {
-            QTest::newRow(qPrintable(db + u("/shipping"))) << db << int(DocKind::ShippingA);
-            QTest::newRow(qPrintable(db + u("/quotation"))) << db << int(DocKind::Quotation);
+            QTest::newRow(qPrintable(db + QStringLiteral("/shipping"))) << db << int(DocKind::ShippingA);
+            QTest::newRow(qPrintable(db + QStringLiteral("/quotation"))) << db << int(DocKind::Quotation);
         });
     }
     void failedWriteReported()
@@ -566,31 +565,31 @@ private slots:
         QVERIFY(f.open(docOf(docKind)));
         if (docKind == DocKind::ShippingA) {
             f.lines->append();
-            f.lines->setValue(u("invoice_id"), u("INV1"));
-            f.lines->setValue(u("item"), 4);
-            f.lines->setValue(u("quantity"), 7);
+            f.lines->setValue(QStringLiteral("invoice_id"), QStringLiteral("INV1"));
+            f.lines->setValue(QStringLiteral("item"), 4);
+            f.lines->setValue(QStringLiteral("quantity"), 7);
             QVERIFY(f.lines->post());
         }
         const int rows = f.lines->recordCount();
         // After the first commodity the lines' table is out of reach, so the second line's
         // write fails.
-        const ExportOutcome out = exportCommodities(*f.target, commodities(f.db, {u("G1"), u("G2"), u("G3")}),
+        const ExportOutcome out = exportCommodities(*f.target, commodities(f.db, {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")}),
                                                     [&f](int done, int) {
                                                         if (done == 1)
-                                                            f.lines->setUpdateTable(u("no_such_lines"));
+                                                            f.lines->setUpdateTable(QStringLiteral("no_such_lines"));
                                                         return true;
                                                     });
-        QVERIFY2(out.message.contains(u("写入单据明细出错")), qPrintable(out.message));
+        QVERIFY2(out.message.contains(QStringLiteral("写入单据明细出错")), qPrintable(out.message));
         QCOMPARE(out.lines, 1);
         QCOMPARE(f.lines->recordCount(), rows + 1);
-        QVERIFY(!f.lines->locate(u("gsitem"), u("G2")));
+        QVERIFY(!f.lines->locate(QStringLiteral("gsitem"), QStringLiteral("G2")));
         QVERIFY(!ImportingLines);
         if (docKind == DocKind::ShippingA) {
-            QCOMPARE(f.stored(u("select count(*) from details where invoice_id='INV1'")), 4); // 3 + G1
-            QVERIFY(f.lines->locate(u("quantity"), 7));
+            QCOMPARE(f.stored(QStringLiteral("select count(*) from details where invoice_id='INV1'")), 4); // 3 + G1
+            QVERIFY(f.lines->locate(QStringLiteral("quantity"), 7));
             QCOMPARE(f.lines->rowStatus(), RowStatus::Inserted); // still the editor's to save
         } else {
-            QCOMPARE(f.stored(u("select count(*) from pricephoto where pricelist_id='Q1'")), 1); // G1's only
+            QCOMPARE(f.stored(QStringLiteral("select count(*) from pricephoto where pricelist_id='Q1'")), 1); // G1's only
         }
     }
 
@@ -608,14 +607,14 @@ private slots:
         perDb([](const QString &db) {
             // C1 in euros: its newest quotation line H2 and its euro price 3.00 (C2's 9.00 and
             // the newer dollar prices are not C1's euro prices).
-            QTest::newRow(qPrintable(db + u("/quotation C1 EUR"))) << db << int(DocKind::Quotation) << u("Q1") << true << u("K-C1") << u("F-C1") << 3.0;
-            QTest::newRow(qPrintable(db + u("/quotation, setting off"))) << db << int(DocKind::Quotation) << u("Q1") << false << u("K-CAT") << u("F-CAT") << 5.0;
+            QTest::newRow(qPrintable(db + QStringLiteral("/quotation C1 EUR"))) << db << int(DocKind::Quotation) << QStringLiteral("Q1") << true << QStringLiteral("K-C1") << QStringLiteral("F-C1") << 3.0;
+            QTest::newRow(qPrintable(db + QStringLiteral("/quotation, setting off"))) << db << int(DocKind::Quotation) << QStringLiteral("Q1") << false << QStringLiteral("K-CAT") << QStringLiteral("F-CAT") << 5.0;
             // S1 has no history: the catalogue's numbers and price stay.
-            QTest::newRow(qPrintable(db + u("/inquiry S1 RMB"))) << db << int(DocKind::Inquiry) << u("XJ1") << true << u("K-CAT") << u("F-CAT") << 5.0;
+            QTest::newRow(qPrintable(db + QStringLiteral("/inquiry S1 RMB"))) << db << int(DocKind::Inquiry) << QStringLiteral("XJ1") << true << QStringLiteral("K-CAT") << QStringLiteral("F-CAT") << 5.0;
             // C1 in dollars: its newest contract line HX, and the newest dollar price, the
             // shipment's 4.80.
-            QTest::newRow(qPrintable(db + u("/contract C1 USD"))) << db << int(DocKind::ExportContract) << u("EX1") << true << u("K-HX") << u("F-CAT") << 4.8;
-            QTest::newRow(qPrintable(db + u("/contract, setting off"))) << db << int(DocKind::ExportContract) << u("EX1") << false << u("K-CAT") << u("F-CAT") << 5.0;
+            QTest::newRow(qPrintable(db + QStringLiteral("/contract C1 USD"))) << db << int(DocKind::ExportContract) << QStringLiteral("EX1") << true << QStringLiteral("K-HX") << QStringLiteral("F-CAT") << 4.8;
+            QTest::newRow(qPrintable(db + QStringLiteral("/contract, setting off"))) << db << int(DocKind::ExportContract) << QStringLiteral("EX1") << false << QStringLiteral("K-CAT") << QStringLiteral("F-CAT") << 5.0;
         });
     }
     void partnerHistory()
@@ -638,16 +637,16 @@ private slots:
             {"C1", "USD", 4.8, "K-C1"}, {"C1", "GBP", std::nullopt, "K-C1"}, {"C9", "EUR", std::nullopt, ""},
         };
         for (const auto &c : cases) {
-            const PartnerHistory h = linesources::partnerHistory(f.db, false, u(c.partner), u("G1"), u(c.currency));
+            const PartnerHistory h = linesources::partnerHistory(f.db, false, QString::fromUtf8(c.partner), QStringLiteral("G1"), QString::fromUtf8(c.currency));
             QCOMPARE(h.price, c.price);
-            QCOMPARE(h.khitem, u(c.khitem));
+            QCOMPARE(h.khitem, QString::fromUtf8(c.khitem));
         }
         const ExportOutcome out = exportCommodities(*f.target, {commodity(f.db, "G1")});
         QCOMPARE(out.message, QString());
-        QVERIFY(f.lines->locate(u("gsitem"), u("G1")));
-        QCOMPARE(f.lines->str(u("khitem")), khitem);
-        QCOMPARE(f.lines->str(u("gcitem")), gcitem);
-        QCOMPARE(f.lines->num(u("unitprice")), price);
+        QVERIFY(f.lines->locate(QStringLiteral("gsitem"), QStringLiteral("G1")));
+        QCOMPARE(f.lines->str(QStringLiteral("khitem")), khitem);
+        QCOMPARE(f.lines->str(QStringLiteral("gcitem")), gcitem);
+        QCOMPARE(f.lines->num(QStringLiteral("unitprice")), price);
     }
 
     // ---- the commodity search -----------------------------------------------------------------
@@ -690,8 +689,8 @@ private slots:
                     for (const auto &[scope, keys, sname] : {std::tuple{int(ScopeAll), c.any, "全部"},
                                                              {int(ScopeDepart), c.depart, "本部门"},
                                                              {int(ScopeOwn), c.own, "本人"}})
-                        QTest::newRow(qPrintable(u("%1/%2/%3/%4").arg(db, u(where), u(c.name), u(sname))))
-                            << db << result << scope << u(c.ticks) << c.all << u(keys);
+                        QTest::newRow(qPrintable(QStringLiteral("%1/%2/%3/%4").arg(db, QString::fromUtf8(where), QString::fromUtf8(c.name), QString::fromUtf8(sname))))
+                            << db << result << scope << QString::fromUtf8(c.ticks) << c.all << QString::fromUtf8(keys);
         });
     }
     void searchClauses()
@@ -704,7 +703,7 @@ private slots:
         PICKER_LISTS(f);
         CommoditySearchInput in{CommodityResult(result), scope, all, f->db.kind(), entriesOf(ticks)};
         const lists::search::SearchBuild b = buildCommoditySearch(in);
-        if (keys == u("!")) {
+        if (keys == QStringLiteral("!")) {
             QVERIFY(!b.query);
             QCOMPARE(b.error, noCriterionText());
             return;
@@ -721,20 +720,20 @@ private slots:
     void searchRefusals()
     {
         for (CommodityResult r : {CommodityResult::Page, CommodityResult::PageThumbnails, CommodityResult::Picker}) {
-            const auto b = buildCommoditySearch({r, ScopeAll, false, DbEmbedded, entriesOf(u("公司货号=K;工厂价格=3元"))});
+            const auto b = buildCommoditySearch({r, ScopeAll, false, DbEmbedded, entriesOf(QStringLiteral("公司货号=K;工厂价格=3元"))});
             QVERIFY(!b.query);
-            QVERIFY2(b.error.contains(u("工厂价格")) && b.error.contains(u("3元")), qPrintable(b.error));
+            QVERIFY2(b.error.contains(QStringLiteral("工厂价格")) && b.error.contains(QStringLiteral("3元")), qPrintable(b.error));
             const auto other = buildCommoditySearch({r, ScopeOther, true, DbEmbedded, {}});
             QVERIFY(!other.query);
             QCOMPARE(other.error, lists::search::unknownScopeText());
         }
         ItemRights none;
-        QVERIFY(catalogueRightsRefusal(none)->contains(u("没有")));
+        QVERIFY(catalogueRightsRefusal(none)->contains(QStringLiteral("没有")));
         none.found = true;
-        QVERIFY(catalogueRightsRefusal(none)->contains(u("查看")));
+        QVERIFY(catalogueRightsRefusal(none)->contains(QStringLiteral("查看")));
         none.enter = true;
         none.viewScope = ScopeMissing;
-        QVERIFY(catalogueRightsRefusal(none)->contains(u("查看范围")));
+        QVERIFY(catalogueRightsRefusal(none)->contains(QStringLiteral("查看范围")));
         none.viewScope = ScopeOwn;
         QVERIFY(!catalogueRightsRefusal(none));
     }
@@ -746,8 +745,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("thumbnails");
         perDb([](const QString &db) {
-            QTest::newRow(qPrintable(db + u("/thumbnails"))) << db << true;
-            QTest::newRow(qPrintable(db + u("/plain"))) << db << false;
+            QTest::newRow(qPrintable(db + QStringLiteral("/thumbnails"))) << db << true;
+            QTest::newRow(qPrintable(db + QStringLiteral("/plain"))) << db << false;
         });
     }
     void pageSearch()
@@ -755,40 +754,40 @@ private slots:
         QFETCH(bool, thumbnails);
         PICKER_LISTS(f);
         QVERIFY(lists::hasRecordView(lists::RecordView::Search, 1));
-        shelltest::exec(f->db, u("update yuqi set showpicture=:s"), {{u("s"), thumbnails}});
+        shelltest::exec(f->db, QStringLiteral("update yuqi set showpicture=:s"), {{QStringLiteral("s"), thumbnails}});
         f->document->adodtstYuqi->requery();
-        lists::GenericListPage *page = f->page(u("商品资料"));
+        lists::GenericListPage *page = f->page(QStringLiteral("商品资料"));
         PageContext c;
-        c.caption = u("商品资料");
+        c.caption = QStringLiteral("商品资料");
         c.rights = pageRights(ScopeDepart);
         page->load(c);
-        QCOMPARE(page->dataset()->name(), thumbnails ? u("adodtstCommodity1") : u("adodtstCommodity2"));
+        QCOMPARE(page->dataset()->name(), thumbnails ? QStringLiteral("adodtstCommodity1") : QStringLiteral("adodtstCommodity2"));
         lists::RecordRequest request;
         lists::registerSearchDialog(1, [&request](const lists::RecordRequest &r) { request = r; });
-        page->runCommand(u("查找"));
+        page->runCommand(QStringLiteral("查找"));
         linesources::installLineSources();
         QStringList shown;
         liststest::collectMessages(&shown);
         const int modifyBefore = ModifyRight, viewBefore = ViewScope;
 
         TfrmCommodityLocate dlg(request);
-        QCOMPARE(dlg.windowTitle(), u("查找商品"));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("查找商品"));
         QCOMPARE(dlg.result(), thumbnails ? CommodityResult::PageThumbnails : CommodityResult::Page);
-        dlg.fill(dlg.criterion(u("英文品名描述")), {u("bear")});
+        dlg.fill(dlg.criterion(QStringLiteral("英文品名描述")), {QStringLiteral("bear")});
         QVERIFY(dlg.search());
-        QCOMPARE(kRows(page->dataset()), u("K1 K4"));
+        QCOMPARE(kRows(page->dataset()), QStringLiteral("K1 K4"));
         QVERIFY(shown.isEmpty());
 
         // Another search starts from the page's scope again; a bad price changes nothing.
         TfrmCommodityLocate again(request);
-        again.fill(again.criterion(u("出口价格")), {u("abc")});
+        again.fill(again.criterion(QStringLiteral("出口价格")), {QStringLiteral("abc")});
         QVERIFY(!again.search());
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(kRows(page->dataset()), u("K1 K4"));
-        again.fill(again.criterion(u("出口价格")), {u("")});
+        QCOMPARE(kRows(page->dataset()), QStringLiteral("K1 K4"));
+        again.fill(again.criterion(QStringLiteral("出口价格")), {QStringLiteral("")});
         again.allBox()->setChecked(true);
         QVERIFY(again.search());
-        QCOMPARE(kRows(page->dataset()), u("K1 K2 K4")); // 全部 within 本部门
+        QCOMPARE(kRows(page->dataset()), QStringLiteral("K1 K2 K4")); // 全部 within 本部门
 
         QCOMPARE(page->rights().viewScope, int(ScopeDepart));
         QCOMPARE(int(ModifyRight), modifyBefore);
@@ -807,10 +806,10 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("message");
         perDb([](const QString &db) {
-            QTest::newRow(qPrintable(db + u("/all"))) << db << u("全部") << u("K1 K4") << QString();
-            QTest::newRow(qPrintable(db + u("/own"))) << db << u("本人") << u("K1 K4") << QString();
-            QTest::newRow(qPrintable(db + u("/no right"))) << db << QString() << QString() << u("您没有“商品资料”的权限");
-            QTest::newRow(qPrintable(db + u("/no scope"))) << db << u("-") << QString() << u("查看范围没有设定");
+            QTest::newRow(qPrintable(db + QStringLiteral("/all"))) << db << QStringLiteral("全部") << QStringLiteral("K1 K4") << QString();
+            QTest::newRow(qPrintable(db + QStringLiteral("/own"))) << db << QStringLiteral("本人") << QStringLiteral("K1 K4") << QString();
+            QTest::newRow(qPrintable(db + QStringLiteral("/no right"))) << db << QString() << QString() << QStringLiteral("您没有“商品资料”的权限");
+            QTest::newRow(qPrintable(db + QStringLiteral("/no scope"))) << db << QStringLiteral("-") << QString() << QStringLiteral("查看范围没有设定");
         });
     }
     void editorSearch()
@@ -819,18 +818,18 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, message);
         PICKER_LISTS(f);
-        setCatalogueScope(f->db, scope.isEmpty() ? nullptr : scope == u("-") ? "" : scope.toUtf8().constData());
+        setCatalogueScope(f->db, scope.isEmpty() ? nullptr : scope == QStringLiteral("-") ? "" : scope.toUtf8().constData());
         QStringList shown;
         liststest::collectMessages(&shown);
         // The quotation editor of BJ1' with its own rights (and the globals of another page).
         DbError err;
-        QVERIFY(f->business->loadByKey(u("adodtstPrice"), u("select * from price where pricelist_id=:k"), {{u("k"), u("BJ1'")}}, &err));
-        Dataset *lines = f->business->dataset(u("adodtstPricelst"));
+        QVERIFY(f->business->loadByKey(QStringLiteral("adodtstPrice"), QStringLiteral("select * from price where pricelist_id=:k"), {{QStringLiteral("k"), QStringLiteral("BJ1'")}}, &err));
+        Dataset *lines = f->business->dataset(QStringLiteral("adodtstPricelst"));
         QVERIFY(lines->open());
-        ItemRights editorRights = fullRights(u("报价单"));
+        ItemRights editorRights = fullRights(QStringLiteral("报价单"));
         editorRights.viewScope = ScopeOwn;
-        auto target = headerLineTarget(DocKind::Quotation, f->business->dataset(u("adodtstPrice")), lines);
-        target->setGuard(rightsGuard(DocKind::Quotation, f->business->dataset(u("adodtstPrice")), editorRights));
+        auto target = headerLineTarget(DocKind::Quotation, f->business->dataset(QStringLiteral("adodtstPrice")), lines);
+        target->setGuard(rightsGuard(DocKind::Quotation, f->business->dataset(QStringLiteral("adodtstPrice")), editorRights));
         ItemRights globals = pageRights(ScopeDepart);
         globals.modify = false;
         applyItemRights(globals);
@@ -842,15 +841,15 @@ private slots:
         QCOMPARE(cats.size(), 4);
         QCOMPARE(cats[0]->count(), 2); // 户外, 玩具
         QCOMPARE(cats[1]->count(), 0);
-        cats[0]->setCurrentText(u("玩具"));
+        cats[0]->setCurrentText(QStringLiteral("玩具"));
         QCOMPARE(cats[1]->count(), 2); // 毛绒, 车
-        cats[1]->setCurrentText(u("毛绒"));
+        cats[1]->setCurrentText(QStringLiteral("毛绒"));
         QCOMPARE(cats[2]->count(), 1); // 熊
-        cats[0]->setCurrentText(u("户外"));
+        cats[0]->setCurrentText(QStringLiteral("户外"));
         QCOMPARE(cats[1]->count(), 0);
         QCOMPARE(cats[2]->count(), 0);
 
-        dlg->fill(dlg->criterion(u("英文品名描述")), {u("bear")});
+        dlg->fill(dlg->criterion(QStringLiteral("英文品名描述")), {QStringLiteral("bear")});
         const bool searched = dlg->search();
         QCOMPARE(searched, message.isEmpty());
         TfrmMyCommodity *picker = dlg->picker();
@@ -859,18 +858,18 @@ private slots:
             QVERIFY2(shown.front().contains(message), qPrintable(shown.front()));
             QVERIFY(!picker);
         } else {
-            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u("; "))));
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral("; "))));
             QVERIFY(picker);
             QCOMPARE(picker->parent(), dlg); // beside the modal search, usable
             QVERIFY(picker->isVisible());
             QCOMPARE(kRows(picker->list()), keys);
             // Searching again refills the same picker; the search stays.
-            dlg->fill(dlg->criterion(u("英文品名描述")), {u("")});
-            dlg->fill(dlg->criterion(u("商品大类")), {u("玩具")});
+            dlg->fill(dlg->criterion(QStringLiteral("英文品名描述")), {QStringLiteral("")});
+            dlg->fill(dlg->criterion(QStringLiteral("商品大类")), {QStringLiteral("玩具")});
             QVERIFY(dlg->search());
             QCOMPARE(TfrmMyCommodity::existing(), picker);
-            QCOMPARE(kRows(picker->list()), scope == u("本人") ? u("K1 K4") : u("K1 K2 K4"));
-            QCOMPARE(dlg->searchRights().viewScope, scope == u("本人") ? int(ScopeOwn) : int(ScopeAll));
+            QCOMPARE(kRows(picker->list()), scope == QStringLiteral("本人") ? QStringLiteral("K1 K4") : QStringLiteral("K1 K2 K4"));
+            QCOMPARE(dlg->searchRights().viewScope, scope == QStringLiteral("本人") ? int(ScopeOwn) : int(ScopeAll));
         }
         // Neither the editor's rights nor the page's globals changed.
         QCOMPARE(target->refusal(), std::optional<QString>());
@@ -896,38 +895,38 @@ private slots:
         QStringList shown;
         liststest::collectMessages(&shown);
         DbError err;
-        QVERIFY(f->business->loadByKey(u("adodtstContract"), u("select * from contract where cntr_id=:k"), {{u("k"), u("CK2")}}, &err));
-        Dataset *header = f->business->dataset(u("adodtstContract"));
-        Dataset *lines = f->business->dataset(u("adodtstCdetails"));
+        QVERIFY(f->business->loadByKey(QStringLiteral("adodtstContract"), QStringLiteral("select * from contract where cntr_id=:k"), {{QStringLiteral("k"), QStringLiteral("CK2")}}, &err));
+        Dataset *header = f->business->dataset(QStringLiteral("adodtstContract"));
+        Dataset *lines = f->business->dataset(QStringLiteral("adodtstCdetails"));
         QVERIFY(lines->open());
         const int before = lines->recordCount();
         auto target = headerLineTarget(DocKind::ExportContract, header, lines);
-        target->setGuard(rightsGuard(DocKind::ExportContract, header, fullRights(u("出口合同"))));
+        target->setGuard(rightsGuard(DocKind::ExportContract, header, fullRights(QStringLiteral("出口合同"))));
         TfrmCommodityLocate dlg(target, f->host.get());
-        dlg.fill(dlg.criterion(u("商品大类")), {u("玩具")});
+        dlg.fill(dlg.criterion(QStringLiteral("商品大类")), {QStringLiteral("玩具")});
         QVERIFY(dlg.search());
         TfrmMyCommodity *p = dlg.picker();
         QVERIFY(p);
-        QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
+        QCOMPARE(kRows(p->list()), QStringLiteral("K1 K2 K4"));
 
         // The history pages follow the current commodity.
-        QVERIFY(p->list()->locate(u("bianhao"), u("K1")));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K1")));
         QCOMPARE(p->historyDatasets().size(), 4);
         QCOMPARE(p->historyDatasets()[0]->recordCount(), 1);
-        QCOMPARE(p->historyDatasets()[0]->num(u("unitprice")), 4.4);
-        QCOMPARE(p->historyDatasets()[0]->str(u("customer")), u("C2简称"));
-        QCOMPARE(p->historyDatasets()[3]->num(u("unitprice")), 4.9);
-        QCOMPARE(p->historyPages()->tabText(2), u("以往出货价格"));
-        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
+        QCOMPARE(p->historyDatasets()[0]->num(QStringLiteral("unitprice")), 4.4);
+        QCOMPARE(p->historyDatasets()[0]->str(QStringLiteral("customer")), QStringLiteral("C2简称"));
+        QCOMPARE(p->historyDatasets()[3]->num(QStringLiteral("unitprice")), 4.9);
+        QCOMPARE(p->historyPages()->tabText(2), QStringLiteral("以往出货价格"));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K2")));
         QCOMPARE(p->historyDatasets()[0]->recordCount(), 0);
         // The partners' names through the list's own join; columns by the display rights
         // (张三 sees purchase but not sales information).
-        QCOMPARE(p->list()->str(u("customer")), u("S1简称"));
-        QCOMPARE(p->list()->str(u("buyer")), u("C2简称"));
+        QCOMPARE(p->list()->str(QStringLiteral("customer")), QStringLiteral("S1简称"));
+        QCOMPARE(p->list()->str(QStringLiteral("buyer")), QStringLiteral("C2简称"));
         QTableView *view = p->grid()->view();
         auto visible = [view](const char *caption) {
             for (int c = 0; c < view->model()->columnCount(); ++c)
-                if (view->model()->headerData(c, Qt::Horizontal).toString() == u(caption))
+                if (view->model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(caption))
                     return !view->isColumnHidden(c);
             return false;
         };
@@ -947,62 +946,62 @@ private slots:
         QVERIFY(!p->progressBar()->isVisible());
 
         // 排除一行: out of the list only.
-        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K2")));
         p->excludeRow();
-        QCOMPARE(kRows(p->list()), u("K1 K4"));
-        QCOMPARE(f->db.scalar(u("select count(*) from commodity where bianhao='K2'")).toInt(), 1);
+        QCOMPARE(kRows(p->list()), QStringLiteral("K1 K4"));
+        QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from commodity where bianhao='K2'")).toInt(), 1);
         // 重新提取数据: the whole catalogue within the scope of "商品资料" (本部门).
         p->reloadCatalogue();
-        QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
+        QCOMPARE(kRows(p->list()), QStringLiteral("K1 K2 K4"));
         QVERIFY(p->list()->recordCount() > 3); // the department's SP rows too
         // 查找模式: every row read, the group panel, a filter over the shown columns.
         p->setFindMode(true);
         QVERIFY(p->grid()->statisticsMode());
         QVERIFY(p->filterEdit()->isVisible() || !p->isVisible());
-        p->filterEdit()->setText(u("toy"));
-        QCOMPARE(kRows(p->list()), u("K2"));
+        p->filterEdit()->setText(QStringLiteral("toy"));
+        QCOMPARE(kRows(p->list()), QStringLiteral("K2"));
         // One column: the item number "K4" matches there, not in the names.
-        auto *column = p->findChild<QComboBox *>(u("filterColumn"));
+        auto *column = p->findChild<QComboBox *>(QStringLiteral("filterColumn"));
         QVERIFY(column);
-        p->filterEdit()->setText(u("k4"));
-        QCOMPARE(kRows(p->list()), u("K4"));
-        column->setCurrentIndex(column->findText(u("英文商品名称")));
+        p->filterEdit()->setText(QStringLiteral("k4"));
+        QCOMPARE(kRows(p->list()), QStringLiteral("K4"));
+        column->setCurrentIndex(column->findText(QStringLiteral("英文商品名称")));
         QCOMPARE(kRows(p->list()), QString());
-        column->setCurrentIndex(column->findText(u("公司货号")));
-        QCOMPARE(kRows(p->list()), u("K4"));
+        column->setCurrentIndex(column->findText(QStringLiteral("公司货号")));
+        QCOMPARE(kRows(p->list()), QStringLiteral("K4"));
         p->setFindMode(false);
-        QCOMPARE(kRows(p->list()), u("K1 K2 K4"));
+        QCOMPARE(kRows(p->list()), QStringLiteral("K1 K2 K4"));
 
         // 查看图片: the picture window beside the picker follows the list.
-        QVERIFY(p->list()->locate(u("bianhao"), u("K1")));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K1")));
         p->showPictures();
         pictures::TfrmPic *pic = pictures::TfrmPic::existing();
         QVERIFY(pic);
         QCOMPARE(pic->parentWidget(), p);
-        QCOMPARE(pic->keyEdit()->text(), u("K1"));
+        QCOMPARE(pic->keyEdit()->text(), QStringLiteral("K1"));
         QVERIFY(!pic->panes().front()->isEmpty());
-        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
-        QCOMPARE(pic->keyEdit()->text(), u("K2"));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K2")));
+        QCOMPARE(pic->keyEdit()->text(), QStringLiteral("K2"));
         QVERIFY(pic->panes().front()->isEmpty());
 
         // The card of K1: its own query, read-only, with its main picture; K2 has none.
-        Dataset *shared = f->business->dataset(u("adodtstCommodity"));
+        Dataset *shared = f->business->dataset(QStringLiteral("adodtstCommodity"));
         const QString sharedSql = shared->sql();
-        QVERIFY(p->list()->locate(u("bianhao"), u("K1")));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K1")));
         const int k1 = p->list()->recNo();
         p->openCard(k1);
         auto *card = p->findChild<TfrmCommdata *>();
         QVERIFY(card);
-        QCOMPARE(card->windowTitle(), u("产品资料"));
+        QCOMPARE(card->windowTitle(), QStringLiteral("产品资料"));
         QCOMPARE(card->loadError(), QString());
-        QCOMPARE(card->form()->controlAs<QLineEdit>(u("bianhao"))->text(), u("K1"));
-        QCOMPARE(card->form()->controlAs<QLineEdit>(u("供货商"))->text(), u("S1简称"));
-        QVERIFY(card->form()->controlAs<QLineEdit>(u("bianhao"))->isReadOnly());
+        QCOMPARE(card->form()->controlAs<QLineEdit>(QStringLiteral("bianhao"))->text(), QStringLiteral("K1"));
+        QCOMPARE(card->form()->controlAs<QLineEdit>(QStringLiteral("供货商"))->text(), QStringLiteral("S1简称"));
+        QVERIFY(card->form()->controlAs<QLineEdit>(QStringLiteral("bianhao"))->isReadOnly());
         QVERIFY(!card->picturePane()->isEmpty());
         QCOMPARE(shared->sql(), sharedSql);
         card->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(p->list()->locate(u("bianhao"), u("K2")));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K2")));
         p->openCard(p->list()->recNo());
         card = p->findChild<TfrmCommdata *>();
         QVERIFY(card && card->picturePane()->isEmpty());
@@ -1010,10 +1009,10 @@ private slots:
 
         // The single export replaces the current line's commodity and closes the picker.
         QPointer<TfrmMyCommodity> watch(p);
-        QVERIFY(p->list()->locate(u("bianhao"), u("K4")));
+        QVERIFY(p->list()->locate(QStringLiteral("bianhao"), QStringLiteral("K4")));
         QVERIFY(lines->moveTo(0));
         p->exportCurrent();
-        QCOMPARE(lines->str(u("gsitem")), u("K4"));
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("K4"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!watch);
         lines->cancelBatch();

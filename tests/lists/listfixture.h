@@ -10,7 +10,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "lists/listpage.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
 
@@ -21,7 +21,6 @@
 
 namespace liststest {
 
-using shelltest::u;
 
 inline const QDate PeriodFrom(2026, 1, 1), PeriodTo(2026, 3, 31);
 
@@ -32,11 +31,11 @@ struct Record {
 inline const QList<Record> &records()
 {
     static const QList<Record> r = {
-        {u("1'"), u("张三"), u("业务一部"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))},
-        {u("2"), u("李四"), u("业务一部"), QDateTime(QDate(2026, 3, 31), QTime(0, 0))},
-        {u("3"), u("赵六"), u("业务二部"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))},
-        {u("4"), u("张三"), u("业务一部"), QDateTime(QDate(2025, 12, 31), QTime(0, 0))},
-        {u("5"), u("张三"), u("业务一部"), QDateTime(QDate(2026, 3, 31), QTime(10, 0))},
+        {QStringLiteral("1'"), QStringLiteral("张三"), QStringLiteral("业务一部"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))},
+        {QStringLiteral("2"), QStringLiteral("李四"), QStringLiteral("业务一部"), QDateTime(QDate(2026, 3, 31), QTime(0, 0))},
+        {QStringLiteral("3"), QStringLiteral("赵六"), QStringLiteral("业务二部"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))},
+        {QStringLiteral("4"), QStringLiteral("张三"), QStringLiteral("业务一部"), QDateTime(QDate(2025, 12, 31), QTime(0, 0))},
+        {QStringLiteral("5"), QStringLiteral("张三"), QStringLiteral("业务一部"), QDateTime(QDate(2026, 3, 31), QTime(10, 0))},
     };
     return r;
 }
@@ -51,22 +50,22 @@ struct PageTable {
 inline QList<PageTable> pageTables()
 {
     return {
-        {u("price"), u("BJ"), u("pricelist_id"), u("wdate"), {{u("category"), u("报价")}}},
-        {u("price"), u("XJ"), u("pricelist_id"), u("wdate"), {{u("category"), u("询价")}}},
-        {u("sample"), u("YP"), u("bianhao"), u("requestdate"), {}},
-        {u("contract"), u("CK"), u("cntr_id"), u("sdate"), {{u("cntr_type"), u("出口合同")}}},
-        {u("contract"), u("GH"), u("cntr_id"), u("sdate"), {{u("cntr_type"), u("购货合同")}}},
-        {u("contract"), u("JK"), u("cntr_id"), u("sdate"), {{u("cntr_type"), u("进口合同")}}},
-        {u("contract"), u("XS"), u("cntr_id"), u("sdate"), {{u("cntr_type"), u("销售合同")}}},
-        {u("contract"), u("WT"), u("cntr_id"), u("sdate"), {{u("cntr_type"), u("委托加工")}}},
-        {u("agreement"), u("XY"), u("cntr_id"), u("sdate"), {}},
-        {u("document"), u("FP"), u("invoice_id"), u("invoicedate"), {{u("shje"), 100.0}}},
-        {u("warehouse"), u("JC"), u("bianhao"), u("wdate"), {}},
-        {u("sfmx"), u("SF"), u("invoice_id"), u("wdate"), {}},
-        {u("cost"), u("CB"), u("bianhao"), u("wdate"), {}},
-        {u("fax"), u("CZ"), u("ref"), u("wdate"), {}},
-        {u("paymentapply"), u("YK"), u("bianhao"), u("wdate"), {}},
-        {u("commodity"), u("SP"), u("bianhao"), u("wdate"), {}},
+        {QStringLiteral("price"), QStringLiteral("BJ"), QStringLiteral("pricelist_id"), QStringLiteral("wdate"), {{QStringLiteral("category"), QStringLiteral("报价")}}},
+        {QStringLiteral("price"), QStringLiteral("XJ"), QStringLiteral("pricelist_id"), QStringLiteral("wdate"), {{QStringLiteral("category"), QStringLiteral("询价")}}},
+        {QStringLiteral("sample"), QStringLiteral("YP"), QStringLiteral("bianhao"), QStringLiteral("requestdate"), {}},
+        {QStringLiteral("contract"), QStringLiteral("CK"), QStringLiteral("cntr_id"), QStringLiteral("sdate"), {{QStringLiteral("cntr_type"), QStringLiteral("出口合同")}}},
+        {QStringLiteral("contract"), QStringLiteral("GH"), QStringLiteral("cntr_id"), QStringLiteral("sdate"), {{QStringLiteral("cntr_type"), QStringLiteral("购货合同")}}},
+        {QStringLiteral("contract"), QStringLiteral("JK"), QStringLiteral("cntr_id"), QStringLiteral("sdate"), {{QStringLiteral("cntr_type"), QStringLiteral("进口合同")}}},
+        {QStringLiteral("contract"), QStringLiteral("XS"), QStringLiteral("cntr_id"), QStringLiteral("sdate"), {{QStringLiteral("cntr_type"), QStringLiteral("销售合同")}}},
+        {QStringLiteral("contract"), QStringLiteral("WT"), QStringLiteral("cntr_id"), QStringLiteral("sdate"), {{QStringLiteral("cntr_type"), QStringLiteral("委托加工")}}},
+        {QStringLiteral("agreement"), QStringLiteral("XY"), QStringLiteral("cntr_id"), QStringLiteral("sdate"), {}},
+        {QStringLiteral("document"), QStringLiteral("FP"), QStringLiteral("invoice_id"), QStringLiteral("invoicedate"), {{QStringLiteral("shje"), 100.0}}},
+        {QStringLiteral("warehouse"), QStringLiteral("JC"), QStringLiteral("bianhao"), QStringLiteral("wdate"), {}},
+        {QStringLiteral("sfmx"), QStringLiteral("SF"), QStringLiteral("invoice_id"), QStringLiteral("wdate"), {}},
+        {QStringLiteral("cost"), QStringLiteral("CB"), QStringLiteral("bianhao"), QStringLiteral("wdate"), {}},
+        {QStringLiteral("fax"), QStringLiteral("CZ"), QStringLiteral("ref"), QStringLiteral("wdate"), {}},
+        {QStringLiteral("paymentapply"), QStringLiteral("YK"), QStringLiteral("bianhao"), QStringLiteral("wdate"), {}},
+        {QStringLiteral("commodity"), QStringLiteral("SP"), QStringLiteral("bianhao"), QStringLiteral("wdate"), {}},
     };
 }
 
@@ -76,18 +75,18 @@ inline bool seedRecords(const kv::Db &db)
         for (const Record &r : records()) {
             QVariantMap v = t.fixed;
             v.insert(t.keyColumn, t.prefix + r.suffix);
-            v.insert(u("salesman"), r.salesman);
-            v.insert(u("depart"), r.depart);
+            v.insert(QStringLiteral("salesman"), r.salesman);
+            v.insert(QStringLiteral("depart"), r.depart);
             v.insert(t.dateColumn, r.when);
             if (!insert(db, t.table, v))
                 return false;
-            if (t.prefix == u("CK")
-                && !insert(db, u("cdetails"), {{u("cntr_id"), t.prefix + r.suffix}, {u("quantity"), 10.0}, {u("amount"), 25.0}}))
+            if (t.prefix == QStringLiteral("CK")
+                && !insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), t.prefix + r.suffix}, {QStringLiteral("quantity"), 10.0}, {QStringLiteral("amount"), 25.0}}))
                 return false;
         }
     // A shipped document that is not settled yet: listed as shipped only.
-    if (!insert(db, u("document"), {{u("invoice_id"), u("FP9")}, {u("salesman"), u("张三")}, {u("depart"), u("业务一部")},
-                                    {u("invoicedate"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))}, {u("shje"), 0.0}}))
+    if (!insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("FP9")}, {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")},
+                                    {QStringLiteral("invoicedate"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))}, {QStringLiteral("shje"), 0.0}}))
         return false;
     // Partners of every kind, and one without a number.
     struct P { const char *id, *fenlei, *xifeng, *salesman, *depart; };
@@ -98,9 +97,9 @@ inline bool seedRecords(const kv::Db &db)
         {"E1", "服务商", "快件公司", "张三", "业务一部"}, {"E2", "服务商", "快件公司", "李四", "业务一部"},
     };
     for (const P &p : partners)
-        if (!insert(db, u("customer"), {{u("cust_id"), u(p.id)}, {u("fenlei"), u(p.fenlei)}, {u("xifeng"), u(p.xifeng)},
-                                        {u("salesman"), u(p.salesman)}, {u("depart"), u(p.depart)},
-                                        {u("brief"), u(p.id) + u("简称")}, {u("catrgory"), u("国外客户")}}))
+        if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(p.id)}, {QStringLiteral("fenlei"), QString::fromUtf8(p.fenlei)}, {QStringLiteral("xifeng"), QString::fromUtf8(p.xifeng)},
+                                        {QStringLiteral("salesman"), QString::fromUtf8(p.salesman)}, {QStringLiteral("depart"), QString::fromUtf8(p.depart)},
+                                        {QStringLiteral("brief"), QString::fromUtf8(p.id) + QStringLiteral("简称")}, {QStringLiteral("catrgory"), QStringLiteral("国外客户")}}))
             return false;
     // Memos: today's of three people and one of yesterday.
     const QDate today = QDate::currentDate();
@@ -108,8 +107,8 @@ inline bool seedRecords(const kv::Db &db)
         {"M1", "张三", "业务一部", today}, {"M2", "李四", "业务一部", today},
         {"M3", "赵六", "业务二部", today}, {"M4", "张三", "业务一部", today.addDays(-1)}};
     for (const auto &m : memos)
-        if (!insert(db, u("task"), {{u("topic"), u(m.topic)}, {u("salesman"), u(m.salesman)}, {u("depart"), u(m.depart)},
-                                    {u("wdate"), m.day}}))
+        if (!insert(db, QStringLiteral("task"), {{QStringLiteral("topic"), QString::fromUtf8(m.topic)}, {QStringLiteral("salesman"), QString::fromUtf8(m.salesman)}, {QStringLiteral("depart"), QString::fromUtf8(m.depart)},
+                                    {QStringLiteral("wdate"), m.day}}))
             return false;
     return true;
 }
@@ -160,7 +159,7 @@ inline Fixture *fixtureFor(const QString &kind, QString *why)
         if (!db)
             return nullptr;
         if (!shelltest::seedPersons(*db) || !seedRecords(*db)) {
-            *why = u("the fixture could not be written");
+            *why = QStringLiteral("the fixture could not be written");
             return nullptr;
         }
         seeded.insert(kind, *db);
@@ -178,7 +177,7 @@ inline Fixture *fixtureFor(const QString &kind, QString *why)
     kv::dtmdlBusiness = nf->business.get();
     kv::dtmdlDocument = nf->document.get();
     nf->persons = std::make_unique<shelltest::PersonList>(nf->db);
-    nf->persons->signIn(u("002"));
+    nf->persons->signIn(QStringLiteral("002"));
     nf->host = std::make_unique<QWidget>();
     nf->host->resize(1000, 600);
     f = std::move(nf);

@@ -2,12 +2,12 @@
 // proposal made once and never over typed text, refusals, linking, keyboard movement, and the
 // New command's entry point.
 #include "data/databusiness.h"
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/numbering.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "lists/bianhao.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "support/testdb.h"
 
 #include <QApplication>

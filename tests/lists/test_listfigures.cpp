@@ -4,7 +4,7 @@
 #include "lists/listfigures.h"
 #include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 #include "shell/navigation.h"
 
 #include <QSet>

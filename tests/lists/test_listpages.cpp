@@ -3,13 +3,13 @@
 // pages and their lists, columns by rights, and the command buttons.
 #include "listfixture.h"
 
-#include "data/datasetmodel.h"
+#include "data/engine/datasetmodel.h"
 #include "data/globals.h"
 #include "lists/pagedescriptor.h"
 #include "lists/thumbnails.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/pagearea.h"
-#include "shell/pagegrid.h"
+#include "forms/pagegrid.h"
 
 #include <QBuffer>
 #include <QPushButton>
@@ -18,7 +18,6 @@
 
 using namespace kv;
 using namespace kv::lists;
-using liststest::u;
 
 namespace {
 
@@ -59,7 +58,7 @@ QStringList keys(const QString &prefix, const QString &suffixes)
 {
     QStringList out;
     for (const QString &s : suffixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out << prefix + (s == u("1") ? u("1'") : s);
+        out << prefix + (s == QStringLiteral("1") ? QStringLiteral("1'") : s);
     out.sort();
     return out;
 }
@@ -122,12 +121,12 @@ private slots:
         for (const char *kind : {"sqlite", "postgres"})
             for (const Page &p : pages)
                 for (const auto &c : cases) {
-                    QString listed = u(c.listed);
+                    QString listed = QString::fromUtf8(c.listed);
                     // The unsettled document is listed as shipped wherever record 1 is.
-                    if (u(p.caption) == u("已托运单证") && listed.contains(QLatin1Char('1')))
-                        listed += u(" 9");
+                    if (QString::fromUtf8(p.caption) == QStringLiteral("已托运单证") && listed.contains(QLatin1Char('1')))
+                        listed += QStringLiteral(" 9");
                     QTest::addRow("%s %s %s", kind, p.caption, c.name)
-                        << u(kind) << u(p.caption) << u(p.prefix) << u(p.marker) << c.scope << c.period << listed;
+                        << QString::fromUtf8(kind) << QString::fromUtf8(p.caption) << QString::fromUtf8(p.prefix) << QString::fromUtf8(p.marker) << c.scope << c.period << listed;
                 }
     }
     void documentPages()
@@ -155,14 +154,14 @@ private slots:
     void memoDay()
     {
         KVLISTS_FIXTURE(f);
-        GenericListPage *p = f->page(u("备忘录"));
-        p->load(context(u("备忘录"), ScopeDepart, true));
+        GenericListPage *p = f->page(QStringLiteral("备忘录"));
+        p->load(context(QStringLiteral("备忘录"), ScopeDepart, true));
         QCOMPARE(p->day(), QDate::currentDate());
-        QCOMPARE(column(p->dataset(), u("topic")), (QStringList{u("M1"), u("M2")}));
+        QCOMPARE(column(p->dataset(), QStringLiteral("topic")), (QStringList{QStringLiteral("M1"), QStringLiteral("M2")}));
         p->showDay(QDate::currentDate().addDays(-1));
-        QCOMPARE(column(p->dataset(), u("topic")), QStringList{u("M4")});
-        p->load(context(u("备忘录"), ScopeOwn, false));
-        QCOMPARE(column(p->dataset(), u("topic")), QStringList{u("M1")});
+        QCOMPARE(column(p->dataset(), QStringLiteral("topic")), QStringList{QStringLiteral("M4")});
+        p->load(context(QStringLiteral("备忘录"), ScopeOwn, false));
+        QCOMPARE(column(p->dataset(), QStringLiteral("topic")), QStringList{QStringLiteral("M1")});
     }
 
     // Partner pages: their kind, the person's scope (service providers too), captions;
@@ -176,28 +175,28 @@ private slots:
         QTest::addColumn<QString>("numberCaption");
         QTest::addColumn<QString>("notes"); // caption of the notes column, "" when hidden
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::addRow("%s customers all", kind) << u(kind) << u("客户信息") << int(ScopeAll)
-                << QStringList{QString(), u("C1'"), u("C2"), u("C3")} << u("客户编号") << u("客户说明");
-            QTest::addRow("%s important customers own", kind) << u(kind) << u("重要客户") << int(ScopeOwn)
-                << QStringList{u("C1'")} << u("客户编号") << u("客户说明");
-            QTest::addRow("%s big customers department", kind) << u(kind) << u("大客户") << int(ScopeDepart)
-                << QStringList{u("C2")} << u("客户编号") << u("客户说明");
-            QTest::addRow("%s material suppliers", kind) << u(kind) << u("材料供应商") << int(ScopeOwn)
-                << QStringList{u("S1")} << u("供应商编号") << u("厂商说明");
-            QTest::addRow("%s providers all", kind) << u(kind) << u("服务商信息") << int(ScopeAll)
-                << QStringList{u("E1"), u("E2"), u("F1")} << u("服务商编号") << QString();
-            QTest::addRow("%s providers department", kind) << u(kind) << u("服务商信息") << int(ScopeDepart)
-                << QStringList{u("E1"), u("E2")} << u("服务商编号") << QString();
-            QTest::addRow("%s express companies own", kind) << u(kind) << u("快件公司") << int(ScopeOwn)
-                << QStringList{u("E1")} << u("快件公司编号") << QString();
-            QTest::addRow("%s forwarders own", kind) << u(kind) << u("货代船代") << int(ScopeOwn)
-                << QStringList{} << u("货代编号") << QString();
-            QTest::addRow("%s forwarders all", kind) << u(kind) << u("货代船代") << int(ScopeAll)
-                << QStringList{u("F1")} << u("货代编号") << QString();
-            QTest::addRow("%s providers unknown scope", kind) << u(kind) << u("服务商信息") << int(ScopeOther)
-                << QStringList{} << u("服务商编号") << QString();
-            QTest::addRow("%s customers unknown scope", kind) << u(kind) << u("客户信息") << int(ScopeOther)
-                << QStringList{} << u("客户编号") << u("客户说明");
+            QTest::addRow("%s customers all", kind) << QString::fromUtf8(kind) << QStringLiteral("客户信息") << int(ScopeAll)
+                << QStringList{QString(), QStringLiteral("C1'"), QStringLiteral("C2"), QStringLiteral("C3")} << QStringLiteral("客户编号") << QStringLiteral("客户说明");
+            QTest::addRow("%s important customers own", kind) << QString::fromUtf8(kind) << QStringLiteral("重要客户") << int(ScopeOwn)
+                << QStringList{QStringLiteral("C1'")} << QStringLiteral("客户编号") << QStringLiteral("客户说明");
+            QTest::addRow("%s big customers department", kind) << QString::fromUtf8(kind) << QStringLiteral("大客户") << int(ScopeDepart)
+                << QStringList{QStringLiteral("C2")} << QStringLiteral("客户编号") << QStringLiteral("客户说明");
+            QTest::addRow("%s material suppliers", kind) << QString::fromUtf8(kind) << QStringLiteral("材料供应商") << int(ScopeOwn)
+                << QStringList{QStringLiteral("S1")} << QStringLiteral("供应商编号") << QStringLiteral("厂商说明");
+            QTest::addRow("%s providers all", kind) << QString::fromUtf8(kind) << QStringLiteral("服务商信息") << int(ScopeAll)
+                << QStringList{QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("F1")} << QStringLiteral("服务商编号") << QString();
+            QTest::addRow("%s providers department", kind) << QString::fromUtf8(kind) << QStringLiteral("服务商信息") << int(ScopeDepart)
+                << QStringList{QStringLiteral("E1"), QStringLiteral("E2")} << QStringLiteral("服务商编号") << QString();
+            QTest::addRow("%s express companies own", kind) << QString::fromUtf8(kind) << QStringLiteral("快件公司") << int(ScopeOwn)
+                << QStringList{QStringLiteral("E1")} << QStringLiteral("快件公司编号") << QString();
+            QTest::addRow("%s forwarders own", kind) << QString::fromUtf8(kind) << QStringLiteral("货代船代") << int(ScopeOwn)
+                << QStringList{} << QStringLiteral("货代编号") << QString();
+            QTest::addRow("%s forwarders all", kind) << QString::fromUtf8(kind) << QStringLiteral("货代船代") << int(ScopeAll)
+                << QStringList{QStringLiteral("F1")} << QStringLiteral("货代编号") << QString();
+            QTest::addRow("%s providers unknown scope", kind) << QString::fromUtf8(kind) << QStringLiteral("服务商信息") << int(ScopeOther)
+                << QStringList{} << QStringLiteral("服务商编号") << QString();
+            QTest::addRow("%s customers unknown scope", kind) << QString::fromUtf8(kind) << QStringLiteral("客户信息") << int(ScopeOther)
+                << QStringList{} << QStringLiteral("客户编号") << QStringLiteral("客户说明");
         }
     }
     void partnerPages()
@@ -210,13 +209,13 @@ private slots:
         QFETCH(QString, notes);
         GenericListPage *p = f->page(caption);
         p->load(context(caption, scope, false));
-        QCOMPARE(column(p->dataset(), u("cust_id")), listed);
+        QCOMPARE(column(p->dataset(), QStringLiteral("cust_id")), listed);
         QCOMPARE(p->grid()->model()->headerData(0, Qt::Horizontal).toString(), numberCaption);
-        QCOMPARE(columnShown(p, u("notes")), !notes.isEmpty());
+        QCOMPARE(columnShown(p, QStringLiteral("notes")), !notes.isEmpty());
         if (!notes.isEmpty())
-            QCOMPARE(p->dataset()->fieldDef(p->dataset()->fieldIndex(u("notes"))).caption, notes);
+            QCOMPARE(p->dataset()->fieldDef(p->dataset()->fieldIndex(QStringLiteral("notes"))).caption, notes);
         // The partner without a number is still there.
-        QCOMPARE(f->db.scalar(u("select count(*) from customer where cust_id=''")).toInt(), 1);
+        QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from customer where cust_id=''")).toInt(), 1);
     }
 
     // The partner list of a page follows the person's reference row for (item, category);
@@ -227,10 +226,10 @@ private slots:
         QTest::addColumn<QString>("reference"); // "" for no row
         QTest::addColumn<QStringList>("partners");
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::addRow("%s no row", kind) << u(kind) << QString() << QStringList{QString(), u("C1'")};
-            QTest::addRow("%s 全部", kind) << u(kind) << u("全部") << QStringList{QString(), u("C1'"), u("C2"), u("C3")};
-            QTest::addRow("%s 本部门", kind) << u(kind) << u("本部门") << QStringList{QString(), u("C1'"), u("C2")};
-            QTest::addRow("%s 本人", kind) << u(kind) << u("本人") << QStringList{QString(), u("C1'")};
+            QTest::addRow("%s no row", kind) << QString::fromUtf8(kind) << QString() << QStringList{QString(), QStringLiteral("C1'")};
+            QTest::addRow("%s 全部", kind) << QString::fromUtf8(kind) << QStringLiteral("全部") << QStringList{QString(), QStringLiteral("C1'"), QStringLiteral("C2"), QStringLiteral("C3")};
+            QTest::addRow("%s 本部门", kind) << QString::fromUtf8(kind) << QStringLiteral("本部门") << QStringList{QString(), QStringLiteral("C1'"), QStringLiteral("C2")};
+            QTest::addRow("%s 本人", kind) << QString::fromUtf8(kind) << QStringLiteral("本人") << QStringList{QString(), QStringLiteral("C1'")};
         }
     }
     void partnerReference()
@@ -238,14 +237,14 @@ private slots:
         KVLISTS_FIXTURE(f);
         QFETCH(QString, reference);
         QFETCH(QStringList, partners);
-        QVERIFY(shelltest::exec(f->db, u("delete from reference where person_id='002'"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from reference where person_id='002'"), {}));
         if (!reference.isEmpty())
-            QVERIFY(liststest::insert(f->db, u("reference"), {{u("person_id"), u("002")}, {u("item"), u("客户")},
-                                                              {u("category"), u("报价单")}, {u("scope"), reference}}));
-        GenericListPage *p = f->page(u("报价单"));
-        p->load(context(u("报价单"), ScopeAll, false));
-        QCOMPARE(column(DataModule::find(u("TdtmdlBusiness.adodtstCustomer")), u("cust_id")), partners);
-        QVERIFY(shelltest::exec(f->db, u("delete from reference where person_id='002'"), {}));
+            QVERIFY(liststest::insert(f->db, QStringLiteral("reference"), {{QStringLiteral("person_id"), QStringLiteral("002")}, {QStringLiteral("item"), QStringLiteral("客户")},
+                                                              {QStringLiteral("category"), QStringLiteral("报价单")}, {QStringLiteral("scope"), reference}}));
+        GenericListPage *p = f->page(QStringLiteral("报价单"));
+        p->load(context(QStringLiteral("报价单"), ScopeAll, false));
+        QCOMPARE(column(DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstCustomer")), QStringLiteral("cust_id")), partners);
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from reference where person_id='002'"), {}));
     }
 
     // Quotations carry the note of their latest follow-up row; each is listed once, also
@@ -254,25 +253,25 @@ private slots:
     void quotationFollowUp()
     {
         KVLISTS_FIXTURE(f);
-        QVERIFY(shelltest::exec(f->db, u("delete from priceatch"), {}));
-        const QString q1 = u("BJ1'"), q2 = u("BJ2"), q3 = u("BJ3");
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from priceatch"), {}));
+        const QString q1 = QStringLiteral("BJ1'"), q2 = QStringLiteral("BJ2"), q3 = QStringLiteral("BJ3");
         for (const auto &[key, day, note] : {std::tuple{q1, 1, "初次联系"}, std::tuple{q1, 5, "已寄样"},
                                              std::tuple{q2, 7, "等待确认"}, std::tuple{q2, 7, "客户已确认"}})
-            QVERIFY(liststest::insert(f->db, u("priceatch"), {{u("pricelist_id"), key}, {u("category"), u("报价")},
-                                                              {u("wdate"), QDateTime(QDate(2026, 3, day), QTime(0, 0))},
-                                                              {u("checkresult"), u(note)}}));
-        GenericListPage *p = f->page(u("报价单"));
-        p->load(context(u("报价单"), ScopeAll, false));
+            QVERIFY(liststest::insert(f->db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), key}, {QStringLiteral("category"), QStringLiteral("报价")},
+                                                              {QStringLiteral("wdate"), QDateTime(QDate(2026, 3, day), QTime(0, 0))},
+                                                              {QStringLiteral("checkresult"), QString::fromUtf8(note)}}));
+        GenericListPage *p = f->page(QStringLiteral("报价单"));
+        p->load(context(QStringLiteral("报价单"), ScopeAll, false));
         Dataset *ds = p->dataset();
         QCOMPARE(ds->recordCount(), 5);
-        QVERIFY(ds->locate(u("pricelist_id"), q1));
-        QCOMPARE(ds->str(u("trace")), u("已寄样"));
-        QCOMPARE(ds->date(u("tracedate")), QDate(2026, 3, 5));
-        QVERIFY(ds->locate(u("pricelist_id"), q2));
-        QCOMPARE(ds->str(u("trace")), u("客户已确认"));
-        QVERIFY(ds->locate(u("pricelist_id"), q3));
-        QVERIFY(ds->isNull(u("trace")));
-        QVERIFY(ds->isNull(u("tracedate")));
+        QVERIFY(ds->locate(QStringLiteral("pricelist_id"), q1));
+        QCOMPARE(ds->str(QStringLiteral("trace")), QStringLiteral("已寄样"));
+        QCOMPARE(ds->date(QStringLiteral("tracedate")), QDate(2026, 3, 5));
+        QVERIFY(ds->locate(QStringLiteral("pricelist_id"), q2));
+        QCOMPARE(ds->str(QStringLiteral("trace")), QStringLiteral("客户已确认"));
+        QVERIFY(ds->locate(QStringLiteral("pricelist_id"), q3));
+        QVERIFY(ds->isNull(QStringLiteral("trace")));
+        QVERIFY(ds->isNull(QStringLiteral("tracedate")));
     }
 
     // Partner names on a page come from a lookup set read at start-up: a partner added or
@@ -282,25 +281,25 @@ private slots:
     {
         KVLISTS_FIXTURE(f);
         auto partner = [&](const char *id, const char *brief) {
-            return liststest::insert(f->db, u("customer"), {{u("cust_id"), u(id)}, {u("brief"), u(brief)},
-                                                            {u("customer"), u(id) + u(" Ltd")}, {u("fenlei"), u("客户")}});
+            return liststest::insert(f->db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(id)}, {QStringLiteral("brief"), QString::fromUtf8(brief)},
+                                                            {QStringLiteral("customer"), QString::fromUtf8(id) + QStringLiteral(" Ltd")}, {QStringLiteral("fenlei"), QStringLiteral("客户")}});
         };
         QVERIFY(partner("OLD1", "旧名"));
-        QVERIFY(shelltest::exec(f->db, u("update price set cust_id='OLD1' where pricelist_id='BJ3'"), {}));
-        GenericListPage *p = f->page(u("报价单"));
-        p->load(context(u("报价单"), ScopeAll, false));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update price set cust_id='OLD1' where pricelist_id='BJ3'"), {}));
+        GenericListPage *p = f->page(QStringLiteral("报价单"));
+        p->load(context(QStringLiteral("报价单"), ScopeAll, false));
         Dataset *ds = p->dataset();
-        QVERIFY(ds->locate(u("pricelist_id"), u("BJ3")));
-        QCOMPARE(ds->str(u("custbrief")), u("旧名"));
+        QVERIFY(ds->locate(QStringLiteral("pricelist_id"), QStringLiteral("BJ3")));
+        QCOMPARE(ds->str(QStringLiteral("custbrief")), QStringLiteral("旧名"));
 
         QVERIFY(partner("NEW1", "新伙伴"));
-        QVERIFY(shelltest::exec(f->db, u("update price set cust_id='NEW1' where pricelist_id='BJ2'"), {}));
-        QVERIFY(shelltest::exec(f->db, u("update customer set brief='改名' where cust_id='OLD1'"), {}));
-        p->load(context(u("报价单"), ScopeAll, false));
-        QVERIFY(ds->locate(u("pricelist_id"), u("BJ2")));
-        QCOMPARE(ds->str(u("custbrief")), u("新伙伴"));
-        QVERIFY(ds->locate(u("pricelist_id"), u("BJ3")));
-        QCOMPARE(ds->str(u("custbrief")), u("改名"));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update price set cust_id='NEW1' where pricelist_id='BJ2'"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update customer set brief='改名' where cust_id='OLD1'"), {}));
+        p->load(context(QStringLiteral("报价单"), ScopeAll, false));
+        QVERIFY(ds->locate(QStringLiteral("pricelist_id"), QStringLiteral("BJ2")));
+        QCOMPARE(ds->str(QStringLiteral("custbrief")), QStringLiteral("新伙伴"));
+        QVERIFY(ds->locate(QStringLiteral("pricelist_id"), QStringLiteral("BJ3")));
+        QCOMPARE(ds->str(QStringLiteral("custbrief")), QStringLiteral("改名"));
     }
 
     // The contract pages load through ChoiceDataAll; the export and purchase pages show the
@@ -310,26 +309,26 @@ private slots:
     {
         KVLISTS_FIXTURE(f);
         // Two export contracts of 张三 with figures (rates 6.5), the others without.
-        QVERIFY(shelltest::exec(f->db, u("update contract set amount=0, yjrate=0, yjusdrate=0, ghamt=0, yjamt=0"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update contract set amount=0, yjrate=0, yjusdrate=0, ghamt=0, yjamt=0"), {}));
         for (const auto &[key, amount, gh, yj] : {std::tuple{"CK1'", 10000.0, 55000.0, 56000.0}, std::tuple{"CK4", 5000.0, 27500.0, 26000.0}})
-            QVERIFY(shelltest::exec(f->db, u("update contract set amount=:a, yjrate=6.5, yjusdrate=6.5, ghamt=:g, yjamt=:y where cntr_id=:k"),
-                                    {{u("a"), amount}, {u("g"), gh}, {u("y"), yj}, {u("k"), u(key)}}));
-        GenericListPage *p = f->page(u("出口合同"));
+            QVERIFY(shelltest::exec(f->db, QStringLiteral("update contract set amount=:a, yjrate=6.5, yjusdrate=6.5, ghamt=:g, yjamt=:y where cntr_id=:k"),
+                                    {{QStringLiteral("a"), amount}, {QStringLiteral("g"), gh}, {QStringLiteral("y"), yj}, {QStringLiteral("k"), QString::fromUtf8(key)}}));
+        GenericListPage *p = f->page(QStringLiteral("出口合同"));
         AvgCost = {};
-        p->load(context(u("出口合同"), ScopeOwn, false));
+        p->load(context(QStringLiteral("出口合同"), ScopeOwn, false));
         p->grid()->setStatisticsMode(true); // the footer shows
         QCOMPARE(p->dataset()->recordCount(), 3);
         // Worked out after the first screen.
         QTRY_COMPARE(AvgCost.actual.value_or(-1), 5.5);
         QCOMPARE(AvgCost.estimated.value_or(-1), 5.4667);
-        QCOMPARE(p->grid()->footerText(u("cost")), u("5.5000"));
-        QCOMPARE(p->grid()->footerText(u("yccost")), u("5.4667"));
+        QCOMPARE(p->grid()->footerText(QStringLiteral("cost")), QStringLiteral("5.5000"));
+        QCOMPARE(p->grid()->footerText(QStringLiteral("yccost")), QStringLiteral("5.4667"));
         // No dollars earned in the department's list of another kind: no figure to show.
-        GenericListPage *purchase = f->page(u("购货合同"));
-        purchase->load(context(u("购货合同"), ScopeDepart, true));
+        GenericListPage *purchase = f->page(QStringLiteral("购货合同"));
+        purchase->load(context(QStringLiteral("购货合同"), ScopeDepart, true));
         purchase->grid()->setStatisticsMode(true);
         QTRY_VERIFY(!AvgCost.actual);
-        QCOMPARE(purchase->grid()->footerText(u("cost")), QString());
+        QCOMPARE(purchase->grid()->footerText(QStringLiteral("cost")), QString());
     }
 
     // The business-progress page: stocking and shipping progress of each export contract from
@@ -339,23 +338,23 @@ private slots:
     void businessProgress()
     {
         KVLISTS_FIXTURE(f);
-        QVERIFY(shelltest::exec(f->db, u("update contract set commission=2, gnfee=30 where cntr_id=:k"), {{u("k"), u("CK1'")}}));
-        QVERIFY(liststest::insert(f->db, u("contract"), {{u("cntr_id"), u("GH1-A")}, {u("cntr_type"), u("购货合同")}, {u("wxht"), u("CK1'")}}));
-        QVERIFY(liststest::insert(f->db, u("cdetails"), {{u("cntr_id"), u("GH1-A")}, {u("quantity"), 5.0}, {u("amount"), 12.0}}));
-        QVERIFY(liststest::insert(f->db, u("document"), {{u("invoice_id"), u("FP1-A")}, {u("shipment"), QDate(2026, 3, 1)}}));
-        QVERIFY(liststest::insert(f->db, u("details"), {{u("invoice_id"), u("FP1-A")}, {u("order_id"), u("CK1'")}, {u("quantity"), 4.0}, {u("amount"), 10.0}}));
-        GenericListPage *p = f->page(u("业务进程"));
-        p->load(context(u("业务进程"), ScopeAll, false));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update contract set commission=2, gnfee=30 where cntr_id=:k"), {{QStringLiteral("k"), QStringLiteral("CK1'")}}));
+        QVERIFY(liststest::insert(f->db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QStringLiteral("GH1-A")}, {QStringLiteral("cntr_type"), QStringLiteral("购货合同")}, {QStringLiteral("wxht"), QStringLiteral("CK1'")}}));
+        QVERIFY(liststest::insert(f->db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("GH1-A")}, {QStringLiteral("quantity"), 5.0}, {QStringLiteral("amount"), 12.0}}));
+        QVERIFY(liststest::insert(f->db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("FP1-A")}, {QStringLiteral("shipment"), QDate(2026, 3, 1)}}));
+        QVERIFY(liststest::insert(f->db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), QStringLiteral("FP1-A")}, {QStringLiteral("order_id"), QStringLiteral("CK1'")}, {QStringLiteral("quantity"), 4.0}, {QStringLiteral("amount"), 10.0}}));
+        GenericListPage *p = f->page(QStringLiteral("业务进程"));
+        p->load(context(QStringLiteral("业务进程"), ScopeAll, false));
         Dataset *ds = p->dataset();
-        QVERIFY(ds->locate(u("出口合同"), u("CK1'")));
-        QCOMPARE(ds->num(u("备货进度")), 50.0);
-        QCOMPARE(ds->num(u("出货进度")), 40.0);
+        QVERIFY(ds->locate(QStringLiteral("出口合同"), QStringLiteral("CK1'")));
+        QCOMPARE(ds->num(QStringLiteral("备货进度")), 50.0);
+        QCOMPARE(ds->num(QStringLiteral("出货进度")), 40.0);
         // (12 + 30) / (25 - 2 % of 25) = 42 / 24.5
-        QCOMPARE(ds->num(u("成本测算")), 1.71);
+        QCOMPARE(ds->num(QStringLiteral("成本测算")), 1.71);
         // A contract without purchases or shipments has no progress yet.
-        QVERIFY(ds->locate(u("出口合同"), u("CK2")));
-        QCOMPARE(ds->num(u("备货进度")), 0.0);
-        QVERIFY(ds->isNull(u("备货金额")));
+        QVERIFY(ds->locate(QStringLiteral("出口合同"), QStringLiteral("CK2")));
+        QCOMPARE(ds->num(QStringLiteral("备货进度")), 0.0);
+        QVERIFY(ds->isNull(QStringLiteral("备货金额")));
     }
 
     // Columns by the page's price right and the person's display flags.
@@ -386,7 +385,7 @@ private slots:
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &c : cases)
                 QTest::addRow("%s %s %s [%s]", kind, c.caption, c.field, c.rights)
-                    << u(kind) << u(c.caption) << u(c.field) << u(c.rights) << c.shown;
+                    << QString::fromUtf8(kind) << QString::fromUtf8(c.caption) << QString::fromUtf8(c.field) << QString::fromUtf8(c.rights) << c.shown;
     }
     void columnsByRights()
     {
@@ -415,16 +414,16 @@ private slots:
         QTest::addColumn<int>("scope");
         QTest::addColumn<QString>("enabled");
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::addRow("%s export contracts with rows", kind) << u(kind) << u("出口合同") << int(ScopeOwn)
-                << u("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 新建模版");
-            QTest::addRow("%s export contracts empty", kind) << u(kind) << u("出口合同") << int(ScopeOther) << u("新建 查找");
-            QTest::addRow("%s business progress with rows", kind) << u(kind) << u("业务进程") << int(ScopeOwn)
-                << u("编辑 查找 打印 备货 履约 新建模版");
-            QTest::addRow("%s business progress empty", kind) << u(kind) << u("业务进程") << int(ScopeOther) << u("查找");
-            QTest::addRow("%s customers with rows", kind) << u(kind) << u("客户信息") << int(ScopeOwn)
-                << u("新建 编辑 查找 打印 WORD PDF 新建模版");
-            QTest::addRow("%s customers empty", kind) << u(kind) << u("客户信息") << int(ScopeOther) << u("新建 查找");
-            QTest::addRow("%s memos", kind) << u(kind) << u("备忘录") << int(ScopeAll) << u("新建 编辑 新建模版");
+            QTest::addRow("%s export contracts with rows", kind) << QString::fromUtf8(kind) << QStringLiteral("出口合同") << int(ScopeOwn)
+                << QStringLiteral("新建 编辑 查找 打印 邮件 WORD PDF 备货 履约 新建模版");
+            QTest::addRow("%s export contracts empty", kind) << QString::fromUtf8(kind) << QStringLiteral("出口合同") << int(ScopeOther) << QStringLiteral("新建 查找");
+            QTest::addRow("%s business progress with rows", kind) << QString::fromUtf8(kind) << QStringLiteral("业务进程") << int(ScopeOwn)
+                << QStringLiteral("编辑 查找 打印 备货 履约 新建模版");
+            QTest::addRow("%s business progress empty", kind) << QString::fromUtf8(kind) << QStringLiteral("业务进程") << int(ScopeOther) << QStringLiteral("查找");
+            QTest::addRow("%s customers with rows", kind) << QString::fromUtf8(kind) << QStringLiteral("客户信息") << int(ScopeOwn)
+                << QStringLiteral("新建 编辑 查找 打印 WORD PDF 新建模版");
+            QTest::addRow("%s customers empty", kind) << QString::fromUtf8(kind) << QStringLiteral("客户信息") << int(ScopeOther) << QStringLiteral("新建 查找");
+            QTest::addRow("%s memos", kind) << QString::fromUtf8(kind) << QStringLiteral("备忘录") << int(ScopeAll) << QStringLiteral("新建 编辑 新建模版");
         }
     }
     void buttons()
@@ -444,7 +443,7 @@ private slots:
                 on << b->text();
         QCOMPARE(on.join(QLatin1Char(' ')), enabled);
         // A caption without a page shows the placeholder, with every command off.
-        area.showPage(u("没有这一页"));
+        area.showPage(QStringLiteral("没有这一页"));
         QVERIFY(area.showsPlaceholder());
         for (QPushButton *b : std::as_const(area.commandButtons))
             QVERIFY(!b->isEnabled());
@@ -460,12 +459,12 @@ private slots:
         QByteArray png;
         QBuffer buf(&png);
         img.save(&buf, "PNG");
-        QVERIFY(shelltest::exec(f->db, u("delete from photo"), {}));
-        QVERIFY(liststest::insert(f->db, u("photo"), {{u("bianhao"), u("SP1'")}, {u("smallphoto"), png}}));
-        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), true}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from photo"), {}));
+        QVERIFY(liststest::insert(f->db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("SP1'")}, {QStringLiteral("smallphoto"), png}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update yuqi set showpicture=:on"), {{QStringLiteral("on"), true}}));
         QVERIFY(f->document->adodtstYuqi->requery());
-        GenericListPage *p = f->page(u("商品资料"));
-        p->load(context(u("商品资料"), ScopeAll, false));
+        GenericListPage *p = f->page(QStringLiteral("商品资料"));
+        p->load(context(QStringLiteral("商品资料"), ScopeAll, false));
         QVERIFY(p->descriptor().thumbnails);
         QVERIFY(p->thumbnails());
         QCOMPARE(p->thumbnails()->fetchedCount(), 0); // nothing read before a row is painted
@@ -480,7 +479,7 @@ private slots:
         p->thumbnails()->fetchPending();
         QCOMPARE(p->thumbnails()->fetchedCount(), 1);
         f->host->hide();
-        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), false}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update yuqi set showpicture=:on"), {{QStringLiteral("on"), false}}));
         QVERIFY(f->document->adodtstYuqi->requery());
     }
 
@@ -490,19 +489,19 @@ private slots:
     {
         KVLISTS_FIXTURE(f);
         const QString folder = qEnvironmentVariable("KV_GRAB");
-        if (folder.isEmpty() || kind != u("sqlite"))
+        if (folder.isEmpty() || kind != QStringLiteral("sqlite"))
             QSKIP("KV_GRAB is not set");
         PersonRights.fill(true);
         PageArea area;
         area.resize(1100, 560);
         registerListPages();
         for (const char *caption : {"报价单", "出口合同", "客户信息", "备忘录", "业务进程"}) {
-            ListPage *p = area.showPage(u(caption));
-            p->load(context(u(caption), ScopeAll, false));
+            ListPage *p = area.showPage(QString::fromUtf8(caption));
+            p->load(context(QString::fromUtf8(caption), ScopeAll, false));
             area.setTitle(p->pageTitle());
             area.show();
             QCoreApplication::processEvents();
-            area.grab().save(folder + u("/list_") + u(caption) + u(".png"));
+            area.grab().save(folder + QStringLiteral("/list_") + QString::fromUtf8(caption) + QStringLiteral(".png"));
         }
         // The catalogue with thumbnails.
         QImage img(64, 48, QImage::Format_RGB32);
@@ -510,18 +509,18 @@ private slots:
         QByteArray png;
         QBuffer buf(&png);
         img.save(&buf, "PNG");
-        QVERIFY(shelltest::exec(f->db, u("delete from photo"), {}));
-        QVERIFY(liststest::insert(f->db, u("photo"), {{u("bianhao"), u("SP2")}, {u("smallphoto"), png}}));
-        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), true}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from photo"), {}));
+        QVERIFY(liststest::insert(f->db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("SP2")}, {QStringLiteral("smallphoto"), png}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update yuqi set showpicture=:on"), {{QStringLiteral("on"), true}}));
         QVERIFY(f->document->adodtstYuqi->requery());
-        auto *p = static_cast<GenericListPage *>(area.showPage(u("商品资料")));
-        p->load(context(u("商品资料"), ScopeAll, false));
+        auto *p = static_cast<GenericListPage *>(area.showPage(QStringLiteral("商品资料")));
+        p->load(context(QStringLiteral("商品资料"), ScopeAll, false));
         area.setTitle(p->pageTitle());
         QCoreApplication::processEvents();
         area.grab();
         p->thumbnails()->fetchPending();
-        area.grab().save(folder + u("/list_商品资料.png"));
-        QVERIFY(shelltest::exec(f->db, u("update yuqi set showpicture=:on"), {{u("on"), false}}));
+        area.grab().save(folder + QStringLiteral("/list_商品资料.png"));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update yuqi set showpicture=:on"), {{QStringLiteral("on"), false}}));
         QVERIFY(f->document->adodtstYuqi->requery());
     }
 

@@ -3,12 +3,12 @@
 // each new kind, refused numbers, and several programs numbering at once (worker processes
 // started from this executable).
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/numbering.h"
 #include "data/rules/rulecontext.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 // Routines the editors call when they open: the price history from quotations, contracts
 // and shipping documents (per session), the copy of a document line by kind, and the
 // inversion of a grid's selection.
-#include "data/dataset.h"
-#include "data/progress.h"
+#include "data/engine/dataset.h"
+#include "forms/progress.h"
 #include "data/rules/paymentrules.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "lists/pageroutines.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 #include "support/testdb.h"
 
 #include <QDesktopServices>

@@ -7,9 +7,9 @@
 #include "data/globals.h"
 #include "lists/recordcommands.h"
 #include "shell/business.h"
-#include "shell/commands.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "forms/commands.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -21,7 +21,6 @@
 
 using namespace kv;
 using namespace kv::lists;
-using liststest::u;
 
 namespace {
 
@@ -38,13 +37,13 @@ PageContext context(const QString &caption, int scope, bool newRight = true, boo
     return c;
 }
 
-Dataset *ds(const char *name) { return DataModule::find(u(name)); }
+Dataset *ds(const char *name) { return DataModule::find(QString::fromUtf8(name)); }
 
 // The main window's commands that do not go through the command registry: they are the
 // main window's own (exit, today's reminders, the dashboard menu).
 const QStringList &ownCommands()
 {
-    static const QStringList names = u("mnExit btnExit SpeedButton16 RxSpeedButton1 nMr nYw nDz nYx nCp nCust nSup nCpCjTj")
+    static const QStringList names = QStringLiteral("mnExit btnExit SpeedButton16 RxSpeedButton1 nMr nYw nDz nYx nCp nCust nSup nCpCjTj")
                                          .split(QLatin1Char(' '));
     return names;
 }
@@ -52,10 +51,10 @@ const QStringList &ownCommands()
 // The window whose view a record command of the page tool bar opens.
 std::optional<RecordView> recordView(const QString &command)
 {
-    if (command == u("编辑")) return RecordView::Editor;
-    if (command == u("查找")) return RecordView::Search;
-    if (command == u("履约")) return RecordView::Execution;
-    if (command == u("备货")) return RecordView::StockUp;
+    if (command == QStringLiteral("编辑")) return RecordView::Editor;
+    if (command == QStringLiteral("查找")) return RecordView::Search;
+    if (command == QStringLiteral("履约")) return RecordView::Execution;
+    if (command == QStringLiteral("备货")) return RecordView::StockUp;
     return std::nullopt;
 }
 
@@ -110,10 +109,10 @@ private slots:
                 const char *how = installed ? "installed" : "missing";
                 for (const QString &name : std::as_const(actions))
                     if (!ownCommands().contains(name))
-                        QTest::addRow("%s main %s %s", kind, qPrintable(name), how) << u(kind) << u("main") << name << installed;
+                        QTest::addRow("%s main %s %s", kind, qPrintable(name), how) << QString::fromUtf8(kind) << QStringLiteral("main") << name << installed;
                 for (const QString &c : pageCommandNames())
-                    if (c != u("新建"))
-                        QTest::addRow("%s page %s %s", kind, qPrintable(c), how) << u(kind) << u("page") << c << installed;
+                    if (c != QStringLiteral("新建"))
+                        QTest::addRow("%s page %s %s", kind, qPrintable(c), how) << QString::fromUtf8(kind) << QStringLiteral("page") << c << installed;
             }
     }
     void commandTable()
@@ -122,20 +121,20 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, command);
         QFETCH(bool, installed);
-        GenericListPage *p = f->page(u("出口合同"));
-        p->load(context(u("出口合同"), ScopeOwn));
-        QVERIFY(p->dataset()->locate(u("cntr_id"), u("CK1'")));
+        GenericListPage *p = f->page(QStringLiteral("出口合同"));
+        p->load(context(QStringLiteral("出口合同"), ScopeOwn));
+        QVERIFY(p->dataset()->locate(QStringLiteral("cntr_id"), QStringLiteral("CK1'")));
         const int rows = p->dataset()->recordCount();
         TfrmBusiness frm;
         {
             const QSignalBlocker quiet(frm.navigationTree);
-            frm.navigationTree->setCurrentItem(new QTreeWidgetItem(frm.navigationTree, QStringList{u("出口合同")}));
+            frm.navigationTree->setCurrentItem(new QTreeWidgetItem(frm.navigationTree, QStringList{QStringLiteral("出口合同")}));
         }
         const QString status = frm.statusPanel[1]->text();
 
         QList<CommandContext> contexts;
         QString id;
-        if (source == u("main")) {
+        if (source == QStringLiteral("main")) {
             QAction *a = frm.findChild<QAction *>(command, Qt::FindDirectChildrenOnly);
             QVERIFY(a);
             id = a->property("kvCommand").toString();
@@ -166,26 +165,26 @@ private slots:
             QVERIFY(messages_.isEmpty());
             if (!contexts.isEmpty()) {
                 QCOMPARE(contexts[0].moduleCode, 4);
-                if (source == u("main")) {
+                if (source == QStringLiteral("main")) {
                     QCOMPARE(contexts[0].parent, &frm);
-                    QCOMPARE(contexts[0].nodeCaption, u("出口合同"));
+                    QCOMPARE(contexts[0].nodeCaption, QStringLiteral("出口合同"));
                 } else {
                     QCOMPARE(contexts[0].parent, p->window());
                 }
             } else {
-                QCOMPARE(requests_[0].key, u("CK1'"));
+                QCOMPARE(requests_[0].key, QStringLiteral("CK1'"));
             }
         } else {
             QCOMPARE(opened, 0);
-            QCOMPARE(messages_, QStringList{command == u("编辑") ? noEditorText() : commandMissingText()});
+            QCOMPARE(messages_, QStringList{command == QStringLiteral("编辑") ? noEditorText() : commandMissingText()});
         }
         // Nothing else changed: the page, its list and its row, the main window.
         QCOMPARE(ModuleCode, 4);
         QCOMPARE(p->dataset()->recordCount(), rows);
-        QCOMPARE(p->dataset()->str(u("cntr_id")), u("CK1'"));
+        QCOMPARE(p->dataset()->str(QStringLiteral("cntr_id")), QStringLiteral("CK1'"));
         QVERIFY(!frm.pageAreaShown());
-        QCOMPARE(frm.navigationTree->currentItem()->text(0), u("出口合同"));
-        if (source == u("main"))
+        QCOMPARE(frm.navigationTree->currentItem()->text(0), QStringLiteral("出口合同"));
+        if (source == QStringLiteral("main"))
             QCOMPARE(frm.statusPanel[1]->text(), status);
     }
 
@@ -195,10 +194,10 @@ private slots:
     {
         KVLISTS_FIXTURE(f);
         setNumberDialog([this](QWidget *, int) { ++dialogCalls_; return std::optional<QString>(); });
-        GenericListPage *p = f->page(u("出口合同"));
-        p->load(context(u("出口合同"), ScopeOwn, false));
-        p->runCommand(u("新建"));
-        QCOMPARE(messages_, QStringList{u("您没有新建资料的权限.")});
+        GenericListPage *p = f->page(QStringLiteral("出口合同"));
+        p->load(context(QStringLiteral("出口合同"), ScopeOwn, false));
+        p->runCommand(QStringLiteral("新建"));
+        QCOMPARE(messages_, QStringList{QStringLiteral("您没有新建资料的权限.")});
         QCOMPARE(dialogCalls_, 0);
         QVERIFY(NewRecordMode);
     }
@@ -210,30 +209,30 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("editor");
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::addRow("%s with an editor", kind) << u(kind) << true;
-            QTest::addRow("%s without an editor", kind) << u(kind) << false;
+            QTest::addRow("%s with an editor", kind) << QString::fromUtf8(kind) << true;
+            QTest::addRow("%s without an editor", kind) << QString::fromUtf8(kind) << false;
         }
     }
     void newThroughNumberDialog()
     {
         KVLISTS_FIXTURE(f);
         QFETCH(bool, editor);
-        const QString key = u("CK'新 50%_合同");
+        const QString key = QStringLiteral("CK'新 50%_合同");
         setNumberDialog([&](QWidget *, int code) {
             ++dialogCalls_;
             if (code != 4)
                 return std::optional<QString>();
-            liststest::insert(f->db, u("contract"), {{u("cntr_id"), key}, {u("cntr_type"), u("出口合同")},
-                                                     {u("salesman"), u("张三")}, {u("depart"), u("业务一部")}});
+            liststest::insert(f->db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), key}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")},
+                                                     {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")}});
             return std::optional<QString>(key);
         });
         if (editor)
             registerEditor(4, [this](const RecordRequest &r) { requests_ << r; });
-        GenericListPage *p = f->page(u("出口合同"));
-        p->load(context(u("出口合同"), ScopeOwn));
-        p->runCommand(u("新建"));
+        GenericListPage *p = f->page(QStringLiteral("出口合同"));
+        p->load(context(QStringLiteral("出口合同"), ScopeOwn));
+        p->runCommand(QStringLiteral("新建"));
         QCOMPARE(dialogCalls_, 1);
-        QCOMPARE(p->dataset()->str(u("cntr_id")), key);
+        QCOMPARE(p->dataset()->str(QStringLiteral("cntr_id")), key);
         QCOMPARE(p->grid()->view()->currentIndex().row(), p->dataset()->recNo());
         QVERIFY(messages_.isEmpty());
         if (editor) {
@@ -242,14 +241,14 @@ private slots:
             QCOMPARE(requests_[0].key, key);
             QCOMPARE(requests_[0].moduleCode, 4);
             QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->recordCount(), 1);
-            QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->str(u("cntr_id")), key);
+            QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->str(QStringLiteral("cntr_id")), key);
         }
         // A dialog given up leaves the page as it was.
         setNumberDialog([this](QWidget *, int) { ++dialogCalls_; return std::optional<QString>(); });
         const int rows = p->dataset()->recordCount();
-        p->runCommand(u("新建"));
+        p->runCommand(QStringLiteral("新建"));
         QCOMPARE(p->dataset()->recordCount(), rows);
-        QVERIFY(shelltest::exec(f->db, u("delete from contract where cntr_id=:k"), {{u("k"), key}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from contract where cntr_id=:k"), {{QStringLiteral("k"), key}}));
     }
 
     // Edit with no editor installed says so and changes nothing.
@@ -257,11 +256,11 @@ private slots:
     void editWithoutEditor()
     {
         KVLISTS_FIXTURE(f);
-        GenericListPage *p = f->page(u("报价单"));
-        p->load(context(u("报价单"), ScopeAll));
+        GenericListPage *p = f->page(QStringLiteral("报价单"));
+        p->load(context(QStringLiteral("报价单"), ScopeAll));
         Dataset *price = ds("TdtmdlBusiness.adodtstPrice");
         const QString before = price->sql();
-        p->runCommand(u("编辑"));
+        p->runCommand(QStringLiteral("编辑"));
         QCOMPARE(messages_, QStringList{noEditorText()});
         QCOMPARE(price->sql(), before);
         QVERIFY(!NewRecordMode);
@@ -278,18 +277,18 @@ private slots:
         QTest::addColumn<QString>("loaded");     // dataset holding the record afterwards
         QTest::addColumn<QString>("loadedKey");  // its key field
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::addRow("%s export contract", kind) << u(kind) << u("出口合同") << 4 << u("CK1'")
-                << u("TdtmdlBusiness.adodtstContract") << u("cntr_id");
-            QTest::addRow("%s quotation", kind) << u(kind) << u("报价单") << 2 << u("BJ1'")
-                << u("TdtmdlBusiness.adodtstPrice") << u("pricelist_id");
-            QTest::addRow("%s customer", kind) << u(kind) << u("重要客户") << 32 << u("C1'")
-                << u("TdtmdlBusiness.adodtstCustomer") << u("cust_id");
-            QTest::addRow("%s shipped document", kind) << u(kind) << u("已托运单证") << 18 << u("FP1'")
-                << u("TdtmdlDocument.adodtstDocument") << u("invoice_id");
-            QTest::addRow("%s fax", kind) << u(kind) << u("传真") << 80 << u("CZ1'")
-                << u("TdtmdlDocument.adodtstFax") << u("ref");
-            QTest::addRow("%s business progress", kind) << u(kind) << u("业务进程") << 83 << u("CK1'")
-                << u("TdtmdlBusiness.adodtstContract") << u("cntr_id");
+            QTest::addRow("%s export contract", kind) << QString::fromUtf8(kind) << QStringLiteral("出口合同") << 4 << QStringLiteral("CK1'")
+                << QStringLiteral("TdtmdlBusiness.adodtstContract") << QStringLiteral("cntr_id");
+            QTest::addRow("%s quotation", kind) << QString::fromUtf8(kind) << QStringLiteral("报价单") << 2 << QStringLiteral("BJ1'")
+                << QStringLiteral("TdtmdlBusiness.adodtstPrice") << QStringLiteral("pricelist_id");
+            QTest::addRow("%s customer", kind) << QString::fromUtf8(kind) << QStringLiteral("重要客户") << 32 << QStringLiteral("C1'")
+                << QStringLiteral("TdtmdlBusiness.adodtstCustomer") << QStringLiteral("cust_id");
+            QTest::addRow("%s shipped document", kind) << QString::fromUtf8(kind) << QStringLiteral("已托运单证") << 18 << QStringLiteral("FP1'")
+                << QStringLiteral("TdtmdlDocument.adodtstDocument") << QStringLiteral("invoice_id");
+            QTest::addRow("%s fax", kind) << QString::fromUtf8(kind) << QStringLiteral("传真") << 80 << QStringLiteral("CZ1'")
+                << QStringLiteral("TdtmdlDocument.adodtstFax") << QStringLiteral("ref");
+            QTest::addRow("%s business progress", kind) << QString::fromUtf8(kind) << QStringLiteral("业务进程") << 83 << QStringLiteral("CK1'")
+                << QStringLiteral("TdtmdlBusiness.adodtstContract") << QStringLiteral("cntr_id");
         }
     }
     void editLoadsByKey()
@@ -304,7 +303,7 @@ private slots:
         GenericListPage *p = f->page(caption);
         p->load(context(caption, ScopeOwn));
         QVERIFY(p->dataset()->locate(p->descriptor().keyField, key));
-        p->runCommand(u("编辑"));
+        p->runCommand(QStringLiteral("编辑"));
         QCOMPARE(requests_.size(), 1);
         QCOMPARE(requests_[0].key, key);
         QVERIFY(!requests_[0].newRecord);
@@ -319,7 +318,7 @@ private slots:
             QVERIFY(ds("TdtmdlDocument.adodtstDetails")->isOpen());
         }
         if (code == 32)
-            QCOMPARE(DialogMode, u("1"));
+            QCOMPARE(DialogMode, QStringLiteral("1"));
         // A double click on a row edits that row.
         QTableView *view = p->grid()->view();
         const int row = p->dataset()->recNo() == 0 && p->dataset()->recordCount() > 1 ? 1 : 0;
@@ -338,15 +337,15 @@ private slots:
         KVLISTS_FIXTURE(f);
         registerEditor(2, [this](const RecordRequest &r) { requests_ << r; }, EditorLoad::ByEditor);
         QVERIFY(editorLoadsRecord(2));
-        GenericListPage *p = f->page(u("报价单"));
-        p->load(context(u("报价单"), ScopeAll));
+        GenericListPage *p = f->page(QStringLiteral("报价单"));
+        p->load(context(QStringLiteral("报价单"), ScopeAll));
         Dataset *price = ds("TdtmdlBusiness.adodtstPrice");
         const QString before = price->sql();
         const QVariantMap params = price->params();
-        QVERIFY(p->dataset()->locate(p->descriptor().keyField, u("BJ2")));
-        p->runCommand(u("编辑"));
+        QVERIFY(p->dataset()->locate(p->descriptor().keyField, QStringLiteral("BJ2")));
+        p->runCommand(QStringLiteral("编辑"));
         QCOMPARE(requests_.size(), 1);
-        QCOMPARE(requests_[0].key, u("BJ2"));
+        QCOMPARE(requests_[0].key, QStringLiteral("BJ2"));
         QCOMPARE(price->sql(), before);
         QCOMPARE(price->params(), params);
         registerEditor(2, {});
@@ -359,13 +358,13 @@ private slots:
     {
         KVLISTS_FIXTURE(f);
         registerEditor(15, [this](const RecordRequest &r) { requests_ << r; });
-        GenericListPage *p = f->page(u("成本测算"));
-        p->load(context(u("成本测算"), ScopeAll, true, false));
-        p->runCommand(u("编辑"));
-        QCOMPARE(messages_, QStringList{u("您没有查看的权限")});
+        GenericListPage *p = f->page(QStringLiteral("成本测算"));
+        p->load(context(QStringLiteral("成本测算"), ScopeAll, true, false));
+        p->runCommand(QStringLiteral("编辑"));
+        QCOMPARE(messages_, QStringList{QStringLiteral("您没有查看的权限")});
         QVERIFY(requests_.isEmpty());
-        p->load(context(u("成本测算"), ScopeAll, true, true));
-        p->runCommand(u("编辑"));
+        p->load(context(QStringLiteral("成本测算"), ScopeAll, true, true));
+        p->runCommand(QStringLiteral("编辑"));
         QCOMPARE(requests_.size(), 1);
         registerEditor(15, {});
     }
@@ -375,26 +374,26 @@ private slots:
     void newPayment()
     {
         KVLISTS_FIXTURE(f);
-        GenericListPage *p = f->page(u("收付款登记"));
-        p->load(context(u("收付款登记"), ScopeAll));
+        GenericListPage *p = f->page(QStringLiteral("收付款登记"));
+        p->load(context(QStringLiteral("收付款登记"), ScopeAll));
         Dataset *pay = ds("TdtmdlDocument.adodtstPayment");
         registerEditor(14, [&](const RecordRequest &r) {
             requests_ << r;
             QCOMPARE(pay->recordCount(), 1);
-            QCOMPARE(pay->str(u("salesman")), u("张三"));
-            QCOMPARE(pay->str(u("depart")), u("业务一部"));
-            QCOMPARE(pay->num(u("usdrate")), 7.4);
+            QCOMPARE(pay->str(QStringLiteral("salesman")), QStringLiteral("张三"));
+            QCOMPARE(pay->str(QStringLiteral("depart")), QStringLiteral("业务一部"));
+            QCOMPARE(pay->num(QStringLiteral("usdrate")), 7.4);
         });
-        p->runCommand(u("新建"));
+        p->runCommand(QStringLiteral("新建"));
         QCOMPARE(requests_.size(), 1);
         QVERIFY(requests_[0].newRecord);
         pay->cancel();
         registerEditor(14, {});
         // Without the register the blank row goes again.
-        p->runCommand(u("新建"));
+        p->runCommand(QStringLiteral("新建"));
         QCOMPARE(messages_, QStringList{noEditorText()});
         QCOMPARE(pay->recordCount(), 0);
-        QCOMPARE(f->db.scalar(u("select count(*) from sfmx")).toInt(), 5);
+        QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from sfmx")).toInt(), 5);
     }
 
     // New on the memo page: a memo of the calendar's day, not today's.
@@ -402,25 +401,25 @@ private slots:
     void newMemo()
     {
         KVLISTS_FIXTURE(f);
-        GenericListPage *p = f->page(u("备忘录"));
-        p->load(context(u("备忘录"), ScopeAll));
+        GenericListPage *p = f->page(QStringLiteral("备忘录"));
+        p->load(context(QStringLiteral("备忘录"), ScopeAll));
         const QDate day = QDate::currentDate().addDays(3);
-        p->findChild<QCalendarWidget *>(u("MonthCalendar1"))->setSelectedDate(day);
+        p->findChild<QCalendarWidget *>(QStringLiteral("MonthCalendar1"))->setSelectedDate(day);
         registerEditor(82, [&](const RecordRequest &r) {
             requests_ << r;
             Dataset *task = r.list;
-            QCOMPARE(task->date(u("wdate")), day);
-            QCOMPARE(task->str(u("salesman")), u("张三"));
-            QVERIFY(task->flag(u("tixin")));
-            QVERIFY(!task->flag(u("zt")));
+            QCOMPARE(task->date(QStringLiteral("wdate")), day);
+            QCOMPARE(task->str(QStringLiteral("salesman")), QStringLiteral("张三"));
+            QVERIFY(task->flag(QStringLiteral("tixin")));
+            QVERIFY(!task->flag(QStringLiteral("zt")));
         });
         const int rows = p->dataset()->recordCount();
-        p->runCommand(u("新建"));
+        p->runCommand(QStringLiteral("新建"));
         QCOMPARE(requests_.size(), 1);
         QCOMPARE(p->dataset()->recordCount(), rows + 1);
         p->dataset()->cancelBatch();
         registerEditor(82, {});
-        p->runCommand(u("新建"));
+        p->runCommand(QStringLiteral("新建"));
         QCOMPARE(messages_, QStringList{noEditorText()});
         QCOMPARE(p->dataset()->recordCount(), rows);
     }
@@ -432,17 +431,17 @@ private slots:
     {
         KVLISTS_FIXTURE(f);
         registerSearchDialog(4, [this](const RecordRequest &r) { requests_ << r; });
-        GenericListPage *p = f->page(u("出口合同"));
-        PageContext c = context(u("出口合同"), ScopeDepart);
+        GenericListPage *p = f->page(QStringLiteral("出口合同"));
+        PageContext c = context(QStringLiteral("出口合同"), ScopeDepart);
         p->load(c);
         PickForSearch = false;
-        p->runCommand(u("查找"));
+        p->runCommand(QStringLiteral("查找"));
         QVERIFY(PickForSearch);
         QCOMPARE(requests_.size(), 1);
         QCOMPARE(requests_[0].rights.viewScope, int(ScopeDepart));
-        GenericListPage *transport = f->page(u("运输公司"));
-        transport->load(context(u("运输公司"), ScopeAll));
-        transport->runCommand(u("查找"));
+        GenericListPage *transport = f->page(QStringLiteral("运输公司"));
+        transport->load(context(QStringLiteral("运输公司"), ScopeAll));
+        transport->runCommand(QStringLiteral("查找"));
         QVERIFY(messages_.isEmpty());
     }
 
@@ -451,29 +450,29 @@ private slots:
     void execution()
     {
         KVLISTS_FIXTURE(f);
-        QVERIFY(liststest::insert(f->db, u("details"), {{u("invoice_id"), u("FP1'")}, {u("order_id"), u("CK1'")},
-                                                        {u("gsitem"), u("SP1'")}, {u("quantity"), 4.0}}));
+        QVERIFY(liststest::insert(f->db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), QStringLiteral("FP1'")}, {QStringLiteral("order_id"), QStringLiteral("CK1'")},
+                                                        {QStringLiteral("gsitem"), QStringLiteral("SP1'")}, {QStringLiteral("quantity"), 4.0}}));
         registerExecutionView(4, [this](const RecordRequest &r) { requests_ << r; });
         registerStockUpView(4, [this](const RecordRequest &r) { requests_ << r; });
-        GenericListPage *p = f->page(u("出口合同"));
-        p->load(context(u("出口合同"), ScopeOwn));
-        QVERIFY(p->dataset()->locate(u("cntr_id"), u("CK1'")));
-        p->runCommand(u("履约"));
+        GenericListPage *p = f->page(QStringLiteral("出口合同"));
+        p->load(context(QStringLiteral("出口合同"), ScopeOwn));
+        QVERIFY(p->dataset()->locate(QStringLiteral("cntr_id"), QStringLiteral("CK1'")));
+        p->runCommand(QStringLiteral("履约"));
         QCOMPARE(requests_.size(), 1);
         Dataset *shipments = ds("TdtmdlBusiness.adodtstCntrExecute");
         QCOMPARE(shipments->recordCount(), 1);
-        QCOMPARE(shipments->str(u("invoice_id")), u("FP1'"));
-        QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->str(u("cntr_id")), u("CK1'"));
-        p->runCommand(u("备货"));
+        QCOMPARE(shipments->str(QStringLiteral("invoice_id")), QStringLiteral("FP1'"));
+        QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->str(QStringLiteral("cntr_id")), QStringLiteral("CK1'"));
+        p->runCommand(QStringLiteral("备货"));
         QCOMPARE(requests_.size(), 2);
         // No execution view on the import-contract page.
-        GenericListPage *imports = f->page(u("进口合同"));
-        imports->load(context(u("进口合同"), ScopeOwn));
-        imports->runCommand(u("履约"));
-        imports->runCommand(u("备货"));
+        GenericListPage *imports = f->page(QStringLiteral("进口合同"));
+        imports->load(context(QStringLiteral("进口合同"), ScopeOwn));
+        imports->runCommand(QStringLiteral("履约"));
+        imports->runCommand(QStringLiteral("备货"));
         QCOMPARE(requests_.size(), 2);
         QVERIFY(messages_.isEmpty());
-        QVERIFY(shelltest::exec(f->db, u("delete from details"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from details"), {}));
     }
 
 private:

@@ -9,10 +9,10 @@
 #include "lists/pagedescriptor.h"
 #include "lists/search/searchdialog.h"
 #include "lists/search/searchspecs.h"
-#include "shell/dosmove.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
-#include "shell/rights.h"
+#include "forms/dosmove.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
+#include "data/rights.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,14 +23,13 @@
 using namespace kv;
 using namespace kv::lists;
 using namespace kv::lists::search;
-using liststest::u;
 
 namespace {
 
 // Rows the searches need beyond the list fixture, written once per database.
 bool addSearchRows(const Db &db)
 {
-    auto exec = [&](const char *sql, const QVariantMap &p = {}) { return shelltest::exec(db, u(sql), p); };
+    auto exec = [&](const char *sql, const QVariantMap &p = {}) { return shelltest::exec(db, QString::fromUtf8(sql), p); };
     using liststest::insert;
     // Export contracts: partners, amounts and cost figures (rates 6.5) of CK1' and CK4.
     if (!exec("update contract set amount=0, yjrate=0, yjusdrate=0, ghamt=0, yjamt=0"))
@@ -41,8 +40,8 @@ bool addSearchRows(const Db &db)
     for (const auto &c : contracts) {
         const bool figures = c.gh != 0;
         if (!exec("update contract set cust_id=:c, amount=:a, ghamt=:g, yjamt=:y, yjrate=:r, yjusdrate=:r where cntr_id=:k",
-                  {{u("c"), u(c.cust)}, {u("a"), c.amount}, {u("g"), c.gh}, {u("y"), c.yj},
-                   {u("r"), figures ? 6.5 : 0.0}, {u("k"), u(c.key)}}))
+                  {{QStringLiteral("c"), QString::fromUtf8(c.cust)}, {QStringLiteral("a"), c.amount}, {QStringLiteral("g"), c.gh}, {QStringLiteral("y"), c.yj},
+                   {QStringLiteral("r"), figures ? 6.5 : 0.0}, {QStringLiteral("k"), QString::fromUtf8(c.key)}}))
             return false;
     }
     // Import contracts whose execution notes hold what a LIKE pattern would misread.
@@ -51,12 +50,12 @@ bool addSearchRows(const Db &db)
         {"L5", "item axb"},     {"L6", "纽扣配件"},       {"L7", "Mixed Case Goods"}, {"L8", "path C:\\temp"},
         {"L9", "path C:temp"}};
     for (const auto &n : notes)
-        if (!insert(db, u("contract"), {{u("cntr_id"), u(n.key)}, {u("cntr_type"), u("进口合同")}, {u("zxsm"), u(n.zxsm)},
-                                        {u("salesman"), u("张三")}, {u("depart"), u("业务一部")},
-                                        {u("sdate"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))}}))
+        if (!insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QString::fromUtf8(n.key)}, {QStringLiteral("cntr_type"), QStringLiteral("进口合同")}, {QStringLiteral("zxsm"), QString::fromUtf8(n.zxsm)},
+                                        {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")},
+                                        {QStringLiteral("sdate"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))}}))
             return false;
-    if (!insert(db, u("contract"), {{u("cntr_id"), u("OD1")}, {u("cntr_type"), u("我的订单")}, {u("salesman"), u("张三")},
-                                    {u("depart"), u("业务一部")}}))
+    if (!insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QStringLiteral("OD1")}, {QStringLiteral("cntr_type"), QStringLiteral("我的订单")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                    {QStringLiteral("depart"), QStringLiteral("业务一部")}}))
         return false;
     // Verification forms in their states.
     const struct { const char *key, *zt, *salesman, *depart, *column; QDate day; } forms[] = {
@@ -66,31 +65,31 @@ bool addSearchRows(const Db &db)
         {"HX4", "核销", "张三", "业务一部", "hxrq", {2026, 3, 1}},
         {"HX5", "领用", "李四", "业务一部", "ywldrq", {2025, 12, 1}}};
     for (const auto &h : forms) {
-        QVariantMap v{{u("hxdbh"), u(h.key)}, {u("zt"), u(h.zt)}, {u("salesman"), u(h.salesman)}, {u("depart"), u(h.depart)}};
+        QVariantMap v{{QStringLiteral("hxdbh"), QString::fromUtf8(h.key)}, {QStringLiteral("zt"), QString::fromUtf8(h.zt)}, {QStringLiteral("salesman"), QString::fromUtf8(h.salesman)}, {QStringLiteral("depart"), QString::fromUtf8(h.depart)}};
         if (h.day.isValid())
-            v.insert(u(h.column), h.day);
-        if (!insert(db, u("hxdb"), v))
+            v.insert(QString::fromUtf8(h.column), h.day);
+        if (!insert(db, QStringLiteral("hxdb"), v))
             return false;
     }
     // A fax letter's body, kept as rich text under its number.
-    if (!insert(db, u("faximage"), {{u("bianhao"), u("CZ3")}, {u("category"), u("传真")},
-                                    {u("rtf"), u("{\\rtf1\\ansi Dear Mr. Smith, please confirm the order.\\par}")}}))
+    if (!insert(db, QStringLiteral("faximage"), {{QStringLiteral("bianhao"), QStringLiteral("CZ3")}, {QStringLiteral("category"), QStringLiteral("传真")},
+                                    {QStringLiteral("rtf"), QStringLiteral("{\\rtf1\\ansi Dear Mr. Smith, please confirm the order.\\par}")}}))
         return false;
     // Payments by kind; cost sheets with an exchange cost.
-    if (!exec("update sfmx set descriptio=:d where invoice_id=:k", {{u("d"), u("货款")}, {u("k"), u("SF1'")}})
-        || !exec("update sfmx set descriptio=:d where invoice_id<>:k", {{u("d"), u("结汇款")}, {u("k"), u("SF1'")}})
+    if (!exec("update sfmx set descriptio=:d where invoice_id=:k", {{QStringLiteral("d"), QStringLiteral("货款")}, {QStringLiteral("k"), QStringLiteral("SF1'")}})
+        || !exec("update sfmx set descriptio=:d where invoice_id<>:k", {{QStringLiteral("d"), QStringLiteral("结汇款")}, {QStringLiteral("k"), QStringLiteral("SF1'")}})
         || !exec("update cost set usdcost1=6"))
         return false;
     // A second supplier, of 李四; contacts of partners of every kind.
-    if (!insert(db, u("customer"), {{u("cust_id"), u("S2")}, {u("fenlei"), u("供应商")}, {u("salesman"), u("李四")},
-                                    {u("depart"), u("业务一部")}}))
+    if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("S2")}, {QStringLiteral("fenlei"), QStringLiteral("供应商")}, {QStringLiteral("salesman"), QStringLiteral("李四")},
+                                    {QStringLiteral("depart"), QStringLiteral("业务一部")}}))
         return false;
     const struct { const char *cust, *email, *birthday; } contacts[] = {
         {"C1'", "anna@hanse.de", "2008-05-17"}, {"C1'", "bert@hanse.de", "2008-05-17"},
         {"C2", "carl@hanse.de", "2008-05-17 00:00:00"}, {"C3", "dora@hanse.de", "2008-05-17"},
         {"S1", "emil@hanse.de", "2008-05-17"},  {"C2", "fritz@other.com", "2009-01-01"}};
     for (const auto &c : contacts)
-        if (!insert(db, u("contactor"), {{u("cust_id"), u(c.cust)}, {u("email"), u(c.email)}, {u("birthday"), u(c.birthday)}}))
+        if (!insert(db, QStringLiteral("contactor"), {{QStringLiteral("cust_id"), QString::fromUtf8(c.cust)}, {QStringLiteral("email"), QString::fromUtf8(c.email)}, {QStringLiteral("birthday"), QString::fromUtf8(c.birthday)}}))
             return false;
     return true;
 }
@@ -101,7 +100,7 @@ liststest::Fixture *searchFixture(const QString &kind, QString *why)
     liststest::Fixture *f = liststest::fixtureFor(kind, why);
     if (f && !prepared.contains(kind)) {
         if (!addSearchRows(f->db)) {
-            *why = u("the search rows could not be written");
+            *why = QStringLiteral("the search rows could not be written");
             return nullptr;
         }
         prepared.insert(kind);
@@ -140,7 +139,7 @@ QString keysOf(Dataset *ds, const QString &field)
 {
     QStringList out;
     if (!ds || !ds->isOpen())
-        return u("(closed)");
+        return QStringLiteral("(closed)");
     const int f = ds->fieldIndex(field);
     for (int r = 0; r < ds->recordCount(); ++r)
         out << ds->valueAt(r, f).toString().trimmed();
@@ -194,7 +193,7 @@ private slots:
                 r.moduleCode = code;
                 auto dlg = makeSearchDialog(r);
                 QVERIFY(dlg);
-                QCOMPARE(dlg->objectName(), u(s.windowClass).mid(1));
+                QCOMPARE(dlg->objectName(), QString::fromUtf8(s.windowClass).mid(1));
                 registerSearchDialog(code, {});
             }
         QVERIFY(!makeSearchDialog(RecordRequest{}));
@@ -276,8 +275,8 @@ private slots:
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &r : rows)
-                QTest::addRow("%s: %s", kind, r.name) << u(kind) << r.code << r.scope << u(r.ticks) << u(r.where)
-                                                      << u(r.bound) << u(r.listed);
+                QTest::addRow("%s: %s", kind, r.name) << QString::fromUtf8(kind) << r.code << r.scope << QString::fromUtf8(r.ticks) << QString::fromUtf8(r.where)
+                                                      << QString::fromUtf8(r.bound) << QString::fromUtf8(r.listed);
     }
     void searches()
     {
@@ -289,24 +288,24 @@ private slots:
         QFETCH(QString, bound);
         QFETCH(QString, listed);
         Outcome o = search(f, code, scope, parseTicks(ticks));
-        if (listed == u("refused")) {
+        if (listed == QStringLiteral("refused")) {
             QCOMPARE(o.queries, 0);
             QCOMPARE(messages_, QStringList{unknownScopeText()});
             QCOMPARE(o.keys, o.keysBefore);
             QVERIFY(o.dialog->result() != QDialog::Accepted);
             return;
         }
-        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u("; "))));
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
         QVERIFY(o.shown);
         QCOMPARE(o.dialog->result(), int(QDialog::Accepted));
-        if (where != u("-")) {
-            const QString like = f->db.isServer() ? u("ILIKE") : u("LIKE");
-            const QString expected = QString(where).replace(u("{like}"), like);
+        if (where != QStringLiteral("-")) {
+            const QString like = f->db.isServer() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+            const QString expected = QString(where).replace(QStringLiteral("{like}"), like);
             const QString q = o.sql;
             if (expected.isEmpty())
-                QVERIFY2(!q.contains(u(" where "), Qt::CaseInsensitive), qPrintable(q));
+                QVERIFY2(!q.contains(QStringLiteral(" where "), Qt::CaseInsensitive), qPrintable(q));
             else
-                QVERIFY2(q.contains(expected), qPrintable(q + u(" ≠ ") + expected));
+                QVERIFY2(q.contains(expected), qPrintable(q + QStringLiteral(" ≠ ") + expected));
         }
         for (const auto &[name, values] : parseTicks(bound)) {
             const QVariant v = o.params.value(name);
@@ -333,15 +332,15 @@ private slots:
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &r : rows)
-                QTest::addRow("%s: %s", kind, r.name) << u(kind) << u(r.typed) << u(r.listed);
+                QTest::addRow("%s: %s", kind, r.name) << QString::fromUtf8(kind) << QString::fromUtf8(r.typed) << QString::fromUtf8(r.listed);
     }
     void literalContains()
     {
         SEARCH_FIXTURE(f);
         QFETCH(QString, typed);
         QFETCH(QString, listed);
-        Outcome o = search(f, 6, ScopeAll, {{u("执行说明"), {typed}}});
-        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u("; "))));
+        Outcome o = search(f, 6, ScopeAll, {{QStringLiteral("执行说明"), {typed}}});
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
         QCOMPARE(o.keys, listed);
     }
 
@@ -362,7 +361,7 @@ private slots:
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &r : rows)
-                QTest::addRow("%s: %s", kind, r.name) << u(kind) << r.code << u(r.ticks) << u(r.named);
+                QTest::addRow("%s: %s", kind, r.name) << QString::fromUtf8(kind) << r.code << QString::fromUtf8(r.ticks) << QString::fromUtf8(r.named);
     }
     void refusedInput()
     {
@@ -384,11 +383,11 @@ private slots:
     {
         SEARCH_FIXTURE(f);
         GenericListPage *p = loadedPage(f, 4, ScopeAll);
-        const QString before = keysOf(p->dataset(), u("cntr_id"));
+        const QString before = keysOf(p->dataset(), QStringLiteral("cntr_id"));
         QString error;
-        QVERIFY(!p->showSearchResult(u("select * from contract where no_such_column=:x"), {{u("x"), 1}}, &error));
+        QVERIFY(!p->showSearchResult(QStringLiteral("select * from contract where no_such_column=:x"), {{QStringLiteral("x"), 1}}, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(keysOf(p->dataset(), u("cntr_id")), before);
+        QCOMPARE(keysOf(p->dataset(), QStringLiteral("cntr_id")), before);
     }
 
     // The contract pages' cost per dollar follows the rows the search lists.
@@ -398,15 +397,15 @@ private slots:
         SEARCH_FIXTURE(f);
         // CK1': 10000 dollars, 55000 spent, 56000 forecast; CK4: 5000, 27500, 26000.
         Outcome both = search(f, 4, ScopeOwn, {});
-        QCOMPARE(both.keys, u("CK1' CK4 CK5"));
+        QCOMPARE(both.keys, QStringLiteral("CK1' CK4 CK5"));
         QCOMPARE(AvgCost.estimated.value_or(-1), 5.4667); // 82000 / 15000
-        Outcome one = search(f, 4, ScopeOwn, {{u("合同编号"), {u("ck4")}}});
-        QCOMPARE(one.keys, u("CK4"));
+        Outcome one = search(f, 4, ScopeOwn, {{QStringLiteral("合同编号"), {QStringLiteral("ck4")}}});
+        QCOMPARE(one.keys, QStringLiteral("CK4"));
         QCOMPARE(AvgCost.actual.value_or(-1), 5.5);        // 27500 / 5000
         QCOMPARE(AvgCost.estimated.value_or(-1), 5.2);     // 26000 / 5000
         PageGrid *grid = f->page(descriptorForCode(4)->caption)->grid();
         grid->setStatisticsMode(true); // the footer shows (and sums) in statistics mode only
-        QCOMPARE(grid->footerText(u("yccost")), u("5.2000"));
+        QCOMPARE(grid->footerText(QStringLiteral("yccost")), QStringLiteral("5.2000"));
     }
 
     // The partner search of a supplier page uses the supplier page's own scope (本人 here,
@@ -416,21 +415,21 @@ private slots:
     void partnerScope()
     {
         SEARCH_FIXTURE(f);
-        QVERIFY(permitFor(f->db, u("客户")).viewScope == ScopeAll);
+        QVERIFY(permitFor(f->db, QStringLiteral("客户")).viewScope == ScopeAll);
         const int viewScopeBefore = ViewScope;
         Outcome o = search(f, 35, ScopeOwn, {});
-        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u("; "))));
-        QCOMPARE(o.keys, u("S1"));
-        QCOMPARE(o.params.value(u("fenlei")).toString(), u("供应商"));
-        auto *persons = qobject_cast<QComboBox *>(o.dialog->entries(o.dialog->criterion(u("分管业务员"))).front());
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
+        QCOMPARE(o.keys, QStringLiteral("S1"));
+        QCOMPARE(o.params.value(QStringLiteral("fenlei")).toString(), QStringLiteral("供应商"));
+        auto *persons = qobject_cast<QComboBox *>(o.dialog->entries(o.dialog->criterion(QStringLiteral("分管业务员"))).front());
         QStringList offered;
         for (int i = 0; i < persons->count(); ++i)
             offered << persons->itemText(i);
-        QCOMPARE(offered, (QStringList{QString(), u("张三")}));
+        QCOMPARE(offered, (QStringList{QString(), QStringLiteral("张三")}));
         QCOMPARE(ViewScope, viewScopeBefore);
         GenericListPage *p = f->page(descriptorForCode(35)->caption);
         QCOMPARE(p->rights().viewScope, int(ScopeOwn));
-        QCOMPARE(o.dialog->tick(o.dialog->criterion(u("客户说明")))->text(), u("厂商说明"));
+        QCOMPARE(o.dialog->tick(o.dialog->criterion(QStringLiteral("客户说明")))->text(), QStringLiteral("厂商说明"));
     }
 
     // The search replaces the page's period: records outside it are found.
@@ -439,8 +438,8 @@ private slots:
     {
         SEARCH_FIXTURE(f);
         Outcome o = search(f, 4, ScopeOwn, {}, true);
-        QCOMPARE(o.keysBefore, u("CK1'"));
-        QCOMPARE(o.keys, u("CK1' CK4 CK5"));
+        QCOMPARE(o.keysBefore, QStringLiteral("CK1'"));
+        QCOMPARE(o.keys, QStringLiteral("CK1' CK4 CK5"));
     }
 
     // Captions follow the page: orders, inquiries; verification-form dates by page. A ticked
@@ -451,27 +450,27 @@ private slots:
         RecordRequest r;
         r.moduleCode = 10;
         auto orders = makeSearchDialog(r);
-        QCOMPARE(orders->windowTitle(), u("订单查询"));
-        QCOMPARE(orders->tick(0)->text(), u("订单编号"));
+        QCOMPARE(orders->windowTitle(), QStringLiteral("订单查询"));
+        QCOMPARE(orders->tick(0)->text(), QStringLiteral("订单编号"));
         r.moduleCode = 20;
-        QCOMPARE(makeSearchDialog(r)->tick(0)->text(), u("询价编号"));
+        QCOMPARE(makeSearchDialog(r)->tick(0)->text(), QStringLiteral("询价编号"));
         r.moduleCode = 21;
         auto blank = makeSearchDialog(r);
         for (const char *date : {"领用日期", "交单日期", "核销日期"})
-            QVERIFY(!blank->tick(blank->criterion(u(date)))->isEnabled());
+            QVERIFY(!blank->tick(blank->criterion(QString::fromUtf8(date)))->isEnabled());
         r.moduleCode = 24;
         auto checked = makeSearchDialog(r);
-        QVERIFY(checked->tick(checked->criterion(u("交单日期")))->isEnabled());
-        QVERIFY(!checked->tick(checked->criterion(u("核销日期")))->isEnabled());
+        QVERIFY(checked->tick(checked->criterion(QStringLiteral("交单日期")))->isEnabled());
+        QVERIFY(!checked->tick(checked->criterion(QStringLiteral("核销日期")))->isEnabled());
 
         r.moduleCode = 4;
         r.rights = rightsFor(ScopeAll);
         auto contracts = makeSearchDialog(r);
-        contracts->tick(contracts->criterion(u("签约日期")))->setChecked(true);
+        contracts->tick(contracts->criterion(QStringLiteral("签约日期")))->setChecked(true);
         const SearchBuild b = buildSearch(contracts->spec(), {4, ScopeAll, true, DbEmbedded, contracts->readEntries()});
         QVERIFY(b.query);
-        QCOMPARE(b.query->params.value(u("dStart")).toDate(), QDate::currentDate());
-        QCOMPARE(b.query->params.value(u("dEnd")).toDate(), QDate::currentDate());
+        QCOMPARE(b.query->params.value(QStringLiteral("dStart")).toDate(), QDate::currentDate());
+        QCOMPARE(b.query->params.value(QStringLiteral("dEnd")).toDate(), QDate::currentDate());
         QVERIFY(contracts->findChild<DosMove *>());
         r.moduleCode = 14;
         QVERIFY(!makeSearchDialog(r)->findChild<DosMove *>());
@@ -503,15 +502,15 @@ private:
         if (const PageDescriptor *d = descriptorForCode(code)) {
             GenericListPage *p = loadedPage(f, code, scope, period);
             registerSearchDialog(code, [&request](const RecordRequest &r) { request = r; });
-            p->runCommand(u("查找"));
+            p->runCommand(QStringLiteral("查找"));
             registerSearchDialog(code, {});
             // Payments are keyed by their autonumber: they are told apart by invoice here.
-            keyField = code == 14 ? u("invoice_id") : d->keyField;
+            keyField = code == 14 ? QStringLiteral("invoice_id") : d->keyField;
         } else {
             o.ownList = std::make_unique<Dataset>(f->db);
             Dataset *own = o.ownList.get();
-            keyField = code == 10 ? u("cntr_id") : u("hxdbh");
-            own->setSql(code == 10 ? u("select * from contract where 1=0") : u("select * from hxdb where 1=0"));
+            keyField = code == 10 ? QStringLiteral("cntr_id") : QStringLiteral("hxdbh");
+            own->setSql(code == 10 ? QStringLiteral("select * from contract where 1=0") : QStringLiteral("select * from hxdb where 1=0"));
             own->open();
             request.moduleCode = code;
             request.rights = rightsFor(scope);

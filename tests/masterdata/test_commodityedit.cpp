@@ -3,7 +3,7 @@
 // chain, suppliers' rows with one main supplier, pictures, the technical standard, and save,
 // close and delete in one transaction.
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "forms/form.h"
@@ -16,9 +16,9 @@
 #include "platform/picture/picture.h"
 #include "platform/picture/pictureview.h"
 #include "platform/rtf/richtexteditor.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
-#include "shell/openaddress.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
+#include "forms/openaddress.h"
 #include "shell/shellfixture.h"
 #include "support/picturefiles.h"
 #include "support/messageboxes.h"
@@ -39,7 +39,6 @@
 
 using namespace kv;
 using namespace kv::commodity;
-using shelltest::u;
 
 namespace {
 
@@ -77,57 +76,57 @@ int count(const Db &db, const QString &sql, const QVariantMap &p = {}) { return 
 //   N1, N2, N3  the list of the navigation test
 bool fill(const Db &db)
 {
-    if (!shelltest::seedPersons(db) || !shelltest::addPermits(db, u("002"), {{"商品资料", 3, 2, true, "全部"}}))
+    if (!shelltest::seedPersons(db) || !shelltest::addPermits(db, QStringLiteral("002"), {{"商品资料", 3, 2, true, "全部"}}))
         return false;
     using kvtest::insert;
     for (const char *s : {"S1", "S2", "S3"})
-        if (!insert(db, u("customer"), {{u("cust_id"), u(s)}, {u("customer"), u(s) + u(" Factory")}, {u("fenlei"), u("供应商")},
-                                        {u("email"), u(s).toLower() + u("@factory.example")}, {u("webadd"), u("javascript:alert(1)")}}))
+        if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(s)}, {QStringLiteral("customer"), QString::fromUtf8(s) + QStringLiteral(" Factory")}, {QStringLiteral("fenlei"), QStringLiteral("供应商")},
+                                        {QStringLiteral("email"), QString::fromUtf8(s).toLower() + QStringLiteral("@factory.example")}, {QStringLiteral("webadd"), QStringLiteral("javascript:alert(1)")}}))
             return false;
-    if (!insert(db, u("customer"), {{u("cust_id"), u("C1")}, {u("customer"), u("C1 Ltd")}, {u("brief"), u("C1")},
-                                    {u("fenlei"), u("客户")}, {u("salesman"), u("张三")}, {u("depart"), u("业务一部")}}))
+    if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("C1 Ltd")}, {QStringLiteral("brief"), QStringLiteral("C1")},
+                                    {QStringLiteral("fenlei"), QStringLiteral("客户")}, {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")}}))
         return false;
     const auto item = [&](const char *code, QVariantMap values) {
-        values.insert(u("bianhao"), u(code));
-        values.insert(u("salesman"), u("张三"));
-        values.insert(u("depart"), u("业务一部"));
-        if (!values.contains(u("metric")))
-            values.insert(u("metric"), u("公制"));
-        return insert(db, u("commodity"), values);
+        values.insert(QStringLiteral("bianhao"), QString::fromUtf8(code));
+        values.insert(QStringLiteral("salesman"), QStringLiteral("张三"));
+        values.insert(QStringLiteral("depart"), QStringLiteral("业务一部"));
+        if (!values.contains(QStringLiteral("metric")))
+            values.insert(QStringLiteral("metric"), QStringLiteral("公制"));
+        return insert(db, QStringLiteral("commodity"), values);
     };
-    if (!item("G1", {{u("length"), 50.0}, {u("width"), 40.0}, {u("height"), 30.0}, {u("grsctn"), 8.0}, {u("c20"), 28.0},
-                     {u("c40"), 58.0}, {u("c40hq"), 68.0}, {u("c20wt"), 21}, {u("c40wt"), 26}, {u("c40hqwt"), 26},
-                     {u("unit"), u("PCS")}, {u("packunit"), u("CTNS")}, {u("cust_id"), u("S1")}, {u("rmbprice"), 10.0},
-                     {u("rate"), 8.0}, {u("prcsize"), 2}})
-        || !insert(db, u("photo"), {{u("bianhao"), u("G1")}, {u("tech"), QByteArray("{\\rtf1 G1}")}})
-        || !insert(db, u("othersupplier"), {{u("item"), 1}, {u("gsitem"), u("G1")}, {u("supplier_id"), u("S1")}, {u("bz"), true}})
+    if (!item("G1", {{QStringLiteral("length"), 50.0}, {QStringLiteral("width"), 40.0}, {QStringLiteral("height"), 30.0}, {QStringLiteral("grsctn"), 8.0}, {QStringLiteral("c20"), 28.0},
+                     {QStringLiteral("c40"), 58.0}, {QStringLiteral("c40hq"), 68.0}, {QStringLiteral("c20wt"), 21}, {QStringLiteral("c40wt"), 26}, {QStringLiteral("c40hqwt"), 26},
+                     {QStringLiteral("unit"), QStringLiteral("PCS")}, {QStringLiteral("packunit"), QStringLiteral("CTNS")}, {QStringLiteral("cust_id"), QStringLiteral("S1")}, {QStringLiteral("rmbprice"), 10.0},
+                     {QStringLiteral("rate"), 8.0}, {QStringLiteral("prcsize"), 2}})
+        || !insert(db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("G1")}, {QStringLiteral("tech"), QByteArray("{\\rtf1 G1}")}})
+        || !insert(db, QStringLiteral("othersupplier"), {{QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("supplier_id"), QStringLiteral("S1")}, {QStringLiteral("bz"), true}})
         || !item("G2", {})
-        || !item("G3", {{u("c20"), 33.0}, {u("c40"), 67.5}, {u("length"), 60.0}, {u("width"), 40.0}, {u("height"), 30.0},
-                        {u("grsctn"), 12.0}, {u("netctn"), 10.0}})
-        || !item("K0", {{u("cust_id"), u("S2")}, {u("rmbprice"), 5.5}})
-        || !item("K1", {{u("cust_id"), u("S1")}}))
+        || !item("G3", {{QStringLiteral("c20"), 33.0}, {QStringLiteral("c40"), 67.5}, {QStringLiteral("length"), 60.0}, {QStringLiteral("width"), 40.0}, {QStringLiteral("height"), 30.0},
+                        {QStringLiteral("grsctn"), 12.0}, {QStringLiteral("netctn"), 10.0}})
+        || !item("K0", {{QStringLiteral("cust_id"), QStringLiteral("S2")}, {QStringLiteral("rmbprice"), 5.5}})
+        || !item("K1", {{QStringLiteral("cust_id"), QStringLiteral("S1")}}))
         return false;
     const auto supplier = [&](const char *gsitem, int n, const char *s, bool main) {
-        return insert(db, u("othersupplier"), {{u("item"), n}, {u("gsitem"), u(gsitem)}, {u("supplier_id"), u(s)}, {u("bz"), main}});
+        return insert(db, QStringLiteral("othersupplier"), {{QStringLiteral("item"), n}, {QStringLiteral("gsitem"), QString::fromUtf8(gsitem)}, {QStringLiteral("supplier_id"), QString::fromUtf8(s)}, {QStringLiteral("bz"), main}});
     };
     if (!supplier("K1", 1, "S1", true) || !supplier("K1", 2, "S2", false) || !supplier("K1", 3, "S3", false))
         return false;
     if (!item("F1", {}) || !supplier("F1", 1, "S1", true)
-        || !insert(db, u("minqty"), {{u("bianhao"), u("F1")}, {u("qty1"), 1.0}, {u("unitprice"), 3.0}})
-        || !insert(db, u("minqty"), {{u("bianhao"), u("F1")}, {u("qty1"), 100.0}, {u("unitprice"), 2.5}}))
+        || !insert(db, QStringLiteral("minqty"), {{QStringLiteral("bianhao"), QStringLiteral("F1")}, {QStringLiteral("qty1"), 1.0}, {QStringLiteral("unitprice"), 3.0}})
+        || !insert(db, QStringLiteral("minqty"), {{QStringLiteral("bianhao"), QStringLiteral("F1")}, {QStringLiteral("qty1"), 100.0}, {QStringLiteral("unitprice"), 2.5}}))
         return false;
     for (const char *code : {"A'1", "A'10"}) {
         if (!item(code, {}))
             return false;
-        for (const QString &spelled : {u(code), u(code).toLower()}) {
-            if (!insert(db, u("photo"), {{u("bianhao"), spelled}}) || !insert(db, u("minqty"), {{u("bianhao"), spelled}})
-                || !insert(db, u("othersupplier"), {{u("gsitem"), spelled}, {u("item"), 1}})
-                || !insert(db, u("goods"), {{u("bianhao"), spelled}}) || !insert(db, u("goodscost"), {{u("bianhao"), spelled}}))
+        for (const QString &spelled : {QString::fromUtf8(code), QString::fromUtf8(code).toLower()}) {
+            if (!insert(db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), spelled}}) || !insert(db, QStringLiteral("minqty"), {{QStringLiteral("bianhao"), spelled}})
+                || !insert(db, QStringLiteral("othersupplier"), {{QStringLiteral("gsitem"), spelled}, {QStringLiteral("item"), 1}})
+                || !insert(db, QStringLiteral("goods"), {{QStringLiteral("bianhao"), spelled}}) || !insert(db, QStringLiteral("goodscost"), {{QStringLiteral("bianhao"), spelled}}))
                 return false;
         }
     }
     for (const char *code : {"N1", "N2", "N3"})
-        if (!item(code, {{u("commodity"), u(code) + u(" cup")}}))
+        if (!item(code, {{QStringLiteral("commodity"), QString::fromUtf8(code) + QStringLiteral(" cup")}}))
             return false;
     return true;
 }
@@ -148,7 +147,7 @@ Env *envFor(const QString &kind, QString *why)
         if (!db)
             return nullptr;
         if (!fill(*db)) {
-            *why = u("the fixture could not be written");
+            *why = QStringLiteral("the fixture could not be written");
             return nullptr;
         }
         e = new Env{*db, std::make_unique<TdtmdlBusiness>(), std::make_unique<TdtmdlDocument>(), nullptr};
@@ -162,9 +161,9 @@ Env *envFor(const QString &kind, QString *why)
     }
     dtmdlBusiness = e->business.get();
     dtmdlDocument = e->document.get();
-    e->persons->signIn(u("002"));
+    e->persons->signIn(QStringLiteral("002"));
     // What the commodity page loads for its lookups.
-    e->business->dataset(u("adodtstSupplier"))->open();
+    e->business->dataset(QStringLiteral("adodtstSupplier"))->open();
     return e;
 }
 
@@ -172,8 +171,8 @@ Env *envFor(const QString &kind, QString *why)
 std::unique_ptr<Dataset> listOf(const Db &db, const QString &prefix)
 {
     auto list = std::make_unique<Dataset>(db);
-    list->setSql(u("select bianhao, commodity from commodity where bianhao like :p order by bianhao"));
-    list->setParam(u("p"), prefix + u("%"));
+    list->setSql(QStringLiteral("select bianhao, commodity from commodity where bianhao like :p order by bianhao"));
+    list->setParam(QStringLiteral("p"), prefix + QStringLiteral("%"));
     list->open();
     return list;
 }
@@ -205,31 +204,31 @@ void typeInto(forms::Form *form, const QString &field, const QString &text)
 // Makes the database refuse deletes of one table (a failing satellite write).
 bool refuseDeletes(const Db &db, const QString &table, bool on)
 {
-    const QString trigger = u("kv_refuse_") + table;
+    const QString trigger = QStringLiteral("kv_refuse_") + table;
     if (db.isSqlite()) {
         if (!on)
-            return db.exec(u("drop trigger if exists %1").arg(trigger)).has_value();
-        return db.exec(u("create trigger %1 before delete on %2 begin select raise(abort, 'refused'); end").arg(trigger, table))
+            return db.exec(QStringLiteral("drop trigger if exists %1").arg(trigger)).has_value();
+        return db.exec(QStringLiteral("create trigger %1 before delete on %2 begin select raise(abort, 'refused'); end").arg(trigger, table))
             .has_value();
     }
     if (!on)
-        return db.exec(u("drop trigger if exists %1 on %2").arg(trigger, table)).has_value();
-    return db.exec(u("create or replace function kv_refuse() returns trigger language plpgsql as "
+        return db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(trigger, table)).has_value();
+    return db.exec(QStringLiteral("create or replace function kv_refuse() returns trigger language plpgsql as "
                      "$$ begin raise exception 'refused'; end $$")).has_value()
-        && db.exec(u("create trigger %1 before delete on %2 for each row execute function kv_refuse()").arg(trigger, table))
+        && db.exec(QStringLiteral("create trigger %1 before delete on %2 for each row execute function kv_refuse()").arg(trigger, table))
                .has_value();
 }
 
 // A partner picker that picks one supplier at once.
 void installFakeCustlist(const QString &supplier, int *opened = nullptr, QVariantMap *options = nullptr)
 {
-    forms::registerPicker(u("TfrmCustlist"), [supplier, opened, options](QWidget *, forms::PickTargetPtr t, const QVariantMap &o) {
+    forms::registerPicker(QStringLiteral("TfrmCustlist"), [supplier, opened, options](QWidget *, forms::PickTargetPtr t, const QVariantMap &o) {
         if (opened)
             ++*opened;
         if (options)
             *options = o;
         QString message;
-        forms::deliverPick(t, {{u("cust_id"), supplier}, {u("customer"), supplier + u(" Factory")}}, &message);
+        forms::deliverPick(t, {{QStringLiteral("cust_id"), supplier}, {QStringLiteral("customer"), supplier + QStringLiteral(" Factory")}}, &message);
     });
 }
 
@@ -279,22 +278,22 @@ private slots:
         QTest::addColumn<bool>("locked");
         QTest::addColumn<QString>("expected"); // read-only, lock, unlock as "rlu" with '-'
         QTest::addColumn<QString>("caption");
-        const QString ro = u("商品资料(只读)--公司货号：G1");
-        const QString out = u("商品资料-(只读)"), locked = u("商品资料--(只读)"), open = u("商品资料");
-        QTest::newRow("no entry") << false << false << u("全部") << u("业务一部") << u("张三") << false << u("r--") << ro;
-        QTest::newRow("no right") << true << false << u("全部") << u("业务一部") << u("张三") << false << u("r--") << ro;
-        QTest::newRow("no right, locked") << true << false << u("全部") << u("业务一部") << u("张三") << true << u("r--") << ro;
-        QTest::newRow("all") << true << true << u("全部") << u("业务二部") << u("赵六") << false << u("-l-") << open;
-        QTest::newRow("all, locked") << true << true << u("全部") << u("业务二部") << u("赵六") << true << u("r-u") << locked;
-        QTest::newRow("dept, in") << true << true << u("本部门") << u("业务一部") << u("赵六") << false << u("-l-") << open;
-        QTest::newRow("dept, out") << true << true << u("本部门") << u("业务二部") << u("张三") << false << u("r--") << out;
-        QTest::newRow("dept, in, locked") << true << true << u("本部门") << u("业务一部") << u("赵六") << true << u("r-u") << locked;
-        QTest::newRow("dept, out, locked") << true << true << u("本部门") << u("业务二部") << u("张三") << true << u("r--") << locked;
-        QTest::newRow("own, in") << true << true << u("本人") << u("业务二部") << u("张三") << false << u("-l-") << open;
-        QTest::newRow("own, out") << true << true << u("本人") << u("业务一部") << u("李四") << false << u("r--") << out;
-        QTest::newRow("own, out, locked") << true << true << u("本人") << u("业务一部") << u("李四") << true << u("r--") << locked;
-        QTest::newRow("unknown scope") << true << true << u("部分") << u("业务一部") << u("张三") << false << u("r--") << out;
-        QTest::newRow("unknown scope, locked") << true << true << u("部分") << u("业务一部") << u("张三") << true << u("r--") << locked;
+        const QString ro = QStringLiteral("商品资料(只读)--公司货号：G1");
+        const QString out = QStringLiteral("商品资料-(只读)"), locked = QStringLiteral("商品资料--(只读)"), open = QStringLiteral("商品资料");
+        QTest::newRow("no entry") << false << false << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << QStringLiteral("r--") << ro;
+        QTest::newRow("no right") << true << false << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << QStringLiteral("r--") << ro;
+        QTest::newRow("no right, locked") << true << false << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << true << QStringLiteral("r--") << ro;
+        QTest::newRow("all") << true << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("赵六") << false << QStringLiteral("-l-") << open;
+        QTest::newRow("all, locked") << true << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("赵六") << true << QStringLiteral("r-u") << locked;
+        QTest::newRow("dept, in") << true << true << QStringLiteral("本部门") << QStringLiteral("业务一部") << QStringLiteral("赵六") << false << QStringLiteral("-l-") << open;
+        QTest::newRow("dept, out") << true << true << QStringLiteral("本部门") << QStringLiteral("业务二部") << QStringLiteral("张三") << false << QStringLiteral("r--") << out;
+        QTest::newRow("dept, in, locked") << true << true << QStringLiteral("本部门") << QStringLiteral("业务一部") << QStringLiteral("赵六") << true << QStringLiteral("r-u") << locked;
+        QTest::newRow("dept, out, locked") << true << true << QStringLiteral("本部门") << QStringLiteral("业务二部") << QStringLiteral("张三") << true << QStringLiteral("r--") << locked;
+        QTest::newRow("own, in") << true << true << QStringLiteral("本人") << QStringLiteral("业务二部") << QStringLiteral("张三") << false << QStringLiteral("-l-") << open;
+        QTest::newRow("own, out") << true << true << QStringLiteral("本人") << QStringLiteral("业务一部") << QStringLiteral("李四") << false << QStringLiteral("r--") << out;
+        QTest::newRow("own, out, locked") << true << true << QStringLiteral("本人") << QStringLiteral("业务一部") << QStringLiteral("李四") << true << QStringLiteral("r--") << locked;
+        QTest::newRow("unknown scope") << true << true << QStringLiteral("部分") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << QStringLiteral("r--") << out;
+        QTest::newRow("unknown scope, locked") << true << true << QStringLiteral("部分") << QStringLiteral("业务一部") << QStringLiteral("张三") << true << QStringLiteral("r--") << locked;
     }
     void state()
     {
@@ -306,9 +305,9 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(QString, expected);
         QFETCH(QString, caption);
-        const forms::GuardContext ctx{rightsWith(granted, modify, scope), u("业务一部"), u("张三"), false};
-        const EditorState s = editorState(ctx, {QString(), depart, salesman}, locked, u(" G1 "));
-        QCOMPARE(flagsText({s.readOnly, s.lockEnabled, s.unlockEnabled}, u("rlu")), expected);
+        const forms::GuardContext ctx{rightsWith(granted, modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), false};
+        const EditorState s = editorState(ctx, {QString(), depart, salesman}, locked, QStringLiteral(" G1 "));
+        QCOMPARE(flagsText({s.readOnly, s.lockEnabled, s.unlockEnabled}, QStringLiteral("rlu")), expected);
         QCOMPARE(s.caption, caption);
     }
 
@@ -321,13 +320,13 @@ private slots:
         QTest::addColumn<QString>("salesman");
         QTest::addColumn<bool>("locked");
         QTest::addColumn<QString>("refusal");
-        const QString noRight = u("您没有修改数据的权限。"), notOwn = u("您没有修改本单数据的权限。");
-        QTest::newRow("may") << true << u("全部") << u("业务二部") << u("赵六") << false << QString();
-        QTest::newRow("no right before the scope") << false << u("本人") << u("业务二部") << u("赵六") << true << noRight;
-        QTest::newRow("other department") << true << u("本部门") << u("业务二部") << u("张三") << true << noRight;
-        QTest::newRow("not own") << true << u("本人") << u("业务一部") << u("李四") << true << notOwn;
-        QTest::newRow("locked, in scope") << true << u("本人") << u("业务一部") << u("张三") << true << lockedText();
-        QTest::newRow("unknown scope") << true << u("部分") << u("业务一部") << u("张三") << false << noRight;
+        const QString noRight = QStringLiteral("您没有修改数据的权限。"), notOwn = QStringLiteral("您没有修改本单数据的权限。");
+        QTest::newRow("may") << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("赵六") << false << QString();
+        QTest::newRow("no right before the scope") << false << QStringLiteral("本人") << QStringLiteral("业务二部") << QStringLiteral("赵六") << true << noRight;
+        QTest::newRow("other department") << true << QStringLiteral("本部门") << QStringLiteral("业务二部") << QStringLiteral("张三") << true << noRight;
+        QTest::newRow("not own") << true << QStringLiteral("本人") << QStringLiteral("业务一部") << QStringLiteral("李四") << true << notOwn;
+        QTest::newRow("locked, in scope") << true << QStringLiteral("本人") << QStringLiteral("业务一部") << QStringLiteral("张三") << true << lockedText();
+        QTest::newRow("unknown scope") << true << QStringLiteral("部分") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << noRight;
     }
     void guardOrder()
     {
@@ -338,8 +337,8 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(QString, refusal);
         // The approval switch has no say over the catalogue.
-        const forms::GuardContext ctx{rightsWith(true, modify, scope), u("业务一部"), u("张三"), true};
-        const auto r = commandRefusal(ctx, {u("已审批"), depart, salesman}, locked);
+        const forms::GuardContext ctx{rightsWith(true, modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), true};
+        const auto r = commandRefusal(ctx, {QStringLiteral("已审批"), depart, salesman}, locked);
         QCOMPARE(r.value_or(QString()), refusal);
     }
 
@@ -351,12 +350,12 @@ private slots:
         QTest::addColumn<bool>("xiaoshou");
         // factory, export, summary, tiers, supplier grid, supplier prices, coded price, history, cost panels
         QTest::addColumn<QString>("shown");
-        QTest::newRow("everything") << true << true << true << u("FESTGPCHK");
-        QTest::newRow("no price right") << false << true << true << u("----G----");
-        QTest::newRow("no purchase prices") << true << false << true << u("-EST--CH-");
-        QTest::newRow("no sales prices") << true << true << false << u("F---GP-HK");
-        QTest::newRow("neither flag") << true << false << false << u("-------H-");
-        QTest::newRow("nothing") << false << false << false << u("---------");
+        QTest::newRow("everything") << true << true << true << QStringLiteral("FESTGPCHK");
+        QTest::newRow("no price right") << false << true << true << QStringLiteral("----G----");
+        QTest::newRow("no purchase prices") << true << false << true << QStringLiteral("-EST--CH-");
+        QTest::newRow("no sales prices") << true << true << false << QStringLiteral("F---GP-HK");
+        QTest::newRow("neither flag") << true << false << false << QStringLiteral("-------H-");
+        QTest::newRow("nothing") << false << false << false << QStringLiteral("---------");
     }
     void prices()
     {
@@ -366,7 +365,7 @@ private slots:
         QFETCH(QString, shown);
         const PriceVisibility v = priceVisibility(price, caigou, xiaoshou);
         QCOMPARE(flagsText({v.factoryPrice, v.exportPrice, v.summary, v.tiers, v.supplierGrid, v.supplierPrices,
-                            v.codedPrice, v.history, v.costPanels}, u("FESTGPCHK")),
+                            v.codedPrice, v.history, v.costPanels}, QStringLiteral("FESTGPCHK")),
                  shown);
     }
 
@@ -376,12 +375,12 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("firstPage");
         QTest::addColumn<QString>("expected"); // first, prior, next, last
-        QTest::newRow("first of three") << 0 << 3 << true << u("--nl");
-        QTest::newRow("middle") << 1 << 3 << true << u("fpnl");
-        QTest::newRow("last") << 2 << 3 << true << u("fp--");
-        QTest::newRow("only row") << 0 << 1 << true << u("----");
-        QTest::newRow("another page") << 1 << 3 << false << u("----");
-        QTest::newRow("no list") << -1 << 0 << true << u("----");
+        QTest::newRow("first of three") << 0 << 3 << true << QStringLiteral("--nl");
+        QTest::newRow("middle") << 1 << 3 << true << QStringLiteral("fpnl");
+        QTest::newRow("last") << 2 << 3 << true << QStringLiteral("fp--");
+        QTest::newRow("only row") << 0 << 1 << true << QStringLiteral("----");
+        QTest::newRow("another page") << 1 << 3 << false << QStringLiteral("----");
+        QTest::newRow("no list") << -1 << 0 << true << QStringLiteral("----");
     }
     void navigationButtons()
     {
@@ -390,7 +389,7 @@ private slots:
         QFETCH(bool, firstPage);
         QFETCH(QString, expected);
         const NavigationButtons b = commodity::navigationButtons(row, count, firstPage);
-        QCOMPARE(flagsText({b.first, b.prior, b.next, b.last}, u("fpnl")), expected);
+        QCOMPARE(flagsText({b.first, b.prior, b.next, b.last}, QStringLiteral("fpnl")), expected);
     }
 
     // Container capacities with a change of system: the Part's own figures.
@@ -415,11 +414,11 @@ private slots:
 
     void addresses()
     {
-        QCOMPARE(addressUrl(u("s1@factory.example"), AddressKind::Mail)->toString(), u("mailto:s1@factory.example"));
-        QCOMPARE(addressUrl(u("www.factory.example"), AddressKind::Web)->toString(), u("http://www.factory.example"));
-        QCOMPARE(addressUrl(u("https://factory.example/a"), AddressKind::Web)->scheme(), u("https"));
+        QCOMPARE(addressUrl(QStringLiteral("s1@factory.example"), AddressKind::Mail)->toString(), QStringLiteral("mailto:s1@factory.example"));
+        QCOMPARE(addressUrl(QStringLiteral("www.factory.example"), AddressKind::Web)->toString(), QStringLiteral("http://www.factory.example"));
+        QCOMPARE(addressUrl(QStringLiteral("https://factory.example/a"), AddressKind::Web)->scheme(), QStringLiteral("https"));
         for (const char *bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://factory.example", "  "})
-            QVERIFY2(!addressUrl(u(bad), AddressKind::Web), bad);
+            QVERIFY2(!addressUrl(QString::fromUtf8(bad), AddressKind::Web), bad);
     }
 
     // ---- the editor ---------------------------------------------------------------------------
@@ -430,20 +429,20 @@ private slots:
     {
         COMMODITY_ENV(env);
         Boxes boxes;
-        env->persons->signIn(u("004"));
-        applyItemRights(rightsWith(true, true, u("全部"))); // what the last page left
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("g1"), nullptr, false);
+        env->persons->signIn(QStringLiteral("004"));
+        applyItemRights(rightsWith(true, true, QStringLiteral("全部"))); // what the last page left
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("g1"), nullptr, false);
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
-        QCOMPARE(ed->windowTitle(), u("商品资料(只读)--公司货号：G1"));
-        QVERIFY(!ed->action(u("ToolButton15"))->isEnabled());
-        QVERIFY(!ed->action(u("ToolButton2"))->isEnabled());
-        QVERIFY(ed->form()->controlAs<QLineEdit>(u("commodity"))->isReadOnly());
+        QCOMPARE(ed->windowTitle(), QStringLiteral("商品资料(只读)--公司货号：G1"));
+        QVERIFY(!ed->action(QStringLiteral("ToolButton15"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("ToolButton2"))->isEnabled());
+        QVERIFY(ed->form()->controlAs<QLineEdit>(QStringLiteral("commodity"))->isReadOnly());
         ed->addTier();
-        QCOMPARE(boxes.shown.value(0), u("您没有修改数据的权限。"));
+        QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有修改数据的权限。"));
         QVERIFY(ModifyRight); // the page's globals are left alone
         closeEditor(ed);
-        env->persons->signIn(u("002"));
+        env->persons->signIn(QStringLiteral("002"));
     }
 
     // Prices hidden in the window by the two flags.
@@ -453,20 +452,20 @@ private slots:
         COMMODITY_ENV(env);
         PersonRights[size_t(Right::caigou)] = false;
         PersonRights[size_t(Right::xiaoshou)] = true;
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("G1"), nullptr, false);
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G1"), nullptr, false);
         QVERIFY(ed);
-        QVERIFY(ed->form()->control(u("rmbprice"))->isHidden());
-        QVERIFY(!ed->form()->control(u("usdprice"))->isHidden());
+        QVERIFY(ed->form()->control(QStringLiteral("rmbprice"))->isHidden());
+        QVERIFY(!ed->form()->control(QStringLiteral("usdprice"))->isHidden());
         QVERIFY(ed->suppliersGrid()->isHidden());
-        QVERIFY(ed->findChild<QToolButton *>(u("btnSupplierPrices"))->isHidden());
+        QVERIFY(ed->findChild<QToolButton *>(QStringLiteral("btnSupplierPrices"))->isHidden());
         QVERIFY(!ed->tiersGrid()->parentWidget()->isHidden());
         closeEditor(ed);
         PersonRights[size_t(Right::caigou)] = true;
         PersonRights[size_t(Right::xiaoshou)] = false;
-        ed = TfrmCommodityEdit::open(nullptr, u("G1"), nullptr, false);
-        QVERIFY(!ed->form()->control(u("rmbprice"))->isHidden());
-        QVERIFY(ed->form()->control(u("usdprice"))->isHidden());
-        QVERIFY(ed->form()->control(u("curency"))->isHidden());
+        ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G1"), nullptr, false);
+        QVERIFY(!ed->form()->control(QStringLiteral("rmbprice"))->isHidden());
+        QVERIFY(ed->form()->control(QStringLiteral("usdprice"))->isHidden());
+        QVERIFY(ed->form()->control(QStringLiteral("curency"))->isHidden());
         QVERIFY(ed->tiersGrid()->parentWidget()->isHidden());
         QVERIFY(!ed->suppliersGrid()->isHidden());
         closeEditor(ed);
@@ -482,20 +481,20 @@ private slots:
     void packingChain()
     {
         COMMODITY_ENV(env);
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("G1"), nullptr, false);
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G1"), nullptr, false);
         QVERIFY(ed);
-        Dataset *c = dtmdlBusiness->dataset(u("adodtstCommodity"));
-        typeInto(ed->packingForm(), u("inner"), u("3"));
-        typeInto(ed->packingForm(), u("outer"), u("4"));
-        QCOMPARE(c->num(u("qtyctn")), 12.0);
-        QCOMPARE(ed->packingForm()->controlAs<QLineEdit>(u("qtyctn"))->text(), u("12"));
-        QCOMPARE(c->value(u("cnterqty")).toString(),
-                 u("20' 5604PCS OR 467CTNS\r\n40' 11604PCS OR 967CTNS\r\n40'HQ 13596PCS OR 1133CTNS"));
+        Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
+        typeInto(ed->packingForm(), QStringLiteral("inner"), QStringLiteral("3"));
+        typeInto(ed->packingForm(), QStringLiteral("outer"), QStringLiteral("4"));
+        QCOMPARE(c->num(QStringLiteral("qtyctn")), 12.0);
+        QCOMPARE(ed->packingForm()->controlAs<QLineEdit>(QStringLiteral("qtyctn"))->text(), QStringLiteral("12"));
+        QCOMPARE(c->value(QStringLiteral("cnterqty")).toString(),
+                 QStringLiteral("20' 5604PCS OR 467CTNS\r\n40' 11604PCS OR 967CTNS\r\n40'HQ 13596PCS OR 1133CTNS"));
         // A carton without a height leaves the text as it was.
-        typeInto(ed->packingForm(), u("height"), u("0"));
-        typeInto(ed->packingForm(), u("inner"), u("2"));
-        QCOMPARE(c->num(u("qtyctn")), 8.0);
-        QVERIFY(c->value(u("cnterqty")).toString().startsWith(u("20' 5604PCS")));
+        typeInto(ed->packingForm(), QStringLiteral("height"), QStringLiteral("0"));
+        typeInto(ed->packingForm(), QStringLiteral("inner"), QStringLiteral("2"));
+        QCOMPARE(c->num(QStringLiteral("qtyctn")), 8.0);
+        QVERIFY(c->value(QStringLiteral("cnterqty")).toString().startsWith(QStringLiteral("20' 5604PCS")));
         ed->discard();
         closeEditor(ed);
     }
@@ -505,32 +504,32 @@ private slots:
     void metricSwitch()
     {
         COMMODITY_ENV(env);
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("G3"), nullptr, false);
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G3"), nullptr, false);
         QVERIFY(ed);
-        Dataset *c = dtmdlBusiness->dataset(u("adodtstCommodity"));
-        QCOMPARE(ed->unitCaption(u("weight")), u("KGS"));
-        auto *metric = ed->packingForm()->controlAs<QComboBox>(u("metric"));
+        Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
+        QCOMPARE(ed->unitCaption(QStringLiteral("weight")), QStringLiteral("KGS"));
+        auto *metric = ed->packingForm()->controlAs<QComboBox>(QStringLiteral("metric"));
         QVERIFY(metric);
         const auto choose = [metric](const QString &system) {
             metric->setCurrentText(system); // as the user chooses it
             emit metric->activated(metric->currentIndex());
         };
-        choose(u("英制"));
-        QCOMPARE(c->str(u("metric")), u("英制"));
-        QCOMPARE(c->num(u("c20")), 1165.0);
-        QCOMPARE(c->num(u("c40")), 2384.0);
-        QVERIFY(c->isNull(u("c40hq")));
-        QCOMPARE(ed->unitCaption(u("weight")), u("lbs"));
-        QCOMPARE(ed->unitCaption(u("length")), u("IN"));
-        QCOMPARE(ed->unitCaption(u("volume")), u("CBFT"));
-        choose(u("英制")); // the same system again converts nothing
-        QCOMPARE(c->num(u("c20")), 1165.0);
-        choose(u("公制"));
-        QCOMPARE(c->num(u("c20")), 32.99);
-        QCOMPARE(c->num(u("c40")), 67.51);
-        QCOMPARE(ed->unitCaption(u("volume")), u("CBM"));
+        choose(QStringLiteral("英制"));
+        QCOMPARE(c->str(QStringLiteral("metric")), QStringLiteral("英制"));
+        QCOMPARE(c->num(QStringLiteral("c20")), 1165.0);
+        QCOMPARE(c->num(QStringLiteral("c40")), 2384.0);
+        QVERIFY(c->isNull(QStringLiteral("c40hq")));
+        QCOMPARE(ed->unitCaption(QStringLiteral("weight")), QStringLiteral("lbs"));
+        QCOMPARE(ed->unitCaption(QStringLiteral("length")), QStringLiteral("IN"));
+        QCOMPARE(ed->unitCaption(QStringLiteral("volume")), QStringLiteral("CBFT"));
+        choose(QStringLiteral("英制")); // the same system again converts nothing
+        QCOMPARE(c->num(QStringLiteral("c20")), 1165.0);
+        choose(QStringLiteral("公制"));
+        QCOMPARE(c->num(QStringLiteral("c20")), 32.99);
+        QCOMPARE(c->num(QStringLiteral("c40")), 67.51);
+        QCOMPARE(ed->unitCaption(QStringLiteral("volume")), QStringLiteral("CBM"));
         for (const auto &[field, value] : {std::pair{"length", 60.0}, {"width", 40.0}, {"height", 30.0}, {"grsctn", 12.0}, {"netctn", 10.0}})
-            QCOMPARE(c->num(u(field)), value);
+            QCOMPARE(c->num(QString::fromUtf8(field)), value);
         ed->discard();
         closeEditor(ed);
     }
@@ -542,83 +541,83 @@ private slots:
     {
         COMMODITY_ENV(env);
         Boxes boxes;
-        Dataset *rows = dtmdlBusiness->dataset(u("adoOtherSupplier"));
-        Dataset *c = dtmdlBusiness->dataset(u("adodtstCommodity"));
+        Dataset *rows = dtmdlBusiness->dataset(QStringLiteral("adoOtherSupplier"));
+        Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
 
         // K0 has no rows: the dialog starts with one for its own supplier and price.
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("K0"), nullptr, false);
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("K0"), nullptr, false);
         QVERIFY(ed);
         {
             TfrmOtherSupplier dlg(c, rows, ed->rights(), {}, ed);
             QCOMPARE(rows->recordCount(), 1);
-            QCOMPARE(rows->num(u("item")), 1.0);
-            QCOMPARE(rows->str(u("supplier_id")), u("S2"));
-            QCOMPARE(rows->num(u("unitprice")), 5.5);
-            QVERIFY(rows->flag(u("bz")));
+            QCOMPARE(rows->num(QStringLiteral("item")), 1.0);
+            QCOMPARE(rows->str(QStringLiteral("supplier_id")), QStringLiteral("S2"));
+            QCOMPARE(rows->num(QStringLiteral("unitprice")), 5.5);
+            QVERIFY(rows->flag(QStringLiteral("bz")));
             dlg.accept();
         }
-        QCOMPARE(count(env->db, u("select count(*) from othersupplier where gsitem='K0'")), 0); // not yet
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from othersupplier where gsitem='K0'")), 0); // not yet
         QVERIFY(ed->isDirty());
         QVERIFY(ed->save());
-        QCOMPARE(count(env->db, u("select count(*) from othersupplier where gsitem='K0' and bz=:t"), {{u("t"), true}}), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from othersupplier where gsitem='K0' and bz=:t"), {{QStringLiteral("t"), true}}), 1);
         closeEditor(ed);
 
         // K1: rows 1, 2, 3; adding while the second is current gives 4, not a second 3.
-        ed = TfrmCommodityEdit::open(nullptr, u("K1"), nullptr, false);
+        ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("K1"), nullptr, false);
         QVERIFY(ed);
         {
             TfrmOtherSupplier dlg(c, rows, ed->rights(), {}, ed);
-            QVERIFY(rows->locate(u("item"), 2));
+            QVERIFY(rows->locate(QStringLiteral("item"), 2));
             dlg.addRow();
-            QCOMPARE(rows->num(u("item")), 4.0);
-            QVERIFY(!rows->flag(u("bz")));
-            rows->setValue(u("supplier_id"), u("S2"));
+            QCOMPARE(rows->num(QStringLiteral("item")), 4.0);
+            QVERIFY(!rows->flag(QStringLiteral("bz")));
+            rows->setValue(QStringLiteral("supplier_id"), QStringLiteral("S2"));
             rows->post();
             // Ticking S3 as main supplier takes the flag from S1.
-            QVERIFY(rows->locate(u("item"), 3));
-            rows->setValue(u("bz"), true);
+            QVERIFY(rows->locate(QStringLiteral("item"), 3));
+            rows->setValue(QStringLiteral("bz"), true);
             rows->post();
             QCoreApplication::processEvents();
-            QCOMPARE(mainSuppliers(*rows), QStringList{u("S3")});
+            QCOMPARE(mainSuppliers(*rows), QStringList{QStringLiteral("S3")});
             dlg.accept();
         }
-        QCOMPARE(c->str(u("cust_id")), u("S3")); // the commodity's main supplier follows
-        QCOMPARE(ed->mainSupplierBox()->currentData().toString(), u("S3"));
+        QCOMPARE(c->str(QStringLiteral("cust_id")), QStringLiteral("S3")); // the commodity's main supplier follows
+        QCOMPARE(ed->mainSupplierBox()->currentData().toString(), QStringLiteral("S3"));
 
         // "查找供货商" picks S1: the only main supplier again, no new row.
         int opened = 0;
         QVariantMap options;
-        installFakeCustlist(u("S1"), &opened, &options);
+        installFakeCustlist(QStringLiteral("S1"), &opened, &options);
         ed->findSupplier();
         QCOMPARE(opened, 1);
-        QCOMPARE(options.value(u("kind")).toString(), u("供应商"));
-        QCOMPARE(c->str(u("cust_id")), u("S1"));
-        QCOMPARE(mainSuppliers(*rows), QStringList{u("S1")});
+        QCOMPARE(options.value(QStringLiteral("kind")).toString(), QStringLiteral("供应商"));
+        QCOMPARE(c->str(QStringLiteral("cust_id")), QStringLiteral("S1"));
+        QCOMPARE(mainSuppliers(*rows), QStringList{QStringLiteral("S1")});
         QCOMPARE(rows->recordCount(), 4);
         // … and a supplier without a row gets the next free number.
-        QVERIFY(kvtest::insert(env->db, u("customer"), {{u("cust_id"), u("S9")}, {u("fenlei"), u("供应商")}}));
-        installFakeCustlist(u("S9"));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("S9")}, {QStringLiteral("fenlei"), QStringLiteral("供应商")}}));
+        installFakeCustlist(QStringLiteral("S9"));
         ed->findSupplier();
         QCOMPARE(rows->recordCount(), 5);
-        QCOMPARE(rows->num(u("item")), 5.0);
-        QCOMPARE(mainSuppliers(*rows), QStringList{u("S9")});
-        QCOMPARE(count(env->db, u("select count(*) from othersupplier where gsitem='K1'")), 3); // nothing written yet
+        QCOMPARE(rows->num(QStringLiteral("item")), 5.0);
+        QCOMPARE(mainSuppliers(*rows), QStringList{QStringLiteral("S9")});
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from othersupplier where gsitem='K1'")), 3); // nothing written yet
         QVERIFY(ed->save());
-        QCOMPARE(count(env->db, u("select count(*) from othersupplier where gsitem='K1'")), 5);
-        QCOMPARE(count(env->db, u("select count(*) from othersupplier where gsitem='K1' and bz=:t"), {{u("t"), true}}), 1);
-        QCOMPARE(count(env->db, u("select count(distinct item) from othersupplier where gsitem='K1'")), 5);
-        QCOMPARE(one(env->db, u("select cust_id from commodity where bianhao='K1'")).toString(), u("S9"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from othersupplier where gsitem='K1'")), 5);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from othersupplier where gsitem='K1' and bz=:t"), {{QStringLiteral("t"), true}}), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(distinct item) from othersupplier where gsitem='K1'")), 5);
+        QCOMPARE(one(env->db, QStringLiteral("select cust_id from commodity where bianhao='K1'")).toString(), QStringLiteral("S9"));
 
         // The supplier's addresses open only as mail and web addresses.
         QList<QUrl> openedUrls;
         setOpenUrlHook([&](const QUrl &url) { openedUrls << url; });
-        QVERIFY(rows->locate(u("supplier_id"), u("S2")));
+        QVERIFY(rows->locate(QStringLiteral("supplier_id"), QStringLiteral("S2")));
         ed->mailSupplier();
         ed->visitSupplierSite(); // "javascript:alert(1)" is refused
         setOpenUrlHook({});
-        QCOMPARE(openedUrls, QList<QUrl>{QUrl(u("mailto:s2@factory.example"))});
-        QVERIFY(boxes.shown.last().contains(u("不能打开")));
-        forms::registerPicker(u("TfrmCustlist"), {});
+        QCOMPARE(openedUrls, QList<QUrl>{QUrl(QStringLiteral("mailto:s2@factory.example"))});
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("不能打开")));
+        forms::registerPicker(QStringLiteral("TfrmCustlist"), {});
         closeEditor(ed);
     }
 
@@ -629,44 +628,44 @@ private slots:
     {
         COMMODITY_ENV(env);
         Boxes boxes;
-        Dataset *c = dtmdlBusiness->dataset(u("adodtstCommodity"));
-        Dataset *tiers = dtmdlBusiness->dataset(u("adoMinqty"));
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("F1"), nullptr, false);
+        Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
+        Dataset *tiers = dtmdlBusiness->dataset(QStringLiteral("adoMinqty"));
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("F1"), nullptr, false);
         QVERIFY(ed);
         QPointer<TfrmCommodityEdit> alive(ed);
-        typeInto(ed->form(), u("commodity"), u("Cup"));
-        QVERIFY(moveToNumber(*tiers, u("qty1"), 100));
-        tiers->setValue(u("unitprice"), 2.4);
+        typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("Cup"));
+        QVERIFY(moveToNumber(*tiers, QStringLiteral("qty1"), 100));
+        tiers->setValue(QStringLiteral("unitprice"), 2.4);
         tiers->post();
         // Another user changes that tier meanwhile.
-        Db other = kvtest::secondConnection(env->db, u("other-") + QTest::currentDataTag());
-        QVERIFY(other.exec(u("update minqty set remark='x' where bianhao='F1' and qty1=100"), {}).has_value());
+        Db other = kvtest::secondConnection(env->db, QStringLiteral("other-") + QTest::currentDataTag());
+        QVERIFY(other.exec(QStringLiteral("update minqty set remark='x' where bianhao='F1' and qty1=100"), {}).has_value());
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().contains(u("数量价格")));
-        QVERIFY(one(env->db, u("select commodity from commodity where bianhao='F1'")).isNull());
-        QCOMPARE(c->str(u("commodity")), u("Cup"));
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("数量价格")));
+        QVERIFY(one(env->db, QStringLiteral("select commodity from commodity where bianhao='F1'")).isNull());
+        QCOMPARE(c->str(QStringLiteral("commodity")), QStringLiteral("Cup"));
         QVERIFY(ed->isDirty());
         // Closing with "保存" fails the same way and keeps the window.
         boxes.saveChoice = SaveChoice::Save;
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QVERIFY(one(env->db, u("select commodity from commodity where bianhao='F1'")).isNull());
+        QVERIFY(one(env->db, QStringLiteral("select commodity from commodity where bianhao='F1'")).isNull());
         // Discard, then the same edit saves.
         ed->discard();
-        QCOMPARE(c->str(u("commodity")), QString());
-        typeInto(ed->form(), u("commodity"), u("Cup"));
+        QCOMPARE(c->str(QStringLiteral("commodity")), QString());
+        typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("Cup"));
         QVERIFY(ed->save());
-        QCOMPARE(one(env->db, u("select commodity from commodity where bianhao='F1'")).toString(), u("Cup"));
+        QCOMPARE(one(env->db, QStringLiteral("select commodity from commodity where bianhao='F1'")).toString(), QStringLiteral("Cup"));
 
         // Delete refused by the database in a satellite: everything stays, the window too.
-        QVERIFY(refuseDeletes(env->db, u("othersupplier"), true));
+        QVERIFY(refuseDeletes(env->db, QStringLiteral("othersupplier"), true));
         boxes.answerYes = true;
         ed->deleteCommodity();
         QVERIFY(alive);
-        QVERIFY(boxes.shown.last().startsWith(u("删除失败")));
-        QCOMPARE(count(env->db, u("select count(*) from commodity where bianhao='F1'")), 1);
-        QCOMPARE(count(env->db, u("select count(*) from minqty where bianhao='F1'")), 2);
-        QVERIFY(refuseDeletes(env->db, u("othersupplier"), false));
+        QVERIFY(boxes.shown.last().startsWith(QStringLiteral("删除失败")));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from commodity where bianhao='F1'")), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from minqty where bianhao='F1'")), 2);
+        QVERIFY(refuseDeletes(env->db, QStringLiteral("othersupplier"), false));
         closeEditor(ed);
     }
 
@@ -679,26 +678,26 @@ private slots:
         Boxes boxes;
         // Codes ignore letter case: a second commodity "a'1" cannot exist beside "A'1".
         DbError err;
-        QVERIFY(!env->db.exec(u("insert into commodity (bianhao) values ('a''1')"), {}, &err).has_value());
-        auto list = listOf(env->db, u("A"));
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("A'1"), list.get(), false);
+        QVERIFY(!env->db.exec(QStringLiteral("insert into commodity (bianhao) values ('a''1')"), {}, &err).has_value());
+        auto list = listOf(env->db, QStringLiteral("A"));
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("A'1"), list.get(), false);
         QVERIFY(ed);
         QPointer<TfrmCommodityEdit> alive(ed);
         boxes.answerYes = false;
         ed->deleteCommodity();
         QVERIFY(alive);
-        QCOMPARE(count(env->db, u("select count(*) from commodity where bianhao=:k"), {{u("k"), u("A'1")}}), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from commodity where bianhao=:k"), {{QStringLiteral("k"), QStringLiteral("A'1")}}), 1);
         boxes.answerYes = true;
         ed->deleteCommodity();
-        QCOMPARE(boxes.shown.last(), u("删除当前资料？"));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("删除当前资料？"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
         for (const char *t : {"commodity", "photo", "minqty", "goods", "goodscost"}) {
-            QCOMPARE(count(env->db, u("select count(*) from %1 where bianhao in ('A''1', 'a''1')").arg(u(t))), 0);
-            QCOMPARE(count(env->db, u("select count(*) from %1 where bianhao='A''10'").arg(u(t))), qstrcmp(t, "commodity") ? 2 : 1);
+            QCOMPARE(count(env->db, QStringLiteral("select count(*) from %1 where bianhao in ('A''1', 'a''1')").arg(QString::fromUtf8(t))), 0);
+            QCOMPARE(count(env->db, QStringLiteral("select count(*) from %1 where bianhao='A''10'").arg(QString::fromUtf8(t))), qstrcmp(t, "commodity") ? 2 : 1);
         }
-        QCOMPARE(count(env->db, u("select count(*) from othersupplier where gsitem in ('A''1', 'a''1')")), 0);
-        QCOMPARE(count(env->db, u("select count(*) from othersupplier where gsitem='A''10'")), 2);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from othersupplier where gsitem in ('A''1', 'a''1')")), 0);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from othersupplier where gsitem='A''10'")), 2);
         QCOMPARE(list->recordCount(), 1); // the page list read again
     }
 
@@ -710,9 +709,9 @@ private slots:
         QTest::addColumn<QString>("shown");   // the record shown afterwards
         QTest::addColumn<QString>("stored");  // N1's name in the database afterwards
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::addRow("%s save", kind) << u(kind) << int(SaveChoice::Save) << u("N2") << u("edited");
-            QTest::addRow("%s discard", kind) << u(kind) << int(SaveChoice::Discard) << u("N2") << u("N1 cup");
-            QTest::addRow("%s cancel", kind) << u(kind) << int(SaveChoice::Cancel) << u("N1") << u("N1 cup");
+            QTest::addRow("%s save", kind) << QString::fromUtf8(kind) << int(SaveChoice::Save) << QStringLiteral("N2") << QStringLiteral("edited");
+            QTest::addRow("%s discard", kind) << QString::fromUtf8(kind) << int(SaveChoice::Discard) << QStringLiteral("N2") << QStringLiteral("N1 cup");
+            QTest::addRow("%s cancel", kind) << QString::fromUtf8(kind) << int(SaveChoice::Cancel) << QStringLiteral("N1") << QStringLiteral("N1 cup");
         }
     }
     void navigation()
@@ -730,32 +729,32 @@ private slots:
         }
         Boxes boxes;
         boxes.saveChoice = SaveChoice(choice);
-        QVERIFY(env->db.exec(u("update commodity set commodity='N1 cup' where bianhao='N1'")).has_value());
-        auto list = listOf(env->db, u("N"));
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("N1"), list.get(), false);
+        QVERIFY(env->db.exec(QStringLiteral("update commodity set commodity='N1 cup' where bianhao='N1'")).has_value());
+        auto list = listOf(env->db, QStringLiteral("N"));
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("N1"), list.get(), false);
         QVERIFY(ed);
-        QVERIFY(!ed->action(u("tlbtnTop"))->isEnabled());
-        QVERIFY(ed->action(u("tlbtnNext"))->isEnabled());
-        Dataset *c = dtmdlBusiness->dataset(u("adodtstCommodity"));
+        QVERIFY(!ed->action(QStringLiteral("tlbtnTop"))->isEnabled());
+        QVERIFY(ed->action(QStringLiteral("tlbtnNext"))->isEnabled());
+        Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
 
         // Without edits no question is asked.
         QVERIFY(ed->navigate(TfrmCommodityEdit::Move::Last));
-        QCOMPARE(ed->code(), u("N3"));
-        QVERIFY(!ed->action(u("tlbtnNext"))->isEnabled());
-        QVERIFY(!ed->action(u("tlbtnEnd"))->isEnabled());
+        QCOMPARE(ed->code(), QStringLiteral("N3"));
+        QVERIFY(!ed->action(QStringLiteral("tlbtnNext"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("tlbtnEnd"))->isEnabled());
         QVERIFY(ed->navigate(TfrmCommodityEdit::Move::First));
         QCOMPARE(boxes.saveQuestions, 0);
 
-        typeInto(ed->form(), u("commodity"), u("edited"));
+        typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("edited"));
         ed->navigate(TfrmCommodityEdit::Move::Next);
         QCOMPARE(boxes.saveQuestions, 1);
         QCOMPARE(ed->code(), shown);
-        QCOMPARE(c->str(u("bianhao")), shown);
-        QCOMPARE(one(env->db, u("select commodity from commodity where bianhao='N1'")).toString(), stored);
+        QCOMPARE(c->str(QStringLiteral("bianhao")), shown);
+        QCOMPARE(one(env->db, QStringLiteral("select commodity from commodity where bianhao='N1'")).toString(), stored);
         QCOMPARE(ed->isDirty(), SaveChoice(choice) == SaveChoice::Cancel);
         // Another page switches the navigation off.
         ed->pages()->setCurrentIndex(1);
-        QVERIFY(!ed->action(u("tlbtnprevious"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("tlbtnprevious"))->isEnabled());
         ed->pages()->setCurrentIndex(0);
         ed->discard();
         closeEditor(ed);
@@ -768,30 +767,30 @@ private slots:
         COMMODITY_ENV(env);
         Boxes boxes;
         QTemporaryDir dir;
-        const QString png = dir.filePath(u("cup.png"));
+        const QString png = dir.filePath(QStringLiteral("cup.png"));
         QVERIFY(kvtest::writeFile(png, kvtest::qtEncoded(kvtest::testPicture(300, 200), "png")));
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("G2"), nullptr, false); // no photo row yet
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G2"), nullptr, false); // no photo row yet
         QVERIFY(ed);
         QVERIFY(ed->insertPicture(1, png));
-        const QVariantMap key{{u("k"), u("G2")}};
-        QCOMPARE(picture::jpegSize(one(env->db, u("select photo from photo where bianhao=:k"), key).toByteArray()).value_or(QSize()), QSize(300, 200));
-        QCOMPARE(picture::jpegSize(one(env->db, u("select smallphoto from photo where bianhao=:k"), key).toByteArray()).value_or(QSize()), QSize(120, 80));
-        Dataset *c = dtmdlBusiness->dataset(u("adodtstCommodity"));
-        QCOMPARE(c->str(u("photofile")), QFileInfo(png).absoluteFilePath()); // with the record's save
+        const QVariantMap key{{QStringLiteral("k"), QStringLiteral("G2")}};
+        QCOMPARE(picture::jpegSize(one(env->db, QStringLiteral("select photo from photo where bianhao=:k"), key).toByteArray()).value_or(QSize()), QSize(300, 200));
+        QCOMPARE(picture::jpegSize(one(env->db, QStringLiteral("select smallphoto from photo where bianhao=:k"), key).toByteArray()).value_or(QSize()), QSize(120, 80));
+        Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
+        QCOMPARE(c->str(QStringLiteral("photofile")), QFileInfo(png).absoluteFilePath()); // with the record's save
         QVERIFY(!ed->picturePane(1)->isEmpty());
         QVERIFY(ed->insertPicture(3, png));
-        QVERIFY(!one(env->db, u("select 图片三 from photo where bianhao=:k"), key).isNull());
-        QCOMPARE(count(env->db, u("select count(*) from photo where bianhao=:k"), key), 1);
+        QVERIFY(!one(env->db, QStringLiteral("select 图片三 from photo where bianhao=:k"), key).isNull());
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from photo where bianhao=:k"), key), 1);
         ed->deletePicture(1);
-        QVERIFY(one(env->db, u("select photo from photo where bianhao=:k"), key).isNull());
-        QVERIFY(one(env->db, u("select smallphoto from photo where bianhao=:k"), key).isNull());
+        QVERIFY(one(env->db, QStringLiteral("select photo from photo where bianhao=:k"), key).isNull());
+        QVERIFY(one(env->db, QStringLiteral("select smallphoto from photo where bianhao=:k"), key).isNull());
         QVERIFY(ed->picturePane(1)->isEmpty());
         // A file that is no picture leaves the row as it was.
-        const QString bad = dir.filePath(u("bad.jpg"));
+        const QString bad = dir.filePath(QStringLiteral("bad.jpg"));
         QVERIFY(kvtest::writeFile(bad, "not a picture"));
         QVERIFY(!ed->insertPicture(2, bad));
-        QVERIFY(one(env->db, u("select 图片二 from photo where bianhao=:k"), key).isNull());
-        QVERIFY(!one(env->db, u("select 图片三 from photo where bianhao=:k"), key).isNull());
+        QVERIFY(one(env->db, QStringLiteral("select 图片二 from photo where bianhao=:k"), key).isNull());
+        QVERIFY(!one(env->db, QStringLiteral("select 图片三 from photo where bianhao=:k"), key).isNull());
         ed->discard();
         closeEditor(ed);
     }
@@ -803,24 +802,24 @@ private slots:
     void techStandard()
     {
         COMMODITY_ENV(env);
-        auto list = listOf(env->db, u("G"));
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("G1"), list.get(), false);
+        auto list = listOf(env->db, QStringLiteral("G"));
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G1"), list.get(), false);
         QVERIFY(ed);
         rtf::RichTextEditor *tech = ed->techPane();
-        QCOMPARE(tech->textEdit()->toPlainText().trimmed(), u("G1"));
+        QCOMPARE(tech->textEdit()->toPlainText().trimmed(), QStringLiteral("G1"));
         QVERIFY(!ed->isDirty());
         QVERIFY(ed->navigate(TfrmCommodityEdit::Move::Next));
-        QCOMPARE(ed->code(), u("G2"));
+        QCOMPARE(ed->code(), QStringLiteral("G2"));
         QVERIFY(tech->isEmpty());
         QVERIFY(ed->save());
-        QVERIFY(one(env->db, u("select tech from photo where bianhao='G2'")).isNull());
+        QVERIFY(one(env->db, QStringLiteral("select tech from photo where bianhao='G2'")).isNull());
 
         // Typed text, then a modal dialog and the activation that follows it.
         tech->textEdit()->setFocus();
         QInputMethodEvent chinese; // as an input method commits it
-        chinese.setCommitString(u("杯体无毛刺 "));
+        chinese.setCommitString(QStringLiteral("杯体无毛刺 "));
         QCoreApplication::sendEvent(tech->textEdit(), &chinese);
-        QTest::keyClicks(tech->textEdit(), u("No burrs"));
+        QTest::keyClicks(tech->textEdit(), QStringLiteral("No burrs"));
         QVERIFY(tech->isModified());
         {
             QDialog dialog(ed);
@@ -829,19 +828,19 @@ private slots:
         }
         QEvent activation(QEvent::ActivationChange);
         QCoreApplication::sendEvent(ed, &activation);
-        QCOMPARE(tech->textEdit()->toPlainText(), u("杯体无毛刺 No burrs"));
+        QCOMPARE(tech->textEdit()->toPlainText(), QStringLiteral("杯体无毛刺 No burrs"));
         QVERIFY(ed->isDirty());
         QVERIFY(ed->save());
         QVERIFY(!ed->isDirty());
-        const QByteArray stored = one(env->db, u("select tech from photo where bianhao='G2'")).toByteArray();
+        const QByteArray stored = one(env->db, QStringLiteral("select tech from photo where bianhao='G2'")).toByteArray();
         QVERIFY(rtf::isRtf(stored));
-        QCOMPARE(rtf::toPlainText(stored).trimmed(), u("杯体无毛刺 No burrs"));
-        QCOMPARE(one(env->db, u("select tech from photo where bianhao='G1'")).toByteArray(), QByteArray("{\\rtf1 G1}"));
+        QCOMPARE(rtf::toPlainText(stored).trimmed(), QStringLiteral("杯体无毛刺 No burrs"));
+        QCOMPARE(one(env->db, QStringLiteral("select tech from photo where bianhao='G1'")).toByteArray(), QByteArray("{\\rtf1 G1}"));
 
         // A picture inserted into the standard is stored with it at once.
         QCOMPARE(tech->insertPicture(kvtest::testPicture(40, 30)), QString());
         QVERIFY(!tech->isModified());
-        QVERIFY(one(env->db, u("select tech from photo where bianhao='G2'")).toByteArray().contains("\\pict"));
+        QVERIFY(one(env->db, QStringLiteral("select tech from photo where bianhao='G2'")).toByteArray().contains("\\pict"));
         closeEditor(ed);
     }
 
@@ -851,21 +850,21 @@ private slots:
     {
         COMMODITY_ENV(env);
         Boxes boxes;
-        auto *ed = TfrmCommodityEdit::open(nullptr, u("N3"), nullptr, false);
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("N3"), nullptr, false);
         QVERIFY(ed);
         QVERIFY(!ed->isReadOnly());
-        QVERIFY(ed->action(u("ToolButton15"))->isEnabled());
-        QVERIFY(!ed->action(u("ToolButton16"))->isEnabled());
+        QVERIFY(ed->action(QStringLiteral("ToolButton15"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("ToolButton16"))->isEnabled());
         ed->lockRecord();
         QVERIFY(ed->isReadOnly());
-        QCOMPARE(ed->windowTitle(), u("商品资料--(只读)"));
-        QCOMPARE(one(env->db, u("select zt from commodity where bianhao='N3'")).toString(), kLocked);
-        QVERIFY(ed->action(u("ToolButton16"))->isEnabled());
+        QCOMPARE(ed->windowTitle(), QStringLiteral("商品资料--(只读)"));
+        QCOMPARE(one(env->db, QStringLiteral("select zt from commodity where bianhao='N3'")).toString(), kLocked);
+        QVERIFY(ed->action(QStringLiteral("ToolButton16"))->isEnabled());
         ed->addTier();
         QCOMPARE(boxes.shown.value(0), lockedText());
         ed->unlockRecord();
         QVERIFY(!ed->isReadOnly());
-        QVERIFY(one(env->db, u("select zt from commodity where bianhao='N3'")).toString().isEmpty());
+        QVERIFY(one(env->db, QStringLiteral("select zt from commodity where bianhao='N3'")).toString().isEmpty());
         closeEditor(ed);
     }
 
@@ -876,20 +875,20 @@ private slots:
     {
         COMMODITY_ENV(env);
         installCommodityEditor();
-        auto list = listOf(env->db, u("G"));
+        auto list = listOf(env->db, QStringLiteral("G"));
         lists::RecordRequest r;
         r.moduleCode = 1;
-        r.key = u("G1");
+        r.key = QStringLiteral("G1");
         r.list = list.get();
         QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
         TfrmCommodityEdit *ed = TfrmCommodityEdit::instance();
         QVERIFY(ed);
         QCOMPARE(ed->windowModality(), Qt::ApplicationModal);
-        QCOMPARE(list->str(u("bianhao")), u("G1"));
+        QCOMPARE(list->str(QStringLiteral("bianhao")), QStringLiteral("G1"));
         QCOMPARE(ed->pages()->count(), 5);
         QVERIFY(!ed->pages()->isTabEnabled(4));
-        QVERIFY(!ed->action(u("ToolButton4"))->isEnabled());
-        QVERIFY(ed->action(u("ToolButton4"))->toolTip().contains(u("尚未安装")));
+        QVERIFY(!ed->action(QStringLiteral("ToolButton4"))->isEnabled());
+        QVERIFY(ed->action(QStringLiteral("ToolButton4"))->toolTip().contains(QStringLiteral("尚未安装")));
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             closeEditor(ed);
             PersonRights[size_t(Right::xiaoshou)] = true;
@@ -898,28 +897,28 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 ed->pages()->setCurrentIndex(i);
                 QTest::qWait(50);
-                ed->grab().save(u("/tmp/commodity-page%1-%2.png").arg(i).arg(QTest::currentDataTag()));
+                ed->grab().save(QStringLiteral("/tmp/commodity-page%1-%2.png").arg(i).arg(QTest::currentDataTag()));
             }
             qobject_cast<QTabWidget *>(ed->techPane()->parentWidget()->parentWidget())->setCurrentIndex(1);
             ed->techPane()->setRtf("{\\rtf1\\ansi\\ansicpg936 {\\b 1.} \\'b2\\'c4\\'c1\\'cf ASTM D4236\\par 2. EN71-3\\par}");
             QTest::qWait(50);
-            ed->grab().save(u("/tmp/commodity-page2b-%1.png").arg(QTest::currentDataTag()));
+            ed->grab().save(QStringLiteral("/tmp/commodity-page2b-%1.png").arg(QTest::currentDataTag()));
             ed->pages()->setCurrentIndex(0);
-            TfrmOtherSupplier dlg(dtmdlBusiness->dataset(u("adodtstCommodity")), dtmdlBusiness->dataset(u("adoOtherSupplier")),
+            TfrmOtherSupplier dlg(dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity")), dtmdlBusiness->dataset(QStringLiteral("adoOtherSupplier")),
                                   ed->rights(), {}, ed);
             dlg.show();
             QTest::qWait(50);
-            dlg.grab().save(u("/tmp/commodity-suppliers.png"));
+            dlg.grab().save(QStringLiteral("/tmp/commodity-suppliers.png"));
             dlg.reject();
             ed->discard();
         }
         closeEditor(ed);
-        r.key = u("G2");
+        r.key = QStringLiteral("G2");
         r.newRecord = true;
         QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
         ed = TfrmCommodityEdit::instance();
         QVERIFY(ed);
-        QCOMPARE(ed->code(), u("G2"));
+        QCOMPARE(ed->code(), QStringLiteral("G2"));
         QCOMPARE(ed->windowModality(), Qt::NonModal);
         closeEditor(ed);
     }

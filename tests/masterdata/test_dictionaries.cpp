@@ -4,7 +4,7 @@
 // catalogue cell texts, MakeSort, the category levels, the coded-price settings, the
 // letterhead source and texts holding quotes.
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "data/rules/hscode.h"
@@ -21,10 +21,10 @@
 #include "masterdata/dictionaries/mima.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "printing/printhub.h"
-#include "shell/commands.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "forms/commands.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 

@@ -12,7 +12,7 @@
 #include "masterdata/partners/shipagentedit.h"
 #include "masterdata/partners/supplieredit.h"
 #include "masterdata/pictures/picturebrowser.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
@@ -29,14 +29,13 @@
 
 using namespace kv;
 using namespace kv::partners;
-using shelltest::u;
 
 namespace {
 
 ItemRights rightsWith(bool modify, const QString &scope)
 {
     ItemRights r;
-    r.item = u("客户");
+    r.item = QStringLiteral("客户");
     r.found = r.enter = r.granted = true;
     r.modify = r.newRight = r.exportRight = modify;
     r.modifyScope = scope;
@@ -70,44 +69,44 @@ QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
 bool fillSuppliers(const Db &db)
 {
     using kvtest::insert;
-    if (!shelltest::addPermits(db, u("002"), {{"供货商", 30, 28, true, "全部"}, {"服务商", 31, 28, true, "全部"},
+    if (!shelltest::addPermits(db, QStringLiteral("002"), {{"供货商", 30, 28, true, "全部"}, {"服务商", 31, 28, true, "全部"},
                                               {"询价单", 10, 8, true, "全部"}}))
         return false;
     const auto partner = [&](const char *id, const char *fenlei, const char *xifeng) {
-        return insert(db, u("customer"), {{u("cust_id"), u(id)}, {u("customer"), u(id) + u(" 工厂")}, {u("brief"), u(id)},
-                                          {u("fenlei"), u(fenlei)}, {u("catrgory"), u("国内客户")}, {u("xifeng"), u(xifeng)},
-                                          {u("salesman"), u("张三")}, {u("depart"), u("业务一部")}, {u("tel"), u("0574-1")}});
+        return insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(id)}, {QStringLiteral("customer"), QString::fromUtf8(id) + QStringLiteral(" 工厂")}, {QStringLiteral("brief"), QString::fromUtf8(id)},
+                                          {QStringLiteral("fenlei"), QString::fromUtf8(fenlei)}, {QStringLiteral("catrgory"), QStringLiteral("国内客户")}, {QStringLiteral("xifeng"), QString::fromUtf8(xifeng)},
+                                          {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("tel"), QStringLiteral("0574-1")}});
     };
     if (!partner("S2", "供应商", "产品供应商") || !partner("S'8", "供应商", "材料供应商") || !partner("P1", "服务商", "货代船代")
         || !partner("P2", "服务商", "快件公司"))
         return false;
     const auto inquiry = [&](const char *id, const char *salesman, const char *depart) {
-        return insert(db, u("price"), {{u("pricelist_id"), u(id)}, {u("cust_id"), u("S2")}, {u("category"), u("询价")},
-                                       {u("salesman"), u(salesman)}, {u("depart"), u(depart)}})
-            && insert(db, u("pricelst"), {{u("pricelist_id"), u(id)}, {u("item"), 1}, {u("gsitem"), u("G5")}, {u("unitprice"), 4.0}});
+        return insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QString::fromUtf8(id)}, {QStringLiteral("cust_id"), QStringLiteral("S2")}, {QStringLiteral("category"), QStringLiteral("询价")},
+                                       {QStringLiteral("salesman"), QString::fromUtf8(salesman)}, {QStringLiteral("depart"), QString::fromUtf8(depart)}})
+            && insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QString::fromUtf8(id)}, {QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("G5")}, {QStringLiteral("unitprice"), 4.0}});
     };
     const auto purchase = [&](const char *id, const char *salesman, const char *depart, const char *item, double price) {
-        return insert(db, u("contract"), {{u("cntr_id"), u(id)}, {u("cntr_type"), u("购货合同")}, {u("cust_id"), u("S2")},
-                                          {u("salesman"), u(salesman)}, {u("depart"), u(depart)}, {u("wxht"), u("CK1")},
-                                          {u("fkqx"), 10.0}})
-            && insert(db, u("cdetails"), {{u("cntr_id"), u(id)}, {u("xvhao"), 5}, {u("gsitem"), u(item)}, {u("unitprice"), price},
-                                          {u("punit"), u("一")}, {u("quantity"), 100.0}, {u("amount"), price * 100}});
+        return insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QString::fromUtf8(id)}, {QStringLiteral("cntr_type"), QStringLiteral("购货合同")}, {QStringLiteral("cust_id"), QStringLiteral("S2")},
+                                          {QStringLiteral("salesman"), QString::fromUtf8(salesman)}, {QStringLiteral("depart"), QString::fromUtf8(depart)}, {QStringLiteral("wxht"), QStringLiteral("CK1")},
+                                          {QStringLiteral("fkqx"), 10.0}})
+            && insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QString::fromUtf8(id)}, {QStringLiteral("xvhao"), 5}, {QStringLiteral("gsitem"), QString::fromUtf8(item)}, {QStringLiteral("unitprice"), price},
+                                          {QStringLiteral("punit"), QStringLiteral("一")}, {QStringLiteral("quantity"), 100.0}, {QStringLiteral("amount"), price * 100}});
     };
     const auto shipped = [&](const char *inv, const char *salesman, const char *depart, const char *ps, const char *item, double qty) {
-        return insert(db, u("document"), {{u("invoice_id"), u(inv)}, {u("cust_id"), u("C7")}, {u("salesman"), u(salesman)},
-                                          {u("depart"), u(depart)}, {u("shipment"), QDate(2024, 3, 1)}})
-            && insert(db, u("details"), {{u("invoice_id"), u(inv)}, {u("xvhao"), 5}, {u("order_id"), u("CK1")}, {u("ps_id"), u(ps)},
-                                         {u("gsitem"), u(item)}, {u("supplier_id"), u("S2")}, {u("quantity"), qty}});
+        return insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QString::fromUtf8(inv)}, {QStringLiteral("cust_id"), QStringLiteral("C7")}, {QStringLiteral("salesman"), QString::fromUtf8(salesman)},
+                                          {QStringLiteral("depart"), QString::fromUtf8(depart)}, {QStringLiteral("shipment"), QDate(2024, 3, 1)}})
+            && insert(db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), QString::fromUtf8(inv)}, {QStringLiteral("xvhao"), 5}, {QStringLiteral("order_id"), QStringLiteral("CK1")}, {QStringLiteral("ps_id"), QString::fromUtf8(ps)},
+                                         {QStringLiteral("gsitem"), QString::fromUtf8(item)}, {QStringLiteral("supplier_id"), QStringLiteral("S2")}, {QStringLiteral("quantity"), qty}});
     };
     return inquiry("XJ0", "张三", "业务一部") && inquiry("XJ8", "李四", "业务一部") && inquiry("XJ9", "赵六", "业务二部")
         && purchase("GH5", "张三", "业务一部", "G5", 4.0) && purchase("GH6", "赵六", "业务二部", "G6", 1.0)
         && shipped("FP3", "张三", "业务一部", "GH5", "G5", 100) && shipped("FP4", "赵六", "业务二部", "GH6", "G6", 50)
-        && insert(db, u("commodity"), {{u("bianhao"), u("G5")}, {u("cust_id"), u("S2")}})
-        && insert(db, u("sfmx"), {{u("cust_id"), u("S2")}, {u("invoice_id"), u("FP3")}, {u("cntr_id"), u("GH5")}, {u("amount"), 100.0}})
-        && db.exec(u("update document set shipagent_id = 'P2' where invoice_id = 'FP3'")).has_value()
-        && insert(db, u("sample"), {{u("bianhao"), u("YP1")}, {u("post_id"), u("P2")}})
-        && insert(db, u("custbank"), {{u("cust_id"), u("S'8")}, {u("bank"), u("工商银行")}})
-        && insert(db, u("activity"), {{u("cust_id"), u("S'8")}, {u("subject"), u("验厂")}, {u("finish"), false}, {u("tixin"), false}});
+        && insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QStringLiteral("G5")}, {QStringLiteral("cust_id"), QStringLiteral("S2")}})
+        && insert(db, QStringLiteral("sfmx"), {{QStringLiteral("cust_id"), QStringLiteral("S2")}, {QStringLiteral("invoice_id"), QStringLiteral("FP3")}, {QStringLiteral("cntr_id"), QStringLiteral("GH5")}, {QStringLiteral("amount"), 100.0}})
+        && db.exec(QStringLiteral("update document set shipagent_id = 'P2' where invoice_id = 'FP3'")).has_value()
+        && insert(db, QStringLiteral("sample"), {{QStringLiteral("bianhao"), QStringLiteral("YP1")}, {QStringLiteral("post_id"), QStringLiteral("P2")}})
+        && insert(db, QStringLiteral("custbank"), {{QStringLiteral("cust_id"), QStringLiteral("S'8")}, {QStringLiteral("bank"), QStringLiteral("工商银行")}})
+        && insert(db, QStringLiteral("activity"), {{QStringLiteral("cust_id"), QStringLiteral("S'8")}, {QStringLiteral("subject"), QStringLiteral("验厂")}, {QStringLiteral("finish"), false}, {QStringLiteral("tixin"), false}});
 }
 
 // Answers the next modal dialog (a contact, a served customer, a quick inquiry) when it shows.
@@ -139,20 +138,20 @@ bool fill(const Db &db)
         return false;
     using kvtest::insert;
     const auto cust = [&](const char *id, const char *salesman, const char *depart) {
-        return insert(db, u("customer"), {{u("cust_id"), u(id)}, {u("customer"), u(id) + u(" Ltd")}, {u("fenlei"), u("客户")},
-                                          {u("catrgory"), u("国外客户")}, {u("xifeng"), u("重要客户")},
-                                          {u("salesman"), u(salesman)}, {u("depart"), u(depart)}});
+        return insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(id)}, {QStringLiteral("customer"), QString::fromUtf8(id) + QStringLiteral(" Ltd")}, {QStringLiteral("fenlei"), QStringLiteral("客户")},
+                                          {QStringLiteral("catrgory"), QStringLiteral("国外客户")}, {QStringLiteral("xifeng"), QStringLiteral("重要客户")},
+                                          {QStringLiteral("salesman"), QString::fromUtf8(salesman)}, {QStringLiteral("depart"), QString::fromUtf8(depart)}});
     };
     if (!cust("C1", "张三", "业务一部") || !cust("C'9", "张三", "业务一部") || !cust("S1", "张三", "业务一部"))
         return false;
     const auto contract = [&](const char *id, const char *type, const char *custId, const char *salesman,
                               const char *depart, const char *wxht) {
-        return insert(db, u("contract"), {{u("cntr_id"), u(id)}, {u("cntr_type"), u(type)}, {u("cust_id"), u(custId)},
-                                          {u("salesman"), u(salesman)}, {u("depart"), u(depart)}, {u("wxht"), u(wxht)}});
+        return insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QString::fromUtf8(id)}, {QStringLiteral("cntr_type"), QString::fromUtf8(type)}, {QStringLiteral("cust_id"), QString::fromUtf8(custId)},
+                                          {QStringLiteral("salesman"), QString::fromUtf8(salesman)}, {QStringLiteral("depart"), QString::fromUtf8(depart)}, {QStringLiteral("wxht"), QString::fromUtf8(wxht)}});
     };
     const auto line = [&](const char *cntr, const char *gsitem, int xvhao, double price, double amount) {
-        return insert(db, u("cdetails"), {{u("cntr_id"), u(cntr)}, {u("gsitem"), u(gsitem)}, {u("xvhao"), xvhao},
-                                          {u("unitprice"), price}, {u("quantity"), 10.0}, {u("amount"), amount}});
+        return insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QString::fromUtf8(cntr)}, {QStringLiteral("gsitem"), QString::fromUtf8(gsitem)}, {QStringLiteral("xvhao"), xvhao},
+                                          {QStringLiteral("unitprice"), price}, {QStringLiteral("quantity"), 10.0}, {QStringLiteral("amount"), amount}});
     };
     if (!contract("CK1", "出口合同", "C1", "张三", "业务一部", "") || !line("CK1", "G1", 1, 10, 100)
         || !line("CK1", "G2", 2, 5, 50) || !contract("CK2", "出口合同", "C1", "赵六", "业务二部", "")
@@ -160,25 +159,25 @@ bool fill(const Db &db)
         || !line("GH1", "G1", 1, 2, 20) || !contract("GH2", "购货合同", "S1", "张三", "业务一部", "CK1")
         || !line("GH2", "G1", 1, 3, 30))
         return false;
-    if (!insert(db, u("document"), {{u("invoice_id"), u("FP1")}, {u("cust_id"), u("C1")}, {u("salesman"), u("张三")},
-                                    {u("depart"), u("业务一部")}, {u("totalamt"), 500.0}})
-        || !insert(db, u("document"), {{u("invoice_id"), u("FP2")}, {u("cust_id"), u("C1")}, {u("salesman"), u("张三")},
-                                       {u("depart"), u("业务一部")}, {u("totalamt"), 400.0}})
-        || !insert(db, u("sfmx"), {{u("invoice_id"), u("FP2")}, {u("descriptio"), u("结汇款")}, {u("amount"), 200.0}})
-        || !insert(db, u("sfmx"), {{u("invoice_id"), u("FP2")}, {u("descriptio"), u("结汇款")}, {u("amount"), 100.0}}))
+    if (!insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("FP1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                    {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("totalamt"), 500.0}})
+        || !insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("FP2")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                       {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("totalamt"), 400.0}})
+        || !insert(db, QStringLiteral("sfmx"), {{QStringLiteral("invoice_id"), QStringLiteral("FP2")}, {QStringLiteral("descriptio"), QStringLiteral("结汇款")}, {QStringLiteral("amount"), 200.0}})
+        || !insert(db, QStringLiteral("sfmx"), {{QStringLiteral("invoice_id"), QStringLiteral("FP2")}, {QStringLiteral("descriptio"), QStringLiteral("结汇款")}, {QStringLiteral("amount"), 100.0}}))
         return false;
-    if (!insert(db, u("price"), {{u("pricelist_id"), u("BJ1")}, {u("cust_id"), u("C1")}, {u("salesman"), u("张三")},
-                                 {u("depart"), u("业务一部")}, {u("category"), u("报价")}})
-        || !insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("G1")}, {u("item"), 1}})
-        || !insert(db, u("pricelst"), {{u("pricelist_id"), u("BJ1")}, {u("gsitem"), u("G2")}, {u("item"), 2}}))
+    if (!insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                 {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("category"), QStringLiteral("报价")}})
+        || !insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("item"), 1}})
+        || !insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("gsitem"), QStringLiteral("G2")}, {QStringLiteral("item"), 2}}))
         return false;
     // Satellites of C'9 in every table, and a forwarder link naming it from another partner.
-    const QVariantMap k{{u("cust_id"), u("C'9")}};
+    const QVariantMap k{{QStringLiteral("cust_id"), QStringLiteral("C'9")}};
     for (const char *t : {"activity", "opportunity", "contactor", "custbank", "complaint", "custmark", "custpicture",
                           "equipment", "freight", "custagent"})
-        if (!insert(db, u(t), k))
+        if (!insert(db, QString::fromUtf8(t), k))
             return false;
-    return insert(db, u("custagent"), {{u("cust_id"), u("C1")}, {u("shipagent_id"), u("C'9")}}) && fillSuppliers(db);
+    return insert(db, QStringLiteral("custagent"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("shipagent_id"), QStringLiteral("C'9")}}) && fillSuppliers(db);
 }
 
 struct Env {
@@ -199,7 +198,7 @@ Env *envFor(const QString &kind, QString *why)
     if (!db)
         return nullptr;
     if (!fill(*db)) {
-        *why = u("the fixture could not be written");
+        *why = QStringLiteral("the fixture could not be written");
         return nullptr;
     }
     auto *e = new Env{*db, std::make_unique<TdtmdlBusiness>(), std::make_unique<TdtmdlDocument>()};
@@ -211,7 +210,7 @@ Env *envFor(const QString &kind, QString *why)
     dtmdlBusiness = e->business.get();
     dtmdlDocument = e->document.get();
     shelltest::PersonList persons(*db);
-    persons.signIn(u("002"));
+    persons.signIn(QStringLiteral("002"));
     envs.insert(kind, e);
     return e;
 }
@@ -240,16 +239,16 @@ private slots:
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("view");
         QTest::addColumn<QString>("expected"); // read-only, lock, unlock as "rlu" with '-'
-        QTest::newRow("no right") << false << u("全部") << u("业务一部") << u("张三") << false << false << u("r--");
-        QTest::newRow("all") << true << u("全部") << u("业务二部") << u("赵六") << false << false << u("-l-");
-        QTest::newRow("all, locked") << true << u("全部") << u("业务二部") << u("赵六") << true << false << u("r-u");
-        QTest::newRow("dept, in") << true << u("本部门") << u("业务一部") << u("赵六") << false << false << u("-l-");
-        QTest::newRow("dept, out") << true << u("本部门") << u("业务二部") << u("张三") << false << false << u("r--");
-        QTest::newRow("dept, out, locked") << true << u("本部门") << u("业务二部") << u("张三") << true << false << u("r--");
-        QTest::newRow("own, in, locked") << true << u("本人") << u("业务二部") << u("张三") << true << false << u("r-u");
-        QTest::newRow("own, out") << true << u("本人") << u("业务一部") << u("李四") << false << false << u("r--");
-        QTest::newRow("unknown scope") << true << u("部分") << u("业务一部") << u("张三") << false << false << u("r--");
-        QTest::newRow("view") << true << u("全部") << u("业务一部") << u("张三") << false << true << u("r--");
+        QTest::newRow("no right") << false << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << false << QStringLiteral("r--");
+        QTest::newRow("all") << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("赵六") << false << false << QStringLiteral("-l-");
+        QTest::newRow("all, locked") << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("赵六") << true << false << QStringLiteral("r-u");
+        QTest::newRow("dept, in") << true << QStringLiteral("本部门") << QStringLiteral("业务一部") << QStringLiteral("赵六") << false << false << QStringLiteral("-l-");
+        QTest::newRow("dept, out") << true << QStringLiteral("本部门") << QStringLiteral("业务二部") << QStringLiteral("张三") << false << false << QStringLiteral("r--");
+        QTest::newRow("dept, out, locked") << true << QStringLiteral("本部门") << QStringLiteral("业务二部") << QStringLiteral("张三") << true << false << QStringLiteral("r--");
+        QTest::newRow("own, in, locked") << true << QStringLiteral("本人") << QStringLiteral("业务二部") << QStringLiteral("张三") << true << false << QStringLiteral("r-u");
+        QTest::newRow("own, out") << true << QStringLiteral("本人") << QStringLiteral("业务一部") << QStringLiteral("李四") << false << false << QStringLiteral("r--");
+        QTest::newRow("unknown scope") << true << QStringLiteral("部分") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << false << QStringLiteral("r--");
+        QTest::newRow("view") << true << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << true << QStringLiteral("r--");
     }
     void state()
     {
@@ -260,12 +259,12 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, view);
         QFETCH(QString, expected);
-        forms::GuardContext ctx{rightsWith(modify, scope), u("业务一部"), u("张三"), false};
-        const EditorState s = editorState(ctx, {QString(), depart, salesman}, locked, view, u("客户管理"));
-        const QString got = QString(s.readOnly ? u("r") : u("-")) + (s.lockEnabled ? u("l") : u("-"))
-                            + (s.unlockEnabled ? u("u") : u("-"));
+        forms::GuardContext ctx{rightsWith(modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), false};
+        const EditorState s = editorState(ctx, {QString(), depart, salesman}, locked, view, QStringLiteral("客户管理"));
+        const QString got = QString(s.readOnly ? QStringLiteral("r") : QStringLiteral("-")) + (s.lockEnabled ? QStringLiteral("l") : QStringLiteral("-"))
+                            + (s.unlockEnabled ? QStringLiteral("u") : QStringLiteral("-"));
         QCOMPARE(got, expected);
-        QCOMPARE(s.caption, s.readOnly ? u("客户管理(只读)") : u("客户管理"));
+        QCOMPARE(s.caption, s.readOnly ? QStringLiteral("客户管理(只读)") : QStringLiteral("客户管理"));
     }
 
     void unlockByLevel()
@@ -278,8 +277,8 @@ private slots:
 
     void closeChecks()
     {
-        QCOMPARE(customerCloseChecks(u("国外客户"), u("客户"), u("大客户")), QStringList());
-        QCOMPARE(customerCloseChecks(u(" "), u("客户"), QString()), (QStringList{u("请输入性质"), u("请输入细分类")}));
+        QCOMPARE(customerCloseChecks(QStringLiteral("国外客户"), QStringLiteral("客户"), QStringLiteral("大客户")), QStringList());
+        QCOMPARE(customerCloseChecks(QStringLiteral(" "), QStringLiteral("客户"), QString()), (QStringList{QStringLiteral("请输入性质"), QStringLiteral("请输入细分类")}));
         QCOMPARE(customerCloseChecks({}, {}, {}).size(), 3);
     }
 
@@ -290,8 +289,8 @@ private slots:
     {
         PARTNER_ENV(env);
         struct Case { QString scope; int contractRows; double amount; };
-        for (const Case &c : {Case{u("全部"), 3, 180}, Case{u("本部门"), 2, 150}, Case{u("本人"), 2, 150}, Case{QString(), 2, 150}}) {
-            const BoundSql q = customerContractHistory(u("c1"), c.scope);
+        for (const Case &c : {Case{QStringLiteral("全部"), 3, 180}, Case{QStringLiteral("本部门"), 2, 150}, Case{QStringLiteral("本人"), 2, 150}, Case{QString(), 2, 150}}) {
+            const BoundSql q = customerContractHistory(QStringLiteral("c1"), c.scope);
             Dataset d(env->db);
             d.setSql(q.sql);
             for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
@@ -300,27 +299,27 @@ private slots:
             QCOMPARE(d.recordCount(), c.contractRows);
             double sum = 0;
             for (int r = 0; r < d.recordCount(); ++r)
-                sum += d.valueAt(r, d.fieldIndex(u("金额"))).toDouble();
+                sum += d.valueAt(r, d.fieldIndex(QStringLiteral("金额"))).toDouble();
             QCOMPARE(sum, c.amount);
-            QVERIFY(d.locate(u("gsitem"), u("G1")));
-            QCOMPARE(d.num(u("ghprice")), 3.0);  // the supplying purchase line's price, once
-            QVERIFY(d.locate(u("gsitem"), u("G2")));
-            QVERIFY(d.isNull(u("ghprice")));     // no purchase line supplies it
+            QVERIFY(d.locate(QStringLiteral("gsitem"), QStringLiteral("G1")));
+            QCOMPARE(d.num(QStringLiteral("ghprice")), 3.0);  // the supplying purchase line's price, once
+            QVERIFY(d.locate(QStringLiteral("gsitem"), QStringLiteral("G2")));
+            QVERIFY(d.isNull(QStringLiteral("ghprice")));     // no purchase line supplies it
         }
 
-        const BoundSql s = customerShipmentHistory(u("C1"), u("全部"));
+        const BoundSql s = customerShipmentHistory(QStringLiteral("C1"), QStringLiteral("全部"));
         Dataset ship(env->db);
         ship.setSql(s.sql);
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
             ship.setParam(it.key(), it.value());
         QVERIFY(ship.open());
-        QVERIFY(ship.locate(u("外销发票"), u("FP1")));
-        QCOMPARE(ship.num(u("已收金额")), 0.0);
-        QVERIFY(!ship.isNull(u("已收金额")));
-        QVERIFY(ship.locate(u("外销发票"), u("FP2")));
-        QCOMPARE(ship.num(u("已收金额")), 300.0);
+        QVERIFY(ship.locate(QStringLiteral("外销发票"), QStringLiteral("FP1")));
+        QCOMPARE(ship.num(QStringLiteral("已收金额")), 0.0);
+        QVERIFY(!ship.isNull(QStringLiteral("已收金额")));
+        QVERIFY(ship.locate(QStringLiteral("外销发票"), QStringLiteral("FP2")));
+        QCOMPARE(ship.num(QStringLiteral("已收金额")), 300.0);
 
-        const BoundSql p = customerQuotationHistory(u("C1"), u("本人"));
+        const BoundSql p = customerQuotationHistory(QStringLiteral("C1"), QStringLiteral("本人"));
         Dataset quotes(env->db);
         quotes.setSql(p.sql);
         for (auto it = p.params.cbegin(); it != p.params.cend(); ++it)
@@ -336,22 +335,22 @@ private slots:
     {
         PARTNER_ENV(env);
         DbError err;
-        const auto named = documentsNaming(env->db, u("c1"), &err);
+        const auto named = documentsNaming(env->db, QStringLiteral("c1"), &err);
         QVERIFY(named);
-        QCOMPARE(*named, (QStringList{u("报价单"), u("合同"), u("出运单证")}));
-        QCOMPARE(stillNamedText(*named), u("该客户还有报价单、合同、出运单证使用，不能删除。"));
-        QCOMPARE(documentsNaming(env->db, u("C'9"), &err)->size(), 0);
+        QCOMPARE(*named, (QStringList{QStringLiteral("报价单"), QStringLiteral("合同"), QStringLiteral("出运单证")}));
+        QCOMPARE(stillNamedText(*named), QStringLiteral("该客户还有报价单、合同、出运单证使用，不能删除。"));
+        QCOMPARE(documentsNaming(env->db, QStringLiteral("C'9"), &err)->size(), 0);
 
         {
             Transaction tx(env->db);
-            QVERIFY(deletePartnerRows(env->db, u("C'9"), &err));
+            QVERIFY(deletePartnerRows(env->db, QStringLiteral("C'9"), &err));
             QVERIFY(tx.commit());
         }
         for (const char *t : {"activity", "opportunity", "contactor", "custbank", "complaint", "custmark", "custpicture",
                               "equipment", "freight", "custagent", "customer"})
-            QCOMPARE(count(env->db, u("select count(*) from %1 where cust_id=:k").arg(u(t)), {{u("k"), u("C'9")}}), 0);
-        QCOMPARE(count(env->db, u("select count(*) from custagent where shipagent_id=:k"), {{u("k"), u("C'9")}}), 0);
-        QCOMPARE(count(env->db, u("select count(*) from customer where cust_id='C1'")), 1);
+            QCOMPARE(count(env->db, QStringLiteral("select count(*) from %1 where cust_id=:k").arg(QString::fromUtf8(t)), {{QStringLiteral("k"), QStringLiteral("C'9")}}), 0);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from custagent where shipagent_id=:k"), {{QStringLiteral("k"), QStringLiteral("C'9")}}), 0);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from customer where cust_id='C1'")), 1);
     }
 
     // ---- quick inquiry ------------------------------------------------------------------------
@@ -360,31 +359,31 @@ private slots:
     void quickInquiry()
     {
         PARTNER_ENV(env);
-        const ItemRights may = rightsWith(true, u("全部"));
+        const ItemRights may = rightsWith(true, QStringLiteral("全部"));
         const QDate today(2026, 5, 6);
-        const int before = count(env->db, u("select count(*) from price"));
+        const int before = count(env->db, QStringLiteral("select count(*) from price"));
         auto run = [&](const QString &number, const QString &price, const ItemRights &r) {
-            return createQuickInquiry(env->db, {number, u("G1"), u("杯子"), price, u("个"), u("S1")}, r, today);
+            return createQuickInquiry(env->db, {number, QStringLiteral("G1"), QStringLiteral("杯子"), price, QStringLiteral("个"), QStringLiteral("S1")}, r, today);
         };
-        QCOMPARE(run(u("XJ1"), u("1"), rightsWith(false, u("全部"))).status, QuickInquiryResult::NoRight);
-        QuickInquiryResult r = run(u("bj1"), u("1"), may);
+        QCOMPARE(run(QStringLiteral("XJ1"), QStringLiteral("1"), rightsWith(false, QStringLiteral("全部"))).status, QuickInquiryResult::NoRight);
+        QuickInquiryResult r = run(QStringLiteral("bj1"), QStringLiteral("1"), may);
         QCOMPARE(r.status, QuickInquiryResult::Duplicate);
-        QCOMPARE(r.message, u("该询价单号已存在，请更换号码"));
-        r = run(u("XJ1"), u("12.5a"), may);
+        QCOMPARE(r.message, QStringLiteral("该询价单号已存在，请更换号码"));
+        r = run(QStringLiteral("XJ1"), QStringLiteral("12.5a"), may);
         QCOMPARE(r.status, QuickInquiryResult::BadPrice);
-        QCOMPARE(r.message, u("单价错误。"));
-        QCOMPARE(count(env->db, u("select count(*) from price")), before);
+        QCOMPARE(r.message, QStringLiteral("单价错误。"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from price")), before);
 
-        r = run(u(" xj1 "), u("12.5"), may);
+        r = run(QStringLiteral(" xj1 "), QStringLiteral("12.5"), may);
         QCOMPARE(r.status, QuickInquiryResult::Created);
-        QCOMPARE(r.key, u("XJ1"));
-        QCOMPARE(one(env->db, u("select category from price where pricelist_id='XJ1'")).toString(), u("询价"));
-        QCOMPARE(one(env->db, u("select cust_id from price where pricelist_id='XJ1'")).toString(), u("S1"));
-        QCOMPARE(one(env->db, u("select zt from price where pricelist_id='XJ1'")).toString(), u("未审批"));
-        QCOMPARE(count(env->db, u("select count(*) from pricelst where pricelist_id='XJ1'")), 1);
-        QCOMPARE(one(env->db, u("select unitprice from pricelst where pricelist_id='XJ1'")).toDouble(), 12.5);
-        QCOMPARE(one(env->db, u("select gsitem from pricelst where pricelist_id='XJ1'")).toString(), u("G1"));
-        QCOMPARE(one(env->db, u("select unit from pricelst where pricelist_id='XJ1'")).toString(), u("个"));
+        QCOMPARE(r.key, QStringLiteral("XJ1"));
+        QCOMPARE(one(env->db, QStringLiteral("select category from price where pricelist_id='XJ1'")).toString(), QStringLiteral("询价"));
+        QCOMPARE(one(env->db, QStringLiteral("select cust_id from price where pricelist_id='XJ1'")).toString(), QStringLiteral("S1"));
+        QCOMPARE(one(env->db, QStringLiteral("select zt from price where pricelist_id='XJ1'")).toString(), QStringLiteral("未审批"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from pricelst where pricelist_id='XJ1'")), 1);
+        QCOMPARE(one(env->db, QStringLiteral("select unitprice from pricelst where pricelist_id='XJ1'")).toDouble(), 12.5);
+        QCOMPARE(one(env->db, QStringLiteral("select gsitem from pricelst where pricelist_id='XJ1'")).toString(), QStringLiteral("G1"));
+        QCOMPARE(one(env->db, QStringLiteral("select unit from pricelst where pricelist_id='XJ1'")).toString(), QStringLiteral("个"));
     }
 
     // ---- the editor ---------------------------------------------------------------------------
@@ -394,70 +393,70 @@ private slots:
     {
         PARTNER_ENV(env);
         Boxes boxes;
-        auto *ed = TfrmCustomerEdit::open(nullptr, u("c1"), TfrmCustomerEdit::Mode::Edit);
+        auto *ed = TfrmCustomerEdit::open(nullptr, QStringLiteral("c1"), TfrmCustomerEdit::Mode::Edit);
         QVERIFY(ed);
         QPointer<TfrmCustomerEdit> alive(ed);
         QVERIFY(!ed->isReadOnly()); // 张三 may change every customer
-        QCOMPARE(ed->windowTitle(), u("客户管理"));
+        QCOMPARE(ed->windowTitle(), QStringLiteral("客户管理"));
         QCOMPARE(ed->historyDataset(4)->recordCount(), 2); // no reference row: his own contracts only
         QCOMPARE(ed->pages()->count(), 11);
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             QTest::qWait(50);
-            ed->grab().save(u("/tmp/customer-%1.png").arg(QTest::currentDataTag()));
+            ed->grab().save(QStringLiteral("/tmp/customer-%1.png").arg(QTest::currentDataTag()));
             ed->showPage(4);
-            ed->grab().save(u("/tmp/customer-contracts.png"));
+            ed->grab().save(QStringLiteral("/tmp/customer-contracts.png"));
             ed->showPage(9);
-            ed->grab().save(u("/tmp/customer-marks.png"));
+            ed->grab().save(QStringLiteral("/tmp/customer-marks.png"));
             ed->showPage(0);
         }
-        Dataset *customer = dtmdlBusiness->dataset(u("adodtstCustomer"));
+        Dataset *customer = dtmdlBusiness->dataset(QStringLiteral("adodtstCustomer"));
 
         // Main panel, two satellites and a shipping mark, saved together.
-        auto *name = ed->form()->controlAs<QLineEdit>(u("customer"));
-        name->setText(u("C1 Trading"));
+        auto *name = ed->form()->controlAs<QLineEdit>(QStringLiteral("customer"));
+        name->setText(QStringLiteral("C1 Trading"));
         emit name->editingFinished();
         ed->showPage(0);
         ed->addRow();
-        Dataset *activity = dtmdlBusiness->dataset(u("adodtstActivity"));
-        activity->setValue(u("subject"), u("寄样"));
+        Dataset *activity = dtmdlBusiness->dataset(QStringLiteral("adodtstActivity"));
+        activity->setValue(QStringLiteral("subject"), QStringLiteral("寄样"));
         activity->post();
         ed->showPage(8);
         ed->addRow();
-        dtmdlBusiness->dataset(u("adodtstComplaint"))->setValue(u("description"), u("破损"));
-        auto *addMark = ed->findChild<QToolButton *>(u("btnAddMark2"));
+        dtmdlBusiness->dataset(QStringLiteral("adodtstComplaint"))->setValue(QStringLiteral("description"), QStringLiteral("破损"));
+        auto *addMark = ed->findChild<QToolButton *>(QStringLiteral("btnAddMark2"));
         QVERIFY(addMark);
         addMark->click();
-        dtmdlBusiness->dataset(u("adoMark2"))->setValue(u("description"), u("MADE IN CHINA"));
+        dtmdlBusiness->dataset(QStringLiteral("adoMark2"))->setValue(QStringLiteral("description"), QStringLiteral("MADE IN CHINA"));
         QVERIFY(ed->isDirty());
         QVERIFY(ed->save());
-        QCOMPARE(one(env->db, u("select customer from customer where cust_id='C1'")).toString(), u("C1 Trading"));
-        QCOMPARE(count(env->db, u("select count(*) from activity where cust_id='C1' and subject=:s"), {{u("s"), u("寄样")}}), 1);
-        QCOMPARE(count(env->db, u("select count(*) from complaint where cust_id='C1'")), 1);
-        QCOMPARE(one(env->db, u("select leibie from custmark where cust_id='C1' and description='MADE IN CHINA'")).toInt(), 2);
+        QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id='C1'")).toString(), QStringLiteral("C1 Trading"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from activity where cust_id='C1' and subject=:s"), {{QStringLiteral("s"), QStringLiteral("寄样")}}), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from complaint where cust_id='C1'")), 1);
+        QCOMPARE(one(env->db, QStringLiteral("select leibie from custmark where cust_id='C1' and description='MADE IN CHINA'")).toInt(), 2);
 
         // A row changed by another user: nothing is written, the edits stay, the window too.
-        name->setText(u("C1 Trading Co"));
+        name->setText(QStringLiteral("C1 Trading Co"));
         emit name->editingFinished();
         activity->first();
-        activity->setValue(u("subject"), u("再次寄样"));
+        activity->setValue(QStringLiteral("subject"), QStringLiteral("再次寄样"));
         activity->post();
-        Db other = kvtest::secondConnection(env->db, u("other-") + QTest::currentDataTag());
-        QVERIFY(other.exec(u("update activity set chance='x' where cust_id='C1'"), {}).has_value());
+        Db other = kvtest::secondConnection(env->db, QStringLiteral("other-") + QTest::currentDataTag());
+        QVERIFY(other.exec(QStringLiteral("update activity set chance='x' where cust_id='C1'"), {}).has_value());
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().contains(u("联系活动")));
-        QCOMPARE(one(env->db, u("select customer from customer where cust_id='C1'")).toString(), u("C1 Trading"));
-        QCOMPARE(customer->str(u("customer")), u("C1 Trading Co"));
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("联系活动")));
+        QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id='C1'")).toString(), QStringLiteral("C1 Trading"));
+        QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("C1 Trading Co"));
         QVERIFY(ed->isDirty());
         ed->discard();
 
         // Lock: read-only with unlock only; 张三 (业务员) may not unlock.
         ed->lockRecord();
         QVERIFY(ed->isReadOnly());
-        QVERIFY(!ed->action(u("tlbtSP"))->isEnabled());
-        QVERIFY(ed->action(u("tlbtUnSP"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("tlbtSP"))->isEnabled());
+        QVERIFY(ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
         const int before = boxes.shown.size();
         ed->unlockRecord();
-        QCOMPARE(boxes.shown.value(before), u("您不能解除锁定，请与总经理联系"));
+        QCOMPARE(boxes.shown.value(before), QStringLiteral("您不能解除锁定，请与总经理联系"));
         QVERIFY(ed->isReadOnly());
         CurrentUserLevel = 1;
         ed->unlockRecord();
@@ -465,37 +464,37 @@ private slots:
         QVERIFY(!ed->isReadOnly());
 
         // Closing with an empty 细分类 stays open with the Part's message.
-        customer->setValue(u("xifeng"), QString());
+        customer->setValue(QStringLiteral("xifeng"), QString());
         QVERIFY(!ed->close());
-        QCOMPARE(boxes.shown.last(), u("请输入细分类"));
-        customer->setValue(u("xifeng"), u("大客户"));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("请输入细分类"));
+        customer->setValue(QStringLiteral("xifeng"), QStringLiteral("大客户"));
         QVERIFY(ed->close()); // saves on close
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
-        QCOMPARE(one(env->db, u("select xifeng from customer where cust_id='C1'")).toString(), u("大客户"));
+        QCOMPARE(one(env->db, QStringLiteral("select xifeng from customer where cust_id='C1'")).toString(), QStringLiteral("大客户"));
 
         // View mode: read-only, no save, closing writes nothing and checks nothing.
-        auto *view = TfrmCustomerEdit::open(nullptr, u("C1"), TfrmCustomerEdit::Mode::View);
+        auto *view = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::View);
         QVERIFY(view);
         QVERIFY(view->isReadOnly());
-        QVERIFY(!view->action(u("btnSave"))->isEnabled());
-        QCOMPARE(view->windowTitle(), u("客户管理(只读)"));
-        customer->setValue(u("xifeng"), QString());
+        QVERIFY(!view->action(QStringLiteral("btnSave"))->isEnabled());
+        QCOMPARE(view->windowTitle(), QStringLiteral("客户管理(只读)"));
+        customer->setValue(QStringLiteral("xifeng"), QString());
         QVERIFY(view->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(one(env->db, u("select xifeng from customer where cust_id='C1'")).toString(), u("大客户"));
+        QCOMPARE(one(env->db, QStringLiteral("select xifeng from customer where cust_id='C1'")).toString(), QStringLiteral("大客户"));
 
         // The editors of every kind share the partner dataset: an open customer editor with an
         // unsaved change settles it (mode "1" saves on close) before a supplier takes the
         // dataset, instead of losing it.
-        auto *again = TfrmCustomerEdit::open(nullptr, u("C1"), TfrmCustomerEdit::Mode::Edit);
+        auto *again = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::Edit);
         QPointer<TfrmCustomerEdit> aliveAgain(again);
-        customer->setValue(u("tel"), u("+49 40 999"));
-        auto *supplier = TfrmSupplier::open(nullptr, u("S1"));
+        customer->setValue(QStringLiteral("tel"), QStringLiteral("+49 40 999"));
+        auto *supplier = TfrmSupplier::open(nullptr, QStringLiteral("S1"));
         QVERIFY(supplier);
         QVERIFY(!aliveAgain || !aliveAgain->isVisible());
-        QCOMPARE(one(env->db, u("select tel from customer where cust_id='C1'")).toString(), u("+49 40 999"));
-        QCOMPARE(customer->str(u("cust_id")), u("S1"));
+        QCOMPARE(one(env->db, QStringLiteral("select tel from customer where cust_id='C1'")).toString(), QStringLiteral("+49 40 999"));
+        QCOMPARE(customer->str(QStringLiteral("cust_id")), QStringLiteral("S1"));
         supplier->closeWithoutSaving();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -513,14 +512,14 @@ private slots:
         QTest::addColumn<QString>("salesman");
         QTest::addColumn<bool>("readOnly");
         for (const char *title : {"供货商管理", "服务商管理"}) {
-            auto row = [&](const char *name) { return &(QTest::newRow((std::string(title) + ", " + name).c_str()) << u(title)); };
-            *row("no right") << false << u("全部") << u("业务一部") << u("张三") << true;
-            *row("all, other dept") << true << u("全部") << u("业务二部") << u("赵六") << false;
-            *row("dept, same dept") << true << u("本部门") << u("业务一部") << u("赵六") << false;
-            *row("dept, other dept") << true << u("本部门") << u("业务二部") << u("张三") << true;
-            *row("own, own") << true << u("本人") << u("业务二部") << u("张三") << false;
-            *row("own, other") << true << u("本人") << u("业务一部") << u("李四") << true;
-            *row("no scope") << true << QString() << u("业务一部") << u("张三") << true;
+            auto row = [&](const char *name) { return &(QTest::newRow((std::string(title) + ", " + name).c_str()) << QString::fromUtf8(title)); };
+            *row("no right") << false << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << true;
+            *row("all, other dept") << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("赵六") << false;
+            *row("dept, same dept") << true << QStringLiteral("本部门") << QStringLiteral("业务一部") << QStringLiteral("赵六") << false;
+            *row("dept, other dept") << true << QStringLiteral("本部门") << QStringLiteral("业务二部") << QStringLiteral("张三") << true;
+            *row("own, own") << true << QStringLiteral("本人") << QStringLiteral("业务二部") << QStringLiteral("张三") << false;
+            *row("own, other") << true << QStringLiteral("本人") << QStringLiteral("业务一部") << QStringLiteral("李四") << true;
+            *row("no scope") << true << QString() << QStringLiteral("业务一部") << QStringLiteral("张三") << true;
         }
     }
     void activation()
@@ -531,10 +530,10 @@ private slots:
         QFETCH(QString, depart);
         QFETCH(QString, salesman);
         QFETCH(bool, readOnly);
-        forms::GuardContext ctx{rightsWith(modify, scope), u("业务一部"), u("张三"), false};
+        forms::GuardContext ctx{rightsWith(modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), false};
         const EditorState s = editorState(ctx, {QString(), depart, salesman}, false, false, title);
         QCOMPARE(s.readOnly, readOnly);
-        QCOMPARE(s.caption, readOnly ? title + u("(只读)") : title);
+        QCOMPARE(s.caption, readOnly ? title + QStringLiteral("(只读)") : title);
         QVERIFY(!s.unlockEnabled); // suppliers and providers have no lock
     }
 
@@ -544,8 +543,8 @@ private slots:
     {
         PARTNER_ENV(env);
         struct Case { QString scope; int inquiries; int contracts; QList<double> payable; };
-        for (const Case &c : {Case{u("全部"), 3, 2, {400, 50}}, Case{u("本部门"), 2, 1, {400}},
-                              Case{u("本人"), 1, 1, {400}}, Case{QString(), 1, 1, {400}}}) {
+        for (const Case &c : {Case{QStringLiteral("全部"), 3, 2, {400, 50}}, Case{QStringLiteral("本部门"), 2, 1, {400}},
+                              Case{QStringLiteral("本人"), 1, 1, {400}}, Case{QString(), 1, 1, {400}}}) {
             auto open = [&env](Dataset &d, const BoundSql &q) {
                 d.setSql(q.sql);
                 for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
@@ -553,14 +552,14 @@ private slots:
                 return d.open();
             };
             Dataset inq(env->db), con(env->db), pay(env->db);
-            QVERIFY(open(inq, supplierInquiryHistory(u("s2"), c.scope)));
+            QVERIFY(open(inq, supplierInquiryHistory(QStringLiteral("s2"), c.scope)));
             QCOMPARE(inq.recordCount(), c.inquiries);
-            QVERIFY(open(con, supplierContractHistory(u("S2"), c.scope)));
+            QVERIFY(open(con, supplierContractHistory(QStringLiteral("S2"), c.scope)));
             QCOMPARE(con.recordCount(), c.contracts);
-            QVERIFY2(open(pay, supplierPayableGoods(u("S2"), c.scope)), qPrintable(pay.lastError().cause));
+            QVERIFY2(open(pay, supplierPayableGoods(QStringLiteral("S2"), c.scope)), qPrintable(pay.lastError().cause));
             QList<double> amounts;
             for (int r = 0; r < pay.recordCount(); ++r)
-                amounts << pay.valueAt(r, pay.fieldIndex(u("amount"))).toDouble();
+                amounts << pay.valueAt(r, pay.fieldIndex(QStringLiteral("amount"))).toDouble();
             QCOMPARE(amounts, c.payable);
         }
     }
@@ -573,13 +572,13 @@ private slots:
         QTest::addColumn<int>("partnerKind");
         QTest::addColumn<QString>("message");
         for (const char *kind : {"sqlite", "postgres"}) {
-            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << u(kind)); };
-            *row("supplier with documents") << u("s2") << int(PartnerKind::Supplier)
-                                            << u("该供货商还有询价单、购货合同、出运单证、付款、商品资料使用，不能删除。");
-            *row("provider of a shipment and a sample") << u("P2") << int(PartnerKind::Provider)
-                                                        << u("该服务商还有出运单证、样品使用，不能删除。");
-            *row("supplier named by nothing") << u("S'8") << int(PartnerKind::Supplier) << QString();
-            *row("provider named by nothing") << u("P1") << int(PartnerKind::Provider) << QString();
+            auto row = [&](const char *name) { return &(QTest::newRow((std::string(kind) + ": " + name).c_str()) << QString::fromUtf8(kind)); };
+            *row("supplier with documents") << QStringLiteral("s2") << int(PartnerKind::Supplier)
+                                            << QStringLiteral("该供货商还有询价单、购货合同、出运单证、付款、商品资料使用，不能删除。");
+            *row("provider of a shipment and a sample") << QStringLiteral("P2") << int(PartnerKind::Provider)
+                                                        << QStringLiteral("该服务商还有出运单证、样品使用，不能删除。");
+            *row("supplier named by nothing") << QStringLiteral("S'8") << int(PartnerKind::Supplier) << QString();
+            *row("provider named by nothing") << QStringLiteral("P1") << int(PartnerKind::Provider) << QString();
         }
     }
     void deleteRefusals()
@@ -602,103 +601,103 @@ private slots:
     {
         PARTNER_ENV(env);
         Boxes boxes;
-        auto *ed = TfrmSupplier::open(nullptr, u("s'8"), nullptr);
+        auto *ed = TfrmSupplier::open(nullptr, QStringLiteral("s'8"), nullptr);
         QVERIFY(ed);
-        QCOMPARE(ed->windowTitle(), u("供货商管理"));
+        QCOMPARE(ed->windowTitle(), QStringLiteral("供货商管理"));
         QCOMPARE(ed->pages()->count(), 10);
         QVERIFY(!ed->isReadOnly());
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             QTest::qWait(50);
-            ed->grab().save(u("/tmp/supplier-%1.png").arg(QTest::currentDataTag()));
+            ed->grab().save(QStringLiteral("/tmp/supplier-%1.png").arg(QTest::currentDataTag()));
         }
-        Dataset *customer = dtmdlBusiness->dataset(u("adodtstCustomer"));
-        typeInto(ed->form(), u("customer"), u("宁波杯厂"));
-        customer->setValue(u("factory"), u("两栋厂房"));
-        customer->setValue(u("worker"), 120);
+        Dataset *customer = dtmdlBusiness->dataset(QStringLiteral("adodtstCustomer"));
+        typeInto(ed->form(), QStringLiteral("customer"), QStringLiteral("宁波杯厂"));
+        customer->setValue(QStringLiteral("factory"), QStringLiteral("两栋厂房"));
+        customer->setValue(QStringLiteral("worker"), 120);
         ed->showPage(TfrmSupplier::Capacity);
         ed->addRow();
-        ed->equipment()->setValue(u("equipment"), u("注塑机"));
-        ed->equipment()->setValue(u("newold"), u("新设备"));
+        ed->equipment()->setValue(QStringLiteral("equipment"), QStringLiteral("注塑机"));
+        ed->equipment()->setValue(QStringLiteral("newold"), QStringLiteral("新设备"));
         ed->showPage(TfrmSupplier::Activities);
         ed->addRow();
-        dtmdlBusiness->dataset(u("adodtstActivity"))->setValue(u("subject"), u("打样"));
+        dtmdlBusiness->dataset(QStringLiteral("adodtstActivity"))->setValue(QStringLiteral("subject"), QStringLiteral("打样"));
         ed->showPage(TfrmSupplier::Opportunities);
         ed->addRow();
-        dtmdlBusiness->dataset(u("adodtstOpportunity"))->setValue(u("commodity"), u("杯子"));
+        dtmdlBusiness->dataset(QStringLiteral("adodtstOpportunity"))->setValue(QStringLiteral("commodity"), QStringLiteral("杯子"));
         ed->showPage(TfrmSupplier::Bank);
-        dtmdlBusiness->dataset(u("adodtstCustbank"))->setValue(u("taxno"), u("91330200"));
+        dtmdlBusiness->dataset(QStringLiteral("adodtstCustbank"))->setValue(QStringLiteral("taxno"), QStringLiteral("91330200"));
         ed->showPage(TfrmSupplier::Contacts);
         whenShown<TfrmContactorEdit>([](TfrmContactorEdit *d) {
-            typeInto(d->form(), u("name"), u("王厂长"));
+            typeInto(d->form(), QStringLiteral("name"), QStringLiteral("王厂长"));
             d->accept();
         });
         ed->addRow();
         ed->showPage(TfrmSupplier::Complaints);
         ed->addRow();
-        dtmdlBusiness->dataset(u("adodtstComplaint"))->setValue(u("description"), u("交期延误"));
+        dtmdlBusiness->dataset(QStringLiteral("adodtstComplaint"))->setValue(QStringLiteral("description"), QStringLiteral("交期延误"));
         QPointer<TfrmSupplier> alive(ed);
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
-        const QVariantMap k{{u("k"), u("S'8")}};
-        QCOMPARE(one(env->db, u("select customer from customer where cust_id=:k"), k).toString(), u("宁波杯厂"));
-        QCOMPARE(one(env->db, u("select factory from customer where cust_id=:k"), k).toString(), u("两栋厂房"));
-        QCOMPARE(one(env->db, u("select worker from customer where cust_id=:k"), k).toInt(), 120);
-        QCOMPARE(one(env->db, u("select equipment from equipment where cust_id=:k"), k).toString(), u("注塑机"));
-        QCOMPARE(count(env->db, u("select count(*) from activity where cust_id=:k"), k), 2);
-        QCOMPARE(one(env->db, u("select commodity from opportunity where cust_id=:k"), k).toString(), u("杯子"));
-        QCOMPARE(one(env->db, u("select taxno from custbank where cust_id=:k"), k).toString(), u("91330200"));
-        QCOMPARE(one(env->db, u("select bank from custbank where cust_id=:k"), k).toString(), u("工商银行"));
-        QCOMPARE(one(env->db, u("select name from contactor where cust_id=:k"), k).toString(), u("王厂长"));
-        QCOMPARE(one(env->db, u("select description from complaint where cust_id=:k"), k).toString(), u("交期延误"));
+        const QVariantMap k{{QStringLiteral("k"), QStringLiteral("S'8")}};
+        QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id=:k"), k).toString(), QStringLiteral("宁波杯厂"));
+        QCOMPARE(one(env->db, QStringLiteral("select factory from customer where cust_id=:k"), k).toString(), QStringLiteral("两栋厂房"));
+        QCOMPARE(one(env->db, QStringLiteral("select worker from customer where cust_id=:k"), k).toInt(), 120);
+        QCOMPARE(one(env->db, QStringLiteral("select equipment from equipment where cust_id=:k"), k).toString(), QStringLiteral("注塑机"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from activity where cust_id=:k"), k), 2);
+        QCOMPARE(one(env->db, QStringLiteral("select commodity from opportunity where cust_id=:k"), k).toString(), QStringLiteral("杯子"));
+        QCOMPARE(one(env->db, QStringLiteral("select taxno from custbank where cust_id=:k"), k).toString(), QStringLiteral("91330200"));
+        QCOMPARE(one(env->db, QStringLiteral("select bank from custbank where cust_id=:k"), k).toString(), QStringLiteral("工商银行"));
+        QCOMPARE(one(env->db, QStringLiteral("select name from contactor where cust_id=:k"), k).toString(), QStringLiteral("王厂长"));
+        QCOMPARE(one(env->db, QStringLiteral("select description from complaint where cust_id=:k"), k).toString(), QStringLiteral("交期延误"));
 
         // Read again: a row changed by another user meanwhile fails the close; nothing of it
         // is written and the window stays with the edits.
-        ed = TfrmSupplier::open(nullptr, u("S'8"), nullptr);
+        ed = TfrmSupplier::open(nullptr, QStringLiteral("S'8"), nullptr);
         QVERIFY(ed);
         alive = ed;
         QCOMPARE(ed->equipment()->recordCount(), 1);
-        QCOMPARE(ed->grid(u("contacts"))->dataset()->str(u("name")), u("王厂长"));
-        customer->setValue(u("customer"), u("宁波杯厂二厂"));
+        QCOMPARE(ed->grid(QStringLiteral("contacts"))->dataset()->str(QStringLiteral("name")), QStringLiteral("王厂长"));
+        customer->setValue(QStringLiteral("customer"), QStringLiteral("宁波杯厂二厂"));
         ed->showPage(TfrmSupplier::Capacity);
         ed->addRow();
-        ed->equipment()->setValue(u("equipment"), u("冲床"));
-        Dataset *activity = dtmdlBusiness->dataset(u("adodtstActivity"));
-        QVERIFY(activity->locate(u("subject"), u("打样")));
-        activity->setValue(u("chance"), u("大"));
+        ed->equipment()->setValue(QStringLiteral("equipment"), QStringLiteral("冲床"));
+        Dataset *activity = dtmdlBusiness->dataset(QStringLiteral("adodtstActivity"));
+        QVERIFY(activity->locate(QStringLiteral("subject"), QStringLiteral("打样")));
+        activity->setValue(QStringLiteral("chance"), QStringLiteral("大"));
         activity->post();
-        Db other = kvtest::secondConnection(env->db, u("supplier-") + QTest::currentDataTag());
-        QVERIFY(other.exec(u("update activity set chance='x' where cust_id=:k and subject=:s"), {{u("k"), u("S'8")}, {u("s"), u("打样")}}).has_value());
+        Db other = kvtest::secondConnection(env->db, QStringLiteral("supplier-") + QTest::currentDataTag());
+        QVERIFY(other.exec(QStringLiteral("update activity set chance='x' where cust_id=:k and subject=:s"), {{QStringLiteral("k"), QStringLiteral("S'8")}, {QStringLiteral("s"), QStringLiteral("打样")}}).has_value());
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QVERIFY(boxes.shown.last().contains(u("联系活动")));
-        QCOMPARE(one(env->db, u("select customer from customer where cust_id=:k"), k).toString(), u("宁波杯厂"));
-        QCOMPARE(count(env->db, u("select count(*) from equipment where cust_id=:k"), k), 1);
-        QCOMPARE(customer->str(u("customer")), u("宁波杯厂二厂"));
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("联系活动")));
+        QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id=:k"), k).toString(), QStringLiteral("宁波杯厂"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from equipment where cust_id=:k"), k), 1);
+        QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("宁波杯厂二厂"));
         QVERIFY(ed->isDirty());
 
         // Deleting the equipment row asks first; the supplier then goes with every satellite.
         ed->showPage(TfrmSupplier::Capacity);
         boxes.answerYes = false;
         ed->deleteRow();
-        QCOMPARE(boxes.shown.last(), u("删除当前设备记录？"));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("删除当前设备记录？"));
         QCOMPARE(ed->equipment()->recordCount(), 2);
         boxes.answerYes = true;
         ed->deletePartner();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
         for (const char *t : {"customer", "activity", "opportunity", "contactor", "custbank", "complaint", "equipment"})
-            QCOMPARE(count(env->db, u("select count(*) from %1 where cust_id=:k").arg(u(t)), k), 0);
+            QCOMPARE(count(env->db, QStringLiteral("select count(*) from %1 where cust_id=:k").arg(QString::fromUtf8(t)), k), 0);
 
         // A supplier that documents name stays, with the message naming them.
-        ed = TfrmSupplier::open(nullptr, u("S2"), nullptr);
+        ed = TfrmSupplier::open(nullptr, QStringLiteral("S2"), nullptr);
         QVERIFY(ed);
         alive = ed;
         QCOMPARE(ed->inquiries()->recordCount(), 1); // no reference row: his own records
         QCOMPARE(ed->contracts()->recordCount(), 1);
         QCOMPARE(ed->payables()->recordCount(), 1);
-        QCOMPARE(ed->payables()->num(u("amount1")), 100.0);
-        QCOMPARE(ed->payables()->num(u("payamount")), 300.0);
+        QCOMPARE(ed->payables()->num(QStringLiteral("amount1")), 100.0);
+        QCOMPARE(ed->payables()->num(QStringLiteral("payamount")), 300.0);
         // "显示图片" on the inquiries: the browser follows that list; a click in the contracts
         // moves it there.
         partners::installPartnerEditors();
@@ -707,45 +706,45 @@ private slots:
         auto *pic = pictures::TfrmPic::existing();
         QVERIFY(pic);
         QCOMPARE(pic->browser().source().list.data(), ed->inquiries());
-        QCOMPARE(pic->keyEdit()->text(), u("G5"));
+        QCOMPARE(pic->keyEdit()->text(), QStringLiteral("G5"));
         ed->showPage(TfrmSupplier::Contracts);
-        QTableView *contractView = ed->grid(u("contractHistory"))->view();
+        QTableView *contractView = ed->grid(QStringLiteral("contractHistory"))->view();
         emit contractView->clicked(contractView->model()->index(0, 0));
         QCOMPARE(pic->browser().source().list.data(), ed->contracts());
         pic->close();
         ed->showPage(TfrmSupplier::Payables);
-        QVERIFY(!ed->action(u("btnShowPicture"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("btnShowPicture"))->isEnabled());
 
         // The bank page offers an empty row to type into; left empty, nothing is written.
         ed->showPage(TfrmSupplier::Bank);
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             QTest::qWait(50);
-            ed->grab().save(u("/tmp/supplier-bank-%1.png").arg(QTest::currentDataTag()));
+            ed->grab().save(QStringLiteral("/tmp/supplier-bank-%1.png").arg(QTest::currentDataTag()));
             ed->showPage(TfrmSupplier::Payables);
-            ed->grab().save(u("/tmp/supplier-payables-%1.png").arg(QTest::currentDataTag()));
+            ed->grab().save(QStringLiteral("/tmp/supplier-payables-%1.png").arg(QTest::currentDataTag()));
         }
         ed->deletePartner();
-        QCOMPARE(boxes.shown.last(), u("该供货商还有询价单、购货合同、出运单证、付款、商品资料使用，不能删除。"));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("该供货商还有询价单、购货合同、出运单证、付款、商品资料使用，不能删除。"));
         QVERIFY(alive);
-        QCOMPARE(count(env->db, u("select count(*) from customer where cust_id='S2'")), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from customer where cust_id='S2'")), 1);
 
         // The inquiry page's "增加一行": the quick inquiry, then the history shows it.
         ed->showPage(TfrmSupplier::Inquiries);
-        QVERIFY(ed->action(u("btnAddRow"))->isEnabled());
-        QVERIFY(!ed->action(u("btnDeleteRow"))->isEnabled());
+        QVERIFY(ed->action(QStringLiteral("btnAddRow"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("btnDeleteRow"))->isEnabled());
         whenShown<TfrmXunjia>([](TfrmXunjia *d) {
-            d->numberEdit->setText(u("XJ20"));
-            d->itemEdit->setText(u("G5"));
-            d->priceEdit->setText(u("3.8"));
+            d->numberEdit->setText(QStringLiteral("XJ20"));
+            d->itemEdit->setText(QStringLiteral("G5"));
+            d->priceEdit->setText(QStringLiteral("3.8"));
             if (d->confirm())
                 d->accept();
         });
         ed->addRow();
         QCOMPARE(ed->inquiries()->recordCount(), 2);
-        QCOMPARE(ed->inquiries()->str(u("pricelist_id")), u("XJ20"));
+        QCOMPARE(ed->inquiries()->str(QStringLiteral("pricelist_id")), QStringLiteral("XJ20"));
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(count(env->db, u("select count(*) from custbank where cust_id='S2'")), 0);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from custbank where cust_id='S2'")), 0);
     }
 
     // The provider editor: a new freight rate is a 20-foot rate of the provider, the ports come
@@ -757,87 +756,87 @@ private slots:
         PARTNER_ENV(env);
         Boxes boxes;
         QStringList portLists;
-        forms::registerPicker(u("TfrmPort"), [&portLists](QWidget *, forms::PickTargetPtr target, const QVariantMap &o) {
-            portLists << o.value(u("category")).toString();
-            forms::deliverPick(target, {{u("portname_e"), o.value(u("category")) == u("装运港") ? u("NINGBO") : u("HAMBURG")}});
+        forms::registerPicker(QStringLiteral("TfrmPort"), [&portLists](QWidget *, forms::PickTargetPtr target, const QVariantMap &o) {
+            portLists << o.value(QStringLiteral("category")).toString();
+            forms::deliverPick(target, {{QStringLiteral("portname_e"), o.value(QStringLiteral("category")) == QStringLiteral("装运港") ? QStringLiteral("NINGBO") : QStringLiteral("HAMBURG")}});
         });
-        auto *ed = TfrmShipAgent::open(nullptr, u("p1"), nullptr);
+        auto *ed = TfrmShipAgent::open(nullptr, QStringLiteral("p1"), nullptr);
         QVERIFY(ed);
         QPointer<TfrmShipAgent> alive(ed);
-        QCOMPARE(ed->windowTitle(), u("服务商管理"));
+        QCOMPARE(ed->windowTitle(), QStringLiteral("服务商管理"));
         QCOMPARE(ed->pages()->count(), 6);
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             QTest::qWait(50);
-            ed->grab().save(u("/tmp/provider-%1.png").arg(QTest::currentDataTag()));
+            ed->grab().save(QStringLiteral("/tmp/provider-%1.png").arg(QTest::currentDataTag()));
         }
         ed->showPage(TfrmShipAgent::Freight);
         ed->addRow();
-        QCOMPARE(ed->freight()->str(u("category")), u("20尺"));
-        QCOMPARE(ed->freight()->str(u("cust_id")), u("P1"));
-        ed->pickPort(u("装运港"));
-        ed->pickPort(u("目的港"));
-        QCOMPARE(portLists, (QStringList{u("装运港"), u("目的港")}));
-        QCOMPARE(ed->freight()->str(u("loadport")), u("NINGBO"));
-        QCOMPARE(ed->freight()->str(u("destport")), u("HAMBURG"));
+        QCOMPARE(ed->freight()->str(QStringLiteral("category")), QStringLiteral("20尺"));
+        QCOMPARE(ed->freight()->str(QStringLiteral("cust_id")), QStringLiteral("P1"));
+        ed->pickPort(QStringLiteral("装运港"));
+        ed->pickPort(QStringLiteral("目的港"));
+        QCOMPARE(portLists, (QStringList{QStringLiteral("装运港"), QStringLiteral("目的港")}));
+        QCOMPARE(ed->freight()->str(QStringLiteral("loadport")), QStringLiteral("NINGBO"));
+        QCOMPARE(ed->freight()->str(QStringLiteral("destport")), QStringLiteral("HAMBURG"));
         ed->showPage(TfrmShipAgent::Served);
-        QVERIFY(ed->action(u("actEditRecord"))->isVisible());
+        QVERIFY(ed->action(QStringLiteral("actEditRecord"))->isVisible());
         whenShown<TfrmCustAgent>([](TfrmCustAgent *d) {
-            typeInto(d->form(), u("cust_id"), u("c1"));
-            typeInto(d->form(), u("account"), u("FX-123"));
+            typeInto(d->form(), QStringLiteral("cust_id"), QStringLiteral("c1"));
+            typeInto(d->form(), QStringLiteral("account"), QStringLiteral("FX-123"));
             d->accept();
         });
         ed->addRow();
-        QCOMPARE(ed->served()->str(u("shipagent_id")), u("P1"));
-        QCOMPARE(ed->served()->str(u("customer")),
-                 one(env->db, u("select customer from customer where cust_id='C1'")).toString());
+        QCOMPARE(ed->served()->str(QStringLiteral("shipagent_id")), QStringLiteral("P1"));
+        QCOMPARE(ed->served()->str(QStringLiteral("customer")),
+                 one(env->db, QStringLiteral("select customer from customer where cust_id='C1'")).toString());
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
-        QCOMPARE(one(env->db, u("select loadport from freight where cust_id='P1' and category=:c"), {{u("c"), u("20尺")}}).toString(),
-                 u("NINGBO"));
-        QCOMPARE(one(env->db, u("select account from custagent where shipagent_id='P1' and cust_id='c1'")).toString(), u("FX-123"));
+        QCOMPARE(one(env->db, QStringLiteral("select loadport from freight where cust_id='P1' and category=:c"), {{QStringLiteral("c"), QStringLiteral("20尺")}}).toString(),
+                 QStringLiteral("NINGBO"));
+        QCOMPARE(one(env->db, QStringLiteral("select account from custagent where shipagent_id='P1' and cust_id='c1'")).toString(), QStringLiteral("FX-123"));
 
         // The customer's "指定货代" page lists the provider with its contact data.
-        auto *customerEd = TfrmCustomerEdit::open(nullptr, u("C1"), TfrmCustomerEdit::Mode::View);
+        auto *customerEd = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::View);
         QVERIFY(customerEd);
-        Dataset *agents = customerEd->grid(u("agents"))->dataset();
-        QVERIFY(agents->locate(u("shipagent_id"), u("P1")));
-        QCOMPARE(agents->str(u("tel")), u("0574-1"));
+        Dataset *agents = customerEd->grid(QStringLiteral("agents"))->dataset();
+        QVERIFY(agents->locate(QStringLiteral("shipagent_id"), QStringLiteral("P1")));
+        QCOMPARE(agents->str(QStringLiteral("tel")), QStringLiteral("0574-1"));
         QVERIFY(customerEd->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // Read-only: the row commands are off on every page and every change is refused.
-        ed = TfrmShipAgent::open(nullptr, u("P1"), nullptr);
+        ed = TfrmShipAgent::open(nullptr, QStringLiteral("P1"), nullptr);
         QVERIFY(ed);
         alive = ed;
-        ed->setRights(rightsWith(false, u("全部")));
+        ed->setRights(rightsWith(false, QStringLiteral("全部")));
         ed->refreshState();
         QVERIFY(ed->isReadOnly());
-        QCOMPARE(ed->windowTitle(), u("服务商管理(只读)"));
+        QCOMPARE(ed->windowTitle(), QStringLiteral("服务商管理(只读)"));
         for (int page = 0; page < ed->pages()->count(); ++page) {
             ed->showPage(page);
-            QVERIFY(!ed->action(u("btnAddRow"))->isEnabled());
-            QVERIFY(!ed->action(u("btnDeleteRow"))->isEnabled());
+            QVERIFY(!ed->action(QStringLiteral("btnAddRow"))->isEnabled());
+            QVERIFY(!ed->action(QStringLiteral("btnDeleteRow"))->isEnabled());
         }
         ed->showPage(TfrmShipAgent::Freight);
         const int rates = ed->freight()->recordCount();
         ed->addRow();
-        QCOMPARE(boxes.shown.last(), u("您没有修改数据的权限。"));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("您没有修改数据的权限。"));
         QCOMPARE(ed->freight()->recordCount(), rates);
         ed->showPage(TfrmShipAgent::Served);
         boxes.shown.clear();
         ed->editServed();
-        QCOMPARE(boxes.shown, QStringList{u("您没有修改数据的权限。")});
+        QCOMPARE(boxes.shown, QStringList{QStringLiteral("您没有修改数据的权限。")});
 
         // With the right again: the served customer deleted and the provider closed, the link is gone.
-        ed->setRights(rightsWith(true, u("全部")));
+        ed->setRights(rightsWith(true, QStringLiteral("全部")));
         ed->refreshState();
         ed->deleteRow();
-        QCOMPARE(boxes.shown.last(), u("删除资料？"));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("删除资料？"));
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(count(env->db, u("select count(*) from custagent where shipagent_id='P1'")), 0);
-        forms::registerPicker(u("TfrmPort"), {});
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from custagent where shipagent_id='P1'")), 0);
+        forms::registerPicker(QStringLiteral("TfrmPort"), {});
     }
 };
 

@@ -3,10 +3,10 @@
 // each list by its category; closing writes the list in one transaction and reports a
 // failed write.
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "lists/search/searchdialog.h"
 #include "masterdata/phrases/phrasedialogs.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 

@@ -15,9 +15,9 @@
 #include "quotations/quotationedit.h"
 #include "quotations/quotationlogic.h"
 #include "shell/business.h"
-#include "shell/messages.h"
-#include "shell/openaddress.h"
-#include "shell/rights.h"
+#include "forms/messages.h"
+#include "forms/openaddress.h"
+#include "data/rights.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
@@ -35,14 +35,13 @@ using namespace kv;
 using namespace kv::quotations;
 using forms::GuardContext;
 using forms::RecordFacts;
-using shelltest::u;
 
 namespace {
 
 ItemRights rightsWith(bool modify, const QString &scope, bool price = true)
 {
     ItemRights r;
-    r.item = u("报价单");
+    r.item = QStringLiteral("报价单");
     r.found = r.enter = r.granted = true;
     r.modify = r.newRight = r.exportRight = modify;
     r.price = price;
@@ -73,22 +72,22 @@ bool fill(const Db &db)
 {
     using kvtest::insert;
     if (!shelltest::seedPersons(db)
-        || !shelltest::addPermits(db, u("002"), {{"报价单", 8, 2, true, "全部"}}))
+        || !shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}}))
         return false;
     const auto cust = [&](const char *id, const char *salesman, const char *email) {
-        return insert(db, u("customer"), {{u("cust_id"), u(id)}, {u("customer"), u(id) + u(" Trading Ltd")},
-                                          {u("brief"), u(id)}, {u("fenlei"), u("客户")}, {u("catrgory"), u("国外客户")},
-                                          {u("leixing"), u("大客户")}, {u("email"), u(email)},
-                                          {u("salesman"), u(salesman)}, {u("depart"), u("业务一部")}});
+        return insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(id)}, {QStringLiteral("customer"), QString::fromUtf8(id) + QStringLiteral(" Trading Ltd")},
+                                          {QStringLiteral("brief"), QString::fromUtf8(id)}, {QStringLiteral("fenlei"), QStringLiteral("客户")}, {QStringLiteral("catrgory"), QStringLiteral("国外客户")},
+                                          {QStringLiteral("leixing"), QStringLiteral("大客户")}, {QStringLiteral("email"), QString::fromUtf8(email)},
+                                          {QStringLiteral("salesman"), QString::fromUtf8(salesman)}, {QStringLiteral("depart"), QStringLiteral("业务一部")}});
     };
     if (!cust("C1", "张三", "buyer@example.com") || !cust("C2", "赵六", "c2@example.com"))
         return false;
     for (const char *g : {"G1", "G2", "G3"})
-        if (!insert(db, u("commodity"), {{u("bianhao"), u(g)}, {u("commodity"), u("BEAR ") + u(g)}, {u("unit"), u("PCS")}})
-            || !insert(db, u("photo"), {{u("bianhao"), u(g)}, {u("smallphoto"), QByteArray("small")},
-                                        {u("photo"), QByteArray("photo")}}))
+        if (!insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QString::fromUtf8(g)}, {QStringLiteral("commodity"), QStringLiteral("BEAR ") + QString::fromUtf8(g)}, {QStringLiteral("unit"), QStringLiteral("PCS")}})
+            || !insert(db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QString::fromUtf8(g)}, {QStringLiteral("smallphoto"), QByteArray("small")},
+                                        {QStringLiteral("photo"), QByteArray("photo")}}))
             return false;
-    return exec(db, u("update curency set usdrate=0.92, rmbrate=7.8, cyhb='常用' where curency='EUR'"));
+    return exec(db, QStringLiteral("update curency set usdrate=0.92, rmbrate=7.8, cyhb='常用' where curency='EUR'"));
 }
 
 // A quotation of 张三 for C1 with its lines: {item, gsitem, unitprice, MOD}.
@@ -100,24 +99,24 @@ struct Line {
 };
 bool addQuotation(const Db &db, const QString &no, const QList<Line> &lines, const QVariantMap &extra = {})
 {
-    QVariantMap h{{u("pricelist_id"), no}, {u("cust_id"), u("C1")}, {u("salesman"), u("张三")}, {u("depart"), u("业务一部")},
-                  {u("category"), u("报价")}, {u("zt"), u("未审批")}, {u("prcsize"), 2}, {u("paixv"), u("序号")},
-                  {u("metric"), u("公制")}, {u("curency"), u("USD")}, {u("usdrate1"), 1.0}};
+    QVariantMap h{{QStringLiteral("pricelist_id"), no}, {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")},
+                  {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("zt"), QStringLiteral("未审批")}, {QStringLiteral("prcsize"), 2}, {QStringLiteral("paixv"), QStringLiteral("序号")},
+                  {QStringLiteral("metric"), QStringLiteral("公制")}, {QStringLiteral("curency"), QStringLiteral("USD")}, {QStringLiteral("usdrate1"), 1.0}};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         h.insert(it.key(), it.value());
-    if (!kvtest::insert(db, u("price"), h))
+    if (!kvtest::insert(db, QStringLiteral("price"), h))
         return false;
     for (const Line &l : lines)
-        if (!kvtest::insert(db, u("pricelst"), {{u("pricelist_id"), no}, {u("item"), l.item}, {u("gsitem"), u(l.gsitem)},
-                                               {u("unitprice"), l.unitprice}, {u("MOD"), l.mod}, {u("punit"), u("一")},
-                                               {u("amount"), l.unitprice * l.mod}, {u("unit"), u("PCS")}}))
+        if (!kvtest::insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("item"), l.item}, {QStringLiteral("gsitem"), QString::fromUtf8(l.gsitem)},
+                                               {QStringLiteral("unitprice"), l.unitprice}, {QStringLiteral("MOD"), l.mod}, {QStringLiteral("punit"), QStringLiteral("一")},
+                                               {QStringLiteral("amount"), l.unitprice * l.mod}, {QStringLiteral("unit"), QStringLiteral("PCS")}}))
             return false;
     return true;
 }
 
 void setSwitch(const Db &db, bool on)
 {
-    QVERIFY(exec(db, u("update yuqi set bjsp=:on"), {{u("on"), on}}));
+    QVERIFY(exec(db, QStringLiteral("update yuqi set bjsp=:on"), {{QStringLiteral("on"), on}}));
     QVERIFY(dtmdlDocument->adodtstYuqi->requery());
 }
 
@@ -151,8 +150,8 @@ class TestQuotationEditor : public QObject {
 private slots:
     void init()
     {
-        CurrentUserName = u("张三");
-        CurrentDepart = u("业务一部");
+        CurrentUserName = QStringLiteral("张三");
+        CurrentDepart = QStringLiteral("业务一部");
         PersonRights.fill(false);
         ConfirmEditorClose = false;
     }
@@ -164,7 +163,7 @@ private slots:
             view->closeWithoutSaving();
         closeQuietly(TfrmPriceEdit::instance());
         if (dtmdlDocument && dtmdlDocument->adodtstYuqi && dtmdlDocument->adodtstYuqi->isOpen())
-            shelltest::exec(dtmdlDocument->adodtstYuqi->db(), u("update yuqi set bjsp=:off"), {{u("off"), false}});
+            shelltest::exec(dtmdlDocument->adodtstYuqi->db(), QStringLiteral("update yuqi set bjsp=:off"), {{QStringLiteral("off"), false}});
     }
 
     // ---- the command table ------------------------------------------------------------------
@@ -180,13 +179,13 @@ private slots:
         QTest::addColumn<QString>("salesman"); // the record's; its department is always 业务一部
         QTest::addColumn<QString>("expected"); // "" = allowed
 
-        const QString A = u("已审批"), N = u("未审批");
-        const QString modify = u("该报价已审批过，不能修改"), remove = u("该报价已审批过，不能删除");
-        const QString picked = u("该资料已审批，不能修改"), output = u("该报价单未审批过，请先审批。");
-        const QString noRight = u("您没有修改数据的权限。"), notOwn = u("您没有修改本单数据的权限。");
+        const QString A = QStringLiteral("已审批"), N = QStringLiteral("未审批");
+        const QString modify = QStringLiteral("该报价已审批过，不能修改"), remove = QStringLiteral("该报价已审批过，不能删除");
+        const QString picked = QStringLiteral("该资料已审批，不能修改"), output = QStringLiteral("该报价单未审批过，请先审批。");
+        const QString noRight = QStringLiteral("您没有修改数据的权限。"), notOwn = QStringLiteral("您没有修改本单数据的权限。");
         auto row = [](const char *name, int kind, Command c, const QString &zt, bool sw, bool mod, const char *scope,
                       const char *salesman, const QString &expected) {
-            QTest::newRow(name) << kind << int(c) << zt << sw << mod << u(scope) << u(salesman) << expected;
+            QTest::newRow(name) << kind << int(c) << zt << sw << mod << QString::fromUtf8(scope) << QString::fromUtf8(salesman) << expected;
         };
         // With the switch: approved and switched on refuses with the command's own wording.
         row("add, approved, on", 2, Command::AddLine, A, true, true, "全部", "张三", modify);
@@ -200,7 +199,7 @@ private slots:
         row("hs code, approved, on", 2, Command::HsCode, A, true, true, "全部", "张三", modify);
         row("refresh, approved, on", 2, Command::RefreshFromCatalogue, A, true, true, "全部", "张三", remove);
         row("calculator, approved, on", 2, Command::PriceCalculator, A, true, true, "全部", "张三",
-            u("该资料已审批过，不能删除"));
+            QStringLiteral("该资料已审批过，不能删除"));
         row("reprice, approved, on", 2, Command::Reprice, A, true, true, "全部", "张三", modify);
         // Without the switch: approved refuses whatever the switch.
         row("import, approved, off", 2, Command::ImportFromCatalogue, A, false, true, "全部", "张三", picked);
@@ -226,11 +225,11 @@ private slots:
         row("pictures, right only", 2, Command::InsertPictures, N, false, true, "本人", "李四", QString());
         row("pictures, no right", 2, Command::InsertPictures, N, false, false, "全部", "张三", noRight);
         // The inquiry's wording is its own; the calculator is no inquiry command.
-        row("inquiry add, approved, on", 20, Command::AddLine, A, true, true, "全部", "张三", u("该资料已审批过，不能修改"));
-        row("inquiry line editor, approved", 20, Command::LineEditor, A, true, true, "全部", "张三", u("该资料已审批过，不能删除"));
-        row("inquiry print", 20, Command::Print, N, true, true, "全部", "张三", u("该询价单未审批过，请先审批。"));
+        row("inquiry add, approved, on", 20, Command::AddLine, A, true, true, "全部", "张三", QStringLiteral("该资料已审批过，不能修改"));
+        row("inquiry line editor, approved", 20, Command::LineEditor, A, true, true, "全部", "张三", QStringLiteral("该资料已审批过，不能删除"));
+        row("inquiry print", 20, Command::Print, N, true, true, "全部", "张三", QStringLiteral("该询价单未审批过，请先审批。"));
         row("inquiry word", 20, Command::Word, N, true, true, "全部", "张三", output);
-        row("inquiry calculator", 20, Command::PriceCalculator, N, false, true, "全部", "张三", u("该功能不适用于询价单。"));
+        row("inquiry calculator", 20, Command::PriceCalculator, N, false, true, "全部", "张三", QStringLiteral("该功能不适用于询价单。"));
     }
     void commandTable()
     {
@@ -242,8 +241,8 @@ private slots:
         QFETCH(QString, scope);
         QFETCH(QString, salesman);
         QFETCH(QString, expected);
-        const GuardContext ctx{rightsWith(modify, scope), u("业务一部"), u("张三"), switchOn};
-        const auto r = commandRefusal(kindFor(kind), Command(command), ctx, {zt, u("业务一部"), salesman});
+        const GuardContext ctx{rightsWith(modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), switchOn};
+        const auto r = commandRefusal(kindFor(kind), Command(command), ctx, {zt, QStringLiteral("业务一部"), salesman});
         QCOMPARE(r.value_or(QString()), expected);
     }
 
@@ -259,19 +258,19 @@ private slots:
         QTest::addColumn<bool>("flag");        // the person's approval flag
         QTest::addColumn<bool>("switchOn");
         QTest::addColumn<QString>("expected"); // read-only, approve, withdraw, visible as "rawv" with '-'
-        const QString A = u("已审批"), N = u("未审批");
-        QTest::newRow("new, all") << N << true << u("全部") << u("业务二部") << u("李四") << false << true << u("---v");
-        QTest::newRow("new, all, flag") << N << true << u("全部") << u("业务二部") << u("李四") << true << true << u("-a-v");
-        QTest::newRow("new, dept in") << N << true << u("本部门") << u("业务一部") << u("李四") << true << false << u("-a--");
-        QTest::newRow("new, dept out") << N << true << u("本部门") << u("业务二部") << u("张三") << false << true << u("r--v");
-        QTest::newRow("new, own in") << N << true << u("本人") << u("业务二部") << u("张三") << false << true << u("---v");
-        QTest::newRow("new, own out") << N << true << u("本人") << u("业务一部") << u("李四") << true << true << u("ra-v");
-        QTest::newRow("flag without right") << N << false << u("全部") << u("业务一部") << u("张三") << true << true << u("ra-v");
-        QTest::newRow("unknown scope reads only") << N << true << u("部分") << u("业务一部") << u("张三") << false << true << u("r--v");
-        QTest::newRow("empty state counts as new") << QString() << true << u("全部") << u("业务一部") << u("张三") << true << true << u("-a-v");
-        QTest::newRow("approved, flag") << A << true << u("全部") << u("业务一部") << u("张三") << true << true << u("r-wv");
-        QTest::newRow("approved, no flag") << A << true << u("全部") << u("业务一部") << u("张三") << false << true << u("r--v");
-        QTest::newRow("approved, switch off") << A << true << u("全部") << u("业务一部") << u("张三") << true << false << u("r-w-");
+        const QString A = QStringLiteral("已审批"), N = QStringLiteral("未审批");
+        QTest::newRow("new, all") << N << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("李四") << false << true << QStringLiteral("---v");
+        QTest::newRow("new, all, flag") << N << true << QStringLiteral("全部") << QStringLiteral("业务二部") << QStringLiteral("李四") << true << true << QStringLiteral("-a-v");
+        QTest::newRow("new, dept in") << N << true << QStringLiteral("本部门") << QStringLiteral("业务一部") << QStringLiteral("李四") << true << false << QStringLiteral("-a--");
+        QTest::newRow("new, dept out") << N << true << QStringLiteral("本部门") << QStringLiteral("业务二部") << QStringLiteral("张三") << false << true << QStringLiteral("r--v");
+        QTest::newRow("new, own in") << N << true << QStringLiteral("本人") << QStringLiteral("业务二部") << QStringLiteral("张三") << false << true << QStringLiteral("---v");
+        QTest::newRow("new, own out") << N << true << QStringLiteral("本人") << QStringLiteral("业务一部") << QStringLiteral("李四") << true << true << QStringLiteral("ra-v");
+        QTest::newRow("flag without right") << N << false << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << true << true << QStringLiteral("ra-v");
+        QTest::newRow("unknown scope reads only") << N << true << QStringLiteral("部分") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << true << QStringLiteral("r--v");
+        QTest::newRow("empty state counts as new") << QString() << true << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << true << true << QStringLiteral("-a-v");
+        QTest::newRow("approved, flag") << A << true << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << true << true << QStringLiteral("r-wv");
+        QTest::newRow("approved, no flag") << A << true << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << false << true << QStringLiteral("r--v");
+        QTest::newRow("approved, switch off") << A << true << QStringLiteral("全部") << QStringLiteral("业务一部") << QStringLiteral("张三") << true << false << QStringLiteral("r-w-");
     }
     void checkSP()
     {
@@ -283,29 +282,29 @@ private slots:
         QFETCH(bool, flag);
         QFETCH(bool, switchOn);
         QFETCH(QString, expected);
-        const GuardContext ctx{rightsWith(modify, scope), u("业务一部"), u("张三"), switchOn};
+        const GuardContext ctx{rightsWith(modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), switchOn};
         const forms::ApprovalState s = CheckSP(quotationKind(), ctx, {zt, depart, salesman}, flag);
-        const QString got = QString(s.readOnly ? u("r") : u("-")) + (s.approveEnabled ? u("a") : u("-"))
-                            + (s.withdrawEnabled ? u("w") : u("-")) + (s.visible ? u("v") : u("-"));
+        const QString got = QString(s.readOnly ? QStringLiteral("r") : QStringLiteral("-")) + (s.approveEnabled ? QStringLiteral("a") : QStringLiteral("-"))
+                            + (s.withdrawEnabled ? QStringLiteral("w") : QStringLiteral("-")) + (s.visible ? QStringLiteral("v") : QStringLiteral("-"));
         QCOMPARE(got, expected);
     }
 
     void approvalRefusals()
     {
         const KindSpec &k = quotationKind();
-        const RecordFacts approved{u("已审批"), {}, {}}, fresh{u("未审批"), {}, {}};
+        const RecordFacts approved{QStringLiteral("已审批"), {}, {}}, fresh{QStringLiteral("未审批"), {}, {}};
         QVERIFY(!approveRefusal(k, true, true, fresh));
-        QCOMPARE(approveRefusal(k, false, true, fresh).value_or(QString()), u("报价单审批功能没有启用，不能审批。"));
-        QCOMPARE(approveRefusal(k, true, false, fresh).value_or(QString()), u("您没有审批报价单的权限。"));
+        QCOMPARE(approveRefusal(k, false, true, fresh).value_or(QString()), QStringLiteral("报价单审批功能没有启用，不能审批。"));
+        QCOMPARE(approveRefusal(k, true, false, fresh).value_or(QString()), QStringLiteral("您没有审批报价单的权限。"));
         QVERIFY(approveRefusal(k, true, true, approved));
         // Only the approver withdraws; names compare without their blanks.
-        QCOMPARE(withdrawRefusal(k, true, true, approved, u("张三"), u("李四")).value_or(QString()),
-                 u("请原审批人张三进行撤消操作。"));
-        QVERIFY(!withdrawRefusal(k, true, true, approved, u(" 张三 "), u("张三")));
-        QVERIFY(withdrawRefusal(k, true, true, fresh, u("张三"), u("张三")));
-        QCOMPARE(windowCaption(k, false, u(" Q'1 ")), u("报价单--Q'1"));
-        QCOMPARE(windowCaption(k, true, u("Q'1")), u("报价单（只读）--Q'1"));
-        QCOMPARE(windowCaption(inquiryKind(), true, u("X1")), u("询价单(只读)"));
+        QCOMPARE(withdrawRefusal(k, true, true, approved, QStringLiteral("张三"), QStringLiteral("李四")).value_or(QString()),
+                 QStringLiteral("请原审批人张三进行撤消操作。"));
+        QVERIFY(!withdrawRefusal(k, true, true, approved, QStringLiteral(" 张三 "), QStringLiteral("张三")));
+        QVERIFY(withdrawRefusal(k, true, true, fresh, QStringLiteral("张三"), QStringLiteral("张三")));
+        QCOMPARE(windowCaption(k, false, QStringLiteral(" Q'1 ")), QStringLiteral("报价单--Q'1"));
+        QCOMPARE(windowCaption(k, true, QStringLiteral("Q'1")), QStringLiteral("报价单（只读）--Q'1"));
+        QCOMPARE(windowCaption(inquiryKind(), true, QStringLiteral("X1")), QStringLiteral("询价单(只读)"));
     }
 
     // ---- cost forecast ----------------------------------------------------------------------
@@ -333,10 +332,10 @@ private slots:
         QTest::addColumn<double>("expAmount");
         QTest::addColumn<double>("expYjamt");
         QTest::addColumn<QVariant>("expYccost"); // invalid: empty
-        QTest::newRow("freight in RMB") << 10000.0 << 50000.0 << 4000.0 << 1000.0 << u("RMB") << 10000.0 << 50000.0 << QVariant(5.0248);
-        QTest::newRow("freight in USD") << 10000.0 << 50000.0 << 4000.0 << 1000.0 << u("USD") << 10000.0 << 50000.0 << QVariant(5.0011);
-        QTest::newRow("500 in USD") << 10000.0 << 50000.0 << 4000.0 << 500.0 << u("USD") << 10000.0 << 50000.0 << QVariant(4.9621);
-        QTest::newRow("500 in CNY") << 10000.0 << 50000.0 << 4000.0 << 500.0 << u("cny") << 10000.0 << 50000.0 << QVariant(4.9743);
+        QTest::newRow("freight in RMB") << 10000.0 << 50000.0 << 4000.0 << 1000.0 << QStringLiteral("RMB") << 10000.0 << 50000.0 << QVariant(5.0248);
+        QTest::newRow("freight in USD") << 10000.0 << 50000.0 << 4000.0 << 1000.0 << QStringLiteral("USD") << 10000.0 << 50000.0 << QVariant(5.0011);
+        QTest::newRow("500 in USD") << 10000.0 << 50000.0 << 4000.0 << 500.0 << QStringLiteral("USD") << 10000.0 << 50000.0 << QVariant(4.9621);
+        QTest::newRow("500 in CNY") << 10000.0 << 50000.0 << 4000.0 << 500.0 << QStringLiteral("cny") << 10000.0 << 50000.0 << QVariant(4.9743);
         QTest::newRow("four decimals") << 1234.56789 << 50000.12344 << 4000.0 << 0.0 << QString() << 1234.5679 << 50000.1234 << QVariant(38.96);
         QTest::newRow("no purchase amount") << 10000.0 << 0.0 << 0.0 << 0.0 << QString() << 10000.0 << 0.0 << QVariant();
         QTest::newRow("no dollar amount") << 0.0 << 50000.0 << 4000.0 << 0.0 << QString() << 0.0 << 50000.0 << QVariant();
@@ -369,13 +368,13 @@ private slots:
         auto messages = [](const QList<CostCheck> &checks) {
             QStringList m;
             for (const CostCheck &c : checks)
-                m << c.message + u("@") + c.field;
+                m << c.message + QStringLiteral("@") + c.field;
             return m;
         };
         QCOMPARE(messages(priceCostCloseChecks(100, 0, {}, 0, 0, {})),
-                 (QStringList{u("请输入折人民币运费.@frtrmb"), u("请输入运费币种.@frtcurency")}));
-        QCOMPARE(messages(priceCostCloseChecks(0, 0, {}, 50, 325, u(" "))), QStringList{u("请输入其他费用币种.@othcurency")});
-        QCOMPARE(messages(priceCostCloseChecks(100, 650, u("USD"), 50, 0, u("RMB"))), QStringList{u("请输入折人民币其他费用.@othrmb")});
+                 (QStringList{QStringLiteral("请输入折人民币运费.@frtrmb"), QStringLiteral("请输入运费币种.@frtcurency")}));
+        QCOMPARE(messages(priceCostCloseChecks(0, 0, {}, 50, 325, QStringLiteral(" "))), QStringList{QStringLiteral("请输入其他费用币种.@othcurency")});
+        QCOMPARE(messages(priceCostCloseChecks(100, 650, QStringLiteral("USD"), 50, 0, QStringLiteral("RMB"))), QStringList{QStringLiteral("请输入折人民币其他费用.@othrmb")});
         QVERIFY(priceCostCloseChecks(0, 0, {}, 0, 0, {}).isEmpty());
     }
 
@@ -405,11 +404,11 @@ private slots:
 
     void percentText()
     {
-        QCOMPARE(parsePercent(u(" 10 ")), std::optional<double>(10));
-        QCOMPARE(parsePercent(u("-4.5%")), std::optional<double>(-4.5));
-        QVERIFY(!parsePercent(u("abc")));
+        QCOMPARE(parsePercent(QStringLiteral(" 10 ")), std::optional<double>(10));
+        QCOMPARE(parsePercent(QStringLiteral("-4.5%")), std::optional<double>(-4.5));
+        QVERIFY(!parsePercent(QStringLiteral("abc")));
         QVERIFY(!parsePercent(QString()));
-        QVERIFY(!parsePercent(u("1,5")));
+        QVERIFY(!parsePercent(QStringLiteral("1,5")));
     }
 
     void priceColumns_data()
@@ -419,11 +418,11 @@ private slots:
         QTest::addColumn<bool>("xiaoshou");
         QTest::addColumn<bool>("show");
         QTest::addColumn<QString>("hidden");
-        QTest::newRow("all flags, setting off") << true << true << true << false << u("gcprice");
+        QTest::newRow("all flags, setting off") << true << true << true << false << QStringLiteral("gcprice");
         QTest::newRow("all flags, setting on") << true << true << true << true << QString();
-        QTest::newRow("no price right") << false << true << true << true << u("amount gcprice unitprice");
-        QTest::newRow("no purchase flag") << true << false << true << true << u("gcprice");
-        QTest::newRow("no sales flag") << true << true << false << true << u("amount unitprice");
+        QTest::newRow("no price right") << false << true << true << true << QStringLiteral("amount gcprice unitprice");
+        QTest::newRow("no purchase flag") << true << false << true << true << QStringLiteral("gcprice");
+        QTest::newRow("no sales flag") << true << true << false << true << QStringLiteral("amount unitprice");
     }
     void priceColumns()
     {
@@ -435,22 +434,22 @@ private slots:
         const HiddenPrices h = hiddenPrices({priceRight, caigou, xiaoshou, true, show});
         QStringList got(h.columns.cbegin(), h.columns.cend());
         got.sort();
-        QCOMPARE(got.join(u(" ")), hidden);
+        QCOMPARE(got.join(QStringLiteral(" ")), hidden);
         QVERIFY(!h.profitFields);
         QVERIFY(hiddenPrices({true, true, true, false, true}).profitFields);
     }
 
     void captionsAndLinks()
     {
-        const auto metric = measureCaptions(u("公制"));
-        QCOMPARE(metric.first(), qMakePair(u("grsctn"), u("外箱|毛重(KGS)")));
-        QCOMPARE(metric.last(), qMakePair(u("meas1"), u("体积小计(CBM)")));
-        const auto imperial = measureCaptions(u("英制"));
-        QCOMPARE(imperial.at(2), qMakePair(u("length"), u("外箱|长(IN)")));
-        QCOMPARE(imperial.at(5), qMakePair(u("meas"), u("外箱|体积(CBFT)")));
-        QCOMPARE(lineOrderSql(u("公司货号")).endsWith(u("order by gsitem")), true);
-        QCOMPARE(lineOrderSql(u("序号")).endsWith(u("order by item")), true);
-        QCOMPARE(mailSubject(u(" Q'1 & 2 ")), u("QUOTATION:Q'1 & 2"));
+        const auto metric = measureCaptions(QStringLiteral("公制"));
+        QCOMPARE(metric.first(), qMakePair(QStringLiteral("grsctn"), QStringLiteral("外箱|毛重(KGS)")));
+        QCOMPARE(metric.last(), qMakePair(QStringLiteral("meas1"), QStringLiteral("体积小计(CBM)")));
+        const auto imperial = measureCaptions(QStringLiteral("英制"));
+        QCOMPARE(imperial.at(2), qMakePair(QStringLiteral("length"), QStringLiteral("外箱|长(IN)")));
+        QCOMPARE(imperial.at(5), qMakePair(QStringLiteral("meas"), QStringLiteral("外箱|体积(CBFT)")));
+        QCOMPARE(lineOrderSql(QStringLiteral("公司货号")).endsWith(QStringLiteral("order by gsitem")), true);
+        QCOMPARE(lineOrderSql(QStringLiteral("序号")).endsWith(QStringLiteral("order by item")), true);
+        QCOMPARE(mailSubject(QStringLiteral(" Q'1 & 2 ")), QStringLiteral("QUOTATION:Q'1 & 2"));
     }
 
     // ---- the window on a database -----------------------------------------------------------------
@@ -460,11 +459,11 @@ private slots:
     {
         QUOTE_ENV(env);
         const Db &db = env->db;
-        const QString no = u("Q'OPEN");
-        QVERIFY(addQuotation(db, no, {{1, "G1", 2.5, 100}}, {{u("amount"), 999.0}}));
+        const QString no = QStringLiteral("Q'OPEN");
+        QVERIFY(addQuotation(db, no, {{1, "G1", 2.5, 100}}, {{QStringLiteral("amount"), 999.0}}));
         // The page's rights: another item's, left by the page.
         ModifyRight = false;
-        ModifyScope = u("本人");
+        ModifyScope = QStringLiteral("本人");
         PriceRight = false;
         ExportRight = true;
         kvtest::MessageBoxes boxes;
@@ -472,15 +471,15 @@ private slots:
         QVERIFY(ed);
         QCOMPARE(ed->number(), no);
         QVERIFY(!ed->isReadOnly());
-        QCOMPARE(ed->windowTitle(), u("报价单--Q'OPEN"));
+        QCOMPARE(ed->windowTitle(), QStringLiteral("报价单--Q'OPEN"));
         QCOMPARE(ModuleCode, 2);
         QVERIFY(ed->rights().modify);
-        QCOMPARE(ed->rights().modifyScope, u("全部"));
+        QCOMPARE(ed->rights().modifyScope, QStringLiteral("全部"));
         // Activation: the amount from the lines, not written until saved.
-        QCOMPARE(dtmdlBusiness->dataset(u("adodtstPrice"))->num(u("amount")), 250.0);
-        QCOMPARE(one(db, u("select amount from price where pricelist_id=:n"), {{u("n"), no}}).toDouble(), 999.0);
+        QCOMPARE(dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->num(QStringLiteral("amount")), 250.0);
+        QCOMPARE(one(db, QStringLiteral("select amount from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toDouble(), 999.0);
         // The customer card and the own customer list; the view leaves that list alone.
-        QCOMPARE(ed->customerForm()->controlAs<QPlainTextEdit>(u("customer"))->toPlainText(), u("C1 Trading Ltd"));
+        QCOMPARE(ed->customerForm()->controlAs<QPlainTextEdit>(QStringLiteral("customer"))->toPlainText(), QStringLiteral("C1 Trading Ltd"));
         // Without a reference row the person picks his own customers: C1, not 赵六's C2.
         const int offered = ed->customerList()->recordCount();
         QCOMPARE(offered, 1);
@@ -490,10 +489,10 @@ private slots:
         QCOMPARE(ed->customerList()->recordCount(), offered);
         partners::TfrmCustomerEdit::instance()->close();
         // A chosen currency brings its dollar rate, found by its code in any letter case.
-        Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
-        price->setValue(u("curency"), u("eur"));
-        QCOMPARE(price->num(u("usdrate")), 0.92);
-        price->setValue(u("terms"), u("FOB NINGBO"));
+        Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
+        price->setValue(QStringLiteral("curency"), QStringLiteral("eur"));
+        QCOMPARE(price->num(QStringLiteral("usdrate")), 0.92);
+        price->setValue(QStringLiteral("terms"), QStringLiteral("FOB NINGBO"));
         // KV_SCREENSHOTS=folder: the window as a user sees it.
         if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty()) {
             for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
@@ -501,16 +500,16 @@ private slots:
             ed->activate();
             ed->resize(1280, 860);
             QTest::qWait(50);
-            ed->grab().save(shots + u("/quotation-") + QTest::currentDataTag() + u(".png"));
+            ed->grab().save(shots + QStringLiteral("/quotation-") + QTest::currentDataTag() + QStringLiteral(".png"));
             TfrmPriceCost dlg(ed, price, [ed] { ed->CalculateCost(); }, false);
             dlg.show();
             QTest::qWait(50);
-            dlg.grab().save(shots + u("/pricecost-") + QTest::currentDataTag() + u(".png"));
+            dlg.grab().save(shots + QStringLiteral("/pricecost-") + QTest::currentDataTag() + QStringLiteral(".png"));
             dlg.done(0);
         }
         QVERIFY(ed->save());
-        QCOMPARE(one(db, u("select terms from price where pricelist_id=:n"), {{u("n"), no}}).toString(), u("FOB NINGBO"));
-        QCOMPARE(one(db, u("select amount from price where pricelist_id=:n"), {{u("n"), no}}).toDouble(), 250.0);
+        QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));
+        QCOMPARE(one(db, QStringLiteral("select amount from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toDouble(), 250.0);
 
         // The mail link: the customer's address with the quotation as subject.
         QList<QUrl> opened;
@@ -518,25 +517,25 @@ private slots:
         ed->mailCustomer();
         setOpenUrlHook({});
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().scheme(), u("mailto"));
-        QCOMPARE(opened.first().path(), u("buyer@example.com"));
-        QCOMPARE(QUrlQuery(opened.first()).queryItemValue(u("subject"), QUrl::FullyDecoded), u("QUOTATION:Q'OPEN"));
+        QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
+        QCOMPARE(opened.first().path(), QStringLiteral("buyer@example.com"));
+        QCOMPARE(QUrlQuery(opened.first()).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("QUOTATION:Q'OPEN"));
 
         // A close whose save fails says so and keeps the window with the edit.
         QPointer<TfrmPriceEdit> alive(ed);
-        price->setValue(u("terms"), u("CIF HAMBURG"));
-        Db other = kvtest::secondConnection(db, u("openOther") + QTest::currentDataTag());
-        QVERIFY(exec(other, u("update price set payment='T/T' where pricelist_id=:n"), {{u("n"), no}}));
+        price->setValue(QStringLiteral("terms"), QStringLiteral("CIF HAMBURG"));
+        Db other = kvtest::secondConnection(db, QStringLiteral("openOther") + QTest::currentDataTag());
+        QVERIFY(exec(other, QStringLiteral("update price set payment='T/T' where pricelist_id=:n"), {{QStringLiteral("n"), no}}));
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QVERIFY(boxes.shown.last().startsWith(u("保存“报价单”时出错")));
-        QCOMPARE(price->str(u("terms")), u("CIF HAMBURG"));
-        QCOMPARE(one(db, u("select terms from price where pricelist_id=:n"), {{u("n"), no}}).toString(), u("FOB NINGBO"));
+        QVERIFY(boxes.shown.last().startsWith(QStringLiteral("保存“报价单”时出错")));
+        QCOMPARE(price->str(QStringLiteral("terms")), QStringLiteral("CIF HAMBURG"));
+        QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));
         closeQuietly(ed);
         QVERIFY(!TfrmPriceEdit::instance());
         // The page's rights are as the page left them.
         QVERIFY(!ModifyRight);
-        QCOMPARE(ModifyScope, u("本人"));
+        QCOMPARE(ModifyScope, QStringLiteral("本人"));
         QVERIFY(!PriceRight);
         QVERIFY(ExportRight);
     }
@@ -552,10 +551,10 @@ private slots:
         c.salesman = CurrentUserName;
         c.depart = CurrentDepart;
         c.today = QDate::currentDate();
-        const numbering::Creation created = numbering::createNumberedRecord(db, 2, u("q'new"), c);
+        const numbering::Creation created = numbering::createNumberedRecord(db, 2, QStringLiteral("q'new"), c);
         QVERIFY2(created.ok(), qPrintable(created.message));
         Dataset list(db);
-        list.setSql(u("select pricelist_id, wdate from price order by pricelist_id"));
+        list.setSql(QStringLiteral("select pricelist_id, wdate from price order by pricelist_id"));
         QVERIFY(list.open());
         installQuotationEditor();
         lists::RecordRequest r;
@@ -567,16 +566,16 @@ private slots:
         QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
         TfrmPriceEdit *ed = TfrmPriceEdit::instance();
         QVERIFY(ed);
-        QCOMPARE(ed->number(), u("Q'NEW"));
+        QCOMPARE(ed->number(), QStringLiteral("Q'NEW"));
         Dataset *lines = ed->lineGrid()->dataset();
         QCOMPARE(lines->recordCount(), 1);
-        QCOMPARE(lines->num(u("item")), 1.0);
-        QCOMPARE(lines->str(u("punit")), u("一"));
+        QCOMPARE(lines->num(QStringLiteral("item")), 1.0);
+        QCOMPARE(lines->str(QStringLiteral("punit")), QStringLiteral("一"));
         QVERIFY(!ed->isReadOnly());
         list.first();
-        dtmdlBusiness->dataset(u("adodtstPrice"))->setValue(u("expiry"), 30);
+        dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->setValue(QStringLiteral("expiry"), 30);
         QVERIFY(ed->save());
-        QCOMPARE(list.str(u("pricelist_id")), u("Q'NEW"));
+        QCOMPARE(list.str(QStringLiteral("pricelist_id")), QStringLiteral("Q'NEW"));
         // The same quotation again: the one window, raised.
         QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
         QCOMPARE(TfrmPriceEdit::instance(), ed);
@@ -589,66 +588,66 @@ private slots:
     {
         QUOTE_ENV(env);
         const Db &db = env->db;
-        const QString no = u("Q'AP");
+        const QString no = QStringLiteral("Q'AP");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}}));
         setSwitch(db, true);
         setFlag(Right::bjsp, true);
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
-        QVERIFY(ed->action(u("tlbtSP"))->isEnabled());
-        QVERIFY(!ed->action(u("tlbtUnsp"))->isEnabled());
-        Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
-        price->setValue(u("terms"), u("CIF"));
+        QVERIFY(ed->action(QStringLiteral("tlbtSP"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("tlbtUnsp"))->isEnabled());
+        Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
+        price->setValue(QStringLiteral("terms"), QStringLiteral("CIF"));
         ed->approve();
         // Written at once, with the header's pending change.
-        const QVariantMap k{{u("n"), no}};
-        QCOMPARE(one(db, u("select zt from price where pricelist_id=:n"), k).toString(), u("已审批"));
-        QCOMPARE(one(db, u("select spr from price where pricelist_id=:n"), k).toString(), u("张三"));
-        QCOMPARE(one(db, u("select terms from price where pricelist_id=:n"), k).toString(), u("CIF"));
+        const QVariantMap k{{QStringLiteral("n"), no}};
+        QCOMPARE(one(db, QStringLiteral("select zt from price where pricelist_id=:n"), k).toString(), QStringLiteral("已审批"));
+        QCOMPARE(one(db, QStringLiteral("select spr from price where pricelist_id=:n"), k).toString(), QStringLiteral("张三"));
+        QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), k).toString(), QStringLiteral("CIF"));
         QVERIFY(ed->isReadOnly());
-        QCOMPARE(ed->windowTitle(), u("报价单（只读）--Q'AP"));
+        QCOMPARE(ed->windowTitle(), QStringLiteral("报价单（只读）--Q'AP"));
         if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty()) {
             ed->resize(1280, 700);
             QTest::qWait(50);
-            ed->grab().save(shots + u("/quotation-approved-") + QTest::currentDataTag() + u(".png"));
+            ed->grab().save(shots + QStringLiteral("/quotation-approved-") + QTest::currentDataTag() + QStringLiteral(".png"));
         }
-        QVERIFY(!ed->action(u("ToolButton2"))->isEnabled());
-        QVERIFY(ed->action(u("tlbtUnsp"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("ToolButton2"))->isEnabled());
+        QVERIFY(ed->action(QStringLiteral("tlbtUnsp"))->isEnabled());
         // A changing command on the approved quotation says why not.
-        QVERIFY(!ed->repriceBy(u("10")));
-        QCOMPARE(boxes.shown.last(), u("该报价已审批过，不能修改"));
+        QVERIFY(!ed->repriceBy(QStringLiteral("10")));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("该报价已审批过，不能修改"));
 
         // Someone else may not withdraw.
-        CurrentUserName = u("李四");
+        CurrentUserName = QStringLiteral("李四");
         ed->withdraw();
-        QCOMPARE(boxes.shown.last(), u("请原审批人张三进行撤消操作。"));
-        QCOMPARE(one(db, u("select zt from price where pricelist_id=:n"), k).toString(), u("已审批"));
-        CurrentUserName = u("张三");
+        QCOMPARE(boxes.shown.last(), QStringLiteral("请原审批人张三进行撤消操作。"));
+        QCOMPARE(one(db, QStringLiteral("select zt from price where pricelist_id=:n"), k).toString(), QStringLiteral("已审批"));
+        CurrentUserName = QStringLiteral("张三");
 
         // The approval stays written when the window closes without saving.
         ConfirmEditorClose = true;
         boxes.answerYes = true;
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(boxes.shown.contains(u("确认退出吗？")));
-        QCOMPARE(one(db, u("select zt from price where pricelist_id=:n"), k).toString(), u("已审批"));
+        QVERIFY(boxes.shown.contains(QStringLiteral("确认退出吗？")));
+        QCOMPARE(one(db, QStringLiteral("select zt from price where pricelist_id=:n"), k).toString(), QStringLiteral("已审批"));
 
         // The approver withdraws: written at once, editable again.
         ed = openQuote(no);
         QVERIFY(ed->isReadOnly());
         ed->withdraw();
-        QCOMPARE(one(db, u("select zt from price where pricelist_id=:n"), k).toString(), u("未审批"));
-        QVERIFY(one(db, u("select spr from price where pricelist_id=:n"), k).isNull());
-        QVERIFY(one(db, u("select sprq from price where pricelist_id=:n"), k).isNull());
+        QCOMPARE(one(db, QStringLiteral("select zt from price where pricelist_id=:n"), k).toString(), QStringLiteral("未审批"));
+        QVERIFY(one(db, QStringLiteral("select spr from price where pricelist_id=:n"), k).isNull());
+        QVERIFY(one(db, QStringLiteral("select sprq from price where pricelist_id=:n"), k).isNull());
         QVERIFY(!ed->isReadOnly());
 
         // A failed write leaves the approval unset, in the database and in the window.
-        Db other = kvtest::secondConnection(db, u("approvalOther") + QTest::currentDataTag());
-        QVERIFY(exec(other, u("update price set terms='changed' where pricelist_id=:n"), k));
+        Db other = kvtest::secondConnection(db, QStringLiteral("approvalOther") + QTest::currentDataTag());
+        QVERIFY(exec(other, QStringLiteral("update price set terms='changed' where pricelist_id=:n"), k));
         ed->approve();
-        QCOMPARE(one(db, u("select zt from price where pricelist_id=:n"), k).toString(), u("未审批"));
-        QCOMPARE(price->str(u("zt")), u("未审批"));
+        QCOMPARE(one(db, QStringLiteral("select zt from price where pricelist_id=:n"), k).toString(), QStringLiteral("未审批"));
+        QCOMPARE(price->str(QStringLiteral("zt")), QStringLiteral("未审批"));
         QVERIFY(!ed->isReadOnly());
         ConfirmEditorClose = false;
         closeQuietly(ed);
@@ -660,17 +659,17 @@ private slots:
     {
         QUOTE_ENV(env);
         const Db &db = env->db;
-        const QString no = u("Q'DEL");
+        const QString no = QStringLiteral("Q'DEL");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}, {2, "G2", 3, 10}}));
-        QVERIFY(kvtest::insert(db, u("pricephoto"), {{u("pricelist_id"), no}, {u("gsitem"), u("G1")}}));
-        QVERIFY(kvtest::insert(db, u("priceatch"), {{u("pricelist_id"), no}, {u("category"), u("报价")}, {u("subject"), u("mail")}}));
-        QVERIFY(kvtest::insert(db, u("priceatch"), {{u("pricelist_id"), no}, {u("category"), u("合同")}, {u("subject"), u("other")}}));
-        const QVariantMap k{{u("n"), no}};
+        QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("gsitem"), QStringLiteral("G1")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("subject"), QStringLiteral("mail")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("category"), QStringLiteral("合同")}, {QStringLiteral("subject"), QStringLiteral("other")}}));
+        const QVariantMap k{{QStringLiteral("n"), no}};
         auto rows = [&] {
-            return QList<int>{count(db, u("select count(*) from price where pricelist_id=:n"), k),
-                              count(db, u("select count(*) from pricelst where pricelist_id=:n"), k),
-                              count(db, u("select count(*) from pricephoto where pricelist_id=:n"), k),
-                              count(db, u("select count(*) from priceatch where pricelist_id=:n"), k)};
+            return QList<int>{count(db, QStringLiteral("select count(*) from price where pricelist_id=:n"), k),
+                              count(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n"), k),
+                              count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k),
+                              count(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), k)};
         };
         QCOMPARE(rows(), (QList<int>{1, 2, 1, 2}));
         kvtest::MessageBoxes boxes;
@@ -679,11 +678,11 @@ private slots:
         QPointer<TfrmPriceEdit> alive(ed);
 
         // A failure rolls everything back and keeps the window.
-        QVERIFY(exec(db, u("alter table priceatch rename to priceatch_away")));
+        QVERIFY(exec(db, QStringLiteral("alter table priceatch rename to priceatch_away")));
         ed->deleteQuotation();
-        QVERIFY(exec(db, u("alter table priceatch_away rename to priceatch")));
-        QVERIFY(boxes.shown.contains(u("删除当前报价单？")));
-        QVERIFY(boxes.shown.last().startsWith(u("删除失败")));
+        QVERIFY(exec(db, QStringLiteral("alter table priceatch_away rename to priceatch")));
+        QVERIFY(boxes.shown.contains(QStringLiteral("删除当前报价单？")));
+        QVERIFY(boxes.shown.last().startsWith(QStringLiteral("删除失败")));
         QVERIFY(alive);
         QCOMPARE(rows(), (QList<int>{1, 2, 1, 2}));
 
@@ -704,99 +703,99 @@ private slots:
     {
         QUOTE_ENV(env);
         const Db &db = env->db;
-        const QString no = u("Q'LN");
+        const QString no = QStringLiteral("Q'LN");
         QVERIFY(addQuotation(db, no, {{1, "9", 1, 1}, {2, "10", 1, 1}, {3, "G1", 1, 1}, {5, "G2", 1, 1}, {6, "G2", 1, 1}}));
-        QVERIFY(kvtest::insert(db, u("pricephoto"), {{u("pricelist_id"), no}, {u("gsitem"), u("G1")}}));
-        QVERIFY(kvtest::insert(db, u("pricephoto"), {{u("pricelist_id"), no}, {u("gsitem"), u("G2")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("gsitem"), QStringLiteral("G1")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("gsitem"), QStringLiteral("G2")}}));
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
-        Dataset *lines = dtmdlBusiness->dataset(u("adodtstPricelst"));
-        const QVariantMap k{{u("n"), no}};
+        Dataset *lines = dtmdlBusiness->dataset(QStringLiteral("adodtstPricelst"));
+        const QVariantMap k{{QStringLiteral("n"), no}};
         auto items = [&] {
             QStringList out;
-            auto q = db.exec(u("select item from pricelst where pricelist_id=:n order by item"), k);
+            auto q = db.exec(QStringLiteral("select item from pricelst where pricelist_id=:n order by item"), k);
             while (q && q->next())
                 out << QString::number(q->value(0).toDouble());
-            return out.join(u(","));
+            return out.join(QStringLiteral(","));
         };
 
         // After line 2 (3 is taken): the next number above every line; after 3: 4 is free.
-        QVERIFY(lines->locate(u("item"), 2));
+        QVERIFY(lines->locate(QStringLiteral("item"), 2));
         ed->addLine();
-        QCOMPARE(lines->num(u("item")), 7.0);
-        QCOMPARE(lines->str(u("unit")), u("PCS"));
-        QVERIFY(lines->flag(u("update_new")));
-        QVERIFY(lines->locate(u("item"), 3));
+        QCOMPARE(lines->num(QStringLiteral("item")), 7.0);
+        QCOMPARE(lines->str(QStringLiteral("unit")), QStringLiteral("PCS"));
+        QVERIFY(lines->flag(QStringLiteral("update_new")));
+        QVERIFY(lines->locate(QStringLiteral("item"), 3));
         ed->addLine();
-        QCOMPARE(lines->num(u("item")), 4.0);
-        QCOMPARE(items(), u("1,2,3,4,5,6,7")); // written at once
+        QCOMPARE(lines->num(QStringLiteral("item")), 4.0);
+        QCOMPARE(items(), QStringLiteral("1,2,3,4,5,6,7")); // written at once
 
         // Deleting a line removes its item's picture row, unless another line shows it.
-        QVERIFY(lines->locate(u("item"), 3));
+        QVERIFY(lines->locate(QStringLiteral("item"), 3));
         ed->deleteLine();
-        QCOMPARE(boxes.shown.last(), u("删除一行？"));
-        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
-        QVERIFY(lines->locate(u("item"), 5));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("删除一行？"));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
+        QVERIFY(lines->locate(QStringLiteral("item"), 5));
         ed->deleteLine();
-        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G2'"), k), 1);
-        QCOMPARE(items(), u("1,2,4,6,7"));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G2'"), k), 1);
+        QCOMPARE(items(), QStringLiteral("1,2,4,6,7"));
 
         // A typed item number fills the line; its picture comes with the save, not before,
         // and not for a line deleted before the save.
-        QVERIFY(lines->locate(u("item"), 4));
-        lines->setValue(u("gsitem"), u("G1"));
-        QCOMPARE(lines->str(u("commodity")), u("BEAR G1"));
+        QVERIFY(lines->locate(QStringLiteral("item"), 4));
+        lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G1"));
+        QCOMPARE(lines->str(QStringLiteral("commodity")), QStringLiteral("BEAR G1"));
         QVERIFY(lines->post());
-        QVERIFY(lines->locate(u("item"), 7));
-        lines->setValue(u("gsitem"), u("G9"));
+        QVERIFY(lines->locate(QStringLiteral("item"), 7));
+        lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G9"));
         QVERIFY(lines->post());
-        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
         QVERIFY(ed->save());
-        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 1);
-        QVERIFY(lines->locate(u("item"), 7));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 1);
+        QVERIFY(lines->locate(QStringLiteral("item"), 7));
         ed->addLine();
-        QCOMPARE(lines->num(u("item")), 8.0);
-        lines->setValue(u("gsitem"), u("G3"));
+        QCOMPARE(lines->num(QStringLiteral("item")), 8.0);
+        lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G3"));
         QVERIFY(lines->post());
         ed->deleteLine();
         QVERIFY(ed->save());
-        QCOMPARE(count(db, u("select count(*) from pricephoto where pricelist_id=:n and gsitem='G3'"), k), 0);
-        QCOMPARE(items(), u("1,2,4,6,7"));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G3'"), k), 0);
+        QCOMPARE(items(), QStringLiteral("1,2,4,6,7"));
 
         // A copied line takes the next free number and is written at once, without a second
         // picture row of its item.
-        QVERIFY(lines->locate(u("item"), 1));
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
         ed->copyLine();
-        QCOMPARE(lines->str(u("gsitem")), u("9"));
-        QCOMPARE(lines->num(u("item")), 8.0);
-        QCOMPARE(items(), u("1,2,4,6,7,8"));
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("9"));
+        QCOMPARE(lines->num(QStringLiteral("item")), 8.0);
+        QCOMPARE(items(), QStringLiteral("1,2,4,6,7,8"));
         ed->deleteLine();
 
         // Sorting by the company item number orders by its text: 10 before 9.
-        Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
-        price->setValue(u("paixv"), u("公司货号"));
+        Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
+        price->setValue(QStringLiteral("paixv"), QStringLiteral("公司货号"));
         ed->sortLines();
         QVERIFY(lines->first());
         QStringList order;
         do
-            order << lines->str(u("gsitem"));
+            order << lines->str(QStringLiteral("gsitem"));
         while (lines->next());
-        QVERIFY(order.indexOf(u("10")) < order.indexOf(u("9")));
-        price->setValue(u("paixv"), u("序号"));
+        QVERIFY(order.indexOf(QStringLiteral("10")) < order.indexOf(QStringLiteral("9")));
+        price->setValue(QStringLiteral("paixv"), QStringLiteral("序号"));
         ed->sortLines();
         QVERIFY(lines->first());
-        QCOMPARE(lines->str(u("gsitem")), u("9"));
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("9"));
 
         // Repricing: a text that is no number changes nothing; a percentage reprices every
         // line in one write, with its amount.
-        QVERIFY(exec(db, u("update pricelst set unitprice=1.23, MOD=100 where pricelist_id=:n"), k));
+        QVERIFY(exec(db, QStringLiteral("update pricelst set unitprice=1.23, MOD=100 where pricelist_id=:n"), k));
         QVERIFY(lines->requery());
-        QVERIFY(!ed->repriceBy(u("ten")));
-        QCOMPARE(boxes.shown.last(), u("输入错误，不能调整"));
-        QVERIFY(ed->repriceBy(u("10")));
-        QCOMPARE(count(db, u("select count(*) from pricelst where pricelist_id=:n and unitprice=1.35"), k), 5);
-        QCOMPARE(count(db, u("select count(*) from pricelst where pricelist_id=:n and amount=135"), k), 5);
+        QVERIFY(!ed->repriceBy(QStringLiteral("ten")));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("输入错误，不能调整"));
+        QVERIFY(ed->repriceBy(QStringLiteral("10")));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=1.35"), k), 5);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and amount=135"), k), 5);
         closeQuietly(ed);
     }
 
@@ -806,10 +805,10 @@ private slots:
     {
         QUOTE_ENV(env);
         const Db &db = env->db;
-        const QString no = u("Q'CT");
+        const QString no = QStringLiteral("Q'CT");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}}));
         forms::PickTargetPtr given;
-        forms::registerPicker(u("TfrmMyCommodity"), [&given](QWidget *, forms::PickTargetPtr t, const QVariantMap &) { given = t; });
+        forms::registerPicker(QStringLiteral("TfrmMyCommodity"), [&given](QWidget *, forms::PickTargetPtr t, const QVariantMap &) { given = t; });
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
@@ -820,12 +819,12 @@ private slots:
         QCOMPARE(target->document().key, no);
         QVERIFY(target->alive());
         QVERIFY(!target->refusal());
-        QVERIFY(exec(db, u("update price set zt='已审批' where pricelist_id=:n"), {{u("n"), no}}));
-        dtmdlBusiness->dataset(u("adodtstPrice"))->requery();
-        QCOMPARE(target->refusal().value_or(QString()), u("该资料已审批，不能修改"));
+        QVERIFY(exec(db, QStringLiteral("update price set zt='已审批' where pricelist_id=:n"), {{QStringLiteral("n"), no}}));
+        dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->requery();
+        QCOMPARE(target->refusal().value_or(QString()), QStringLiteral("该资料已审批，不能修改"));
         closeQuietly(ed);
         QVERIFY(!target->alive());
-        forms::registerPicker(u("TfrmMyCommodity"), {});
+        forms::registerPicker(QStringLiteral("TfrmMyCommodity"), {});
     }
 
     void readOnlyActivation_data() { kvtest::addDbKinds(); }
@@ -833,21 +832,21 @@ private slots:
     {
         QUOTE_ENV(env);
         const Db &db = env->db;
-        const QString no = u("Q'RO");
+        const QString no = QStringLiteral("Q'RO");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 100}},
-                             {{u("zt"), u("已审批")}, {u("spr"), u("张三")}, {u("amount"), 999.0}, {u("yccost"), 7.5}}));
-        const QVariantMap k{{u("n"), no}};
+                             {{QStringLiteral("zt"), QStringLiteral("已审批")}, {QStringLiteral("spr"), QStringLiteral("张三")}, {QStringLiteral("amount"), 999.0}, {QStringLiteral("yccost"), 7.5}}));
+        const QVariantMap k{{QStringLiteral("n"), no}};
         auto stored = [&] {
-            return one(db, u("select amount from price where pricelist_id=:n"), k).toString() + u("/")
-                   + one(db, u("select yccost from price where pricelist_id=:n"), k).toString();
+            return one(db, QStringLiteral("select amount from price where pricelist_id=:n"), k).toString() + QStringLiteral("/")
+                   + one(db, QStringLiteral("select yccost from price where pricelist_id=:n"), k).toString();
         };
         const QString before = stored();
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
-        Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
-        QCOMPARE(price->num(u("amount")), 200.0); // shown from the lines
+        Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
+        QCOMPARE(price->num(QStringLiteral("amount")), 200.0); // shown from the lines
         ed->activate();
         QVERIFY(!ed->save()); // nothing is written while read-only: the figures are for display
         QVERIFY(ed->close());
@@ -861,22 +860,22 @@ private slots:
     {
         QUOTE_ENV(env);
         const Db &db = env->db;
-        const QString no = u("Q'CW");
+        const QString no = QStringLiteral("Q'CW");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 100}}));
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
-        Dataset *price = dtmdlBusiness->dataset(u("adodtstPrice"));
-        price->setValue(u("freight"), 100.0);
+        Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
+        price->setValue(QStringLiteral("freight"), 100.0);
         {
             TfrmPriceCost dlg(ed, price, [ed] { ed->CalculateCost(); }, false);
             dlg.show();
-            QCOMPARE(price->num(u("amount")), 200.0);
+            QCOMPARE(price->num(QStringLiteral("amount")), 200.0);
             dlg.reject();
             QVERIFY(dlg.isVisible());
-            QCOMPARE(boxes.shown.mid(boxes.shown.size() - 2), (QStringList{u("请输入折人民币运费."), u("请输入运费币种.")}));
-            price->setValue(u("frtrmb"), 650.0);
-            price->setValue(u("frtcurency"), u("USD"));
+            QCOMPARE(boxes.shown.mid(boxes.shown.size() - 2), (QStringList{QStringLiteral("请输入折人民币运费."), QStringLiteral("请输入运费币种.")}));
+            price->setValue(QStringLiteral("frtrmb"), 650.0);
+            price->setValue(QStringLiteral("frtcurency"), QStringLiteral("USD"));
             dlg.reject();
             QVERIFY(!dlg.isVisible());
         }

@@ -2,7 +2,7 @@
 // follows it, printed through the report engine.
 #include "support/testdb.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "platform/report/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
 

@@ -1,7 +1,7 @@
 // Contract rules on real datasets: chains, writes to other records at save time, stored
 // figures left alone on load, and figures that do not depend on the current page.
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/utils.h"

@@ -1,7 +1,7 @@
 // Shared routines over real datasets and widgets: the contract total, compaction, the
 // read-only switch, pending writes, catalogue write-back and line numbers.
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/utils.h"
 #include "support/testdb.h"

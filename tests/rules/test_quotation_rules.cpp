@@ -1,6 +1,6 @@
 // Quotation rules on real datasets: the line chain and the header's standard price refresh.
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/quotationrules.h"

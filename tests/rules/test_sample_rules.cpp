@@ -1,8 +1,8 @@
 // Rules of samples, partners, the small records beside contracts and the list figures, on
 // real datasets over SQLite: what a field change fills in, what it leaves alone, and what
 // reaches other tables only when the owning record is saved.
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/listrules.h"

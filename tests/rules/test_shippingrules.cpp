@@ -1,7 +1,7 @@
 // Rule installers on real datasets: chains through the document header, its lines, its
 // cost sheet and the verification forms, and the per-session fee table.
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/rules/costsheetrules.h"
 #include "data/rules/feerules.h"
 #include "data/rules/shippingdocrules.h"

@@ -1,8 +1,8 @@
 // The business database's declaration, its DDL on SQLite and PostgreSQL, the default rows,
 // writable views, migration of older databases and per-session scratch tables.
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "data/password.h"
-#include "data/schema.h"
+#include "data/database.h"
 #include "data/seed.h"
 #include "support/testdb.h"
 

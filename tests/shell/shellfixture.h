@@ -1,10 +1,10 @@
 #pragma once
 // A business database with a few persons and their rights, for the shell's tests.
-#include "data/dataset.h"
-#include "data/db.h"
-#include "data/schema.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
+#include "data/database.h"
 #include "data/seed.h"
-#include "shell/logincontext.h"
+#include "data/logincontext.h"
 
 #include <QTest>
 #include <memory>

@@ -1,14 +1,15 @@
 // The main window: what an activation refreshes, the tree it builds once, the dispatch to
 // registered pages with their own rights, today's reminders, and the exit with its backup.
+#include "shell/checkpermit.h"
 #include "shellfixture.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/start.h"
+#include "app/start.h"
 #include "shell/business.h"
-#include "shell/groupmodel.h"
-#include "shell/messages.h"
+#include "forms/groupmodel.h"
+#include "forms/messages.h"
 #include "shell/pagearea.h"
-#include "shell/pagegrid.h"
+#include "forms/pagegrid.h"
 #include "statistics/tipstub.h"
 #include "support/testdb.h"
 
@@ -26,7 +27,6 @@
 #include <QtTest>
 
 using namespace kv;
-using shelltest::u;
 
 namespace {
 
@@ -48,7 +48,7 @@ class RecordingPage : public ListPage {
 public:
     explicit RecordingPage(QWidget *parent) : ListPage(parent)
     {
-        grid = new PageGrid(u("testGrid"), dtmdlBusiness->adodtstPerson, this);
+        grid = new PageGrid(QStringLiteral("testGrid"), dtmdlBusiness->adodtstPerson, this);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(grid);
     }
@@ -58,7 +58,7 @@ public:
         loads.append(ctx);
         paintedBeforeLoad << (statusLog && !statusLog->texts.isEmpty() ? statusLog->texts.last() : QString());
     }
-    QString pageTitle() const override { return u("当前功能：报价单处理"); }
+    QString pageTitle() const override { return QStringLiteral("当前功能：报价单处理"); }
     PageGrid *grid;
     QList<PageContext> loads;
     PaintLog *statusLog = nullptr;
@@ -67,11 +67,11 @@ public:
 
 void setTip(const QString &value)
 {
-    QSettings s(u("Dravon"), u("Korvalis"));
+    QSettings s(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
     if (value.isNull())
-        s.remove(u("Tip"));
+        s.remove(QStringLiteral("Tip"));
     else
-        s.setValue(u("Tip"), value);
+        s.setValue(QStringLiteral("Tip"), value);
 }
 
 } // namespace
@@ -86,7 +86,7 @@ private slots:
         qputenv("KORVALIS_HOME", home_.toUtf8());
         {
             DbError err;
-            auto db = Db::openSqlite(u("frame.seed"), home_ + u("/dat/business.db"), &err);
+            auto db = Db::openSqlite(QStringLiteral("frame.seed"), home_ + QStringLiteral("/dat/business.db"), &err);
             QVERIFY(db);
             QVERIFY(shelltest::seedPersons(*db));
             db->close();
@@ -96,7 +96,7 @@ private slots:
         DbError err;
         QVERIFY2(dtmdlBusiness->DataModuleCreate(&err), qPrintable(err.cause));
         QVERIFY2(dtmdlDocument->DataModuleCreate(&err), qPrintable(err.cause));
-        registerPage(u("报价单"), [](QWidget *parent) { return new RecordingPage(parent); });
+        registerPage(QStringLiteral("报价单"), [](QWidget *parent) { return new RecordingPage(parent); });
     }
 
     void init()
@@ -116,7 +116,7 @@ private slots:
         });
         TipPending = true;
         ShowPermitMessage = false;
-        setTip(u("1"));
+        setTip(QStringLiteral("1"));
     }
 
     void cleanup()
@@ -133,9 +133,9 @@ private slots:
         QTest::addColumn<bool>("executive");
         QTest::addColumn<bool>("updatePrice");
         QTest::addColumn<QString>("status");
-        QTest::newRow("administrator") << u("001") << true << true << u("当前登录者：admin   部门：总经理室  职务：系统管理员");
-        QTest::newRow("department manager") << u("003") << false << false << u("当前登录者：李四   部门：业务一部  职务：部门经理");
-        QTest::newRow("finance") << u("004") << false << false << u("当前登录者：王五   部门：业务一部  职务：财务");
+        QTest::newRow("administrator") << QStringLiteral("001") << true << true << QStringLiteral("当前登录者：admin   部门：总经理室  职务：系统管理员");
+        QTest::newRow("department manager") << QStringLiteral("003") << false << false << QStringLiteral("当前登录者：李四   部门：业务一部  职务：部门经理");
+        QTest::newRow("finance") << QStringLiteral("004") << false << false << QStringLiteral("当前登录者：王五   部门：业务一部  职务：财务");
     }
     void activation()
     {
@@ -144,14 +144,14 @@ private slots:
         QFETCH(bool, updatePrice);
         QFETCH(QString, status);
         open(person);
-        QCOMPARE(frm_->windowTitle(), u("《Korvalis》单机版 V4.78"));
+        QCOMPARE(frm_->windowTitle(), QStringLiteral("《Korvalis》单机版 V4.78"));
         QCOMPARE(frm_->statusPanel[0]->text(), status);
         for (QAction *a : {frm_->actUserAdmin, frm_->actApproval, frm_->actExportData, frm_->actImportData, frm_->actClearData})
             QCOMPARE(a->isEnabled(), executive);
         QCOMPARE(frm_->actExportPrices->isEnabled(), updatePrice);
-        QCOMPARE(frm_->actDefaultStats->isEnabled(), person != u("003")); // 003 lacks mrtj
+        QCOMPARE(frm_->actDefaultStats->isEnabled(), person != QStringLiteral("003")); // 003 lacks mrtj
         QVERIFY(!frm_->actCustomerStats->isVisible());
-        QCOMPARE(frm_->pageArea->recentDaysButton->text(), u("30天内资料"));
+        QCOMPARE(frm_->pageArea->recentDaysButton->text(), QStringLiteral("30天内资料"));
         QVERIFY(!frm_->pageAreaShown());
         QVERIFY(TreeBuilt);
         QCOMPARE(PictureWidth, 600);
@@ -159,43 +159,43 @@ private slots:
         const auto actions = frm_->findChildren<QAction *>();
         for (QAction *a : actions)
             QVERIFY2(a->isSeparator() || !a->text().isEmpty() || a->menu(), qPrintable(a->objectName()));
-        if (person == u("001"))
+        if (person == QStringLiteral("001"))
             shot(frm_, "frame");
     }
 
     void treeOnce()
     {
-        open(u("002"));
-        const QString expected = u("+ Korvalis\n  + 客户关系管理\n    + 客户信息\n      大客户\n      重要客户\n      潜在客户\n      特殊客户\n");
+        open(QStringLiteral("002"));
+        const QString expected = QStringLiteral("+ Korvalis\n  + 客户关系管理\n    + 客户信息\n      大客户\n      重要客户\n      潜在客户\n      特殊客户\n");
         QCOMPARE(frm_->treeText(), expected);
         // Rights that change during the run show at the next start only.
-        QVERIFY(shelltest::addPermits(dtmdlBusiness->ADOConnection1, u("002"), {{"传真", 11, 2, true, "全部"}}));
+        QVERIFY(shelltest::addPermits(dtmdlBusiness->ADOConnection1, QStringLiteral("002"), {{"传真", 11, 2, true, "全部"}}));
         frm_->FormActivate();
         QCOMPARE(frm_->treeText(), expected);
-        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("delete from permit where person_id='002' and item=:i"), {{u("i"), u("传真")}}));
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, QStringLiteral("delete from permit where person_id='002' and item=:i"), {{QStringLiteral("i"), QStringLiteral("传真")}}));
     }
 
     void dispatch()
     {
-        open(u("004"));
+        open(QStringLiteral("004"));
         auto *statusLog = new PaintLog(frm_->statusPanel[1]);
-        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->showPage(u("报价单")));
+        auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->showPage(QStringLiteral("报价单")));
         QVERIFY(page);
         page->statusLog = statusLog;
-        QVERIFY(frm_->selectNode(u("报价单")));
+        QVERIFY(frm_->selectNode(QStringLiteral("报价单")));
         QVERIFY(frm_->pageAreaShown());
         QCOMPARE(page->loads.size(), 1);
         // "正在读取数据..." was on screen while the page loaded.
-        QCOMPARE(page->paintedBeforeLoad, QStringList{u("正在读取数据...")});
+        QCOMPARE(page->paintedBeforeLoad, QStringList{QStringLiteral("正在读取数据...")});
         QCOMPARE(page->rights().viewScope, 3);
         QVERIFY(!page->rights().modify);
         QCOMPARE(ViewScope, 3);
         QVERIFY(!ModifyRight);
         QVERIFY(page->loads.first().periodOn);
         QCOMPARE(page->loads.first().periodStart, QDate(QDate::currentDate().year(), 1, 1));
-        QCOMPARE(frm_->pageArea->titleLabel->text(), u("当前功能：报价单处理"));
-        QVERIFY(frm_->statusPanel[1]->text().startsWith(u("响应时间：")));
-        QVERIFY(frm_->statusPanel[1]->text().endsWith(u("秒")));
+        QCOMPARE(frm_->pageArea->titleLabel->text(), QStringLiteral("当前功能：报价单处理"));
+        QVERIFY(frm_->statusPanel[1]->text().startsWith(QStringLiteral("响应时间：")));
+        QVERIFY(frm_->statusPanel[1]->text().endsWith(QStringLiteral("秒")));
         QVERIFY(!DashboardPending);
 
         // The reminder probe of an activation checks 待付货款 (may change, all records) for its
@@ -203,7 +203,7 @@ private slots:
         frm_->FormActivate();
         QCOMPARE(ViewScope, 3);
         QVERIFY(!ModifyRight);
-        QCOMPARE(ScopeFilter, u(" where salesman=:scope_salesman"));
+        QCOMPARE(ScopeFilter, QStringLiteral(" where salesman=:scope_salesman"));
         QCOMPARE(page->rights().viewScope, 3);
 
         // Mode and period buttons reload the page.
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(page->loads.last().statisticsMode);
         QVERIFY(page->grid->statisticsMode());
         // Statistics mode groups; the reload keeps the grouping.
-        page->grid->groupBy(u("zhiwu"));
+        page->grid->groupBy(QStringLiteral("zhiwu"));
         QVERIFY(page->grid->isGrouped());
         QVERIFY(page->grid->groupView()->isVisible());
         frm_->pageArea->statisticsModeButton->click();
@@ -231,32 +231,32 @@ private slots:
 
         // A node whose check refuses hides the page area and leaves the page's rights.
         ShowPermitMessage = true;
-        QVERIFY(frm_->selectNode(u("出口合同")));
+        QVERIFY(frm_->selectNode(QStringLiteral("出口合同")));
         QVERIFY(!frm_->pageAreaShown());
         QCOMPARE(messages_, QStringList{permitRefusedText()});
         QCOMPARE(ViewScope, 3);
 
         // A page not built yet shows the placeholder: its caption and one line, no tool bar.
-        QVERIFY(frm_->selectNode(u("传真")));
+        QVERIFY(frm_->selectNode(QStringLiteral("传真")));
         QVERIFY(frm_->pageAreaShown());
         QVERIFY(frm_->pageArea->showsPlaceholder());
         QVERIFY(frm_->pageArea->toolBarPanel->isHidden());
-        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), u("当前功能：传真"));
-        QCOMPARE(frm_->pageArea->placeholder()->messageLabel->text(), u("该功能的页面尚未安装，暂时不能显示。"));
+        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), QStringLiteral("当前功能：传真"));
+        QCOMPARE(frm_->pageArea->placeholder()->messageLabel->text(), QStringLiteral("该功能的页面尚未安装，暂时不能显示。"));
         QCOMPARE(ViewScope, 1);
         shot(frm_, "placeholder");
         // So does a reminder item, under its own caption, after its own check.
-        QVERIFY(frm_->selectNode(u("待付货款")));
+        QVERIFY(frm_->selectNode(QStringLiteral("待付货款")));
         QVERIFY(frm_->pageArea->showsPlaceholder());
-        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), u("当前功能：待付货款"));
+        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), QStringLiteral("当前功能：待付货款"));
         // Back on a built page the tool bar returns.
-        QVERIFY(frm_->selectNode(u("报价单")));
+        QVERIFY(frm_->selectNode(QStringLiteral("报价单")));
         QVERIFY(!frm_->pageArea->toolBarPanel->isHidden());
 
         // Group nodes show the dashboard area.
-        QVERIFY(frm_->selectNode(u("我的合同")));
+        QVERIFY(frm_->selectNode(QStringLiteral("我的合同")));
         QVERIFY(!frm_->pageAreaShown());
-        QVERIFY(frm_->selectNode(u("Korvalis")));
+        QVERIFY(frm_->selectNode(QStringLiteral("Korvalis")));
         QVERIFY(!frm_->pageAreaShown());
     }
 
@@ -264,13 +264,13 @@ private slots:
     // start, in its caption and in the period it gives.
     void recentDays()
     {
-        open(u("004"));
-        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("update yuqi set mrts=45"), {}));
+        open(QStringLiteral("004"));
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, QStringLiteral("update yuqi set mrts=45"), {}));
         frm_->pageArea->recentDaysButton->setChecked(true);
-        const bool selected = frm_->selectNode(u("报价单"));
-        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, u("update yuqi set mrts=30"), {}));
+        const bool selected = frm_->selectNode(QStringLiteral("报价单"));
+        QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, QStringLiteral("update yuqi set mrts=30"), {}));
         QVERIFY(selected);
-        QCOMPARE(frm_->pageArea->recentDaysButton->text(), u("45天内资料"));
+        QCOMPARE(frm_->pageArea->recentDaysButton->text(), QStringLiteral("45天内资料"));
         auto *page = dynamic_cast<RecordingPage *>(frm_->pageArea->currentPage());
         QVERIFY(page);
         QVERIFY(page->loads.last().periodOn);
@@ -280,15 +280,15 @@ private slots:
 
     void partyControls()
     {
-        open(u("001"));
-        QVERIFY(frm_->selectNode(u("大客户")));
+        open(QStringLiteral("001"));
+        QVERIFY(frm_->selectNode(QStringLiteral("大客户")));
         QVERIFY(frm_->pageAreaShown());
         QVERIFY(frm_->pageArea->pastPeriodButton->isHidden());
         QVERIFY(frm_->pageArea->refreshButton->isHidden());
         QVERIFY(!frm_->pageArea->modeBox->isHidden());
-        QVERIFY(frm_->selectNode(u("备忘录")));
+        QVERIFY(frm_->selectNode(QStringLiteral("备忘录")));
         QVERIFY(frm_->pageArea->modeBox->isHidden());
-        QVERIFY(frm_->selectNode(u("出口合同")));
+        QVERIFY(frm_->selectNode(QStringLiteral("出口合同")));
         QVERIFY(!frm_->pageArea->pastPeriodButton->isHidden());
         QVERIFY(!frm_->pageArea->modeBox->isHidden());
         shot(frm_, "pagearea");
@@ -300,10 +300,10 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::addColumn<int>("opened");
         QTest::addColumn<bool>("message");
-        QTest::newRow("missing") << u("004") << QString() << 1 << true;
-        QTest::newRow("zero") << u("004") << u("0") << 1 << true;
-        QTest::newRow("off") << u("004") << u("1") << 0 << true; // left as it was
-        QTest::newRow("no reminder items") << u("002") << QString() << 0 << false;
+        QTest::newRow("missing") << QStringLiteral("004") << QString() << 1 << true;
+        QTest::newRow("zero") << QStringLiteral("004") << QStringLiteral("0") << 1 << true;
+        QTest::newRow("off") << QStringLiteral("004") << QStringLiteral("1") << 0 << true; // left as it was
+        QTest::newRow("no reminder items") << QStringLiteral("002") << QString() << 0 << false;
     }
     void tips()
     {
@@ -334,22 +334,22 @@ private slots:
         QFETCH(QList<bool>, answers);
         QFETCH(bool, closed);
         QFETCH(bool, backup);
-        QDir(home_ + u("/backup")).removeRecursively();
-        open(u("001"));
+        QDir(home_ + QStringLiteral("/backup")).removeRecursively();
+        open(QStringLiteral("001"));
         answers_ = answers;
         QCOMPARE(frm_->close(), closed);
-        QCOMPARE(questions_.first(), u("确认退出系统吗？"));
+        QCOMPARE(questions_.first(), QStringLiteral("确认退出系统吗？"));
         QCOMPARE(questions_.size(), answers.size());
         if (answers.size() > 1)
-            QCOMPARE(questions_.at(1), u("退出前备份数据？"));
-        const QString file = home_ + u("/backup/business.db");
+            QCOMPARE(questions_.at(1), QStringLiteral("退出前备份数据？"));
+        const QString file = home_ + QStringLiteral("/backup/business.db");
         QCOMPARE(QFileInfo::exists(file), backup);
         if (backup) {
             QVERIFY(messages_.isEmpty());
             DbError err;
-            auto copy = Db::openSqlite(u("frame.backup"), file, &err);
+            auto copy = Db::openSqlite(QStringLiteral("frame.backup"), file, &err);
             QVERIFY(copy);
-            QCOMPARE(copy->scalar(u("select count(*) from person")).toInt(), 4);
+            QCOMPARE(copy->scalar(QStringLiteral("select count(*) from person")).toInt(), 4);
             copy->close();
         }
     }
@@ -368,20 +368,20 @@ private slots:
             QCoreApplication::processEvents();
             const int want = area.toolBarPanel->layout()->sizeHint().height();
             QVERIFY2(area.toolBarPanel->height() == want,
-                     qPrintable(u("%1: panel %2, its rows %3").arg(QLatin1String(step)).arg(area.toolBarPanel->height()).arg(want)));
+                     qPrintable(QStringLiteral("%1: panel %2, its rows %3").arg(QLatin1String(step)).arg(area.toolBarPanel->height()).arg(want)));
             QCOMPARE(area.pageStack->height() + area.toolBarPanel->height() + area.splitter->handleWidth(), area.height());
         };
-        area.setControlsFor(u("报价单"));
+        area.setControlsFor(QStringLiteral("报价单"));
         check("quotations");
         area.resize(900, 900);
         check("taller");
-        area.setControlsFor(u("备忘录"));
+        area.setControlsFor(QStringLiteral("备忘录"));
         check("memo page, no mode box");
         area.resize(900, 450);
         check("lower");
-        area.setControlsFor(u("供应商信息"));
+        area.setControlsFor(QStringLiteral("供应商信息"));
         check("partner page");
-        area.setControlsFor(u("报价单"));
+        area.setControlsFor(QStringLiteral("报价单"));
         area.resize(900, 700);
         check("quotations again");
     }
@@ -390,7 +390,7 @@ private:
     void open(const QString &person)
     {
         QVERIFY(dtmdlBusiness->adodtstPerson->requery());
-        QVERIFY(dtmdlBusiness->adodtstPerson->locate(u("person_id"), person));
+        QVERIFY(dtmdlBusiness->adodtstPerson->locate(QStringLiteral("person_id"), person));
         applySignIn(*dtmdlBusiness->adodtstPerson);
         frm_ = new TfrmBusiness;
         frm_->show();
@@ -401,7 +401,7 @@ private:
     {
         const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
         if (!dir.isEmpty())
-            w->grab().save(dir + u("/") + QString::fromLatin1(name) + u(".png"));
+            w->grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 
     QString home_;

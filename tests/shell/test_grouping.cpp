@@ -2,10 +2,10 @@
 // counts, rows in the source's order, subtotal rows with the group's sums, regrouping when
 // the data changes), and the page grid that shows it when a column header is dropped on its
 // group panel.
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "shell/groupmodel.h"
-#include "shell/pagegrid.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/groupmodel.h"
+#include "forms/pagegrid.h"
 #include "support/testdb.h"
 
 #include <QDropEvent>

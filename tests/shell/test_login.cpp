@@ -2,11 +2,11 @@
 // the password change, and the login window with its keyboard movement; the first
 // password of a new database; Qt's own texts in Chinese.
 #include "shellfixture.h"
-#include "shell/dosmove.h"
+#include "forms/dosmove.h"
 #include "shell/login.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/qttranslation.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 #include "support/testdb.h"
 
 #include <QCheckBox>
@@ -21,7 +21,6 @@
 #include <QtTest>
 
 using namespace kv;
-using shelltest::u;
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -36,10 +35,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("exact") << u("秘密 Pw") << true;
-        QTest::newRow("blanks around") << u("  秘密 Pw ") << true;
-        QTest::newRow("other case") << u("秘密 pw") << false;
-        QTest::newRow("wrong") << u("password") << false;
+        QTest::newRow("exact") << QStringLiteral("秘密 Pw") << true;
+        QTest::newRow("blanks around") << QStringLiteral("  秘密 Pw ") << true;
+        QTest::newRow("other case") << QStringLiteral("秘密 pw") << false;
+        QTest::newRow("wrong") << QStringLiteral("password") << false;
         QTest::newRow("empty") << QString() << false;
     }
     void passwords()
@@ -49,12 +48,12 @@ private slots:
         const Db db = kvtest::sqliteDb();
         QVERIFY(shelltest::seedPersons(db));
         shelltest::PersonList people(db);
-        QVERIFY(people.persons->locate(u("person_id"), u("002")));
+        QVERIFY(people.persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
         QCOMPARE(passwordMatches(*people.persons, typed), matches);
         // The plain column is never used: a person whose `password` holds the text is refused.
-        QVERIFY(shelltest::exec(db, u("update person set password=:p, pwhash=null where person_id='002'"), {{u("p"), typed}}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("update person set password=:p, pwhash=null where person_id='002'"), {{QStringLiteral("p"), typed}}));
         QVERIFY(people.persons->requery());
-        QVERIFY(people.persons->locate(u("person_id"), u("002")));
+        QVERIFY(people.persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
         QVERIFY(!passwordMatches(*people.persons, typed));
     }
 
@@ -65,37 +64,37 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(shelltest::seedPersons(db));
         shelltest::PersonList people(db);
-        people.signIn(u("001"));
-        QCOMPARE(CurrentUserName, u("admin"));
+        people.signIn(QStringLiteral("001"));
+        QCOMPARE(CurrentUserName, QStringLiteral("admin"));
         QCOMPARE(CurrentUserLevel, 0);
         QVERIFY(hasRight(Right::sp));
         QVERIFY(hasRight(Right::cpcjtj));
         ViewScope = 1;
         ModifyRight = true;
 
-        people.signIn(u("004"));
-        QCOMPARE(CurrentUserName, u("王五"));
-        QCOMPARE(CurrentPersonId, u("004"));
-        QCOMPARE(CurrentDepartId, u("02"));
-        QCOMPARE(CurrentDepart, u("业务一部"));
-        QCOMPARE(CurrentPosition, u("财务"));
+        people.signIn(QStringLiteral("004"));
+        QCOMPARE(CurrentUserName, QStringLiteral("王五"));
+        QCOMPARE(CurrentPersonId, QStringLiteral("004"));
+        QCOMPARE(CurrentDepartId, QStringLiteral("02"));
+        QCOMPARE(CurrentDepart, QStringLiteral("业务一部"));
+        QCOMPARE(CurrentPosition, QStringLiteral("财务"));
         QCOMPARE(CurrentUserLevel, 3);
-        QCOMPARE(ScopeWhereDepart, u(" where depart=:scope_depart"));
-        QCOMPARE(ScopeWhereSalesman, u(" where salesman=:scope_salesman"));
-        QCOMPARE(ScopeWhereDepartId, u(" where depart_id=:scope_depart_id"));
+        QCOMPARE(ScopeWhereDepart, QStringLiteral(" where depart=:scope_depart"));
+        QCOMPARE(ScopeWhereSalesman, QStringLiteral(" where salesman=:scope_salesman"));
+        QCOMPARE(ScopeWhereDepartId, QStringLiteral(" where depart_id=:scope_depart_id"));
         const QVariantMap params = scopeParams();
-        QCOMPARE(params.value(u("scope_depart")).toString(), u("业务一部"));
-        QCOMPARE(params.value(u("scope_salesman")).toString(), u("王五"));
-        QCOMPARE(params.value(u("scope_depart_id")).toString(), u("02"));
+        QCOMPARE(params.value(QStringLiteral("scope_depart")).toString(), QStringLiteral("业务一部"));
+        QCOMPARE(params.value(QStringLiteral("scope_salesman")).toString(), QStringLiteral("王五"));
+        QCOMPARE(params.value(QStringLiteral("scope_depart_id")).toString(), QStringLiteral("02"));
         for (int i = 0; i < RightCount; ++i)
-            QCOMPARE(PersonRights[size_t(i)], personRightFields()[i] == u("mrtj"));
+            QCOMPARE(PersonRights[size_t(i)], personRightFields()[i] == QStringLiteral("mrtj"));
         QVERIFY(!ModifyRight);
         QCOMPARE(ViewScope, int(ScopeMissing));
         // A department name with a quote stays a bound value.
-        QVERIFY(shelltest::exec(db, u("update depart set depart=:d where depart_id='02'"), {{u("d"), u("O'Neil部")}}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("update depart set depart=:d where depart_id='02'"), {{QStringLiteral("d"), QStringLiteral("O'Neil部")}}));
         QVERIFY(people.departs->requery());
-        people.signIn(u("004"));
-        auto q = db.exec(u("select count(*) from person") + ScopeWhereDepartId, scopeParams());
+        people.signIn(QStringLiteral("004"));
+        auto q = db.exec(QStringLiteral("select count(*) from person") + ScopeWhereDepartId, scopeParams());
         QVERIFY(q && q->next());
         QCOMPARE(q->value(0).toInt(), 3);
     }
@@ -106,10 +105,10 @@ private slots:
         QTest::addColumn<QString>("newPw");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<int>("result");
-        QTest::newRow("changed") << u(" pw4 ") << u("新的") << u("新的 ") << int(PasswordChange::Changed);
-        QTest::newRow("wrong old") << u("PW4") << u("x") << u("x") << int(PasswordChange::WrongOld);
-        QTest::newRow("mismatch") << u("pw4") << u("x") << u("y") << int(PasswordChange::Mismatch);
-        QTest::newRow("empty") << u("pw4") << QString() << u("  ") << int(PasswordChange::Empty);
+        QTest::newRow("changed") << QStringLiteral(" pw4 ") << QStringLiteral("新的") << QStringLiteral("新的 ") << int(PasswordChange::Changed);
+        QTest::newRow("wrong old") << QStringLiteral("PW4") << QStringLiteral("x") << QStringLiteral("x") << int(PasswordChange::WrongOld);
+        QTest::newRow("mismatch") << QStringLiteral("pw4") << QStringLiteral("x") << QStringLiteral("y") << int(PasswordChange::Mismatch);
+        QTest::newRow("empty") << QStringLiteral("pw4") << QString() << QStringLiteral("  ") << int(PasswordChange::Empty);
     }
     void changePassword()
     {
@@ -119,15 +118,15 @@ private slots:
         QFETCH(int, result);
         const Db db = kvtest::sqliteDb();
         QVERIFY(shelltest::seedPersons(db));
-        QCOMPARE(int(kv::changePassword(db, u("004"), oldPw, newPw, confirm)), result);
+        QCOMPARE(int(kv::changePassword(db, QStringLiteral("004"), oldPw, newPw, confirm)), result);
         shelltest::PersonList people(db);
-        QVERIFY(people.persons->locate(u("person_id"), u("004")));
+        QVERIFY(people.persons->locate(QStringLiteral("person_id"), QStringLiteral("004")));
         const bool changed = result == int(PasswordChange::Changed);
-        QCOMPARE(passwordMatches(*people.persons, u("新的")), changed);
-        QCOMPARE(passwordMatches(*people.persons, u("pw4")), !changed);
+        QCOMPARE(passwordMatches(*people.persons, QStringLiteral("新的")), changed);
+        QCOMPARE(passwordMatches(*people.persons, QStringLiteral("pw4")), !changed);
         // Nobody else's password moved.
-        QVERIFY(people.persons->locate(u("person_id"), u("003")));
-        QVERIFY(passwordMatches(*people.persons, u("pw3")));
+        QVERIFY(people.persons->locate(QStringLiteral("person_id"), QStringLiteral("003")));
+        QVERIFY(passwordMatches(*people.persons, QStringLiteral("pw3")));
     }
 
     void window()
@@ -136,7 +135,7 @@ private slots:
         QVERIFY(shelltest::seedPersons(db));
         shelltest::PersonList people(db);
         QStringList shown;
-        setMessageHooks([&](const QString &title, const QString &text) { shown << title + u(":") + text; }, {});
+        setMessageHooks([&](const QString &title, const QString &text) { shown << title + QStringLiteral(":") + text; }, {});
 
         TfrmLogin login;
         login.loadPersons(people.persons.get());
@@ -145,7 +144,7 @@ private slots:
         login.activateWindow();
         QCOMPARE(login.personCombo->count(), 4);
         QVERIFY(login.nameEdit->text().isEmpty());
-        QVERIFY(login.passwordEdit->toolTip().indexOf(u("password")) < 0);
+        QVERIFY(login.passwordEdit->toolTip().indexOf(QStringLiteral("password")) < 0);
 
         // Enter and Down move on, Up moves back; the read-only name box is passed over.
         login.personCombo->setFocus();
@@ -161,22 +160,22 @@ private slots:
         QCOMPARE(login.personCombo->currentIndex(), -1);
 
         // Nobody chosen: the first person answers.
-        login.passwordEdit->setText(u("pw4"));
+        login.passwordEdit->setText(QStringLiteral("pw4"));
         QVERIFY(!login.signIn());
-        QCOMPARE(shown, QStringList{u("操作提示:密码错误")});
+        QCOMPARE(shown, QStringList{QStringLiteral("操作提示:密码错误")});
         QVERIFY(login.exitButton->isEnabled());
         QVERIFY(login.isVisible());
         QVERIFY(CurrentPersonId.isEmpty());
 
         login.personCombo->setCurrentIndex(3);
-        QCOMPARE(login.nameEdit->text(), u("王五"));
+        QCOMPARE(login.nameEdit->text(), QStringLiteral("王五"));
         login.passwordEdit->setFocus();
-        login.passwordEdit->setText(u("pw4 "));
+        login.passwordEdit->setText(QStringLiteral("pw4 "));
         QTest::keyClick(login.passwordEdit, Qt::Key_Return);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(login.result(), int(QDialog::Accepted));
-        QCOMPARE(CurrentPersonId, u("004"));
-        QCOMPARE(CurrentDepart, u("业务一部"));
+        QCOMPARE(CurrentPersonId, QStringLiteral("004"));
+        QCOMPARE(CurrentDepart, QStringLiteral("业务一部"));
         shot(&login, "login");
     }
 
@@ -187,9 +186,9 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("reason"); // "" when taken
-        QTest::newRow("empty") << QString() << QString() << u("密码不能为空，请输入系统管理员的密码。");
-        QTest::newRow("different") << u("abc") << u("abd") << u("两次输入的密码不一致，请重新输入。");
-        QTest::newRow("taken") << u("秘密 1") << u("秘密 1") << QString();
+        QTest::newRow("empty") << QString() << QString() << QStringLiteral("密码不能为空，请输入系统管理员的密码。");
+        QTest::newRow("different") << QStringLiteral("abc") << QStringLiteral("abd") << QStringLiteral("两次输入的密码不一致，请重新输入。");
+        QTest::newRow("taken") << QStringLiteral("秘密 1") << QStringLiteral("秘密 1") << QString();
     }
     void firstPassword()
     {
@@ -210,7 +209,7 @@ private slots:
             QCOMPARE(dialog.reasonLabel->text(), reason);
             QVERIFY(!dialog.reasonLabel->text().contains(QLatin1Char('\n')));
         }
-        if (first == u("abc"))
+        if (first == QStringLiteral("abc"))
             shot(&dialog, "first-password");
     }
 
@@ -231,12 +230,12 @@ private slots:
     void qtTextsInChinese()
     {
         QVERIFY2(loadQtTranslation(), "Qt's Chinese translation is not installed (qt6-translations-l10n)");
-        QMessageBox box(QMessageBox::Question, u("操作提示"), u("确认退出系统吗？"),
+        QMessageBox box(QMessageBox::Question, QStringLiteral("操作提示"), QStringLiteral("确认退出系统吗？"),
                         QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(box.button(QMessageBox::Ok)->text(), u("确定"));
-        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u("取消"));
-        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')).left(1), u("是"));
-        QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')).left(1), u("否"));
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')).left(1), QStringLiteral("是"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')).left(1), QStringLiteral("否"));
     }
 
 
@@ -247,8 +246,8 @@ private slots:
         QDialog d;
         auto *lay = new QVBoxLayout(&d);
         auto *first = new QLineEdit(&d), *second = new QLineEdit(&d);
-        auto *tick = new QCheckBox(u("选项"), &d);
-        auto *ok = new QPushButton(u("确定"), &d), *disabled = new QPushButton(u("停用"), &d);
+        auto *tick = new QCheckBox(QStringLiteral("选项"), &d);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &d), *disabled = new QPushButton(QStringLiteral("停用"), &d);
         ok->setAutoDefault(false);
         disabled->setEnabled(false);
         for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(tick),
@@ -282,7 +281,7 @@ private:
     {
         const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
         if (!dir.isEmpty())
-            w->grab().save(dir + u("/") + QString::fromLatin1(name) + u(".png"));
+            w->grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 };
 

@@ -7,7 +7,6 @@
 #include <QtTest>
 
 using namespace kv;
-using shelltest::u;
 
 namespace {
 
@@ -117,10 +116,10 @@ private slots:
         QTest::addColumn<QString>("person");
         QTest::addColumn<QString>("expected");
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::addRow("%s full rights", kind) << u("001") << u(kDefaultTree).arg(u(kVerification));
-            QTest::addRow("%s customers only", kind) << u("002") << u(kCustomersOnly);
-            QTest::addRow("%s no verification item", kind) << u("003") << u(kDefaultTree).arg(QString());
-            QTest::addRow("%s nobody", kind) << u("999") << u("+ Korvalis\n");
+            QTest::addRow("%s full rights", kind) << QStringLiteral("001") << QString::fromUtf8(kDefaultTree).arg(QString::fromUtf8(kVerification));
+            QTest::addRow("%s customers only", kind) << QStringLiteral("002") << QString::fromUtf8(kCustomersOnly);
+            QTest::addRow("%s no verification item", kind) << QStringLiteral("003") << QString::fromUtf8(kDefaultTree).arg(QString());
+            QTest::addRow("%s nobody", kind) << QStringLiteral("999") << QStringLiteral("+ Korvalis\n");
         }
     }
     void tree()
@@ -128,7 +127,7 @@ private slots:
         QFETCH(QString, person);
         QFETCH(QString, expected);
         QString why;
-        const bool pg = QString::fromLatin1(QTest::currentDataTag()).startsWith(u("postgres"));
+        const bool pg = QString::fromLatin1(QTest::currentDataTag()).startsWith(QStringLiteral("postgres"));
         std::optional<Db> db = pg ? kvtest::serverDb() : std::optional<Db>(kvtest::sqliteDb());
         if (!db) {
             if (qEnvironmentVariableIsSet("CI"))
@@ -148,11 +147,11 @@ private slots:
     {
         const Db db = kvtest::sqliteDb();
         QVERIFY(shelltest::seedPersons(db));
-        QVERIFY(shelltest::addPermits(db, u("002"), {{"备忘录", 330, 1, false, "全部"}, {"业务进程", 340, 1, true, "全部"}}));
-        QVERIFY(shelltest::exec(db, u("update permit set enter=-1 where person_id='002' and item=:i"), {{u("i"), u("业务进程")}}));
-        const QString text = navigationText(buildNavigation(db, u("002")));
-        QVERIFY(text.contains(u("\n  业务进程\n")));
-        QVERIFY(!text.contains(u("备忘录")));
+        QVERIFY(shelltest::addPermits(db, QStringLiteral("002"), {{"备忘录", 330, 1, false, "全部"}, {"业务进程", 340, 1, true, "全部"}}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("update permit set enter=-1 where person_id='002' and item=:i"), {{QStringLiteral("i"), QStringLiteral("业务进程")}}));
+        const QString text = navigationText(buildNavigation(db, QStringLiteral("002")));
+        QVERIFY(text.contains(QStringLiteral("\n  业务进程\n")));
+        QVERIFY(!text.contains(QStringLiteral("备忘录")));
     }
 
     void captions_data()
@@ -161,17 +160,17 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("group");
         QTest::addColumn<bool>("party");
-        QTest::newRow("contract") << u("出口合同") << u("出口合同") << false << false;
-        QTest::newRow("customer page") << u("大客户") << u("客户") << false << true;
-        QTest::newRow("customer subgroup") << u("客户信息") << u("客户") << false << true;
-        QTest::newRow("supplier") << u("材料供应商") << u("供货商") << false << true;
-        QTest::newRow("service") << u("快件公司") << u("服务商") << false << true;
-        QTest::newRow("verification") << u("交单登记") << u("核销单管理") << false << false;
-        QTest::newRow("group") << u("我的合同") << QString() << true << false;
-        QTest::newRow("root") << u("Korvalis") << QString() << true << false;
-        QTest::newRow("reminder") << u("待付货款") << u("待付货款") << false << false;
-        QTest::newRow("reminder group") << u("今日提示") << QString() << true << false;
-        QTest::newRow("statistics page") << u("综合统计") << u("综合统计") << false << false;
+        QTest::newRow("contract") << QStringLiteral("出口合同") << QStringLiteral("出口合同") << false << false;
+        QTest::newRow("customer page") << QStringLiteral("大客户") << QStringLiteral("客户") << false << true;
+        QTest::newRow("customer subgroup") << QStringLiteral("客户信息") << QStringLiteral("客户") << false << true;
+        QTest::newRow("supplier") << QStringLiteral("材料供应商") << QStringLiteral("供货商") << false << true;
+        QTest::newRow("service") << QStringLiteral("快件公司") << QStringLiteral("服务商") << false << true;
+        QTest::newRow("verification") << QStringLiteral("交单登记") << QStringLiteral("核销单管理") << false << false;
+        QTest::newRow("group") << QStringLiteral("我的合同") << QString() << true << false;
+        QTest::newRow("root") << QStringLiteral("Korvalis") << QString() << true << false;
+        QTest::newRow("reminder") << QStringLiteral("待付货款") << QStringLiteral("待付货款") << false << false;
+        QTest::newRow("reminder group") << QStringLiteral("今日提示") << QString() << true << false;
+        QTest::newRow("statistics page") << QStringLiteral("综合统计") << QStringLiteral("综合统计") << false << false;
     }
     void captions()
     {

@@ -1,8 +1,8 @@
 // The page grid: selection commands, footers with sums in statistics mode, and column
 // widths that outlive the grid.
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "shell/pagegrid.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/pagegrid.h"
 #include "support/testdb.h"
 
 #include <QHeaderView>

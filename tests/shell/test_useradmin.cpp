@@ -4,20 +4,20 @@
 // commands that carry them.
 #include "shellfixture.h"
 #include "data/databusiness.h"
-#include "data/datasetmodel.h"
+#include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
 #include "data/password.h"
 #include "forms/linegrid.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportpages.h"
 #include "shell/backup.h"
-#include "shell/commands.h"
+#include "forms/commands.h"
 #include "shell/copypermit.h"
 #include "shell/login.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 #include "shell/navigation.h"
 #include "shell/ownrights.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 #include "shell/rightstree.h"
 #include "shell/systemcommands.h"
 #include "shell/userlogic.h"
@@ -46,7 +46,6 @@
 #include <thread>
 
 using namespace kv;
-using shelltest::u;
 using users::PermitFlag;
 using users::PermitNode;
 using users::PersonState;
@@ -58,10 +57,10 @@ namespace {
 bool fillPeople(const Db &db)
 {
     for (const auto &[id, name] : {std::pair{"02", "业务一部"}, {"03", "业务二部"}})
-        if (!kvtest::insert(db, u("depart"), {{u("depart_id"), u(id)}, {u("depart"), u(name)}}))
+        if (!kvtest::insert(db, QStringLiteral("depart"), {{QStringLiteral("depart_id"), QString::fromUtf8(id)}, {QStringLiteral("depart"), QString::fromUtf8(name)}}))
             return false;
-    return shelltest::addPerson(db, u("002"), u("张三"), u("02"), u("业务员"), u("pw2"))
-        && shelltest::addPerson(db, u("003"), u("李四"), u("03"), u("总经理"), u("pw3"));
+    return shelltest::addPerson(db, QStringLiteral("002"), QStringLiteral("张三"), QStringLiteral("02"), QStringLiteral("业务员"), QStringLiteral("pw2"))
+        && shelltest::addPerson(db, QStringLiteral("003"), QStringLiteral("李四"), QStringLiteral("03"), QStringLiteral("总经理"), QStringLiteral("pw3"));
 }
 
 QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
@@ -73,20 +72,20 @@ QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
 QString rightsDump(const Db &db, const QString &person)
 {
     QStringList out;
-    auto q = db.exec(u("SELECT k_id, p_id, item, category, enter, new, modify, export, price, scope, scope1 FROM permit"
+    auto q = db.exec(QStringLiteral("SELECT k_id, p_id, item, category, enter, new, modify, export, price, scope, scope1 FROM permit"
                        " WHERE person_id = :p ORDER BY k_id"),
-                     {{u("p"), person}});
+                     {{QStringLiteral("p"), person}});
     while (q && q->next()) {
         QStringList row;
         for (int i = 0; i < 11; ++i)
             row << (i >= 4 && i <= 8 ? QString::number(q->value(i).toBool()) : q->value(i).toString());
-        out << row.join(u("|"));
+        out << row.join(QStringLiteral("|"));
     }
-    auto r = db.exec(u("SELECT k_id, p_id, item, category, scope FROM reference WHERE person_id = :p ORDER BY id"), {{u("p"), person}});
+    auto r = db.exec(QStringLiteral("SELECT k_id, p_id, item, category, scope FROM reference WHERE person_id = :p ORDER BY id"), {{QStringLiteral("p"), person}});
     while (r && r->next())
-        out << u("ref:%1|%2|%3|%4|%5").arg(r->value(0).toString(), r->value(1).toString(), r->value(2).toString(),
+        out << QStringLiteral("ref:%1|%2|%3|%4|%5").arg(r->value(0).toString(), r->value(1).toString(), r->value(2).toString(),
                                            r->value(3).toString(), r->value(4).toString());
-    return out.join(u("\n"));
+    return out.join(QStringLiteral("\n"));
 }
 
 // A small permission tree, in this order:
@@ -104,7 +103,7 @@ std::vector<PermitNode> smallTree(const QString &states)
                              {330, 1, "备忘录", "备忘"}};
     std::vector<PermitNode> nodes;
     for (int i = 0; i < 10; ++i) {
-        PermitNode n{rows[i].k, rows[i].p, u(rows[i].item), u(rows[i].category), {}};
+        PermitNode n{rows[i].k, rows[i].p, QString::fromUtf8(rows[i].item), QString::fromUtf8(rows[i].category), {}};
         const QChar c = states.at(i);
         if (c != QLatin1Char('?'))
             n.flags[size_t(PermitFlag::Enter)] = c == QLatin1Char('1');
@@ -117,7 +116,7 @@ QString statesOf(const std::vector<PermitNode> &nodes, PermitFlag f)
 {
     QString s;
     for (const PermitNode &n : nodes)
-        s += !n.flags[size_t(f)] ? u("?") : *n.flags[size_t(f)] ? u("1") : u("0");
+        s += !n.flags[size_t(f)] ? QStringLiteral("?") : *n.flags[size_t(f)] ? QStringLiteral("1") : QStringLiteral("0");
     return s;
 }
 
@@ -125,7 +124,7 @@ std::vector<PermitNode> defaultTree()
 {
     std::vector<PermitNode> nodes;
     for (const seed::PermitRow &r : seed::defaultPermits()) {
-        PermitNode n{r.kId, r.pId, u(r.item), u(r.category), {}};
+        PermitNode n{r.kId, r.pId, QString::fromUtf8(r.item), QString::fromUtf8(r.category), {}};
         n.flags.fill(true);
         nodes.push_back(n);
     }
@@ -188,12 +187,12 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(openModules(db));
         DbError err;
-        QCOMPARE(users::grantDefaultRights(db, u("002"), &err), users::GrantResult::Granted);
-        const QVariantMap p{{u("p"), u("002")}, {u("t"), true}};
+        QCOMPARE(users::grantDefaultRights(db, QStringLiteral("002"), &err), users::GrantResult::Granted);
+        const QVariantMap p{{QStringLiteral("p"), QStringLiteral("002")}, {QStringLiteral("t"), true}};
         // The 57 rows of the standing set plus 已结汇单证, 核销单管理, 业务跟单 and the four tax
         // pages; every right granted.
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = :p"), p).toInt(), 64);
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = :p AND enter = :t AND new = :t AND modify = :t"
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p"), p).toInt(), 64);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND enter = :t AND new = :t AND modify = :t"
                            " AND export = :t AND price = :t"), p).toInt(), 64);
         // Rows per group tag: 全部 1, 资料 14, 合同 7, 单证 3, 业务 8, 客户 4, 备忘 1, 进程 1,
         // 出运 8, 应收应付 8, 退税 1, 提示 7, 核销 1.
@@ -201,35 +200,35 @@ private slots:
                                                          {"客户", 4}, {"备忘", 1}, {"进程", 1}, {"出运", 8}, {"应收应付", 8},
                                                          {"退税", 1}, {"提示", 7}, {"核销", 1}};
         for (const auto &[c, n] : categories)
-            QVERIFY2(one(db, u("SELECT count(*) FROM permit WHERE person_id = :p AND category = :c"), {{u("p"), u("002")}, {u("c"), u(c)}}).toInt() == n, c);
+            QVERIFY2(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND category = :c"), {{QStringLiteral("p"), QStringLiteral("002")}, {QStringLiteral("c"), QString::fromUtf8(c)}}).toInt() == n, c);
         // No view scope on the root and the five groups; no change scope on those and on
         // 综合统计, 业务分析, 业务进程, 出货管理, 出运汇总, 索赔汇总, 验货汇总, 跟单汇总,
         // 应收应付管理 and 业务跟单.
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = :p AND scope IS NULL"), p).toInt(), 6);
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = :p AND scope1 IS NULL"), p).toInt(), 16);
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = :p AND scope = '全部'"), p).toInt(), 58);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND scope IS NULL"), p).toInt(), 6);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND scope1 IS NULL"), p).toInt(), 16);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND scope = '全部'"), p).toInt(), 58);
         // The forgotten pages sit where the tree shows them.
         for (const auto &[item, parent] : {std::pair{"已结汇单证", 18}, {"业务跟单", 35}, {"出口退税金额", 42}, {"进项申报明细", 42},
                                            {"出口申报明细", 42}, {"退税申报明细总览", 42}, {"核销单管理", 1}})
-            QVERIFY2(one(db, u("SELECT p_id FROM permit WHERE person_id = :p AND item = :i"), {{u("p"), u("002")}, {u("i"), u(item)}}).toInt() == parent, item);
+            QVERIFY2(one(db, QStringLiteral("SELECT p_id FROM permit WHERE person_id = :p AND item = :i"), {{QStringLiteral("p"), QStringLiteral("002")}, {QStringLiteral("i"), QString::fromUtf8(item)}}).toInt() == parent, item);
         // 42 reference rows: 12 group rows without a picking module, 13 without a scope.
-        QCOMPARE(one(db, u("SELECT count(*) FROM reference WHERE person_id = :p"), p).toInt(), 42);
-        QCOMPARE(one(db, u("SELECT count(*) FROM reference WHERE person_id = :p AND category IS NULL"), p).toInt(), 12);
-        QCOMPARE(one(db, u("SELECT count(*) FROM reference WHERE person_id = :p AND scope IS NULL"), p).toInt(), 13);
-        QCOMPARE(one(db, u("SELECT category FROM reference WHERE person_id = :p AND k_id = 57"), p).toString(), u("加工合同"));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM reference WHERE person_id = :p"), p).toInt(), 42);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM reference WHERE person_id = :p AND category IS NULL"), p).toInt(), 12);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM reference WHERE person_id = :p AND scope IS NULL"), p).toInt(), 13);
+        QCOMPARE(one(db, QStringLiteral("SELECT category FROM reference WHERE person_id = :p AND k_id = 57"), p).toString(), QStringLiteral("加工合同"));
 
         // Built twice: the second build changes nothing and says so; another person and a
         // rebuild after deleting get the same rows.
-        const QString first = rightsDump(db, u("002"));
-        QCOMPARE(users::grantDefaultRights(db, u("002"), &err), users::GrantResult::AlreadyHad);
-        QCOMPARE(rightsDump(db, u("002")), first);
-        QCOMPARE(users::grantDefaultRights(db, u("003"), &err), users::GrantResult::Granted);
-        QCOMPARE(rightsDump(db, u("003")), first);
-        QVERIFY(users::deleteRights(db, u("002"), &err));
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = '002'")).toInt(), 0);
-        QCOMPARE(one(db, u("SELECT count(*) FROM reference WHERE person_id = '002'")).toInt(), 0);
-        QCOMPARE(users::grantDefaultRights(db, u("002"), &err), users::GrantResult::Granted);
-        QCOMPARE(rightsDump(db, u("002")), first);
+        const QString first = rightsDump(db, QStringLiteral("002"));
+        QCOMPARE(users::grantDefaultRights(db, QStringLiteral("002"), &err), users::GrantResult::AlreadyHad);
+        QCOMPARE(rightsDump(db, QStringLiteral("002")), first);
+        QCOMPARE(users::grantDefaultRights(db, QStringLiteral("003"), &err), users::GrantResult::Granted);
+        QCOMPARE(rightsDump(db, QStringLiteral("003")), first);
+        QVERIFY(users::deleteRights(db, QStringLiteral("002"), &err));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002'")).toInt(), 0);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM reference WHERE person_id = '002'")).toInt(), 0);
+        QCOMPARE(users::grantDefaultRights(db, QStringLiteral("002"), &err), users::GrantResult::Granted);
+        QCOMPARE(rightsDump(db, QStringLiteral("002")), first);
     }
 
     // A person with the default set finds every page of the dispatch in his tree and may
@@ -240,8 +239,8 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(openModules(db));
         DbError err;
-        QCOMPARE(users::grantDefaultRights(db, u("002"), &err), users::GrantResult::Granted);
-        const NavNode root = buildNavigation(db, u("002"), &err);
+        QCOMPARE(users::grantDefaultRights(db, QStringLiteral("002"), &err), users::GrantResult::Granted);
+        const NavNode root = buildNavigation(db, QStringLiteral("002"), &err);
         QVERIFY(!err.isSet());
         QStringList leaves;
         std::function<void(const NavNode &)> walk = [&](const NavNode &n) {
@@ -252,7 +251,7 @@ private slots:
         };
         walk(root);
         // The pages that the navigation opens (its dispatch tables).
-        const QStringList pages = u("商品资料 寄样商品列表 样品跟踪汇总 报价商品列表 出运商品列表 出口合同商品列表 购货合同商品列表 "
+        const QStringList pages = QStringLiteral("商品资料 寄样商品列表 样品跟踪汇总 报价商品列表 出运商品列表 出口合同商品列表 购货合同商品列表 "
                                     "验货商品列表 报价单 询价单 寄样管理 传真 出口合同 购货合同 进口合同 销售合同 委托加工合同 代理协议 "
                                     "已托运单证 已结汇单证 收付款登记 成本测算 进出仓单 综合统计 业务分析 业务汇总 用款单 大客户 重要客户 "
                                     "潜在客户 特殊客户 产品供应商 材料供应商 货代船代 运输公司 快件公司 备忘录 业务进程 订单汇总 交货管理 "
@@ -261,9 +260,9 @@ private slots:
                                     "逾期核销处理 已核销单据 全部核销单 查询统计 核销报盘")
                                       .split(QLatin1Char(' '));
         shelltest::PersonList people(db);
-        people.signIn(u("002"));
+        people.signIn(QStringLiteral("002"));
         for (const QString &page : pages) {
-            QVERIFY2(leaves.contains(page), qPrintable(u("not in the tree: ") + page));
+            QVERIFY2(leaves.contains(page), qPrintable(QStringLiteral("not in the tree: ") + page));
             const ItemRights r = permitFor(db, permitItemFor(page));
             QVERIFY2(r.granted && r.viewScope == ScopeAll, qPrintable(page));
         }
@@ -277,19 +276,19 @@ private slots:
         QTest::addColumn<int>("clicked"); // k_id
         QTest::addColumn<QString>("expected");
         //                                    order: root 资料 商品资料管理 商品资料 报价单 询价单 合同 出口 购货 备忘录
-        QTest::newRow("root cleared") << u("1111111111") << 1 << u("0000000000");
-        QTest::newRow("root ticked from no value") << u("?101100100") << 1 << u("1111111111");
-        QTest::newRow("group cleared") << u("1111111111") << 12 << u("?111110001");
-        QTest::newRow("group ticked from no value") << u("?11111?101") << 12 << u("1111111111");
-        QTest::newRow("group ticked from cleared") << u("?111110001") << 12 << u("1111111111");
-        QTest::newRow("商品资料管理 clears its category") << u("1111111111") << 3 << u("?000001111");
-        QTest::newRow("child cleared: group partial") << u("1111111111") << 13 << u("?11111?011");
-        QTest::newRow("last child cleared: group cleared") << u("?11111?011") << 14 << u("?111110001");
-        QTest::newRow("child ticked: group ticked") << u("?11111?011") << 13 << u("1111111111");
-        QTest::newRow("child without value counts as cleared") << u("?11111??11") << 13 << u("1111111111");
-        QTest::newRow("nested child: both groups follow") << u("1111111111") << 6 << u("??00111111");
-        QTest::newRow("leaf under the root") << u("1111111111") << 330 << u("?111111110");
-        QTest::newRow("everything without value") << u("??????????") << 4 << u("????1?????");
+        QTest::newRow("root cleared") << QStringLiteral("1111111111") << 1 << QStringLiteral("0000000000");
+        QTest::newRow("root ticked from no value") << QStringLiteral("?101100100") << 1 << QStringLiteral("1111111111");
+        QTest::newRow("group cleared") << QStringLiteral("1111111111") << 12 << QStringLiteral("?111110001");
+        QTest::newRow("group ticked from no value") << QStringLiteral("?11111?101") << 12 << QStringLiteral("1111111111");
+        QTest::newRow("group ticked from cleared") << QStringLiteral("?111110001") << 12 << QStringLiteral("1111111111");
+        QTest::newRow("商品资料管理 clears its category") << QStringLiteral("1111111111") << 3 << QStringLiteral("?000001111");
+        QTest::newRow("child cleared: group partial") << QStringLiteral("1111111111") << 13 << QStringLiteral("?11111?011");
+        QTest::newRow("last child cleared: group cleared") << QStringLiteral("?11111?011") << 14 << QStringLiteral("?111110001");
+        QTest::newRow("child ticked: group ticked") << QStringLiteral("?11111?011") << 13 << QStringLiteral("1111111111");
+        QTest::newRow("child without value counts as cleared") << QStringLiteral("?11111??11") << 13 << QStringLiteral("1111111111");
+        QTest::newRow("nested child: both groups follow") << QStringLiteral("1111111111") << 6 << QStringLiteral("??00111111");
+        QTest::newRow("leaf under the root") << QStringLiteral("1111111111") << 330 << QStringLiteral("?111111110");
+        QTest::newRow("everything without value") << QStringLiteral("??????????") << 4 << QStringLiteral("????1?????");
     }
     void propagation()
     {
@@ -305,7 +304,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             moved += start.at(i) != expected.at(i);
         QCOMPARE(int(changed.size()), moved);
-        QCOMPARE(statesOf(nodes, PermitFlag::Modify), u("??????????"));
+        QCOMPARE(statesOf(nodes, PermitFlag::Modify), QStringLiteral("??????????"));
     }
 
     // The examples of the standing default set: the root, 我的合同 (seven 合同 rows) and
@@ -314,7 +313,7 @@ private slots:
     {
         std::vector<PermitNode> nodes = defaultTree();
         auto index = [&](const char *item) {
-            return int(std::find_if(nodes.begin(), nodes.end(), [&](const PermitNode &n) { return n.item == u(item); }) - nodes.begin());
+            return int(std::find_if(nodes.begin(), nodes.end(), [&](const PermitNode &n) { return n.item == QString::fromUtf8(item); }) - nodes.begin());
         };
         auto count = [&](PermitFlag f, std::optional<bool> v) {
             return int(std::count_if(nodes.begin(), nodes.end(), [&](const PermitNode &n) { return n.flags[size_t(f)] == v; }));
@@ -342,12 +341,12 @@ private slots:
         QTest::addColumn<QString>("position"); // the administrator's new position ("" deleted)
         QTest::addColumn<bool>("secondAdministrator");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("deleted") << QString() << false << u("不能删除最后一位系统管理员（admin）。");
-        QTest::newRow("demoted") << u("总经理") << false << u("admin 是最后一位系统管理员，不能改为其他职务。");
-        QTest::newRow("position renamed") << u("管理员") << false << u("admin 是最后一位系统管理员，不能改为其他职务。");
-        QTest::newRow("loses user management") << u("业务员") << false << u("admin 是最后一位系统管理员，不能改为其他职务。");
+        QTest::newRow("deleted") << QString() << false << QStringLiteral("不能删除最后一位系统管理员（admin）。");
+        QTest::newRow("demoted") << QStringLiteral("总经理") << false << QStringLiteral("admin 是最后一位系统管理员，不能改为其他职务。");
+        QTest::newRow("position renamed") << QStringLiteral("管理员") << false << QStringLiteral("admin 是最后一位系统管理员，不能改为其他职务。");
+        QTest::newRow("loses user management") << QStringLiteral("业务员") << false << QStringLiteral("admin 是最后一位系统管理员，不能改为其他职务。");
         QTest::newRow("deleted, another stays") << QString() << true << QString();
-        QTest::newRow("demoted, another stays") << u("业务员") << true << QString();
+        QTest::newRow("demoted, another stays") << QStringLiteral("业务员") << true << QString();
     }
     void lastAdministrator()
     {
@@ -355,11 +354,11 @@ private slots:
         QFETCH(bool, secondAdministrator);
         QFETCH(QString, refusal);
         // The name "ADMIN" plays no part: the administrator is found by position.
-        std::vector<PersonState> persons{{u("001"), u("admin"), u("系统管理员"), position, false, position.isEmpty()},
-                                         {u("002"), u("ADMIN"), u("业务员"), u("业务员"), false, false},
-                                         {u("003"), u("李四"), u("总经理"), u("总经理"), false, false}};
+        std::vector<PersonState> persons{{QStringLiteral("001"), QStringLiteral("admin"), QStringLiteral("系统管理员"), position, false, position.isEmpty()},
+                                         {QStringLiteral("002"), QStringLiteral("ADMIN"), QStringLiteral("业务员"), QStringLiteral("业务员"), false, false},
+                                         {QStringLiteral("003"), QStringLiteral("李四"), QStringLiteral("总经理"), QStringLiteral("总经理"), false, false}};
         if (secondAdministrator)
-            persons.push_back({u("009"), u("新管理员"), QString(), u("系统管理员"), true, false});
+            persons.push_back({QStringLiteral("009"), QStringLiteral("新管理员"), QString(), QStringLiteral("系统管理员"), true, false});
         QCOMPARE(users::administratorRefusal(persons), refusal);
     }
 
@@ -371,26 +370,26 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(openModules(db));
         DbError err;
-        QCOMPARE(users::grantDefaultRights(db, u("002"), &err), users::GrantResult::Granted);
+        QCOMPARE(users::grantDefaultRights(db, QStringLiteral("002"), &err), users::GrantResult::Granted);
         TfrmUser w(db);
-        QVERIFY(w.persons->locate(u("person_id"), u("001")));
+        QVERIFY(w.persons->locate(QStringLiteral("person_id"), QStringLiteral("001")));
         QVERIFY(!w.deleteCurrentPerson());
-        QCOMPARE(messages_.value(0), u("不能删除最后一位系统管理员（admin）。"));
+        QCOMPARE(messages_.value(0), QStringLiteral("不能删除最后一位系统管理员（admin）。"));
         QVERIFY(questions_.isEmpty());
-        w.persons->setValue(u("zhiwu"), u("总经理"));
+        w.persons->setValue(QStringLiteral("zhiwu"), QStringLiteral("总经理"));
         QVERIFY(!w.save());
-        QCOMPARE(messages_.value(1), u("admin 是最后一位系统管理员，不能改为其他职务。"));
-        QCOMPARE(one(db, u("SELECT zhiwu FROM person WHERE person_id = '001'")).toString(), u("系统管理员"));
-        w.persons->setValue(u("zhiwu"), u("系统管理员"));
+        QCOMPARE(messages_.value(1), QStringLiteral("admin 是最后一位系统管理员，不能改为其他职务。"));
+        QCOMPARE(one(db, QStringLiteral("SELECT zhiwu FROM person WHERE person_id = '001'")).toString(), QStringLiteral("系统管理员"));
+        w.persons->setValue(QStringLiteral("zhiwu"), QStringLiteral("系统管理员"));
 
-        QVERIFY(w.persons->locate(u("person_id"), u("002")));
+        QVERIFY(w.persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
         QVERIFY(w.deleteCurrentPerson());
-        QCOMPARE(questions_.value(0), u("删除吗？"));
+        QCOMPARE(questions_.value(0), QStringLiteral("删除吗？"));
         QVERIFY(w.save());
-        QCOMPARE(one(db, u("SELECT count(*) FROM person WHERE person_id = '002'")).toInt(), 0);
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = '002'")).toInt(), 0);
-        QCOMPARE(one(db, u("SELECT count(*) FROM reference WHERE person_id = '002'")).toInt(), 0);
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = '001'")).toInt(), 64);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM person WHERE person_id = '002'")).toInt(), 0);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002'")).toInt(), 0);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM reference WHERE person_id = '002'")).toInt(), 0);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '001'")).toInt(), 64);
     }
 
     // ---- handing records to another person ------------------------------------------------------
@@ -400,50 +399,50 @@ private slots:
     {
         KVTEST_DB(db);
         QVERIFY(openModules(db));
-        const QString quoted = u("O'Neil");
-        QVERIFY(shelltest::addPerson(db, u("004"), quoted, u("02"), u("业务员"), u("pw4")));
+        const QString quoted = QStringLiteral("O'Neil");
+        QVERIFY(shelltest::addPerson(db, QStringLiteral("004"), quoted, QStringLiteral("02"), QStringLiteral("业务员"), QStringLiteral("pw4")));
         // Export contracts of O'Neil (two), of 张三, and 李四's own older one with another
         // department; a purchase contract of O'Neil; a customer and a supplier of O'Neil.
         for (const auto &[id, type, salesman, depart, spr] :
              {std::tuple{"EX1", "出口合同", "O'Neil", "业务一部", "O'Neil"}, {"EX2", "出口合同", "O'Neil", "业务一部", "张三"},
               {"EX3", "出口合同", "张三", "业务一部", "O'Neil"}, {"EX4", "出口合同", "李四", "旧部门", ""},
               {"PC1", "购货合同", "O'Neil", "业务一部", "O'Neil"}})
-            QVERIFY(kvtest::insert(db, u("contract"), {{u("cntr_id"), u(id)}, {u("cntr_type"), u(type)}, {u("salesman"), u(salesman)},
-                                                       {u("depart"), u(depart)}, {u("spr"), u(spr)}}));
+            QVERIFY(kvtest::insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QString::fromUtf8(id)}, {QStringLiteral("cntr_type"), QString::fromUtf8(type)}, {QStringLiteral("salesman"), QString::fromUtf8(salesman)},
+                                                       {QStringLiteral("depart"), QString::fromUtf8(depart)}, {QStringLiteral("spr"), QString::fromUtf8(spr)}}));
         for (const auto &[id, fenlei] : {std::pair{"C1", "客户"}, {"S1", "供应商"}})
-            QVERIFY(kvtest::insert(db, u("customer"), {{u("cust_id"), u(id)}, {u("fenlei"), u(fenlei)}, {u("salesman"), quoted},
-                                                       {u("depart"), u("业务一部")}}));
+            QVERIFY(kvtest::insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString::fromUtf8(id)}, {QStringLiteral("fenlei"), QString::fromUtf8(fenlei)}, {QStringLiteral("salesman"), quoted},
+                                                       {QStringLiteral("depart"), QStringLiteral("业务一部")}}));
 
         QCOMPARE(users::storedNames(db, users::RecordKind::ExportContract, users::NameColumn::Salesman).size(), 3);
         QVERIFY(users::storedNames(db, users::RecordKind::ExportContract, users::NameColumn::Approver).contains(quoted));
         QCOMPARE(users::storedNames(db, users::RecordKind::Supplier, users::NameColumn::Salesman), QStringList{quoted});
         QVERIFY(users::storedNames(db, users::RecordKind::Customer, users::NameColumn::Approver).isEmpty());
-        QCOMPARE(users::salesmanQuestion(users::RecordKind::Quotation, quoted, u("李四")), u("将业务员O'Neil的报价单调整为李四?"));
-        QCOMPARE(users::approverQuestion(users::RecordKind::Document, quoted, u("李四")), u("将O'Neil审批的单证审批人调整为李四?"));
+        QCOMPARE(users::salesmanQuestion(users::RecordKind::Quotation, quoted, QStringLiteral("李四")), QStringLiteral("将业务员O'Neil的报价单调整为李四?"));
+        QCOMPARE(users::approverQuestion(users::RecordKind::Document, quoted, QStringLiteral("李四")), QStringLiteral("将O'Neil审批的单证审批人调整为李四?"));
 
         users::Reassignment r;
         r.kind = users::RecordKind::ExportContract;
         r.moveSalesman = true;
         r.oldSalesman = quoted;
-        r.newSalesman = u("李四");
+        r.newSalesman = QStringLiteral("李四");
         r.moveApprover = true;
         r.oldApprover = quoted;
-        r.newApprover = u("张三");
+        r.newApprover = QStringLiteral("张三");
         users::ReassignCounts counts;
         DbError err;
         QVERIFY2(users::reassign(db, r, &counts, &err), qPrintable(err.message + err.cause));
         QCOMPARE(counts.salesman, 2);
         QCOMPARE(counts.approver, 2);
         QCOMPARE(users::reassignMessage(r, counts),
-                 u("调整完毕：业务员O'Neil的出口合同 2 条调整为李四；O'Neil审批的出口合同 2 条调整为张三。"));
+                 QStringLiteral("调整完毕：业务员O'Neil的出口合同 2 条调整为李四；O'Neil审批的出口合同 2 条调整为张三。"));
         auto cell = [&](const char *id, const char *col) {
-            return one(db, u("SELECT %1 FROM contract WHERE cntr_id = :id").arg(QLatin1String(col)), {{u("id"), QLatin1String(id)}}).toString();
+            return one(db, QStringLiteral("SELECT %1 FROM contract WHERE cntr_id = :id").arg(QLatin1String(col)), {{QStringLiteral("id"), QLatin1String(id)}}).toString();
         };
-        QCOMPARE(cell("EX1", "salesman"), u("李四"));
-        QCOMPARE(cell("EX1", "depart"), u("业务二部"));
-        QCOMPARE(cell("EX2", "depart"), u("业务二部"));
-        QCOMPARE(cell("EX3", "spr"), u("张三"));
-        QCOMPARE(cell("EX4", "depart"), u("旧部门")); // his own older contract keeps its department
+        QCOMPARE(cell("EX1", "salesman"), QStringLiteral("李四"));
+        QCOMPARE(cell("EX1", "depart"), QStringLiteral("业务二部"));
+        QCOMPARE(cell("EX2", "depart"), QStringLiteral("业务二部"));
+        QCOMPARE(cell("EX3", "spr"), QStringLiteral("张三"));
+        QCOMPARE(cell("EX4", "depart"), QStringLiteral("旧部门")); // his own older contract keeps its department
         QCOMPARE(cell("PC1", "salesman"), quoted);   // another kind
         QCOMPARE(cell("PC1", "spr"), quoted);
 
@@ -451,28 +450,28 @@ private slots:
         r.kind = users::RecordKind::Customer;
         r.moveSalesman = true;
         r.oldSalesman = quoted;
-        r.newSalesman = u("张三");
+        r.newSalesman = QStringLiteral("张三");
         QVERIFY(users::reassign(db, r, &counts, &err));
         QCOMPARE(counts.salesman, 1);
-        QCOMPARE(one(db, u("SELECT salesman FROM customer WHERE cust_id = 'S1'")).toString(), quoted);
+        QCOMPARE(one(db, QStringLiteral("SELECT salesman FROM customer WHERE cust_id = 'S1'")).toString(), quoted);
 
         // Nothing matched: no "调整完毕".
-        r.oldSalesman = u("无此人");
+        r.oldSalesman = QStringLiteral("无此人");
         QVERIFY(users::reassign(db, r, &counts, &err));
         QCOMPARE(counts.salesman, 0);
-        QVERIFY(!users::reassignMessage(r, counts).contains(u("调整完毕")));
+        QVERIFY(!users::reassignMessage(r, counts).contains(QStringLiteral("调整完毕")));
 
         // A part that fails undoes the whole change.
         r = {};
         r.kind = users::RecordKind::PurchaseContract;
         r.moveSalesman = true;
         r.oldSalesman = quoted;
-        r.newSalesman = u("李四");
+        r.newSalesman = QStringLiteral("李四");
         r.moveApprover = true;
         r.oldApprover = quoted;
-        r.newApprover = u("不存在");
+        r.newApprover = QStringLiteral("不存在");
         QVERIFY(!users::reassign(db, r, &counts, &err));
-        QVERIFY(err.message.contains(u("不存在")));
+        QVERIFY(err.message.contains(QStringLiteral("不存在")));
         QCOMPARE(cell("PC1", "salesman"), quoted);
     }
 
@@ -481,26 +480,26 @@ private slots:
     {
         const Db db = kvtest::sqliteDb();
         QVERIFY(openModules(db));
-        QVERIFY(kvtest::insert(db, u("price"), {{u("pricelist_id"), u("Q1")}, {u("category"), u("报价")}, {u("salesman"), u("张三")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("Q1")}, {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("salesman"), QStringLiteral("张三")}}));
         TfrmUser w(db);
         w.chooseKind(users::RecordKind::Quotation);
         w.adjust();
-        QCOMPARE(messages_.takeFirst(), u("请选择调整的内容。"));
+        QCOMPARE(messages_.takeFirst(), QStringLiteral("请选择调整的内容。"));
         w.moveSalesmanBox->setChecked(true);
         w.adjust();
-        QCOMPARE(messages_.takeFirst(), u("请先选择业务员"));
+        QCOMPARE(messages_.takeFirst(), QStringLiteral("请先选择业务员"));
         QCOMPARE(w.oldSalesmanBox->count(), 1);
         w.oldSalesmanBox->setCurrentIndex(0);
-        w.newSalesmanBox->setCurrentIndex(w.newSalesmanBox->findText(u("李四")));
-        QCOMPARE(w.newDepartLabel->text(), u("业务二部"));
+        w.newSalesmanBox->setCurrentIndex(w.newSalesmanBox->findText(QStringLiteral("李四")));
+        QCOMPARE(w.newDepartLabel->text(), QStringLiteral("业务二部"));
         answers_ = {false};
         w.adjust();
-        QCOMPARE(questions_.takeFirst(), u("将业务员张三的报价单调整为李四?"));
+        QCOMPARE(questions_.takeFirst(), QStringLiteral("将业务员张三的报价单调整为李四?"));
         QVERIFY(messages_.isEmpty());
-        QCOMPARE(one(db, u("SELECT salesman FROM price")).toString(), u("张三"));
+        QCOMPARE(one(db, QStringLiteral("SELECT salesman FROM price")).toString(), QStringLiteral("张三"));
         w.adjust();
-        QCOMPARE(messages_.takeFirst(), u("调整完毕：业务员张三的报价单 1 条调整为李四。"));
-        QCOMPARE(one(db, u("SELECT depart FROM price")).toString(), u("业务二部"));
+        QCOMPARE(messages_.takeFirst(), QStringLiteral("调整完毕：业务员张三的报价单 1 条调整为李四。"));
+        QCOMPARE(one(db, QStringLiteral("SELECT depart FROM price")).toString(), QStringLiteral("业务二部"));
         // A kind without approval hides the approver row and leaves it out.
         w.chooseKind(users::RecordKind::Fax);
         QVERIFY(w.moveApproverBox->isHidden());
@@ -514,36 +513,36 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(openModules(db));
         DbError err;
-        QVERIFY(users::grantDefaultRights(db, u("002"), &err) == users::GrantResult::Granted);
-        QVERIFY(shelltest::exec(db, u("UPDATE permit SET modify = :f, scope = '本人' WHERE person_id = '002' AND k_id = 13"), {{u("f"), false}}));
-        QVERIFY(shelltest::addPermits(db, u("003"), {{"报价单", 8, 2, true, "本部门"}}));
-        const QString source = rightsDump(db, u("002")), target = rightsDump(db, u("003"));
+        QVERIFY(users::grantDefaultRights(db, QStringLiteral("002"), &err) == users::GrantResult::Granted);
+        QVERIFY(shelltest::exec(db, QStringLiteral("UPDATE permit SET modify = :f, scope = '本人' WHERE person_id = '002' AND k_id = 13"), {{QStringLiteral("f"), false}}));
+        QVERIFY(shelltest::addPermits(db, QStringLiteral("003"), {{"报价单", 8, 2, true, "本部门"}}));
+        const QString source = rightsDump(db, QStringLiteral("002")), target = rightsDump(db, QStringLiteral("003"));
 
-        QCOMPARE(users::copyRefusal(db, u("002"), u("002")), u("复制权限的两位人员不能相同。"));
-        QVERIFY(!users::copyRights(db, u("002"), u("002"), nullptr, &err));
-        QCOMPARE(users::copyRefusal(db, QString(), u("003")), u("请选择复制哪一位人员的权限。"));
-        QCOMPARE(users::copyRefusal(db, u("002"), QString()), u("请选择把权限复制给哪一位人员。"));
-        QCOMPARE(rightsDump(db, u("002")), source);
+        QCOMPARE(users::copyRefusal(db, QStringLiteral("002"), QStringLiteral("002")), QStringLiteral("复制权限的两位人员不能相同。"));
+        QVERIFY(!users::copyRights(db, QStringLiteral("002"), QStringLiteral("002"), nullptr, &err));
+        QCOMPARE(users::copyRefusal(db, QString(), QStringLiteral("003")), QStringLiteral("请选择复制哪一位人员的权限。"));
+        QCOMPARE(users::copyRefusal(db, QStringLiteral("002"), QString()), QStringLiteral("请选择把权限复制给哪一位人员。"));
+        QCOMPARE(rightsDump(db, QStringLiteral("002")), source);
 
         // A failure half-way leaves the target's rows as they were.
         const bool sqlite = db.isSqlite();
-        QVERIFY(shelltest::exec(db, sqlite ? u("CREATE TRIGGER refuse_ref BEFORE INSERT ON reference WHEN NEW.k_id = 45"
+        QVERIFY(shelltest::exec(db, sqlite ? QStringLiteral("CREATE TRIGGER refuse_ref BEFORE INSERT ON reference WHEN NEW.k_id = 45"
                                                " BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                                           : u("CREATE FUNCTION refuse_ref() RETURNS trigger AS $$ BEGIN IF NEW.k_id = 45 THEN"
+                                           : QStringLiteral("CREATE FUNCTION refuse_ref() RETURNS trigger AS $$ BEGIN IF NEW.k_id = 45 THEN"
                                                " RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"), {}));
         if (!sqlite)
-            QVERIFY(shelltest::exec(db, u("CREATE TRIGGER refuse_ref BEFORE INSERT ON reference FOR EACH ROW EXECUTE FUNCTION refuse_ref()"), {}));
+            QVERIFY(shelltest::exec(db, QStringLiteral("CREATE TRIGGER refuse_ref BEFORE INSERT ON reference FOR EACH ROW EXECUTE FUNCTION refuse_ref()"), {}));
         users::CopyCounts counts;
-        QVERIFY(!users::copyRights(db, u("002"), u("003"), &counts, &err));
-        QVERIFY(err.message.startsWith(u("复制权限未完成")));
-        QCOMPARE(rightsDump(db, u("003")), target);
-        QVERIFY(shelltest::exec(db, u("DROP TRIGGER refuse_ref") + (sqlite ? QString() : u(" ON reference")), {}));
+        QVERIFY(!users::copyRights(db, QStringLiteral("002"), QStringLiteral("003"), &counts, &err));
+        QVERIFY(err.message.startsWith(QStringLiteral("复制权限未完成")));
+        QCOMPARE(rightsDump(db, QStringLiteral("003")), target);
+        QVERIFY(shelltest::exec(db, QStringLiteral("DROP TRIGGER refuse_ref") + (sqlite ? QString() : QStringLiteral(" ON reference")), {}));
 
-        QVERIFY(users::copyRights(db, u("002"), u("003"), &counts, &err));
+        QVERIFY(users::copyRights(db, QStringLiteral("002"), QStringLiteral("003"), &counts, &err));
         QCOMPARE(counts.permits, 64);
         QCOMPARE(counts.references, 42);
-        QCOMPARE(rightsDump(db, u("003")), source);
-        QCOMPARE(rightsDump(db, u("002")), source);
+        QCOMPARE(rightsDump(db, QStringLiteral("003")), source);
+        QCOMPARE(rightsDump(db, QStringLiteral("002")), source);
     }
 
     // The dialog takes no person by default and asks before it replaces.
@@ -554,16 +553,16 @@ private slots:
         TfrmCopyPermit dlg(db);
         QCOMPARE(dlg.sourceBox->currentIndex(), -1);
         QVERIFY(!dlg.Button1Click());
-        QCOMPARE(messages_.takeFirst(), u("请选择复制哪一位人员的权限。"));
-        QVERIFY(TfrmCopyPermit::choose(dlg.sourceBox, u("001")));
-        QVERIFY(TfrmCopyPermit::choose(dlg.targetBox, u("002")));
+        QCOMPARE(messages_.takeFirst(), QStringLiteral("请选择复制哪一位人员的权限。"));
+        QVERIFY(TfrmCopyPermit::choose(dlg.sourceBox, QStringLiteral("001")));
+        QVERIFY(TfrmCopyPermit::choose(dlg.targetBox, QStringLiteral("002")));
         answers_ = {false};
         QVERIFY(!dlg.Button1Click());
-        QCOMPARE(questions_.takeFirst(), u("把 admin 的权限复制给 张三 吗？张三 原有的权限将被替换。"));
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = '002'")).toInt(), 0);
+        QCOMPARE(questions_.takeFirst(), QStringLiteral("把 admin 的权限复制给 张三 吗？张三 原有的权限将被替换。"));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002'")).toInt(), 0);
         QVERIFY(dlg.Button1Click());
-        QCOMPARE(messages_.takeFirst(), u("复制完成."));
-        QCOMPARE(rightsDump(db, u("002")), rightsDump(db, u("001")));
+        QCOMPARE(messages_.takeFirst(), QStringLiteral("复制完成."));
+        QCOMPARE(rightsDump(db, QStringLiteral("002")), rightsDump(db, QStringLiteral("001")));
     }
 
     // ---- backup and compaction ------------------------------------------------------------------
@@ -573,65 +572,65 @@ private slots:
     void backupWhileWriting()
     {
         const Db db = kvtest::sqliteDb();
-        QVERIFY(shelltest::exec(db, u("CREATE TABLE busy (id INTEGER PRIMARY KEY, payload TEXT)"), {}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("CREATE TABLE busy (id INTEGER PRIMARY KEY, payload TEXT)"), {}));
         const QString file = db.location();
         std::atomic<bool> stop{false};
         std::atomic<int> written{0};
         std::atomic<bool> failed{false};
         std::thread writer([&] {
             {
-                QSqlDatabase w = QSqlDatabase::addDatabase(u("QSQLITE"), u("busy.writer"));
+                QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("busy.writer"));
                 w.setDatabaseName(file);
-                w.setConnectOptions(u("QSQLITE_BUSY_TIMEOUT=10000"));
+                w.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
                 if (!w.open()) {
                     failed = true;
                     return;
                 }
                 QSqlQuery q(w);
                 while (!stop) {
-                    if (!q.exec(u("INSERT INTO busy (payload) VALUES ('%1')").arg(QString(200, QLatin1Char('x'))))) {
+                    if (!q.exec(QStringLiteral("INSERT INTO busy (payload) VALUES ('%1')").arg(QString(200, QLatin1Char('x'))))) {
                         failed = true;
                         break;
                     }
                     ++written;
                 }
             }
-            QSqlDatabase::removeDatabase(u("busy.writer"));
+            QSqlDatabase::removeDatabase(QStringLiteral("busy.writer"));
         });
         QTRY_VERIFY(written > 50 || failed);
-        const QString target = home_ + u("/backup/busy.db");
+        const QString target = home_ + QStringLiteral("/backup/busy.db");
         DbError err;
         for (int i = 0; i < 3; ++i) {
             const int before = written;
             QVERIFY2(backupDatabase(db, target, &err), qPrintable(err.message + err.cause));
             const int after = written;
-            auto copy = Db::openSqlite(u("busy.copy%1").arg(i), target, &err);
+            auto copy = Db::openSqlite(QStringLiteral("busy.copy%1").arg(i), target, &err);
             QVERIFY(copy);
-            QCOMPARE(copy->scalar(u("PRAGMA integrity_check")).toString(), u("ok"));
-            const int rows = copy->scalar(u("SELECT count(*) FROM busy")).toInt();
-            QVERIFY2(rows >= before - 1 && rows <= after + 1, qPrintable(u("%1 %2 %3").arg(before).arg(rows).arg(after)));
+            QCOMPARE(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            const int rows = copy->scalar(QStringLiteral("SELECT count(*) FROM busy")).toInt();
+            QVERIFY2(rows >= before - 1 && rows <= after + 1, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(rows).arg(after)));
             copy->close();
         }
         stop = true;
         writer.join();
         QVERIFY(!failed);
-        QVERIFY(!QFileInfo::exists(target + u(".part")));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
     }
 
     // A copy that cannot be written to the end leaves the previous backup as it was.
     void backupFailsHalfWay()
     {
         const Db db = kvtest::sqliteDb();
-        QVERIFY(shelltest::exec(db, u("CREATE TABLE bulk (payload TEXT)"), {}));
-        QVERIFY(shelltest::exec(db, u("INSERT INTO bulk VALUES (:p)"), {{u("p"), QString(1000, QLatin1Char('a'))}}));
-        const QString target = home_ + u("/backup/halfway.db");
+        QVERIFY(shelltest::exec(db, QStringLiteral("CREATE TABLE bulk (payload TEXT)"), {}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("INSERT INTO bulk VALUES (:p)"), {{QStringLiteral("p"), QString(1000, QLatin1Char('a'))}}));
+        const QString target = home_ + QStringLiteral("/backup/halfway.db");
         DbError err;
         QVERIFY(backupDatabase(db, target, &err));
         const QByteArray previous = fileHash(target);
         for (int i = 0; i < 400; ++i)
-            QVERIFY(shelltest::exec(db, u("INSERT INTO bulk VALUES (:p)"), {{u("p"), QString(1000, QLatin1Char('b'))}}));
+            QVERIFY(shelltest::exec(db, QStringLiteral("INSERT INTO bulk VALUES (:p)"), {{QStringLiteral("p"), QString(1000, QLatin1Char('b'))}}));
         const qint64 limit = QFileInfo(target).size() + 64 * 1024; // far less than the database now
-        QVERIFY(QFileInfo(db.location()).size() + QFileInfo(db.location() + u("-wal")).size() > limit * 2);
+        QVERIFY(QFileInfo(db.location()).size() + QFileInfo(db.location() + QStringLiteral("-wal")).size() > limit * 2);
 
         auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved{};
@@ -644,9 +643,9 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!ok);
-        QVERIFY(err.message.contains(u("原有的备份未作改动")));
+        QVERIFY(err.message.contains(QStringLiteral("原有的备份未作改动")));
         QCOMPARE(fileHash(target), previous);
-        QVERIFY(!QFileInfo::exists(target + u(".part")));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
         QVERIFY(backupDatabase(db, target, &err));
         QVERIFY(fileHash(target) != previous);
     }
@@ -657,9 +656,9 @@ private slots:
         if (!db)
             QSKIP("KORVALIS_TEST_PG is not set");
         DbError err;
-        QVERIFY(!backupDatabase(*db, home_ + u("/backup/server.db"), &err));
+        QVERIFY(!backupDatabase(*db, home_ + QStringLiteral("/backup/server.db"), &err));
         QCOMPARE(err.message, serverToolsText());
-        QVERIFY(!QFileInfo::exists(home_ + u("/backup/server.db")));
+        QVERIFY(!QFileInfo::exists(home_ + QStringLiteral("/backup/server.db")));
         QVERIFY(!compactDatabase(*db, &err));
         QCOMPARE(err.message, serverToolsText());
     }
@@ -667,37 +666,37 @@ private slots:
     void compaction()
     {
         const Db db = kvtest::sqliteDb();
-        QVERIFY(shelltest::exec(db, u("CREATE TABLE bulk (payload TEXT)"), {}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("CREATE TABLE bulk (payload TEXT)"), {}));
         for (int i = 0; i < 300; ++i)
-            QVERIFY(shelltest::exec(db, u("INSERT INTO bulk VALUES (:p)"), {{u("p"), QString(2000, QLatin1Char('c'))}}));
-        QVERIFY(shelltest::exec(db, u("DELETE FROM bulk WHERE rowid > 10"), {}));
-        QVERIFY(shelltest::exec(db, u("PRAGMA wal_checkpoint(TRUNCATE)"), {}));
+            QVERIFY(shelltest::exec(db, QStringLiteral("INSERT INTO bulk VALUES (:p)"), {{QStringLiteral("p"), QString(2000, QLatin1Char('c'))}}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("DELETE FROM bulk WHERE rowid > 10"), {}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}));
         const qint64 before = QFileInfo(db.location()).size();
         DbError err;
         QVERIFY2(compactDatabase(db, &err), qPrintable(err.cause));
         QVERIFY(QFileInfo(db.location()).size() < before / 4);
-        QCOMPARE(one(db, u("SELECT count(*) FROM bulk")).toInt(), 10);
-        QCOMPARE(one(db, u("PRAGMA integrity_check")).toString(), u("ok"));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM bulk")).toInt(), 10);
+        QCOMPARE(one(db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // The import reads a fresh copy or none: the old copy goes before the new one is made.
     void importCopy()
     {
-        const QString source = home_ + u("/exchange.db");
+        const QString source = home_ + QStringLiteral("/exchange.db");
         QFile f(source);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("new data");
         f.close();
-        const QString old = home_ + u("/dat/qxdatain.db");
-        QDir().mkpath(home_ + u("/dat"));
+        const QString old = home_ + QStringLiteral("/dat/qxdatain.db");
+        QDir().mkpath(home_ + QStringLiteral("/dat"));
         QFile o(old);
         QVERIFY(o.open(QIODevice::WriteOnly));
         o.write("old data");
         o.close();
         QString copied;
         DbError err;
-        QVERIFY(!prepareImportCopy(home_ + u("/missing.db"), &copied, &err));
-        QVERIFY(err.message.contains(u("missing.db")));
+        QVERIFY(!prepareImportCopy(home_ + QStringLiteral("/missing.db"), &copied, &err));
+        QVERIFY(err.message.contains(QStringLiteral("missing.db")));
         QVERIFY(prepareImportCopy(source, &copied, &err));
         QCOMPARE(copied, old);
         QCOMPARE(fileHash(old), fileHash(source));
@@ -716,7 +715,7 @@ private slots:
             QVERIFY2(!hasCommand(id), qPrintable(id));
 
         int chooser = 0;
-        QString chosen = home_ + u("/backup/manual.db");
+        QString chosen = home_ + QStringLiteral("/backup/manual.db");
         SystemCommandHooks h;
         h.chooseFile = [&](QWidget *, const QString &, const QString &, const QString &, bool) {
             ++chooser;
@@ -725,7 +724,7 @@ private slots:
         int quits = 0;
         h.quit = [&] { ++quits; };
         setSystemCommandHooks(h);
-        signIn(u("002")); // 业务员
+        signIn(QStringLiteral("002")); // 业务员
         for (const QString &id : {cmd::Backup, cmd::Compact, cmd::UserAdmin, cmd::Approval})
             QVERIFY(runCommand(id, {}));
         QCOMPARE(messages_, QStringList(4, users::maintenanceRefusedText()));
@@ -734,9 +733,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(chosen));
 
         messages_.clear();
-        signIn(u("003")); // 总经理
+        signIn(QStringLiteral("003")); // 总经理
         QVERIFY(runCommand(cmd::Backup, {}));
-        QCOMPARE(messages_, QStringList{u("数据备份完成.")});
+        QCOMPARE(messages_, QStringList{QStringLiteral("数据备份完成.")});
         QVERIFY(QFileInfo::exists(chosen));
         answers_ = {true};
         QVERIFY(runCommand(cmd::Compact, {}));
@@ -752,63 +751,63 @@ private slots:
         QVERIFY(openModules(db));
         {
             TfrmUser w(db);
-            QVERIFY(!w.addPerson(u("005"), u("新人"), u(""), u("")));
-            QCOMPARE(messages_.takeLast(), u("密码不能为空。"));
-            QVERIFY(!w.addPerson(u("002"), u("新人"), u("a"), u("a")));
-            QCOMPARE(messages_.takeLast(), u("人员编号 002 已经存在。"));
-            QVERIFY(w.addPerson(u("005"), u("新人"), u("init-1"), u("init-1")));
+            QVERIFY(!w.addPerson(QStringLiteral("005"), QStringLiteral("新人"), QStringLiteral(""), QStringLiteral("")));
+            QCOMPARE(messages_.takeLast(), QStringLiteral("密码不能为空。"));
+            QVERIFY(!w.addPerson(QStringLiteral("002"), QStringLiteral("新人"), QStringLiteral("a"), QStringLiteral("a")));
+            QCOMPARE(messages_.takeLast(), QStringLiteral("人员编号 002 已经存在。"));
+            QVERIFY(w.addPerson(QStringLiteral("005"), QStringLiteral("新人"), QStringLiteral("init-1"), QStringLiteral("init-1")));
             // Nothing of the password shows.
-            const int col = w.personGrid->columnIndex(u("pwstate"));
-            QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), col).data().toString(), u("已设置（待保存）"));
+            const int col = w.personGrid->columnIndex(QStringLiteral("pwstate"));
+            QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), col).data().toString(), QStringLiteral("已设置（待保存）"));
             QVERIFY(w.save());
-            QVERIFY(w.persons->locate(u("person_id"), u("005")));
-            QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), col).data().toString(), u("初始密码"));
+            QVERIFY(w.persons->locate(QStringLiteral("person_id"), QStringLiteral("005")));
+            QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), col).data().toString(), QStringLiteral("初始密码"));
         }
         // The defaults of a new person.
-        auto row = db.firstRow(u("SELECT * FROM person WHERE person_id = '005'"));
+        auto row = db.firstRow(QStringLiteral("SELECT * FROM person WHERE person_id = '005'"));
         QVERIFY(row);
         for (const char *f : {"sp", "bjsp", "xjsp", "ghsp", "jksp", "xssp", "wtsp", "fksp", "dzsp", "cksh", "ghsh", "jksh", "xssh",
                               "wtsh", "dztj", "yxtj", "cptj", "ywtj", "custtj", "suptj", "mrtj", "cpcjtj"})
-            QVERIFY2(!row->value(u(f)).toBool(), f);
+            QVERIFY2(!row->value(QString::fromUtf8(f)).toBool(), f);
         for (const char *f : {"xiaoshou", "caigou", "yingkui", "bcode", "showjhamt", "mustchange"})
-            QVERIFY2(row->value(u(f)).toBool(), f);
+            QVERIFY2(row->value(QString::fromUtf8(f)).toBool(), f);
         // Left unset: a yes/no column holds no empty value, so they read as not granted.
         for (const char *f : {"ypsp", "updt", "updateprice"})
-            QVERIFY2(!row->value(u(f)).toBool(), f);
-        QVERIFY(row->value(u("password")).isNull());
-        QVERIFY(password::verify(row->value(u("pwhash")).toString(), u("init-1")));
+            QVERIFY2(!row->value(QString::fromUtf8(f)).toBool(), f);
+        QVERIFY(row->value(QStringLiteral("password")).isNull());
+        QVERIFY(password::verify(row->value(QStringLiteral("pwhash")).toString(), QStringLiteral("init-1")));
 
         // Signing in with the initial password: the change comes first; without it no sign-in.
         TfrmLogin login;
         login.loadPersons(dtmdlBusiness->adodtstPerson);
         QVERIFY(dtmdlBusiness->adodtstPerson->requery());
         login.loadPersons(dtmdlBusiness->adodtstPerson);
-        login.personCombo->setCurrentIndex(login.personCombo->findData(u("005")));
-        login.passwordEdit->setText(u("init-1"));
+        login.personCombo->setCurrentIndex(login.personCombo->findData(QStringLiteral("005")));
+        login.passwordEdit->setText(QStringLiteral("init-1"));
         QTimer::singleShot(0, this, [] {
             auto *dlg = qobject_cast<TfrmChangePassword *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             dlg->reject();
         });
         QVERIFY(!login.signIn());
-        QCOMPARE(messages_.takeLast(), u("修改初始密码后才能登录。"));
+        QCOMPARE(messages_.takeLast(), QStringLiteral("修改初始密码后才能登录。"));
         QVERIFY(CurrentPersonId.isEmpty());
 
-        login.passwordEdit->setText(u("init-1"));
+        login.passwordEdit->setText(QStringLiteral("init-1"));
         QTimer::singleShot(0, this, [] {
             auto *dlg = qobject_cast<TfrmChangePassword *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
-            QCOMPARE(dlg->oldPasswordEdit->text(), u("init-1"));
-            dlg->newPasswordEdit->setText(u("mine-2"));
-            dlg->confirmPasswordEdit->setText(u("mine-2"));
+            QCOMPARE(dlg->oldPasswordEdit->text(), QStringLiteral("init-1"));
+            dlg->newPasswordEdit->setText(QStringLiteral("mine-2"));
+            dlg->confirmPasswordEdit->setText(QStringLiteral("mine-2"));
             dlg->saveButton->click();
         });
         QVERIFY(login.signIn());
-        QCOMPARE(CurrentPersonId, u("005"));
-        QVERIFY(!users::mustChangePassword(db, u("005")));
-        const QString stored = one(db, u("SELECT pwhash FROM person WHERE person_id = '005'")).toString();
-        QVERIFY(password::verify(stored, u("mine-2")));
-        QVERIFY(!password::verify(stored, u("init-1")));
+        QCOMPARE(CurrentPersonId, QStringLiteral("005"));
+        QVERIFY(!users::mustChangePassword(db, QStringLiteral("005")));
+        const QString stored = one(db, QStringLiteral("SELECT pwhash FROM person WHERE person_id = '005'")).toString();
+        QVERIFY(password::verify(stored, QStringLiteral("mine-2")));
+        QVERIFY(!password::verify(stored, QStringLiteral("init-1")));
     }
 
     void loginWaits_data()
@@ -834,19 +833,19 @@ private slots:
         login.loadPersons(people.persons.get());
         login.personCombo->setCurrentIndex(1);
         for (int i = 1; i <= 3; ++i) {
-            login.passwordEdit->setText(u("wrong"));
+            login.passwordEdit->setText(QStringLiteral("wrong"));
             QVERIFY(!login.signIn());
         }
         QCOMPARE(messages_.size(), 3);
         QVERIFY(!login.signInButton->isEnabled());
         QVERIFY(!login.passwordEdit->isEnabled());
         // While it waits, even the right password is not taken.
-        login.passwordEdit->setText(u("秘密 Pw"));
+        login.passwordEdit->setText(QStringLiteral("秘密 Pw"));
         QVERIFY(!login.signIn());
         QCOMPARE(messages_.size(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(login.signInButton->isEnabled(), 3000);
         QVERIFY(login.signIn());
-        QCOMPARE(CurrentPersonId, u("002"));
+        QCOMPARE(CurrentPersonId, QStringLiteral("002"));
     }
 
     // ---- the windows ------------------------------------------------------------------------------
@@ -857,22 +856,22 @@ private slots:
         const Db db = kvtest::sqliteDb();
         QVERIFY(openModules(db));
         DbError err;
-        QVERIFY(users::grantDefaultRights(db, u("002"), &err) == users::GrantResult::Granted);
+        QVERIFY(users::grantDefaultRights(db, QStringLiteral("002"), &err) == users::GrantResult::Granted);
         auto *w = new TfrmUser(db);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         // The person grid: number and name frozen, flags under their bands, three dashboards hidden.
         QCOMPARE(w->personGrid->frozenColumns(), 2);
-        QCOMPARE(w->personGrid->columnCaption(u("bjsp")), u("审批权|报价"));
-        QCOMPARE(w->personGrid->columnCaption(u("cksh")), u("审核权|出口合同"));
-        QVERIFY(!w->personGrid->isColumnVisible(u("cptj")));
-        QVERIFY(w->personGrid->isColumnVisible(u("mrtj")));
+        QCOMPARE(w->personGrid->columnCaption(QStringLiteral("bjsp")), QStringLiteral("审批权|报价"));
+        QCOMPARE(w->personGrid->columnCaption(QStringLiteral("cksh")), QStringLiteral("审核权|出口合同"));
+        QVERIFY(!w->personGrid->isColumnVisible(QStringLiteral("cptj")));
+        QVERIFY(w->personGrid->isColumnVisible(QStringLiteral("mrtj")));
         QVERIFY(!(w->personGrid->model()->flags(w->personGrid->model()->index(0, 0)) & Qt::ItemIsEditable));
         for (int r = 0; r < w->persons->recordCount(); ++r)
-            QVERIFY(!w->personGrid->model()->index(r, w->personGrid->columnIndex(u("pwstate"))).data().toString().contains(u("$")));
+            QVERIFY(!w->personGrid->model()->index(r, w->personGrid->columnIndex(QStringLiteral("pwstate"))).data().toString().contains(QStringLiteral("$")));
 
-        QVERIFY(w->persons->locate(u("person_id"), u("002")));
-        QCOMPARE(w->rightsOwnerLabel->text(), u("张三的权限"));
+        QVERIFY(w->persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
+        QCOMPARE(w->rightsOwnerLabel->text(), QStringLiteral("张三的权限"));
         QVERIFY(w->permitTree->topLevelItemCount() == 1);
         QTreeWidgetItem *contracts = w->permitTree->itemForKey(12);
         QVERIFY(contracts);
@@ -880,11 +879,11 @@ private slots:
         QCOMPARE(contracts->checkState(4), Qt::Unchecked);
         QCOMPARE(w->permitTree->itemForKey(13)->checkState(4), Qt::Unchecked);
         QCOMPARE(w->permitTree->itemForKey(1)->checkState(4), Qt::PartiallyChecked);
-        w->permitTree->setScope(13, 3, u("本部门"));
-        w->settings->setValue(u("sp"), true);
+        w->permitTree->setScope(13, 3, QStringLiteral("本部门"));
+        w->settings->setValue(QStringLiteral("sp"), true);
         w->departs->append();
-        w->departs->setValue(u("depart_id"), u("09"));
-        w->departs->setValue(u("depart"), u("新部门"));
+        w->departs->setValue(QStringLiteral("depart_id"), QStringLiteral("09"));
+        w->departs->setValue(QStringLiteral("depart"), QStringLiteral("新部门"));
         w->departs->post();
         QVERIFY(w->hasPendingEdits());
         w->pages->setCurrentIndex(1);
@@ -898,35 +897,35 @@ private slots:
         saveAnswers_ = {SaveChoice::Cancel};
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        QCOMPARE(questions_.takeLast(), u("用户管理中有尚未保存的修改，是否保存？"));
+        QCOMPARE(questions_.takeLast(), QStringLiteral("用户管理中有尚未保存的修改，是否保存？"));
         saveAnswers_ = {SaveChoice::Cancel};
         w->grantRights();
-        QVERIFY(questions_.takeLast().startsWith(u("设置操作权限之前")));
-        QCOMPARE(one(db, u("SELECT modify FROM permit WHERE person_id = '002' AND k_id = 13")).toBool(), true);
+        QVERIFY(questions_.takeLast().startsWith(QStringLiteral("设置操作权限之前")));
+        QCOMPARE(one(db, QStringLiteral("SELECT modify FROM permit WHERE person_id = '002' AND k_id = 13")).toBool(), true);
 
         // Save: one transaction for all of it.
         saveAnswers_ = {SaveChoice::Save};
         QVERIFY(w->close());
         // The seven 合同 rows, and the root, whose half state is stored as cleared.
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f AND category = :c"),
-                     {{u("f"), false}, {u("c"), u("合同")}}).toInt(), 7);
-        QCOMPARE(one(db, u("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f"), {{u("f"), false}}).toInt(), 8);
-        QCOMPARE(one(db, u("SELECT scope FROM permit WHERE person_id = '002' AND k_id = 13")).toString(), u("本部门"));
-        QVERIFY(one(db, u("SELECT sp FROM yuqi")).toBool());
-        QCOMPARE(one(db, u("SELECT depart FROM depart WHERE depart_id = '09'")).toString(), u("新部门"));
-        QVERIFY(dtmdlDocument->adodtstYuqi->flag(u("sp")));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f AND category = :c"),
+                     {{QStringLiteral("f"), false}, {QStringLiteral("c"), QStringLiteral("合同")}}).toInt(), 7);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f"), {{QStringLiteral("f"), false}}).toInt(), 8);
+        QCOMPARE(one(db, QStringLiteral("SELECT scope FROM permit WHERE person_id = '002' AND k_id = 13")).toString(), QStringLiteral("本部门"));
+        QVERIFY(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool());
+        QCOMPARE(one(db, QStringLiteral("SELECT depart FROM depart WHERE depart_id = '09'")).toString(), QStringLiteral("新部门"));
+        QVERIFY(dtmdlDocument->adodtstYuqi->flag(QStringLiteral("sp")));
         delete w;
 
         // Discard writes nothing; the tree shows the root half-ticked again.
         TfrmUser again(db);
-        QVERIFY(again.persons->locate(u("person_id"), u("002")));
+        QVERIFY(again.persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
         QCOMPARE(again.permitTree->itemForKey(1)->checkState(4), Qt::PartiallyChecked);
         QCOMPARE(again.permitTree->itemForKey(12)->checkState(4), Qt::Unchecked);
-        again.settings->setValue(u("sp"), false);
+        again.settings->setValue(QStringLiteral("sp"), false);
         again.show();
         saveAnswers_ = {SaveChoice::Discard};
         QVERIFY(again.close());
-        QVERIFY(one(db, u("SELECT sp FROM yuqi")).toBool());
+        QVERIFY(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool());
     }
 
     // A department that a person still belongs to stays.
@@ -935,11 +934,11 @@ private slots:
         const Db db = kvtest::sqliteDb();
         QVERIFY(openModules(db));
         TfrmUser w(db);
-        QVERIFY(w.departs->locate(u("depart_id"), u("02")));
+        QVERIFY(w.departs->locate(QStringLiteral("depart_id"), QStringLiteral("02")));
         w.deleteDepartment();
         QVERIFY(!w.save());
-        QCOMPARE(messages_.takeLast(), u("部门 02 仍有人员（张三），不能删除。"));
-        QCOMPARE(one(db, u("SELECT count(*) FROM depart WHERE depart_id = '02'")).toInt(), 1);
+        QCOMPARE(messages_.takeLast(), QStringLiteral("部门 02 仍有人员（张三），不能删除。"));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM depart WHERE depart_id = '02'")).toInt(), 1);
     }
 
     void ownRights()
@@ -947,14 +946,14 @@ private slots:
         const Db db = kvtest::sqliteDb();
         QVERIFY(openModules(db));
         DbError err;
-        QVERIFY(users::grantDefaultRights(db, u("002"), &err) == users::GrantResult::Granted);
-        TfrmMyPermission w(db, u("002"));
+        QVERIFY(users::grantDefaultRights(db, QStringLiteral("002"), &err) == users::GrantResult::Granted);
+        TfrmMyPermission w(db, QStringLiteral("002"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.windowTitle(), u("我的操作权限--只读"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("我的操作权限--只读"));
         QCOMPARE(w.person->recordCount(), 1);
         QVERIFY(w.personGrid->isReadOnly());
-        QCOMPARE(w.personGrid->columnIndex(u("ypsp")), -1);
+        QCOMPARE(w.personGrid->columnIndex(QStringLiteral("ypsp")), -1);
         QCOMPARE(w.permits->recordCount(), 64);
         QCOMPARE(w.references->recordCount(), 42);
         QTreeWidgetItem *root = w.permitTree->itemForKey(1);
@@ -971,12 +970,12 @@ private slots:
         QVERIFY(openModules(db));
         TfrmSpSet dlg(db);
         dlg.show();
-        QCOMPARE(dlg.switches[2]->text(), u("出口合同"));
+        QCOMPARE(dlg.switches[2]->text(), QStringLiteral("出口合同"));
         dlg.switches[2]->setChecked(true);
         saveAnswers_ = {SaveChoice::Save};
         dlg.reject(); // the close box
-        QVERIFY(one(db, u("SELECT sp FROM yuqi")).toBool());
-        QVERIFY(dtmdlDocument->adodtstYuqi->flag(u("sp")));
+        QVERIFY(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool());
+        QVERIFY(dtmdlDocument->adodtstYuqi->flag(QStringLiteral("sp")));
     }
 
     // ---- new template, prepared reports, help --------------------------------------------------
@@ -988,18 +987,18 @@ private slots:
         QTest::addColumn<bool>("group");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("kind");
-        const QString pick = u("请先选择要操作的具体内容。"), cannot = u("该模块不能新建模版。");
+        const QString pick = QStringLiteral("请先选择要操作的具体内容。"), cannot = QStringLiteral("该模块不能新建模版。");
         QTest::newRow("nothing chosen") << 0 << false << false << pick << QString();
         QTest::newRow("root, quotation page loaded") << 2 << true << true << pick << QString();
         QTest::newRow("customers") << 3 << true << false << cannot << QString();
         QTest::newRow("proforma") << 11 << true << false << cannot << QString();
         QTest::newRow("agreement") << 8 << true << false << cannot << QString();
         QTest::newRow("cost sheet") << 15 << true << false << cannot << QString();
-        QTest::newRow("quotation") << 2 << true << false << QString() << u("price");
-        QTest::newRow("inquiry") << 20 << true << false << QString() << u("price");
-        QTest::newRow("export contract") << 4 << true << false << QString() << u("salescfm");
-        QTest::newRow("processing") << 13 << true << false << QString() << u("jiagong");
-        QTest::newRow("settled documents") << 19 << true << false << QString() << u("document");
+        QTest::newRow("quotation") << 2 << true << false << QString() << QStringLiteral("price");
+        QTest::newRow("inquiry") << 20 << true << false << QString() << QStringLiteral("price");
+        QTest::newRow("export contract") << 4 << true << false << QString() << QStringLiteral("salescfm");
+        QTest::newRow("processing") << 13 << true << false << QString() << QStringLiteral("jiagong");
+        QTest::newRow("settled documents") << 19 << true << false << QString() << QStringLiteral("document");
     }
     void templateChoice()
     {
@@ -1026,34 +1025,34 @@ private slots:
         setSystemCommandHooks(h);
         QMainWindow main;
         auto *tree = new QTreeWidget(&main);
-        tree->setObjectName(u("TreeView1"));
-        auto *root = new QTreeWidgetItem(tree, {u("Korvalis")});
-        auto *group = new QTreeWidgetItem(root, {u("我的业务资料")});
-        auto *quotes = new QTreeWidgetItem(group, {u("报价单")});
+        tree->setObjectName(QStringLiteral("TreeView1"));
+        auto *root = new QTreeWidgetItem(tree, {QStringLiteral("Korvalis")});
+        auto *group = new QTreeWidgetItem(root, {QStringLiteral("我的业务资料")});
+        auto *quotes = new QTreeWidgetItem(group, {QStringLiteral("报价单")});
         CommandContext c{&main, 2, {}};
         tree->setCurrentItem(group);
         runCommand(cmd::NewTemplate, c);
-        QCOMPARE(messages_.takeLast(), u("请先选择要操作的具体内容。"));
+        QCOMPARE(messages_.takeLast(), QStringLiteral("请先选择要操作的具体内容。"));
 
         tree->setCurrentItem(quotes);
-        QVERIFY(shelltest::addPermits(db, u("002"), {{"报价单", 8, 2, true, "全部"}}));
-        QVERIFY(shelltest::exec(db, u("UPDATE permit SET export = :f WHERE person_id = '002'"), {{u("f"), false}}));
-        signIn(u("002"));
+        QVERIFY(shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("UPDATE permit SET export = :f WHERE person_id = '002'"), {{QStringLiteral("f"), false}}));
+        signIn(QStringLiteral("002"));
         runCommand(cmd::NewTemplate, c);
-        QCOMPARE(messages_.takeLast(), u("您没有该模块的打印权限，不能新建模版。"));
+        QCOMPARE(messages_.takeLast(), QStringLiteral("您没有该模块的打印权限，不能新建模版。"));
         QVERIFY(opened.isEmpty());
 
-        signIn(u("001"));
+        signIn(QStringLiteral("001"));
         answers_ = {false};
         runCommand(cmd::NewTemplate, c);
-        QCOMPARE(questions_.takeLast(), u("新建报价单模版?"));
+        QCOMPARE(questions_.takeLast(), QStringLiteral("新建报价单模版?"));
         QVERIFY(opened.isEmpty());
         runCommand(cmd::NewTemplate, c);
-        QCOMPARE(opened, home_ + u("/report/price_new.xml"));
+        QCOMPARE(opened, home_ + QStringLiteral("/report/price_new.xml"));
         report::ReportEngine engine;
         QString error;
         QVERIFY2(engine.loadTemplate(opened, &error), qPrintable(error));
-        QCOMPARE(newTemplatePath(u("price")), home_ + u("/report/price_new2.xml"));
+        QCOMPARE(newTemplatePath(QStringLiteral("price")), home_ + QStringLiteral("/report/price_new2.xml"));
     }
 
     void openReport()
@@ -1062,7 +1061,7 @@ private slots:
         QString chosen, shown;
         SystemCommandHooks h;
         h.chooseFile = [&](QWidget *, const QString &, const QString &, const QString &filter, bool save) {
-            return !save && filter.contains(u("*.rmp")) ? chosen : QString();
+            return !save && filter.contains(QStringLiteral("*.rmp")) ? chosen : QString();
         };
         h.showReport = [&](QWidget *, const QString &path, QString *error) {
             report::PreparedReport r;
@@ -1072,20 +1071,20 @@ private slots:
             return true;
         };
         setSystemCommandHooks(h);
-        chosen = home_ + u("/broken.rmp");
+        chosen = home_ + QStringLiteral("/broken.rmp");
         QFile f(chosen);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a report");
         f.close();
         runCommand(cmd::OpenReport, {});
         QVERIFY(messages_.takeLast().contains(QDir::toNativeSeparators(chosen)));
-        chosen = home_ + u("/report.xml");
+        chosen = home_ + QStringLiteral("/report.xml");
         runCommand(cmd::OpenReport, {});
-        QVERIFY(messages_.takeLast().contains(u("*.rmp")));
+        QVERIFY(messages_.takeLast().contains(QStringLiteral("*.rmp")));
         report::PreparedReport good;
-        good.title = u("测试");
+        good.title = QStringLiteral("测试");
         QString error;
-        chosen = home_ + u("/good.rmp");
+        chosen = home_ + QStringLiteral("/good.rmp");
         QVERIFY(good.save(chosen, &error));
         runCommand(cmd::OpenReport, {});
         QVERIFY(messages_.isEmpty());
@@ -1103,21 +1102,21 @@ private slots:
             return true;
         };
         setSystemCommandHooks(h);
-        QFile::remove(home_ + u("/help/index.html"));
+        QFile::remove(home_ + QStringLiteral("/help/index.html"));
         runCommand(cmd::Help, {});
         QVERIFY(messages_.takeLast().contains(QDir::toNativeSeparators(helpFileExpected())));
         QVERIFY(opened.isEmpty());
         // The document of the source tree is what the installation carries.
-        const QString source = qEnvironmentVariable("KORVALIS_SOURCE_DIR") + u("/templates/help/index.html");
+        const QString source = qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/help/index.html");
         QVERIFY(QFileInfo::exists(source));
-        QDir().mkpath(home_ + u("/help"));
-        QVERIFY(QFile::copy(source, home_ + u("/help/index.html")));
+        QDir().mkpath(home_ + QStringLiteral("/help"));
+        QVERIFY(QFile::copy(source, home_ + QStringLiteral("/help/index.html")));
         runCommand(cmd::Help, {});
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(home_ + u("/help/index.html"))});
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(home_ + QStringLiteral("/help/index.html"))});
         QFile doc(source);
         QVERIFY(doc.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(doc.readAll());
-        QVERIFY(!text.contains(u("http://")) && !text.contains(u("https://")) && !text.contains(u("<script")));
+        QVERIFY(!text.contains(QStringLiteral("http://")) && !text.contains(QStringLiteral("https://")) && !text.contains(QStringLiteral("<script")));
     }
 
 private:
@@ -1137,14 +1136,14 @@ private:
     void signIn(const QString &id)
     {
         QVERIFY(dtmdlBusiness->adodtstPerson->requery());
-        QVERIFY(dtmdlBusiness->adodtstPerson->locate(u("person_id"), id));
+        QVERIFY(dtmdlBusiness->adodtstPerson->locate(QStringLiteral("person_id"), id));
         applySignIn(*dtmdlBusiness->adodtstPerson);
     }
     static void shot(QWidget *w, const char *name)
     {
         const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
         if (!dir.isEmpty())
-            w->grab().save(dir + u("/") + QString::fromLatin1(name) + u(".png"));
+            w->grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 
     QString home_;

@@ -2,7 +2,7 @@
 // Answers the message boxes of a window under test: collects what they show and gives the
 // answers the test sets (yes/no questions, and the save question of an editor with unsaved
 // changes). For tests that link the windows (shell/messages.h).
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QStringList>
 

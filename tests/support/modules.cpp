@@ -1,6 +1,6 @@
 #include "support/modules.h"
 
-#include "data/schema.h"
+#include "data/database.h"
 
 namespace kvtest {
 

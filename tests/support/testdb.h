@@ -5,7 +5,7 @@
 // Database tests run once per kind through a QTest data column:
 //   void myTest_data() { kvtest::addDbKinds(); }
 //   void myTest() { KVTEST_DB(db); … }          // skips (or fails under CI) without a server
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "data/rules/cataloguerules.h"
 
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/rules/commodity.h"
 

@@ -3,7 +3,7 @@
 // a line writes its data, or its HS code and refund rate, back into its commodity through
 // a query of its own (an open commodity editor's pending edits are neither written nor
 // lost); line numbers come from the database and the lines not yet saved.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/catalogue.h"
 #include "data/rules/rulecontext.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Field rules of the commodity catalogue datasets.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/rulecontext.h"
 
 namespace kv::rules {

@@ -2,7 +2,7 @@
 // Field rules of quotation and contract datasets. Header values come from the line
 // dataset's master (the header dataset); the record's own kind (`price.category`,
 // `contract.cntr_type`) decides the branches, never the current page.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/quotation.h"
 #include "data/rules/rulecontext.h"
 

@@ -1,6 +1,6 @@
 #include "data/rules/costsheetrules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/costsheet.h"
 #include "data/rules/shippingdatasetio.h"
 

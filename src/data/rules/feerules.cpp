@@ -1,7 +1,7 @@
 #include "data/rules/feerules.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/rules/feepayable.h"
 #include "data/rules/shippingdatasetio.h"
 

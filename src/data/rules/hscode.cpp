@@ -1,7 +1,7 @@
 #include "data/rules/hscode.h"
 
-#include "data/dataset.h"
-#include "data/writegroup.h"
+#include "data/engine/dataset.h"
+#include "data/engine/writegroup.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // commodity of that code takes it, in the same transaction as the HS row itself, so an
 // abandoned edit or a failed write leaves the catalogue as it was. Codes compare without
 // regard to letter case.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QList>
 #include <QString>

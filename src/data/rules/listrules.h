@@ -2,7 +2,7 @@
 // Calculated figures of the read-only list and summary datasets: open balances, the coded
 // catalogue price, the open quantity and discounted price of contract lines, the order
 // summary of export contracts and the business follow-up.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/rulecontext.h"
 
 namespace kv::rules {

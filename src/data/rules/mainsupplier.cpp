@@ -1,6 +1,6 @@
 #include "data/rules/mainsupplier.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // Choosing a commodity's supplier makes that supplier the main one. The step changes only the
 // dataset of supplier rows; the commodity editor writes those rows with the commodity, in its
 // save transaction, and then reloads the main-supplier list.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Field rules of partners (adodtstCustomer) and their sales opportunities.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/rulecontext.h"
 
 namespace kv::rules {

@@ -1,6 +1,6 @@
 #include "data/rules/paymentrules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/payment.h"
 #include "data/rules/shippingdatasetio.h"
 #include "data/rules/shippingdoc.h"

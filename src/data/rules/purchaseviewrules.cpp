@@ -1,6 +1,6 @@
 #include "data/rules/purchaseviewrules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/purchaseview.h"
 #include "data/rules/shippingdatasetio.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Field rules of the quotation and inquiry header (adodtstPrice, and the list dataset
 // adodtstPrice1 with `lines` null).
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/quotation.h"
 #include "data/rules/rulecontext.h"
 

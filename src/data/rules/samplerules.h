@@ -7,7 +7,7 @@
 // Partner data, departments and countries are looked up by the key just set (RuleContext),
 // never from the current row of a shared list. Writes to other tables go to
 // RuleContext::pending and are applied by the save of the record being edited.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/rulecontext.h"
 
 #include <functional>

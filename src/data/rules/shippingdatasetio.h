@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers that the rule installers of documents, costs, payments and warehouse share:
 // reading figures from a dataset row and writing results back, empty kept apart from 0.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/numeric.h"
 
 #include <QDate>

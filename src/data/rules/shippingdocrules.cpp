@@ -1,6 +1,6 @@
 #include "data/rules/shippingdocrules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/costsheet.h"
 #include "data/rules/shippingdatasetio.h"
 #include "data/rules/shippingdoc.h"

@@ -1,6 +1,6 @@
 #include "data/rules/shippinglinerules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "data/rules/shippingdatasetio.h"
 #include "data/rules/shippingline.h"

@@ -1,7 +1,7 @@
 #include "data/rules/utils.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

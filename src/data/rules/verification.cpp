@@ -1,6 +1,6 @@
 #include "data/rules/verification.h"
 
-#include "data/db.h"
+#include "data/engine/db.h"
 
 namespace kv::rules {
 

@@ -1,6 +1,6 @@
 #include "data/rules/verificationrules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/verification.h"
 
 namespace kv::rules {

@@ -1,6 +1,6 @@
 #include "data/rules/warehouserules.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/assort.h"
 #include "data/rules/shippingdatasetio.h"
 #include "data/rules/warehouse.h"

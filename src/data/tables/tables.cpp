@@ -1,6 +1,6 @@
 // The declaration of the business database, one text per group of tables, in the order in
 // which they are parsed (number kinds first; a writable view after its base table).
-#include "data/schema.h"
+#include "data/database.h"
 
 namespace kv::schema {
 
@@ -22,5 +22,8 @@ QStringList declarationBlocks()
             decl::partners(),  decl::quotations(), decl::contracts(),
             decl::shipping(),  decl::finance(),   decl::misc()};
 }
+
+// The engine parses the business declaration when it is first asked for it.
+static const bool declarationRegistered = (Schema::setBusinessDeclaration(&declarationBlocks), true);
 
 } // namespace kv::schema

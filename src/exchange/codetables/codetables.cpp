@@ -1,16 +1,16 @@
 #include "exchange/codetables/codetables.h"
 
 #include "data/datamodule.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "data/fieldbinder.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/fieldbinder.h"
 #include "data/rules/hscode.h"
 #include "exchange/codetables/codetableslogic.h"
-#include "shell/commands.h"
-#include "shell/dosmove.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "forms/commands.h"
+#include "forms/dosmove.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QComboBox>
 #include <QPointer>

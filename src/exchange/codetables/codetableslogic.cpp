@@ -1,8 +1,8 @@
 #include "exchange/codetables/codetableslogic.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/rules/hscode.h"
-#include "data/writegroup.h"
+#include "data/engine/writegroup.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -2,7 +2,7 @@
 // The rules of the "代码维护" window, without the window: the next month of the RMB
 // forward-rate forecast, the company pictures, and the write of every table in one
 // transaction.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QByteArray>
 #include <QList>

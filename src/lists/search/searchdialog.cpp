@@ -1,13 +1,12 @@
 #include "lists/search/searchdialog.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "lists/pagedescriptor.h"
 #include "lists/search/searchspecs.h"
-#include "masterdata/phrases/phrasedialogs.h"
-#include "shell/dosmove.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
+#include "forms/dosmove.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -382,21 +381,23 @@ forms::PickTargetPtr SearchDialog::phraseTarget(int i) const
 {
     if (i < 0 || i >= rows_.size() || rows_[i].entries.isEmpty())
         return nullptr;
-    return phrases::searchFieldTarget(qobject_cast<QLineEdit *>(rows_[i].entries.front()));
+    // The phrase is appended to what the field holds, joined with ",".
+    return std::make_shared<forms::TextPickTarget>(qobject_cast<QLineEdit *>(rows_[i].entries.front()),
+                                                   QStringLiteral("mc"), forms::JoinMode::AppendComma);
 }
 
 void SearchDialog::openPhrases(int i)
 {
-    namespace ph = phrases;
+    // The phrase dictionaries are pickers by name (masterdata/phrases).
     switch (spec_.criteria[i].phrases) {
     case Phrases::ExecutionNotes:
-        ph::openScope(this, ph::ScopeCategory::Execution, phraseTarget(i));
+        forms::openPicker(QStringLiteral("TfrmScope"), this, phraseTarget(i), {{QStringLiteral("category"), QStringLiteral("执行")}});
         break;
     case Phrases::BusinessScope:
-        ph::openScope(this, ph::ScopeCategory::Business, phraseTarget(i));
+        forms::openPicker(QStringLiteral("TfrmScope"), this, phraseTarget(i), {{QStringLiteral("category"), QStringLiteral("范围")}});
         break;
     case Phrases::CustNotes:
-        ph::openCustNotes(this, phraseTarget(i));
+        forms::openPicker(QStringLiteral("TfrmCust_notes"), this, phraseTarget(i));
         break;
     case Phrases::None:
         break;

@@ -1,6 +1,6 @@
 #include "lists/search/searchmodel.h"
 
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "lists/listfilter.h"
 
 #include <QDate>

@@ -12,7 +12,7 @@
 // Every value a user types is converted and checked before anything runs, and reaches the
 // database as a bound parameter. Texts match by "contains", without regard to letter case,
 // with %, _ and \ taken literally.
-#include "data/dbkind.h"
+#include "data/engine/dbkind.h"
 #include "data/levels.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "masterdata/commodity/commodityedit.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "data/picturestore.h"
 #include "data/rules/commodityrules.h"
@@ -14,11 +14,10 @@
 #include "masterdata/pictures/picturewindow.h"
 #include "platform/picture/pictureview.h"
 #include "platform/rtf/richtexteditor.h"
-#include "shell/business.h"
-#include "shell/dosmove.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
-#include "shell/openaddress.h"
+#include "forms/dosmove.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
+#include "forms/openaddress.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "masterdata/commodity/commoditylogic.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/rules/commodity.h"
 
 #include <algorithm>

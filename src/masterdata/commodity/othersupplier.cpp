@@ -1,10 +1,10 @@
 #include "masterdata/commodity/othersupplier.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "masterdata/commodity/commoditylogic.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QAction>
 #include <QHBoxLayout>

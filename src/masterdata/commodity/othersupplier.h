@@ -7,7 +7,7 @@
 //
 //   TfrmOtherSupplier dlg(commodity, suppliers, rights(), [this] { return refusal(); }, this);
 //   dlg.exec();
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDialog>
 #include <QPointer>

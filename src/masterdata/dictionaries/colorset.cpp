@@ -1,12 +1,12 @@
 #include "masterdata/dictionaries/colorset.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "masterdata/dictionaries/makesort.h"
-#include "shell/dosmove.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "forms/dosmove.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

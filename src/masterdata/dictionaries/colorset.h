@@ -10,7 +10,7 @@
 // sorts the grid (MakeSort). "选取颜色" and a double click pick; without a target the pick
 // button is hidden. Closing writes an edit in progress and lists all colours again.
 #include "forms/picktarget.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDialog>
 

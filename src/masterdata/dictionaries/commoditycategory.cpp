@@ -1,10 +1,10 @@
 #include "masterdata/dictionaries/commoditycategory.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "masterdata/dictionaries/custlist.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "lists/listfilter.h"
 #include "forms/gridfilter.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

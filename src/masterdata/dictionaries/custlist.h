@@ -14,8 +14,8 @@
 //   target->setGuard([this] { return changeGuard(); });
 //   TfrmCustlist::pick(this, target);
 #include "masterdata/dictionaries/picktargets.h"
-#include "data/db.h"
-#include "shell/rights.h"
+#include "data/engine/db.h"
+#include "data/rights.h"
 
 #include <QDialog>
 #include <memory>

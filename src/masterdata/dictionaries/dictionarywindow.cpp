@@ -1,14 +1,14 @@
 #include "masterdata/dictionaries/dictionarywindow.h"
 
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "data/fieldbinder.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/fieldbinder.h"
 #include "data/rules/hscode.h"
 #include "forms/gridfilter.h"
 #include "printing/printhub.h"
-#include "shell/logincontext.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "masterdata/dictionaries/makesort.h"
 
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,12 +1,12 @@
 #include "masterdata/dictionaries/mima.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "data/fieldbinder.h"
-#include "data/writegroup.h"
-#include "shell/messages.h"
-#include "shell/pagegrid.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/fieldbinder.h"
+#include "data/engine/writegroup.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "masterdata/partners/customeredit.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "forms/form.h"
 #include "masterdata/partners/partnerdialogs.h"
 #include "platform/picture/picture.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,15 +1,15 @@
 #include "masterdata/partners/partnerdialogs.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "masterdata/partners/partnerlogic.h"
 #include "platform/gridoutput/gridoutput.h"
 #include "platform/picture/picture.h"
-#include "shell/dosmove.h"
-#include "shell/messages.h"
+#include "forms/dosmove.h"
+#include "forms/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // partner's picture alone (`TfrmCustPic`), printing or exporting one grid of the editor
 // (`TfrmCustPrint`, `TfrmSupplierPrint`: one dialog given its choices), the quick inquiry
 // to a supplier (`TfrmXunjia`) and one customer served by a service provider (`TfrmCustAgent`).
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDialog>
 #include <QPointer>

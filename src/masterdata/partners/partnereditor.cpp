@@ -4,9 +4,9 @@
 #include "data/globals.h"
 #include "forms/picktarget.h"
 #include "masterdata/partners/partnerdialogs.h"
-#include "shell/dosmove.h"
-#include "shell/messages.h"
-#include "shell/openaddress.h"
+#include "forms/dosmove.h"
+#include "forms/messages.h"
+#include "forms/openaddress.h"
 
 #include <QAction>
 #include <QApplication>

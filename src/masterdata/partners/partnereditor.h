@@ -8,7 +8,7 @@
 //
 // A kind's editor adds its own parts and pages, says on which pages "增加一行" and "删除一行"
 // work (rowDataset) and what they do there (addRow, deleteRow), and extends applyReadOnly.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"

@@ -1,6 +1,6 @@
 #include "masterdata/partners/partnerlogic.h"
 
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/numbering.h"
 

@@ -4,7 +4,7 @@
 // person's reference scope, deleting a partner with all its satellites, and the quick inquiry.
 #include "data/pageroutines_data.h" // BoundSql, MakeGH
 #include "forms/changeguard.h"
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDate>
 #include <QString>

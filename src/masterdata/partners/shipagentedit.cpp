@@ -2,7 +2,7 @@
 
 #include "forms/picktarget.h"
 #include "masterdata/partners/partnerdialogs.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QTabWidget>
 #include <QToolBar>

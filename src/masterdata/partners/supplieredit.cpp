@@ -6,8 +6,8 @@
 #include "forms/picktarget.h"
 #include "masterdata/partners/partnerdialogs.h"
 #include "masterdata/pictures/picturebrowser.h"
-#include "shell/commands.h"
-#include "shell/messages.h"
+#include "forms/commands.h"
+#include "forms/messages.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "masterdata/phrases/phrasedialogs.h"
 
 #include "data/datamodule.h"
-#include "data/dataset.h"
-#include "data/datasetmodel.h"
-#include "shell/messages.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/messages.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

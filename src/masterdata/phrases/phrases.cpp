@@ -1,7 +1,7 @@
 #include "masterdata/phrases/phrases.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 
 namespace kv::phrases {
 

@@ -1,13 +1,12 @@
 #include "masterdata/pictures/findpicture.h"
 
 #include "data/databusiness.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/pictureview.h"
 #include "masterdata/pictures/picturewindow.h"
-#include "shell/business.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QAction>
 #include <QApplication>

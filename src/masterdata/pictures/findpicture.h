@@ -7,7 +7,7 @@
 //
 //   TfrmFindPicture::open(mainWindow);                 // menu 图片管理器, tool button 图片管理
 //   TfrmFindPicture::open(editor, editor->rights());   // quotation editor's 批量插入图片
-#include "data/db.h"
+#include "data/engine/db.h"
 #include "masterdata/pictures/findpicturelogic.h"
 
 #include <QAbstractTableModel>

@@ -1,9 +1,9 @@
 #include "masterdata/pictures/findpicturelogic.h"
 
-#include "data/dataset.h"
-#include "data/db.h"
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
 #include "data/picturestore.h"
-#include "data/schema.h"
+#include "data/engine/schema.h"
 #include "lists/recordcommands.h"
 #include "platform/picture/picture.h"
 

@@ -16,7 +16,7 @@
 // a missing commodity is created with the defaults of bulk-created commodities. Each
 // commodity is written in its own transaction, so an interrupted export keeps what was done.
 #include "data/numbering.h" // FieldValues
-#include "shell/rights.h"
+#include "data/rights.h"
 
 #include <QDate>
 #include <QImage>

@@ -3,8 +3,8 @@
 #include "masterdata/pictures/findpicture.h"
 #include "masterdata/pictures/picturebrowser.h"
 #include "masterdata/pictures/picturesource.h"
-#include "shell/commands.h"
-#include "shell/messages.h"
+#include "forms/commands.h"
+#include "forms/messages.h"
 
 namespace kv::pictures {
 

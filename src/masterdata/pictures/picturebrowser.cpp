@@ -2,7 +2,7 @@
 
 #include "masterdata/pictures/picturewindow.h"
 #include "platform/picture/pictureview.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "masterdata/pictures/picturesource.h"
 
 #include "data/datamodule.h"
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "data/documentdata.h"
 #include "lists/pagedescriptor.h"
 

@@ -12,7 +12,7 @@
 // and the page command "图片" (or the list's own "显示图片") opens the browser on it:
 // pictures::openBrowser(owner, code, BrowserKind::One). A window that is no list page (the
 // supplier editor, the commodity picker) passes its source straight to TfrmPic::GetPicture1.
-#include "data/db.h"
+#include "data/engine/db.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "masterdata/pictures/picturewindow.h"
 
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "masterdata/pictures/picturesource.h"
 #include "platform/picture/pictureview.h"
-#include "shell/messages.h"
+#include "forms/messages.h"
 
 #include <QToolBar>
 #include <QToolButton>

@@ -5,7 +5,7 @@
 //
 // Header only: the report engine lives below the data layer, so only callers that have the
 // data layer (the print hub and the editors) include this.
-#include "data/dataset.h"
+#include "data/engine/dataset.h"
 #include "platform/report/reportdata.h"
 
 #include <QPointer>

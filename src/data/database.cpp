@@ -1,0 +1,97 @@
+#include "data/database.h"
+
+#include "data/engine/db.h"
+#include "data/seed.h"
+
+namespace kv::schema {
+
+// Versions:
+// 2: bianma.thisyear, the numbering year of each rule; delivery rows and assortment plans
+//    keyed by their contract line (line_id).
+// 3: comexcel, the commodity import's column map.
+// 4: person.mustchange (a password set by an administrator is changed at the next sign-in);
+//    the tax pages of the default rights move under 应收应付管理 and 业务跟单 joins 出货管理.
+int currentVersion() { return 4; }
+
+// Version 2: delivery rows and assortment plans belong to a contract line by its id
+// (line_id) instead of contract and item, which two lines of one item share. Existing rows
+// take the first line of their contract and item.
+static bool keySatellitesByLine(const Db &db, DbError *err)
+{
+    const Schema &s = Schema::business();
+    const QStringList stored = storedTables(db);
+    for (const char *name : {"cntrdelivery", "astplan"}) {
+        const Table *t = s.table(QString::fromLatin1(name));
+        if (!t || !stored.contains(t->name.toLower()))
+            continue;
+        if (!storedColumns(db, t->name).contains(QStringLiteral("line_id"))
+            && !runDdl(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                               .arg(sqlName(t->name), s.columnDdl(db.kind(), *t, *t->column(QStringLiteral("line_id")), true)),
+                       err))
+            return false;
+        if (!runDdl(db, QStringLiteral("UPDATE %1 SET line_id = (SELECT min(c.id) FROM cdetails c"
+                                       " WHERE c.cntr_id = %1.cntr_id AND c.gsitem = %1.gsitem) WHERE line_id IS NULL")
+                            .arg(sqlName(t->name)), err))
+            return false;
+    }
+    return true;
+}
+
+// Version 4: the tax pages of the default rights sat under the tax group, which the
+// navigation never shows; they move under 应收应付管理. Persons who hold 出货管理 get the
+// follow-up page 业务跟单 below it, with that group's rights.
+static bool placeForgottenPages(const Db &db, DbError *err)
+{
+    if (!storedTables(db).contains(QStringLiteral("permit")))
+        return true;
+    const QVariantMap tax{{QStringLiteral("g"), QStringLiteral("应收应付")},
+                          {QStringLiteral("i1"), QStringLiteral("出口退税金额")}, {QStringLiteral("i2"), QStringLiteral("进项申报明细")},
+                          {QStringLiteral("i3"), QStringLiteral("出口申报明细")}, {QStringLiteral("i4"), QStringLiteral("退税申报明细总览")}};
+    if (!db.exec(QStringLiteral("UPDATE permit SET p_id = 42, category = :g WHERE p_id = 470 AND item IN (:i1, :i2, :i3, :i4)"),
+                 tax, err))
+        return false;
+    return db.exec(QStringLiteral("INSERT INTO permit (person_id, item, k_id, p_id, category, enter, new, modify, export, price, scope, scope1)"
+                                  " SELECT g.person_id, :item, 410, 35, g.category, g.enter, g.new, g.modify, g.export, g.price, g.scope, NULL"
+                                  " FROM permit g WHERE g.k_id = 35 AND g.item = :group AND NOT EXISTS"
+                                  " (SELECT 1 FROM permit p WHERE p.person_id = g.person_id AND (p.item = :item OR p.k_id = 410))"),
+                   {{QStringLiteral("item"), QStringLiteral("业务跟单")}, {QStringLiteral("group"), QStringLiteral("出货管理")}}, err)
+        .has_value();
+}
+
+// Version 3: the commodity import's column map `comexcel`, with its 32 default rows.
+static bool addCommodityColumnMap(const Db &db, DbError *err)
+{
+    const Table *t = Schema::business().table(QStringLiteral("comexcel"));
+    if (!storedTables(db).contains(QStringLiteral("comexcel")) && !runAll(db, Schema::business().tableDdl(db.kind(), *t), err))
+        return false;
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM comexcel")).toInt() > 0)
+        return true;
+    return seed::insertCommodityColumnMap(db, err);
+}
+
+const std::vector<MigrationStep> &migrationSteps()
+{
+    // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
+    // one per version.
+    static const std::vector<MigrationStep> steps{
+        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}};
+    return steps;
+}
+
+SchemaSetup businessSetup()
+{
+    return {&Schema::business(), currentVersion(), migrationSteps(),
+            [](const Db &db, const QString &password, DbError *err) { return seed::insertDefaults(db, password, err); }};
+}
+
+int storedVersion(const Db &db) { return storedSchemaVersion(db); }
+
+bool createDatabase(const Db &db, DbError *err, const QString &adminPassword)
+{
+    const QString password = adminPassword.isEmpty() ? qEnvironmentVariable("KORVALIS_ADMIN_PASSWORD") : adminPassword;
+    return createSchema(db, businessSetup(), password, err);
+}
+
+bool ensureSchema(const Db &db, DbError *err) { return upgradeSchema(db, businessSetup(), err); }
+
+} // namespace kv::schema

@@ -1,0 +1,2220 @@
+#include "data/engine/dataset.h"
+
+#include "data/engine/cellstore.h"
+#include "data/engine/readers.h"
+#include "data/engine/schema.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <algorithm>
+#include <limits>
+#include <sqlite3.h>
+
+namespace kv {
+
+namespace {
+
+FieldType fromColType(schema::ColType t)
+{
+    using schema::ColType;
+    switch (t) {
+    case ColType::Text:
+    case ColType::Memo: return FieldType::String;
+    case ColType::SmallInt:
+    case ColType::Integer:
+    case ColType::AutoNumber: return FieldType::Integer;
+    case ColType::Double:
+    case ColType::Currency: return FieldType::Double;
+    case ColType::DateTime: return FieldType::DateTime;
+    case ColType::YesNo: return FieldType::Bool;
+    case ColType::Blob: return FieldType::Blob;
+    }
+    return FieldType::Unknown;
+}
+
+FieldType fromMetaType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return FieldType::Double;
+    case QMetaType::Bool: return FieldType::Bool;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    case QMetaType::QString: return FieldType::String;
+    default: return FieldType::Unknown;
+    }
+}
+
+// "yyyy-MM-dd HH:mm:ss", the form that dates are stored in on SQLite, read without the
+// general parser; anything else (or an invalid date) returns an invalid QDateTime.
+QDateTime parseStoredDateTime(const QString &t)
+{
+    if (t.size() != 19 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-') || t[10] != QLatin1Char(' ')
+        || t[13] != QLatin1Char(':') || t[16] != QLatin1Char(':'))
+        return {};
+    auto num = [&](int at, int len, bool *ok) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') { *ok = false; return 0; }
+            v = v * 10 + int(c - u'0');
+        }
+        return v;
+    };
+    bool ok = true;
+    const QDate d(num(0, 4, &ok), num(5, 2, &ok), num(8, 2, &ok));
+    const QTime tm(num(11, 2, &ok), num(14, 2, &ok), num(17, 2, &ok));
+    if (!ok || !d.isValid() || !tm.isValid())
+        return {};
+    QDateTime dt(d, tm);
+    // A local time that does not exist (clocks put forward) goes through the general parser.
+    if (!dt.isValid() || dt.time() != tm || dt.date() != d)
+        return {};
+    return dt;
+}
+
+QDateTime parseDateTime(const QString &s)
+{
+    QString t = s.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (QDateTime fast = parseStoredDateTime(t); fast.isValid())
+        return fast;
+    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+// Brings a driver value or a user value to the field's type; null and empty values become
+// an invalid QVariant (except text, where an empty string stays a string).
+QVariant normalize(const QVariant &v, FieldType t)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (t) {
+    case FieldType::Integer: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok)
+            return n;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(qlonglong(std::llround(d))) : QVariant();
+    }
+    case FieldType::Double: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case FieldType::Bool:
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toLower();
+            return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t")
+                || s == QLatin1String("-1") || s == QLatin1String("yes");
+        }
+        return v.toBool();
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDateTime)
+            dt = v.toDateTime();
+        else if (v.typeId() == QMetaType::QDate)
+            dt = v.toDate().startOfDay();
+        else
+            dt = parseDateTime(v.toString());
+        if (!dt.isValid())
+            return {};
+        if (t == FieldType::Date)
+            return dt.date();
+        return dt;
+    }
+    case FieldType::String:
+        // A null text is no value: the SQL drivers bind it as NULL, so the row holds NULL too
+        // (an update or delete then names the stored NULL, not an empty text).
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            return {};
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() != QMetaType::QString)
+            return v.toString();
+        return v;
+    case FieldType::Blob:
+        return v.typeId() == QMetaType::QByteArray ? v : QVariant(v.toByteArray());
+    case FieldType::Unknown:
+        return v;
+    }
+    return v;
+}
+
+QString keyText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qlonglong(d));
+    }
+    return v.toString().trimmed().toLower();
+}
+
+// Order of two values for sorting: nulls first, numbers by value, text ignoring case.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const int ta = a.typeId(), tb = b.typeId();
+    auto numeric = [](int t) {
+        return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Bool;
+    };
+    if (numeric(ta) && numeric(tb)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) {
+        const auto x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QDate && tb == QMetaType::QDate) {
+        const auto x = a.toDate(), y = b.toDate();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return a == b;
+}
+
+} // namespace
+
+// ---- rows read from the query ----------------------------------------------------------
+
+// Rows are made in blocks: a block's Row objects are freed together when the last of them is
+// gone (rows of other master rows that wait in the stash keep their block), and the bytes
+// of the values read by one query live in one arena that its blocks share.
+struct Dataset::RowBlock {
+    std::vector<Row> rows; // reserved once, never reallocated
+    std::shared_ptr<cells::Arena> cells;
+};
+
+// The query of an open dataset while rows remain to be read. Either a read on a connection
+// of its own (readers.h), read as far as the dataset needs, or the query on the dataset's own
+// connection, read whole when the dataset opens: its first row comes through the Qt query,
+// the others on SQLite are stepped through the C library on the statement of that query,
+// which is what makes reading large results cheap. Qt's driver returns each value by its
+// storage class (integer, real, text, blob), and so do the stored cells.
+class Dataset::Fetcher final : public PendingRead {
+public:
+    Fetcher(std::unique_ptr<RowReader> reader, unsigned layout)
+        : reader_(std::move(reader)), columns_(reader_->record().count()), layout_(layout), writer_(columns_)
+    {
+        reader_->setOwner(this);
+        active_ = reader_->active();
+    }
+    Fetcher(QSqlQuery &&q, int columns, unsigned layout)
+        : query_(std::move(q)), columns_(columns), layout_(layout), writer_(columns)
+    {
+        const QVariant h = query_->result() ? query_->result()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
+            stmt_ = *static_cast<sqlite3_stmt *const *>(h.constData());
+            if (stmt_ && sqlite3_column_count(stmt_) != columns_)
+                stmt_ = nullptr;
+        }
+    }
+    ~Fetcher() override { end(); }
+
+    bool hasMore() const { return taken_ < buffered_.size() || active_; }
+    bool next(RowPtr *out)
+    {
+        if (taken_ < buffered_.size()) {
+            *out = std::move(buffered_[taken_++]);
+            if (taken_ == buffered_.size()) {
+                buffered_.clear();
+                taken_ = 0;
+            }
+            return true;
+        }
+        return step(out);
+    }
+    // The pool needs the read connection: the remaining rows are read into memory.
+    void finishRead() override
+    {
+        RowPtr r;
+        while (step(&r))
+            buffered_.push_back(std::move(r));
+    }
+    QString error() const { return error_; }
+    // The read whose snapshot other queries may share, while it is open.
+    RowReader *reader() const { return reader_ && reader_->active() ? reader_.get() : nullptr; }
+
+private:
+    bool step(RowPtr *out)
+    {
+        if (!active_)
+            return false;
+        if (!block_ || block_->rows.size() == block_->rows.capacity()) {
+            // Blocks grow from a few rows to a few thousand, as the result does.
+            block_ = std::make_shared<RowBlock>();
+            block_->rows.reserve(blockRows_);
+            block_->cells = arena_;
+            blockRows_ = std::min<size_t>(blockRows_ * 2, 4096);
+        }
+        const std::uint8_t *raw = nullptr;
+        if (reader_) {
+            raw = reader_->next(*arena_);
+            if (!raw) {
+                error_ = reader_->error();
+                end();
+                return false;
+            }
+        } else if (first_ || !stmt_) {
+            first_ = false;
+            if (!query_->next()) {
+                if (query_->lastError().isValid())
+                    error_ = query_->lastError().text();
+                end();
+                return false;
+            }
+            raw = writer_.fromQuery(*query_, *arena_);
+        } else {
+            const int rc = sqlite3_step(stmt_);
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE)
+                    error_ = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+                end();
+                return false;
+            }
+            raw = writer_.fromSqlite(stmt_, *arena_);
+        }
+        block_->rows.emplace_back();
+        Row &row = block_->rows.back();
+        row.raw = raw;
+        row.layout = layout_;
+        *out = RowPtr(block_, &row);
+        return true;
+    }
+    void end()
+    {
+        if (reader_)
+            reader_->end(); // the read connection goes back to its pool
+        if (stmt_)
+            sqlite3_reset(stmt_); // ends the read transaction at once
+        stmt_ = nullptr;
+        query_.reset();
+        active_ = false;
+        block_.reset();
+    }
+
+    std::unique_ptr<RowReader> reader_;
+    std::optional<QSqlQuery> query_;
+    int columns_;
+    unsigned layout_;
+    sqlite3_stmt *stmt_ = nullptr;
+    bool first_ = true;
+    bool active_ = true;
+    cells::RowWriter writer_;
+    std::shared_ptr<cells::Arena> arena_ = std::make_shared<cells::Arena>();
+    std::shared_ptr<RowBlock> block_;
+    size_t blockRows_ = 16;
+    std::vector<RowPtr> buffered_;
+    size_t taken_ = 0;
+    QString error_;
+};
+
+// The error of a failed write for the user: a refused value, a read-only file or a server
+// that went away say so; anything else is the standard message with the cause.
+static DbError saveError(const DbError &e)
+{
+    if (e.connectionLost)
+        return {connectionLostText() + QStringLiteral("修改仍保留，连接恢复后可以再保存。"),
+                e.cause.isEmpty() ? QStringLiteral("no connection to the server") : e.cause, true, true};
+    if (e.explained)
+        return e;
+    return {Dataset::updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+}
+
+// What a write is about to change, kept until the write (or the caller's transaction that
+// holds it) is settled.
+struct Dataset::Unsettled {
+    struct Saved {
+        RowPtr row;
+        std::vector<QVariant> values, original;
+        RowStatus status = RowStatus::Unchanged;
+    };
+    quint64 generation = 0;            // the rows held when this was taken
+    std::vector<Saved> rows;           // rows with pending changes, and the row being edited
+    std::vector<RowPtr> deleted;
+    std::map<QString, RowSet> stash;
+    RowPtr removed;                    // a row deleted at once, and its place
+    int removedAt = -1;
+    RowPtr editRow;                    // the row in edit or insert state, and that edit
+    DsState state = DsState::Browse;
+    std::vector<QVariant> editBackup;
+    RowStatus editBackupStatus = RowStatus::Unchanged;
+    QVariant lastInsertId;
+};
+
+Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(parent), db_(db)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setDb(const Db &db)
+{
+    close();
+    db_ = db;
+}
+
+void Dataset::setSql(const QString &sql)
+{
+    // The same text again (a page loaded again) keeps the rows until the open that follows
+    // replaces them, so that whoever shows them is told once.
+    if (sql == sql_)
+        return;
+    close();
+    sql_ = sql;
+    if (!updateTableExplicit_) {
+        const QStringList tables = sql::tables(sql_);
+        updateTable_ = tables.isEmpty() ? QString() : tables.first();
+        keyFields_.clear();
+    }
+}
+
+void Dataset::setParam(const QString &name, const QVariant &value)
+{
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) { it.value() = value; return; }
+    params_.insert(name, value);
+}
+
+QVariant Dataset::param(const QString &name) const
+{
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields, const QString &autoNumberField)
+{
+    updateTable_ = table;
+    keyFields_ = keyFields;
+    autoField_ = autoNumberField;
+    updateTableExplicit_ = true;
+}
+
+void Dataset::addCalculatedField(const QString &name, FieldType type, const QString &displayFormat)
+{
+    FieldDef f;
+    f.name = name;
+    f.kind = FieldKind::Calculated;
+    f.type = type;
+    f.displayFormat = displayFormat;
+    f.readOnly = true;
+    extraFields_.push_back(f);
+    if (isOpen()) {
+        requery();
+    }
+}
+
+void Dataset::addLookupField(const QString &name, const QString &keyField, Dataset *source,
+                             const QString &sourceKey, const QString &resultField)
+{
+    FieldDef f;
+    f.name = name;
+    f.kind = FieldKind::Lookup;
+    f.type = FieldType::Unknown;
+    f.readOnly = true;
+    f.lookupKeyField = keyField;
+    f.lookupSource = source;
+    f.lookupSourceKey = sourceKey;
+    f.lookupResultField = resultField;
+    extraFields_.push_back(f);
+    if (source) {
+        // A change in the source changes what the lookup shows.
+        connect(source, &Dataset::rowsReset, this, [this] { if (isOpen()) emit rowsReset(); });
+        connect(source, &Dataset::closed, this, [this] { if (isOpen()) emit rowsReset(); });
+    }
+    if (isOpen())
+        requery();
+}
+
+void Dataset::setFieldFormat(const QString &field, const QString &fmt)
+{
+    formats_.insert(field.toLower(), fmt);
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        fields_[size_t(i)].displayFormat = fmt;
+}
+
+void Dataset::setFieldCaption(const QString &field, const QString &caption)
+{
+    captions_.insert(field.toLower(), caption);
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        fields_[size_t(i)].caption = caption;
+}
+
+void Dataset::setFieldType(const QString &field, FieldType type)
+{
+    types_.insert(field.toLower(), type);
+}
+
+void Dataset::onChange(const QString &field, Rule rule)
+{
+    changeRules_[field.toLower()] = std::move(rule);
+}
+
+void Dataset::setMaster(Dataset *master, const QStringList &masterFields, const QStringList &detailParams)
+{
+    if (master_)
+        disconnect(master_, nullptr, this, nullptr);
+    master_ = master;
+    masterFields_ = masterFields;
+    detailParams_ = detailParams.isEmpty() ? masterFields : detailParams;
+    if (!master)
+        return;
+    connect(master, &Dataset::currentChanged, this, &Dataset::masterMoved);
+    connect(master, &Dataset::rowsReset, this, &Dataset::masterMoved);
+    connect(master, &Dataset::closed, this, &Dataset::masterMoved);
+    connect(master, &Dataset::rowChanged, this, [this](int row) {
+        if (master_ && row == master_->recNo())
+            masterMoved();
+    });
+}
+
+QString Dataset::masterKeyString() const
+{
+    QStringList parts;
+    for (const QString &f : masterFields_)
+        parts << (master_ && master_->isOpen() && !master_->isEmpty() ? keyText(master_->value(f)) : QString());
+    return parts.join(QChar(0x1f));
+}
+
+void Dataset::masterMoved()
+{
+    if (!master_ || state_ == DsState::Inactive)
+        return;
+    const QString key = masterKeyString();
+    if (key == currentMasterKey_)
+        return;
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        post();
+    // Pending changes of the rows of the previous master row wait until they are written.
+    const bool pending = !set_.deleted.empty()
+        || std::any_of(set_.rows.begin(), set_.rows.end(), [](const RowPtr &r) { return r->status != RowStatus::Unchanged; });
+    if (pending) {
+        pullRows(-1, false); // the stash keeps every row of that master row
+        stash_[currentMasterKey_] = set_;
+    }
+    auto it = stash_.find(key);
+    if (it != stash_.end()) {
+        fetcher_.reset();
+        ++rowGeneration_;
+        set_ = it->second;
+        stash_.erase(it);
+        currentMasterKey_ = key;
+        resetRowState();
+        rebuildView(false);
+        emit rowsReset();
+        setCurrent(view_.empty() ? -1 : 0);
+        return;
+    }
+    requery();
+}
+
+// ---- open / close --------------------------------------------------------------------
+
+QString Dataset::effectiveSql() const
+{
+    // "select * from t …" with blob columns: read the blobs when a row needs them.
+    static const QRegularExpression star(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = star.match(sql_);
+    if (!m.hasMatch() || !tableDef_ || keyFields_.isEmpty())
+        return sql_;
+    if (m.captured(1).compare(tableDef_->name, Qt::CaseInsensitive) != 0)
+        return sql_;
+    const QStringList blobs = tableDef_->blobColumns();
+    if (blobs.isEmpty())
+        return sql_;
+    QStringList cols;
+    for (const auto &c : tableDef_->columns)
+        if (!blobs.contains(c.name))
+            cols << sql::ident(c.name);
+    QString out = sql_;
+    const int starPos = out.indexOf(QLatin1Char('*'));
+    out.replace(starPos, 1, cols.join(QLatin1Char(',')));
+    return out;
+}
+
+bool Dataset::open(DbError *err)
+{
+    // Open again: the rows go without a word, and the open (or its failure) tells once.
+    bool untold = false;
+    if (state_ != DsState::Inactive) {
+        const QSignalBlocker quiet(this);
+        close();
+        untold = true;
+    }
+    lastError_ = {};
+    openFailed_ = false;
+    tableDef_ = updateTable_.isEmpty() ? nullptr : schema::Schema::business().table(updateTable_);
+    viewDef_ = (tableDef_ || updateTable_.isEmpty()) ? nullptr : schema::Schema::business().view(updateTable_);
+    if (viewDef_ && viewDef_->writes.isEmpty())
+        viewDef_ = nullptr;
+    if (keyFields_.isEmpty()) {
+        if (tableDef_)
+            keyFields_ = tableDef_->primaryKey();
+        else if (viewDef_ && !viewDef_->key.isEmpty())
+            keyFields_ = QStringList{viewDef_->key};
+    }
+    if (master_) {
+        for (int i = 0; i < masterFields_.size(); ++i) {
+            const QVariant v = (master_->isOpen() && !master_->isEmpty()) ? master_->value(masterFields_[i]) : QVariant();
+            setParam(detailParams_.value(i), v);
+        }
+        currentMasterKey_ = masterKeyString();
+    }
+    const QString text = effectiveSql();
+    // Rows are read as they are needed, on a read connection of their own, where the
+    // database allows it and nothing needs them all at once.
+    const bool inSteps = !filter_ && sortSpec_.trimmed().isEmpty();
+    std::unique_ptr<RowReader> reader = inSteps ? db_.readApart(text, params_, openRows_) : nullptr;
+    std::optional<QSqlQuery> q;
+    if (!reader) {
+        q = db_.exec(text, params_, &lastError_);
+        if (!q) {
+            if (!lastError_.connectionLost)
+                lastError_.message = QStringLiteral("无法打开数据集 %1。").arg(name());
+            openFailed_ = true;
+            if (err)
+                *err = lastError_;
+            if (untold) {
+                emit closed();
+                emit rowsReset();
+                emit stateChanged();
+            }
+            return false;
+        }
+    }
+    const QSqlRecord rec = reader ? reader->record() : q->record();
+    buildFields(rec);
+    if (text != sql_) {
+        // Blob columns left out of the select become fields read on demand.
+        for (const QString &b : tableDef_->blobColumns()) {
+            FieldDef f;
+            f.name = b;
+            f.type = FieldType::Blob;
+            f.lazyBlob = true;
+            applyFieldProps(f);
+            fieldIndex_.insert(b.toLower(), int(fields_.size()));
+            fields_.push_back(f);
+        }
+        dataFieldCount_ = int(fields_.size());
+    }
+    for (FieldDef f : extraFields_) {
+        applyFieldProps(f);
+        fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
+        fields_.push_back(f);
+    }
+    queryColumns_ = rec.count();
+    ++rowGeneration_;
+    set_ = RowSet{};
+    view_.clear();
+    resetRowState();
+    // The query on the dataset's own connection is read whole now: nothing is left open on
+    // the connection that writes.
+    fetcher_ = reader ? std::make_unique<Fetcher>(std::move(reader), layout_)
+                      : std::make_unique<Fetcher>(std::move(*q), queryColumns_, layout_);
+    const bool partial = fetcher_->reader() != nullptr;
+    q.reset();
+    pullRows(partial ? openRows_ : -1, false);
+    state_ = DsState::Browse;
+    invalidateLookupIndex();
+    rebuildView(false);
+    emit opened();
+    emit rowsReset();
+    emit stateChanged();
+    setCurrent(view_.empty() ? -1 : 0);
+    return true;
+}
+
+void Dataset::applyFieldProps(FieldDef &f)
+{
+    const QString key = f.name.toLower();
+    if (formats_.contains(key))
+        f.displayFormat = formats_.value(key);
+    if (captions_.contains(key))
+        f.caption = captions_.value(key);
+    if (types_.contains(key))
+        f.type = types_.value(key);
+}
+
+void Dataset::buildFields(const QSqlRecord &rec)
+{
+    fields_.clear();
+    fieldIndex_.clear();
+    // Column types come from the schema declaration of the tables in the query, so that
+    // dates, booleans and numbers read the same on both databases.
+    std::vector<const schema::Table *> tables;
+    for (const QString &t : sql::tables(sql_))
+        if (const auto *td = schema::Schema::business().table(t))
+            tables.push_back(td);
+    for (int i = 0; i < rec.count(); ++i) {
+        FieldDef f;
+        f.name = rec.fieldName(i);
+        f.type = FieldType::Unknown;
+        for (const auto *td : tables) {
+            if (const auto *c = td->column(f.name)) {
+                f.type = fromColType(c->type);
+                f.size = c->size;
+                break;
+            }
+        }
+        if (f.type == FieldType::Unknown)
+            f.type = fromMetaType(rec.field(i).metaType().id());
+        applyFieldProps(f);
+        if (f.type == FieldType::DateTime && f.displayFormat.isEmpty())
+            f.displayFormat = QStringLiteral("yyyy-MM-dd");
+        if (!fieldIndex_.contains(f.name.toLower()))
+            fieldIndex_.insert(f.name.toLower(), i);
+        fields_.push_back(f);
+    }
+    dataFieldCount_ = rec.count();
+    // Rows read earlier keep their meaning while the same columns come back.
+    QStringList signature;
+    for (int i = 0; i < dataFieldCount_; ++i)
+        signature << fields_[size_t(i)].name.toLower();
+    if (signature != layoutColumns_) {
+        layoutColumns_ = signature;
+        ++layout_;
+    }
+}
+
+void Dataset::close()
+{
+    if (state_ == DsState::Inactive)
+        return;
+    state_ = DsState::Inactive;
+    fetcher_.reset();
+    ++rowGeneration_;
+    set_ = RowSet{};
+    resetRowState();
+    stash_.clear();
+    view_.clear();
+    fields_.clear();
+    fieldIndex_.clear();
+    editBackup_.clear();
+    cur_ = -1;
+    eof_ = bof_ = true;
+    invalidateLookupIndex();
+    emit closed();
+    emit rowsReset();
+    emit stateChanged();
+}
+
+bool Dataset::requery(DbError *err)
+{
+    const int keep = cur_;
+    std::map<QString, RowSet> stash;
+    stash.swap(stash_);
+    const bool ok = open(err);
+    stash_.swap(stash);
+    if (ok && keep > 0) {
+        ensureRows(keep + 1);
+        if (keep < int(view_.size()))
+            setCurrent(keep);
+    }
+    return ok;
+}
+
+void Dataset::pullRows(int want, bool notify)
+{
+    if (!fetcher_)
+        return;
+    const int first = int(view_.size());
+    RowPtr row;
+    while (want < 0 || int(view_.size()) < want) {
+        if (!fetcher_->next(&row)) {
+            if (!fetcher_->error().isEmpty())
+                lastError_ = {QStringLiteral("无法读取数据集 %1。").arg(name()), fetcher_->error()};
+            fetcher_.reset();
+            break;
+        }
+        set_.rows.push_back(std::move(row));
+        view_.push_back(int(set_.rows.size()) - 1);
+    }
+    if (fetcher_ && !fetcher_->hasMore())
+        fetcher_.reset();
+    const int last = int(view_.size()) - 1;
+    if (last < first)
+        return;
+    if (notify)
+        emit rowsFetched(first, last);
+}
+
+int Dataset::recordCount() const
+{
+    ensureRows(-1);
+    return int(view_.size());
+}
+
+bool Dataset::isEmpty() const
+{
+    if (view_.empty())
+        ensureRows(1);
+    return view_.empty();
+}
+
+bool Dataset::canFetchMore() const
+{
+    return fetcher_ && fetcher_->hasMore();
+}
+
+void Dataset::fetchMore(int rows)
+{
+    pullRows(int(view_.size()) + std::max(1, rows));
+}
+
+void Dataset::fetchAll()
+{
+    pullRows(-1);
+}
+
+// ---- fields --------------------------------------------------------------------------
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    return fieldIndex_.value(name.toLower(), -1);
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList out;
+    for (const auto &f : fields_)
+        out << f.name;
+    return out;
+}
+
+Dataset::Row *Dataset::currentRow() const
+{
+    if (activeRow_)
+        return activeRow_;
+    if (cur_ < 0 || cur_ >= int(view_.size()))
+        return nullptr;
+    return set_.rows[size_t(view_[size_t(cur_)])].get();
+}
+
+void Dataset::loadBlob(Row &row, int idx) const
+{
+    materialize(row);
+    if (row.data->blobLoaded.size() < fields_.size())
+        row.data->blobLoaded.resize(fields_.size(), false);
+    if (row.data->blobLoaded[size_t(idx)] || row.status == RowStatus::Inserted)
+        return;
+    row.data->blobLoaded[size_t(idx)] = true;
+    QStringList where;
+    QVariantMap params;
+    for (int k = 0; k < keyFields_.size(); ++k) {
+        const int ki = fieldIndex(keyFields_[k]);
+        if (ki < 0)
+            return;
+        where << QStringLiteral("%1 = :k%2").arg(sql::ident(keyFields_[k])).arg(k);
+        params.insert(QStringLiteral("k%1").arg(k),
+                      row.data->original.empty() ? row.data->values[size_t(ki)] : row.data->original[size_t(ki)]);
+    }
+    const QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                             .arg(sql::ident(fields_[size_t(idx)].name), sql::ident(updateTable_), where.join(QLatin1String(" AND ")));
+    if (auto q = db_.exec(text, params); q && q->next()) {
+        const QVariant v = normalize(q->value(0), FieldType::Blob);
+        row.data->values[size_t(idx)] = v;
+        if (!row.data->original.empty())
+            row.data->original[size_t(idx)] = v;
+    }
+}
+
+QVariant Dataset::lookupValue(const Row &row, const FieldDef &f, int place) const
+{
+    if (!f.lookupSource || !f.lookupSource->isOpen())
+        return {};
+    const int ki = fieldIndex(f.lookupKeyField);
+    if (ki < 0)
+        return {};
+    const QVariant key = dataValue(row, ki);
+    Dataset *source = f.lookupSource;
+    if (place >= 0 && source->lookupPending(f.lookupSourceKey, key)) {
+        // A grid asks row by row: the keys of this row and the rows after it (a screen or
+        // so) are looked up together.
+        QVariantList keys;
+        const int from = std::max(0, place - kLookupAhead / 4);
+        const int to = std::min(int(view_.size()), place + kLookupAhead);
+        for (int v = from; v < to; ++v)
+            keys << dataValue(*set_.rows[size_t(view_[size_t(v)])], ki);
+        source->prepareLookups(f.lookupSourceKey, keys);
+    }
+    return source->lookup(f.lookupSourceKey, key, f.lookupResultField);
+}
+
+void Dataset::materialize(Row &row) const
+{
+    if (row.data && !row.data->values.empty())
+        return;
+    if (!row.data)
+        row.data = std::make_unique<RowData>();
+    row.data->values.resize(fields_.size());
+    if (!row.raw)
+        return;
+    cells::cellValues(row.raw, queryColumns_, row.data->values.data());
+    for (int i = 0; i < queryColumns_; ++i)
+        row.data->values[size_t(i)] = normalize(row.data->values[size_t(i)], fields_[size_t(i)].type);
+}
+
+QVariant Dataset::dataValue(const Row &row, int idx) const
+{
+    if (row.data && !row.data->values.empty())
+        return row.data->values[size_t(idx)];
+    if (idx < queryColumns_) {
+        if (!cellIndex_)
+            cellIndex_ = std::make_unique<cells::RowIndex>();
+        return normalize(cellIndex_->value(row.raw, queryColumns_, idx, rowGeneration_), fields_[size_t(idx)].type);
+    }
+    return {};
+}
+
+QVariant Dataset::rawValue(const Row &row, int idx, int place) const
+{
+    const FieldDef &f = fields_[size_t(idx)];
+    switch (f.kind) {
+    case FieldKind::Data:
+        if (f.lazyBlob)
+            loadBlob(const_cast<Row &>(row), idx);
+        return dataValue(row, idx);
+    case FieldKind::Calculated:
+        if (!row.calcValid) {
+            const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
+        }
+        return row.data && !row.data->values.empty() ? row.data->values[size_t(idx)] : QVariant();
+    case FieldKind::Lookup:
+        return lookupValue(row, f, place);
+    }
+    return {};
+}
+
+QVariant Dataset::value(const QString &field) const
+{
+    const Row *row = currentRow();
+    const int i = fieldIndex(field);
+    if (!row || i < 0)
+        return {};
+    return rawValue(*row, i);
+}
+
+QVariant Dataset::valueAt(int row, int idx) const
+{
+    if (row >= int(view_.size()))
+        ensureRows(row + 1);
+    if (row < 0 || row >= int(view_.size()) || idx < 0 || idx >= int(fields_.size()))
+        return {};
+    return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx, row);
+}
+
+QString Dataset::str(const QString &field) const
+{
+    const QVariant v = value(field);
+    return v.isValid() ? v.toString().trimmed() : QString();
+}
+
+double Dataset::num(const QString &field) const
+{
+    return optNum(field).value_or(0.0);
+}
+
+std::optional<double> Dataset::optNum(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+bool Dataset::flag(const QString &field) const
+{
+    return normalize(value(field), FieldType::Bool).toBool();
+}
+
+QDate Dataset::date(const QString &field) const
+{
+    return normalize(value(field), FieldType::Date).toDate();
+}
+
+bool Dataset::isNull(const QString &field) const
+{
+    const QVariant v = value(field);
+    return !v.isValid() || v.isNull();
+}
+
+QVariant Dataset::oldValue(const QString &field) const
+{
+    const Row *row = currentRow();
+    const int i = fieldIndex(field);
+    if (!row || i < 0 || i >= dataFieldCount_)
+        return {};
+    if ((state_ == DsState::Edit || state_ == DsState::Insert) && !editBackup_.empty() && !activeRow_)
+        return editBackup_[size_t(i)];
+    if (row->data && !row->data->original.empty())
+        return row->data->original[size_t(i)];
+    return dataValue(*row, i);
+}
+
+void Dataset::storeValue(Row &row, int idx, const QVariant &v)
+{
+    materialize(row);
+    row.data->values[size_t(idx)] = normalize(v, fields_[size_t(idx)].type);
+    if (fields_[size_t(idx)].lazyBlob) {
+        if (row.data->blobLoaded.size() < fields_.size())
+            row.data->blobLoaded.resize(fields_.size(), false);
+        row.data->blobLoaded[size_t(idx)] = true;
+    }
+}
+
+void Dataset::setValue(const QString &field, const QVariant &value)
+{
+    setField(field, value, true);
+}
+
+void Dataset::setCalc(const QString &field, const QVariant &value)
+{
+    setField(field, value, false);
+}
+
+void Dataset::setField(const QString &field, const QVariant &value, bool runRules)
+{
+    const int i = fieldIndex(field);
+    if (i < 0) {
+        qWarning("Dataset %s: no field %s", qPrintable(name()), qPrintable(field));
+        return;
+    }
+    FieldDef &f = fields_[size_t(i)];
+    if (f.kind == FieldKind::Lookup)
+        return;
+    if (f.kind == FieldKind::Calculated || inCalc_) {
+        Row *row = currentRow();
+        if (!row)
+            return;
+        materialize(*row);
+        if (f.kind == FieldKind::Calculated)
+            row->data->values[size_t(i)] = value;
+        else
+            storeValue(*row, i, value);
+        if (!inCalc_)
+            emit rowChanged(cur_);
+        return;
+    }
+    if (state_ == DsState::Inactive || (!currentRow() && state_ == DsState::Browse))
+        return;
+    if (state_ == DsState::Browse)
+        edit();
+    Row *row = currentRow();
+    if (!row)
+        return;
+    storeValue(*row, i, value);
+    if (!runRules || !rulesEnabled_) {
+        row->calcValid = false;
+        emit rowChanged(cur_);
+        return;
+    }
+    if (f.type == FieldType::String || f.type == FieldType::Unknown)
+        invalidateLookupIndex();
+    runCalc(*row);
+    emit rowChanged(cur_);
+    auto it = changeRules_.find(f.name.toLower());
+    if (it != changeRules_.end() && it->second) {
+        if (ruleDepth_ >= 32) {
+            qWarning("Dataset %s: field rules nest too deep at %s", qPrintable(name()), qPrintable(field));
+            return;
+        }
+        ++ruleDepth_;
+        struct Guard { int &d; ~Guard() { --d; } } guard{ruleDepth_};
+        it->second(*this);
+    }
+}
+
+void Dataset::runCalc(Row &row)
+{
+    row.calcValid = true;
+    if (!calcRule_ || !rulesEnabled_)
+        return;
+    materialize(row);
+    Row *savedActive = activeRow_;
+    const bool savedInCalc = inCalc_;
+    activeRow_ = &row;
+    inCalc_ = true;
+    calcRule_(*this);
+    inCalc_ = savedInCalc;
+    activeRow_ = savedActive;
+}
+
+void Dataset::refreshCalculated()
+{
+    for (auto &r : set_.rows)
+        r->calcValid = false;
+    emit rowsReset();
+}
+
+// ---- navigation ----------------------------------------------------------------------
+
+void Dataset::setCurrent(int row, bool notify)
+{
+    const int n = int(view_.size());
+    if (n == 0) {
+        cur_ = -1;
+        eof_ = bof_ = true;
+    } else {
+        cur_ = std::clamp(row, 0, n - 1);
+    }
+    if (notify) {
+        emit currentChanged(cur_);
+        if (afterScroll_ && cur_ >= 0)
+            afterScroll_(*this);
+    }
+}
+
+bool Dataset::checkBrowse(DbError *err)
+{
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        return post(err);
+    return true;
+}
+
+bool Dataset::first()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    bof_ = true;
+    eof_ = view_.empty();
+    setCurrent(0);
+    return !view_.empty();
+}
+
+bool Dataset::last()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    pullRows(-1);
+    eof_ = true;
+    bof_ = view_.empty();
+    setCurrent(int(view_.size()) - 1);
+    return !view_.empty();
+}
+
+bool Dataset::next()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    ensureRows(cur_ + 2);
+    if (cur_ + 1 >= int(view_.size())) {
+        eof_ = true;
+        return false;
+    }
+    bof_ = false;
+    eof_ = false;
+    setCurrent(cur_ + 1);
+    return true;
+}
+
+bool Dataset::prior()
+{
+    if (!isOpen() || !checkBrowse(nullptr))
+        return false;
+    if (cur_ <= 0) {
+        bof_ = true;
+        return false;
+    }
+    bof_ = false;
+    eof_ = false;
+    setCurrent(cur_ - 1);
+    return true;
+}
+
+bool Dataset::moveTo(int row)
+{
+    if (isOpen() && row >= int(view_.size()))
+        ensureRows(row + 1);
+    if (!isOpen() || row < 0 || row >= int(view_.size()))
+        return false;
+    if (row == cur_)
+        return true;
+    if (!checkBrowse(nullptr))
+        return false;
+    bof_ = eof_ = false;
+    setCurrent(row);
+    return true;
+}
+
+bool Dataset::locate(const QStringList &fields, const QVariantList &values, bool partial)
+{
+    if (!isOpen())
+        return false;
+    std::vector<int> idx;
+    for (const QString &f : fields) {
+        const int i = fieldIndex(f);
+        if (i < 0)
+            return false;
+        idx.push_back(i);
+    }
+    // Rows not read yet are read on only as far as the search goes.
+    for (int r = 0;; ++r) {
+        if (r >= int(view_.size()))
+            ensureRows(r + kFetchBatch);
+        if (r >= int(view_.size()))
+            break;
+        const Row &row = *set_.rows[size_t(view_[size_t(r)])];
+        bool match = true;
+        for (size_t k = 0; k < idx.size() && match; ++k) {
+            const QVariant have = rawValue(row, idx[k]);
+            const QVariant want = values.value(int(k));
+            if (partial)
+                match = keyText(have).startsWith(keyText(want));
+            else
+                match = keyText(have) == keyText(want) && ((!have.isValid()) == (!want.isValid() || want.isNull()));
+        }
+        if (match)
+            return moveTo(r);
+    }
+    return false;
+}
+
+void Dataset::invalidateLookupIndex()
+{
+    lookupIndex_.clear();
+}
+
+void Dataset::resetRowState()
+{
+    invalidateLookupIndex();
+    keyed_.clear();
+    keyedQueries_ = 0;
+    gone_.clear();
+    sumsAsRead_.clear();
+}
+
+const Dataset::LookupIndex &Dataset::indexOf(const QString &keyField, int ki) const
+{
+    // Extended over the rows read since, the first row of a key counting.
+    LookupIndex &ix = lookupIndex_[keyField.toLower()];
+    if (ix.indexed < set_.rows.size())
+        ix.rows.reserve(qsizetype(set_.rows.size()));
+    for (; ix.indexed < set_.rows.size(); ++ix.indexed) {
+        const QString k = keyText(dataValue(*set_.rows[ix.indexed], ki));
+        if (!k.isEmpty() && !ix.rows.contains(k))
+            ix.rows.insert(k, int(ix.indexed));
+    }
+    return ix;
+}
+
+QVariantMap Dataset::storedParams(const QVariantMap &extra) const
+{
+    QVariantMap out;
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        out.insert(it.key(), db_.toDb(it.value()));
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        out.insert(it.key(), db_.toDb(it.value()));
+    return out;
+}
+
+bool Dataset::keyedLookups(int ki, int ri) const
+{
+    // Rows not read yet are unchanged, so the snapshot shows them as this dataset would.
+    return fetcher_ && fetcher_->reader() && ki < queryColumns_ && (ri < 0 || ri < queryColumns_)
+        && !fields_[size_t(ki)].lazyBlob && (ri < 0 || !fields_[size_t(ri)].lazyBlob)
+        && keyedQueries_ < kMaxKeyedQueries && !hasPendingChanges();
+}
+
+bool Dataset::lookupPending(const QString &keyField, const QVariant &key) const
+{
+    if (!isOpen() || !fetcher_ || !fetcher_->hasMore())
+        return false;
+    const int ki = fieldIndex(keyField);
+    const QString k = keyText(key);
+    if (ki < 0 || k.isEmpty() || indexOf(keyField, ki).rows.contains(k) || keyed_.value(keyField.toLower()).contains(k))
+        return false;
+    return keyedLookups(ki, -1);
+}
+
+void Dataset::findKeys(const QString &keyField, int ki, const QStringList &texts, const QVariantList &keys) const
+{
+    // Key columns that ignore letter case (or hold numbers) match the keys as they are and
+    // use their index; others are compared in lower case.
+    const schema::Column *col = tableDef_ ? tableDef_->column(fields_[size_t(ki)].name) : nullptr;
+    const bool asIs = col && (col->nocase || (col->type != schema::ColType::Text && col->type != schema::ColType::Memo));
+    const QString column = QStringLiteral("kv_l.") + sql::ident(fields_[size_t(ki)].name);
+    auto &found = keyed_[keyField.toLower()];
+    for (qsizetype at = 0; at < texts.size(); at += 500) {
+        QStringList marks;
+        QVariantMap extra;
+        for (qsizetype i = at; i < std::min(texts.size(), at + 500); ++i) {
+            const QString p = QStringLiteral("kv_k%1").arg(i - at);
+            marks << QLatin1Char(':') + p;
+            const QVariant &k = keys[i];
+            extra.insert(p, !asIs ? QVariant(texts[i]) : k.typeId() == QMetaType::QString ? QVariant(k.toString().trimmed()) : k);
+        }
+        const QString text = QStringLiteral("select * from (%1) kv_l where %2 in (%3)")
+                                 .arg(effectiveSql(), asIs ? column : QStringLiteral("lower(%1)").arg(column),
+                                      marks.join(QLatin1Char(',')));
+        ++keyedQueries_;
+        QString error;
+        RowReader *reader = fetcher_ ? fetcher_->reader() : nullptr;
+        const auto rows = reader ? reader->query(text, storedParams(extra), &error) : std::nullopt;
+        if (!rows) {
+            keyedQueries_ = kMaxKeyedQueries; // the rows are read instead
+            return;
+        }
+        for (const QVariantList &r : *rows) {
+            const QString k = keyText(normalize(r.value(ki), fields_[size_t(ki)].type));
+            if (!found.contains(k))
+                found.insert(k, std::make_shared<const QVariantList>(r));
+        }
+        for (qsizetype i = at; i < std::min(texts.size(), at + 500); ++i)
+            if (!found.contains(texts[i]))
+                found.insert(texts[i], nullptr); // no such row
+    }
+}
+
+void Dataset::prepareLookups(const QString &keyField, const QVariantList &keys) const
+{
+    if (!isOpen() || !fetcher_ || !fetcher_->hasMore())
+        return;
+    const int ki = fieldIndex(keyField);
+    if (ki < 0 || !keyedLookups(ki, -1))
+        return;
+    const LookupIndex &ix = indexOf(keyField, ki);
+    const auto known = keyed_.value(keyField.toLower());
+    QStringList texts;
+    QVariantList values;
+    QSet<QString> seen;
+    for (const QVariant &key : keys) {
+        const QString k = keyText(key);
+        if (k.isEmpty() || ix.rows.contains(k) || known.contains(k) || seen.contains(k))
+            continue;
+        seen.insert(k);
+        texts << k;
+        values << key;
+    }
+    if (!texts.isEmpty())
+        findKeys(keyField, ki, texts, values);
+}
+
+QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
+{
+    if (!isOpen())
+        return {};
+    const int ki = fieldIndex(keyField), ri = fieldIndex(resultField);
+    if (ki < 0 || ri < 0)
+        return {};
+    const QString k = keyText(key);
+    if (k.isEmpty())
+        return {};
+    {
+        const LookupIndex &ix = indexOf(keyField, ki);
+        if (auto it = ix.rows.constFind(k); it != ix.rows.constEnd())
+            return rawValue(*set_.rows[size_t(*it)], ri);
+    }
+    if (!fetcher_ || !fetcher_->hasMore())
+        return {};
+    // A key among the rows not read yet: found in the snapshot of the read, not by reading
+    // every row before it.
+    const bool keyed = ri < queryColumns_ && !fields_[size_t(ri)].lazyBlob;
+    if (keyed && !keyed_.value(keyField.toLower()).contains(k) && keyedLookups(ki, ri))
+        findKeys(keyField, ki, {k}, {key});
+    if (keyed) {
+        const auto found = keyed_.value(keyField.toLower());
+        if (auto it = found.constFind(k); it != found.constEnd())
+            return *it ? normalize((*it)->value(ri), fields_[size_t(ri)].type) : QVariant();
+    }
+    ensureRows(-1);
+    const LookupIndex &all = indexOf(keyField, ki);
+    if (auto it = all.rows.constFind(k); it != all.rows.constEnd())
+        return rawValue(*set_.rows[size_t(*it)], ri);
+    return {};
+}
+
+double Dataset::sumAsRead(int f) const
+{
+    const FieldDef &def = fields_[size_t(f)];
+    if (fetcher_ && fetcher_->hasMore()) {
+        // The rows not read yet are summed by the database, in the snapshot of the read.
+        if (RowReader *reader = fetcher_->reader()) {
+            QString error;
+            const auto rows = reader->query(QStringLiteral("select sum(kv_s.%1) from (%2) kv_s")
+                                                .arg(sql::ident(def.name), effectiveSql()),
+                                            storedParams(), &error);
+            if (rows && rows->size() == 1)
+                return rows->front().value(0).toDouble();
+        }
+        ensureRows(-1);
+    }
+    long double sum = 0;
+    for (const auto *rows : {&set_.rows, &set_.deleted, &gone_})
+        for (const RowPtr &r : *rows)
+            if (r->raw)
+                sum += normalize(cells::cellValue(r->raw, queryColumns_, f), def.type).toDouble();
+    return double(sum);
+}
+
+double Dataset::columnSum(const QString &field) const
+{
+    const int f = fieldIndex(field);
+    if (!isOpen() || f < 0)
+        return 0;
+    const FieldDef &def = fields_[size_t(f)];
+    long double sum = 0;
+    if (filter_ || def.kind != FieldKind::Data || def.lazyBlob || f >= queryColumns_) {
+        // Filtered rows, calculated and looked-up values: every visible row as shown.
+        ensureRows(-1);
+        for (int v = 0; v < int(view_.size()); ++v)
+            sum += rawValue(*set_.rows[size_t(view_[size_t(v)])], f).toDouble();
+        return double(sum);
+    }
+    // The rows of the query as read, once per reading; then what the rows held show
+    // differently: edits, added rows, deleted rows.
+    auto it = sumsAsRead_.constFind(f);
+    if (it == sumsAsRead_.constEnd())
+        it = sumsAsRead_.insert(f, sumAsRead(f));
+    sum = *it;
+    auto asRead = [&](const Row &r) { return normalize(cells::cellValue(r.raw, queryColumns_, f), def.type).toDouble(); };
+    for (const RowPtr &r : set_.rows) {
+        if (!r->raw)
+            sum += dataValue(*r, f).toDouble();
+        else if (r->data && !r->data->values.empty())
+            sum += r->data->values[size_t(f)].toDouble() - asRead(*r);
+    }
+    for (const auto *rows : {&set_.deleted, &gone_})
+        for (const RowPtr &r : *rows)
+            if (r->raw)
+                sum -= asRead(*r);
+    return double(sum);
+}
+
+void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
+{
+    checkBrowse(nullptr);
+    pullRows(-1, false);
+    filter_ = std::move(pred);
+    rebuildView(true);
+    emit rowsReset();
+    setCurrent(cur_);
+}
+
+void Dataset::clearFilter()
+{
+    setFilter({});
+}
+
+void Dataset::setSort(const QString &spec)
+{
+    checkBrowse(nullptr);
+    pullRows(-1, false);
+    sortSpec_ = spec;
+    rebuildView(true);
+    emit rowsReset();
+    setCurrent(cur_);
+}
+
+void Dataset::rebuildView(bool keepCurrent)
+{
+    const Row *current = (keepCurrent && cur_ >= 0 && cur_ < int(view_.size())) ? set_.rows[size_t(view_[size_t(cur_)])].get() : nullptr;
+    view_.clear();
+    view_.reserve(set_.rows.size());
+    for (int r = 0; r < int(set_.rows.size()); ++r)
+        view_.push_back(r);
+    if (filter_) {
+        // The predicate reads rows through valueAt(), which indexes the full view here.
+        std::vector<int> kept;
+        for (int v = 0; v < int(view_.size()); ++v)
+            if (filter_(*this, v))
+                kept.push_back(view_[size_t(v)]);
+        view_.swap(kept);
+    }
+    if (!sortSpec_.trimmed().isEmpty()) {
+        std::vector<std::pair<int, bool>> keys;
+        for (const QString &part : sortSpec_.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList words = part.simplified().split(QLatin1Char(' '));
+            const int i = fieldIndex(words.value(0));
+            if (i >= 0)
+                keys.emplace_back(i, words.value(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
+        }
+        // Each row's sort values are read once, not at every comparison.
+        const size_t nk = keys.size();
+        std::vector<QVariant> sortValues(set_.rows.size() * nk);
+        for (int r : view_)
+            for (size_t k = 0; k < nk; ++k)
+                sortValues[size_t(r) * nk + k] = rawValue(*set_.rows[size_t(r)], keys[k].first);
+        std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
+            for (size_t k = 0; k < nk; ++k) {
+                const int c = compareValues(sortValues[size_t(a) * nk + k], sortValues[size_t(b) * nk + k]);
+                if (c != 0)
+                    return keys[k].second ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    cur_ = -1;
+    if (current) {
+        for (int v = 0; v < int(view_.size()); ++v)
+            if (set_.rows[size_t(view_[size_t(v)])].get() == current) { cur_ = v; break; }
+    }
+    if (cur_ < 0 && !view_.empty())
+        cur_ = 0;
+    eof_ = bof_ = view_.empty();
+}
+
+// ---- editing -------------------------------------------------------------------------
+
+void Dataset::edit()
+{
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        return;
+    Row *row = currentRow();
+    if (state_ != DsState::Browse || !row)
+        return;
+    materialize(*row);
+    if (row->status == RowStatus::Unchanged && row->data->original.empty())
+        row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
+    editBackup_.assign(row->data->values.begin(), row->data->values.end());
+    editBackupStatus_ = row->status;
+    state_ = DsState::Edit;
+    emit stateChanged();
+}
+
+void Dataset::insert()
+{
+    addRow(cur_ < 0 ? 0 : cur_);
+}
+
+void Dataset::append()
+{
+    addRow(std::numeric_limits<int>::max());
+}
+
+void Dataset::addRow(int pos)
+{
+    if (state_ == DsState::Inactive || !checkBrowse(nullptr))
+        return;
+    // Added rows follow every row read, so the rest of the query is read first.
+    pullRows(-1);
+    pos = std::clamp(pos, 0, int(view_.size()));
+    auto row = std::make_shared<Row>();
+    row->layout = layout_;
+    row->data = std::make_unique<RowData>();
+    row->data->values.resize(fields_.size());
+    row->status = RowStatus::Inserted;
+    set_.rows.push_back(row);
+    view_.insert(view_.begin() + pos, int(set_.rows.size()) - 1);
+    cur_ = pos;
+    bof_ = eof_ = false;
+    editBackup_.clear();
+    state_ = DsState::Insert;
+    invalidateLookupIndex();
+    emit rowInserted(pos);
+    emit stateChanged();
+    emit currentChanged(cur_);
+    if (afterInsert_)
+        afterInsert_(*this);
+    runCalc(*row);
+}
+
+bool Dataset::post(DbError *err)
+{
+    if (state_ == DsState::Inactive && openFailed_) {
+        // A dataset that could not open holds nothing to write: its open's error.
+        if (err)
+            *err = lastError_;
+        return false;
+    }
+    if (state_ != DsState::Edit && state_ != DsState::Insert)
+        return true;
+    Row *rowp = currentRow();
+    if (!rowp)
+        return false;
+    if (beforePost_) {
+        try {
+            beforePost_(*this);
+        } catch (const DatasetAbort &abort) {
+            lastError_ = {abort.message, {}};
+            if (err)
+                *err = lastError_;
+            return false;
+        }
+    }
+    const DsState was = state_;
+    // The row and its edit as they are, to put back if the write fails or the caller's
+    // transaction rolls back (an insert without the autonumber it got).
+    const std::shared_ptr<Unsettled> before = batch_ ? nullptr : unsettled(set_.rows[size_t(view_[size_t(cur_)])]);
+    if (was == DsState::Edit && rowp->status == RowStatus::Unchanged) {
+        bool changed = false;
+        for (int i = 0; i < dataFieldCount_ && !changed; ++i)
+            changed = !sameValue(rowp->data->values[size_t(i)], rowp->data->original[size_t(i)]);
+        if (changed)
+            rowp->status = RowStatus::Modified;
+    }
+    if (!batch_ && rowp->status != RowStatus::Unchanged) {
+        RowPtr row = set_.rows[size_t(view_[size_t(cur_)])];
+        const bool nested = Transaction::isOpen(db_);
+        DbError e;
+        bool ok = false;
+        {
+            Transaction tx(db_);
+            ok = tx.ok() && writeRow(row, false, &e) && tx.commit();
+            if (!ok && !e.isSet())
+                e = tx.error();
+        }
+        if (!ok) {
+            restoreRows(*before);
+            lastError_ = saveError(e);
+            if (err)
+                *err = lastError_;
+            return false; // stays in edit state with the user's values
+        }
+        rowp->data->original.assign(rowp->data->values.begin(), rowp->data->values.begin() + dataFieldCount_);
+        rowp->status = RowStatus::Unchanged;
+        if (nested)
+            keepUntilSettled(before, false);
+    }
+    state_ = DsState::Browse;
+    editBackup_.clear();
+    emit stateChanged();
+    emit rowChanged(cur_);
+    return true;
+}
+
+void Dataset::cancel()
+{
+    if (state_ == DsState::Insert) {
+        const int pos = cur_;
+        const int rowIndex = view_[size_t(pos)];
+        set_.rows.erase(set_.rows.begin() + rowIndex);
+        view_.erase(view_.begin() + pos);
+        for (int &v : view_)
+            if (v > rowIndex) --v;
+        state_ = DsState::Browse;
+        invalidateLookupIndex();
+        emit rowRemoved(pos);
+        emit stateChanged();
+        setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
+        return;
+    }
+    if (state_ == DsState::Edit) {
+        Row *row = currentRow();
+        if (row && !editBackup_.empty()) {
+            row->data->values = editBackup_;
+            row->status = editBackupStatus_;
+        }
+        state_ = DsState::Browse;
+        editBackup_.clear();
+        invalidateLookupIndex();
+        emit stateChanged();
+        emit rowChanged(cur_);
+    }
+}
+
+bool Dataset::remove(DbError *err)
+{
+    if (state_ == DsState::Insert) {
+        cancel();
+        return true;
+    }
+    if (state_ == DsState::Edit)
+        cancel();
+    if (state_ != DsState::Browse || cur_ < 0)
+        return false;
+    const int pos = cur_;
+    const int rowIndex = view_[size_t(pos)];
+    RowPtr row = set_.rows[size_t(rowIndex)];
+    materialize(*row);
+    if (row->status != RowStatus::Inserted) {
+        if (row->data->original.empty())
+            row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
+        if (!batch_) {
+            const bool nested = Transaction::isOpen(db_);
+            DbError e;
+            bool ok = false;
+            {
+                Transaction tx(db_);
+                ok = tx.ok() && writeRow(row, true, &e) && tx.commit();
+                if (!ok && !e.isSet())
+                    e = tx.error();
+            }
+            if (!ok) {
+                lastError_ = saveError(e);
+                if (err)
+                    *err = lastError_;
+                return false;
+            }
+            if (row->raw)
+                gone_.push_back(row); // its value as read still counts in the sums as read
+            if (nested) { // back in its place if the caller's transaction rolls back
+                auto before = unsettled(row);
+                before->removed = row;
+                before->removedAt = rowIndex;
+                keepUntilSettled(std::move(before), false);
+            }
+        } else {
+            set_.deleted.push_back(row);
+        }
+    }
+    set_.rows.erase(set_.rows.begin() + rowIndex);
+    view_.erase(view_.begin() + pos);
+    for (int &v : view_)
+        if (v > rowIndex) --v;
+    invalidateLookupIndex();
+    emit rowRemoved(pos);
+    ensureRows(pos + 1); // the row that followed becomes current, also when not read yet
+    setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
+    return true;
+}
+
+bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
+{
+    if (updateTable_.isEmpty() || readOnly_) {
+        *err = {QStringLiteral("数据集 %1 不能修改。").arg(name()), QStringLiteral("read-only dataset")};
+        return false;
+    }
+    // Columns that belong to the table (all data fields when the table is not declared).
+    auto inTable = [&](int i) {
+        const FieldDef &f = fields_[size_t(i)];
+        if (f.kind != FieldKind::Data)
+            return false;
+        if (tableDef_)
+            return tableDef_->column(f.name) != nullptr;
+        if (viewDef_ && !viewDef_->columns.isEmpty())
+            return viewDef_->columns.contains(f.name, Qt::CaseInsensitive)
+                || keyFields_.contains(f.name, Qt::CaseInsensitive);
+        return true;
+    };
+    const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
+    // A value that the table cannot hold (a text wider than its column, a NUL) is refused
+    // before anything is written, with the same words on both databases.
+    const schema::Table *target = tableDef_ ? tableDef_ : viewDef_ ? schema::Schema::business().table(viewDef_->writes) : nullptr;
+    auto refused = [&](int i, const QVariant &v) {
+        const schema::Column *c = target ? target->column(fields_[size_t(i)].name) : nullptr;
+        const QString problem = c ? schema::valueProblem(*c, v, fields_[size_t(i)].caption) : QString();
+        if (problem.isEmpty())
+            return false;
+        *err = {problem, QStringLiteral("%1.%2").arg(updateTable_, fields_[size_t(i)].name), false, true};
+        return true;
+    };
+    QVariantMap params;
+    int p = 0;
+    auto bind = [&](const QVariant &v) {
+        const QString n = QStringLiteral("p%1").arg(p++);
+        params.insert(n, v);
+        return QLatin1Char(':') + n;
+    };
+    const bool sqlite = db_.isSqlite();
+    // The row is named by its key and must still hold the values it was read with.
+    auto whereOriginal = [&]() -> std::optional<QString> {
+        QStringList conds;
+        for (const QString &k : keyFields_) {
+            const int i = fieldIndex(k);
+            if (i < 0 || i >= dataFieldCount_)
+                return std::nullopt;
+        }
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            if (!inTable(i) || fields_[size_t(i)].lazyBlob || fields_[size_t(i)].type == FieldType::Blob)
+                continue;
+            const QVariant &o = row->data->original[size_t(i)];
+            const QString col = sql::ident(fields_[size_t(i)].name);
+            const bool isKey = keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive);
+            if (!o.isValid() || o.isNull()) {
+                conds << col + QLatin1String(" IS NULL");
+            } else if (fields_[size_t(i)].type == FieldType::DateTime || fields_[size_t(i)].type == FieldType::Date) {
+                conds << (sqlite ? QStringLiteral("datetime(%1) = datetime(%2)").arg(col, bind(db_.toDb(o)))
+                                 : QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(o))));
+            } else if (fields_[size_t(i)].type == FieldType::Double && !isKey) {
+                // Compared with a relative tolerance: the server may print doubles rounded.
+                conds << QStringLiteral("abs(%1 - %2) <= 1e-9 * (1 + abs(%1))").arg(col, bind(o));
+            } else {
+                conds << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(o)));
+            }
+        }
+        return conds.join(QLatin1String(" AND "));
+    };
+
+    QString text;
+    if (isDelete) {
+        if (keyFields_.isEmpty()) {
+            *err = {QStringLiteral("数据表 %1 没有主键，不能删除。").arg(updateTable_), QStringLiteral("no key")};
+            return false;
+        }
+        auto where = whereOriginal();
+        if (!where) {
+            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+            return false;
+        }
+        text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(updateTable_), *where);
+    } else if (row->status == RowStatus::Inserted) {
+        QStringList cols, vals;
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            if (!inTable(i))
+                continue;
+            const QVariant &v = row->data->values[size_t(i)];
+            if (!v.isValid() || v.isNull())
+                continue;
+            if (refused(i, v))
+                return false;
+            cols << sql::ident(fields_[size_t(i)].name);
+            vals << bind(db_.toDb(v));
+        }
+        if (cols.isEmpty())
+            text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
+        else
+            text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+        // The row as stored (autonumber, column defaults) comes back with the insert;
+        // a view writes through its triggers and returns nothing.
+        if (!viewDef_)
+            text += QStringLiteral(" RETURNING *");
+    } else {
+        if (keyFields_.isEmpty()) {
+            *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
+            return false;
+        }
+        QStringList sets;
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
+                continue;
+            QVariant v = row->data->values[size_t(i)];
+            if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
+                v = false; // yes/no columns hold no nulls
+            if (refused(i, v))
+                return false;
+            sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
+        }
+        if (sets.isEmpty())
+            return true;
+        auto where = whereOriginal();
+        if (!where) {
+            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+            return false;
+        }
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where);
+    }
+    // SQLite counts the rows that a view's triggers change only in total_changes().
+    const bool countByTotal = viewDef_ && sqlite;
+    const qlonglong totalBefore = countByTotal ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() : 0;
+    auto q = db_.exec(text, params, err);
+    if (!q)
+        return false;
+    if (!isDelete && row->status == RowStatus::Inserted) {
+        if (!viewDef_ && q->next()) {
+            const QSqlRecord rec = q->record();
+            for (int c = 0; c < rec.count(); ++c) {
+                const int fi = fieldIndex(rec.fieldName(c));
+                if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
+                    continue;
+                row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
+            }
+            if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
+                lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
+        }
+        return true;
+    }
+    const qlonglong affected = countByTotal
+        ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() - totalBefore
+        : q->numRowsAffected();
+    if (affected != 1) {
+        *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
+        return false;
+    }
+    return true;
+}
+
+bool Dataset::writeAll(RowSet &set, DbError *err)
+{
+    for (const RowPtr &r : set.deleted)
+        if (!writeRow(r, true, err))
+            return false;
+    for (const RowPtr &r : set.rows)
+        if (r->status == RowStatus::Modified && !writeRow(r, false, err))
+            return false;
+    for (const RowPtr &r : set.rows)
+        if (r->status == RowStatus::Inserted && !writeRow(r, false, err))
+            return false;
+    return true;
+}
+
+void Dataset::markWritten(RowSet &set)
+{
+    set.deleted.clear();
+    for (const RowPtr &r : set.rows) {
+        if (r->status == RowStatus::Unchanged)
+            continue;
+        r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
+        r->status = RowStatus::Unchanged;
+    }
+}
+
+bool Dataset::updateBatch(DbError *err)
+{
+    if (!isOpen()) {
+        if (!openFailed_)
+            return true;
+        if (err)
+            *err = lastError_;
+        return false;
+    }
+    if (!hasPendingChanges())
+        return true;
+    // What is pending now (an edit in progress included), to put back if the write fails or
+    // the caller's transaction rolls back.
+    const std::shared_ptr<Unsettled> before = unsettled();
+    if (!checkBrowse(err))
+        return false;
+    if (!hasPendingChanges())
+        return true;
+
+    DbError e;
+    bool ok = false;
+    // Inside a save that writes several datasets the outcome is known only at its end.
+    const bool nested = Transaction::isOpen(db_);
+    {
+        Transaction tx(db_);
+        ok = tx.ok() && writeAll(set_, &e);
+        for (auto it = stash_.begin(); ok && it != stash_.end(); ++it)
+            ok = writeAll(it->second, &e);
+        ok = ok && tx.commit();
+        if (!ok && !e.isSet())
+            e = tx.error();
+    }
+    if (!ok) {
+        putBack(*before);
+        lastError_ = saveError(e);
+        if (err)
+            *err = lastError_;
+        return false;
+    }
+    // Rows inserted through a view come back with their keys only when read again.
+    const bool reread = viewDef_ && std::any_of(before->rows.cbegin(), before->rows.cend(), [](const Unsettled::Saved &s) {
+        return s.status == RowStatus::Inserted;
+    });
+    markWritten(set_);
+    for (auto &[k, s] : stash_)
+        markWritten(s);
+    stash_.clear();
+    invalidateLookupIndex();
+    if (nested)
+        keepUntilSettled(before, reread);
+    else if (reread)
+        return requery(err);
+    emit rowsReset();
+    return true;
+}
+
+// ---- writes inside a caller's transaction ----------------------------------------------
+
+std::shared_ptr<Dataset::Unsettled> Dataset::unsettled(const RowPtr &only) const
+{
+    auto u = std::make_shared<Unsettled>();
+    u->generation = rowGeneration_;
+    auto save = [&u](const RowPtr &r) {
+        if (r->data)
+            u->rows.push_back({r, r->data->values, r->data->original, r->status});
+        else
+            u->rows.push_back({r, {}, {}, r->status});
+    };
+    const Row *current = currentRow();
+    const bool editing = (state_ == DsState::Edit || state_ == DsState::Insert) && current;
+    if (only) {
+        save(only);
+    } else {
+        // Rows not read yet are unchanged: only the rows held can be pending.
+        auto keep = [&](const RowSet &s) {
+            for (const RowPtr &r : s.rows)
+                if (r->status != RowStatus::Unchanged || (editing && r.get() == current))
+                    save(r);
+        };
+        keep(set_);
+        for (const auto &[k, s] : stash_)
+            keep(s);
+        u->deleted = set_.deleted;
+        u->stash = stash_;
+    }
+    if (editing) {
+        u->editRow = set_.rows[size_t(view_[size_t(cur_)])];
+        u->state = state_;
+        u->editBackup = editBackup_;
+        u->editBackupStatus = editBackupStatus_;
+    }
+    u->lastInsertId = lastInsertId_;
+    return u;
+}
+
+void Dataset::restoreRows(const Unsettled &u)
+{
+    for (const Unsettled::Saved &s : u.rows) {
+        if (s.row->data) {
+            s.row->data->values = s.values;
+            s.row->data->original = s.original;
+        }
+        s.row->status = s.status;
+        s.row->calcValid = false;
+    }
+    lastInsertId_ = u.lastInsertId;
+}
+
+bool Dataset::putBack(const Unsettled &u)
+{
+    // Rows read again meanwhile are the database's: nothing of the old rows is shown.
+    if (!isOpen() || rowGeneration_ != u.generation)
+        return false;
+    restoreRows(u);
+    for (const RowPtr &r : u.deleted)
+        if (std::find(set_.deleted.cbegin(), set_.deleted.cend(), r) == set_.deleted.cend())
+            set_.deleted.push_back(r);
+    for (const auto &[k, s] : u.stash) {
+        if (k == currentMasterKey_)
+            continue;
+        auto [it, added] = stash_.try_emplace(k, s);
+        if (!added) // stashed again meanwhile: those rows are newer, the deletes still count
+            for (const RowPtr &r : s.deleted)
+                if (std::find(it->second.deleted.cbegin(), it->second.deleted.cend(), r) == it->second.deleted.cend())
+                    it->second.deleted.push_back(r);
+    }
+    bool reshow = false;
+    if (u.removed && std::find(set_.rows.cbegin(), set_.rows.cend(), u.removed) == set_.rows.cend()) {
+        set_.rows.insert(set_.rows.begin() + std::clamp(u.removedAt, 0, int(set_.rows.size())), u.removed);
+        gone_.erase(std::remove(gone_.begin(), gone_.end(), u.removed), gone_.end());
+        reshow = true;
+    }
+    bool stateBack = false;
+    if (u.editRow && state_ == DsState::Browse) {
+        if (currentRow() == u.editRow.get()) {
+            state_ = u.state;
+            editBackup_ = u.editBackup;
+            editBackupStatus_ = u.editBackupStatus;
+            stateBack = true;
+        } else if (u.state == DsState::Edit && u.editRow->status == RowStatus::Unchanged && u.editRow->data) {
+            // Moved on meanwhile: the edit stays, as posted.
+            const RowData &d = *u.editRow->data;
+            for (int i = 0; i < dataFieldCount_ && size_t(i) < d.original.size(); ++i)
+                if (!sameValue(d.values[size_t(i)], d.original[size_t(i)])) {
+                    u.editRow->status = RowStatus::Modified;
+                    break;
+                }
+        }
+    }
+    invalidateLookupIndex();
+    if (reshow)
+        rebuildView(true);
+    emit rowsReset();
+    if (stateBack)
+        emit stateChanged();
+    if (reshow && state_ == DsState::Browse) { // the row deleted at once is current again
+        const auto at = std::find_if(view_.cbegin(), view_.cend(), [&](int r) { return set_.rows[size_t(r)] == u.removed; });
+        if (at != view_.cend())
+            setCurrent(int(at - view_.cbegin()));
+    }
+    return true;
+}
+
+void Dataset::keepUntilSettled(std::shared_ptr<Unsettled> u, bool requeryOnCommit)
+{
+    QPointer<Dataset> self(this);
+    Transaction::whenSettled(db_, [self, u = std::move(u), requeryOnCommit](bool committed) {
+        if (!self)
+            return;
+        if (committed) {
+            if (requeryOnCommit && self->isOpen())
+                self->requery();
+            return;
+        }
+        if (self->putBack(*u))
+            self->lastError_ = {updateErrorText(), QStringLiteral("保存未完成，修改仍保留。")};
+    });
+}
+
+// ---- row tokens ------------------------------------------------------------------------
+
+Dataset::RowToken Dataset::rowToken() const
+{
+    if (cur_ < 0 || cur_ >= int(view_.size()))
+        return {};
+    return std::static_pointer_cast<const void>(set_.rows[size_t(view_[size_t(cur_)])]);
+}
+
+bool Dataset::hasRow(const RowToken &token) const
+{
+    if (!token)
+        return false;
+    const Row *target = static_cast<const Row *>(token.get());
+    if (target->layout != layout_)
+        return false;
+    auto holds = [target](const std::vector<RowPtr> &rows) {
+        return std::any_of(rows.cbegin(), rows.cend(), [target](const RowPtr &r) { return r.get() == target; });
+    };
+    bool live = holds(set_.rows);
+    if (holds(set_.deleted))
+        return false;
+    for (const auto &[k, s] : stash_) {
+        if (holds(s.deleted))
+            return false;
+        live = live || holds(s.rows);
+    }
+    // A row no longer held counts only when it was written (a view's rows after the save).
+    return live || target->status == RowStatus::Unchanged;
+}
+
+QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0 || i >= dataFieldCount_ || !hasRow(token))
+        return {};
+    const Row &target = *static_cast<const Row *>(token.get());
+    if (target.data && !target.data->values.empty())
+        return size_t(i) < target.data->values.size() ? target.data->values[size_t(i)] : QVariant();
+    // As read; decoded here, not through the index of the row read last, since a row that
+    // is no longer held may be gone from memory when the token is dropped.
+    return i < queryColumns_ ? normalize(cells::cellValue(target.raw, queryColumns_, i), fields_[size_t(i)].type) : QVariant();
+}
+
+void Dataset::cancelBatch()
+{
+    if (!isOpen())
+        return;
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        cancel();
+    stash_.clear();
+    if (!set_.deleted.empty())
+        pullRows(-1, false); // deleted rows come back after every other row
+    const Row *current = currentRow(); // found again below, unless it is a new row that goes
+    std::vector<RowPtr> kept;
+    for (const RowPtr &r : set_.rows) {
+        if (r->status == RowStatus::Inserted)
+            continue;
+        if (r->status == RowStatus::Modified) {
+            std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
+            r->status = RowStatus::Unchanged;
+        }
+        r->calcValid = false;
+        kept.push_back(r);
+    }
+    for (const RowPtr &r : set_.deleted) {
+        std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
+        r->status = RowStatus::Unchanged;
+        kept.push_back(r);
+    }
+    set_.rows.swap(kept);
+    set_.deleted.clear();
+    invalidateLookupIndex();
+    // The view still indexes the rows as they were: rebuild it, then find the current row.
+    rebuildView(false);
+    for (int v = 0; current && v < int(view_.size()); ++v)
+        if (set_.rows[size_t(view_[size_t(v)])].get() == current) {
+            cur_ = v;
+            break;
+        }
+    emit rowsReset();
+    setCurrent(cur_);
+}
+
+bool Dataset::hasPendingChanges() const
+{
+    if (state_ == DsState::Edit || state_ == DsState::Insert)
+        return true;
+    if (!set_.deleted.empty() || !stash_.empty())
+        return true;
+    return std::any_of(set_.rows.begin(), set_.rows.end(), [](const RowPtr &r) { return r->status != RowStatus::Unchanged; });
+}
+
+RowStatus Dataset::rowStatus() const
+{
+    const Row *r = currentRow();
+    return r ? r->status : RowStatus::Unchanged;
+}
+
+// ---- display formats -----------------------------------------------------------------
+
+QString formatValue(const QVariant &v, const QString &fmt)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    const int t = v.typeId();
+    if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
+        const QString f = fmt.isEmpty() ? QStringLiteral("yyyy-MM-dd") : fmt;
+        return t == QMetaType::QDate ? v.toDate().toString(f) : v.toDateTime().toString(f);
+    }
+    if (t == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("√") : QString();
+    const bool number = t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong;
+    if (!number)
+        return v.toString();
+    const double d = v.toDouble();
+    if (fmt.isEmpty()) {
+        if (t != QMetaType::Double)
+            return v.toString();
+        return QString::number(d, 'g', 15);
+    }
+    // Number patterns: "#,0.00", "0.000", "#,##0.####": '0' after the point is a fixed
+    // decimal, '#' an optional one; a ',' before the point groups thousands.
+    const int dot = fmt.indexOf(QLatin1Char('.'));
+    const QString intPart = dot < 0 ? fmt : fmt.left(dot);
+    const QString fracPart = dot < 0 ? QString() : fmt.mid(dot + 1);
+    const int fixed = int(fracPart.count(QLatin1Char('0')));
+    const int optional = int(fracPart.count(QLatin1Char('#')));
+    const bool group = intPart.contains(QLatin1Char(','));
+    QLocale loc = QLocale::c();
+    if (!group)
+        loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    else
+        loc.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString s = loc.toString(d, 'f', fixed + optional);
+    if (optional > 0) {
+        int keep = s.size();
+        int dropped = 0;
+        while (dropped < optional && keep > 0 && s[keep - 1] == QLatin1Char('0')) { --keep; ++dropped; }
+        s.truncate(keep);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (group) {
+        // QLocale::c() groups with ','.
+    }
+    return s;
+}
+
+} // namespace kv

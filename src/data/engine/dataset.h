@@ -1,0 +1,428 @@
+#pragma once
+// The dataset: a query with a current row, fields read and written by name, field-change
+// rules, calculated fields, lookup fields, master-detail links and two write modes.
+//
+// Life of a dataset
+//   Dataset ds(db, "adodtstCommodity");
+//   ds.setSql("select * from commodity where bianhao=:bianhao");
+//   ds.setParam("bianhao", key);              // values are always bound, never pasted
+//   ds.open();                                // reads the first rows (blobs on demand)
+//   ds.setValue("qtyctn", 12);                // edit state; store, calc fields, change rule
+//   ds.post();                                // batch mode: kept in memory
+//   ds.updateBatch(&err);                     // one transaction; conflicts fail the batch
+//
+// Field rules run in this order whenever a data field is set, by a user or by code: the
+// value is stored, the calculated fields of the row are recomputed, then the field's change
+// rule runs. A value that a change rule sets starts the same sequence for its own field, so
+// rules chain. Values set by the calculated-fields rule run no change rules.
+//
+// Reading. open() runs the query and reads its first rows; the others are read as the
+// current row, a grid or a caller reaches them. recordCount(), last(), sort and filter read
+// all of them. Rows read in steps come from a read connection of their own (readers.h), in
+// the snapshot taken when the dataset opened: they are the rows that the query gave then,
+// and nothing that runs on the dataset's connection meanwhile waits for them. Lookups and
+// sums of rows not read yet are answered in that snapshot without reading them. Values are
+// kept as the database gave them and converted to the field's type when read.
+//
+// Writes. Batch-optimistic datasets (setBatch(true)) keep inserts, updates and deletes in
+// memory until updateBatch() writes them all in one transaction; cancelBatch() drops them.
+// Immediate datasets write each posted or deleted row at once. An update or delete names its
+// row by the table's key and checks that the row still holds the values it was read with;
+// a row that another user changed or deleted meanwhile fails the whole batch, the
+// transaction rolls back and the user's edits stay in memory.
+//
+// A save that writes several datasets in one transaction of its own (Transaction) needs
+// nothing more: a batch written or a row posted or deleted at once inside that transaction
+// counts as written, and if the transaction rolls back the dataset is put back as it was
+// before that write — the rows pending again with the user's values and without the
+// autonumbers that the rolled-back inserts gave them, deleted rows deleted again, an
+// unposted edit in edit again — so the next save writes everything.
+#include "data/engine/db.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+namespace schema { struct Table; struct View; }
+namespace cells { class RowIndex; }
+
+enum class FieldKind { Data, Calculated, Lookup };
+enum class FieldType { Unknown, String, Integer, Double, Bool, Date, DateTime, Blob };
+
+struct FieldDef {
+    QString name;
+    FieldKind kind = FieldKind::Data;
+    FieldType type = FieldType::Unknown;
+    int size = 0;              // text width where known
+    QString displayFormat;     // "#,0.00", "0.000", "yyyy-MM-dd" …
+    QString caption;           // column caption in grids; empty = the field name
+    bool readOnly = false;
+    bool lazyBlob = false;     // blob read when a row needs it
+    // Lookup fields: value = source.resultField where source.sourceKey = this.keyField.
+    QString lookupKeyField;
+    QPointer<class Dataset> lookupSource;
+    QString lookupSourceKey;
+    QString lookupResultField;
+};
+
+enum class DsState { Inactive, Browse, Edit, Insert };
+enum class RowStatus : std::uint8_t { Unchanged, Modified, Inserted };
+
+class Dataset;
+
+// Runs a piece of work with a process flag set, and clears it on every way out:
+//   { ScopedFlag f(ImportingLines); … }
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = old_; }
+    ScopedFlag(const ScopedFlag &) = delete;
+    ScopedFlag &operator=(const ScopedFlag &) = delete;
+private:
+    bool &flag_;
+    bool old_;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    using Rule = std::function<void(Dataset &)>;
+
+    explicit Dataset(const Db &db, const QString &name = {}, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // ---- definition -------------------------------------------------------------------
+    QString name() const { return objectName(); }
+    void setDb(const Db &db);          // e.g. bind to an exchange connection
+    const Db &db() const { return db_; }
+    void setSql(const QString &sql);   // closes the dataset when it is open
+    QString sql() const { return sql_; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    QVariantMap params() const { return params_; }
+    void setBatch(bool batch) { batch_ = batch; }
+    bool isBatch() const { return batch_; }
+    // The table that posts write to, and its key columns. By default the first table after
+    // FROM and its primary key from the schema declaration.
+    void setUpdateTable(const QString &table, const QStringList &keyFields = {},
+                        const QString &autoNumberField = {});
+    QString updateTable() const { return updateTable_; }
+    QStringList keyFields() const { return keyFields_; }
+    void setReadOnly(bool ro) { readOnly_ = ro; }
+    bool isReadOnly() const { return readOnly_; }
+
+    // Extra fields; may be declared before or after open().
+    void addCalculatedField(const QString &name, FieldType type = FieldType::Double,
+                            const QString &displayFormat = {});
+    void addLookupField(const QString &name, const QString &keyField, Dataset *source,
+                        const QString &sourceKey, const QString &resultField);
+    // Field properties that survive reopening (format, caption, type of a query column).
+    void setFieldFormat(const QString &field, const QString &displayFormat);
+    void setFieldCaption(const QString &field, const QString &caption);
+    void setFieldType(const QString &field, FieldType type);
+
+    // Rules. The calculated-fields rule fills calculated fields with setCalc().
+    void setCalcRule(Rule rule) { calcRule_ = std::move(rule); }
+    void onChange(const QString &field, Rule rule);
+    // Runs before a row is posted; throwing DatasetAbort refuses the post with a message.
+    void setBeforePost(Rule rule) { beforePost_ = std::move(rule); }
+    void setAfterInsert(Rule rule) { afterInsert_ = std::move(rule); } // new row's defaults
+    void setAfterScroll(Rule rule) { afterScroll_ = std::move(rule); }
+
+    // Master-detail: this dataset's parameters take the master's current field values and the
+    // dataset reopens when the master moves. detailParams[i] receives masterFields[i].
+    void setMaster(Dataset *master, const QStringList &masterFields,
+                   const QStringList &detailParams = {});
+    Dataset *master() const { return master_; }
+
+    // ---- open / close -----------------------------------------------------------------
+    bool open(DbError *err = nullptr);
+    void close();
+    bool requery(DbError *err = nullptr); // reopen with the same SQL and parameters
+    bool isOpen() const { return state_ != DsState::Inactive; }
+    DsState state() const { return state_; }
+    DbError lastError() const { return lastError_; }
+
+    // ---- fields -----------------------------------------------------------------------
+    int fieldCount() const { return int(fields_.size()); }
+    const FieldDef &fieldDef(int i) const { return fields_[size_t(i)]; }
+    int fieldIndex(const QString &name) const; // -1 when unknown; case-insensitive
+    bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+    QStringList fieldNames() const;
+
+    // Values of the current row (an invalid QVariant when closed, empty or unknown field).
+    QVariant value(const QString &field) const;
+    QString str(const QString &field) const;        // trimmed text; "" for null
+    double num(const QString &field) const;         // 0 for null or text that is no number
+    std::optional<double> optNum(const QString &field) const; // nullopt for null/empty
+    bool flag(const QString &field) const;
+    QDate date(const QString &field) const;
+    bool isNull(const QString &field) const;
+    // Sets a data field of the current row (entering edit state in browse) and runs the rules.
+    void setValue(const QString &field, const QVariant &value);
+    // Sets a field without running change rules (a calculated field, or data set quietly).
+    void setCalc(const QString &field, const QVariant &value);
+    // Value of the field before the edit began (the value read from the database for rows
+    // not yet written).
+    QVariant oldValue(const QString &field) const;
+
+    // Values of any visible row without moving (for grids and reports).
+    QVariant valueAt(int row, int fieldIdx) const;
+
+    // ---- navigation -------------------------------------------------------------------
+    int recordCount() const;   // every row of the query (reads the rows not read yet)
+    bool isEmpty() const;
+    // Rows read so far, in the order of the visible rows; more rows follow while canFetchMore().
+    int fetchedCount() const { return int(view_.size()); }
+    bool canFetchMore() const;
+    void fetchMore(int rows = kFetchBatch);
+    void fetchAll();
+    static constexpr int kFetchBatch = 256;
+    // The rows a deferred read reads when the dataset opens (kFetchBatch unless set; at least
+    // one): a list page asks for its first screen, a lookup list for one row.
+    void setOpenRows(int rows) { openRows_ = std::max(1, rows); }
+    int recNo() const { return cur_; } // 0-based; -1 when empty
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
+    bool moveTo(int row);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    // Finds the first row whose fields equal the values (case-insensitive for text);
+    // moves there and returns true.
+    bool locate(const QStringList &fields, const QVariantList &values, bool partial = false);
+    bool locate(const QString &field, const QVariant &value, bool partial = false)
+    { return locate(QStringList{field}, QVariantList{value}, partial); }
+    // Looks a value up without moving: the resultField of the first row where keyField = key
+    // (keys compare trimmed and ignoring letter case). While rows remain to be read, a key
+    // not among the rows read is found with a query in the snapshot of this dataset's read,
+    // so the answer is the one that reading every row would give, without reading them.
+    QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
+    // Finds the rows of many keys at once (the keys of a screen of a grid's rows), so that
+    // their lookups cost one query instead of one each.
+    void prepareLookups(const QString &keyField, const QVariantList &keys) const;
+    // Sum of a numeric field over the visible rows, as shown: edits, added and deleted rows
+    // counted. The rows not read yet are summed by the database in the snapshot of the read
+    // (once per opening), so a sum does not read every row; a filter, or a calculated or
+    // looked-up field, sums the rows themselves.
+    double columnSum(const QString &field) const;
+
+    // Client-side filter and sort of the rows read.
+    void setFilter(std::function<bool(const Dataset &, int row)> pred);
+    void clearFilter();
+    void setSort(const QString &spec); // "field1, field2 DESC"
+
+    // ---- editing ----------------------------------------------------------------------
+    void edit();
+    void insert();   // a new row before the current one
+    void append();   // a new row at the end
+    bool post(DbError *err = nullptr);
+    void cancel();
+    bool remove(DbError *err = nullptr); // delete the current row
+    bool updateBatch(DbError *err = nullptr);
+    void cancelBatch();
+    bool hasPendingChanges() const;
+    // Rows changed since the last write, for callers that must write satellites.
+    RowStatus rowStatus() const;
+    // Autonumber of the current row after it was written (also kept in the field itself).
+    QVariant lastInsertId() const { return lastInsertId_; }
+    // Suspends change rules and calculated fields (bulk loads by code).
+    void setRulesEnabled(bool enabled) { rulesEnabled_ = enabled; }
+    bool rulesEnabled() const { return rulesEnabled_; }
+    // Recomputes the calculated fields of every row (after a rule's inputs changed elsewhere).
+    void refreshCalculated();
+
+    // A handle on the current row that keeps naming it across moves, sorts, filters and
+    // saves (once the row is written it holds its autonumber); null without a current row.
+    using RowToken = std::shared_ptr<const void>;
+    RowToken rowToken() const;
+    // A data field of the row that `token` names, as it is now; invalid when that row was
+    // deleted, or dropped without being written (the dataset reopened, the batch cancelled).
+    QVariant valueOf(const RowToken &token, const QString &field) const;
+    // Whether that row is still there (held, or written before the dataset let it go).
+    bool hasRow(const RowToken &token) const;
+
+    // Standard message for a failed batch write.
+    static QString updateErrorText() { return QStringLiteral("数据更新出错，最后所做的修改未被保存."); }
+
+signals:
+    void opened();
+    void closed();
+    void rowsReset();                         // rows re-read, filtered or sorted
+    void rowsFetched(int first, int last);    // rows read on, appended to the visible rows
+    void rowChanged(int row);                 // values of a visible row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void currentChanged(int row);             // the current row moved
+    void stateChanged();
+
+private:
+    struct RowData {
+        std::vector<QVariant> values;      // data fields, then calculated and lookup slots
+        std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
+        std::vector<char> blobLoaded;      // per lazy blob field
+    };
+    struct Row {
+        const std::uint8_t *raw = nullptr; // the query's values as read (null for added rows)
+        // Values as QVariants: made when the row is edited, computed or added (see
+        // materialize()); until then the row holds only what was read.
+        std::unique_ptr<RowData> data;
+        RowStatus status = RowStatus::Unchanged;
+        bool calcValid = false;            // calculated fields computed for these values
+        unsigned layout = 0;               // the columns (layout_) that the values follow
+    };
+    using RowPtr = std::shared_ptr<Row>;
+    struct RowBlock;
+    class Fetcher;
+    struct RowSet {
+        std::vector<RowPtr> rows;
+        std::vector<RowPtr> deleted;
+    };
+
+    void buildFields(const class QSqlRecord &rec);
+    void pullRows(int want, bool notify = true); // reads on until `want` visible rows (-1: all)
+    // Makes at least `want` rows visible when the query has them (-1: all), reading whole
+    // batches so that stepping row by row does not notify grids row by row.
+    void ensureRows(int want) const
+    {
+        if (fetcher_ && (want < 0 || int(view_.size()) < want))
+            const_cast<Dataset *>(this)->pullRows(want < 0 ? -1 : (want + kFetchBatch - 1) / kFetchBatch * kFetchBatch);
+    }
+    void materialize(Row &row) const;            // values of a row that holds only what was read
+    QVariant dataValue(const Row &row, int fieldIdx) const; // a data field as stored, no blob read
+    void applyFieldProps(FieldDef &f);
+    void rebuildView(bool keepCurrent);
+    void addRow(int pos);
+    void setCurrent(int row, bool notify = true);
+    void runCalc(Row &row);
+    void runCalcCurrent();
+    bool checkBrowse(DbError *err); // posts a pending edit before moving
+    bool writeRow(const RowPtr &row, bool isDelete, DbError *err);
+    bool writeAll(RowSet &set, DbError *err);
+    void markWritten(RowSet &set);
+    // What a write is about to change, so that it can be put back: the pending rows (all of
+    // them, or only `only`), the deleted rows, the stash and an edit in progress.
+    struct Unsettled;
+    std::shared_ptr<Unsettled> unsettled(const RowPtr &only = {}) const;
+    void restoreRows(const Unsettled &u);
+    bool putBack(const Unsettled &u);
+    // A write inside a caller's transaction is marked written at once and put back when that
+    // transaction rolls back; a view's rows are read again when it commits.
+    void keepUntilSettled(std::shared_ptr<Unsettled> u, bool requeryOnCommit);
+    // A field of a row; `place` is the row's place among the visible rows when known (a
+    // grid's cell), so that lookups of the rows around it can be made together.
+    QVariant rawValue(const Row &row, int fieldIdx, int place = -1) const;
+    void loadBlob(Row &row, int fieldIdx) const;
+    QVariant lookupValue(const Row &row, const FieldDef &f, int place) const;
+    void masterMoved();
+    QString masterKeyString() const;
+    QString effectiveSql() const;
+    void storeValue(Row &row, int idx, const QVariant &v);
+    void setField(const QString &field, const QVariant &value, bool runRules);
+    Row *currentRow() const;
+    void invalidateLookupIndex();
+    // Forgets what belongs to the rows held (lookup index and keys, sums as read).
+    void resetRowState();
+    struct LookupIndex {
+        QHash<QString, int> rows; // key text → first row in set_.rows
+        size_t indexed = 0;       // rows of set_.rows indexed so far
+    };
+    const LookupIndex &indexOf(const QString &keyField, int ki) const;
+    bool keyedLookups(int ki, int ri) const;
+    bool lookupPending(const QString &keyField, const QVariant &key) const;
+    void findKeys(const QString &keyField, int ki, const QStringList &texts, const QVariantList &keys) const;
+    QVariantMap storedParams(const QVariantMap &extra = {}) const;
+    double sumAsRead(int fieldIdx) const;
+
+    Db db_;
+    QString sql_;
+    QVariantMap params_;
+    bool batch_ = false;
+    bool readOnly_ = false;
+    QString updateTable_;
+    QStringList keyFields_;
+    bool updateTableExplicit_ = false;
+    QString autoField_;                          // explicit autonumber of a table not declared
+    const schema::Table *tableDef_ = nullptr;
+    const schema::View *viewDef_ = nullptr;      // set when posts write through a view
+
+    std::vector<FieldDef> fields_;
+    int dataFieldCount_ = 0;
+    int queryColumns_ = 0;                       // columns of the query (stored in Row::raw)
+    unsigned layout_ = 0;                        // changes whenever the columns read change
+    QStringList layoutColumns_;
+    // Changes whenever the rows held are replaced (open, close, the rows of another master
+    // row), so rows read earlier may be freed.
+    quint64 rowGeneration_ = 0;
+    mutable std::unique_ptr<cells::RowIndex> cellIndex_;
+    QHash<QString, int> fieldIndex_;            // lower-case name → index
+    std::vector<FieldDef> extraFields_;          // declared calculated and lookup fields
+    QHash<QString, QString> formats_, captions_;
+    QHash<QString, FieldType> types_;
+    QStringList lazyBlobFields_;
+
+    Rule calcRule_, beforePost_, afterInsert_, afterScroll_;
+    std::map<QString, Rule> changeRules_;        // lower-case field → rule
+    bool rulesEnabled_ = true;
+    int ruleDepth_ = 0;
+    bool inCalc_ = false;
+    mutable Row *activeRow_ = nullptr;           // row that the calculated-fields rule works on
+
+    QPointer<Dataset> master_;
+    QStringList masterFields_, detailParams_;
+    QString currentMasterKey_;
+    std::map<QString, RowSet> stash_;            // pending detail changes of other master rows
+
+    RowSet set_;
+    std::unique_ptr<Fetcher> fetcher_;          // rows of the query not read yet
+    std::vector<int> view_;                      // visible rows: indexes into set_.rows
+    std::function<bool(const Dataset &, int)> filter_;
+    QString sortSpec_;
+    int cur_ = -1;
+    bool eof_ = true, bof_ = true;
+    DsState state_ = DsState::Inactive;
+    std::vector<QVariant> editBackup_;
+    RowStatus editBackupStatus_ = RowStatus::Unchanged;
+    QVariant lastInsertId_;
+    DbError lastError_;
+
+    // Lookups: per lower-case key field, an index of the rows read, and the rows of keys
+    // found among the rows not read yet (null: no such row).
+    mutable QHash<QString, LookupIndex> lookupIndex_;
+    mutable QHash<QString, QHash<QString, std::shared_ptr<const QVariantList>>> keyed_;
+    mutable int keyedQueries_ = 0;
+    static constexpr int kMaxKeyedQueries = 64; // beyond: reading every row is cheaper
+    static constexpr int kLookupAhead = 128;    // rows whose keys a grid's lookup finds together
+    // Rows read and then deleted at once (their values still count in sums as read).
+    std::vector<RowPtr> gone_;
+    mutable QHash<int, double> sumsAsRead_;     // field → sum of the query's rows as read
+    bool openFailed_ = false;                   // the last open failed (lastError_ says why)
+    int openRows_ = kFetchBatch;                // rows a deferred read reads at open
+
+    friend class DatasetModel;
+};
+
+// Thrown by a beforePost rule to refuse a post; the message is shown to the user.
+struct DatasetAbort {
+    QString message;
+};
+
+// A value's text as the field's display format shows it ("#,0.00" → "1,234.50").
+QString formatValue(const QVariant &v, const QString &displayFormat);
+
+} // namespace kv

@@ -1,0 +1,87 @@
+#pragma once
+// Reads on connections of their own. A dataset that reads its rows as they are needed runs
+// its query on a read connection taken from a small pool that belongs to its database
+// connection, in a snapshot of the database taken when the query starts: the rows are those
+// of that moment, whatever the connection itself or other users write meanwhile, and nothing
+// that runs on the connection itself has to wait for them or read them first.
+//
+//   SQLite (WAL): a connection of its own to the same file; the open statement holds the
+//                 read snapshot until its last row is read or the read ends.
+//   PostgreSQL:   a connection of its own in a read-only REPEATABLE READ transaction with a
+//                 cursor, read in batches.
+//
+// Other queries may run in the same snapshot while the read is open (the rows of a lookup's
+// keys, the sum of a column), so what they give agrees with the rows the dataset shows.
+// A pool holds at most a few read connections; when all are in use, the oldest read is read
+// to its end (into memory) and its connection taken. A read connection is released when its
+// read ends, and closed when the last holder lets it go: a dataset freed after its database
+// connection was closed, or during the program's teardown in any order, touches nothing
+// that is gone.
+#include "data/engine/db.h"
+
+#include <QSqlRecord>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+namespace cells { class Arena; }
+
+class RowReader {
+public:
+    virtual ~RowReader() = default;
+    // The columns of the query, typed as the Qt driver of the database types them.
+    const QSqlRecord &record() const { return record_; }
+    // The next row, stored in `arena` as cells (cellstore.h); nullptr at the end (error()
+    // says whether the read failed). The read ends by itself after its last row.
+    virtual const std::uint8_t *next(cells::Arena &arena) = 0;
+    // Ends the read: rows not read are dropped, the connection goes back to its pool.
+    virtual void end() = 0;
+    bool active() const { return active_; }
+    QString error() const { return error_; }
+    // Runs another query in this read's snapshot while the read is active. Values come as
+    // the database's Qt driver gives them; nullopt (with `error`) when the query fails.
+    virtual std::optional<std::vector<QVariantList>> query(const QString &sql, const QVariantMap &params,
+                                                           QString *error) = 0;
+    // The read that holds this reader: the pool asks it to finish (read its remaining rows
+    // into memory) when it needs the connection for another read.
+    void setOwner(PendingRead *owner) { owner_ = owner; }
+    PendingRead *owner() const { return owner_; }
+
+protected:
+    QSqlRecord record_;
+    bool active_ = true;
+    QString error_;
+    PendingRead *owner_ = nullptr;
+};
+
+namespace readers {
+
+struct PoolSettings {
+    int kind = 0;            // 1 SQLite, 3 PostgreSQL
+    QString file;            // SQLite
+    ServerSettings server;   // PostgreSQL
+};
+
+// Read connections at most per database connection.
+inline constexpr int kMaxReaders = 6;
+
+// Gives the database connection `connection` a pool of read connections.
+void openPool(const QString &connection, const PoolSettings &settings);
+// Ends the pool of `connection`: open reads are read to their end first (their datasets keep
+// every row), then the idle read connections close.
+void closePool(const QString &connection);
+// Starts `sql` (":name" parameters, values already in the form the database stores) on a read
+// connection of `connection`; nullptr when the connection has no pool or the read cannot
+// start there (the caller then reads on the connection itself). `firstRows`: the rows asked
+// for at once (the server's first batch; later batches grow from it).
+std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params,
+                                 int firstRows = 256);
+// Read connections of `connection`: in use, and open in all (for tests and benchmarks).
+int readersInUse(const QString &connection);
+int readersOpen(const QString &connection);
+
+} // namespace readers
+} // namespace kv
