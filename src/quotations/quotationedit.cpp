@@ -266,7 +266,8 @@ void TfrmPriceEdit::buildToolBars()
     addMissing(output, QStringLiteral("Word"), QStringLiteral("导出为Word文件"), "ToolButton7");
     addMissing(output, QStringLiteral("PDF"), QStringLiteral("导出为PDF文件"), "ToolButton22");
     addMissing(output, QStringLiteral("邮件"), QStringLiteral("发送电子邮件"), "ToolButton11");
-    addMissing(output, QStringLiteral("Excel"), QStringLiteral("导出为EXCEL"), "EXCEL1");
+    output->addWidget(buildLayoutBox(output));
+    addExcelButton(this, output, [this](ExcelCommand c) { excelCommand(c); });
     output->addSeparator();
     addMissing(output, QStringLiteral("核算报价"), QStringLiteral("调整价格"), "ToolButton21");
     addMissing(output, QStringLiteral("计算出口价格"), QStringLiteral("计算出口价格"), "ToolButton24");
@@ -911,6 +912,51 @@ void TfrmPriceEdit::mailCustomer()
         return;
     }
     openAddress(this, address, AddressKind::Mail, mailSubject(number()));
+}
+
+// ---- layout box and Excel output ----------------------------------------------------------------
+
+QWidget *TfrmPriceEdit::buildLayoutBox(QWidget *parent)
+{
+    // The layout is a choice of the window, not of the record: a row of its own, never written.
+    layout_ = new Dataset(price_->db(), QStringLiteral("outputLayout"), this);
+    layout_->setSql(QStringLiteral("select cast(:layout as varchar(20)) as layout"));
+    layout_->setParam(QStringLiteral("layout"), kind_.layouts.value(0).caption);
+    layout_->open();
+    QStringList captions;
+    for (const OutputLayout &l : kind_.layouts)
+        captions << l.caption;
+    layoutForm_ = new forms::Form(layout_, this);
+    return layoutForm_->build({{.caption = QStringLiteral("%1格式").arg(kind_.title), .field = QStringLiteral("layout"),
+                                .control = forms::Control::Combo, .items = captions, .readOnly = forms::Never,
+                                .objectName = QStringLiteral("ComboBox1"), .toolTip = kind_.layoutHint}},
+                              1, parent);
+}
+
+int TfrmPriceEdit::layoutIndex() const
+{
+    const QString chosen = layout_ ? layout_->str(QStringLiteral("layout")) : QString();
+    for (int i = 0; i < kind_.layouts.size(); ++i)
+        if (kind_.layouts.at(i).caption == chosen)
+            return i;
+    return 0;
+}
+
+void TfrmPriceEdit::excelCommand(ExcelCommand command)
+{
+    ExcelCommandContext c;
+    c.parent = this;
+    c.kind = &kind_;
+    c.header = price_;
+    c.layout = layoutIndex();
+    c.visibility = {rights().price && hasRight(Right::xiaoshou), hasRight(Right::caigou)};
+    c.refusal = [this] { return excelExportRefusal(kind_, guardContext(), recordFacts()); };
+    c.saveFirst = [this] {
+        grid_->commitEdit();
+        commitControls();
+        return isReadOnly() || save();
+    };
+    runExcelCommand(command, c);
 }
 
 // ---- save and close ---------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
+#include "quotations/quotationexcelmenu.h"
 #include "quotations/quotationlogic.h"
 
 #include <QPointer>
@@ -71,6 +72,11 @@ public:
     void insertPictures();
     void showCustomer();
     void mailCustomer();
+    // The Excel button's menu (导出EXCEL …) with the layout chosen in the layout box.
+    void excelCommand(ExcelCommand command);
+    // The layout box's index (0 to the kind's last layout).
+    int layoutIndex() const;
+    forms::Form *layoutForm() const { return layoutForm_; }
     // The cost forecast of the open quotation from its lines (display only while read-only).
     void CalculateCost();
     // The line sums that the cost forecast takes.
@@ -102,6 +108,7 @@ private:
     void buildToolBars();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildLines(QWidget *parent);
+    QWidget *buildLayoutBox(QWidget *parent);
     QAction *addCommand(QWidget *bar, const QString &text, const QString &tip, const char *name,
                         std::function<void()> fn);
     QAction *addMissing(QWidget *bar, const QString &text, const QString &tip, const char *name);
@@ -136,6 +143,8 @@ private:
     QTabWidget *pages_ = nullptr;
     QLineEdit *percentEdit_ = nullptr;
     QToolButton *percentButton_ = nullptr;
+    Dataset *layout_ = nullptr;       // the layout box's one row (field "layout"), never written
+    forms::Form *layoutForm_ = nullptr;
     // What the header showed last, so that a change of it is noticed once.
     QString shownKey_, shownCustomer_, shownCurrency_, shownMetric_;
 };

@@ -69,6 +69,15 @@ KindSpec makeQuotation()
         {Command::Email, required(output)},
         {Command::ExcelExport, required(output)},
     };
+    k.layoutHint = QStringLiteral("选择报价单格式");
+    k.layouts = {
+        {QStringLiteral("汇总一格式"), QStringLiteral("Price1.xlsx"), QStringLiteral("报价单1")},
+        {QStringLiteral("汇总二格式"), QStringLiteral("Price2.xlsx"), QStringLiteral("报价单2")},
+        {QStringLiteral("详细格式"), QStringLiteral("Price3.xlsx"), QStringLiteral("报价单3")},
+        {QStringLiteral("双排列表格式"), QStringLiteral("TwoColumnPrice.xlsx"), QStringLiteral("双列报价单"), true},
+        {QStringLiteral("自定义格式"), {}, {}},
+    };
+    k.excelGuide = QStringLiteral("报价单.xlsx");
     return k;
 }
 
@@ -98,6 +107,14 @@ KindSpec makeInquiry()
         k.commands[c] = switched(remove);
     for (Command c : {Command::Print, Command::ExcelExport})
         k.commands[c] = required("该询价单未审批过，请先审批。");
+    k.layoutHint = QStringLiteral("选择询价单格式");
+    const char *sections[] = {"询价单1", "询价单2", "询价单3", "双列询价单"};
+    for (int i = 0; i < 4; ++i) {
+        k.layouts[i].excelTemplate.replace(QStringLiteral(".xlsx"), QStringLiteral("_c.xlsx"));
+        k.layouts[i].excelSection = QString::fromUtf8(sections[i]);
+    }
+    k.excelGuide = QStringLiteral("询价单.xlsx");
+    k.excelNamesSwapped = true;
     // No price calculator and no HS code button on inquiries.
     k.commands.remove(Command::PriceCalculator);
     k.commands.remove(Command::HsCode);

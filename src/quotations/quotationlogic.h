@@ -57,6 +57,15 @@ enum class Command {
     ExcelExport,
 };
 
+// One entry of the editor's layout box: the Excel template of a layout and the excel.ini
+// section of its pictures. The custom layout (the last) has neither: the user picks a file.
+struct OutputLayout {
+    QString caption;        // "汇总一格式"
+    QString excelTemplate;  // in the Excel template folder: "Price1.xlsx"; empty: picked
+    QString excelSection;   // "报价单1"; empty: the picked file's name
+    bool twoColumn = false; // two lines side by side per row
+};
+
 // What differs between the quotation and the inquiry editor.
 struct KindSpec {
     int moduleCode = 2;          // 2 quotations, 20 inquiries
@@ -72,6 +81,11 @@ struct KindSpec {
     QString linesCaption;        // caption of the first tab
     forms::GuardTexts texts;
     QHash<Command, forms::CommandRule> commands;
+    // The layout box (its index is the layout the outputs use) and the Excel outputs.
+    QString layoutHint;              // "选择报价单格式"
+    QList<OutputLayout> layouts;
+    QString excelGuide;              // the template guide in the template folder
+    bool excelNamesSwapped = false;  // 中文商品名称 from commodity_c, 中文品名描述 from description_c
 };
 const KindSpec &quotationKind();
 const KindSpec &inquiryKind();

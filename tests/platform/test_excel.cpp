@@ -3,10 +3,13 @@
 // cell, broken and hostile files, and the template filler with libxlsxwriter and the reader
 // in one process.
 #include "platform/excel/excelzip.h"
+#include "platform/excel/formularefs.h"
 #include "platform/excel/templatefiller.h"
 #include "platform/excel/workbook.h"
+#include "support/picturefiles.h"
 #include "support/xlsfixture.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,6 +86,149 @@ QByteArray zipEntry(const QString &package, const QString &name)
     return data;
 }
 
+QString sheetXml(const QString &package) { return QString::fromUtf8(zipEntry(package, QStringLiteral("xl/worksheets/sheet1.xml"))); }
+
+// A picture of one colour in a format Qt writes ("png", "jpeg", "bmp").
+QByteArray pictureBytes(int w, int h, const char *format) { return kvtest::qtEncoded(kvtest::plainPicture(w, h, Qt::darkCyan), format); }
+
+// The anchors of the pictures of a package's drawing parts: the cell (from 1), the offset and
+// the extent in EMU (0 for a two-cell anchor).
+struct AnchorInfo {
+    int row = 0, col = 0;
+    qint64 rowOff = 0, colOff = 0, cx = 0, cy = 0;
+};
+QList<AnchorInfo> anchorsOf(const QString &package)
+{
+    QList<AnchorInfo> out;
+    ZipReader z;
+    if (!z.open(package))
+        return out;
+    for (const QString &name : z.entries()) {
+        if (!name.startsWith(QLatin1String("xl/drawings/drawing")) || !name.endsWith(QLatin1String(".xml")))
+            continue;
+        QByteArray data;
+        z.read(name, &data);
+        QXmlStreamReader x(data);
+        AnchorInfo a;
+        bool inFrom = false, inAnchor = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            const auto n = x.name();
+            if (x.isStartElement()) {
+                if (n == QLatin1String("oneCellAnchor") || n == QLatin1String("twoCellAnchor")) {
+                    a = AnchorInfo{};
+                    inAnchor = true;
+                } else if (n == QLatin1String("from")) {
+                    inFrom = true;
+                } else if (inFrom && n == QLatin1String("row")) {
+                    a.row = x.readElementText().toInt() + 1;
+                } else if (inFrom && n == QLatin1String("col")) {
+                    a.col = x.readElementText().toInt() + 1;
+                } else if (inFrom && n == QLatin1String("rowOff")) {
+                    a.rowOff = x.readElementText().toLongLong();
+                } else if (inFrom && n == QLatin1String("colOff")) {
+                    a.colOff = x.readElementText().toLongLong();
+                } else if (inAnchor && n == QLatin1String("ext") && x.namespaceUri().contains(QLatin1String("spreadsheetDrawing"))) {
+                    a.cx = x.attributes().value(QLatin1String("cx")).toLongLong();
+                    a.cy = x.attributes().value(QLatin1String("cy")).toLongLong();
+                }
+            } else if (x.isEndElement()) {
+                if (n == QLatin1String("from"))
+                    inFrom = false;
+                else if (n == QLatin1String("oneCellAnchor") || n == QLatin1String("twoCellAnchor")) {
+                    out << a;
+                    inAnchor = false;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The template of the range tests, as a spreadsheet program would leave it: header cells with
+// markers (text around one, a date, a styled number, the logo), a two-row "Details" block
+// with a merge and row heights, a sum and a formula under it, a picture and a merge below,
+// the print area, another name and a second sheet.
+bool writeRangeTemplate(const QString &path, const QString &picture)
+{
+    lxw_workbook *wb = workbook_new(path.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "报价");
+    lxw_worksheet *other = workbook_add_worksheet(wb, "说明");
+    lxw_format *day = workbook_add_format(wb);
+    format_set_num_format(day, "yyyy-mm-dd");
+    lxw_format *money = workbook_add_format(wb);
+    format_set_num_format(money, "0.00");
+    format_set_bold(money);
+    worksheet_write_string(ws, 0, 0, "No.: {Main.编号}", nullptr);
+    worksheet_write_string(ws, 0, 1, "{Main.日期}", day);
+    worksheet_write_string(ws, 0, 2, "{main.金额}", money);
+    worksheet_write_string(ws, 0, 3, "公司标志", nullptr);
+    worksheet_write_string(ws, 2, 1, "货号", nullptr);
+    worksheet_set_row(ws, 3, 40, nullptr);
+    worksheet_set_row(ws, 4, 30, nullptr);
+    worksheet_merge_range(ws, 3, 0, 4, 0, "{Product.产品图片}", nullptr);
+    worksheet_write_string(ws, 3, 1, "{Product.公司货号}", nullptr);
+    worksheet_write_string(ws, 3, 2, "{Product.单价}", money);
+    worksheet_write_formula(ws, 3, 3, "=C4*2", nullptr);
+    worksheet_write_string(ws, 4, 1, "{Product.名称}", nullptr);
+    worksheet_merge_range(ws, 4, 2, 4, 3, "备注 {Product.名称}", nullptr);
+    worksheet_write_formula(ws, 5, 2, "=SUM(C4:C5)", money);
+    worksheet_write_formula(ws, 5, 3, "=SUM(D4:D5)+C1", nullptr);
+    worksheet_write_string(ws, 6, 1, "end", nullptr);
+    worksheet_insert_image(ws, 6, 1, picture.toUtf8().constData());
+    worksheet_merge_range(ws, 7, 1, 7, 2, "footer", nullptr);
+    worksheet_print_area(ws, 0, 0, 7, 3);
+    workbook_define_name(wb, "Details", "=报价!$A$4:$D$5");
+    workbook_define_name(wb, "Footer", "=报价!$B$8");
+    worksheet_write_string(other, 0, 0, "untouched", nullptr);
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+const QStringList kProductFields{QStringLiteral("公司货号"), QStringLiteral("产品图片"), QStringLiteral("单价"), QStringLiteral("名称")};
+
+// A feed of n products K-1 … K-n.
+TemplateFiller::RowFeed productFeed(int n, int *given)
+{
+    return [n, given](QVariantList *row) {
+        if (*given == n)
+            return TemplateFiller::Feed::End;
+        const int i = ++*given;
+        *row = {QStringLiteral("K-%1").arg(i), QStringLiteral("产品图片K-%1").arg(i), 1.5 * i, QStringLiteral("名称%1").arg(i)};
+        return TemplateFiller::Feed::Row;
+    };
+}
+
+QString formulaAt(const QString &xml, const QString &ref)
+{
+    const auto m = QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]*><f>([^<]*)</f>").arg(ref)).match(xml);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString rowHeight(const QString &xml, int row)
+{
+    const auto m = QRegularExpression(QStringLiteral("<row r=\"%1\"[^>]* ht=\"([0-9.]+)\"").arg(row)).match(xml);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QStringList mergesOf(const QString &xml)
+{
+    QStringList out;
+    auto it = QRegularExpression(QStringLiteral("<mergeCell ref=\"([A-Z0-9:]+)\"")).globalMatch(xml);
+    while (it.hasNext())
+        out << it.next().captured(1);
+    out.sort();
+    return out;
+}
+
+QString definedName(const QString &package, const QString &name)
+{
+    const QString book = QString::fromUtf8(zipEntry(package, QStringLiteral("xl/workbook.xml")));
+    const auto m = QRegularExpression(QStringLiteral("<definedName name=\"%1\"[^>]*>([^<]*)</definedName>")
+                                          .arg(QRegularExpression::escape(name)))
+                       .match(book);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 } // namespace
 
 class TestExcel : public QObject {
@@ -104,6 +250,16 @@ private slots:
     void brokenFiles();
     void fillTemplate();
     void failedSaveKeepsTarget();
+    void formulaRefs_data();
+    void formulaRefs();
+    void fillRange_data();
+    void fillRange();
+    void pictureMarkers_data();
+    void pictureMarkers();
+    void fittedPictures_data();
+    void fittedPictures();
+    void brokenTemplates_data();
+    void brokenTemplates();
 
 private:
     QString path(const QString &name) const { return dir_.filePath(name); }
@@ -533,6 +689,286 @@ void TestExcel::failedSaveKeepsTarget()
     QVERIFY(g.open(path("writer.xlsx"), &error));
     QVERIFY(!g.save(path("no/such/folder/x.xlsx"), &error));
     QVERIFY2(error.contains(QStringLiteral("x.xlsx")), qPrintable(error));
+}
+
+void TestExcel::formulaRefs_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<int>("delta");  // rows 10–11 repeated: rows added below them
+    QTest::addColumn<int>("dr");     // the copy's distance
+    QTest::addColumn<QString>("expected");
+    // Rows 10 and 11 three times: rows from 12 on move down by 4; ranges over the block grow.
+    QTest::newRow("sum over the block grows") << "SUM(K10:K11)+K13" << 4 << 0 << "SUM(K10:K15)+K17";
+    QTest::newRow("range from inside the block") << "SUM(K11:K20)" << 4 << 0 << "SUM(K11:K24)";
+    QTest::newRow("rows above stay") << "$A$1+B2*$C9" << 4 << 0 << "$A$1+B2*$C9";
+    QTest::newRow("absolute rows below move") << "$K$13" << 4 << 0 << "$K$17";
+    QTest::newRow("this sheet by name") << "'其他 表'!K13+报价!K13+K13" << 4 << 0 << "'其他 表'!K13+报价!K17+K17";
+    QTest::newRow("quoted own sheet") << "'报价'!A12" << 4 << 0 << "'报价'!A16";
+    QTest::newRow("text is kept") << "\"K13\"&K13" << 4 << 0 << "\"K13\"&K17";
+    QTest::newRow("function names are kept") << "LOG10(K13)+ATAN2(A1,A2)" << 4 << 0 << "LOG10(K17)+ATAN2(A1,A2)";
+    QTest::newRow("whole rows") << "SUM(12:13)" << 4 << 0 << "SUM(16:17)";
+    QTest::newRow("whole columns") << "SUM(A:A)" << 4 << 0 << "SUM(A:A)";
+    QTest::newRow("error literal") << "#REF!+K13" << 4 << 0 << "#REF!+K17";
+    // A formula of the third copy (4 rows further): relative rows follow, absolute ones stay.
+    QTest::newRow("copied formula") << "F10*G10" << 0 << 4 << "F14*G14";
+    QTest::newRow("running total") << "SUM(F$10:F10)" << 0 << 4 << "SUM(F$10:F14)";
+    QTest::newRow("moved off the sheet") << "K3*2" << 0 << -5 << "#REF!*2";
+}
+
+void TestExcel::formulaRefs()
+{
+    QFETCH(QString, formula);
+    QFETCH(int, delta);
+    QFETCH(int, dr);
+    QFETCH(QString, expected);
+    const RowShift shift{.first = 10, .last = 11, .delta = delta};
+    QCOMPARE(rewriteFormula(formula, QStringLiteral("报价"), &shift, dr, 0), expected);
+}
+
+void TestExcel::fillRange_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::addColumn<int>("sumRow");       // the row of the sums under the block
+    QTest::addColumn<QString>("sumRange"); // the sum of column C
+    QTest::addColumn<QStringList>("merges");
+    QTest::addColumn<QString>("printArea");
+    QTest::addColumn<QString>("details");
+    // The block is rows 4–5; n products make n copies (none: the block once, empty), and
+    // everything from row 6 on moves down by 2 × (n − 1).
+    const QStringList once{"A4:A5", "B8:C8", "C5:D5"};
+    QTest::newRow("no product") << 0 << 6 << "SUM(C4:C5)" << once << "'报价'!$A$1:$D$8" << "报价!$A$4:$D$5";
+    QTest::newRow("one product") << 1 << 6 << "SUM(C4:C5)" << once << "'报价'!$A$1:$D$8" << "报价!$A$4:$D$5";
+    QTest::newRow("three products") << 3 << 10 << "SUM(C4:C9)"
+                                    << QStringList{"A4:A5", "A6:A7", "A8:A9", "B12:C12", "C5:D5", "C7:D7", "C9:D9"}
+                                    << "'报价'!$A$1:$D$12" << "报价!$A$4:$D$9";
+}
+
+void TestExcel::fillRange()
+{
+    QFETCH(int, products);
+    QFETCH(int, sumRow);
+    QFETCH(QString, sumRange);
+    QFETCH(QStringList, merges);
+    QFETCH(QString, printArea);
+    QFETCH(QString, details);
+    const QString tpl = path("range.xlsx");
+    QVERIFY(writeRangeTemplate(tpl, path("red.png")));
+
+    TemplateFiller f;
+    QString error;
+    QVERIFY2(f.open(tpl, &error), qPrintable(error));
+    f.setSheet(0);
+    f.setSource(QStringLiteral("Main"), {QStringLiteral("编号"), QStringLiteral("日期"), QStringLiteral("金额")},
+                {QStringLiteral("Q-001"), QDateTime(QDate(2024, 3, 5), QTime(0, 0)), 1234.5});
+    int given = 0;
+    f.setRangeSource(QStringLiteral("Product"), QStringLiteral("Details"), kProductFields, productFeed(products, &given));
+    f.setPictures({.logo = pictureBytes(40, 20, "png"),
+                   .seal = {},
+                   .product = [](const QString &code) {
+                       return code.compare(QStringLiteral("k-1"), Qt::CaseInsensitive) == 0 ? pictureBytes(60, 30, "png") : QByteArray();
+                   },
+                   .box = {230, 100}});
+    const QString out = path(QStringLiteral("range%1.xlsx").arg(products));
+    QVERIFY2(f.save(out, &error), qPrintable(error));
+
+    Workbook b;
+    QVERIFY2(b.load(out, &error), qPrintable(error));
+    const Sheet &s = b.sheet(0);
+    // Header: text around a marker, a date and a styled number typed, the logo's cell emptied.
+    QCOMPARE(cellText(s.cell(1, 1)), QStringLiteral("No.: Q-001"));
+    QCOMPARE(int(s.cell(1, 2).type), int(CellType::Date));
+    QCOMPARE(cellText(s.cell(1, 2)), QStringLiteral("2024-03-05"));
+    QCOMPARE(int(s.cell(1, 3).type), int(CellType::Number));
+    QCOMPARE(s.cell(1, 3).number, 1234.5);
+    QVERIFY(s.cell(1, 4).isEmpty());
+    // The copies.
+    const QString before = sheetXml(tpl), after = sheetXml(out);
+    auto style = [](const QString &xml, const QString &ref) {
+        const auto m = QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]* s=\"(\\d+)\"").arg(ref)).match(xml);
+        return m.hasMatch() ? m.captured(1) : QString();
+    };
+    QVERIFY(!style(before, "C1").isEmpty());
+    QCOMPARE(style(after, "C1"), style(before, "C1"));
+    for (int i = 1; i <= products; ++i) {
+        const int row = 4 + 2 * (i - 1);
+        QCOMPARE(cellText(s.cell(row, 2)), QStringLiteral("K-%1").arg(i));
+        QCOMPARE(s.cell(row, 3).number, 1.5 * i);
+        QCOMPARE(style(after, QStringLiteral("C%1").arg(row)), style(before, "C4"));
+        QCOMPARE(cellText(s.cell(row + 1, 2)), QStringLiteral("名称%1").arg(i));
+        QCOMPARE(cellText(s.cell(row + 1, 3)), QStringLiteral("备注 名称%1").arg(i));
+        QVERIFY(s.cell(row, 1).isEmpty());
+        QCOMPARE(formulaAt(after, QStringLiteral("D%1").arg(row)), QStringLiteral("C%1*2").arg(row));
+        QCOMPARE(rowHeight(after, row), QStringLiteral("40"));
+        QCOMPARE(rowHeight(after, row + 1), QStringLiteral("30"));
+    }
+    if (products == 0) {
+        QVERIFY(s.cell(4, 2).isEmpty());
+        QCOMPARE(cellText(s.cell(5, 3)), QStringLiteral("备注 "));
+    }
+    // Under the block: the sums over every copy, the rows, merges and picture moved with it.
+    const int lastBlockRow = sumRow - 1;
+    QCOMPARE(formulaAt(after, QStringLiteral("C%1").arg(sumRow)), sumRange);
+    QCOMPARE(formulaAt(after, QStringLiteral("D%1").arg(sumRow)), QStringLiteral("SUM(D4:D%1)+C1").arg(lastBlockRow));
+    QCOMPARE(cellText(s.cell(sumRow + 1, 2)), QStringLiteral("end"));
+    QCOMPARE(cellText(s.cell(sumRow + 2, 2)), QStringLiteral("footer"));
+    QCOMPARE(mergesOf(after), merges);
+    QVERIFY2(s.pictureAt(sumRow + 1, 2), "the template's picture moves with its row");
+    QVERIFY(s.pictureAt(1, 4));
+    QCOMPARE(bool(s.pictureAt(4, 1)), products >= 1);
+    QCOMPARE(s.pictures.size(), products >= 1 ? 3 : 2);
+    // Names and the print area follow; the workbook recalculates when opened.
+    QCOMPARE(definedName(out, QStringLiteral("_xlnm.Print_Area")), printArea);
+    QCOMPARE(definedName(out, QStringLiteral("Details")), details);
+    QCOMPARE(definedName(out, QStringLiteral("Footer")), QStringLiteral("报价!$B$%1").arg(sumRow + 2));
+    QVERIFY(QString::fromUtf8(zipEntry(out, QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("fullCalcOnLoad=\"1\"")));
+    // The second sheet is the template's.
+    QCOMPARE(cellText(b.sheet(1).cell(1, 1)), QStringLiteral("untouched"));
+    QCOMPARE(zipEntry(out, QStringLiteral("xl/worksheets/sheet2.xml")), zipEntry(tpl, QStringLiteral("xl/worksheets/sheet2.xml")));
+}
+
+void TestExcel::pictureMarkers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after");   // the cell's text after the pass
+    QTest::addColumn<QSize>("picture");   // the picture placed at the cell; invalid: none
+    QTest::addColumn<QString>("asked");   // the code the look-up was asked for
+    QTest::newRow("logo") << "公司标志" << "" << QSize(40, 20) << "";
+    QTest::newRow("seal") << "法人签章" << "" << QSize(30, 30) << "";
+    QTest::newRow("code in other letter case") << "产品图片abc-1" << "" << QSize(50, 40) << "abc-1";
+    QTest::newRow("code without picture") << "产品图片ZZZ" << "" << QSize() << "ZZZ";
+    QTest::newRow("code holding ../") << "产品图片../../tmp/x" << "" << QSize() << "../../tmp/x";
+    QTest::newRow("merely containing the marker") << "本公司标志" << "本公司标志" << QSize() << "";
+    QTest::newRow("marker with a blank after it") << "法人签章 " << "法人签章 " << QSize() << "";
+}
+
+void TestExcel::pictureMarkers()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, after);
+    QFETCH(QSize, picture);
+    QFETCH(QString, asked);
+    const QString tpl = path("marker.xlsx");
+    lxw_workbook *wb = workbook_new(tpl.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "S");
+    worksheet_write_string(ws, 2, 1, text.toUtf8().constData(), nullptr);
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+
+    TemplateFiller f;
+    QString error;
+    QVERIFY2(f.open(tpl, &error), qPrintable(error));
+    // The look-up stands for the caller's bound query, which ignores letter case.
+    QStringList codes;
+    f.setPictures({.logo = pictureBytes(40, 20, "png"),
+                   .seal = pictureBytes(30, 30, "jpeg"),
+                   .product = [&codes](const QString &code) {
+                       codes << code;
+                       return code.compare(QStringLiteral("ABC-1"), Qt::CaseInsensitive) == 0 ? pictureBytes(50, 40, "jpeg")
+                                                                                               : QByteArray();
+                   }});
+    const QString out = path("marker-out.xlsx");
+    QVERIFY2(f.save(out, &error), qPrintable(error));
+    QCOMPARE(codes, asked.isEmpty() ? QStringList() : QStringList{asked});
+    Workbook b;
+    QVERIFY2(b.load(out, &error), qPrintable(error));
+    QCOMPARE(cellText(b.sheet(0).cell(3, 2)), after);
+    const QList<AnchorInfo> anchors = anchorsOf(out);
+    QCOMPARE(anchors.size(), picture.isValid() ? 1 : 0);
+    if (picture.isValid()) {
+        // At C3's corner, 2 points (25400 EMU) right and down, at its own size (9525 EMU a pixel).
+        QCOMPARE(anchors[0].row, 3);
+        QCOMPARE(anchors[0].col, 2);
+        QCOMPARE(anchors[0].colOff, 25400);
+        QCOMPARE(anchors[0].rowOff, 25400);
+        QCOMPARE(anchors[0].cx, qint64(picture.width()) * 9525);
+        QCOMPARE(anchors[0].cy, qint64(picture.height()) * 9525);
+        const Picture *p = b.sheet(0).pictureAt(3, 2);
+        QVERIFY(p);
+        QCOMPARE(QImage::fromData(p->data).size(), picture);
+    }
+    QCOMPARE(f.picturesPlaced(), picture.isValid() ? 1 : 0);
+}
+
+void TestExcel::fittedPictures_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("expected");
+    const QSize box(230, 100);
+    // Scaled by min(W/w, H/h, 1).
+    QTest::newRow("wide") << QSize(600, 400) << box << QSize(150, 100);              // 100/400
+    QTest::newRow("wide, too tall at the box's width") << QSize(460, 300) << box << QSize(153, 100); // 100/300
+    QTest::newRow("wider than the box's shape") << QSize(920, 100) << box << QSize(230, 25);  // 230/920
+    QTest::newRow("tall") << QSize(100, 400) << box << QSize(25, 100);
+    QTest::newRow("square larger than the box") << QSize(300, 300) << box << QSize(100, 100);
+    QTest::newRow("square smaller than the box") << QSize(50, 50) << box << QSize(50, 50);
+    QTest::newRow("bitmap taller than the box") << QSize(80, 60) << QSize(80, 50) << QSize(67, 50); // 50/60
+}
+
+void TestExcel::fittedPictures()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, box);
+    QFETCH(QSize, expected);
+    const QString tpl = path("fit.xlsx");
+    lxw_workbook *wb = workbook_new(tpl.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "S");
+    worksheet_write_string(ws, 0, 0, "产品图片P-1", nullptr);
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+    TemplateFiller f;
+    QString error;
+    QVERIFY2(f.open(tpl, &error), qPrintable(error));
+    const QByteArray data = pictureBytes(picture.width(), picture.height(), qstrcmp(QTest::currentDataTag(), "bitmap taller than the box") == 0 ? "bmp" : "jpeg");
+    f.setPictures({.product = [&](const QString &) { return data; }, .box = box});
+    const QString out = path("fit-out.xlsx");
+    QVERIFY2(f.save(out, &error), qPrintable(error));
+    const QList<AnchorInfo> anchors = anchorsOf(out);
+    QCOMPARE(anchors.size(), 1);
+    QCOMPARE(QSize(int(anchors[0].cx / 9525), int(anchors[0].cy / 9525)), expected);
+    Workbook b;
+    QVERIFY2(b.load(out, &error), qPrintable(error));
+    const Picture *p = b.sheet(0).pictureAt(1, 1);
+    QVERIFY(p);
+    QCOMPARE(QImage::fromData(p->data).size(), expected);
+    QVERIFY(p->extension() == QLatin1String("jpeg") || p->extension() == QLatin1String("png"));
+}
+
+void TestExcel::brokenTemplates_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("fault");
+    QVERIFY(dir_.isValid());
+    {
+        QFile f(path("words.xlsx"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("这不是工作簿");
+    }
+    lxw_workbook *wb = workbook_new(path("nodetails.xlsx").toUtf8().constData());
+    worksheet_write_string(workbook_add_worksheet(wb, "S"), 3, 0, "{Product.公司货号}", nullptr);
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+    QVERIFY(writeZip(path("badsheet.xlsx"), handParts(false, "<worksheet><sheetData><row r=\"1\"><c></row></sheetData>")));
+    QTest::newRow("not a zip") << "words.xlsx" << "读取Excel文件“words.xlsx”出错：文件不是有效的xlsx工作簿";
+    QTest::newRow("no Details") << "nodetails.xlsx" << "Excel模板“nodetails.xlsx”有错：模板中没有名称“Details”";
+    QTest::newRow("bad XML") << "badsheet.xlsx" << "Excel模板“badsheet.xlsx”有错：部件 xl/worksheets/sheet1.xml 的XML有错";
+}
+
+void TestExcel::brokenTemplates()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, fault);
+    const QString target = path("never.xlsx");
+    QFile::remove(target);
+    TemplateFiller f;
+    QString error;
+    bool ok = f.open(path(file), &error);
+    if (ok) {
+        int given = 0;
+        f.setRangeSource(QStringLiteral("Product"), QStringLiteral("Details"), kProductFields, productFeed(2, &given));
+        ok = f.save(target, &error);
+    }
+    QVERIFY(!ok);
+    QVERIFY2(error.startsWith(fault), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QDir(dir_.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 QTEST_MAIN(TestExcel)

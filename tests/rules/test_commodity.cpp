@@ -19,6 +19,8 @@ private slots:
     void containersRefused_data();
     void containersRefused();
     void captions();
+    void cartonSpec_data();
+    void cartonSpec();
     void codedPrice();
 };
 
@@ -173,6 +175,34 @@ void TestCommodity::captions()
     QCOMPARE(m.volume, QStringLiteral("0.061CBM"));
     QCOMPARE(measureTexts(20, 15, 10, 1.736, "英制").volume, QStringLiteral("1.736CBFT"));
     QCOMPARE(twentyFootPart("no quantities"), QString());
+}
+
+void TestCommodity::cartonSpec_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QString>("metric");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("weightUnit");
+    QTest::newRow("metric") << 60.0 << 40.0 << 50.0 << "公制" << "60X40X50CM" << "KGS";
+    QTest::newRow("imperial") << 24.0 << 16.0 << 20.0 << "英制" << "24X16X20IN" << "LBS";
+    QTest::newRow("decimals") << 30.5 << 20.25 << 10.0 << "公制" << "30.5X20.25X10CM" << "KGS";
+    QTest::newRow("imperial with blanks") << 12.0 << 8.5 << 6.0 << " 英制 " << "12X8.5X6IN" << "LBS";
+    // A system that is neither counts as metric, as the header's unit fields do.
+    QTest::newRow("no system") << 1.0 << 2.0 << 3.0 << "" << "1X2X3CM" << "KGS";
+}
+
+void TestCommodity::cartonSpec()
+{
+    QFETCH(double, length);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QString, metric);
+    QFETCH(QString, spec);
+    QFETCH(QString, weightUnit);
+    QCOMPARE(kv::rules::cartonSpec(length, width, height, metric), spec);
+    QCOMPARE(cartonWeightUnit(metric), weightUnit);
 }
 
 void TestCommodity::codedPrice()

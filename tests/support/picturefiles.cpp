@@ -24,6 +24,13 @@ QImage testPicture(int w, int h, bool alpha)
     return img;
 }
 
+QImage plainPicture(int w, int h, QColor colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
 QByteArray qtEncoded(const QImage &img, const char *format, bool progressive)
 {
     QByteArray out;

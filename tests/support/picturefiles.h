@@ -12,6 +12,9 @@ namespace kvtest {
 // a swap of colour channels shows. With `alpha`, the top-left quarter is transparent.
 QImage testPicture(int w, int h, bool alpha = false);
 
+// A w × h picture of one colour.
+QImage plainPicture(int w, int h, QColor colour);
+
 // Encoded by Qt's writer ("jpeg", "png", "bmp", "tiff", "ico" …); `progressive` for JPEG.
 QByteArray qtEncoded(const QImage &img, const char *format, bool progressive = false);
 // GIF 89a with an uncompressed LZW stream (clear codes keep the codes 9 bits wide).

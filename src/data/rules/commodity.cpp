@@ -40,6 +40,16 @@ MeasureTexts measureTexts(Real length, Real width, Real height, Opt meas, const 
             (meas ? decimalText(*meas) : QString()) + vu};
 }
 
+QString cartonLengthUnit(const QString &metric) { return isImperial(metric) ? QStringLiteral("IN") : QStringLiteral("CM"); }
+
+QString cartonWeightUnit(const QString &metric) { return isImperial(metric) ? QStringLiteral("LBS") : QStringLiteral("KGS"); }
+
+QString cartonSpec(Real length, Real width, Real height, const QString &metric)
+{
+    const QString x = QStringLiteral("X");
+    return decimalText(length) + x + decimalText(width) + x + decimalText(height) + cartonLengthUnit(metric);
+}
+
 QString twentyFootPart(const QString &cnterqty)
 {
     const int at = int(cnterqty.indexOf(QStringLiteral("OR")));

@@ -38,6 +38,14 @@ struct MeasureTexts {
 // "50CM" … "0.06CBM" for "公制", "20IN" … "2.5CBFT" otherwise.
 MeasureTexts measureTexts(Real length, Real width, Real height, Opt meas, const QString &metric);
 
+// The carton units of a document's measurement system, as its Excel outputs and marks print
+// them: "CM" and "KGS", or "IN" and "LBS" for "英制".
+QString cartonLengthUnit(const QString &metric);
+QString cartonWeightUnit(const QString &metric);
+// 箱规: the carton's sizes joined by "X" with the length unit: "60X40X50CM", "24X16X20IN"
+// ("英制"), each size in its shortest text.
+QString cartonSpec(Real length, Real width, Real height, const QString &metric);
+
 // The 20-foot part of the container quantities text (the text before " OR"), or "".
 QString twentyFootPart(const QString &cnterqty);
 

@@ -1,7 +1,9 @@
 #include "platform/excel/templatefiller.h"
 
 #include "platform/excel/excelcell.h"
+#include "platform/excel/excelpictures.h"
 #include "platform/excel/excelzip.h"
+#include "platform/excel/formularefs.h"
 #include "platform/excel/opcparts.h"
 #include "platform/excel/workbook.h"
 
@@ -10,10 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -21,6 +27,11 @@
 namespace kv::excel {
 
 namespace {
+
+const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kPackageRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kContentTypes = QStringLiteral("[Content_Types].xml");
+constexpr int kMaxRow = 1048576;
 
 // Parts are copied token by token without namespace processing, so prefixes and namespace
 // declarations come out exactly as the template has them.
@@ -30,32 +41,80 @@ QStringView localName(QStringView qualified)
     return colon < 0 ? qualified : qualified.mid(colon + 1);
 }
 
-void copyToken(const QXmlStreamReader &r, QXmlStreamWriter &w)
+QString prefixOf(const QString &qualified)
 {
-    switch (r.tokenType()) {
+    const qsizetype colon = qualified.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : qualified.left(colon + 1);
+}
+
+// One token of a part, kept to be written again (possibly changed).
+struct Tok {
+    QXmlStreamReader::TokenType type = QXmlStreamReader::NoToken;
+    QString name; // qualified element name; processing-instruction target; document version
+    QXmlStreamAttributes attrs;
+    QString text; // characters, comment, processing-instruction data
+    bool flag = false; // CDATA; a standalone document
+};
+using Toks = std::vector<Tok>;
+
+Tok take(const QXmlStreamReader &r)
+{
+    Tok t;
+    t.type = r.tokenType();
+    switch (t.type) {
     case QXmlStreamReader::StartDocument:
-        w.writeStartDocument(r.documentVersion().isEmpty() ? QStringLiteral("1.0") : r.documentVersion().toString(),
-                             r.isStandaloneDocument());
+        t.name = r.documentVersion().isEmpty() ? QStringLiteral("1.0") : r.documentVersion().toString();
+        t.flag = r.isStandaloneDocument();
         break;
     case QXmlStreamReader::StartElement:
-        w.writeStartElement(r.qualifiedName().toString());
-        for (const QXmlStreamAttribute &a : r.attributes())
+        t.name = r.qualifiedName().toString();
+        t.attrs = r.attributes();
+        break;
+    case QXmlStreamReader::EndElement:
+        t.name = r.qualifiedName().toString();
+        break;
+    case QXmlStreamReader::Characters:
+        t.text = r.text().toString();
+        t.flag = r.isCDATA();
+        break;
+    case QXmlStreamReader::Comment:
+        t.text = r.text().toString();
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        t.name = r.processingInstructionTarget().toString();
+        t.text = r.processingInstructionData().toString();
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+void put(const Tok &t, QXmlStreamWriter &w)
+{
+    switch (t.type) {
+    case QXmlStreamReader::StartDocument:
+        w.writeStartDocument(t.name, t.flag);
+        break;
+    case QXmlStreamReader::StartElement:
+        w.writeStartElement(t.name);
+        for (const QXmlStreamAttribute &a : t.attrs)
             w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
         break;
     case QXmlStreamReader::EndElement:
         w.writeEndElement();
         break;
     case QXmlStreamReader::Characters:
-        if (r.isCDATA())
-            w.writeCDATA(r.text().toString());
+        if (t.flag)
+            w.writeCDATA(t.text);
         else
-            w.writeCharacters(r.text().toString());
+            w.writeCharacters(t.text);
         break;
     case QXmlStreamReader::Comment:
-        w.writeComment(r.text().toString());
+        w.writeComment(t.text);
         break;
     case QXmlStreamReader::ProcessingInstruction:
-        w.writeProcessingInstruction(r.processingInstructionTarget().toString(), r.processingInstructionData().toString());
+        w.writeProcessingInstruction(t.name, t.text);
         break;
     case QXmlStreamReader::EndDocument:
         w.writeEndDocument();
@@ -65,14 +124,19 @@ void copyToken(const QXmlStreamReader &r, QXmlStreamWriter &w)
     }
 }
 
-// The current element with everything inside it, as XML text (the reader ends on its end).
-QString captureElement(QXmlStreamReader &r)
+void put(const Toks &ts, QXmlStreamWriter &w)
 {
-    QString out;
-    QXmlStreamWriter w(&out);
+    for (const Tok &t : ts)
+        put(t, w);
+}
+
+// The current element with everything inside it (the reader ends on its end).
+Toks capture(QXmlStreamReader &r)
+{
+    Toks out;
     int depth = 0;
     do {
-        copyToken(r, w);
+        out.push_back(take(r));
         if (r.isStartElement())
             ++depth;
         else if (r.isEndElement())
@@ -84,19 +148,38 @@ QString captureElement(QXmlStreamReader &r)
     return out;
 }
 
-// Writes captured XML into a writer.
-void replay(const QString &fragment, QXmlStreamWriter &w)
+QString xmlFault(const QString &part, const QXmlStreamReader &r)
 {
-    QXmlStreamReader r(QStringLiteral("<kv-fragment>") + fragment + QStringLiteral("</kv-fragment>"));
-    r.setNamespaceProcessing(false);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartDocument() || r.isEndDocument())
-            continue;
-        if ((r.isStartElement() || r.isEndElement()) && r.qualifiedName() == QLatin1String("kv-fragment"))
-            continue;
-        copyToken(r, w);
+    return QStringLiteral("部件 %1 的XML有错：%2（第%3行）").arg(part, r.errorString()).arg(r.lineNumber());
+}
+
+QString attr(const QXmlStreamAttributes &a, const char *name) { return a.value(QLatin1String(name)).toString(); }
+
+// Attributes with one of them given a new value (appended when missing).
+QXmlStreamAttributes withAttr(const QXmlStreamAttributes &in, const QString &name, const QString &value)
+{
+    QXmlStreamAttributes out;
+    bool set = false;
+    for (const QXmlStreamAttribute &a : in) {
+        if (a.qualifiedName() == name) {
+            out.append(name, value);
+            set = true;
+        } else {
+            out.append(a);
+        }
     }
+    if (!set)
+        out.append(name, value);
+    return out;
+}
+
+// A relationship id attribute ("r:id", whatever the prefix).
+QString relationId(const QXmlStreamAttributes &attrs)
+{
+    for (const QXmlStreamAttribute &a : attrs)
+        if (a.qualifiedName().contains(QLatin1Char(':')) && localName(a.qualifiedName()) == QLatin1String("id"))
+            return a.value().toString();
+    return {};
 }
 
 QString shortestNumber(double v)
@@ -106,43 +189,583 @@ QString shortestNumber(double v)
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
+// A value as the text it gives among other text.
+QString valueText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(v.toDouble());
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    default:
+        return v.toString();
+    }
+}
+
+// Where a marker takes its value: literal text, a field of a one-row source, or a field of
+// the range source's current row.
+constexpr int kLiteral = -1;
+constexpr int kRangeSource = -2;
+struct Piece {
+    QString literal;
+    int source = kLiteral;
+    int field = -1;
+};
+
 struct TemplateCell {
-    QXmlStreamAttributes attrs;
-    QString xml; // the whole <c> element
-    QString style() const { return attrs.value(QLatin1String("s")).toString(); }
+    int col = 0;
+    Toks xml;            // the whole <c> element
+    QString style;
+    QString text;        // the text of a string cell
+    std::vector<Piece> pieces; // its markers; empty without any
+    bool formula = false;
+    QString formulaText; // a shared formula's text for this cell
+    QXmlStreamAttributes formulaAttrs; // without the shared-formula attributes
+    int late = -1;       // a formula of the repeated rows that names rows below them
 };
 struct TemplateRow {
     QXmlStreamAttributes attrs;
     std::map<int, TemplateCell> cells;
 };
 
+// The filled sheet as the template has it.
+struct SheetTemplate {
+    Toks prolog; // up to the sheet data (the dimension left out: the range changes)
+    Toks epilog; // after the sheet data
+    QString prefix;
+    std::map<int, TemplateRow> rows;
+    QStringList merges;
+    QString drawingRelId;
+};
+
+// A row to write.
+struct RowJob {
+    int out = 0;                                      // its number in the filled sheet
+    const TemplateRow *tpl = nullptr;                 // its template row
+    const TemplateRow *styleRow = nullptr;            // attributes of a row the template lacks
+    const std::map<int, QVariant> *values = nullptr;  // cells set or fed by position
+    const QVariantList *record = nullptr;             // the range source's row
+    int copyOffset = 0;                               // rows below the template row (a copy)
+    bool inBlock = false;
+};
+
+struct Source {
+    QString alias;
+    QHash<QString, int> fields; // case-folded name → position
+    QVariantList values;
+    void setFields(const QStringList &names)
+    {
+        fields.clear();
+        for (int i = 0; i < names.size(); ++i)
+            fields.insert(names.at(i).trimmed().toCaseFolded(), i);
+    }
+};
+
+// The marker of a field: {Alias.字段}.
+const QRegularExpression &markerPattern()
+{
+    static const QRegularExpression re(QStringLiteral("\\{\\s*([A-Za-z][A-Za-z0-9_]*)\\s*\\.\\s*([^{}]+?)\\s*\\}"));
+    return re;
+}
+
+// Relationships with some dropped (by type ending) and some added.
+struct NewRel {
+    QString id, type, target;
+};
+QByteArray editRels(const QByteArray &rels, const QList<NewRel> &add, const QStringList &dropTypes)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    auto writeAdded = [&](const QString &prefix) {
+        for (const NewRel &r : add) {
+            w.writeEmptyElement(prefix + QStringLiteral("Relationship"));
+            w.writeAttribute(QStringLiteral("Id"), r.id);
+            w.writeAttribute(QStringLiteral("Type"), r.type);
+            w.writeAttribute(QStringLiteral("Target"), r.target);
+        }
+    };
+    if (rels.isEmpty()) {
+        w.writeStartDocument(QStringLiteral("1.0"), true);
+        w.writeStartElement(QStringLiteral("Relationships"));
+        w.writeAttribute(QStringLiteral("xmlns"), kPackageRelNs);
+        writeAdded({});
+        w.writeEndElement();
+        w.writeEndDocument();
+        return out;
+    }
+    QXmlStreamReader r(rels);
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    QString prefix;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (depth == 0)
+                prefix = prefixOf(r.qualifiedName().toString());
+            const QString type = attr(r.attributes(), "Type");
+            if (depth == 1 && std::any_of(dropTypes.cbegin(), dropTypes.cend(), [&](const QString &t) { return type.endsWith(t); })) {
+                r.skipCurrentElement();
+                continue;
+            }
+            ++depth;
+        } else if (r.isEndElement() && --depth == 0) {
+            writeAdded(prefix);
+        }
+        put(take(r), w);
+    }
+    return out;
+}
+
+// Content types with defaults and overrides added and overrides of dropped parts removed.
+QByteArray editContentTypes(const QByteArray &types, const QHash<QString, QString> &defaults,
+                            const QList<QPair<QString, QString>> &overrides, const QStringList &dropParts)
+{
+    QSet<QString> present;
+    QSet<QString> dropped;
+    for (const QString &p : dropParts)
+        dropped.insert(p.toLower());
+    {
+        QXmlStreamReader r(types);
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Default"))
+                present.insert(attr(r.attributes(), "Extension").toLower());
+    }
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    QXmlStreamReader r(types);
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    QString prefix;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (depth == 0)
+                prefix = prefixOf(r.qualifiedName().toString());
+            if (depth == 1 && localName(r.qualifiedName()) == QLatin1String("Override")
+                && dropped.contains(attr(r.attributes(), "PartName").toLower())) {
+                r.skipCurrentElement();
+                continue;
+            }
+            ++depth;
+        } else if (r.isEndElement() && --depth == 0) {
+            for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+                if (present.contains(it.key()))
+                    continue;
+                w.writeEmptyElement(prefix + QStringLiteral("Default"));
+                w.writeAttribute(QStringLiteral("Extension"), it.key());
+                w.writeAttribute(QStringLiteral("ContentType"), it.value());
+            }
+            for (const auto &o : overrides) {
+                w.writeEmptyElement(prefix + QStringLiteral("Override"));
+                w.writeAttribute(QStringLiteral("PartName"), o.first);
+                w.writeAttribute(QStringLiteral("ContentType"), o.second);
+            }
+        }
+        put(take(r), w);
+    }
+    return out;
+}
+
+// A free part name: pattern with %1 for a number.
+QString freeName(const QSet<QString> &taken, const QString &pattern)
+{
+    for (int n = 1;; ++n) {
+        const QString name = pattern.arg(n);
+        if (!taken.contains(name.toLower()))
+            return name;
+    }
+}
+
+// A relationship target seen from `source`'s folder ("../media/image1.png").
+QString relativeTarget(const QString &source, const QString &part)
+{
+    const QStringList from = source.split(QLatin1Char('/')).mid(0, source.count(QLatin1Char('/')));
+    const QStringList to = part.split(QLatin1Char('/'));
+    int common = 0;
+    while (common < from.size() && common + 1 < to.size() && from.at(common) == to.at(common))
+        ++common;
+    QStringList out;
+    for (int i = common; i < from.size(); ++i)
+        out << QStringLiteral("..");
+    out += to.mid(common);
+    return out.join(QLatin1Char('/'));
+}
+
 } // namespace
+
+QString templateErrorText(const QString &templatePath, const QString &fault)
+{
+    return QStringLiteral("Excel模板“%1”有错：%2").arg(QFileInfo(templatePath).fileName(), fault);
+}
 
 struct TemplateFiller::Impl {
     QString templatePath;
     QStringList entryOrder;
     QHash<QString, QByteArray> entries;
+    QHash<QString, QString> storedNames; // lower case → as stored
     QList<QString> sheetParts;
+    opc::BookInfo book;
+    QString bookPart;
     int sheet = 0;
     QString stylesPart;
     // Cell styles (cellXfs): whether each shows a date, and the date twin added for it.
     std::vector<bool> dateXf;
-    std::vector<QString> xfXml;
+    std::vector<Toks> xfs;
     std::map<int, int> dateTwin;
-    std::vector<QString> addedXfs;
+    std::vector<Toks> addedXfs;
     bool date1904 = false;
 
+    // Filling by position.
     std::map<int, std::map<int, QVariant>> cells;
     int feedFirst = 0;
     RowFeed feed;
+    // Filling by markers.
+    std::vector<Source> sources;
+    Source range;
+    QString rangeName;
+    RowFeed rangeFeed;
+    // The picture pass.
+    bool picturesOn = false;
+    Pictures pics;
+
+    // ---- one save --------------------------------------------------------------------------
     bool cancelled = false;
+    SheetTemplate tpl;
+    const TemplateRow *row2 = nullptr;
+    bool rangeMode = false;
+    RowShift shift;
+    int copies = 1;
+    std::vector<const TemplateCell *> lateCells;
+    struct Placed {
+        int row, col, media;
+    };
+    std::vector<pictures::Media> media;
+    std::vector<Placed> placed;
+    QHash<QString, int> productMedia; // case-folded code → media, -1 for none
+    int logoMedia = -2, sealMedia = -2;
+
+    QString stored(const QString &name) const { return storedNames.value(name.toLower()); }
+    QString sheetName() const { return book.sheets.value(sheet).name; }
+
+    bool prepare(QString *fault);
+    bool parseSheet(QString *fault);
+    bool findRange(QString *fault);
+    std::vector<Piece> piecesOf(const QString &text) const;
+    QVariant evaluate(const std::vector<Piece> &pieces, const QVariantList *record) const;
 
     bool readStyles(QString *fault);
     int dateStyleFor(int style);
-    bool writeSheet(QIODevice *out, QString *fault);
     bool writeStyles(QByteArray *out, QString *fault);
+
+    bool writeSheet(QIODevice *out, QString *fault);
+    bool writeFedRows(QXmlStreamWriter &w, QString *fault);
+    bool writeRangeRows(QXmlStreamWriter &w, QIODevice *out, QString *fault);
+    void writeEpilog(QXmlStreamWriter &w);
+    void emitRow(QXmlStreamWriter &w, const RowJob &job);
+    void writeTemplateCell(QXmlStreamWriter &w, const TemplateCell &c, const RowJob &job);
+    void writeFormula(QXmlStreamWriter &w, const TemplateCell &c, const RowJob &job);
+    void replayCell(QXmlStreamWriter &w, const TemplateCell &c, int row);
+    void writeValue(QXmlStreamWriter &w, int row, int col, QVariant v, const QString &style);
     void writeCell(QXmlStreamWriter &w, int row, int col, const QVariant &v, const QString &style);
+    QString formulaOf(const TemplateCell &c, int copyOffset) const;
+
+    bool pictureCell(int row, int col, const QString &text);
+    int ownSizeMedia(const QByteArray &data, int *cache);
+
+    QByteArray rewriteWorkbook(QString *fault) const;
+    QByteArray rewriteDrawing(const QByteArray &drawing, const QList<pictures::Anchor> &anchors) const;
+    int maxShapeId(const QByteArray &drawing) const;
 };
+
+// ---- the template ------------------------------------------------------------------------------
+
+bool TemplateFiller::Impl::prepare(QString *fault)
+{
+    cancelled = false;
+    dateTwin.clear();
+    addedXfs.clear();
+    media.clear();
+    placed.clear();
+    productMedia.clear();
+    logoMedia = sealMedia = -2;
+    lateCells.clear();
+    rangeMode = bool(rangeFeed);
+    shift = RowShift{};
+    copies = 1;
+    if (!parseSheet(fault))
+        return false;
+    row2 = tpl.rows.count(2) ? &tpl.rows.at(2) : nullptr;
+    if (rangeMode && !findRange(fault))
+        return false;
+    // The texts of the template's string cells, where markers and picture cells are found.
+    if (!sources.empty() || rangeMode || picturesOn) {
+        Workbook texts;
+        ReadOptions o;
+        o.pictures = false;
+        QString error;
+        if (!texts.load(templatePath, &error, o)) {
+            *fault = error;
+            return false;
+        }
+        if (sheet >= texts.sheetCount()) {
+            *fault = QStringLiteral("工作表缺失");
+            return false;
+        }
+        const Sheet &s = texts.sheet(sheet);
+        for (auto &[rn, row] : tpl.rows)
+            for (auto &[cn, c] : row.cells) {
+                if (c.formula)
+                    continue;
+                const Cell &cell = s.cell(rn, cn);
+                if (cell.type == CellType::Text)
+                    c.text = cell.text;
+                c.pieces = piecesOf(c.text);
+            }
+    }
+    // Formulas of the repeated rows that name rows below them wait for the number of copies.
+    if (rangeMode) {
+        RowShift probe = shift;
+        probe.delta = 1;
+        for (int r = shift.first; r <= shift.last; ++r) {
+            auto it = tpl.rows.find(r);
+            if (it == tpl.rows.end())
+                continue;
+            for (auto &[cn, c] : it->second.cells)
+                if (c.formula && rewriteFormula(c.formulaText, sheetName(), &probe, 0, 0) != c.formulaText) {
+                    c.late = int(lateCells.size());
+                    lateCells.push_back(&c);
+                }
+        }
+    }
+    return true;
+}
+
+bool TemplateFiller::Impl::parseSheet(QString *fault)
+{
+    const QString part = sheetParts.value(sheet);
+    tpl = SheetTemplate{};
+    QXmlStreamReader r(entries.value(part));
+    r.setNamespaceProcessing(false);
+    bool inData = false, after = false;
+    struct Shared {
+        QString text;
+        int row, col;
+    };
+    std::map<QString, Shared> shared;
+    int lastRow = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.hasError())
+            break;
+        const bool start = r.isStartElement();
+        const QStringView ln = start || r.isEndElement() ? localName(r.qualifiedName()) : QStringView();
+        if (!after && !inData) {
+            if (start && ln == QLatin1String("dimension")) {
+                r.skipCurrentElement();
+                continue;
+            }
+            if (start && ln == QLatin1String("sheetData")) {
+                tpl.prefix = prefixOf(r.qualifiedName().toString());
+                inData = true;
+                continue;
+            }
+            tpl.prolog.push_back(take(r));
+            continue;
+        }
+        if (inData) {
+            if (r.isEndElement()) { // </sheetData>
+                inData = false;
+                after = true;
+                continue;
+            }
+            if (!start)
+                continue;
+            if (ln != QLatin1String("row")) {
+                r.skipCurrentElement();
+                continue;
+            }
+            TemplateRow row;
+            row.attrs = r.attributes();
+            const int rn = attr(row.attrs, "r").toInt();
+            lastRow = rn > 0 ? rn : lastRow + 1;
+            int lastCol = 0;
+            while (!r.atEnd()) {
+                r.readNext();
+                if (r.isEndElement())
+                    break; // </row>
+                if (!r.isStartElement())
+                    continue;
+                TemplateCell c;
+                int cr = lastRow, cc = lastCol + 1;
+                const QXmlStreamAttributes ca = r.attributes();
+                const QString ref = attr(ca, "r");
+                if (!ref.isEmpty())
+                    parseCellRef(ref, &cr, &cc);
+                lastCol = c.col = cc;
+                c.style = attr(ca, "s");
+                c.xml = capture(r);
+                // The formula, if any: <f> directly inside <c>.
+                int depth = 0;
+                bool inF = false;
+                for (const Tok &t : c.xml) {
+                    if (t.type == QXmlStreamReader::StartElement) {
+                        if (++depth == 2 && localName(t.name) == QLatin1String("f")) {
+                            c.formula = inF = true;
+                            c.formulaAttrs = t.attrs;
+                        }
+                    } else if (t.type == QXmlStreamReader::EndElement) {
+                        if (depth-- == 2)
+                            inF = false;
+                    } else if (inF && t.type == QXmlStreamReader::Characters) {
+                        c.formulaText += t.text;
+                    }
+                }
+                if (c.formula && attr(c.formulaAttrs, "t") == QLatin1String("shared")) {
+                    const QString si = attr(c.formulaAttrs, "si");
+                    if (!c.formulaText.isEmpty())
+                        shared[si] = {c.formulaText, lastRow, cc};
+                    else if (auto it = shared.find(si); it != shared.end())
+                        c.formulaText = rewriteFormula(it->second.text, sheetName(), nullptr, lastRow - it->second.row,
+                                                       cc - it->second.col);
+                    QXmlStreamAttributes plain;
+                    for (const QXmlStreamAttribute &a : c.formulaAttrs)
+                        if (a.qualifiedName() != QLatin1String("t") && a.qualifiedName() != QLatin1String("ref")
+                            && a.qualifiedName() != QLatin1String("si"))
+                            plain.append(a);
+                    c.formulaAttrs = plain;
+                }
+                row.cells[cc] = std::move(c);
+            }
+            tpl.rows[lastRow] = std::move(row);
+            continue;
+        }
+        // After the sheet data.
+        if (start && ln == QLatin1String("mergeCell"))
+            tpl.merges << attr(r.attributes(), "ref");
+        if (start && ln == QLatin1String("drawing"))
+            tpl.drawingRelId = relationId(r.attributes());
+        tpl.epilog.push_back(take(r));
+    }
+    if (r.hasError()) {
+        *fault = xmlFault(part, r);
+        return false;
+    }
+    if (!after) {
+        *fault = QStringLiteral("工作表部件 %1 中没有单元格数据（sheetData）").arg(part);
+        return false;
+    }
+    return true;
+}
+
+bool TemplateFiller::Impl::findRange(QString *fault)
+{
+    QXmlStreamReader r(entries.value(bookPart));
+    QString global, local;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("definedName"))
+            continue;
+        const QXmlStreamAttributes a = r.attributes();
+        const bool isLocal = a.hasAttribute(QLatin1String("localSheetId"));
+        const bool named = attr(a, "name").compare(rangeName, Qt::CaseInsensitive) == 0;
+        const bool here = !isLocal || attr(a, "localSheetId").toInt() == sheet;
+        const QString text = r.readElementText().trimmed();
+        if (named && here)
+            (isLocal ? local : global) = text;
+    }
+    const QString text = local.isEmpty() ? global : local;
+    if (text.isEmpty()) {
+        *fault = QStringLiteral("模板中没有名称“%1”（要逐行重复的区域）").arg(rangeName);
+        return false;
+    }
+    // 'Sheet name'!$A$10:$K$11, or a single row.
+    static const QRegularExpression area(
+        QStringLiteral("^(?:'((?:[^']|'')+)'|([^'!]+))!\\$?[A-Za-z]{0,3}\\$?(\\d+)(?::\\$?[A-Za-z]{0,3}\\$?(\\d+))?$"));
+    const auto m = area.match(text);
+    if (!m.hasMatch()) {
+        *fault = QStringLiteral("名称“%1”不是一个单元格区域（%2）").arg(rangeName, text);
+        return false;
+    }
+    const QString sheetOf = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (sheetOf.compare(sheetName(), Qt::CaseInsensitive) != 0) {
+        *fault = QStringLiteral("名称“%1”的区域不在所填的工作表“%2”上").arg(rangeName, sheetName());
+        return false;
+    }
+    const int a = m.captured(3).toInt();
+    const int b = m.captured(4).isEmpty() ? a : m.captured(4).toInt();
+    shift.first = std::min(a, b);
+    shift.last = std::max(a, b);
+    return true;
+}
+
+std::vector<Piece> TemplateFiller::Impl::piecesOf(const QString &text) const
+{
+    std::vector<Piece> out;
+    if (!text.contains(QLatin1Char('{')))
+        return out;
+    qsizetype at = 0;
+    bool any = false;
+    auto it = markerPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString alias = m.captured(1);
+        const QString field = m.captured(2).trimmed().toCaseFolded();
+        Piece p;
+        if (rangeMode && alias.compare(range.alias, Qt::CaseInsensitive) == 0 && range.fields.contains(field)) {
+            p.source = kRangeSource;
+            p.field = range.fields.value(field);
+        } else {
+            for (size_t s = 0; s < sources.size(); ++s)
+                if (alias.compare(sources[s].alias, Qt::CaseInsensitive) == 0 && sources[s].fields.contains(field)) {
+                    p.source = int(s);
+                    p.field = sources[s].fields.value(field);
+                    break;
+                }
+        }
+        if (p.source == kLiteral)
+            continue; // unknown: the marker stays as it is
+        if (m.capturedStart() > at)
+            out.push_back({text.mid(at, m.capturedStart() - at)});
+        out.push_back(p);
+        at = m.capturedEnd();
+        any = true;
+    }
+    if (!any)
+        return {};
+    if (at < text.size())
+        out.push_back({text.mid(at)});
+    return out;
+}
+
+QVariant TemplateFiller::Impl::evaluate(const std::vector<Piece> &pieces, const QVariantList *record) const
+{
+    auto valueOf = [&](const Piece &p) -> QVariant {
+        if (p.source == kRangeSource)
+            return record && p.field < record->size() ? record->at(p.field) : QVariant();
+        return sources[size_t(p.source)].values.value(p.field);
+    };
+    if (pieces.size() == 1 && pieces.front().source != kLiteral)
+        return valueOf(pieces.front());
+    QString text;
+    for (const Piece &p : pieces)
+        text += p.source == kLiteral ? p.literal : valueText(valueOf(p));
+    return text;
+}
+
+// ---- styles ------------------------------------------------------------------------------------
 
 bool TemplateFiller::Impl::readStyles(QString *fault)
 {
@@ -164,14 +787,14 @@ bool TemplateFiller::Impl::readStyles(QString *fault)
             else if (inXfs && n == QLatin1String("xf")) {
                 const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
                 dateXf.push_back(isDateFormat(id, formats.value(id)));
-                xfXml.push_back(captureElement(x));
+                xfs.push_back(capture(x));
             }
         } else if (x.isEndElement() && localName(x.qualifiedName()) == QLatin1String("cellXfs")) {
             inXfs = false;
         }
     }
     if (x.hasError()) {
-        *fault = QStringLiteral("部件 %1 的XML有错：%2（第%3行）").arg(stylesPart, x.errorString()).arg(x.lineNumber());
+        *fault = xmlFault(stylesPart, x);
         return false;
     }
     return true;
@@ -179,39 +802,56 @@ bool TemplateFiller::Impl::readStyles(QString *fault)
 
 int TemplateFiller::Impl::dateStyleFor(int style)
 {
-    if (xfXml.empty())
+    if (xfs.empty())
         return -1;
-    if (style < 0 || size_t(style) >= xfXml.size())
+    if (style < 0 || size_t(style) >= xfs.size())
         style = 0;
     if (dateXf[size_t(style)])
         return style;
     if (auto it = dateTwin.find(style); it != dateTwin.end())
         return it->second;
     // The same cell style with the built-in date format 14.
-    QXmlStreamReader r(xfXml[size_t(style)]);
-    r.setNamespaceProcessing(false);
-    QString twin;
-    QXmlStreamWriter w(&twin);
-    bool root = true;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && root) {
-            root = false;
-            w.writeStartElement(r.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : r.attributes())
-                if (a.qualifiedName() != QLatin1String("numFmtId") && a.qualifiedName() != QLatin1String("applyNumberFormat"))
-                    w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-            w.writeAttribute(QStringLiteral("numFmtId"), QStringLiteral("14"));
-            w.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
-        } else if (!r.isStartDocument() && !r.isEndDocument()) {
-            copyToken(r, w);
-        }
-    }
-    const int index = int(xfXml.size() + addedXfs.size());
-    addedXfs.push_back(twin);
+    Toks twin = xfs[size_t(style)];
+    QXmlStreamAttributes a;
+    for (const QXmlStreamAttribute &x : twin.front().attrs)
+        if (x.qualifiedName() != QLatin1String("numFmtId") && x.qualifiedName() != QLatin1String("applyNumberFormat"))
+            a.append(x);
+    a.append(QStringLiteral("numFmtId"), QStringLiteral("14"));
+    a.append(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
+    twin.front().attrs = a;
+    const int index = int(xfs.size() + addedXfs.size());
+    addedXfs.push_back(std::move(twin));
     dateTwin[style] = index;
     return index;
 }
+
+bool TemplateFiller::Impl::writeStyles(QByteArray *out, QString *fault)
+{
+    QXmlStreamReader r(entries.value(stylesPart));
+    r.setNamespaceProcessing(false);
+    QXmlStreamWriter w(out);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("cellXfs")) {
+            Tok t = take(r);
+            if (t.attrs.hasAttribute(QLatin1String("count")))
+                t.attrs = withAttr(t.attrs, QStringLiteral("count"), QString::number(xfs.size() + addedXfs.size()));
+            put(t, w);
+            continue;
+        }
+        if (r.isEndElement() && localName(r.qualifiedName()) == QLatin1String("cellXfs"))
+            for (const Toks &xf : addedXfs)
+                put(xf, w);
+        put(take(r), w);
+    }
+    if (r.hasError()) {
+        *fault = xmlFault(stylesPart, r);
+        return false;
+    }
+    return true;
+}
+
+// ---- cells ------------------------------------------------------------------------------------
 
 void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, const QVariant &v, const QString &style)
 {
@@ -224,7 +864,7 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         const QDateTime dt = type == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
         const int ds = dateStyleFor(style.isEmpty() ? 0 : style.toInt());
         if (!dt.isValid()) {
-            w.writeEmptyElement(QStringLiteral("c"));
+            w.writeEmptyElement(tpl.prefix + QStringLiteral("c"));
             w.writeAttribute(QStringLiteral("r"), ref);
             if (!s.isEmpty())
                 w.writeAttribute(QStringLiteral("s"), s);
@@ -237,7 +877,7 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         s = QString::number(ds);
         serial = dateTimeToSerial(dt, date1904);
     }
-    w.writeStartElement(QStringLiteral("c"));
+    w.writeStartElement(tpl.prefix + QStringLiteral("c"));
     w.writeAttribute(QStringLiteral("r"), ref);
     if (!s.isEmpty())
         w.writeAttribute(QStringLiteral("s"), s);
@@ -246,7 +886,7 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         break;
     case QMetaType::Bool:
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        w.writeTextElement(QStringLiteral("v"), v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeTextElement(tpl.prefix + QStringLiteral("v"), v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -254,19 +894,19 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-        w.writeTextElement(QStringLiteral("v"), shortestNumber(v.toDouble()));
+        w.writeTextElement(tpl.prefix + QStringLiteral("v"), shortestNumber(v.toDouble()));
         break;
     case QMetaType::QDate:
     case QMetaType::QDateTime:
-        w.writeTextElement(QStringLiteral("v"), shortestNumber(serial));
+        w.writeTextElement(tpl.prefix + QStringLiteral("v"), shortestNumber(serial));
         break;
     default: {
         const QString text = v.toString();
         if (text.isEmpty())
             break;
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-        w.writeStartElement(QStringLiteral("is"));
-        w.writeStartElement(QStringLiteral("t"));
+        w.writeStartElement(tpl.prefix + QStringLiteral("is"));
+        w.writeStartElement(tpl.prefix + QStringLiteral("t"));
         if (text.front().isSpace() || text.back().isSpace())
             w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
         w.writeCharacters(text);
@@ -277,176 +917,535 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
     w.writeEndElement();
 }
 
+void TemplateFiller::Impl::writeValue(QXmlStreamWriter &w, int row, int col, QVariant v, const QString &style)
+{
+    if (picturesOn && v.typeId() == QMetaType::QString && pictureCell(row, col, v.toString()))
+        v = QVariant();
+    writeCell(w, row, col, v, style);
+}
+
+void TemplateFiller::Impl::replayCell(QXmlStreamWriter &w, const TemplateCell &c, int row)
+{
+    Tok first = c.xml.front();
+    if (first.attrs.hasAttribute(QLatin1String("r")))
+        first.attrs = withAttr(first.attrs, QStringLiteral("r"), columnLetters(c.col) + QString::number(row));
+    put(first, w);
+    for (size_t i = 1; i < c.xml.size(); ++i)
+        put(c.xml[i], w);
+}
+
+QString TemplateFiller::Impl::formulaOf(const TemplateCell &c, int copyOffset) const
+{
+    return rewriteFormula(c.formulaText, sheetName(), &shift, copyOffset, 0);
+}
+
+// A formula cell of a filled range: its references moved, its cached value dropped (the
+// workbook recalculates when opened). A formula of the repeated rows that names rows below
+// them gets a placeholder, put right when the block is copied into the sheet.
+void TemplateFiller::Impl::writeFormula(QXmlStreamWriter &w, const TemplateCell &c, const RowJob &job)
+{
+    w.writeStartElement(tpl.prefix + QStringLiteral("c"));
+    w.writeAttribute(QStringLiteral("r"), columnLetters(c.col) + QString::number(job.out));
+    for (const QXmlStreamAttribute &a : c.xml.front().attrs)
+        if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("t"))
+            w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+    w.writeStartElement(tpl.prefix + QStringLiteral("f"));
+    for (const QXmlStreamAttribute &a : c.formulaAttrs)
+        w.writeAttribute(a.qualifiedName().toString(),
+                         a.qualifiedName() == QLatin1String("ref")
+                             ? rewriteFormula(a.value().toString(), sheetName(), &shift, job.copyOffset, 0)
+                             : a.value().toString());
+    if (job.inBlock && c.late >= 0)
+        w.writeCharacters(QChar(0xE000) + QString::number(c.late) + QLatin1Char(':') + QString::number(job.copyOffset)
+                          + QChar(0xE001));
+    else
+        w.writeCharacters(formulaOf(c, job.copyOffset));
+    w.writeEndElement();
+    w.writeEndElement();
+}
+
+void TemplateFiller::Impl::writeTemplateCell(QXmlStreamWriter &w, const TemplateCell &c, const RowJob &job)
+{
+    if (!c.pieces.empty()) {
+        writeValue(w, job.out, c.col, evaluate(c.pieces, job.record), c.style);
+        return;
+    }
+    if (c.formula && rangeMode) {
+        writeFormula(w, c, job);
+        return;
+    }
+    if (picturesOn && !c.text.isEmpty() && pictureCell(job.out, c.col, c.text)) {
+        writeCell(w, job.out, c.col, QVariant(), c.style);
+        return;
+    }
+    replayCell(w, c, job.out);
+}
+
+void TemplateFiller::Impl::emitRow(QXmlStreamWriter &w, const RowJob &job)
+{
+    const TemplateRow *t = job.tpl;
+    const TemplateRow *styleRow = t ? t : job.styleRow;
+    w.writeStartElement(tpl.prefix + QStringLiteral("row"));
+    w.writeAttribute(QStringLiteral("r"), QString::number(job.out));
+    if (styleRow)
+        for (const QXmlStreamAttribute &a : styleRow->attrs)
+            if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans"))
+                w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+    std::map<int, int> cols; // column → 1 template cell, 2 value, 3 both
+    if (t)
+        for (const auto &c : t->cells)
+            cols[c.first] |= 1;
+    if (job.values)
+        for (const auto &v : *job.values)
+            cols[v.first] |= 2;
+    for (const auto &[col, what] : cols) {
+        if (!(what & 2)) {
+            writeTemplateCell(w, t->cells.at(col), job);
+            continue;
+        }
+        QString style;
+        if (what & 1)
+            style = t->cells.at(col).style;
+        else if (!t && row2 && row2->cells.count(col))
+            style = row2->cells.at(col).style;
+        else if (styleRow && styleRow->attrs.value(QLatin1String("customFormat")) == QLatin1String("1"))
+            style = styleRow->attrs.value(QLatin1String("s")).toString();
+        writeValue(w, job.out, col, job.values->at(col), style);
+    }
+    w.writeEndElement();
+}
+
+// ---- the sheet -------------------------------------------------------------------------------
+
 bool TemplateFiller::Impl::writeSheet(QIODevice *out, QString *fault)
 {
-    const QString part = sheetParts.value(sheet);
-    QXmlStreamReader r(entries.value(part));
-    r.setNamespaceProcessing(false);
     QXmlStreamWriter w(out);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("dimension")) {
-            r.skipCurrentElement(); // optional; the range changes
+    bool root = false;
+    for (const Tok &t : tpl.prolog) {
+        if (!root && t.type == QXmlStreamReader::StartElement) {
+            root = true;
+            Tok r = t;
+            // The drawing element of placed pictures names its part with r:id.
+            if (picturesOn && !r.attrs.hasAttribute(QLatin1String("xmlns:r")))
+                r.attrs.append(QStringLiteral("xmlns:r"), kRelNs);
+            put(r, w);
             continue;
         }
-        if (!(r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("sheetData"))) {
-            copyToken(r, w);
-            continue;
-        }
-        // The template's rows.
-        const QString prefixOf = r.qualifiedName().toString();
-        const QString prefix = prefixOf.left(prefixOf.size() - int(QStringLiteral("sheetData").size()));
-        copyToken(r, w);
-        std::map<int, TemplateRow> rows;
-        int lastRow = 0;
-        while (!r.atEnd()) {
-            r.readNext();
-            if (r.isEndElement())
-                break; // </sheetData>
-            if (!r.isStartElement())
-                continue;
-            if (localName(r.qualifiedName()) != QLatin1String("row")) {
-                r.skipCurrentElement();
-                continue;
-            }
-            TemplateRow row;
-            row.attrs = r.attributes();
-            const int rn = row.attrs.value(QLatin1String("r")).toInt();
-            lastRow = rn > 0 ? rn : lastRow + 1;
-            int lastCol = 0;
-            while (!r.atEnd()) {
-                r.readNext();
-                if (r.isEndElement())
-                    break; // </row>
-                if (!r.isStartElement())
-                    continue;
-                TemplateCell c;
-                c.attrs = r.attributes();
-                int cr = lastRow, cc = lastCol + 1;
-                const QString ref = c.attrs.value(QLatin1String("r")).toString();
-                if (!ref.isEmpty())
-                    parseCellRef(ref, &cr, &cc);
-                lastCol = cc;
-                c.xml = captureElement(r);
-                row.cells[cc] = std::move(c);
-            }
-            rows[lastRow] = std::move(row);
-        }
-        const TemplateRow *row2 = rows.count(2) ? &rows.at(2) : nullptr;
-
-        auto emitRow = [&](int rn, const std::map<int, QVariant> *values) {
-            const TemplateRow *t = rows.count(rn) ? &rows.at(rn) : nullptr;
-            const TemplateRow *styleRow = t ? t : (values && !values->empty() ? row2 : nullptr);
-            w.writeStartElement(prefix + QStringLiteral("row"));
-            w.writeAttribute(QStringLiteral("r"), QString::number(rn));
-            if (styleRow)
-                for (const QXmlStreamAttribute &a : styleRow->attrs)
-                    if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans"))
-                        w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-            std::map<int, int> cols; // column → 1 template cell, 2 value, 3 both
-            if (t)
-                for (const auto &c : t->cells)
-                    cols[c.first] |= 1;
-            if (values)
-                for (const auto &v : *values)
-                    cols[v.first] |= 2;
-            for (const auto &[col, what] : cols) {
-                if (!(what & 2)) {
-                    replay(t->cells.at(col).xml, w);
-                    continue;
-                }
-                QString style;
-                if (what & 1)
-                    style = t->cells.at(col).style();
-                else if (!t && row2 && row2->cells.count(col))
-                    style = row2->cells.at(col).style();
-                else if (styleRow && styleRow->attrs.value(QLatin1String("customFormat")) == QLatin1String("1"))
-                    style = styleRow->attrs.value(QLatin1String("s")).toString();
-                writeCell(w, rn, col, values->at(col), style);
-            }
-            w.writeEndElement();
-        };
-
-        // Template rows and set cells in row order, the fed rows among them.
-        std::map<int, int> order;
-        for (const auto &rw : rows)
-            order[rw.first] |= 1;
-        for (const auto &c : cells)
-            order[c.first] |= 2;
-        int feedRow = feed ? feedFirst : 0;
-        QVariantList fed;
-        auto staticIt = order.begin();
-        for (;;) {
-            const int nextStatic = staticIt == order.end() ? INT_MAX : staticIt->first;
-            if (feedRow > 0 && feedRow <= nextStatic) {
-                fed.clear();
-                const Feed f = feed(&fed);
-                if (f == Feed::Cancel) {
-                    cancelled = true;
-                    *fault = QStringLiteral("已取消");
-                    return false;
-                }
-                if (f == Feed::End) {
-                    feedRow = 0;
-                    continue;
-                }
-                std::map<int, QVariant> values;
-                if (cells.count(feedRow))
-                    values = cells.at(feedRow);
-                for (int i = 0; i < fed.size(); ++i)
-                    if (!values.count(i + 1))
-                        values[i + 1] = fed.at(i);
-                emitRow(feedRow, &values);
-                if (staticIt != order.end() && staticIt->first == feedRow)
-                    ++staticIt;
-                if (feedRow >= 1048576) {
-                    *fault = QStringLiteral("超过工作表的最大行数");
-                    return false;
-                }
-                ++feedRow;
-                continue;
-            }
-            if (staticIt == order.end())
-                break;
-            const int rn = staticIt->first;
-            emitRow(rn, cells.count(rn) ? &cells.at(rn) : nullptr);
-            ++staticIt;
-        }
-        w.writeEndElement(); // sheetData
+        put(t, w);
     }
-    if (r.hasError()) {
-        *fault = QStringLiteral("部件 %1 的XML有错：%2（第%3行）").arg(part, r.errorString()).arg(r.lineNumber());
+    w.writeStartElement(tpl.prefix + QStringLiteral("sheetData"));
+    if (!(rangeMode ? writeRangeRows(w, out, fault) : writeFedRows(w, fault)))
         return false;
-    }
+    w.writeEndElement();
+    writeEpilog(w);
     return !w.hasError();
 }
 
-bool TemplateFiller::Impl::writeStyles(QByteArray *out, QString *fault)
+// Template rows and set cells in row order, the fed rows among them.
+bool TemplateFiller::Impl::writeFedRows(QXmlStreamWriter &w, QString *fault)
 {
-    QXmlStreamReader r(entries.value(stylesPart));
-    r.setNamespaceProcessing(false);
-    QXmlStreamWriter w(out);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("cellXfs")) {
-            w.writeStartElement(r.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : r.attributes())
-                w.writeAttribute(a.qualifiedName().toString(),
-                                 a.qualifiedName() == QLatin1String("count") ? QString::number(xfXml.size() + addedXfs.size())
-                                                                             : a.value().toString());
+    std::map<int, int> order;
+    for (const auto &rw : tpl.rows)
+        order[rw.first] |= 1;
+    for (const auto &c : cells)
+        order[c.first] |= 2;
+    auto job = [&](int rn, const std::map<int, QVariant> *values) {
+        RowJob j;
+        j.out = rn;
+        j.tpl = tpl.rows.count(rn) ? &tpl.rows.at(rn) : nullptr;
+        j.styleRow = j.tpl ? j.tpl : (values && !values->empty() ? row2 : nullptr);
+        j.values = values;
+        return j;
+    };
+    int feedRow = feed ? feedFirst : 0;
+    QVariantList fed;
+    auto staticIt = order.begin();
+    for (;;) {
+        const int nextStatic = staticIt == order.end() ? INT_MAX : staticIt->first;
+        if (feedRow > 0 && feedRow <= nextStatic) {
+            fed.clear();
+            const Feed f = feed(&fed);
+            if (f == Feed::Cancel) {
+                cancelled = true;
+                *fault = QStringLiteral("已取消");
+                return false;
+            }
+            if (f == Feed::End) {
+                feedRow = 0;
+                continue;
+            }
+            std::map<int, QVariant> values;
+            if (cells.count(feedRow))
+                values = cells.at(feedRow);
+            for (int i = 0; i < fed.size(); ++i)
+                if (!values.count(i + 1))
+                    values[i + 1] = fed.at(i);
+            emitRow(w, job(feedRow, &values));
+            if (staticIt != order.end() && staticIt->first == feedRow)
+                ++staticIt;
+            if (feedRow >= kMaxRow) {
+                *fault = QStringLiteral("超过工作表的最大行数");
+                return false;
+            }
+            ++feedRow;
             continue;
         }
-        if (r.isEndElement() && localName(r.qualifiedName()) == QLatin1String("cellXfs"))
-            for (const QString &xf : addedXfs)
-                replay(xf, w);
-        copyToken(r, w);
-    }
-    if (r.hasError()) {
-        *fault = QStringLiteral("部件 %1 的XML有错：%2").arg(stylesPart, r.errorString());
-        return false;
+        if (staticIt == order.end())
+            break;
+        const int rn = staticIt->first;
+        emitRow(w, job(rn, cells.count(rn) ? &cells.at(rn) : nullptr));
+        ++staticIt;
     }
     return true;
 }
+
+// The repeated rows are written first, to a file of their own, since the rows above them
+// may name rows below them, which move by the number of copies; then the rows above, the
+// copies and the rows below go into the sheet in their order.
+bool TemplateFiller::Impl::writeRangeRows(QXmlStreamWriter &w, QIODevice *out, QString *fault)
+{
+    const int first = shift.first, last = shift.last, height = last - first + 1;
+    QTemporaryFile block;
+    if (!block.open()) {
+        *fault = QStringLiteral("无法创建临时文件");
+        return false;
+    }
+    {
+        QXmlStreamWriter bw(&block);
+        auto emitCopy = [&](int k, const QVariantList *record) {
+            for (int r = first; r <= last; ++r) {
+                auto it = tpl.rows.find(r);
+                const std::map<int, QVariant> *values = k == 0 && cells.count(r) ? &cells.at(r) : nullptr;
+                if (it == tpl.rows.end() && !values)
+                    continue;
+                RowJob j;
+                j.out = r + k * height;
+                j.tpl = it == tpl.rows.end() ? nullptr : &it->second;
+                j.values = values;
+                j.record = record;
+                j.copyOffset = k * height;
+                j.inBlock = true;
+                emitRow(bw, j);
+            }
+        };
+        int n = 0;
+        QVariantList record;
+        for (;;) {
+            record.clear();
+            const Feed f = rangeFeed(&record);
+            if (f == Feed::Cancel) {
+                cancelled = true;
+                *fault = QStringLiteral("已取消");
+                return false;
+            }
+            if (f == Feed::End)
+                break;
+            if (qint64(first) + qint64(n + 1) * height - 1 > kMaxRow) {
+                *fault = QStringLiteral("超过工作表的最大行数");
+                return false;
+            }
+            emitCopy(n++, &record);
+        }
+        if (n == 0)
+            emitCopy(0, nullptr);
+        copies = std::max(n, 1);
+        if (bw.hasError()) {
+            *fault = QStringLiteral("无法写入临时文件");
+            return false;
+        }
+    }
+    shift.delta = (copies - 1) * height;
+    if (!tpl.rows.empty() && qint64(tpl.rows.rbegin()->first) + shift.delta > kMaxRow) {
+        *fault = QStringLiteral("超过工作表的最大行数");
+        return false;
+    }
+
+    std::map<int, bool> order; // template rows and set cells outside the block
+    for (const auto &rw : tpl.rows)
+        order[rw.first] = true;
+    for (const auto &c : cells)
+        order[c.first] = true;
+    auto emitStatic = [&](int rn) {
+        RowJob j;
+        j.out = shift.row(rn);
+        j.tpl = tpl.rows.count(rn) ? &tpl.rows.at(rn) : nullptr;
+        j.styleRow = j.tpl;
+        j.values = cells.count(rn) ? &cells.at(rn) : nullptr;
+        emitRow(w, j);
+    };
+    for (const auto &o : order)
+        if (o.first < first)
+            emitStatic(o.first);
+
+    // The copies, byte for byte, with the waiting formulas written now.
+    w.writeCharacters(QString()); // ends a start tag still open
+    block.seek(0);
+    if (lateCells.empty()) {
+        char buf[1 << 16];
+        qint64 got;
+        while ((got = block.read(buf, sizeof buf)) > 0)
+            if (out->write(buf, got) != got) {
+                *fault = QStringLiteral("写入失败");
+                return false;
+            }
+    } else {
+        const QByteArray all = block.readAll();
+        const QByteArray open = QString(QChar(0xE000)).toUtf8(), close = QString(QChar(0xE001)).toUtf8();
+        qsizetype at = 0;
+        while (at < all.size()) {
+            const qsizetype mark = all.indexOf(open, at);
+            if (mark < 0) {
+                out->write(all.constData() + at, all.size() - at);
+                break;
+            }
+            out->write(all.constData() + at, mark - at);
+            const qsizetype end = all.indexOf(close, mark);
+            const QList<QByteArray> parts = all.mid(mark + open.size(), end - mark - open.size()).split(':');
+            const TemplateCell *c = lateCells.at(size_t(parts.value(0).toInt()));
+            out->write(formulaOf(*c, parts.value(1).toInt()).toHtmlEscaped().toUtf8());
+            at = end + close.size();
+        }
+    }
+    for (const auto &o : order)
+        if (o.first > last)
+            emitStatic(o.first);
+    return true;
+}
+
+// What follows the cells: merged cells (repeated with the block), ranges of conditional
+// formats, validations, hyperlinks and filters, page breaks, and the drawing of placed
+// pictures.
+void TemplateFiller::Impl::writeEpilog(QXmlStreamWriter &w)
+{
+    static const QStringList afterDrawing{QStringLiteral("legacyDrawing"), QStringLiteral("legacyDrawingHF"),
+                                          QStringLiteral("drawingHF"), QStringLiteral("picture"),
+                                          QStringLiteral("oleObjects"), QStringLiteral("controls"),
+                                          QStringLiteral("webPublishItems"), QStringLiteral("tableParts"),
+                                          QStringLiteral("extLst")};
+    const bool addDrawing = !placed.empty() && tpl.drawingRelId.isEmpty();
+    bool drawingWritten = false;
+    auto writeDrawing = [&] {
+        w.writeEmptyElement(tpl.prefix + QStringLiteral("drawing"));
+        w.writeAttribute(QStringLiteral("r:id"), QStringLiteral("rIdKvDrawing"));
+        drawingWritten = true;
+    };
+    const bool moves = shift.moves();
+    int depth = 0;
+    bool inRowBreaks = false;
+    for (size_t i = 0; i < tpl.epilog.size(); ++i) {
+        const Tok &t = tpl.epilog[i];
+        if (t.type == QXmlStreamReader::StartElement) {
+            const QStringView ln = localName(t.name);
+            if (depth == 0 && addDrawing && !drawingWritten && afterDrawing.contains(ln))
+                writeDrawing();
+            if (moves && ln == QLatin1String("mergeCells")) {
+                QStringList refs;
+                const int height = shift.last - shift.first + 1;
+                for (const QString &ref : std::as_const(tpl.merges)) {
+                    const QStringList ends = ref.split(QLatin1Char(':'));
+                    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+                    if (ends.size() == 2 && parseCellRef(ends[0], &r1, &c1) && parseCellRef(ends[1], &r2, &c2)
+                        && r1 >= shift.first && r2 <= shift.last) {
+                        for (int k = 0; k < copies; ++k)
+                            refs << columnLetters(c1) + QString::number(r1 + k * height) + QLatin1Char(':') + columnLetters(c2)
+                                        + QString::number(r2 + k * height);
+                    } else {
+                        refs << shiftRanges(ref, shift);
+                    }
+                }
+                Tok s = t;
+                if (s.attrs.hasAttribute(QLatin1String("count")))
+                    s.attrs = withAttr(s.attrs, QStringLiteral("count"), QString::number(refs.size()));
+                put(s, w);
+                for (const QString &ref : std::as_const(refs)) {
+                    w.writeEmptyElement(prefixOf(t.name) + QStringLiteral("mergeCell"));
+                    w.writeAttribute(QStringLiteral("ref"), ref);
+                }
+                w.writeEndElement();
+                int d = 0;
+                for (; i < tpl.epilog.size(); ++i) { // past the template's merges
+                    if (tpl.epilog[i].type == QXmlStreamReader::StartElement)
+                        ++d;
+                    else if (tpl.epilog[i].type == QXmlStreamReader::EndElement && --d == 0)
+                        break;
+                }
+                continue;
+            }
+            Tok s = t;
+            if (moves) {
+                if (s.attrs.hasAttribute(QLatin1String("sqref")))
+                    s.attrs = withAttr(s.attrs, QStringLiteral("sqref"), shiftRanges(attr(s.attrs, "sqref"), shift));
+                if ((ln == QLatin1String("hyperlink") || ln == QLatin1String("autoFilter"))
+                    && s.attrs.hasAttribute(QLatin1String("ref")))
+                    s.attrs = withAttr(s.attrs, QStringLiteral("ref"), shiftRanges(attr(s.attrs, "ref"), shift));
+                if (inRowBreaks && ln == QLatin1String("brk")) {
+                    // A break after row `id`: after the last copy when it follows the block.
+                    const int id = attr(s.attrs, "id").toInt();
+                    s.attrs = withAttr(s.attrs, QStringLiteral("id"), QString::number(id >= shift.last ? id + shift.delta : id));
+                }
+            }
+            if (ln == QLatin1String("rowBreaks"))
+                inRowBreaks = true;
+            put(s, w);
+            ++depth;
+            continue;
+        }
+        if (t.type == QXmlStreamReader::EndElement) {
+            if (depth == 0 && addDrawing && !drawingWritten)
+                writeDrawing(); // before the end of the worksheet
+            if (localName(t.name) == QLatin1String("rowBreaks"))
+                inRowBreaks = false;
+            --depth;
+        }
+        put(t, w);
+    }
+}
+
+// ---- pictures -----------------------------------------------------------------------------------
+
+int TemplateFiller::Impl::ownSizeMedia(const QByteArray &data, int *cache)
+{
+    if (*cache == -2) {
+        *cache = -1;
+        if (auto m = pictures::atOwnSize(data)) {
+            media.push_back(*m);
+            *cache = int(media.size()) - 1;
+        }
+    }
+    return *cache;
+}
+
+bool TemplateFiller::Impl::pictureCell(int row, int col, const QString &text)
+{
+    int m = -1;
+    if (text == QStringLiteral("公司标志")) {
+        m = ownSizeMedia(pics.logo, &logoMedia);
+    } else if (text == QStringLiteral("法人签章")) {
+        m = ownSizeMedia(pics.seal, &sealMedia);
+    } else if (text.startsWith(QStringLiteral("产品图片"))) {
+        const QString code = text.mid(4).trimmed();
+        const QString key = code.toCaseFolded();
+        auto it = productMedia.find(key);
+        if (it == productMedia.end()) {
+            int index = -1;
+            if (!code.isEmpty() && pics.product)
+                if (auto md = pictures::fittedInto(pics.product(code), pics.box)) {
+                    media.push_back(*md);
+                    index = int(media.size()) - 1;
+                }
+            it = productMedia.insert(key, index);
+        }
+        m = *it;
+    } else {
+        return false;
+    }
+    if (m >= 0)
+        placed.push_back({row, col, m});
+    return true;
+}
+
+int TemplateFiller::Impl::maxShapeId(const QByteArray &drawing) const
+{
+    int maxId = 0;
+    QXmlStreamReader r(drawing);
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("cNvPr"))
+            maxId = std::max(maxId, r.attributes().value(QLatin1String("id")).toInt());
+    return maxId;
+}
+
+// The template's drawing with its anchors moved with their rows and the new ones added.
+QByteArray TemplateFiller::Impl::rewriteDrawing(const QByteArray &drawing, const QList<pictures::Anchor> &anchors) const
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    QXmlStreamReader r(drawing);
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    bool inPosition = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const QStringView ln = localName(r.qualifiedName());
+            if (ln == QLatin1String("from") || ln == QLatin1String("to"))
+                inPosition = true;
+            if (inPosition && ln == QLatin1String("row")) {
+                put(take(r), w);
+                const int row = r.readElementText().trimmed().toInt();
+                w.writeCharacters(QString::number(shift.row(row + 1) - 1));
+                w.writeEndElement();
+                continue;
+            }
+            ++depth;
+        } else if (r.isEndElement()) {
+            const QStringView ln = localName(r.qualifiedName());
+            if (ln == QLatin1String("from") || ln == QLatin1String("to"))
+                inPosition = false;
+            if (--depth == 0)
+                for (const pictures::Anchor &a : anchors)
+                    pictures::writeAnchor(w, a);
+        }
+        put(take(r), w);
+    }
+    return out;
+}
+
+QByteArray TemplateFiller::Impl::rewriteWorkbook(QString *fault) const
+{
+    static const QStringList afterCalc{QStringLiteral("oleSize"), QStringLiteral("customWorkbookViews"),
+                                       QStringLiteral("pivotCaches"), QStringLiteral("smartTagPr"),
+                                       QStringLiteral("smartTagTypes"), QStringLiteral("webPublishing"),
+                                       QStringLiteral("fileRecoveryPr"), QStringLiteral("webPublishObjects"),
+                                       QStringLiteral("extLst")};
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    QXmlStreamReader r(entries.value(bookPart));
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    QString prefix;
+    bool calc = false;
+    auto writeCalc = [&] {
+        w.writeEmptyElement(prefix + QStringLiteral("calcPr"));
+        w.writeAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+        calc = true;
+    };
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const QStringView ln = localName(r.qualifiedName());
+            if (depth == 0)
+                prefix = prefixOf(r.qualifiedName().toString());
+            if (depth == 1 && !calc && afterCalc.contains(ln))
+                writeCalc();
+            if (ln == QLatin1String("definedName")) {
+                put(take(r), w);
+                w.writeCharacters(rewriteFormula(r.readElementText(), sheetName(), &shift, 0, 0, false));
+                w.writeEndElement();
+                continue;
+            }
+            if (ln == QLatin1String("calcPr")) {
+                Tok t = take(r);
+                t.attrs = withAttr(t.attrs, QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+                put(t, w);
+                calc = true;
+                ++depth;
+                continue;
+            }
+            ++depth;
+        } else if (r.isEndElement()) {
+            if (--depth == 0 && !calc)
+                writeCalc();
+        }
+        put(take(r), w);
+    }
+    if (r.hasError()) {
+        *fault = xmlFault(bookPart, r);
+        return {};
+    }
+    return out;
+}
+
+// ---- the filler ----------------------------------------------------------------------------------
 
 TemplateFiller::TemplateFiller() : d(std::make_unique<Impl>()) {}
 TemplateFiller::~TemplateFiller() = default;
@@ -478,8 +1477,9 @@ bool TemplateFiller::open(const QString &templatePath, QString *error)
         }
         d->entryOrder << name;
         d->entries.insert(name, data);
+        d->storedNames.insert(name.toLower(), name);
     }
-    auto stored = [&](const QString &n) { return zip.storedName(n); };
+    auto stored = [&](const QString &n) { return d->stored(n); };
     QHash<QString, opc::Rel> pkg, bookRels;
     QString bookName = QStringLiteral("xl/workbook.xml");
     if (!opc::parseRels(d->entries.value(stored(opc::relsOf({}))), {}, &pkg, &fault))
@@ -490,19 +1490,19 @@ bool TemplateFiller::open(const QString &templatePath, QString *error)
     bookName = stored(bookName);
     if (bookName.isEmpty())
         return fail(QStringLiteral("缺少部件 xl/workbook.xml"));
-    opc::BookInfo info;
-    if (!opc::parseWorkbook(d->entries.value(bookName), &info, &fault)
+    d->bookPart = bookName;
+    if (!opc::parseWorkbook(d->entries.value(bookName), &d->book, &fault)
         || !opc::parseRels(d->entries.value(stored(opc::relsOf(bookName))), bookName, &bookRels, &fault))
         return fail(QStringLiteral("部件 %1 的XML有错：%2").arg(bookName, fault));
-    for (const opc::SheetRef &s : info.sheets)
+    for (const opc::SheetRef &s : std::as_const(d->book.sheets))
         d->sheetParts << stored(bookRels.value(s.rid).target);
     for (const opc::Rel &r : std::as_const(bookRels))
         if (r.type.endsWith(QLatin1String("/styles")))
             d->stylesPart = stored(r.target);
     if (d->sheetParts.isEmpty() || d->sheetParts.contains(QString()))
         return fail(QStringLiteral("工作簿中的工作表部件缺失"));
-    d->sheet = (info.activeTab >= 0 && info.activeTab < d->sheetParts.size()) ? info.activeTab : 0;
-    d->date1904 = info.date1904;
+    d->sheet = (d->book.activeTab >= 0 && d->book.activeTab < d->sheetParts.size()) ? d->book.activeTab : 0;
+    d->date1904 = d->book.date1904;
     if (!d->readStyles(&fault))
         return fail(fault);
     return true;
@@ -528,13 +1528,41 @@ void TemplateFiller::setRowFeed(int firstRow, RowFeed feed)
     d->feed = std::move(feed);
 }
 
+void TemplateFiller::setSource(const QString &alias, const QStringList &fields, const QVariantList &values)
+{
+    for (Source &s : d->sources)
+        if (s.alias.compare(alias, Qt::CaseInsensitive) == 0) {
+            s.setFields(fields);
+            s.values = values;
+            return;
+        }
+    Source s;
+    s.alias = alias;
+    s.setFields(fields);
+    s.values = values;
+    d->sources.push_back(std::move(s));
+}
+
+void TemplateFiller::setRangeSource(const QString &alias, const QString &rangeName, const QStringList &fields, RowFeed feed)
+{
+    d->range.alias = alias;
+    d->range.setFields(fields);
+    d->rangeName = rangeName;
+    d->rangeFeed = std::move(feed);
+}
+
+void TemplateFiller::setPictures(Pictures pictures)
+{
+    d->pics = std::move(pictures);
+    d->picturesOn = true;
+}
+
+int TemplateFiller::picturesPlaced() const { return int(d->placed.size()); }
+
 bool TemplateFiller::cancelled() const { return d->cancelled; }
 
 bool TemplateFiller::save(const QString &path, QString *error)
 {
-    d->cancelled = false;
-    d->dateTwin.clear();
-    d->addedXfs.clear();
     const QFileInfo target(path);
     const QString temp = target.absoluteDir().filePath(QStringLiteral(".~%1.%2.tmp").arg(target.fileName()).arg(qint64(QCoreApplication::applicationPid())));
     QString fault;
@@ -546,28 +1574,158 @@ bool TemplateFiller::save(const QString &path, QString *error)
     };
     if (d->sheetParts.isEmpty())
         return fail(QStringLiteral("没有打开模板"));
+    if (!d->prepare(&fault)) {
+        if (error)
+            *error = templateErrorText(d->templatePath, fault);
+        return false;
+    }
+
+    // The sheet first (it decides the styles, pictures and moved rows), into a file of its own.
+    QTemporaryFile sheetFile;
+    if (!sheetFile.open())
+        return fail(QStringLiteral("无法创建临时文件"));
+    const QString sheetPart = d->sheetParts.value(d->sheet);
+    if (!d->writeSheet(&sheetFile, &fault)) {
+        if (d->cancelled)
+            return fail(fault);
+        return fail(fault.isEmpty() ? QStringLiteral("写入部件 %1 失败").arg(sheetPart) : fault);
+    }
+
+    // The parts that change with it.
+    QHash<QString, QByteArray> changed; // stored name → new content
+    QList<QPair<QString, QByteArray>> added;
+    QStringList dropped;
+    if (!d->stylesPart.isEmpty()) {
+        QByteArray styles;
+        if (!d->writeStyles(&styles, &fault))
+            return fail(fault);
+        changed.insert(d->stylesPart, styles);
+    }
+    QSet<QString> taken;
+    for (const QString &n : std::as_const(d->entryOrder))
+        taken.insert(n.toLower());
+    QHash<QString, QString> defaults;
+    QList<QPair<QString, QString>> overrides;
+    QStringList droppedOverrides;
+    if (d->rangeMode) {
+        // Formulas moved: the workbook recalculates when opened, and the calculation chain of
+        // the old places goes.
+        const QByteArray book = d->rewriteWorkbook(&fault);
+        if (book.isEmpty())
+            return fail(fault);
+        changed.insert(d->bookPart, book);
+        QHash<QString, opc::Rel> bookRels;
+        const QString bookRelsPart = d->stored(opc::relsOf(d->bookPart));
+        opc::parseRels(d->entries.value(bookRelsPart), d->bookPart, &bookRels, &fault);
+        for (const opc::Rel &r : std::as_const(bookRels))
+            if (r.type.endsWith(QLatin1String("/calcChain")) && !d->stored(r.target).isEmpty()) {
+                dropped << d->stored(r.target);
+                droppedOverrides << QStringLiteral("/") + d->stored(r.target);
+                changed.insert(bookRelsPart, editRels(d->entries.value(bookRelsPart), {}, {QStringLiteral("/calcChain")}));
+            }
+    }
+    QString drawingPart;
+    const QString sheetRelsPart = opc::relsOf(sheetPart);
+    if (!d->tpl.drawingRelId.isEmpty()) {
+        QHash<QString, opc::Rel> sheetRels;
+        opc::parseRels(d->entries.value(d->stored(sheetRelsPart)), sheetPart, &sheetRels, &fault);
+        drawingPart = d->stored(sheetRels.value(d->tpl.drawingRelId).target);
+    }
+    if (!d->placed.empty() || (!drawingPart.isEmpty() && d->shift.moves())) {
+        const bool newDrawing = drawingPart.isEmpty();
+        if (newDrawing)
+            drawingPart = freeName(taken, QStringLiteral("xl/drawings/drawing%1.xml"));
+        taken.insert(drawingPart.toLower());
+        const QString drawingRelsPart = opc::relsOf(drawingPart);
+        const QByteArray oldDrawingRels = d->entries.value(d->stored(drawingRelsPart));
+        QHash<QString, opc::Rel> oldIds;
+        opc::parseRels(oldDrawingRels, drawingPart, &oldIds, &fault);
+        // One media part per picture, one relationship each.
+        QList<NewRel> mediaRels;
+        QStringList relOfMedia;
+        for (size_t m = 0; m < d->media.size(); ++m) {
+            const pictures::Media &md = d->media[m];
+            const QString part = freeName(taken, QStringLiteral("xl/media/kvpicture%1.") + md.extension);
+            taken.insert(part.toLower());
+            added.append({part, md.data});
+            defaults.insert(md.extension.toLower(), pictures::contentType(md.extension));
+            QString id;
+            for (int n = int(m) + 1;; ++n) {
+                id = QStringLiteral("rIdKvPicture%1").arg(n);
+                if (!oldIds.contains(id))
+                    break;
+            }
+            relOfMedia << id;
+            mediaRels.append({id, kRelNs + QStringLiteral("/image"), relativeTarget(drawingPart, part)});
+        }
+        const QByteArray oldDrawing = newDrawing ? QByteArray() : d->entries.value(drawingPart);
+        int shapeId = d->maxShapeId(oldDrawing);
+        QList<pictures::Anchor> anchors;
+        for (const Impl::Placed &p : d->placed)
+            anchors.append({p.row, p.col, d->media[size_t(p.media)].size, relOfMedia.at(p.media), ++shapeId});
+        if (newDrawing) {
+            added.append({drawingPart, pictures::newDrawing(anchors)});
+            overrides.append({QStringLiteral("/") + drawingPart, QStringLiteral("application/vnd.openxmlformats-officedocument.drawing+xml")});
+            const QString storedSheetRels = d->stored(sheetRelsPart);
+            const QByteArray sheetRels = editRels(d->entries.value(storedSheetRels),
+                                                  {{QStringLiteral("rIdKvDrawing"), kRelNs + QStringLiteral("/drawing"),
+                                                    relativeTarget(sheetPart, drawingPart)}},
+                                                  {});
+            if (storedSheetRels.isEmpty())
+                added.append({sheetRelsPart, sheetRels});
+            else
+                changed.insert(storedSheetRels, sheetRels);
+        } else {
+            changed.insert(drawingPart, d->rewriteDrawing(oldDrawing, anchors));
+        }
+        if (!mediaRels.isEmpty()) {
+            const QString storedDrawingRels = d->stored(drawingRelsPart);
+            const QByteArray rels = editRels(oldDrawingRels, mediaRels, {});
+            if (storedDrawingRels.isEmpty())
+                added.append({drawingRelsPart, rels});
+            else
+                changed.insert(storedDrawingRels, rels);
+        }
+    }
+    const QString types = d->stored(kContentTypes);
+    if (!defaults.isEmpty() || !overrides.isEmpty() || !droppedOverrides.isEmpty())
+        changed.insert(types, editContentTypes(d->entries.value(types), defaults, overrides, droppedOverrides));
+
+    // The package: the template's parts in their order, then the new ones.
     ZipWriter zip;
     if (!zip.open(temp))
         return fail(QStringLiteral("无法创建文件（目录不存在或没有写权限）"));
-    const QString sheetPart = d->sheetParts.value(d->sheet);
-    for (const QString &name : std::as_const(d->entryOrder))
-        if (name != sheetPart && name != d->stylesPart && !zip.add(name, d->entries.value(name)))
-            return fail(QStringLiteral("写入部件 %1 失败").arg(name));
-    QIODevice *dev = zip.beginEntry(sheetPart);
-    if (!dev)
-        return fail(QStringLiteral("写入部件 %1 失败").arg(sheetPart));
-    const bool sheetOk = d->writeSheet(dev, &fault);
-    if (!zip.endEntry() || !sheetOk) {
-        zip.close();
-        return fail(fault.isEmpty() ? QStringLiteral("写入部件 %1 失败").arg(sheetPart) : fault);
-    }
-    if (!d->stylesPart.isEmpty()) {
-        QByteArray styles;
-        if (!d->writeStyles(&styles, &fault) || !zip.add(d->stylesPart, styles)) {
+    for (const QString &name : std::as_const(d->entryOrder)) {
+        if (dropped.contains(name))
+            continue;
+        if (name == sheetPart) {
+            QIODevice *dev = zip.beginEntry(sheetPart);
+            if (!dev) {
+                zip.close();
+                return fail(QStringLiteral("写入部件 %1 失败").arg(sheetPart));
+            }
+            sheetFile.seek(0);
+            char buf[1 << 16];
+            qint64 got;
+            bool ok = true;
+            while (ok && (got = sheetFile.read(buf, sizeof buf)) > 0)
+                ok = dev->write(buf, got) == got;
+            if (!zip.endEntry() || !ok) {
+                zip.close();
+                return fail(QStringLiteral("写入部件 %1 失败").arg(sheetPart));
+            }
+            continue;
+        }
+        if (!zip.add(name, changed.contains(name) ? changed.value(name) : d->entries.value(name))) {
             zip.close();
-            return fail(fault.isEmpty() ? QStringLiteral("写入部件 %1 失败").arg(d->stylesPart) : fault);
+            return fail(QStringLiteral("写入部件 %1 失败").arg(name));
         }
     }
+    for (const auto &part : std::as_const(added))
+        if (!zip.add(part.first, part.second)) {
+            zip.close();
+            return fail(QStringLiteral("写入部件 %1 失败").arg(part.first));
+        }
     if (!zip.close())
         return fail(QStringLiteral("写入文件失败（磁盘已满？）"));
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)

@@ -584,6 +584,28 @@ QByteArray scaledJpeg(const QImage &image, QSize size)
     return encodeJpeg(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
+QByteArray encodePng(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(rgba.width());
+    img.height = png_uint_32(rgba.height());
+    img.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    const png_int_32 stride = png_int_32(rgba.bytesPerLine());
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgba.constBits(), stride, nullptr))
+        return {};
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (!png_image_write_to_memory(&img, out.data(), &size, 0, rgba.constBits(), stride, nullptr))
+        return {};
+    out.resize(qsizetype(size));
+    return out;
+}
+
 QByteArray fittedJpeg(const QImage &image, QSize box) { return scaledJpeg(image, fittedSize(image.size(), box)); }
 
 QByteArray thumbnailJpeg(const QImage &image) { return scaledJpeg(image, thumbnailSize(image.size())); }

@@ -84,6 +84,8 @@ bool isJpeg(const QByteArray &data);
 // Encodes as baseline JPEG (24-bit RGB) through libjpeg-turbo; transparent pixels are laid
 // on white. Empty on failure.
 QByteArray encodeJpeg(const QImage &image, int quality = kJpegQuality);
+// Encodes as PNG (8-bit RGBA) through libpng, keeping transparency. Empty on failure.
+QByteArray encodePng(const QImage &image);
 // The picture scaled smoothly to `size` (stretched) as JPEG.
 QByteArray scaledJpeg(const QImage &image, QSize size);
 // The picture fitted into the box (fittedSize) as JPEG.

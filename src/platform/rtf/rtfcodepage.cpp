@@ -112,3 +112,36 @@ quint16 gbkCode(char16_t c)
 }
 
 } // namespace kv::rtf::detail
+
+namespace kv::rtf {
+
+QString fromGbk(const QByteArray &bytes)
+{
+    detail::Decoders decoders;
+    return decoders.decode(936, bytes);
+}
+
+std::optional<QByteArray> toGbk(const QString &text, QString *unencodable)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+            continue;
+        }
+        const quint16 code = QChar::isSurrogate(c) ? 0 : detail::gbkCode(c);
+        if (!code) {
+            if (unencodable)
+                *unencodable = QChar::isHighSurrogate(c) && i + 1 < text.size() ? text.mid(i, 2) : text.mid(i, 1);
+            return std::nullopt;
+        }
+        if (code > 0xFF)
+            out.append(char(code >> 8));
+        out.append(char(code & 0xFF));
+    }
+    return out;
+}
+
+} // namespace kv::rtf

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <map>
+#include <optional>
 
 namespace kv::rtf::detail {
 
@@ -32,3 +33,14 @@ private:
 quint16 gbkCode(char16_t c);
 
 } // namespace kv::rtf::detail
+
+namespace kv::rtf {
+
+// GBK, the code page of Chinese Windows, which INI files and older documents are written in.
+// Text from GBK bytes (a byte sequence GBK does not have reads as U+FFFD).
+QString fromGbk(const QByteArray &bytes);
+// The GBK bytes of a text; nullopt when a character has no GBK code (*unencodable is then the
+// first such character).
+std::optional<QByteArray> toGbk(const QString &text, QString *unencodable = nullptr);
+
+} // namespace kv::rtf

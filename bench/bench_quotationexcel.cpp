@@ -1,0 +1,187 @@
+// The quotation's Excel output on generated data: a quotation of 1,000 lines, each with a
+// 600 × 400 photo, filled into the shipped Price1.xlsx (pictures fitted into 230 × 100):
+// seconds and the workbook's size; then the template's "Details" block filled with 20,000
+// product rows through the filler alone (rows per second).
+//
+//   bench_quotationexcel [--pg] [lines] [filler rows]
+#include "benchdb.h"
+#include "benchmodules.h"
+
+#include "data/engine/progresssink.h"
+#include "platform/excel/templatefiller.h"
+#include "printing/printhub.h"
+#include "quotations/quotationexcel.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+
+using namespace kv;
+using namespace benchdata;
+
+namespace {
+
+const char *kNumber = "BJ-EXCEL";
+
+// A 600 × 400 photo with some texture, so that it compresses like a photo.
+QByteArray photo()
+{
+    QImage img(600, 400, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 255) / 600, (y * 255) / 400, int(rng.bounded(64)) + 96));
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPEG", 90);
+    return out;
+}
+
+void fill(const QString &file, int lines, const QByteArray &jpeg)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    insertRows(db, "INSERT INTO customer (cust_id, customer, brief, fenlei, contactor, tel, email) VALUES (?,?,?,?,?,?,?)", 1,
+               [](sqlite3_stmt *st, int) {
+                   text(st, 1, "C0001");
+                   text(st, 2, "Hanse Import Export GmbH");
+                   text(st, 3, "HANSE");
+                   text(st, 4, "客户");
+                   text(st, 5, "Mr. Meyer");
+                   text(st, 6, "+49 40 123456");
+                   text(st, 7, "buyer@example.com");
+               });
+    insertRows(db, "INSERT INTO price (pricelist_id, cust_id, company_id, salesman, category, wdate, zt, curency, prcsize, paixv,"
+                   " metric, payment, terms, loadport, destport, shipment, expiry, fuye) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+               1, [](sqlite3_stmt *st, int) {
+                   text(st, 1, kNumber);
+                   text(st, 2, "C0001");
+                   text(st, 3, "01");
+                   text(st, 4, "admin");
+                   text(st, 5, "报价");
+                   text(st, 6, "2025-06-01 00:00:00");
+                   text(st, 7, "未审批");
+                   text(st, 8, "USD");
+                   sqlite3_bind_int(st, 9, 2);
+                   text(st, 10, "序号");
+                   text(st, 11, "公制");
+                   text(st, 12, "T/T 30% DEPOSIT, BALANCE AGAINST B/L COPY");
+                   text(st, 13, "FOB NINGBO");
+                   text(st, 14, "NINGBO");
+                   text(st, 15, "HAMBURG");
+                   text(st, 16, "45 DAYS AFTER DEPOSIT");
+                   sqlite3_bind_int(st, 17, 30);
+                   text(st, 18, "Prices are valid for 30 days.");
+               });
+    insertRows(db, "INSERT INTO pricelst (pricelist_id, item, gsitem, khitem, commodity, description, unitprice, MOD, amount,"
+                   " qtyctn, grsctn, netctn, length, width, height, unit, supplier_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+               lines, [](sqlite3_stmt *st, int i) {
+                   text(st, 1, kNumber);
+                   sqlite3_bind_int(st, 2, i + 1);
+                   text(st, 3, key("G", i));
+                   text(st, 4, key("K", i));
+                   text(st, 5, "PLUSH TOY");
+                   text(st, 6, "Plush toy bear 30cm, with ribbon, packed in a polybag with a header card");
+                   sqlite3_bind_double(st, 7, 1.25 + i % 7);
+                   sqlite3_bind_double(st, 8, 1200);
+                   sqlite3_bind_double(st, 9, 1200 * (1.25 + i % 7));
+                   sqlite3_bind_double(st, 10, 24);
+                   sqlite3_bind_double(st, 11, 12.5);
+                   sqlite3_bind_double(st, 12, 11);
+                   sqlite3_bind_double(st, 13, 60);
+                   sqlite3_bind_double(st, 14, 40);
+                   sqlite3_bind_double(st, 15, 45);
+                   text(st, 16, "PCS");
+                   text(st, 17, "S0001");
+               });
+    insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo) VALUES (?,?,?)", lines, [&](sqlite3_stmt *st, int i) {
+        text(st, 1, kNumber);
+        text(st, 2, key("G", i).toLower()); // the look-up ignores letter case
+        sqlite3_bind_blob(st, 3, jpeg.constData(), int(jpeg.size()), SQLITE_STATIC);
+    });
+    finish(db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdata::prepareProcess();
+    bench::Target database(argc, argv);
+    QCoreApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int lines = countArg(argc, argv, 1, 1000);
+    const int fillerRows = countArg(argc, argv, 2, 20000);
+    const QByteArray jpeg = photo();
+    GeneratedDatabase generated;
+    if (!generated.make([&](const QString &file) { fill(file, lines, jpeg); }))
+        return 1;
+    printf("data: one quotation of %d lines, each with a 600 x 400 photo of %lld bytes, generated in %.0f ms\n", lines,
+           qlonglong(jpeg.size()), generated.fillMs);
+    auto opened = database.open(generated.file);
+    if (!opened)
+        return 1;
+    PrintHub hub(*opened);
+    const QString folder = QString::fromUtf8(KORVALIS_TEMPLATE_DIR) + QStringLiteral("/ExcelTemplate");
+    const QString tpl = folder + QStringLiteral("/Price1.xlsx");
+
+    for (int run = 0; run < 3; ++run) {
+        quotations::ExcelExportRequest r;
+        r.number = QString::fromUtf8(kNumber);
+        r.companyId = QStringLiteral("01");
+        r.paixv = QStringLiteral("序号");
+        r.metric = QStringLiteral("公制");
+        r.tmpl = {tpl, QStringLiteral("报价单1"), false};
+        r.iniPath = folder + QStringLiteral("/excel.ini");
+        r.target = generated.dir.filePath(QStringLiteral("quotation.xlsx"));
+        r.visibility = {true, true};
+        QElapsedTimer t;
+        t.start();
+        const quotations::ExcelExportResult res = quotations::exportToExcel(hub, quotations::quotationKind(), r);
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        if (!res.ok) {
+            fprintf(stderr, "%s\n", qPrintable(res.error));
+            return 1;
+        }
+        printf("Price1.xlsx with %d lines and %d pictures: %.2f s, workbook %.1f MB\n", res.rows, res.pictures, s,
+               double(QFileInfo(r.target).size()) / (1024 * 1024));
+    }
+
+    // The filler alone: 20,000 rows into the template's Details block.
+    const QStringList fields = quotations::excelProductFields();
+    for (int run = 0; run < 3; ++run) {
+        excel::TemplateFiller f;
+        QString error;
+        if (!f.open(tpl, &error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        f.setSheet(0);
+        int n = 0;
+        f.setRangeSource(QStringLiteral("Product"), QStringLiteral("Details"), fields, [&](QVariantList *row) {
+            if (n == fillerRows)
+                return excel::TemplateFiller::Feed::End;
+            ++n;
+            row->clear();
+            for (const QString &field : fields)
+                row->append(field == QStringLiteral("单价") || field == QStringLiteral("金额") ? QVariant(1.25 * n)
+                                                                                            : QVariant(field + QString::number(n)));
+            return excel::TemplateFiller::Feed::Row;
+        });
+        f.setPictures({}); // product markers without pictures: emptied
+        const QString out = generated.dir.filePath(QStringLiteral("rows.xlsx"));
+        QElapsedTimer t;
+        t.start();
+        if (!f.save(out, &error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        printf("filler, %d Details rows of %lld fields: %.2f s, %.0f rows/s, workbook %.1f MB\n", fillerRows,
+               qlonglong(fields.size()), s, fillerRows / s, double(QFileInfo(out).size()) / (1024 * 1024));
+    }
+    return 0;
+}

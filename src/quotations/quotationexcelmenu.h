@@ -1,0 +1,56 @@
+#pragma once
+// The Excel button of the quotation and inquiry editors, "输出EXCEL格式", and its menu:
+// "导出EXCEL" (exportToExcel of quotationexcel.h behind the editor's checks, its save, the
+// template and target dialogs and the progress window), "修改EXCEL模版" (the layout's template
+// in the desktop's spreadsheet program), "调整EXCEL产品图片大小" (TfrmPicAdj) and "模版说明"
+// (the guide workbook). The item on trusting the Visual Basic project of the original has
+// no meaning without Excel automation and is not offered.
+//
+//   ExcelCommandContext c{.parent = this, .kind = &kind_, .header = price_, …};
+//   runExcelCommand(ExcelCommand::Export, c);
+#include "quotations/quotationexcel.h"
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace kv {
+class Dataset;
+}
+
+namespace kv::quotations {
+
+enum class ExcelCommand { Export, EditTemplate, PictureSizes, Guide };
+
+// What a command needs of the editor that runs it.
+struct ExcelCommandContext {
+    QWidget *parent = nullptr;
+    const KindSpec *kind = nullptr;
+    Dataset *header = nullptr;   // the quotation (number, company, line order, system)
+    int layout = 0;              // the layout box's index
+    ExcelVisibility visibility;
+    std::function<std::optional<QString>()> refusal; // the export's checks (excelExportRefusal)
+    std::function<bool()> saveFirst; // saves a writable quotation; false stops the export
+};
+void runExcelCommand(ExcelCommand command, const ExcelCommandContext &context);
+
+// The button with its menu on a tool bar; `run` gets the chosen item. Its actions are
+// children of `owner` (object names EXCEL1 导出EXCEL, EXCEL3 修改EXCEL模版, EXCEL2 调整EXCEL产品图片大小,
+// N14 模版说明).
+QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, std::function<void(ExcelCommand)> run);
+
+// The dialogs and the opening of files, replaced by tests. An empty function keeps the real
+// one: a file dialog, QDesktopServices::openUrl.
+struct ExcelDialogHooks {
+    std::function<QString(QWidget *parent, const QString &suggested)> saveTarget;
+    std::function<QString(QWidget *parent)> pickTemplate;
+    std::function<bool(const QUrl &file)> openFile;
+};
+void setExcelDialogHooks(ExcelDialogHooks hooks);
+
+} // namespace kv::quotations

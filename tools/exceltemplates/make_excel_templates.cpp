@@ -1,0 +1,454 @@
+// Writes the Excel templates of the quotation's output and their guide into a folder (by
+// default templates/ExcelTemplate of the checkout), with libxlsxwriter, and the default
+// excel.ini (GBK). The templates are ordinary .xlsx workbooks: users change them in their
+// spreadsheet program afterwards. Run it through scripts/excel-templates.sh.
+//
+//   make_excel_templates [folder]
+//
+// Price1.xlsx        汇总一格式: one row per product, pictures 230 × 100
+// Price2.xlsx        汇总二格式: a compact list with more columns, pictures 80 × 50
+// Price3.xlsx        详细格式: three rows per product, a large picture (300 × 200)
+// TwoColumnPrice.xlsx 双排列表格式: two products side by side per block of rows
+// 报价单.xlsx         the guide: markers, aliases, the "Details" range, pictures, excel.ini
+#include "platform/excel/excelini.h"
+#include "platform/ini/gbkini.h"
+#include "quotations/quotationexcel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <vector>
+#include <xlsxwriter.h>
+
+namespace {
+
+QByteArray u8(const QString &s) { return s.toUtf8(); }
+
+// "B7" and "B7:K7" from column letters and rows.
+QByteArray cell(char col, int row) { return QByteArray(1, col) + QByteArray::number(row); }
+QByteArray range(char c1, int r1, char c2, int r2) { return cell(c1, r1) + ':' + cell(c2, r2); }
+
+// A worksheet with cells named as in the spreadsheet ("B7", "A11:A13").
+struct Sheet {
+    lxw_workbook *book;
+    lxw_worksheet *ws;
+    void put(const char *cell, const QString &text, lxw_format *f = nullptr)
+    {
+        worksheet_write_string(ws, lxw_name_to_row(cell), lxw_name_to_col(cell), u8(text).constData(), f);
+    }
+    void merge(const char *range, const QString &text, lxw_format *f)
+    {
+        worksheet_merge_range(ws, lxw_name_to_row(range), lxw_name_to_col(range), lxw_name_to_row_2(range),
+                              lxw_name_to_col_2(range), u8(text).constData(), f);
+    }
+    void formula(const char *cell, const char *f, lxw_format *fmt) { worksheet_write_formula(ws, lxw_name_to_row(cell), lxw_name_to_col(cell), f, fmt); }
+    void width(const char *cols, double w) { worksheet_set_column(ws, lxw_name_to_col(cols), lxw_name_to_col_2(cols), w, nullptr); }
+    void height(int row, double points) { worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr); }
+};
+
+// A new workbook with fixed properties, so that a second run writes the same workbook.
+lxw_workbook *newBook(const QString &path, const char *title)
+{
+    lxw_workbook *wb = workbook_new(u8(path).constData());
+    lxw_doc_properties props{};
+    props.title = const_cast<char *>(title);
+    props.author = const_cast<char *>("Korvalis");
+    props.created = 1735689600; // 2025-01-01
+    workbook_set_properties(wb, &props);
+    return wb;
+}
+
+struct Formats {
+    lxw_format *title, *company, *label, *value, *head, *cell, *wrap, *number, *money, *date, *total, *picture;
+};
+
+Formats formats(lxw_workbook *wb)
+{
+    auto fmt = [wb](int size, bool bold, bool border, bool wrapText, const char *numFmt, lxw_format_alignments align) {
+        lxw_format *f = workbook_add_format(wb);
+        format_set_font_name(f, "Arial");
+        format_set_font_size(f, size);
+        if (bold)
+            format_set_bold(f);
+        if (border)
+            format_set_border(f, LXW_BORDER_THIN);
+        if (wrapText)
+            format_set_text_wrap(f);
+        if (numFmt)
+            format_set_num_format(f, numFmt);
+        format_set_align(f, align);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        return f;
+    };
+    Formats f;
+    f.title = fmt(18, true, false, false, nullptr, LXW_ALIGN_CENTER);
+    f.company = fmt(14, true, false, false, nullptr, LXW_ALIGN_CENTER);
+    f.label = fmt(10, true, false, false, nullptr, LXW_ALIGN_LEFT);
+    f.value = fmt(10, false, false, true, nullptr, LXW_ALIGN_LEFT);
+    f.head = fmt(9, true, true, true, nullptr, LXW_ALIGN_CENTER);
+    f.cell = fmt(9, false, true, true, nullptr, LXW_ALIGN_CENTER);
+    f.wrap = fmt(9, false, true, true, nullptr, LXW_ALIGN_LEFT);
+    f.number = fmt(9, false, true, false, "#,##0.##", LXW_ALIGN_RIGHT);
+    f.money = fmt(9, false, true, false, "#,##0.00", LXW_ALIGN_RIGHT);
+    f.date = fmt(10, false, false, false, "yyyy-mm-dd", LXW_ALIGN_LEFT);
+    f.total = fmt(10, true, true, false, "#,##0.00", LXW_ALIGN_RIGHT);
+    f.picture = fmt(9, false, true, false, nullptr, LXW_ALIGN_LEFT);
+    format_set_align(f.picture, LXW_ALIGN_VERTICAL_TOP);
+    return f;
+}
+
+QString m(const char *alias, const char *field) { return QStringLiteral("{%1.%2}").arg(QLatin1String(alias), QString::fromUtf8(field)); }
+
+// Where the header and the footer put their labels and values: labels in A…labelTo, values
+// after them to D (the customer) or to the last column (the terms below the products); the
+// quotation's own data on the right, labels rightFrom…rightTo, values to the last column.
+struct Frame {
+    char last;
+    char labelTo = 'A';
+    char rightFrom, rightTo;
+};
+
+// A label or value over one column or several.
+void span(Sheet &s, char from, char to, int row, const QString &text, lxw_format *f)
+{
+    if (from == to)
+        s.put(cell(from, row).constData(), text, f);
+    else
+        s.merge(range(from, row, to, row).constData(), text, f);
+}
+
+// The letterhead and the quotation's header, rows 1 to 9.
+void header(Sheet &s, const Formats &f, const Frame &fr)
+{
+    s.put("A1", QStringLiteral("公司标志"));
+    span(s, 'B', fr.last, 1, m("Company", "英文公司名称"), f.company);
+    span(s, 'B', fr.last, 2, m("Company", "中文公司名称"), f.company);
+    span(s, 'B', fr.last, 3, m("Company", "英文地址"), f.value);
+    span(s, 'B', fr.last, 4, m("Company", "通讯方式"), f.value);
+    for (int r = 1; r <= 4; ++r)
+        s.height(r, 21);
+    span(s, 'A', fr.last, 5, QStringLiteral("QUOTATION 报价单"), f.title);
+    s.height(5, 30);
+    const char *labels[][4] = {{"To 客户:", "客户名称", "No. 编号:", "编号"},
+                               {"Attn 联系人:", "联系人", "Date 日期:", "日期"},
+                               {"Tel 电话:", "客户电话", "Currency 货币:", "货币"},
+                               {"E-mail 邮件:", "客户邮件", "Terms 价格条款:", "价格条款"}};
+    for (int i = 0; i < 4; ++i) {
+        const int row = 6 + i;
+        span(s, 'A', fr.labelTo, row, QString::fromUtf8(labels[i][0]), f.label);
+        span(s, char(fr.labelTo + 1), 'D', row, m("Main", labels[i][1]), f.value);
+        span(s, fr.rightFrom, fr.rightTo, row, QString::fromUtf8(labels[i][2]), f.label);
+        span(s, char(fr.rightTo + 1), fr.last, row, m("Main", labels[i][3]), i == 1 ? f.date : f.value);
+    }
+}
+
+// Terms, remarks, salesman and the seal below the products, from `row` on.
+void footer(Sheet &s, const Formats &f, int row, const Frame &fr)
+{
+    const char *lines[][2] = {{"Payment 付款方法:", "付款方法"}, {"Loading 装运港:", "装运港"}, {"Destination 目的港:", "目的港"},
+                              {"Shipment 装运期限:", "装运期限"}};
+    const char value = char(fr.labelTo + 1);
+    for (const auto &l : lines) {
+        span(s, 'A', fr.labelTo, row, QString::fromUtf8(l[0]), f.label);
+        span(s, value, fr.last, row, m("Main", l[1]), f.value);
+        ++row;
+    }
+    span(s, 'A', fr.labelTo, row, QStringLiteral("Validity 有效期:"), f.label);
+    span(s, value, fr.last, row, QStringLiteral("%1 days 天").arg(m("Main", "有效天数")), f.value);
+    ++row;
+    span(s, 'A', fr.labelTo, row, QStringLiteral("Remarks 附言:"), f.label);
+    span(s, value, fr.last, row, m("Main", "附言"), f.value);
+    s.height(row, 45);
+    row += 2;
+    const char signFrom = char(fr.last - 3);
+    span(s, signFrom, fr.last, row, QStringLiteral("Sales 业务员: %1").arg(m("Main", "业务员")), f.value);
+    ++row;
+    s.put(cell(signFrom, row).constData(), QStringLiteral("法人签章"));
+    s.height(row, 90);
+}
+
+void page(Sheet &s, int lastRow, int lastCol, bool landscape)
+{
+    if (landscape)
+        worksheet_set_landscape(s.ws);
+    worksheet_set_paper(s.ws, 9); // A4
+    worksheet_set_margins(s.ws, 0.4, 0.4, 0.5, 0.5);
+    worksheet_fit_to_pages(s.ws, 1, 0);
+    worksheet_print_area(s.ws, 0, 0, lxw_row_t(lastRow - 1), lxw_col_t(lastCol - 1));
+}
+
+bool close(lxw_workbook *wb, const QString &path)
+{
+    const lxw_error e = workbook_close(wb);
+    if (e != LXW_NO_ERROR) {
+        std::fprintf(stderr, "%s: %s\n", path.toLocal8Bit().constData(), lxw_strerror(e));
+        return false;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
+    return true;
+}
+
+// A column of a list layout: its width, caption, field and how its cell looks.
+enum class Look { Picture, Text, Wrap, Number, Money };
+struct ListColumn {
+    double width;
+    const char *head;
+    const char *field;
+    Look look = Look::Text;
+};
+
+// A list layout: one row per product under a row of captions, the amounts summed in the
+// last column below them.
+bool listTemplate(const QString &path, const char *title, const std::vector<ListColumn> &columns, double rowHeight)
+{
+    lxw_workbook *wb = newBook(path, title);
+    Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
+    const Formats f = formats(wb);
+    const int n = int(columns.size());
+    const char last = char('A' + n - 1);
+    for (int c = 0; c < n; ++c)
+        worksheet_set_column(s.ws, lxw_col_t(c), lxw_col_t(c), columns[size_t(c)].width, nullptr);
+    const Frame frame{last, columns.front().width < 20 ? 'B' : 'A', char(last - 4), char(last - 3)};
+    header(s, f, frame);
+    for (int c = 0; c < n; ++c) {
+        const ListColumn &col = columns[size_t(c)];
+        lxw_format *looks[] = {f.picture, f.cell, f.wrap, f.number, f.money};
+        worksheet_write_string(s.ws, 9, lxw_col_t(c), col.head, f.head);
+        worksheet_write_string(s.ws, 10, lxw_col_t(c), u8(m("Product", col.field)).constData(), looks[int(col.look)]);
+    }
+    s.height(10, 30);
+    s.height(11, rowHeight);
+    s.merge(range('A', 12, char(last - 2), 12).constData(), QString(), f.cell);
+    s.put(cell(char(last - 1), 12).constData(), QStringLiteral("Total 合计:"), f.label);
+    s.formula(cell(last, 12).constData(), QStringLiteral("=SUM(%1:%1)").arg(QString::fromLatin1(cell(last, 11))).toLatin1().constData(), f.total);
+    footer(s, f, 14, frame);
+    workbook_define_name(wb, "Details", ("=报价单!$A$11:$" + QByteArray(1, last) + "$11").constData());
+    page(s, 24, n, true);
+    return close(wb, path);
+}
+
+// 汇总一格式: one row per product with a 230 × 100 picture.
+bool price1(const QString &path)
+{
+    return listTemplate(path, "汇总一格式",
+                        {{34, "Picture\n产品图片", "产品图片", Look::Picture},
+                         {12, "Item No.\n公司货号", "公司货号"},
+                         {12, "Cust. Item\n客户货号", "客户货号"},
+                         {18, "Name\n英文商品名称", "英文商品名称"},
+                         {30, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                         {15, "Carton\n箱规", "箱规"},
+                         {9, "Qty/Ctn\n每箱数量", "每箱数量", Look::Number},
+                         {9, "MOQ\n最小订量", "最小订量", Look::Number},
+                         {9, "Unit\n单位", "单位"},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {12, "Amount\n金额", "金额", Look::Money}},
+                        80);
+}
+
+// 汇总二格式: a compact list with more columns and 80 × 50 pictures.
+bool price2(const QString &path)
+{
+    return listTemplate(path, "汇总二格式",
+                        {{12, "Picture\n图片", "产品图片", Look::Picture},
+                         {11, "Item No.\n公司货号", "公司货号"},
+                         {16, "Name\n英文商品名称", "英文商品名称"},
+                         {26, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                         {14, "中文商品名称", "中文商品名称"},
+                         {10, "HS Code", "HSCode"},
+                         {10, "Color\n颜色", "颜色"},
+                         {10, "Packing\n包装描述", "包装描述"},
+                         {8, "Qty/Ctn\n每箱数量", "每箱数量", Look::Number},
+                         {8, "G.W.\n每箱毛重", "每箱毛重", Look::Number},
+                         {8, "N.W.\n每箱净重", "每箱净重", Look::Number},
+                         {14, "Carton\n箱规", "箱规"},
+                         {16, "Loading\n装箱量", "装箱量", Look::Wrap},
+                         {8, "MOQ\n最小订量", "最小订量", Look::Number},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {10, "Amount\n金额", "金额", Look::Money}},
+                        42);
+}
+
+// 详细格式: three rows per product beside a 300 × 200 picture.
+bool price3(const QString &path)
+{
+    lxw_workbook *wb = newBook(path, "详细格式");
+    Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
+    const Formats f = formats(wb);
+    s.width("A:A", 44);
+    s.width("B:B", 13);
+    s.width("C:C", 16);
+    s.width("D:D", 13);
+    s.width("E:E", 24);
+    s.width("F:F", 11);
+    s.width("G:H", 12);
+    const Frame frame{'H', 'A', 'E', 'E'};
+    header(s, f, frame);
+    const char *heads[] = {"Picture 产品图片", "", "", "", "", "", "Price 单价", "Amount 金额"};
+    for (int c = 0; c < 8; ++c)
+        worksheet_write_string(s.ws, 9, lxw_col_t(c), heads[c], f.head);
+    s.merge("B10:F10", QStringLiteral("Product 产品"), f.head);
+    s.merge("A11:A13", m("Product", "产品图片"), f.picture);
+    s.put("B11", QStringLiteral("Item No. 货号"), f.head);
+    s.put("C11", m("Product", "公司货号"), f.cell);
+    s.put("D11", QStringLiteral("Name 品名"), f.head);
+    s.merge("E11:F11", m("Product", "英文商品名称"), f.wrap);
+    s.merge("G11:G13", m("Product", "单价"), f.money);
+    s.merge("H11:H13", m("Product", "金额"), f.money);
+    s.put("B12", QStringLiteral("Carton 箱规"), f.head);
+    s.put("C12", m("Product", "箱规"), f.cell);
+    s.put("D12", QStringLiteral("Qty/Ctn 装箱数"), f.head);
+    s.put("E12", m("Product", "每箱数量"), f.number);
+    s.put("F12", m("Product", "单位"), f.cell);
+    s.put("B13", QStringLiteral("Description 描述"), f.head);
+    s.merge("C13:F13", m("Product", "英文品名描述"), f.wrap);
+    for (int r = 11; r <= 13; ++r)
+        s.height(r, 54);
+    s.merge("A14:F14", QString(), f.cell);
+    s.put("G14", QStringLiteral("Total 合计:"), f.label);
+    s.formula("H14", "=SUM(H11:H13)", f.total);
+    footer(s, f, 16, frame);
+    workbook_define_name(wb, "Details", "=报价单!$A$11:$H$13");
+    page(s, 26, 8, false);
+    return close(wb, path);
+}
+
+// 双排列表格式: two products side by side, each with its picture above its data.
+bool twoColumn(const QString &path)
+{
+    lxw_workbook *wb = newBook(path, "双排列表格式");
+    Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
+    const Formats f = formats(wb);
+    s.width("A:A", 12);
+    s.width("B:B", 14);
+    s.width("C:C", 10);
+    s.width("D:D", 12);
+    s.width("E:E", 2);
+    s.width("F:F", 12);
+    s.width("G:G", 14);
+    s.width("H:H", 10);
+    s.width("I:I", 12);
+    const Frame frame{'I', 'B', 'F', 'G'};
+    header(s, f, frame);
+    s.merge("A10:D10", QStringLiteral("Products 产品"), f.head);
+    s.merge("F10:I10", QStringLiteral("Products 产品"), f.head);
+    struct Side {
+        char a, b, c, d;
+        const char *n;
+    };
+    for (const Side side : {Side{'A', 'B', 'C', 'D', "1"}, Side{'F', 'G', 'H', 'I', "2"}}) {
+        auto at = [](char col, int row) { return cell(col, row); };
+        auto field = [&](const char *name) { return m("Product", (QString::fromUtf8(name) + QLatin1String(side.n)).toUtf8().constData()); };
+        s.merge(range(side.a, 11, side.d, 11).constData(), field("产品图片"), f.picture);
+        s.put(at(side.a, 12).constData(), QStringLiteral("Item No."), f.head);
+        s.put(at(side.b, 12).constData(), field("公司货号"), f.cell);
+        s.put(at(side.c, 12).constData(), QStringLiteral("Price"), f.head);
+        s.put(at(side.d, 12).constData(), field("单价"), f.money);
+        s.put(at(side.a, 13).constData(), QStringLiteral("Name"), f.head);
+        s.merge(range(side.b, 13, side.d, 13).constData(), field("英文商品名称"), f.wrap);
+        s.put(at(side.a, 14).constData(), QStringLiteral("Carton"), f.head);
+        s.put(at(side.b, 14).constData(), field("外箱尺码"), f.cell);
+        s.put(at(side.c, 14).constData(), QStringLiteral("Volume"), f.head);
+        s.put(at(side.d, 14).constData(), field("外箱体积"), f.cell);
+        s.put(at(side.a, 15).constData(), QStringLiteral("G.W./N.W."), f.head);
+        s.put(at(side.b, 15).constData(), field("毛重"), f.cell);
+        s.put(at(side.c, 15).constData(), QStringLiteral("/"), f.head);
+        s.put(at(side.d, 15).constData(), field("净重"), f.cell);
+        s.put(at(side.a, 16).constData(), QStringLiteral("Qty/Ctn"), f.head);
+        s.put(at(side.b, 16).constData(), field("每箱数量"), f.number);
+        s.put(at(side.c, 16).constData(), QStringLiteral("MOQ"), f.head);
+        s.put(at(side.d, 16).constData(), field("最小订量"), f.number);
+    }
+    s.height(11, 80);
+    for (int r = 12; r <= 16; ++r)
+        s.height(r, 16);
+    s.height(17, 8);
+    footer(s, f, 19, frame);
+    workbook_define_name(wb, "Details", "=报价单!$A$11:$I$17");
+    page(s, 29, 9, false);
+    return close(wb, path);
+}
+
+// The guide: how a template names its data, and every field by alias.
+bool guide(const QString &path)
+{
+    lxw_workbook *wb = newBook(path, "报价单EXCEL模版说明");
+    const Formats f = formats(wb);
+    Sheet s{wb, workbook_add_worksheet(wb, "模版说明")};
+    s.width("A:A", 96);
+    // Short lines, so that the page shows them whole in any spreadsheet program.
+    const QStringList lines{
+        QStringLiteral("报价单EXCEL模版说明"),
+        QString(),
+        QStringLiteral("1、模版是普通的.xlsx工作簿，可以用电子表格程序修改格式、字体、列宽、行高、"),
+        QStringLiteral("   边框、合并单元格等；程序只填写第一个工作表。"),
+        QStringLiteral("2、在单元格里写 {别名.字段名} 表示在这里填入该字段的内容，"),
+        QStringLiteral("   例如 {Main.编号}、{Company.电话}、{Product.单价}。"),
+        QStringLiteral("   单元格里只有一个标记时，数字、日期按单元格的格式填入；"),
+        QStringLiteral("   标记前后还有文字时，文字保留，例如“No.: {Main.编号}”。"),
+        QStringLiteral("   别名：Main = 报价单表头和客户；Company = 报价公司；"),
+        QStringLiteral("   Product = 报价单明细（每个产品一行或数行）。各别名的字段见“字段”工作表。"),
+        QStringLiteral("3、明细所在的行要定义名称“Details”（公式→定义名称），"),
+        QStringLiteral("   引用位置如 =报价单!$A$11:$K$11，可以是连续的几行。"),
+        QStringLiteral("   这些行按产品逐个复制，保留行高、格式和合并单元格；下面的内容随之下移，"),
+        QStringLiteral("   合计公式如 =SUM(K11:K11) 会自动扩展到所有产品。"),
+        QStringLiteral("4、图片：单元格内容为“公司标志”时插入公司标志，为“法人签章”时插入法人签章，"),
+        QStringLiteral("   都是原始大小。{Product.产品图片} 会变成“产品图片”加公司货号，"),
+        QStringLiteral("   在该单元格插入这个产品的图片，按 excel.ini 中的大小缩放。"),
+        QStringLiteral("   插入图片后单元格内容清空；没有图片时单元格也是空的。"),
+        QStringLiteral("   图片放在单元格左上角向右、向下各2磅处；请把图片所在的行高、列宽设得足够大。"),
+        QStringLiteral("5、excel.ini（与模版在同一文件夹）规定产品图片的宽和高（像素），每个模版一节："),
+        QStringLiteral("   [报价单1] 汇总一格式，[报价单2] 汇总二格式，[报价单3] 详细格式，"),
+        QStringLiteral("   [双列报价单] 双排列表格式；自定义模版用文件全名作节名，如 [客户报价单.xlsx]。"),
+        QStringLiteral("   没有设置时按 230 × 100。在报价单窗口“输出EXCEL格式”菜单的"),
+        QStringLiteral("   “调整EXCEL产品图片大小”里修改。"),
+        QStringLiteral("6、双排列表格式每行放两个产品，字段名后加1表示左边的产品，加2表示右边的产品，"),
+        QStringLiteral("   例如 {Product.公司货号1}、{Product.产品图片2}。"),
+        QStringLiteral("7、没有单价查看权限（或没有销售价格权限）时“单价”“金额”为空；"),
+        QStringLiteral("   没有采购信息权限时“材料型号”为空。"),
+        QStringLiteral("8、自定义格式的模版必须是.xlsx工作簿；.xls文件请先用电子表格程序另存为.xlsx。"),
+    };
+    for (int i = 0; i < lines.size(); ++i)
+        worksheet_write_string(s.ws, lxw_row_t(i), 0, u8(lines.at(i)).constData(), i == 0 ? f.title : f.value);
+    page(s, int(lines.size()), 1, false);
+
+    Sheet fields{wb, workbook_add_worksheet(wb, "字段")};
+    fields.width("A:D", 26);
+    const char *aliases[] = {"Main", "Company", "Product", "Product（双排列表格式）"};
+    const QStringList *lists[] = {&kv::quotations::excelMainFields(), &kv::quotations::excelCompanyFields(),
+                                  &kv::quotations::excelProductFields(), &kv::quotations::excelTwoColumnFields()};
+    for (int c = 0; c < 4; ++c) {
+        worksheet_write_string(fields.ws, 0, lxw_col_t(c), aliases[c], f.head);
+        for (int r = 0; r < lists[c]->size(); ++r) {
+            const QString alias = QString::fromUtf8(aliases[c]).section(QStringLiteral("（"), 0, 0);
+            worksheet_write_string(fields.ws, lxw_row_t(r + 1), lxw_col_t(c),
+                                   u8(QStringLiteral("{%1.%2}").arg(alias, lists[c]->at(r))).constData(), f.cell);
+        }
+    }
+    return close(wb, path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("templates/ExcelTemplate");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+    const QDir dir(folder);
+    bool ok = price1(dir.filePath(QStringLiteral("Price1.xlsx"))) && price2(dir.filePath(QStringLiteral("Price2.xlsx")))
+              && price3(dir.filePath(QStringLiteral("Price3.xlsx")))
+              && twoColumn(dir.filePath(QStringLiteral("TwoColumnPrice.xlsx")))
+              && guide(dir.filePath(QStringLiteral("报价单.xlsx")));
+    QString error;
+    if (ok && !kv::ini::writeGbkText(dir.filePath(QStringLiteral("excel.ini")), kv::excel::defaultExcelIniText(), &error)) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
