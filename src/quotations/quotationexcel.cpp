@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlRecord>
 
 namespace kv::quotations {
@@ -149,6 +150,65 @@ QString cartonText(const QVariant &length, const QVariant &width, const QVariant
 }
 
 QString pictureMarker(const QVariant &item) { return QStringLiteral("产品图片") + item.toString().trimmed(); }
+
+// The photos of a quotation's lines by item number, read a batch of the next items at a time
+// (every value bound; item numbers compare without regard to case), so that neither a query
+// per picture nor every photo at once is needed.
+class PhotoLookup {
+public:
+    PhotoLookup(const Db &db, const QString &number, const QStringList &codes) : db_(db), number_(number)
+    {
+        for (const QString &c : codes)
+            if (!c.isEmpty() && !position_.contains(c.toCaseFolded())) {
+                position_.insert(c.toCaseFolded(), int(order_.size()));
+                order_ << c;
+            }
+    }
+    // The photo of an item (empty when it has none); each is handed out once.
+    QByteArray take(const QString &code)
+    {
+        const QString key = code.toCaseFolded();
+        if (!fetched_.contains(key)) {
+            QStringList batch{code};
+            for (int i = position_.value(key, int(order_.size())) + 1; i < order_.size() && batch.size() < kBatch; ++i)
+                if (!fetched_.contains(order_.at(i).toCaseFolded()))
+                    batch << order_.at(i);
+            fetch(batch);
+        }
+        return cache_.take(key);
+    }
+
+private:
+    static constexpr int kBatch = 50;
+
+    void fetch(const QStringList &batch)
+    {
+        QVariantMap params{{QStringLiteral("pricelist_id"), number_}};
+        QStringList names;
+        for (int i = 0; i < batch.size(); ++i) {
+            names << QStringLiteral(":c%1").arg(i);
+            params.insert(QStringLiteral("c%1").arg(i), batch.at(i));
+            fetched_.insert(batch.at(i).toCaseFolded());
+        }
+        DbError e;
+        auto q = db_.exec(QStringLiteral("select gsitem, photo from pricephoto where pricelist_id = :pricelist_id and gsitem in (%1)")
+                              .arg(names.join(QStringLiteral(", "))),
+                          params, &e);
+        while (q && q->next()) {
+            const QString key = q->value(0).toString().trimmed().toCaseFolded();
+            const QByteArray photo = q->value(1).toByteArray();
+            if (!photo.isEmpty() && !cache_.contains(key))
+                cache_.insert(key, photo);
+        }
+    }
+
+    Db db_;
+    QString number_;
+    QStringList order_;
+    QHash<QString, int> position_;
+    QSet<QString> fetched_;
+    QHash<QString, QByteArray> cache_;
+};
 
 } // namespace
 
@@ -386,15 +446,13 @@ ExcelExportResult exportToExcel(PrintHub &hub, const KindSpec &kind, const Excel
     pictures.logo = logo;
     pictures.seal = seal;
     pictures.box = excel::pictureBox(request.iniPath, request.tmpl.section);
-    pictures.product = [&db, number](const QString &code) {
-        DbError e;
-        auto q = db.exec(QStringLiteral("select photo from pricephoto where pricelist_id = :pricelist_id and gsitem = :gsitem"),
-                         {{QStringLiteral("pricelist_id"), number}, {QStringLiteral("gsitem"), code}}, &e);
-        while (q && q->next())
-            if (const QByteArray photo = q->value(0).toByteArray(); !photo.isEmpty())
-                return photo;
-        return QByteArray();
-    };
+    QStringList codes; // in the order the rows ask for them
+    for (const QVariantList &row : std::as_const(rows))
+        for (const QString &field : {QStringLiteral("公司货号"), QStringLiteral("公司货号1"), QStringLiteral("公司货号2")})
+            if (const int at = fields.indexOf(field); at >= 0)
+                codes << row.value(at).toString().trimmed();
+    PhotoLookup photos(db, number, codes);
+    pictures.product = [&photos](const QString &code) { return photos.take(code); };
     filler.setPictures(pictures);
 
     const bool saved = filler.save(xlsxTarget(request.target), &result.error);

@@ -64,7 +64,8 @@ std::optional<Media> fittedInto(const QByteArray &data, QSize box)
         const QByteArray png = picture::encodePng(p->image.isNull() ? picture::decode(data) : p->image);
         return png.isEmpty() ? std::nullopt : std::optional<Media>(Media{png, QStringLiteral("png"), fit});
     }
-    const QImage image = p->image.isNull() ? picture::decode(data) : p->image;
+    // A JPEG is decoded at the smallest scale that still covers the fitted size.
+    const QImage image = p->image.isNull() ? picture::decodePicture(data, {}, fit).image : p->image;
     const QByteArray jpeg = picture::scaledJpeg(image, fit);
     if (jpeg.isEmpty())
         return std::nullopt;
