@@ -61,32 +61,8 @@ void fill(const QString &file, int quotations, int lines)
                             " paixv, metric, usdrate1, yjrate, yjusdrate) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     insertRows(db, headerSql, quotations, [&header](sqlite3_stmt *st, int i) { header(st, key("BJ", i), i % 20000); });
     insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kBig, 42); });
-    const char *lineSql = "INSERT INTO pricelst (pricelist_id, item, gsitem, commodity, description, unitprice, MOD, amount,"
-                          " gcprice, taxrate, qtyctn, packnum, grsctn, netctn, length, width, height, unit, punit)"
-                          " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    auto line = [](sqlite3_stmt *st, const QByteArray &no, int item, int i) {
-        text(st, 1, no);
-        sqlite3_bind_int(st, 2, item);
-        text(st, 3, key("G", i % 100000));
-        text(st, 4, "PLUSH TOY");
-        text(st, 5, "Plush toy bear 30cm, with ribbon and a long description of its packing");
-        sqlite3_bind_double(st, 6, 1.25 + i % 7);
-        sqlite3_bind_double(st, 7, 1200);
-        sqlite3_bind_double(st, 8, 1200 * (1.25 + i % 7));
-        sqlite3_bind_double(st, 9, 8.5);
-        sqlite3_bind_double(st, 10, 13);
-        sqlite3_bind_double(st, 11, 24);
-        sqlite3_bind_double(st, 12, 50);
-        sqlite3_bind_double(st, 13, 12.5);
-        sqlite3_bind_double(st, 14, 11);
-        sqlite3_bind_double(st, 15, 60);
-        sqlite3_bind_double(st, 16, 40);
-        sqlite3_bind_double(st, 17, 45);
-        text(st, 18, "PCS");
-        text(st, 19, "一");
-    };
-    insertRows(db, lineSql, quotations * 5, [&line](sqlite3_stmt *st, int i) { line(st, key("BJ", i / 5), i % 5 + 1, i); });
-    insertRows(db, lineSql, lines, [&line](sqlite3_stmt *st, int i) { line(st, kBig, i + 1, i); });
+    insertRows(db, kQuotationLineSql, quotations * 5, [](sqlite3_stmt *st, int i) { bindQuotationLine(st, key("BJ", i / 5), i % 5 + 1, i); });
+    insertRows(db, kQuotationLineSql, lines, [](sqlite3_stmt *st, int i) { bindQuotationLine(st, kBig, i + 1, i); });
     // A picture row per line of the big quotation: a 600 × 400 photo's size and a thumbnail.
     const QByteArray photo(60 * 1024, 'p'), thumb(6 * 1024, 't');
     insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo, smallphoto) VALUES (?,?,?,?)", lines,

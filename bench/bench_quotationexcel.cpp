@@ -76,27 +76,7 @@ void fill(const QString &file, int lines, const QByteArray &jpeg)
                    sqlite3_bind_int(st, 17, 30);
                    text(st, 18, "Prices are valid for 30 days.");
                });
-    insertRows(db, "INSERT INTO pricelst (pricelist_id, item, gsitem, khitem, commodity, description, unitprice, MOD, amount,"
-                   " qtyctn, grsctn, netctn, length, width, height, unit, supplier_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-               lines, [](sqlite3_stmt *st, int i) {
-                   text(st, 1, kNumber);
-                   sqlite3_bind_int(st, 2, i + 1);
-                   text(st, 3, key("G", i));
-                   text(st, 4, key("K", i));
-                   text(st, 5, "PLUSH TOY");
-                   text(st, 6, "Plush toy bear 30cm, with ribbon, packed in a polybag with a header card");
-                   sqlite3_bind_double(st, 7, 1.25 + i % 7);
-                   sqlite3_bind_double(st, 8, 1200);
-                   sqlite3_bind_double(st, 9, 1200 * (1.25 + i % 7));
-                   sqlite3_bind_double(st, 10, 24);
-                   sqlite3_bind_double(st, 11, 12.5);
-                   sqlite3_bind_double(st, 12, 11);
-                   sqlite3_bind_double(st, 13, 60);
-                   sqlite3_bind_double(st, 14, 40);
-                   sqlite3_bind_double(st, 15, 45);
-                   text(st, 16, "PCS");
-                   text(st, 17, "S0001");
-               });
+    insertRows(db, kQuotationLineSql, lines, [](sqlite3_stmt *st, int i) { bindQuotationLine(st, kNumber, i + 1, i); });
     insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo) VALUES (?,?,?)", lines, [&](sqlite3_stmt *st, int i) {
         text(st, 1, kNumber);
         text(st, 2, key("G", i).toLower()); // the look-up ignores letter case

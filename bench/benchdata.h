@@ -63,4 +63,33 @@ inline int countArg(int argc, char **argv, int i, int fallback) { return argc > 
 // "C0000042": a key of seven digits after its prefix.
 inline QByteArray key(const char *prefix, int i) { return QByteArray(prefix) + QByteArray::number(i).rightJustified(7, '0'); }
 
+// A quotation line: line number `item` of quotation `no`, item number G + i (of 100,000), a
+// plush toy of realistic figures.
+inline const char *const kQuotationLineSql =
+    "INSERT INTO pricelst (pricelist_id, item, gsitem, commodity, description, unitprice, MOD, amount,"
+    " gcprice, taxrate, qtyctn, packnum, grsctn, netctn, length, width, height, unit, punit)"
+    " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline void bindQuotationLine(sqlite3_stmt *st, const QByteArray &no, int item, int i)
+{
+    text(st, 1, no);
+    sqlite3_bind_int(st, 2, item);
+    text(st, 3, key("G", i % 100000));
+    text(st, 4, "PLUSH TOY");
+    text(st, 5, "Plush toy bear 30cm, with ribbon and a long description of its packing");
+    sqlite3_bind_double(st, 6, 1.25 + i % 7);
+    sqlite3_bind_double(st, 7, 1200);
+    sqlite3_bind_double(st, 8, 1200 * (1.25 + i % 7));
+    sqlite3_bind_double(st, 9, 8.5);
+    sqlite3_bind_double(st, 10, 13);
+    sqlite3_bind_double(st, 11, 24);
+    sqlite3_bind_double(st, 12, 50);
+    sqlite3_bind_double(st, 13, 12.5);
+    sqlite3_bind_double(st, 14, 11);
+    sqlite3_bind_double(st, 15, 60);
+    sqlite3_bind_double(st, 16, 40);
+    sqlite3_bind_double(st, 17, 45);
+    text(st, 18, "PCS");
+    text(st, 19, "一");
+}
+
 } // namespace benchdata

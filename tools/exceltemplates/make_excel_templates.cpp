@@ -45,7 +45,13 @@ struct Sheet {
                               lxw_name_to_col_2(range), u8(text).constData(), f);
     }
     void formula(const char *cell, const char *f, lxw_format *fmt) { worksheet_write_formula(ws, lxw_name_to_row(cell), lxw_name_to_col(cell), f, fmt); }
-    void width(const char *cols, double w) { worksheet_set_column(ws, lxw_name_to_col(cols), lxw_name_to_col_2(cols), w, nullptr); }
+    // The widths of the columns from A on.
+    void widths(std::initializer_list<double> w)
+    {
+        lxw_col_t c = 0;
+        for (const double width : w)
+            worksheet_set_column(ws, c, c, width, nullptr), ++c;
+    }
     void height(int row, double points) { worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr); }
 };
 
@@ -277,13 +283,7 @@ bool price3(const QString &path)
     lxw_workbook *wb = newBook(path, "详细格式");
     Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
     const Formats f = formats(wb);
-    s.width("A:A", 44);
-    s.width("B:B", 13);
-    s.width("C:C", 16);
-    s.width("D:D", 13);
-    s.width("E:E", 24);
-    s.width("F:F", 11);
-    s.width("G:H", 12);
+    s.widths({44, 13, 16, 13, 24, 11, 12, 12});
     const Frame frame{'H', 'A', 'E', 'E'};
     header(s, f, frame);
     const char *heads[] = {"Picture 产品图片", "", "", "", "", "", "Price 单价", "Amount 金额"};
@@ -321,15 +321,7 @@ bool twoColumn(const QString &path)
     lxw_workbook *wb = newBook(path, "双排列表格式");
     Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
     const Formats f = formats(wb);
-    s.width("A:A", 12);
-    s.width("B:B", 14);
-    s.width("C:C", 10);
-    s.width("D:D", 12);
-    s.width("E:E", 2);
-    s.width("F:F", 12);
-    s.width("G:G", 14);
-    s.width("H:H", 10);
-    s.width("I:I", 12);
+    s.widths({12, 14, 10, 12, 2, 12, 14, 10, 12});
     const Frame frame{'I', 'B', 'F', 'G'};
     header(s, f, frame);
     s.merge("A10:D10", QStringLiteral("Products 产品"), f.head);
@@ -377,7 +369,7 @@ bool guide(const QString &path)
     lxw_workbook *wb = newBook(path, "报价单EXCEL模版说明");
     const Formats f = formats(wb);
     Sheet s{wb, workbook_add_worksheet(wb, "模版说明")};
-    s.width("A:A", 96);
+    s.widths({96});
     // Short lines, so that the page shows them whole in any spreadsheet program.
     const QStringList lines{
         QStringLiteral("报价单EXCEL模版说明"),
@@ -415,7 +407,7 @@ bool guide(const QString &path)
     page(s, int(lines.size()), 1, false);
 
     Sheet fields{wb, workbook_add_worksheet(wb, "字段")};
-    fields.width("A:D", 26);
+    fields.widths({26, 26, 26, 26});
     const char *aliases[] = {"Main", "Company", "Product", "Product（双排列表格式）"};
     const QStringList *lists[] = {&kv::quotations::excelMainFields(), &kv::quotations::excelCompanyFields(),
                                   &kv::quotations::excelProductFields(), &kv::quotations::excelTwoColumnFields()};
