@@ -10,7 +10,7 @@
 #include "data/engine/progresssink.h"
 #include "platform/excel/templatefiller.h"
 #include "printing/printhub.h"
-#include "quotations/quotationexcel.h"
+#include "quotations/quotation/quotationexcel.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -106,7 +106,7 @@ bool TdtmdlBusiness::saveRecord(Record record, const QList<Dataset *> &datasets,
         if (!d || !d->isOpen())
             continue;
         if (d == dataset(QStringLiteral("adodtstCdetails")) && contract && contract->isOpen() && !contract->isEmpty()
-            && !rules::makeLineNumbersUnique(db, rules::LineTable::ContractLines, contract->str(QStringLiteral("cntr_id")),
+            && !rules::makeLineNumbersUnique(db, rules::LineKind::Contract, contract->str(QStringLiteral("cntr_id")),
                                              *d, err))
             return false;
         if (!d->updateBatch(err))

@@ -2,6 +2,7 @@
 // quotation, inquiry, contract, shipping document or sample through the editor's line target
 // (the data-module datasets the editors use), the refusals before anything is written, the
 // partner's item numbers and latest price in the document's currency; on both databases.
+#include "app/install.h"
 #include "lists/listfixture.h"
 
 #include "data/databusiness.h"
@@ -356,7 +357,9 @@ void perDb(Rows rows)
 class TestCommodityPicker : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
+    void initTestCase() {
+        installKinds(); // what New, Edit and the line sources know of each kind
+ qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
     void init() { ImportingLines = false; }
 
     // Three commodities appended to each kind of document that holds three stored lines and

@@ -2,6 +2,7 @@
 // criteria) with the query each builds and what it lists on SQLite and PostgreSQL, literal
 // "contains", refused input that leaves the page as it was, the partner search in the page's
 // own scope, and the contract footers after a search.
+#include "app/install.h"
 #include "listfixture.h"
 
 #include "data/globals.h"
@@ -166,6 +167,8 @@ class TestSearch : public QObject {
 private slots:
     void initTestCase()
     {
+        installKinds(); // what New, Edit and the line sources know of each kind
+
         qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
         liststest::collectMessages(&messages_);
     }

@@ -2,6 +2,7 @@
 // change guard, prices by rights and flags, navigation, the measurement switch, the packing
 // chain, suppliers' rows with one main supplier, pictures, the technical standard, and save,
 // close and delete in one transaction.
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
@@ -256,6 +257,7 @@ QString flagsText(std::initializer_list<bool> flags, const QString &letters)
 class TestCommodityEdit : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installKinds(); } // what New, Edit and the line sources know of each kind
     // A failed case leaves no editor behind for the next.
     void cleanup()
     {
@@ -874,7 +876,7 @@ private slots:
     void openFromPage()
     {
         COMMODITY_ENV(env);
-        installCommodityEditor();
+        installKinds();
         auto list = listOf(env->db, QStringLiteral("G"));
         lists::RecordRequest r;
         r.moduleCode = 1;

@@ -1,6 +1,7 @@
 // The quotation editor: the command table of the approval and rights checks, CheckSP, the
 // cost forecast, repricing, the line commands, approval and withdrawal, deleting a quotation
 // and what a read-only quotation's activation leaves alone.
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -10,10 +11,10 @@
 #include "linesources/linetarget.h"
 #include "lists/recordcommands.h"
 #include "masterdata/partners/customeredit.h"
-#include "quotations/pricecost.h"
+#include "quotations/quotation/pricecost.h"
 #include "forms/picktarget.h"
-#include "quotations/quotationedit.h"
-#include "quotations/quotationlogic.h"
+#include "quotations/quotation/quotationedit.h"
+#include "quotations/quotation/quotationlogic.h"
 #include "shell/business.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
@@ -148,6 +149,7 @@ void closeQuietly(TfrmPriceEdit *ed)
 class TestQuotationEditor : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installKinds(); } // what New, Edit and the line sources know of each kind
     void init()
     {
         CurrentUserName = QStringLiteral("张三");
@@ -556,7 +558,7 @@ private slots:
         Dataset list(db);
         list.setSql(QStringLiteral("select pricelist_id, wdate from price order by pricelist_id"));
         QVERIFY(list.open());
-        installQuotationEditor();
+        installKinds();
         lists::RecordRequest r;
         r.moduleCode = 2;
         r.key = created.key;

@@ -12,7 +12,7 @@
 // 报价单.xlsx         the guide: markers, aliases, the "Details" range, pictures, excel.ini
 #include "platform/excel/excelini.h"
 #include "platform/ini/gbkini.h"
-#include "quotations/quotationexcel.h"
+#include "quotations/quotation/quotationexcel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1206,13 +1206,4 @@ void TfrmCommodityEdit::visitSupplierSite()
         openAddress(this, suppliers_->value(QStringLiteral("webadd")).toString(), AddressKind::Web);
 }
 
-void installCommodityEditor()
-{
-    lists::registerEditor(1, [](const lists::RecordRequest &r) {
-        // Edit and a double click: modal on the current commodity; the number dialog: modeless
-        // on the new one.
-        TfrmCommodityEdit::open(r.parent, r.key, r.list, !r.newRecord);
-    }, lists::EditorLoad::ByEditor);
-}
-
 } // namespace kv::commodity

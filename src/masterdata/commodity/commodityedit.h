@@ -177,7 +177,5 @@ private:
 };
 
 // Registers the editor for the commodity page (module code 1): Edit and a double click open it
-// modally on the current commodity, the number dialog modeless on the new one.
-void installCommodityEditor();
 
 } // namespace kv::commodity

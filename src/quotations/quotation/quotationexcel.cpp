@@ -1,4 +1,4 @@
-#include "quotations/quotationexcel.h"
+#include "quotations/quotation/quotationexcel.h"
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"

@@ -1,4 +1,4 @@
-#include "quotations/quotationexcelmenu.h"
+#include "quotations/quotation/quotationexcelmenu.h"
 
 #include "data/engine/dataset.h"
 #include "forms/messages.h"

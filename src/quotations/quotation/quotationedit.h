@@ -15,8 +15,8 @@
 #include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
-#include "quotations/quotationexcelmenu.h"
-#include "quotations/quotationlogic.h"
+#include "quotations/quotation/quotationexcelmenu.h"
+#include "quotations/quotation/quotationlogic.h"
 
 #include <QPointer>
 
@@ -149,7 +149,5 @@ private:
     QString shownKey_, shownCustomer_, shownCurrency_, shownMetric_;
 };
 
-// Registers the quotation editor for the quotation page (module code 2).
-void installQuotationEditor();
 
 } // namespace kv::quotations

@@ -8,7 +8,7 @@
 //
 //   ExcelCommandContext c{.parent = this, .kind = &kind_, .header = price_, …};
 //   runExcelCommand(ExcelCommand::Export, c);
-#include "quotations/quotationexcel.h"
+#include "quotations/quotation/quotationexcel.h"
 
 #include <QString>
 #include <QUrl>

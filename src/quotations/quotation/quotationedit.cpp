@@ -1,4 +1,4 @@
-#include "quotations/quotationedit.h"
+#include "quotations/quotation/quotationedit.h"
 
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
@@ -14,7 +14,7 @@
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrases.h"
 #include "masterdata/pictures/findpicture.h"
-#include "quotations/pricecost.h"
+#include "quotations/quotation/pricecost.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
@@ -106,7 +106,7 @@ TfrmPriceEdit *TfrmPriceEdit::open(const lists::RecordRequest &r, const KindSpec
             return nullptr;
         }
         DbError err;
-        if (!lists::runLoads(lists::editLoads(kind.moduleCode, key), &err)) {
+        if (!lists::runLoads(kind.loads(key), &err)) {
             showMessage(r.parent, title, err.message);
             return nullptr;
         }
@@ -134,7 +134,7 @@ TfrmPriceEdit *TfrmPriceEdit::open(const lists::RecordRequest &r, const KindSpec
 TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *list)
     : EditorBase(kind.rightsItem, parent), kind_(kind), list_(list)
 {
-    setObjectName(kind.moduleCode == 20 ? QStringLiteral("frmXunjiaEdit") : QStringLiteral("frmPriceEdit"));
+    setObjectName(kind.windowName);
     setWindowTitle(QStringLiteral("报价单编辑窗口"));
     price_ = moduleDataset("adodtstPrice");
     lines_ = moduleDataset("adodtstPricelst");
@@ -489,13 +489,13 @@ bool TfrmPriceEdit::settingOn(const QString &field) const
     return y && y->isOpen() && !y->isEmpty() && y->hasField(field) && y->flag(field);
 }
 
-bool TfrmPriceEdit::approvalSwitch() const { return settingOn(kind_.switchField); }
+bool TfrmPriceEdit::approvalSwitch() const { return settingOn(kind_.approvalSwitch); }
 
 forms::GuardTexts TfrmPriceEdit::guardTexts() const { return kind_.texts; }
 
 forms::ApprovalState TfrmPriceEdit::approvalState() const
 {
-    return CheckSP(kind_, guardContext(), recordFacts(), hasRight(kind_.approverFlag));
+    return CheckSP(kind_, guardContext(), recordFacts(), hasRight(*kind_.approverFlag));
 }
 
 bool TfrmPriceEdit::decideReadOnly() const { return approvalState().readOnly; }
@@ -664,7 +664,7 @@ void TfrmPriceEdit::addLine()
         return;
     grid_->commitEdit();
     DbError err;
-    if (!quotations::addLine(*lines_, number(), kind_.moduleCode, &err)) {
+    if (!quotations::addLine(*lines_, number(), &err)) {
         showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
         return;
     }
@@ -710,7 +710,7 @@ void TfrmPriceEdit::copyLine()
     bool ok = false;
     {
         ScopedFlag importing(ImportingLines);
-        ok = CopyALine(*lines_, kind_.moduleCode, &err) && lines_->post(&err);
+        ok = CopyALine(*lines_, *kind_.lineKind, &err, kind_.lineCopyFields) && lines_->post(&err);
     }
     if (!ok) {
         if (lines_->state() == DsState::Insert)
@@ -784,7 +784,7 @@ void TfrmPriceEdit::deleteQuotation()
 void TfrmPriceEdit::approve()
 {
     commitControls();
-    if (const auto r = approveRefusal(kind_, approvalSwitch(), hasRight(kind_.approverFlag), recordFacts())) {
+    if (const auto r = approveRefusal(kind_, approvalSwitch(), hasRight(*kind_.approverFlag), recordFacts())) {
         showMessage(this, messageTitle(), *r);
         return;
     }
@@ -795,7 +795,7 @@ void TfrmPriceEdit::approve()
 void TfrmPriceEdit::withdraw()
 {
     commitControls();
-    if (const auto r = withdrawRefusal(kind_, approvalSwitch(), hasRight(kind_.approverFlag), recordFacts(),
+    if (const auto r = withdrawRefusal(kind_, approvalSwitch(), hasRight(*kind_.approverFlag), recordFacts(),
                                        price_->str(QStringLiteral("spr")), CurrentUserName)) {
         showMessage(this, messageTitle(), *r);
         return;
@@ -1001,11 +1001,5 @@ void TfrmPriceEdit::beforeClose()
 }
 
 // ---- registration -------------------------------------------------------------------------------------
-
-void installQuotationEditor()
-{
-    lists::registerEditor(2, [](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, quotationKind()); },
-                          lists::EditorLoad::ByEditor);
-}
 
 } // namespace kv::quotations

@@ -16,7 +16,7 @@
 //   if (auto r = excelExportRefusal(kind, context, facts)) → show *r
 //   const auto tmpl = excelTemplate(kind, layout, picked);
 //   ExcelExportResult res = exportToExcel(*printHub, kind, request, progress);
-#include "quotations/quotationlogic.h"
+#include "quotations/quotation/quotationlogic.h"
 
 #include <QList>
 #include <QString>

@@ -1,0 +1,68 @@
+#pragma once
+// The quotation (module code 2) and the inquiry (20): two kinds of `price` records, told apart
+// by `price.category`, edited by one window (TfrmPriceEdit). Everything that differs between
+// them is in their declarations here; the inquiry is the quotation with overrides.
+#include "lists/documentkind.h"
+
+namespace kv::quotations {
+
+// The commands of the editor that check something before they act (their rules are in the
+// kinds' commandRules, by int(Command)).
+enum class Command {
+    AddLine,
+    DeleteLine,
+    CopyLine,
+    DeleteQuotation,
+    Reprice,          // all unit prices by a percentage
+    PriceCheck,
+    LineEditor,       // double-click, the description button
+    HsCode,           // the HS code button of a line
+    RefreshFromCatalogue,
+    PriceCalculator,
+    ImportFromCatalogue, // the commodity search and picker, the item-number button
+    Barcode,
+    PickCustomer,
+    PickPort,
+    PickClause,
+    FollowUpPhrase,
+    Postscript,
+    InsertPictures,   // the picture manager
+    Print,
+    Word,
+    Pdf,
+    Email,
+    ExcelExport,
+};
+
+// One entry of the editor's layout box: the Excel template of a layout and the excel.ini
+// section of its pictures. The custom layout (the last) has neither: the user picks a file.
+struct OutputLayout {
+    QString caption;        // "汇总一格式"
+    QString excelTemplate;  // in the Excel template folder: "Price1.xlsx"; empty: picked
+    QString excelSection;   // "报价单1"; empty: the picked file's name
+    bool twoColumn = false; // two lines side by side per row
+};
+
+// A quotation kind: the document kind with what its editor shows differently.
+struct KindSpec : lists::DocumentKind {
+    QString readOnlyCaption;     // window caption, %1 the trimmed number
+    QString editableCaption;
+    bool costForecast = true;    // the cost forecast and its activation figures
+    int maxPriceDecimals = 6;    // unit-price decimals offered
+    QString linesCaption;        // caption of the first tab
+    QString windowName;          // the editor window's object name
+    // The layout box (its index is the layout the outputs use) and the Excel outputs.
+    QString layoutHint;              // "选择报价单格式"
+    QList<OutputLayout> layouts;
+    QString excelGuide;              // the template guide in the template folder
+    bool excelNamesSwapped = false;  // 中文商品名称 from commodity_c, 中文品名描述 from description_c
+};
+const KindSpec &quotationKind();
+const KindSpec &inquiryKind();
+// The kind of a module code (2 or 20); the quotation's for any other code.
+const KindSpec &kindFor(int moduleCode);
+
+// Registers both kinds (their pages, numbering, loads and editor).
+void installQuotationKinds();
+
+} // namespace kv::quotations
