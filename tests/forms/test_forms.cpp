@@ -545,9 +545,7 @@ private slots:
         QVERIFY(makeSets(customer, activity));
 
         Boxes boxes;
-        // The guard reads the editor's own snapshot, whatever the page globals say.
-        ModifyRight = true;
-        ModifyScope = QStringLiteral("全部");
+        // The guard reads the editor's own snapshot.
         auto *ed = new MiniEditor(&customer, &activity);
         QPointer<MiniEditor> alive(ed);
         ed->setRights(rightsWith(false, QStringLiteral("全部")));

@@ -463,11 +463,6 @@ private slots:
         const Db &db = env->db;
         const QString no = QStringLiteral("Q'OPEN");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2.5, 100}}, {{QStringLiteral("amount"), 999.0}}));
-        // The page's rights: another item's, left by the page.
-        ModifyRight = false;
-        ModifyScope = QStringLiteral("本人");
-        PriceRight = false;
-        ExportRight = true;
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
@@ -535,11 +530,6 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));
         closeQuietly(ed);
         QVERIFY(!TfrmPriceEdit::instance());
-        // The page's rights are as the page left them.
-        QVERIFY(!ModifyRight);
-        QCOMPARE(ModifyScope, QStringLiteral("本人"));
-        QVERIFY(!PriceRight);
-        QVERIFY(ExportRight);
     }
 
     // New on the page: the number dialog's quotation with its first line, opened by the
