@@ -372,9 +372,6 @@ void GenericListPage::reload()
                 error = loadErrorText(err);
         }
     }
-    PageLoad without = in;
-    without.periodOn = false;
-    ScopeFilter = pageQuery(d, without).filter.sql;
     if (ok) {
         // The details of the current row and the contracts' cost per dollar follow the first
         // screen: the user sees the rows without waiting for them.

@@ -771,7 +771,6 @@ private slots:
         linesources::installLineSources();
         QStringList shown;
         liststest::collectMessages(&shown);
-        const int modifyBefore = ModifyRight, viewBefore = ViewScope;
 
         TfrmCommodityLocate dlg(request);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("查找商品"));
@@ -793,8 +792,6 @@ private slots:
         QCOMPARE(kRows(page->dataset()), QStringLiteral("K1 K2 K4")); // 全部 within 本部门
 
         QCOMPARE(page->rights().viewScope, int(ScopeDepart));
-        QCOMPARE(int(ModifyRight), modifyBefore);
-        QCOMPARE(ViewScope, viewBefore);
         setMessageHooks({}, {});
     }
 
@@ -833,9 +830,6 @@ private slots:
         editorRights.viewScope = ScopeOwn;
         auto target = headerLineTarget(DocKind::Quotation, f->business->dataset(QStringLiteral("adodtstPrice")), lines);
         target->setGuard(rightsGuard(DocKind::Quotation, f->business->dataset(QStringLiteral("adodtstPrice")), editorRights));
-        ItemRights globals = pageRights(ScopeDepart);
-        globals.modify = false;
-        applyItemRights(globals);
 
         auto *dlg = new TfrmCommodityLocate(target, f->host.get());
         QCOMPARE(dlg->result(), CommodityResult::Picker);
@@ -874,10 +868,8 @@ private slots:
             QCOMPARE(kRows(picker->list()), scope == QStringLiteral("本人") ? QStringLiteral("K1 K4") : QStringLiteral("K1 K2 K4"));
             QCOMPARE(dlg->searchRights().viewScope, scope == QStringLiteral("本人") ? int(ScopeOwn) : int(ScopeAll));
         }
-        // Neither the editor's rights nor the page's globals changed.
+        // The editor's rights did not change.
         QCOMPARE(target->refusal(), std::optional<QString>());
-        QCOMPARE(ModifyRight, false);
-        QCOMPARE(ViewScope, int(ScopeDepart));
         QPointer<TfrmMyCommodity> watch(picker);
         delete dlg;
         QVERIFY(!watch);

@@ -419,7 +419,6 @@ private slots:
     {
         SEARCH_FIXTURE(f);
         QVERIFY(permitFor(f->db, QStringLiteral("客户")).viewScope == ScopeAll);
-        const int viewScopeBefore = ViewScope;
         Outcome o = search(f, 35, ScopeOwn, {});
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
         QCOMPARE(o.keys, QStringLiteral("S1"));
@@ -429,7 +428,6 @@ private slots:
         for (int i = 0; i < persons->count(); ++i)
             offered << persons->itemText(i);
         QCOMPARE(offered, (QStringList{QString(), QStringLiteral("张三")}));
-        QCOMPARE(ViewScope, viewScopeBefore);
         GenericListPage *p = f->page(descriptorForCode(35)->caption);
         QCOMPARE(p->rights().viewScope, int(ScopeOwn));
         QCOMPARE(o.dialog->tick(o.dialog->criterion(QStringLiteral("客户说明")))->text(), QStringLiteral("厂商说明"));

@@ -432,7 +432,6 @@ private slots:
         COMMODITY_ENV(env);
         Boxes boxes;
         env->persons->signIn(QStringLiteral("004"));
-        applyItemRights(rightsWith(true, true, QStringLiteral("全部"))); // what the last page left
         auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("g1"), nullptr, false);
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
@@ -442,7 +441,6 @@ private slots:
         QVERIFY(ed->form()->controlAs<QLineEdit>(QStringLiteral("commodity"))->isReadOnly());
         ed->addTier();
         QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有修改数据的权限。"));
-        QVERIFY(ModifyRight); // the page's globals are left alone
         closeEditor(ed);
         env->persons->signIn(QStringLiteral("002"));
     }

@@ -417,6 +417,18 @@ void TestQuotationExcel::brokenTemplates()
 
 // ---- the editor's menu ------------------------------------------------------------------------
 
+// An item of the editor's Excel button menu, by its object name.
+QAction *excelItem(TfrmPriceEdit *ed, const char *name)
+{
+    auto *button = ed->findChild<QToolButton *>(QStringLiteral("RxSpeedButton1"));
+    if (!button || !button->menu())
+        return nullptr;
+    for (QAction *a : button->menu()->actions())
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    return nullptr;
+}
+
 void TestQuotationExcel::editorMenu()
 {
     EXCEL_ENV(env);
@@ -457,7 +469,7 @@ void TestQuotationExcel::editorMenu()
     payment->clear();
     QTest::keyClicks(payment, QStringLiteral("L/C AT SIGHT"));
     emit payment->editingFinished(); // as when the field loses the focus
-    ed->action(QStringLiteral("EXCEL1"))->trigger();
+    excelItem(ed, "EXCEL1")->trigger();
     QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join('|')));
     const QString written = path(kind + QStringLiteral("-menu.xlsx"));
     QCOMPARE(opened, QStringList{written});
@@ -482,19 +494,19 @@ void TestQuotationExcel::editorMenu()
     opened.clear();
     QVERIFY(exec(env->db, QStringLiteral("update yuqi set bjsp=:on"), {{QStringLiteral("on"), true}}));
     QVERIFY(dtmdlDocument->adodtstYuqi->requery());
-    ed->action(QStringLiteral("EXCEL1"))->trigger();
+    excelItem(ed, "EXCEL1")->trigger();
     QCOMPARE(boxes.shown.value(0), QStringLiteral("该报价单未审批过，请先审批。"));
     QVERIFY(exec(env->db, QStringLiteral("update yuqi set bjsp=:off"), {{QStringLiteral("off"), false}}));
     QVERIFY(dtmdlDocument->adodtstYuqi->requery());
     ed->setRights(quoteRights(false));
-    ed->action(QStringLiteral("EXCEL1"))->trigger();
+    excelItem(ed, "EXCEL1")->trigger();
     QCOMPARE(boxes.shown.value(1), QStringLiteral("您没有导出数据的权限。"));
     QVERIFY(!QFileInfo::exists(written));
     QVERIFY(opened.isEmpty());
 
     // 修改EXCEL模版 and 模版说明 open the files in the desktop's program.
-    ed->action(QStringLiteral("EXCEL3"))->trigger();
-    ed->action(QStringLiteral("N14"))->trigger();
+    excelItem(ed, "EXCEL3")->trigger();
+    excelItem(ed, "N14")->trigger();
     QCOMPARE(opened, (QStringList{QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("TwoColumnPrice.xlsx")),
                                   QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("报价单.xlsx"))}));
 }

@@ -779,7 +779,7 @@ EditorState TfrmCommodityEdit::state() const
 std::optional<QString> TfrmCommodityEdit::commandGuard() const
 {
     const bool locked = commodity_->isOpen() && commodity_->str(QStringLiteral("zt")) == kLocked;
-    return commandRefusal(guardContext(), recordFacts(), locked);
+    return commodity::commandRefusal(guardContext(), recordFacts(), locked);
 }
 
 bool TfrmCommodityEdit::commandAllowed()
@@ -860,17 +860,12 @@ bool TfrmCommodityEdit::stageTech(DbError *err)
     return photo_->post(err);
 }
 
-bool TfrmCommodityEdit::writeRecord(DbError *err, QString *failedPart)
+QList<GroupWrite> TfrmCommodityEdit::recordWrites()
 {
-    if (!EditorBase::writeRecord(err, failedPart))
-        return false;
-    if (!techPane_->isModified())
-        return true;
-    if (!stageTech(err) || !photo_->updateBatch(err)) {
-        *failedPart = QStringLiteral("技术标准");
-        return false;
-    }
-    return true;
+    QList<GroupWrite> writes = EditorBase::recordWrites();
+    if (techPane_->isModified())
+        writes.append({QStringLiteral("技术标准"), [this](DbError *e) { return stageTech(e) && photo_->updateBatch(e); }});
+    return writes;
 }
 
 void TfrmCommodityEdit::storeTechNow()

@@ -106,7 +106,7 @@ protected:
     bool decideReadOnly() const override;
     void applyReadOnly(bool readOnly) override;
     std::optional<QString> validate() const override;
-    bool writeRecord(DbError *err, QString *failedPart) override;
+    QList<GroupWrite> recordWrites() override;
     void discardRecord() override;
     void afterSave() override;
     void beforeClose() override;

@@ -6,9 +6,23 @@
 
 namespace kv::quotations {
 
-// The commands of the editor that check something before they act (their rules are in the
-// kinds' commandRules, by int(Command)).
+// The commands of the editor; those that check something before they act have a rule in the
+// kinds' commandRules, by int(Command).
 enum class Command {
+    Save,
+    Close,
+    Approve,
+    Withdraw,
+    UndoLineEdit,
+    SortLines,
+    Preview,
+    TemplateDesign,
+    ViewPictures,
+    UpdateCatalogue,
+    Columns,
+    CopyRecord,
+    ShowAttachment,
+    PriceHistory,     // the customer item number's button
     AddLine,
     DeleteLine,
     CopyLine,

@@ -160,7 +160,7 @@ void runExcelCommand(ExcelCommand command, const ExcelCommandContext &c)
     }
 }
 
-QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, std::function<void(ExcelCommand)> run)
+QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, QAction *exportAction, std::function<void(ExcelCommand)> run)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("RxSpeedButton1"));
@@ -170,12 +170,13 @@ QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, std::function<void(Ex
     button->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("PopupMenu3"));
+    exportAction->setObjectName(QStringLiteral("EXCEL1"));
+    menu->addAction(exportAction);
     struct Item {
         const char *text, *name;
         ExcelCommand command;
     };
     static const Item items[] = {
-        {"导出EXCEL", "EXCEL1", ExcelCommand::Export},
         {"修改EXCEL模版", "EXCEL3", ExcelCommand::EditTemplate},
         {"调整EXCEL产品图片大小", "EXCEL2", ExcelCommand::PictureSizes},
         {"模版说明", "N14", ExcelCommand::Guide},

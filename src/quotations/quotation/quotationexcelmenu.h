@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -39,10 +40,10 @@ struct ExcelCommandContext {
 };
 void runExcelCommand(ExcelCommand command, const ExcelCommandContext &context);
 
-// The button with its menu on a tool bar; `run` gets the chosen item. Its actions are
-// children of `owner` (object names EXCEL1 导出EXCEL, EXCEL3 修改EXCEL模版, EXCEL2 调整EXCEL产品图片大小,
-// N14 模版说明).
-QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, std::function<void(ExcelCommand)> run);
+// The button with its menu on a tool bar: first `exportAction` (the editor's declared export
+// command, named EXCEL1), then the other items, whose choice goes to `run` (actions that are
+// children of `owner`: EXCEL3 修改EXCEL模版, EXCEL2 调整EXCEL产品图片大小, N14 模版说明).
+QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, QAction *exportAction, std::function<void(ExcelCommand)> run);
 
 // The dialogs and the opening of files, replaced by tests. An empty function keeps the real
 // one: a file dialog, QDesktopServices::openUrl.

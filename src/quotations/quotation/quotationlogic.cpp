@@ -52,46 +52,6 @@ QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number
 
 // ---- approval ---------------------------------------------------------------------------------
 
-forms::ApprovalState CheckSP(const KindSpec &, const forms::GuardContext &context, const forms::RecordFacts &record,
-                             bool mayApprove)
-{
-    return forms::approvalState(context, record, mayApprove);
-}
-
-std::optional<QString> approveRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                      const forms::RecordFacts &record)
-{
-    if (!switchOn)
-        return QStringLiteral("%1审批功能没有启用，不能审批。").arg(kind.title);
-    if (!mayApprove)
-        return QStringLiteral("您没有审批%1的权限。").arg(kind.title);
-    if (forms::isApproved(record))
-        return QStringLiteral("该%1已审批过。").arg(kind.title);
-    return std::nullopt;
-}
-
-std::optional<QString> withdrawRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                       const forms::RecordFacts &record, const QString &approver,
-                                       const QString &currentUser)
-{
-    if (!switchOn)
-        return QStringLiteral("%1审批功能没有启用，不能撤消审批。").arg(kind.title);
-    if (!mayApprove)
-        return QStringLiteral("您没有审批%1的权限。").arg(kind.title);
-    if (!forms::isApproved(record))
-        return QStringLiteral("该%1未审批过，不能撤消审批。").arg(kind.title);
-    return forms::withdrawRefusal(currentUser, approver);
-}
-
-QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today)
-{
-    return {{QStringLiteral("zt"), forms::kApproved}, {QStringLiteral("spr"), approver}, {QStringLiteral("sprq"), today}};
-}
-
-QList<QPair<QString, QVariant>> withdrawalValues()
-{
-    return {{QStringLiteral("zt"), QStringLiteral("未审批")}, {QStringLiteral("spr"), QVariant()}, {QStringLiteral("sprq"), QVariant()}};
-}
 
 // ---- cost forecast ------------------------------------------------------------------------------
 

@@ -41,23 +41,6 @@ QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number
 
 // ---- approval -------------------------------------------------------------------------------
 
-// CheckSP: buttons and read-only state from the editor's rights snapshot, the record and the
-// person's approval flag of the kind; see forms::approvalState.
-forms::ApprovalState CheckSP(const KindSpec &kind, const forms::GuardContext &context,
-                             const forms::RecordFacts &record, bool mayApprove);
-// Why the approve command may not run now (inside the command: the switch, the person's
-// flag, the state), or nullopt.
-std::optional<QString> approveRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                      const forms::RecordFacts &record);
-// Why the withdraw command may not run now (the switch, the flag, the state, the approver),
-// or nullopt.
-std::optional<QString> withdrawRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                       const forms::RecordFacts &record, const QString &approver,
-                                       const QString &currentUser);
-// The header fields that approval and withdrawal set.
-QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today);
-QList<QPair<QString, QVariant>> withdrawalValues();
-
 // ---- cost forecast ----------------------------------------------------------------------------
 
 // Sums over every line the lines dataset holds, unsaved ones included.
