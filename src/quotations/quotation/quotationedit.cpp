@@ -845,10 +845,14 @@ QWidget *TfrmPriceEdit::buildLayoutBox(QWidget *parent)
     for (const OutputLayout &l : kind_.layouts)
         captions << l.caption;
     layoutForm_ = new forms::Form(layout_, this);
-    return layoutForm_->build({{.caption = QStringLiteral("%1格式").arg(kind_.title), .field = QStringLiteral("layout"),
-                                .control = forms::Control::Combo, .items = captions, .readOnly = forms::Never,
-                                .objectName = QStringLiteral("ComboBox1"), .toolTip = kind_.layoutHint}},
-                              1, parent);
+    QWidget *box = layoutForm_->build({{.caption = QStringLiteral("%1格式").arg(kind_.title), .field = QStringLiteral("layout"),
+                                        .control = forms::Control::Combo, .items = captions, .readOnly = forms::Never,
+                                        .objectName = QStringLiteral("ComboBox1"), .toolTip = kind_.layoutHint}},
+                                      1, parent);
+    // As wide as its captions, not the rest of the tool bar.
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    box->setMaximumWidth(box->sizeHint().width() + 120);
+    return box;
 }
 
 int TfrmPriceEdit::layoutIndex() const
