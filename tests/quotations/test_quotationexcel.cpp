@@ -5,6 +5,7 @@
 // menu driven through its controls, the shipped templates, and the picture-size window.
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/engine/progresssink.h"
 #include "data/globals.h"
 #include "data/rights.h"
 #include "forms/form.h"
@@ -172,15 +173,19 @@ private slots:
     void twoColumnExport();
     void brokenTemplates_data();
     void brokenTemplates();
+    void cancelledExport_data() { kvtest::addDbKinds(); }
+    void cancelledExport();
     void editorMenu_data() { kvtest::addDbKinds(); }
     void editorMenu();
+    void customLayout_data() { kvtest::addDbKinds(); }
+    void customLayout();
     void shippedTemplates_data();
     void shippedTemplates();
     void pictureSizeWindow();
 
 private:
     ExcelExportResult run(kvtest::WindowEnv *env, const QString &number, const ExcelTemplate &tmpl, ExcelVisibility visibility,
-                          const QString &target, const QString &ini = {});
+                          const QString &target, const QString &ini = {}, ProgressSink *progress = nullptr);
     QString path(const QString &name) const { return dir_.filePath(name); }
     QTemporaryDir dir_;
     QString home_;
@@ -212,7 +217,8 @@ void TestQuotationExcel::cleanup()
 
 // The export of quotation `number` into `target`; pictures sized by `ini` (none: 230 × 100).
 ExcelExportResult TestQuotationExcel::run(kvtest::WindowEnv *env, const QString &number, const ExcelTemplate &tmpl,
-                                          ExcelVisibility visibility, const QString &target, const QString &ini)
+                                          ExcelVisibility visibility, const QString &target, const QString &ini,
+                                          ProgressSink *progress)
 {
     PrintHub hub(env->db);
     DbError err;
@@ -228,7 +234,7 @@ ExcelExportResult TestQuotationExcel::run(kvtest::WindowEnv *env, const QString 
     r.iniPath = ini.isEmpty() ? path("none.ini") : ini;
     r.target = target;
     r.visibility = visibility;
-    return exportToExcel(hub, quotationKind(), r);
+    return exportToExcel(hub, quotationKind(), r, progress);
 }
 
 // ---- checks and rows without a database ---------------------------------------------------------
@@ -415,6 +421,34 @@ void TestQuotationExcel::brokenTemplates()
     QVERIFY(!pickedTemplateRefusal(QStringLiteral("/x/客户报价单.XLSX")));
 }
 
+// The user stops the export at the second of Q1's three rows: nothing is written, and a file
+// already at the target keeps its content.
+void TestQuotationExcel::cancelledExport()
+{
+    EXCEL_ENV(env);
+    struct StopAtSecond : ProgressSink {
+        QStringList seen;
+        void start(const QString &caption, int count) override { seen << QStringLiteral("%1 %2").arg(caption).arg(count); }
+        bool step(int row) override { return row < 2; }
+        void finish() override { seen << QStringLiteral("finish"); }
+    } progress;
+    const QString target = path(kind + QStringLiteral("-cancelled.xlsx"));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    const ExcelExportResult res = run(env, QStringLiteral("Q1"), {path("single.xlsx"), QStringLiteral("报价单1")}, {true, true}, target, {},
+                                      &progress);
+    QVERIFY(res.cancelled);
+    QVERIFY(!res.ok);
+    QCOMPARE(progress.seen, (QStringList{"正在处理... 3", "finish"}));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("earlier"));
+    QCOMPARE(QDir(dir_.path()).entryList({kind + QStringLiteral("-cancelled*")}, QDir::Files), QStringList{kind + QStringLiteral("-cancelled.xlsx")});
+}
+
 // ---- the editor's menu ------------------------------------------------------------------------
 
 // An item of the editor's Excel button menu, by its object name.
@@ -509,6 +543,54 @@ void TestQuotationExcel::editorMenu()
     excelItem(ed, "N14")->trigger();
     QCOMPARE(opened, (QStringList{QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("TwoColumnPrice.xlsx")),
                                   QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("报价单.xlsx"))}));
+}
+
+// 自定义格式: the user picks the template. An .xls is asked to be saved as .xlsx first and
+// nothing is written; an .xlsx is filled, its pictures sized by the section of its file name.
+void TestQuotationExcel::customLayout()
+{
+    EXCEL_ENV(env);
+    PersonRights[size_t(Right::xiaoshou)] = true;
+    kvtest::MessageBoxes boxes;
+    const QString picked = path(QStringLiteral("客户报价单.xlsx"));
+    QFile::remove(picked);
+    QVERIFY(QFile::copy(path("single.xlsx"), picked));
+    QVERIFY(excel::ensureExcelIni(excel::excelIniPath()));
+    kv::ini::GbkIni ini;
+    QVERIFY(ini.load(excel::excelIniPath()));
+    ini.setValue(QStringLiteral("客户报价单.xlsx"), QStringLiteral("产品图片宽"), QStringLiteral("60"));
+    ini.setValue(QStringLiteral("客户报价单.xlsx"), QStringLiteral("产品图片高"), QStringLiteral("60"));
+    QVERIFY(ini.save(excel::excelIniPath()));
+    QString pick = path(QStringLiteral("客户报价单.xls"));
+    QStringList opened;
+    setExcelDialogHooks({.saveTarget = [&](QWidget *, const QString &) { return path(kind + QStringLiteral("-custom.xlsx")); },
+                         .pickTemplate = [&](QWidget *) { return pick; },
+                         .openFile = [&](const QUrl &u) {
+                             opened << u.toLocalFile();
+                             return true;
+                         }});
+    TfrmPriceEdit *ed = openQuote(QStringLiteral("Q1"));
+    QVERIFY(ed);
+    auto *layout = ed->layoutForm()->controlAs<QComboBox>(QStringLiteral("layout"));
+    QVERIFY(layout);
+    layout->setCurrentIndex(layout->findText(QStringLiteral("自定义格式")));
+    const QString written = path(kind + QStringLiteral("-custom.xlsx"));
+    QFile::remove(written);
+    excelItem(ed, "EXCEL1")->trigger();
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown.first().contains(QStringLiteral("另存为.xlsx")), qPrintable(boxes.shown.first()));
+    QVERIFY(!QFileInfo::exists(written));
+
+    pick = picked;
+    excelItem(ed, "EXCEL1")->trigger();
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(opened, QStringList{written});
+    excel::Workbook b;
+    QString error;
+    QVERIFY2(b.load(written, &error), qPrintable(error));
+    const excel::Picture *p = b.sheet(0).pictureAt(3, 1);
+    QVERIFY(p);
+    QCOMPARE(QImage::fromData(p->data).size(), QSize(60, 40)); // 600 × 400 into 60 × 60: 60/600
 }
 
 void TestQuotationExcel::shippedTemplates_data()
