@@ -11,7 +11,7 @@ Q_DECLARE_METATYPE(std::vector<double>)
 namespace {
 
 // Applies a position and its moves to the positions, as the editor does with its lines.
-void apply(std::vector<Real> &positions, const LinePosition &p)
+void place(std::vector<Real> &positions, const LinePosition &p)
 {
     for (const auto &[index, to] : p.moves)
         positions[index] = to;
@@ -74,7 +74,7 @@ private slots:
         std::vector<Real> positions{1, 2, 3};
         const std::size_t anchor = after ? 0 : 1;
         for (int n = 0; n < count; ++n)
-            apply(positions, newLinePosition(positions, anchor, after));
+            place(positions, newLinePosition(positions, anchor, after));
         QCOMPARE(positions[0], Real(1)); // the whole lines stay where they were
         QCOMPARE(positions[1], Real(2));
         QCOMPARE(positions[2], Real(3));

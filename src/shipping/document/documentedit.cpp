@@ -99,7 +99,6 @@ bool TfrmDocument1::loadRecord(const QString &key)
 TfrmDocument1::TfrmDocument1(QWidget *parent, Dataset *list) : EditorBase(QStringLiteral("已托运单证"), parent)
 {
     setObjectName(QStringLiteral("frmDocument1"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("单证处理"));
     setList(list, QStringLiteral("invoice_id"));
     document_ = documentSet("adodtstDocument");
