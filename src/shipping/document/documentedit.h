@@ -14,6 +14,7 @@
 // The rights are a snapshot of "已托运单证" taken when the window opens; every activation
 // decides the read-only state, the "(只读)" caption and the commands from that snapshot, the
 // review switch `dzsp` and `zt` (documentlogic.h).
+#include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
 
@@ -22,7 +23,6 @@
 class QTabWidget;
 
 namespace kv {
-class Dataset;
 namespace forms {
 class Form;
 }

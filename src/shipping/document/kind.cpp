@@ -68,7 +68,8 @@ lists::DocumentKind shippingDocumentKind(int code)
         rules::installDocumentRules(header, rules::DocumentRuleLinks{&lines, nullptr, nullptr}, ctx);
     };
     // The editor loads the document itself, by the bound number: header, lines in position
-    // order, cost row, payments and quota rows, dropping what another document left unsaved.
+    // order, cost row and payments, dropping what another document left unsaved (the quota rows
+    // follow the header).
     k.loads = [](const QVariant &key) {
         const QVariantMap p{{QStringLiteral("key"), key}};
         auto load = [&p](const char *dataset, const char *sql) {
@@ -78,8 +79,7 @@ lists::DocumentKind shippingDocumentKind(int code)
             load("adodtstDocument", "select * from document where invoice_id=:key"),
             load("adodtstDetails", "select * from details where invoice_id=:key order by item"),
             load("adodtstCost", "select * from cost where invoice_id=:key"),
-            load("adodtstPayment", "select * from sfmx where invoice_id=:key"),
-            load("adodtstMidname", "select * from midname where invoice_id=:key")};
+            load("adodtstPayment", "select * from sfmx where invoice_id=:key")};
     };
     k.editorLoads = true;
     k.editor = [](const lists::RecordRequest &r) { TfrmDocument1::open(r); };
