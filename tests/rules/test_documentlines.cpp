@@ -98,7 +98,7 @@ private slots:
             << QStringList{QStringLiteral("SETS"), QStringLiteral("PCS"), QString(), QStringLiteral("PCS")}
             << QList<double>{30, 1000, 7, 200} << QStringLiteral("1200PCS+30SETS");
         QTest::newRow("case of a unit") << QStringList{QStringLiteral("pcs"), QStringLiteral("PCS")} << QList<double>{2.5, 1}
-                                        << QStringLiteral("3.5pcs");
+                                        << QStringLiteral("3.5PCS");
         QTest::newRow("no unit") << QStringList{QString()} << QList<double>{5} << QString();
         // 0.1 + 0.2 is written as the shortest text of its sum.
         QTest::newRow("shortest decimal") << QStringList{QStringLiteral("M"), QStringLiteral("M")} << QList<double>{0.1, 0.2}

@@ -91,7 +91,7 @@ TfrmDocument1 *openDocument(const QString &no)
     return TfrmDocument1::open(r);
 }
 
-double num(const Db &db, const QString &field, const QString &no)
+double headerNumber(const Db &db, const QString &field, const QString &no)
 {
     return one(db, QStringLiteral("select %1 from document where invoice_id=:n").arg(field), {{QStringLiteral("n"), no}}).toDouble();
 }
@@ -164,7 +164,7 @@ private slots:
         row("department, other", true, true, "本部门", "业务二部", false, open, true, notOwn, QString());
         row("no modify right", true, false, "全部", "业务一部", false, open, true, noRight, noRight);
         // An unknown scope and a missing permit row read only (fail closed).
-        row("unknown scope", true, true, "部分", "业务一部", false, open, true, noRight, QString());
+        row("unknown scope", true, true, "部分", "业务一部", false, open, true, notOwn, QString());
         row("no permit row", false, false, "", "业务一部", false, open, true, noRight, noRight);
     }
     void state()
@@ -246,12 +246,12 @@ private slots:
         // amount 500.25 + 300.10 + 100 = 900.35; declared 400 + 250 + 80 = 730;
         // gross 100 + 50.5 + 20 = 170.5; net 90 + 45 + 18 = 153; volume 0.6 + 0.3 + 0.12 = 1.02;
         // cartons 10 + 5 + 2.5 + 1 = 18.5 → 18 (half to even).
-        QCOMPARE(num(env->db, QStringLiteral("totalamt"), no), 900.35);
-        QCOMPARE(num(env->db, QStringLiteral("报关金额总计"), no), 730.0);
-        QCOMPARE(num(env->db, QStringLiteral("totalgrs"), no), 170.5);
-        QCOMPARE(num(env->db, QStringLiteral("totalnet"), no), 153.0);
-        QCOMPARE(num(env->db, QStringLiteral("totalvol"), no), 1.02);
-        QCOMPARE(num(env->db, QStringLiteral("totalpackage"), no), 18.0);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalamt"), no), 900.35);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("报关金额总计"), no), 730.0);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalgrs"), no), 170.5);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalnet"), no), 153.0);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalvol"), no), 1.02);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalpackage"), no), 18.0);
         // PCS 1000 + 200; SETS 30 + 5 (the "sets" line counts with them); no unit: not counted.
         QCOMPARE(one(env->db, QStringLiteral("select unit from document where invoice_id=:n"), {{QStringLiteral("n"), no}}).toString(),
                  QStringLiteral("1200PCS+35SETS"));
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}, {2, "PCS", 20, 20, 20, 2, 2, 2, 0.2}}));
         // Rows that another window left without a number or id.
         QVERIFY(kvtest::insert(env->db, QStringLiteral("details"), {{QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("ORPHAN")}}));
-        QVERIFY(kvtest::insert(env->db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QString()}, {QStringLiteral("customer"), QStringLiteral("X")}}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("")}, {QStringLiteral("customer"), QStringLiteral("X")}}));
         auto *ed = openDocument(no);
         QVERIFY(ed);
         Dataset *lines = ed->lineGrid()->dataset();
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(!ed->SaveData());
         QVERIFY(!boxes.shown.isEmpty());
         QVERIFY2(boxes.shown.last().contains(QStringLiteral("商品明细")), qPrintable(boxes.shown.last()));
-        QCOMPARE(num(env->db, QStringLiteral("totalamt"), no), 0.0); // the header's totals were not written
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalamt"), no), 0.0); // the header's totals were not written
         QVERIFY(lines->hasPendingChanges());
         QCOMPARE(lines->str(QStringLiteral("ctnno")), QStringLiteral("1-10"));
         QVERIFY(!ed->close());

@@ -110,8 +110,8 @@ QString quantityText(const std::vector<std::pair<QString, Real>> &unitQuantities
         if (u.isEmpty())
             continue;
         auto &slot = byUnit[u.toUpper()];
-        if (slot.first.isEmpty())
-            slot.first = u;
+        if (slot.first.isEmpty() || u < slot.first)
+            slot.first = u; // the same spelling whatever the order of the lines
         slot.second += qty;
     }
     QStringList parts;

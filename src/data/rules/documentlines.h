@@ -32,7 +32,8 @@ LinePosition newLinePosition(const std::vector<Real> &positions, std::size_t cur
 // The quantity text of a document: the summed quantity of each unit, immediately followed by
 // the unit, joined by "+", the units in alphabetical order (ignoring letter case, so both
 // databases and any line order give one text). Lines without a unit do not count; units that
-// differ only in case are one unit, written as first met. Quantities are written in their
+// differ only in case are one unit, written in the spelling that sorts first ("PCS" before
+// "pcs"). Quantities are written in their
 // shortest decimal form (1200, 2.5).
 QString quantityText(const std::vector<std::pair<QString, Real>> &unitQuantities);
 
