@@ -1,10 +1,10 @@
 #include "shipping/kinds.h"
 
 #include "lists/documentkind.h"
+#include "shipping/document/kind.h"
 
 namespace kv::shipping {
 
-lists::DocumentKind shippingDocumentKind(int code);
 lists::DocumentKind paymentKind();
 lists::DocumentKind costSheetKind();
 lists::DocumentKind warehouseSlipKind();

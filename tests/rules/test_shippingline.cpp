@@ -108,10 +108,29 @@ private slots:
         KV_COMPARE_OPT(lineWeights(c, kMetric).gross, kEmpty);
     }
 
-    void declaredPiecesAndTexts()
+    void declaredPieces_data()
     {
-        QCOMPARE(double(declaredPieces(4.5, 10)), 40.0); // 4.5 rounds to 4
-        QCOMPARE(double(declaredPieces(5.5, 10)), 60.0);
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<double>("pcrate");
+        QTest::addColumn<double>("pieces");
+        // 4.5 declared units of 10 pieces are 45 pieces, not round(4.5) * 10 = 40.
+        QTest::newRow("half unit of ten") << 4.5 << 10.0 << 45.0;
+        QTest::newRow("whole quantity") << 12.0 << 24.0 << 288.0;
+        // 2.5 * 3 = 7.5 -> 8 (even); 1.5 * 3 = 4.5 -> 4 (even): halves go to the even piece.
+        QTest::newRow("half product up to even") << 2.5 << 3.0 << 8.0;
+        QTest::newRow("half product down to even") << 1.5 << 3.0 << 4.0;
+        QTest::newRow("no pieces per unit") << 7.0 << 0.0 << 0.0;
+    }
+    void declaredPieces()
+    {
+        QFETCH(double, qty);
+        QFETCH(double, pcrate);
+        QFETCH(double, pieces);
+        QCOMPARE(double(kv::rules::declaredPieces(qty, pcrate)), pieces);
+    }
+
+    void lineTexts()
+    {
         QCOMPARE(purchaseReference(QStringLiteral(" A12 "), QStringLiteral(" 0034")),
                  QStringLiteral("A120034"));
         QCOMPARE(unitPriceFormat(0), QStringLiteral("0"));

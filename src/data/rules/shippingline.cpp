@@ -61,7 +61,8 @@ Opt declaredAmount(Real declaredQty, Real bgPrice, const QString &punit)
 
 Real declaredPieces(Real declaredQty, Real pcrate)
 {
-    return roundEven(declaredQty) * pcrate;
+    // The product is rounded, not the quantity: 4.5 units of 10 pieces are 45 pieces.
+    return roundEven(declaredQty * pcrate);
 }
 
 QString purchaseReference(const QString &taxinvcode, const QString &taxinvoice)

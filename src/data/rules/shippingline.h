@@ -47,7 +47,8 @@ Opt lineVolume(const CartonData &c, const QString &metric);
 // round(declared quantity * 100 * declared price / factor) / 100 when both are not 0.
 Opt declaredAmount(Real declaredQty, Real bgPrice, const QString &punit);
 
-// Declared quantity rounded half to even to a whole number, times pieces per declared unit.
+// Pieces declared: declared quantity times pieces per declared unit, rounded half to even to
+// a whole number (4.5 units of 10 pieces are 45; whole quantities give the plain product).
 Real declaredPieces(Real declaredQty, Real pcrate);
 
 // VAT invoice reference: trimmed code followed by the trimmed number.

@@ -1,8 +1,10 @@
 // Shipping documents: shipped (18) and settled (19), rows of `document` with their lines in
 // `details`.
+#include "shipping/document/kind.h"
+
 #include "data/rules/shippingdocrules.h"
 #include "data/rules/shippinglinerules.h"
-#include "lists/documentkind.h"
+#include "shipping/document/documentedit.h"
 
 namespace kv::shipping {
 
@@ -65,16 +67,41 @@ lists::DocumentKind shippingDocumentKind(int code)
         rules::installShippingLineRules(lines, &header, ctx);
         rules::installDocumentRules(header, rules::DocumentRuleLinks{&lines, nullptr, nullptr}, ctx);
     };
+    // The editor loads the document itself, by the bound number: header, lines in position
+    // order, cost row and payments, dropping what another document left unsaved (the quota rows
+    // follow the header).
     k.loads = [](const QVariant &key) {
+        const QVariantMap p{{QStringLiteral("key"), key}};
+        auto load = [&p](const char *dataset, const char *sql) {
+            return lists::KeyedLoad{QStringLiteral("TdtmdlDocument.") + QString::fromLatin1(dataset), QString::fromUtf8(sql), p, true};
+        };
         return QList<lists::KeyedLoad>{
-            lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstDocument"), QStringLiteral("document"), QStringLiteral("invoice_id"), key),
-            {QStringLiteral("TdtmdlDocument.adodtstDetails"), QStringLiteral("select * from details where invoice_id=:key order by item"),
-             {{QStringLiteral("key"), key}}}};
+            load("adodtstDocument", "select * from document where invoice_id=:key"),
+            load("adodtstDetails", "select * from details where invoice_id=:key order by item"),
+            load("adodtstCost", "select * from cost where invoice_id=:key"),
+            load("adodtstPayment", "select * from sfmx where invoice_id=:key")};
     };
+    k.editorLoads = true;
+    k.editor = [](const lists::RecordRequest &r) { TfrmDocument1::open(r); };
     k.lineKind = rules::LineKind::Shipping;
     // Shipping documents are reviewed, not approved.
     k.reviewSwitch = QStringLiteral("dzsp");
+    const QString reviewed = QStringLiteral("该单证已审核，不能修改");
+    k.texts.approvedModify = reviewed;
+    k.texts.approvedDelete = reviewed;
+    k.texts.otherDepart = QStringLiteral("您没有修改本单证数据的权限。");
     k.texts.notOwn = QStringLiteral("您没有修改本单证数据的权限。");
+    // The modify guard: the review lock (the editor reads a reviewed document as locked while
+    // `dzsp` is on), the modify right, the modify scope.
+    const forms::CommandRule guarded{forms::ApprovalCheck::Switched, reviewed, forms::RightsCheck::Scope};
+    for (Command c : {Command::ImportFromModules, Command::PickCustomer, Command::PickTerms, Command::PickPort, Command::Marks,
+                      Command::SizeNames, Command::Quota, Command::Assortment, Command::PackingList, Command::ImportFromCatalogue,
+                      Command::HsCode, Command::AddLine, Command::InsertLine, Command::CopyLine, Command::DeleteLine,
+                      Command::UndoLineDelete, Command::LineEditor, Command::DeleteDocument, Command::ContractLineNumbers})
+        k.commandRules.insert(int(c), guarded);
+    // A new customer needs the modify right only; the purchase records the right and scope.
+    k.commandRules.insert(int(Command::NewCustomer), {forms::ApprovalCheck::None, {}, forms::RightsCheck::Right});
+    k.commandRules.insert(int(Command::PurchaseRecords), {forms::ApprovalCheck::None, {}, forms::RightsCheck::Scope});
     return k;
 }
 

@@ -1,0 +1,158 @@
+// The shipping-document editor on generated data of realistic size: 333,333 documents of 3
+// lines (a million document lines) and one document of 3,000 lines. Measures opening the
+// editor to a usable window, one SaveData (totals over every line, one transaction), the
+// measurement switch (every line's volume), a sort, adding a line in the middle and deleting
+// the document with its satellites.
+//
+//   bench_shippingdoc [--pg] [documents] [lines of the big document]
+#include "benchdb.h"
+#include "benchmodules.h"
+
+#include "data/engine/dataset.h"
+#include "data/globals.h"
+#include "data/logincontext.h"
+#include "forms/linegrid.h"
+#include "forms/messages.h"
+#include "lists/recordcommands.h"
+#include "shipping/document/documentedit.h"
+#include "shipping/document/kind.h"
+
+#include <QApplication>
+
+using namespace kv;
+using namespace benchdata;
+
+namespace {
+
+const char *kBig = "INV'BIG";
+
+void fill(const QString &file, int documents, int lines)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const char *headerSql = "INSERT INTO document (invoice_id, cust_id, salesman, depart, zt, curency, prcsize, paixv, metric,"
+                            " invoiceDate, cntr_id) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+    auto header = [](sqlite3_stmt *st, const QByteArray &no, int i) {
+        text(st, 1, no);
+        text(st, 2, key("C", i % 20000));
+        text(st, 3, "admin");
+        text(st, 4, "总经理室");
+        text(st, 5, "未审核");
+        text(st, 6, "USD");
+        sqlite3_bind_int(st, 7, 2);
+        text(st, 8, "序号");
+        text(st, 9, "公制");
+        text(st, 10, "2025-06-01 00:00:00");
+        text(st, 11, key("EC", i));
+    };
+    insertRows(db, headerSql, documents, [&header](sqlite3_stmt *st, int i) { header(st, key("INV", i), i); });
+    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kBig, 42); });
+    const char *lineSql = "INSERT INTO details (invoice_id, item, gsitem, commodity, description, quantity, unit, unitprice, amount,"
+                          " 报关数量, bg_price, 报关金额, qtyctn, packnum, grsctn, netctn, gross, net, length, width, height, meas,"
+                          " punit, order_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    auto line = [](sqlite3_stmt *st, const QByteArray &no, int item, int i) {
+        text(st, 1, no);
+        sqlite3_bind_int(st, 2, item);
+        text(st, 3, key("G", i % 100000));
+        text(st, 4, "PLUSH TOY");
+        text(st, 5, "Plush toy bear 30cm, with ribbon and a long description of its packing");
+        sqlite3_bind_double(st, 6, 1200);
+        text(st, 7, i % 3 ? "PCS" : "SETS");
+        sqlite3_bind_double(st, 8, 1.25 + i % 7);
+        sqlite3_bind_double(st, 9, 1200 * (1.25 + i % 7));
+        sqlite3_bind_double(st, 10, 1200);
+        sqlite3_bind_double(st, 11, 1.1);
+        sqlite3_bind_double(st, 12, 1320);
+        sqlite3_bind_double(st, 13, 24);
+        sqlite3_bind_double(st, 14, 50);
+        sqlite3_bind_double(st, 15, 12.5);
+        sqlite3_bind_double(st, 16, 11);
+        sqlite3_bind_double(st, 17, 625);
+        sqlite3_bind_double(st, 18, 550);
+        sqlite3_bind_double(st, 19, 60);
+        sqlite3_bind_double(st, 20, 40);
+        sqlite3_bind_double(st, 21, 45);
+        sqlite3_bind_double(st, 22, 5.4);
+        text(st, 23, "一");
+        text(st, 24, key("EC", 42));
+    };
+    insertRows(db, lineSql, documents * 3, [&line](sqlite3_stmt *st, int i) { line(st, key("INV", i / 3), i % 3 + 1, i); });
+    insertRows(db, lineSql, lines, [&line](sqlite3_stmt *st, int i) { line(st, kBig, i + 1, i); });
+    finish(db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdata::prepareProcess();
+    bench::Target database(argc, argv);
+    QApplication app(argc, argv);
+    const int documents = countArg(argc, argv, 1, 333333);
+    const int lines = countArg(argc, argv, 2, 3000);
+    GeneratedDatabase generated;
+    if (!generated.make([&](const QString &file) { fill(file, documents, lines); }))
+        return 1;
+    QElapsedTimer t;
+    printf("data: %d documents of 3 lines and one of %d lines, generated in %.0f ms\n", documents, lines, generated.fillMs);
+
+    auto opened = database.open(generated.file);
+    BenchModules m;
+    if (!opened || !m.open(*opened))
+        return 1;
+    Dataset persons(m.db);
+    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
+    persons.open();
+    applySignIn(persons);
+    for (Right r : {Right::caigou, Right::xiaoshou, Right::showjhamt})
+        PersonRights[size_t(r)] = true;
+    // Questions are answered yes.
+    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
+
+    lists::RecordRequest r;
+    r.moduleCode = 18;
+    r.key = QString::fromUtf8(kBig);
+    t.restart();
+    auto *ed = shipping::TfrmDocument1::open(r);
+    QApplication::processEvents();
+    const double openMs = ms(t);
+    if (!ed) {
+        fprintf(stderr, "the editor did not open\n");
+        return 1;
+    }
+    Dataset *details = ed->lineGrid()->dataset();
+    Dataset *header = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstDocument"));
+    printf("open the editor on %d lines (loads, first activation, shown): %.1f ms\n", details->recordCount(), openMs);
+
+    header->setValue(QStringLiteral("vessel"), QStringLiteral("EVER GIVEN"));
+    details->moveTo(10);
+    details->setValue(QStringLiteral("ctnno"), QStringLiteral("1-50"));
+    t.restart();
+    const bool saved = ed->SaveData();
+    printf("SaveData (totals over every line, one transaction):          %.1f ms%s\n", ms(t), saved ? "" : " FAILED");
+
+    t.restart();
+    header->setValue(QStringLiteral("metric"), QStringLiteral("英制"));
+    QApplication::processEvents();
+    printf("switch to imperial (every line's volume):                    %.1f ms\n", ms(t));
+
+    header->setValue(QStringLiteral("paixv"), QStringLiteral("公司货号"));
+    t.restart();
+    ed->sortLines();
+    QApplication::processEvents();
+    printf("sort by item number:                                         %.1f ms\n", ms(t));
+
+    details->locate(QStringLiteral("item"), lines / 2);
+    t.restart();
+    ed->addLine(true);
+    QApplication::processEvents();
+    printf("add a line in the middle:                                    %.1f ms\n", ms(t));
+
+    t.restart();
+    ed->deleteDocument();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    printf("delete the document with its satellites:                     %.1f ms%s\n", ms(t),
+           shipping::TfrmDocument1::instance() ? " (still open)" : "");
+    return 0;
+}

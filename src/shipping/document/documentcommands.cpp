@@ -1,0 +1,285 @@
+// The commands of TfrmDocument1: their declarations and the handlers that are the editor's own.
+#include "shipping/document/documentedit.h"
+
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
+#include "data/globals.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+#include "forms/picktarget.h"
+#include "linesources/linetarget.h"
+#include "lists/recordcommands.h"
+#include "masterdata/dictionaries/picktargets.h"
+#include "masterdata/partners/customeredit.h"
+#include "masterdata/partners/shipagentedit.h"
+#include "shipping/document/documentlogic.h"
+#include "shipping/document/kind.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+
+namespace kv::shipping {
+
+namespace {
+constexpr int kCustomerPage = 3; // the foreign customers' page: its number dialog and editor
+}
+
+void TfrmDocument1::buildCommands()
+{
+    using forms::CommandUse;
+    auto bar = [this](const QString &title) {
+        QToolBar *b = addToolBar(title);
+        b->setObjectName(title);
+        b->setMovable(false);
+        return b;
+    };
+    addCommands(bar(QStringLiteral("编辑")), {
+        {.id = int(Command::Save), .caption = QStringLiteral("保存"), .toolTip = QStringLiteral("保存数据"), .shortcut = QKeySequence::Save,
+         .run = [this] { SaveData(); }, .use = CommandUse::Writable},
+        {.id = int(Command::DeleteDocument), .caption = QStringLiteral("删除当前单证"), .run = [this] { deleteDocument(); }, .guarded = false},
+        {.id = int(Command::AddLine), .caption = QStringLiteral("增加一行"), .toolTip = QStringLiteral("增加一行明细"),
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .run = [this] { addLine(true); }, .separatorBefore = true},
+        {.id = int(Command::InsertLine), .caption = QStringLiteral("插入一行"), .toolTip = QStringLiteral("插入一行明细"),
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+I")), .run = [this] { addLine(false); }},
+        {.id = int(Command::CopyLine), .caption = QStringLiteral("复制一行"), .toolTip = QStringLiteral("复制一行商品明细"), .run = [this] { copyLine(); }},
+        {.id = int(Command::DeleteLine), .caption = QStringLiteral("删除一行"), .toolTip = QStringLiteral("删除一行明细"),
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+L")), .run = [this] { deleteLine(); }},
+        {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入商品"),
+         .run = [this] { importFromCatalogue(); }},
+        {.id = int(Command::ImportFromModules), .caption = QStringLiteral("导入数据"), .toolTip = QStringLiteral("从其他模块中导入数据")},
+        {.id = int(Command::CopyDocument), .caption = QStringLiteral("单证转抄")},
+        {.id = int(Command::Review), .caption = QStringLiteral("审核"), .separatorBefore = true},
+        {.id = int(Command::WithdrawReview), .caption = QStringLiteral("撤消审核")},
+        {.id = int(Command::Close), .caption = QStringLiteral("退出"), .toolTip = QStringLiteral("退出系统"), .run = [this] { close(); },
+         .use = CommandUse::Always, .separatorBefore = true},
+    });
+    addToolBarBreak();
+    addCommands(bar(QStringLiteral("单证")), {
+        {.id = int(Command::Print), .caption = QStringLiteral("打印单证")},
+        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改单证模板")},
+        {.id = int(Command::LoadTemplate), .caption = QStringLiteral("加载单证模版")},
+        {.id = int(Command::CertificateExport), .caption = QStringLiteral("导出到'九城单证'")},
+        {.id = int(Command::Marks), .caption = QStringLiteral("唛头"), .separatorBefore = true},
+        {.id = int(Command::SizeNames), .caption = QStringLiteral("尺码设置")},
+        {.id = int(Command::Quota), .caption = QStringLiteral("MID资料")},
+        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("自定义设置列显示")},
+        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(Command::CostDetails), .caption = QStringLiteral("成本测算"), .toolTip = QStringLiteral("查看成本测算详细情况")},
+    });
+    // Commands of the goods page's buttons and the grid's own menu.
+    addCommands(nullptr, {
+        {.id = int(Command::UndoLineDelete), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("恢复未保存的已删除明细行"),
+         .run = [this] { undoLineDelete(); }},
+        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
+        {.id = int(Command::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
+        {.id = int(Command::Refresh), .caption = QStringLiteral("刷新"), .toolTip = QStringLiteral("按数量单位汇总数量，及汇总刷新。"),
+         .run = [this] { refreshTotals(); }, .use = CommandUse::Writable},
+        {.id = int(Command::ContractLineNumbers), .caption = QStringLiteral("获取出口合同关联行号"), .run = [this] { fetchContractLines(); }},
+        {.id = int(Command::Assortment), .caption = QStringLiteral("配色配码")},
+        {.id = int(Command::PackingList), .caption = QStringLiteral("自定箱单")},
+        {.id = int(Command::HsCode), .caption = QStringLiteral("HS编码"), .run = [this] { pickHsCode(); }, .guarded = false},
+        {.id = int(Command::NewCustomer), .caption = QStringLiteral("新客户"), .toolTip = QStringLiteral("临时增加客户资料。"),
+         .run = [this] { newCustomer(); }},
+        {.id = int(Command::PickCustomer), .caption = QStringLiteral("选择客户"), .run = [this] { pickCustomer(); }},
+        {.id = int(Command::PickTerms), .caption = QStringLiteral("价格条款"), .run = [this] { pickTerms(); }},
+        {.id = int(Command::PickPort), .caption = QStringLiteral("港口")},
+        {.id = int(Command::ShowForwarder), .caption = QStringLiteral("显示该货代详细情况"), .run = [this] { showForwarder(); },
+         .use = CommandUse::Always},
+        {.id = int(Command::PurchaseRecords), .caption = QStringLiteral("购货记录")},
+        {.id = int(Command::Payments), .caption = QStringLiteral("实际收付登记")},
+        {.id = int(Command::Inspection), .caption = QStringLiteral("验货记录")},
+    });
+}
+
+void TfrmDocument1::buildLineMenu()
+{
+    auto *menu = new QMenu(grid_);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (Command c : {Command::AddLine, Command::InsertLine, Command::CopyLine, Command::DeleteLine, Command::UndoLineDelete,
+                      Command::LineEditor})
+        menu->addAction(commandAction(int(c)));
+    for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
+    }
+}
+
+// ---- lines ------------------------------------------------------------------------------------------
+
+void TfrmDocument1::addLine(bool after)
+{
+    grid_->commitEdit();
+    if (!addDocumentLine(*lines_, *document_, after)) {
+        showMessage(this, messageTitle(), QStringLiteral("不能增加明细行。"));
+        return;
+    }
+    const int col = grid_->columnIndex(QStringLiteral("gsitem"));
+    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), col));
+    grid_->view()->setFocus();
+}
+
+void TfrmDocument1::copyLine()
+{
+    grid_->commitEdit();
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有可复制的明细行。"));
+        return;
+    }
+    if (!copyDocumentLine(*lines_, *document_))
+        showMessage(this, messageTitle(), QStringLiteral("不能复制明细行。"));
+}
+
+void TfrmDocument1::deleteLine()
+{
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
+        return;
+    }
+    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
+        return;
+    grid_->cancelEdit();
+    // The line and its assortment rows leave with the next save; until then undo brings it back.
+    deleteCurrentLine(*lines_, hiddenLines_);
+}
+
+void TfrmDocument1::undoLineDelete()
+{
+    grid_->cancelEdit();
+    if (restoreDeletedLines(*lines_, hiddenLines_) == 0)
+        statusBar()->showMessage(QStringLiteral("没有未保存的已删除明细行。"), 3000);
+}
+
+void TfrmDocument1::sortLines()
+{
+    grid_->commitEdit();
+    DbError err;
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    reorderLines(*lines_, number(), document_->str(QStringLiteral("paixv")), &err);
+    if (id.isValid())
+        lines_->locate(QStringLiteral("id"), id);
+}
+
+void TfrmDocument1::refreshTotals()
+{
+    if (SaveData())
+        form_->refresh();
+}
+
+void TfrmDocument1::switchMetric()
+{
+    // The titles follow the header's value; the volumes are computed again.
+    applyMeasureTitles();
+    if (!isReadOnly())
+        remeasureLines(*lines_, document_->str(QStringLiteral("metric")));
+}
+
+void TfrmDocument1::fetchContractLines()
+{
+    grid_->commitEdit();
+    DbError err;
+    fetchContractLineNumbers(*lines_, document_->db(), &err);
+    if (err.isSet())
+        showMessage(this, messageTitle(), err.message);
+    else
+        showMessage(this, messageTitle(), QStringLiteral("操作完成."));
+}
+
+void TfrmDocument1::importFromCatalogue()
+{
+    grid_->commitEdit();
+    auto target = linesources::headerLineTarget(ModuleCode == 19 ? 19 : 18, document_, lines_);
+    target->setGuard([this] { return commandRefusal(int(Command::ImportFromCatalogue)); });
+    target->setOwner(this);
+    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    activate();
+}
+
+void TfrmDocument1::pickHsCode()
+{
+    if (!mayChange(int(Command::HsCode)))
+        return;
+    auto target = dict::hsTarget(ModuleCode == 19 ? 19 : 18);
+    if (target)
+        target->setGuard([this] { return commandRefusal(int(Command::HsCode)); });
+    forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
+}
+
+// ---- header pickers ---------------------------------------------------------------------------------
+
+void TfrmDocument1::newCustomer()
+{
+    // The customer page's way: its number dialog makes the customer, its editor shows it.
+    const std::optional<QString> custId = lists::runNumberDialog(this, kCustomerPage);
+    if (!custId || custId->trimmed().isEmpty())
+        return;
+    partners::TfrmCustomerEdit::open(this, custId->trimmed(), partners::TfrmCustomerEdit::Mode::Edit);
+    customers_->requery();
+    form_->reloadLookup(QStringLiteral("cust_id"));
+}
+
+void TfrmDocument1::pickCustomer()
+{
+    auto target = dict::partnerTarget(ModuleCode == 19 ? 19 : 18, {}, pages_->currentIndex());
+    target->setGuard([this] { return commandRefusal(int(Command::PickCustomer)); });
+    forms::openPicker(QStringLiteral("TfrmCustlist"), this, target);
+    form_->refresh();
+}
+
+void TfrmDocument1::pickTerms()
+{
+    auto target = dict::clauseTarget(ModuleCode == 19 ? 19 : 18, QStringLiteral("价格条款"));
+    target->setGuard([this] { return commandRefusal(int(Command::PickTerms)); });
+    forms::openPicker(QStringLiteral("TfrmTerms"), this, target);
+    form_->refresh();
+}
+
+void TfrmDocument1::pickPort(bool loading)
+{
+    if (!mayChange(int(Command::PickPort)))
+        return;
+    auto target = dict::portTarget(ModuleCode == 19 ? 19 : 18, loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
+    target->setGuard([this] { return commandRefusal(int(Command::PickPort)); });
+    forms::openPicker(QStringLiteral("TfrmPort"), this, target);
+    form_->refresh();
+}
+
+void TfrmDocument1::showForwarder()
+{
+    const QString agent = document_->str(QStringLiteral("shipagent_id"));
+    if (agent.isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("请先选择货代船代。"));
+        return;
+    }
+    partners::TfrmShipAgent::open(this, agent);
+    forwarders_->requery();
+    form_->reloadLookup(QStringLiteral("shipagent_id"));
+}
+
+// ---- deleting the document ----------------------------------------------------------------------------
+
+void TfrmDocument1::deleteDocument()
+{
+    const QString key = number();
+    if (key.isEmpty() || !guardCommand(int(Command::DeleteDocument)))
+        return;
+    DbError err;
+    if (const auto refusal = documentDeleteRefusal(document_->db(), key, &err)) {
+        showMessage(this, messageTitle(), *refusal);
+        return;
+    }
+    grid_->cancelEdit();
+    QPointer<Dataset> list = this->list();
+    if (deleteRecord(QStringLiteral("删除当前单证？"), [key](const Db &db, DbError *e) { return deleteDocumentRows(db, key, e); })) {
+        if (list)
+            list->requery();
+    }
+}
+
+} // namespace kv::shipping

@@ -1,0 +1,338 @@
+#include "shipping/document/documentedit.h"
+
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/engine/dataset.h"
+#include "data/logincontext.h"
+#include "data/globals.h"
+#include "data/rights.h"
+#include "data/rules/shippingline.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+#include "forms/picktarget.h"
+#include "linesources/linetarget.h"
+#include "lists/recordcommands.h"
+#include "masterdata/dictionaries/picktargets.h"
+#include "masterdata/partners/customeredit.h"
+#include "masterdata/partners/shipagentedit.h"
+#include "shipping/document/documentlogic.h"
+#include "shipping/document/kind.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace kv::shipping {
+
+namespace {
+
+QPointer<TfrmDocument1> theEditor;
+
+Dataset *documentSet(const char *name)
+{
+    return dtmdlDocument ? dtmdlDocument->dataset(QString::fromLatin1(name)) : nullptr;
+}
+
+const lists::DocumentKind &documentKind()
+{
+    static const lists::DocumentKind k = shippingDocumentKind(18);
+    return k;
+}
+
+} // namespace
+
+// ---- opening ------------------------------------------------------------------------------------
+
+TfrmDocument1 *TfrmDocument1::instance() { return theEditor; }
+
+TfrmDocument1 *TfrmDocument1::open(const lists::RecordRequest &r)
+{
+    const QString key = r.key.trimmed();
+    if (key.isEmpty()) {
+        showMessage(r.parent, QStringLiteral("单证处理"), QStringLiteral("请先选择单证。"));
+        return theEditor;
+    }
+    // Another document open: it is saved and closed first; a failed save keeps it open.
+    if (theEditor && theEditor->number().compare(key, Qt::CaseInsensitive) != 0) {
+        if (!theEditor->isReadOnly() && theEditor->isDirty() && !theEditor->SaveData()) {
+            theEditor->raise();
+            return theEditor;
+        }
+        theEditor->closeWithoutSaving();
+        theEditor = nullptr;
+    }
+    if (!theEditor) {
+        auto *e = new TfrmDocument1(r.parent, r.list);
+        if (!e->loadRecord(key)) {
+            e->closeWithoutSaving();
+            return nullptr;
+        }
+        e->build();
+        theEditor = e;
+    }
+    if (r.list)
+        theEditor->setList(r.list, QStringLiteral("invoice_id"));
+    theEditor->show();
+    theEditor->raise();
+    theEditor->activateWindow();
+    theEditor->activate();
+    return theEditor;
+}
+
+bool TfrmDocument1::loadRecord(const QString &key)
+{
+    const QString title = QStringLiteral("单证处理");
+    DbError err;
+    if (!lists::runLoads(documentKind().loads(key), &err)) {
+        showMessage(parentWidget(), title, err.message);
+        return false;
+    }
+    if (document_->isEmpty()) {
+        showMessage(parentWidget(), title, QStringLiteral("找不到单证“%1”。").arg(key));
+        return false;
+    }
+    return true;
+}
+
+TfrmDocument1::TfrmDocument1(QWidget *parent, Dataset *list) : EditorBase(QStringLiteral("已托运单证"), parent)
+{
+    setObjectName(QStringLiteral("frmDocument1"));
+    setWindowTitle(QStringLiteral("单证处理"));
+    setList(list, QStringLiteral("invoice_id"));
+    document_ = documentSet("adodtstDocument");
+    lines_ = documentSet("adodtstDetails");
+    cost_ = documentSet("adodtstCost");
+    quota_ = documentSet("adodtstMidname");
+    setMaster(document_, QStringLiteral("单证"));
+    addPart(lines_, QStringLiteral("商品明细"));
+    addPart(cost_, QStringLiteral("费用及盈亏"));
+    addPart(quota_, QStringLiteral("MID资料"));
+    // Closing saves without asking; a failed save keeps the window open.
+    setCloseMode(CloseMode::Save);
+    takeRights();
+}
+
+QString TfrmDocument1::number() const
+{
+    return document_ && document_->isOpen() && !document_->isEmpty() ? document_->str(QStringLiteral("invoice_id")).trimmed() : QString();
+}
+
+void TfrmDocument1::build()
+{
+    loadOwnLists();
+    buildCommands();
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    form_ = new forms::Form(document_, this);
+    pages_->addTab(buildMainPage(pages_), QStringLiteral("主要信息"));
+    pages_->addTab(buildGoodsPage(pages_), QStringLiteral("商品信息"));
+    pages_->addTab(buildShippingPage(pages_), QStringLiteral("报关及船务"));
+    // The pages of later work say so instead of showing an empty area.
+    for (const char *caption : {"购货记录", "实际收付登记", "验货记录", "索赔记录", "费用及盈亏情况"}) {
+        auto *label = new QLabel(QStringLiteral("“%1”页的功能尚未安装，暂时不能显示。").arg(QString::fromUtf8(caption)), pages_);
+        label->setAlignment(Qt::AlignCenter);
+        pages_->addTab(label, QString::fromUtf8(caption));
+    }
+    setCentralWidget(pages_);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    buildLineMenu();
+    // The line commands are for the goods page; deleting the document for the others.
+    auto pageChanged = [this](int page) {
+        const bool goods = page == 1;
+        for (Command c : {Command::AddLine, Command::InsertLine, Command::CopyLine, Command::DeleteLine, Command::ImportFromCatalogue})
+            if (QAction *a = commandAction(int(c)))
+                a->setVisible(goods);
+        if (QAction *a = commandAction(int(Command::DeleteDocument)))
+            a->setVisible(!goods);
+    };
+    connect(pages_, &QTabWidget::currentChanged, this, pageChanged);
+    pageChanged(0);
+    connect(document_, &Dataset::rowChanged, this, [this](int) { headerChanged(); });
+    headerChanged();
+    {
+        DbError err;
+        reorderLines(*lines_, number(), document_->str(QStringLiteral("paixv")), &err);
+    }
+    resize(1240, 820);
+}
+
+void TfrmDocument1::loadOwnLists()
+{
+    const Db db = document_->db();
+    auto own = [this, &db](const char *name, const char *sql) {
+        auto *d = new Dataset(db, QString::fromLatin1(name), this);
+        d->setReadOnly(true);
+        d->setSql(QString::fromUtf8(sql));
+        return d;
+    };
+    customers_ = own("customers", "select cust_id, brief, customer from customer where (fenlei='客户' and catrgory='国外客户')"
+                                  " or cust_id=:current order by cust_id");
+    customers_->setParam(QStringLiteral("current"), document_->str(QStringLiteral("cust_id")));
+    customers_->open();
+    forwarders_ = own("forwarders", "select cust_id, brief, customer from customer where fenlei='服务商' order by cust_id");
+    forwarders_->open();
+    countries_ = own("countries", "select gjmc_e, gjmc from statename order by gjmc_e");
+    countries_->open();
+}
+
+// ---- state ------------------------------------------------------------------------------------------
+
+bool TfrmDocument1::reviewSwitchOn() const
+{
+    Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
+    return y && y->isOpen() && !y->isEmpty() && y->hasField(QStringLiteral("dzsp")) && y->flag(QStringLiteral("dzsp"));
+}
+
+bool TfrmDocument1::approvalSwitch() const { return reviewSwitchOn(); }
+
+forms::RecordFacts TfrmDocument1::recordFacts() const
+{
+    return guardFacts(forms::RecordFacts::of(*document_), reviewSwitchOn());
+}
+
+forms::GuardTexts TfrmDocument1::guardTexts() const { return documentKind().texts; }
+
+std::optional<forms::CommandRule> TfrmDocument1::commandRule(int id) const { return documentKind().ruleOf(id); }
+
+QString TfrmDocument1::readOnlyText() const { return QStringLiteral("当前单证是只读的，不能修改。"); }
+
+bool TfrmDocument1::decideReadOnly() const
+{
+    return documentState(guardContext(), forms::RecordFacts::of(*document_), reviewSwitchOn(), number()).readOnly;
+}
+
+void TfrmDocument1::applyReadOnly(bool readOnly)
+{
+    const DocumentState s = documentState(guardContext(), forms::RecordFacts::of(*document_), reviewSwitchOn(), number());
+    setWindowTitle(s.caption);
+    if (form_)
+        form_->setReadOnly(readOnly);
+    if (grid_)
+        grid_->setReadOnly(readOnly);
+    // Review itself is not installed yet: its commands show with the switch.
+    for (Command c : {Command::Review, Command::WithdrawReview})
+        if (QAction *a = commandAction(int(c)))
+            a->setVisible(s.reviewVisible);
+    for (const char *f : {"zt", "shr"})
+        for (QWidget *w : {form_ ? form_->control(QString::fromLatin1(f)) : nullptr,
+                           static_cast<QWidget *>(form_ ? form_->label(QString::fromLatin1(f)) : nullptr)})
+            if (w)
+                w->setVisible(s.reviewVisible);
+}
+
+void TfrmDocument1::onActivate()
+{
+    ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? 19 : 18;
+    applyPriceFormats();
+    applyMeasureTitles();
+    hidePrices();
+}
+
+void TfrmDocument1::applyPriceFormats()
+{
+    if (document_->isNull(QStringLiteral("prcsize")))
+        return;
+    const QString fmt = rules::unitPriceFormat(int(document_->num(QStringLiteral("prcsize"))));
+    if (fmt.isEmpty())
+        return;
+    lines_->setFieldFormat(QStringLiteral("unitprice"), fmt);
+    lines_->setFieldFormat(QStringLiteral("bg_price"), fmt);
+    if (grid_)
+        grid_->view()->viewport()->update();
+}
+
+void TfrmDocument1::applyMeasureTitles()
+{
+    if (!grid_)
+        return;
+    for (const auto &[field, title] : measureTitles(document_->str(QStringLiteral("metric"))))
+        grid_->setColumnCaption(field, title);
+}
+
+void TfrmDocument1::hidePrices()
+{
+    if (!grid_)
+        return;
+    // Every column shows until the column settings are read; then the price rights hide.
+    for (const forms::LineColumn &c : grid_->columns())
+        grid_->setColumnVisible(c.field, c.field != QLatin1String("color"));
+    const QStringList prices{QStringLiteral("bg_price"), QStringLiteral("报关金额"), QStringLiteral("unitprice"), QStringLiteral("amount")};
+    if (!rights().price || !hasRight(Right::xiaoshou))
+        for (const QString &f : prices)
+            grid_->setColumnVisible(f, false);
+    if (!hasRight(Right::caigou))
+        grid_->setColumnVisible(QStringLiteral("供货厂商"), false);
+    if (!hasRight(Right::showjhamt)) {
+        grid_->setColumnVisible(QStringLiteral("unitprice"), false);
+        grid_->setColumnVisible(QStringLiteral("amount"), false);
+    }
+}
+
+void TfrmDocument1::headerChanged()
+{
+    const QString metric = document_->str(QStringLiteral("metric"));
+    if (metric != shownMetric_) {
+        const bool switched = !shownMetric_.isNull();
+        shownMetric_ = metric;
+        applyMeasureTitles();
+        if (switched && !isReadOnly())
+            remeasureLines(*lines_, metric);
+    }
+}
+
+// ---- save and close ---------------------------------------------------------------------------------
+
+bool TfrmDocument1::SaveData() { return save(); }
+
+void TfrmDocument1::prepareSave()
+{
+    if (grid_)
+        grid_->commitEdit();
+    deletedLines_ << applyLineDeletes(*lines_, hiddenLines_);
+    // A document without its cost row gets one with its first save (not on a mere load).
+    if (cost_->isOpen() && cost_->isEmpty())
+        dtmdlDocument->appendCostRow();
+    applySaveFigures(*document_, documentSums(*lines_), cost_);
+}
+
+QList<GroupWrite> TfrmDocument1::recordWrites()
+{
+    QList<GroupWrite> writes = dtmdlDocument->documentWrites();
+    // The assortment rows of the lines deleted since the last save go with them.
+    const Db db = document_->db();
+    const QVariantList deleted = deletedLines_;
+    const int at = writes.size() > 1 ? 1 : writes.size();
+    writes.insert(at, {QStringLiteral("配色配码"), [deleted, db](DbError *e) { return deleteAssortmentsOf(db, deleted, e); }});
+    Dataset *quota = quota_;
+    writes.append({QStringLiteral("MID资料"), [quota](DbError *e) { return !quota->isOpen() || quota->updateBatch(e); }});
+    return writes;
+}
+
+bool TfrmDocument1::isDirty() const
+{
+    return EditorBase::isDirty() || !hiddenLines_.isEmpty() || !deletedLines_.isEmpty();
+}
+
+void TfrmDocument1::discardRecord()
+{
+    restoreDeletedLines(*lines_, hiddenLines_);
+    deletedLines_.clear();
+    EditorBase::discardRecord();
+    dtmdlDocument->cancelDocument();
+}
+
+void TfrmDocument1::afterSave()
+{
+    deletedLines_.clear();
+    // The lines as stored, in position order.
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    lines_->requery();
+    lines_->setSort(lineOrder(document_->str(QStringLiteral("paixv"))));
+    if (id.isValid())
+        lines_->locate(QStringLiteral("id"), id);
+    statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
+}
+
+} // namespace kv::shipping

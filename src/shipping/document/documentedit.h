@@ -1,0 +1,121 @@
+#pragma once
+// `TfrmDocument1` ("单证处理--" + number): one shipping document — the header row of
+// `document`, its lines in `details`, its cost row and quota rows — on the pages "主要信息",
+// "商品信息" and "报关及船务". One window at a time, modeless, for both pages of shipping
+// documents (18, 19).
+//
+// The window edits the document data module's datasets (adodtstDocument, adodtstDetails,
+// adodtstCost, adodtstMidname), loaded by the bound number when it opens. Line commands keep
+// their changes pending; SaveData writes header, lines (with the assortment rows of deleted
+// lines), cost row, quota rows and the verification forms in one transaction, with the totals
+// of the lines held. Closing saves; a failed save keeps the window open with every edit.
+// Deleting removes the document with its satellites in one transaction.
+//
+// The rights are a snapshot of "已托运单证" taken when the window opens; every activation
+// decides the read-only state, the "(只读)" caption and the commands from that snapshot, the
+// review switch `dzsp` and `zt` (documentlogic.h).
+#include "data/engine/dataset.h"
+#include "forms/editorbase.h"
+#include "forms/linegrid.h"
+
+#include <QPointer>
+
+class QTabWidget;
+
+namespace kv {
+namespace forms {
+class Form;
+}
+namespace lists {
+struct RecordRequest;
+}
+}
+
+namespace kv::shipping {
+
+class TfrmDocument1 : public forms::EditorBase {
+    Q_OBJECT
+public:
+    // Shows the editor on the document `r.key`. An editor open on another document saves and
+    // closes first (and stays when its save fails).
+    static TfrmDocument1 *open(const lists::RecordRequest &r);
+    static TfrmDocument1 *instance();
+
+    QString number() const;
+    // Writes everything pending with the header's totals in one transaction (the contract
+    // line export calls it after it appended lines); false after the message when it failed.
+    bool SaveData();
+
+    // ---- commands (toolbar, menus, buttons; public for the tests) ------------------------
+    void addLine(bool after);
+    void copyLine();
+    void deleteLine();
+    void undoLineDelete();
+    void sortLines();
+    void refreshTotals();
+    void switchMetric();
+    void fetchContractLines();
+    void deleteDocument();
+    void newCustomer();
+    void pickCustomer();
+    void pickTerms();
+    void pickPort(bool loading);
+    void showForwarder();
+    void importFromCatalogue();
+    void pickHsCode();
+
+    forms::Form *form() const { return form_; }
+    forms::LineGrid *lineGrid() const { return grid_; }
+    QTabWidget *pages() const { return pages_; }
+    Dataset *customerList() const { return customers_; }
+
+    QString recordKey() const override { return number(); }
+    bool isDirty() const override;
+
+protected:
+    bool decideReadOnly() const override;
+    std::optional<forms::CommandRule> commandRule(int id) const override;
+    void applyReadOnly(bool readOnly) override;
+    bool approvalSwitch() const override;
+    forms::GuardTexts guardTexts() const override;
+    forms::RecordFacts recordFacts() const override;
+    QString readOnlyText() const override;
+    void onActivate() override;
+    void prepareSave() override;
+    QList<GroupWrite> recordWrites() override;
+    void discardRecord() override;
+    void afterSave() override;
+
+private:
+    TfrmDocument1(QWidget *parent, Dataset *list);
+    bool loadRecord(const QString &key);
+    void build();
+    void buildCommands();
+    QWidget *buildMainPage(QWidget *parent);
+    QWidget *buildGoodsPage(QWidget *parent);
+    QWidget *buildShippingPage(QWidget *parent);
+    void buildLineMenu();
+    void loadOwnLists();
+    void applyMeasureTitles();
+    void applyPriceFormats();
+    void hidePrices();
+    bool reviewSwitchOn() const;
+    void headerChanged();
+
+    Dataset *document_ = nullptr;
+    Dataset *lines_ = nullptr;
+    Dataset *cost_ = nullptr;
+    Dataset *quota_ = nullptr;
+    // The window's own queries.
+    Dataset *customers_ = nullptr;
+    Dataset *forwarders_ = nullptr;
+    Dataset *countries_ = nullptr;
+    forms::Form *form_ = nullptr;
+    forms::LineGrid *grid_ = nullptr;
+    QTabWidget *pages_ = nullptr;
+    QString shownMetric_;
+    QVariantList hiddenLines_;   // deleted lines, shown again by "撤消删除" until the save
+    QVariantList deletedLines_;  // deleted in the batch: their assortment rows go with the save
+};
+
+} // namespace kv::shipping

@@ -1,0 +1,479 @@
+// The shipping-document editor: its state table, the save with the totals of the lines held,
+// a save that fails and keeps everything, deleting a document with its satellites, the line
+// commands (positions, copy, delete and undo) and the measurement switch.
+#include "app/install.h"
+#include "data/documentdata.h"
+#include "data/engine/dataset.h"
+#include "data/globals.h"
+#include "data/rights.h"
+#include "forms/form.h"
+#include "lists/recordcommands.h"
+#include "shell/shellfixture.h"
+#include "shipping/document/documentedit.h"
+#include "shipping/document/documentlogic.h"
+#include "shipping/document/kind.h"
+#include "support/messageboxes.h"
+#include "support/testdb.h"
+#include "support/windowenv.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::shipping;
+
+namespace {
+
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
+{
+    DbError err;
+    auto q = db.exec(sql, p, &err);
+    return q && q->next() ? q->value(0) : QVariant();
+}
+int count(const Db &db, const QString &sql, const QVariantMap &p = {}) { return one(db, sql, p).toInt(); }
+bool exec(const Db &db, const QString &sql, const QVariantMap &p = {}) { return shelltest::exec(db, sql, p); }
+
+struct Line {
+    double item;
+    const char *unit;
+    double quantity, amount, declared, packnum, gross, net, meas;
+};
+
+// A document of 张三 with its lines; extra header values replace the defaults.
+bool addDocument(const Db &db, const QString &no, const QList<Line> &lines, const QVariantMap &extra = {})
+{
+    QVariantMap h{{QStringLiteral("invoice_id"), no}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                  {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("zt"), QStringLiteral("未审核")},
+                  {QStringLiteral("metric"), QStringLiteral("公制")}, {QStringLiteral("paixv"), QStringLiteral("序号")},
+                  {QStringLiteral("prcsize"), 2}, {QStringLiteral("cntr_id"), QStringLiteral("EC-1")}, {QStringLiteral("totalamt"), 0}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        h.insert(it.key(), it.value());
+    if (!kvtest::insert(db, QStringLiteral("document"), h))
+        return false;
+    for (const Line &l : lines)
+        if (!kvtest::insert(db, QStringLiteral("details"),
+                            {{QStringLiteral("invoice_id"), no}, {QStringLiteral("item"), l.item}, {QStringLiteral("unit"), QString::fromUtf8(l.unit)},
+                             {QStringLiteral("quantity"), l.quantity}, {QStringLiteral("amount"), l.amount}, {QStringLiteral("报关金额"), l.declared},
+                             {QStringLiteral("packnum"), l.packnum}, {QStringLiteral("gross"), l.gross}, {QStringLiteral("net"), l.net},
+                             {QStringLiteral("meas"), l.meas}, {QStringLiteral("gsitem"), QStringLiteral("G1")},
+                             {QStringLiteral("description"), QStringLiteral("LINE %1").arg(l.item)}}))
+            return false;
+    return true;
+}
+
+QVariant lineId(const Db &db, const QString &no, double item)
+{
+    return one(db, QStringLiteral("select id from details where invoice_id=:n and item=:i"), {{QStringLiteral("n"), no}, {QStringLiteral("i"), item}});
+}
+
+bool addAssort(const Db &db, const QVariant &lineId, const QString &no)
+{
+    return kvtest::insert(db, QStringLiteral("assort"), {{QStringLiteral("id"), lineId}, {QStringLiteral("invoice_id"), no},
+                                                         {QStringLiteral("category"), QStringLiteral("发票")}, {QStringLiteral("colorno"), QStringLiteral("RED")}});
+}
+
+// 张三 may change every shipping document; a commodity G1 in the catalogue.
+bool fill(const Db &db)
+{
+    return shelltest::seedPersons(db) && shelltest::addPermits(db, QStringLiteral("002"), {{"已托运单证", 19, 18, true, "全部"}})
+        && kvtest::insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QStringLiteral("G1")},
+                                                           {QStringLiteral("commodity"), QStringLiteral("CATALOGUE BEAR")},
+                                                           {QStringLiteral("unit"), QStringLiteral("PCS")}});
+}
+
+TfrmDocument1 *openDocument(const QString &no)
+{
+    lists::RecordRequest r;
+    r.moduleCode = 18;
+    r.key = no;
+    return TfrmDocument1::open(r);
+}
+
+double headerNumber(const Db &db, const QString &field, const QString &no)
+{
+    return one(db, QStringLiteral("select %1 from document where invoice_id=:n").arg(field), {{QStringLiteral("n"), no}}).toDouble();
+}
+
+ItemRights rightsOf(bool found, bool modify, const QString &scope)
+{
+    ItemRights r;
+    r.item = QStringLiteral("已托运单证");
+    r.found = r.enter = r.granted = found;
+    r.modify = modify;
+    r.modifyScope = scope;
+    r.viewScope = ScopeAll;
+    return r;
+}
+
+} // namespace
+
+#define DOC_ENV(var)                                                                              \
+    QString why_;                                                                                 \
+    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
+    if (!var) {                                                                                   \
+        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                            \
+        QSKIP(qPrintable(why_));                                                                  \
+    }
+
+class TestShippingDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installKinds(); }
+    void init()
+    {
+        CurrentUserName = QStringLiteral("张三");
+        CurrentDepart = QStringLiteral("业务一部");
+        PersonRights.fill(false);
+        for (Right r : {Right::xiaoshou, Right::caigou, Right::showjhamt})
+            PersonRights[size_t(r)] = true;
+    }
+    void cleanup()
+    {
+        if (auto *ed = TfrmDocument1::instance())
+            ed->closeWithoutSaving();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- the state table ----------------------------------------------------------------------
+
+    void state_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("depart");   // the document's
+        QTest::addColumn<bool>("dzsp");
+        QTest::addColumn<QString>("zt");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("addLine"); // the refusal of "增加一行" ("" = allowed)
+        QTest::addColumn<QString>("newCustomer");
+        const QString reviewed = QStringLiteral("已审核"), open = QStringLiteral("未审核");
+        const QString locked = QStringLiteral("该单证已审核，不能修改"), noRight = QStringLiteral("您没有修改数据的权限。"),
+                      notOwn = QStringLiteral("您没有修改本单证数据的权限。");
+        auto row = [](const char *name, bool found, bool modify, const char *scope, const char *depart, bool dzsp, const QString &zt,
+                      bool ro, const QString &add, const QString &cust) {
+            QTest::newRow(name) << found << modify << QString::fromUtf8(scope) << QString::fromUtf8(depart) << dzsp << zt << ro << add << cust;
+        };
+        row("all", true, true, "全部", "业务二部", false, open, false, QString(), QString());
+        row("reviewed, switch off", true, true, "全部", "业务一部", false, reviewed, false, QString(), QString());
+        row("reviewed, switch on", true, true, "全部", "业务一部", true, reviewed, true, locked, QString());
+        row("open, switch on", true, true, "全部", "业务一部", true, open, false, QString(), QString());
+        row("department, own", true, true, "本部门", "业务一部", false, open, false, QString(), QString());
+        row("department, other", true, true, "本部门", "业务二部", false, open, true, notOwn, QString());
+        row("no modify right", true, false, "全部", "业务一部", false, open, true, noRight, noRight);
+        // An unknown scope and a missing permit row read only (fail closed).
+        row("unknown scope", true, true, "部分", "业务一部", false, open, true, notOwn, QString());
+        row("no permit row", false, false, "", "业务一部", false, open, true, noRight, noRight);
+    }
+    void state()
+    {
+        QFETCH(bool, found);
+        QFETCH(bool, modify);
+        QFETCH(QString, scope);
+        QFETCH(QString, depart);
+        QFETCH(bool, dzsp);
+        QFETCH(QString, zt);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, addLine);
+        QFETCH(QString, newCustomer);
+        const forms::GuardContext ctx{rightsOf(found, modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), dzsp};
+        const forms::RecordFacts facts{zt, depart, QStringLiteral("李四")};
+        const DocumentState s = documentState(ctx, facts, dzsp, QStringLiteral(" D-1 "));
+        QCOMPARE(s.readOnly, readOnly);
+        QCOMPARE(s.caption, readOnly ? QStringLiteral("单证处理(只读)--D-1") : QStringLiteral("单证处理--D-1"));
+        QCOMPARE(s.reviewVisible, dzsp);
+        QCOMPARE(s.withdrawEnabled, dzsp && zt == QStringLiteral("已审核"));
+        const lists::DocumentKind kind = shippingDocumentKind(18);
+        const auto refusal = [&](Command c) {
+            return forms::commandRefusal(ctx, guardFacts(facts, dzsp), *kind.ruleOf(int(c)), kind.texts).value_or(QString());
+        };
+        QCOMPARE(refusal(Command::AddLine), addLine);
+        QCOMPARE(refusal(Command::DeleteDocument), addLine);
+        QCOMPARE(refusal(Command::NewCustomer), newCustomer);
+    }
+
+    // ---- opening and saving ----------------------------------------------------------------------
+
+    void openThroughKind_data() { kvtest::addDbKinds(); }
+    void openThroughKind()
+    {
+        DOC_ENV(env);
+        QVERIFY(addDocument(env->db, QStringLiteral("OK-1"), {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}}));
+        lists::RecordRequest r;
+        r.moduleCode = 19;
+        r.key = QStringLiteral("ok-1"); // the number ignores letter case
+        QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
+        auto *ed = TfrmDocument1::instance();
+        QVERIFY(ed);
+        QCOMPARE(ed->windowTitle(), QStringLiteral("单证处理--OK-1"));
+        QCOMPARE(ed->lineGrid()->dataset()->recordCount(), 1);
+        QVERIFY(!ed->isDirty()); // no write, no edit on a mere load
+        // The cost row that a document without one gets waits for the first save.
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 0);
+        QVERIFY(ed->commandAction(int(Command::Print))->toolTip().contains(QStringLiteral("尚未安装")));
+        QVERIFY(!ed->commandAction(int(Command::Print))->isEnabled());
+    }
+
+    // Totals over the lines held: one deleted, one new with a unit in other letter case, one
+    // line without a unit; the deleted line's assortment rows go with it.
+    void saveTotals_data() { kvtest::addDbKinds(); }
+    void saveTotals()
+    {
+        DOC_ENV(env);
+        kvtest::MessageBoxes boxes;
+        const QString no = QStringLiteral("ST-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 1000, 500.25, 400, 10, 100, 90, 0.6},
+                                          {2, "SETS", 30, 300.10, 250, 5, 50.5, 45, 0.3},
+                                          {3, "", 7, 7, 7, 1, 1, 1, 0.01},
+                                          {4, "PCS", 200, 100, 80, 2.5, 20, 18, 0.12}}));
+        QVERIFY(addAssort(env->db, lineId(env->db, no, 1), no));
+        QVERIFY(addAssort(env->db, lineId(env->db, no, 3), no));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(lines->locate(QStringLiteral("item"), 3));
+        ed->deleteLine();
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        ed->pages()->setCurrentIndex(1);
+        ed->commandAction(int(Command::AddLine))->trigger();
+        lines->setValue(QStringLiteral("unit"), QStringLiteral("sets"));
+        lines->setValue(QStringLiteral("quantity"), 5);
+        lines->setValue(QStringLiteral("packnum"), 1);
+        QVERIFY(lines->post());
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        // amount 500.25 + 300.10 + 100 = 900.35; declared 400 + 250 + 80 = 730;
+        // gross 100 + 50.5 + 20 = 170.5; net 90 + 45 + 18 = 153; volume 0.6 + 0.3 + 0.12 = 1.02;
+        // cartons 10 + 5 + 2.5 + 1 = 18.5 → 18 (half to even).
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalamt"), no), 900.35);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("报关金额总计"), no), 730.0);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalgrs"), no), 170.5);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalnet"), no), 153.0);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalvol"), no), 1.02);
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalpackage"), no), 18.0);
+        // PCS 1000 + 200; SETS 30 + 5 (the "sets" line counts with them); no unit: not counted.
+        QCOMPARE(one(env->db, QStringLiteral("select unit from document where invoice_id=:n"), {{QStringLiteral("n"), no}}).toString(),
+                 QStringLiteral("1200PCS+35SETS"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id=:n"), {{QStringLiteral("n"), no}}), 4);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id=:n and item=1.01"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from cost where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QVERIFY(!ed->isDirty());
+    }
+
+    // A line changed by another user: the save fails, nothing is written, every edit stays
+    // pending and the window stays open, also when it is closed. The close deletes no row of
+    // another session.
+    void failedSave_data() { kvtest::addDbKinds(); }
+    void failedSave()
+    {
+        DOC_ENV(env);
+        kvtest::MessageBoxes boxes;
+        const QString no = QStringLiteral("FS-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}, {2, "PCS", 20, 20, 20, 2, 2, 2, 0.2}}));
+        // Rows that another window left without a number or id.
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("details"), {{QStringLiteral("item"), 1}, {QStringLiteral("gsitem"), QStringLiteral("ORPHAN")}}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("")}, {QStringLiteral("customer"), QStringLiteral("X")}}));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        lines->setValue(QStringLiteral("ctnno"), QStringLiteral("1-10"));
+        QVERIFY(lines->post());
+        QVERIFY(exec(env->db, QStringLiteral("update details set ctnno='OTHER' where invoice_id=:n and item=1"), {{QStringLiteral("n"), no}}));
+        QVERIFY(!ed->SaveData());
+        QVERIFY(!boxes.shown.isEmpty());
+        QVERIFY2(boxes.shown.last().contains(QStringLiteral("商品明细")), qPrintable(boxes.shown.last()));
+        QCOMPARE(headerNumber(env->db, QStringLiteral("totalamt"), no), 0.0); // the header's totals were not written
+        QVERIFY(lines->hasPendingChanges());
+        QCOMPARE(lines->str(QStringLiteral("ctnno")), QStringLiteral("1-10"));
+        QVERIFY(!ed->close());
+        QVERIFY(TfrmDocument1::instance());
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id is null")), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from customer where cust_id=''")), 1);
+        QVERIFY(exec(env->db, QStringLiteral("delete from details where invoice_id is null")));
+        QVERIFY(exec(env->db, QStringLiteral("delete from customer where cust_id=''")));
+    }
+
+    // ---- deleting a document ------------------------------------------------------------------------
+
+    void deleteDocument_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("blocker"); // "", "payment", "form"
+        QTest::addColumn<QString>("message"); // part of the refusal
+        for (const char *db : {"sqlite", "postgres"}) {
+            const QString k = QString::fromLatin1(db);
+            QTest::newRow(qPrintable(k + QStringLiteral(":plain"))) << k << QStringLiteral("DD-1") << QString() << QString();
+            QTest::newRow(qPrintable(k + QStringLiteral(":quote"))) << k << QStringLiteral("DD'2") << QString() << QString();
+            QTest::newRow(qPrintable(k + QStringLiteral(":payment"))) << k << QStringLiteral("DD-3") << QStringLiteral("payment")
+                                                                     << QStringLiteral("实际收付");
+            QTest::newRow(qPrintable(k + QStringLiteral(":form"))) << k << QStringLiteral("DD-4") << QStringLiteral("form") << QStringLiteral("HX-9");
+        }
+    }
+    void deleteDocument()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, blocker);
+        QFETCH(QString, message);
+        QFETCH(QString, kind);
+        QString why_;
+        kvtest::WindowEnv *env = kvtest::windowEnv(kind, fill, {.freshModules = true}, &why_);
+        if (!env) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(why_));
+            QSKIP(qPrintable(why_));
+        }
+        kvtest::MessageBoxes boxes;
+        const Db &db = env->db;
+        const QVariantMap n{{QStringLiteral("n"), number}};
+        QVERIFY(addDocument(db, number, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}, {2, "PCS", 20, 20, 20, 2, 2, 2, 0.2}}));
+        QVERIFY(addAssort(db, lineId(db, number, 1), number));
+        QVERIFY(kvtest::insert(db, QStringLiteral("midname"), {{QStringLiteral("invoice_id"), number}, {QStringLiteral("midname"), QStringLiteral("MID")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("cost"), {{QStringLiteral("bianhao"), number}, {QStringLiteral("invoice_id"), number}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), number}, {QStringLiteral("category"), QStringLiteral("索赔")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("hxdb"), {{QStringLiteral("HXDBH"), QStringLiteral("HX-1") + number}, {QStringLiteral("SYH"), number},
+                                                          {QStringLiteral("ZT"), QStringLiteral("领用")}}));
+        if (blocker == QLatin1String("payment"))
+            QVERIFY(kvtest::insert(db, QStringLiteral("sfmx"), {{QStringLiteral("invoice_id"), number}, {QStringLiteral("amount"), 5}}));
+        if (blocker == QLatin1String("form"))
+            QVERIFY(kvtest::insert(db, QStringLiteral("hxdb"), {{QStringLiteral("HXDBH"), QStringLiteral("HX-9")}, {QStringLiteral("SYH"), number},
+                                                              {QStringLiteral("ZT"), QStringLiteral("交单")}}));
+        auto *ed = openDocument(number);
+        QVERIFY(ed);
+        ed->pages()->setCurrentIndex(0);
+        // "No" changes nothing and keeps the window.
+        boxes.answerYes = false;
+        ed->commandAction(int(Command::DeleteDocument))->trigger();
+        QVERIFY(TfrmDocument1::instance());
+        QCOMPARE(count(db, QStringLiteral("select count(*) from document where invoice_id=:n"), n), 1);
+        boxes.answerYes = true;
+        boxes.shown.clear();
+        ed->commandAction(int(Command::DeleteDocument))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int left = blocker.isEmpty() ? 0 : 1;
+        QCOMPARE(count(db, QStringLiteral("select count(*) from document where invoice_id=:n"), n), left);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from details where invoice_id=:n"), n), 2 * left);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from assort where invoice_id=:n"), n), left);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from midname where invoice_id=:n"), n), left);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from cost where invoice_id=:n"), n), left);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), n), left);
+        // The form in "领用" is released; one past it refuses the delete.
+        QCOMPARE(count(db, QStringLiteral("select count(*) from hxdb where SYH=:n and ZT='领用'"), n), left);
+        if (!blocker.isEmpty()) {
+            QVERIFY(TfrmDocument1::instance());
+            QVERIFY2(boxes.shown.join(QLatin1Char('|')).contains(message), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        } else {
+            QVERIFY(!TfrmDocument1::instance());
+        }
+    }
+
+    // ---- lines ---------------------------------------------------------------------------------------
+
+    // Undo after a delete brings the line back with its assortment rows (never deleted before
+    // the save) and keeps an edit of another line; a copy keeps its own texts.
+    void undoAndCopy_data() { kvtest::addDbKinds(); }
+    void undoAndCopy()
+    {
+        DOC_ENV(env);
+        kvtest::MessageBoxes boxes;
+        const QString no = QStringLiteral("UC-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}, {2, "PCS", 20, 20, 20, 2, 2, 2, 0.2}}));
+        QVERIFY(addAssort(env->db, lineId(env->db, no, 2), no));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        lines->setValue(QStringLiteral("ctnno"), QStringLiteral("C-1"));
+        QVERIFY(lines->post());
+        QVERIFY(lines->locate(QStringLiteral("item"), 2));
+        ed->pages()->setCurrentIndex(1);
+        ed->commandAction(int(Command::DeleteLine))->trigger();
+        QCOMPARE(lines->recordCount(), 1);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QVERIFY(ed->runCommand(int(Command::UndoLineDelete)));
+        QCOMPARE(lines->recordCount(), 2);
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        QCOMPARE(lines->str(QStringLiteral("ctnno")), QStringLiteral("C-1"));
+        // The copy of line 1 keeps its description, not the catalogue's name of G1.
+        ed->commandAction(int(Command::CopyLine))->trigger();
+        QCOMPARE(lines->num(QStringLiteral("item")), 1.01);
+        QCOMPARE(lines->str(QStringLiteral("description")), QStringLiteral("LINE 1"));
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G1"));
+        QVERIFY(ed->SaveData());
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id=:n"), {{QStringLiteral("n"), no}}), 3);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(one(env->db, QStringLiteral("select ctnno from details where invoice_id=:n and item=1"), {{QStringLiteral("n"), no}}).toString(),
+                 QStringLiteral("C-1"));
+    }
+
+    // Adding after line 1 twice and inserting before it, through the toolbar: distinct
+    // positions in line 1's group (and 0.99 before it).
+    void positions_data() { kvtest::addDbKinds(); }
+    void positions()
+    {
+        DOC_ENV(env);
+        const QString no = QStringLiteral("PO-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}, {2, "SETS", 20, 20, 20, 2, 2, 2, 0.2}}));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        ed->pages()->setCurrentIndex(1);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QList<double> added;
+        for (Command c : {Command::AddLine, Command::AddLine, Command::InsertLine}) {
+            QVERIFY(lines->locate(QStringLiteral("item"), 1));
+            ed->commandAction(int(c))->trigger();
+            added << lines->num(QStringLiteral("item"));
+            QCOMPARE(lines->str(QStringLiteral("unit")), QStringLiteral("PCS")); // the line's unit
+            QCOMPARE(lines->str(QStringLiteral("order_id")), QStringLiteral("EC-1"));
+            QCOMPARE(lines->str(QStringLiteral("yhzt")), QStringLiteral("待验"));
+            QCOMPARE(lines->str(QStringLiteral("invoice_id")), no);
+        }
+        QCOMPARE(added, (QList<double>{1.01, 1.005, 0.99}));
+    }
+
+    // The measurement switch through its list: the volumes of boxes and cylinders by the
+    // line rule, with the imperial titles.
+    void metricSwitch_data() { kvtest::addDbKinds(); }
+    void metricSwitch()
+    {
+        DOC_ENV(env);
+        const QString no = QStringLiteral("MS-1");
+        QVERIFY(addDocument(env->db, no, {}));
+        // A box 20 × 30 × 40 and a cylinder of diameter 12, height 24; ten cartons each.
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), no}, {QStringLiteral("item"), 1}, {QStringLiteral("packnum"), 10},
+                                                                   {QStringLiteral("length"), 20}, {QStringLiteral("width"), 30}, {QStringLiteral("height"), 40}}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), no}, {QStringLiteral("item"), 2}, {QStringLiteral("packnum"), 10},
+                                                                   {QStringLiteral("diameter"), 12}, {QStringLiteral("height"), 24}}));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        ed->pages()->setCurrentIndex(1);
+        auto *metric = ed->form()->controlAs<QComboBox>(QStringLiteral("metric"));
+        QVERIFY(metric);
+        metric->setFocus();
+        QTest::keyClick(metric, Qt::Key_Down); // 公制 → 英制
+        QCOMPARE(metric->currentText(), QStringLiteral("英制"));
+        Dataset *lines = ed->lineGrid()->dataset();
+        // Box: 10 × 20 × 30 × 40 in³ / 1728 = 138.888… ft³ → 138.889.
+        // Cylinder: 10 × 3.14 × (12/2/12)² × 24/12 = 15.7 ft³.
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        QCOMPARE(lines->num(QStringLiteral("meas")), 138.889);
+        QVERIFY(lines->locate(QStringLiteral("item"), 2));
+        QCOMPARE(lines->num(QStringLiteral("meas")), 15.7);
+        QCOMPARE(ed->lineGrid()->columnCaption(QStringLiteral("meas")), QStringLiteral("体积小计(CUFT)"));
+        // Back to metric: 10 × 0.2 × 0.3 × 0.4 m³ = 0.24; 10 × 3.14 × 0.06² × 0.24 = 0.027 (0.0271296).
+        QTest::keyClick(metric, Qt::Key_Up);
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        QCOMPARE(lines->num(QStringLiteral("meas")), 0.24);
+        QVERIFY(lines->locate(QStringLiteral("item"), 2));
+        QCOMPARE(lines->num(QStringLiteral("meas")), 0.027);
+        // Setting a size runs the line rule: the same figure as the switch.
+        lines->setValue(QStringLiteral("height"), 24);
+        QCOMPARE(lines->num(QStringLiteral("meas")), 0.027);
+    }
+};
+
+QTEST_MAIN(TestShippingDocument)
+#include "test_shippingdocument.moc"
