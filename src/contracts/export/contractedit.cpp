@@ -476,11 +476,7 @@ void TfrmContractEdit::loadCustomer()
     const QString customer = contract_->isOpen() ? contract_->str(QStringLiteral("cust_id")) : QString();
     // The partners the header offers: foreign customers in the person's reference scope for
     // the kind, and the contract's own partner whatever its scope.
-    const quotations::BoundQuery q = quotations::customerListQuery(CheckRefrence(contract_->db(), QStringLiteral("客户"), rights().item), customer);
-    customers_->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        customers_->setParam(it.key(), it.value());
-    customers_->open();
+    quotations::openCustomerList(*customers_, CheckRefrence(contract_->db(), QStringLiteral("客户"), rights().item), customer);
     if (form_)
         form_->reloadLookup(QStringLiteral("cust_id"));
     card_->setParam(QStringLiteral("cust_id"), customer);
@@ -548,43 +544,39 @@ void TfrmContractEdit::deleteContract()
     deletingContract_ = false;
 }
 
+void TfrmContractEdit::pickThrough(ContractCommand command, const QString &picker, forms::PickTargetPtr target,
+                                   const QVariantMap &params)
+{
+    if (!mayChange(int(command)))
+        return;
+    // The picker writes through the target after the same check, on what is current then.
+    if (target)
+        target->setGuard([this, command] { return commandRefusal(int(command)); });
+    forms::openPicker(picker, this, target, params);
+}
+
 void TfrmContractEdit::pickCustomer()
 {
-    if (!mayChange(int(C::PickCustomer)))
-        return;
-    auto target = dict::partnerTarget(kind().moduleCode);
-    target->setGuard([this] { return commandRefusal(int(C::PickCustomer)); });
-    forms::openPicker(QStringLiteral("TfrmCustlist"), this, target);
+    pickThrough(C::PickCustomer, QStringLiteral("TfrmCustlist"), dict::partnerTarget(kind().moduleCode));
 }
 
 void TfrmContractEdit::pickPort(bool loading)
 {
     // An export contract loads at home; an import contract's loading port is abroad.
-    if (!mayChange(int(C::PickPort)))
-        return;
     const bool exportKind = kind().moduleCode == 4;
     const QString category = loading == exportKind ? QStringLiteral("装运港") : QStringLiteral("目的港");
-    auto target = dict::portTarget(kind().moduleCode, category);
-    target->setGuard([this] { return commandRefusal(int(C::PickPort)); });
-    forms::openPicker(QStringLiteral("TfrmPort"), this, target);
+    pickThrough(C::PickPort, QStringLiteral("TfrmPort"), dict::portTarget(kind().moduleCode, category));
 }
 
 void TfrmContractEdit::pickClause(const QString &category)
 {
-    if (!mayChange(int(C::PickClause)))
-        return;
-    auto target = dict::clauseTarget(kind().moduleCode, category);
-    target->setGuard([this] { return commandRefusal(int(C::PickClause)); });
-    forms::openPicker(QStringLiteral("TfrmTerms"), this, target);
+    pickThrough(C::PickClause, QStringLiteral("TfrmTerms"), dict::clauseTarget(kind().moduleCode, category));
 }
 
 void TfrmContractEdit::pickExecution()
 {
-    if (!mayChange(int(C::ExecutionPhrase)))
-        return;
-    auto target = phrases::joinedFieldTarget(contract_, QStringLiteral("zxsm"));
-    target->setGuard([this] { return commandRefusal(int(C::ExecutionPhrase)); });
-    forms::openPicker(QStringLiteral("TfrmScope"), this, target, {{QStringLiteral("category"), QStringLiteral("执行")}});
+    pickThrough(C::ExecutionPhrase, QStringLiteral("TfrmScope"), phrases::joinedFieldTarget(contract_, QStringLiteral("zxsm")),
+                {{QStringLiteral("category"), QStringLiteral("执行")}});
 }
 
 void TfrmContractEdit::showCustomer()

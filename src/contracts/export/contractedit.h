@@ -17,6 +17,7 @@
 #include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
+#include "forms/picktarget.h"
 
 #include <QPointer>
 
@@ -130,6 +131,9 @@ private:
     QList<QVariant> deletedLines_;
     QList<QVariant> removedLines_;
     void hideDeletedLines();
+    void showNewLine(bool added, const DbError &err);
+    // Opens a picker by name with the command's check on its target.
+    void pickThrough(ContractCommand command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params = {});
     void removeDeletedLines();
     QString shownKey_, shownCustomer_, shownMetric_;
     bool deletingContract_ = false; // the close after a delete asks nothing

@@ -11,6 +11,7 @@
 #include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
 #include "masterdata/dictionaries/picktargets.h"
+#include "quotations/quotation/quotationlogic.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -21,21 +22,6 @@ namespace kv::contracts {
 namespace {
 
 using C = ContractCommand;
-
-// The rows of a list dataset's column, for a grid's pick list.
-QStringList listValues(Dataset *list, const char *field)
-{
-    QStringList out;
-    if (!list || !list->isOpen())
-        return out;
-    const int fi = list->fieldIndex(QString::fromLatin1(field));
-    for (int r = 0; fi >= 0 && r < list->recordCount(); ++r) {
-        const QString v = list->valueAt(r, fi).toString().trimmed();
-        if (!v.isEmpty() && !out.contains(v))
-            out << v;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -58,8 +44,8 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
     }, 3, host));
     connect(this, &EditorBase::readOnlyChanged, top, [top](bool ro) { top->setReadOnly(ro); });
 
-    const QStringList units = listValues(dtmdlBusiness->adodtstUnit, "unit_e");
-    const QStringList packings = listValues(dtmdlBusiness->adodtstPackage, "package_e");
+    const QStringList units = quotations::columnValues(dtmdlBusiness->adodtstUnit, QStringLiteral("unit_e"));
+    const QStringList packings = quotations::columnValues(dtmdlBusiness->adodtstPackage, QStringLiteral("package_e"));
     const QString money = QStringLiteral("#,0.00"), amount = QStringLiteral("#,0.##"), measure = QStringLiteral("#,0.000");
     const QString carton = QStringLiteral("外包装|");
     grid_ = new forms::LineGrid(host);
@@ -140,19 +126,19 @@ void TfrmContractEdit::addLine()
 {
     grid_->commitEdit();
     DbError err;
-    if (!contracts::addLine(*lines_, *contract_, &err)) {
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-        return;
-    }
-    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
-    grid_->view()->setFocus();
+    showNewLine(contracts::addLine(*lines_, *contract_, &err), err);
 }
 
 void TfrmContractEdit::insertLine()
 {
     grid_->commitEdit();
     DbError err;
-    if (!contracts::insertLine(*lines_, *contract_, &err)) {
+    showNewLine(contracts::insertLine(*lines_, *contract_, &err), err);
+}
+
+void TfrmContractEdit::showNewLine(bool added, const DbError &err)
+{
+    if (!added) {
         showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
         return;
     }
@@ -250,12 +236,7 @@ void TfrmContractEdit::sortLines()
 
 void TfrmContractEdit::pickHsCode()
 {
-    if (!mayChange(int(C::HsCode)))
-        return;
-    auto target = dict::hsTarget(kind().moduleCode);
-    if (target)
-        target->setGuard([this] { return commandRefusal(int(C::HsCode)); });
-    forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
+    pickThrough(C::HsCode, QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
 }
 
 void TfrmContractEdit::importFromCatalogue()
