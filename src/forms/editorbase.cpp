@@ -520,7 +520,8 @@ void EditorBase::closeEvent(QCloseEvent *event)
     }
     commitControls();
     if (const auto msg = closeChecks()) {
-        showMessage(this, messageTitle(), *msg);
+        if (!msg->isEmpty())
+            showMessage(this, messageTitle(), *msg);
         event->ignore();
         return;
     }

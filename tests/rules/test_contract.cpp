@@ -38,6 +38,8 @@ private slots:
     void exportEstimate();
     void purchaseEstimate();
     void otherKindsAndZeroes();
+    void calculateCost_data();
+    void calculateCost();
 };
 
 void TestContract::kinds()
@@ -233,8 +235,69 @@ void TestContract::otherKindsAndZeroes()
     in.usdrate.reset();
     const ContractEstimate z = contractEstimate(in);
     QVERIFY(!z.netUsd && !z.usdamt);
-    const ContractCosts c = contractCosts(in, z); // division impossible: keep stored values
-    QVERIFY(!c.cost.change && !c.yccost.change);
+    const ContractCosts c = contractCosts(in, z); // division impossible: no stale figure stays
+    QVERIFY(c.cost.change && !c.cost.value);
+    QVERIFY(c.yccost.change && !c.yccost.value);
+}
+
+// CalculateCost of an export contract whose lines sum to amount 10,000 (USD), purchase
+// 50,000 RMB (forecast 52,000), refunds 3,800 (forecast 4,000); rates 7 and 7, no
+// commission, no management fee, freight 700 RMB worth.
+//   freight paid abroad: F = 700, net dollars (70,000 − 700) / 7 = 9,900;
+//     cost   = (700 + 50,000 − 3,800 − 700) / 9,900 = 46,200 / 9,900 = 4.66666… → 4.6667
+//     yccost = (700 + 52,000 − 4,000 − 700) / 9,900 = 48,000 / 9,900 = 4.84848… → 4.8485
+//   freight in RMB: F = 0, net dollars 10,000; cost 46,900 / 10,000 = 4.69, yccost 4.87
+//   profit totals: (70,000 + 4,000) − 52,700 = 21,300 and (70,000 + 3,800) − 50,700 = 23,100
+void TestContract::calculateCost_data()
+{
+    QTest::addColumn<QString>("frtcurency");
+    QTest::addColumn<double>("ghrmb");
+    QTest::addColumn<double>("yjusdrate");
+    QTest::addColumn<QVariant>("usdamt1");
+    QTest::addColumn<QVariant>("cost");
+    QTest::addColumn<QVariant>("yccost");
+    QTest::addColumn<QVariant>("profitActual");
+    QTest::newRow("freight abroad") << "USD" << 50000.0 << 7.0 << QVariant(10000.0) << QVariant(4.6667) << QVariant(4.8485) << QVariant(23100.0);
+    QTest::newRow("freight in RMB") << "RMB" << 50000.0 << 7.0 << QVariant(10000.0) << QVariant(4.69) << QVariant(4.87) << QVariant(23100.0);
+    QTest::newRow("freight in CNY") << "CNY" << 50000.0 << 7.0 << QVariant(10000.0) << QVariant(4.69) << QVariant(4.87) << QVariant(23100.0);
+    // No purchase contracts yet: no actual cost, the forecast stays.
+    QTest::newRow("no purchase") << "RMB" << 0.0 << 7.0 << QVariant(10000.0) << QVariant() << QVariant(4.87) << QVariant();
+    // No dollar rate: nothing per dollar can be computed, and nothing stale is kept.
+    QTest::newRow("zero net dollars") << "RMB" << 50000.0 << 0.0 << QVariant() << QVariant() << QVariant() << QVariant(23100.0);
+}
+
+void TestContract::calculateCost()
+{
+    QFETCH(QString, frtcurency);
+    QFETCH(double, ghrmb);
+    QFETCH(double, yjusdrate);
+    QFETCH(QVariant, usdamt1);
+    QFETCH(QVariant, cost);
+    QFETCH(QVariant, yccost);
+    QFETCH(QVariant, profitActual);
+    ContractEstimateInput h;
+    h.kind = ContractKind::Export;
+    h.yjrate = 7;
+    h.yjusdrate = yjusdrate;
+    h.frtrmb = 700;
+    h.frtcurency = frtcurency;
+    h.othcurency = "RMB";
+    h.cost = 9.99; // stale figures that must not survive
+    h.yccost = 9.99;
+    ContractLineSums sums;
+    sums.amount = 10000; sums.ghrmb = ghrmb; sums.yjghamt = 52000; sums.tax = 4000; sums.ghtax = 3800;
+    const ContractCostFigures f = contractCostFigures(sums, h);
+    QCOMPARE(double(f.amount), 10000.0);
+    QCOMPARE(double(f.ghamt), ghrmb);
+    QCOMPARE(double(f.yjamt), 52000.0);
+    QCOMPARE(double(f.yjtax), 4000.0);
+    QCOMPARE(double(f.ghtax), 3800.0);
+    auto same = [](Opt got, const QVariant &want) { return want.isValid() ? near(got, want.toDouble()) : !got; };
+    QVERIFY(same(f.usdamt1, usdamt1));
+    QVERIFY(f.cost.change && same(f.cost.value, cost));
+    QVERIFY(f.yccost.change && same(f.yccost.value, yccost));
+    QVERIFY(same(f.profitExpected, 21300));
+    QVERIFY(same(f.profitActual, profitActual));
 }
 
 QTEST_APPLESS_MAIN(TestContract)

@@ -1,10 +1,84 @@
 // The export side of `contract`: export contracts (4), import contracts (6) and proforma
 // invoices (11).
+#include "contracts/export/kind.h"
+
 #include "contracts/contractkind.h"
+#include "contracts/export/contractedit.h"
 
 namespace kv::contracts {
 
-lists::DocumentKind exportContractKind()
+namespace {
+
+using forms::ApprovalCheck;
+using forms::CommandRule;
+using forms::RightsCheck;
+using C = ContractCommand;
+
+CommandRule switched(const QString &message) { return {ApprovalCheck::Switched, message}; }
+CommandRule rightsOnly() { return {}; }
+CommandRule rightOnly() { return {ApprovalCheck::None, {}, RightsCheck::Right}; }
+CommandRule unchecked() { return {ApprovalCheck::None, {}, RightsCheck::None}; }
+
+// What every export-side kind loads by the key: the contract, its lines (reopened in the
+// contract's order by the editor) and its attachments.
+QList<lists::KeyedLoad> exportSideLoads(const QVariant &key)
+{
+    QList<lists::KeyedLoad> loads = contractLoads(key);
+    loads.append({QStringLiteral("TdtmdlBusiness.adodtstPriceattch"),
+                  QStringLiteral("select * from priceatch where pricelist_id=:key and category='合同'"), {{QStringLiteral("key"), key}}});
+    return loads;
+}
+
+// The change guard and the rules of the editor's commands, the same for the three kinds;
+// a kind without an approval switch is never locked by approval.
+void declareEditor(lists::DocumentKind &k)
+{
+    const QString modify = QStringLiteral("该合同已审批过，不能修改");
+    const QString remove = QStringLiteral("该合同已审批过，不能删除");
+    k.texts.approvedModify = modify;
+    k.texts.approvedDelete = remove;
+    k.texts.notOwn = QStringLiteral("您没有修改本单证数据的权限。");
+    const CommandRule output{ApprovalCheck::Required, QStringLiteral("该合同未审批过，请先审批后再打印。"), RightsCheck::None};
+    k.commandRules = {
+        {int(C::AddLine), switched(modify)},
+        {int(C::InsertLine), switched(modify)},
+        {int(C::CopyLine), switched(modify)},
+        {int(C::DeleteLine), switched(remove)},
+        {int(C::UndoDelete), switched(modify)},
+        {int(C::DeleteContract), switched(remove)},
+        {int(C::LineEditor), switched(modify)},
+        {int(C::PriceCalculator), switched(modify)},
+        {int(C::PriceCheck), switched(modify)},
+        {int(C::DataChoice), switched(modify)},
+        {int(C::RefreshFromCatalogue), switched(modify)},
+        {int(C::HsCode), switched(modify)},
+        {int(C::CostForecast), switched(modify)},
+        {int(C::PickCustomer), switched(modify)},
+        {int(C::PickPort), switched(modify)},
+        {int(C::PickClause), switched(modify)},
+        {int(C::AddAttachment), switched(modify)},
+        {int(C::DeleteAttachment), switched(remove)},
+        // The commodity search and the phrases pass an approved contract while the switch is
+        // off; the read-only state still refuses them.
+        {int(C::ImportFromCatalogue), rightsOnly()},
+        {int(C::ExecutionPhrase), rightsOnly()},
+        {int(C::CopyContract), rightOnly()},
+        {int(C::Delivery), unchecked()},
+        {int(C::Requirements), unchecked()},
+        {int(C::UpdateCatalogue), unchecked()},
+        {int(C::Columns), unchecked()},
+        {int(C::SortLines), unchecked()},
+        {int(C::DuplicatePictures), unchecked()},
+        {int(C::Print), output},
+        {int(C::Preview), output},
+        {int(C::ExcelExport), output},
+    };
+    k.loads = exportSideLoads;
+    k.editorLoads = true;
+    k.editor = [](const lists::RecordRequest &r) { TfrmContractEdit::open(r); };
+}
+
+lists::DocumentKind makeExportContract()
 {
     lists::DocumentKind k = contractKind(4, "出口合同", "出口合同编码规则", "请输入出口合同编号:", "sp");
     k.rightsItem = QStringLiteral("出口合同");
@@ -34,10 +108,12 @@ lists::DocumentKind exportContractKind()
                                        lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstContract"), QStringLiteral("contract"),
                                                         QStringLiteral("cntr_id"), key)};
     };
+    k.approverFlag = Right::sp;
+    declareEditor(k);
     return k;
 }
 
-lists::DocumentKind importContractKind()
+lists::DocumentKind makeImportContract()
 {
     lists::DocumentKind k = contractKind(6, "进口合同", "进口合同编码规则", "请输入进口合同编号:", "jksp");
     k.rightsItem = QStringLiteral("进口合同");
@@ -54,18 +130,16 @@ lists::DocumentKind importContractKind()
         d.text("paixv", "序号");
         d.text("metric", "公制");
     };
-    // Edit loads the import contract without reopening its lines.
-    k.loads = [](const QVariant &key) {
-        return QList<lists::KeyedLoad>{lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstContract"), QStringLiteral("contract"),
-                                                        QStringLiteral("cntr_id"), key)};
-    };
+    k.approverFlag = Right::jksp;
+    declareEditor(k);
     return k;
 }
 
-lists::DocumentKind proformaKind()
+lists::DocumentKind makeProforma()
 {
-    // A proforma invoice has no rights item of its own: it takes the export contract's.
-    lists::DocumentKind k = contractKind(11, "形式发票", "", "请输入形式发票编号:", "sp");
+    // A proforma invoice has no rights item of its own: it takes the export contract's. It
+    // has no approval: never locked, no approval buttons.
+    lists::DocumentKind k = contractKind(11, "形式发票", "", "请输入形式发票编号:", "");
     k.rightsItem = QStringLiteral("出口合同");
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "形式发票");
@@ -77,7 +151,47 @@ lists::DocumentKind proformaKind()
         d.put("sdate", d.today());
         d.put("freight", 0);
     };
+    declareEditor(k);
     return k;
 }
+
+} // namespace
+
+const lists::DocumentKind &exportContractSpec()
+{
+    static const lists::DocumentKind k = makeExportContract();
+    return k;
+}
+
+const lists::DocumentKind &importContractSpec()
+{
+    static const lists::DocumentKind k = makeImportContract();
+    return k;
+}
+
+const lists::DocumentKind &proformaSpec()
+{
+    static const lists::DocumentKind k = makeProforma();
+    return k;
+}
+
+const lists::DocumentKind &contractSpecFor(const QString &cntrType)
+{
+    const QString t = cntrType.trimmed();
+    if (t == importContractSpec().category)
+        return importContractSpec();
+    if (t == proformaSpec().category)
+        return proformaSpec();
+    return exportContractSpec();
+}
+
+const lists::DocumentKind &contractSpecFor(int moduleCode)
+{
+    return moduleCode == 6 ? importContractSpec() : moduleCode == 11 ? proformaSpec() : exportContractSpec();
+}
+
+lists::DocumentKind exportContractKind() { return exportContractSpec(); }
+lists::DocumentKind importContractKind() { return importContractSpec(); }
+lists::DocumentKind proformaKind() { return proformaSpec(); }
 
 } // namespace kv::contracts

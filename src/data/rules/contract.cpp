@@ -158,8 +158,7 @@ ContractCosts contractCosts(const ContractEstimateInput &in, const ContractEstim
     auto figure = [&](bool applies, Opt expenditure, Real refund) {
         if (!applies)
             return FieldUpdate::set(std::nullopt);
-        const Opt v = costPerUsd(orZero(expenditure), refund, e.commissionRmb, foreign, e.netUsd);
-        return v ? FieldUpdate::set(v) : FieldUpdate::keep();
+        return FieldUpdate::set(costPerUsd(orZero(expenditure), refund, e.commissionRmb, foreign, e.netUsd));
     };
     if (in.kind == ContractKind::Export) {
         c.cost = figure(in.ghamt != 0, e.expenditureActual, in.ghtax);
@@ -168,6 +167,33 @@ ContractCosts contractCosts(const ContractEstimateInput &in, const ContractEstim
         c.cost = figure(in.amount != 0, e.expenditureActual, in.ghtax);
     }
     return c;
+}
+
+ContractCostFigures contractCostFigures(const ContractLineSums &sums, ContractEstimateInput header)
+{
+    auto four = [](Real v) { return roundEven(v * 10000) / 10000; };
+    ContractCostFigures f;
+    f.amount = four(sums.amount);
+    f.ghamt = four(sums.ghrmb);
+    f.yjamt = four(sums.yjghamt);
+    f.yjtax = four(sums.tax);
+    f.ghtax = four(sums.ghtax);
+    header.amount = f.amount;
+    header.ghamt = f.ghamt;
+    header.yjamt = f.yjamt;
+    header.yjtax = f.yjtax;
+    header.ghtax = f.ghtax;
+    // The amount in dollars at the rates forecast for the delivery.
+    if (header.yjusdrate != 0)
+        f.usdamt1 = roundEven(f.amount * header.yjrate * 100 / header.yjusdrate) / 100;
+    const ContractCosts c = contractCosts(header, contractEstimate(header));
+    f.cost = c.cost;
+    f.yccost = c.yccost;
+    // The profit totals do not depend on the costs per dollar.
+    const ContractEstimate e = contractEstimate(header);
+    f.profitExpected = e.profitExpected;
+    f.profitActual = e.profitActual;
+    return f;
 }
 
 } // namespace kv::rules

@@ -100,10 +100,30 @@ struct ContractEstimate {
 // purchase), so that profit = income + refund − expenditure.
 ContractEstimate contractEstimate(const ContractEstimateInput &in);
 
-// Actual (`cost`) and forecast (`yccost`) cost per US dollar, by kind.
+// Actual (`cost`) and forecast (`yccost`) cost per US dollar, by kind. A figure that cannot
+// be computed (no net dollar amount) is emptied, so that no stale figure is compared.
 struct ContractCosts {
     FieldUpdate cost, yccost;
 };
 ContractCosts contractCosts(const ContractEstimateInput &in, const ContractEstimate &e);
+
+// CalculateCost of an export-side contract: the header's totals from the sums of its lines
+// (every line held, unsaved ones too), its dollar amount at the forecast rates and its costs
+// per dollar. Totals are rounded to four decimals and `usdamt1` to 0.01 (half to even); a
+// figure that cannot be computed (a zero rate or net dollar amount) is emptied.
+struct ContractLineSums {
+    Real amount = 0;  // Σ amount
+    Real ghrmb = 0;   // Σ ghrmb: purchase contracts in RMB
+    Real yjghamt = 0; // Σ yjghamt: expected purchase amount
+    Real tax = 0;     // Σ tax: expected refund
+    Real ghtax = 0;   // Σ ghtax: refund of the purchase contracts
+};
+struct ContractCostFigures {
+    Real amount = 0, ghamt = 0, yjamt = 0, yjtax = 0, ghtax = 0;
+    Opt usdamt1;
+    FieldUpdate cost, yccost;
+    Opt profitExpected, profitActual; // stored as 预计盈亏总计, 实际盈亏总计
+};
+ContractCostFigures contractCostFigures(const ContractLineSums &sums, ContractEstimateInput header);
 
 } // namespace kv::rules

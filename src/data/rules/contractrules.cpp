@@ -72,6 +72,62 @@ ContractEstimateInput estimateInput(const Dataset &d, const RuleContext &ctx)
 
 } // namespace
 
+ContractEstimateInput contractEstimateInput(const Dataset &header, const RuleContext &ctx)
+{
+    return estimateInput(header, ctx);
+}
+
+ContractLineSums contractLineSums(const Dataset &lines)
+{
+    ContractLineSums s;
+    if (!lines.isOpen())
+        return s;
+    const int amount = lines.fieldIndex(QStringLiteral("amount")), ghrmb = lines.fieldIndex(QStringLiteral("ghrmb")),
+              yjghamt = lines.fieldIndex(QStringLiteral("yjghamt")), tax = lines.fieldIndex(QStringLiteral("tax")),
+              ghtax = lines.fieldIndex(QStringLiteral("ghtax"));
+    auto add = [&lines](int field, int row) { return field < 0 ? Real(0) : Real(lines.valueAt(row, field).toDouble()); };
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        s.amount += add(amount, r);
+        s.ghrmb += add(ghrmb, r);
+        s.yjghamt += add(yjghamt, r);
+        s.tax += add(tax, r);
+        s.ghtax += add(ghtax, r);
+    }
+    return s;
+}
+
+void calculateContractCost(Dataset &header, const ContractLineSums &sums)
+{
+    if (!header.isOpen() || header.isEmpty())
+        return;
+    const ContractCostFigures f = contractCostFigures(sums, contractEstimateInput(header));
+    auto put = [&header](const QString &field, Opt v) {
+        if (!header.hasField(field))
+            return;
+        const QVariant now = header.value(field);
+        if (!v) {
+            if (!now.isNull() && now.isValid())
+                header.setValue(field, QVariant());
+            return;
+        }
+        const double stored = num::toStored(*v);
+        if (now.isNull() || !now.isValid() || now.toDouble() != stored)
+            header.setValue(field, stored);
+    };
+    put(QStringLiteral("amount"), f.amount);
+    put(QStringLiteral("ghamt"), f.ghamt);
+    put(QStringLiteral("yjamt"), f.yjamt);
+    put(QStringLiteral("yjtax"), f.yjtax);
+    put(QStringLiteral("ghtax"), f.ghtax);
+    put(QStringLiteral("usdamt1"), f.usdamt1);
+    if (f.cost.change)
+        put(QStringLiteral("cost"), f.cost.value);
+    if (f.yccost.change)
+        put(QStringLiteral("yccost"), f.yccost.value);
+    put(QStringLiteral("预计盈亏总计"), f.profitExpected);
+    put(QStringLiteral("实际盈亏总计"), f.profitActual);
+}
+
 PriceParams priceParams(const Dataset &h, const QString &commissionField)
 {
     PriceParams p;

@@ -3,6 +3,7 @@
 // dataset's master (the header dataset); the record's own kind (`price.category`,
 // `contract.cntr_type`) decides the branches, never the current page.
 #include "data/engine/dataset.h"
+#include "data/rules/contract.h"
 #include "data/rules/quotation.h"
 #include "data/rules/rulecontext.h"
 
@@ -31,6 +32,14 @@ void installContractListPageRules(Dataset &list, const RuleContext &ctx);
 // row when the contract is saved).
 void installContractLineSatelliteRules(Dataset &satellite, const Dataset *contract, const Dataset *lines,
                                        const RuleContext &ctx);
+// The estimate's inputs from a contract header row (the currency's dollar rate through ctx).
+ContractEstimateInput contractEstimateInput(const Dataset &header, const RuleContext &ctx = {});
+// The sums of the contract lines that the dataset holds, unsaved ones included.
+ContractLineSums contractLineSums(const Dataset &lines);
+// CalculateCost on the header's current row (contractCostFigures): sets each stored figure
+// where it differs from what the row holds, so an unchanged contract stays unchanged.
+// Nothing is written to the database.
+void calculateContractCost(Dataset &header, const ContractLineSums &sums);
 // Gives the contract's delivery date to lines without one.
 void setDelivery(Dataset &header, Dataset &lines);
 

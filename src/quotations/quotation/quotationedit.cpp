@@ -48,21 +48,6 @@ Dataset *moduleDataset(const char *name)
     return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr;
 }
 
-// The rows of a list dataset's column, for a grid's pick list.
-QStringList listValues(Dataset *list, const char *field)
-{
-    QStringList out;
-    if (!list || !list->isOpen())
-        return out;
-    const int fi = list->fieldIndex(QString::fromLatin1(field));
-    for (int r = 0; fi >= 0 && r < list->recordCount(); ++r) {
-        const QString v = list->valueAt(r, fi).toString().trimmed();
-        if (!v.isEmpty() && !out.contains(v))
-            out << v;
-    }
-    return out;
-}
-
 // Opens a single-click action on a control (the customer's e-mail address).
 class ClickFilter : public QObject {
 public:
@@ -414,8 +399,8 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     bar->addStretch(1);
     v->addLayout(bar);
 
-    const QStringList units = listValues(dtmdlBusiness->adodtstUnit, "unit_e");
-    const QStringList packings = listValues(dtmdlBusiness->adodtstPackage, "package_e");
+    const QStringList units = columnValues(dtmdlBusiness->adodtstUnit, QStringLiteral("unit_e"));
+    const QStringList packings = columnValues(dtmdlBusiness->adodtstPackage, QStringLiteral("package_e"));
     grid_ = new forms::LineGrid(host);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
     const QString money = QStringLiteral("#,0.00");
@@ -594,11 +579,7 @@ void TfrmPriceEdit::headerChanged()
 void TfrmPriceEdit::loadCustomerCard()
 {
     const QString customer = price_->isOpen() ? price_->str(QStringLiteral("cust_id")) : QString();
-    const BoundQuery q = customerListQuery(CheckRefrence(price_->db(), QStringLiteral("客户"), kind_.rightsItem), customer);
-    customers_->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        customers_->setParam(it.key(), it.value());
-    customers_->open();
+    openCustomerList(*customers_, CheckRefrence(price_->db(), QStringLiteral("客户"), kind_.rightsItem), customer);
     if (form_)
         form_->reloadLookup(QStringLiteral("cust_id"));
     card_->setParam(QStringLiteral("cust_id"), customer);

@@ -334,6 +334,29 @@ BoundQuery customerListQuery(const QString &scope, const QString &current)
             params};
 }
 
+bool openCustomerList(Dataset &list, const QString &scope, const QString &current)
+{
+    const BoundQuery q = customerListQuery(scope, current);
+    list.setSql(q.sql);
+    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+        list.setParam(it.key(), it.value());
+    return list.open();
+}
+
+QStringList columnValues(const Dataset *list, const QString &field)
+{
+    QStringList out;
+    if (!list || !list->isOpen())
+        return out;
+    const int fi = list->fieldIndex(field);
+    for (int r = 0; fi >= 0 && r < list->recordCount(); ++r) {
+        const QString v = list->valueAt(r, fi).toString().trimmed();
+        if (!v.isEmpty() && !out.contains(v))
+            out << v;
+    }
+    return out;
+}
+
 QString mailSubject(const QString &number)
 {
     return QStringLiteral("QUOTATION:") + number.trimmed();

@@ -134,6 +134,10 @@ struct BoundQuery {
     QVariantMap params;
 };
 BoundQuery customerListQuery(const QString &scope, const QString &current);
+// Opens `list` (a window's own read-only dataset) on customerListQuery().
+bool openCustomerList(Dataset &list, const QString &scope, const QString &current);
+// The distinct values of a list dataset's column, trimmed, in its order (a grid's pick list).
+QStringList columnValues(const Dataset *list, const QString &field);
 // The subject of a mail to the quotation's customer: "QUOTATION:" + the trimmed number.
 QString mailSubject(const QString &number);
 // The US dollar rate of a currency code (curency.usdrate, the code compared without regard

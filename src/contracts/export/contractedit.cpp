@@ -1,0 +1,670 @@
+#include "contracts/export/contractedit.h"
+
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/globals.h"
+#include "data/rights.h"
+#include "data/rules/contractrules.h"
+#include "data/rules/shippingline.h"
+#include "forms/dosmove.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+#include "forms/openaddress.h"
+#include "forms/picktarget.h"
+#include "linesources/linetarget.h"
+#include "lists/pageroutines.h"
+#include "lists/recordcommands.h"
+#include "masterdata/dictionaries/picktargets.h"
+#include "masterdata/partners/customeredit.h"
+#include "masterdata/phrases/phrases.h"
+#include "quotations/quotation/quotationlogic.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv::contracts {
+
+namespace {
+
+QPointer<TfrmContractEdit> theEditor;
+using C = ContractCommand;
+
+Dataset *moduleDataset(const char *name)
+{
+    return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr;
+}
+
+// Loads the contract `key` with its lines and attachments into the data module.
+bool loadContract(QWidget *parent, const QString &key)
+{
+    const QString title = QStringLiteral("合同管理");
+    DbError err;
+    if (!lists::runLoads(exportContractSpec().loads(key), &err)) {
+        showMessage(parent, title, err.message);
+        return false;
+    }
+    Dataset *contract = moduleDataset("adodtstContract");
+    if (!contract || contract->isEmpty()) {
+        showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
+        return false;
+    }
+    return true;
+}
+
+QString rightsItemOfLoaded()
+{
+    Dataset *contract = moduleDataset("adodtstContract");
+    return contractSpecFor(contract ? contract->str(QStringLiteral("cntr_type")) : QString()).rightsItem;
+}
+
+} // namespace
+
+// ---- opening --------------------------------------------------------------------------------------
+
+TfrmContractEdit *TfrmContractEdit::instance() { return theEditor; }
+
+TfrmContractEdit *TfrmContractEdit::open(const lists::RecordRequest &r)
+{
+    const QString key = r.key.trimmed();
+    if (!theEditor && key.isEmpty()) {
+        showMessage(r.parent, QStringLiteral("合同管理"), QStringLiteral("请先选择合同。"));
+        return nullptr;
+    }
+    TfrmContractEdit *ed = openSingle<TfrmContractEdit>(theEditor, key, [&r, &key]() -> TfrmContractEdit * {
+        if (!loadContract(r.parent, key))
+            return nullptr;
+        auto *e = new TfrmContractEdit(r.parent, r.list);
+        e->build();
+        return e;
+    });
+    if (ed && r.list)
+        ed->setList(r.list, QStringLiteral("cntr_id"));
+    return ed;
+}
+
+bool TfrmContractEdit::showRecord(const QString &key)
+{
+    if (!loadContract(this, key))
+        return false;
+    // Another kind's contract takes a window with that kind's rights snapshot.
+    if (rightsItemOfLoaded() != rights().item)
+        return false;
+    loaded();
+    return true;
+}
+
+TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list)
+    : EditorBase(rightsItemOfLoaded(), parent)
+{
+    setObjectName(QStringLiteral("frmContractEdit"));
+    setWindowTitle(QStringLiteral("合同管理"));
+    setList(list, QStringLiteral("cntr_id"));
+    contract_ = moduleDataset("adodtstContract");
+    lines_ = moduleDataset("adodtstCdetails");
+    attachments_ = moduleDataset("adodtstPriceattch");
+    setMaster(contract_, QStringLiteral("合同"));
+    addPart(lines_, QStringLiteral("商品明细"));
+    addPart(attachments_, QStringLiteral("附加信息"));
+    setCloseMode(CloseMode::Save);
+    takeRights();
+}
+
+const lists::DocumentKind &TfrmContractEdit::kind() const
+{
+    return contractSpecFor(contract_ && contract_->isOpen() ? contract_->str(QStringLiteral("cntr_type")) : QString());
+}
+
+QString TfrmContractEdit::number() const
+{
+    return contract_ && contract_->isOpen() ? contract_->str(QStringLiteral("cntr_id")) : QString();
+}
+
+void TfrmContractEdit::build()
+{
+    const Db db = contract_->db();
+    customers_ = new Dataset(db, QStringLiteral("contractPartners"), this);
+    customers_->setReadOnly(true);
+    card_ = new Dataset(db, QStringLiteral("contractPartnerCard"), this);
+    card_->setReadOnly(true);
+    card_->setSql(QStringLiteral("select cust_id, customer, tel, fax, email, state, address from customer where cust_id=:cust_id"));
+    loadCustomer();
+
+    buildToolBar();
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    pages_->addTab(buildHeader(pages_), QStringLiteral("概况"));
+    pages_->addTab(buildLines(pages_), QStringLiteral("商品名细"));
+    pages_->addTab(buildAttachments(pages_), QStringLiteral("附加信息"));
+    auto *stock = new QLabel(QStringLiteral("备货数量和供货厂商的功能尚未安装，暂时不能显示。"), pages_);
+    stock->setObjectName(QStringLiteral("TabSheet4"));
+    stock->setAlignment(Qt::AlignCenter);
+    pages_->addTab(stock, QStringLiteral("备货信息"));
+    setCentralWidget(pages_);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    connect(contract_, &Dataset::rowChanged, this, [this](int) { headerChanged(); });
+    connect(contract_, &Dataset::currentChanged, this, [this](int) { headerChanged(); });
+    connect(contract_, &Dataset::rowsReset, this, [this] { headerChanged(); });
+    loaded();
+    resize(1180, 780);
+}
+
+void TfrmContractEdit::loaded()
+{
+    deletedLines_.clear();
+    removedLines_.clear();
+    lines_->clearFilter();
+    DbError err;
+    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    headerChanged();
+    refreshState();
+}
+
+// ---- building ---------------------------------------------------------------------------------------
+
+void TfrmContractEdit::buildToolBar()
+{
+    using forms::CommandUse;
+    QToolBar *bar = addToolBar(QStringLiteral("合同"));
+    bar->setMovable(false);
+    addCommands(bar, {
+        {.id = int(C::Save), .caption = QStringLiteral("保存"), .toolTip = QStringLiteral("保存数据"), .shortcut = QKeySequence::Save,
+         .run = [this] { save(); }},
+        {.id = int(C::DeleteContract), .caption = QStringLiteral("删除合同"), .toolTip = QStringLiteral("删除当前合同"),
+         .run = [this] { deleteContract(); }},
+        {.id = int(C::CopyContract), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("合同转抄")},
+        {.id = int(C::AddLine), .caption = QStringLiteral("增加一行"), .toolTip = QStringLiteral("增加一行明细"),
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .run = [this] { addLine(); }, .separatorBefore = true},
+        {.id = int(C::InsertLine), .caption = QStringLiteral("插入一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+I")),
+         .run = [this] { insertLine(); }},
+        {.id = int(C::CopyLine), .caption = QStringLiteral("复制一行"), .toolTip = QStringLiteral("复制一行明细"),
+         .shortcut = QKeySequence(Qt::Key_F2), .run = [this] { copyLine(); }},
+        {.id = int(C::DeleteLine), .caption = QStringLiteral("删除一行"), .toolTip = QStringLiteral("删除一行明细"),
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+L")), .run = [this] { deleteLine(); }},
+        {.id = int(C::UndoDelete), .caption = QStringLiteral("撤消删除"), .run = [this] { undoDelete(); }},
+        {.id = int(C::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入商品"),
+         .run = [this] { importFromCatalogue(); }},
+        {.id = int(C::Approve), .caption = QStringLiteral("审批"), .run = [this] { approveContract(); }, .use = CommandUse::Approve,
+         .guarded = false, .separatorBefore = true},
+        {.id = int(C::Withdraw), .caption = QStringLiteral("撤消审批"), .run = [this] { withdraw(); }, .use = CommandUse::Withdraw,
+         .guarded = false},
+        {.id = int(C::Close), .caption = QStringLiteral("返回"), .toolTip = QStringLiteral("关闭合同编辑窗口"), .run = [this] { close(); },
+         .use = CommandUse::Always, .separatorBefore = true},
+    });
+    stateLabel_ = new QLabel(bar);
+    stateLabel_->setObjectName(QStringLiteral("DBText1"));
+    stateLabel_->setAccessibleName(QStringLiteral("审批状态"));
+    bar->addWidget(stateLabel_);
+    addToolBarBreak();
+    QToolBar *more = addToolBar(QStringLiteral("输出及其他"));
+    more->setMovable(false);
+    addCommands(more, {
+        {.id = int(C::Print), .caption = QStringLiteral("打印")},
+        {.id = int(C::Preview), .caption = QStringLiteral("预览")},
+        {.id = int(C::ExcelExport), .caption = QStringLiteral("Excel"), .toolTip = QStringLiteral("导出为EXCEL")},
+        {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
+        {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格")},
+        {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。")},
+        {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据")},
+        {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列")},
+        {.id = int(C::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
+        {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算")},
+    });
+    // Commands of the grid's own menu only.
+    addCommands(nullptr, {
+        {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
+        {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .use = CommandUse::Writable},
+        {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .use = CommandUse::Writable},
+        {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料")},
+        {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
+        {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
+    });
+}
+
+QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
+{
+    using forms::Control;
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("TabSheet1"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    form_ = new forms::Form(contract_, this);
+    cardForm_ = new forms::Form(card_, this);
+    const int code = kind().moduleCode;
+    auto clause = [this](const char *category) { return [this, category] { pickClause(QString::fromUtf8(category)); }; };
+    const QString portTip = QStringLiteral("%1代码维护");
+    layout->addWidget(form_->build({
+        {.caption = QStringLiteral("编    号"), .field = QStringLiteral("cntr_id"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
+        {.caption = QStringLiteral("签约时间"), .field = QStringLiteral("sdate"), .control = Control::Date, .objectName = QStringLiteral("DBDateTimeEditEh1")},
+        {.caption = QStringLiteral("签约地点"), .field = QStringLiteral("splace"), .objectName = QStringLiteral("DBEdit2")},
+        {.caption = QStringLiteral("签 约 人"), .field = QStringLiteral("salesman"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPerson,
+         .listKey = QStringLiteral("name"), .objectName = QStringLiteral("DBLookupComboBox1")},
+        {.caption = QStringLiteral("签约公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
+         .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c"), .objectName = QStringLiteral("DBLookupComboBox2")},
+        {.caption = partnerIdCaption(code), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = customers_,
+         .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("customer"), .button = QStringLiteral("..."),
+         .onButton = [this] { pickCustomer(); }, .objectName = QStringLiteral("DBLookupComboBox3"), .buttonObjectName = QStringLiteral("SpeedButton1")},
+    }, 3, host));
+    layout->addWidget(cardForm_->build({
+        {.caption = partnerNameCaption(code), .field = QStringLiteral("customer"), .onDoubleClick = [this] { showCustomer(); },
+         .readOnly = forms::Always, .span = 3, .objectName = QStringLiteral("DBEdit3"), .toolTip = QStringLiteral("双击显示详细资料")},
+        {.caption = QStringLiteral("电    话"), .field = QStringLiteral("tel"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit4")},
+        {.caption = QStringLiteral("传    真"), .field = QStringLiteral("fax"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit5")},
+        {.caption = QStringLiteral("E-mail"), .field = QStringLiteral("email"), .button = QStringLiteral("发邮件"), .onButton = [this] { mailCustomer(); },
+         .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBEdit6"),
+         .toolTip = QStringLiteral("单击发电子邮件"), .buttonObjectName = QStringLiteral("btnMail")},
+        {.caption = QStringLiteral("国家地区"), .field = QStringLiteral("state"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit7")},
+        {.caption = QStringLiteral("地    址"), .field = QStringLiteral("address"), .readOnly = forms::Always, .span = 3, .objectName = QStringLiteral("DBEdit8")},
+    }, 3, host));
+    layout->addWidget(form_->build({
+        {.caption = QStringLiteral("币    种"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
+         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name"), .objectName = QStringLiteral("DBLookupComboBox4")},
+        {.caption = QStringLiteral("部    门"), .field = QStringLiteral("depart"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit9")},
+        {.caption = QStringLiteral("客户订单"), .field = QStringLiteral("order_id"), .objectName = QStringLiteral("DBEdit10")},
+        {.caption = QStringLiteral("价格条款"), .field = QStringLiteral("terms"), .button = QStringLiteral("..."), .onButton = clause("价格条款"),
+         .objectName = QStringLiteral("DBEdit11"), .toolTip = QStringLiteral("价格条款代码维护"), .buttonObjectName = QStringLiteral("SpeedButton6")},
+        {.caption = QStringLiteral("装运港口"), .field = QStringLiteral("loadport"), .button = QStringLiteral("..."), .onButton = [this] { pickPort(true); },
+         .objectName = QStringLiteral("DBEdit12"), .toolTip = portTip.arg(QStringLiteral("装运港口")), .buttonObjectName = QStringLiteral("SpeedButton3")},
+        {.caption = QStringLiteral("目的港口"), .field = QStringLiteral("destport"), .button = QStringLiteral("..."), .onButton = [this] { pickPort(false); },
+         .objectName = QStringLiteral("DBEdit13"), .toolTip = portTip.arg(QStringLiteral("目的港口")), .buttonObjectName = QStringLiteral("SpeedButton4")},
+        {.caption = QStringLiteral("付款方法"), .field = QStringLiteral("payment"), .control = Control::Memo, .button = QStringLiteral("..."),
+         .onButton = clause("付款方式"), .span = 3, .objectName = QStringLiteral("DBEdit14"), .toolTip = QStringLiteral("付款方法代码维护"),
+         .buttonObjectName = QStringLiteral("SpeedButton5")},
+        {.caption = QStringLiteral("装运期限"), .field = QStringLiteral("shipment"), .button = QStringLiteral("..."), .onButton = clause("装运期限"),
+         .objectName = QStringLiteral("DBEdit15"), .buttonObjectName = QStringLiteral("SpeedButton7")},
+        {.caption = QStringLiteral("佣金率(%)"), .field = QStringLiteral("commission"), .control = Control::Number, .objectName = QStringLiteral("DBEdit16")},
+        {.caption = QStringLiteral("溢短装%"), .field = QStringLiteral("moreless"), .objectName = QStringLiteral("DBEdit17")},
+        {.caption = QStringLiteral("执行"), .field = QStringLiteral("zx"), .control = Control::Check, .objectName = QStringLiteral("DBCheckBox1"),
+         .toolTip = QStringLiteral("落实付款方式后，将执行打钩")},
+        {.caption = QStringLiteral("执行说明"), .field = QStringLiteral("zxsm"), .button = QStringLiteral("..."), .onButton = [this] { pickExecution(); },
+         .span = 3, .objectName = QStringLiteral("DBEdit18"), .buttonObjectName = QStringLiteral("SpeedButton2")},
+        {.caption = QStringLiteral("默认交货日期"), .field = QStringLiteral("delivery"), .control = Control::Date, .objectName = QStringLiteral("DBDateTimeEditEh2")},
+        {.caption = QStringLiteral("度量制度"), .field = QStringLiteral("metric"), .control = Control::Combo, .items = {QStringLiteral("公制"), QStringLiteral("英制")},
+         .objectName = QStringLiteral("DBComboBox1")},
+        {.caption = QStringLiteral("商品总称"), .field = QStringLiteral("commodity"), .objectName = QStringLiteral("DBEdit19")},
+        {.caption = QStringLiteral("包    装"), .field = QStringLiteral("packing"), .control = Control::Memo, .span = 3, .objectName = QStringLiteral("DBMemo1")},
+        {.caption = QStringLiteral("外箱正唛"), .field = QStringLiteral("mark"), .control = Control::Memo, .objectName = QStringLiteral("DBMemo2")},
+        {.caption = QStringLiteral("外箱侧唛"), .field = QStringLiteral("shipmark"), .control = Control::Memo, .objectName = QStringLiteral("DBMemo3")},
+        {.caption = QStringLiteral("保险条款"), .field = QStringLiteral("insurance"), .control = Control::Memo, .button = QStringLiteral("..."),
+         .onButton = clause("保险条款"), .objectName = QStringLiteral("DBMemo4"), .toolTip = QStringLiteral("保险条款维护"),
+         .buttonObjectName = QStringLiteral("SpeedButton8")},
+        {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = Control::Memo, .span = 3, .objectName = QStringLiteral("DBMemo5")},
+        {.caption = QStringLiteral("实际购货每美元成本"), .field = QStringLiteral("cost"), .button = QStringLiteral("..."),
+         .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
+         .objectName = QStringLiteral("dxDBButtonEdit1"), .buttonObjectName = QStringLiteral("btnCost")},
+        {.caption = QStringLiteral("实际购货每美元盈亏"), .field = QStringLiteral("实际盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit20")},
+        {.caption = QStringLiteral("预测购货每美元成本"), .field = QStringLiteral("yccost"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit21")},
+        {.caption = QStringLiteral("预测购货每美元盈亏"), .field = QStringLiteral("预计盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit22")},
+        {.caption = QStringLiteral("审 批 人"), .field = QStringLiteral("spr"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit23")},
+        {.caption = QStringLiteral("审批日期"), .field = QStringLiteral("sprq"), .control = Control::Date, .readOnly = forms::Always,
+         .objectName = QStringLiteral("DBDateTimeEditEh3")},
+        {.caption = QStringLiteral("审 核 人"), .field = QStringLiteral("shr"), .readOnly = forms::Always, .objectName = QStringLiteral("dxDBButtonEdit3")},
+        {.caption = QStringLiteral("审核意见"), .field = QStringLiteral("shyj"), .span = 3, .objectName = QStringLiteral("DBEdit5")},
+    }, 3, host));
+    if (auto *payment = form_->control(QStringLiteral("payment")))
+        payment->setMaximumHeight(56);
+    for (const char *f : {"packing", "mark", "shipmark", "insurance", "remark"})
+        if (auto *w = form_->control(QString::fromLatin1(f)))
+            w->setMaximumHeight(64);
+    if (auto *mail = cardForm_->control(QStringLiteral("email")))
+        mail->setCursor(Qt::PointingHandCursor);
+
+    // Review and its withdrawal beside the reviewer.
+    auto *reviewRow = new QHBoxLayout;
+    reviewButton_ = new QToolButton(host);
+    reviewButton_->setText(QStringLiteral("审核"));
+    reviewButton_->setObjectName(QStringLiteral("btnReview"));
+    withdrawReviewButton_ = new QToolButton(host);
+    withdrawReviewButton_->setText(QStringLiteral("撤消审核"));
+    withdrawReviewButton_->setObjectName(QStringLiteral("btnUnReview"));
+    connect(reviewButton_, &QToolButton::clicked, this, [this] { review(); });
+    connect(withdrawReviewButton_, &QToolButton::clicked, this, [this] { withdrawReview(); });
+    reviewRow->addStretch(1);
+    reviewRow->addWidget(reviewButton_);
+    reviewRow->addWidget(withdrawReviewButton_);
+    layout->addLayout(reviewRow);
+    layout->addStretch(1);
+    DosMove::install(host);
+    scroll->setWidget(host);
+    return scroll;
+}
+
+QWidget *TfrmContractEdit::buildAttachments(QWidget *parent)
+{
+    using forms::LineColumn;
+    attachmentGrid_ = new forms::LineGrid(parent);
+    attachmentGrid_->setObjectName(QStringLiteral("TabSheet3"));
+    attachmentGrid_->setColumns(attachments_, {
+        {.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 90},
+        {.field = QStringLiteral("subject"), .caption = QStringLiteral("主题"), .width = 220},
+        {.field = QStringLiteral("filetype"), .caption = QStringLiteral("类型"), .width = 60},
+        {.field = QStringLiteral("filename"), .caption = QStringLiteral("文件名"), .width = 260},
+        {.field = QStringLiteral("context"), .caption = QStringLiteral("内容"), .width = 300, .memo = true},
+    });
+    attachmentGrid_->view()->setAccessibleName(QStringLiteral("附加信息"));
+    return attachmentGrid_;
+}
+
+// ---- state ------------------------------------------------------------------------------------------
+
+bool TfrmContractEdit::settingOn(const QString &field) const
+{
+    Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
+    return !field.isEmpty() && y && y->isOpen() && !y->isEmpty() && y->hasField(field) && y->flag(field);
+}
+
+bool TfrmContractEdit::approvalSwitch() const { return settingOn(kind().approvalSwitch); }
+
+forms::GuardTexts TfrmContractEdit::guardTexts() const { return kind().texts; }
+
+bool TfrmContractEdit::mayApprove() const
+{
+    const auto flag = kind().approverFlag;
+    return flag && hasRight(*flag);
+}
+
+std::optional<forms::CommandRule> TfrmContractEdit::commandRule(int id) const { return kind().ruleOf(id); }
+
+QString TfrmContractEdit::readOnlyText() const { return QStringLiteral("当前合同是只读的，不能修改。"); }
+
+bool TfrmContractEdit::decideReadOnly() const { return approvalStateNow().readOnly; }
+
+void TfrmContractEdit::applyReadOnly(bool readOnly)
+{
+    const forms::ApprovalState s = approvalStateNow();
+    setWindowTitle(windowCaption(kind().moduleCode, readOnly, number()));
+    form_->setReadOnly(readOnly);
+    grid_->setReadOnly(readOnly);
+    attachmentGrid_->setReadOnly(readOnly);
+    stateLabel_->setText(contract_->str(QStringLiteral("zt")));
+    stateLabel_->setVisible(s.visible);
+    applyReview();
+}
+
+void TfrmContractEdit::applyReview()
+{
+    const int code = kind().moduleCode;
+    const auto flag = reviewFlag(code);
+    const ReviewButtons b = reviewButtons(code, flag && hasRight(*flag), forms::isApproved(recordFacts()),
+                                          contract_->str(QStringLiteral("shr")));
+    reviewButton_->setVisible(b.review);
+    withdrawReviewButton_->setVisible(b.withdraw);
+    // The note is written while nobody reviewed.
+    if (auto *note = form_->control(QStringLiteral("shyj")))
+        note->setEnabled(!isReadOnly() && contract_->str(QStringLiteral("shr")).isEmpty());
+}
+
+void TfrmContractEdit::onActivate()
+{
+    const lists::DocumentKind &k = kind();
+    ModuleCode = k.moduleCode;
+    if (form_->label(QStringLiteral("cust_id"))) {
+        form_->label(QStringLiteral("cust_id"))->setText(partnerIdCaption(k.moduleCode));
+        if (auto *name = cardForm_->label(QStringLiteral("customer")))
+            name->setText(partnerNameCaption(k.moduleCode));
+    }
+    const int decimals = int(contract_->num(QStringLiteral("prcsize")));
+    if (!contract_->isNull(QStringLiteral("prcsize")) && decimals >= 0 && decimals <= 6)
+        lines_->setFieldFormat(QStringLiteral("unitprice"), rules::unitPriceFormat(decimals));
+    applyColumns();
+    applyMetric();
+    CalculateCost();
+    grid_->view()->viewport()->update();
+}
+
+void TfrmContractEdit::applyColumns()
+{
+    // Every column shows until the column settings are installed, but the expected purchase
+    // price and the hidden columns at the end; then the rights.
+    for (const forms::LineColumn &c : grid_->columns())
+        grid_->setColumnVisible(c.field, !c.hidden && c.field != QStringLiteral("yjcgdj"));
+    ColumnRights r;
+    r.priceRight = rights().price;
+    r.showPurchasePrice = settingOn(QStringLiteral("showghprice"));
+    r.xiaoshou = hasRight(Right::xiaoshou);
+    r.showjhamt = hasRight(Right::showjhamt);
+    r.caigou = hasRight(Right::caigou);
+    r.yingkui = hasRight(Right::yingkui);
+    const HiddenFields hidden = hiddenFields(r);
+    for (const QString &f : hidden.columns)
+        grid_->setColumnVisible(f, false);
+    for (const char *f : {"cost", "实际盈亏", "yccost", "预计盈亏"}) {
+        const QString field = QString::fromUtf8(f);
+        for (QWidget *w : {form_->control(field), static_cast<QWidget *>(form_->label(field)), static_cast<QWidget *>(form_->button(field))})
+            if (w)
+                w->setVisible(!hidden.profitFields);
+    }
+}
+
+void TfrmContractEdit::applyMetric()
+{
+    for (const auto &c : measureCaptions(contract_->str(QStringLiteral("metric"))))
+        grid_->setColumnCaption(c.first, c.second);
+}
+
+void TfrmContractEdit::headerChanged()
+{
+    if (!contract_->isOpen() || contract_->isEmpty() || !form_)
+        return;
+    const QString key = number();
+    const QString customer = contract_->str(QStringLiteral("cust_id"));
+    const QString metric = contract_->str(QStringLiteral("metric"));
+    if (key.compare(shownKey_, Qt::CaseInsensitive) != 0 || customer.compare(shownCustomer_, Qt::CaseInsensitive) != 0)
+        loadCustomer();
+    if (metric != shownMetric_ && grid_)
+        applyMetric();
+    shownKey_ = key;
+    shownCustomer_ = customer;
+    shownMetric_ = metric;
+}
+
+void TfrmContractEdit::loadCustomer()
+{
+    const QString customer = contract_->isOpen() ? contract_->str(QStringLiteral("cust_id")) : QString();
+    // The partners the header offers: foreign customers in the person's reference scope for
+    // the kind, and the contract's own partner whatever its scope.
+    quotations::openCustomerList(*customers_, CheckRefrence(contract_->db(), QStringLiteral("客户"), rights().item), customer);
+    if (form_)
+        form_->reloadLookup(QStringLiteral("cust_id"));
+    card_->setParam(QStringLiteral("cust_id"), customer);
+    card_->open();
+    if (cardForm_)
+        cardForm_->refresh();
+}
+
+// ---- header commands -------------------------------------------------------------------------------
+
+bool TfrmContractEdit::approveContract()
+{
+    commitControls();
+    CalculateCost();
+    if (const auto r = costTestRefusal(kind().moduleCode, CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
+                                       approvalFigures(*contract_))) {
+        showMessage(this, messageTitle(), *r);
+        return false;
+    }
+    return approve();
+}
+
+void TfrmContractEdit::review()
+{
+    commitControls();
+    contract_->setValue(QStringLiteral("shr"), CurrentUserName);
+    applyReview();
+}
+
+void TfrmContractEdit::withdrawReview()
+{
+    commitControls();
+    if (const auto r = withdrawReviewRefusal(contract_->str(QStringLiteral("shr")), CurrentUserName)) {
+        showMessage(this, messageTitle(), *r);
+        return;
+    }
+    contract_->setValue(QStringLiteral("shr"), QVariant());
+    applyReview();
+}
+
+void TfrmContractEdit::deleteContract()
+{
+    const QString key = number();
+    if (key.isEmpty())
+        return;
+    DbError err;
+    if (const auto refusal = deleteRefusal(contract_->db(), key, &err)) {
+        showMessage(this, messageTitle(), *refusal);
+        return;
+    }
+    if (err.isSet()) {
+        showMessage(this, messageTitle(), err.message);
+        return;
+    }
+    QPointer<Dataset> list = this->list();
+    grid_->cancelEdit();
+    deletingContract_ = true;
+    if (deleteRecord(QStringLiteral("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteContractRows(db, key, e); })) {
+        if (contract_)
+            contract_->requery();
+        if (list)
+            list->requery();
+        return;
+    }
+    deletingContract_ = false;
+}
+
+void TfrmContractEdit::pickThrough(ContractCommand command, const QString &picker, forms::PickTargetPtr target,
+                                   const QVariantMap &params)
+{
+    if (!mayChange(int(command)))
+        return;
+    // The picker writes through the target after the same check, on what is current then.
+    if (target)
+        target->setGuard([this, command] { return commandRefusal(int(command)); });
+    forms::openPicker(picker, this, target, params);
+}
+
+void TfrmContractEdit::pickCustomer()
+{
+    pickThrough(C::PickCustomer, QStringLiteral("TfrmCustlist"), dict::partnerTarget(kind().moduleCode));
+}
+
+void TfrmContractEdit::pickPort(bool loading)
+{
+    // An export contract loads at home; an import contract's loading port is abroad.
+    const bool exportKind = kind().moduleCode == 4;
+    const QString category = loading == exportKind ? QStringLiteral("装运港") : QStringLiteral("目的港");
+    pickThrough(C::PickPort, QStringLiteral("TfrmPort"), dict::portTarget(kind().moduleCode, category));
+}
+
+void TfrmContractEdit::pickClause(const QString &category)
+{
+    pickThrough(C::PickClause, QStringLiteral("TfrmTerms"), dict::clauseTarget(kind().moduleCode, category));
+}
+
+void TfrmContractEdit::pickExecution()
+{
+    pickThrough(C::ExecutionPhrase, QStringLiteral("TfrmScope"), phrases::joinedFieldTarget(contract_, QStringLiteral("zxsm")),
+                {{QStringLiteral("category"), QStringLiteral("执行")}});
+}
+
+void TfrmContractEdit::showCustomer()
+{
+    const QString customer = contract_->str(QStringLiteral("cust_id"));
+    if (!customer.isEmpty())
+        partners::TfrmCustomerEdit::open(this, customer, partners::TfrmCustomerEdit::Mode::View);
+}
+
+void TfrmContractEdit::mailCustomer()
+{
+    const QString address = card_->str(QStringLiteral("email"));
+    if (address.isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("该客户没有电子邮件地址。"));
+        return;
+    }
+    openAddress(this, address, AddressKind::Mail, mailSubject(number()));
+}
+
+void TfrmContractEdit::CalculateCost()
+{
+    rules::calculateContractCost(*contract_, rules::contractLineSums(*lines_));
+}
+
+// ---- save and close ---------------------------------------------------------------------------------
+
+std::optional<QString> TfrmContractEdit::closeChecks() const
+{
+    if (deletingContract_ || isReadOnly() || !contract_->isOpen() || contract_->isEmpty() || !contract_->isNull(QStringLiteral("delivery")))
+        return std::nullopt;
+    auto *self = const_cast<TfrmContractEdit *>(this);
+    if (!askYesNo(self, messageTitle(), QStringLiteral("默认交货日期没有输入，是否输入？")))
+        return std::nullopt;
+    pages_->setCurrentIndex(0);
+    if (auto *date = form_->control(QStringLiteral("delivery")))
+        date->setFocus();
+    return QString(); // stays open, no further message
+}
+
+bool TfrmContractEdit::isDirty() const
+{
+    return EditorBase::isDirty() || !deletedLines_.isEmpty() || !removedLines_.isEmpty();
+}
+
+void TfrmContractEdit::prepareSave()
+{
+    removeDeletedLines();
+    rules::setDelivery(*contract_, *lines_);
+    CalculateCost();
+}
+
+QList<GroupWrite> TfrmContractEdit::recordWrites()
+{
+    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract, {contract_, lines_, attachments_});
+    for (GroupWrite &w : writes)
+        w.name = w.name == lines_->name() ? QStringLiteral("商品明细") : w.name == attachments_->name() ? QStringLiteral("附加信息") : QStringLiteral("合同");
+    const Db db = contract_->db();
+    const QList<QVariant> deleted = removedLines_;
+    writes.append({QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
+        for (const QVariant &id : deleted)
+            if (!deleteLineSideRows(db, id, e))
+                return false;
+        return true;
+    }});
+    const QString key = number();
+    writes.append({QStringLiteral("调整序号"), [db, key](DbError *e) { return numberOwnLines(db, key, e); }});
+    return writes;
+}
+
+void TfrmContractEdit::discardRecord()
+{
+    deletedLines_.clear();
+    removedLines_.clear();
+    lines_->clearFilter();
+    EditorBase::discardRecord();
+    dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
+}
+
+void TfrmContractEdit::afterSave()
+{
+    removedLines_.clear();
+    // The lines again, with the line numbers the save gave them.
+    DbError err;
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    if (id.isValid())
+        lines_->locate(QStringLiteral("id"), id);
+    statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
+}
+
+} // namespace kv::contracts

@@ -1,0 +1,256 @@
+// The page "商品名细" of the contract editor: the line grid and the line commands.
+#include "contracts/export/contractedit.h"
+
+#include "data/databusiness.h"
+#include "data/engine/datasetmodel.h"
+#include "data/globals.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+#include "forms/picktarget.h"
+#include "linesources/linetarget.h"
+#include "lists/pageroutines.h"
+#include "lists/recordcommands.h"
+#include "masterdata/dictionaries/picktargets.h"
+#include "quotations/quotation/quotationlogic.h"
+
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv::contracts {
+
+namespace {
+
+using C = ContractCommand;
+
+} // namespace
+
+QWidget *TfrmContractEdit::buildLines(QWidget *parent)
+{
+    using forms::Footer;
+    auto *host = new QWidget(parent);
+    host->setObjectName(QStringLiteral("TabSheet2"));
+    auto *v = new QVBoxLayout(host);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *top = new forms::Form(contract_, this);
+    v->addWidget(top->build({
+        {.caption = QStringLiteral("单价小数位数"), .field = QStringLiteral("prcsize"), .control = forms::Control::Integer,
+         .objectName = QStringLiteral("RzDBSpinEdit1"), .toolTip = QStringLiteral("请选0--6")},
+        {.caption = QStringLiteral("商品排序方式"), .field = QStringLiteral("paixv"), .control = forms::Control::Combo,
+         .items = {QStringLiteral("序号"), QStringLiteral("公司货号")}, .button = QStringLiteral("排序"), .onButton = [this] { sortLines(); },
+         .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBComboBox2")},
+        {.caption = QStringLiteral("单价折扣率"), .field = QStringLiteral("discount"), .control = forms::Control::Number,
+         .objectName = QStringLiteral("DBEdit24")},
+    }, 3, host));
+    connect(this, &EditorBase::readOnlyChanged, top, [top](bool ro) { top->setReadOnly(ro); });
+
+    const QStringList units = quotations::columnValues(dtmdlBusiness->adodtstUnit, QStringLiteral("unit_e"));
+    const QStringList packings = quotations::columnValues(dtmdlBusiness->adodtstPackage, QStringLiteral("package_e"));
+    const QString money = QStringLiteral("#,0.00"), amount = QStringLiteral("#,0.##"), measure = QStringLiteral("#,0.000");
+    const QString carton = QStringLiteral("外包装|");
+    grid_ = new forms::LineGrid(host);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setColumns(lines_, {
+        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110, .onButton = [this](int) { importFromCatalogue(); }},
+        {.field = QStringLiteral("khitem"), .caption = QStringLiteral("客户货号"), .width = 100},
+        {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
+        {.field = QStringLiteral("hscode"), .caption = QStringLiteral("HS编码"), .width = 100, .readOnly = true, .onButton = [this](int) { pickHsCode(); }},
+        {.field = QStringLiteral("order_id"), .caption = QStringLiteral("客户订单"), .width = 90},
+        {.field = QStringLiteral("commodity"), .caption = QStringLiteral("英文商品名称"), .width = 150},
+        {.field = QStringLiteral("description"), .caption = QStringLiteral("英文品名描述"), .width = 200, .memo = true, .objectName = QStringLiteral("DBMemo6")},
+        {.field = QStringLiteral("description_c"), .caption = QStringLiteral("中文商品名称"), .width = 130},
+        {.field = QStringLiteral("commodity_c"), .caption = QStringLiteral("中文品名描述"), .width = 180, .memo = true, .objectName = QStringLiteral("DBMemo7")},
+        {.field = QStringLiteral("color"), .caption = QStringLiteral("颜色"), .width = 70},
+        {.field = QStringLiteral("quantity"), .caption = QStringLiteral("数  量"), .footer = Footer::Sum, .footerFormat = amount},
+        {.field = QStringLiteral("unit"), .caption = QStringLiteral("单  位"), .width = 60, .pickList = units, .objectName = QStringLiteral("unit_e")},
+        {.field = QStringLiteral("yjcgdj"), .caption = QStringLiteral("预计采购单价")},
+        {.field = QStringLiteral("gcprice"), .caption = QStringLiteral("购货合同单价"), .readOnly = true, .color = Qt::red},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("出口单价")},
+        {.field = QStringLiteral("disCountPrice"), .caption = QStringLiteral("折扣单价"), .readOnly = true},
+        {.field = QStringLiteral("amount"), .caption = QStringLiteral("金  额"), .width = 100, .footer = Footer::Sum, .footerFormat = money},
+        {.field = QStringLiteral("报关单价"), .caption = QStringLiteral("报关单价")},
+        {.field = QStringLiteral("报关金额"), .caption = QStringLiteral("报关金额"), .readOnly = true},
+        {.field = QStringLiteral("punit"), .caption = QStringLiteral("报价单位"), .width = 64,
+         .pickList = {QStringLiteral("一"), QStringLiteral("十"), QStringLiteral("百"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("十万"), QStringLiteral("百万")}},
+        {.field = QStringLiteral("package"), .caption = QStringLiteral("包装描述"), .width = 120},
+        {.field = QStringLiteral("inner"), .caption = QStringLiteral("内盒数量")},
+        {.field = QStringLiteral("outer"), .caption = QStringLiteral("每箱内盒")},
+        {.field = QStringLiteral("qtyctn"), .caption = QStringLiteral("每箱数量")},
+        {.field = QStringLiteral("packnum"), .caption = QStringLiteral("件数"), .footer = Footer::Sum, .footerFormat = amount},
+        {.field = QStringLiteral("packunit"), .caption = QStringLiteral("包装单位"), .width = 70, .pickList = packings, .objectName = QStringLiteral("package_e")},
+        {.field = QStringLiteral("length"), .caption = carton + QStringLiteral("长")},
+        {.field = QStringLiteral("width"), .caption = carton + QStringLiteral("宽")},
+        {.field = QStringLiteral("height"), .caption = carton + QStringLiteral("高")},
+        {.field = QStringLiteral("measctn"), .caption = carton + QStringLiteral("体积"), .readOnly = true},
+        {.field = QStringLiteral("grsctn"), .caption = carton + QStringLiteral("毛重")},
+        {.field = QStringLiteral("netctn"), .caption = carton + QStringLiteral("净重")},
+        {.field = QStringLiteral("meas"), .caption = QStringLiteral("体积小计"), .footer = Footer::Sum, .footerFormat = measure},
+        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
+        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
+        {.field = QStringLiteral("codebar1"), .caption = QStringLiteral("公司条形码"), .width = 110},
+        {.field = QStringLiteral("codebar2"), .caption = QStringLiteral("客户条形码"), .width = 110},
+        {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
+        {.field = QStringLiteral("供货厂商"), .caption = QStringLiteral("供货厂商"), .readOnly = true, .hidden = true},
+        {.field = QStringLiteral("ps_id"), .caption = QStringLiteral("购货合同"), .readOnly = true, .hidden = true},
+        {.field = QStringLiteral("gcamt"), .caption = QStringLiteral("采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
+        {.field = QStringLiteral("xvhao"), .caption = QStringLiteral("行号"), .readOnly = true},
+        {.field = QStringLiteral("yjghamt"), .caption = QStringLiteral("预计采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
+        {.field = QStringLiteral("tax"), .caption = QStringLiteral("预计退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
+        {.field = QStringLiteral("ghtax"), .caption = QStringLiteral("合同退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
+        {.field = QStringLiteral("ghrmb"), .caption = QStringLiteral("购货人民币"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
+    });
+    grid_->setFrozenColumns(2);
+    grid_->view()->setAccessibleName(QStringLiteral("商品名细"));
+    grid_->setLayoutKey(QStringLiteral("contractLines"));
+    v->addWidget(grid_, 1);
+
+    // The grid's own menu: the line commands and those still to come.
+    auto *menu = new QMenu(grid_);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (C c : {C::AddLine, C::InsertLine, C::CopyLine, C::DeleteLine, C::UndoDelete, C::LineEditor, C::Delivery, C::Requirements,
+                C::PriceCalculator, C::PriceCheck, C::DataChoice, C::ImportFromCatalogue, C::RefreshFromCatalogue, C::UpdateCatalogue,
+                C::Columns, C::SortLines, C::DuplicatePictures})
+        menu->addAction(commandAction(int(c)));
+    for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
+    }
+    return host;
+}
+
+// ---- line commands ------------------------------------------------------------------------------
+
+void TfrmContractEdit::addLine()
+{
+    grid_->commitEdit();
+    DbError err;
+    showNewLine(contracts::addLine(*lines_, *contract_, &err), err);
+}
+
+void TfrmContractEdit::insertLine()
+{
+    grid_->commitEdit();
+    DbError err;
+    showNewLine(contracts::insertLine(*lines_, *contract_, &err), err);
+}
+
+void TfrmContractEdit::showNewLine(bool added, const DbError &err)
+{
+    if (!added) {
+        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+        return;
+    }
+    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
+    grid_->view()->setFocus();
+}
+
+void TfrmContractEdit::copyLine()
+{
+    grid_->commitEdit();
+    DbError err;
+    bool ok = false;
+    {
+        ScopedFlag importing(ImportingLines);
+        ok = CopyALine(*lines_, rules::LineKind::Contract, &err, kind().lineCopyFields) && lines_->post(&err);
+    }
+    if (!ok) {
+        if (lines_->state() == DsState::Insert)
+            lines_->cancel();
+        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+    }
+}
+
+void TfrmContractEdit::deleteLine()
+{
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
+        return;
+    }
+    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
+        return;
+    grid_->cancelEdit();
+    if (lines_->state() == DsState::Insert) {
+        lines_->cancel();
+        return;
+    }
+    if (lines_->state() == DsState::Edit && !lines_->post())
+        lines_->cancel();
+    // A line never saved has no side rows: it goes at once. A stored line is hidden until the
+    // save, which deletes it with its own side rows, found by its id.
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    if (!id.isValid() || id.isNull()) {
+        lines_->remove();
+        return;
+    }
+    deletedLines_.append(id);
+    hideDeletedLines();
+}
+
+void TfrmContractEdit::undoDelete()
+{
+    grid_->commitEdit();
+    deletedLines_.clear();
+    hideDeletedLines();
+}
+
+void TfrmContractEdit::hideDeletedLines()
+{
+    if (deletedLines_.isEmpty()) {
+        lines_->clearFilter();
+    } else {
+        const QList<QVariant> hidden = deletedLines_;
+        lines_->setFilter([hidden](const Dataset &d, int row) {
+            const QVariant id = d.valueAt(row, d.fieldIndex(QStringLiteral("id")));
+            return id.isNull() || !hidden.contains(id);
+        });
+    }
+    // The header's total and the footers follow the lines shown.
+    CalculateCost();
+}
+
+void TfrmContractEdit::removeDeletedLines()
+{
+    if (deletedLines_.isEmpty())
+        return;
+    lines_->clearFilter();
+    for (const QVariant &id : std::as_const(deletedLines_))
+        if (lines_->locate(QStringLiteral("id"), id) && lines_->remove())
+            removedLines_.append(id);
+    deletedLines_.clear();
+}
+
+void TfrmContractEdit::sortLines()
+{
+    grid_->commitEdit();
+    DbError err;
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    if (!SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err)) {
+        showMessage(this, messageTitle(), err.message);
+        return;
+    }
+    if (id.isValid() && !id.isNull())
+        lines_->locate(QStringLiteral("id"), id);
+}
+
+void TfrmContractEdit::pickHsCode()
+{
+    pickThrough(C::HsCode, QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
+}
+
+void TfrmContractEdit::importFromCatalogue()
+{
+    if (!mayChange(int(C::ImportFromCatalogue)))
+        return;
+    grid_->commitEdit();
+    // The commodity search with the library picker beside it writes through the editor's
+    // line target, after the same check.
+    auto target = linesources::headerLineTarget(kind().moduleCode, contract_, lines_);
+    target->setGuard([this] { return commandRefusal(int(C::ImportFromCatalogue)); });
+    target->setOwner(this);
+    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    activate();
+}
+
+} // namespace kv::contracts
