@@ -185,13 +185,12 @@ void declareRecord(KindSpec &k, bool inquiry)
     };
     // The lines' standard-price refresh waits until the new header is written.
     k.record.holdsLineRefresh = true;
-    // The editor loads the quotation, its lines and its follow-up rows by the key.
+    // The editor loads the quotation and its lines by the key; its follow-up rows are its own
+    // query (followuppage.h, category followUpCategory).
     k.loads = [](const QVariant &key) {
         return QList<lists::KeyedLoad>{
             lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstPrice"), QStringLiteral("price"), QStringLiteral("pricelist_id"), key),
-            lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstPricelst")),
-            {QStringLiteral("TdtmdlBusiness.adodtstPriceattch"),
-             QStringLiteral("select * from priceatch where pricelist_id=:key and category='报价'"), {{QStringLiteral("key"), key}}}};
+            lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstPricelst"))};
     };
     k.editorLoads = true;
     k.pages = {quotationPage(inquiry)};

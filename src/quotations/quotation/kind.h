@@ -56,6 +56,7 @@ struct KindSpec : lists::DocumentKind {
     int maxPriceDecimals = 6;    // unit-price decimals offered
     QString linesCaption;        // caption of the first tab
     QString windowName;          // the editor window's object name
+    QString followUpCategory = QStringLiteral("报价"); // `priceatch.category` of its follow-up rows
 };
 const KindSpec &quotationKind();
 const KindSpec &inquiryKind();

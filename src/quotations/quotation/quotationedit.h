@@ -15,6 +15,8 @@
 #include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
+#include "data/rules/samplerules.h"
+#include "quotations/followup/attachwindow.h"
 #include "quotations/quotation/quotationlogic.h"
 
 #include <QPointer>
@@ -35,6 +37,8 @@ struct RecordRequest;
 }
 
 namespace kv::quotations {
+
+class FollowUpPage;
 
 class TfrmPriceEdit : public forms::EditorBase {
     Q_OBJECT
@@ -69,6 +73,11 @@ public:
     void insertPictures();
     void showCustomer();
     void mailCustomer();
+    // The current follow-up note's file ("显示附加信息内容").
+    void showAttachment();
+    // The postscript window (TfrmFuye) and the current line's price history (TfrmHisPrice).
+    void showPostscript();
+    void showPriceHistory();
     // The cost forecast of the open quotation from its lines (display only while read-only).
     void CalculateCost();
     // The line sums that the cost forecast takes.
@@ -78,6 +87,8 @@ public:
     forms::Form *customerForm() const { return cardForm_; }
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
+    FollowUpPage *followUps() const { return followUps_; }
+    Dataset *notes() const { return notes_; }
     QLineEdit *percentEdit() const { return percentEdit_; }
     Dataset *customerList() const { return customers_; }
 
@@ -112,6 +123,10 @@ private:
     void loadCustomerCard();
     void applyColumns();
     void applyMetric();
+    // The follow-up tab is shown: the line commands act on its notes.
+    bool onFollowUps() const;
+    AttachmentOpener attachmentOpener();
+    std::optional<rules::AttachmentOwner> followUpOwner() const;
 
     const KindSpec &kind_;
     Dataset *price_ = nullptr;
@@ -126,9 +141,11 @@ private:
     forms::Form *cardForm_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
     QTabWidget *pages_ = nullptr;
+    FollowUpPage *followUps_ = nullptr;
     QLineEdit *percentEdit_ = nullptr;
     QToolButton *percentButton_ = nullptr;
     // What the header showed last, so that a change of it is noticed once.
+    QString loadedKey_; // the quotation whose follow-up rows the window holds
     QString shownKey_, shownCustomer_, shownCurrency_, shownMetric_;
 };
 

@@ -1,0 +1,175 @@
+#include "quotations/followup/gendan.h"
+
+#include "data/attachments.h"
+#include "data/engine/dataset.h"
+#include "data/rules/sample.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv::quotations {
+
+namespace {
+
+const QString kTitle = QStringLiteral("跟单信息输入");
+
+} // namespace
+
+TfrmGendan::TfrmGendan(Dataset *rows, OwnerFn owner, AttachmentOpener opener)
+    : QDialog(opener.parent), rows_(rows), owner_(std::move(owner)), opener_(std::move(opener))
+{
+    using forms::Control;
+    setObjectName(QStringLiteral("TfrmGendan"));
+    setWindowTitle(kTitle);
+    auto *v = new QVBoxLayout(this);
+    form_ = new forms::Form(rows, this);
+    v->addWidget(form_->build({
+        {.caption = QStringLiteral("日期"), .field = QStringLiteral("wdate"), .control = Control::Date},
+        {.caption = QStringLiteral("事由"), .field = QStringLiteral("subject")},
+        {.caption = QStringLiteral("是否提醒"), .field = QStringLiteral("tx"), .control = Control::Check},
+        {.caption = QStringLiteral("提醒日期"), .field = QStringLiteral("txdate"), .control = Control::Date},
+        {.caption = QStringLiteral("处理结果"), .field = QStringLiteral("checkresult"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("附件文件"), .field = QStringLiteral("filename"), .button = QStringLiteral("..."),
+         .onButton = [this] { chooseFile(); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false, .span = 3,
+         .toolTip = QStringLiteral("选择要附加的文件"), .buttonObjectName = QStringLiteral("SpeedButton1")},
+    }, 2, this));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto button = [this, buttons](const QString &text, const char *name, auto fn) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, fn);
+        buttons->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("新增"), "btnAdd", [this] { addNote(); });
+    button(QStringLiteral("删除"), "btnDelete", [this] { deleteNote(); });
+    button(QStringLiteral("退出"), "btnExit", [this] { close(); });
+    v->addLayout(buttons);
+    form_->setReadOnly(!opener_.mayChange());
+    resize(560, 300);
+}
+
+void TfrmGendan::commitTyping()
+{
+    // Leaving the control ends its edit, so that the value reaches its field.
+    if (QWidget *fw = focusWidget()) {
+        fw->clearFocus();
+        fw->setFocus();
+    }
+}
+
+bool TfrmGendan::mayChange()
+{
+    const auto why = opener_.refusal ? opener_.refusal() : std::optional<QString>(QStringLiteral("当前记录是只读的，不能修改。"));
+    if (why)
+        showMessage(this, kTitle, *why);
+    return !why && rows_;
+}
+
+bool TfrmGendan::addNote()
+{
+    if (!mayChange())
+        return false;
+    DbError err;
+    if (!rows_->post(&err)) {
+        showMessage(this, kTitle, err.message);
+        return false;
+    }
+    const auto owner = owner_ ? owner_() : std::nullopt;
+    const auto key = owner ? rules::attachmentKey(owner->kind, owner->recordNumber, owner->custId) : std::nullopt;
+    if (!key) {
+        showMessage(this, kTitle, QStringLiteral("没有打开的记录，不能增加跟进信息。"));
+        return false;
+    }
+    rows_->append();
+    rows_->setValue(QStringLiteral("pricelist_id"), key->pricelistId);
+    rows_->setValue(QStringLiteral("category"), key->category.value_or(QStringLiteral("合同")));
+    rows_->setValue(QStringLiteral("wdate"), QDate::currentDate());
+    rows_->setValue(QStringLiteral("tx"), true);
+    form_->refresh();
+    return true;
+}
+
+bool TfrmGendan::deleteNote()
+{
+    if (!mayChange())
+        return false;
+    if (rows_->isEmpty())
+        return false;
+    if (rows_->state() == DsState::Insert) {
+        rows_->cancel();
+        return true;
+    }
+    DbError err;
+    if (!rows_->remove(&err)) {
+        showMessage(this, kTitle, err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+        return false;
+    }
+    return true;
+}
+
+void TfrmGendan::chooseFile()
+{
+    if (!mayChange())
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("附件文件"), QString(), attachmentFilter());
+    if (!path.isEmpty())
+        attach(path);
+}
+
+bool TfrmGendan::attach(const QString &path)
+{
+    if (!mayChange())
+        return false;
+    commitTyping();
+    if (rows_->isEmpty() && !addNote())
+        return false;
+    QString message;
+    if (!attachFile(*rows_, path, &message)) {
+        showMessage(this, kTitle, message);
+        return false;
+    }
+    form_->refresh();
+    return true;
+}
+
+bool TfrmGendan::writeNotes()
+{
+    if (!rows_)
+        return true;
+    commitTyping();
+    DbError err;
+    if (!rows_->post(&err) || !rows_->updateBatch(&err)) {
+        showMessage(this, kTitle, QStringLiteral("跟单信息没有保存：%1").arg(err.message.isEmpty() ? Dataset::updateErrorText() : err.message));
+        return false;
+    }
+    return true;
+}
+
+void TfrmGendan::closeEvent(QCloseEvent *event)
+{
+    if (!written_ && !writeNotes()) {
+        event->ignore();
+        return;
+    }
+    written_ = true;
+    QDialog::closeEvent(event);
+}
+
+void TfrmGendan::reject()
+{
+    if (!written_ && !writeNotes())
+        return;
+    written_ = true;
+    QDialog::reject();
+}
+
+} // namespace kv::quotations
