@@ -6,6 +6,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
+#include "data/rights.h"
 #include "forms/linegrid.h"
 #include "forms/gridfilter.h"
 #include "lists/pageroutines.h"
@@ -16,6 +17,7 @@
 #include "forms/form.h"
 #include "quotations/memos/memowindow.h"
 #include "quotations/quotation/quotationedit.h"
+#include "quotations/viewpic/viewpictures.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
@@ -123,6 +125,17 @@ AttachmentOpener opener(bool writable)
                     return std::nullopt;
                 return QStringLiteral("当前报价单是只读的，不能修改。");
             }};
+}
+
+ItemRights rightsWith(bool modify, const QString &scope)
+{
+    ItemRights r;
+    r.item = QStringLiteral("报价单");
+    r.found = r.enter = r.granted = true;
+    r.modify = modify;
+    r.modifyScope = scope;
+    r.viewScope = ScopeAll;
+    return r;
 }
 
 bool overwrite(const QString &path, const QByteArray &bytes)
@@ -460,6 +473,82 @@ private slots:
         delete dlg;
         QCOMPARE(one(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n and category='合同' and tx=:t"),
                      {{QStringLiteral("n"), no}, {QStringLiteral("t"), true}}).toInt(), 1);
+    }
+
+    // The pictures viewer: approval × switch × right and scope → the row deleted, or the
+    // message and nothing deleted. Only the opener's quotation is listed.
+    void viewPictures_data()
+    {
+        QTest::addColumn<QString>("zt");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("salesman");
+        QTest::addColumn<QString>("expected"); // "" = deleted
+        const QString A = QStringLiteral("已审批"), N = QStringLiteral("未审批");
+        QTest::newRow("approved, switch on") << A << true << true << "全部" << "张三" << "该资料已审批过，不能删除";
+        QTest::newRow("approved, switch off") << A << false << true << "全部" << "张三" << "";
+        QTest::newRow("new, switch on") << N << true << true << "全部" << "张三" << "";
+        QTest::newRow("no modify right") << N << false << false << "全部" << "张三" << "您没有修改数据的权限。";
+        QTest::newRow("own scope, other's") << N << false << true << "本人" << "李四" << "您没有修改本单数据的权限。";
+        QTest::newRow("department scope, same department") << N << false << true << "本部门" << "李四" << "";
+    }
+    void viewPictures()
+    {
+        QFETCH(QString, zt);
+        QFETCH(bool, switchOn);
+        QFETCH(bool, modify);
+        QFETCH(QString, scope);
+        QFETCH(QString, salesman);
+        QFETCH(QString, expected);
+        Db db = kvtest::sqliteDb(QStringLiteral("viewPictures") + QTest::currentDataTag());
+        QVERIFY(db.exec(QStringLiteral("create table pricephoto (id integer primary key, pricelist_id text, gsitem text, photo blob, 图片二 blob)"), {}));
+        for (const char *q : {"Q1", "Q1", "Q2"})
+            QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), QString::fromUtf8(q)}, {QStringLiteral("gsitem"), QStringLiteral("G1")}}));
+        const forms::GuardContext ctx{rightsWith(modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), switchOn};
+        const forms::RecordFacts facts{zt, QStringLiteral("业务一部"), salesman};
+        kvtest::MessageBoxes boxes;
+        TfrmViewPic dlg(nullptr, db, QStringLiteral("Q1"), [&] { return commandRefusal(quotationKind(), Command::ViewPictures, ctx, facts); });
+        QCOMPARE(dlg.rows()->recordCount(), 2);
+        const bool deleted = dlg.deleteCurrent();
+        QCOMPARE(deleted, expected.isEmpty());
+        if (!deleted)
+            QCOMPARE(boxes.shown.value(0), expected);
+        else
+            QCOMPARE(boxes.shown.value(0), QStringLiteral("删除当前图片？"));
+        QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id='Q1'")).toInt(), 2); // until it closes
+        QVERIFY(dlg.close());
+        QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id='Q1'")).toInt(), deleted ? 1 : 2);
+        QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id='Q2'")).toInt(), 1);
+    }
+
+    // Beside an open editor: a failed write is reported and keeps the
+    // window with its rows.
+    void viewPicturesFailedWrite_data() { kvtest::addDbKinds(); }
+    void viewPicturesFailedWrite()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QVP");
+        QVERIFY(addQuotation(db, no));
+        for (const char *g : {"G1", "G1"})
+            QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("gsitem"), QString::fromUtf8(g)}}));
+        const QVariantMap k{{QStringLiteral("n"), no}};
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        // Another window leaves another quotation current in the shared header.
+        ModuleCode = 4;
+        TfrmViewPic dlg(ed, db, no, [] { return std::optional<QString>(); });
+        QCOMPARE(dlg.rows()->recordCount(), 2);
+        QVERIFY(dlg.deleteCurrent());
+        Db other = kvtest::secondConnection(db, QStringLiteral("viewPicOther") + QTest::currentDataTag());
+        QVERIFY(other.exec(QStringLiteral("update pricephoto set gsitem='G9' where pricelist_id=:n"), k));
+        QVERIFY(!dlg.close());
+        QVERIFY(boxes.shown.last().startsWith(QStringLiteral("删除的图片没有保存")));
+        QCOMPARE(dlg.rows()->recordCount(), 1);
+        QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k).toInt(), 2);
+        closeQuietly(ed);
     }
 
     // The postscript is written with the quotation's save; closing without saving discards it.

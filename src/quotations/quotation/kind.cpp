@@ -108,6 +108,8 @@ KindSpec makeQuotation()
         {int(Command::FollowUpPhrase), rightsOnly()},
         {int(Command::Postscript), rightsOnly()},
         {int(Command::InsertPictures), {ApprovalCheck::None, {}, RightsCheck::Right}},
+        // Deleting a duplicate picture row in the pictures viewer.
+        {int(Command::ViewPictures), switched("该资料已审批过，不能删除")},
         {int(Command::Print), required(output)},
         {int(Command::Word), required(output)},
         {int(Command::Pdf), required(output)},

@@ -16,6 +16,7 @@
 #include "masterdata/pictures/findpicture.h"
 #include "quotations/followup/followuppage.h"
 #include "quotations/memos/memowindow.h"
+#include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
@@ -240,7 +241,8 @@ void TfrmPriceEdit::buildToolBars()
          .run = [this] { importFromCatalogue(); }},
         {.id = int(Command::Barcode), .caption = QStringLiteral("条形码"), .toolTip = QStringLiteral("用条形码扫描器读入商品资料")},
         {.id = int(Command::InsertPictures), .caption = QStringLiteral("批量插入图片"), .run = [this] { insertPictures(); }},
-        {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片")},
+        {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片"), .toolTip = QStringLiteral("查看当前报价单图片"),
+         .run = [this] { viewPictures(); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::Approve), .caption = QStringLiteral("审批"), .run = [this] { approve(); }, .use = CommandUse::Approve,
          .guarded = false, .separatorBefore = true},
         {.id = int(Command::Withdraw), .caption = QStringLiteral("撤消审批"), .run = [this] { withdraw(); }, .use = CommandUse::Withdraw,
@@ -652,6 +654,16 @@ void TfrmPriceEdit::showPriceHistory()
     TfrmHisPrice dlg(this, price_->db(), item);
     if (dlg.ok())
         dlg.exec();
+}
+
+void TfrmPriceEdit::viewPictures()
+{
+    commitControls();
+    TfrmViewPic dlg(this, price_->db(), loadedKey_, [this] { return commandRefusal(int(Command::ViewPictures)); });
+    dlg.exec();
+    // The rows the viewer deleted leave the editor's pictures too (its own new ones stay).
+    if (photos_->isOpen() && !photos_->hasPendingChanges())
+        photos_->requery();
 }
 
 void TfrmPriceEdit::showAttachment()

@@ -78,6 +78,8 @@ public:
     // The postscript window (TfrmFuye) and the current line's price history (TfrmHisPrice).
     void showPostscript();
     void showPriceHistory();
+    // The quotation's picture rows (TfrmViewPic).
+    void viewPictures();
     // The cost forecast of the open quotation from its lines (display only while read-only).
     void CalculateCost();
     // The line sums that the cost forecast takes.
