@@ -4,8 +4,8 @@
 // with approval and the cost forecast. One window at a time, modeless.
 //
 // The window edits the main data module's datasets (adodtstPrice, adodtstPricelst,
-// adodtstPricePhoto, adodtstPriceattch), whose field rules compute the lines and the
-// header's estimate. Lines are written when they are posted; the header, pictures and
+// adodtstPricePhoto), whose field rules compute the lines and the header's estimate; its
+// follow-up rows are its own query (quotations/followup/followuppage.h). Lines are written when they are posted; the header, pictures and
 // follow-up rows on save and on close, in one transaction with the pictures that new lines
 // bring from the catalogue. Approval and withdrawal write the record at once. Deleting
 // removes the whole quotation in one transaction and closes the window.
