@@ -12,7 +12,10 @@
 #include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
 #include "quotations/followup/attachwindow.h"
+#include "quotations/details/commoditydetails.h"
 #include "quotations/followup/followuppage.h"
+#include "platform/picture/picture.h"
+#include "support/picturefiles.h"
 #include "quotations/followup/gendan.h"
 #include "forms/form.h"
 #include "quotations/memos/memowindow.h"
@@ -24,6 +27,7 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -548,6 +552,97 @@ private slots:
         QVERIFY(boxes.shown.last().startsWith(QStringLiteral("删除的图片没有保存")));
         QCOMPARE(dlg.rows()->recordCount(), 1);
         QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k).toInt(), 2);
+        closeQuietly(ed);
+    }
+
+    // The fields the details window hides by the person's flags.
+    void detailsHidden_data()
+    {
+        QTest::addColumn<bool>("xiaoshou");
+        QTest::addColumn<bool>("caigou");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("both") << true << true << QStringList{};
+        QTest::newRow("no sales flag") << false << true << QStringList{"usdprice", "rate"};
+        QTest::newRow("no purchase flag") << true << false << QStringList{"rmbprice", "customer"};
+        QTest::newRow("neither") << false << false << QStringList{"usdprice", "rate", "rmbprice", "customer"};
+    }
+    void detailsHidden()
+    {
+        QFETCH(bool, xiaoshou);
+        QFETCH(bool, caigou);
+        QFETCH(QStringList, hidden);
+        QCOMPARE(detailsHiddenFields(xiaoshou, caigou), hidden);
+    }
+
+    // The details window: the measure switch converts only on a change of system, pictures
+    // are fitted into 600 × 400 and written at once, a read-only quotation changes nothing.
+    void commodityDetails_data() { kvtest::addDbKinds(); }
+    void commodityDetails()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QCD");
+        QVERIFY(addQuotation(db, no));
+        const QVariantMap k{{QStringLiteral("n"), no}};
+        QVERIFY(shelltest::exec(db, QStringLiteral("update pricelst set length=50, width=40, height=30, grsctn=10, netctn=9, metric='公制', rmbprice=12 where pricelist_id=:n"), k));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        Dataset *lines = dtmdlBusiness->dataset(QStringLiteral("adodtstPricelst"));
+        auto refusal = [ed]() -> std::optional<QString> {
+            if (ed->isReadOnly())
+                return QStringLiteral("只读");
+            return std::nullopt;
+        };
+        {
+            TfrmCommodityDetails dlg(ed, lines, no, true, false, refusal);
+            dlg.show();
+            QVERIFY(!dlg.form()->control(QStringLiteral("rmbprice"))->isVisible());
+            QVERIFY(dlg.form()->control(QStringLiteral("usdprice"))->isVisible());
+            // Down in the measure box chooses 英制.
+            dlg.metricBox()->setFocus();
+            QTest::keyClick(dlg.metricBox(), Qt::Key_Down);
+            QCOMPARE(lines->str(QStringLiteral("metric")), QStringLiteral("英制"));
+            QCOMPARE(lines->num(QStringLiteral("length")), 19.69);
+            QCOMPARE(lines->num(QStringLiteral("grsctn")), 22.03);
+            QCOMPARE(lines->str(QStringLiteral("ltunit")), QStringLiteral("IN"));
+            QVERIFY(dlg.switchTo(QStringLiteral("英制"))); // the same system again
+            QCOMPARE(lines->num(QStringLiteral("length")), 19.69);
+            QVERIFY(dlg.switchTo(QStringLiteral("公制")));
+            QCOMPARE(lines->num(QStringLiteral("length")), 50.01);
+            QCOMPARE(lines->num(QStringLiteral("grsctn")), 10.0);
+            QCOMPARE(lines->str(QStringLiteral("wtunit")), QStringLiteral("KGS"));
+
+            QTemporaryDir dir;
+            QVERIFY(kvtest::writeFile(dir.filePath(QStringLiteral("big.png")), kvtest::qtEncoded(kvtest::testPicture(1200, 800), "png")));
+            QVERIFY(kvtest::writeFile(dir.filePath(QStringLiteral("small.jpg")), kvtest::qtEncoded(kvtest::testPicture(300, 200), "jpeg")));
+            QVERIFY(dlg.insertPicture(dir.filePath(QStringLiteral("big.png"))));
+            const QString photoSql = QStringLiteral("select photo from pricephoto where pricelist_id=:n and gsitem='G1'");
+            QCOMPARE(picture::jpegSize(one(db, photoSql, k).toByteArray()).value_or(QSize()), QSize(600, 400));
+            QVERIFY(dlg.insertPicture(dir.filePath(QStringLiteral("small.jpg"))));
+            QCOMPARE(picture::jpegSize(one(db, photoSql, k).toByteArray()).value_or(QSize()), QSize(300, 200));
+            QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k).toInt(), 1);
+            QVERIFY(!dlg.picture()->isEmpty());
+            if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty()) {
+                QTest::qWait(50);
+                dlg.grab().save(shots + QStringLiteral("/commoditydetails-") + QTest::currentDataTag() + QStringLiteral(".png"));
+            }
+            QVERIFY(dlg.deletePicture());
+            QVERIFY(one(db, photoSql, k).isNull());
+            QVERIFY(dlg.close());
+        }
+        QVERIFY(ed->save());
+        QCOMPARE(one(db, QStringLiteral("select length from pricelst where pricelist_id=:n"), k).toDouble(), 50.01);
+        closeQuietly(ed);
+
+        // Read-only: nothing changes.
+        QVERIFY(shelltest::exec(db, QStringLiteral("update price set zt='已审批' where pricelist_id=:n"), k));
+        ed = openQuote(no);
+        QVERIFY(ed->isReadOnly());
+        TfrmCommodityDetails dlg(ed, lines, no, true, true, refusal);
+        QVERIFY(!dlg.switchTo(QStringLiteral("英制")));
+        QCOMPARE(lines->num(QStringLiteral("length")), 50.01);
+        QCOMPARE(boxes.shown.last(), QStringLiteral("只读"));
         closeQuietly(ed);
     }
 

@@ -46,6 +46,7 @@ enum class Command {
     Pdf,
     Email,
     ExcelExport,
+    CommodityDetails, // the current line as a form with its picture
 };
 
 // A quotation kind: the document kind with what its editor shows differently.

@@ -15,6 +15,7 @@
 #include "masterdata/phrases/phrases.h"
 #include "masterdata/pictures/findpicture.h"
 #include "quotations/followup/followuppage.h"
+#include "quotations/details/commoditydetails.h"
 #include "quotations/memos/memowindow.h"
 #include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
@@ -276,6 +277,8 @@ void TfrmPriceEdit::buildToolBars()
         {.id = int(Command::UndoLineEdit), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("撤消未保存的明细修改"),
          .run = [this] { undoLineEdit(); }, .use = CommandUse::Writable},
         {.id = int(Command::LineEditor), .caption = QStringLiteral("打开商品编辑窗口")},
+        {.id = int(Command::CommodityDetails), .caption = QStringLiteral("商品资料编辑"), .toolTip = QStringLiteral("当前商品的资料、图片和度量制度"),
+         .run = [this] { showCommodityDetails(); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::PriceHistory), .caption = QStringLiteral("历史价格"), .run = [this] { showPriceHistory(); },
          .use = forms::CommandUse::Always},
     });
@@ -469,7 +472,7 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     // The grid's own menu: the line commands and those still to come.
     auto *menu = new QMenu(grid_);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
-    for (Command c : {Command::AddLine, Command::LineEditor, Command::DeleteLine, Command::UndoLineEdit, Command::Barcode,
+    for (Command c : {Command::AddLine, Command::LineEditor, Command::CommodityDetails, Command::DeleteLine, Command::UndoLineEdit, Command::Barcode,
                       Command::PriceCalculator})
         menu->addAction(commandAction(int(c)));
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
@@ -664,6 +667,24 @@ void TfrmPriceEdit::viewPictures()
     // The rows the viewer deleted leave the editor's pictures too (its own new ones stay).
     if (photos_->isOpen() && !photos_->hasPendingChanges())
         photos_->requery();
+}
+
+void TfrmPriceEdit::showCommodityDetails()
+{
+    grid_->commitEdit();
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
+        return;
+    }
+    TfrmCommodityDetails dlg(this, lines_, loadedKey_, hasRight(Right::xiaoshou), hasRight(Right::caigou), [this]() -> std::optional<QString> {
+        if (isReadOnly())
+            return readOnlyText();
+        return commandRefusal(int(Command::LineEditor));
+    });
+    dlg.exec();
+    if (photos_->isOpen() && !photos_->hasPendingChanges())
+        photos_->requery();
+    activate();
 }
 
 void TfrmPriceEdit::showAttachment()

@@ -80,6 +80,8 @@ public:
     void showPriceHistory();
     // The quotation's picture rows (TfrmViewPic).
     void viewPictures();
+    // The current line as a form with its picture (TfrmCommodityDetails).
+    void showCommodityDetails();
     // The cost forecast of the open quotation from its lines (display only while read-only).
     void CalculateCost();
     // The line sums that the cost forecast takes.
