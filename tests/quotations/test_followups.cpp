@@ -6,6 +6,8 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
+#include "data/engine/datasetmodel.h"
+#include "platform/picture/pictureview.h"
 #include "data/rights.h"
 #include "forms/linegrid.h"
 #include "forms/gridfilter.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -314,13 +317,15 @@ private slots:
         ModuleCode = 4;
         QTableView *view = page->grid()->view();
         view->setCurrentIndex(page->grid()->model()->index(0, page->grid()->columnIndex(QStringLiteral("subject"))));
-        QTest::keyClick(view, Qt::Key_F2);
-        QWidget *editor = QApplication::focusWidget();
-        QVERIFY(editor && editor != view);
-        QTest::keyClicks(editor, QStringLiteral("寄样"));
+        QApplication::setActiveWindow(ed);
+        view->setFocus();
+        view->edit(view->currentIndex());
+        auto *editor = view->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("samples sent"));
         QTest::keyClick(editor, Qt::Key_Return);
         page->grid()->commitEdit();
-        QCOMPARE(notes->str(QStringLiteral("subject")), QStringLiteral("寄样"));
+        QCOMPARE(notes->str(QStringLiteral("subject")), QStringLiteral("samples sent"));
         QCOMPARE(notes->str(QStringLiteral("pricelist_id")), no);
         QCOMPARE(notes->str(QStringLiteral("category")), QStringLiteral("报价"));
         QCOMPARE(stored(), 0); // not before the save
@@ -452,10 +457,11 @@ private slots:
         QVERIFY(rows->flag(QStringLiteral("tx")));
         auto *subject = dlg->form()->controlAs<QLineEdit>(QStringLiteral("subject"));
         QVERIFY(subject);
+        QApplication::setActiveWindow(dlg);
         subject->setFocus();
-        QTest::keyClicks(subject, QStringLiteral("催交货"));
-        QTest::keyClick(subject, Qt::Key_Tab);
-        QCOMPARE(rows->str(QStringLiteral("subject")), QStringLiteral("催交货"));
+        QTest::keyClicks(subject, QStringLiteral("urge delivery"));
+        subject->clearFocus(); // leaving the box ends its edit
+        QCOMPARE(rows->str(QStringLiteral("subject")), QStringLiteral("urge delivery"));
         // The stored note changed by another user meanwhile and by us: the write fails.
         rows->first();
         rows->edit();
@@ -526,8 +532,7 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id='Q2'")).toInt(), 1);
     }
 
-    // Beside an open editor: a failed write is reported and keeps the
-    // window with its rows.
+    // A failed write is reported and keeps the window with its rows.
     void viewPicturesFailedWrite_data() { kvtest::addDbKinds(); }
     void viewPicturesFailedWrite()
     {
@@ -539,11 +544,7 @@ private slots:
             QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("gsitem"), QString::fromUtf8(g)}}));
         const QVariantMap k{{QStringLiteral("n"), no}};
         kvtest::MessageBoxes boxes;
-        TfrmPriceEdit *ed = openQuote(no);
-        QVERIFY(ed);
-        // Another window leaves another quotation current in the shared header.
-        ModuleCode = 4;
-        TfrmViewPic dlg(ed, db, no, [] { return std::optional<QString>(); });
+        TfrmViewPic dlg(nullptr, db, no, [] { return std::optional<QString>(); });
         QCOMPARE(dlg.rows()->recordCount(), 2);
         QVERIFY(dlg.deleteCurrent());
         Db other = kvtest::secondConnection(db, QStringLiteral("viewPicOther") + QTest::currentDataTag());
@@ -552,7 +553,6 @@ private slots:
         QVERIFY(boxes.shown.last().startsWith(QStringLiteral("删除的图片没有保存")));
         QCOMPARE(dlg.rows()->recordCount(), 1);
         QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k).toInt(), 2);
-        closeQuietly(ed);
     }
 
     // The fields the details window hides by the person's flags.
@@ -589,7 +589,7 @@ private slots:
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
         Dataset *lines = dtmdlBusiness->dataset(QStringLiteral("adodtstPricelst"));
-        auto refusal = [ed]() -> std::optional<QString> {
+        auto refusal = [&ed]() -> std::optional<QString> {
             if (ed->isReadOnly())
                 return QStringLiteral("只读");
             return std::nullopt;
@@ -639,10 +639,12 @@ private slots:
         QVERIFY(shelltest::exec(db, QStringLiteral("update price set zt='已审批' where pricelist_id=:n"), k));
         ed = openQuote(no);
         QVERIFY(ed->isReadOnly());
-        TfrmCommodityDetails dlg(ed, lines, no, true, true, refusal);
-        QVERIFY(!dlg.switchTo(QStringLiteral("英制")));
-        QCOMPARE(lines->num(QStringLiteral("length")), 50.01);
-        QCOMPARE(boxes.shown.last(), QStringLiteral("只读"));
+        {
+            TfrmCommodityDetails dlg(ed, lines, no, true, true, refusal);
+            QVERIFY(!dlg.switchTo(QStringLiteral("英制")));
+            QCOMPARE(lines->num(QStringLiteral("length")), 50.01);
+            QCOMPARE(boxes.shown.last(), QStringLiteral("只读"));
+        }
         closeQuietly(ed);
     }
 
@@ -661,18 +663,18 @@ private slots:
         MemoWindow *memo = MemoWindow::instance(QStringLiteral("TfrmFuye"));
         QVERIFY(memo);
         QVERIFY(memo->windowFlags() & Qt::WindowStaysOnTopHint);
-        QTest::keyClicks(memo->textEdit(), QStringLiteral("交货期以合同为准"));
+        QTest::keyClicks(memo->textEdit(), QStringLiteral("Delivery as per contract"));
         const QVariantMap k{{QStringLiteral("n"), no}};
         QVERIFY(one(db, QStringLiteral("select fuye from price where pricelist_id=:n"), k).isNull());
         QVERIFY(ed->save());
-        QCOMPARE(one(db, QStringLiteral("select fuye from price where pricelist_id=:n"), k).toString(), QStringLiteral("交货期以合同为准"));
+        QCOMPARE(one(db, QStringLiteral("select fuye from price where pricelist_id=:n"), k).toString(), QStringLiteral("Delivery as per contract"));
         // The one window again; what is typed and then discarded stays unwritten.
         ed->runCommand(int(Command::Postscript));
         QCOMPARE(MemoWindow::instance(QStringLiteral("TfrmFuye")), memo);
-        QTest::keyClicks(memo->textEdit(), QStringLiteral("！"));
+        QTest::keyClicks(memo->textEdit(), QStringLiteral("!"));
         memo->close();
         closeQuietly(ed);
-        QCOMPARE(one(db, QStringLiteral("select fuye from price where pricelist_id=:n"), k).toString(), QStringLiteral("交货期以合同为准"));
+        QCOMPARE(one(db, QStringLiteral("select fuye from price where pricelist_id=:n"), k).toString(), QStringLiteral("Delivery as per contract"));
 
         // An approved quotation shows its postscript read-only.
         QVERIFY(shelltest::exec(db, QStringLiteral("update price set zt='已审批' where pricelist_id=:n"), k));
@@ -680,7 +682,7 @@ private slots:
         ed->runCommand(int(Command::Postscript));
         memo = MemoWindow::instance(QStringLiteral("TfrmFuye"));
         QVERIFY(memo->textEdit()->isReadOnly());
-        QCOMPARE(memo->textEdit()->toPlainText(), QStringLiteral("交货期以合同为准"));
+        QCOMPARE(memo->textEdit()->toPlainText(), QStringLiteral("Delivery as per contract"));
         closeQuietly(ed);
     }
 

@@ -2,6 +2,7 @@
 
 #include "data/attachments.h"
 #include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "data/rules/sample.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
@@ -62,12 +63,15 @@ FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener
 
     menu_ = new QMenu(grid_);
     menu_->setObjectName(QStringLiteral("PopupMenu2"));
-    addAction_ = menu_->addAction(QStringLiteral("增加一行"), this, [this] { addNote(); });
+    addAction_ = menu_->addAction(QStringLiteral("增加一行"));
     addAction_->setObjectName(QStringLiteral("N3"));
-    deleteAction_ = menu_->addAction(QStringLiteral("删除一行"), this, [this] { deleteNote(Ask::No); });
+    connect(addAction_, &QAction::triggered, this, [this] { addNote(); });
+    deleteAction_ = menu_->addAction(QStringLiteral("删除一行"));
     deleteAction_->setObjectName(QStringLiteral("N4"));
-    QAction *show = menu_->addAction(QStringLiteral("显示附加信息内容"), this, [this] { openFile(); });
+    connect(deleteAction_, &QAction::triggered, this, [this] { deleteNote(Ask::No); });
+    QAction *show = menu_->addAction(QStringLiteral("显示附加信息内容"));
     show->setObjectName(QStringLiteral("N5"));
+    connect(show, &QAction::triggered, this, [this] { openFile(); });
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -105,7 +109,6 @@ void FollowUpPage::setReadOnly(bool readOnly)
 {
     readOnly_ = readOnly;
     grid_->setReadOnly(readOnly);
-    grid_->setColumnVisible(QStringLiteral("filename"), true);
     addAction_->setEnabled(!readOnly);
     deleteAction_->setEnabled(!readOnly);
 }

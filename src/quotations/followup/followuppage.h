@@ -9,6 +9,7 @@
 //   loadFollowUpRows(*notes_, number(), "报价");
 //   page_ = new FollowUpPage(notes_, owner, {.parent = this, .refusal = …, .status = …}, tabs);
 //   page_->addNote(); page_->deleteNote(FollowUpPage::Ask::No); page_->attach(path);
+#include "data/engine/db.h"
 #include "data/rules/samplerules.h"
 #include "quotations/followup/attachwindow.h"
 
@@ -19,7 +20,6 @@
 class QMenu;
 
 namespace kv {
-class Db;
 class Dataset;
 namespace forms {
 class LineGrid;

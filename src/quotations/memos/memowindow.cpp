@@ -31,7 +31,7 @@ MemoSpec descriptionMemo() { return {QStringLiteral("TfrmDescription"), QStringL
 
 MemoWindow *MemoWindow::instance(const QString &objectName) { return openMemos().value(objectName); }
 
-MemoWindow *MemoWindow::show(QWidget *opener, Dataset *record, const MemoSpec &spec, std::function<std::optional<QString>()> refusal)
+MemoWindow *MemoWindow::showFor(QWidget *opener, Dataset *record, const MemoSpec &spec, std::function<std::optional<QString>()> refusal)
 {
     QPointer<MemoWindow> &slot = openMemos()[spec.objectName];
     if (slot && slot->record_ != record) {
@@ -43,7 +43,7 @@ MemoWindow *MemoWindow::show(QWidget *opener, Dataset *record, const MemoSpec &s
         slot->setAttribute(Qt::WA_DeleteOnClose);
     }
     slot->load();
-    slot->QDialog::show();
+    slot->show();
     slot->raise();
     slot->activateWindow();
     return slot;
@@ -75,7 +75,11 @@ void MemoWindow::load()
     const QString text = has ? record_->value(spec_.field).toString() : QString();
     if (text_->toPlainText() != text)
         text_->setPlainText(text);
-    const std::optional<QString> why = !has ? std::optional<QString>(QString()) : refusal_ ? refusal_() : std::nullopt;
+    std::optional<QString> why;
+    if (!has)
+        why = QString();
+    else if (refusal_)
+        why = refusal_();
     text_->setReadOnly(why.has_value());
     text_->setToolTip(why.value_or(QString()));
     loading_ = false;
@@ -136,9 +140,10 @@ TfrmHisPrice::TfrmHisPrice(QWidget *parent, const Db &db, const QString &khitem)
     v->addWidget(filter_);
     grid_ = new forms::LineGrid(this);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    const int widths[] = {130, 56, 110, 96, 110, 110, 80, 80, 96};
     QList<forms::LineColumn> columns;
     for (qsizetype i = 0; i < fields.size(); ++i)
-        columns.append({.field = fields[i], .caption = captions[i], .readOnly = true});
+        columns.append({.field = fields[i], .caption = captions[i], .width = widths[i], .readOnly = true});
     grid_->setColumns(rows_, columns);
     grid_->setReadOnly(true);
     grid_->setFooterVisible(false);
@@ -148,7 +153,7 @@ TfrmHisPrice::TfrmHisPrice(QWidget *parent, const Db &db, const QString &khitem)
     close->setObjectName(QStringLiteral("btnClose"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     v->addWidget(close, 0, Qt::AlignRight);
-    resize(900, 420);
+    resize(960, 420);
     if (!ok_)
         showMessage(parent, windowTitle(), QStringLiteral("不能读取以往价格：%1").arg(err.message));
 }

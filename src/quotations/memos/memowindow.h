@@ -40,7 +40,7 @@ class MemoWindow : public QDialog {
 public:
     // The one window of `spec.objectName`, shown on `record`'s current row (made when none is
     // open). `refusal` says why the record may not be changed now (nullopt: it may).
-    static MemoWindow *show(QWidget *opener, Dataset *record, const MemoSpec &spec,
+    static MemoWindow *showFor(QWidget *opener, Dataset *record, const MemoSpec &spec,
                             std::function<std::optional<QString>()> refusal);
     static MemoWindow *instance(const QString &objectName);
 

@@ -639,7 +639,7 @@ AttachmentOpener TfrmPriceEdit::attachmentOpener()
 void TfrmPriceEdit::showPostscript()
 {
     commitControls();
-    MemoWindow::show(this, price_, postscriptMemo(), [this]() -> std::optional<QString> {
+    MemoWindow::showFor(this, price_, postscriptMemo(), [this]() -> std::optional<QString> {
         if (isReadOnly())
             return readOnlyText();
         return commandRefusal(int(Command::Postscript));

@@ -5,6 +5,7 @@
 #include "forms/messages.h"
 #include "platform/picture/picture.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -30,7 +31,8 @@ public:
         QStyleOptionViewItem plain(option);
         initStyleOption(&plain, index);
         plain.text.clear();
-        plain.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+        QStyle *style = plain.widget ? plain.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
         const QImage image = picture::decode(index.data(Qt::EditRole).toByteArray());
         if (image.isNull())
             return;
