@@ -29,7 +29,7 @@ QString cannotShowText() { return QStringLiteral("不能显示附加信息。");
 } // namespace
 
 TfrmAttach::TfrmAttach(Dataset &attachments, AttachmentOpener opener)
-    : QDialog(opener.parent), attachments_(&attachments), opener_(std::move(opener))
+    : ClosingDialog(opener.parent), attachments_(&attachments), opener_(std::move(opener))
 {
     setObjectName(QStringLiteral("TfrmAttach"));
     setWindowTitle(kTitle);
@@ -128,9 +128,9 @@ void TfrmAttach::chooseSaveAs()
         saveAs(path);
 }
 
-bool TfrmAttach::finish()
+bool TfrmAttach::writeOnClose()
 {
-    if (finished_ || copy_.isEmpty())
+    if (copy_.isEmpty())
         return true;
     QFile file(copy_);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -161,21 +161,21 @@ bool TfrmAttach::finish()
     return true;
 }
 
-void TfrmAttach::closeEvent(QCloseEvent *event)
+void ClosingDialog::closeEvent(QCloseEvent *event)
 {
-    if (!finish()) {
+    if (!written_ && !writeOnClose()) {
         event->ignore();
         return;
     }
-    finished_ = true;
+    written_ = true;
     QDialog::closeEvent(event);
 }
 
-void TfrmAttach::reject()
+void ClosingDialog::reject()
 {
-    if (!finish())
+    if (!written_ && !writeOnClose())
         return;
-    finished_ = true;
+    written_ = true;
     QDialog::reject();
 }
 

@@ -30,7 +30,23 @@ struct AttachmentOpener {
     bool mayChange() const { return refusal && !refusal(); }
 };
 
-class TfrmAttach : public QDialog {
+// A dialog that writes its rows when it closes: a failed write (writeOnClose() false, after
+// its message) keeps the window open with everything in it.
+class ClosingDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    virtual bool writeOnClose() = 0;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    bool written_ = false;
+};
+
+class TfrmAttach : public ClosingDialog {
     Q_OBJECT
 public:
     // Writes the copy of the current row's file and opens it; `attachments` stays positioned
@@ -45,19 +61,16 @@ public:
     bool saveAs(const QString &path);
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    // The closing step: stores a changed copy back; false keeps the window open.
+    bool writeOnClose() override;
 
 private:
     void chooseSaveAs();
-    // The closing step: stores a changed copy back; false keeps the window open.
-    bool finish();
     void say(const QString &text) const;
 
     QPointer<Dataset> attachments_;
     AttachmentOpener opener_;
     QString type_, copy_;
-    bool finished_ = false;
 };
 
 // Opens the attachment of the current row of `attachments` as its type says. The attachment

@@ -41,6 +41,53 @@ bool loadFollowUpRows(Dataset &rows, const QString &number, const QString &categ
     return rows.open(err);
 }
 
+bool appendNote(Dataset &rows, const OwnerFn &owner, const QVariantMap &defaults, QString *message)
+{
+    DbError err;
+    if (!rows.post(&err)) {
+        *message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+        return false;
+    }
+    const auto o = owner ? owner() : std::nullopt;
+    const auto key = o ? rules::attachmentKey(o->kind, o->recordNumber, o->custId) : std::nullopt;
+    if (!key) {
+        *message = QStringLiteral("没有打开的记录，不能增加跟进信息。");
+        return false;
+    }
+    rows.append();
+    rows.setValue(QStringLiteral("pricelist_id"), key->pricelistId);
+    if (key->category)
+        rows.setValue(QStringLiteral("category"), *key->category);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        rows.setValue(it.key(), it.value());
+    return true;
+}
+
+bool removeNote(Dataset &rows, QString *message)
+{
+    if (!rows.isOpen() || rows.isEmpty()) {
+        *message = QStringLiteral("没有数据可以删除。");
+        return false;
+    }
+    if (rows.state() == DsState::Insert) {
+        rows.cancel();
+        return true;
+    }
+    if (rows.state() == DsState::Edit)
+        rows.cancel();
+    DbError err;
+    if (!rows.remove(&err)) {
+        *message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+        return false;
+    }
+    return true;
+}
+
+QString chooseAttachment(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("附加文件"), QString(), attachmentFilter());
+}
+
 FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, QWidget *parent)
     : QWidget(parent), rows_(rows), owner_(std::move(owner)), opener_(std::move(opener))
 {
@@ -118,21 +165,11 @@ bool FollowUpPage::addNote()
     if (!mayChange())
         return false;
     grid_->commitEdit();
-    DbError err;
-    if (!rows_->post(&err)) {
-        showMessage(this, kTitle, err.message);
+    QString message;
+    if (!appendNote(*rows_, owner_, {}, &message)) {
+        showMessage(this, kTitle, message);
         return false;
     }
-    const auto owner = owner_ ? owner_() : std::nullopt;
-    const auto key = owner ? rules::attachmentKey(owner->kind, owner->recordNumber, owner->custId) : std::nullopt;
-    if (!key) {
-        showMessage(this, kTitle, QStringLiteral("没有打开的记录，不能增加跟进信息。"));
-        return false;
-    }
-    rows_->append();
-    rows_->setValue(QStringLiteral("pricelist_id"), key->pricelistId);
-    if (key->category)
-        rows_->setValue(QStringLiteral("category"), *key->category);
     grid_->view()->setCurrentIndex(grid_->model()->index(rows_->recNo(), grid_->columnIndex(QStringLiteral("wdate"))));
     grid_->view()->setFocus();
     return true;
@@ -142,22 +179,12 @@ bool FollowUpPage::deleteNote(Ask ask)
 {
     if (!mayChange())
         return false;
-    if (!rows_->isOpen() || rows_->isEmpty()) {
-        showMessage(this, kTitle, QStringLiteral("没有数据可以删除。"));
-        return false;
-    }
-    if (ask == Ask::Yes && !askYesNo(this, kTitle, QStringLiteral("删除一行？")))
+    if (ask == Ask::Yes && !rows_->isEmpty() && !askYesNo(this, kTitle, QStringLiteral("删除一行？")))
         return false;
     grid_->cancelEdit();
-    if (rows_->state() == DsState::Insert) {
-        rows_->cancel();
-        return true;
-    }
-    if (rows_->state() == DsState::Edit)
-        rows_->cancel();
-    DbError err;
-    if (!rows_->remove(&err)) {
-        showMessage(this, kTitle, err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+    QString message;
+    if (!removeNote(*rows_, &message)) {
+        showMessage(this, kTitle, message);
         return false;
     }
     return true;
@@ -167,7 +194,7 @@ void FollowUpPage::chooseFile()
 {
     if (!mayChange())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("附加文件"), QString(), attachmentFilter());
+    const QString path = chooseAttachment(this);
     if (!path.isEmpty())
         attach(path);
 }

@@ -13,6 +13,7 @@
 #include "data/rules/samplerules.h"
 #include "quotations/followup/attachwindow.h"
 
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -34,6 +35,14 @@ using OwnerFn = std::function<std::optional<rules::AttachmentOwner>()>;
 Dataset *makeFollowUpRows(const Db &db, QObject *parent, OwnerFn owner);
 // Reads the follow-up rows of one record (number and category bound).
 bool loadFollowUpRows(Dataset &rows, const QString &number, const QString &category, DbError *err = nullptr);
+
+// Appends a note of the owner to `rows` (its number and category, then `defaults`); false with
+// the message when there is no owner or the pending row cannot be posted.
+bool appendNote(Dataset &rows, const OwnerFn &owner, const QVariantMap &defaults, QString *message);
+// Deletes the current note (a new one is dropped); written with the next write of `rows`.
+bool removeNote(Dataset &rows, QString *message);
+// The open dialog of the attachable types; empty when cancelled.
+QString chooseAttachment(QWidget *parent);
 
 class FollowUpPage : public QWidget {
     Q_OBJECT

@@ -22,7 +22,7 @@ const QString kTitle = QStringLiteral("跟单信息输入");
 } // namespace
 
 TfrmGendan::TfrmGendan(Dataset *rows, OwnerFn owner, AttachmentOpener opener)
-    : QDialog(opener.parent), rows_(rows), owner_(std::move(owner)), opener_(std::move(opener))
+    : ClosingDialog(opener.parent), rows_(rows), owner_(std::move(owner)), opener_(std::move(opener))
 {
     using forms::Control;
     setObjectName(QStringLiteral("TfrmGendan"));
@@ -78,22 +78,12 @@ bool TfrmGendan::addNote()
 {
     if (!mayChange())
         return false;
-    DbError err;
-    if (!rows_->post(&err)) {
-        showMessage(this, kTitle, err.message);
+    commitTyping();
+    QString message;
+    if (!appendNote(*rows_, owner_, {{QStringLiteral("wdate"), QDate::currentDate()}, {QStringLiteral("tx"), true}}, &message)) {
+        showMessage(this, kTitle, message);
         return false;
     }
-    const auto owner = owner_ ? owner_() : std::nullopt;
-    const auto key = owner ? rules::attachmentKey(owner->kind, owner->recordNumber, owner->custId) : std::nullopt;
-    if (!key) {
-        showMessage(this, kTitle, QStringLiteral("没有打开的记录，不能增加跟进信息。"));
-        return false;
-    }
-    rows_->append();
-    rows_->setValue(QStringLiteral("pricelist_id"), key->pricelistId);
-    rows_->setValue(QStringLiteral("category"), key->category.value_or(QStringLiteral("合同")));
-    rows_->setValue(QStringLiteral("wdate"), QDate::currentDate());
-    rows_->setValue(QStringLiteral("tx"), true);
     form_->refresh();
     return true;
 }
@@ -102,17 +92,12 @@ bool TfrmGendan::deleteNote()
 {
     if (!mayChange())
         return false;
-    if (rows_->isEmpty())
-        return false;
-    if (rows_->state() == DsState::Insert) {
-        rows_->cancel();
-        return true;
-    }
-    DbError err;
-    if (!rows_->remove(&err)) {
-        showMessage(this, kTitle, err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+    QString message;
+    if (!removeNote(*rows_, &message)) {
+        showMessage(this, kTitle, message);
         return false;
     }
+    form_->refresh();
     return true;
 }
 
@@ -120,7 +105,7 @@ void TfrmGendan::chooseFile()
 {
     if (!mayChange())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("附件文件"), QString(), attachmentFilter());
+    const QString path = chooseAttachment(this);
     if (!path.isEmpty())
         attach(path);
 }
@@ -152,24 +137,6 @@ bool TfrmGendan::writeNotes()
         return false;
     }
     return true;
-}
-
-void TfrmGendan::closeEvent(QCloseEvent *event)
-{
-    if (!written_ && !writeNotes()) {
-        event->ignore();
-        return;
-    }
-    written_ = true;
-    QDialog::closeEvent(event);
-}
-
-void TfrmGendan::reject()
-{
-    if (!written_ && !writeNotes())
-        return;
-    written_ = true;
-    QDialog::reject();
 }
 
 } // namespace kv::quotations

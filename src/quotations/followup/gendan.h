@@ -16,7 +16,7 @@ class Form;
 
 namespace kv::quotations {
 
-class TfrmGendan : public QDialog {
+class TfrmGendan : public ClosingDialog {
     Q_OBJECT
 public:
     TfrmGendan(Dataset *rows, OwnerFn owner, AttachmentOpener opener);
@@ -29,8 +29,7 @@ public:
     forms::Form *form() const { return form_; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    bool writeOnClose() override { return writeNotes(); }
 
 private:
     bool mayChange();
@@ -41,7 +40,6 @@ private:
     OwnerFn owner_;
     AttachmentOpener opener_;
     forms::Form *form_ = nullptr;
-    bool written_ = false;
 };
 
 } // namespace kv::quotations

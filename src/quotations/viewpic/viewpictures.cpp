@@ -49,7 +49,7 @@ public:
 QString viewPicturesSql() { return QStringLiteral("select * from pricephoto where pricelist_id=:key order by gsitem, id"); }
 
 TfrmViewPic::TfrmViewPic(QWidget *parent, const Db &db, const QString &number, std::function<std::optional<QString>()> refusal)
-    : QDialog(parent), refusal_(std::move(refusal))
+    : ClosingDialog(parent), refusal_(std::move(refusal))
 {
     setObjectName(QStringLiteral("TfrmViewPic"));
     setWindowTitle(kTitle);
@@ -127,24 +127,6 @@ bool TfrmViewPic::writeDeletions()
         return false;
     }
     return true;
-}
-
-void TfrmViewPic::closeEvent(QCloseEvent *event)
-{
-    if (!written_ && !writeDeletions()) {
-        event->ignore();
-        return;
-    }
-    written_ = true;
-    QDialog::closeEvent(event);
-}
-
-void TfrmViewPic::reject()
-{
-    if (!written_ && !writeDeletions())
-        return;
-    written_ = true;
-    QDialog::reject();
 }
 
 } // namespace kv::quotations

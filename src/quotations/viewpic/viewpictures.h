@@ -4,6 +4,8 @@
 // duplicates can be deleted. Deleting asks the opener's check (approval lock, modify right and
 // scope) and "删除当前图片？"; the deletions are written when the window closes, in one
 // transaction; a failed write says so and keeps the window with its rows.
+#include "quotations/followup/followuppage.h"
+
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -20,7 +22,7 @@ namespace kv::quotations {
 // The picture rows of one quotation, by number (bound), ordered by item number.
 QString viewPicturesSql();
 
-class TfrmViewPic : public QDialog {
+class TfrmViewPic : public ClosingDialog {
     Q_OBJECT
 public:
     // `refusal` says why the opener's record may not lose pictures now (nullopt: it may).
@@ -34,14 +36,12 @@ public:
     QTableView *view() const { return view_; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    bool writeOnClose() override { return writeDeletions(); }
 
 private:
     Dataset *rows_ = nullptr;
     QTableView *view_ = nullptr;
     std::function<std::optional<QString>()> refusal_;
-    bool written_ = false;
 };
 
 } // namespace kv::quotations
