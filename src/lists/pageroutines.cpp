@@ -1,5 +1,7 @@
 #include "lists/pageroutines.h"
 
+#include "data/attachments.h"
+
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/rules/cataloguerules.h"
@@ -137,7 +139,8 @@ namespace {
 const QStringList &openableTypes()
 {
     static const QStringList types{QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("rar"), QStringLiteral("zip"), QStringLiteral("xls"), QStringLiteral("doc"),
-                                   QStringLiteral("rtf"), QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("xlsx"), QStringLiteral("docx")};
+                                   QStringLiteral("rtf"), QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("xlsx"), QStringLiteral("docx"),
+                                   QStringLiteral("eml"), QStringLiteral("msg")};
     return types;
 }
 
@@ -179,6 +182,36 @@ QString attachmentFolder()
     return dir.isValid() ? dir.path() : QString();
 }
 
+std::function<bool(const QUrl &)> &desktopOpener()
+{
+    static std::function<bool(const QUrl &)> opener;
+    return opener;
+}
+
+void setAttachmentOpener(std::function<bool(const QUrl &)> open) { desktopOpener() = std::move(open); }
+
+bool openOnDesktop(const QString &file)
+{
+    const QUrl url = QUrl::fromLocalFile(file);
+    return desktopOpener() ? desktopOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+QString writeAttachmentCopy(const QString &filename, const QString &type, const QByteArray &content, QString *error)
+{
+    const QString folder = attachmentFolder();
+    // Each attachment opened gets a folder of its own, so that a file still open in another
+    // program is never overwritten by the next one of the same name.
+    static int opened = 0;
+    const QString sub = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(++opened);
+    QFile file(sub + QLatin1Char('/') + attachmentFileName(filename, type));
+    if (sub.isEmpty() || !QDir().mkpath(sub) || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+        *error = QStringLiteral("不能写入临时文件“%1”。").arg(file.fileName());
+        return {};
+    }
+    file.close();
+    return file.fileName();
+}
+
 QString ShowAttch(Dataset &attachments, QWidget *parent)
 {
     const QString title = QStringLiteral("提示");
@@ -199,19 +232,14 @@ QString ShowAttch(Dataset &attachments, QWidget *parent)
         showMessage(parent, title, none);
         return {};
     }
-    const QString folder = attachmentFolder();
-    // Each attachment opened gets a folder of its own, so that a file still open in another
-    // program is never overwritten by the next one of the same name.
-    static int opened = 0;
-    const QString sub = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(++opened);
-    QFile file(sub + QLatin1Char('/') + attachmentFileName(attachments.str(QStringLiteral("filename")), type));
-    if (sub.isEmpty() || !QDir().mkpath(sub) || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        showMessage(parent, title, QStringLiteral("不能写入临时文件“%1”。").arg(file.fileName()));
+    QString error;
+    const QString file = writeAttachmentCopy(attachments.str(QStringLiteral("filename")), openedType(type, content), content, &error);
+    if (file.isEmpty()) {
+        showMessage(parent, title, error);
         return {};
     }
-    file.close();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file.fileName()));
-    return file.fileName();
+    openOnDesktop(file);
+    return file;
 }
 
 } // namespace kv

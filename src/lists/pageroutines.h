@@ -8,6 +8,8 @@
 #include "data/pricehistory.h" // CalculateAvgPrice, LatestPrice (editors call them with these)
 
 #include <QString>
+#include <QUrl>
+#include <functional>
 #include <optional>
 
 class QAbstractItemView;
@@ -45,8 +47,8 @@ void InvertSelection(QAbstractItemView *view);
 
 // ---- attachments ---------------------------------------------------------------------------
 
-// The attachment types that open: jpg, tif, rar, zip, xls, doc, rtf, pdf, png, xlsx, docx
-// (compared without regard to case).
+// The attachment types that open: jpg, tif, rar, zip, xls, doc, rtf, pdf, png, xlsx, docx,
+// eml, msg (compared without regard to case). A "tif" holding JPEG bytes opens as a .jpg.
 bool isOpenableAttachmentType(const QString &filetype);
 // The name an attachment is written under: the last part of its stored path (either kind of
 // separator) with the type as extension, lower case ("D:\报价\A.XLS", "XLS" → "A.xls").
@@ -56,6 +58,14 @@ QString attachmentFileName(const QString &filename, const QString &filetype);
 // This process's folder for opened attachments (a temporary folder removed when the program
 // ends), so that users and windows never overwrite each other's files.
 QString attachmentFolder();
+
+// Writes `content` as a new file under attachmentFolder() (a folder of its own per call, the
+// name by attachmentFileName); its path, or empty with the message in `error`.
+QString writeAttachmentCopy(const QString &filename, const QString &type, const QByteArray &content, QString *error);
+// Opens a file in the desktop's program (QDesktopServices), or through the stand-in that
+// setAttachmentOpener installed (tests; an empty function restores the desktop).
+bool openOnDesktop(const QString &file);
+void setAttachmentOpener(std::function<bool(const QUrl &)> open);
 
 // ShowAttch: opens the attachment of the dataset's current row (fields filename, filetype,
 // context). Without a file name (or content): "没有附加文件可以显示."; a type that does not

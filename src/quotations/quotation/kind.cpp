@@ -108,6 +108,8 @@ KindSpec makeQuotation()
         {int(Command::FollowUpPhrase), rightsOnly()},
         {int(Command::Postscript), rightsOnly()},
         {int(Command::InsertPictures), {ApprovalCheck::None, {}, RightsCheck::Right}},
+        // Deleting a duplicate picture row in the pictures viewer.
+        {int(Command::ViewPictures), switched("该资料已审批过，不能删除")},
         {int(Command::Print), required(output)},
         {int(Command::Word), required(output)},
         {int(Command::Pdf), required(output)},
@@ -202,13 +204,12 @@ void declareRecord(KindSpec &k, bool inquiry)
     };
     // The lines' standard-price refresh waits until the new header is written.
     k.record.holdsLineRefresh = true;
-    // The editor loads the quotation, its lines and its follow-up rows by the key.
+    // The editor loads the quotation and its lines by the key; its follow-up rows are its own
+    // query (followuppage.h, category followUpCategory).
     k.loads = [](const QVariant &key) {
         return QList<lists::KeyedLoad>{
             lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstPrice"), QStringLiteral("price"), QStringLiteral("pricelist_id"), key),
-            lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstPricelst")),
-            {QStringLiteral("TdtmdlBusiness.adodtstPriceattch"),
-             QStringLiteral("select * from priceatch where pricelist_id=:key and category='报价'"), {{QStringLiteral("key"), key}}}};
+            lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstPricelst"))};
     };
     k.editorLoads = true;
     k.pages = {quotationPage(inquiry)};

@@ -46,6 +46,7 @@ enum class Command {
     Pdf,
     Email,
     ExcelExport,
+    CommodityDetails, // the current line as a form with its picture
 };
 
 // One entry of the editor's layout box: the Excel template of a layout and the excel.ini
@@ -70,6 +71,7 @@ struct KindSpec : lists::DocumentKind {
     QList<OutputLayout> layouts;
     QString excelGuide;              // the template guide in the template folder
     bool excelNamesSwapped = false;  // 中文商品名称 from commodity_c, 中文品名描述 from description_c
+    QString followUpCategory = QStringLiteral("报价"); // `priceatch.category` of its follow-up rows
 };
 const KindSpec &quotationKind();
 const KindSpec &inquiryKind();

@@ -14,6 +14,10 @@
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrases.h"
 #include "masterdata/pictures/findpicture.h"
+#include "quotations/followup/followuppage.h"
+#include "quotations/details/commoditydetails.h"
+#include "quotations/memos/memowindow.h"
+#include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
@@ -114,6 +118,11 @@ bool TfrmPriceEdit::loadRecord(const QString &key)
         showMessage(parentWidget(), title, QStringLiteral("找不到%1“%2”。").arg(kind_.title, key));
         return false;
     }
+    if (!loadFollowUpRows(*notes_, number(), kind_.followUpCategory, &err)) {
+        showMessage(parentWidget(), title, err.message);
+        return false;
+    }
+    loadedKey_ = number();
     return true;
 }
 
@@ -126,7 +135,8 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
     price_ = moduleDataset("adodtstPrice");
     lines_ = moduleDataset("adodtstPricelst");
     photos_ = moduleDataset("adodtstPricePhoto");
-    notes_ = moduleDataset("adodtstPriceattch");
+    // The follow-up rows are the window's own, keyed to the quotation it shows.
+    notes_ = makeFollowUpRows(price_->db(), this, [this] { return followUpOwner(); });
     setMaster(price_, kind.title);
     addPart(lines_, QStringLiteral("%1明细").arg(kind.title));
     addPart(photos_, QStringLiteral("商品图片"));
@@ -176,10 +186,8 @@ void TfrmPriceEdit::build()
     split->setStretchFactor(1, 1);
     v->addWidget(split);
     pages_->addTab(first, kind.linesCaption);
-    auto *second = new QLabel(QStringLiteral("跟进和附加信息的功能尚未安装，暂时不能显示。"), pages_);
-    second->setObjectName(QStringLiteral("TabSheet1"));
-    second->setAlignment(Qt::AlignCenter);
-    pages_->addTab(second, QStringLiteral("跟进和附加信息"));
+    followUps_ = new FollowUpPage(notes_, [this] { return followUpOwner(); }, attachmentOpener(), pages_);
+    pages_->addTab(followUps_, QStringLiteral("跟进和附加信息"));
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -219,7 +227,8 @@ void TfrmPriceEdit::buildToolBars()
          .run = [this] { importFromCatalogue(); }},
         {.id = int(Command::Barcode), .caption = QStringLiteral("条形码"), .toolTip = QStringLiteral("用条形码扫描器读入商品资料")},
         {.id = int(Command::InsertPictures), .caption = QStringLiteral("批量插入图片"), .run = [this] { insertPictures(); }},
-        {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片")},
+        {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片"), .toolTip = QStringLiteral("查看当前报价单图片"),
+         .run = [this] { viewPictures(); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::Approve), .caption = QStringLiteral("审批"), .run = [this] { approve(); }, .use = CommandUse::Approve,
          .guarded = false, .separatorBefore = true},
         {.id = int(Command::Withdraw), .caption = QStringLiteral("撤消审批"), .run = [this] { withdraw(); }, .use = CommandUse::Withdraw,
@@ -252,15 +261,20 @@ void TfrmPriceEdit::buildToolBars()
         {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
         {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("定制列显示")},
         {.id = int(Command::CopyRecord), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄%1").arg(title)},
-        {.id = int(Command::ShowAttachment), .caption = QStringLiteral("附加信息"), .toolTip = QStringLiteral("显示附加信息内容")},
-        {.id = int(Command::Postscript), .caption = QStringLiteral("附言")},
+        {.id = int(Command::ShowAttachment), .caption = QStringLiteral("附加信息"), .toolTip = QStringLiteral("显示附加信息内容"),
+         .run = [this] { showAttachment(); }, .use = CommandUse::Always},
+        {.id = int(Command::Postscript), .caption = QStringLiteral("附言"), .toolTip = QStringLiteral("报价单附言"),
+         .run = [this] { showPostscript(); }, .use = CommandUse::Always, .guarded = false},
     });
     // Commands of the grid's own menu only.
     addCommands(nullptr, {
         {.id = int(Command::UndoLineEdit), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("撤消未保存的明细修改"),
          .run = [this] { undoLineEdit(); }, .use = CommandUse::Writable},
         {.id = int(Command::LineEditor), .caption = QStringLiteral("打开商品编辑窗口")},
-        {.id = int(Command::PriceHistory), .caption = QStringLiteral("历史价格"), .use = forms::CommandUse::Always},
+        {.id = int(Command::CommodityDetails), .caption = QStringLiteral("商品资料编辑"), .toolTip = QStringLiteral("当前商品的资料、图片和度量制度"),
+         .run = [this] { showCommodityDetails(); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::PriceHistory), .caption = QStringLiteral("历史价格"), .run = [this] { showPriceHistory(); },
+         .use = forms::CommandUse::Always},
     });
 }
 
@@ -452,7 +466,7 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     // The grid's own menu: the line commands and those still to come.
     auto *menu = new QMenu(grid_);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
-    for (Command c : {Command::AddLine, Command::LineEditor, Command::DeleteLine, Command::UndoLineEdit, Command::Barcode,
+    for (Command c : {Command::AddLine, Command::LineEditor, Command::CommodityDetails, Command::DeleteLine, Command::UndoLineEdit, Command::Barcode,
                       Command::PriceCalculator})
         menu->addAction(commandAction(int(c)));
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
@@ -489,6 +503,7 @@ void TfrmPriceEdit::applyReadOnly(bool readOnly)
     setWindowTitle(windowCaption(kind_, readOnly, number()));
     form_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
+    followUps_->setReadOnly(readOnly);
     percentEdit_->setReadOnly(readOnly);
     percentButton_->setEnabled(!readOnly);
     // The approval state shows with the approval buttons.
@@ -590,8 +605,89 @@ void TfrmPriceEdit::loadCustomerCard()
 
 // ---- commands ---------------------------------------------------------------------------------------
 
+std::optional<rules::AttachmentOwner> TfrmPriceEdit::followUpOwner() const
+{
+    // The quotation this window loaded, whatever another window did to the shared header.
+    if (loadedKey_.isEmpty())
+        return std::nullopt;
+    return rules::AttachmentOwner{kind_.moduleCode, loadedKey_, {}};
+}
+
+bool TfrmPriceEdit::onFollowUps() const { return pages_ && followUps_ && pages_->currentWidget() == followUps_; }
+
+AttachmentOpener TfrmPriceEdit::attachmentOpener()
+{
+    return {.parent = this,
+            .refusal = [this]() -> std::optional<QString> {
+                if (isReadOnly())
+                    return readOnlyText();
+                return commandRefusal(int(Command::AddLine));
+            },
+            .status = [this](const QString &text) { statusBar()->showMessage(text); }};
+}
+
+void TfrmPriceEdit::showPostscript()
+{
+    commitControls();
+    MemoWindow::showFor(this, price_, postscriptMemo(), [this]() -> std::optional<QString> {
+        if (isReadOnly())
+            return readOnlyText();
+        return commandRefusal(int(Command::Postscript));
+    });
+}
+
+void TfrmPriceEdit::showPriceHistory()
+{
+    grid_->commitEdit();
+    const QString item = lines_->isEmpty() ? QString() : lines_->str(QStringLiteral("khitem"));
+    if (item.isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("请先输入客户货号。"));
+        return;
+    }
+    TfrmHisPrice dlg(this, price_->db(), item);
+    if (dlg.ok())
+        dlg.exec();
+}
+
+void TfrmPriceEdit::viewPictures()
+{
+    commitControls();
+    TfrmViewPic dlg(this, price_->db(), loadedKey_, [this] { return commandRefusal(int(Command::ViewPictures)); });
+    dlg.exec();
+    // The rows the viewer deleted leave the editor's pictures too (its own new ones stay).
+    if (photos_->isOpen() && !photos_->hasPendingChanges())
+        photos_->requery();
+}
+
+void TfrmPriceEdit::showCommodityDetails()
+{
+    grid_->commitEdit();
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
+        return;
+    }
+    TfrmCommodityDetails dlg(this, lines_, loadedKey_, hasRight(Right::xiaoshou), hasRight(Right::caigou), [this]() -> std::optional<QString> {
+        if (isReadOnly())
+            return readOnlyText();
+        return commandRefusal(int(Command::LineEditor));
+    });
+    dlg.exec();
+    if (photos_->isOpen() && !photos_->hasPendingChanges())
+        photos_->requery();
+    activate();
+}
+
+void TfrmPriceEdit::showAttachment()
+{
+    followUps_->openFile();
+}
+
 void TfrmPriceEdit::addLine()
 {
+    if (onFollowUps()) {
+        followUps_->addNote();
+        return;
+    }
     grid_->commitEdit();
     DbError err;
     if (!quotations::addLine(*lines_, number(), &err)) {
@@ -609,6 +705,10 @@ void TfrmPriceEdit::addLine()
 
 void TfrmPriceEdit::deleteLine()
 {
+    if (onFollowUps()) {
+        followUps_->deleteNote(FollowUpPage::Ask::Yes);
+        return;
+    }
     if (lines_->isEmpty()) {
         showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
         return;
@@ -631,6 +731,10 @@ void TfrmPriceEdit::deleteLine()
 
 void TfrmPriceEdit::copyLine()
 {
+    if (onFollowUps()) {
+        showMessage(this, messageTitle(), QStringLiteral("跟进和附加信息不能复制。"));
+        return;
+    }
     grid_->commitEdit();
     DbError err;
     bool ok = false;

@@ -4,8 +4,8 @@
 // with approval and the cost forecast. One window at a time, modeless.
 //
 // The window edits the main data module's datasets (adodtstPrice, adodtstPricelst,
-// adodtstPricePhoto, adodtstPriceattch), whose field rules compute the lines and the
-// header's estimate. Lines are written when they are posted; the header, pictures and
+// adodtstPricePhoto), whose field rules compute the lines and the header's estimate; its
+// follow-up rows are its own query (quotations/followup/followuppage.h). Lines are written when they are posted; the header, pictures and
 // follow-up rows on save and on close, in one transaction with the pictures that new lines
 // bring from the catalogue. Approval and withdrawal write the record at once. Deleting
 // removes the whole quotation in one transaction and closes the window.
@@ -16,6 +16,8 @@
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
 #include "quotations/quotation/quotationexcelmenu.h"
+#include "data/rules/samplerules.h"
+#include "quotations/followup/attachwindow.h"
 #include "quotations/quotation/quotationlogic.h"
 
 #include <QPointer>
@@ -36,6 +38,8 @@ struct RecordRequest;
 }
 
 namespace kv::quotations {
+
+class FollowUpPage;
 
 class TfrmPriceEdit : public forms::EditorBase {
     Q_OBJECT
@@ -75,6 +79,15 @@ public:
     // The layout box's index (0 to the kind's last layout).
     int layoutIndex() const;
     forms::Form *layoutForm() const { return layoutForm_; }
+    // The current follow-up note's file ("显示附加信息内容").
+    void showAttachment();
+    // The postscript window (TfrmFuye) and the current line's price history (TfrmHisPrice).
+    void showPostscript();
+    void showPriceHistory();
+    // The quotation's picture rows (TfrmViewPic).
+    void viewPictures();
+    // The current line as a form with its picture (TfrmCommodityDetails).
+    void showCommodityDetails();
     // The cost forecast of the open quotation from its lines (display only while read-only).
     void CalculateCost();
     // The line sums that the cost forecast takes.
@@ -84,6 +97,8 @@ public:
     forms::Form *customerForm() const { return cardForm_; }
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
+    FollowUpPage *followUps() const { return followUps_; }
+    Dataset *notes() const { return notes_; }
     QLineEdit *percentEdit() const { return percentEdit_; }
     Dataset *customerList() const { return customers_; }
 
@@ -119,6 +134,10 @@ private:
     void loadCustomerCard();
     void applyColumns();
     void applyMetric();
+    // The follow-up tab is shown: the line commands act on its notes.
+    bool onFollowUps() const;
+    AttachmentOpener attachmentOpener();
+    std::optional<rules::AttachmentOwner> followUpOwner() const;
 
     const KindSpec &kind_;
     Dataset *price_ = nullptr;
@@ -133,11 +152,13 @@ private:
     forms::Form *cardForm_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
     QTabWidget *pages_ = nullptr;
+    FollowUpPage *followUps_ = nullptr;
     QLineEdit *percentEdit_ = nullptr;
     QToolButton *percentButton_ = nullptr;
     Dataset *layout_ = nullptr;       // the layout box's one row (field "layout"), never written
     forms::Form *layoutForm_ = nullptr;
     // What the header showed last, so that a change of it is noticed once.
+    QString loadedKey_; // the quotation whose follow-up rows the window holds
     QString shownKey_, shownCustomer_, shownCurrency_, shownMetric_;
 };
 
