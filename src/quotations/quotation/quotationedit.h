@@ -69,6 +69,11 @@ public:
     void insertPictures();
     void showCustomer();
     void mailCustomer();
+    // Print, preview, template design, Word, PDF and e-mail through the print hub
+    // (quotationprint.h); false when refused, cancelled or failed.
+    bool outputCommand(Command command);
+    // The layout the outputs use (the index of the layout box).
+    int outputLayout() const { return 0; }
     // The cost forecast of the open quotation from its lines (display only while read-only).
     void CalculateCost();
     // The line sums that the cost forecast takes.
