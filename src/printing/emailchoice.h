@@ -11,7 +11,10 @@
 #include "printing/reportoutput.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <functional>
+#include <optional>
 
 class QRadioButton;
 class QPushButton;

@@ -2,6 +2,7 @@
 
 #include "forms/progress.h"
 #include "forms/waitcursor.h"
+#include "lists/documentkind.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"

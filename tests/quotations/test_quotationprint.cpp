@@ -249,6 +249,16 @@ private slots:
         QVERIFY(QFileInfo(target + QStringLiteral(".pdf")).size() > 1000);
     }
 
+    // An inquiry's mail has no subject: none is handed over, not an empty one.
+    void inquirySubject()
+    {
+        QCOMPARE(quotationKind().print.mailSubject, QStringLiteral("QUOTATION"));
+        QVERIFY(inquiryKind().print.mailSubject.isEmpty());
+        StandIn mailer;
+        QVERIFY(mail::sendAttachment({QStringLiteral("a@example.com"), inquiryKind().print.mailSubject, QStringLiteral("/tmp/x.pdf")}).ok);
+        QCOMPARE(mailer.args(), (QStringList{QStringLiteral("--attach"), QStringLiteral("/tmp/x.pdf"), QStringLiteral("a@example.com")}));
+    }
+
     // The e-mail choice: PDF checked; subject, address and attachment handed to xdg-email.
     void mail_data()
     {
