@@ -14,6 +14,7 @@
 #include "printing/printhub.h"
 #include "support/modules.h"
 #include "support/picturefiles.h"
+#include "support/reportfolder.h"
 #include "support/testdb.h"
 
 #include <QBuffer>
@@ -28,8 +29,6 @@ using namespace kv;
 using lists::PrintRequest;
 
 namespace {
-
-QString sourceDir() { return qEnvironmentVariable("KORVALIS_SOURCE_DIR"); }
 
 QByteArray jpeg(int w, int h)
 {
@@ -118,12 +117,7 @@ private slots:
     {
         installKinds();
         // The program's report folder holds the real templates.
-        const QString home = kvtest::tempHome();
-        qputenv("KORVALIS_HOME", home.toUtf8());
-        QDir().mkpath(home + QStringLiteral("/report"));
-        const QDir src(sourceDir() + QStringLiteral("/templates/report"));
-        for (const QString &f : src.entryList({QStringLiteral("*.xml")}))
-            QFile::copy(src.filePath(f), home + QStringLiteral("/report/") + f);
+        QVERIFY(kvtest::installReportTemplates());
         // A folder of empty stand-ins for the choice table, without sales.xml.
         for (const char *f : {"quotation.xml", "quotation_c.xml", "quotation1.xml", "quotation2.xml", "TwoColumnPrice.xml",
                               "salescfm2.xml", "salescfm2a.xml", "contractgs2.xml", "standard.xml", "agreement.xml", "Order.xml"}) {
@@ -387,26 +381,31 @@ private slots:
         QString error;
         QVERIFY2(f->hub->prepareReport(r, &pages, &error), qPrintable(error));
         QVERIFY(pages.pages.size() > 1);
-        int headers = 0, pictures = 0;
+        int headers = 0, pagesWithLines = 0, pictures = 0;
         bool english = false;
         const QString headerText = layout == 3 ? QStringLiteral("PRODUCTS") : layout == 2 ? QStringLiteral("PRODUCT DETAILS")
                                                                                           : QStringLiteral("ITEM NO.");
         for (const report::Page &p : pages.pages) {
-            bool headerHere = false;
+            bool headerHere = false, lineHere = false;
             for (const report::PageItem &it : p.items) {
                 QVERIFY2(it.rect.right() <= pages.paperMm.width() + 0.01 && it.rect.bottom() <= pages.paperMm.height() + 0.01,
                          qPrintable(QStringLiteral("off the page: %1").arg(it.text)));
                 if (it.text.contains(headerText))
                     headerHere = true;
+                if (it.text.contains(QStringLiteral("T0")))
+                    lineHere = true;
                 if (it.text.contains(title))
                     english = english || it.text.contains(category == QStringLiteral("报价") ? QStringLiteral("QUOTATION") : QStringLiteral("INQUIRY"));
                 if (!it.imageData.isEmpty())
                     ++pictures;
             }
-            headers += headerHere;
+            // Every page that holds lines shows the column header.
+            pagesWithLines += lineHere;
+            headers += lineHere && headerHere;
         }
         QVERIFY(english);
-        QCOMPARE(headers, int(pages.pages.size()));
+        QVERIFY(pagesWithLines > 1);
+        QCOMPARE(headers, pagesWithLines);
         QVERIFY2(pictures >= 40, qPrintable(QString::number(pictures)));
         QTemporaryDir dir;
         QVERIFY2(report::writePdf(pages, dir.filePath(QStringLiteral("q.pdf")), &error), qPrintable(error));

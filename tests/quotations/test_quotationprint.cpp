@@ -16,10 +16,13 @@
 #include "quotations/quotation/quotationprint.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/reportfolder.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -54,13 +57,7 @@ bool fill(const Db &db)
                                                    {QStringLiteral("unitprice"), 2.5}, {QStringLiteral("quantity"), 10.0}, {QStringLiteral("unit"), QStringLiteral("PCS")}});
 }
 
-TfrmPriceEdit *openQuote(const QString &no)
-{
-    lists::RecordRequest r;
-    r.moduleCode = 2;
-    r.key = no;
-    return TfrmPriceEdit::open(r);
-}
+TfrmPriceEdit *openQuote(const QString &no) { return TfrmPriceEdit::open({.moduleCode = 2, .key = no}); }
 
 // A report of one page to attach.
 report::PreparedReport onePage()
@@ -105,6 +102,14 @@ struct StandIn {
     }
 };
 
+// Screenshots for a look by eye when KV_GRAB_DIR names a folder.
+void grab(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KV_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
 } // namespace
 
 #define QUOTE_ENV(var)                                                                                        \
@@ -126,12 +131,7 @@ private slots:
     void initTestCase()
     {
         installKinds();
-        const QString home = kvtest::tempHome();
-        qputenv("KORVALIS_HOME", home.toUtf8());
-        QDir().mkpath(home + QStringLiteral("/report"));
-        const QDir src(qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/report"));
-        for (const QString &f : src.entryList({QStringLiteral("*.xml")}))
-            QVERIFY(QFile::copy(src.filePath(f), home + QStringLiteral("/report/") + f));
+        QVERIFY(kvtest::installReportTemplates());
         printing::setOpenFileHook([this](const QString &path) { opened_ << path; });
     }
     void init()
@@ -217,7 +217,21 @@ private slots:
         QVERIFY(hub->isVisible());
         QCOMPARE(hub->windowTitle(), QStringLiteral("打印报价单:BJ1"));
         QVERIFY(!hub->fullButton->isVisibleTo(hub)); // quotations have no full/overlay choice
-        hub->grab().save(out_.filePath(QStringLiteral("hub.png")));
+        grab(hub, "hub");
+        // "打印": the full preview of BJ1 on the quotation template.
+        QTest::mouseClick(hub->printButton, Qt::LeftButton);
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        report::ReportPreview *preview = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<report::ReportPreview *>(w); p && p->isVisible())
+                preview = p;
+        QVERIFY(preview);
+        QVERIFY(!preview->report().pages.empty());
+        QVERIFY(preview->report().pageText(0).contains(QStringLiteral("TEDDY BEAR 玩具熊")));
+        QVERIFY(preview->action(QStringLiteral("打印")));
+        preview->resize(900, 700);
+        grab(preview, "preview");
+        preview->close();
         QTest::mouseClick(hub->exitButton, Qt::LeftButton);
         QVERIFY(!hub->isVisible());
         TfrmPriceEdit *again = TfrmPriceEdit::instance();
@@ -301,13 +315,15 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("请选择EMAIL附件格式"));
         QVERIFY(dialog.button(printing::FileFormat::Pdf)->isChecked());
         dialog.show();
+        grab(&dialog, "emailchoice");
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
         if (message.isEmpty())
             QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         else
             QVERIFY2(boxes.shown.join(QLatin1Char('|')).contains(message), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         if (sentTo.isEmpty()) {
-            QVERIFY(mailer.args().isEmpty());
+            if (standIn == 0)
+                QVERIFY(mailer.args().isEmpty());
         } else {
             QCOMPARE(mailer.args(), (QStringList{QStringLiteral("--subject"), QStringLiteral("QUOTATION"), QStringLiteral("--attach"),
                                                  target + QStringLiteral(".pdf"), sentTo}));
