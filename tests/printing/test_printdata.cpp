@@ -42,8 +42,11 @@ QByteArray jpeg(int w, int h)
 bool fill(const Db &db)
 {
     using kvtest::insert;
-    return insert(db, QStringLiteral("company"), {{QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("name_c"), QStringLiteral("科瓦利斯贸易有限公司")},
-                                                   {QStringLiteral("name_e"), QStringLiteral("KORVALIS TRADING CO., LTD.")}})
+    // The seeded company 01 gets its letterhead names.
+    DbError err;
+    return db.exec(QStringLiteral("update company set name_c=:c, name_e=:e where company_id='01'"),
+                   {{QStringLiteral("c"), QStringLiteral("科瓦利斯贸易有限公司")}, {QStringLiteral("e"), QStringLiteral("KORVALIS TRADING CO., LTD.")}}, &err)
+               .has_value()
         && insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("Buyer Ltd")},
                                                     {QStringLiteral("email"), QStringLiteral(" buyer@example.com ")}});
 }

@@ -40,8 +40,7 @@ bool fill(const Db &db)
     using kvtest::insert;
     if (!shelltest::seedPersons(db) || !shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}}))
         return false;
-    if (!insert(db, QStringLiteral("company"), {{QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("name_e"), QStringLiteral("KORVALIS TRADING")}})
-        || !insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("Buyer Ltd")},
+    if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("Buyer Ltd")},
                                                      {QStringLiteral("fenlei"), QStringLiteral("客户")}, {QStringLiteral("catrgory"), QStringLiteral("国外客户")},
                                                      {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("email"), QStringLiteral(" buyer@example.com ")}}))
         return false;
