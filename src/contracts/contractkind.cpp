@@ -25,6 +25,31 @@ lists::DocumentKind contractKind(int code, const char *cntrType, const char *rul
     return k;
 }
 
+lists::PrintEntry contractPrint(const char *caption, const QList<const char *> &layouts)
+{
+    using lists::TemplateRow;
+    using lists::TemplateVariant;
+    lists::PrintEntry p;
+    p.caption = QString::fromUtf8(caption);
+    p.data = lists::PrintData::Contract;
+    for (int i = 0; i < layouts.size(); ++i) {
+        const QString spec = QString::fromUtf8(layouts.at(i));
+        const int layout = i + 1;
+        if (spec == QStringLiteral("*")) {
+            p.templates << TemplateRow{.layout = layout, .custom = true};
+        } else if (spec.isEmpty()) {
+            p.templates << TemplateRow{.layout = layout, .message = lists::noSuchLayoutText()};
+        } else if (spec.contains(QLatin1Char('|'))) {
+            p.fullOverlay = true;
+            p.templates << TemplateRow{.layout = layout, .variant = TemplateVariant::Main, .file = spec.section(QLatin1Char('|'), 0, 0)}
+                        << TemplateRow{.layout = layout, .variant = TemplateVariant::Alternate, .file = spec.section(QLatin1Char('|'), 1, 1)};
+        } else {
+            p.templates << TemplateRow{.layout = layout, .file = spec};
+        }
+    }
+    return p;
+}
+
 QList<lists::KeyedLoad> contractLoads(const QVariant &key)
 {
     return {lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstContract"), QStringLiteral("contract"), QStringLiteral("cntr_id"), key),

@@ -10,5 +10,9 @@ lists::DocumentKind contractKind(int code, const char *cntrType, const char *rul
                                  const char *approvalSwitch);
 // What Edit loads for a contract: the contract by its key and its lines.
 QList<lists::KeyedLoad> contractLoads(const QVariant &key);
+// The print hub's entry of a contract kind: its caption and one template per layout 1 to 8,
+// each "file.xml", "full.xml|overlay.xml" (the hub's "全打"/"套打" choice), "*" (the file the
+// user picks) or "" (the kind has no such layout: "没有该格式").
+lists::PrintEntry contractPrint(const char *caption, const QList<const char *> &layouts);
 
 } // namespace kv::contracts

@@ -31,6 +31,7 @@
 #include "forms/changeguard.h"
 #include "lists/pagedescriptor.h"
 #include "lists/picturesource.h"
+#include "lists/printentry.h"
 #include "lists/recordcommands.h"
 
 #include <QHash>
@@ -87,6 +88,11 @@ struct DocumentKind {
     // show five pictures (the catalogue) or one.
     pictures::SourceFactory pictures;
     bool fivePictures = false;
+
+    // ---- printing ----------------------------------------------------------------------------
+    // The print hub's caption, data routine and template rows (printentry.h); a kind without
+    // them does not print through the hub.
+    PrintEntry print;
 
     // The rule of a command, or nullopt when the kind has none for it.
     std::optional<forms::CommandRule> ruleOf(int command) const;

@@ -9,12 +9,26 @@
 //     ExcelCompany (the letterhead of one company, GetExcelCompany) and excelcomcategorylist
 //     (two commodities per row for the catalogue list, with the cell texts of
 //     catalogueCellTexts() as calculated fields; changed in memory, never written).
+//   - the report datasets that a print fills for the record of a PrintRequest (fillReport):
+//     their values bound, the prices the person may not see left out of the rows, and the
+//     calculated fields of data/rules/reportfields.h installed on them.
 // The datasets are reached as members or as "TfrmPrint.adoHsCode" through DataModule::find.
-// The hub's window and print dispatch build on this object.
+//
+//   lists::PrintRequest r = …;                      // lists/printentry.h
+//   report::PreparedReport pages;
+//   if (!printHub->prepareReport(r, &pages, &error)) → show error
 #include "data/datamodule.h"
 #include "data/rules/numeric.h"
+#include "lists/printentry.h"
 
 #include <QString>
+#include <memory>
+
+namespace kv::report {
+class ReportEngine;
+struct PreparedReport;
+class DataSource;
+}
 
 namespace kv {
 
@@ -35,6 +49,31 @@ public:
     // 电子邮件, the contact line 通讯方式 ("Tel:" + phone + " Fax:" + fax + " Email:" + e-mail)
     // and the pictures signature (seal) and biaozhi (logo).
     bool GetExcelCompany(const QString &companyId, DbError *err = nullptr);
+
+    // ---- report data ------------------------------------------------------------------------
+    Dataset *adoReportCompany = nullptr;    // frDBCompany: the letterhead
+    Dataset *adoReportCustomer = nullptr;   // RMDBCustomer: the record's partner, one row
+    Dataset *adoReportPrice = nullptr;      // frDBPrice: the quotation with its customer's texts
+    Dataset *adoReportPricelst = nullptr;   // frDBPricelst: its lines with their pictures
+    Dataset *adoReportPricePhoto = nullptr; // RMDBPricePhoto: this quotation's pictures
+
+    // The kind's data routine and template: fills the report datasets for the request and
+    // chooses the file. False with *error (a database error, a layout the kind lacks, a
+    // missing file) and nothing to print.
+    bool fillReport(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
+    // Quotations and inquiries: company, customer, header, lines (by company item number when
+    // `paixv` is "公司货号", else by line number) and the quotation's pictures.
+    bool PrintPriceList(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
+    // The data links and variables of the report just filled (aPrice, cg, xs).
+    void bindReport(report::ReportEngine &engine, const lists::PrintRequest &request,
+                    const lists::TemplateChoice &choice);
+    // fillReport, then the template loaded, bound and laid out.
+    bool prepareReport(const lists::PrintRequest &request, report::PreparedReport *pages, QString *error,
+                       QString templateFile = {});
+
+private:
+    // The lines two to a row for two-column layouts (fields name1 and name2).
+    std::shared_ptr<report::DataSource> pairedLines_;
 };
 
 extern PrintHub *printHub;

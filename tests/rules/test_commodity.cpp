@@ -167,7 +167,7 @@ void TestCommodity::captions()
 {
     QCOMPARE(priceUnitCaption("PCS", "PER "), QStringLiteral("PER PC"));
     QCOMPARE(priceUnitCaption("boxes", "PER "), QStringLiteral("PER BOX"));
-    QCOMPARE(priceUnitCaption("PIECES", "PER "), QStringLiteral("PER PIEC"));
+    QCOMPARE(priceUnitCaption("PIECES", "PER "), QStringLiteral("PER PIECE")); // listed plural, not a cut "ES"
     QCOMPARE(priceUnitCaption("set", "PER "), QStringLiteral("PER set"));
     const MeasureTexts m = measureTexts(50, 40, 30.5, 0.061, "公制");
     QCOMPARE(m.length, QStringLiteral("50CM"));

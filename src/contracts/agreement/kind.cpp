@@ -13,6 +13,9 @@ lists::DocumentKind agreementKind()
     k.record.proposes = true;
     k.record.table = QStringLiteral("agreement");
     k.record.keyColumn = QStringLiteral("cntr_id");
+    k.print.caption = QStringLiteral("打印协议书:");
+    k.print.data = lists::PrintData::Agreement;
+    k.print.templates = {{.layout = lists::TemplateRow::AnyLayout, .file = QStringLiteral("agreement.xml")}};
     k.record.defaults = [](numbering::Defaults &d) {
         d.put("sdate", d.today());
         d.put("company_id", d.companyId());

@@ -82,6 +82,8 @@ lists::DocumentKind makeExportContract()
 {
     lists::DocumentKind k = contractKind(4, "出口合同", "出口合同编码规则", "请输入出口合同编号:", "sp");
     k.rightsItem = QStringLiteral("出口合同");
+    k.print = contractPrint("打印出口合同:", {"salescfm1.xml|salescfm1a.xml", "salescfm2.xml|salescfm2a.xml", "salescfm3.xml|salescfm3a.xml",
+                                          "salescfm4.xml|salescfm4a.xml", "*", "orderdetails1_e.xml", "proforma1.xml", "proformags2.xml"});
     k.lineCopyFields = {QStringLiteral("yjcgdj")}; // a copied line keeps its estimated purchase price
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "出口合同");
@@ -117,6 +119,8 @@ lists::DocumentKind makeImportContract()
 {
     lists::DocumentKind k = contractKind(6, "进口合同", "进口合同编码规则", "请输入进口合同编号:", "jksp");
     k.rightsItem = QStringLiteral("进口合同");
+    k.print = contractPrint("打印进口合同:", {"contract1.xml", "contractgs2.xml", "contractgs2.xml", "contractgs2.xml", "*",
+                                          "orderdetails1_e.xml", "contractgs2.xml", "contractgs2.xml"});
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "进口合同");
         d.put("company_id", d.companyId());
@@ -141,6 +145,9 @@ lists::DocumentKind makeProforma()
     // has no approval: never locked, no approval buttons.
     lists::DocumentKind k = contractKind(11, "形式发票", "", "请输入形式发票编号:", "");
     k.rightsItem = QStringLiteral("出口合同");
+    // No third or fourth layout: "没有该格式".
+    k.print = contractPrint("打印形式发票:", {"proforma1.xml", "proformags2.xml", "", "", "*", "orderdetails1_e.xml", "proforma1.xml",
+                                          "proformags2.xml"});
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "形式发票");
         d.put("company_id", d.companyId());

@@ -6,6 +6,8 @@ namespace kv::contracts {
 lists::DocumentKind factoryOrderKind()
 {
     lists::DocumentKind k = contractKind(10, "我的订单", "", "请输入订单编号:", "");
+    k.print = contractPrint("打印订单:", {"Order.xml", "Order.xml", "Order.xml", "Order.xml", "Order.xml", "Order.xml", "Order.xml",
+                                        "Order.xml"});
     k.rightsItem = QStringLiteral("我的订单");
     k.title = QStringLiteral("订单");
     k.record.defaults = [](numbering::Defaults &d) {

@@ -1,5 +1,6 @@
 #include "data/rules/commodity.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <cmath>
@@ -102,14 +103,33 @@ Real contractCartonVolume(Real length, Real width, Real height, const QString &m
     return num::roundHalfEven(length * width * height * 1e-6L, 4);
 }
 
-QString priceUnitCaption(const QString &unit, const QString &punitE)
+QString singularUnit(const QString &unit)
 {
     const QString u = unit.trimmed().toUpper();
+    // The plurals of the units in use; an unlisted unit follows English spelling.
+    static const QHash<QString, QString> singular = {
+        {QStringLiteral("PIECES"), QStringLiteral("PIECE")}, {QStringLiteral("BOXES"), QStringLiteral("BOX")},
+        {QStringLiteral("PCS"), QStringLiteral("PC")},       {QStringLiteral("SETS"), QStringLiteral("SET")},
+        {QStringLiteral("PAIRS"), QStringLiteral("PAIR")},   {QStringLiteral("DOZENS"), QStringLiteral("DOZEN")},
+        {QStringLiteral("CASES"), QStringLiteral("CASE")},   {QStringLiteral("CARTONS"), QStringLiteral("CARTON")},
+    };
+    if (const auto it = singular.constFind(u); it != singular.cend())
+        return *it;
     if (!u.endsWith(QLatin1Char('S')))
-        return punitE + unit;
-    if (u.endsWith(QStringLiteral("ES")))
-        return punitE + u.chopped(2);
-    return punitE + u.chopped(1);
+        return unit.trimmed();
+    // "ES" is a plural ending only after a hissing sound: BRUSHES, WATCHES, GLASSES, QUIZZES.
+    if (u.endsWith(QStringLiteral("ES"))) {
+        const QString stem = u.chopped(2);
+        for (const char *end : {"S", "X", "Z", "CH", "SH"})
+            if (stem.endsWith(QLatin1String(end)))
+                return stem;
+    }
+    return u.chopped(1);
+}
+
+QString priceUnitCaption(const QString &unit, const QString &punitE)
+{
+    return punitE + singularUnit(unit);
 }
 
 QString decimalText(Real x)

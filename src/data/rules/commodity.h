@@ -76,8 +76,11 @@ inline Real contractLineVolume(Real packnum, Real length, Real width, Real heigh
     return packnum * contractCartonVolume(length, width, height, metric);
 }
 
-// English price-unit caption: `punit_e` + the unit without its plural ending
-// ("PCS" → "PC", "BOXES" → "BOX"); a unit not ending in "S" is kept as stored.
+// A unit in the singular, in capitals: the listed plurals (PIECES → PIECE, BOXES → BOX,
+// PCS → PC, SETS, PAIRS, DOZENS, CASES, CARTONS), else "ES" dropped after S, X, Z, CH or SH
+// and otherwise the final "S"; a unit not ending in "S" is kept as stored.
+QString singularUnit(const QString &unit);
+// English price-unit caption (报价单位): `punit_e` + the unit in the singular.
 QString priceUnitCaption(const QString &unit, const QString &punitE);
 
 // Coded price: the price's text with a random four-digit number in front (`ck1`) and/or

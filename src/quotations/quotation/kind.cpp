@@ -68,6 +68,28 @@ CommandRule always(const char *message) { return {ApprovalCheck::Always, QString
 CommandRule required(const char *message) { return {ApprovalCheck::Required, QString::fromUtf8(message), RightsCheck::None}; }
 CommandRule rightsOnly() { return {}; }
 
+// The hub's entry: both kinds read the same rows, the category of the record deciding
+// between a quotation's templates and an inquiry's (_c).
+lists::PrintEntry quotationPrint()
+{
+    using lists::TemplateVariant;
+    lists::PrintEntry p;
+    p.caption = QStringLiteral("打印报价单:");
+    p.data = lists::PrintData::PriceList;
+    p.mainCategory = QStringLiteral("报价");
+    p.mailSubject = QStringLiteral("QUOTATION");
+    const char *files[] = {"quotation", "quotation2", "quotation1", "TwoColumnPrice"};
+    for (int layout = 0; layout < 4; ++layout) {
+        const QString f = QString::fromLatin1(files[layout]);
+        p.templates << lists::TemplateRow{.layout = layout, .variant = TemplateVariant::Main, .file = f + QStringLiteral(".xml"),
+                                          .twoColumn = layout == 3}
+                    << lists::TemplateRow{.layout = layout, .variant = TemplateVariant::Alternate,
+                                          .file = f + QStringLiteral("_c.xml"), .twoColumn = layout == 3};
+    }
+    p.templates << lists::TemplateRow{.layout = 4, .custom = true};
+    return p;
+}
+
 KindSpec makeQuotation()
 {
     KindSpec k;
@@ -83,6 +105,7 @@ KindSpec makeQuotation()
     k.maxPriceDecimals = 6;
     k.linesCaption = QStringLiteral("报价单信息");
     k.windowName = QStringLiteral("frmPriceEdit");
+    k.print = quotationPrint();
     const char *modify = "该报价已审批过，不能修改";
     const char *remove = "该报价已审批过，不能删除";
     k.texts.approvedModify = QString::fromUtf8(modify);
@@ -144,6 +167,8 @@ KindSpec makeInquiry()
     k.maxPriceDecimals = 4;
     k.linesCaption = QStringLiteral("询价单信息");
     k.windowName = QStringLiteral("frmXunjiaEdit");
+    k.print.caption = QStringLiteral("打印询价单:");
+    k.print.mailSubject.clear();
     const char *modify = "该资料已审批过，不能修改";
     const char *remove = "该资料已审批过，不能删除";
     k.texts.approvedModify = QString::fromUtf8(modify);

@@ -19,6 +19,7 @@
 #include "quotations/memos/memowindow.h"
 #include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
+#include "quotations/quotation/quotationprint.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
@@ -239,12 +240,19 @@ void TfrmPriceEdit::buildToolBars()
     addToolBarBreak();
     QToolBar *output = bar(QStringLiteral("输出及其他"));
     addCommands(output, {
-        {.id = int(Command::Print), .caption = QStringLiteral("打印")},
-        {.id = int(Command::Preview), .caption = QStringLiteral("预览")},
-        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改模版")},
-        {.id = int(Command::Word), .caption = QStringLiteral("Word"), .toolTip = QStringLiteral("导出为Word文件")},
-        {.id = int(Command::Pdf), .caption = QStringLiteral("PDF"), .toolTip = QStringLiteral("导出为PDF文件")},
-        {.id = int(Command::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("发送电子邮件")},
+        // The output commands check rights, approval and category themselves, in that order.
+        {.id = int(Command::Print), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印%1").arg(title),
+         .run = [this] { outputCommand(Command::Print); }, .guarded = false},
+        {.id = int(Command::Preview), .caption = QStringLiteral("预览"), .run = [this] { outputCommand(Command::Preview); },
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改模版"),
+         .run = [this] { outputCommand(Command::TemplateDesign); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::Word), .caption = QStringLiteral("Word"), .toolTip = QStringLiteral("输出到WORD"),
+         .run = [this] { outputCommand(Command::Word); }, .guarded = false},
+        {.id = int(Command::Pdf), .caption = QStringLiteral("PDF"), .toolTip = QStringLiteral("输出为PDF格式"),
+         .run = [this] { outputCommand(Command::Pdf); }, .guarded = false},
+        {.id = int(Command::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将%1作为电子邮件的附件发给客户。").arg(title),
+         .run = [this] { outputCommand(Command::Email); }, .guarded = false},
     });
     output->addWidget(buildLayoutBox(output));
     // 导出EXCEL runs its own checks: the export right, then the kind's rule (excelExportRefusal).
@@ -964,6 +972,27 @@ void TfrmPriceEdit::excelCommand(ExcelCommand command)
         return isReadOnly() || save();
     };
     runExcelCommand(command, c);
+// ---- output through the print hub -------------------------------------------------------------------
+
+bool TfrmPriceEdit::outputCommand(Command command)
+{
+    grid_->commitEdit();
+    commitControls();
+    OutputContext c;
+    c.parent = this;
+    c.kind = &kind_;
+    c.header = price_;
+    c.layout = outputLayout();
+    c.guard = guardContext();
+    c.facts = recordFacts();
+    c.save = [this] { return isReadOnly() || save(); };
+    c.closeForPrint = [this] { closeWithoutSaving(); };
+    const lists::RecordRequest again{.moduleCode = kind_.moduleCode, .key = number(), .list = list()};
+    const KindSpec *kind = &kind_;
+    c.reopen = [again, kind] { TfrmPriceEdit::open(again, *kind); };
+    c.hide = [this] { hide(); };
+    c.show = [this] { show(); };
+    return runOutputCommand(command, c);
 }
 
 // ---- save and close ---------------------------------------------------------------------------------

@@ -88,6 +88,11 @@ public:
     void viewPictures();
     // The current line as a form with its picture (TfrmCommodityDetails).
     void showCommodityDetails();
+    // Print, preview, template design, Word, PDF and e-mail through the print hub
+    // (quotationprint.h); false when refused, cancelled or failed.
+    bool outputCommand(Command command);
+    // The layout the outputs use (the index of the layout box).
+    int outputLayout() const { return layoutIndex(); }
     // The cost forecast of the open quotation from its lines (display only while read-only).
     void CalculateCost();
     // The line sums that the cost forecast takes.

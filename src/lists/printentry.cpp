@@ -1,0 +1,58 @@
+#include "lists/printentry.h"
+
+#include "data/engine/db.h"
+#include "data/logincontext.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kv::lists {
+
+void PrintRequest::takeRights(const ItemRights &rights)
+{
+    aPrice = rights.reportAPrice;
+    cg = hasRight(Right::caigou) ? QStringLiteral("1") : QStringLiteral("0");
+    xs = hasRight(Right::xiaoshou) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString noSuchLayoutText() { return QStringLiteral("没有该格式"); }
+
+QString reportFolder() { return QDir(installFolder()).filePath(QStringLiteral("report")); }
+
+TemplateVariant variantOf(const PrintEntry &entry, const PrintRequest &request, const QString &category)
+{
+    if (entry.fullOverlay)
+        return request.full ? TemplateVariant::Main : TemplateVariant::Alternate;
+    if (entry.mainCategory.isEmpty())
+        return TemplateVariant::Main;
+    return category.trimmed() == entry.mainCategory ? TemplateVariant::Main : TemplateVariant::Alternate;
+}
+
+TemplateChoice chooseTemplate(const PrintEntry &entry, const PrintRequest &request, const QString &category,
+                              const QString &reportDir)
+{
+    const TemplateVariant v = variantOf(entry, request, category);
+    const TemplateRow *row = nullptr;
+    for (const TemplateRow &r : entry.templates)
+        if ((r.layout == request.layout || r.layout == TemplateRow::AnyLayout) && (r.variant == TemplateVariant::Any || r.variant == v)) {
+            row = &r;
+            break;
+        }
+    if (!row)
+        return {{}, noSuchLayoutText()};
+    if (!row->message.isEmpty())
+        return {{}, row->message};
+    QString path;
+    if (row->custom) {
+        if (request.customTemplate.trimmed().isEmpty())
+            return {{}, QStringLiteral("请选择自定义的报表格式文件。")};
+        path = request.customTemplate;
+    } else {
+        path = QDir(reportDir.isEmpty() ? reportFolder() : reportDir).filePath(row->file);
+    }
+    if (!QFileInfo(path).isFile())
+        return {{}, QStringLiteral("找不到报表格式文件“%1”。").arg(QDir::toNativeSeparators(path))};
+    return {QFileInfo(path).absoluteFilePath(), {}, row->twoColumn};
+}
+
+} // namespace kv::lists

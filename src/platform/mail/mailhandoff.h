@@ -1,0 +1,28 @@
+#pragma once
+// Hands a file to the user's own mail client as an attachment: `xdg-email` (xdg-utils) run
+// with an argument list, never through a shell, so a subject, address or file name cannot
+// become a command.
+//
+//   MailResult r = sendAttachment({.to = "buyer@example.com", .subject = "QUOTATION", .file = path});
+//   if (!r.ok) → show r.error and open the file's folder
+#include <QString>
+
+namespace kv::mail {
+
+struct MailMessage {
+    QString to;        // one address
+    QString subject;   // empty: none
+    QString file;      // the attachment
+};
+
+struct MailResult {
+    bool ok = false;
+    QString error;     // a missing program or a failed run, in Chinese
+};
+
+// Runs `xdg-email [--subject S] --attach FILE ADDRESS` found on PATH and waits for it.
+MailResult sendAttachment(const MailMessage &message);
+// The argument list given to xdg-email.
+QStringList mailArguments(const MailMessage &message);
+
+} // namespace kv::mail

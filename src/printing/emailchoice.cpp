@@ -1,0 +1,124 @@
+#include "printing/emailchoice.h"
+
+#include "forms/messages.h"
+#include "forms/openaddress.h"
+#include "platform/mail/mailhandoff.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+std::function<std::optional<QString>()> &addressHook()
+{
+    static std::function<std::optional<QString>()> h;
+    return h;
+}
+
+const QString &title()
+{
+    static const QString t = QStringLiteral("请选择EMAIL附件格式");
+    return t;
+}
+
+} // namespace
+
+void TfrmEmailChoice::setAddressHook(std::function<std::optional<QString>()> hook) { addressHook() = std::move(hook); }
+
+TfrmEmailChoice::TfrmEmailChoice(report::PreparedReport pages, const QString &address, const QString &subject,
+                                 const QString &name, QWidget *parent)
+    : QDialog(parent), pages_(std::move(pages)), address_(address.trimmed()), subject_(subject), name_(name.trimmed())
+{
+    using printing::FileFormat;
+    setObjectName(QStringLiteral("frmEmailChoice"));
+    setWindowTitle(title());
+    auto *layout = new QVBoxLayout(this);
+    auto *group = new QGroupBox(QStringLiteral("附件格式"), this);
+    auto *column = new QVBoxLayout(group);
+    const QList<QPair<FileFormat, QString>> formats = {
+        {FileFormat::Word, QStringLiteral("WORD格式")},  {FileFormat::Excel, QStringLiteral("EXCEL格式")},
+        {FileFormat::Html, QStringLiteral("HTML格式")},  {FileFormat::Report, QStringLiteral("报表文件格式")},
+        {FileFormat::Pdf, QStringLiteral("PDF格式")},
+    };
+    for (const auto &[f, caption] : formats) {
+        auto *b = new QRadioButton(caption, group);
+        column->addWidget(b);
+        buttons_ << qMakePair(f, b);
+    }
+    button(FileFormat::Pdf)->setChecked(true);
+    layout->addWidget(group);
+    auto *box = new QDialogButtonBox(this);
+    okButton = box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    cancelButton = box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    layout->addWidget(box);
+    connect(okButton, &QPushButton::clicked, this, [this] {
+        if (send())
+            accept();
+    });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QRadioButton *TfrmEmailChoice::button(printing::FileFormat f) const
+{
+    for (const auto &[format, b] : buttons_)
+        if (format == f)
+            return b;
+    return nullptr;
+}
+
+printing::FileFormat TfrmEmailChoice::format() const
+{
+    for (const auto &[format, b] : buttons_)
+        if (b->isChecked())
+            return format;
+    return printing::FileFormat::Pdf;
+}
+
+bool TfrmEmailChoice::send()
+{
+    const printing::FileFormat f = format();
+    const QString path = printing::askSaveFile(this, title(), name_.isEmpty() ? QStringLiteral("attachment") : name_, f);
+    if (path.isEmpty())
+        return false;
+    QString address = address_;
+    if (address.isEmpty()) {
+        std::optional<QString> answer;
+        if (addressHook()) {
+            answer = addressHook()();
+        } else {
+            bool ok = false;
+            const QString typed = QInputDialog::getText(this, title(), QStringLiteral("请输入收件人EMAIL地址"),
+                                                        QLineEdit::Normal, {}, &ok);
+            if (ok)
+                answer = typed;
+        }
+        address = answer.value_or(QString()).trimmed();
+    }
+    // One address, never something the mail program could take for an option.
+    if (address.isEmpty() || address.startsWith(QLatin1Char('-')) || !addressUrl(address, AddressKind::Mail)) {
+        showMessage(this, title(), QStringLiteral("收件人EMAIL地址不正确."));
+        return false;
+    }
+    QString error;
+    if (!printing::writeReport(pages_, f, path, &error)) {
+        showMessage(this, title(), printing::exportFailedText(f) + QLatin1Char('\n') + error);
+        return false;
+    }
+    written_ = path;
+    const mail::MailResult sent = mail::sendAttachment({address, subject_, path});
+    if (!sent.ok) {
+        showMessage(this, title(), sent.error + QStringLiteral("\n附件已保存在：") + path);
+        printing::openWrittenFile(QFileInfo(path).absolutePath());
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,212 @@
+#include "printing/reportoutput.h"
+
+#include "forms/progress.h"
+#include "forms/waitcursor.h"
+#include "lists/documentkind.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
+#include "platform/report/templateeditor.h"
+#include "printing/printhub.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace kv::printing {
+
+namespace {
+
+std::function<QString(const QString &, const QString &)> &saveHook()
+{
+    static std::function<QString(const QString &, const QString &)> h;
+    return h;
+}
+std::function<QString()> &templateHook()
+{
+    static std::function<QString()> h;
+    return h;
+}
+std::function<void(const QString &)> &openHook()
+{
+    static std::function<void(const QString &)> h;
+    return h;
+}
+
+// The progress window through the steps of one output; hidden on every way out.
+struct Steps {
+    explicit Steps(const QString &caption, int count)
+    {
+        if (frmProgress)
+            frmProgress->start(caption, count);
+    }
+    void step(int n)
+    {
+        if (frmProgress)
+            frmProgress->step(n);
+    }
+    ~Steps()
+    {
+        if (frmProgress)
+            frmProgress->finish();
+    }
+};
+
+} // namespace
+
+QString extensionOf(FileFormat format)
+{
+    switch (format) {
+    case FileFormat::Word: return QStringLiteral("rtf");
+    case FileFormat::Excel: return QStringLiteral("xlsx");
+    case FileFormat::Html: return QStringLiteral("html");
+    case FileFormat::Report: return QStringLiteral("rmp");
+    case FileFormat::Pdf: return QStringLiteral("pdf");
+    }
+    return {};
+}
+
+QString filterOf(FileFormat format)
+{
+    switch (format) {
+    case FileFormat::Word: return QStringLiteral("WORD文件(*.rtf)");
+    case FileFormat::Excel: return QStringLiteral("EXCEL文件(*.xlsx)");
+    case FileFormat::Html: return QStringLiteral("HTML文件(*.html)");
+    case FileFormat::Report: return QStringLiteral("报表文件(*.rmp)");
+    case FileFormat::Pdf: return QStringLiteral("PDF文件(*.pdf)");
+    }
+    return {};
+}
+
+QString exportFailedText(FileFormat format)
+{
+    switch (format) {
+    case FileFormat::Word: return QStringLiteral("不能保存为Word格式,请检查是否装有Word。");
+    case FileFormat::Excel: return QStringLiteral("不能保存为Excel格式,请检查是否装有Excel。");
+    case FileFormat::Html: return QStringLiteral("不能保存为Html格式.");
+    case FileFormat::Report: return QStringLiteral("不能保存为报表文件。");
+    case FileFormat::Pdf: return QStringLiteral("不能保存为PDF格式。");
+    }
+    return {};
+}
+
+QString withExtension(const QString &path, FileFormat format)
+{
+    const QString ext = extensionOf(format);
+    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QLatin1Char('.') + ext;
+}
+
+bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *pages, QString *error)
+{
+    if (!printHub) {
+        if (error)
+            *error = QStringLiteral("打印系统尚未启动。");
+        return false;
+    }
+    WaitCursor wait;
+    Steps steps(QStringLiteral("正在准备报表…"), 2);
+    lists::TemplateChoice choice;
+    if (!printHub->fillReport(request, &choice, error))
+        return false;
+    steps.step(1);
+    report::ReportEngine engine;
+    if (!engine.loadTemplate(choice.file, error))
+        return false;
+    printHub->bindReport(engine, request, choice);
+    if (!engine.prepare(pages, error))
+        return false;
+    steps.step(2);
+    return true;
+}
+
+bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode mode, QWidget *parent, QString *error)
+{
+    report::PreparedReport pages;
+    if (!prepareRequest(request, &pages, error))
+        return false;
+    const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
+    const QString title = (kind ? kind->print.caption : QString()) + request.key.trimmed();
+    report::ReportPreview::showPreview(std::move(pages), mode, title, parent);
+    return true;
+}
+
+bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error)
+{
+    WaitCursor wait;
+    switch (format) {
+    case FileFormat::Word: return report::exportRtf(pages, path, error);
+    case FileFormat::Excel: return report::exportXlsx(pages, path, error);
+    case FileFormat::Html: return report::exportHtml(pages, path, error);
+    case FileFormat::Report: return pages.save(path, error);
+    case FileFormat::Pdf: return report::writePdf(pages, path, error);
+    }
+    return false;
+}
+
+bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error)
+{
+    report::PreparedReport pages;
+    return prepareRequest(request, &pages, error) && writeReport(pages, format, path, error);
+}
+
+report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const QString &file, QWidget *parent,
+                                       QString *error)
+{
+    lists::TemplateChoice choice;
+    if (!printHub || !printHub->fillReport(request, &choice, error))
+        return nullptr;
+    auto *editor = new report::TemplateEditor(parent);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setWindowFlag(Qt::Window);
+    editor->setWindowTitle(QStringLiteral("修改模版 - %1").arg(QFileInfo(file).fileName()));
+    // The editor lays out on the data read for this record; the hub's datasets keep it until
+    // the next print reads another one.
+    editor->setBinder([request, choice](report::ReportEngine &engine) {
+        if (printHub)
+            printHub->bindReport(engine, request, choice);
+    });
+    if (!editor->openFile(file, error)) {
+        delete editor;
+        return nullptr;
+    }
+    editor->resize(1200, 800);
+    editor->show();
+    editor->reloadAndPreview();
+    return editor;
+}
+
+QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format)
+{
+    QString path = saveHook() ? saveHook()(title, suggested)
+                              : QFileDialog::getSaveFileName(parent, title, QDir::home().filePath(withExtension(suggested, format)),
+                                                             filterOf(format));
+    return path.isEmpty() ? QString() : withExtension(path, format);
+}
+
+void setSaveFileHook(std::function<QString(const QString &, const QString &)> hook) { saveHook() = std::move(hook); }
+
+QString askTemplateFile(QWidget *parent)
+{
+    if (templateHook())
+        return templateHook()();
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择报表格式"), lists::reportFolder(),
+                                        QStringLiteral("报表格式(*.xml)"));
+}
+
+void setTemplateFileHook(std::function<QString()> hook) { templateHook() = std::move(hook); }
+
+void openWrittenFile(const QString &path)
+{
+    if (openHook())
+        openHook()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void setOpenFileHook(std::function<void(const QString &)> hook) { openHook() = std::move(hook); }
+
+} // namespace kv::printing

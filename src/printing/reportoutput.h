@@ -1,0 +1,58 @@
+#pragma once
+// The outputs of a print request through the report engine: the hub's full preview, the
+// restricted preview of the editors, files (Word, PDF, Excel, HTML, the report file) and the
+// template editor on live data. Each prepares the report with the progress window shown.
+//
+//   QString error;
+//   if (!showReport(request, ReportPreview::Mode::Restricted, this, &error)) → show error
+//   if (!writeRequest(request, FileFormat::Pdf, path, &error)) → exportFailedText(Pdf) + error
+#include "lists/printentry.h"
+#include "platform/report/reportpreview.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kv::report {
+class TemplateEditor;
+struct PreparedReport;
+}
+
+namespace kv::printing {
+
+enum class FileFormat { Word, Excel, Html, Report, Pdf };
+
+// The file's extension ("rtf", "xlsx", "html", "rmp", "pdf") and the save dialog's filter.
+QString extensionOf(FileFormat format);
+QString filterOf(FileFormat format);
+// The message of a failed export ("不能保存为PDF格式。" …).
+QString exportFailedText(FileFormat format);
+// `path` with the format's extension, whatever the user typed.
+QString withExtension(const QString &path, FileFormat format);
+
+// The print hub's report of the request laid out, with progress; false with *error.
+bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *pages, QString *error);
+// Prepares and shows the report in a preview of its own.
+bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode mode, QWidget *parent,
+                QString *error);
+// Writes a prepared report in a format.
+bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error);
+// Prepares the request and writes it.
+bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error);
+// The template editor on `file`, laid out on the request's data; null with *error when the
+// data cannot be read.
+report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const QString &file, QWidget *parent,
+                                       QString *error);
+
+// Asks for a file to write (a save dialog; tests answer through the hook). Empty: cancelled.
+QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format);
+void setSaveFileHook(std::function<QString(const QString &title, const QString &suggested)> hook);
+// Asks for an existing template file (the custom layout). Empty: cancelled.
+QString askTemplateFile(QWidget *parent);
+void setTemplateFileHook(std::function<QString()> hook);
+// Opens a written file with the desktop's program (tests replace the opening).
+void openWrittenFile(const QString &path);
+void setOpenFileHook(std::function<void(const QString &path)> hook);
+
+} // namespace kv::printing

@@ -1,0 +1,338 @@
+// The quotation's output through the print hub: the refusals of print, preview, template
+// design, Word, PDF and e-mail; print closing the editor into the hub and the hub's exit
+// opening it again on the same record; PDF written and opened; the e-mail choice handing the
+// file to a stand-in xdg-email (subject, address, attachment) and its refusals.
+#include "app/install.h"
+#include "data/globals.h"
+#include "data/logincontext.h"
+#include "forms/messages.h"
+#include "lists/recordcommands.h"
+#include "platform/mail/mailhandoff.h"
+#include "printing/emailchoice.h"
+#include "printing/printhub.h"
+#include "printing/printwindow.h"
+#include "printing/reportoutput.h"
+#include "quotations/quotation/quotationedit.h"
+#include "quotations/quotation/quotationprint.h"
+#include "shell/shellfixture.h"
+#include "support/messageboxes.h"
+#include "support/reportfolder.h"
+#include "support/testdb.h"
+#include "support/windowenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::quotations;
+
+namespace {
+
+bool fill(const Db &db)
+{
+    using kvtest::insert;
+    if (!shelltest::seedPersons(db) || !shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}}))
+        return false;
+    if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("Buyer Ltd")},
+                                                     {QStringLiteral("fenlei"), QStringLiteral("客户")}, {QStringLiteral("catrgory"), QStringLiteral("国外客户")},
+                                                     {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("email"), QStringLiteral(" buyer@example.com ")}}))
+        return false;
+    if (!insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                              {QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                              {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("category"), QStringLiteral("报价")},
+                                              {QStringLiteral("zt"), QStringLiteral("未审批")}, {QStringLiteral("prcsize"), 2},
+                                              {QStringLiteral("paixv"), QStringLiteral("序号")}, {QStringLiteral("metric"), QStringLiteral("公制")},
+                                              {QStringLiteral("curency"), QStringLiteral("USD")}, {QStringLiteral("usdrate1"), 1.0}}))
+        return false;
+    return insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("BJ1")}, {QStringLiteral("item"), 1.0},
+                                                   {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("description"), QStringLiteral("TEDDY BEAR 玩具熊")},
+                                                   {QStringLiteral("unitprice"), 2.5}, {QStringLiteral("quantity"), 10.0}, {QStringLiteral("unit"), QStringLiteral("PCS")}});
+}
+
+TfrmPriceEdit *openQuote(const QString &no) { return TfrmPriceEdit::open({.moduleCode = 2, .key = no}); }
+
+// A report of one page to attach.
+report::PreparedReport onePage()
+{
+    report::PreparedReport r;
+    report::PageItem text;
+    text.rect = QRectF(10, 10, 100, 10);
+    text.text = QStringLiteral("报价单 QUOTATION BJ1");
+    r.pages.push_back({});
+    r.pages.back().items.push_back(text);
+    return r;
+}
+
+// A stand-in xdg-email first on PATH that writes its arguments, one a line, and exits with
+// `exitCode`.
+struct StandIn {
+    QTemporaryDir dir;
+    QByteArray oldPath = qgetenv("PATH");
+    explicit StandIn(int exitCode = 0, bool present = true)
+    {
+        if (present) {
+            QFile f(dir.filePath(QStringLiteral("xdg-email")));
+            f.open(QIODevice::WriteOnly);
+            f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1\"\nexit %2\n")
+                        .arg(dir.filePath(QStringLiteral("args")))
+                        .arg(exitCode)
+                        .toUtf8());
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("PATH", dir.path().toUtf8() + ':' + oldPath);
+        } else {
+            qputenv("PATH", dir.path().toUtf8()); // nothing there
+        }
+    }
+    ~StandIn() { qputenv("PATH", oldPath); }
+    QStringList args() const
+    {
+        QFile f(dir.filePath(QStringLiteral("args")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+// Screenshots for a look by eye when KV_GRAB_DIR names a folder.
+void grab(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KV_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+} // namespace
+
+#define QUOTE_ENV(var)                                                                                        \
+    QString why_;                                                                                             \
+    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
+    if (!var) {                                                                                               \
+        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                                         \
+        QSKIP(qPrintable(why_));                                                                              \
+    }                                                                                                         \
+    PrintHub hub_(var->db);                                                                                   \
+    printHub = &hub_
+
+class TestQuotationPrint : public QObject {
+    Q_OBJECT
+    QTemporaryDir out_;
+    QStringList opened_;
+
+private slots:
+    void initTestCase()
+    {
+        installKinds();
+        QVERIFY(kvtest::installReportTemplates());
+        printing::setOpenFileHook([this](const QString &path) { opened_ << path; });
+    }
+    void init()
+    {
+        CurrentUserName = QStringLiteral("张三");
+        CurrentDepart = QStringLiteral("业务一部");
+        PersonRights.fill(false);
+        opened_.clear();
+    }
+    void cleanup()
+    {
+        printing::setSaveFileHook({});
+        TfrmEmailChoice::setAddressHook({});
+        TfrmPrint::instance()->hide();
+        if (auto *ed = TfrmPriceEdit::instance())
+            ed->closeWithoutSaving();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        printHub = nullptr;
+    }
+
+    // command × export right × approval switch × zt × category → the refusal, or none.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("exportRight");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<QString>("zt");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("expected");
+        const QString A = QStringLiteral("已审批"), N = QStringLiteral("未审批"), Q = QStringLiteral("报价");
+        const QString approve = QStringLiteral("该报价单未审批过，请先审批。");
+        auto row = [](const char *name, int kind, Command c, bool right, bool sw, const QString &zt, const QString &cat, const char *expected) {
+            QTest::newRow(name) << kind << int(c) << right << sw << zt << cat << QString::fromUtf8(expected);
+        };
+        row("print without the right", 2, Command::Print, false, true, N, Q, "您没有打印的权限。");
+        row("word without the right", 2, Command::Word, false, false, A, Q, "您没有导出数据的权限。");
+        row("pdf without the right", 2, Command::Pdf, false, false, A, Q, "您没有导出数据的权限。");
+        row("mail without the right", 2, Command::Email, false, false, A, Q, "您没有发电子邮件的权限。");
+        QTest::newRow("print, unapproved, switch on") << 2 << int(Command::Print) << true << true << N << Q << approve;
+        QTest::newRow("mail, unapproved, switch on") << 2 << int(Command::Email) << true << true << N << Q << approve;
+        row("print, approved, switch on", 2, Command::Print, true, true, A, Q, "");
+        row("print, unapproved, switch off", 2, Command::Print, true, false, N, Q, "");
+        row("inquiry print, unapproved, switch on", 20, Command::Print, true, true, N, QStringLiteral("询价"), "该询价单未审批过，请先审批。");
+        row("preview needs neither right nor approval", 2, Command::Preview, false, true, N, Q, "");
+        row("template design needs no right", 2, Command::TemplateDesign, false, true, N, Q, "");
+        row("pdf without a category", 2, Command::Pdf, true, false, N, QString(), "请输入报价类型");
+        row("template design without a category", 2, Command::TemplateDesign, false, false, N, QString(), "请输入报价类型");
+    }
+    void refusals()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, command);
+        QFETCH(bool, exportRight);
+        QFETCH(bool, switchOn);
+        QFETCH(QString, zt);
+        QFETCH(QString, category);
+        QFETCH(QString, expected);
+        forms::GuardContext context;
+        context.rights.granted = context.rights.enter = context.rights.modify = true;
+        context.rights.exportRight = exportRight;
+        context.approvalSwitch = switchOn;
+        forms::RecordFacts facts{zt, QStringLiteral("业务一部"), QStringLiteral("张三")};
+        const KindSpec &k = kind == 2 ? quotationKind() : inquiryKind();
+        QCOMPARE(outputRefusal(k, Command(command), context, facts, category).value_or(QString()), expected);
+    }
+
+    // Print saves, closes the editor and shows the hub; "退出" opens the editor again on BJ1.
+    void printAndReopen_data() { kvtest::addDbKinds(); }
+    void printAndReopen()
+    {
+        QUOTE_ENV(env);
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(QStringLiteral("BJ1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(ed->commandAction(int(Command::Print))->isEnabled());
+        ed->commandAction(int(Command::Print))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QVERIFY(!TfrmPriceEdit::instance() || !TfrmPriceEdit::instance()->isVisible());
+        TfrmPrint *hub = TfrmPrint::instance();
+        QVERIFY(hub->isVisible());
+        QCOMPARE(hub->windowTitle(), QStringLiteral("打印报价单:BJ1"));
+        QVERIFY(!hub->fullButton->isVisibleTo(hub)); // quotations have no full/overlay choice
+        grab(hub, "hub");
+        // "打印": the full preview of BJ1 on the quotation template.
+        QTest::mouseClick(hub->printButton, Qt::LeftButton);
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        report::ReportPreview *preview = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<report::ReportPreview *>(w); p && p->isVisible())
+                preview = p;
+        QVERIFY(preview);
+        QVERIFY(!preview->report().pages.empty());
+        QVERIFY(preview->report().pageText(0).contains(QStringLiteral("TEDDY BEAR 玩具熊")));
+        QVERIFY(preview->action(QStringLiteral("打印")));
+        preview->resize(900, 700);
+        grab(preview, "preview");
+        preview->close();
+        QTest::mouseClick(hub->exitButton, Qt::LeftButton);
+        QVERIFY(!hub->isVisible());
+        TfrmPriceEdit *again = TfrmPriceEdit::instance();
+        QVERIFY(again);
+        QCOMPARE(again->number(), QStringLiteral("BJ1"));
+        // A second exit opens nothing more.
+        again->closeWithoutSaving();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        hub->leave();
+        QVERIFY(!TfrmPriceEdit::instance());
+    }
+
+    // PDF: written where the user said (extension forced) and opened; a cancelled save writes
+    // nothing.
+    void pdf_data() { kvtest::addDbKinds(); }
+    void pdf()
+    {
+        QUOTE_ENV(env);
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(QStringLiteral("BJ1"));
+        QVERIFY(ed);
+        const QString target = out_.filePath(QStringLiteral("BJ1-%1").arg(QTest::currentDataTag()));
+        printing::setSaveFileHook([](const QString &, const QString &) { return QString(); });
+        QVERIFY(!ed->outputCommand(Command::Pdf));
+        QVERIFY(opened_.isEmpty());
+        printing::setSaveFileHook([&](const QString &, const QString &) { return target; });
+        QVERIFY2(ed->outputCommand(Command::Pdf), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(opened_, QStringList{target + QStringLiteral(".pdf")});
+        QVERIFY(QFileInfo(target + QStringLiteral(".pdf")).size() > 1000);
+    }
+
+    // An inquiry's mail has no subject: none is handed over, not an empty one.
+    void inquirySubject()
+    {
+        QCOMPARE(quotationKind().print.mailSubject, QStringLiteral("QUOTATION"));
+        QVERIFY(inquiryKind().print.mailSubject.isEmpty());
+        StandIn mailer;
+        QVERIFY(mail::sendAttachment({QStringLiteral("a@example.com"), inquiryKind().print.mailSubject, QStringLiteral("/tmp/x.pdf")}).ok);
+        QCOMPARE(mailer.args(), (QStringList{QStringLiteral("--attach"), QStringLiteral("/tmp/x.pdf"), QStringLiteral("a@example.com")}));
+    }
+
+    // The e-mail choice: PDF checked; subject, address and attachment handed to xdg-email.
+    void mail_data()
+    {
+        QTest::addColumn<QString>("address");     // the customer's, as stored
+        QTest::addColumn<QString>("answer");      // typed when asked; "-" cancels
+        QTest::addColumn<bool>("saveCancelled");
+        QTest::addColumn<bool>("exportFails");
+        QTest::addColumn<int>("standIn");         // 0 fine, 1 fails, 2 missing
+        QTest::addColumn<QString>("message");     // contained in what is shown; empty: none
+        QTest::addColumn<QString>("sentTo");      // empty: nothing handed over
+        QTest::newRow("customer's address, trimmed") << " buyer@example.com " << "" << false << false << 0 << "" << "buyer@example.com";
+        QTest::newRow("asked for") << "" << "typed@example.com" << false << false << 0 << "" << "typed@example.com";
+        QTest::newRow("empty answer") << "" << "" << false << false << 0 << "收件人EMAIL地址不正确." << "";
+        QTest::newRow("cancelled answer") << "" << "-" << false << false << 0 << "收件人EMAIL地址不正确." << "";
+        QTest::newRow("an option is no address") << "--help" << "" << false << false << 0 << "收件人EMAIL地址不正确." << "";
+        QTest::newRow("save cancelled") << "buyer@example.com" << "" << true << false << 0 << "" << "";
+        QTest::newRow("export fails") << "buyer@example.com" << "" << false << true << 0 << "不能保存为PDF格式。" << "";
+        QTest::newRow("mail program fails") << "buyer@example.com" << "" << false << false << 1 << "邮件程序" << "";
+        QTest::newRow("no xdg-email") << "buyer@example.com" << "" << false << false << 2 << "xdg-email" << "";
+    }
+    void mail()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, answer);
+        QFETCH(bool, saveCancelled);
+        QFETCH(bool, exportFails);
+        QFETCH(int, standIn);
+        QFETCH(QString, message);
+        QFETCH(QString, sentTo);
+        kvtest::MessageBoxes boxes;
+        StandIn mailer(standIn == 1 ? 3 : 0, standIn != 2);
+        const QString target = exportFails ? out_.filePath(QStringLiteral("no/such/folder/BJ1")) : out_.filePath(QStringLiteral("mail-BJ1"));
+        printing::setSaveFileHook([&](const QString &, const QString &) { return saveCancelled ? QString() : target; });
+        TfrmEmailChoice::setAddressHook([&]() -> std::optional<QString> {
+            if (answer == QStringLiteral("-"))
+                return std::nullopt;
+            return answer;
+        });
+        TfrmEmailChoice dialog(onePage(), address, QStringLiteral("QUOTATION"), QStringLiteral("BJ1"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("请选择EMAIL附件格式"));
+        QVERIFY(dialog.button(printing::FileFormat::Pdf)->isChecked());
+        dialog.show();
+        grab(&dialog, "emailchoice");
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+        if (message.isEmpty())
+            QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        else
+            QVERIFY2(boxes.shown.join(QLatin1Char('|')).contains(message), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        if (sentTo.isEmpty()) {
+            if (standIn == 0)
+                QVERIFY(mailer.args().isEmpty());
+        } else {
+            QCOMPARE(mailer.args(), (QStringList{QStringLiteral("--subject"), QStringLiteral("QUOTATION"), QStringLiteral("--attach"),
+                                                 target + QStringLiteral(".pdf"), sentTo}));
+            QVERIFY(QFileInfo(target + QStringLiteral(".pdf")).isFile());
+        }
+        // A failed hand-off opens the folder of the file it wrote.
+        if (standIn != 0 && !exportFails && !saveCancelled)
+            QCOMPARE(opened_, QStringList{QFileInfo(target).absolutePath()});
+    }
+};
+
+QTEST_MAIN(TestQuotationPrint)
+#include "test_quotationprint.moc"
