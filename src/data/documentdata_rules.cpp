@@ -62,6 +62,8 @@ void adodtstDetails(Dataset &ds, const rules::RuleContext &ctx)
     // An item number fills the line from the catalogue for the document's customer; a
     // settled document (shje not 0) is kind 19, a shipped one 18.
     ds.onChange(QStringLiteral("gsitem"), [header, ctx](Dataset &d) {
+        if (d.importing())
+            return;
         const bool open = header && header->isOpen() && header->recNo() >= 0;
         const int kind = open && header->num(QStringLiteral("shje")) != 0 ? rules::DocKind::ShippingB
                                                                           : rules::DocKind::ShippingA;

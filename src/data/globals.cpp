@@ -7,7 +7,6 @@ int PictureWidth = 0;
 int PictureHeight = 0;
 bool ConfirmEditorClose = false;
 bool TipPending = false;
-bool ImportingLines = false;
 bool CreatingRecord = false;
 bool CopyingRecord = false;
 bool CommodityMode = false;

@@ -19,7 +19,6 @@ extern int PictureWidth;          // yuqi.picw
 extern int PictureHeight;         // yuqi.pich
 extern bool ConfirmEditorClose;   // editors ask before closing
 extern bool TipPending;      // the reminders are still to be shown after the sign-in
-extern bool ImportingLines;  // suppress the catalogue fill and picture copy of new lines
 extern bool CreatingRecord;  // suppress the standard-price refresh of quotation lines
 extern bool CopyingRecord;   // suppress the catalogue's volume
 extern bool CommodityMode;   // suppress the export price computed from the factory price

@@ -2,7 +2,6 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
 #include "data/pricehistory.h"
 #include "data/rules/cataloguerules.h"
 
@@ -12,61 +11,6 @@ namespace {
 
 
 QString key(const Commodity &c) { return c.value(QStringLiteral("bianhao")).toString().trimmed(); }
-QVariant col(const Commodity &c, const char *name) { return c.value(QString::fromUtf8(name)); }
-QString text(const Commodity &c, const char *name) { return col(c, name).toString().trimmed(); }
-
-bool setting(const Db &db, const char *column)
-{
-    const auto row = db.firstRow(QStringLiteral("select * from yuqi"));
-    return row && row->value(QString::fromLatin1(column)).toBool();
-}
-
-// The quotation-line copy: the commodity's fields in their order (the texts of the first
-// step trimmed); a field the line lacks is skipped. The pictures are written apart.
-void copyToQuotationLine(Dataset &line, const Commodity &c)
-{
-    const QList<rules::FieldCopy> copies = {
-        {QStringLiteral("gsitem"), key(c)},
-        {QStringLiteral("description"), text(c, "description")},
-        {QStringLiteral("description_c"), text(c, "description_c")},
-        {QStringLiteral("commodity_c"), text(c, "commodity_c")},
-        {QStringLiteral("commodity"), text(c, "commodity")},
-        {QStringLiteral("unitprice"), col(c, "usdprice")},
-        {QStringLiteral("unit"), col(c, "unit")},
-        {QStringLiteral("qtyctn"), col(c, "qtyctn")},
-        {QStringLiteral("grsctn"), col(c, "grsctn")},
-        {QStringLiteral("netctn"), col(c, "netctn")},
-        {QStringLiteral("khitem"), col(c, "khitem")},
-        {QStringLiteral("codebar1"), col(c, "codebar1")},
-        {QStringLiteral("remark"), col(c, "remark")},
-        {QStringLiteral("codebar2"), col(c, "codebar2")},
-        {QStringLiteral("gcitem"), col(c, "gcitem")},
-        {QStringLiteral("length"), col(c, "length")},
-        {QStringLiteral("width"), col(c, "width")},
-        {QStringLiteral("height"), col(c, "height")},
-        {QStringLiteral("inner"), col(c, "inner")},
-        {QStringLiteral("taxrate"), col(c, "taxrate")},
-        {QStringLiteral("outer"), col(c, "outer")},
-        {QStringLiteral("cnterqty"), col(c, "cnterqty")},
-        {QStringLiteral("package"), col(c, "package")},
-        {QStringLiteral("MOD"), col(c, "mod")},
-        {QStringLiteral("rate"), col(c, "rate")},
-        {QStringLiteral("rmbprice"), col(c, "rmbprice")},
-        {QStringLiteral("gcprice"), col(c, "rmbprice")}, // the factory price becomes the line's purchase price
-        {QStringLiteral("usdprice"), col(c, "usdprice")},
-        {QStringLiteral("category"), col(c, "category")},
-        {QStringLiteral("color"), col(c, "color")},
-        {QStringLiteral("hscode"), col(c, "hscode")},
-        {QStringLiteral("commodity"), col(c, "commodity")},
-        {QStringLiteral("bianhao"), col(c, "bianhao")},
-        {QStringLiteral("specification"), col(c, "specification")},
-        {QStringLiteral("packunit"), col(c, "packunit")},
-        {QStringLiteral("punit"), col(c, "punit")},
-        {QStringLiteral("metric"), col(c, "metric")},
-        {QStringLiteral("型号"), col(c, "型号")},
-    };
-    rules::applyFieldCopies(line, copies);
-}
 
 // Sets the document's key on a line that has none.
 void linkToDocument(Dataset &line, LineKind kind, const QString &documentKey)
@@ -79,27 +23,43 @@ void linkToDocument(Dataset &line, LineKind kind, const QString &documentKey)
 // What one export settles once for all its commodities.
 struct Plan {
     LineTarget::Document document;
-    bool history = false; // quotations with zdbj1: item numbers and the latest price
+    int documentKind = 0;
+    // What the catalogue fill asks of the settings row (read once) and of the price history.
+    rules::RuleContext context;
 };
 
 Plan planFor(const LineTarget &t)
 {
     Plan p;
     p.document = t.document();
-    p.history = t.kind() == LineKind::Quotation && setting(t.lines()->db(), "zdbj1");
+    p.documentKind = t.documentKind();
+    const Db db = t.lines()->db();
+    const auto settings = db.firstRow(QStringLiteral("select * from yuqi"));
+    const QVariantMap values = settings ? *settings : QVariantMap();
+    p.context.setting = [values](const QString &field) { return values.value(field.toLower()); };
+    p.context.latestPrice = [db](const QString &partner, const QString &gsitem, const QString &currency) {
+        return LatestPrice(db, partner, gsitem, currency);
+    };
     return p;
 }
 
 // Fills the current line (in insert or edit state) with the commodity, by the target's kind.
-void fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c)
+bool fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c, QString *message)
 {
     const QString g = key(c);
     switch (kind) {
-    case LineKind::Quotation:
-        copyToQuotationLine(line, c);
-        if (plan.history)
-            applyPartnerHistory(line, partnerHistory(line.db(), false, plan.document.partner, g, plan.document.currency));
+    case LineKind::Quotation: {
+        // The catalogue fill that a typed item number runs, here at once; the line rules
+        // neither refill the line nor queue its pictures, which settleLine writes now.
+        ImportingRows importing(line);
+        line.setValue(QStringLiteral("gsitem"), g);
+        if (!rules::fillLineFromCatalogue(line, plan.documentKind, plan.document.partner, {},
+                                          plan.document.currency, plan.context)) {
+            *message = QStringLiteral("商品“%1”的资料不能全部填入单据明细。").arg(g);
+            return false;
+        }
         break;
+    }
     case LineKind::Shipping:
         line.setValue(QStringLiteral("gsitem"), g);
         line.setValue(QStringLiteral("yhzt"), QStringLiteral("待验"));
@@ -110,6 +70,7 @@ void fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c
         line.setValue(QStringLiteral("gsitem"), g);
         break;
     }
+    return true;
 }
 
 // Ends the line's edit: the quotation line's picture row and, for shipping documents, the
@@ -211,28 +172,6 @@ std::optional<QString> exportRefusal(const LineTarget &target)
     return target.refusal();
 }
 
-PartnerHistory partnerHistory(const Db &db, bool fromContracts, const QString &partner, const QString &gsitem,
-                              const QString &currency)
-{
-    PartnerHistory h;
-    if (const auto numbers = rules::customerItemNumbers(db, fromContracts, partner, gsitem)) {
-        h.khitem = numbers->khitem;
-        h.gcitem = numbers->gcitem;
-    }
-    h.price = LatestPrice(db, partner, gsitem, currency);
-    return h;
-}
-
-void applyPartnerHistory(Dataset &line, const PartnerHistory &h)
-{
-    if (!h.khitem.isEmpty())
-        line.setValue(QStringLiteral("khitem"), h.khitem);
-    if (!h.gcitem.isEmpty())
-        line.setValue(QStringLiteral("gcitem"), h.gcitem);
-    if (h.price)
-        line.setValue(QStringLiteral("unitprice"), *h.price);
-}
-
 bool writeQuotationLinePictures(const Db &db, const QString &pricelistId, const QString &gsitem, DbError *err)
 {
     const QVariantMap p{{QStringLiteral("p"), pricelistId.trimmed()}, {QStringLiteral("g"), gsitem.trimmed()}};
@@ -263,13 +202,10 @@ ExportOutcome exportToCurrentLine(LineTarget &target, const Commodity &commodity
         return out;
     }
     const Plan plan = planFor(target);
-    std::optional<ScopedFlag> importing;
-    if (target.kind() == LineKind::Quotation)
-        importing.emplace(ImportingLines);
     line.edit();
     linkToDocument(line, target.kind(), plan.document.key);
-    fillLine(line, target.kind(), plan, commodity);
-    if (!settleLine(line, target.kind(), plan, commodity, &out.message)) {
+    if (!fillLine(line, target.kind(), plan, commodity, &out.message)
+        || !settleLine(line, target.kind(), plan, commodity, &out.message)) {
         dropLine(line, {});
         return out;
     }
@@ -291,9 +227,6 @@ ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &comm
     Dataset &line = *target.lines();
     const LineKind kind = target.kind();
     const Plan plan = planFor(target);
-    std::optional<ScopedFlag> importing;
-    if (kind == LineKind::Quotation)
-        importing.emplace(ImportingLines);
     for (int i = 0; i < commodities.size(); ++i) {
         const Commodity &c = commodities.at(i);
         // After the document's stored lines and the lines it holds unsaved (samples: none).
@@ -315,8 +248,7 @@ ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &comm
         linkToDocument(line, kind, plan.document.key);
         if (number && line.hasField(QStringLiteral("item")))
             line.setValue(QStringLiteral("item"), *number);
-        fillLine(line, kind, plan, c);
-        if (!settleLine(line, kind, plan, c, &out.message)) {
+        if (!fillLine(line, kind, plan, c, &out.message) || !settleLine(line, kind, plan, c, &out.message)) {
             dropLine(line, added);
             break;
         }

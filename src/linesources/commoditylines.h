@@ -10,11 +10,10 @@
 // Both roads first refuse what the document does not allow: a target whose editor is gone,
 // an approved contract ("已审批过的资料不能修改。"), then the editor's own change guard. By the
 // line kind of the target:
-//   - quotation and inquiry lines take the commodity field by field, with ImportingLines set
-//     for the export only (so the line rules neither refill the line nor queue pictures), and
-//     its picture row is written to the database at once; with `yuqi.zdbj1` the item numbers
-//     last used with the document's partner and the latest price given to that partner in
-//     the document's currency fill in;
+//   - quotation and inquiry lines are filled by the same catalogue map as a typed item
+//     number (rules::fillLineFromCatalogue, with `yuqi.zdbj1` the partner's item numbers
+//     and latest price), the line rules held meanwhile, and its picture row is written to
+//     the database at once;
 //   - contract, order and sample lines take the item number, and the line rules fill the rest
 //     (for contracts with `yuqi.zdbj2` the same partner history);
 //   - shipping-document lines take the item number, "待验" and the invoice number, and the
@@ -72,19 +71,6 @@ ExportOutcome exportToCurrentLine(LineTarget &target, const Commodity &commodity
 // "导出所选定的商品": every commodity appended as a new line, in order.
 ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &commodities,
                                 const ExportProgress &progress = {});
-
-// What the partner's history gives a line: the customer and factory item numbers of the
-// newest quotation (or contract) line of the item with that partner, and the latest price
-// given to the partner for the item in `currency` (quotations, export contracts, proforma
-// invoices, shipping documents). Empty numbers and a missing price leave the line as it is.
-struct PartnerHistory {
-    QString khitem, gcitem;
-    std::optional<double> price;
-};
-PartnerHistory partnerHistory(const Db &db, bool fromContracts, const QString &partner,
-                              const QString &gsitem, const QString &currency);
-// Writes what the history gives into the current row of `line`.
-void applyPartnerHistory(Dataset &line, const PartnerHistory &h);
 
 // The picture row of a quotation line (pricephoto by the quotation and the item) made anew
 // from the commodity's pictures (photo), or empty when the commodity has none; written now.

@@ -262,11 +262,11 @@ private slots:
         QCOMPARE(scalar(db, "select smallphoto from pricephoto").toByteArray(), QByteArray("small"));
 
         {
-            ScopedFlag importing(ImportingLines);
+            ImportingRows importing(*l);
             addLine(4, "G2");
             QCOMPARE(l->str("description"), QString());
         }
-        QVERIFY(!ImportingLines);
+        QVERIFY(!l->importing());
     }
 
     // Quantity → amount → header total; inner packing → pieces per carton → cartons →

@@ -8,6 +8,8 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
+#include "data/pricehistory.h"
+#include "data/rules/cataloguerules.h"
 #include "data/globals.h"
 #include "data/rules/catalogue.h"
 #include "forms/form.h"
@@ -360,7 +362,6 @@ private slots:
     void initTestCase() {
         installKinds(); // what New, Edit and the line sources know of each kind
  qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
-    void init() { ImportingLines = false; }
 
     // Three commodities appended to each kind of document that holds three stored lines and
     // one line the user added meanwhile: numbered 5, 6, 7 (sample lines get none); the fields
@@ -407,7 +408,7 @@ private slots:
         const ExportOutcome out = exportCommodities(*f.target, commodities(f.db, {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")}));
         QCOMPARE(out.message, QString());
         QCOMPARE(out.lines, 3);
-        QVERIFY(!ImportingLines);
+        QVERIFY(!f.lines->importing());
         QCOMPARE(f.lines->recordCount(), 7);
         const QList<double> items = numbers(*f.lines);
         if (kind == LineKind::Sample)
@@ -428,8 +429,8 @@ private slots:
             QCOMPARE(f.lines->str(QStringLiteral("khitem")), QStringLiteral("K-CAT"));
             QCOMPARE(f.lines->str(QStringLiteral("remark")), QStringLiteral("soft"));
             QCOMPARE(f.lines->str(QStringLiteral("型号")), QStringLiteral("B-30"));
-            // The line rules did not fill it as well (ImportingLines was set meanwhile).
-            QCOMPARE(f.lines->str(QStringLiteral("ltunit")), QString());
+            // The catalogue map's units of a commodity of the metric system.
+            QCOMPARE(f.lines->str(QStringLiteral("ltunit")), QStringLiteral("CM"));
             // The picture rows, written at once: G1's pictures, and empty ones for G2 and G3.
             QCOMPARE(f.stored(QStringLiteral("select count(*) from pricephoto where pricelist_id=:k"), {{QStringLiteral("k"), QString::fromUtf8(d.key)}}), 3);
             {
@@ -481,7 +482,7 @@ private slots:
             QCOMPARE(f.stored(QStringLiteral("select count(*) from details where invoice_id='INV1' and gsitem='G3' and yhzt=:y"),
                               {{QStringLiteral("y"), QStringLiteral("待验")}}),
                      2);
-        QVERIFY(!ImportingLines);
+        QVERIFY(!f.lines->importing());
     }
 
     // Nothing is written when the document refuses: an approved contract (the Part's words),
@@ -540,7 +541,7 @@ private slots:
         QVERIFY(!f.lines->hasPendingChanges());
         QCOMPARE(f.stored(QStringLiteral("select count(*) from pricephoto")), photos);
         QCOMPARE(f.stored(QStringLiteral("select count(*) from details")), details);
-        QVERIFY(!ImportingLines);
+        QVERIFY(!f.lines->importing());
         // The target as a pick target refuses the same way.
         if (count > 0) {
             QString picked;
@@ -586,7 +587,7 @@ private slots:
         QCOMPARE(out.lines, 1);
         QCOMPARE(f.lines->recordCount(), rows + 1);
         QVERIFY(!f.lines->locate(QStringLiteral("gsitem"), QStringLiteral("G2")));
-        QVERIFY(!ImportingLines);
+        QVERIFY(!f.lines->importing());
         if (docKind == DocKind::ShippingA) {
             QCOMPARE(f.stored(QStringLiteral("select count(*) from details where invoice_id='INV1'")), 4); // 3 + G1
             QVERIFY(f.lines->locate(QStringLiteral("quantity"), 7));
@@ -612,8 +613,9 @@ private slots:
             // the newer dollar prices are not C1's euro prices).
             QTest::newRow(qPrintable(db + QStringLiteral("/quotation C1 EUR"))) << db << int(DocKind::Quotation) << QStringLiteral("Q1") << true << QStringLiteral("K-C1") << QStringLiteral("F-C1") << 3.0;
             QTest::newRow(qPrintable(db + QStringLiteral("/quotation, setting off"))) << db << int(DocKind::Quotation) << QStringLiteral("Q1") << false << QStringLiteral("K-CAT") << QStringLiteral("F-CAT") << 5.0;
-            // S1 has no history: the catalogue's numbers and price stay.
-            QTest::newRow(qPrintable(db + QStringLiteral("/inquiry S1 RMB"))) << db << int(DocKind::Inquiry) << QStringLiteral("XJ1") << true << QStringLiteral("K-CAT") << QStringLiteral("F-CAT") << 5.0;
+            // S1 has no history: the catalogue's numbers stay, and an inquiry, a purchase-side
+            // document, takes G1's factory price 35.50 (S1 has no price of its own for G1).
+            QTest::newRow(qPrintable(db + QStringLiteral("/inquiry S1 RMB"))) << db << int(DocKind::Inquiry) << QStringLiteral("XJ1") << true << QStringLiteral("K-CAT") << QStringLiteral("F-CAT") << 35.5;
             // C1 in dollars: its newest contract line HX, and the newest dollar price, the
             // shipment's 4.80.
             QTest::newRow(qPrintable(db + QStringLiteral("/contract C1 USD"))) << db << int(DocKind::ExportContract) << QStringLiteral("EX1") << true << QStringLiteral("K-HX") << QStringLiteral("F-CAT") << 4.8;
@@ -640,9 +642,9 @@ private slots:
             {"C1", "USD", 4.8, "K-C1"}, {"C1", "GBP", std::nullopt, "K-C1"}, {"C9", "EUR", std::nullopt, ""},
         };
         for (const auto &c : cases) {
-            const PartnerHistory h = linesources::partnerHistory(f.db, false, QString::fromUtf8(c.partner), QStringLiteral("G1"), QString::fromUtf8(c.currency));
-            QCOMPARE(h.price, c.price);
-            QCOMPARE(h.khitem, QString::fromUtf8(c.khitem));
+            QCOMPARE(LatestPrice(f.db, QString::fromUtf8(c.partner), QStringLiteral("G1"), QString::fromUtf8(c.currency)), c.price);
+            const auto numbers = rules::customerItemNumbers(f.db, false, QString::fromUtf8(c.partner), QStringLiteral("G1"));
+            QCOMPARE(numbers ? numbers->khitem : QString(), QString::fromUtf8(c.khitem));
         }
         const ExportOutcome out = exportCommodities(*f.target, {commodity(f.db, "G1")});
         QCOMPARE(out.message, QString());
@@ -650,6 +652,46 @@ private slots:
         QCOMPARE(f.lines->str(QStringLiteral("khitem")), khitem);
         QCOMPARE(f.lines->str(QStringLiteral("gcitem")), gcitem);
         QCOMPARE(f.lines->num(QStringLiteral("unitprice")), price);
+    }
+
+    // One map from a commodity to a line: G1 exported from the picker and G1 typed as the item
+    // number of a new line give the same line, field for field (but its id and number).
+    void typedAndExportedLinesAgree_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("docKind");
+        perDb([](const QString &db) {
+            for (const auto &[kind, name] : {std::pair{DocKind::Quotation, "quotation"}, {DocKind::Inquiry, "inquiry"},
+                                             {DocKind::ExportContract, "contract"}})
+                QTest::newRow(qPrintable(db + QStringLiteral("/") + QString::fromUtf8(name))) << db << kind;
+        });
+    }
+    void typedAndExportedLinesAgree()
+    {
+        QFETCH(int, docKind);
+        KV_FIXTURE(f, [](const Db &db) { setSetting(db, "zdbj1", true); setSetting(db, "zdbj2", true); });
+        const Doc &d = docOf(docKind);
+        QVERIFY(f.open(d));
+        const ExportOutcome out = exportCommodities(*f.target, {commodity(f.db, "G1")});
+        QCOMPARE(out.message, QString());
+        QVERIFY(f.lines->locate(QStringLiteral("gsitem"), QStringLiteral("G1")));
+        QVariantMap exported;
+        for (const QString &field : f.lines->fieldNames())
+            exported.insert(field, f.lines->value(field));
+
+        const QString keyField = documentKeyField(*lineKindOf(docKind));
+        f.lines->append();
+        f.lines->setValue(keyField, QString::fromUtf8(d.key));
+        f.lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G1"));
+        QCOMPARE(f.lines->str(QStringLiteral("description")), QStringLiteral("PLUSH BEAR 30CM"));
+        for (const QString &field : f.lines->fieldNames()) {
+            if (field.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0 || field == QStringLiteral("item"))
+                continue;
+            QVERIFY2(f.lines->value(field) == exported.value(field),
+                     qPrintable(field + QStringLiteral(": typed ") + f.lines->value(field).toString()
+                                + QStringLiteral(", exported ") + exported.value(field).toString()));
+        }
+        f.lines->cancel();
     }
 
     // ---- the commodity search -----------------------------------------------------------------

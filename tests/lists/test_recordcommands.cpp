@@ -204,6 +204,48 @@ private slots:
         QCOMPARE(dialogCalls_, 0);
     }
 
+    // Every registered kind holds what the generic code reads of it, and what it names exists:
+    // the table and key column of its number, the datasets and queries Edit loads, the table
+    // of its lines and its pages' key fields, on the database.
+    void registeredKinds_data() { kvtest::addDbKinds(); }
+    void registeredKinds()
+    {
+        KVLISTS_FIXTURE(f);
+        const QList<const DocumentKind *> all = kinds();
+        QVERIFY(all.size() >= 20);
+        for (const DocumentKind *k : all) {
+            const QString what = QStringLiteral("kind %1 (%2)").arg(k->moduleCode).arg(k->title);
+            QVERIFY2(kindFor(k->moduleCode) == k, qPrintable(what));
+            QVERIFY2(!k->rightsItem.isEmpty() && !k->title.isEmpty(), qPrintable(what));
+            auto columnExists = [&](const QString &table, const QString &column) {
+                DbError err;
+                f->db.scalar(QStringLiteral("select count(%1) from %2 where 1=0").arg(column, table), {}, &err);
+                return !err.isSet();
+            };
+            if (!k->record.table.isEmpty())
+                QVERIFY2(columnExists(k->record.table, k->record.keyColumn), qPrintable(what));
+            if (k->record.defaults)
+                QVERIFY2(!k->record.table.isEmpty(), qPrintable(what + QStringLiteral(": defaults without a table")));
+            if (k->loads) {
+                for (const KeyedLoad &load : k->loads(QStringLiteral("K1"))) {
+                    Dataset *d = DataModule::find(load.dataset);
+                    QVERIFY2(d, qPrintable(what + QStringLiteral(": ") + load.dataset));
+                    if (!load.sql.isEmpty()) {
+                        DbError err;
+                        f->db.firstRow(load.sql, load.params, &err);
+                        QVERIFY2(!err.isSet(), qPrintable(what + QStringLiteral(": ") + load.sql + QStringLiteral(" ") + err.cause));
+                    }
+                }
+            }
+            if (k->lineKind)
+                QVERIFY2(columnExists(rules::lineTable(*k->lineKind), rules::documentKeyField(*k->lineKind)), qPrintable(what));
+            for (const PageDescriptor &page : k->pages)
+                QVERIFY2(!page.keyField.isEmpty() && !page.caption.isEmpty(), qPrintable(what + QStringLiteral(": ") + page.caption));
+            if (!k->approvalSwitch.isEmpty())
+                QVERIFY2(columnExists(QStringLiteral("yuqi"), k->approvalSwitch), qPrintable(what));
+        }
+    }
+
     // New asks the number dialog of the page's kind; the record it creates becomes the
     // page's current row and opens in the registered editor, whatever its key holds.
     void newThroughNumberDialog_data()

@@ -217,7 +217,7 @@ void TestSampleRules::importSkipsFillAndPictures()
 {
     SampleFixture f;
     {
-        kv::ScopedFlag importing(kv::ImportingLines);
+        kv::ImportingRows importing(*f.lines);
         f.lines->setValue("gsitem", "A1");
     }
     QCOMPARE(f.lines->str("description"), QString("old"));
@@ -344,8 +344,9 @@ void TestSampleRules::attachmentKeys()
         ds->setValue("pricelist_id", "OLD");
         ds->setValue("category", "旧");
         ds->setValue("cust_id", "K0");
-        kv::ScopedFlag flag(kv::ImportingLines);
-        kv::ImportingLines = importing;
+        std::optional<kv::ImportingRows> held;
+        if (importing)
+            held.emplace(*ds);
         ds->setValue(field, "x");
         QCOMPARE(ds->str("pricelist_id"), pricelistId);
         QCOMPARE(ds->str("category"), category);

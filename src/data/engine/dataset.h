@@ -85,7 +85,7 @@ enum class RowStatus : std::uint8_t { Unchanged, Modified, Inserted };
 class Dataset;
 
 // Runs a piece of work with a process flag set, and clears it on every way out:
-//   { ScopedFlag f(ImportingLines); … }
+//   { ScopedFlag f(CreatingRecord); … }
 class ScopedFlag {
 public:
     explicit ScopedFlag(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
@@ -142,6 +142,9 @@ public:
     void setBeforePost(Rule rule) { beforePost_ = std::move(rule); }
     void setAfterInsert(Rule rule) { afterInsert_ = std::move(rule); } // new row's defaults
     void setAfterScroll(Rule rule) { afterScroll_ = std::move(rule); }
+    // True while rows are written from another source (a copied line, a commodity from the
+    // picker): the rules that fill a row from the catalogue or copy its pictures wait.
+    bool importing() const { return importing_ > 0; }
 
     // Master-detail: this dataset's parameters take the master's current field values and the
     // dataset reopens when the master moves. detailParams[i] receives masterFields[i].
@@ -354,6 +357,8 @@ private:
     QVariantMap params_;
     bool batch_ = false;
     bool readOnly_ = false;
+    int importing_ = 0;
+    friend class ImportingRows;
     QString updateTable_;
     QStringList keyFields_;
     bool updateTableExplicit_ = false;
@@ -415,6 +420,18 @@ private:
     int openRows_ = kFetchBatch;                // rows a deferred read reads at open
 
     friend class DatasetModel;
+};
+
+// Marks a dataset's rows as written from another source for the length of a scope
+// (Dataset::importing()); nests.
+class ImportingRows {
+public:
+    explicit ImportingRows(Dataset &ds) : ds_(ds) { ++ds_.importing_; }
+    ~ImportingRows() { --ds_.importing_; }
+    ImportingRows(const ImportingRows &) = delete;
+    ImportingRows &operator=(const ImportingRows &) = delete;
+private:
+    Dataset &ds_;
 };
 
 // Thrown by a beforePost rule to refuse a post; the message is shown to the user.

@@ -97,6 +97,13 @@ QList<FieldCopy> catalogueFill(int kind, const CatalogueSource &src)
     opt("客户条形码", col(c, "codebar2"));
     for (const char *f : {"standard", "punit", "英文报关品名", "中文报关品名"})
         opt(f, col(c, f));
+    if (isQuotationKind(kind)) {
+        // Quotation and inquiry lines keep the commodity's prices, its quoted quantity and
+        // its specification as well.
+        opt("MOD", col(c, "mod"));
+        for (const char *f : {"rate", "rmbprice", "usdprice", "specification"})
+            opt(f, col(c, f));
+    }
     if (kind == DocKind::ExportContract)
         opt("order_id", src.headerOrderId);
     if ((kind == DocKind::PurchaseContract || kind == DocKind::ProcessingContract)

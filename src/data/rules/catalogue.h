@@ -54,9 +54,10 @@ struct CatalogueSource {
     std::optional<double> supplierPrice;
     QString headerOrderId; // export contracts: the contract's order_id
 };
-// The copies in their order. Purchase-side kinds (5, 7, 10, 13, 20) take the supplier's
-// price, else the factory price, as unit price; factory orders, which have no supplier-price
-// look-up of their own, take it the same way.
+// The copies in their order: the one map from a commodity to a line of each kind, whether
+// the item number was typed or the commodity came from the picker. Purchase-side kinds
+// (5, 7, 10, 13, 20) take the supplier's price, else the factory price, as unit price;
+// factory orders, which have no supplier-price look-up of their own, take it the same way.
 QList<FieldCopy> catalogueFill(int kind, const CatalogueSource &src);
 
 // Unit captions of a quotation line by the commodity's system: {ltunit, wtunit, volunit}.

@@ -50,8 +50,6 @@ bool applyFieldCopies(Dataset &line, const QList<FieldCopy> &copies)
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
                            const QString &headerOrderId, const QString &currency, const RuleContext &ctx)
 {
-    if (ImportingLines)
-        return true;
     const QString g = line.str(QStringLiteral("gsitem"));
     const Db &db = line.db();
     CatalogueSource src;

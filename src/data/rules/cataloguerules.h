@@ -12,8 +12,9 @@ namespace kv::rules {
 // Fills the current line of `line` from the commodity of its `gsitem`. `kind` is the
 // document's kind (catalogue.h), `partnerId` the document's customer or supplier,
 // `headerOrderId` the export contract's order number, `currency` the document's currency
-// (the latest price is one given in it). Does nothing while ImportingLines is set. Returns
-// false when the commodity was found but a required field could not be taken.
+// (the latest price is one given in it). The change rule of `gsitem` calls it unless the
+// lines are importing; the picker calls it for the commodities it exports. Returns false
+// when the commodity was found but a required field could not be taken.
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
                            const QString &headerOrderId, const QString &currency, const RuleContext &ctx);
 

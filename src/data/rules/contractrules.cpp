@@ -188,7 +188,7 @@ void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
         rio::setIf(d, "packnum", cartonsAfterPackingChange(d.num("MOD"), d.num("qtyctn")));
     });
     lines.onChange("gsitem", [ctx](Dataset &d) {
-        if (ImportingLines)
+        if (d.importing())
             return;
         const Dataset *h = d.master();
         const QString doc = h ? h->str("pricelist_id") : d.str("pricelist_id");
@@ -305,6 +305,8 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
                                                                 d.num("height"), h->str("metric"))));
     });
     lines.onChange("gsitem", [ctx](Dataset &d) {
+        if (d.importing())
+            return;
         const Dataset *h = d.master();
         fillLineFromCatalogue(d, contractKindCode(kindOf(h)), h ? h->str("cust_id") : QString(),
                               h ? h->str("order_id") : QString(), h ? h->str("curency") : QString(), ctx);

@@ -57,7 +57,7 @@ void installSampleLineRules(Dataset &lines, const RuleContext &ctx)
         rio::setIf(d, "amount", sampleLineAmount(d.num("quantity"), d.num("unitprice")));
     });
     lines.onChange("gsitem", [ctx](Dataset &d) {
-        if (ImportingLines)
+        if (d.importing())
             return;
         const QString g = d.str("gsitem");
         const Db &db = d.db();
@@ -116,7 +116,7 @@ void installPlainAmountRules(Dataset &ds, const QString &quantityField, const QS
 void installAttachmentRules(Dataset &attachments, std::function<std::optional<AttachmentOwner>()> owner)
 {
     rio::onChanges(attachments, {"subject", "wdate", "filename"}, [owner](Dataset &d) {
-        if (ImportingLines || !owner)
+        if (d.importing() || !owner)
             return;
         const auto o = owner();
         if (!o)

@@ -23,8 +23,8 @@ void installSampleRules(Dataset &sample, const RuleContext &ctx);
 // fills the line from the catalogue (the factory item number from the sample's supplier
 // when it has one) and queues the copy of the commodity's pictures into the sample's
 // pictures; amount from quantity and unit price (kept when the product is 0); calculated
-// RMB amount `amount_c`. The fill and the picture copy are skipped while ImportingLines is
-// set.
+// RMB amount `amount_c`. The fill and the picture copy are skipped while the
+// lines are importing.
 void installSampleLineRules(Dataset &lines, const RuleContext &ctx);
 
 // Cost components of a commodity (adodtstGoods): amount = quantity × unit price.
@@ -45,7 +45,7 @@ struct AttachmentOwner {
 };
 // Attachments (adodtstPriceattch): a change of subject, date or file name keys the current
 // attachment to the record the editor has open (`owner`; nullopt or unset: no key). Skipped
-// while ImportingLines is set.
+// while the attachments are importing.
 void installAttachmentRules(Dataset &attachments, std::function<std::optional<AttachmentOwner>()> owner);
 
 // Assortment plan (adodtstAstPlan): a changed planned quantity becomes qty1 of the order

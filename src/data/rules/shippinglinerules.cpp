@@ -52,7 +52,7 @@ void installShippingLineRules(Dataset &lines, const Dataset *header, const RuleC
                   [header](Dataset &ds) { calculateWeight(ds, header); });
     lines.onChange(field("bg_price"), [](Dataset &ds) {
         calculateBgAmount(ds);
-        if (!kv::ImportingLines && io::real(ds, field("unitprice")) == 0)
+        if (!ds.importing() && io::real(ds, field("unitprice")) == 0)
             ds.setValue(field("unitprice"), ds.num(field("bg_price")));
     });
     io::onChanges(lines, {"pcrate", "报关数量"}, [](Dataset &ds) {

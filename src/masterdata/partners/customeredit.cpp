@@ -1,5 +1,6 @@
 #include "masterdata/partners/customeredit.h"
 
+#include "data/rules/listrules.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/globals.h"
@@ -221,8 +222,7 @@ void TfrmCustomerEdit::openHistories()
     const Db db = customer_->db();
     openQuery(quoteHistory_, customerQuotationHistory(loadedKey_, CheckRefrence(db, QStringLiteral("报价记录"), QStringLiteral("客户"))));
     openQuery(contractHistory_, customerContractHistory(loadedKey_, CheckRefrence(db, QStringLiteral("成交记录"), QStringLiteral("客户"))));
-    shipmentHistory_->addCalculatedField(QStringLiteral("欠收金额"));
-    shipmentHistory_->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("欠收金额"), d.num(QStringLiteral("应收金额")) - d.num(QStringLiteral("已收金额"))); });
+    rules::installReceivableRules(*shipmentHistory_);
     openQuery(shipmentHistory_, customerShipmentHistory(loadedKey_, CheckRefrence(db, QStringLiteral("出货记录"), QStringLiteral("客户"))));
     for (Dataset *d : {quoteHistory_, contractHistory_, shipmentHistory_})
         formatMoney(d);

@@ -747,7 +747,7 @@ void TfrmPriceEdit::copyLine()
     DbError err;
     bool ok = false;
     {
-        ScopedFlag importing(ImportingLines);
+        ImportingRows importing(*lines_);
         ok = CopyALine(*lines_, *kind_.lineKind, &err, kind_.lineCopyFields) && lines_->post(&err);
     }
     if (!ok) {
