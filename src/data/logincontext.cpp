@@ -87,7 +87,6 @@ void applySignIn(const Dataset &person)
     const QStringList &fields = personRightFields();
     for (int i = 0; i < RightCount; ++i)
         PersonRights[size_t(i)] = person.flag(fields[i]);
-    resetItemRights();
 }
 
 void clearSignIn()
@@ -102,7 +101,6 @@ void clearSignIn()
     ScopeWhereSalesman.clear();
     ScopeWhereDepartId.clear();
     PersonRights.fill(false);
-    resetItemRights();
 }
 
 PasswordChange changePassword(const Db &db, const QString &personId, const QString &oldPassword,
