@@ -852,6 +852,8 @@ void TestExcelExchange::importWindow()
     bool sawProgress = false;
     QTimer::singleShot(0, &w, [&] {
         sawProgress = w.progress->isVisible() && w.cancelButton->isEnabled();
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/comexcel-reading.png");
         QTest::mouseClick(w.cancelButton, Qt::LeftButton);
     });
     w.importButton->click();

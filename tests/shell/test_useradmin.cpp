@@ -932,6 +932,8 @@ private slots:
         QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), column).data().toInt(), 6);
         QVERIFY(!(w.personGrid->model()->flags(w.personGrid->model()->index(w.persons->recNo(), column)) & Qt::ItemIsEditable));
         QCOMPARE(w.clearFailuresButton->text(), QStringLiteral("清除密码错误次数"));
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/user-pwfails.png");
         QTest::mouseClick(w.clearFailuresButton, Qt::LeftButton);
         QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), column).data().toInt(), 0);
         QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 6); // not saved yet
