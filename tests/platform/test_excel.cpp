@@ -125,11 +125,13 @@ QList<QPair<QString, QByteArray>> picturedParts(int anchors, const QByteArray &p
 }
 
 
-// A load with its time and the memory that the process holds more afterwards.
+// A load with its time (passed, and the processor time of this process) and the memory that
+// the process holds more afterwards.
 struct Measured {
     bool loaded = false;
     QString error;
     qint64 ms = 0;
+    qint64 cpuMs = 0;
     qint64 grownBytes = 0;
 };
 Measured loadMeasured(const QString &file, Workbook *b, const ReadOptions &o = {})
@@ -138,8 +140,10 @@ Measured loadMeasured(const QString &file, Workbook *b, const ReadOptions &o = {
     const qint64 before = kvtest::residentBytes();
     QElapsedTimer t;
     t.start();
+    const kvtest::CpuTimer cpu;
     m.loaded = b->load(file, &m.error, o);
     m.ms = t.elapsed();
+    m.cpuMs = cpu.elapsed();
     m.grownBytes = kvtest::residentBytes() - before;
     return m;
 }
@@ -687,7 +691,7 @@ void TestExcel::hostileFiles()
     const Measured m = loadMeasured(file.startsWith(u'/') ? file : path(file), &b, o);
     const QString &error = m.error;
     QVERIFY(!m.loaded);
-    QVERIFY2(m.ms < 2000, qPrintable(QString::number(m.ms)));
+    QVERIFY2(m.cpuMs < 2000, qPrintable(QString::number(m.cpuMs)));
     QVERIFY2(error.startsWith(QStringLiteral("读取Excel文件“%1”出错：").arg(QFileInfo(file).fileName())), qPrintable(error));
     QVERIFY2(error.contains(fault), qPrintable(error));
     QCOMPARE(b.sheetCount(), 0);
@@ -702,7 +706,7 @@ void TestExcel::cellsPresentOnly()
     Workbook b;
     const Measured m = loadMeasured(path("lastcolumn.xlsx"), &b);
     QVERIFY2(m.loaded, qPrintable(m.error));
-    QVERIFY2(m.ms < 2000, qPrintable(QString::number(m.ms)));
+    QVERIFY2(m.cpuMs < 2000, qPrintable(QString::number(m.cpuMs)));
     QVERIFY2(m.grownBytes < 50ll * 1024 * 1024, qPrintable(QString::number(m.grownBytes)));
     const Sheet &s = b.sheet(0);
     QCOMPARE(s.cellCount(), qint64(3000));
@@ -723,7 +727,7 @@ void TestExcel::onePictureReadOnce()
     Workbook b;
     const Measured m = loadMeasured(path("oneimage.xlsx"), &b);
     QVERIFY2(m.loaded, qPrintable(m.error));
-    QVERIFY2(m.ms < 2000, qPrintable(QString::number(m.ms)));
+    QVERIFY2(m.cpuMs < 2000, qPrintable(QString::number(m.cpuMs)));
     QVERIFY2(m.grownBytes < 60ll * 1024 * 1024, qPrintable(QString::number(m.grownBytes)));
     const Sheet &s = b.sheet(0);
     QCOMPARE(s.pictures.size(), 2000);

@@ -425,10 +425,9 @@ void TestPicture::pixelLimits()
     QFETCH(QByteArray, data);
     QFETCH(QString, message);
     QVERIFY(!data.isEmpty());
-    QElapsedTimer t;
-    t.start();
+    const kvtest::CpuTimer t;
     const Decoded d = decodeFor(data, [](QSize full) { return fittedSize(full, QSize(600, 400)); }, QStringLiteral("/tmp/big.pic"));
-    QVERIFY(t.elapsed() < 1000);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(!d.ok());
     QCOMPARE(d.error, message);
     QVERIFY(!fitted(data, QSize(600, 400)));

@@ -6,6 +6,7 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
+#include "support/measure.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -219,10 +220,9 @@ void TestReportOutput::templateErrors()
     f.write(xml.toUtf8());
     f.close();
     QString err;
-    QElapsedTimer t;
-    t.start();
+    const kvtest::CpuTimer t;
     QVERIFY(!loadTemplateFile(path, &err));
-    QVERIFY(t.elapsed() < 2000);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(err.contains("broken.xml") && err.contains(mentions), qPrintable(err));
 }
 
