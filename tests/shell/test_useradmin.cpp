@@ -40,6 +40,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
@@ -925,6 +927,10 @@ private slots:
         TfrmUser w(db);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The persons' page, through its tab.
+        QTabBar *tabs = w.pages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w.pages->tabText(w.pages->currentIndex()), QStringLiteral("人员"));
         QVERIFY(w.persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
         const int column = w.personGrid->columnIndex(QStringLiteral("pwfails"));
         QVERIFY(column >= 0);
