@@ -2,7 +2,8 @@
 // columns (.xlsx and .xls) imported into a catalogue of 100,000 commodities, half of them
 // existing, with the per-cell log (target: under 2 s each, reading the workbook included);
 // 10,000 partners with 1,000 anchored pictures (pictures per second); exporting the 100,000
-// commodities into the template (rows per second).
+// commodities into the template (rows per second); the .xls reader in its own process beside
+// the reader in this process (start-up and transfer).
 //
 //   bench_excel [--pg] [commodities] [sheet rows] [partners] [pictures]
 #include "../tests/support/xlsfixture.h"
@@ -183,6 +184,31 @@ int main(int argc, char **argv)
     writeSheetXls(xls, rows, commodities);
     importRun(*db, xlsx, ".xlsx", rows);
     importRun(*db, xls, ".xls", rows);
+
+    // The .xls reader in a process of its own (the default) beside the reader in this
+    // process: the whole sheet, and a one-cell workbook for the start-up alone. Best of three.
+    const QString tiny = dir.filePath(QStringLiteral("tiny.xls"));
+    {
+        test::XlsFixture x;
+        x.addSheet(QStringLiteral("a")).cells[{1, 1}] = 1;
+        x.save(tiny);
+    }
+    for (const auto &[file, label] : {std::pair{xls, "10,000 rows"}, std::pair{tiny, "one cell"}}) {
+        double best[2] = {1e9, 1e9};
+        for (int run = 0; run < 3; ++run)
+            for (int isolated : {0, 1}) {
+                excel::ReadOptions o;
+                o.isolateXls = isolated;
+                excel::Workbook b;
+                QString error;
+                t.start();
+                if (!b.load(file, &error, o))
+                    fprintf(stderr, "%s\n", qPrintable(error));
+                best[isolated] = std::min(best[isolated], secs(t));
+            }
+        printf("read .xls (%s): in this process %.3f s, in its own process %.3f s (%+.3f s)\n", label, best[0], best[1],
+               best[1] - best[0]);
+    }
 
     // Partners with pictures: 26 text columns and the picture column AA.
     mapAll(*db, QStringLiteral("custexcel"), 27);

@@ -1,5 +1,9 @@
 #include "app/start.h"
 
+#include "data/engine/db.h"
+#include "data/engine/ownerfiles.h"
+#include "forms/messages.h"
+
 #include "forms/fieldbinder.h"
 #include "data/database.h"
 #include "data/globals.h"
@@ -82,9 +86,31 @@ void prepareProcess()
     QCoreApplication::setOrganizationName(QStringLiteral("Dravon"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvalis"));
     const QString folder = installFolder();
-    QSettings settings(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
-    settings.setValue(QStringLiteral("PATH"), QDir::toNativeSeparators(folder));
+    {
+        // The settings file and its folder are the owner's only (other settings written later
+        // go into the same file).
+        QSettings settings(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
+        owner::makeFolder(QFileInfo(settings.fileName()).absolutePath());
+        settings.setValue(QStringLiteral("PATH"), QDir::toNativeSeparators(folder));
+        settings.sync();
+        owner::restrictFile(settings.fileName());
+    }
     QDir().mkpath(QDir(folder).filePath(QStringLiteral("dbf")));
+    // A save that finds the server gone asks it again for a moment before it fails; the user
+    // sees that it waits.
+    Db::setReconnectNotice([](bool waiting) {
+        if (waiting) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            showStatusText(QStringLiteral("正在重新连接数据库服务器，请稍候……"));
+        } else {
+            QApplication::restoreOverrideCursor();
+            showStatusText(QString());
+        }
+        // The wait blocks the event loop: paint the windows now.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->repaint();
+    });
 }
 
 bool prepareDatabase(const std::function<QString()> &askPassword, DbError *err)

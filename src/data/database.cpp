@@ -11,7 +11,9 @@ namespace kv::schema {
 // 3: comexcel, the commodity import's column map.
 // 4: person.mustchange (a password set by an administrator is changed at the next sign-in);
 //    the tax pages of the default rights move under 应收应付管理 and 业务跟单 joins 出货管理.
-int currentVersion() { return 4; }
+// 6: person.pwfails and person.pwfailed, wrong passwords counted per person (added by the
+//    generic pass; existing persons start at none).
+int currentVersion() { return 6; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows

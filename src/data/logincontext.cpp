@@ -30,6 +30,49 @@ bool passwordMatches(const Dataset &person, const QString &typed)
     return password::verify(person.str(QStringLiteral("pwhash")), typed.trimmed());
 }
 
+int loginDelaySeconds(int failures)
+{
+    if (failures < 3)
+        return 0;
+    return qMin(30, 1 << qMin(failures - 3, 5));
+}
+
+int waitLeft(int failures, const QDateTime &lastFailure, const QDateTime &now)
+{
+    const int delay = loginDelaySeconds(failures);
+    if (delay == 0 || !lastFailure.isValid())
+        return 0;
+    const qint64 passed = qMax<qint64>(0, lastFailure.secsTo(now));
+    return int(qMax<qint64>(0, delay - passed));
+}
+
+SignInWait signInWait(const Db &db, const QString &personId, const QDateTime &now)
+{
+    SignInWait w;
+    const auto row = db.firstRow(QStringLiteral("SELECT pwfails, pwfailed FROM person WHERE person_id = :id"),
+                                 {{QStringLiteral("id"), personId}});
+    if (!row)
+        return w;
+    w.failures = row->value(QStringLiteral("pwfails")).toInt();
+    w.secondsLeft = waitLeft(w.failures, row->value(QStringLiteral("pwfailed")).toDateTime(), now);
+    return w;
+}
+
+SignInWait countWrongPassword(const Db &db, const QString &personId, const QDateTime &now, DbError *err)
+{
+    if (!db.exec(QStringLiteral("UPDATE person SET pwfails = COALESCE(pwfails, 0) + 1, pwfailed = :now WHERE person_id = :id"),
+                 {{QStringLiteral("now"), now}, {QStringLiteral("id"), personId}}, err))
+        return {};
+    return signInWait(db, personId, now);
+}
+
+bool clearWrongPasswords(const Db &db, const QString &personId, DbError *err)
+{
+    return db.exec(QStringLiteral("UPDATE person SET pwfails = 0, pwfailed = NULL WHERE person_id = :id"),
+                   {{QStringLiteral("id"), personId}}, err)
+        .has_value();
+}
+
 void applySignIn(const Dataset &person)
 {
     CurrentUserLevel = personLevel(person.str(QStringLiteral("zhiwu")));

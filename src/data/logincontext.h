@@ -8,6 +8,7 @@
 #include "data/globals.h"
 #include "data/levels.h" // personLevel(): the person level of the login
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -41,6 +42,28 @@ bool passwordMatches(const Dataset &person, const QString &typed);
 void applySignIn(const Dataset &person);
 // Empties the login context (nobody signed in).
 void clearSignIn();
+
+// Wrong passwords are counted per person in the database (person.pwfails, the time of the
+// last one in person.pwfailed), so the wait after them holds across restarts and on every
+// computer; a right password, or the administrator, sets the count back to 0.
+//
+// Seconds to wait after `failures` wrong passwords in a row: none for the first two, then
+// 1, 2, 4, … up to 30.
+int loginDelaySeconds(int failures);
+// Seconds still to wait at `now` after `failures` wrong passwords, the last at `lastFailure`
+// (0 when the wait is over; a last failure in the future counts as now).
+int waitLeft(int failures, const QDateTime &lastFailure, const QDateTime &now);
+struct SignInWait {
+    int failures = 0;    // wrong passwords in a row
+    int secondsLeft = 0; // before the next try is taken
+};
+// The person's stored count and wait at `now`.
+SignInWait signInWait(const Db &db, const QString &personId, const QDateTime &now);
+// Counts a wrong password in one statement (two computers at once both count) and gives the
+// wait that follows it.
+SignInWait countWrongPassword(const Db &db, const QString &personId, const QDateTime &now, DbError *err = nullptr);
+// Sets the count back to 0 (a right password; the administrator's "清除密码错误次数").
+bool clearWrongPasswords(const Db &db, const QString &personId, DbError *err = nullptr);
 
 enum class PasswordChange { Changed, WrongOld, Mismatch, Empty, WriteFailed };
 // Changes the signed-in person's password: the old one must verify against the stored hash,

@@ -207,6 +207,7 @@ struct ExcelImport::Impl {
     QString selectSql;
     QHash<QString, QString> quoted;
     QHash<QString, QString> writeSql; // statement by the columns it writes
+    DbError stopError;                // set: the run stops at the row that met it
 
     void prepare()
     {
@@ -248,12 +249,27 @@ struct ExcelImport::Impl {
 
     bool exec(const QString &sql, const QVariantList &values, QString *cause)
     {
+        // Once the database has ended the run's transaction, nothing more may run: a statement
+        // would commit on its own.
+        if (!db.transactionAlive())
+            return failed(transactionRolledBack(), cause);
         QSqlQuery &q = statement(sql);
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, db.toDb(values.at(i)));
         if (q.exec())
             return true;
         *cause = q.lastError().text();
+        return failed(db.failure(QStringLiteral("数据保存出错。"), q.lastError()), cause);
+    }
+
+    // Notes a failure; one that no later row can escape (a full disk, the transaction gone,
+    // the server away) stops the run at this row.
+    bool failed(const DbError &e, QString *cause)
+    {
+        if (cause->isEmpty())
+            *cause = e.cause.isEmpty() ? e.message : e.cause;
+        if (e.stopsWork() && !stopError.isSet())
+            stopError = e;
         return false;
     }
 
@@ -303,8 +319,12 @@ void ExcelImport::Impl::row(int r)
     QString cause;
     QSqlQuery &sel = statement(selectSql);
     sel.bindValue(0, key);
-    if (!sel.exec()) {
-        res.log << rowLine(r, QStringLiteral("读取数据出错，跳过：%1").arg(sel.lastError().text()));
+    if (!db.transactionAlive() || !sel.exec()) {
+        const DbError e = db.transactionAlive() ? db.failure(QStringLiteral("读取数据出错。"), sel.lastError())
+                                                : transactionRolledBack();
+        if (failed(e, &cause); stopError.isSet())
+            return;
+        res.log << rowLine(r, QStringLiteral("读取数据出错，跳过：%1").arg(cause));
         ++res.refused;
         return;
     }
@@ -442,7 +462,7 @@ void ExcelImport::Impl::row(int r)
     Transaction rowTx(db);
     bool ok = rowTx.ok();
     if (!ok)
-        cause = QStringLiteral("无法开始保存点");
+        failed(rowTx.error(), &cause);
     QStringList cols = changes.keys();
     QVariantList values;
     for (const QString &c : cols)
@@ -509,8 +529,10 @@ void ExcelImport::Impl::row(int r)
             }
         }
     }
-    if (ok)
-        ok = rowTx.commit();
+    if (ok && !rowTx.commit())
+        ok = failed(rowTx.error(), &cause);
+    if (stopError.isSet())
+        return; // the run reports where it stopped; this row's lines were never written
     res.log << lines;
     if (!ok) {
         res.log << rowLine(r, QStringLiteral("数据保存出错，本行未导入：%1").arg(cause.trimmed()));
@@ -594,8 +616,13 @@ ImportResult ExcelImport::run(const excel::Sheet &sheet, const QVector<int> &col
         return res;
     }
     const int total = o.lastRow - o.firstRow + 1;
+    int stoppedAt = 0;
     for (int r = o.firstRow; r <= o.lastRow; ++r) {
         d.row(r);
+        if (d.stopError.isSet()) {
+            stoppedAt = r;
+            break;
+        }
         if (progress && !progress(r - o.firstRow + 1, total) && r < o.lastRow) {
             res.cancelled = true;
             res.log << QStringLiteral("导入已取消，第%1行及以前的行已导入.").arg(r);
@@ -603,11 +630,27 @@ ImportResult ExcelImport::run(const excel::Sheet &sheet, const QVector<int> &col
         }
     }
     d.statements.clear();
-    res.log << QStringLiteral("导入完成.");
-    if (!tx.commit()) {
-        res.error = QStringLiteral("数据保存出错。");
-        res.created = res.updated = 0;
+    // What came before a stop is kept while the transaction still holds it; a transaction
+    // that the database ended, or a commit that fails, keeps nothing.
+    bool committed = false;
+    DbError failure = d.stopError;
+    if (!stoppedAt || db_.transactionAlive()) {
+        committed = tx.commit();
+        if (!committed && !failure.isSet())
+            failure = tx.error().isSet() ? tx.error() : DbError{QStringLiteral("数据保存出错。"), {}};
     }
+    if (!failure.isSet()) {
+        res.log << QStringLiteral("导入完成.");
+        return res;
+    }
+    if (!committed)
+        res.created = res.updated = 0;
+    res.stoppedAt = committed ? stoppedAt : o.firstRow;
+    res.error = QStringLiteral("已导入 %1 条，第 %2 行起未导入：%3")
+                    .arg(res.created + res.updated)
+                    .arg(res.stoppedAt)
+                    .arg(failure.message);
+    res.log << res.error;
     return res;
 }
 

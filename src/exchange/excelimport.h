@@ -14,7 +14,10 @@
 // A run is one transaction; each sheet row is a savepoint inside it. A row is found by its
 // key, trimmed, through the table's index without regard to case; a found row is updated, any
 // other created. A row the database refuses is rolled back to its savepoint and logged, and
-// the run goes on; cancelling (the progress callback answers false) stops after the current
+// the run goes on. A failure that no later row can escape (a full disk, a transaction that
+// the database ended, the server gone) stops the run at that row: what the transaction still
+// holds is committed and reported ("已导入 N 条，第 M 行起未导入：磁盘已满…"), and no later
+// row is written, neither in the run nor on its own. Cancelling (the progress callback answers false) stops after the current
 // row and keeps the rows done. Rights are checked per row: a new row needs the new right of
 // its kind's item, an existing one the modify right and the modify scope; locked rows are
 // skipped. Defaults (company, measure system, decimals, salesman, partner kind) go to new rows
@@ -77,9 +80,13 @@ struct ImportOptions {
 };
 
 struct ImportResult {
-    int created = 0, updated = 0, skipped = 0, refused = 0;
+    int created = 0, updated = 0, skipped = 0, refused = 0; // rows as they stand in the database
     bool cancelled = false;
-    QString error;         // the run could not start or its transaction failed ("" otherwise)
+    // The first sheet row not imported when the run stopped (a full disk, the transaction
+    // ended by the database, the server away, the final commit refused); 0 otherwise.
+    int stoppedAt = 0;
+    // The run could not start, or it stopped: "已导入 N 条，第 M 行起未导入：…" ("" otherwise).
+    QString error;
     QStringList log;
 };
 

@@ -329,14 +329,31 @@ void TfrmExcelImport::Button1Click()
     }
     pages->setCurrentWidget(logMemo);
     logMemo->clear();
+    // Reading a large workbook takes a while: it shows its progress and can be cancelled.
     statusText->setText(QStringLiteral("正在读取工作簿..."));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cancel_ = false;
+    setRunning(true);
+    progress->setRange(0, 0);
+    QElapsedTimer t;
+    t.start();
+    excel::ReadOptions reading;
+    reading.progress = [&](qint64 done, qint64 total) {
+        if (total > 0) {
+            progress->setRange(0, 1000);
+            progress->setValue(int(qMin<qint64>(done, total) * 1000 / total));
+        }
+        pump(t);
+        return !cancel_;
+    };
     excel::Workbook book;
-    const bool loaded = book.load(fileEdit->text().trimmed(), &error);
-    QApplication::restoreOverrideCursor();
+    const bool loaded = book.load(fileEdit->text().trimmed(), &error, reading);
+    setRunning(false);
     statusText->clear();
     if (!loaded) {
-        showMessage(this, windowTitle(), error);
+        if (book.cancelled())
+            statusText->setText(QStringLiteral("已取消读取工作簿。"));
+        else
+            showMessage(this, windowTitle(), error);
         return;
     }
     ImportOptions o;
@@ -353,8 +370,7 @@ void TfrmExcelImport::Button1Click()
     cancel_ = false;
     setRunning(true);
     progress->setRange(0, o.lastRow - o.firstRow + 1);
-    QElapsedTimer t;
-    t.start();
+    t.restart();
     result_ = imp.run(book.activeSheet(), columns, o, [&](int done, int total) {
         progress->setValue(done);
         statusText->setText(QStringLiteral("%1/%2").arg(done).arg(total));

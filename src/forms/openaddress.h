@@ -7,6 +7,7 @@
 //   openAddress(this, row.str("webadd"), AddressKind::Web);   // "http://" added when missing
 //   openAddress(this, email, AddressKind::Mail, "QUOTATION:Q1"); // a message with its subject
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -17,12 +18,16 @@ namespace kv {
 
 enum class AddressKind { Mail, Web };
 
-// The address as a URL that may be opened: "mailto:" + a mail address, or an http or https
-// address ("http://" put in front of one without a scheme). nullopt for an empty text and
-// for anything else (file:, javascript:, a program's path).
+// The mail addresses of a stored text, each checked as an address: separated by commas,
+// semicolons or blanks, "name <address>" taken as its address, a "mailto:" in front and
+// anything from a "?" on (cc=, body=, attach=) dropped, parts that are no address left out.
+QStringList mailAddresses(const QString &text);
+// The address as a URL that may be opened: "mailto:" + the checked mail addresses and nothing
+// else, or an http or https address ("http://" put in front of one without a scheme).
+// nullopt for an empty text and for anything else (file:, javascript:, a program's path).
 std::optional<QUrl> addressUrl(const QString &text, AddressKind kind);
 // Opens the address, or says in a message why it cannot; nothing for an empty text. A mail
-// address may carry the subject of the message.
+// link carries the addresses and, when given, the program's own subject, nothing more.
 void openAddress(QWidget *parent, const QString &text, AddressKind kind, const QString &mailSubject = {});
 // Replaces the opening (tests); an empty function restores QDesktopServices::openUrl.
 void setOpenUrlHook(std::function<void(const QUrl &)> hook);

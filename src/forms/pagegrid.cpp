@@ -497,6 +497,14 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     setStatisticsMode(false);
 }
 
+PageGrid::~PageGrid()
+{
+    for (QObject *part : findChildren<QObject *>())
+        disconnect(part, nullptr, this, nullptr);
+    if (Dataset *ds = model_->dataset())
+        disconnect(ds, nullptr, this, nullptr);
+}
+
 Dataset *PageGrid::dataset() const { return model_->dataset(); }
 
 int PageGrid::rowsOnScreen() const

@@ -41,6 +41,9 @@ class PageGrid : public QWidget {
 public:
     // `name` names the grid in the settings (its object name, for example "dxDBGrid5").
     PageGrid(const QString &name, Dataset *ds, QWidget *parent = nullptr);
+    // Disconnects what the grid listens to before its parts go: the views' headers and scroll
+    // bars signal while QWidget's destructor deletes them, when the grid is half destroyed.
+    ~PageGrid() override;
 
     // The plain view (edit mode, and statistics mode without grouping).
     QTableView *view() const { return view_; }

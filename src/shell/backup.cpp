@@ -1,6 +1,7 @@
 #include "shell/backup.h"
 
 #include "data/engine/db.h"
+#include "data/engine/ownerfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ bool backupDatabase(const Db &db, const QString &targetFile, DbError *err)
         return false;
     }
     const QFileInfo target(targetFile);
-    if (!QDir().mkpath(target.absolutePath())) {
+    if (!owner::makeFolder(target.absolutePath())) {
         setError(err, QStringLiteral("无法创建备份文件夹：%1").arg(shown(target.absolutePath())));
         return false;
     }
@@ -53,7 +54,13 @@ bool backupDatabase(const Db &db, const QString &targetFile, DbError *err)
         setError(err, QStringLiteral("无法删除上次未完成的备份文件：%1").arg(shown(work)));
         return false;
     }
+    // The copy holds all business data: it is made for its owner only (VACUUM INTO writes into
+    // an empty file it finds).
     DbError e;
+    if (!owner::createFile(work)) {
+        setError(err, QStringLiteral("备份文件无法写入：%1").arg(shown(work)));
+        return false;
+    }
     if (!db.exec(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), work}}, &e)) {
         QFile::remove(work);
         setError(err, QStringLiteral("备份文件 %1 未能写完，原有的备份未作改动。").arg(shown(target.absoluteFilePath())),
@@ -111,7 +118,7 @@ bool prepareImportCopy(const QString &sourceFile, QString *copied, DbError *err)
         setError(err, QStringLiteral("无法删除上次导入的副本 %1，导入已停止。").arg(shown(target)));
         return false;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    owner::makeFolder(QFileInfo(target).absolutePath());
     QFile source(sourceFile);
     if (!source.copy(target)) {
         const QString why = source.errorString();
@@ -119,6 +126,7 @@ bool prepareImportCopy(const QString &sourceFile, QString *copied, DbError *err)
         setError(err, QStringLiteral("无法把 %1 复制为 %2，导入已停止。").arg(shown(sourceFile), shown(target)), why);
         return false;
     }
+    owner::restrictFile(target);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "data/engine/dataset.h"
 #include "forms/commands.h"
 #include "forms/dosmove.h"
+#include "data/engine/db.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
 #include "shell/userlogic.h"
@@ -121,19 +122,37 @@ bool TfrmLogin::signIn()
         persons_->first();
     if (waiting_)
         return false;
-    if (!persons_ || !passwordMatches(*persons_, passwordEdit->text())) {
-        ++failures_;
+    if (!persons_ || !persons_->isOpen() || persons_->isEmpty()) {
+        showMessage(this, QStringLiteral("操作提示"), QStringLiteral("密码错误"));
+        return false;
+    }
+    const Db &db = persons_->db();
+    const QString personId = persons_->str(QStringLiteral("person_id"));
+    // The wait after wrong passwords is the person's own, kept in the database: a new start
+    // of the program waits as long; no password is tried meanwhile.
+    const SignInWait before = signInWait(db, personId, QDateTime::currentDateTime());
+    failures_ = before.failures;
+    if (before.secondsLeft > 0) {
+        showMessage(this, QStringLiteral("操作提示"),
+                    QStringLiteral("密码错误次数过多，请 %1 秒后再试。").arg(before.secondsLeft));
+        waitFor(before.secondsLeft);
+        return false;
+    }
+    if (!passwordMatches(*persons_, passwordEdit->text())) {
+        const SignInWait after = countWrongPassword(db, personId, QDateTime::currentDateTime());
+        failures_ = after.failures;
         showMessage(this, QStringLiteral("操作提示"), QStringLiteral("密码错误"));
         passwordEdit->setFocus();
         passwordEdit->selectAll();
         exitButton->setEnabled(true);
-        waitAfterFailure();
+        waitFor(after.secondsLeft);
         return false;
     }
+    if (failures_ > 0)
+        clearWrongPasswords(db, personId);
     failures_ = 0;
     // A password that an administrator gave is changed before the person may work.
-    const QString personId = persons_->str(QStringLiteral("person_id"));
-    if (users::mustChangePassword(persons_->db(), personId)) {
+    if (users::mustChangePassword(db, personId)) {
         showMessage(this, QStringLiteral("操作提示"), QStringLiteral("您的密码是系统管理员设置的初始密码，请先修改密码。"));
         TfrmChangePassword change(this, personId, true);
         change.oldPasswordEdit->setText(passwordEdit->text());
@@ -152,16 +171,8 @@ bool TfrmLogin::signIn()
     return true;
 }
 
-int loginDelaySeconds(int failures)
+void TfrmLogin::waitFor(int seconds)
 {
-    if (failures < 3)
-        return 0;
-    return qMin(30, 1 << qMin(failures - 3, 5));
-}
-
-void TfrmLogin::waitAfterFailure()
-{
-    const int seconds = loginDelaySeconds(failures_);
     if (seconds <= 0)
         return;
     waiting_ = true;

@@ -29,9 +29,11 @@ public:
 
     // The sign-in (Button1Click): true when the password matched and the login context is set.
     // A person whose password an administrator set changes it first; after repeated wrong
-    // passwords the window waits a little longer each time before it takes the next one.
+    // passwords the window waits a little longer each time before it takes the next one. The
+    // count is the person's own in the database (loginDelaySeconds, signInWait), so the wait
+    // holds when the program starts again.
     bool signIn();
-    // Wrong passwords typed in a row.
+    // Wrong passwords in a row of the person who tried last.
     int failedAttempts() const { return failures_; }
 
 protected:
@@ -39,16 +41,13 @@ protected:
 
 private:
     void personChosen(int index);
-    void waitAfterFailure();
+    // Takes no password for `seconds`.
+    void waitFor(int seconds);
     Dataset *persons_ = nullptr;
     DosMove *dosMove_ = nullptr;
     int failures_ = 0;
     bool waiting_ = false;
 };
-
-// Seconds the login window waits after `failures` wrong passwords in a row: none for the
-// first two, then 1, 2, 4, … up to 30.
-int loginDelaySeconds(int failures);
 
 class TfrmChangePassword : public QDialog {
     Q_OBJECT

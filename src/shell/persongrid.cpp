@@ -33,7 +33,7 @@ const std::vector<PersonColumn> &personColumns()
         "updt:更新商品资料 updateprice:更新商品价格 caigou:显示采购信息 xiaoshou:显示销售信息 yingkui:显示盈亏 "
         "showjhamt:显示结汇金额 bCode:代码维护 "
         "mrtj:统计图表|默认 ywtj:统计图表|业务 dztj:统计图表|单证 yxtj:统计图表|营销 cptj:统计图表|产品 "
-        "custtj:统计图表|客户 suptj:统计图表|供应商 cpcjtj:统计图表|产品成交 pwstate:密码 idno:身份证号码");
+        "custtj:统计图表|客户 suptj:统计图表|供应商 cpcjtj:统计图表|产品成交 pwstate:密码 pwfails:密码错误次数 idno:身份证号码");
     return cols;
 }
 
@@ -76,7 +76,9 @@ forms::LineGrid *makePersonGrid(QWidget *parent, Dataset *persons, const PersonG
         col.caption = c.caption;
         col.hidden = options.hiddenFields.contains(c.field);
         // Numbers come from the add dialog; passwords from their own dialog.
-        col.readOnly = c.field == QStringLiteral("person_id") || c.field == QStringLiteral("pwstate");
+        // The count of wrong passwords is cleared with its own command.
+        col.readOnly = c.field == QStringLiteral("person_id") || c.field == QStringLiteral("pwstate")
+            || c.field == QStringLiteral("pwfails");
         if (c.field == QStringLiteral("zhiwu"))
             col.pickList = users::positions();
         if (c.field == QStringLiteral("depart") && options.departs && !options.readOnly) {

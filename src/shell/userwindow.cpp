@@ -451,10 +451,12 @@ void TfrmUser::buildPersonsPage(QWidget *page)
     addPersonButton = button(QStringLiteral("添加人员"), nullptr, lower);
     deletePersonButton = button(QStringLiteral("删除人员"), nullptr, lower);
     passwordButton = button(QStringLiteral("设置初始密码"), "PasswordButton", lower);
+    clearFailuresButton = button(QStringLiteral("清除密码错误次数"), "ClearFailuresButton", lower);
+    clearFailuresButton->setToolTip(QStringLiteral("人员连续输错密码后要等待才能再登录；清除后可立即登录（保存后生效）"));
     copyButton = button(QStringLiteral("复制权限"), "CopyButton", lower);
     grantButton = button(QStringLiteral("设置操作权限"), nullptr, lower);
     revokeButton = button(QStringLiteral("删除操作权限"), nullptr, lower);
-    for (QPushButton *b : {addPersonButton, deletePersonButton, passwordButton})
+    for (QPushButton *b : {addPersonButton, deletePersonButton, passwordButton, clearFailuresButton})
         buttons->addWidget(b);
     buttons->addSpacing(24);
     rightsOwnerLabel = new QLabel(lower);
@@ -472,6 +474,7 @@ void TfrmUser::buildPersonsPage(QWidget *page)
 
     connect(addPersonButton, &QPushButton::clicked, this, [this] { runPersonDialog(true); });
     connect(passwordButton, &QPushButton::clicked, this, [this] { runPersonDialog(false); });
+    connect(clearFailuresButton, &QPushButton::clicked, this, &TfrmUser::clearPasswordFailures);
     connect(deletePersonButton, &QPushButton::clicked, this, &TfrmUser::deleteCurrentPerson);
     connect(grantButton, &QPushButton::clicked, this, &TfrmUser::grantRights);
     connect(revokeButton, &QPushButton::clicked, this, &TfrmUser::revokeRights);
@@ -570,6 +573,24 @@ bool TfrmUser::setInitialPassword(const QString &password, const QString &confir
         return false;
     pendingHashes_[id] = hash;
     persons->refreshCalculated();
+    return true;
+}
+
+bool TfrmUser::clearPasswordFailures()
+{
+    if (currentPersonId().isEmpty())
+        return false;
+    if (persons->value(QStringLiteral("pwfails")).toInt() == 0) {
+        showMessage(this, kTitle, QStringLiteral("%1没有输错密码的记录。").arg(persons->str(QStringLiteral("name"))));
+        return false;
+    }
+    persons->setValue(QStringLiteral("pwfails"), 0);
+    persons->setValue(QStringLiteral("pwfailed"), QVariant());
+    DbError err;
+    if (!persons->post(&err)) {
+        showMessage(this, kTitle, err.message);
+        return false;
+    }
     return true;
 }
 

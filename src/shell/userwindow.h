@@ -53,6 +53,7 @@ public:
     QPushButton *addPersonButton = nullptr;    // 添加人员
     QPushButton *deletePersonButton = nullptr; // 删除人员
     QPushButton *passwordButton = nullptr;     // 设置初始密码
+    QPushButton *clearFailuresButton = nullptr; // 清除密码错误次数: the person may sign in again at once
     QPushButton *grantButton = nullptr;        // 设置操作权限
     QPushButton *revokeButton = nullptr;       // 删除操作权限
     QPushButton *copyButton = nullptr;         // 复制权限
@@ -82,6 +83,8 @@ public:
     bool deleteCurrentPerson();
     // A new initial password for the current person (saved with the window).
     bool setInitialPassword(const QString &password, const QString &confirm);
+    // Sets the current person's count of wrong passwords back to 0 (saved with the rest).
+    bool clearPasswordFailures();
     void grantRights();
     void revokeRights();
     void copyRights();

@@ -9,6 +9,7 @@
 #include "data/engine/readers.h"
 #include "data/database.h"
 #include "linefixture.h"
+#include "support/faults.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -18,9 +19,11 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
+#include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -118,6 +121,15 @@ private:
     QString bin_, folder_, data_;
     int port_ = 0;
 };
+
+// A private server for the test at hand, or the test skips (fails under CI) saying why not.
+#define KV_PRIVATE_SERVER(var)                                                   \
+    PrivateServer var;                                                           \
+    if (const QString why_ = var.start(); !why_.isEmpty()) {                     \
+        if (qEnvironmentVariableIsSet("CI"))                                     \
+            QFAIL(qPrintable(why_));                                             \
+        QSKIP(qPrintable(why_));                                                 \
+    }
 
 // A module of two datasets over t_line on `db`.
 class LineModule : public DataModule {
@@ -303,13 +315,7 @@ private slots:
     // writes it, and the module reads its other datasets again.
     void serverStopsAndStarts()
     {
-        PrivateServer server;
-        const QString why = server.start();
-        if (!why.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        KV_PRIVATE_SERVER(server);
         DbError err;
         auto db = Db::openServer(QStringLiteral("engine_lost"), server.settings(), &err);
         QVERIFY2(db, qPrintable(err.cause));
@@ -347,6 +353,113 @@ private slots:
         QTRY_COMPARE(shown->recordCount(), 4);
         other->close();
         db->close();
+    }
+
+    // A save after the server is back succeeds at the first try, even right after a read found
+    // it still away (reads ask again only after a moment). While the server stays away, the
+    // save waits a moment for it, tells the wait notice, and fails with the message.
+    void firstSaveAfterServerReturns()
+    {
+        KV_PRIVATE_SERVER(server);
+        DbError err;
+        auto db = Db::openServer(QStringLiteral("engine_back"), server.settings(), &err);
+        QVERIFY2(db, qPrintable(err.cause));
+        linetest::createLines(*db);
+        auto ds = linetest::lines(*db);
+        QVERIFY(ds->open());
+        ds->setValue(QStringLiteral("name"), QStringLiteral("kept"));
+        QVERIFY(ds->post());
+
+        QVERIFY(server.stop());
+        QList<bool> notices;
+        Db::setReconnectNotice([&notices](bool waiting) { notices << waiting; });
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!ds->updateBatch(&err));
+        QVERIFY(err.connectionLost);
+        QVERIFY(waited.elapsed() >= 2500); // it waited for the server before it failed
+        QCOMPARE(notices, (QList<bool>{true, false}));
+        QVERIFY(!db->exec(QStringLiteral("SELECT 1")));
+        Db::setReconnectNotice({});
+
+        QVERIFY(server.startAgain());
+        QVERIFY2(ds->updateBatch(&err), qPrintable(err.message + err.cause));
+        auto other = Db::openServer(QStringLiteral("engine_back_other"), server.settings(), &err);
+        QVERIFY2(other, qPrintable(err.cause));
+        QCOMPARE(other->scalar(QStringLiteral("SELECT name FROM t_line WHERE id = 1")).toString(), QStringLiteral("kept"));
+        other->close();
+        db->close();
+    }
+
+    // Once the database has ended a transaction by itself (SQLite after a full disk or an I/O
+    // error; the server when the session ends), nothing more of that work runs: a statement
+    // would commit on its own. The work's transaction then fails, and the connection serves
+    // the next work.
+    void noStatementAfterAnEndedTransaction_data() { kvtest::addDbKinds(); }
+    void noStatementAfterAnEndedTransaction()
+    {
+        KVTEST_DB(db);
+        linetest::createLines(db);
+        QVERIFY(kvtest::failWritesOf(db, QStringLiteral("t_line"), QStringLiteral("code"), QStringLiteral("END"),
+                                     kvtest::WriteFault::TransactionEnded));
+        {
+            Transaction tx(db);
+            QVERIFY(tx.ok());
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code) VALUES ('A1')")));
+            DbError err;
+            QVERIFY(!db.exec(QStringLiteral("INSERT INTO t_line (code) VALUES ('END')"), {}, &err));
+            QVERIFY2(err.stopsWork(), qPrintable(err.message));
+            QVERIFY(!db.transactionAlive());
+            QVERIFY(!db.exec(QStringLiteral("INSERT INTO t_line (code) VALUES ('B1')"), {}, &err));
+            QVERIFY2(err.rolledBack && err.stopsWork(), qPrintable(err.message));
+            QCOMPARE(err.message, transactionRolledBackText());
+            Transaction row(db); // a savepoint would begin a transaction of its own
+            QVERIFY(!row.ok());
+            QVERIFY(!tx.commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_line WHERE code IN ('A1', 'B1', 'END')")).toInt(), 0);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code) VALUES ('C1')")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_line WHERE code = 'C1'")).toInt(), 1);
+    }
+
+    // A new database, its folder, its log file and the server settings are the owner's only,
+    // whatever the umask lets others have.
+    void ownerOnlyFiles()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a/b/business.db"));
+        const mode_t umaskBefore = ::umask(022);
+        DbError err;
+        auto db = Db::openSqlite(QStringLiteral("engine_owner"), file, &err);
+        QVERIFY2(db, qPrintable(err.message));
+        QVERIFY(db->exec(QStringLiteral("CREATE TABLE t (x TEXT)")));
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO t VALUES ('secret')")));
+        auto mode = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(dir.filePath(QStringLiteral("a"))), 0700);
+        QCOMPARE(mode(dir.filePath(QStringLiteral("a/b"))), 0700);
+        QCOMPARE(mode(file), 0600);
+        QCOMPARE(mode(file + QStringLiteral("-wal")), 0600);
+        db->close();
+
+        ServerSettings s;
+        s.host = QStringLiteral("db.example");
+        s.port = 6543;
+        s.database = QStringLiteral("korvalis");
+        s.user = QStringLiteral("业务");
+        s.password = QStringLiteral("p;a=ss\"word #1 密码");
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QVERIFY(Db::writeServerSettings(home, s));
+        ::umask(umaskBefore);
+        QCOMPARE(mode(home + QStringLiteral("/data.ini")), 0600);
+        const auto back = Db::readServerSettings(home);
+        QVERIFY(back);
+        QCOMPARE(back->host, s.host);
+        QCOMPARE(back->port, s.port);
+        QCOMPARE(back->user, s.user);
+        QCOMPARE(back->password, s.password);
     }
 
     // Texts that a column cannot hold are refused before anything is written, on both

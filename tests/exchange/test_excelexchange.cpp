@@ -7,9 +7,11 @@
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
 #include "exchange/excelwindows.h"
+#include "platform/excel/excelzip.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
 #include "report/reporttestdata.h"
+#include "support/faults.h"
 #include "support/modules.h"
 #include "support/testdb.h"
 
@@ -24,8 +26,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 using namespace kv;
@@ -140,6 +145,8 @@ private slots:
     void commodityRefusals();
     void cancelKeepsDoneRows_data() { kvtest::addDbKinds(); }
     void cancelKeepsDoneRows();
+    void importStopsTruthfully_data();
+    void importStopsTruthfully();
     void partnerImport_data() { kvtest::addDbKinds(); }
     void partnerImport();
     void exportRights_data();
@@ -406,6 +413,88 @@ void TestExcelExchange::cancelKeepsDoneRows()
     QCOMPARE(r.log.last(), QStringLiteral("导入完成."));
     QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), 2);
     QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao IN ('K-2', 'K-3')").toInt(), 2);
+}
+
+// A full disk or a transaction that the database ended stops the import at that row: the
+// message says truthfully how many rows are in the database and from which row on nothing
+// was imported, the database holds exactly those rows, and no later row commits on its own.
+void TestExcelExchange::importStopsTruthfully_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("kept");   // rows in the database afterwards; -1: as many as reported
+    QTest::addColumn<int>("from");   // the first row not imported; -1: any
+    QTest::addColumn<QString>("reason");
+    // The file may not grow: the rows go in until the pages run out.
+    QTest::newRow("sqlite disk full") << "sqlite" << "full" << -1 << -1 << diskFullText();
+    // The files may not grow (as on a full file system) and the cache spills early: the write
+    // fails with an I/O error, after which SQLite may end the whole transaction.
+    QTest::newRow("sqlite files cannot grow") << "sqlite" << "fsize" << -1 << -1 << QStringLiteral("（磁盘错误）");
+    // K-0004 (row 5) ends the transaction: nothing of the run stays, also no later row.
+    QTest::newRow("sqlite transaction ended") << "sqlite" << "ended" << 0 << 2 << transactionRolledBackText();
+    // K-0004 meets a full disk on the server: rows 2 to 4 stay.
+    QTest::newRow("postgres disk full") << "postgres" << "full" << 3 << 5 << QStringLiteral("数据库服务器的磁盘已满");
+    QTest::newRow("postgres session ended") << "postgres" << "ended" << 0 << 2 << connectionLostText();
+}
+
+void TestExcelExchange::importStopsTruthfully()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, kept);
+    QFETCH(int, from);
+    QFETCH(QString, reason);
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    QVERIFY(setMap(db, "comexcel", {{1, "A"}, {7, "B"}}));
+    excel::Sheet s;
+    const int rows = 600;
+    auto key = [](int row) { return QStringLiteral("K-%1").arg(row - 1, 4, 10, QLatin1Char('0')); };
+    for (int r = 2; r <= rows + 1; ++r) {
+        s.setCell(r, 1, text(key(r)));
+        s.setCell(r, 2, text(QString(900, QChar(u'长'))));
+    }
+    if (fault == QLatin1String("full") && db.isSqlite())
+        QVERIFY(kvtest::stopDatabaseGrowth(db));
+    else if (fault == QLatin1String("fsize"))
+        QVERIFY(db.exec(QStringLiteral("PRAGMA cache_size = 20")));
+    else
+        QVERIFY(kvtest::failWritesOf(db, "commodity", "bianhao", key(5),
+                                     fault == QLatin1String("full") ? kvtest::WriteFault::DiskFull : kvtest::WriteFault::TransactionEnded));
+    ExcelImport imp(db, ImportKind::commodityKind(), context({{"商品资料", rightsWith(true, true, "全部")}}));
+    QVector<int> cols;
+    QVERIFY(imp.readMap(&cols));
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = rows + 1;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    if (fault == QLatin1String("fsize")) {
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(qMax(QFileInfo(db.location()).size(), QFileInfo(db.location() + QStringLiteral("-wal")).size())
+                                + 512 * 1024);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    const ImportResult r = imp.run(s, cols, o);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    const int reported = r.created + r.updated;
+    QVERIFY2(r.stoppedAt > 0, qPrintable(r.error));
+    if (from > 0)
+        QCOMPARE(r.stoppedAt, from);
+    else
+        QVERIFY2(r.stoppedAt >= 2 && r.stoppedAt <= rows + 1, qPrintable(r.error));
+    if (kept >= 0)
+        QCOMPARE(reported, kept);
+    QCOMPARE(r.error, QStringLiteral("已导入 %1 条，第 %2 行起未导入：%3").arg(reported).arg(r.stoppedAt).arg(r.error.section(u'：', 1)));
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QCOMPARE(r.log.last(), r.error);
+    // The database holds exactly what the message says: every row before the stop when the
+    // rows were kept, none from the stop on.
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), reported);
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao >= :k", {{"k", key(r.stoppedAt)}}).toInt(), 0);
+    if (reported > 0)
+        QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao < :k", {{"k", key(r.stoppedAt)}}).toInt(), r.stoppedAt - 2);
 }
 
 void TestExcelExchange::partnerImport()
@@ -726,6 +815,53 @@ void TestExcelExchange::importWindow()
         io.show();
         io.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/inout.png");
     }
+    // A hostile workbook (a DTD that would expand an entity) is refused in a moment with a
+    // message naming the file; nothing is written.
+    const QString hostile = dir_.filePath(QStringLiteral("实体.xlsx"));
+    {
+        const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\""
+                                " Target=\"xl/workbook.xml\"/></Relationships>";
+        const QByteArray book = "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                                "<workbook><sheets><sheet name=\"&b;\"/></sheets></workbook>";
+        excel::ZipWriter z;
+        QVERIFY(z.open(hostile));
+        QVERIFY(z.add(QStringLiteral("_rels/.rels"), rels));
+        QVERIFY(z.add(QStringLiteral("xl/workbook.xml"), book));
+        QVERIFY(z.close());
+    }
+    const int before = one(db, "SELECT count(*) FROM commodity").toInt();
+    w.fileEdit->setText(hostile);
+    messages.clear();
+    w.importButton->click();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.last().startsWith(QStringLiteral("读取Excel文件“实体.xlsx”出错：")) && messages.last().contains(QStringLiteral("DTD")),
+             qPrintable(messages.last()));
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), before);
+    QVERIFY(w.importButton->isEnabled());
+    // A long read shows its progress and stops at "取消": no message, nothing written.
+    const QString longBook = dir_.filePath(QStringLiteral("长.xlsx"));
+    wb = workbook_new(longBook.toUtf8().constData());
+    ws = workbook_add_worksheet(wb, nullptr);
+    for (int r = 1; r <= 60000; ++r)
+        worksheet_write_string(ws, r, 0, QStringLiteral("L-%1").arg(r).toUtf8().constData(), nullptr);
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+    w.fileEdit->setText(longBook);
+    w.lastRowSpin->setValue(60001);
+    messages.clear();
+    bool sawProgress = false;
+    QTimer::singleShot(0, &w, [&] {
+        sawProgress = w.progress->isVisible() && w.cancelButton->isEnabled();
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/comexcel-reading.png");
+        QTest::mouseClick(w.cancelButton, Qt::LeftButton);
+    });
+    w.importButton->click();
+    QVERIFY(sawProgress);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(" ")));
+    QCOMPARE(w.statusText->text(), QStringLiteral("已取消读取工作簿。"));
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), before);
+
     // "清空对应列号" empties the map.
     w.clearButton->click();
     QCOMPARE(one(db, "SELECT count(*) FROM comexcel WHERE lihao IS NOT NULL").toInt(), 0);

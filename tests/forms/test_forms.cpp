@@ -10,6 +10,7 @@
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "forms/messages.h"
+#include "forms/openaddress.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 
@@ -99,6 +100,55 @@ private slots:
     {
         CurrentDepart = QStringLiteral("外贸一部");
         CurrentUserName = QStringLiteral("张三");
+    }
+
+    // ---- mail links ------------------------------------------------------------------------
+
+    // A mail link carries the stored text's addresses, each checked, and nothing else: a
+    // query that the stored text adds (attach=, cc=, body=) never reaches the mail program.
+    void mailLinks_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("url"); // "": no address, nothing opens
+        QTest::newRow("an address") << "a@b.cn" << "mailto:a@b.cn";
+        QTest::newRow("mailto in front, blanks around") << "  mailto:a@b.cn  " << "mailto:a@b.cn";
+        QTest::newRow("asks for an attachment") << "a@b.c?attach=/etc/passwd" << "mailto:a@b.c";
+        QTest::newRow("asks for copies") << "a@b.cn?cc=x@evil.cn&bcc=y@evil.cn" << "mailto:a@b.cn";
+        QTest::newRow("brings a body") << "a@b.cn?body=hello%20there" << "mailto:a@b.cn";
+        QTest::newRow("a query in disguise") << "a@b.cn%3Fattach=/etc/passwd" << "";
+        QTest::newRow("two, semicolon") << "a@b.cn; c@d.cn" << "mailto:a@b.cn,c@d.cn";
+        QTest::newRow("three, Chinese comma and blank") << "a@b.cn，c@d.cn e@f.cn" << "mailto:a@b.cn,c@d.cn,e@f.cn";
+        QTest::newRow("the same twice") << "a@b.cn;A@B.CN" << "mailto:a@b.cn";
+        QTest::newRow("name and address") << "张三 <zhang@b.cn>" << "mailto:zhang@b.cn";
+        QTest::newRow("a part that is no address") << "a@b.cn; 请电联" << "mailto:a@b.cn";
+        QTest::newRow("query characters in the address") << "a&b@c.cn" << "";
+        QTest::newRow("no domain") << "a@b" << "";
+        QTest::newRow("a name only") << "张三" << "";
+        QTest::newRow("another scheme") << "javascript:alert(1)" << "";
+    }
+    void mailLinks()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, url);
+        const auto link = addressUrl(stored, AddressKind::Mail);
+        QCOMPARE(link ? link->toString() : QString(), url);
+        QList<QUrl> opened;
+        QStringList shown;
+        setOpenUrlHook([&opened](const QUrl &u) { opened << u; });
+        setMessageHooks([&shown](const QString &, const QString &text) { shown << text; }, {});
+        openAddress(nullptr, stored, AddressKind::Mail, QStringLiteral("QUOTATION:Q-1"));
+        setOpenUrlHook({});
+        setMessageHooks({}, {});
+        if (url.isEmpty()) {
+            QVERIFY(opened.isEmpty());
+            QCOMPARE(shown.size(), 1); // says why it opens nothing
+            return;
+        }
+        // The program's own subject is the only thing besides the addresses.
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
+        QCOMPARE(QStringLiteral("mailto:") + opened.first().path(), url);
+        QCOMPARE(opened.first().query(QUrl::FullyDecoded), QStringLiteral("subject=QUOTATION:Q-1"));
     }
 
     // ---- the change guard ----------------------------------------------------------------

@@ -611,7 +611,7 @@ private slots:
         QFETCH(QString, message);
         const Db db = kvtest::sqliteDb();
         QVERIFY(db.exec(QStringLiteral("create table att (id integer primary key, filename text, filetype text, context blob)")));
-        const QByteArray content("PK\x03\x04 attachment", 17);
+        const QByteArray content = QByteArrayLiteral("PK\x03\x04 attachment");
         QVERIFY(db.exec(QStringLiteral("insert into att values (1, :f, :t, :c)"), {{QStringLiteral("f"), filename}, {QStringLiteral("t"), filetype}, {QStringLiteral("c"), content}}));
         Dataset att(db);
         att.setSql(QStringLiteral("select * from att"));

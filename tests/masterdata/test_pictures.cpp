@@ -19,6 +19,7 @@
 #include "forms/messages.h"
 #include "support/modules.h"
 #include "support/picturefiles.h"
+#include "support/faults.h"
 #include "support/testdb.h"
 
 #include <QClipboard>
@@ -161,6 +162,8 @@ private slots:
     void exportIntoCatalogue();
     void cancelKeepsFinishedRows_data() { kvtest::addDbKinds(); }
     void cancelKeepsFinishedRows();
+    void exportStopsAtFault_data();
+    void exportStopsAtFault();
     void refusalWithoutRights_data();
     void refusalWithoutRights();
     void browserSources_data();
@@ -295,6 +298,42 @@ void TestPictures::cancelKeepsFinishedRows()
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from commodity")).toInt(), 2);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from photo")).toInt(), 2);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from commodity where bianhao='X9'")).toInt(), 0);
+}
+
+// A failure that no later picture could escape (a full disk, the database gone) stops the
+// export: the commodities before it stay, the message says how many and where it stopped,
+// nothing after it is written.
+void TestPictures::exportStopsAtFault_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("sqlite transaction ended") << "sqlite" << int(kvtest::WriteFault::TransactionEnded) << transactionRolledBackText();
+    QTest::newRow("postgres disk full") << "postgres" << int(kvtest::WriteFault::DiskFull) << QStringLiteral("数据库服务器的磁盘已满");
+    QTest::newRow("postgres session ended") << "postgres" << int(kvtest::WriteFault::TransactionEnded) << connectionLostText();
+}
+
+void TestPictures::exportStopsAtFault()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, reason);
+    KVTEST_DB(db);
+    QString why;
+    auto m = kvtest::createModules(db, {}, &why, false);
+    QVERIFY2(m, qPrintable(why));
+    QVERIFY(kvtest::failWritesOf(db, QStringLiteral("commodity"), QStringLiteral("bianhao"), QStringLiteral("AB12"),
+                                 kvtest::WriteFault(fault)));
+    Folder f;
+    FindPictureList list;
+    list.search(f.dir.path());
+    const ExportResult r = exportPictures(db, list.rows(), context());
+    QCOMPARE(r.written, QStringList{QStringLiteral("A")});
+    QCOMPARE(r.stoppedAt, 1);
+    QVERIFY2(r.stopMessage.startsWith(QStringLiteral("已导入 1 张图片，从第 2 张（ab12.front.jpg）起未导入：")), qPrintable(r.stopMessage));
+    QVERIFY2(r.stopMessage.contains(reason), qPrintable(r.stopMessage));
+    QVERIFY(r.skipped.isEmpty()); // broken.jpg and x9.JPG were never tried
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from commodity")).toInt(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from photo")).toInt(), 1);
 }
 
 void TestPictures::refusalWithoutRights_data()

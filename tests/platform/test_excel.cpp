@@ -6,15 +6,21 @@
 #include "platform/excel/formularefs.h"
 #include "platform/excel/templatefiller.h"
 #include "platform/excel/workbook.h"
+#include "platform/excel/xlsprocess.h"
+#include "support/measure.h"
 #include "support/picturefiles.h"
 #include "support/xlsfixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 using namespace kv::excel;
@@ -229,6 +235,84 @@ QString definedName(const QString &package, const QString &name)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// A sheet of `rows` rows of one cell each, at `column`.
+QByteArray sheetOfRows(int rows, const QString &column, const QByteArray &extra = {})
+{
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheetData>)";
+    for (int r = 1; r <= rows; ++r)
+        xml += QStringLiteral("<row r=\"%1\"><c r=\"%2%1\"><v>%1</v></c></row>").arg(QString::number(r), column).toUtf8();
+    return xml + "</sheetData>" + extra + "</worksheet>";
+}
+
+// Shared strings of `count` entries of `text`.
+QByteArray sharedStrings(int count, const QByteArray &text = "a")
+{
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    for (int i = 0; i < count; ++i)
+        xml += "<si><t>" + text + "</t></si>";
+    return xml + "</sst>";
+}
+
+// A workbook whose sheet anchors `anchors` pictures, all showing the one picture `picture`.
+QList<QPair<QString, QByteArray>> picturedParts(int anchors, const QByteArray &picture)
+{
+    QList<QPair<QString, QByteArray>> parts = handParts(false, sheetOfRows(3, QStringLiteral("A"), R"(<drawing r:id="rIdD"/>)"));
+    parts << qMakePair(QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                       QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rIdD" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/></Relationships>)"));
+    QByteArray drawing = R"(<?xml version="1.0" encoding="UTF-8"?><xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)";
+    for (int i = 0; i < anchors; ++i)
+        drawing += QStringLiteral("<xdr:oneCellAnchor><xdr:from><xdr:col>%1</xdr:col><xdr:row>%2</xdr:row></xdr:from><xdr:pic><xdr:blipFill><a:blip r:embed=\"rIdP\"/></xdr:blipFill></xdr:pic></xdr:oneCellAnchor>")
+                       .arg(i % 30).arg(i / 30).toUtf8();
+    parts << qMakePair(QStringLiteral("xl/drawings/drawing1.xml"), drawing + "</xdr:wsDr>");
+    parts << qMakePair(QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"),
+                       QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rIdP" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="../media/image1.png"/></Relationships>)"));
+    parts << qMakePair(QStringLiteral("xl/media/image1.png"), picture);
+    return parts;
+}
+
+
+// A load with its time (passed, and the processor time of this process) and the memory that
+// the process holds more afterwards.
+struct Measured {
+    bool loaded = false;
+    QString error;
+    qint64 ms = 0;
+    qint64 cpuMs = 0;
+    qint64 grownBytes = 0;
+};
+Measured loadMeasured(const QString &file, Workbook *b, const ReadOptions &o = {})
+{
+    Measured m;
+    const qint64 before = kvtest::residentBytes();
+    QElapsedTimer t;
+    t.start();
+    const kvtest::CpuTimer cpu;
+    m.loaded = b->load(file, &m.error, o);
+    m.ms = t.elapsed();
+    m.cpuMs = cpu.elapsed();
+    m.grownBytes = kvtest::residentBytes() - before;
+    return m;
+}
+
+// Sets the limit named `name` of `l` (the hostile-file table names the limit it lowers).
+void setLimit(ReadLimits &l, const QString &name, qint64 value)
+{
+    const std::pair<const char *, qint64 *> limits[] = {
+        {"fileBytes", &l.fileBytes},       {"entryBytes", &l.entryBytes},       {"totalBytes", &l.totalBytes},
+        {"cells", &l.cells},               {"sharedStrings", &l.sharedStrings}, {"textChars", &l.textChars},
+        {"pictureBytes", &l.pictureBytes}, {"readerMemoryBytes", &l.readerMemoryBytes},
+        {"readerOutputBytes", &l.readerOutputBytes}};
+    for (const auto &[n, field] : limits)
+        if (name == QLatin1String(n))
+            *field = value;
+    if (name == QLatin1String("zipEntries"))
+        l.zipEntries = int(value);
+    if (name == QLatin1String("picturesPerSheet"))
+        l.picturesPerSheet = int(value);
+    if (name == QLatin1String("readerSeconds"))
+        l.readerSeconds = int(value);
+}
+
 } // namespace
 
 class TestExcel : public QObject {
@@ -260,6 +344,14 @@ private slots:
     void fittedPictures();
     void brokenTemplates_data();
     void brokenTemplates();
+    void hostileFiles_data();
+    void hostileFiles();
+    void cellsPresentOnly();
+    void onePictureReadOnce();
+    void cancelledRead();
+    void isolatedReaderReadsAsInProcess();
+    void readerStandIns_data();
+    void readerStandIns();
 
 private:
     QString path(const QString &name) const { return dir_.filePath(name); }
@@ -563,7 +655,7 @@ void TestExcel::brokenFiles()
     Workbook b;
     QString error;
     ReadOptions o;
-    o.entryLimit = limit;
+    o.limits.entryBytes = limit;
     QVERIFY(!b.load(path(file), &error, o));
     QVERIFY2(error.startsWith(QStringLiteral("读取Excel文件“%1”出错：").arg(file)), qPrintable(error));
     QVERIFY2(error.contains(fault), qPrintable(error));
@@ -969,6 +1061,220 @@ void TestExcel::brokenTemplates()
     QVERIFY2(error.startsWith(fault), qPrintable(error));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QDir(dir_.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// Hostile and oversized workbooks, each made here in small form: the read is refused with a
+// message naming the file and the limit, in bounded time, and nothing is kept. Limits that
+// only a large file reaches are lowered for the small form.
+void TestExcel::hostileFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("limit"); // the ReadLimits field lowered ("": the defaults)
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("fault");
+
+    // Entities: a DTD in the shared strings that doubles an entity ten times (1 KB → 1 GB),
+    // and one in the workbook part.
+    QByteArray dtd = R"(<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a0 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">)";
+    for (int i = 1; i <= 20; ++i)
+        dtd += QStringLiteral("<!ENTITY a%1 \"&a%2;&a%2;\">").arg(i).arg(i - 1).toUtf8();
+    dtd += R"(]><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>&a20;</t></si></sst>)";
+    QList<QPair<QString, QByteArray>> parts = handParts(false);
+    parts[5].second = dtd;
+    QVERIFY(writeZip(path("entities.xlsx"), parts));
+    parts = handParts(false);
+    parts[2].second = QByteArray(R"(<?xml version="1.0"?><!DOCTYPE workbook [<!ENTITY x "x">]>)") + book(false).mid(38);
+    QVERIFY(writeZip(path("bookdtd.xlsx"), parts));
+    // Sizes and counts, each one past its lowered limit.
+    parts = handParts(false);
+    parts[5].second = sharedStrings(1001);
+    QVERIFY(writeZip(path("strings.xlsx"), parts));
+    QVERIFY(writeZip(path("cells.xlsx"), handParts(false, sheetOfRows(101, QStringLiteral("B")))));
+    parts = handParts(false);
+    parts[5].second = sharedStrings(3, QByteArray(400, 'x'));
+    QVERIFY(writeZip(path("text.xlsx"), parts));
+    const QByteArray png = QByteArray("\\x89PNG\\r\\n\\x1a\\n", 8) + QByteArray(2000, 'p');
+    QVERIFY(writeZip(path("anchors.xlsx"), picturedParts(11, png)));
+    QVERIFY(writeZip(path("picturebytes.xlsx"), picturedParts(1, png)));
+    QVERIFY(writeZip(path("parts.xlsx"), handParts(false)));
+    QVERIFY(writeZip(path("inflated.xlsx"), handParts(false, sheetOfRows(2000, QStringLiteral("C")))));
+    // Not a file at all: a pipe that nobody writes would block a plain read for ever.
+    QVERIFY(::mkfifo(QFile::encodeName(path("pipe.xlsx")).constData(), 0600) == 0);
+
+    QTest::newRow("entity expansion") << "entities.xlsx" << "" << qint64(0) << "部件 xl/sharedStrings.xml 文件含有文档类型定义（DTD）";
+    QTest::newRow("entity in the workbook part") << "bookdtd.xlsx" << "" << qint64(0) << "部件 xl/workbook.xml 文件含有文档类型定义";
+    QTest::newRow("shared strings") << "strings.xlsx" << "sharedStrings" << qint64(1000) << "共享字符串表超过 1000 项的上限";
+    QTest::newRow("cells present") << "cells.xlsx" << "cells" << qint64(100) << "单元格超过 100 个的上限";
+    QTest::newRow("text") << "text.xlsx" << "textChars" << qint64(1000) << "文字超过 1000 个字符的上限";
+    QTest::newRow("picture anchors") << "anchors.xlsx" << "picturesPerSheet" << qint64(10) << "工作表“商品”的图片超过 10 张的上限";
+    QTest::newRow("picture bytes") << "picturebytes.xlsx" << "pictureBytes" << qint64(1024) << "图片超过 1 KB 的上限";
+    QTest::newRow("package entries") << "parts.xlsx" << "zipEntries" << qint64(5) << "部件超过 5 个的上限";
+    QTest::newRow("inflated in all") << "inflated.xlsx" << "totalBytes" << qint64(64 * 1024) << "解压后的内容超过 64 KB 的上限";
+    QTest::newRow("file size") << "hand.xlsx" << "fileBytes" << qint64(1024) << "超过 1 KB 的上限";
+    QTest::newRow("a pipe") << "pipe.xlsx" << "" << qint64(0) << "不是普通文件";
+    QTest::newRow("a device") << "/dev/zero" << "" << qint64(0) << "不是普通文件";
+}
+
+void TestExcel::hostileFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, limit);
+    QFETCH(qint64, value);
+    QFETCH(QString, fault);
+    ReadOptions o;
+    setLimit(o.limits, limit, value);
+    Workbook b;
+    const Measured m = loadMeasured(file.startsWith(u'/') ? file : path(file), &b, o);
+    const QString &error = m.error;
+    QVERIFY(!m.loaded);
+    QVERIFY2(m.cpuMs < 2000, qPrintable(QString::number(m.cpuMs)));
+    QVERIFY2(error.startsWith(QStringLiteral("读取Excel文件“%1”出错：").arg(QFileInfo(file).fileName())), qPrintable(error));
+    QVERIFY2(error.contains(fault), qPrintable(error));
+    QCOMPARE(b.sheetCount(), 0);
+    QVERIFY(!b.cancelled());
+}
+
+// A cell in the last column (XFD) of 3,000 rows costs 3,000 cells, not 3,000 rows at full
+// width (49 million cells).
+void TestExcel::cellsPresentOnly()
+{
+    QVERIFY(writeZip(path("lastcolumn.xlsx"), handParts(false, sheetOfRows(3000, QStringLiteral("XFD")))));
+    Workbook b;
+    const Measured m = loadMeasured(path("lastcolumn.xlsx"), &b);
+    QVERIFY2(m.loaded, qPrintable(m.error));
+    QVERIFY2(m.cpuMs < 2000, qPrintable(QString::number(m.cpuMs)));
+    QVERIFY2(m.grownBytes < 50ll * 1024 * 1024, qPrintable(QString::number(m.grownBytes)));
+    const Sheet &s = b.sheet(0);
+    QCOMPARE(s.cellCount(), qint64(3000));
+    QCOMPARE(s.rowCount(), 3000);
+    QCOMPARE(s.columnCount(), 16384);
+    QCOMPARE(s.cell(2999, 16384).number, 2999.0);
+    QVERIFY(s.cell(2999, 16383).isEmpty());
+    QVERIFY(s.cell(3001, 16384).isEmpty());
+}
+
+// 2,000 anchors that show one 4 MB picture read it once and share that one copy.
+void TestExcel::onePictureReadOnce()
+{
+    QByteArray picture(4 << 20, Qt::Uninitialized);
+    for (char &c : picture)
+        c = char(QRandomGenerator::global()->generate());
+    QVERIFY(writeZip(path("oneimage.xlsx"), picturedParts(2000, picture)));
+    Workbook b;
+    const Measured m = loadMeasured(path("oneimage.xlsx"), &b);
+    QVERIFY2(m.loaded, qPrintable(m.error));
+    QVERIFY2(m.cpuMs < 2000, qPrintable(QString::number(m.cpuMs)));
+    QVERIFY2(m.grownBytes < 60ll * 1024 * 1024, qPrintable(QString::number(m.grownBytes)));
+    const Sheet &s = b.sheet(0);
+    QCOMPARE(s.pictures.size(), 2000);
+    QCOMPARE(s.pictures.first().data, picture);
+    for (const Picture &p : s.pictures)
+        QCOMPARE(p.data.constData(), s.pictures.first().data.constData());
+    QCOMPARE(s.pictureAt(67, 20)->data.size(), picture.size()); // the last anchor (1,999): row 66, column 19 from 0
+}
+
+// The progress of a read can stop it: nothing is kept and the workbook says it was cancelled.
+void TestExcel::cancelledRead()
+{
+    QVERIFY(writeZip(path("long.xlsx"), handParts(false, sheetOfRows(20000, QStringLiteral("A")))));
+    ReadOptions o;
+    int calls = 0;
+    qint64 lastDone = 0, lastTotal = 0;
+    o.progress = [&](qint64 done, qint64 total) {
+        lastDone = done;
+        lastTotal = total;
+        return ++calls < 2;
+    };
+    Workbook b;
+    QString error;
+    QVERIFY(!b.load(path("long.xlsx"), &error, o));
+    QVERIFY(b.cancelled());
+    QVERIFY2(error.contains(cancelledText()), qPrintable(error));
+    QCOMPARE(b.sheetCount(), 0);
+    QCOMPARE(calls, 2);
+    QVERIFY(lastDone > 0 && lastDone < lastTotal);
+}
+
+// The .xls reader in its own process gives what the reader gives in this process.
+void TestExcel::isolatedReaderReadsAsInProcess()
+{
+    for (const char *file : {"cells.xls", "cells1904.xls"}) {
+        Workbook apart, here;
+        QString error;
+        QVERIFY2(apart.load(path(file), &error), qPrintable(error));
+        ReadOptions o;
+        o.isolateXls = false;
+        QVERIFY2(here.load(path(file), &error, o), qPrintable(error));
+        QCOMPARE(apart.sheetCount(), here.sheetCount());
+        QCOMPARE(apart.date1904(), here.date1904());
+        for (int i = 0; i < here.sheetCount(); ++i) {
+            QCOMPARE(apart.sheet(i).name, here.sheet(i).name);
+            QCOMPARE(apart.sheet(i).cellCount(), here.sheet(i).cellCount());
+            here.sheet(i).forEachCell([&](int row, int col, const Cell &c) {
+                const Cell &other = apart.sheet(i).cell(row, col);
+                QCOMPARE(int(other.type), int(c.type));
+                QCOMPARE(other.text, c.text);
+                QCOMPARE(other.number, c.number);
+                QCOMPARE(other.date, c.date);
+            });
+        }
+    }
+}
+
+// Stand-ins for a reader that crashes, hangs, over-allocates or answers nonsense: each ends
+// in a message naming the file, within its limit, and this program goes on (and reads the
+// next file with the real reader).
+void TestExcel::readerStandIns_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("seconds"); // the read ends within
+    QTest::newRow("crashes") << "kill -SEGV $$" << "" << qint64(0) << "读取程序异常终止" << 5;
+    QTest::newRow("fails") << "exit 3" << "" << qint64(0) << "读取程序异常终止" << 5;
+    QTest::newRow("hangs") << "exec sleep 60" << "readerSeconds" << qint64(1) << "读取超过 1 秒的时间上限" << 5;
+    QTest::newRow("over-allocates") << "exec tail /dev/zero" << "readerMemoryBytes" << qint64(64 << 20)
+                                    << "读取所需内存超过 64 MB 的上限" << 10;
+    QTest::newRow("answers nonsense") << "echo nonsense" << "" << qint64(0) << "读取程序的结果不完整或已损坏" << 5;
+    QTest::newRow("answers without end") << "exec cat /dev/zero" << "readerOutputBytes" << qint64(1 << 20)
+                                         << "读取结果超过 1 MB 的上限" << 5;
+}
+
+void TestExcel::readerStandIns()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, limit);
+    QFETCH(qint64, value);
+    QFETCH(QString, fault);
+    QFETCH(int, seconds);
+    setXlsReaderCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    ReadOptions o;
+    setLimit(o.limits, limit, value);
+    Workbook b;
+    const Measured m = loadMeasured(path("cells.xls"), &b, o);
+    setXlsReaderCommand({});
+    QString error = m.error;
+    QVERIFY(!m.loaded);
+    QVERIFY2(m.ms < seconds * 1000, qPrintable(QString::number(m.ms)));
+    QVERIFY2(error.startsWith(QStringLiteral("读取Excel文件“cells.xls”出错：")), qPrintable(error));
+    QVERIFY2(error.contains(fault), qPrintable(error));
+    QCOMPARE(b.sheetCount(), 0);
+    // The program goes on, and the real reader reads the file.
+    QVERIFY2(b.load(path("cells.xls"), &error), qPrintable(error));
+    QCOMPARE(cellText(b.sheet(0).cell(1, 1)), QStringLiteral("公司货号"));
+    // A reader that hangs can be cancelled.
+    if (script.startsWith(QLatin1String("exec sleep"))) {
+        setXlsReaderCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+        QElapsedTimer t;
+        t.start();
+        ReadOptions c;
+        c.progress = [&t](qint64, qint64) { return t.elapsed() < 200; };
+        QVERIFY(!b.load(path("cells.xls"), &error, c));
+        setXlsReaderCommand({});
+        QVERIFY(b.cancelled());
+        QVERIFY(t.elapsed() < 2000);
+    }
 }
 
 QTEST_MAIN(TestExcel)

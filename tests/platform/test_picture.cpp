@@ -1,12 +1,17 @@
 // Pictures stored by the documents: sizes from the decoder, thumbnails, fitted pictures.
 #include "platform/picture/picture.h"
 #include "platform/picture/pictureview.h"
+#include "support/measure.h"
 #include "support/picturefiles.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
+#include <zlib.h>
 
 using namespace kv::picture;
 
@@ -35,6 +40,97 @@ bool hasMarker(const QByteArray &jpeg, uchar marker)
 {
     return jpeg.contains(QByteArray("\xFF") + char(marker));
 }
+
+void putBe32(QByteArray &b, quint32 v)
+{
+    for (int shift : {24, 16, 8, 0})
+        b += char((v >> shift) & 0xFF);
+}
+
+void pngChunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    putBe32(png, quint32(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    png += body;
+    putBe32(png, quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+}
+
+// A w × h RGB PNG: the left half red, the right half blue; with `rows` false the picture
+// data is left out (a header that claims the size is all a size check reads).
+QByteArray bigPng(int w, int h, bool rows = true)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8), header;
+    putBe32(header, quint32(w));
+    putBe32(header, quint32(h));
+    header += QByteArray("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, no interlace
+    pngChunk(png, "IHDR", header);
+    QByteArray idat;
+    if (rows) {
+        QByteArray row(1 + 3 * w, '\0');
+        for (int x = 0; x < w; ++x) {
+            row[1 + 3 * x] = char(x < w / 2 ? 255 : 0);
+            row[3 + 3 * x] = char(x < w / 2 ? 0 : 255);
+        }
+        z_stream z{};
+        deflateInit(&z, 1);
+        QByteArray piece(1 << 16, Qt::Uninitialized);
+        for (int y = 0; y < h; ++y) {
+            z.next_in = reinterpret_cast<Bytef *>(row.data());
+            z.avail_in = uInt(row.size());
+            const int flush = y == h - 1 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(piece.data());
+                z.avail_out = uInt(piece.size());
+                deflate(&z, flush);
+                idat.append(piece.constData(), piece.size() - qsizetype(z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    }
+    pngChunk(png, "IDAT", idat);
+    pngChunk(png, "IEND", {});
+    return png;
+}
+
+// A JPEG whose frame header claims w × h (the scan data stays that of a small picture).
+QByteArray jpegClaiming(int w, int h)
+{
+    QByteArray jpeg = kvtest::qtEncoded(kvtest::testPicture(16, 16), "jpeg");
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    if (sof < 0)
+        return {};
+    jpeg[sof + 5] = char(h >> 8);
+    jpeg[sof + 6] = char(h & 0xFF);
+    jpeg[sof + 7] = char(w >> 8);
+    jpeg[sof + 8] = char(w & 0xFF);
+    return jpeg;
+}
+
+// A little-endian TIFF whose directory claims w × h.
+QByteArray tiffClaiming(int w, int h)
+{
+    QByteArray tiff = kvtest::qtEncoded(kvtest::testPicture(4, 4), "tiff");
+    auto u16 = [&](qsizetype at) { return quint16(uchar(tiff[at]) | (uchar(tiff[at + 1]) << 8)); };
+    auto u32 = [&](qsizetype at) { return quint32(u16(at) | (quint32(u16(at + 2)) << 16)); };
+    if (!tiff.startsWith("II"))
+        return {};
+    const qsizetype ifd = qsizetype(u32(4));
+    for (int i = 0; i < u16(ifd); ++i) {
+        const qsizetype entry = ifd + 2 + 12 * i;
+        const quint16 tag = u16(entry), type = u16(entry + 2);
+        if (tag != 256 && tag != 257)
+            continue;
+        const quint32 v = quint32(tag == 256 ? w : h);
+        tiff[entry + 8] = char(v & 0xFF);
+        tiff[entry + 9] = char((v >> 8) & 0xFF);
+        if (type == 4) {
+            tiff[entry + 10] = char((v >> 16) & 0xFF);
+            tiff[entry + 11] = char((v >> 24) & 0xFF);
+        }
+    }
+    return tiff;
+}
+
 } // namespace
 
 class TestPicture : public QObject {
@@ -51,6 +147,11 @@ private slots:
     void pipeline_data();
     void pipeline();
     void jpegScaledDecode();
+    void reducedScale_data();
+    void reducedScale();
+    void pixelLimits_data();
+    void pixelLimits();
+    void largePngDecodedReduced();
     void saveAsJpeg();
 };
 
@@ -265,6 +366,85 @@ void TestPicture::jpegScaledDecode()
     // 2001 × 1501 thumbnail: 120 × 90.01 → 120 × 90.
     QCOMPARE(jpegSize(m.smallphoto).value_or(QSize()), QSize(120, 90));
     QCOMPARE(jpegSize(fitted(big, QSize(600, 400)).value_or(QByteArray())).value_or(QSize()), QSize(533, 400));
+}
+
+// Every format that allows it is decoded at a reduced scale that still covers what is stored;
+// the stored sizes come from the full picture all the same.
+void TestPicture::reducedScale_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("decoded"); // of the 2001 × 1501 picture, asked for 300 × 200
+    const QImage pic = kvtest::testPicture(2001, 1501);
+    // 2001 / 4 = 500.25 and 1501 / 4 = 375.25 cover 300 × 200 and are rounded up; 1/8 would
+    // give 251 × 188, smaller than 300 × 200.
+    QTest::newRow("JPEG at 1/4") << kvtest::qtEncoded(pic, "jpeg") << QSize(501, 376);
+    QTest::newRow("PNG at 1/4") << kvtest::qtEncoded(pic, "png") << QSize(501, 376);
+    QTest::newRow("JPEG 2000 two levels down") << kvtest::jp2Encoded(pic) << QSize(501, 376);
+    QTest::newRow("TIFF whole") << kvtest::qtEncoded(pic, "tiff") << QSize(2001, 1501);
+}
+
+void TestPicture::reducedScale()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, decoded);
+    const Decoded d = decodePicture(data, {}, QSize(300, 200));
+    QVERIFY2(d.ok(), qPrintable(d.error));
+    QCOMPARE(d.image.size(), decoded);
+    QCOMPARE(d.fullSize, QSize(2001, 1501));
+    // 2001 × 1501 in 600 × 400: min(0.2999, 0.2665) → 533.2 × 400 → 533 × 400; the
+    // thumbnail 120 × 90.01 → 120 × 90.
+    const MainPicture m = mainPicture(data, QSize(600, 400));
+    QVERIFY2(m.ok(), qPrintable(m.error));
+    QCOMPARE(jpegSize(m.photo).value_or(QSize()), QSize(533, 400));
+    QCOMPARE(jpegSize(m.smallphoto).value_or(QSize()), QSize(120, 90));
+    // The colours survive the reduction: left red, right blue.
+    const QImage back = decode(m.photo);
+    QVERIFY2(back.pixelColor(50, 200).red() > 180 && back.pixelColor(480, 200).blue() > 180,
+             qPrintable(back.pixelColor(50, 200).name() + back.pixelColor(480, 200).name()));
+}
+
+// Pictures past the pixel limits are refused from their header, in a moment, naming the
+// file, the size and the limit.
+void TestPicture::pixelLimits_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message");
+    // 14,000 × 14,000 = 196 million pixels, past the 120 million that any picture may have.
+    QTest::newRow("PNG 14000 x 14000") << bigPng(14000, 14000, false)
+                                       << "图片“big.pic”太大（14000 × 14000 像素，超过 12000 万像素的上限），不能读取。";
+    QTest::newRow("JPEG 12000 x 12000") << jpegClaiming(12000, 12000)
+                                        << "图片“big.pic”太大（12000 × 12000 像素，超过 12000 万像素的上限），不能读取。";
+    // 9,000 × 9,000 = 81 million: under 120 million, but a TIFF is decoded whole, and a whole
+    // copy may have 64 million pixels.
+    QTest::newRow("TIFF 9000 x 9000") << tiffClaiming(9000, 9000)
+                                      << "图片“big.pic”太大（9000 × 9000 像素，超过 6400 万像素的上限），不能读取。";
+}
+
+void TestPicture::pixelLimits()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    QVERIFY(!data.isEmpty());
+    const kvtest::CpuTimer t;
+    const Decoded d = decodeFor(data, [](QSize full) { return fittedSize(full, QSize(600, 400)); }, QStringLiteral("/tmp/big.pic"));
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!d.ok());
+    QCOMPARE(d.error, message);
+    QVERIFY(!fitted(data, QSize(600, 400)));
+}
+
+// A PNG of 8,000 × 8,000 (64 million pixels, 256 MB decoded whole) fitted into 600 × 400 is
+// read through the scaling reader: the whole picture is never held.
+void TestPicture::largePngDecodedReduced()
+{
+    const QByteArray png = bigPng(8000, 8000);
+    const qint64 before = kvtest::residentBytes();
+    const MainPicture m = mainPicture(png, QSize(600, 400), QStringLiteral("big.png"));
+    QVERIFY2(m.ok(), qPrintable(m.error));
+    // 8000 × 8000 in 600 × 400: min(0.075, 0.05) → 400 × 400; the thumbnail 120 × 120.
+    QCOMPARE(jpegSize(m.photo).value_or(QSize()), QSize(400, 400));
+    QCOMPARE(jpegSize(m.smallphoto).value_or(QSize()), QSize(120, 120));
+    QVERIFY2(kvtest::residentBytes() - before < 100ll * 1024 * 1024, qPrintable(QString::number(kvtest::residentBytes() - before)));
 }
 
 void TestPicture::saveAsJpeg()

@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <zlib.h>
 #include <memory>
 
 using namespace kv::rtf;
@@ -866,6 +868,29 @@ void TestRtf::hostile_data()
         << true << QStringList{u"\uFFFDa"_qs, "b", "c"} << "" << "";
     QTest::newRow("cell marks without a table") << QByteArray("{\\rtf1 a\\cell\\cell b\\row c}") << true
                                                 << QStringList{"a", "b", "c"} << "" << "";
+    // Limits of size: text past 64 MB is not read at all; a picture whose header claims
+    // 9,000 × 9,000 pixels (81 million, past the 64 million of a decoded picture) is dropped
+    // undecoded; pictures past the thousandth are dropped.
+    QTest::newRow("text past 64 MB") << "{\\rtf1 " + QByteArray(64 * 1024 * 1024, 'a') + "}" << false << QStringList{}
+                                     << "a" << u"64MB的上限"_qs;
+    QByteArray png = kvtest::qtEncoded(kvtest::testPicture(4, 4), "png");
+    for (int at : {16, 20}) { // width and height of the header chunk
+        png[at] = 0;
+        png[at + 1] = 0;
+        png[at + 2] = char(9000 >> 8);
+        png[at + 3] = char(9000 & 0xFF);
+    }
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+    QTest::newRow("picture past the pixel limit") << "{\\rtf1 a{\\pict\\pngblip " + png.toHex() + "}b}" << false
+                                                  << QStringList{"ab"} << "" << u"图片太大"_qs;
+    const QByteArray small = "{\\pict\\jpegblip " + kvtest::qtEncoded(kvtest::testPicture(8, 8), "JPEG").toHex() + "}";
+    QByteArray many = "{\\rtf1 a";
+    for (int i = 0; i < 1001; ++i)
+        many += small;
+    QTest::newRow("a thousand and one pictures") << many + "b}" << false << QStringList{"ab"} << ""
+                                                 << u"超过1000张的上限"_qs;
 }
 
 void TestRtf::hostile()
@@ -887,6 +912,7 @@ void TestRtf::hostile()
         QVERIFY2(r.message().contains(problem), qPrintable(r.message()));
     if (QTextTable *t = firstTable(*doc))
         QVERIFY(t->columns() <= ReadLimits().maxTableColumns);
+    QVERIFY(r.pictures <= ReadLimits().maxPictures);
 }
 
 void TestRtf::pictureLimit()

@@ -6,11 +6,15 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
+#include "support/measure.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kv::report;
 using namespace kv::report::testdata;
@@ -56,6 +60,8 @@ private slots:
     void failedLoadNeverKeepsThePreviousTemplate();
     void preparedReportRoundTrip();
     void damagedPreparedReport();
+    void filesThatAreNoReports_data();
+    void filesThatAreNoReports();
     void pdfHoldsChineseAndEnglishText();
     void exportsWriteEveryPage();
     void printSequence_data();
@@ -183,6 +189,24 @@ void TestReportOutput::templateErrors_data()
     QTest::newRow("bad barcode") << "<report><summary height='5'><barcode type='QR'/></summary></report>" << "QR";
     QTest::newRow("detail without link") << "<report><masterData link='a'><detailData/></masterData></report>" << "link";
     QTest::newRow("key count") << "<report><masterData link='a'><detailData link='b' masterFields='x,y' detailFields='x'/></masterData></report>" << "masterFields";
+    // Hostile templates: refused in a moment with the limit named, never a stack overflow or
+    // a read without end.
+    QString deep = QStringLiteral("<report><masterData link='a'>");
+    for (int i = 0; i < 5000; ++i)
+        deep += QStringLiteral("<detailData link='a'>");
+    QTest::newRow("nested 5,000 deep") << deep << "嵌套超过 16 层的上限";
+    QString details = QStringLiteral("<report><masterData link='a'>");
+    for (int i = 0; i < 50000; ++i)
+        details += QStringLiteral("<detailData link='a' height='1'><text x='0' y='0' width='1' height='1'>x</text>");
+    QTest::newRow("50,000 nested details") << details << "嵌套超过 16 层的上限";
+    QString many = QStringLiteral("<report>");
+    for (int i = 0; i < 2001; ++i)
+        many += QStringLiteral("<masterData link='a' height='1'/>");
+    QTest::newRow("bands in all") << many + QStringLiteral("</report>") << "区域超过 2000 个的上限";
+    QTest::newRow("document type") << R"(<?xml version="1.0"?><!DOCTYPE report [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;">]><report name="&b;"/>)"
+                                   << "DTD";
+    QTest::newRow("picture from a device") << "<report><summary height='5'><picture x='0' y='0' width='5' height='5' file='/dev/zero'/></summary></report>"
+                                           << "不是普通文件";
 }
 
 void TestReportOutput::templateErrors()
@@ -196,8 +220,71 @@ void TestReportOutput::templateErrors()
     f.write(xml.toUtf8());
     f.close();
     QString err;
+    const kvtest::CpuTimer t;
     QVERIFY(!loadTemplateFile(path, &err));
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(err.contains("broken.xml") && err.contains(mentions), qPrintable(err));
+}
+
+// Neither a template nor a prepared report is read from a device or a pipe (a read without
+// end, or one that blocks), and a prepared report is never inflated past its limit.
+void TestReportOutput::filesThatAreNoReports_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // written to the file unless it is a device or pipe
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("a device") << "/dev/zero" << QByteArray() << "不是普通文件";
+    QTest::newRow("a pipe") << "pipe" << QByteArray() << "不是普通文件";
+    auto report = [](const QByteArray &packed) {
+        QByteArray file;
+        QDataStream out(&file, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x4B565250) << quint16(1) << packed;
+        return file;
+    };
+    // Pages that claim to inflate to 2 GB: refused before anything is inflated.
+    QByteArray huge = qCompress(QByteArray(100, 'x'));
+    huge[0] = char(0x80);
+    QTest::newRow("claims 2 GB") << "huge.rmp" << report(huge) << "超过 1024 MB 的上限";
+    // Pages that claim 100 bytes and inflate to 10 MB: no more than the claim is inflated.
+    QByteArray lying = qCompress(QByteArray(10 << 20, 'x'));
+    lying[0] = lying[1] = lying[2] = 0;
+    lying[3] = char(100);
+    QTest::newRow("inflates past its claim") << "lying.rmp" << report(lying) << "文件已损坏";
+    QByteArray pages;
+    {
+        QDataStream out(&pages, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << QStringLiteral("t") << QSizeF(210, 297) << quint32(4000000000u);
+    }
+    QTest::newRow("four billion pages") << "pages.rmp" << report(qCompress(pages)) << "页数超过 100000 页的上限";
+}
+
+void TestReportOutput::filesThatAreNoReports()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, mentions);
+    QTemporaryDir dir;
+    QString path = file.startsWith(u'/') ? file : dir.filePath(file);
+    if (file == QLatin1String("pipe"))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QElapsedTimer t;
+    t.start();
+    PreparedReport r;
+    QString err;
+    QVERIFY(!r.load(path, &err));
+    QVERIFY2(err.contains(QFileInfo(path).fileName()) && err.contains(mentions), qPrintable(err));
+    if (content.isEmpty()) { // a template read from there is refused the same way
+        QVERIFY(!loadTemplateFile(path, &err));
+        QVERIFY2(err.contains(mentions), qPrintable(err));
+    }
+    QVERIFY(t.elapsed() < 2000);
 }
 
 void TestReportOutput::failedLoadNeverKeepsThePreviousTemplate()

@@ -13,6 +13,7 @@
 #include "shell/backup.h"
 #include "forms/commands.h"
 #include "shell/copypermit.h"
+#include "data/logincontext.h"
 #include "shell/login.h"
 #include "forms/messages.h"
 #include "shell/navigation.h"
@@ -39,6 +40,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
@@ -837,6 +840,8 @@ private slots:
             QVERIFY(!login.signIn());
         }
         QCOMPARE(messages_.size(), 3);
+        QCOMPARE(login.failedAttempts(), 3);
+        QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 3);
         QVERIFY(!login.signInButton->isEnabled());
         QVERIFY(!login.passwordEdit->isEnabled());
         // While it waits, even the right password is not taken.
@@ -846,6 +851,107 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(login.signInButton->isEnabled(), 3000);
         QVERIFY(login.signIn());
         QCOMPARE(CurrentPersonId, QStringLiteral("002"));
+        // The right password set the person's count back to none.
+        QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 0);
+    }
+
+    // Seconds still to wait: loginDelaySeconds(failures) less the seconds since the last
+    // wrong password, never below 0.
+    void loginWaitLeft_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("secondsAgo");
+        QTest::addColumn<int>("left");
+        QTest::newRow("two: no wait") << 2 << 0 << 0;
+        QTest::newRow("three, just now") << 3 << 0 << 1;
+        QTest::newRow("three, a second ago") << 3 << 1 << 0;
+        QTest::newRow("five, a second ago") << 5 << 1 << 3;        // 4 − 1
+        QTest::newRow("eight, ten seconds ago") << 8 << 10 << 20;  // 30 − 10
+        QTest::newRow("eight, long ago") << 8 << 40 << 0;
+        QTest::newRow("last one in the future") << 8 << -5 << 30;  // a clock set back counts as now
+    }
+    void loginWaitLeft()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, secondsAgo);
+        QFETCH(int, left);
+        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0));
+        QCOMPARE(waitLeft(failures, now.addSecs(-secondsAgo), now), left);
+    }
+
+    // The wait is the person's own in the database: the program started again (a new login
+    // window over a new person list) waits as long and takes no password meanwhile; two
+    // computers count both wrong passwords.
+    void loginWaitSurvivesRestart()
+    {
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(shelltest::seedPersons(db));
+        // Wrong passwords typed on two computers count on the person's one row: five, four
+        // seconds to wait.
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(countWrongPassword(db, QStringLiteral("002"), QDateTime::currentDateTime()).failures, i);
+        QVERIFY(signInWait(db, QStringLiteral("002"), QDateTime::currentDateTime()).secondsLeft > 2);
+        messages_.clear();
+        {
+            shelltest::PersonList people(db);
+            TfrmLogin again;
+            again.loadPersons(people.persons.get());
+            again.personCombo->setCurrentIndex(1);
+            again.passwordEdit->setText(QStringLiteral("秘密 Pw"));
+            QVERIFY(!again.signIn());
+            QCOMPARE(messages_.size(), 1);
+            QVERIFY2(messages_.first().startsWith(QStringLiteral("密码错误次数过多，请 ")), qPrintable(messages_.first()));
+            QVERIFY(!again.signInButton->isEnabled());
+            QVERIFY(CurrentPersonId.isEmpty());
+            QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 5);
+        }
+        // The administrator clears it; the next start takes the password at once.
+        QVERIFY(clearWrongPasswords(db, QStringLiteral("002")));
+        shelltest::PersonList people(db);
+        TfrmLogin third;
+        third.loadPersons(people.persons.get());
+        third.personCombo->setCurrentIndex(1);
+        third.passwordEdit->setText(QStringLiteral("秘密 Pw"));
+        QVERIFY(third.signIn());
+        QCOMPARE(CurrentPersonId, QStringLiteral("002"));
+    }
+
+    // The administrator sees each person's count in the user window and clears it there; the
+    // save writes it.
+    void administratorClearsWrongPasswords()
+    {
+        const Db db = kvtest::sqliteDb();
+        QVERIFY(openModules(db));
+        QVERIFY(db.exec(QStringLiteral("UPDATE person SET pwfails = 6, pwfailed = :t WHERE person_id = '002'"),
+                        {{QStringLiteral("t"), QDateTime::currentDateTime()}}));
+        TfrmUser w(db);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The persons' page, through its tab.
+        QTabBar *tabs = w.pages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w.pages->tabText(w.pages->currentIndex()), QStringLiteral("人员"));
+        QVERIFY(w.persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
+        const int column = w.personGrid->columnIndex(QStringLiteral("pwfails"));
+        QVERIFY(column >= 0);
+        QCOMPARE(w.personGrid->columnCaption(QStringLiteral("pwfails")), QStringLiteral("密码错误次数"));
+        QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), column).data().toInt(), 6);
+        QVERIFY(!(w.personGrid->model()->flags(w.personGrid->model()->index(w.persons->recNo(), column)) & Qt::ItemIsEditable));
+        QCOMPARE(w.clearFailuresButton->text(), QStringLiteral("清除密码错误次数"));
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/user-pwfails.png");
+        QTest::mouseClick(w.clearFailuresButton, Qt::LeftButton);
+        QCOMPARE(w.personGrid->model()->index(w.persons->recNo(), column).data().toInt(), 0);
+        QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 6); // not saved yet
+        QVERIFY(w.save());
+        QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 0);
+        QVERIFY(one(db, QStringLiteral("SELECT pwfailed FROM person WHERE person_id = '002'")).isNull());
+        QCOMPARE(signInWait(db, QStringLiteral("002"), QDateTime::currentDateTime()).secondsLeft, 0);
+        // A person without wrong passwords: the command says so and changes nothing.
+        QVERIFY(w.persons->locate(QStringLiteral("person_id"), QStringLiteral("001")));
+        QVERIFY(!w.clearPasswordFailures());
+        QVERIFY(messages_.takeLast().contains(QStringLiteral("没有输错密码的记录")));
+        QVERIFY(!w.hasPendingEdits());
     }
 
     // ---- the windows ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "data/engine/db.h"
 
 #include "data/engine/dbkind.h"
+#include "data/engine/ownerfiles.h"
 #include "data/engine/readers.h"
 #include "data/engine/schema.h"
 
@@ -15,6 +16,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -34,6 +36,17 @@ QString installFolder()
 }
 
 QString connectionLostText() { return QStringLiteral("与数据库服务器的连接已断开。"); }
+QString diskFullText() { return QStringLiteral("磁盘已满，数据未能保存。"); }
+QString transactionRolledBackText()
+{
+    return QStringLiteral("数据库已撤销本次保存的全部修改（事务已回滚），数据未能保存。");
+}
+DbError transactionRolledBack()
+{
+    DbError e{transactionRolledBackText(), QStringLiteral("the transaction is no longer open"), false, true};
+    e.rolledBack = true;
+    return e;
+}
 
 DbEvents *DbEvents::instance()
 {
@@ -86,13 +99,61 @@ bool writable(const QString &path)
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+// The client library's connection under a Qt connection (nullptr when it is none of ours).
+// The driver names the type by its struct ("pg_conn*"), older ones by its typedef.
+PGconn *serverHandle(const QSqlDatabase &d)
+{
+    QSqlDriver *driver = d.driver();
+    if (!driver)
+        return nullptr;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+sqlite3 *fileHandle(const QSqlDatabase &d)
+{
+    QSqlDriver *driver = d.driver();
+    if (!driver)
+        return nullptr;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+// Whether the connection is inside a transaction in the database itself. A server
+// transaction that met an error is still open (a savepoint's rollback recovers it); only one
+// that ended, or a connection that broke, is not.
+bool insideTransaction(const QSqlDatabase &d, int kind)
+{
+    if (!d.isOpen())
+        return false;
+    if (kind == DbEmbedded) {
+        sqlite3 *c = fileHandle(d);
+        return c && !sqlite3_get_autocommit(c);
+    }
+    PGconn *c = serverHandle(d);
+    const PGTransactionStatusType status = c ? PQtransactionStatus(c) : PQTRANS_UNKNOWN;
+    return status == PQTRANS_INTRANS || status == PQTRANS_ACTIVE || status == PQTRANS_INERROR;
+}
+
+std::function<void(bool)> &reconnectNotice()
+{
+    static std::function<void(bool)> notice;
+    return notice;
+}
+
 } // namespace
 
 std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbError *err)
 {
     const QFileInfo fi(file);
     const QString where = QDir::toNativeSeparators(file);
-    if (!fi.exists() && !QDir().mkpath(fi.absolutePath())) {
+    // A new database: its folder and file for their owner only (SQLite gives its log files the
+    // permissions of the database file).
+    if (!fi.exists() && (!owner::makeFolder(fi.absolutePath()) || !owner::createFile(fi.absoluteFilePath()))) {
         if (err)
             *err = {QStringLiteral("无法创建数据库文件夹 %1。").arg(QDir::toNativeSeparators(fi.absolutePath())),
                     QStringLiteral("mkdir failed")};
@@ -226,6 +287,28 @@ std::optional<ServerSettings> Db::readServerSettings(const QString &folder)
     return s;
 }
 
+bool Db::writeServerSettings(const QString &folder, const ServerSettings &s)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("data.ini"));
+    if (!owner::makeFolder(folder) || !owner::createFile(file) || !owner::restrictFile(file))
+        return false;
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("database"));
+        ini.setValue(QStringLiteral("host"), s.host);
+        ini.setValue(QStringLiteral("port"), s.port);
+        ini.setValue(QStringLiteral("database"), s.database);
+        ini.setValue(QStringLiteral("user"), s.user);
+        ini.setValue(QStringLiteral("password"), s.password);
+        ini.endGroup();
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            return false;
+    }
+    // Written through a new file that replaced the one made above: owner-only again.
+    return owner::restrictFile(file);
+}
+
 std::optional<Db> Db::openBusiness(const QString &name, DbError *err)
 {
     const QString folder = installFolder();
@@ -266,13 +349,8 @@ bool Db::findLost() const
         return false;
     QSqlDatabase d = QSqlDatabase::database(name_, false);
     bool broken = !d.isOpen();
-    if (QSqlDriver *driver = d.driver()) {
-        const QVariant h = driver->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
-            PGconn *c = *static_cast<PGconn *const *>(h.constData());
-            broken = !c || PQstatus(c) != CONNECTION_OK;
-        }
-    }
+    if (PGconn *c = serverHandle(d))
+        broken = PQstatus(c) != CONNECTION_OK;
     if (broken)
         states()[name_].lost = true;
     return broken;
@@ -283,8 +361,17 @@ bool Db::tryReconnect() const
     auto it = states().find(name_);
     if (it == states().end())
         return false;
-    // A server that is still away is asked again only after a moment.
+    // A server that is still away is asked again by reads only after a moment, so that a page
+    // of many queries does not wait for each; a write asks at once (reconnectForWrite).
     if (it->lastAttempt.isValid() && it->lastAttempt.elapsed() < 2000)
+        return false;
+    return connectNow();
+}
+
+bool Db::connectNow() const
+{
+    auto it = states().find(name_);
+    if (it == states().end())
         return false;
     bool ok = false;
     {
@@ -311,6 +398,39 @@ bool Db::connectionLost() const
 {
     const auto it = states().constFind(name_);
     return it != states().constEnd() && it->lost;
+}
+
+void Db::setReconnectNotice(std::function<void(bool)> notice) { reconnectNotice() = std::move(notice); }
+
+bool Db::reconnectForWrite(DbError *err, int waitMs) const
+{
+    if (kind_ != DbServer || (!connectionLost() && !findLost()))
+        return true;
+    bool ok = connectNow();
+    if (!ok && waitMs > 0) {
+        // A server that is starting again refuses connections for a moment: ask again a few
+        // times before the write fails.
+        if (reconnectNotice())
+            reconnectNotice()(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (!ok && waited.elapsed() < waitMs) {
+            QThread::msleep(250);
+            ok = connectNow();
+        }
+        if (reconnectNotice())
+            reconnectNotice()(false);
+    }
+    if (!ok && err)
+        *err = {connectionLostText(), QSqlDatabase::database(name_, false).lastError().text().trimmed(), true, true};
+    return ok;
+}
+
+bool Db::transactionAlive() const
+{
+    // A session that the server ended holds no transaction, whatever the client library has
+    // noticed so far.
+    return !(kind_ == DbServer && connectionLost()) && insideTransaction(QSqlDatabase::database(name_, false), kind_);
 }
 
 bool Db::reconnect(DbError *err) const
@@ -356,15 +476,49 @@ std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &
 DbError Db::failure(const QString &message, const QSqlError &e) const
 {
     DbError out = makeError(message, e);
-    if (kind_ == DbServer && findLost()) {
+    // The server ends a session with a connection error (08…) or an operator intervention
+    // (57P…); the client library may notice the closed connection only at the next use.
+    const QString state = e.nativeErrorCode();
+    const bool sessionEnded = kind_ == DbServer && (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")));
+    if (sessionEnded && states().contains(name_))
+        states()[name_].lost = true;
+    if (kind_ == DbServer && (findLost() || sessionEnded)) {
         out.message = connectionLostText();
         out.connectionLost = true;
         out.explained = true;
         if (out.cause.isEmpty())
             out.cause = QStringLiteral("no connection to the server");
-    } else if (kind_ == DbEmbedded && e.nativeErrorCode().toInt() == SQLITE_READONLY) {
-        out.message = QStringLiteral("数据库文件 %1 是只读的，不能保存修改。").arg(QDir::toNativeSeparators(location_));
-        out.explained = true;
+    } else if (kind_ == DbEmbedded) {
+        switch (e.nativeErrorCode().toInt() & 0xff) {
+        case SQLITE_READONLY:
+            out.message = QStringLiteral("数据库文件 %1 是只读的，不能保存修改。").arg(QDir::toNativeSeparators(location_));
+            out.explained = out.readOnly = true;
+            break;
+        case SQLITE_FULL:
+            out.message = diskFullText();
+            out.explained = out.diskFull = true;
+            break;
+        case SQLITE_IOERR:
+            out.message = QStringLiteral("写入数据库文件 %1 时出错（磁盘错误），数据未能保存。").arg(QDir::toNativeSeparators(location_));
+            out.explained = out.diskFull = true;
+            break;
+        default:
+            break;
+        }
+    } else if (kind_ == DbServer && state == QLatin1String("53100")) {
+        out.message = QStringLiteral("数据库服务器的磁盘已满，数据未能保存。");
+        out.explained = out.diskFull = true;
+    } else if (kind_ == DbServer && state == QLatin1String("58030")) {
+        out.message = QStringLiteral("数据库服务器写入磁盘时出错，数据未能保存。");
+        out.explained = out.diskFull = true;
+    }
+    // SQLite ends the whole transaction by itself after a full disk or an I/O error.
+    if (!out.connectionLost && transactionDepth().value(name_) > 0 && !transactionAlive()) {
+        out.rolledBack = true;
+        if (!out.explained) {
+            out.message = transactionRolledBackText();
+            out.explained = true;
+        }
     }
     return out;
 }
@@ -408,10 +562,20 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
     const QString positional = sql::positional(text, &names);
     static const QRegularExpression reading(QStringLiteral("^\\s*(select|with|show|set|pragma)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
+    auto reads = [&] { return reading.match(text).hasMatch(); };
+    const bool inTransaction = transactionDepth().value(name_) > 0;
     for (int attempt = 0;; ++attempt) {
-        if (kind_ == DbServer && transactionDepth().value(name_) == 0 && connectionLost() && !tryReconnect())
-            return fail({connectionLostText(), QStringLiteral("no connection to the server"), true, true});
-        QSqlQuery q(qdb());
+        if (kind_ == DbServer && !inTransaction && connectionLost()) {
+            DbError lost;
+            if (!(reads() ? tryReconnect() : reconnectForWrite(&lost)))
+                return fail({connectionLostText(), QStringLiteral("no connection to the server"), true, true});
+        }
+        const QSqlDatabase connection = qdb();
+        // Once the database has ended the transaction by itself, a statement would run (and
+        // commit) on its own: the work that began the transaction must stop instead.
+        if (inTransaction && ((kind_ == DbServer && connectionLost()) || !insideTransaction(connection, kind_)))
+            return fail(transactionRolledBack());
+        QSqlQuery q(connection);
         q.setForwardOnly(true);
         bool ok = false;
         bool prepared = true;
@@ -443,8 +607,7 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         }
         const QSqlError e = q.lastError();
         // A read that met a server that went away runs once more on a new connection.
-        if (attempt == 0 && kind_ == DbServer && transactionDepth().value(name_) == 0 && reading.match(text).hasMatch()
-            && findLost() && tryReconnect())
+        if (attempt == 0 && kind_ == DbServer && !inTransaction && reads() && findLost() && tryReconnect())
             continue;
         return fail(failure(prepared ? QStringLiteral("数据库操作出错。") : QStringLiteral("数据库语句出错。"), e));
     }
@@ -472,19 +635,19 @@ std::optional<QVariantMap> Db::firstRow(const QString &text, const QVariantMap &
 
 bool Db::transaction() const
 {
+    // A transaction begins a save: a server found gone is asked again at once (and for a
+    // moment), so that the first save after the server is back succeeds.
     for (int attempt = 0;; ++attempt) {
-        if (kind_ == DbServer && connectionLost() && !tryReconnect()) {
-            lastError_ = {connectionLostText(), QStringLiteral("no connection to the server"), true, true};
+        if (kind_ == DbServer && connectionLost() && !reconnectForWrite(&lastError_))
             return false;
-        }
-        QSqlDatabase d = qdb();
+        QSqlDatabase d = QSqlDatabase::database(name_, false);
         if (d.transaction()) {
             lastError_ = {};
             return true;
         }
         const QSqlError e = d.lastError();
         // Nothing began: on a server that went away it begins once more on a new connection.
-        if (attempt == 0 && findLost() && tryReconnect())
+        if (attempt == 0 && findLost() && reconnectForWrite())
             continue;
         lastError_ = failure(QStringLiteral("无法开始数据库事务。"), e);
         return false;

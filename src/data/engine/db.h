@@ -37,11 +37,23 @@ struct DbError {
     bool connectionLost = false; // the server could not be reached (see Db::connectionLost)
     bool explained = false;      // the message says what to do (a value refused, a read-only
                                  // file, the server gone): shown as it is by every save
+    bool diskFull = false;       // the disk (or the server's disk) is full, or the file cannot be written
+    bool rolledBack = false;     // the database ended the open transaction by itself
+    bool readOnly = false;       // the database file is read-only
     bool isSet() const { return !message.isEmpty(); }
+    // True when no later write of the same work can succeed either: the disk is full, the
+    // transaction is gone, the server is away or the file is read-only. Work that writes many
+    // rows stops at such a failure instead of trying the next row.
+    bool stopsWork() const { return diskFull || rolledBack || connectionLost || readOnly; }
 };
 
 // The message of an operation that failed because the server went away.
 QString connectionLostText();
+// The messages of a full disk and of a transaction that the database rolled back by itself.
+QString diskFullText();
+QString transactionRolledBackText();
+// The error of work that finds its transaction ended by the database (rolledBack set).
+DbError transactionRolledBack();
 
 // A read that a dataset keeps open to fetch its rows as they are needed (readers.h): asked
 // to finish, it reads its remaining rows into memory and lets its read connection go.
@@ -74,6 +86,8 @@ public:
     static std::optional<Db> openBusiness(const QString &name, DbError *err);
     // Reads <folder>/data.ini; nullopt when the file does not exist.
     static std::optional<ServerSettings> readServerSettings(const QString &folder);
+    // Writes <folder>/data.ini for its owner only (it holds the server's password).
+    static bool writeServerSettings(const QString &folder, const ServerSettings &s);
 
     bool isValid() const { return !name_.isEmpty(); }
     QString name() const { return name_; }
@@ -109,6 +123,18 @@ public:
     bool connectionLost() const;
     // Connects again now; true when the connection works.
     bool reconnect(DbError *err = nullptr) const;
+    // Connects again before a write when the server was found gone: at once, and while the
+    // server does not answer, again for a short while (`waitMs`), telling the wait notice.
+    bool reconnectForWrite(DbError *err = nullptr, int waitMs = 3000) const;
+    // Told when a write waits for the server to come back (true) and when the wait ends
+    // (false); the windows show it. One notice for the process.
+    static void setReconnectNotice(std::function<void(bool waiting)> notice);
+
+    // True while the transaction begun on this connection is still open in the database.
+    // SQLite rolls the whole transaction back by itself when the disk is full or a write
+    // fails, and statements after that would each commit on their own; the server aborts a
+    // transaction at an error outside a savepoint. False outside a transaction.
+    bool transactionAlive() const;
 
     // Runs `sql` with its named parameters bound. Returns the active query, or nullopt
     // with `err` set (when err is null the error is kept in lastError()).
@@ -123,17 +149,19 @@ public:
     bool commit() const;
     bool rollback() const;
     DbError lastError() const { return lastError_; }
+    // The error of a failed statement run outside exec() (a prepared query of a batch): a
+    // lost server connection, a read-only file, a full disk and a rolled-back transaction
+    // say so.
+    DbError failure(const QString &message, const class QSqlError &e) const;
 
     // Converts a value to what the driver stores: dates and times become ISO text on
     // SQLite, booleans 0/1 on SQLite.
     QVariant toDb(const QVariant &v) const;
 
 private:
-    // The error of a failed statement: a lost server connection, a read-only file and a
-    // refused text say so.
-    DbError failure(const QString &message, const class QSqlError &e) const;
     bool findLost() const; // true when the server connection is broken (and notes it)
     bool tryReconnect() const;
+    bool connectNow() const;
 
     QString name_;
     int kind_ = 0;

@@ -59,6 +59,8 @@ table person
   cpcjtj      yesno
   pwhash      text(128)               -- salted slow hash of the password
   mustchange  yesno                   -- the password was set by an administrator: change it at sign-in
+  pwfails     integer                 -- wrong passwords in a row (the sign-in waits after three)
+  pwfailed    datetime                -- when the last wrong password was typed
 
 table depart
   depart_id   text(10)  key

@@ -434,9 +434,14 @@ void TfrmFindPicture::exportPictures()
         showMessage(this, kTitle, lastExport_.refusal);
         return;
     }
-    setStatus(lastExport_.cancelled
-                  ? QStringLiteral("导出图片已取消：已导出%1个，其余没有导出。").arg(lastExport_.written.size())
-                  : QStringLiteral("导出图片完成。"));
+    if (!lastExport_.stopMessage.isEmpty()) {
+        setStatus(lastExport_.stopMessage);
+        showMessage(this, kTitle, lastExport_.stopMessage);
+    } else {
+        setStatus(lastExport_.cancelled
+                      ? QStringLiteral("导出图片已取消：已导出%1个，其余没有导出。").arg(lastExport_.written.size())
+                      : QStringLiteral("导出图片完成。"));
+    }
     const QString skipped = skippedText(lastExport_);
     if (!skipped.isEmpty())
         showMessage(this, kTitle, skipped);

@@ -183,7 +183,7 @@ namespace {
 // Writes one commodity and its picture row in a transaction of its own. Returns the key
 // written, or nullopt with *message.
 std::optional<QString> exportOne(const Db &db, const FoundPicture &p, const ExportContext &ctx, bool *created,
-                                 QString *message)
+                                 QString *message, DbError *stop)
 {
     const QString key = proposedKey(p.fileName);
     if (key.isEmpty()) {
@@ -242,8 +242,10 @@ std::optional<QString> exportOne(const Db &db, const FoundPicture &p, const Expo
     }
     if (!ok || !t.commit()) {
         if (!err.isSet())
-            err = db.lastError();
-        *message = err.cause.isEmpty() ? err.message : err.message + QLatin1Char(' ') + err.cause;
+            err = t.error().isSet() ? t.error() : db.lastError();
+        if (err.stopsWork())
+            *stop = err;
+        *message = err.cause.isEmpty() || err.explained ? err.message : err.message + QLatin1Char(' ') + err.cause;
         if (message->isEmpty())
             *message = Dataset::updateErrorText();
         return std::nullopt;
@@ -266,10 +268,19 @@ ExportResult exportPictures(const Db &db, const QList<FoundPicture> &rows, const
         const FoundPicture &p = rows[i];
         QString message;
         bool created = false;
-        if (const auto key = exportOne(db, p, ctx, &created, &message)) {
+        DbError stop;
+        if (const auto key = exportOne(db, p, ctx, &created, &message, &stop)) {
             r.written << *key;
             if (created)
                 r.created << *key;
+        } else if (stop.isSet()) {
+            // No later picture could be written either (a full disk, the server gone).
+            r.stoppedAt = i;
+            r.stopMessage = QStringLiteral("已导入 %1 张图片，从第 %2 张（%3）起未导入：%4")
+                                .arg(r.written.size())
+                                .arg(i + 1)
+                                .arg(p.fileName, stop.message);
+            break;
         } else {
             r.skipped << QStringLiteral("%1：%2").arg(p.fileName, message);
         }

@@ -14,7 +14,8 @@
 // commodity row and its picture row take that one key. The picture becomes the commodity's
 // main picture and thumbnail (as the commodity editor inserts it), `photofile` its full path;
 // a missing commodity is created with the defaults of bulk-created commodities. Each
-// commodity is written in its own transaction, so an interrupted export keeps what was done.
+// commodity is written in its own transaction, so an interrupted export keeps what was done;
+// a failure that no later commodity could escape (a full disk, the server gone) stops it.
 #include "data/numbering.h" // FieldValues
 #include "data/rights.h"
 
@@ -119,6 +120,10 @@ struct ExportResult {
     QStringList created;      // the keys among them that were new commodities
     QStringList skipped;      // one message per file that was not written
     bool cancelled = false;
+    // Set when a failure stopped the export (a full disk, the server gone): the row it stopped
+    // at and "已导入 N 张图片，从第 M 张（file）起未导入：…". The rows before stay written.
+    int stoppedAt = -1;
+    QString stopMessage;
 };
 ExportResult exportPictures(const Db &db, const QList<FoundPicture> &rows, const ExportContext &ctx,
                             const Progress &progress = {});

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
@@ -13,6 +16,8 @@ struct ZipReader::Impl {
     unzFile zip = nullptr;
     QStringList names;
     QHash<QString, QString> byLower;
+    QHash<QString, qint64> sizes; // by stored name
+    bool tooMany = false;
 };
 
 ZipReader::ZipReader() : d(std::make_unique<Impl>()) {}
@@ -23,24 +28,39 @@ ZipReader::~ZipReader()
         unzClose(d->zip);
 }
 
-bool ZipReader::open(const QString &path)
+bool ZipReader::open(const QString &path, int maxEntries)
 {
     if (d->zip)
         unzClose(d->zip);
     d->names.clear();
     d->byLower.clear();
+    d->sizes.clear();
+    d->tooMany = false;
     d->zip = unzOpen64(QFile::encodeName(path).constData());
     if (!d->zip)
         return false;
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(d->zip, &global) == UNZ_OK && global.number_entry > ZPOS64_T(maxEntries)) {
+        d->tooMany = true;
+        unzClose(d->zip);
+        d->zip = nullptr;
+        return false;
+    }
     int rc = unzGoToFirstFile(d->zip);
     while (rc == UNZ_OK) {
         char name[1024];
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(d->zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
             break;
+        if (d->names.size() >= maxEntries) { // the directory counts more than its header says
+            d->tooMany = true;
+            rc = UNZ_BADZIPFILE;
+            break;
+        }
         const QString n = QString::fromUtf8(name);
         d->names << n;
         d->byLower.insert(n.toLower(), n);
+        d->sizes.insert(n, qint64(std::min<ZPOS64_T>(info.uncompressed_size, ZPOS64_T(INT64_MAX))));
         rc = unzGoToNextFile(d->zip);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) {
@@ -55,6 +75,8 @@ bool ZipReader::isOpen() const { return d->zip != nullptr; }
 QStringList ZipReader::entries() const { return d->names; }
 bool ZipReader::contains(const QString &name) const { return d->byLower.contains(name.toLower()); }
 QString ZipReader::storedName(const QString &name) const { return d->byLower.value(name.toLower()); }
+qint64 ZipReader::entrySize(const QString &name) const { return d->sizes.value(storedName(name)); }
+bool ZipReader::tooManyEntries() const { return d->tooMany; }
 
 ZipReader::Result ZipReader::read(const QString &name, QByteArray *out, qint64 limit) const
 {

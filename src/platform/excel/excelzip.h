@@ -13,6 +13,8 @@ namespace kv::excel {
 
 // Largest inflated size of one entry that a reader accepts, unless told otherwise.
 inline constexpr qint64 kDefaultEntryLimit = 256ll * 1024 * 1024;
+// Most entries a package may have (a workbook has a few dozen, one per picture more).
+inline constexpr int kDefaultMaxEntries = 100'000;
 
 class ZipReader {
 public:
@@ -21,8 +23,8 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
-    // False when the file is no zip package.
-    bool open(const QString &path);
+    // False when the file is no zip package, or one of more than `maxEntries` entries.
+    bool open(const QString &path, int maxEntries = kDefaultMaxEntries);
     bool isOpen() const;
     // Entry names in package order.
     QStringList entries() const;
@@ -30,6 +32,11 @@ public:
     bool contains(const QString &name) const;
     // The name as stored of an entry given in any case; "" when missing.
     QString storedName(const QString &name) const;
+    // The inflated size that the package's directory gives for an entry (a claim only: read()
+    // counts what really comes out); 0 when missing.
+    qint64 entrySize(const QString &name) const;
+    // The last open() failed because the package has more entries than allowed.
+    bool tooManyEntries() const;
     enum class Result { Ok, Missing, TooLarge, Broken };
     // Inflates an entry whole; TooLarge as soon as it passes `limit` bytes.
     Result read(const QString &name, QByteArray *out, qint64 limit = kDefaultEntryLimit) const;

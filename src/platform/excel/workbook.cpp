@@ -1,13 +1,15 @@
 #include "platform/excel/workbook.h"
 
 #include "platform/excel/opcparts.h"
+#include "platform/excel/xlsprocess.h"
+#include "platform/outsidefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
+#include <algorithm>
 
 namespace kv::excel {
 
@@ -35,43 +37,98 @@ using opc::Rel;
 
 class XlsxReader {
 public:
-    XlsxReader(const QString &path, const ReadOptions &o) : path_(path), opt_(o) {}
+    XlsxReader(const QString &path, const ReadOptions &o) : path_(path), opt_(o), lim_(opt_.limits) {}
     bool run(std::vector<Sheet> *sheets, int *active, bool *date1904, QStringList *log, QString *fault);
+    bool cancelled() const { return cancelled_; }
 
 private:
     bool part(const QString &name, QByteArray *out, QString *fault, bool required = true);
+    // A part that is read as XML: no document type definition.
+    bool xmlPart(const QString &name, QByteArray *out, QString *fault, bool required = true);
     bool xmlError(const QXmlStreamReader &x, const QString &name, QString *fault);
     bool rels(const QString &part, QHash<QString, Rel> *out, QString *fault);
     bool styles(const QString &name, QString *fault);
     bool sharedStrings(const QString &name, QString *fault);
     bool sheet(const QString &name, Sheet *s, QString *fault);
     bool drawing(const QString &name, Sheet *s, QString *fault);
+    // Counts text against the limit; false with *fault past it.
+    bool countText(qsizetype chars, QString *fault);
+    // Reports progress every so many steps; false when cancelled (with *fault).
+    bool step(const QXmlStreamReader &x, QString *fault);
 
     QString path_;
     ReadOptions opt_;
+    const ReadLimits &lim_;
     ZipReader zip_;
     std::vector<bool> dateStyle_;
     QStringList strings_;
     bool date1904_ = false;
     QStringList *log_ = nullptr;
+    qint64 inflated_ = 0;       // bytes of all parts read
+    qint64 cells_ = 0;          // cells of all sheets
+    qint64 chars_ = 0;          // characters of all texts
+    qint64 pictureBytes_ = 0;   // bytes of the distinct pictures read
+    QHash<QString, QByteArray> pictureParts_; // each picture part read once, shared by its anchors
+    qint64 progressDone_ = 0;   // bytes of the parsed parts before the current one
+    qint64 progressTotal_ = 0;  // bytes of the parts to parse (as the package's directory says)
+    int steps_ = 0;
+    bool cancelled_ = false;
 };
 
 bool XlsxReader::part(const QString &name, QByteArray *out, QString *fault, bool required)
 {
-    switch (zip_.read(name, out, opt_.entryLimit)) {
+    switch (zip_.read(name, out, lim_.entryBytes)) {
     case ZipReader::Result::Ok:
+        inflated_ += out->size();
+        if (inflated_ > lim_.totalBytes) {
+            out->clear();
+            *fault = QStringLiteral("工作簿解压后的内容超过 %1 的上限").arg(outside::sizeText(lim_.totalBytes));
+            return false;
+        }
         return true;
     case ZipReader::Result::Missing:
         if (required)
             *fault = QStringLiteral("缺少部件 %1").arg(name);
         return false;
     case ZipReader::Result::TooLarge:
-        *fault = QStringLiteral("部件 %1 解压后超过 %2 字节的上限").arg(name).arg(opt_.entryLimit);
+        *fault = QStringLiteral("部件 %1 解压后超过 %2 字节的上限").arg(name).arg(lim_.entryBytes);
         return false;
     case ZipReader::Result::Broken:
         *fault = QStringLiteral("部件 %1 已损坏或加密，无法解压").arg(name);
         return false;
     }
+    return false;
+}
+
+bool XlsxReader::xmlPart(const QString &name, QByteArray *out, QString *fault, bool required)
+{
+    if (!part(name, out, fault, required))
+        return false;
+    if (const QString dtd = outside::xmlFault(*out); !dtd.isEmpty()) {
+        out->clear();
+        *fault = QStringLiteral("部件 %1 %2").arg(name, dtd);
+        return false;
+    }
+    return true;
+}
+
+bool XlsxReader::countText(qsizetype chars, QString *fault)
+{
+    chars_ += chars;
+    if (chars_ <= lim_.textChars)
+        return true;
+    *fault = QStringLiteral("工作簿中的文字超过 %1 个字符的上限").arg(lim_.textChars);
+    return false;
+}
+
+bool XlsxReader::step(const QXmlStreamReader &x, QString *fault)
+{
+    if (!opt_.progress || ++steps_ % 4096 != 0)
+        return true;
+    if (opt_.progress(progressDone_ + x.characterOffset(), progressTotal_))
+        return true;
+    cancelled_ = true;
+    *fault = cancelledText();
     return false;
 }
 
@@ -87,7 +144,7 @@ bool XlsxReader::rels(const QString &partName, QHash<QString, Rel> *out, QString
 {
     QByteArray data;
     const QString name = opc::relsOf(partName);
-    if (!part(name, &data, fault, false))
+    if (!xmlPart(name, &data, fault, false))
         return fault->isEmpty(); // no relationships is not an error
     QString error;
     if (opc::parseRels(data, partName, out, &error))
@@ -99,7 +156,7 @@ bool XlsxReader::rels(const QString &partName, QHash<QString, Rel> *out, QString
 bool XlsxReader::styles(const QString &name, QString *fault)
 {
     QByteArray data;
-    if (!part(name, &data, fault, false))
+    if (!xmlPart(name, &data, fault, false))
         return fault->isEmpty();
     QHash<int, QString> formats;
     QXmlStreamReader x(data);
@@ -148,24 +205,32 @@ QString richText(QXmlStreamReader &x)
 bool XlsxReader::sharedStrings(const QString &name, QString *fault)
 {
     QByteArray data;
-    if (!part(name, &data, fault, false))
+    if (!xmlPart(name, &data, fault, false))
         return fault->isEmpty();
     QXmlStreamReader x(data);
     if (x.readNextStartElement()) {
         while (x.readNextStartElement()) {
-            if (x.name() == QLatin1String("si"))
-                strings_ << richText(x);
-            else
+            if (x.name() != QLatin1String("si")) {
                 x.skipCurrentElement();
+                continue;
+            }
+            if (strings_.size() >= lim_.sharedStrings) {
+                *fault = QStringLiteral("共享字符串表超过 %1 项的上限").arg(lim_.sharedStrings);
+                return false;
+            }
+            strings_ << richText(x);
+            if (!countText(strings_.constLast().size(), fault) || !step(x, fault))
+                return false;
         }
     }
+    progressDone_ += data.size();
     return !xmlError(x, name, fault);
 }
 
 bool XlsxReader::sheet(const QString &name, Sheet *s, QString *fault)
 {
     QByteArray data;
-    if (!part(name, &data, fault))
+    if (!xmlPart(name, &data, fault))
         return false;
     QXmlStreamReader x(data);
     int row = 0;
@@ -184,6 +249,8 @@ bool XlsxReader::sheet(const QString &name, Sheet *s, QString *fault)
                     x.skipCurrentElement();
                     continue;
                 }
+                if (!step(x, fault))
+                    return false;
                 const auto a = x.attributes();
                 int cr = row, cc = col + 1;
                 const auto ref = a.value(QLatin1String("r"));
@@ -217,7 +284,7 @@ bool XlsxReader::sheet(const QString &name, Sheet *s, QString *fault)
                     const int i = v.toInt(&ok);
                     c.type = CellType::Text;
                     if (ok && i >= 0 && i < strings_.size())
-                        c.text = strings_.at(i);
+                        c.text = strings_.at(i); // shared, not copied
                     else {
                         c.type = CellType::Error;
                         c.text = QStringLiteral("#REF!");
@@ -255,8 +322,15 @@ bool XlsxReader::sheet(const QString &name, Sheet *s, QString *fault)
                         c.number = d;
                     }
                 }
-                if (cr <= kMaxRow && cc <= kMaxCol)
-                    s->setCell(cr, cc, std::move(c));
+                if (cr > kMaxRow || cc > kMaxCol)
+                    continue;
+                if (t != QLatin1String("s") && !countText(c.text.size(), fault))
+                    return false;
+                if (++cells_ > lim_.cells) {
+                    *fault = QStringLiteral("工作簿的单元格超过 %1 个的上限").arg(lim_.cells);
+                    return false;
+                }
+                s->setCell(cr, cc, std::move(c));
             }
         } else if (n == QLatin1String("drawing")) {
             drawingId = relAttr(x, QLatin1StringView("id"));
@@ -264,6 +338,8 @@ bool XlsxReader::sheet(const QString &name, Sheet *s, QString *fault)
     }
     if (xmlError(x, name, fault))
         return false;
+    progressDone_ += data.size();
+    data.clear();
     if (!opt_.pictures || drawingId.isEmpty())
         return true;
     QHash<QString, Rel> sheetRels;
@@ -278,7 +354,7 @@ bool XlsxReader::sheet(const QString &name, Sheet *s, QString *fault)
 bool XlsxReader::drawing(const QString &name, Sheet *s, QString *fault)
 {
     QByteArray data;
-    if (!part(name, &data, fault))
+    if (!xmlPart(name, &data, fault))
         return false;
     QHash<QString, Rel> drawingRels;
     if (!rels(name, &drawingRels, fault))
@@ -288,19 +364,43 @@ bool XlsxReader::drawing(const QString &name, Sheet *s, QString *fault)
     int row = -1, col = -1;
     bool inFrom = false;
     QString embed;
+    // One anchored picture; false with *fault past a limit.
     auto finish = [&]() {
         const Rel r = drawingRels.value(embed);
         if (embed.isEmpty() || r.target.isEmpty() || row < 0 || col < 0)
             return true;
+        if (s->pictures.size() >= lim_.picturesPerSheet) {
+            *fault = QStringLiteral("工作表“%1”的图片超过 %2 张的上限").arg(s->name).arg(lim_.picturesPerSheet);
+            return false;
+        }
         Picture p;
         p.row = row + 1;
         p.col = col + 1;
         p.name = r.target;
-        QString f;
-        if (!part(r.target, &p.data, &f)) {
-            *log_ << QStringLiteral("图片 %1 无法读取：%2").arg(r.target, f);
-            return true;
+        // Anchors that show the same picture share one copy of it, read once.
+        auto known = pictureParts_.constFind(r.target);
+        if (known == pictureParts_.constEnd()) {
+            QString f;
+            QByteArray bytes;
+            if (!part(r.target, &bytes, &f)) {
+                if (inflated_ > lim_.totalBytes) {
+                    *fault = f;
+                    return false;
+                }
+                *log_ << QStringLiteral("图片 %1 无法读取：%2").arg(r.target, f);
+                known = pictureParts_.insert(r.target, QByteArray());
+            } else {
+                pictureBytes_ += bytes.size();
+                if (pictureBytes_ > lim_.pictureBytes) {
+                    *fault = QStringLiteral("工作簿中的图片超过 %1 的上限").arg(outside::sizeText(lim_.pictureBytes));
+                    return false;
+                }
+                known = pictureParts_.insert(r.target, bytes);
+            }
         }
+        if (known->isEmpty())
+            return true; // unreadable, noted once
+        p.data = *known;
         s->pictures << p;
         return true;
     };
@@ -329,7 +429,8 @@ bool XlsxReader::drawing(const QString &name, Sheet *s, QString *fault)
             if (n == QLatin1String("from"))
                 inFrom = false;
             if (depth == anchorDepth) {
-                finish();
+                if (!finish() || !step(x, fault))
+                    return false;
                 anchorDepth = -1;
             }
             --depth;
@@ -341,8 +442,10 @@ bool XlsxReader::drawing(const QString &name, Sheet *s, QString *fault)
 bool XlsxReader::run(std::vector<Sheet> *sheets, int *active, bool *date1904, QStringList *log, QString *fault)
 {
     log_ = log;
-    if (!zip_.open(path_)) {
-        *fault = QStringLiteral("文件不是有效的xlsx工作簿（不是zip压缩包或压缩包已损坏）");
+    if (!zip_.open(path_, lim_.zipEntries)) {
+        *fault = zip_.tooManyEntries()
+            ? QStringLiteral("压缩包中的部件超过 %1 个的上限").arg(lim_.zipEntries)
+            : QStringLiteral("文件不是有效的xlsx工作簿（不是zip压缩包或压缩包已损坏）");
         return false;
     }
     // The workbook part from the package relationships, else its usual place.
@@ -354,7 +457,7 @@ bool XlsxReader::run(std::vector<Sheet> *sheets, int *active, bool *date1904, QS
         if (r.type.endsWith(QLatin1String("/officeDocument")))
             bookName = r.target;
     QByteArray book;
-    if (!part(bookName, &book, fault))
+    if (!xmlPart(bookName, &book, fault))
         return false;
     QHash<QString, Rel> bookRels;
     if (!rels(bookName, &bookRels, fault))
@@ -373,6 +476,12 @@ bool XlsxReader::run(std::vector<Sheet> *sheets, int *active, bool *date1904, QS
         *fault = QStringLiteral("工作簿中没有工作表");
         return false;
     }
+    // What progress counts: the shared strings and the sheets, as the directory gives them.
+    for (const Rel &r : std::as_const(bookRels))
+        if (r.type.endsWith(QLatin1String("/sharedStrings")))
+            progressTotal_ += zip_.entrySize(r.target);
+    for (const opc::SheetRef &ref : refs)
+        progressTotal_ += zip_.entrySize(bookRels.value(ref.rid).target);
     for (const Rel &r : std::as_const(bookRels)) {
         if (r.type.endsWith(QLatin1String("/styles")) && !styles(r.target, fault))
             return false;
@@ -396,29 +505,9 @@ bool XlsxReader::run(std::vector<Sheet> *sheets, int *active, bool *date1904, QS
     return true;
 }
 
-QString freexlFault(int rc)
-{
-    switch (rc) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("文件不存在");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("内存不足");
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-        return QStringLiteral("文件不是有效的xls工作簿");
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("文件中没有工作簿数据（可能已加密）");
-    case FREEXL_UNSUPPORTED_CHARSET:
-    case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("文件的字符集无法识别");
-    case FREEXL_CRAFTED_FILE:
-        return QStringLiteral("文件结构严重损坏（疑似伪造）");
-    default:
-        return QStringLiteral("xls文件已损坏（错误代码 %1）").arg(rc);
-    }
-}
-
 } // namespace
+
+QString cancelledText() { return QStringLiteral("读取已取消"); }
 
 QString Picture::extension() const
 {
@@ -433,44 +522,74 @@ bool Picture::isMetafile() const
 
 const Cell &Sheet::cell(int row, int col) const
 {
-    if (row < 1 || col < 1 || size_t(row) > rows_.size())
+    const auto r = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row &a, int n) { return a.number < n; });
+    if (r == rows_.end() || r->number != row)
         return emptyCell();
-    const auto &r = rows_[size_t(row - 1)];
-    if (size_t(col) > r.size())
+    const auto c = std::lower_bound(r->cells.begin(), r->cells.end(), col,
+                                    [](const std::pair<int, Cell> &a, int n) { return a.first < n; });
+    if (c == r->cells.end() || c->first != col)
         return emptyCell();
-    return r[size_t(col - 1)];
+    return c->second;
 }
 
 const Picture *Sheet::pictureAt(int row, int col) const
 {
-    for (const Picture &p : pictures)
-        if (p.row == row && p.col == col)
-            return &p;
-    return nullptr;
+    if (indexedPictures_ != pictures.size()) {
+        pictureIndex_.clear();
+        for (qsizetype i = pictures.size() - 1; i >= 0; --i)
+            pictureIndex_.insert((qint64(pictures[i].row) << 32) | quint32(pictures[i].col), int(i));
+        indexedPictures_ = pictures.size();
+    }
+    const auto it = pictureIndex_.constFind((qint64(row) << 32) | quint32(col));
+    return it == pictureIndex_.constEnd() ? nullptr : &pictures[*it];
+}
+
+void Sheet::forEachCell(const std::function<void(int, int, const Cell &)> &f) const
+{
+    for (const Row &r : rows_)
+        for (const auto &[col, c] : r.cells)
+            f(r.number, col, c);
 }
 
 void Sheet::setCell(int row, int col, Cell c)
 {
     if (row < 1 || col < 1)
         return;
-    if (size_t(row) > rows_.size())
-        rows_.resize(size_t(row));
-    auto &r = rows_[size_t(row - 1)];
-    if (size_t(col) > r.size())
-        r.resize(size_t(col));
-    r[size_t(col - 1)] = std::move(c);
-    columns_ = qMax(columns_, col);
+    // Cells come in row and column order: each lands at the end.
+    auto r = rows_.end();
+    if (rows_.empty() || rows_.back().number < row) {
+        rows_.push_back(Row{row, {}});
+        r = rows_.end() - 1;
+    } else {
+        r = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row &a, int n) { return a.number < n; });
+        if (r->number != row)
+            r = rows_.insert(r, Row{row, {}});
+    }
+    auto &cells = r->cells;
+    if (cells.empty() || cells.back().first < col) {
+        cells.emplace_back(col, std::move(c));
+        ++cells_;
+    } else {
+        auto at = std::lower_bound(cells.begin(), cells.end(), col,
+                                   [](const std::pair<int, Cell> &a, int n) { return a.first < n; });
+        if (at != cells.end() && at->first == col) {
+            at->second = std::move(c);
+        } else {
+            cells.emplace(at, col, std::move(c));
+            ++cells_;
+        }
+    }
+    lastRow_ = std::max(lastRow_, row);
+    columns_ = std::max(columns_, col);
 }
 
 bool Workbook::load(const QString &path, QString *error, const ReadOptions &options)
 {
     *this = Workbook();
     path_ = path;
-    QString fault;
+    QString fault = outside::fileFault(path, options.limits.fileBytes);
     QFile f(path);
-    if (!f.exists())
-        fault = QStringLiteral("文件不存在");
-    else if (!f.open(QIODevice::ReadOnly))
+    if (fault.isEmpty() && !f.open(QIODevice::ReadOnly))
         fault = QStringLiteral("文件无法打开：%1").arg(f.errorString());
     if (fault.isEmpty()) {
         const QByteArray head = f.read(8);
@@ -481,7 +600,7 @@ bool Workbook::load(const QString &path, QString *error, const ReadOptions &opti
             ok = loadXlsx(&fault, options);
         } else if (head.startsWith("\xD0\xCF\x11\xE0")) {
             format_ = Format::Xls;
-            ok = loadXls(&fault);
+            ok = loadXls(&fault, options);
         } else {
             fault = QStringLiteral("文件不是Excel工作簿（既不是xlsx也不是xls格式）");
         }
@@ -493,8 +612,10 @@ bool Workbook::load(const QString &path, QString *error, const ReadOptions &opti
             return true;
     }
     const QStringList keep = log_;
+    const bool cancelled = cancelled_;
     *this = Workbook();
     log_ = keep;
+    cancelled_ = cancelled;
     path_ = path;
     if (error)
         *error = readErrorText(path, fault);
@@ -504,96 +625,22 @@ bool Workbook::load(const QString &path, QString *error, const ReadOptions &opti
 bool Workbook::loadXlsx(QString *fault, const ReadOptions &o)
 {
     XlsxReader r(path_, o);
-    return r.run(&sheets_, &active_, &date1904_, &log_, fault);
+    const bool ok = r.run(&sheets_, &active_, &date1904_, &log_, fault);
+    cancelled_ = r.cancelled();
+    return ok;
 }
 
-bool Workbook::loadXls(QString *fault)
+bool Workbook::loadXls(QString *fault, const ReadOptions &o)
 {
-    const void *h = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path_).constData(), &h);
-    struct Closer {
-        const void *h;
-        ~Closer()
-        {
-            if (h)
-                freexl_close(h);
-        }
-    } closer{h};
-    if (rc != FREEXL_OK) {
-        // A protected workbook (or an encrypted .xlsx, which is a compound file too) has no
-        // readable workbook stream.
-        *fault = rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND ? QStringLiteral("文件已加密（有密码保护）或不是xls工作簿，不能读取")
-                                                       : freexlFault(rc);
+    XlsRead read;
+    const bool ok = o.isolateXls ? readXlsIsolated(path_, o, &read) : readXlsHere(path_, o.limits, &read);
+    cancelled_ = read.cancelled;
+    if (!ok) {
+        *fault = read.fault;
         return false;
     }
-    unsigned int info = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        *fault = QStringLiteral("文件已加密（有密码保护），不能读取");
-        return false;
-    }
-    if (freexl_get_info(h, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK)
-        date1904_ = info == FREEXL_BIFF_DATEMODE_1904;
-    unsigned int count = 0;
-    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
-    for (unsigned short i = 0; i < count; ++i) {
-        Sheet s;
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(h, i, &name) == FREEXL_OK && name)
-            s.name = QString::fromUtf8(name);
-        if (freexl_select_active_worksheet(h, i) != FREEXL_OK) {
-            *fault = QStringLiteral("工作表 %1 无法读取").arg(i + 1);
-            return false;
-        }
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
-            *fault = QStringLiteral("工作表“%1”无法读取").arg(s.name);
-            return false;
-        }
-        for (unsigned int r = 0; r < rows && r < unsigned(kMaxRow); ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
-                    continue;
-                Cell cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.type = CellType::Number;
-                    cell.number = v.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.type = CellType::Number;
-                    cell.number = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.type = CellType::Text;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME: {
-                    const QString t = QString::fromUtf8(v.value.text_value);
-                    QDateTime d = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                    if (!d.isValid())
-                        d = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-                    cell.type = d.isValid() ? CellType::Date : CellType::Text;
-                    cell.date = d;
-                    cell.text = d.isValid() ? QString() : t;
-                    cell.number = d.isValid() ? dateTimeToSerial(d, date1904_) : 0;
-                    break;
-                }
-                case FREEXL_CELL_TIME:
-                    cell.type = CellType::Text;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    break;
-                default:
-                    continue;
-                }
-                s.setCell(int(r) + 1, int(c) + 1, std::move(cell));
-            }
-        }
-        sheets_.push_back(std::move(s));
-    }
+    sheets_ = std::move(read.sheets);
+    date1904_ = read.date1904;
     active_ = 0;
     log_ << QStringLiteral("xls工作簿的活动工作表无法确定，读取第一个工作表“%1”").arg(sheets_.empty() ? QString() : sheets_.front().name);
     return true;

@@ -1,5 +1,7 @@
 #include "platform/picture/picture.h"
 
+#include "platform/outsidefile.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -28,7 +31,27 @@ namespace {
 
 int roundHalfEven(long double x) { return int(std::nearbyint(x)); }
 
+// A picture that no reader here decodes: past the pixel limit (or without a size).
 bool tooLarge(qint64 w, qint64 h) { return w <= 0 || h <= 0 || w * h > kMaxPixels; }
+bool tooLarge(QSize s) { return tooLarge(s.width(), s.height()); }
+// A decoded copy of this size would take more memory than a picture may.
+bool tooLargeDecoded(QSize s) { return qint64(s.width()) * s.height() > kMaxDecodedPixels; }
+
+// What a decoder needs of the picture once it knows its full size (a null size: the whole).
+QSize needed(const SizeNeed &need, QSize full) { return need ? need(full) : QSize(); }
+
+// The largest power-of-two reduction (at most `most`) that keeps `full` at least `atLeast`
+// big on both sides; 1 for none.
+int reduction(QSize full, QSize atLeast, int most)
+{
+    if (!atLeast.isValid() || atLeast.isEmpty())
+        return 1;
+    int d = 1;
+    while (d < most && (full.width() + 2 * d - 1) / (2 * d) >= atLeast.width()
+           && (full.height() + 2 * d - 1) / (2 * d) >= atLeast.height())
+        d *= 2;
+    return d;
+}
 
 bool startsWith(const QByteArray &d, qsizetype at, const char *magic, qsizetype n)
 {
@@ -56,27 +79,34 @@ void jpegMessage(j_common_ptr cinfo, int level)
         reinterpret_cast<JpegError *>(cinfo->err)->truncated = true;
 }
 
-// The scale denominator (1, 2, 4 or 8) that keeps a w × h picture at least `atLeast` big.
-unsigned jpegScale(QSize full, QSize atLeast)
+// libjpeg-turbo keeps the coefficients of a progressive picture whole; past this it refuses
+// (it has no backing store) instead of growing.
+constexpr long kJpegMemory = 768l * 1024 * 1024;
+// A progressive picture of more scans than this is refused: each scan costs a pass, and a
+// crafted file can carry thousands.
+constexpr int kJpegScans = 500;
+
+void jpegProgress(j_common_ptr cinfo)
 {
-    if (!atLeast.isValid() || atLeast.isEmpty())
-        return 1;
-    for (unsigned d : {8u, 4u, 2u})
-        if ((full.width() + int(d) - 1) / int(d) >= atLeast.width()
-            && (full.height() + int(d) - 1) / int(d) >= atLeast.height())
-            return d;
-    return 1;
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegScans) {
+        cinfo->err->msg_code = JERR_BAD_PROGRESSION;
+        cinfo->err->error_exit(cinfo);
+    }
 }
 
-// Decodes a JPEG; with sizeOnly set, reads only the header. Errors leave the image null
-// (`tooBig` set when the picture exceeds kMaxPixels).
-QImage decodeJpeg(const QByteArray &data, QSize atLeast, QSize *sizeOnly, bool *tooBig = nullptr)
+// Decodes a JPEG at the smallest DCT scale (1/2, 1/4, 1/8) that still covers what `need`
+// asks for; with sizeOnly set, reads only the header. Errors leave the image null (`tooBig`
+// set when the picture exceeds the pixel limits); `full` gets the picture's full size.
+QImage decodeJpeg(const QByteArray &data, const SizeNeed &need, QSize *sizeOnly, bool *tooBig = nullptr,
+                  QSize *full = nullptr)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.emit_message = jpegMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = jpegProgress;
     // Everything with a destructor lives before setjmp, so a jump back leaves nothing behind.
     QImage out;
     std::vector<unsigned char> row;
@@ -88,26 +118,31 @@ QImage decodeJpeg(const QByteArray &data, QSize atLeast, QSize *sizeOnly, bool *
         return {};
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kJpegMemory;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
         return {};
     }
-    const QSize full(int(cinfo.image_width), int(cinfo.image_height));
+    const QSize whole(int(cinfo.image_width), int(cinfo.image_height));
+    if (full)
+        *full = whole;
     if (sizeOnly) {
-        *sizeOnly = full;
+        *sizeOnly = whole;
         jpeg_destroy_decompress(&cinfo);
         return {};
     }
-    if (tooLarge(full.width(), full.height())) {
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(reduction(whole, needed(need, whole), 8));
+    jpeg_calc_output_dimensions(&cinfo);
+    if (tooLarge(whole) || tooLargeDecoded(QSize(int(cinfo.output_width), int(cinfo.output_height)))) {
         if (tooBig)
             *tooBig = true;
         jpeg_destroy_decompress(&cinfo);
         return {};
     }
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = jpegScale(full, atLeast);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     // Straight into QImage's 32-bit layout (B, G, R, 0xFF in memory).
@@ -151,15 +186,60 @@ QImage decodeJpeg(const QByteArray &data, QSize atLeast, QSize *sizeOnly, bool *
 
 // ---- PNG through libpng ----------------------------------------------------------------------
 
-QImage decodePng(const QByteArray &data, bool *tooBig)
+// The size and interlacing of a PNG from its header chunk (nullopt when it has none).
+struct PngHeader {
+    QSize size;
+    bool interlaced = false;
+};
+std::optional<PngHeader> pngHeader(const QByteArray &d)
 {
+    if (!startsWith(d, 12, "IHDR", 4) || d.size() < 29)
+        return std::nullopt;
+    auto be32 = [&](int at) {
+        return (quint32(uchar(d[at])) << 24) | (quint32(uchar(d[at + 1])) << 16) | (quint32(uchar(d[at + 2])) << 8)
+            | quint32(uchar(d[at + 3]));
+    };
+    const quint32 w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return std::nullopt;
+    return PngHeader{QSize(int(w), int(h)), d[28] != 0};
+}
+
+// Decodes a PNG: reduced through Qt's PNG reader, which scales each row as it reads it (the
+// whole picture is never held), when a smaller copy serves; whole through libpng otherwise.
+QImage decodePng(const QByteArray &data, const SizeNeed &need, bool *tooBig, QSize *full)
+{
+    const auto header = pngHeader(data);
+    if (!header)
+        return {};
+    *full = header->size;
+    if (tooLarge(header->size)) {
+        *tooBig = true;
+        return {};
+    }
+    // An interlaced picture comes in passes over the whole picture: it is read whole.
+    const int d = header->interlaced ? 1 : reduction(header->size, needed(need, header->size), 256);
+    if (d > 1) {
+        QBuffer buf(const_cast<QByteArray *>(&data));
+        buf.open(QIODevice::ReadOnly);
+        QImageReader r(&buf, "png");
+        r.setDecideFormatFromContent(false);
+        r.setScaledSize(QSize((header->size.width() + d - 1) / d, (header->size.height() + d - 1) / d));
+        QImage img;
+        if (!r.read(&img))
+            return {};
+        return img;
+    }
+    if (tooLargeDecoded(header->size)) {
+        *tooBig = true;
+        return {};
+    }
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data.constData(), size_t(data.size())))
         return {};
-    if (tooLarge(img.width, img.height)) {
-        *tooBig = true;
+    if (QSize(int(img.width), int(img.height)) != header->size) {
         png_image_free(&img);
         return {};
     }
@@ -226,7 +306,9 @@ bool isJpeg2000(const QByteArray &d, OPJ_CODEC_FORMAT *codec)
     return false;
 }
 
-QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format, bool *tooBig)
+// Decodes a JPEG 2000 picture at the lowest resolution level that still covers what `need`
+// asks for (each level halves both sides).
+QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format, const SizeNeed &need, bool *tooBig, QSize *full)
 {
     MemStream ms{&data};
     opj_stream_t *stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
@@ -242,9 +324,20 @@ QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format, bool *too
     QImage out;
     bool headerOk = opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &img) && img
                     && img->numcomps >= 1;
-    if (headerOk && tooLarge(img->comps[0].w, img->comps[0].h)) {
-        *tooBig = true;
-        headerOk = false;
+    if (headerOk) {
+        const QSize whole(int(std::min<OPJ_UINT32>(img->x1 - img->x0, INT_MAX)), int(std::min<OPJ_UINT32>(img->y1 - img->y0, INT_MAX)));
+        *full = whole;
+        int levels = 0;
+        for (int d = reduction(whole, needed(need, whole), 32); d > 1; d /= 2)
+            ++levels;
+        // A level the picture does not have is refused by the library: take the next one up.
+        while (levels > 0 && !opj_set_decoded_resolution_factor(codec, OPJ_UINT32(levels)))
+            --levels;
+        const QSize reduced((whole.width() + (1 << levels) - 1) >> levels, (whole.height() + (1 << levels) - 1) >> levels);
+        if (tooLarge(whole) || tooLargeDecoded(reduced)) {
+            *tooBig = true;
+            headerOk = false;
+        }
     }
     if (headerOk && opj_decode(codec, stream, img) && opj_end_decompress(codec, stream)) {
         const opj_image_comp_t *c = img->comps;
@@ -293,14 +386,18 @@ const char *qtReaderFor(const QString &format)
     return nullptr;
 }
 
-QImage decodeWithQt(const QByteArray &data, const char *reader, bool *tooBig)
+// Qt's readers of these formats decode the whole picture (none reads at a reduced scale):
+// the picture must stay within the decoded-pixel limit.
+QImage decodeWithQt(const QByteArray &data, const char *reader, bool *tooBig, QSize *full)
 {
     QBuffer buf(const_cast<QByteArray *>(&data));
     buf.open(QIODevice::ReadOnly);
     QImageReader r(&buf, reader);
     r.setDecideFormatFromContent(false);
     const QSize s = r.size();
-    if (s.isValid() && tooLarge(s.width(), s.height())) {
+    if (s.isValid())
+        *full = s;
+    if (s.isValid() && (tooLarge(s) || tooLargeDecoded(s))) {
         *tooBig = true;
         return {};
     }
@@ -310,17 +407,15 @@ QImage decodeWithQt(const QByteArray &data, const char *reader, bool *tooBig)
     return img;
 }
 
-QByteArray readFile(const QString &file, bool *opened = nullptr)
+// Reads a picture file within the file size limit; "" or why it cannot be read.
+QString readFile(const QString &file, QByteArray *data)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (opened)
-            *opened = false;
+    const QString fault = outside::readFile(file, kMaxFileBytes, data);
+    if (fault.isEmpty())
         return {};
-    }
-    if (opened)
-        *opened = true;
-    return f.readAll();
+    if (!QFileInfo(file).isFile())
+        return cannotOpenText(file);
+    return QStringLiteral("不能读取图片文件“%1”：%2。").arg(QFileInfo(file).fileName(), fault);
 }
 
 } // namespace
@@ -446,16 +541,24 @@ QString cannotOpenText(const QString &fileName)
     return QStringLiteral("不能打开文件“%1”。").arg(fileName);
 }
 
-QString tooLargeText(QSize size)
+QString tooLargeText(QSize size, const QString &fileName)
 {
-    if (!size.isValid())
-        return QStringLiteral("图片太大，不能读取。");
-    return QStringLiteral("图片太大（%1 × %2 像素），不能读取。").arg(size.width()).arg(size.height());
+    const QString what = fileName.isEmpty() ? QStringLiteral("图片") : QStringLiteral("图片“%1”").arg(QFileInfo(fileName).fileName());
+    if (!size.isValid() || size.isEmpty())
+        return QStringLiteral("%1太大，不能读取。").arg(what);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    // The limit that the picture passes: the one of every picture, or the one of a copy kept whole.
+    const qint64 limit = pixels > kMaxPixels ? kMaxPixels : kMaxDecodedPixels;
+    return QStringLiteral("%1太大（%2 × %3 像素，超过 %4 万像素的上限），不能读取。")
+        .arg(what)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(limit / 10000);
 }
 
 // ---- decoding -------------------------------------------------------------------------------
 
-Decoded decodePicture(const QByteArray &data, const QString &fileName, QSize atLeast)
+Decoded decodeFor(const QByteArray &data, const SizeNeed &need, const QString &fileName)
 {
     Decoded r;
     const Format f = sniffFormat(data);
@@ -471,29 +574,37 @@ Decoded decodePicture(const QByteArray &data, const QString &fileName, QSize atL
     bool tooBig = false;
     OPJ_CODEC_FORMAT codec;
     if (f.name == QLatin1String("JPEG"))
-        r.image = decodeJpeg(data, atLeast, nullptr, &tooBig);
+        r.image = decodeJpeg(data, need, nullptr, &tooBig, &r.fullSize);
     else if (f.name == QLatin1String("PNG"))
-        r.image = decodePng(data, &tooBig);
+        r.image = decodePng(data, need, &tooBig, &r.fullSize);
     else if (isJpeg2000(data, &codec))
-        r.image = decodeJpeg2000(data, codec, &tooBig);
+        r.image = decodeJpeg2000(data, codec, need, &tooBig, &r.fullSize);
     else if (const char *reader = qtReaderFor(f.name))
-        r.image = decodeWithQt(data, reader, &tooBig);
-    if (r.image.isNull())
-        r.error = tooBig ? tooLargeText(f.name == QLatin1String("JPEG") ? jpegSize(data).value_or(QSize()) : QSize())
-                         : damagedPictureText(f.name);
+        r.image = decodeWithQt(data, reader, &tooBig, &r.fullSize);
+    if (r.image.isNull()) {
+        r.error = tooBig ? tooLargeText(r.fullSize, fileName) : damagedPictureText(f.name);
+        r.fullSize = {};
+    } else if (!r.fullSize.isValid()) {
+        r.fullSize = r.image.size();
+    }
     return r;
 }
 
+Decoded decodePicture(const QByteArray &data, const QString &fileName, QSize atLeast)
+{
+    return decodeFor(data, [atLeast](QSize) { return atLeast; }, fileName);
+}
+
 namespace {
-// The result of `work` on a file's bytes, or a result whose error says the file cannot be opened.
+// The result of `work` on a file's bytes, or a result whose error says why the file cannot
+// be read (missing, no regular file, larger than a picture file may be).
 template <class Result, class Work>
 Result fromFile(const QString &file, Work work)
 {
-    bool opened = false;
-    const QByteArray data = readFile(file, &opened);
-    if (!opened) {
+    QByteArray data;
+    if (const QString fault = readFile(file, &data); !fault.isEmpty()) {
         Result r;
-        r.error = cannotOpenText(file);
+        r.error = fault;
         return r;
     }
     return work(data);
@@ -618,16 +729,15 @@ std::optional<QByteArray> nonEmpty(QByteArray b)
     return b;
 }
 
-// A stored form of picture bytes: `target` gives its size from the picture's full size. A
-// JPEG is decoded at the smallest scale that still covers that size; the size itself always
-// comes from the full picture, so a reduced decode never changes the result's size.
-std::optional<QByteArray> storedForm(const QByteArray &data, const std::function<QSize(QSize)> &target)
+// A stored form of picture bytes: `target` gives its size from the picture's full size. The
+// picture is decoded at the smallest scale that still covers that size; the size itself
+// always comes from the full picture, so a reduced decode never changes the result's size.
+std::optional<QByteArray> storedForm(const QByteArray &data, const SizeNeed &target)
 {
-    const auto full = jpegSize(data);
-    const Decoded d = decodePicture(data, {}, full ? target(*full) : QSize());
+    const Decoded d = decodeFor(data, target);
     if (!d.ok())
         return std::nullopt;
-    return nonEmpty(scaledJpeg(d.image, target(full ? *full : d.image.size())));
+    return nonEmpty(scaledJpeg(d.image, target(d.fullSize)));
 }
 } // namespace
 
@@ -648,10 +758,12 @@ std::optional<QByteArray> thumbnail(const QByteArray &data)
 
 std::optional<QByteArray> asStoredJpeg(const QByteArray &data)
 {
-    const Decoded d = decodePicture(data);
+    // A JPEG is kept as it is: decoded at its smallest scale only to know that it reads.
+    const bool jpeg = sniffFormat(data).name == QLatin1String("JPEG");
+    const Decoded d = decodeFor(data, [jpeg](QSize) { return jpeg ? QSize(1, 1) : QSize(); });
     if (!d.ok())
         return std::nullopt;
-    if (d.format == QLatin1String("JPEG"))
+    if (jpeg)
         return data;
     return nonEmpty(encodeJpeg(d.image));
 }
@@ -660,7 +772,10 @@ std::optional<QByteArray> asStoredJpeg(const QByteArray &data)
 
 bool fitPictureToFile(const QString &source, const QString &destination, QSize box)
 {
-    const auto jpeg = fitted(readFile(source), box);
+    QByteArray data;
+    if (!readFile(source, &data).isEmpty())
+        return false;
+    const auto jpeg = fitted(data, box);
     if (!jpeg)
         return false;
     QSaveFile out(destination);
@@ -672,19 +787,22 @@ bool fitPictureToFile(const QString &source, const QString &destination, QSize b
 PhotoAndThumbnail photoAndThumbnail(const QString &file)
 {
     PhotoAndThumbnail r;
-    bool opened = false;
-    const QByteArray data = readFile(file, &opened);
-    const auto full = jpegSize(data);
-    const Decoded d = opened ? decodePicture(data, file, full ? thumbnailSize(*full) : QSize()) : Decoded{};
+    QByteArray data;
+    const QString unread = readFile(file, &data);
+    // The full picture is kept: a JPEG as it is (decoded only at the thumbnail's scale), any
+    // other format decoded whole and stored as our JPEG.
+    const bool jpeg = sniffFormat(data).name == QLatin1String("JPEG");
+    const Decoded d = unread.isEmpty()
+        ? decodeFor(data, [jpeg](QSize full) { return jpeg ? thumbnailSize(full) : QSize(); }, file)
+        : Decoded{};
     if (d.ok()) {
-        r.smallphoto = scaledJpeg(d.image, thumbnailSize(full ? *full : d.image.size()));
-        // The full picture: a JPEG as it is, any other format as our JPEG.
-        r.photo = d.format == QLatin1String("JPEG") ? data : encodeJpeg(d.image);
+        r.smallphoto = scaledJpeg(d.image, thumbnailSize(d.fullSize));
+        r.photo = jpeg ? data : encodeJpeg(d.image);
     }
     if (r.photo.isEmpty() || r.smallphoto.isEmpty()) {
         r = {};
         r.error = thumbnailErrorText();
-        r.reason = opened ? d.error : cannotOpenText(file);
+        r.reason = unread.isEmpty() ? d.error : unread;
     }
     return r;
 }
@@ -692,8 +810,10 @@ PhotoAndThumbnail photoAndThumbnail(const QString &file)
 FittedPicture fittedPicture(const QString &file, QSize box)
 {
     FittedPicture r;
-    const Decoded d = decodeFile(file);
-    r.picture = fittedJpeg(d.image, box);
+    const Decoded d = fromFile<Decoded>(file, [&](const QByteArray &data) {
+        return decodeFor(data, [box](QSize full) { return fittedSize(full, box); }, file);
+    });
+    r.picture = d.ok() ? scaledJpeg(d.image, fittedSize(d.fullSize, box)) : QByteArray();
     if (r.picture.isEmpty()) {
         r.error = fitErrorText();
         r.reason = d.error;
@@ -704,18 +824,16 @@ FittedPicture fittedPicture(const QString &file, QSize box)
 MainPicture mainPicture(const QByteArray &data, QSize box, const QString &fileName)
 {
     MainPicture r;
-    const auto full = jpegSize(data);
-    // Decoded once, at the smallest JPEG scale that still covers both stored forms; their
-    // sizes come from the full picture.
-    const QSize need = full ? fittedSize(*full, box).expandedTo(thumbnailSize(*full)) : QSize();
-    const Decoded d = decodePicture(data, fileName, need);
+    // Decoded once, at the smallest scale that still covers both stored forms; each is scaled
+    // once from that copy, to its size from the full picture.
+    const Decoded d = decodeFor(
+        data, [box](QSize full) { return fittedSize(full, box).expandedTo(thumbnailSize(full)); }, fileName);
     if (!d.ok()) {
         r.error = d.error;
         return r;
     }
-    const QSize size = full ? *full : d.image.size();
-    r.photo = scaledJpeg(d.image, fittedSize(size, box));
-    r.smallphoto = scaledJpeg(d.image, thumbnailSize(size));
+    r.photo = scaledJpeg(d.image, fittedSize(d.fullSize, box));
+    r.smallphoto = scaledJpeg(d.image, thumbnailSize(d.fullSize));
     if (r.photo.isEmpty() || r.smallphoto.isEmpty()) {
         r = {};
         r.error = damagedPictureText(d.format);

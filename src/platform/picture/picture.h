@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kv::picture {
@@ -29,8 +30,16 @@ inline QString fitErrorText() { return QStringLiteral("图片错误，不能调�
 
 inline constexpr int kThumbnailSide = 120;
 inline constexpr int kJpegQuality = 90;
-// Pictures larger than this many pixels are refused (a 4000 × 3000 photo has 12 million).
-inline constexpr qint64 kMaxPixels = 200'000'000;
+// Pictures larger than this many pixels are refused before anything is decoded: no photograph
+// of a product reaches it (a 100-megapixel camera gives 11,648 × 8,736; a phone 4,000 × 3,000).
+inline constexpr qint64 kMaxPixels = 120'000'000;
+// A decoded copy may have at most this many pixels (256 MB). Pictures are decoded at a reduced
+// scale where the format allows it (JPEG by DCT scaling, PNG through a reader that scales as it
+// reads, JPEG 2000 at a lower resolution level); formats decoded whole (TIFF, BMP, GIF, WebP,
+// ICO, TGA, WBMP, interlaced PNG) and full-size copies must stay within it.
+inline constexpr qint64 kMaxDecodedPixels = 64'000'000;
+// Picture files larger than this are not read.
+inline constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
 
 // ---- sizes ------------------------------------------------------------------------------
 
@@ -56,19 +65,27 @@ QString unsupportedFormatText(const QString &format); // a known format without 
 QString unknownFormatText(const QString &fileName);   // content of no known picture format
 QString damagedPictureText(const QString &format);    // decoding failed or the file is cut off
 QString cannotOpenText(const QString &fileName);
-QString tooLargeText(QSize size);
+// "图片“name”太大（w × h 像素，超过 N 万像素的上限），不能读取。"
+QString tooLargeText(QSize size, const QString &fileName = {});
 
 // ---- decoding ---------------------------------------------------------------------------
 
 struct Decoded {
-    QImage image;
+    QImage image;     // the picture, possibly at a reduced scale
+    QSize fullSize;   // the picture's own size, from which stored sizes are computed
     QString format;   // the recognised format ("JPEG", "PNG" …)
     QString error;    // the message for the user when image is null
     bool ok() const { return !image.isNull(); }
 };
-// Decodes a picture of any accepted format. `fileName` only names the file in messages.
-// With `atLeast` set, a JPEG may be decoded at a reduced scale (1/2, 1/4, 1/8) as long as
-// the result still covers that size, which makes thumbnails of large photos cheap.
+// What a caller needs of a picture, given its full size: the size the decoded copy must cover
+// (a null size: the whole picture).
+using SizeNeed = std::function<QSize(QSize full)>;
+// Decodes a picture of any accepted format, once, at the smallest scale that covers what
+// `need` asks for (JPEG: 1/2, 1/4, 1/8; PNG: any power of two; JPEG 2000: a resolution level;
+// other formats whole). Refused past the pixel limits. `fileName` only names the file in
+// messages.
+Decoded decodeFor(const QByteArray &data, const SizeNeed &need, const QString &fileName = {});
+// The same with a fixed size the decoded copy must cover (`atLeast`; null: the whole picture).
 Decoded decodePicture(const QByteArray &data, const QString &fileName = {}, QSize atLeast = {});
 Decoded decodeFile(const QString &file, QSize atLeast = {});
 // The decoded picture, or a null image (no message).

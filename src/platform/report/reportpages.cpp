@@ -1,17 +1,68 @@
 #include "platform/report/reportpages.h"
 
+#include "platform/outsidefile.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
 #include <QDir>
 #include <QTextDocument>
 
+#include <zlib.h>
+
 namespace kv::report {
 
 namespace {
 constexpr quint32 kMagic = 0x4B565250; // "KVRP"
 constexpr quint16 kVersion = 1;
+
+// The pages as qCompress packed them (the inflated size in four bytes, then a zlib stream),
+// inflated in pieces: a size in front above `limit` is refused at once, and no more than the
+// size in front is ever inflated.
+bool inflateLimited(const QByteArray &packed, qint64 limit, QByteArray *out, bool *tooLarge)
+{
+    out->clear();
+    *tooLarge = false;
+    if (packed.size() < 4)
+        return false;
+    const qint64 claimed = (qint64(uchar(packed[0])) << 24) | (qint64(uchar(packed[1])) << 16)
+        | (qint64(uchar(packed[2])) << 8) | qint64(uchar(packed[3]));
+    if (claimed > limit) {
+        *tooLarge = true;
+        return false;
+    }
+    // Our own files say their size exactly: more than that is damage.
+    limit = claimed;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData() + 4));
+    z.avail_in = uInt(packed.size() - 4);
+    char piece[1 << 16];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef *>(piece);
+        z.avail_out = sizeof piece;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        const qsizetype n = qsizetype(sizeof piece - z.avail_out);
+        if (out->size() + n > limit) {
+            rc = Z_DATA_ERROR;
+            break;
+        }
+        out->append(piece, n);
+        if (n == 0 && rc == Z_OK && z.avail_in == 0)
+            break; // the stream ends early
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || out->size() != claimed) {
+        out->clear();
+        return false;
+    }
+    return true;
 }
+} // namespace
 
 QFont reportFont(const QString &family, double pointSize, bool bold, bool italic, bool underline)
 {
@@ -102,10 +153,10 @@ bool PreparedReport::load(const QString &path, QString *error)
             *error = QStringLiteral("报表文件 %1 无法打开：%2").arg(shown, why);
         return false;
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(f.exists() ? f.errorString() : QStringLiteral("文件不存在"));
-    QDataStream in(&f);
+    QByteArray file;
+    if (const QString fault = outside::readFile(path, kMaxPreparedFileBytes, &file); !fault.isEmpty())
+        return fail(fault);
+    QDataStream in(file);
     in.setVersion(QDataStream::Qt_6_4);
     quint32 magic = 0;
     quint16 version = 0;
@@ -116,19 +167,29 @@ bool PreparedReport::load(const QString &path, QString *error)
     if (version > kVersion)
         return fail(QStringLiteral("文件来自更新的版本"));
     in >> packed;
-    const QByteArray payload = qUncompress(packed);
-    if (in.status() != QDataStream::Ok || payload.isEmpty())
-        return fail(QStringLiteral("文件已损坏"));
+    file.clear();
+    QByteArray payload;
+    bool tooLarge = false;
+    if (in.status() != QDataStream::Ok || !inflateLimited(packed, kMaxPreparedPayloadBytes, &payload, &tooLarge))
+        return fail(tooLarge ? QStringLiteral("内容解压后超过 %1 的上限").arg(outside::sizeText(kMaxPreparedPayloadBytes))
+                             : QStringLiteral("文件已损坏"));
+    packed.clear();
 
     PreparedReport r;
     QDataStream s(payload);
     s.setVersion(QDataStream::Qt_6_4);
     quint32 pageCount = 0;
     s >> r.title >> r.paperMm >> pageCount;
+    if (pageCount > quint32(kMaxPreparedPages))
+        return fail(QStringLiteral("页数超过 %1 页的上限").arg(kMaxPreparedPages));
+    qint64 items = 0;
     for (quint32 i = 0; i < pageCount && s.status() == QDataStream::Ok; ++i) {
         Page p;
         quint32 n = 0;
         s >> n;
+        items += n;
+        if (items > kMaxPreparedItems)
+            return fail(QStringLiteral("对象超过 %1 个的上限").arg(kMaxPreparedItems));
         for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
             PageItem it;
             quint8 kind = 0;

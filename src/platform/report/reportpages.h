@@ -40,6 +40,12 @@ struct Page {
     std::vector<PageItem> items;
 };
 
+// What a prepared-report file may hold; past a limit it is refused with a message naming it.
+inline constexpr qint64 kMaxPreparedFileBytes = 512ll * 1024 * 1024;    // the file
+inline constexpr qint64 kMaxPreparedPayloadBytes = 1024ll * 1024 * 1024; // its pages, inflated
+inline constexpr int kMaxPreparedPages = 100'000;
+inline constexpr qint64 kMaxPreparedItems = 2'000'000;                   // items of all pages
+
 struct PreparedReport {
     QString title;
     QSizeF paperMm{210, 297};
@@ -47,7 +53,8 @@ struct PreparedReport {
 
     int pageCount() const { return int(pages.size()); }
     QString pageText(int page) const;          // the texts of a page, one item a line
-    // Our prepared-report file. Errors name the file.
+    // Our prepared-report file. Errors name the file. Loading reads only a regular file (no
+    // device or pipe) within the limits above.
     bool save(const QString &path, QString *error) const;
     bool load(const QString &path, QString *error);
 };

@@ -1,5 +1,7 @@
 #include "platform/report/reporttemplate.h"
 
+#include "platform/outsidefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,11 +14,16 @@ namespace {
 
 class TemplateReader {
 public:
-    TemplateReader(const QString &xml, const QString &baseDir) : xml_(xml), baseDir_(baseDir) {}
+    TemplateReader(const QString &xml, const QString &baseDir) : xml_(xml), source_(xml), baseDir_(baseDir) {}
 
     std::shared_ptr<ReportTemplate> read(QString *error)
     {
         auto t = std::make_shared<ReportTemplate>();
+        if (const QString dtd = outside::xmlFault(source_); !dtd.isEmpty()) {
+            if (error)
+                *error = dtd;
+            return nullptr;
+        }
         if (xml_.readNextStartElement()) {
             if (xml_.name() != QLatin1String("report"))
                 fail(QStringLiteral("根元素应为 <report>，实为 <%1>").arg(xml_.name()));
@@ -161,10 +168,27 @@ private:
         xml_.skipCurrentElement();
     }
 
+    // Bands nest (details and groups in data bands); the nesting, and the bands and objects
+    // in all, have limits, so that no template can exhaust the stack or the memory.
+    struct Nesting {
+        explicit Nesting(int &depth) : depth_(depth) { ++depth_; }
+        ~Nesting() { --depth_; }
+        int &depth_;
+    };
+
     BandPtr readBand(BandKind kind)
     {
         auto b = std::make_shared<BandDef>();
         b->kind = kind;
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxTemplateDepth) {
+            fail(QStringLiteral("区域嵌套超过 %1 层的上限").arg(kMaxTemplateDepth));
+            return b;
+        }
+        if (++bands_ > kMaxTemplateBands) {
+            fail(QStringLiteral("区域超过 %1 个的上限").arg(kMaxTemplateBands));
+            return b;
+        }
         b->height = num("height", 0);
         b->top = num("top", -1);
         b->visible = expr("visible");
@@ -200,6 +224,11 @@ private:
     GroupDef readGroup()
     {
         GroupDef g;
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxTemplateDepth) {
+            fail(QStringLiteral("区域嵌套超过 %1 层的上限").arg(kMaxTemplateDepth));
+            return g;
+        }
         g.expression = expr("expression");
         if (!g.expression)
             fail(QStringLiteral("<group> 缺少 expression"));
@@ -232,6 +261,10 @@ private:
     bool readObject(BandDef &band)
     {
         const auto n = xml_.name();
+        if (++objects_ > kMaxTemplateObjects) {
+            fail(QStringLiteral("对象超过 %1 个的上限").arg(kMaxTemplateObjects));
+            return true;
+        }
         ObjectDef o;
         o.visible = expr("visible");
         o.lineWidth = num(n == QLatin1String("line") ? "width" : (has("lineWidth") ? "lineWidth" : "frameWidth"), 0.2);
@@ -261,10 +294,10 @@ private:
                 fail(QStringLiteral("mode 应为 fit 或 stretch"));
             o.fitPicture = mode != QLatin1String("stretch");
             if (has("file")) {
-                QFile f(QDir(baseDir_).filePath(attr("file")));
-                if (!f.open(QIODevice::ReadOnly))
-                    fail(QStringLiteral("图片文件 %1 无法打开").arg(f.fileName()));
-                o.fileData = f.readAll();
+                // Only a regular file of a picture's size: never a device or a pipe.
+                const QString file = QDir(baseDir_).filePath(attr("file"));
+                if (const QString fault = outside::readFile(file, kMaxTemplatePictureBytes, &o.fileData); !fault.isEmpty())
+                    fail(QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(file), fault));
             }
             readFrame(o);
             xml_.skipCurrentElement();
@@ -328,9 +361,11 @@ private:
     }
 
     QXmlStreamReader xml_;
+    QString source_;
     QString baseDir_;
     QString error_;
     qint64 errorLine_ = 0;
+    int depth_ = 0, bands_ = 0, objects_ = 0;
 };
 
 } // namespace
@@ -355,18 +390,18 @@ std::shared_ptr<ReportTemplate> parseTemplate(const QString &xml, const QString 
 std::shared_ptr<ReportTemplate> loadTemplateFile(const QString &path, QString *error)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    QFile f(path);
-    if (!f.exists()) {
+    if (!QFileInfo::exists(path)) {
         if (error)
             *error = QStringLiteral("报表模板文件 %1 不存在，无法打印。").arg(shown);
         return nullptr;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    if (const QString fault = outside::readFile(path, kMaxTemplateBytes, &data); !fault.isEmpty()) {
         if (error)
-            *error = QStringLiteral("报表模板文件 %1 无法读取：%2").arg(shown, f.errorString());
+            *error = QStringLiteral("报表模板文件 %1 无法读取：%2").arg(shown, fault);
         return nullptr;
     }
-    return parseTemplate(QString::fromUtf8(f.readAll()), shown, QFileInfo(path).absolutePath(), error);
+    return parseTemplate(QString::fromUtf8(data), shown, QFileInfo(path).absolutePath(), error);
 }
 
 } // namespace kv::report

@@ -117,10 +117,19 @@ struct ReportTemplate {
     std::vector<BandPtr> masters;
 };
 
-// Reads a template file. A missing or unreadable file, or one with an error, gives a
-// message that names the file.
+// What a template may be: templates come from files that users edit and exchange, so they are
+// read within these limits (past one, the message names the limit).
+inline constexpr qint64 kMaxTemplateBytes = 16ll * 1024 * 1024;   // the template file
+inline constexpr int kMaxTemplateDepth = 16;                      // bands nested in bands (details, groups)
+inline constexpr int kMaxTemplateBands = 2'000;                   // bands in all
+inline constexpr int kMaxTemplateObjects = 50'000;                // objects in all
+inline constexpr qint64 kMaxTemplatePictureBytes = 32ll * 1024 * 1024; // a picture file it names
+
+// Reads a template file. A missing or unreadable file, one that is no regular file (a device,
+// a pipe), one past the limits, or one with an error, gives a message that names the file.
 std::shared_ptr<ReportTemplate> loadTemplateFile(const QString &path, QString *error);
-// Reads template text; baseDir resolves picture files; fileName names it in messages.
+// Reads template text; baseDir resolves picture files; fileName names it in messages. Text
+// with a document type definition is refused (no entities beyond XML's own).
 std::shared_ptr<ReportTemplate> parseTemplate(const QString &xml, const QString &fileName,
                                               const QString &baseDir, QString *error);
 

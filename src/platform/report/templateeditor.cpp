@@ -1,5 +1,8 @@
 #include "platform/report/templateeditor.h"
 
+#include "platform/outsidefile.h"
+#include "platform/report/reporttemplate.h"
+
 #include "platform/report/reportpreview.h"
 
 #include <QDir>
@@ -65,14 +68,14 @@ TemplateEditor::TemplateEditor(QWidget *parent) : QWidget(parent)
 
 bool TemplateEditor::openFile(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    if (const QString fault = outside::readFile(path, kMaxTemplateBytes, &data); !fault.isEmpty()) {
         if (error)
-            *error = QStringLiteral("报表模板文件 %1 无法打开：%2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = QStringLiteral("报表模板文件 %1 无法打开：%2").arg(QDir::toNativeSeparators(path), fault);
         return false;
     }
     path_ = path;
-    edit_->setPlainText(QString::fromUtf8(f.readAll()));
+    edit_->setPlainText(QString::fromUtf8(data));
     edit_->document()->setModified(false);
     setWindowTitle(QStringLiteral("报表模板编辑 - %1").arg(QFileInfo(path).fileName()));
     reloadAndPreview();

@@ -1,5 +1,7 @@
 #include "platform/rtf/richtexteditor.h"
 
+#include "platform/outsidefile.h"
+
 #include "platform/picture/picture.h"
 
 #include <QAction>
@@ -438,19 +440,21 @@ void RichTextEditor::choosePicture()
 
 QString RichTextEditor::insertPictureFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("不能打开图片文件“%1”。").arg(path);
-    const QByteArray data = f.readAll();
-    const QImage image = picture::decode(data);
-    if (image.isNull())
-        return QStringLiteral("“%1”不是可以读取的图片。").arg(path);
+    QByteArray data;
+    if (const QString fault = outside::readFile(path, picture::kMaxFileBytes, &data); !fault.isEmpty())
+        return QStringLiteral("不能读取图片文件“%1”：%2。").arg(path, fault);
+    // Decoded once, at the smallest scale that still gives the inserted size.
+    const QSize side(kMaxPictureSide, kMaxPictureSide);
+    const picture::Decoded d = picture::decodeFor(data, [side](QSize full) { return picture::fittedSize(full, side); }, path);
+    if (!d.ok())
+        return d.error;
     // a JPEG of a sensible size is kept as it is; anything else is converted
-    if (picture::isJpeg(data) && std::max(image.width(), image.height()) <= kMaxPictureSide) {
-        insertPictureData(data, image.size());
+    const QSize size = picture::fittedSize(d.fullSize, side);
+    if (picture::isJpeg(data) && size == d.fullSize) {
+        insertPictureData(data, size);
         return {};
     }
-    return insertPicture(image);
+    return insertPicture(d.image.size() == size ? d.image : d.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 QString RichTextEditor::insertPicture(const QImage &image)

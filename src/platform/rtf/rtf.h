@@ -18,11 +18,15 @@ class QTextDocument;
 
 namespace kv::rtf {
 
-// Limits against damaged or hostile files. Groups nested deeper than `maxDepth` are skipped
-// with their content; a picture above `maxPictureBytes` (after hex decoding) is dropped.
+// Limits against damaged or hostile files. Text larger than `maxBytes` is not read; groups
+// nested deeper than `maxDepth` are skipped with their content; a picture above
+// `maxPictureBytes` (after hex decoding) or past the picture layer's pixel limit, and pictures
+// after the `maxPictures`th, are dropped.
 struct ReadLimits {
+    qsizetype maxBytes = 64 * 1024 * 1024;
     int maxDepth = 100;
     qsizetype maxPictureBytes = 32 * 1024 * 1024;
+    int maxPictures = 1000;
     int maxTableColumns = 64;
     int maxTableRows = 1000; // a longer table continues as a new table
 };

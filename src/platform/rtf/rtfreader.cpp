@@ -5,10 +5,12 @@
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtfcodepage.h"
 #include "platform/rtf/rtfmetafile.h"
+#include "platform/picture/picture.h"
 
 #include <QBuffer>
 #include <QAtomicInt>
 #include <QImage>
+#include <QImageReader>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -380,6 +382,10 @@ ReadResult Reader::run()
     cursor_ = QTextCursor(doc_);
     if (!isRtf(in_)) {
         problem(QStringLiteral("内容不是RTF格式，未能读入。"));
+        return result_;
+    }
+    if (in_.size() > limits_.maxBytes) {
+        problem(QStringLiteral("RTF内容超过%1MB的上限，未能读入。").arg(limits_.maxBytes / (1024 * 1024)));
         return result_;
     }
     cursor_.beginEditBlock();
@@ -1489,11 +1495,25 @@ void Reader::finishPicture()
                     : QStringLiteral("RTF中有只含矢量图形的图元文件图片，无法显示，已略过。"));
         return;
     }
+    if (result_.pictures >= limits_.maxPictures) {
+        problem(QStringLiteral("RTF中的图片超过%1张的上限，其余的已略过。").arg(limits_.maxPictures));
+        return;
+    }
+    // The size first: a picture that would take more memory than a picture may is not decoded.
     QImage image;
-    if (!image.loadFromData(data, format ? format : "BMP")) {
+    QBuffer source(&data);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source, format ? format : "BMP");
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > picture::kMaxDecodedPixels) {
+        problem(QStringLiteral("RTF中有图片太大（超过%1万像素），已略过。").arg(picture::kMaxDecodedPixels / 10000));
+        return;
+    }
+    if (!reader.read(&image)) {
         problem(QStringLiteral("RTF中有图片无法解码，已略过。"));
         return;
     }
+    source.close();
     if (!format) {
         data.clear();
         QBuffer buf(&data);
