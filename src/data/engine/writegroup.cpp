@@ -6,28 +6,23 @@ namespace kv {
 
 bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *failed, DbError *err)
 {
-    auto fail = [&](const QString &name, const QString &cause) {
+    auto fail = [&](const QString &name, const DbError &e) {
         if (failed)
             *failed = name;
         if (err)
-            *err = {Dataset::updateErrorText(), cause};
+            *err = {e.message.isEmpty() ? Dataset::updateErrorText() : e.message, e.cause};
         return false;
     };
     Transaction tx(db);
     if (!tx.ok())
-        return fail({}, QStringLiteral("无法开始数据库事务。"));
+        return fail({}, {Dataset::updateErrorText(), db.lastError().isSet() ? db.lastError().cause : QStringLiteral("无法开始数据库事务。")});
     for (const GroupWrite &w : writes) {
         DbError e;
-        if (w.write && !w.write(&e)) {
-            // The standard message is said once; any other message of the write is its cause.
-            QString cause = e.cause;
-            if (e.message != Dataset::updateErrorText())
-                cause = cause.isEmpty() ? e.message : e.message + QLatin1Char(' ') + cause;
-            return fail(w.name, cause);
-        }
+        if (w.write && !w.write(&e))
+            return fail(w.name, e);
     }
     if (!tx.commit())
-        return fail({}, db.qdb().lastError().text());
+        return fail({}, {Dataset::updateErrorText(), db.qdb().lastError().text()});
     return true;
 }
 

@@ -107,7 +107,7 @@ protected:
     bool decideReadOnly() const override;
     void applyReadOnly(bool readOnly) override;
     std::optional<QString> validate() const override;
-    bool writeRecord(DbError *err, QString *failedPart) override;
+    QList<GroupWrite> recordWrites() override;
     void discardRecord() override;
     void afterSave() override;
     void beforeClose() override;
@@ -178,7 +178,5 @@ private:
 };
 
 // Registers the editor for the commodity page (module code 1): Edit and a double click open it
-// modally on the current commodity, the number dialog modeless on the new one.
-void installCommodityEditor();
 
 } // namespace kv::commodity
