@@ -967,7 +967,9 @@ private slots:
         QByteArray said;
         while (!said.contains("half") && halted.waitForReadyRead(60000))
             said += halted.readAllStandardOutput();
-        QVERIFY2(said.contains("half"), halted.readAllStandardError().constData());
+        QVERIFY2(said.contains("half"), qPrintable(QStringLiteral("child ended with %1: %2")
+                                                      .arg(halted.exitCode())
+                                                      .arg(QString::fromLocal8Bit(halted.readAllStandardError()))));
         ::kill(pid_t(halted.processId()), SIGKILL);
         QVERIFY(halted.waitForFinished(30000));
         QCOMPARE(prices(2.0), kCrashLines);

@@ -1893,7 +1893,9 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     const QVariant version = rowVersion_ && row->data ? row->data->version : QVariant();
     const bool versioned = version.isValid() && !version.isNull();
     const bool untouched = sqlite && !viewDef_ && !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_;
-    const bool shortForm = versioned || untouched;
+    // A short condition that finds no row falls back to every value read, so that a row whose
+    // values are back to what was read (another user's change undone) is still written.
+    bool shortForm = versioned || untouched;
     auto whereOriginal = [&](const std::vector<int> &changed) -> std::optional<QString> {
         QStringList conds;
         for (const QString &k : keyFields_) {
@@ -1938,113 +1940,122 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     // The version of the row as written comes back with the write.
     const QString returnVersion = rowVersion_ ? QStringLiteral(" RETURNING ") + QString::fromLatin1(kRowVersion) : QString();
 
-    QString text;
-    if (isDelete) {
-        if (keyFields_.isEmpty()) {
-            *err = {QStringLiteral("数据表 %1 没有主键，不能删除。").arg(updateTable_), QStringLiteral("no key")};
-            return false;
-        }
-        auto where = whereOriginal({});
-        if (!where) {
-            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
-            return false;
-        }
-        text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(updateTable_), *where);
-    } else if (row->status == RowStatus::Inserted) {
-        QStringList cols, vals;
-        for (int i = 0; i < dataFieldCount_; ++i) {
-            if (!inTable(i))
-                continue;
-            const QVariant &v = row->data->values[size_t(i)];
-            if (!v.isValid() || v.isNull())
-                continue;
-            if (refused(i, v))
+    for (;;) {
+        params.clear();
+        p = 0;
+        QString text;
+        if (isDelete) {
+            if (keyFields_.isEmpty()) {
+                *err = {QStringLiteral("数据表 %1 没有主键，不能删除。").arg(updateTable_), QStringLiteral("no key")};
                 return false;
-            cols << sql::ident(fields_[size_t(i)].name);
-            vals << bind(db_.toDb(v));
-        }
-        if (cols.isEmpty())
-            text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
-        else
-            text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
-        // The row as stored (autonumber, column defaults) comes back with the insert;
-        // a view writes through its triggers and returns nothing.
-        if (!viewDef_)
-            text += rowVersion_ ? QStringLiteral(" RETURNING *, ") + QString::fromLatin1(kRowVersion) : QStringLiteral(" RETURNING *");
-    } else {
-        if (keyFields_.isEmpty()) {
-            *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
-            return false;
-        }
-        QStringList sets;
-        std::vector<int> changed;
-        for (int i = 0; i < dataFieldCount_; ++i) {
-            if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
-                continue;
-            QVariant v = row->data->values[size_t(i)];
-            if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
-                v = false; // yes/no columns hold no nulls
-            if (refused(i, v))
-                return false;
-            sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
-            changed.push_back(i);
-        }
-        if (sets.isEmpty())
-            return true;
-        auto where = whereOriginal(changed);
-        if (!where) {
-            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
-            return false;
-        }
-        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where) + returnVersion;
-    }
-    // SQLite counts the rows that a view's triggers change only in total_changes().
-    const bool countByTotal = viewDef_ && sqlite;
-    const qlonglong totalBefore = countByTotal ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() : 0;
-    auto q = db_.exec(text, params, err);
-    if (!q)
-        return false;
-    // This dataset's own write: the table still holds nothing that it did not read or write.
-    auto wrote = [&] {
-        if (untouched)
-            readMark_ = db_.changeMark(updateTable_);
-    };
-    if (!isDelete && row->status == RowStatus::Inserted) {
-        if (!viewDef_ && q->next()) {
-            const QSqlRecord rec = q->record();
-            for (int c = 0; c < rec.count(); ++c) {
-                if (rowVersion_ && rec.fieldName(c) == QLatin1String(kRowVersionColumn)) {
-                    row->data->version = q->value(c);
-                    continue;
-                }
-                const int fi = fieldIndex(rec.fieldName(c));
-                if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
-                    continue;
-                row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
             }
-            if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
-                lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
+            auto where = whereOriginal({});
+            if (!where) {
+                *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+                return false;
+            }
+            text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(updateTable_), *where);
+        } else if (row->status == RowStatus::Inserted) {
+            QStringList cols, vals;
+            for (int i = 0; i < dataFieldCount_; ++i) {
+                if (!inTable(i))
+                    continue;
+                const QVariant &v = row->data->values[size_t(i)];
+                if (!v.isValid() || v.isNull())
+                    continue;
+                if (refused(i, v))
+                    return false;
+                cols << sql::ident(fields_[size_t(i)].name);
+                vals << bind(db_.toDb(v));
+            }
+            if (cols.isEmpty())
+                text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
+            else
+                text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+            // The row as stored (autonumber, column defaults) comes back with the insert;
+            // a view writes through its triggers and returns nothing.
+            if (!viewDef_)
+                text += rowVersion_ ? QStringLiteral(" RETURNING *, ") + QString::fromLatin1(kRowVersion) : QStringLiteral(" RETURNING *");
+        } else {
+            if (keyFields_.isEmpty()) {
+                *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
+                return false;
+            }
+            QStringList sets;
+            std::vector<int> changed;
+            for (int i = 0; i < dataFieldCount_; ++i) {
+                if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
+                    continue;
+                QVariant v = row->data->values[size_t(i)];
+                if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
+                    v = false; // yes/no columns hold no nulls
+                if (refused(i, v))
+                    return false;
+                sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
+                changed.push_back(i);
+            }
+            if (sets.isEmpty())
+                return true;
+            auto where = whereOriginal(changed);
+            if (!where) {
+                *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+                return false;
+            }
+            text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where) + returnVersion;
+        }
+        // SQLite counts the rows that a view's triggers change only in total_changes().
+        const bool countByTotal = viewDef_ && sqlite;
+        const qlonglong totalBefore = countByTotal ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() : 0;
+        auto q = db_.exec(text, params, err);
+        if (!q)
+            return false;
+        // This dataset's own write: the table still holds nothing that it did not read or write.
+        auto wrote = [&] {
+            if (untouched)
+                readMark_ = db_.changeMark(updateTable_);
+        };
+        if (!isDelete && row->status == RowStatus::Inserted) {
+            if (!viewDef_ && q->next()) {
+                const QSqlRecord rec = q->record();
+                for (int c = 0; c < rec.count(); ++c) {
+                    if (rowVersion_ && rec.fieldName(c) == QLatin1String(kRowVersionColumn)) {
+                        row->data->version = q->value(c);
+                        continue;
+                    }
+                    const int fi = fieldIndex(rec.fieldName(c));
+                    if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
+                        continue;
+                    row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
+                }
+                if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
+                    lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
+            }
+            wrote();
+            return true;
+        }
+        qlonglong affected = 0;
+        if (countByTotal) {
+            affected = db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() - totalBefore;
+        } else if (!returnVersion.isEmpty() && !isDelete) {
+            while (q->next()) {
+                ++affected;
+                row->data->version = q->value(0);
+            }
+        } else {
+            affected = q->numRowsAffected();
+        }
+        if (affected == 0 && shortForm && !countByTotal) {
+            q.reset();
+            shortForm = false;
+            continue;
+        }
+        if (affected != 1) {
+            *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
+            return false;
         }
         wrote();
         return true;
     }
-    qlonglong affected = 0;
-    if (countByTotal) {
-        affected = db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() - totalBefore;
-    } else if (!returnVersion.isEmpty() && !isDelete) {
-        while (q->next()) {
-            ++affected;
-            row->data->version = q->value(0);
-        }
-    } else {
-        affected = q->numRowsAffected();
-    }
-    if (affected != 1) {
-        *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
-        return false;
-    }
-    wrote();
-    return true;
 }
 
 bool Dataset::writeAll(RowSet &set, DbError *err)
