@@ -964,7 +964,10 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("K4242"));
         QCOMPARE(box->nameLabel()->text(), QStringLiteral("Brief 4242"));
 
-        // A name of two customers asks which; the second is taken.
+        // A name of two customers asks which; the second is taken. (Enter moved the focus on:
+        // the user clicks into the field again.)
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->hasFocus());
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("TWINS & CO"));
         QTest::keyClick(box, Qt::Key_Return);
@@ -973,6 +976,7 @@ private slots:
         QCOMPARE(c->str(QStringLiteral("buyer_id")), QStringLiteral("K71"));
 
         // A name of none: said, and the customer stays.
+        QTest::mouseClick(box, Qt::LeftButton);
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("nobody at all"));
         QTest::keyClick(box, Qt::Key_Return);

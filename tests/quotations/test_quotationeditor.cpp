@@ -179,7 +179,7 @@ int repriceChild(const QString &file)
     Dataset *price = business.dataset(QStringLiteral("adodtstPrice"));
     Dataset *lines = business.dataset(QStringLiteral("adodtstPricelst"));
     price->setParam(QStringLiteral("pricelist_id"), QStringLiteral("Q'K"));
-    if (!price->open() || lines->recordCount() != kCrashLines)
+    if (!price->open() || (!lines->isOpen() && !lines->open(&err)) || lines->recordCount() != kCrashLines)
         return 3;
     if (qEnvironmentVariableIsSet("KV_QUOTE_CHILD_HALT")) {
         int priced = 0;

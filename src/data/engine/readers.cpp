@@ -598,19 +598,24 @@ void openPool(const QString &connection, const PoolSettings &settings)
     pools().insert(connection, p);
 }
 
+// Reads every read open in the pool to its end: their datasets keep every row of their query.
+static void finishReads(Pool &p)
+{
+    while (!p.active.empty()) {
+        Reader *r = p.active.front();
+        if (r->owner())
+            r->owner()->finishRead();
+        if (!p.active.empty() && p.active.front() == r)
+            r->end();
+    }
+}
+
 void closePool(const QString &connection)
 {
     const PoolPtr p = pools().take(connection);
     if (!p)
         return;
-    // Datasets keep every row of their query.
-    while (!p->active.empty()) {
-        Reader *r = p->active.front();
-        if (r->owner())
-            r->owner()->finishRead();
-        if (!p->active.empty() && p->active.front() == r)
-            r->end();
-    }
+    finishReads(*p);
     p->closed = true;
     idleInProcess(p->settings.kind) -= int(p->idle.size());
     p->open -= int(p->idle.size());
@@ -660,13 +665,7 @@ void finishReadsOn(const QString &file)
     for (const PoolPtr &p : all) {
         if (p->settings.kind != 1 || p->settings.file != file)
             continue;
-        while (!p->active.empty()) {
-            Reader *r = p->active.front();
-            if (r->owner())
-                r->owner()->finishRead();
-            if (!p->active.empty() && p->active.front() == r)
-                r->end();
-        }
+        finishReads(*p);
     }
 }
 
