@@ -5,8 +5,11 @@
 // standard of some 8 kB of RTF; the others have none, to keep the file small.
 //
 // Measured: opening the editor on the commodity page's current row (window built, record and
-// its rows loaded, shown), then "下一条记录" through 1,000 rows of the page, time per step
-// (record, tiers, suppliers, five pictures decoded and painted, standard).
+// its rows loaded, shown), cold (the first window of the process) and warm (closed and opened
+// again), each beside its floor: the statements the open ran, run again through the
+// database's own library with each text prepared once. Then "下一条记录" through 1,000 rows of
+// the page, time per step (record, tiers, suppliers, five pictures decoded and painted,
+// standard).
 //
 //   bench_commodity [--pg] [commodities (100000)]
 #include "benchdb.h"
@@ -142,6 +145,7 @@ int main(int argc, char **argv)
         return 1;
     printf("  data generated                           %8.0f ms\n", ms(t));
 
+    database.wantTwin();
     auto db = database.open(file);
     benchdata::BenchModules modules;
     if (!db || !modules.open(*db))
@@ -161,12 +165,27 @@ int main(int argc, char **argv)
     page->moveTo(start);
     printf("  page opened, moved to row %d           %8.1f ms\n", start, ms(t));
 
-    t.restart();
-    auto *editor = commodity::TfrmCommodityEdit::open(nullptr, page->str(QStringLiteral("bianhao")), page, false);
-    if (!editor)
+    commodity::TfrmCommodityEdit *editor = nullptr;
+    auto openEditor = [&](const char *what) {
+        double floor = 0;
+        int statements = 0;
+        const double took = database.measure(*db, [&] {
+            editor = commodity::TfrmCommodityEdit::open(nullptr, page->str(QStringLiteral("bianhao")), page, false);
+            QCoreApplication::processEvents();
+        }, &floor, &statements);
+        printf("  editor opened and shown, %-14s %8.1f ms   floor %6.1f ms (%d statements)   %.2fx\n", what, took, floor,
+               statements, floor > 0 ? took / floor : 0.0);
+        return editor != nullptr;
+    };
+    if (!openEditor("cold"))
         return 1;
-    QCoreApplication::processEvents();
-    printf("  editor opened and shown                  %8.1f ms\n", ms(t));
+    for (int run = 0; run < 3; ++run) {
+        editor->closeWithoutSaving();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        if (!openEditor("warm"))
+            return 1;
+    }
 
     t.restart();
     double slowest = 0;

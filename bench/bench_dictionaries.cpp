@@ -156,9 +156,17 @@ int main(int argc, char **argv)
         picker.grid()->view()->viewport()->repaint();
         const double first = ms(t);
         const int read = picker.list()->fetchedCount();
-        printf("partner picker, first screen: %.1f ms (%d rows read of %d)\n", first, read, picker.list()->recordCount());
+        printf("partner picker, first screen: %.1f ms (%d rows read)\n", first, read);
         if (run < 2)
             continue;
+        // The user reads the first screen before typing: meanwhile the filter reads the rest of
+        // the list and keeps its texts, a few thousand rows at a time.
+        t.restart();
+        QElapsedTimer waited;
+        waited.start();
+        while (!picker.filter()->prepared() && waited.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        printf("  filter prepared while the window waits: %.1f ms (%d rows)\n", ms(t), picker.list()->readCount());
         for (int column : {-1, 1}) {
             QString typed;
             for (const char *c : {"h", "a", "n", "s", "e", "1", "2"}) {
@@ -167,8 +175,9 @@ int main(int argc, char **argv)
                 picker.filter()->setFilter(typed, column);
                 QApplication::processEvents();
                 picker.grid()->view()->viewport()->repaint();
-                printf("  filter %-10s \"%s\": %7.1f ms, %6d rows\n", column < 0 ? "all" : "brief", qPrintable(typed), ms(t),
-                       picker.list()->recordCount());
+                const double took = ms(t);
+                printf("  filter %-10s \"%s\": %7.1f ms (bound 50 ms%s), %6d rows\n", column < 0 ? "all" : "brief", qPrintable(typed),
+                       took, took <= 50 ? "" : ", OVER", picker.list()->recordCount());
             }
             picker.filter()->setFilter({}, column);
         }

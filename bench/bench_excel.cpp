@@ -1,9 +1,11 @@
 // The Excel import and export on generated data of realistic size: 10,000 sheet rows of 32
 // columns (.xlsx and .xls) imported into a catalogue of 100,000 commodities, half of them
-// existing, with the per-cell log (target: under 2 s each, reading the workbook included);
+// existing, with the per-cell log, beside its floor: reading the workbook plus the import's
+// statements run again through the database's own library, each text prepared once;
 // 10,000 partners with 1,000 anchored pictures (pictures per second); exporting the 100,000
-// commodities into the template (rows per second); the .xls reader in its own process beside
-// the reader in this process (start-up and transfer).
+// commodities into the template, and a grid of them into a new workbook, each beside
+// libxlsxwriter writing the same cells; the .xls reader in its own process beside the reader in
+// this process (start-up and transfer).
 //
 //   bench_excel [--pg] [commodities] [sheet rows] [partners] [pictures]
 #include "../tests/support/xlsfixture.h"
@@ -12,9 +14,12 @@
 #include "data/database.h"
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
+#include "data/engine/datasetmodel.h"
+#include "platform/gridoutput/gridoutput.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTableView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -132,36 +137,91 @@ bool mapAll(const Db &db, const QString &table, int fields)
     return ids.size() == fields;
 }
 
-void importRun(const Db &db, const QString &file, const char *label, int rows)
+void importRun(bench::Target &database, const Db &db, const QString &file, const char *label, int rows)
 {
+    double read = 0, floor = 0;
+    int statements = 0;
+    ImportResult r;
+    const double all = database.measure(db, [&] {
+        QElapsedTimer t;
+        t.start();
+        excel::Workbook book;
+        QString error;
+        if (!book.load(file, &error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            return;
+        }
+        read = benchdata::ms(t);
+        ExcelImport imp(db, ImportKind::commodityKind(), everything());
+        QVector<int> cols;
+        imp.readMap(&cols);
+        ImportOptions o;
+        o.firstRow = 2;
+        o.lastRow = rows + 1;
+        o.picturesReadable = book.format() == excel::Workbook::Format::Xlsx;
+        r = imp.run(book.activeSheet(), cols, o, [](int, int) { return true; });
+    }, &floor, &statements);
+    printf("import %-5s %6d rows x 32: read %.1f ms, total %.1f ms   floor (read + %d statements prepared once) %.1f ms  %.2fx;"
+           " created %d, updated %d, refused %d, log %lld lines\n",
+           label, rows, read, all, statements, read + floor, all / (read + floor), r.created, r.updated, r.refused, qlonglong(r.log.size()));
+}
+
+// Floor of an export: the rows of `sql` read through the database's own library, every value
+// written as it comes (numbers as numbers, the rest as text) by libxlsxwriter.
+double libraryWrites(bench::Target &database, const QString &file, const QString &sql, const QString &out)
+{
+    lxw_workbook_options opt{};
+    opt.constant_memory = LXW_TRUE;
     QElapsedTimer t;
     t.start();
-    excel::Workbook book;
-    QString error;
-    if (!book.load(file, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
-        return;
+    lxw_workbook *wb = workbook_new_opt(out.toUtf8().constData(), &opt);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_row_t row = 1;
+    if (database.settings()) {
+        PGconn *c = PQconnectdb(bench::conninfo(*database.settings()).constData());
+        PGresult *res = PQexec(c, sql.toUtf8().constData());
+        for (int i = 0; i < PQntuples(res); ++i, ++row)
+            for (int j = 0; j < PQnfields(res); ++j) {
+                if (PQgetisnull(res, i, j))
+                    continue;
+                const Oid type = PQftype(res, j);
+                if (type == 700 || type == 701 || type == 23 || type == 20 || type == 21)
+                    worksheet_write_number(ws, row, lxw_col_t(j), atof(PQgetvalue(res, i, j)), nullptr);
+                else
+                    worksheet_write_string(ws, row, lxw_col_t(j), PQgetvalue(res, i, j), nullptr);
+            }
+        PQclear(res);
+        PQfinish(c);
+    } else {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+        for (; sqlite3_step(st) == SQLITE_ROW; ++row)
+            for (int j = 0; j < sqlite3_column_count(st); ++j) {
+                switch (sqlite3_column_type(st, j)) {
+                case SQLITE_NULL: break;
+                case SQLITE_INTEGER: case SQLITE_FLOAT:
+                    worksheet_write_number(ws, row, lxw_col_t(j), sqlite3_column_double(st, j), nullptr);
+                    break;
+                default:
+                    worksheet_write_string(ws, row, lxw_col_t(j), reinterpret_cast<const char *>(sqlite3_column_text(st, j)), nullptr);
+                }
+            }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
     }
-    const double read = secs(t);
-    ExcelImport imp(db, ImportKind::commodityKind(), everything());
-    QVector<int> cols;
-    imp.readMap(&cols);
-    ImportOptions o;
-    o.firstRow = 2;
-    o.lastRow = rows + 1;
-    o.picturesReadable = book.format() == excel::Workbook::Format::Xlsx;
-    const ImportResult r = imp.run(book.activeSheet(), cols, o, [](int, int) { return true; });
-    const double all = secs(t);
-    printf("import %-5s %6d rows x 32: read %.3f s, total %.3f s (%s 2 s); created %d, updated %d, refused %d, log %lld lines\n",
-           label, rows, read, all, all < 2 ? "under" : "OVER", r.created, r.updated, r.refused, qlonglong(r.log.size()));
+    workbook_close(wb);
+    return benchdata::ms(t);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    benchdata::prepareProcess();
     bench::Target database(argc, argv);
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int commodities = argc > 1 ? atoi(argv[1]) : 100000;
     const int rows = argc > 2 ? atoi(argv[2]) : 10000;
@@ -172,6 +232,7 @@ int main(int argc, char **argv)
     if (!benchdata::createDatabase(file))
         return 1;
     fillCatalogue(file, commodities);
+    database.wantTwin();
     auto db = database.open(file);
     if (!db)
         return 1;
@@ -182,8 +243,8 @@ int main(int argc, char **argv)
     const QString xlsx = dir.filePath(QStringLiteral("sheet.xlsx")), xls = dir.filePath(QStringLiteral("sheet.xls"));
     writeSheetXlsx(xlsx, rows, commodities);
     writeSheetXls(xls, rows, commodities);
-    importRun(*db, xlsx, ".xlsx", rows);
-    importRun(*db, xls, ".xls", rows);
+    importRun(database, *db, xlsx, ".xlsx", rows);
+    importRun(database, *db, xls, ".xls", rows);
 
     // The .xls reader in a process of its own (the default) beside the reader in this
     // process: the whole sheet, and a one-cell workbook for the start-up alone. Best of three.
@@ -253,16 +314,39 @@ int main(int argc, char **argv)
            partners, qlonglong(book.activeSheet().pictures.size()), read, all, stored, stored / all);
     (void)r;
 
-    // Export of the whole catalogue.
-    const int total = db->scalar(QStringLiteral("SELECT count(*) FROM commodity")).toInt();
+    // Export of the whole catalogue into the template, beside the library writing its cells.
     const QString tpl = QString::fromUtf8(KORVALIS_TEMPLATE_DIR) + QStringLiteral("/xls/商品资料.xlsx");
     t.start();
     const ExportResult e = exportCommodities(*db, tpl, dir.filePath(QStringLiteral("export.xlsx")));
-    const double ex = secs(t);
+    const double ex = benchdata::ms(t);
     if (!e.error.isEmpty())
         fprintf(stderr, "%s\n", qPrintable(e.error));
-    printf("export %d commodities: %.3f s, %.0f rows/s, file %lld bytes\n", e.rows, ex, e.rows / ex,
-           qlonglong(QFileInfo(dir.filePath(QStringLiteral("export.xlsx"))).size()));
-    (void)total;
+    QStringList fields;
+    for (const ExportColumn &c : exportColumns(ExportKind::Commodities))
+        fields << sql::ident(c.field);
+    const QString exportSql = QStringLiteral("SELECT %1 FROM commodity ORDER BY id").arg(fields.join(QLatin1Char(',')));
+    const double exFloor = libraryWrites(database, file, exportSql, dir.filePath(QStringLiteral("floor.xlsx")));
+    printf("export %d commodities into the template: %.1f ms, %.0f rows/s, file %lld bytes   floor (libxlsxwriter, same cells) %.1f ms  %.2fx\n",
+           e.rows, ex, e.rows / (ex / 1000), qlonglong(QFileInfo(dir.filePath(QStringLiteral("export.xlsx"))).size()), exFloor, ex / exFloor);
+
+    // A grid of the whole catalogue (the same 32 columns) exported to a new workbook.
+    {
+        Dataset grid(*db, QStringLiteral("grid"));
+        grid.setSql(exportSql);
+        grid.setReadOnly(true);
+        grid.open();
+        DatasetModel model(&grid);
+        QTableView view;
+        view.setModel(&model);
+        t.start();
+        gridout::GridOutput g = gridout::fromView(&view, QStringLiteral("商品资料"));
+        QString error;
+        if (!gridout::exportXlsx(g, dir.filePath(QStringLiteral("grid.xlsx")), &error))
+            fprintf(stderr, "%s\n", qPrintable(error));
+        const double gx = benchdata::ms(t);
+        const double gxFloor = libraryWrites(database, file, exportSql, dir.filePath(QStringLiteral("gridfloor.xlsx")));
+        printf("grid export of %d rows x %lld columns: %.1f ms   floor (libxlsxwriter, same cells) %.1f ms  %.2fx\n",
+               grid.recordCount(), qlonglong(g.columns.size()), gx, gxFloor, gx / gxFloor);
+    }
     return 0;
 }

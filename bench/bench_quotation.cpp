@@ -1,10 +1,13 @@
 // The quotation editor on generated data of realistic size: 200,000 quotations of 5 lines,
-// and one quotation of 1,000 lines, each line with its picture row (photo and thumbnail).
-// Measures opening the editor to a usable window (header, lines and pictures loaded, the
-// first activation done), one activation (the footers and CalculateCost over every line),
-// repricing every line by a percentage (one transaction) and saving.
+// and three quotations of 100, 1,000 and 10,000 lines, each line with its picture row (photo
+// and thumbnail). For each of the three: opening the editor to a usable window (header,
+// lines and pictures loaded, the first activation done), repricing every line by a
+// percentage (one transaction), editing one field of every line (the lines posted one by
+// one, as code moving over them posts them) and saving. Every step prints its floor beside
+// it: the statements it ran, run again through the database's own library with each text
+// prepared once, on a twin of the database that follows it step by step.
 //
-//   bench_quotation [--pg] [quotations] [lines of the big quotation]
+//   bench_quotation [--pg] [quotations] [lines of the biggest quotation]
 #include "benchdb.h"
 #include "benchmodules.h"
 
@@ -23,7 +26,23 @@ using namespace benchdata;
 
 namespace {
 
-const char *kBig = "BJ'BIG";
+// The big quotations: 100, 1,000 and 10,000 lines (or up to the lines asked for).
+std::vector<int> bigSizes(int most)
+{
+    std::vector<int> out;
+    for (int n = 100; n < most; n *= 10)
+        out.push_back(n);
+    out.push_back(most);
+    return out;
+}
+
+QByteArray bigKey(int lines) { return "BJ'BIG" + QByteArray::number(lines); }
+
+void report(const char *step, double took, double floor, int statements)
+{
+    printf("  %-44s %9.1f ms   floor %8.1f ms (%d statements)   %.2fx\n", step, took, floor, statements,
+           floor > 0 ? took / floor : 0.0);
+}
 
 void fill(const QString &file, int quotations, int lines)
 {
@@ -60,18 +79,25 @@ void fill(const QString &file, int quotations, int lines)
     const char *headerSql = "INSERT INTO price (pricelist_id, cust_id, salesman, depart, category, wdate, zt, curency, prcsize,"
                             " paixv, metric, usdrate1, yjrate, yjusdrate) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     insertRows(db, headerSql, quotations, [&header](sqlite3_stmt *st, int i) { header(st, key("BJ", i), i % 20000); });
-    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kBig, 42); });
+    const std::vector<int> sizes = bigSizes(lines);
+    for (size_t b = 0; b < sizes.size(); ++b) {
+        const QByteArray no = bigKey(sizes[b]);
+        insertRows(db, headerSql, 1, [&header, &no, b](sqlite3_stmt *st, int) { header(st, no, 42 + int(b)); });
+    }
     insertRows(db, kQuotationLineSql, quotations * 5, [](sqlite3_stmt *st, int i) { bindQuotationLine(st, key("BJ", i / 5), i % 5 + 1, i); });
-    insertRows(db, kQuotationLineSql, lines, [](sqlite3_stmt *st, int i) { bindQuotationLine(st, kBig, i + 1, i); });
-    // A picture row per line of the big quotation: a 600 × 400 photo's size and a thumbnail.
-    const QByteArray photo(60 * 1024, 'p'), thumb(6 * 1024, 't');
-    insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo, smallphoto) VALUES (?,?,?,?)", lines,
-               [&](sqlite3_stmt *st, int i) {
-                   text(st, 1, kBig);
-                   text(st, 2, key("G", i % 100000));
-                   sqlite3_bind_blob(st, 3, photo.constData(), int(photo.size()), SQLITE_STATIC);
-                   sqlite3_bind_blob(st, 4, thumb.constData(), int(thumb.size()), SQLITE_STATIC);
-               });
+    // A picture row per line of the big quotations: a photo's size and a thumbnail.
+    const QByteArray photo(20 * 1024, 'p'), thumb(4 * 1024, 't');
+    for (const int n : sizes) {
+        const QByteArray no = bigKey(n);
+        insertRows(db, kQuotationLineSql, n, [&no](sqlite3_stmt *st, int i) { bindQuotationLine(st, no, i + 1, i); });
+        insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo, smallphoto) VALUES (?,?,?,?)", n,
+                   [&](sqlite3_stmt *st, int i) {
+                       text(st, 1, no);
+                       text(st, 2, key("G", i % 100000));
+                       sqlite3_bind_blob(st, 3, photo.constData(), int(photo.size()), SQLITE_STATIC);
+                       sqlite3_bind_blob(st, 4, thumb.constData(), int(thumb.size()), SQLITE_STATIC);
+                   });
+    }
     finish(db);
 }
 
@@ -81,15 +107,19 @@ int main(int argc, char **argv)
 {
     benchdata::prepareProcess();
     bench::Target database(argc, argv);
+    database.wantTwin();
     QApplication app(argc, argv);
     const int quotations = countArg(argc, argv, 1, 200000);
-    const int lines = countArg(argc, argv, 2, 1000);
+    const int lines = countArg(argc, argv, 2, 10000);
     GeneratedDatabase generated;
     if (!generated.make([&](const QString &file) { fill(file, quotations, lines); }))
         return 1;
     const QString &file = generated.file;
     QElapsedTimer t;
-    printf("data: %d quotations of 5 lines and one of %d lines with pictures, generated in %.0f ms\n", quotations, lines, generated.fillMs);
+    printf("data: %d quotations of 5 lines and ones of", quotations);
+    for (int n : bigSizes(lines))
+        printf(" %d", n);
+    printf(" lines with pictures, generated in %.0f ms\n", generated.fillMs);
 
     auto opened = database.open(file);
     BenchModules m;
@@ -102,41 +132,58 @@ int main(int argc, char **argv)
     for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
         PersonRights[size_t(r)] = true;
 
-    lists::RecordRequest r;
-    r.moduleCode = 2;
-    r.key = QString::fromUtf8(kBig);
-    for (int run = 0; run < 3; ++run) {
-        t.restart();
-        auto *ed = quotations::TfrmPriceEdit::open(r);
-        QApplication::processEvents();
-        const double openMs = ms(t);
-        if (!ed) {
-            fprintf(stderr, "the editor did not open\n");
-            return 1;
+    for (const int size : bigSizes(lines)) {
+        lists::RecordRequest r;
+        r.moduleCode = 2;
+        r.key = QString::fromUtf8(bigKey(size));
+        printf("\nthe quotation of %d lines\n", size);
+        for (int run = 0; run < 2; ++run) {
+            double floor = 0;
+            int statements = 0;
+            quotations::TfrmPriceEdit *ed = nullptr;
+            double took = database.measure(m.db, [&] {
+                ed = quotations::TfrmPriceEdit::open(r);
+                QApplication::processEvents();
+            }, &floor, &statements);
+            if (!ed) {
+                fprintf(stderr, "the editor did not open\n");
+                return 1;
+            }
+            report(run ? "open the editor (again)" : "open the editor (first)", took, floor, statements);
+            Dataset *lineSet = ed->lineGrid()->dataset();
+
+            took = database.measure(m.db, [&] {
+                if (!ed->repriceBy(QStringLiteral("3")))
+                    fprintf(stderr, "reprice FAILED\n");
+                QApplication::processEvents();
+            }, &floor, &statements);
+            report("reprice every line by 3% (one transaction)", took, floor, statements);
+
+            took = database.measure(m.db, [&] {
+                // As code that moves over the lines: each line posted as the next is reached.
+                Dataset::ControlsDisabled quiet(*lineSet);
+                const int n = lineSet->recordCount();
+                for (int i = 0; i < n; ++i) {
+                    lineSet->moveTo(i);
+                    lineSet->setValue(QStringLiteral("remark"), QStringLiteral("checked %1").arg(run));
+                    if (!lineSet->post())
+                        fprintf(stderr, "post FAILED: %s\n", qPrintable(lineSet->lastError().cause));
+                }
+                lineSet->first();
+                QApplication::processEvents(); // the lines' transaction commits
+            }, &floor, &statements);
+            report("edit one field of every line, posting each", took, floor, statements);
+
+            Dataset *price = DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstPrice"));
+            price->setValue(QStringLiteral("terms"), QStringLiteral("FOB NINGBO %1").arg(run));
+            bool saved = false;
+            took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
+            report(saved ? "save (header, pictures, follow-ups, figures)" : "save FAILED", took, floor, statements);
+
+            ed->closeWithoutSaving();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
         }
-        printf("\nopen the editor on %d lines (loads, first activation, shown): %.1f ms%s\n",
-               ed->lineGrid()->dataset()->recordCount(), openMs, run ? "" : " (first)");
-
-        t.restart();
-        const bool repriced = ed->repriceBy(QStringLiteral("3"));
-        printf("reprice every line by 3%% (one transaction):                 %.1f ms%s\n", ms(t), repriced ? "" : " FAILED");
-
-        // The lines as read afresh: every line's figures and the footers computed again.
-        ed->lineGrid()->dataset()->requery();
-        t.restart();
-        ed->activate();
-        const QString total = ed->lineGrid()->footerText(QStringLiteral("amount"));
-        printf("one activation (footers and CalculateCost, figures afresh): %.1f ms (amount %s)\n", ms(t),
-               qPrintable(total));
-
-        Dataset *price = DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstPrice"));
-        price->setValue(QStringLiteral("terms"), QStringLiteral("FOB NINGBO %1").arg(run));
-        t.restart();
-        const bool saved = ed->save();
-        printf("save (header, pictures, follow-ups, figures):               %.1f ms%s\n", ms(t), saved ? "" : " FAILED");
-
-        ed->closeWithoutSaving();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return 0;
 }

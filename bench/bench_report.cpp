@@ -1,8 +1,9 @@
 // Report engine speed: lays out and writes to PDF a 500-line invoice with a picture on every
-// line and a 5,000-line list, and sets each beside the time that QPdfWriter alone needs to
-// draw the same texts at the same places (the floor that any engine on Qt pays). The rows
-// come from the database through datasets, as the print hub gives them: SQLite, or (--pg)
-// the tests' server.
+// line and a 5,000-line list, the first time and a second time, and sets each beside the time
+// that QPdfWriter alone needs to draw the same items at the same places (texts in their fonts,
+// the pictures decoded from their bytes, lines and frames: the floor that any engine on Qt
+// pays), and prints the process's peak memory during each run. The rows come from the
+// database through datasets, as the print hub gives them: SQLite, or (--pg) the tests' server.
 //
 //   bench_report [--pg] [output folder]      (default: the system's temporary folder)
 #include "benchdb.h"
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -102,7 +104,8 @@ QByteArray photo(int i)
     return bytes;
 }
 
-// The same texts at the same places, straight through QPdfWriter with one plain font.
+// The same items at the same places, straight through QPdfWriter: texts in their fonts,
+// pictures decoded from their bytes, lines, rectangles and frames.
 double plainPdfMs(const PreparedReport &r, const QString &path)
 {
     QElapsedTimer t;
@@ -113,43 +116,81 @@ double plainPdfMs(const PreparedReport &r, const QString &path)
     pdf.setPageMargins({});
     QPainter p(&pdf);
     const double s = 600 / 25.4;
-    p.setFont(reportFont(QStringLiteral("Noto Sans CJK SC"), 9));
     for (int i = 0; i < r.pageCount(); ++i) {
         if (i)
             pdf.newPage();
-        for (const PageItem &it : r.pages[size_t(i)].items)
-            if (it.kind == ItemKind::Text)
-                p.drawText(QRectF(it.rect.x() * s, it.rect.y() * s, it.rect.width() * s, it.rect.height() * s),
-                           it.align, it.text);
+        for (const PageItem &it : r.pages[size_t(i)].items) {
+            const QRectF rect(it.rect.x() * s, it.rect.y() * s, it.rect.width() * s, it.rect.height() * s);
+            switch (it.kind) {
+            case ItemKind::Text:
+                p.setFont(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
+                p.drawText(rect, it.align, it.text);
+                break;
+            case ItemKind::Picture:
+                p.drawImage(rect, QImage::fromData(it.imageData));
+                break;
+            case ItemKind::Line:
+                p.drawLine(rect.topLeft(), rect.bottomRight());
+                break;
+            case ItemKind::Rect:
+                p.drawRect(rect);
+                break;
+            default:
+                break;
+            }
+            if (it.frame)
+                p.drawRect(rect);
+        }
     }
     p.end();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The peak of the process's resident memory since the last reset, in MiB.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+double peakMemoryMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
 void run(const char *name, ReportEngine &engine, const QString &dir)
 {
-    QString err;
-    PreparedReport r;
-    QElapsedTimer t;
-    t.start();
-    if (!engine.prepare(&r, &err)) {
-        std::fprintf(stderr, "%s: %s\n", name, qPrintable(err));
-        return;
+    for (int pass = 1; pass <= 2; ++pass) {
+        QString err;
+        PreparedReport r;
+        resetPeakMemory();
+        QElapsedTimer t;
+        t.start();
+        if (!engine.prepare(&r, &err)) {
+            std::fprintf(stderr, "%s: %s\n", name, qPrintable(err));
+            return;
+        }
+        const double layoutMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const QString pdf = QDir(dir).filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(name)));
+        if (!writePdf(r, pdf, &err)) {
+            std::fprintf(stderr, "%s: %s\n", name, qPrintable(err));
+            return;
+        }
+        const double pdfMs = double(t.nsecsElapsed()) / 1e6;
+        const double peak = peakMemoryMiB();
+        const double plainMs = plainPdfMs(r, QDir(dir).filePath(QStringLiteral("%1_plain.pdf").arg(QString::fromLatin1(name))));
+        const double total = layoutMs + pdfMs;
+        std::printf("%-22s %s PDF %5d pages  layout %8.1f ms  pdf %8.1f ms  total %8.1f ms   "
+                    "floor (QPdfWriter drawing the items) %8.1f ms  %.2fx   peak memory %6.1f MiB\n",
+                    name, pass == 1 ? "first " : "second", r.pageCount(), layoutMs, pdfMs, total, plainMs, total / plainMs, peak);
     }
-    const double layoutMs = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    const QString pdf = QDir(dir).filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(name)));
-    if (!writePdf(r, pdf, &err)) {
-        std::fprintf(stderr, "%s: %s\n", name, qPrintable(err));
-        return;
-    }
-    const double pdfMs = double(t.nsecsElapsed()) / 1e6;
-    const double plainMs = plainPdfMs(r, QDir(dir).filePath(QStringLiteral("%1_plain.pdf").arg(QString::fromLatin1(name))));
-    const double total = layoutMs + pdfMs;
-    std::printf("%-22s %6d pages  layout %8.1f ms  pdf %8.1f ms  total %8.1f ms  %7.1f pages/s   "
-                "QPdfWriter texts alone %8.1f ms (%.2fx)\n",
-                name, r.pageCount(), layoutMs, pdfMs, total, r.pageCount() / (total / 1000.0), plainMs,
-                total / plainMs);
 }
 
 // The invoice's lines and the list's rows in tables of their own.

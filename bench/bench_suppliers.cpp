@@ -2,8 +2,10 @@
 // 100,000 partners and a million document lines (shipping lines, purchase-contract lines and
 // inquiry lines), of which one supplier has 5,000 inquiry lines, 5,000 purchase-contract lines
 // and 1,000 payable rows; 100,000 verification forms. Measured: opening that supplier's editor
-// and reading each of its history pages in full; the payable-goods query for all suppliers and
-// for one; the two overdue passes.
+// cold and warm, and reading each of its history pages in full; the payable-goods query for
+// all suppliers and for one; the two overdue passes. Each step prints its floor beside it:
+// the statements it ran, run again through the database's own library with each text prepared
+// once (a read apart read as far as the step read it).
 //
 //   bench_suppliers [--pg] [partners] [document lines]
 #include "data/databusiness.h"
@@ -167,19 +169,29 @@ void fill(const QString &file, int partners, int lines)
     finish(db);
 }
 
-// Opens a query through the dataset engine and reads every row.
-double readAll(const Db &db, const BoundSql &q, int *rows)
+void report(const char *step, double took, double floor, int rows = -1)
 {
-    QElapsedTimer t;
-    t.start();
-    Dataset d(db);
-    d.setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        d.setParam(it.key(), it.value());
-    if (!d.open())
-        fprintf(stderr, "query: %s\n", qPrintable(d.lastError().cause));
-    *rows = d.recordCount();
-    return ms(t);
+    printf("%-34s %10.1f ms   floor %9.1f ms   %5.2fx", step, took, floor, floor > 0 ? took / floor : 0.0);
+    if (rows >= 0)
+        printf("  %7d rows", rows);
+    printf("\n");
+}
+
+// Opens a query through the dataset engine and reads every row, beside its floor.
+void readAll(bench::Target &database, const Db &db, const char *step, const BoundSql &q)
+{
+    int rows = 0;
+    double floor = 0;
+    const double took = database.measure(db, [&] {
+        Dataset d(db);
+        d.setSql(q.sql);
+        for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+            d.setParam(it.key(), it.value());
+        if (!d.open())
+            fprintf(stderr, "query: %s\n", qPrintable(d.lastError().cause));
+        rows = d.recordCount();
+    }, &floor);
+    report(step, took, floor, rows);
 }
 
 } // namespace
@@ -196,9 +208,9 @@ int main(int argc, char **argv)
     if (!generated.make([&](const QString &file) { fill(file, partners, lines); }))
         return 1;
     const QString &file = generated.file;
-    QElapsedTimer t;
     printf("generated %d partners, %d document lines and 100000 verification forms in %.0f ms\n", partners, lines, generated.fillMs);
 
+    database.wantTwin();
     auto db = database.open(file);
     BenchModules modules;
     if (!db || !modules.open(*db))
@@ -208,45 +220,85 @@ int main(int argc, char **argv)
     CurrentDepart = QStringLiteral("业务一部");
     PersonRights.fill(true);
 
-    // The supplier editor: opened and shown, then each history page read in full.
-    t.restart();
-    auto *ed = partners::TfrmSupplier::open(nullptr, QString::fromLatin1(kFocus));
-    QApplication::processEvents();
-    printf("%-34s %10.1f ms\n", "open the supplier editor", ms(t));
-    if (!ed)
-        return 1;
+    // The supplier editor: opened and shown (cold, then warm), then each history page read in full.
+    partners::TfrmSupplier *ed = nullptr;
+    for (int run = 0; run < 3; ++run) {
+        if (ed) {
+            ed->closeWithoutSaving();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+        double floor = 0;
+        const double took = database.measure(*db, [&] {
+            ed = partners::TfrmSupplier::open(nullptr, QString::fromLatin1(kFocus));
+            QApplication::processEvents();
+        }, &floor);
+        report(run ? "open the supplier editor, warm" : "open the supplier editor, cold", took, floor);
+        if (!ed)
+            return 1;
+    }
     struct History { const char *name; Dataset *ds; };
     for (const History &h : {History{"inquiry history (询价记录)", ed->inquiries()},
                              History{"contract history (成交记录)", ed->contracts()},
                              History{"payable goods (付款记录)", ed->payables()}}) {
-        t.restart();
-        h.ds->requery();
-        const int n = h.ds->recordCount();
-        printf("%-34s %10.1f ms  %7d rows\n", h.name, ms(t), n);
+        int n = 0;
+        double floor = 0;
+        const double took = database.measure(*db, [&] {
+            h.ds->requery();
+            n = h.ds->recordCount();
+        }, &floor);
+        report(h.name, took, floor, n);
     }
     ed->closeWithoutSaving();
     QApplication::processEvents();
 
-    int rows = 0;
-    double elapsed = readAll(*db, MakeGH({QString::fromLatin1(kFocus), {}}), &rows);
-    printf("%-34s %10.1f ms  %7d rows\n", "payable goods, one supplier", elapsed, rows);
-    elapsed = readAll(*db, PayableGoodsRows({QString::fromLatin1(kFocus), {}}), &rows);
-    printf("%-34s %10.1f ms  %7d rows\n", "payable rows and payments, one", elapsed, rows);
-    elapsed = readAll(*db, MakeGH(), &rows);
-    printf("%-34s %10.1f ms  %7d rows\n", "payable goods, all suppliers", elapsed, rows);
-    elapsed = readAll(*db, PayableGoodsRows(), &rows);
-    printf("%-34s %10.1f ms  %7d rows\n", "payable rows and payments, all", elapsed, rows);
+    readAll(database, *db, "payable goods, one supplier", MakeGH({QString::fromLatin1(kFocus), {}}));
+    readAll(database, *db, "payable rows and payments, one", PayableGoodsRows({QString::fromLatin1(kFocus), {}}));
+    readAll(database, *db, "payable goods, all suppliers", MakeGH());
+    if (database.settings() && qEnvironmentVariableIsSet("KV_EXPLAIN")) {
+        // The plans of the deferred read of MakeGH: its cursor as planned by default (for a
+        // tenth of the rows) and as the read plans it now, then the plain query run.
+        const BoundSql all = MakeGH();
+        std::vector<QByteArray> values;
+        const QByteArray text = bench::numbered(all.sql, all.params, &values);
+        std::vector<const char *> v;
+        for (const QByteArray &b : values)
+            v.push_back(b.constData());
+        PGconn *c = PQconnectdb(bench::conninfo(*database.settings()).constData());
+        auto show = [&](const char *title, const QByteArray &prefix) {
+            PGresult *r = PQexecParams(c, (prefix + text).constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+            printf("---- %s\n", title);
+            for (int i = 0; i < PQntuples(r); ++i)
+                printf("%s\n", PQgetvalue(r, i, 0));
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                printf("%s", PQresultErrorMessage(r));
+            PQclear(r);
+        };
+        PQclear(PQexec(c, "BEGIN"));
+        show("EXPLAIN DECLARE … CURSOR, cursor_tuple_fraction 0.1 (the default)", "EXPLAIN DECLARE kv_explain NO SCROLL CURSOR FOR ");
+        PQclear(PQexec(c, "SET LOCAL cursor_tuple_fraction = 1"));
+        show("EXPLAIN DECLARE … CURSOR, cursor_tuple_fraction 1 (the deferred read now)", "EXPLAIN DECLARE kv_explain2 NO SCROLL CURSOR FOR ");
+        PQclear(PQexec(c, "ROLLBACK"));
+        show("EXPLAIN ANALYZE of the query", "EXPLAIN (ANALYZE, BUFFERS) ");
+        PQfinish(c);
+    }
+    readAll(database, *db, "payable rows and payments, all", PayableGoodsRows());
 
     TfrmProgress progress;
     OverduePass pass;
     const QDate today(2026, 1, 15);
-    t.restart();
-    if (!DoDelayReturn(*db, today, &pass, &err, &progress))
-        fprintf(stderr, "DoDelayReturn: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-    printf("%-34s %10.1f ms  %7d forms changed\n", "overdue pass DoDelayReturn", ms(t), pass.changed);
-    t.restart();
-    if (!DoDelayZedidu(*db, today, &pass, &err, &progress))
-        fprintf(stderr, "DoDelayZedidu: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-    printf("%-34s %10.1f ms  %7d forms changed\n", "overdue pass DoDelayZedidu", ms(t), pass.changed);
+    double floor = 0;
+    double took = database.measure(*db, [&] {
+        if (!DoDelayReturn(*db, today, &pass, &err, &progress))
+            fprintf(stderr, "DoDelayReturn: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    }, &floor);
+    report("overdue pass DoDelayReturn", took, floor);
+    printf("%-34s %7d forms changed\n", "", pass.changed);
+    took = database.measure(*db, [&] {
+        if (!DoDelayZedidu(*db, today, &pass, &err, &progress))
+            fprintf(stderr, "DoDelayZedidu: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    }, &floor);
+    report("overdue pass DoDelayZedidu", took, floor);
+    printf("%-34s %7d forms changed\n", "", pass.changed);
     return 0;
 }

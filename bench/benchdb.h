@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QHash>
+#include <functional>
 #include <QString>
 #include <QVariantMap>
 #include <cstdio>
@@ -302,10 +303,28 @@ public:
         if (name_.isEmpty() || admin_.database.isEmpty())
             return;
         PGconn *c = PQconnectdb(conninfo(admin_).constData());
+        for (const QString &twin : std::as_const(clones_))
+            PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + twin.toUtf8() + " WITH (FORCE)").constData()));
         PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name_.toUtf8() + " WITH (FORCE)").constData()));
         PQfinish(c);
     }
     const kv::ServerSettings &settings() const { return settings_; }
+    // A second database made from this one (before anything connects to it), dropped with it.
+    std::optional<kv::ServerSettings> clone(QString *error)
+    {
+        const QString twin = name_ + QStringLiteral("_twin");
+        PGconn *c = PQconnectdb(conninfo(admin_).constData());
+        PGresult *r = PQexec(c, ("CREATE DATABASE " + twin.toUtf8() + " TEMPLATE " + name_.toUtf8()).constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok)
+            *error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        PQfinish(c);
+        if (!ok)
+            return std::nullopt;
+        clones_ << twin;
+        return testServer(twin);
+    }
 
 private:
     static QStringList tablesWithRows(sqlite3 *lite)
@@ -402,7 +421,226 @@ private:
     }
 
     QString name_;
+    QStringList clones_;
     kv::ServerSettings admin_, settings_;
+};
+
+// The floor of a step that writes: the statements that the step ran (Db::recordStatements),
+// run again through the database's own library on a twin of the database, each text
+// prepared once. The twin follows the measured database step by step (each step's
+// statements are run on it right after the step), so every write finds the rows the step
+// found. Reads apart run on a connection of their own and read the rows the step read.
+class Twin {
+public:
+    Twin() = default;
+    Twin(const Twin &) = delete;
+    Twin &operator=(const Twin &) = delete;
+    ~Twin()
+    {
+        for (sqlite3_stmt *st : std::as_const(liteStatements_))
+            sqlite3_finalize(st);
+        for (sqlite3_stmt *st : std::as_const(readStatements_))
+            sqlite3_finalize(st);
+        if (lite_)
+            sqlite3_close(lite_);
+        if (liteRead_)
+            sqlite3_close(liteRead_);
+        if (pg_)
+            PQfinish(pg_);
+        if (pgRead_)
+            PQfinish(pgRead_);
+    }
+    // An SQLite twin: a copy of `file` (through the library's backup, safe while it is open).
+    bool copySqlite(const QString &file, const QString &twinFile)
+    {
+        sqlite3 *from = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open(twinFile.toUtf8().constData(), &lite_);
+        sqlite3_backup *b = sqlite3_backup_init(lite_, "main", from, "main");
+        const bool ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+        sqlite3_backup_finish(b);
+        sqlite3_close(from);
+        // As the program's connection: WAL, synchronous NORMAL.
+        sqlite3_exec(lite_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(lite_, 10000);
+        sqlite3_open_v2(twinFile.toUtf8().constData(), &liteRead_, SQLITE_OPEN_READONLY, nullptr);
+        return ok;
+    }
+    // A server twin: the database `database` (a clone of the measured one).
+    bool connectServer(const kv::ServerSettings &s)
+    {
+        pg_ = PQconnectdb(conninfo(s).constData());
+        pgRead_ = PQconnectdb(conninfo(s).constData());
+        PQclear(PQexec(pg_, "SET client_min_messages TO warning"));
+        return PQstatus(pg_) == CONNECTION_OK && PQstatus(pgRead_) == CONNECTION_OK;
+    }
+    bool ready() const { return lite_ || pg_; }
+
+    // Runs the statements; the milliseconds they took.
+    double replay(const std::vector<kv::Db::Statement> &statements)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (const kv::Db::Statement &s : statements) {
+            if (lite_)
+                runSqlite(s);
+            else if (pg_)
+                runServer(s);
+        }
+        return ms(t);
+    }
+
+private:
+    static bool control(const QString &text)
+    {
+        static const QRegularExpression re(QStringLiteral("^\\s*(begin|commit|rollback|savepoint|release|set|end)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        return re.match(text).hasMatch();
+    }
+    void bindSqlite(sqlite3_stmt *st, const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            if (!v.isValid() || v.isNull()) {
+                sqlite3_bind_null(st, i + 1);
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+                break;
+            default: {
+                const QByteArray b = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+    }
+    static void readRow(sqlite3_stmt *st)
+    {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_TEXT: (void)sqlite3_column_text(st, c); break;
+            case SQLITE_BLOB: (void)sqlite3_column_blob(st, c); break;
+            default: (void)sqlite3_column_double(st, c); break;
+            }
+    }
+    void runSqlite(const kv::Db::Statement &s)
+    {
+        const bool apart = s.rows >= 0;
+        auto &cache = apart ? readStatements_ : liteStatements_;
+        sqlite3_stmt *st = cache.value(s.text);
+        if (!st) {
+            const QByteArray text = s.text.toUtf8();
+            if (sqlite3_prepare_v2(apart ? liteRead_ : lite_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+                fprintf(stderr, "replay: %s: %s\n", sqlite3_errmsg(apart ? liteRead_ : lite_), text.left(200).constData());
+                return;
+            }
+            cache.insert(s.text, st);
+        }
+        bindSqlite(st, s.values);
+        int n = 0;
+        while ((!apart || n < std::max(1, s.rows)) && sqlite3_step(st) == SQLITE_ROW) {
+            readRow(st);
+            ++n;
+        }
+        sqlite3_reset(st);
+    }
+    static QByteArray dollars(const QString &text)
+    {
+        QString out;
+        int n = 0;
+        QChar quote;
+        for (const QChar c : text) {
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+            } else if (c == QLatin1Char('?')) {
+                out += QStringLiteral("$%1").arg(++n);
+                continue;
+            }
+            out += c;
+        }
+        return out.toUtf8();
+    }
+    struct PgParams {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> values;
+        std::vector<int> lengths, formats;
+        explicit PgParams(const QVariantList &vs)
+        {
+            texts.resize(size_t(vs.size()));
+            values.assign(size_t(vs.size()), nullptr);
+            lengths.assign(size_t(vs.size()), 0);
+            formats.assign(size_t(vs.size()), 0);
+            for (int i = 0; i < vs.size(); ++i) {
+                const QVariant &v = vs[i];
+                if (!v.isValid() || v.isNull())
+                    continue;
+                if (v.typeId() == QMetaType::QByteArray) {
+                    texts[size_t(i)] = v.toByteArray();
+                    formats[size_t(i)] = 1;
+                } else {
+                    texts[size_t(i)] = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17) : pgText(v);
+                }
+                values[size_t(i)] = texts[size_t(i)].constData();
+                lengths[size_t(i)] = int(texts[size_t(i)].size());
+            }
+        }
+    };
+    static void consume(PGresult *r)
+    {
+        for (int i = 0; i < PQntuples(r); ++i)
+            for (int j = 0; j < PQnfields(r); ++j)
+                (void)PQgetvalue(r, i, j);
+    }
+    void runServer(const kv::Db::Statement &s)
+    {
+        if (s.rows >= 0) {
+            // A read apart: a snapshot and a cursor of its own, read as far as the step read.
+            PQclear(PQexec(pgRead_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL cursor_tuple_fraction = 1"));
+            PgParams p(s.values);
+            PQclear(PQexecParams(pgRead_, ("DECLARE kv_floor NO SCROLL CURSOR FOR " + dollars(s.text)).constData(), int(s.values.size()),
+                                 nullptr, p.values.data(), p.lengths.data(), p.formats.data(), 0));
+            PGresult *r = PQexec(pgRead_, ("FETCH " + QByteArray::number(std::max(1, s.rows)) + " FROM kv_floor").constData());
+            consume(r);
+            PQclear(r);
+            PQclear(PQexec(pgRead_, "ROLLBACK"));
+            return;
+        }
+        if (s.values.isEmpty() && control(s.text)) {
+            PQclear(PQexec(pg_, s.text.toUtf8().constData()));
+            return;
+        }
+        QByteArray name = pgStatements_.value(s.text);
+        if (name.isEmpty()) {
+            name = "kv_floor" + QByteArray::number(pgStatements_.size() + 1);
+            PGresult *r = PQprepare(pg_, name.constData(), dollars(s.text).constData(), 0, nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                fprintf(stderr, "replay: %s", PQresultErrorMessage(r));
+            PQclear(r);
+            pgStatements_.insert(s.text, name);
+        }
+        PgParams p(s.values);
+        PGresult *r = PQexecPrepared(pg_, name.constData(), int(s.values.size()), p.values.data(), p.lengths.data(), p.formats.data(), 0);
+        consume(r);
+        PQclear(r);
+    }
+
+    sqlite3 *lite_ = nullptr, *liteRead_ = nullptr;
+    QHash<QString, sqlite3_stmt *> liteStatements_, readStatements_;
+    PGconn *pg_ = nullptr, *pgRead_ = nullptr;
+    QHash<QString, QByteArray> pgStatements_;
 };
 
 // The database a benchmark measures, chosen on its command line: the SQLite file that it
@@ -442,9 +680,16 @@ public:
                 }
                 pg_ = copy_.settings();
                 printf("copied to PostgreSQL database %s in %.0f ms\n", qPrintable(pg_->database), ms(t));
+                if (wantTwin_) {
+                    const auto twin = copy_.clone(&why);
+                    if (!twin || !twin_.connectServer(*twin))
+                        fprintf(stderr, "twin: %s\n", qPrintable(why));
+                }
             }
             db = kv::Db::openServer(name, *pg_, &err);
         } else {
+            if (wantTwin_ && !twin_.ready() && !twin_.copySqlite(file, file + QStringLiteral(".twin")))
+                fprintf(stderr, "twin: cannot copy %s\n", qPrintable(file));
             db = kv::Db::openSqlite(name, file, &err);
         }
         if (!db) {
@@ -459,6 +704,25 @@ public:
         return db;
     }
 
+    // Asks for a twin of the database (before the first open), for the floors of steps that
+    // write: floorOf(step) then runs the step with its statements recorded and replays them.
+    void wantTwin() { wantTwin_ = true; }
+    // Runs `step` on `db` with its statements recorded, then replays them on the twin; the
+    // step's milliseconds and (in *floorMs) the replay's. Without a twin the floor is -1.
+    double measure(const kv::Db &db, const std::function<void()> &step, double *floorMs, int *statements = nullptr)
+    {
+        db.recordStatements();
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double took = ms(t);
+        const std::vector<kv::Db::Statement> done = db.recordedStatements();
+        if (statements)
+            *statements = int(done.size());
+        *floorMs = twin_.ready() ? twin_.replay(done) : -1;
+        return took;
+    }
+
     // The floor of `sql` on the database opened: see sqliteFloor and pgFloor.
     double floor(const QString &sql, const QVariantMap &params, int rows, int *read, size_t *valueBytes = nullptr) const
     {
@@ -470,8 +734,10 @@ public:
 private:
     bool server_ = false;
     bool announced_ = false;
+    bool wantTwin_ = false;
     QString file_;
     ServerCopy copy_;
+    Twin twin_; // closed before the copy's databases are dropped
     std::optional<kv::ServerSettings> pg_;
 };
 

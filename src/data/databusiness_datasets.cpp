@@ -194,6 +194,7 @@ void TdtmdlBusiness::declareQuotations()
     calc(d, {QStringLiteral("长度单位"), QStringLiteral("重量单位"), QStringLiteral("体积单位"), QStringLiteral("佣金"), QStringLiteral("管理费"), QStringLiteral("佣金人民币"), QStringLiteral("折人民币"), QStringLiteral("预计折美元"), QStringLiteral("预计支出"), QStringLiteral("预计盈亏"), QStringLiteral("预计人民币"), QStringLiteral("盈亏合计")});
     ruleHook(d, {QStringLiteral("salesman"), QStringLiteral("curency"), QStringLiteral("frate"), QStringLiteral("prcsize"), QStringLiteral("metric"), QStringLiteral("rate"), QStringLiteral("irate"), QStringLiteral("usdrate1"), QStringLiteral("frtway"), QStringLiteral("feerate"), QStringLiteral("lrrate"), QStringLiteral("crate"), QStringLiteral("delivery")}, hooks::business::adodtstPrice);
     d = make(QStringLiteral("adodtstPricelst"), QStringLiteral("select * from pricelst where pricelist_id=:pricelist_id order by item"), Immediate);
+    d->setGroupedWrites(true); // the editor's lines, posted one by one, commit together
     follow(d, QStringLiteral("adodtstPrice"), {QStringLiteral("pricelist_id")});
     lookup(d, QStringLiteral("unit_e"), QStringLiteral("unit"), QStringLiteral("adodtstUnit"), QStringLiteral("unit_e"), QStringLiteral("unit_e"));
     lookup(d, QStringLiteral("package_e"), QStringLiteral("packunit"), QStringLiteral("adodtstPackage"), QStringLiteral("package_e"), QStringLiteral("package_e"));

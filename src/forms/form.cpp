@@ -99,6 +99,8 @@ QWidget *Form::makeControl(const FieldSpec &spec, QWidget *parent)
         c->setMinimumContentsLength(8);
         return c;
     }
+    case Control::Search:
+        return new LookupSearch(spec.search, parent);
     case Control::Check:
         return new QCheckBox(spec.caption, parent);
     case Control::Date: {
@@ -154,13 +156,21 @@ QWidget *Form::build(const QList<FieldSpec> &fields, int columns, QWidget *paren
             col = 0;
         }
         QWidget *cell = control;
-        if (!spec.button.isEmpty()) {
+        auto *search = qobject_cast<LookupSearch *>(control);
+        if (!spec.button.isEmpty() || search) {
             cell = new QWidget(host);
             auto *h = new QHBoxLayout(cell);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(2);
             control->setParent(cell);
             h->addWidget(control, 1);
+            if (search) { // the chosen row's name beside its key
+                search->nameLabel()->setParent(cell);
+                h->addWidget(search->nameLabel(), 1);
+            }
+        }
+        if (!spec.button.isEmpty()) {
+            auto *h = static_cast<QHBoxLayout *>(cell->layout());
             auto *btn = new QToolButton(cell);
             btn->setText(spec.button);
             btn->setObjectName(spec.buttonObjectName);
@@ -205,7 +215,10 @@ QWidget *Form::build(const QList<FieldSpec> &fields, int columns, QWidget *paren
             previous = b.button;
         }
         keepFixedItems();
-        binder_->bind(control, spec.field);
+        if (search)
+            search->bind(ds_, spec.field);
+        else
+            binder_->bind(control, spec.field);
         applyReadOnly(built_.back());
     }
     for (int c = 0; c < columns; ++c)

@@ -18,6 +18,7 @@
 // Dates are typed and shown as yyyy-MM-dd; an empty date is empty. Number fields accept only
 // numbers. A form may be built in several pieces (one per page or group) over one dataset.
 #include "forms/fieldbinder.h"
+#include "forms/lookupsearch.h"
 
 #include <QHash>
 #include <QPointer>
@@ -39,7 +40,8 @@ enum class Control {
     Memo,          // several lines (Enter keeps its line break)
     Combo,         // a fixed list (`items`); a stored value outside it is still shown
     EditableCombo, // a list to choose from or type into
-    Lookup,        // rows of a list dataset: `listKey` stored, `listShow` shown beside it
+    Lookup,        // rows of a short list dataset: `listKey` stored, `listShow` shown beside it
+    Search,        // a key of a long list, typed with a completer (`search`, lookupsearch.h)
     Date,          // yyyy-MM-dd, may be empty
     Number,        // a decimal number, may be empty
     Integer,       // a whole number, may be empty
@@ -61,6 +63,7 @@ struct FieldSpec {
     Dataset *list = nullptr;             // Lookup: the rows offered
     QString listKey;                     // Lookup: the column stored in `field`
     QString listShow;                    // Lookup: a column shown beside the key (optional)
+    LookupSource search;                 // Search: the rows offered
     QString button;                      // a button beside the control ("..."), empty for none
     std::function<void()> onButton;
     std::function<void()> onDoubleClick; // e.g. open an e-mail address

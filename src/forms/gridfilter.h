@@ -5,7 +5,9 @@
 //
 // For a dataset that only the grid's window reads and never edits (the partner picker's own
 // list), the column texts can be kept once read (setKeepTexts(true)), so that each keystroke
-// only compares; reloading the dataset drops them.
+// only compares; reloading the dataset drops them. They are then prepared while the window
+// waits for the user (the rest of the rows read and their texts made, a few thousand at a
+// time), and a text that grows by a keystroke only tests the rows that the shorter one kept.
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -39,9 +41,14 @@ public:
     void apply();
     // Drops the kept texts (after the dataset was read again).
     void forgetTexts();
+    // True once every row is read and its texts kept (setKeepTexts).
+    bool prepared() const;
+
+    static constexpr int kPrepareStep = 4000; // rows prepared at a time while the window waits
 
 private:
     bool matches(const Dataset &ds, int row, int column);
+    void prepareSome(int rows); // reads on and keeps the texts of up to `rows` more rows (-1: all)
 
     QPointer<Dataset> ds_;
     QStringList fields_;
@@ -50,8 +57,10 @@ private:
     bool keep_ = false;
     bool active_ = false;
     QString needle_;
+    int needleColumn_ = -2;                  // the column of the filter in force
     std::vector<int> fieldIdx_;
-    std::vector<std::vector<QString>> kept_; // per column: lower-case text of each row
+    std::vector<QString> rowTexts_;          // per row: its columns' texts, lower case, one a line
+    class QTimer *preparing_ = nullptr;
 };
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "forms/messages.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,6 +43,22 @@ SaveChoice askSaveDiscardCancel(QWidget *parent, const QString &title, const QSt
     if (box.clickedButton() == discard)
         return SaveChoice::Discard;
     return SaveChoice::Cancel;
+}
+
+static std::function<int(const QString &, const QString &, const QStringList &)> choiceHook;
+
+int askChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &choices)
+{
+    if (choiceHook)
+        return choiceHook(title, text, choices);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, title, text, choices, 0, false, &ok);
+    return ok ? int(choices.indexOf(chosen)) : -1;
+}
+
+void setChoiceHook(std::function<int(const QString &, const QString &, const QStringList &)> hook)
+{
+    choiceHook = std::move(hook);
 }
 
 void setSaveQuestionHook(std::function<SaveChoice(const QString &, const QString &)> hook)

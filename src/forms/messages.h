@@ -2,6 +2,7 @@
 // Message boxes of the shell. Every box goes through these two calls so that tests (and
 // any caller that must not block) can answer them through a hook.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -21,6 +22,11 @@ SaveChoice askSaveDiscardCancel(QWidget *parent, const QString &title, const QSt
 // answers. Passing empty functions restores the real boxes.
 void setMessageHooks(std::function<void(const QString &, const QString &)> info,
                      std::function<bool(const QString &, const QString &)> question);
+// Asks which of `choices` is meant; the index chosen, or -1 when the user chose none.
+int askChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &choices);
+// Replaces that question: the hook receives (title, text, choices) and answers.
+void setChoiceHook(std::function<int(const QString &, const QString &, const QStringList &)> hook);
+
 // Replaces the save question the same way (an empty function restores the real box).
 void setSaveQuestionHook(std::function<SaveChoice(const QString &, const QString &)> hook);
 

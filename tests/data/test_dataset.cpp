@@ -2,11 +2,13 @@
 // fields, master-detail, batch and immediate writes, conflicts and awkward values.
 #include "data/engine/dataset.h"
 #include "data/database.h"
+#include "linefixture.h"
 #include "support/testdb.h"
 
 #include <QtTest>
 
 using namespace kv;
+using linetest::createDeclared;
 
 namespace {
 
@@ -237,6 +239,86 @@ private slots:
         QVERIFY(theirs->updateBatch());
         mine->setValue(QStringLiteral("name"), QStringLiteral("late"));
         QVERIFY(!mine->updateBatch(&err));
+        other.close();
+    }
+
+    // An update names its row by the key and checks it through a short condition: with nobody
+    // else writing it names only the key, the column it changes and, on the server, the row's
+    // version. A row that another user changed meanwhile is still refused, whether the other
+    // user changed the column this write changes or another one, whatever the column's type.
+    void shortConditionStillRefusesConflicts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column"); // what the other user changes
+        QTest::addColumn<QVariant>("theirs");
+        QTest::addColumn<QVariant>("mine");   // what this write sets
+        QTest::addColumn<bool>("same");       // this write changes that column too (else shipment)
+        const struct { const char *type; const char *column; QVariant theirs, mine; } columns[] = {
+            {"text", "terms", QStringLiteral("CIF"), QStringLiteral("EXW")},
+            {"number", "frate", 2.5, 3.5},
+            {"date", "wdate", QDateTime(QDate(2026, 4, 1), QTime()), QDateTime(QDate(2026, 5, 1), QTime())},
+            {"empty", "payment", QStringLiteral("T/T"), QStringLiteral("L/C")},
+        };
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const auto &c : columns)
+                for (bool same : {true, false})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QString::fromLatin1(kind), QString::fromLatin1(c.type),
+                                                                            same ? QStringLiteral("changed") : QStringLiteral("unchanged"))))
+                        << QString::fromLatin1(kind) << QString::fromLatin1(c.column) << c.theirs << c.mine << same;
+    }
+    void shortConditionStillRefusesConflicts()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, theirs);
+        QFETCH(QVariant, mine);
+        QFETCH(bool, same);
+        KVTEST_DB(db);
+        createDeclared(db, {QStringLiteral("price")});
+        QVERIFY(kvtest::insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("Q'1")}, {QStringLiteral("terms"), QStringLiteral("FOB")},
+                                                             {QStringLiteral("frate"), 1.5}, {QStringLiteral("wdate"), QDate(2026, 3, 5)},
+                                                             {QStringLiteral("shipment"), QStringLiteral("SEA")}}));
+        Dataset ds(db, QStringLiteral("price"));
+        ds.setSql(QStringLiteral("select * from price where pricelist_id=:k"));
+        ds.setParam(QStringLiteral("k"), QStringLiteral("Q'1"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+
+        // Nobody else writes: the condition is the key, the changed column and the version.
+        db.recordStatements();
+        ds.setValue(QStringLiteral("shipment"), QStringLiteral("AIR"));
+        QVERIFY(ds.updateBatch());
+        QString update;
+        for (const Db::Statement &st : db.recordedStatements())
+            if (st.text.startsWith(QLatin1String("UPDATE")))
+                update = st.text;
+        const QString where = update.section(QStringLiteral(" WHERE "), 1);
+        QVERIFY2(where.contains(QLatin1String("\"id\" =")) && where.contains(QLatin1String("\"shipment\"")), qPrintable(update));
+        for (const char *other : {"terms", "frate", "wdate", "payment", "zt", "amount"})
+            QVERIFY2(!where.contains(QStringLiteral("\"%1\"").arg(QLatin1String(other))), qPrintable(update));
+        QCOMPARE(where.contains(QLatin1String("xmin")), db.isServer());
+        QCOMPARE(db.scalar(QStringLiteral("select shipment from price")).toString(), QStringLiteral("AIR"));
+
+        // Another user changes the row meanwhile: this write is refused and changes nothing.
+        Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_theirs"));
+        QVERIFY(other.exec(QStringLiteral("UPDATE price SET %1 = :v WHERE pricelist_id = :k").arg(column),
+                           {{QStringLiteral("v"), theirs}, {QStringLiteral("k"), QStringLiteral("Q'1")}}));
+        ds.setValue(same ? column : QStringLiteral("shipment"), same ? mine : QVariant(QStringLiteral("RAIL")));
+        DbError err;
+        QVERIFY(!ds.updateBatch(&err));
+        QCOMPARE(err.message, Dataset::updateErrorText());
+        QVERIFY(ds.hasPendingChanges());
+        QCOMPARE(db.scalar(QStringLiteral("select shipment from price")).toString(), QStringLiteral("AIR"));
+        const QVariant stored = db.scalar(QStringLiteral("select %1 from price").arg(column));
+        if (theirs.typeId() == QMetaType::QDateTime)
+            QCOMPARE(ds.db().isServer() ? stored.toDateTime() : QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     theirs.toDateTime());
+        else
+            QCOMPARE(stored.toString(), theirs.toString());
+        // Read again, the same write goes through.
+        ds.cancelBatch();
+        QVERIFY(ds.requery());
+        ds.setValue(same ? column : QStringLiteral("shipment"), same ? mine : QVariant(QStringLiteral("RAIL")));
+        QVERIFY2(ds.updateBatch(&err), qPrintable(err.cause));
         other.close();
     }
 

@@ -9,6 +9,7 @@
 #include "data/globals.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
+#include "forms/lookupsearch.h"
 #include "forms/picktarget.h"
 #include "lists/recordcommands.h"
 #include "masterdata/commodity/commodityedit.h"
@@ -25,8 +26,10 @@
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QFileInfo>
@@ -921,6 +924,70 @@ private slots:
         QCOMPARE(ed->code(), QStringLiteral("G2"));
         QCOMPARE(ed->windowModality(), Qt::NonModal);
         closeEditor(ed);
+    }
+
+    // "所属客户" among a hundred thousand customers is typed: a name found ignoring letter
+    // case takes its customer, a name that two customers share asks which, a name of none says
+    // so and keeps the customer; the box never reads the whole list.
+    void buyerIsTypedAndLookedUp_data() { kvtest::addDbKinds(); }
+    void buyerIsTypedAndLookedUp()
+    {
+        COMMODITY_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                       "INSERT INTO customer (cust_id, brief, customer, fenlei, salesman, depart) "
+                                       "SELECT 'K' || i, 'Brief ' || i, 'Hanse Trading ' || i, '客户', '张三', '业务一部' FROM n")));
+        QVERIFY(db.exec(QStringLiteral("UPDATE customer SET brief = 'Twins & Co' WHERE cust_id IN ('K17', 'K71')")));
+        Boxes boxes;
+        QStringList offered;
+        setChoiceHook([&offered](const QString &, const QString &, const QStringList &choices) {
+            offered = choices;
+            return 1;
+        });
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G2"), nullptr, false);
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowActive(ed));
+        Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
+        auto *box = ed->form()->controlAs<forms::LookupSearch>(QStringLiteral("buyer_id"));
+        QVERIFY(box);
+        QCOMPARE(box->accessibleName(), QStringLiteral("所属客户"));
+
+        // Typed in another case: the completer offers it, Enter takes it.
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("hanse trading 4242"));
+        QTRY_VERIFY(box->completer()->completionModel()->rowCount() > 0);
+        QVERIFY(box->completer()->completionModel()->index(0, 0).data().toString().startsWith(QLatin1String("K4242")));
+        QTest::keyClick(box->completer()->popup(), Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(c->str(QStringLiteral("buyer_id")), QStringLiteral("K4242"));
+        QCOMPARE(box->text(), QStringLiteral("K4242"));
+        QCOMPARE(box->nameLabel()->text(), QStringLiteral("Brief 4242"));
+
+        // A name of two customers asks which; the second is taken. (Enter moved the focus on:
+        // the user clicks into the field again.)
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("TWINS & CO"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(offered.size(), 2);
+        QVERIFY(offered.at(0).startsWith(QLatin1String("K17")) && offered.at(1).startsWith(QLatin1String("K71")));
+        QCOMPARE(c->str(QStringLiteral("buyer_id")), QStringLiteral("K71"));
+
+        // A name of none: said, and the customer stays.
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("nobody at all"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("找不到")));
+        QCOMPARE(c->str(QStringLiteral("buyer_id")), QStringLiteral("K71"));
+        QCOMPARE(box->text(), QStringLiteral("K71"));
+
+        setChoiceHook({});
+        ed->discard();
+        closeEditor(ed);
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM customer WHERE cust_id LIKE 'K%'")));
     }
 };
 

@@ -7,6 +7,8 @@
 #include "data/globals.h"
 #include "data/numbering.h"
 #include "data/rules/utils.h"
+#include "data/engine/schema.h"
+#include "data/database.h"
 #include "forms/form.h"
 #include "linesources/linetarget.h"
 #include "lists/recordcommands.h"
@@ -25,12 +27,19 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace kv;
 using namespace kv::quotations;
@@ -134,6 +143,57 @@ void closeQuietly(TfrmPriceEdit *ed)
     if (ed)
         ed->closeWithoutSaving();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+constexpr int kCrashLines = 5000;
+
+// A business database in `file` with quotation "Q'K" of kCrashLines lines at 2.00.
+bool makeCrashFile(const QString &file)
+{
+    DbError err;
+    auto db = Db::openSqlite(QStringLiteral("crash_make"), file, &err);
+    if (!db || !schema::createDatabase(*db, &err, QStringLiteral("secret")))
+        return false;
+    const bool ok = kvtest::insert(*db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("Q'K")}, {QStringLiteral("prcsize"), 2},
+                                                                   {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("curency"), QStringLiteral("USD")}})
+        && db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO pricelst (pricelist_id, item, gsitem, unitprice, MOD, amount, punit, unit) "
+                                   "SELECT 'Q''K', i, 'G' || i, 2.0, 10, 20, '一', 'PCS' FROM n").arg(kCrashLines));
+    db->close();
+    return ok;
+}
+
+// A child run of this test (KV_QUOTE_CHILD names the file): reprices quotation "Q'K" by 10%
+// through the editor's routine. With KV_QUOTE_CHILD_HALT it says "half" once half the lines
+// are written inside the repricing's transaction, and waits there to be killed.
+int repriceChild(const QString &file)
+{
+    DbError err;
+    auto db = Db::openSqlite(QStringLiteral("crash_child"), file, &err);
+    TdtmdlBusiness business;
+    TdtmdlDocument document;
+    if (!db || !business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err))
+        return 2;
+    dtmdlBusiness = &business;
+    dtmdlDocument = &document;
+    Dataset *price = business.dataset(QStringLiteral("adodtstPrice"));
+    Dataset *lines = business.dataset(QStringLiteral("adodtstPricelst"));
+    price->setParam(QStringLiteral("pricelist_id"), QStringLiteral("Q'K"));
+    if (!price->open() || (!lines->isOpen() && !lines->open(&err)) || lines->recordCount() != kCrashLines)
+        return 3;
+    if (qEnvironmentVariableIsSet("KV_QUOTE_CHILD_HALT")) {
+        int priced = 0;
+        lines->onChange(QStringLiteral("unitprice"), [&priced](Dataset &) {
+            if (++priced == kCrashLines / 2) {
+                printf("half\n");
+                fflush(stdout);
+                QThread::sleep(60);
+            }
+        });
+    }
+    if (!repriceLines(*lines, 10, 2, &err))
+        return 4;
+    return 0;
 }
 
 } // namespace
@@ -873,7 +933,113 @@ private slots:
         }
         closeQuietly(ed);
     }
+
+    // ---- a crash, and the write-ahead log ------------------------------------------------------
+
+    // The program killed while it reprices 5,000 lines leaves every line as it was; the
+    // repricing run to its end changes every line.
+    void killedRepricingLeavesAllOrNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("business.db"));
+        QVERIFY(makeCrashFile(file));
+        auto run = [&file](bool halt, QProcess &child) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KV_QUOTE_CHILD"), file);
+            if (halt)
+                env.insert(QStringLiteral("KV_QUOTE_CHILD_HALT"), QStringLiteral("1"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            return child.waitForStarted(30000);
+        };
+        auto prices = [&file](double price) {
+            DbError err;
+            auto db = Db::openSqlite(QStringLiteral("crash_check"), file, &err);
+            const int n = db ? db->scalar(QStringLiteral("select count(*) from pricelst where pricelist_id='Q''K' and unitprice=:p"),
+                                          {{QStringLiteral("p"), price}}).toInt() : -1;
+            if (db)
+                db->close();
+            return n;
+        };
+        QProcess halted;
+        QVERIFY(run(true, halted));
+        QByteArray said;
+        while (!said.contains("half") && halted.waitForReadyRead(60000))
+            said += halted.readAllStandardOutput();
+        QVERIFY2(said.contains("half"), qPrintable(QStringLiteral("child ended with %1: %2")
+                                                      .arg(halted.exitCode())
+                                                      .arg(QString::fromLocal8Bit(halted.readAllStandardError()))));
+        ::kill(pid_t(halted.processId()), SIGKILL);
+        QVERIFY(halted.waitForFinished(30000));
+        QCOMPARE(prices(2.0), kCrashLines);
+
+        QProcess whole;
+        QVERIFY(run(false, whole));
+        QVERIFY(whole.waitForFinished(120000));
+        QCOMPARE(whole.exitCode(), 0);
+        QCOMPARE(prices(2.2), kCrashLines);
+    }
+
+    // Lines posted one by one while a read of the file is open (a list left on its first
+    // screen): the log does not grow past a checkpoint's size, the read keeps every row it
+    // would have read, and once the editor closes the log is back within that size.
+    void logStaysSmallWhileAReadIsOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void logStaysSmallWhileAReadIsOpen()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("Q'WAL");
+        QVERIFY(addQuotation(db, no, {}));
+        constexpr int kLines = 1500;
+        QVERIFY(exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                        "INSERT INTO pricelst (pricelist_id, item, gsitem, unitprice, MOD, amount, punit, unit) "
+                                        "SELECT :n, i, 'G' || i, 2.0, 10, 20, '一', 'PCS' FROM n").arg(kLines), {{QStringLiteral("n"), no}}));
+        const qint64 page = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        const QString log = db.location() + QStringLiteral("-wal");
+        Dataset open(db);
+        open.setSql(QStringLiteral("select * from pricelst order by id"));
+        open.setOpenRows(1);
+        QVERIFY(open.open());
+        QVERIFY(open.canFetchMore()); // the read holds its snapshot
+        const int all = db.scalar(QStringLiteral("select count(*) from pricelst")).toInt();
+
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QCOMPARE(lines->recordCount(), kLines);
+        qint64 largest = 0;
+        for (int r = 0; r < kLines; ++r) {
+            QVERIFY(lines->moveTo(r));
+            lines->setValue(QStringLiteral("remark"), QStringLiteral("seen"));
+            QVERIFY(lines->post());
+            QCoreApplication::processEvents(); // the line commits as the user moves on
+            largest = std::max(largest, QFileInfo(log).size());
+        }
+        QVERIFY2(largest <= 1100 * page, qPrintable(QString::number(largest)));
+        QCOMPARE(open.recordCount(), all);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pricelst where remark='seen'")), kLines);
+        closeQuietly(ed);
+        open.close();
+        QVERIFY2(QFileInfo(log).size() <= 1000 * page, qPrintable(QString::number(QFileInfo(log).size())));
+    }
 };
 
-QTEST_MAIN(TestQuotationEditor)
+int main(int argc, char **argv)
+{
+    const QString child = qEnvironmentVariable("KV_QUOTE_CHILD");
+    if (!child.isEmpty()) {
+        QApplication app(argc, argv);
+        return repriceChild(child);
+    }
+    QApplication app(argc, argv);
+    TestQuotationEditor t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_quotationeditor.moc"

@@ -17,6 +17,10 @@ namespace kv {
 
 namespace {
 
+// The server's version of a row, read with the rows of a table and returned by its writes.
+constexpr const char *kRowVersion = "xmin::text AS kv_rowversion";
+constexpr const char *kRowVersionColumn = "kv_rowversion";
+
 FieldType fromColType(schema::ColType t)
 {
     using schema::ColType;
@@ -369,6 +373,7 @@ struct Dataset::Unsettled {
         RowPtr row;
         std::vector<QVariant> values, original;
         RowStatus status = RowStatus::Unchanged;
+        QVariant version;
     };
     quint64 generation = 0;            // the rows held when this was taken
     std::vector<Saved> rows;           // rows with pending changes, and the row being edited
@@ -542,6 +547,7 @@ void Dataset::masterMoved()
     if (it != stash_.end()) {
         fetcher_.reset();
         ++rowGeneration_;
+        readMark_.reset(); // rows read before the last open: checked by every value
         set_ = it->second;
         stash_.erase(it);
         currentMasterKey_ = key;
@@ -558,21 +564,33 @@ void Dataset::masterMoved()
 
 QString Dataset::effectiveSql() const
 {
-    // "select * from t …" with blob columns: read the blobs when a row needs them.
+    // "select * from t …" with blob columns: read the blobs when a row needs them. On the
+    // server the row's version (xmin, new with every change of the row) comes along, so that
+    // a write checks the row by its key and version instead of every value read.
     static const QRegularExpression star(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?"),
                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plainRest(QStringLiteral("^\\s*(where\\b|order\\s+by\\b|$)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression join(QStringLiteral("\\bjoin\\b"), QRegularExpression::CaseInsensitiveOption);
     const auto m = star.match(sql_);
     if (!m.hasMatch() || !tableDef_ || keyFields_.isEmpty())
         return sql_;
     if (m.captured(1).compare(tableDef_->name, Qt::CaseInsensitive) != 0)
         return sql_;
+    const QString rest = sql_.mid(m.capturedEnd());
+    const bool versioned = db_.isServer() && plainRest.match(rest).hasMatch() && !join.match(rest).hasMatch();
     const QStringList blobs = tableDef_->blobColumns();
-    if (blobs.isEmpty())
+    if (blobs.isEmpty() && !versioned)
         return sql_;
     QStringList cols;
-    for (const auto &c : tableDef_->columns)
-        if (!blobs.contains(c.name))
-            cols << sql::ident(c.name);
+    if (blobs.isEmpty())
+        cols << QStringLiteral("*");
+    else
+        for (const auto &c : tableDef_->columns)
+            if (!blobs.contains(c.name))
+                cols << sql::ident(c.name);
+    if (versioned)
+        cols << QString::fromLatin1(kRowVersion);
     QString out = sql_;
     const int starPos = out.indexOf(QLatin1Char('*'));
     out.replace(starPos, 1, cols.join(QLatin1Char(',')));
@@ -608,6 +626,8 @@ bool Dataset::open(DbError *err)
         currentMasterKey_ = masterKeyString();
     }
     const QString text = effectiveSql();
+    // What the table holds is known to be what is read, while nothing else writes it.
+    readMark_ = updateTable_.isEmpty() ? std::nullopt : db_.changeMark(updateTable_);
     // Rows are read as they are needed, on a read connection of their own, where the
     // database allows it and nothing needs them all at once.
     const bool inSteps = !filter_ && sortSpec_.trimmed().isEmpty();
@@ -630,6 +650,8 @@ bool Dataset::open(DbError *err)
         }
     }
     const QSqlRecord rec = reader ? reader->record() : q->record();
+    rowVersion_ = rec.count() > 0 && rec.fieldName(rec.count() - 1) == QLatin1String(kRowVersionColumn);
+    cellColumns_ = rec.count();
     buildFields(rec);
     if (text != sql_) {
         // Blob columns left out of the select become fields read on demand.
@@ -649,7 +671,6 @@ bool Dataset::open(DbError *err)
         fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
         fields_.push_back(f);
     }
-    queryColumns_ = rec.count();
     ++rowGeneration_;
     set_ = RowSet{};
     view_.clear();
@@ -657,7 +678,7 @@ bool Dataset::open(DbError *err)
     // The query on the dataset's own connection is read whole now: nothing is left open on
     // the connection that writes.
     fetcher_ = reader ? std::make_unique<Fetcher>(std::move(reader), layout_)
-                      : std::make_unique<Fetcher>(std::move(*q), queryColumns_, layout_);
+                      : std::make_unique<Fetcher>(std::move(*q), cellColumns_, layout_);
     const bool partial = fetcher_->reader() != nullptr;
     q.reset();
     pullRows(partial ? openRows_ : -1, false);
@@ -692,7 +713,8 @@ void Dataset::buildFields(const QSqlRecord &rec)
     for (const QString &t : sql::tables(sql_))
         if (const auto *td = schema::Schema::business().table(t))
             tables.push_back(td);
-    for (int i = 0; i < rec.count(); ++i) {
+    const int columns = rec.count() - (rowVersion_ ? 1 : 0); // the version is no field
+    for (int i = 0; i < columns; ++i) {
         FieldDef f;
         f.name = rec.fieldName(i);
         f.type = FieldType::Unknown;
@@ -712,11 +734,14 @@ void Dataset::buildFields(const QSqlRecord &rec)
             fieldIndex_.insert(f.name.toLower(), i);
         fields_.push_back(f);
     }
-    dataFieldCount_ = rec.count();
+    dataFieldCount_ = columns;
+    queryColumns_ = columns;
     // Rows read earlier keep their meaning while the same columns come back.
     QStringList signature;
     for (int i = 0; i < dataFieldCount_; ++i)
         signature << fields_[size_t(i)].name.toLower();
+    if (rowVersion_)
+        signature << QString::fromLatin1(kRowVersionColumn);
     if (signature != layoutColumns_) {
         layoutColumns_ = signature;
         ++layout_;
@@ -896,7 +921,15 @@ void Dataset::materialize(Row &row) const
     row.data->values.resize(fields_.size());
     if (!row.raw)
         return;
-    cells::cellValues(row.raw, queryColumns_, row.data->values.data());
+    if (cellColumns_ > queryColumns_) {
+        // The row's version follows its values.
+        std::vector<QVariant> all(static_cast<size_t>(cellColumns_));
+        cells::cellValues(row.raw, cellColumns_, all.data());
+        std::move(all.begin(), all.begin() + queryColumns_, row.data->values.begin());
+        row.data->version = all.back();
+    } else {
+        cells::cellValues(row.raw, queryColumns_, row.data->values.data());
+    }
     for (int i = 0; i < queryColumns_; ++i)
         row.data->values[size_t(i)] = normalize(row.data->values[size_t(i)], fields_[size_t(i)].type);
 }
@@ -908,7 +941,7 @@ QVariant Dataset::dataValue(const Row &row, int idx) const
     if (idx < queryColumns_) {
         if (!cellIndex_)
             cellIndex_ = std::make_unique<cells::RowIndex>();
-        return normalize(cellIndex_->value(row.raw, queryColumns_, idx, rowGeneration_), fields_[size_t(idx)].type);
+        return normalize(cellIndex_->value(row.raw, cellColumns_, idx, rowGeneration_), fields_[size_t(idx)].type);
     }
     return {};
 }
@@ -1043,7 +1076,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         else
             storeValue(*row, i, value);
         if (!inCalc_)
-            emit rowChanged(cur_);
+            tellRow(cur_);
         return;
     }
     if (state_ == DsState::Inactive || (!currentRow() && state_ == DsState::Browse))
@@ -1056,13 +1089,13 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     storeValue(*row, i, value);
     if (!runRules || !rulesEnabled_) {
         row->calcValid = false;
-        emit rowChanged(cur_);
+        tellRow(cur_);
         return;
     }
     if (f.type == FieldType::String || f.type == FieldType::Unknown)
         invalidateLookupIndex();
     runCalc(*row);
-    emit rowChanged(cur_);
+    tellRow(cur_);
     auto it = changeRules_.find(f.name.toLower());
     if (it != changeRules_.end() && it->second) {
         if (ruleDepth_ >= 32) {
@@ -1109,9 +1142,73 @@ void Dataset::setCurrent(int row, bool notify)
         cur_ = std::clamp(row, 0, n - 1);
     }
     if (notify) {
-        emit currentChanged(cur_);
+        tellCurrent();
         if (afterScroll_ && cur_ >= 0)
             afterScroll_(*this);
+    }
+}
+
+// ---- controls ---------------------------------------------------------------------------
+
+void Dataset::disableControls()
+{
+    ++controlsOff_;
+}
+
+void Dataset::enableControls()
+{
+    if (controlsOff_ == 0 || --controlsOff_ > 0)
+        return;
+    const bool current = currentUntold_, state = stateUntold_;
+    const int first = std::max(0, untoldFirst_), last = std::min(untoldLast_, int(view_.size()) - 1);
+    currentUntold_ = stateUntold_ = false;
+    untoldFirst_ = untoldLast_ = -1;
+    if (state)
+        emit stateChanged();
+    if (first <= last)
+        emit rowsChanged(first, last);
+    if (current) {
+        emit currentChanged(cur_);
+    }
+    if (first <= last)
+        emit rowChanged(cur_ >= first && cur_ <= last ? cur_ : first);
+}
+
+void Dataset::tellCurrent()
+{
+    if (controlsOff_ > 0)
+        currentUntold_ = true;
+    else
+        emit currentChanged(cur_);
+}
+
+void Dataset::tellRow(int row)
+{
+    if (controlsOff_ == 0) {
+        emit rowChanged(row);
+        return;
+    }
+    if (row < 0)
+        return;
+    untoldFirst_ = untoldFirst_ < 0 ? row : std::min(untoldFirst_, row);
+    untoldLast_ = std::max(untoldLast_, row);
+}
+
+void Dataset::tellState()
+{
+    if (controlsOff_ > 0)
+        stateUntold_ = true;
+    else
+        emit stateChanged();
+}
+
+void Dataset::rowsMoved()
+{
+    // Rows came or went while the controls were off: every row is told when they come back.
+    if (controlsOff_ > 0) {
+        untoldFirst_ = 0;
+        untoldLast_ = std::numeric_limits<int>::max();
+        currentUntold_ = true;
     }
 }
 
@@ -1393,7 +1490,7 @@ double Dataset::sumAsRead(int f) const
     for (const auto *rows : {&set_.rows, &set_.deleted, &gone_})
         for (const RowPtr &r : *rows)
             if (r->raw)
-                sum += normalize(cells::cellValue(r->raw, queryColumns_, f), def.type).toDouble();
+                sum += normalize(cells::cellValue(r->raw, cellColumns_, f), def.type).toDouble();
     return double(sum);
 }
 
@@ -1417,7 +1514,7 @@ double Dataset::columnSum(const QString &field) const
     if (it == sumsAsRead_.constEnd())
         it = sumsAsRead_.insert(f, sumAsRead(f));
     sum = *it;
-    auto asRead = [&](const Row &r) { return normalize(cells::cellValue(r.raw, queryColumns_, f), def.type).toDouble(); };
+    auto asRead = [&](const Row &r) { return normalize(cells::cellValue(r.raw, cellColumns_, f), def.type).toDouble(); };
     for (const RowPtr &r : set_.rows) {
         if (!r->raw)
             sum += dataValue(*r, f).toDouble();
@@ -1439,6 +1536,37 @@ void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
     rebuildView(true);
     emit rowsReset();
     setCurrent(cur_);
+}
+
+void Dataset::narrowFilter(std::function<bool(const Dataset &, int)> pred)
+{
+    if (!filter_ || fetcher_) {
+        setFilter(std::move(pred));
+        return;
+    }
+    checkBrowse(nullptr);
+    filter_ = std::move(pred);
+    const Row *current = cur_ >= 0 && cur_ < int(view_.size()) ? set_.rows[size_t(view_[size_t(cur_)])].get() : nullptr;
+    std::vector<int> kept;
+    for (int r : view_)
+        if (filter_(*this, r))
+            kept.push_back(r);
+    view_.swap(kept);
+    cur_ = -1;
+    for (int v = 0; current && v < int(view_.size()); ++v)
+        if (set_.rows[size_t(view_[size_t(v)])].get() == current) { cur_ = v; break; }
+    if (cur_ < 0 && !view_.empty())
+        cur_ = 0;
+    eof_ = bof_ = view_.empty();
+    emit rowsReset();
+    setCurrent(cur_);
+}
+
+QVariant Dataset::readValue(int readIndex, int fieldIdx) const
+{
+    if (readIndex < 0 || readIndex >= int(set_.rows.size()) || fieldIdx < 0 || fieldIdx >= int(fields_.size()))
+        return {};
+    return rawValue(*set_.rows[size_t(readIndex)], fieldIdx);
 }
 
 void Dataset::clearFilter()
@@ -1519,7 +1647,7 @@ void Dataset::edit()
     editBackup_.assign(row->data->values.begin(), row->data->values.end());
     editBackupStatus_ = row->status;
     state_ = DsState::Edit;
-    emit stateChanged();
+    tellState();
 }
 
 void Dataset::insert()
@@ -1551,9 +1679,10 @@ void Dataset::addRow(int pos)
     editBackup_.clear();
     state_ = DsState::Insert;
     invalidateLookupIndex();
+    rowsMoved();
     emit rowInserted(pos);
-    emit stateChanged();
-    emit currentChanged(cur_);
+    tellState();
+    tellCurrent();
     if (afterInsert_)
         afterInsert_(*this);
     runCalc(*row);
@@ -1595,15 +1724,12 @@ bool Dataset::post(DbError *err)
     }
     if (!batch_ && rowp->status != RowStatus::Unchanged) {
         RowPtr row = set_.rows[size_t(view_[size_t(cur_)])];
+        std::optional<GroupedWrites> group;
+        if (groupedWrites_)
+            group.emplace(db_);
         const bool nested = Transaction::isOpen(db_);
         DbError e;
-        bool ok = false;
-        {
-            Transaction tx(db_);
-            ok = tx.ok() && writeRow(row, false, &e) && tx.commit();
-            if (!ok && !e.isSet())
-                e = tx.error();
-        }
+        const bool ok = writeAlone(row, false, &e);
         if (!ok) {
             restoreRows(*before);
             lastError_ = saveError(e);
@@ -1618,8 +1744,8 @@ bool Dataset::post(DbError *err)
     }
     state_ = DsState::Browse;
     editBackup_.clear();
-    emit stateChanged();
-    emit rowChanged(cur_);
+    tellState();
+    tellRow(cur_);
     return true;
 }
 
@@ -1634,8 +1760,9 @@ void Dataset::cancel()
             if (v > rowIndex) --v;
         state_ = DsState::Browse;
         invalidateLookupIndex();
+        rowsMoved();
         emit rowRemoved(pos);
-        emit stateChanged();
+        tellState();
         setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
         return;
     }
@@ -1648,8 +1775,8 @@ void Dataset::cancel()
         state_ = DsState::Browse;
         editBackup_.clear();
         invalidateLookupIndex();
-        emit stateChanged();
-        emit rowChanged(cur_);
+        tellState();
+        tellRow(cur_);
     }
 }
 
@@ -1671,15 +1798,12 @@ bool Dataset::remove(DbError *err)
         if (row->data->original.empty())
             row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
         if (!batch_) {
+            std::optional<GroupedWrites> group;
+            if (groupedWrites_)
+                group.emplace(db_);
             const bool nested = Transaction::isOpen(db_);
             DbError e;
-            bool ok = false;
-            {
-                Transaction tx(db_);
-                ok = tx.ok() && writeRow(row, true, &e) && tx.commit();
-                if (!ok && !e.isSet())
-                    e = tx.error();
-            }
+            const bool ok = writeAlone(row, true, &e);
             if (!ok) {
                 lastError_ = saveError(e);
                 if (err)
@@ -1703,10 +1827,24 @@ bool Dataset::remove(DbError *err)
     for (int &v : view_)
         if (v > rowIndex) --v;
     invalidateLookupIndex();
+    rowsMoved();
     emit rowRemoved(pos);
     ensureRows(pos + 1); // the row that followed becomes current, also when not read yet
     setCurrent(pos >= int(view_.size()) ? int(view_.size()) - 1 : pos);
     return true;
+}
+
+bool Dataset::writeAlone(const RowPtr &row, bool isDelete, DbError *err)
+{
+    // Inside a transaction SQLite undoes a statement that fails by itself, so the row needs no
+    // savepoint of its own there; the server's transaction would be lost with the statement.
+    std::optional<Transaction> tx;
+    if (!db_.isSqlite() || !Transaction::isOpen(db_))
+        tx.emplace(db_);
+    const bool ok = (!tx || tx->ok()) && writeRow(row, isDelete, err) && (!tx || tx->commit());
+    if (!ok && !err->isSet() && tx)
+        *err = tx->error();
+    return ok;
 }
 
 bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
@@ -1747,17 +1885,25 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         return QLatin1Char(':') + n;
     };
     const bool sqlite = db_.isSqlite();
-    // The row is named by its key and must still hold the values it was read with.
-    auto whereOriginal = [&]() -> std::optional<QString> {
+    // The row is named by its key and must still hold what was read. Short: the key, the
+    // values read of the columns that change, and on the server the row's version (a change
+    // of any column gives the row a new one); SQLite keeps no row version, so there the short
+    // form holds while nothing but this dataset wrote the table since it read the row, which
+    // the connection tells (changeMark). Otherwise every value read is compared.
+    const QVariant version = rowVersion_ && row->data ? row->data->version : QVariant();
+    const bool versioned = version.isValid() && !version.isNull();
+    const bool untouched = sqlite && !viewDef_ && !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_;
+    // A short condition that finds no row falls back to every value read, so that a row whose
+    // values are back to what was read (another user's change undone) is still written.
+    bool shortForm = versioned || untouched;
+    auto whereOriginal = [&](const std::vector<int> &changed) -> std::optional<QString> {
         QStringList conds;
         for (const QString &k : keyFields_) {
             const int i = fieldIndex(k);
             if (i < 0 || i >= dataFieldCount_)
                 return std::nullopt;
         }
-        for (int i = 0; i < dataFieldCount_; ++i) {
-            if (!inTable(i) || fields_[size_t(i)].lazyBlob || fields_[size_t(i)].type == FieldType::Blob)
-                continue;
+        auto compare = [&](int i) {
             const QVariant &o = row->data->original[size_t(i)];
             const QString col = sql::ident(fields_[size_t(i)].name);
             const bool isKey = keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive);
@@ -1772,96 +1918,144 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             } else {
                 conds << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(o)));
             }
+        };
+        auto comparable = [&](int i) {
+            return inTable(i) && !fields_[size_t(i)].lazyBlob && fields_[size_t(i)].type != FieldType::Blob;
+        };
+        if (shortForm) {
+            for (const QString &k : keyFields_)
+                compare(fieldIndex(k));
+            for (int i : changed)
+                if (comparable(i) && !keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive))
+                    compare(i);
+            if (versioned)
+                conds << QStringLiteral("xmin::text = %1").arg(bind(version));
+        } else {
+            for (int i = 0; i < dataFieldCount_; ++i)
+                if (comparable(i))
+                    compare(i);
         }
         return conds.join(QLatin1String(" AND "));
     };
+    // The version of the row as written comes back with the write.
+    const QString returnVersion = rowVersion_ ? QStringLiteral(" RETURNING ") + QString::fromLatin1(kRowVersion) : QString();
 
-    QString text;
-    if (isDelete) {
-        if (keyFields_.isEmpty()) {
-            *err = {QStringLiteral("数据表 %1 没有主键，不能删除。").arg(updateTable_), QStringLiteral("no key")};
-            return false;
-        }
-        auto where = whereOriginal();
-        if (!where) {
-            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
-            return false;
-        }
-        text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(updateTable_), *where);
-    } else if (row->status == RowStatus::Inserted) {
-        QStringList cols, vals;
-        for (int i = 0; i < dataFieldCount_; ++i) {
-            if (!inTable(i))
-                continue;
-            const QVariant &v = row->data->values[size_t(i)];
-            if (!v.isValid() || v.isNull())
-                continue;
-            if (refused(i, v))
+    for (;;) {
+        params.clear();
+        p = 0;
+        QString text;
+        if (isDelete) {
+            if (keyFields_.isEmpty()) {
+                *err = {QStringLiteral("数据表 %1 没有主键，不能删除。").arg(updateTable_), QStringLiteral("no key")};
                 return false;
-            cols << sql::ident(fields_[size_t(i)].name);
-            vals << bind(db_.toDb(v));
-        }
-        if (cols.isEmpty())
-            text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
-        else
-            text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
-        // The row as stored (autonumber, column defaults) comes back with the insert;
-        // a view writes through its triggers and returns nothing.
-        if (!viewDef_)
-            text += QStringLiteral(" RETURNING *");
-    } else {
-        if (keyFields_.isEmpty()) {
-            *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
-            return false;
-        }
-        QStringList sets;
-        for (int i = 0; i < dataFieldCount_; ++i) {
-            if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
-                continue;
-            QVariant v = row->data->values[size_t(i)];
-            if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
-                v = false; // yes/no columns hold no nulls
-            if (refused(i, v))
-                return false;
-            sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
-        }
-        if (sets.isEmpty())
-            return true;
-        auto where = whereOriginal();
-        if (!where) {
-            *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
-            return false;
-        }
-        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where);
-    }
-    // SQLite counts the rows that a view's triggers change only in total_changes().
-    const bool countByTotal = viewDef_ && sqlite;
-    const qlonglong totalBefore = countByTotal ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() : 0;
-    auto q = db_.exec(text, params, err);
-    if (!q)
-        return false;
-    if (!isDelete && row->status == RowStatus::Inserted) {
-        if (!viewDef_ && q->next()) {
-            const QSqlRecord rec = q->record();
-            for (int c = 0; c < rec.count(); ++c) {
-                const int fi = fieldIndex(rec.fieldName(c));
-                if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
-                    continue;
-                row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
             }
-            if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
-                lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
+            auto where = whereOriginal({});
+            if (!where) {
+                *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+                return false;
+            }
+            text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(updateTable_), *where);
+        } else if (row->status == RowStatus::Inserted) {
+            QStringList cols, vals;
+            for (int i = 0; i < dataFieldCount_; ++i) {
+                if (!inTable(i))
+                    continue;
+                const QVariant &v = row->data->values[size_t(i)];
+                if (!v.isValid() || v.isNull())
+                    continue;
+                if (refused(i, v))
+                    return false;
+                cols << sql::ident(fields_[size_t(i)].name);
+                vals << bind(db_.toDb(v));
+            }
+            if (cols.isEmpty())
+                text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
+            else
+                text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+            // The row as stored (autonumber, column defaults) comes back with the insert;
+            // a view writes through its triggers and returns nothing.
+            if (!viewDef_)
+                text += rowVersion_ ? QStringLiteral(" RETURNING *, ") + QString::fromLatin1(kRowVersion) : QStringLiteral(" RETURNING *");
+        } else {
+            if (keyFields_.isEmpty()) {
+                *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
+                return false;
+            }
+            QStringList sets;
+            std::vector<int> changed;
+            for (int i = 0; i < dataFieldCount_; ++i) {
+                if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
+                    continue;
+                QVariant v = row->data->values[size_t(i)];
+                if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
+                    v = false; // yes/no columns hold no nulls
+                if (refused(i, v))
+                    return false;
+                sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
+                changed.push_back(i);
+            }
+            if (sets.isEmpty())
+                return true;
+            auto where = whereOriginal(changed);
+            if (!where) {
+                *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
+                return false;
+            }
+            text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where) + returnVersion;
         }
+        // SQLite counts the rows that a view's triggers change only in total_changes().
+        const bool countByTotal = viewDef_ && sqlite;
+        const qlonglong totalBefore = countByTotal ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() : 0;
+        auto q = db_.exec(text, params, err);
+        if (!q)
+            return false;
+        // This dataset's own write: the table still holds nothing that it did not read or write.
+        auto wrote = [&] {
+            if (untouched)
+                readMark_ = db_.changeMark(updateTable_);
+        };
+        if (!isDelete && row->status == RowStatus::Inserted) {
+            if (!viewDef_ && q->next()) {
+                const QSqlRecord rec = q->record();
+                for (int c = 0; c < rec.count(); ++c) {
+                    if (rowVersion_ && rec.fieldName(c) == QLatin1String(kRowVersionColumn)) {
+                        row->data->version = q->value(c);
+                        continue;
+                    }
+                    const int fi = fieldIndex(rec.fieldName(c));
+                    if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
+                        continue;
+                    row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
+                }
+                if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
+                    lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
+            }
+            wrote();
+            return true;
+        }
+        qlonglong affected = 0;
+        if (countByTotal) {
+            affected = db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() - totalBefore;
+        } else if (!returnVersion.isEmpty() && !isDelete) {
+            while (q->next()) {
+                ++affected;
+                row->data->version = q->value(0);
+            }
+        } else {
+            affected = q->numRowsAffected();
+        }
+        if (affected == 0 && shortForm && !countByTotal) {
+            q.reset();
+            shortForm = false;
+            continue;
+        }
+        if (affected != 1) {
+            *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
+            return false;
+        }
+        wrote();
         return true;
     }
-    const qlonglong affected = countByTotal
-        ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() - totalBefore
-        : q->numRowsAffected();
-    if (affected != 1) {
-        *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
-        return false;
-    }
-    return true;
 }
 
 bool Dataset::writeAll(RowSet &set, DbError *err)
@@ -1915,8 +2109,11 @@ bool Dataset::updateBatch(DbError *err)
     {
         Transaction tx(db_);
         ok = tx.ok() && writeAll(set_, &e);
+        // Rows of other master rows were read before the last open: checked by every value.
+        writingStash_ = true;
         for (auto it = stash_.begin(); ok && it != stash_.end(); ++it)
             ok = writeAll(it->second, &e);
+        writingStash_ = false;
         ok = ok && tx.commit();
         if (!ok && !e.isSet())
             e = tx.error();
@@ -1953,9 +2150,9 @@ std::shared_ptr<Dataset::Unsettled> Dataset::unsettled(const RowPtr &only) const
     u->generation = rowGeneration_;
     auto save = [&u](const RowPtr &r) {
         if (r->data)
-            u->rows.push_back({r, r->data->values, r->data->original, r->status});
+            u->rows.push_back({r, r->data->values, r->data->original, r->status, r->data->version});
         else
-            u->rows.push_back({r, {}, {}, r->status});
+            u->rows.push_back({r, {}, {}, r->status, {}});
     };
     const Row *current = currentRow();
     const bool editing = (state_ == DsState::Edit || state_ == DsState::Insert) && current;
@@ -1990,6 +2187,7 @@ void Dataset::restoreRows(const Unsettled &u)
         if (s.row->data) {
             s.row->data->values = s.values;
             s.row->data->original = s.original;
+            s.row->data->version = s.version;
         }
         s.row->status = s.status;
         s.row->calcValid = false;
@@ -2109,7 +2307,7 @@ QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
         return size_t(i) < target.data->values.size() ? target.data->values[size_t(i)] : QVariant();
     // As read; decoded here, not through the index of the row read last, since a row that
     // is no longer held may be gone from memory when the token is dropped.
-    return i < queryColumns_ ? normalize(cells::cellValue(target.raw, queryColumns_, i), fields_[size_t(i)].type) : QVariant();
+    return i < queryColumns_ ? normalize(cells::cellValue(target.raw, cellColumns_, i), fields_[size_t(i)].type) : QVariant();
 }
 
 void Dataset::cancelBatch()

@@ -116,6 +116,10 @@ public:
     QVariantMap params() const { return params_; }
     void setBatch(bool batch) { batch_ = batch; }
     bool isBatch() const { return batch_; }
+    // Immediate datasets: rows posted or deleted outside a transaction of the caller share one
+    // transaction that commits when control is back in the event loop (GroupedWrites, db.h),
+    // instead of a commit each: the lines of an editor.
+    void setGroupedWrites(bool grouped) { groupedWrites_ = grouped; }
     // The table that posts write to, and its key columns. By default the first table after
     // FROM and its primary key from the schema declaration.
     void setUpdateTable(const QString &table, const QStringList &keyFields = {},
@@ -225,10 +229,36 @@ public:
     // looked-up field, sums the rows themselves.
     double columnSum(const QString &field) const;
 
-    // Client-side filter and sort of the rows read.
+    // Client-side filter and sort of the rows read. The predicate is given a row's place among
+    // all rows read, in the order read (readValue reads it).
     void setFilter(std::function<bool(const Dataset &, int row)> pred);
+    // A filter that keeps a part of what the filter in force keeps (the text typed grew):
+    // only the rows shown now are tested, in their order.
+    void narrowFilter(std::function<bool(const Dataset &, int row)> pred);
+    int readCount() const { return int(set_.rows.size()); }
+    QVariant readValue(int readIndex, int fieldIdx) const;
     void clearFilter();
     void setSort(const QString &spec); // "field1, field2 DESC"
+
+    // ---- moving over the rows in code --------------------------------------------------
+    // While the controls are disabled (a reprice, an export or a refresh stepping through
+    // every row), grids, bound controls and detail datasets are not told that the current row
+    // moved, a row's values or the edit state changed: a grid does not follow row by row and
+    // a detail dataset is not read again for every row. When the last disable is undone they
+    // are told once (the rows that changed, the row then current). Rows added or removed are
+    // told at once, as always.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return controlsOff_ > 0; }
+    class ControlsDisabled {
+    public:
+        explicit ControlsDisabled(Dataset &ds) : ds_(&ds) { ds.disableControls(); }
+        ~ControlsDisabled() { if (ds_) ds_->enableControls(); }
+        ControlsDisabled(const ControlsDisabled &) = delete;
+        ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+    private:
+        QPointer<Dataset> ds_;
+    };
 
     // ---- editing ----------------------------------------------------------------------
     void edit();
@@ -269,6 +299,7 @@ signals:
     void rowsReset();                         // rows re-read, filtered or sorted
     void rowsFetched(int first, int last);    // rows read on, appended to the visible rows
     void rowChanged(int row);                 // values of a visible row changed
+    void rowsChanged(int first, int last);    // values of these visible rows changed (controls back on)
     void rowInserted(int row);
     void rowRemoved(int row);
     void currentChanged(int row);             // the current row moved
@@ -279,6 +310,7 @@ private:
         std::vector<QVariant> values;      // data fields, then calculated and lookup slots
         std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
         std::vector<char> blobLoaded;      // per lazy blob field
+        QVariant version;                  // the server's version of the row as read or written
     };
     struct Row {
         const std::uint8_t *raw = nullptr; // the query's values as read (null for added rows)
@@ -312,10 +344,16 @@ private:
     void rebuildView(bool keepCurrent);
     void addRow(int pos);
     void setCurrent(int row, bool notify = true);
+    // Signals to the controls, held back while they are disabled.
+    void tellCurrent();
+    void tellRow(int row);
+    void tellState();
+    void rowsMoved();
     void runCalc(Row &row);
     void runCalcCurrent();
     bool checkBrowse(DbError *err); // posts a pending edit before moving
     bool writeRow(const RowPtr &row, bool isDelete, DbError *err);
+    bool writeAlone(const RowPtr &row, bool isDelete, DbError *err); // an immediate post or delete
     bool writeAll(RowSet &set, DbError *err);
     void markWritten(RowSet &set);
     // What a write is about to change, so that it can be put back: the pending rows (all of
@@ -356,6 +394,7 @@ private:
     QString sql_;
     QVariantMap params_;
     bool batch_ = false;
+    bool groupedWrites_ = false;
     bool readOnly_ = false;
     int importing_ = 0;
     friend class ImportingRows;
@@ -368,7 +407,14 @@ private:
 
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;
-    int queryColumns_ = 0;                       // columns of the query (stored in Row::raw)
+    int queryColumns_ = 0;                       // data columns of the query
+    int cellColumns_ = 0;                        // columns stored in Row::raw (the data, the version)
+    bool rowVersion_ = false;                    // rows carry the server's row version
+    std::optional<Db::ChangeMark> readMark_;     // SQLite: the table's writes when the rows were read
+    bool writingStash_ = false;                  // writing rows of other master rows
+    int controlsOff_ = 0;                        // disableControls() not yet undone
+    bool currentUntold_ = false, stateUntold_ = false;
+    int untoldFirst_ = -1, untoldLast_ = -1;     // rows changed while the controls were off
     unsigned layout_ = 0;                        // changes whenever the columns read change
     QStringList layoutColumns_;
     // Changes whenever the rows held are replaced (open, close, the rows of another master

@@ -16,6 +16,11 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
         if (row >= 0 && row < rowCount())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    connect(ds, &Dataset::rowsChanged, this, [this](int first, int last) {
+        last = std::min(last, rowCount() - 1);
+        if (first >= 0 && first <= last)
+            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
     connect(ds, &Dataset::rowInserted, this, [this](int row) {
         beginInsertRows({}, row, row);
         ++rows_;

@@ -16,11 +16,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace kv {
@@ -75,6 +78,305 @@ QHash<QString, int> &transactionDepth()
 {
     static QHash<QString, int> depth;
     return depth;
+}
+
+// ---- statements kept prepared ----------------------------------------------------------
+
+// One statement of a connection, prepared the first time its text runs and kept for the next.
+struct Prepared {
+    QString positional;             // the text with "?" placeholders
+    QStringList names;              // the parameters in order
+    bool keep = false;              // kept prepared (a query or a data change)
+    std::optional<QSqlQuery> query; // prepared on the connection once it ran
+    bool leased = false;            // a caller holds its result
+    quint64 used = 0;               // when it last ran (the least used go first)
+};
+using PreparedPtr = std::shared_ptr<Prepared>;
+
+struct StatementCache {
+    QHash<QString, PreparedPtr> byText;
+    quint64 clock = 0;
+};
+constexpr int kKeptStatements = 256;
+
+QHash<QString, StatementCache> &statementCaches()
+{
+    // Never destroyed: statements still held when the process ends are not finalized after
+    // the drivers have gone.
+    static auto *all = new QHash<QString, StatementCache>;
+    return *all;
+}
+
+// Forgets the statements of a connection (closed, connected again, schema changed); results
+// still held by callers keep theirs until they let them go.
+void forgetStatements(const QString &connection)
+{
+    statementCaches().remove(connection);
+}
+
+bool startsWithWord(const QString &text, const char *const *words)
+{
+    int i = 0;
+    while (i < text.size() && (text[i].isSpace() || text[i] == QLatin1Char('(')))
+        ++i;
+    for (const char *const *w = words; *w; ++w) {
+        const QLatin1String word(*w);
+        if (text.size() - i > word.size() && text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
+            && !text[i + word.size()].isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
+// Queries and data changes are kept prepared; other statements (DDL, PRAGMA, SET, SAVEPOINT)
+// run directly: the server prepares only queries and data changes.
+bool keepsPrepared(const QString &text)
+{
+    static const char *const words[] = {"select", "insert", "update", "delete", "with", "values", nullptr};
+    return startsWithWord(text, words);
+}
+
+bool changesSchema(const QString &text)
+{
+    static const char *const words[] = {"create", "alter", "drop", nullptr};
+    return startsWithWord(text, words);
+}
+
+PreparedPtr statementFor(const QString &connection, const QString &text)
+{
+    StatementCache &cache = statementCaches()[connection];
+    if (const auto it = cache.byText.constFind(text); it != cache.byText.constEnd()) {
+        (*it)->used = ++cache.clock;
+        return *it;
+    }
+    auto p = std::make_shared<Prepared>();
+    p->positional = sql::positional(text, &p->names);
+    p->keep = !p->names.isEmpty() || keepsPrepared(text);
+    if (!p->keep)
+        return p;
+    if (cache.byText.size() >= kKeptStatements) {
+        // The least used quarter goes (those not held by a caller).
+        std::vector<std::pair<quint64, QString>> byUse;
+        for (auto it = cache.byText.cbegin(); it != cache.byText.cend(); ++it)
+            if (!(*it)->leased)
+                byUse.emplace_back((*it)->used, it.key());
+        std::sort(byUse.begin(), byUse.end());
+        for (size_t i = 0; i < byUse.size() && i < size_t(kKeptStatements / 4); ++i)
+            cache.byText.remove(byUse[i].second);
+    }
+    p->used = ++cache.clock;
+    cache.byText.insert(text, p);
+    return p;
+}
+
+// The result of a kept statement, handed to the caller as a QSqlQuery of its own: reading
+// goes to the kept query, and when the caller lets it go the statement is reset and free for
+// its next run.
+class KeptResult final : public QSqlResult {
+public:
+    explicit KeptResult(PreparedPtr p) : QSqlResult(p->query->driver()), p_(std::move(p))
+    {
+        const QSqlQuery &q = *p_->query;
+        setQuery(q.lastQuery());
+        setForwardOnly(true);
+        setSelect(q.isSelect());
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+    }
+    ~KeptResult() override
+    {
+        p_->query->finish();
+        p_->leased = false;
+    }
+    QVariant handle() const override { return p_->query->result() ? p_->query->result()->handle() : QVariant(); }
+
+protected:
+    QVariant data(int i) override { return p_->query->value(i); }
+    bool isNull(int i) override { return p_->query->isNull(i); }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int i) override { return moved(p_->query->seek(i)); }
+    bool fetchFirst() override { return at() == QSql::BeforeFirstRow && moved(p_->query->next()); }
+    bool fetchNext() override { return moved(p_->query->next()); }
+    bool fetchPrevious() override { return false; }
+    bool fetchLast() override { return moved(p_->query->last()); }
+    int size() override { return p_->query->size(); }
+    int numRowsAffected() override { return p_->query->numRowsAffected(); }
+    QSqlRecord record() const override { return p_->query->record(); }
+    QVariant lastInsertId() const override { return p_->query->lastInsertId(); }
+    void detachFromResultSet() override { p_->query->finish(); }
+
+private:
+    bool moved(bool ok)
+    {
+        if (ok)
+            setAt(p_->query->at());
+        else if (p_->query->lastError().isValid())
+            setLastError(p_->query->lastError());
+        return ok;
+    }
+    PreparedPtr p_;
+};
+
+// ---- statements kept for a benchmark ------------------------------------------------------
+
+struct Recording {
+    std::vector<Db::Statement> statements;
+    std::vector<std::pair<size_t, std::shared_ptr<int>>> readRows; // reads apart: rows read so far
+};
+
+QHash<QString, Recording> &recordings()
+{
+    static QHash<QString, Recording> all;
+    return all;
+}
+
+void record(const QString &connection, const QString &text, QVariantList values = {})
+{
+    if (recordings().isEmpty())
+        return;
+    if (auto it = recordings().find(connection); it != recordings().end())
+        it->statements.push_back({text, std::move(values), -1});
+}
+
+// ---- the write-ahead log of an SQLite file -------------------------------------------------
+// SQLite checkpoints the log after a commit that leaves it over a thousand pages. A read
+// apart that stays open (a list page that read its first screen) holds an older snapshot,
+// so every such commit would try again to no avail while the log grows. The connection's
+// commits therefore checkpoint only while no read is open on the file; when the last read
+// ends, the log that grew meanwhile is checkpointed at once and cut back.
+constexpr int kCheckpointPages = 1000;
+
+struct WalState {
+    sqlite3 *handle = nullptr;
+    QString file;
+    bool wal = false;
+    bool grown = false;                   // the log grew past a checkpoint while a read was open
+    QHash<QByteArray, quint64> writes;    // rows this connection changed, per table
+    sqlite3_stmt *dataVersion = nullptr;  // "PRAGMA data_version": commits of other connections
+    ~WalState() { sqlite3_finalize(dataVersion); }
+};
+
+QHash<QString, WalState *> &walStates()
+{
+    static auto *all = new QHash<QString, WalState *>; // outlives the connections
+    return *all;
+}
+
+sqlite3 *sqliteHandle(const QString &connection)
+{
+    QSqlDriver *driver = QSqlDatabase::database(connection, false).driver();
+    const QVariant h = driver ? driver->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+// Checkpoints the whole log and cuts the file back, when nothing of this connection is
+// under way and no other reader waits; false when it could not.
+bool truncateLog(sqlite3 *h)
+{
+    if (!sqlite3_get_autocommit(h))
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    sqlite3_busy_timeout(h, 0); // another process reading: try again at a later commit
+    const int rc = sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(h, 10000);
+    return rc == SQLITE_OK;
+}
+
+// After a commit that left the log grown while reads were open: those reads are read to
+// their end, so that the log is checkpointed and cut back (readers::onReadsEnded).
+void relieveLog(const QString &connection)
+{
+    WalState *w = walStates().value(connection);
+    if (w && w->grown)
+        readers::finishReadsOn(w->file);
+}
+
+int walCommitted(void *context, sqlite3 *h, const char *database, int pages)
+{
+    auto *w = static_cast<WalState *>(context);
+    if (pages < kCheckpointPages)
+        return SQLITE_OK;
+    if (readers::readsOpenOn(w->file) > 0) {
+        w->grown = true;
+        return SQLITE_OK;
+    }
+    if (w->grown)
+        w->grown = !truncateLog(h);
+    else
+        sqlite3_wal_checkpoint_v2(h, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void tableWritten(void *context, int, const char *, const char *table, sqlite3_int64)
+{
+    ++static_cast<WalState *>(context)->writes[QByteArray(table).toLower()];
+}
+
+void watchLog(const QString &connection, const QString &file, bool wal)
+{
+    static const bool listening = [] {
+        readers::onReadsEnded([](const QString &ended) {
+            for (WalState *w : std::as_const(walStates()))
+                if (w->wal && w->grown && w->file == ended)
+                    w->grown = !truncateLog(w->handle);
+        });
+        return true;
+    }();
+    Q_UNUSED(listening);
+    sqlite3 *h = sqliteHandle(connection);
+    if (!h)
+        return;
+    auto *w = new WalState;
+    w->handle = h;
+    w->file = file;
+    w->wal = wal;
+    sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &w->dataVersion, nullptr);
+    delete walStates().take(connection);
+    walStates().insert(connection, w);
+    if (wal)
+        sqlite3_wal_hook(h, &walCommitted, w); // in place of the automatic checkpoint
+    sqlite3_update_hook(h, &tableWritten, w);
+}
+
+void unwatchLog(const QString &connection)
+{
+    WalState *w = walStates().take(connection);
+    if (!w)
+        return;
+    if (w->wal)
+        sqlite3_wal_hook(w->handle, nullptr, nullptr);
+    sqlite3_update_hook(w->handle, nullptr, nullptr);
+    delete w;
+}
+
+// ---- grouped writes ------------------------------------------------------------------------
+
+struct WriteGroup {
+    Db db;
+    std::unique_ptr<Transaction> tx;
+    int joined = 0; // writes under way that belong to it
+};
+int openGroups = 0; // across connections: most statements run with none open
+
+QHash<QString, WriteGroup *> &writeGroups()
+{
+    static auto *all = new QHash<QString, WriteGroup *>;
+    return *all;
+}
+
+// Before a statement that does not belong to the open group of the connection, the group
+// commits.
+void settleUnlessJoined(const QString &connection)
+{
+    if (openGroups == 0)
+        return;
+    const WriteGroup *g = writeGroups().value(connection);
+    if (g && g->joined == 0)
+        GroupedWrites::settle(g->db);
 }
 
 DbError makeError(const QString &message, const QSqlError &e)
@@ -168,6 +470,8 @@ std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbErr
     // opened for reading: nobody can change it meanwhile, so it is read as it is.
     const bool readOnly = fi.exists() && (!writable(fi.absoluteFilePath()) || !writable(fi.absolutePath()));
     readers::closePool(name);
+    unwatchLog(name);
+    forgetStatements(name);
     QSqlDatabase::removeDatabase(name);
     bool opened = false;
     DbError e;
@@ -229,12 +533,16 @@ std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbErr
     }
     if (db.wal_)
         readers::openPool(name, {DbEmbedded, db.location_, {}});
+    if (!readOnly)
+        watchLog(name, db.location_, db.wal_);
     return db;
 }
 
 std::optional<Db> Db::openServer(const QString &name, const ServerSettings &s, DbError *err)
 {
     readers::closePool(name);
+    unwatchLog(name);
+    forgetStatements(name);
     QSqlDatabase::removeDatabase(name);
     const QString where = QStringLiteral("%1:%2/%3").arg(s.host).arg(s.port).arg(s.database);
     bool opened = false;
@@ -331,7 +639,11 @@ void Db::close()
 {
     if (name_.isEmpty())
         return;
+    GroupedWrites::settle(*this);
     readers::closePool(name_);
+    unwatchLog(name_);
+    forgetStatements(name_);
+    recordings().remove(name_);
     {
         QSqlDatabase q = QSqlDatabase::database(name_, false);
         if (q.isOpen())
@@ -374,6 +686,7 @@ bool Db::connectNow() const
     if (it == states().end())
         return false;
     bool ok = false;
+    forgetStatements(name_); // prepared in the session that went away
     {
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         d.close();
@@ -464,13 +777,32 @@ std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &
 {
     if (!isValid() || !allowsPartialReads() || readOnly_)
         return nullptr;
+    settleUnlessJoined(name_); // what was written is read apart
     // Inside a transaction a read must see what the transaction wrote.
     if (transactionDepth().value(name_) > 0 || connectionLost() || readsSessionTable(sql))
         return nullptr;
     QVariantMap stored;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         stored.insert(it.key(), toDb(it.value()));
-    return readers::start(name_, sql, stored, firstRows);
+    auto reader = readers::start(name_, sql, stored, firstRows);
+    if (reader && !recordings().isEmpty())
+        if (auto it = recordings().find(name_); it != recordings().end()) {
+            // Kept with the values in the order of their placeholders, and the rows it reads.
+            QStringList names;
+            Db::Statement s{sql::positional(sql, &names), {}, 0};
+            for (const QString &n : names) {
+                QVariant v;
+                for (auto p = stored.cbegin(); p != stored.cend(); ++p)
+                    if (p.key().compare(n, Qt::CaseInsensitive) == 0)
+                        v = *p;
+                s.values << v;
+            }
+            auto rows = std::make_shared<int>(0);
+            reader->countRowsInto(rows);
+            it->readRows.emplace_back(it->statements.size(), rows);
+            it->statements.push_back(std::move(s));
+        }
+    return reader;
 }
 
 DbError Db::failure(const QString &message, const QSqlError &e) const
@@ -558,10 +890,9 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         if (it->typeId() == QMetaType::QString && it->toString().contains(QChar(0)))
             return fail({QStringLiteral("文字中含有不能保存的空字符（NUL），未保存。"), QStringLiteral("parameter :%1").arg(it.key()),
                          false, true});
-    QStringList names;
-    const QString positional = sql::positional(text, &names);
     static const QRegularExpression reading(QStringLiteral("^\\s*(select|with|show|set|pragma)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
+    settleUnlessJoined(name_);
     auto reads = [&] { return reading.match(text).hasMatch(); };
     const bool inTransaction = transactionDepth().value(name_) > 0;
     for (int attempt = 0;; ++attempt) {
@@ -570,32 +901,66 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
             if (!(reads() ? tryReconnect() : reconnectForWrite(&lost)))
                 return fail({connectionLostText(), QStringLiteral("no connection to the server"), true, true});
         }
-        const QSqlDatabase connection = qdb();
         // Once the database has ended the transaction by itself, a statement would run (and
         // commit) on its own: the work that began the transaction must stop instead.
-        if (inTransaction && ((kind_ == DbServer && connectionLost()) || !insideTransaction(connection, kind_)))
+        if (inTransaction && ((kind_ == DbServer && connectionLost()) || !insideTransaction(qdb(), kind_)))
             return fail(transactionRolledBack());
-        QSqlQuery q(connection);
-        q.setForwardOnly(true);
+        const PreparedPtr stmt = statementFor(name_, text);
         bool ok = false;
         bool prepared = true;
-        if (names.isEmpty()) {
-            // Statements without parameters run directly: the server cannot prepare DDL.
-            ok = q.exec(text);
-        } else if (!q.prepare(positional)) {
-            prepared = false;
+        std::optional<QSqlQuery> own; // a statement run once, or its kept one held by a caller
+        QSqlQuery *q = nullptr;
+        if (!stmt->keep) {
+            // Statements without parameters that are no query run directly: the server cannot
+            // prepare DDL. A change of the schema drops what was prepared on the old one.
+            if (changesSchema(text))
+                forgetStatements(name_);
+            own.emplace(qdb());
+            q = &*own;
+            q->setForwardOnly(true);
+            ok = q->exec(text);
+            if (!recordings().isEmpty())
+                record(name_, text);
         } else {
-            for (int i = 0; i < names.size(); ++i) {
-                const QString &n = names[i];
-                auto it = params.constFind(n);
-                if (it == params.constEnd()) {
-                    // Parameter names compare without regard to case, as in the rest of the SQL.
-                    for (auto j = params.constBegin(); j != params.constEnd(); ++j)
-                        if (j.key().compare(n, Qt::CaseInsensitive) == 0) { it = j; break; }
+            if (stmt->leased) {
+                own.emplace(qdb());
+                own->setForwardOnly(true);
+                prepared = own->prepare(stmt->positional);
+                q = &*own;
+            } else if (!stmt->query) {
+                stmt->query.emplace(qdb());
+                stmt->query->setForwardOnly(true);
+                prepared = stmt->query->prepare(stmt->positional);
+                q = &*stmt->query;
+                if (!prepared) {
+                    own = std::move(stmt->query);
+                    q = &*own;
+                    stmt->query.reset();
+                    statementCaches()[name_].byText.remove(text);
                 }
-                q.bindValue(i, it == params.constEnd() ? QVariant() : toDb(it.value()));
+            } else {
+                q = &*stmt->query;
             }
-            ok = q.exec();
+            if (prepared) {
+                QVariantList bound;
+                const bool recording = !recordings().isEmpty() && recordings().contains(name_);
+                for (int i = 0; i < stmt->names.size(); ++i) {
+                    const QString &n = stmt->names[i];
+                    auto it = params.constFind(n);
+                    if (it == params.constEnd()) {
+                        // Parameter names compare without regard to case, as in the rest of the SQL.
+                        for (auto j = params.constBegin(); j != params.constEnd(); ++j)
+                            if (j.key().compare(n, Qt::CaseInsensitive) == 0) { it = j; break; }
+                    }
+                    const QVariant v = it == params.constEnd() ? QVariant() : toDb(it.value());
+                    q->bindValue(i, v);
+                    if (recording)
+                        bound << v;
+                }
+                if (recording)
+                    record(name_, stmt->positional, bound);
+                ok = q->exec();
+            }
         }
         if (ok) {
             lastError_ = {};
@@ -603,12 +968,27 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
                 if (const auto m = tempTableRe().match(text); m.hasMatch())
                     if (auto st = states().find(name_); st != states().end())
                         st->sessionTables.insert(m.captured(1).toLower());
-            return q;
+            if (kind_ == DbEmbedded && transactionDepth().value(name_) == 0 && !q->isSelect())
+                relieveLog(name_); // a change committed by itself
+            if (own)
+                return own;
+            stmt->leased = true;
+            return QSqlQuery(new KeptResult(stmt));
         }
-        const QSqlError e = q.lastError();
+        const QSqlError e = q->lastError();
+        if (!own)
+            q->finish();
         // A read that met a server that went away runs once more on a new connection.
         if (attempt == 0 && kind_ == DbServer && !inTransaction && reads() && findLost() && tryReconnect())
             continue;
+        // A kept statement whose table changed its columns meanwhile is prepared again.
+        if (attempt == 0 && kind_ == DbServer && !own && e.nativeErrorCode() == QLatin1String("0A000")
+            && transactionDepth().value(name_) == 0) {
+            statementCaches()[name_].byText.remove(text);
+            continue;
+        }
+        if (kind_ == DbServer && findLost())
+            forgetStatements(name_); // prepared in a session that is gone
         return fail(failure(prepared ? QStringLiteral("数据库操作出错。") : QStringLiteral("数据库语句出错。"), e));
     }
 }
@@ -633,6 +1013,35 @@ std::optional<QVariantMap> Db::firstRow(const QString &text, const QVariantMap &
     return row;
 }
 
+std::optional<Db::ChangeMark> Db::changeMark(const QString &table) const
+{
+    WalState *w = kind_ == DbEmbedded ? walStates().value(name_) : nullptr;
+    if (!w || !w->dataVersion)
+        return std::nullopt;
+    ChangeMark m;
+    if (sqlite3_step(w->dataVersion) != SQLITE_ROW) {
+        sqlite3_reset(w->dataVersion);
+        return std::nullopt;
+    }
+    m.otherCommits = sqlite3_column_int64(w->dataVersion, 0);
+    sqlite3_reset(w->dataVersion);
+    m.tableWrites = w->writes.value(table.toLower().toUtf8());
+    return m;
+}
+
+void Db::recordStatements() const
+{
+    recordings().insert(name_, {});
+}
+
+std::vector<Db::Statement> Db::recordedStatements() const
+{
+    Recording r = recordings().take(name_);
+    for (const auto &[at, rows] : r.readRows)
+        r.statements[at].rows = *rows;
+    return std::move(r.statements);
+}
+
 bool Db::transaction() const
 {
     // A transaction begins a save: a server found gone is asked again at once (and for a
@@ -640,7 +1049,8 @@ bool Db::transaction() const
     for (int attempt = 0;; ++attempt) {
         if (kind_ == DbServer && connectionLost() && !reconnectForWrite(&lastError_))
             return false;
-        QSqlDatabase d = QSqlDatabase::database(name_, false);
+        QSqlDatabase d = qdb();
+        record(name_, QStringLiteral("BEGIN"));
         if (d.transaction()) {
             lastError_ = {};
             return true;
@@ -658,8 +1068,11 @@ bool Db::transaction() const
 bool Db::commit() const
 {
     QSqlDatabase d = QSqlDatabase::database(name_, false);
+    record(name_, QStringLiteral("COMMIT"));
     if (d.commit()) {
         lastError_ = {};
+        if (kind_ == DbEmbedded)
+            relieveLog(name_);
         return true;
     }
     lastError_ = failure(QStringLiteral("数据库事务提交出错。"), d.lastError());
@@ -669,6 +1082,7 @@ bool Db::commit() const
 bool Db::rollback() const
 {
     QSqlDatabase d = QSqlDatabase::database(name_, false);
+    record(name_, QStringLiteral("ROLLBACK"));
     const bool ok = d.rollback();
     if (!ok)
         findLost();
@@ -685,6 +1099,7 @@ static QHash<QString, SettleLevels> &settleQueue()
 
 Transaction::Transaction(const Db &db) : db_(db)
 {
+    settleUnlessJoined(db_.name()); // a transaction of its own, not inside the grouped writes
     int &depth = transactionDepth()[db_.name()];
     if (depth == 0) {
         ok_ = db_.transaction();
@@ -763,6 +1178,59 @@ bool Transaction::commit()
     if (!ok_ || done_)
         return false;
     return finish(true);
+}
+
+GroupedWrites::GroupedWrites(const Db &db)
+{
+    WriteGroup *g = writeGroups().value(db.name());
+    if (!g) {
+        if (Transaction::isOpen(db))
+            return; // the caller's transaction holds the writes
+        g = new WriteGroup{db, nullptr, 1};
+        writeGroups().insert(db.name(), g);
+        ++openGroups;
+        g->tx = std::make_unique<Transaction>(g->db);
+        if (!g->tx->ok()) {
+            writeGroups().remove(db.name());
+            --openGroups;
+            delete g;
+            return;
+        }
+        // Committed once the work that wrote returns to the event loop.
+        if (QCoreApplication::instance()) {
+            const Db copy = db;
+            QTimer::singleShot(0, DbEvents::instance(), [copy] { settle(copy); });
+        }
+    } else {
+        ++g->joined;
+    }
+    connection_ = db.name();
+}
+
+GroupedWrites::~GroupedWrites()
+{
+    if (connection_.isEmpty())
+        return;
+    if (WriteGroup *g = writeGroups().value(connection_))
+        --g->joined;
+}
+
+bool GroupedWrites::isOpen(const Db &db)
+{
+    return openGroups > 0 && writeGroups().contains(db.name());
+}
+
+bool GroupedWrites::settle(const Db &db, DbError *err)
+{
+    WriteGroup *g = openGroups > 0 ? writeGroups().take(db.name()) : nullptr;
+    if (!g)
+        return true;
+    --openGroups;
+    const bool ok = g->tx->commit();
+    if (!ok && err)
+        *err = g->tx->error();
+    delete g;
+    return ok;
 }
 
 namespace sql {

@@ -137,7 +137,11 @@ public:
     bool transactionAlive() const;
 
     // Runs `sql` with its named parameters bound. Returns the active query, or nullopt
-    // with `err` set (when err is null the error is kept in lastError()).
+    // with `err` set (when err is null the error is kept in lastError()). Statements are
+    // prepared once per connection and text and kept prepared (the most recent few hundred):
+    // the same text run again only binds its values. A statement without parameters that is
+    // no query or data change (DDL, PRAGMA, SET) runs directly and forgets what was prepared
+    // when it changes the schema.
     std::optional<QSqlQuery> exec(const QString &sql, const QVariantMap &params = {},
                                   DbError *err = nullptr) const;
     // First column of the first row, or an invalid QVariant.
@@ -153,6 +157,31 @@ public:
     // lost server connection, a read-only file, a full disk and a rolled-back transaction
     // say so.
     DbError failure(const QString &message, const class QSqlError &e) const;
+
+    // Statements as this connection ran them, for benchmarks that run the same statements
+    // through the database's own library: the text with "?" placeholders (transaction
+    // control as BEGIN, COMMIT, ROLLBACK) and the values bound, in the form sent.
+    struct Statement {
+        QString text;
+        QVariantList values;
+        int rows = -1; // a read apart: the rows it read (-1: a statement run on the connection)
+    };
+    // Starts keeping the statements of this connection and of the reads it starts apart,
+    // dropping any kept before.
+    void recordStatements() const;
+    // The statements kept since recordStatements(); stops keeping them.
+    std::vector<Statement> recordedStatements() const;
+
+    // What a dataset that read rows of `table` needs to know that they still hold what it read
+    // (SQLite, which keeps no row version): the changes this connection made to the table and
+    // the commits of other connections to the file. While the mark is the same nothing but
+    // the reader wrote the table. nullopt where the connection cannot tell (the server).
+    struct ChangeMark {
+        qint64 otherCommits = 0;
+        quint64 tableWrites = 0;
+        bool operator==(const ChangeMark &o) const { return otherCommits == o.otherCommits && tableWrites == o.tableWrites; }
+    };
+    std::optional<ChangeMark> changeMark(const QString &table) const;
 
     // Converts a value to what the driver stores: dates and times become ISO text on
     // SQLite, booleans 0/1 on SQLite.
@@ -198,6 +227,30 @@ private:
     bool ok_ = false;
     bool done_ = false;
     DbError error_;
+};
+
+// Writes that a dataset makes one at a time outside any transaction of its caller (the lines
+// of an editor, posted as the user or the code moves from line to line) can share one
+// transaction: the first write opens it and the next ones join it; it commits when control is
+// back in the event loop, or before anything else uses the connection (a statement, a
+// transaction, a read apart, closing). Should that commit fail, each dataset puts back what it
+// wrote in it as pending, as for any transaction that rolls back.
+//
+//   { GroupedWrites joined(db); …write the row… }   // the row belongs to the open group
+class GroupedWrites {
+public:
+    // Joins the open group, or opens one when the connection has no transaction open; inside
+    // a transaction of the caller the writes are that transaction's.
+    explicit GroupedWrites(const Db &db);
+    ~GroupedWrites();
+    GroupedWrites(const GroupedWrites &) = delete;
+    GroupedWrites &operator=(const GroupedWrites &) = delete;
+    // Commits the open group of `db` now; true when there was none or it committed.
+    static bool settle(const Db &db, DbError *err = nullptr);
+    static bool isOpen(const Db &db);
+
+private:
+    QString connection_;
 };
 
 namespace sql {

@@ -51,6 +51,19 @@ QHash<QString, PoolPtr> &pools()
     return all;
 }
 
+// Reads open per SQLite file, over the pools of every connection to it.
+QHash<QString, int> &readsOnFile()
+{
+    static QHash<QString, int> all;
+    return all;
+}
+
+std::function<void(const QString &)> &readsEnded()
+{
+    static std::function<void(const QString &)> listener;
+    return listener;
+}
+
 // The value's type as the Qt SQLite driver names a column's declared type.
 QMetaType::Type sqliteDeclared(const QString &declared)
 {
@@ -162,6 +175,8 @@ public:
     Reader(PoolPtr pool, ConnPtr conn) : pool_(std::move(pool)), conn_(std::move(conn))
     {
         pool_->active.push_back(this);
+        if (pool_->settings.kind == 1)
+            ++readsOnFile()[pool_->settings.file];
     }
     ~Reader() override { release(); }
 
@@ -176,6 +191,17 @@ protected:
         if (conn_)
             pool_->release(conn_);
         conn_.reset();
+        if (pool_->settings.kind == 1) {
+            const QString file = pool_->settings.file;
+            pool_.reset();
+            auto it = readsOnFile().find(file);
+            if (it != readsOnFile().end() && --*it <= 0) {
+                readsOnFile().erase(it);
+                if (readsEnded())
+                    readsEnded()(file);
+            }
+            return;
+        }
         pool_.reset();
     }
     PoolPtr pool_;
@@ -241,6 +267,7 @@ public:
             }
         }
         hasRow_ = false;
+        counted();
         return writer_->fromSqlite(st_, arena);
     }
 
@@ -301,7 +328,10 @@ public:
     bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
     {
         *lost = false;
-        if (!command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", error)) {
+        // The cursor is planned as the plain query would be (the default plans for a tenth of
+        // the rows, which can turn a hash join into nested loops that never finish): the rows
+        // are read on to their end more often than not.
+        if (!command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL cursor_tuple_fraction = 1", error)) {
             *lost = PQstatus(conn_->pg) != CONNECTION_OK;
             return false;
         }
@@ -345,6 +375,7 @@ public:
                 return nullptr;
             }
         }
+        counted();
         return writer_->fromPg(res_, row_++, arena);
     }
 
@@ -567,19 +598,24 @@ void openPool(const QString &connection, const PoolSettings &settings)
     pools().insert(connection, p);
 }
 
+// Reads every read open in the pool to its end: their datasets keep every row of their query.
+static void finishReads(Pool &p)
+{
+    while (!p.active.empty()) {
+        Reader *r = p.active.front();
+        if (r->owner())
+            r->owner()->finishRead();
+        if (!p.active.empty() && p.active.front() == r)
+            r->end();
+    }
+}
+
 void closePool(const QString &connection)
 {
     const PoolPtr p = pools().take(connection);
     if (!p)
         return;
-    // Datasets keep every row of their query.
-    while (!p->active.empty()) {
-        Reader *r = p->active.front();
-        if (r->owner())
-            r->owner()->finishRead();
-        if (!p->active.empty() && p->active.front() == r)
-            r->end();
-    }
+    finishReads(*p);
     p->closed = true;
     idleInProcess(p->settings.kind) -= int(p->idle.size());
     p->open -= int(p->idle.size());
@@ -616,6 +652,26 @@ std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, 
         pool->idle.clear();
     }
     return nullptr;
+}
+
+int readsOpenOn(const QString &file)
+{
+    return readsOnFile().value(file);
+}
+
+void finishReadsOn(const QString &file)
+{
+    const QList<PoolPtr> all = pools().values();
+    for (const PoolPtr &p : all) {
+        if (p->settings.kind != 1 || p->settings.file != file)
+            continue;
+        finishReads(*p);
+    }
+}
+
+void onReadsEnded(std::function<void(const QString &)> ended)
+{
+    readsEnded() = std::move(ended);
 }
 
 int readersInUse(const QString &connection)

@@ -21,6 +21,7 @@
 
 #include <QSqlRecord>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,8 +50,12 @@ public:
     // into memory) when it needs the connection for another read.
     void setOwner(PendingRead *owner) { owner_ = owner; }
     PendingRead *owner() const { return owner_; }
+    // Counts the rows this read gives into `counter` (a benchmark's record of statements).
+    void countRowsInto(std::shared_ptr<int> counter) { counted_ = std::move(counter); }
 
 protected:
+    void counted() { if (counted_) ++*counted_; }
+    std::shared_ptr<int> counted_;
     QSqlRecord record_;
     bool active_ = true;
     QString error_;
@@ -79,6 +84,15 @@ void closePool(const QString &connection);
 // for at once (the server's first batch; later batches grow from it).
 std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params,
                                  int firstRows = 256);
+// Reads open on the SQLite file `file` through the pools of every connection to it: while
+// one is open its snapshot keeps the file's write-ahead log from being checkpointed past it.
+int readsOpenOn(const QString &file);
+// Reads every read open on the SQLite file `file` to its end (their datasets keep the rows),
+// so that none holds an old snapshot of it any longer.
+void finishReadsOn(const QString &file);
+// Runs `ended(file)` whenever the last read open on an SQLite file ends (at most one
+// listener: the connections that checkpoint the file's log).
+void onReadsEnded(std::function<void(const QString &file)> ended);
 // Read connections of `connection`: in use, and open in all (for tests and benchmarks).
 int readersInUse(const QString &connection);
 int readersOpen(const QString &connection);

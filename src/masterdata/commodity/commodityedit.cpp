@@ -152,11 +152,10 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
         return d;
     };
     const SqlFilter buyerScope = referenceFilter(CheckRefrence(db, QStringLiteral("客户"), kRightsItem), QStringLiteral("c."));
-    buyers_ = own("buyers", QStringLiteral("select c.cust_id, c.brief, c.customer from customer c where c.fenlei='客户'")
-                                + buyerScope.sql + QStringLiteral(" order by c.cust_id"));
-    for (auto it = buyerScope.params.cbegin(); it != buyerScope.params.cend(); ++it)
-        buyers_->setParam(it.key(), it.value());
-    buyers_->open();
+    // The customers in scope, typed and looked up: never read as a whole list.
+    buyers_ = forms::LookupSource{db, QStringLiteral("customer c"), QStringLiteral("c.fenlei='客户'") + buyerScope.sql,
+                                  buyerScope.params, QStringLiteral("c.cust_id"),
+                                  {QStringLiteral("c.brief"), QStringLiteral("c.customer")}, QStringLiteral("所属客户")};
     sources_ = own("sources", QStringLiteral("select item from samplefrom where category='商品' order by item"));
     sources_->open();
     categories_[0] = own("categories0", QStringLiteral("select item from commoditycategory where category=:level order by item"));
@@ -303,8 +302,7 @@ QWidget *TfrmCommodityEdit::buildMainPage()
         {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("bianhao"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
         {.caption = QStringLiteral("归档公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
          .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c")},
-        {.caption = QStringLiteral("所属客户"), .field = QStringLiteral("buyer_id"), .control = Control::Lookup, .list = buyers_,
-         .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("brief"), .button = QStringLiteral("删除"), .onButton = [this] { clearBuyer(); },
+        {.caption = QStringLiteral("所属客户"), .field = QStringLiteral("buyer_id"), .control = Control::Search, .search = buyers_, .button = QStringLiteral("删除"), .onButton = [this] { clearBuyer(); },
          .buttonObjectName = QStringLiteral("SpeedButton9")},
         {.caption = QStringLiteral("建档日期"), .field = QStringLiteral("wdate"), .control = Control::Date},
         {.caption = QStringLiteral("更新日期"), .field = QStringLiteral("updatedate"), .control = Control::Date},

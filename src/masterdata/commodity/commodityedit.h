@@ -13,6 +13,7 @@
 //
 // One window at a time: the page's Edit opens it modally, the number dialog modeless.
 #include "forms/editorbase.h"
+#include "forms/lookupsearch.h"
 #include "forms/picktarget.h"
 #include "masterdata/commodity/commoditylogic.h"
 
@@ -148,9 +149,9 @@ private:
     Dataset *suppliers_ = nullptr;
     Dataset *goods_ = nullptr;
     Dataset *costs_ = nullptr;
-    // The window's own lists: the customers within the reference scope, the sources, the four
+    // The window's own lists: the customers within the reference scope (typed), the sources, the four
     // category levels (each by the record's category of the level above).
-    Dataset *buyers_ = nullptr;
+    forms::LookupSource buyers_;
     Dataset *sources_ = nullptr;
     Dataset *categories_[4] = {};
     forms::Form *form_ = nullptr;

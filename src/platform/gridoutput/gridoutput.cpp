@@ -120,7 +120,10 @@ bool exportXlsx(const GridOutput &grid, const QString &pathIn, QString *error)
     const QString temp = path + QStringLiteral(".part");
     QFile::remove(temp);
     const QByteArray file = QFile::encodeName(temp);
-    lxw_workbook *wb = workbook_new(file.constData());
+    // The rows go out in order: each is written out as it is made (no sheet held whole).
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(file.constData(), &options);
     if (!wb) {
         if (error)
             *error = QStringLiteral("不能写入文件 %1。").arg(QDir::toNativeSeparators(path));
@@ -179,17 +182,29 @@ bool exportXlsx(const GridOutput &grid, const QString &pathIn, QString *error)
     worksheet_freeze_panes(ws, row, 0);
     const QAbstractItemModel *m = grid.model;
     const int n = grid.rowCount();
+    // What every cell of a column shares, found once: whether it shows a tick, and the
+    // number format of each kind of number it holds.
+    struct ColumnOut {
+        int ticks = -1; // unknown yet
+        std::map<int, lxw_format *> numberFormats; // value type → format
+    };
+    std::vector<ColumnOut> out(size_t(grid.columns.size()));
     for (int i = 0; i < n; ++i, ++row) {
         const int r = grid.rowAt(i);
         for (int c = 0; c < grid.columns.size(); ++c) {
             const OutputColumn &col = grid.columns.at(c);
+            ColumnOut &co = out[size_t(c)];
             const QModelIndex idx = m->index(r, col.section);
             QVariant v = m->data(idx, Qt::EditRole);
             if (!v.isValid() || v.isNull())
                 continue;
-            if (isNumberValue(v) && !(m->data(idx, Qt::CheckStateRole).isValid())) {
-                worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(),
-                                       numberFormat(excelNumberFormat(col.displayFormat, v), false));
+            if (isNumberValue(v) && co.ticks < 0)
+                co.ticks = m->data(idx, Qt::CheckStateRole).isValid() ? 1 : 0;
+            if (isNumberValue(v) && co.ticks == 0) {
+                auto f = co.numberFormats.find(v.typeId());
+                if (f == co.numberFormats.end())
+                    f = co.numberFormats.emplace(v.typeId(), numberFormat(excelNumberFormat(col.displayFormat, v), false)).first;
+                worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), f->second);
             } else if (isDateValue(v)) {
                 const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
                 lxw_datetime d{};

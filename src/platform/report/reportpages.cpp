@@ -2,6 +2,7 @@
 
 #include "platform/outsidefile.h"
 
+#include <QCache>
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -100,9 +101,24 @@ QString PageItem::plainText() const
 
 QImage PageItem::image() const
 {
-    if (decoded_.isNull() && !imageData.isEmpty())
-        decoded_ = QImage::fromData(imageData);
-    return decoded_;
+    if (imageData.isEmpty())
+        return {};
+    // Pictures decoded lately, up to a bound: a preview painting its pages again decodes each
+    // picture once, and a long report does not keep every picture of its pages decoded. The
+    // address of the bytes names a picture: items share the bytes of one picture, and an entry
+    // holds them too, so that no other picture can come to that address while it is kept.
+    struct Decoded {
+        QByteArray bytes;
+        QImage image;
+    };
+    static QCache<QPair<quintptr, qsizetype>, Decoded> decoded(64 * 1024); // KiB
+    const QPair<quintptr, qsizetype> key(quintptr(imageData.constData()), imageData.size());
+    if (const Decoded *hit = decoded.object(key))
+        return hit->image;
+    auto *d = new Decoded{imageData, QImage::fromData(imageData)};
+    const QImage img = d->image;
+    decoded.insert(key, d, int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
+    return img;
 }
 
 QString PreparedReport::pageText(int page) const

@@ -31,9 +31,7 @@ struct PageItem {
     QByteArray imageData;        // picture: the encoded picture as stored
     QByteArray bars;             // barcode: one '1' or '0' per module
     QString plainText() const;   // what the item shows as text (rich text without markup)
-    QImage image() const;        // picture, decoded once
-private:
-    mutable QImage decoded_;
+    QImage image() const;        // picture, decoded when drawn (the latest few kept decoded)
 };
 
 struct Page {

@@ -165,6 +165,8 @@ bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err)
     }
     if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
         return false;
+    // The grid and the line's picture follow once, at the end.
+    Dataset::ControlsDisabled quiet(lines);
     const int n = lines.recordCount();
     for (int r = 0; r < n; ++r) {
         lines.moveTo(r);
