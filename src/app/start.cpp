@@ -1,6 +1,7 @@
 #include "app/start.h"
 
 #include "forms/fieldbinder.h"
+#include "forms/screenfit.h"
 #include "data/database.h"
 #include "data/globals.h"
 
@@ -79,6 +80,8 @@ void prepareProcess()
     QLocale loc(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(loc);
     installDateFormat();
+    // Every window opens inside the screen's available area.
+    forms::installScreenFit();
     QCoreApplication::setOrganizationName(QStringLiteral("Dravon"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvalis"));
     const QString folder = installFolder();

@@ -41,6 +41,8 @@ class PageGrid : public QWidget {
 public:
     // `name` names the grid in the settings (its object name, for example "dxDBGrid5").
     PageGrid(const QString &name, Dataset *ds, QWidget *parent = nullptr);
+    // What screen readers call the grid (the page's caption, "商品列表"); never its name.
+    void setAccessibleCaption(const QString &caption);
 
     // The plain view (edit mode, and statistics mode without grouping).
     QTableView *view() const { return view_; }

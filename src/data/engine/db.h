@@ -37,6 +37,7 @@ struct DbError {
     bool connectionLost = false; // the server could not be reached (see Db::connectionLost)
     bool explained = false;      // the message says what to do (a value refused, a read-only
                                  // file, the server gone): shown as it is by every save
+    bool conflict = false;       // a row that another user changed or deleted since it was read
     bool isSet() const { return !message.isEmpty(); }
 };
 

@@ -19,6 +19,15 @@ bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *faile
     for (const GroupWrite &w : writes) {
         DbError e;
         if (w.write && !w.write(&e)) {
+            // A message that says what to do (another user's change, a value refused) stays
+            // as it is.
+            if (e.explained) {
+                if (failed)
+                    *failed = w.name;
+                if (err)
+                    *err = e;
+                return false;
+            }
             // The standard message is said once; any other message of the write is its cause.
             QString cause = e.cause;
             if (e.message != Dataset::updateErrorText())

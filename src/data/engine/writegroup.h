@@ -22,7 +22,8 @@ struct GroupWrite {
 
 // Runs the writes in order in one transaction and commits. On a failure nothing of it is
 // written, `failed` receives the name of the write that failed ("" for the transaction itself)
-// and `err` the error, with the standard message "数据更新出错，最后所做的修改未被保存.".
+// and `err` the error, with the standard message "数据更新出错，最后所做的修改未被保存." (an
+// error that says what to do, DbError::explained, as the write gave it).
 bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *failed = nullptr, DbError *err = nullptr);
 
 } // namespace kv
