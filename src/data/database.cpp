@@ -11,7 +11,8 @@ namespace kv::schema {
 // 3: comexcel, the commodity import's column map.
 // 4: person.mustchange (a password set by an administrator is changed at the next sign-in);
 //    the tax pages of the default rights move under 应收应付管理 and 业务跟单 joins 出货管理.
-int currentVersion() { return 4; }
+// 5: contact telephones in their columns: 公司电话 in contactor.htel, 家庭电话 in otel.
+int currentVersion() { return 5; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
@@ -58,6 +59,16 @@ static bool placeForgottenPages(const Db &db, DbError *err)
         .has_value();
 }
 
+// Version 5: the contact window stored the office telephone (公司电话) in `otel` and the home
+// telephone (家庭电话) in `htel`, the reverse of the table's meaning; the two trade places in
+// every stored contact. (Both databases read the old values on the right of one UPDATE.)
+static bool swapContactTelephones(const Db &db, DbError *err)
+{
+    if (!storedTables(db).contains(QStringLiteral("contactor")))
+        return true;
+    return db.exec(QStringLiteral("UPDATE contactor SET htel = otel, otel = htel"), {}, err).has_value();
+}
+
 // Version 3: the commodity import's column map `comexcel`, with its 32 default rows.
 static bool addCommodityColumnMap(const Db &db, DbError *err)
 {
@@ -74,7 +85,7 @@ const std::vector<MigrationStep> &migrationSteps()
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
     static const std::vector<MigrationStep> steps{
-        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}};
+        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}};
     return steps;
 }
 
