@@ -501,6 +501,7 @@ private slots:
         QCOMPARE(messages_.takeFirst(), QStringLiteral("调整完毕。"));
         QCOMPARE(one(db, QStringLiteral("SELECT salesman FROM price")).toString(), QStringLiteral("张三"));
         w.adjust();
+        QCOMPARE(questions_.takeFirst(), QStringLiteral("将业务员张三的报价单调整为李四?"));
         QCOMPARE(messages_.takeFirst(), QStringLiteral("调整完毕：业务员张三的报价单 1 条调整为李四。"));
         QCOMPARE(one(db, QStringLiteral("SELECT depart FROM price")).toString(), QStringLiteral("业务二部"));
         // A kind without approval hides the approver row and leaves it out.
