@@ -20,7 +20,7 @@
 #include "data/database.h"
 #include "masterdata/pictures/findpicturelogic.h"
 #include "masterdata/pictures/picturebrowser.h"
-#include "masterdata/pictures/picturesource.h"
+#include "lists/picturesource.h"
 #include "platform/picture/picture.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "data/globals.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
-#include "quotations/quotationedit.h"
+#include "quotations/quotation/quotationedit.h"
 #include "data/logincontext.h"
 
 #include <QApplication>

@@ -1,30 +1,46 @@
 #include "app/install.h"
 
+#include "contracts/kinds.h"
 #include "exchange/codetables/codetables.h"
 #include "exchange/excelwindows.h"
-#include "masterdata/commodity/commodityedit.h"
-#include "masterdata/dictionaries/install.h"
 #include "linesources/install.h"
 #include "lists/search/searchdialog.h"
-#include "masterdata/partners/partnerinstall.h"
+#include "masterdata/commodity/kind.h"
+#include "masterdata/dictionaries/install.h"
+#include "masterdata/partners/kinds.h"
 #include "masterdata/phrases/phrasedialogs.h"
 #include "masterdata/pictures/install.h"
-#include "quotations/quotationedit.h"
+#include "printing/fax/kind.h"
+#include "quotations/quotation/kind.h"
+#include "quotations/sample/kind.h"
 #include "shell/login.h"
 #include "shell/systemcommands.h"
+#include "shipping/kinds.h"
+#include "statistics/memo/kind.h"
 
 namespace kv {
 
+void installKinds()
+{
+    // One line per subsystem's kinds, in the order of the subsystems.
+    commodity::installCommodityKind();
+    partners::installPartnerKinds();
+    quotations::installQuotationKinds();
+    quotations::installSampleKind();
+    contracts::installContractKinds();
+    shipping::installShippingKinds();
+    printing::installFaxKind();
+    statistics::installMemoKind();
+}
+
 void installWindows()
 {
+    installKinds();
     // One line per subsystem, in the order of the subsystems.
     installLoginWindows();
     lists::search::installSearchDialogs();
     phrases::installPhraseDictionaries();
     installSystemCommands(); // users, rights, backup, templates, reports, help
-    commodity::installCommodityEditor();
-    partners::installPartnerEditors();
-    quotations::installQuotationEditor();
     pictures::installPictures();
     dict::installDictionaries();
     linesources::installLineSources();

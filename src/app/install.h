@@ -6,6 +6,11 @@
 // A new subsystem adds its install function here and a call in install.cpp.
 namespace kv {
 
+// Registers every document kind (lists/documentkind.h): what New, Edit, the number dialog,
+// the list pages and the line sources know of each kind. installWindows() calls it first;
+// tests that need the kinds without the windows call it alone. Calling it again replaces the
+// kinds with the same declarations.
+void installKinds();
 void installWindows();
 
 } // namespace kv

@@ -42,8 +42,8 @@ int main(int argc, char **argv)
         return fail(err);
     }
 
-    lists::registerListPages();
     installWindows();
+    lists::registerListPages(); // after the kinds, whose pages it registers
     frmBusiness = new TfrmBusiness;
     dtmdlBusiness = new TdtmdlBusiness(&app);
     dtmdlDocument = new TdtmdlDocument(&app);

@@ -1,5 +1,7 @@
 #include "data/databusiness.h"
 
+#include "data/engine/writegroup.h"
+
 #include "data/globals.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/utils.h"
@@ -92,38 +94,37 @@ std::shared_ptr<rules::PendingWrites> TdtmdlBusiness::pendingWrites(Record recor
     return pendingContract_;
 }
 
-bool TdtmdlBusiness::saveRecord(Record record, const QList<Dataset *> &datasets, DbError *err)
+QList<GroupWrite> TdtmdlBusiness::recordWrites(Record record, const QList<Dataset *> &datasets)
 {
     const Db &db = ADOConnection1;
-    Transaction tx(db);
-    if (!tx.ok()) {
-        if (err)
-            *err = {Dataset::updateErrorText(), QStringLiteral("无法开始数据库事务。")};
-        return false;
-    }
+    QList<GroupWrite> writes;
     Dataset *contract = dataset(QStringLiteral("adodtstContract"));
+    Dataset *contractLines = dataset(QStringLiteral("adodtstCdetails"));
     for (Dataset *d : datasets) {
         if (!d || !d->isOpen())
             continue;
-        if (d == dataset(QStringLiteral("adodtstCdetails")) && contract && contract->isOpen() && !contract->isEmpty()
-            && !rules::makeLineNumbersUnique(db, rules::LineTable::ContractLines, contract->str(QStringLiteral("cntr_id")),
-                                             *d, err))
-            return false;
-        if (!d->updateBatch(err))
-            return false;
+        writes.append({d->name(), [this, db, d, contract, contractLines](DbError *e) {
+            // New contract lines whose number another save took meanwhile get the next free one.
+            if (d == contractLines && contract && contract->isOpen() && !contract->isEmpty()
+                && !rules::makeLineNumbersUnique(db, rules::LineKind::Contract, contract->str(QStringLiteral("cntr_id")), *d, e))
+                return false;
+            return d->updateBatch(e);
+        }});
     }
-    DbError e;
-    if (!pendingWrites(record)->apply(db, &e)) {
-        if (err)
-            *err = {Dataset::updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
+    // What the rules queued for other records goes with the record.
+    writes.append({QString(), [this, db, record](DbError *e) {
+        DbError queued;
+        if (pendingWrites(record)->apply(db, &queued))
+            return true;
+        *e = {Dataset::updateErrorText(), queued.cause.isEmpty() ? queued.message : queued.cause};
         return false;
-    }
-    if (!tx.commit()) {
-        if (err)
-            *err = {Dataset::updateErrorText(), db.qdb().lastError().text()};
-        return false;
-    }
-    return true;
+    }});
+    return writes;
+}
+
+bool TdtmdlBusiness::saveRecord(Record record, const QList<Dataset *> &datasets, DbError *err)
+{
+    return writeTogether(ADOConnection1, recordWrites(record, datasets), nullptr, err);
 }
 
 void TdtmdlBusiness::cancelRecord(Record record, const QList<Dataset *> &datasets)

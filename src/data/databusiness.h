@@ -3,6 +3,7 @@
 // and the shared datasets of persons, rights, code tables, catalogue, partners, quotations
 // and contracts.
 #include "data/datamodule.h"
+#include "data/engine/writegroup.h"
 
 namespace kv {
 
@@ -51,6 +52,9 @@ public:
     // writes its rules queued. On failure nothing is written, every edit stays in memory
     // for another try, and `err` says why.
     bool saveRecord(Record record, const QList<Dataset *> &datasets, DbError *err);
+    // The writes of saveRecord, for a caller that writes them with others in its own one
+    // transaction (an editor's save: forms::EditorBase::recordWrites).
+    QList<GroupWrite> recordWrites(Record record, const QList<Dataset *> &datasets);
     // Drops the edits of `datasets` and the writes queued for the record.
     void cancelRecord(Record record, const QList<Dataset *> &datasets);
 

@@ -1,5 +1,7 @@
 #include "data/documentdata.h"
 
+#include "data/engine/writegroup.h"
+
 #include "data/databusiness.h"
 #include "data/globals.h"
 #include "data/rulehooks.h"
@@ -89,44 +91,32 @@ bool TdtmdlDocument::connectDbase(DbError *err)
 
 // ---- the shipping document being edited ---------------------------------------------------
 
-bool TdtmdlDocument::saveDocument(DbError *err)
+QList<GroupWrite> TdtmdlDocument::documentWrites()
 {
     Dataset *header = dataset(QStringLiteral("adodtstDocument"));
     Dataset *lines = dataset(QStringLiteral("adodtstDetails"));
     Dataset *cost = dataset(QStringLiteral("adodtstCost"));
-    DbError e;
-    bool ok = false;
-    {
-        Transaction tx(conn_);
-        ok = tx.ok();
-        if (!ok)
-            e = {Dataset::updateErrorText(), conn_.lastError().cause};
-        if (ok && header->isOpen())
-            ok = header->post(&e);
-        if (ok && lines->isOpen())
-            ok = lines->updateBatch(&e);
-        if (ok && cost->isOpen())
-            ok = cost->updateBatch(&e);
-        if (ok && !rules::applyVerificationForms(conn_, forms_.requests(), &e)) {
-            ok = false;
-            e = {QStringLiteral("核销单登记出错，单证未保存。"), e.cause.isEmpty() ? e.message : e.cause};
-        }
-        if (ok && ctx_.pending && !ctx_.pending->apply(conn_, &e))
-            ok = false;
-        if (ok && !tx.commit()) {
-            ok = false;
-            e = {Dataset::updateErrorText(), conn_.lastError().cause};
-        }
-    }
-    if (!ok) {
-        // The transaction rolled back: the datasets put back what they wrote inside it, so
-        // the edits are pending again.
-        if (e.message.isEmpty())
-            e.message = Dataset::updateErrorText();
-        if (err)
-            *err = e;
+    const Db db = conn_;
+    return {
+        {QStringLiteral("单证"), [header](DbError *e) { return !header->isOpen() || header->post(e); }},
+        {QStringLiteral("商品明细"), [lines](DbError *e) { return !lines->isOpen() || lines->updateBatch(e); }},
+        {QStringLiteral("费用及盈亏"), [cost](DbError *e) { return !cost->isOpen() || cost->updateBatch(e); }},
+        {QStringLiteral("核销单"), [this, db](DbError *e) {
+             if (rules::applyVerificationForms(db, forms_.requests(), e))
+                 return true;
+             *e = {QStringLiteral("核销单登记出错，单证未保存。"), e->cause.isEmpty() ? e->message : e->cause};
+             return false;
+         }},
+        {QString(), [this, db](DbError *e) { return !ctx_.pending || ctx_.pending->apply(db, e); }},
+    };
+}
+
+bool TdtmdlDocument::saveDocument(DbError *err)
+{
+    // When the transaction rolls back, the datasets put back what they wrote inside it, so the
+    // edits are pending again.
+    if (!writeTogether(conn_, documentWrites(), nullptr, err))
         return false;
-    }
     forms_.clear();
     if (ctx_.pending)
         ctx_.pending->clear();

@@ -3,6 +3,7 @@
 // connection for the outside declaration systems, and the datasets of shipping documents,
 // costs, payments, verification forms, warehouse slips, faxes, memos and the settings row.
 #include "data/datamodule.h"
+#include "data/engine/writegroup.h"
 #include "data/rules/verification.h"
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     // any write fails nothing is written, the message says why and every edit stays pending
     // for the next attempt.
     bool saveDocument(DbError *err);
+    // The writes of saveDocument, for an editor that writes them in its own one transaction.
+    QList<GroupWrite> documentWrites();
     // Drops the unsaved edits of header, lines and cost sheet and the forms they asked for.
     void cancelDocument();
     // Forms that the header's form and declaration numbers asked for, written by the save.

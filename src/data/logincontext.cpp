@@ -44,7 +44,6 @@ void applySignIn(const Dataset &person)
     const QStringList &fields = personRightFields();
     for (int i = 0; i < RightCount; ++i)
         PersonRights[size_t(i)] = person.flag(fields[i]);
-    resetItemRights();
 }
 
 void clearSignIn()
@@ -59,7 +58,6 @@ void clearSignIn()
     ScopeWhereSalesman.clear();
     ScopeWhereDepartId.clear();
     PersonRights.fill(false);
-    resetItemRights();
 }
 
 PasswordChange changePassword(const Db &db, const QString &personId, const QString &oldPassword,

@@ -2,19 +2,12 @@
 
 #include "data/engine/dataset.h"
 #include "data/globals.h"
-#include "data/rules/commodityrules.h"
-#include "data/rules/contractrules.h"
-#include "data/rules/costsheetrules.h"
-#include "data/rules/partnerrules.h"
-#include "data/rules/quotationrules.h"
 #include "data/rules/rulecontext.h"
-#include "data/rules/samplerules.h"
-#include "data/rules/shippingdocrules.h"
-#include "data/rules/shippinglinerules.h"
 #include "data/rules/utils.h"
 #include "data/engine/schema.h"
 
 #include <QSqlRecord>
+#include <map>
 
 namespace kv {
 
@@ -25,58 +18,11 @@ namespace numbering {
 namespace {
 
 
-// One numbered kind: its rule, the caption of its number field, and where its master lives.
-struct Kind {
-    int code;
-    const char *rule;   // nullptr: no numbering rule
-    const char *label;  // nullptr: "请输入编号"
-    const char *table;  // nullptr: not created through a number
-    const char *key;
-};
-
-constexpr Kind kKinds[] = {
-    {1, "商品资料编码规则", "请输入商品编号:", "commodity", "bianhao"},
-    {2, "报价单编码规则", "请输入报价单编号:", "price", "pricelist_id"},
-    {20, "询价单编码规则", "请输入询价单编号:", "price", "pricelist_id"},
-    {3, nullptr, nullptr, "customer", "cust_id"},
-    {31, nullptr, nullptr, "customer", "cust_id"},
-    {32, nullptr, nullptr, "customer", "cust_id"},
-    {33, nullptr, nullptr, "customer", "cust_id"},
-    {34, nullptr, nullptr, "customer", "cust_id"},
-    {35, nullptr, nullptr, "customer", "cust_id"},
-    {36, nullptr, nullptr, "customer", "cust_id"},
-    {37, nullptr, nullptr, "customer", "cust_id"},
-    {30, nullptr, nullptr, "customer", "cust_id"},
-    {38, nullptr, nullptr, "customer", "cust_id"},
-    {39, nullptr, nullptr, "customer", "cust_id"},
-    {41, nullptr, nullptr, "customer", "cust_id"},
-    {4, "出口合同编码规则", "请输入出口合同编号:", "contract", "cntr_id"},
-    {5, "购货合同编码规则", "请输入购货合同编号:", "contract", "cntr_id"},
-    {6, "进口合同编码规则", "请输入进口合同编号:", "contract", "cntr_id"},
-    {7, "销售合同编码规则", "请输入销售合同编号:", "contract", "cntr_id"},
-    {13, "加工合同编码规则", "请输入加工合同编号:", "contract", "cntr_id"},
-    {10, nullptr, "请输入订单编号:", "contract", "cntr_id"},
-    {11, nullptr, "请输入形式发票编号:", "contract", "cntr_id"},
-    {8, "协议书编码规则", "请输入协议书编号:", "agreement", "cntr_id"},
-    {15, nullptr, "请输入测算单编号:", "cost", "bianhao"},
-    {16, nullptr, "请输入仓单编号:", "warehouse", "bianhao"},
-    {18, "外销发票编码规则", "请输入外销发票编号:", "document", "invoice_id"},
-    {19, nullptr, "请输入外销发票编号:", "document", "invoice_id"},
-    {40, nullptr, nullptr, "sample", "bianhao"},
-    {80, "传真编码规则", nullptr, "fax", "ref"},
-    {81, "用款单编码规则", nullptr, "paymentapply", "bianhao"},
-};
-
-const Kind *kind(int code)
+std::map<int, RecordKind> &recordKinds()
 {
-    for (const Kind &k : kKinds)
-        if (k.code == code)
-            return &k;
-    return nullptr;
+    static std::map<int, RecordKind> kinds;
+    return kinds;
 }
-
-// Codes whose number the dialog proposes (code 19, settled documents, never gets one).
-constexpr int kProposing[] = {1, 2, 4, 5, 6, 7, 8, 13, 18, 20, 80, 81};
 
 std::optional<int> wholeNumber(const QVariant &v)
 {
@@ -133,41 +79,53 @@ int columnWidth(const QString &table, const QString &column)
 
 // ---- kinds -------------------------------------------------------------------------------------
 
+void registerRecordKind(RecordKind kind)
+{
+    const int code = kind.moduleCode;
+    recordKinds()[code] = std::move(kind);
+}
+
+const RecordKind *recordKind(int moduleCode)
+{
+    const auto it = recordKinds().find(moduleCode);
+    return it == recordKinds().end() ? nullptr : &it->second;
+}
+
 QString ruleItem(int moduleCode)
 {
-    const Kind *k = kind(moduleCode);
-    return k && k->rule ? QString::fromUtf8(k->rule) : QString();
+    const RecordKind *k = recordKind(moduleCode);
+    return k ? k->rule : QString();
 }
 
 QString numberLabel(int moduleCode)
 {
-    const Kind *k = kind(moduleCode);
-    return k && k->label ? QString::fromUtf8(k->label) : QStringLiteral("请输入编号");
+    const RecordKind *k = recordKind(moduleCode);
+    return k && !k->label.isEmpty() ? k->label : QStringLiteral("请输入编号");
 }
 
 bool proposes(int moduleCode)
 {
-    for (int c : kProposing)
-        if (c == moduleCode)
-            return true;
-    return false;
+    const RecordKind *k = recordKind(moduleCode);
+    return k && k->proposes;
 }
 
 QString linkCaption(int moduleCode)
 {
-    if (moduleCode == 5)
-        return QStringLiteral("外销发票编号");
-    if (moduleCode == 18 || moduleCode == 19)
-        return QStringLiteral("出口合同编号");
+    const RecordKind *k = recordKind(moduleCode);
+    switch (k ? k->link : NumberLink::None) {
+    case NumberLink::InvoicePurchase: return QStringLiteral("外销发票编号");
+    case NumberLink::ContractInvoice: return QStringLiteral("出口合同编号");
+    case NumberLink::None: break;
+    }
     return {};
 }
 
 std::optional<KeyColumn> keyColumn(int moduleCode)
 {
-    const Kind *k = kind(moduleCode);
-    if (!k || !k->table)
+    const RecordKind *k = recordKind(moduleCode);
+    if (!k || k->table.isEmpty())
         return std::nullopt;
-    return KeyColumn{QString::fromLatin1(k->table), QString::fromLatin1(k->key)};
+    return KeyColumn{k->table, k->keyColumn};
 }
 
 // ---- pure pieces -------------------------------------------------------------------------------
@@ -372,9 +330,11 @@ LinkedNumber MakeBianhao(const Db &db, int moduleCode, const QString &linkTo)
     const QString t = linkTo.trimmed();
     if (t.isEmpty())
         return r;
-    const bool invoice = moduleCode == 18 || moduleCode == 19;
-    if (!invoice && moduleCode != 5)
+    const RecordKind *kind = recordKind(moduleCode);
+    const NumberLink link = kind ? kind->link : NumberLink::None;
+    if (link == NumberLink::None)
         return r;
+    const bool invoice = link == NumberLink::ContractInvoice;
     const QString sql = invoice
         ? QStringLiteral("select max(invoice_id) from document where invoice_id like :p escape '\\'")
         : QStringLiteral("select max(cntr_id) from contract where cntr_id like :p escape '\\'");
@@ -422,251 +382,35 @@ LinkedNumber MakeBianhao(const Db &db, int moduleCode, const QString &linkTo)
 
 // ---- new records -------------------------------------------------------------------------------
 
+void NewRecordPlan::putSequence(const NewRecordInput &in)
+{
+    if (!in.ctx.sequence.isEmpty())
+        put(QStringLiteral("bianma"), in.ctx.sequence);
+    if (in.settings.thisYear)
+        put(QStringLiteral("thisyear"), QString::number(*in.settings.thisYear));
+}
+
 std::optional<NewRecordPlan> newRecordPlan(int code, const QString &number, const NewRecordContext &ctx,
                                            const NumberingSettings &settings, const Letterhead &company)
 {
-    const std::optional<KeyColumn> key = keyColumn(code);
-    if (!key)
+    const RecordKind *kind = recordKind(code);
+    if (!kind || kind->table.isEmpty() || !kind->defaults)
         return std::nullopt;
     NewRecordPlan plan;
-    plan.table = key->table;
-    plan.keyColumn = key->column;
-    FieldValues &h = plan.header;
-    const QDate today = ctx.today;
-    const QVariant companyId = company.companyId;
-    auto put = [&h](const char *field, const QVariant &v) { h.append({QString::fromUtf8(field), v}); };
-    auto text = [&put](const char *field, const char *v) { put(field, QString::fromUtf8(v)); };
-    // The numbering sequence and year that the numbered kinds keep with the record.
-    auto seq = [&]() {
-        if (!ctx.sequence.isEmpty())
-            put("bianma", ctx.sequence);
-        if (settings.thisYear)
-            put("thisyear", QString::number(*settings.thisYear));
-    };
-
-    put(key->column.toUtf8().constData(), number);
-    put("salesman", ctx.salesman);
-    put("depart", ctx.depart);
-
-    switch (code) {
-    case 1: {
-        text("curency", "USD");
-        put("company_id", companyId);
-        text("metric", "公制");
-        put("prcsize", 2);
-        put("c20", 26);
-        put("c40", 55);
-        put("c40hq", 65);
-        put("c20wt", 17);
-        put("c40wt", 20);
-        put("c40hqwt", 26);
-        put("wdate", today);
-        seq();
-        static const char *const levels[] = {"category", "category1", "category2", "category3"};
-        for (int i = 0; i < ctx.commodityCategory.size() && i < 4; ++i)
-            put(levels[i], ctx.commodityCategory[i]);
-        break;
-    }
-    case 2:
-    case 20:
-        put("company_id", companyId);
-        seq();
-        put("zx", false);
-        text("paixv", "序号");
-        text("frtway", "体积");
-        put("usdrate1", 1);
-        text("curency", code == 2 ? "USD" : "CNY");
-        put("prcsize", 2);
-        text("zt", "未审批");
-        put("wdate", today);
-        text("category", code == 2 ? "报价" : "询价");
-        text("metric", "公制");
-        put("feerate", settings.feerate);
-        plan.lineTable = QStringLiteral("pricelst");
-        plan.line = {{QStringLiteral("pricelist_id"), number}, {QStringLiteral("punit"), QStringLiteral("一")}, {QStringLiteral("item"), 1}};
-        break;
-    case 3: case 31: case 32: case 33: case 34: {
-        put("wdate", today);
-        text("catrgory", "国外客户");
-        text("fenlei", "客户");
-        const char *x = code == 31 ? "大客户" : code == 33 ? "特殊客户" : code == 34 ? "潜在客户" : "重要客户";
-        text("xifeng", x);
-        break;
-    }
-    case 35: case 36: case 37:
-        put("wdate", today);
-        text("catrgory", "国内客户");
-        text("fenlei", "供应商");
-        text("xifeng", code == 37 ? "材料供应商" : "产品供应商");
-        break;
-    case 30: case 38: case 39: case 41:
-        put("wdate", today);
-        text("catrgory", "国内客户");
-        text("fenlei", "服务商");
-        text("xifeng", code == 30 ? "运输公司" : code == 41 ? "快件公司" : "货代船代");
-        break;
-    case 4:
-        text("cntr_type", "出口合同");
-        put("company_id", companyId);
-        text("curency", "USD");
-        put("commission", 0);
-        put("prcsize", 2);
-        text("zt", "未审批");
-        seq();
-        put("zx", false);
-        put("freight", 0);
-        put("sdate", today);
-        text("paixv", "序号");
-        text("metric", "公制");
-        put("usdrate1", 1);
-        text("frtway", "体积");
-        text("insurance", "FOR FOB OR C&F TO BE EFFECTED BY THE BUYERS;FOR CIF OR CIP TO BE EFFECTED BY THE SELLER "
-                          "AT 110% OF INVOICE VALUE COVERING ALL RISK AND WAR RISK AS PER C.I.C. ");
-        put("feerate", settings.feerate);
-        break;
-    case 5:
-        text("cntr_type", "购货合同");
-        put("company_id", companyId);
-        text("curency", "RMB");
-        put("prcsize", 2);
-        text("zt", "未审批");
-        seq();
-        text("inspector", "公司验收");
-        put("sdate", today);
-        put("fkqx", 10);
-        put("mkcategory", true);
-        put("freight", 0);
-        text("paixv", "序号");
-        text("metric", "公制");
-        put("feerate", settings.feerate);
-        break;
-    case 6:
-        text("cntr_type", "进口合同");
-        put("company_id", companyId);
-        text("curency", "USD");
-        put("prcsize", 2);
-        put("zx", false);
-        text("zt", "未审批");
-        put("freight", 0);
-        put("sdate", today);
-        seq();
-        text("paixv", "序号");
-        text("metric", "公制");
-        break;
-    case 7:
-        text("cntr_type", "销售合同");
-        put("company_id", companyId);
-        text("curency", "RMB");
-        put("prcsize", 2);
-        text("zt", "未审批");
-        put("freight", 0);
-        put("sdate", today);
-        seq();
-        text("paixv", "序号");
-        text("metric", "公制");
-        break;
-    case 13:
-        text("cntr_type", "委托加工");
-        put("company_id", companyId);
-        text("curency", "RMB");
-        put("prcsize", 2);
-        text("zt", "未审批");
-        put("sdate", today);
-        put("freight", 0);
-        seq();
-        text("paixv", "序号");
-        text("metric", "公制");
-        break;
-    case 10:
-        text("cntr_type", "我的订单");
-        put("company_id", companyId);
-        text("curency", "RMB");
-        text("zt", "未审批");
-        put("prcsize", 2);
-        put("sdate", today);
-        put("freight", 0);
-        break;
-    case 11:
-        text("cntr_type", "形式发票");
-        put("company_id", companyId);
-        text("curency", "USD");
-        put("prcsize", 2);
-        put("zx", false);
-        text("zt", "未审批");
-        put("sdate", today);
-        put("freight", 0);
-        break;
-    case 8:
-        put("sdate", today);
-        put("company_id", companyId);
-        seq();
-        break;
-    case 15:
-        put("wdate", today);
-        text("ckfs", "自营出口");
-        break;
-    case 16:
-        put("company_id", companyId);
-        put("wdate", today);
-        break;
-    case 18:
-    case 19:
-        text("cchoice", "佣金");
-        text("cmethod", "按百分比");
-        text("payment", "L/C");
-        text("tradeManner", "一般贸易");
-        seq();
-        text("creditType", "AT SIGHT");
-        text("partial", "NOT ALLOWED");
-        text("tranship", "ALLOWED");
-        text("curency", "USD");
-        text("unit", "PCS");
-        put("yj", true);
-        put("prcsize", 2);
-        put("shje", 0);
-        text("package", "CTNS");
-        text("prepaid", "PREPAID");
-        put("companyName", company.nameC);
-        put("issuer", company.nameE);
-        put("issuerAddr", company.addrE);
-        text("transManner", "BY SEA");
-        text("qtyChoice", "毛重");
-        text("metric", "公制");
-        text("PW", "'P'");
-        put("invoiceDate", today);
-        put("commission", 0);
-        text("zt", "未审核");
-        text("hzfs", "HS编码");
-        text("bgfs", "正常数量");
-        text("paixv", "序号");
-        text("fphz", "公司货号与英文品名描述与出口合同");
-        text("zxdhz", "不汇总");
-        put("makecost", true);
-        put("shrq", today.addDays(30));
-        plan.lineTable = QStringLiteral("details");
-        plan.line = {{QStringLiteral("invoice_id"), number},    {QStringLiteral("item"), 1},
-                     {QStringLiteral("unit"), QStringLiteral("PCS")},       {QStringLiteral("punit"), QStringLiteral("一")},
-                     {QStringLiteral("package"), QStringLiteral("CTNS")},   {QStringLiteral("update_new"), true},
-                     {QStringLiteral("yhzt"), QStringLiteral("待验")}};
-        break;
-    case 40:
-        put("requestdate", today);
-        break;
-    case 80:
-        put("wdate", today);
-        put("company_id", companyId);
-        seq();
-        break;
-    case 81:
-        put("wdate", today);
-        text("zt", "未审批");
-        seq();
-        break;
-    default:
-        return std::nullopt;
-    }
+    plan.table = kind->table;
+    plan.keyColumn = kind->keyColumn;
+    plan.put(kind->keyColumn, number);
+    plan.put(QStringLiteral("salesman"), ctx.salesman);
+    plan.put(QStringLiteral("depart"), ctx.depart);
+    const NewRecordInput in{number, ctx, settings, company};
+    Defaults d{plan, in};
+    kind->defaults(d);
     return plan;
 }
+
+QDate Defaults::today() const { return in.ctx.today; }
+
+QVariant Defaults::companyId() const { return in.company.companyId; }
 
 std::optional<bool> numberExists(const Db &db, int moduleCode, const QString &number, DbError *err)
 {
@@ -677,41 +421,6 @@ std::optional<bool> numberExists(const Db &db, int moduleCode, const QString &nu
 }
 
 namespace {
-
-// Installs the field rules of the kind's editor dataset on `header` (and its first line).
-void installKindRules(int code, Dataset &header, Dataset &lines, const rules::RuleContext &ctx)
-{
-    switch (code) {
-    case 1:
-        rules::installCommodityRules(header, ctx);
-        break;
-    case 2:
-    case 20:
-        rules::installQuotationLineRules(lines, ctx);
-        rules::installQuotationHeaderRules(header, &lines, ctx);
-        break;
-    case 3: case 31: case 32: case 33: case 34: case 35: case 36: case 37:
-    case 30: case 38: case 39: case 41:
-        rules::installCustomerRules(header, ctx);
-        break;
-    case 4: case 5: case 6: case 7: case 10: case 11: case 13:
-        rules::installContractHeaderRules(header, nullptr, ctx);
-        break;
-    case 15:
-        rules::installCostSheetRules(header, ctx);
-        break;
-    case 18:
-    case 19:
-        rules::installShippingLineRules(lines, &header, ctx);
-        rules::installDocumentRules(header, rules::DocumentRuleLinks{&lines, nullptr, nullptr}, ctx);
-        break;
-    case 40:
-        rules::installSampleRules(header, ctx);
-        break;
-    default:
-        break;
-    }
-}
 
 bool writePlan(const Db &db, int code, const NewRecordPlan &plan, const rules::RuleContext *ctx, DbError *err)
 {
@@ -725,8 +434,9 @@ bool writePlan(const Db &db, int code, const NewRecordPlan &plan, const rules::R
         lines.setBatch(true);
         lines.setMaster(&header, {plan.keyColumn}, {QStringLiteral("k")});
     }
-    if (ctx)
-        installKindRules(code, header, lines, *ctx);
+    const RecordKind *kind = recordKind(code);
+    if (ctx && kind && kind->installRules)
+        kind->installRules(header, lines, *ctx);
     if (!header.open(err))
         return false;
     header.append();
@@ -802,10 +512,10 @@ Creation createNumberedRecord(const Db &db, int moduleCode, const QString &typed
     bool wrote = false;
     bool duplicateInside = false;
     {
-        // Quotations and inquiries: the lines' standard-price refresh waits until the header is written.
-        const bool quotation = moduleCode == 2 || moduleCode == 20;
+        // The lines' standard-price refresh of some kinds waits until the header is written.
+        const RecordKind *kind = recordKind(moduleCode);
         bool unused = false;
-        ScopedFlag creating(quotation ? CreatingRecord : unused);
+        ScopedFlag creating(kind && kind->holdsLineRefresh ? CreatingRecord : unused);
         Transaction tx(db);
         if (!tx.ok())
             return failed(db.lastError().isSet() ? db.lastError() : DbError{QStringLiteral("无法开始数据库事务。"), {}});

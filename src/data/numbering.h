@@ -25,10 +25,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace kv {
 
+class Dataset;
 namespace rules { struct RuleContext; }
 
 // The four-digit sequence part of the number that `GetBianma` proposed last since the
@@ -38,7 +40,52 @@ extern QString NumberSequence;
 
 namespace numbering {
 
-// ---- kinds, by module code ------------------------------------------------------------------
+// ---- record kinds, by module code -------------------------------------------------------------
+//
+// What the number dialog and the new-record routine know of a kind comes from its
+// declaration (each kind's folder registers it with its document kind, lists/documentkind.h);
+// nothing here switches on a module code.
+
+struct NumberingSettings;
+struct Letterhead;
+struct NewRecordContext;
+struct NewRecordPlan;
+
+// The values a kind's defaults are set from.
+struct NewRecordInput {
+    const QString &number;
+    const NewRecordContext &ctx;
+    const NumberingSettings &settings;
+    const Letterhead &company;
+};
+
+// How a number is linked to another document's number (MakeBianhao).
+enum class NumberLink {
+    None,
+    ContractInvoice,  // shipping documents: the export contract's number + "01" … "99"
+    InvoicePurchase,  // purchase contracts: the invoice number + "1" … "9"
+};
+
+struct RecordKind {
+    int moduleCode = 0;
+    QString rule;             // the numbering rule (`bianma.item`); empty: none
+    QString label;            // caption of the number field; empty: "请输入编号"
+    bool proposes = false;    // the dialog proposes a number when automatic numbering is on
+    NumberLink link = NumberLink::None;
+    QString table;            // the master table; empty: not created through a number
+    QString keyColumn;
+    // The defaults of a new record after its key, `salesman` and `depart` (plan.header), and
+    // its first line (plan.lineTable, plan.line) where it has one.
+    std::function<void(struct Defaults &d)> defaults;
+    // The field rules of the kind's editor datasets, so that they run as the defaults are set.
+    std::function<void(Dataset &header, Dataset &lines, const rules::RuleContext &ctx)> installRules;
+    // The lines' standard-price refresh waits until the header is written (CreatingRecord).
+    bool holdsLineRefresh = false;
+};
+// Registers (or replaces) the record kind of its module code.
+void registerRecordKind(RecordKind kind);
+// The registered record kind of a module code, or nullptr.
+const RecordKind *recordKind(int moduleCode);
 
 // The rule name (`bianma.item`) of a kind; empty when the kind has no numbering rule.
 QString ruleItem(int moduleCode);
@@ -161,10 +208,29 @@ struct NewRecordPlan {
     FieldValues header;
     QString lineTable;  // empty: no first line
     FieldValues line;
+    // Appends a header value (a text given in UTF-8 for setText).
+    void put(const QString &field, const QVariant &value) { header.append({field, value}); }
+    void put(const char *field, const QVariant &value) { put(QString::fromUtf8(field), value); }
+    void setText(const char *field, const char *text) { put(field, QString::fromUtf8(text)); }
+    // The numbering sequence and year that the numbered kinds keep with the record
+    // (`bianma`, `thisyear`).
+    void putSequence(const NewRecordInput &in);
 };
 // The default values of a new record of the kind; nullopt for kinds the dialog does not create.
 std::optional<NewRecordPlan> newRecordPlan(int moduleCode, const QString &number, const NewRecordContext &ctx,
                                            const NumberingSettings &settings, const Letterhead &company);
+
+// What a kind's defaults are written with (texts in UTF-8):
+//   d.text("curency", "USD"); d.put("company_id", d.companyId()); d.put("wdate", d.today()); d.seq();
+struct Defaults {
+    NewRecordPlan &plan;
+    const NewRecordInput &in;
+    void put(const char *field, const QVariant &value) { plan.put(field, value); }
+    void text(const char *field, const char *value) { plan.setText(field, value); }
+    void seq() { plan.putSequence(in); }
+    QDate today() const;
+    QVariant companyId() const;
+};
 
 // Whether `number` is taken in the kind's table (ignoring letter case); nullopt on a
 // database error (err set).

@@ -8,14 +8,6 @@
 
 namespace kv {
 
-bool ModifyRight = false;
-bool ExportRight = false;
-bool PriceRight = false;
-bool NewRight = false;
-QString ReportAPrice = QStringLiteral("0");
-QString ModifyScope;
-int ViewScope = ScopeMissing;
-QString ScopeFilter;
 
 QString permitRefusedText()
 {
@@ -61,23 +53,6 @@ ItemRights permitFor(const Db &db, const QString &item, DbError *err)
     r.scopeFilter = viewScopeFilter(r.viewScope);
     r.granted = r.viewScope == ScopeAll || r.viewScope == ScopeDepart || r.viewScope == ScopeOwn;
     return r;
-}
-
-void applyItemRights(const ItemRights &r)
-{
-    ModifyRight = r.modify;
-    ExportRight = r.exportRight;
-    PriceRight = r.price;
-    ReportAPrice = r.reportAPrice;
-    NewRight = r.newRight;
-    ModifyScope = r.modifyScope;
-    ViewScope = r.viewScope;
-    ScopeFilter = r.scopeFilter.sql;
-}
-
-void resetItemRights()
-{
-    applyItemRights(ItemRights{});
 }
 
 QString CheckRefrence(const Db &db, const QString &item, const QString &category, const QString &fallback)

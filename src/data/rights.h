@@ -5,9 +5,7 @@
 //
 // The rights are a value. A page or editor asks once, keeps its ItemRights and acts on that
 // copy; a check made for another item (a reminder probe, a dashboard, a search opened from
-// an editor) therefore never changes what the current page may do. The item-right globals
-// below mirror the rights of the current page only: CheckPermit() writes them when the check
-// passes, permitFor() never touches them.
+// an editor) therefore never changes what the current page may do.
 #include "data/levels.h" // ScopeLevel, scopeLevel(): the scope level of a permit row
 
 #include <QString>
@@ -51,22 +49,8 @@ struct ItemRights {
 // Touches no global and shows nothing; a failed read refuses (err says why).
 ItemRights permitFor(const Db &db, const QString &item, DbError *err = nullptr);
 
-// Item-right globals: the rights of the current page (see above).
-extern bool ModifyRight;
-extern bool ExportRight;
-extern bool PriceRight;
-extern bool NewRight;
-extern QString ReportAPrice;
-extern QString ModifyScope;
-extern int ViewScope;
-extern QString ScopeFilter;      // fragment; its values are scopeParams() (logincontext.h)
 // The refusal message.
 QString permitRefusedText();
-
-// Copies rights into the item-right globals.
-void applyItemRights(const ItemRights &r);
-// Item-right globals back to "nothing granted" (sign-in of another person).
-void resetItemRights();
 
 // The scope ("全部", "本部门", "本人" or another text) with which module `category` may pick
 // records of kind `item`; `fallback` when the person has no such row or the read fails.

@@ -102,4 +102,37 @@ bool recordReadOnly(const GuardContext &context, const RecordFacts &record)
     return changeRefusal(noSwitch, record).has_value();
 }
 
+std::optional<QString> approveRefusal(const QString &title, bool switchOn, bool mayApprove, const RecordFacts &record)
+{
+    if (!switchOn)
+        return QStringLiteral("%1审批功能没有启用，不能审批。").arg(title);
+    if (!mayApprove)
+        return QStringLiteral("您没有审批%1的权限。").arg(title);
+    if (isApproved(record))
+        return QStringLiteral("该%1已审批过。").arg(title);
+    return std::nullopt;
+}
+
+std::optional<QString> withdrawRefusal(const QString &title, bool switchOn, bool mayApprove, const RecordFacts &record,
+                                       const QString &approver, const QString &currentUser)
+{
+    if (!switchOn)
+        return QStringLiteral("%1审批功能没有启用，不能撤消审批。").arg(title);
+    if (!mayApprove)
+        return QStringLiteral("您没有审批%1的权限。").arg(title);
+    if (!isApproved(record))
+        return QStringLiteral("该%1未审批过，不能撤消审批。").arg(title);
+    return withdrawRefusal(currentUser, approver);
+}
+
+QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today)
+{
+    return {{QStringLiteral("zt"), kApproved}, {QStringLiteral("spr"), approver}, {QStringLiteral("sprq"), today}};
+}
+
+QList<QPair<QString, QVariant>> withdrawalValues()
+{
+    return {{QStringLiteral("zt"), QStringLiteral("未审批")}, {QStringLiteral("spr"), QVariant()}, {QStringLiteral("sprq"), QVariant()}};
+}
+
 } // namespace kv::forms

@@ -16,7 +16,11 @@
 // globals that the last page left), the login context and the record's own fields.
 #include "data/rights.h"
 
+#include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -131,6 +135,16 @@ ApprovalState approvalState(const GuardContext &context, const RecordFacts &reco
 // The refusal of a withdrawal by another person than the approver (names compared without
 // surrounding blanks): "请原审批人" + approver + "进行撤消操作。".
 std::optional<QString> withdrawRefusal(const QString &currentUser, const QString &approver);
+
+// Why the approve command may not run now (inside the command: the switch, the person's
+// flag, the state); `title` names the kind ("报价单"). nullopt when it may.
+std::optional<QString> approveRefusal(const QString &title, bool switchOn, bool mayApprove, const RecordFacts &record);
+// Why the withdraw command may not run now (the switch, the flag, the state, the approver).
+std::optional<QString> withdrawRefusal(const QString &title, bool switchOn, bool mayApprove, const RecordFacts &record,
+                                       const QString &approver, const QString &currentUser);
+// The header fields that approval (`zt`, `spr`, `sprq`) and withdrawal set.
+QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today);
+QList<QPair<QString, QVariant>> withdrawalValues();
 
 // Whether an editor shows the record read-only: approved (by `zt` alone, whatever the
 // switch), no modify right, or outside the modify scope.

@@ -4,7 +4,9 @@
 #include "data/engine/db.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
+#include "data/globals.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QSqlError>
@@ -118,8 +120,190 @@ void EditorBase::setReadOnly(bool readOnly)
     const bool changed = readOnly != readOnly_;
     readOnly_ = readOnly;
     applyReadOnly(readOnly);
+    refreshCommands();
     if (changed)
         emit readOnlyChanged(readOnly);
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+QString notInstalledTip(const QString &tip) { return tip + QStringLiteral("（该功能尚未安装）"); }
+
+QString notInstalledText(const QString &caption)
+{
+    return QStringLiteral("“%1”的功能尚未安装，暂时不能使用。").arg(caption);
+}
+
+QList<QAction *> EditorBase::addCommands(QWidget *bar, const QList<CommandSpec> &specs)
+{
+    QList<QAction *> out;
+    for (const CommandSpec &spec : specs) {
+        if (spec.separatorBefore && bar) {
+            auto *sep = new QAction(this);
+            sep->setSeparator(true);
+            bar->addAction(sep);
+        }
+        auto *a = new QAction(spec.caption, this);
+        const QString tip = spec.toolTip.isEmpty() ? spec.caption : spec.toolTip;
+        a->setToolTip(spec.run ? tip : notInstalledTip(tip));
+        if (!spec.shortcut.isEmpty()) {
+            a->setShortcut(spec.shortcut);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        const int index = int(commands_.size());
+        commands_.append({spec, a});
+        connect(a, &QAction::triggered, this, [this, index] { execute(index); });
+        if (bar)
+            bar->addAction(a);
+        out.append(a);
+    }
+    refreshCommands();
+    return out;
+}
+
+QAction *EditorBase::commandAction(int id) const
+{
+    for (const DeclaredCommand &c : commands_)
+        if (c.spec.id == id && id >= 0)
+            return c.action;
+    return nullptr;
+}
+
+bool EditorBase::execute(int index)
+{
+    const CommandSpec s = commands_.at(index).spec;
+    if (!s.run) {
+        showMessage(this, messageTitle(), notInstalledText(s.caption));
+        return false;
+    }
+    if (s.guarded && s.id >= 0) {
+        if (!guardCommand(s.id))
+            return false;
+        const std::optional<CommandRule> rule = commandRule(s.id);
+        const CommandUse use = s.use == CommandUse::Default && rule && rule->rights == RightsCheck::None ? CommandUse::Always : s.use;
+        if (readOnly_ && (use == CommandUse::Default || use == CommandUse::Writable)) {
+            showMessage(this, messageTitle(), readOnlyText());
+            return false;
+        }
+    }
+    s.run();
+    return true;
+}
+
+bool EditorBase::runCommand(int id)
+{
+    for (int i = 0; i < commands_.size(); ++i)
+        if (commands_.at(i).spec.id == id && id >= 0)
+            return execute(i);
+    return false;
+}
+
+std::optional<QString> EditorBase::commandRefusal(int id) const
+{
+    const std::optional<CommandRule> rule = commandRule(id);
+    if (!rule)
+        return std::nullopt;
+    return forms::commandRefusal(guardContext(), recordFacts(), *rule, guardTexts());
+}
+
+bool EditorBase::guardCommand(int id)
+{
+    const auto r = commandRefusal(id);
+    if (r)
+        showMessage(this, messageTitle(), *r);
+    return !r;
+}
+
+bool EditorBase::mayChange(int id)
+{
+    if (!guardCommand(id))
+        return false;
+    if (readOnly_) {
+        showMessage(this, messageTitle(), readOnlyText());
+        return false;
+    }
+    return true;
+}
+
+ApprovalState EditorBase::approvalStateNow() const
+{
+    return approvalState(guardContext(), recordFacts(), mayApprove());
+}
+
+bool EditorBase::enabledFor(const CommandSpec &spec, const ApprovalState &approval) const
+{
+    if (!spec.run)
+        return false;
+    CommandUse use = spec.use;
+    if (use == CommandUse::Default) {
+        const std::optional<CommandRule> rule = spec.id >= 0 ? commandRule(spec.id) : std::nullopt;
+        use = rule && rule->rights == RightsCheck::None ? CommandUse::Always : CommandUse::Writable;
+    }
+    switch (use) {
+    case CommandUse::Default:
+    case CommandUse::Writable: return !readOnly_;
+    case CommandUse::Always: return true;
+    case CommandUse::Approve: return approval.approveEnabled;
+    case CommandUse::Withdraw: return approval.withdrawEnabled;
+    }
+    return true;
+}
+
+void EditorBase::refreshCommands()
+{
+    if (commands_.isEmpty())
+        return;
+    const ApprovalState approval = approvalStateNow();
+    for (const DeclaredCommand &c : std::as_const(commands_)) {
+        if (!c.action)
+            continue;
+        c.action->setEnabled(enabledFor(c.spec, approval));
+        if (c.spec.use == CommandUse::Approve || c.spec.use == CommandUse::Withdraw)
+            c.action->setVisible(approval.visible);
+    }
+}
+
+// ---- the list page ----------------------------------------------------------------------------
+
+void EditorBase::setList(Dataset *list, const QString &keyField)
+{
+    list_ = list;
+    listKeyField_ = keyField;
+}
+
+QString EditorBase::recordKey() const
+{
+    Dataset *m = master();
+    if (!m || !m->isOpen() || m->isEmpty() || listKeyField_.isEmpty() || !m->hasField(listKeyField_))
+        return {};
+    return m->str(listKeyField_);
+}
+
+void EditorBase::refreshList()
+{
+    if (!list_ || !list_->isOpen())
+        return;
+    const QString key = recordKey();
+    list_->requery();
+    if (!key.isEmpty())
+        list_->locate(listKeyField_, key);
+}
+
+bool EditorBase::settleChanges()
+{
+    commitControls();
+    if (readOnly_ || !isDirty())
+        return true;
+    switch (askSaveDiscardCancel(this, messageTitle(), QStringLiteral("资料已修改，是否保存？"))) {
+    case SaveChoice::Save:
+        return save();
+    case SaveChoice::Discard:
+        discard();
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void EditorBase::refreshState()
@@ -158,17 +342,16 @@ void EditorBase::commitControls()
     }
 }
 
-bool EditorBase::writeRecord(DbError *err, QString *failedPart)
+QList<GroupWrite> EditorBase::recordWrites()
 {
+    QList<GroupWrite> writes;
     for (const Part &p : parts_) {
-        if (!p.written || !p.ds || !p.ds->isOpen() || !p.ds->isBatch() || !p.ds->hasPendingChanges())
+        if (!p.written || !p.ds || !p.ds->isOpen() || !p.ds->isBatch())
             continue;
-        if (!p.ds->updateBatch(err)) {
-            *failedPart = p.caption;
-            return false;
-        }
+        QPointer<Dataset> ds = p.ds;
+        writes.append({p.caption, [ds](DbError *e) { return !ds || !ds->hasPendingChanges() || ds->updateBatch(e); }});
     }
-    return true;
+    return writes;
 }
 
 bool EditorBase::save()
@@ -188,32 +371,20 @@ bool EditorBase::save()
     Dataset *m = master();
     if (!m || !m->isOpen())
         return false;
+    // One transaction: what the controls still edit is posted, then the record's writes.
+    QList<GroupWrite> writes;
+    for (const Part &p : parts_) {
+        if (!p.written || !p.ds || !p.ds->isOpen())
+            continue;
+        QPointer<Dataset> ds = p.ds;
+        writes.append({p.caption, [ds](DbError *e) {
+            return !ds || (ds->state() != DsState::Edit && ds->state() != DsState::Insert) || ds->post(e);
+        }});
+    }
+    writes += recordWrites();
     DbError err;
     QString failed;
-    bool ok = false;
-    {
-        Transaction tx(m->db());
-        ok = tx.ok();
-        if (!ok)
-            err = {Dataset::updateErrorText(), m->db().qdb().lastError().text()};
-        for (const Part &p : parts_) {
-            if (!ok)
-                break;
-            if (!p.written || !p.ds || !p.ds->isOpen())
-                continue;
-            if (p.ds->state() == DsState::Edit || p.ds->state() == DsState::Insert) {
-                if (!p.ds->post(&err)) {
-                    failed = p.caption;
-                    ok = false;
-                }
-            }
-        }
-        ok = ok && writeRecord(&err, &failed) && writeExtra(&err, &failed);
-        if (ok && !tx.commit()) {
-            ok = false;
-            err = {Dataset::updateErrorText(), m->db().qdb().lastError().text()};
-        }
-    }
+    const bool ok = writeTogether(m->db(), writes, &failed, &err);
     conflictSettled_ = false;
     if (!ok) {
         if (err.conflict && !mending_ && mendConflict()) {
@@ -230,6 +401,7 @@ bool EditorBase::save()
         return false;
     }
     emit saved();
+    refreshList();
     afterSave();
     return true;
 }
@@ -254,6 +426,36 @@ bool EditorBase::writeMasterValues(const QList<QPair<QString, QVariant>> &values
     for (const auto &v : std::as_const(before))
         m->setValue(v.first, v.second);
     return false;
+}
+
+bool EditorBase::approve()
+{
+    commitControls();
+    const QString title = parts_.isEmpty() ? QString() : parts_.first().caption;
+    if (const auto r = approveRefusal(title, approvalSwitch(), mayApprove(), recordFacts())) {
+        showMessage(this, messageTitle(), *r);
+        return false;
+    }
+    if (!writeMasterValues(approvalValues(CurrentUserName, QDate::currentDate())))
+        return false;
+    activate();
+    return true;
+}
+
+bool EditorBase::withdraw()
+{
+    commitControls();
+    const QString title = parts_.isEmpty() ? QString() : parts_.first().caption;
+    Dataset *m = master();
+    const QString approver = m && m->isOpen() && m->hasField(QStringLiteral("spr")) ? m->str(QStringLiteral("spr")) : QString();
+    if (const auto r = withdrawRefusal(title, approvalSwitch(), mayApprove(), recordFacts(), approver, CurrentUserName)) {
+        showMessage(this, messageTitle(), *r);
+        return false;
+    }
+    if (!writeMasterValues(withdrawalValues()))
+        return false;
+    activate();
+    return true;
 }
 
 void EditorBase::discardRecord()
@@ -357,6 +559,7 @@ void EditorBase::closeEvent(QCloseEvent *event)
     }
     if (forceClose_) {
         discard();
+        refreshList();
         beforeClose();
         event->accept();
         return;
@@ -380,33 +583,20 @@ void EditorBase::closeEvent(QCloseEvent *event)
     }
     if (readOnly_ || !isDirty()) {
         discard();
+        refreshList();
         beforeClose();
         event->accept();
         return;
     }
     closing_ = true;
-    bool accept = false;
-    if (closeMode_ == CloseMode::Save || closeMode_ == CloseMode::Confirm) {
-        accept = save();
-    } else {
-        switch (askSaveDiscardCancel(this, messageTitle(), QStringLiteral("资料已修改，是否保存？"))) {
-        case SaveChoice::Save:
-            accept = save();
-            break;
-        case SaveChoice::Discard:
-            discard();
-            accept = true;
-            break;
-        case SaveChoice::Cancel:
-            break;
-        }
-    }
+    bool accept = closeMode_ == CloseMode::Save || closeMode_ == CloseMode::Confirm ? save() : settleChanges();
     closing_ = false;
     if (!accept && closeAfterConflict_) {
         discard();
         accept = true;
     }
     if (accept) {
+        refreshList();
         beforeClose();
         event->accept();
     } else {

@@ -20,12 +20,12 @@
 // false). The read-only state is decided again at every activation of the window
 // (decideReadOnly(), by default approved, no modify right or outside the modify scope).
 //
-// Saving posts what is being edited and writes every part in one transaction on the master's
-// connection: the master first, then the parts in the order they were added, then
-// writeExtra(). When anything fails the transaction rolls back, the datasets hold the user's
-// edits again (the dataset engine puts them back), the message names the part that failed and
-// the window stays open. Subclasses whose data module saves the record with queued writes of
-// its rules (TdtmdlBusiness::saveRecord) override writeRecord().
+// Saving posts what is being edited and runs recordWrites() in one transaction on the
+// master's connection (writeTogether): the master first, then the parts in the order they were
+// added. When anything fails the transaction rolls back, the datasets hold the user's edits
+// again (the dataset engine puts them back), the message names the part that failed and the
+// window stays open. Subclasses whose data module saves the record with queued writes of its
+// rules return TdtmdlBusiness::recordWrites() from recordWrites().
 //
 // A save that another user's change refused (the record changed or deleted since it was
 // read) shows the engine's message and offers to read the record again, keeping nothing, or
@@ -37,12 +37,20 @@
 // editors' "确认退出吗？"); a read-only editor closes without writing. A failed save keeps the
 // window open.
 //
-// Document editors assign each command a forms::CommandRule (changeguard.h) and run it with
-// guardRule(rule). Every activation of the window runs onActivate() and then decides the
-// read-only state; activate() does the same on demand. Approval and withdrawal write fields
-// of the master at once with the rest of the record: writeMasterValues().
-#include "forms/changeguard.h"
+// Commands are declared (commandspec.h): addCommands() makes their actions; a command's rule
+// (commandRule(), the kind's table) runs before its handler; enabled and visible states follow
+// the read-only and approval states (refreshCommands(), run whenever the read-only state is
+// decided). Every activation of the window runs onActivate() and then decides the read-only
+// state; activate() does the same on demand. Approval and withdrawal write fields of the
+// master at once with the rest of the record: writeMasterValues().
+//
+// The list page that opened the editor (setList) is read again after a save and when the
+// window closes, and finds the record by its key. One window per kind: openSingle() raises the
+// open window, or settles its changes (save, discard or stay) and shows the other record.
 #include "data/rights.h"
+#include "forms/changeguard.h"
+#include "data/engine/writegroup.h"
+#include "forms/commandspec.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -95,6 +103,43 @@ public:
     std::optional<QString> ruleRefusal(const CommandRule &rule) const;
     bool guardRule(const CommandRule &rule);
 
+    // ---- commands ---------------------------------------------------------------------------
+    // Makes the actions of the commands and adds them to `bar` (a tool bar or menu; none: the
+    // actions belong to the window only). Commands with an id are found by it afterwards.
+    QList<QAction *> addCommands(QWidget *bar, const QList<CommandSpec> &specs);
+    QAction *commandAction(int id) const;
+    // Runs a command as a click does: its rule, the read-only state, then its handler (a
+    // command not installed yet says so). False when it was refused or did not run.
+    bool runCommand(int id);
+    // The refusal of a command by its rule on the current record, or nullopt.
+    std::optional<QString> commandRefusal(int id) const;
+    // Runs the rule and shows the refusal; false when refused.
+    bool guardCommand(int id);
+    // The rule, then the read-only state (readOnlyText()); for controls that run a command
+    // without its action (a button beside an edit).
+    bool mayChange(int id);
+    // Enabled and visible states of every command from the read-only and approval states.
+    void refreshCommands();
+    // What the approval commands show: from the rights snapshot, the record and mayApprove().
+    ApprovalState approvalStateNow() const;
+
+    // ---- the list page and the one open window -----------------------------------------------
+    // The page list that shows the record, with the key field it is found by.
+    void setList(Dataset *list, const QString &keyField);
+    Dataset *list() const { return list_; }
+    // The key of the record shown (the master's key field).
+    virtual QString recordKey() const;
+    // Reads the list again and puts it on the record.
+    void refreshList();
+    // Asks to save, discard or stay when the record has unsaved changes; true when nothing is
+    // left unsaved (saved or discarded), false when the user stays or the save failed.
+    bool settleChanges();
+    // Shows another record in this window (after settleChanges()); false when the window
+    // cannot (it is then closed and a new one made).
+    virtual bool showRecord(const QString &key) { Q_UNUSED(key) return false; }
+    template <class T>
+    static T *openSingle(QPointer<T> &slot, const QString &key, const std::function<T *()> &make);
+
     // ---- read-only state ----------------------------------------------------------------------
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly);
@@ -115,6 +160,11 @@ public:
     // unwritten (figures computed for display). When the write fails the fields get back
     // the values they held, the message is shown and false is returned.
     bool writeMasterValues(const QList<QPair<QString, QVariant>> &values);
+    // Approval and its withdrawal: the switch, the person's flag and the state are checked here
+    // (the messages name the kind by the master's caption), then `zt`, `spr` and `sprq` are
+    // written at once with the record and the window decides its state again.
+    bool approve();
+    bool withdraw();
     // Drops every unsaved change of the record.
     void discard();
     // After the guard (GuardAction::Delete) and the question, runs `remove` in one
@@ -139,6 +189,12 @@ protected:
     virtual bool decideReadOnly() const;
     virtual void applyReadOnly(bool readOnly) { Q_UNUSED(readOnly) }
     virtual bool approvalSwitch() const { return false; }
+    // The kind's rule of a command (nullopt: none, the command is not checked).
+    virtual std::optional<CommandRule> commandRule(int id) const { Q_UNUSED(id) return std::nullopt; }
+    // Whether the person may approve records of the kind (the approval buttons).
+    virtual bool mayApprove() const { return false; }
+    // The refusal of a command that changes a record shown read-only.
+    virtual QString readOnlyText() const { return QStringLiteral("当前资料是只读的，不能修改。"); }
     virtual GuardTexts guardTexts() const { return {}; }
     virtual RecordFacts recordFacts() const;
     // Checks before a save (required fields); a message stops the save and keeps everything.
@@ -154,10 +210,11 @@ protected:
     // Work before every save, after the controls' edits reached the datasets (figures that
     // are stored with the record).
     virtual void prepareSave() {}
-    // Writes the record inside the open transaction; *failedPart names what failed.
-    virtual bool writeRecord(DbError *err, QString *failedPart);
-    // Further writes of the same save, inside its transaction (after the parts).
-    virtual bool writeExtra(DbError *err, QString *failedPart) { Q_UNUSED(err) Q_UNUSED(failedPart) return true; }
+    // The writes of the record, in order, each named by the part it writes: by default each
+    // written part's pending rows. The save runs them with the posts of the controls' edits in
+    // one transaction (data/engine/writegroup.h); an editor whose data module saves the record
+    // with the writes its rules queued returns that module's writes.
+    virtual QList<GroupWrite> recordWrites();
     virtual void discardRecord();
     // Reads the record again after its save was refused by another user's change (what the
     // window held is already dropped); false (after saying so) when the record is gone. By
@@ -194,18 +251,40 @@ private:
     bool mending_ = false;         // a save tried again after mendConflict()
     bool closeAfterConflict_ = false; // … and the user chose to drop the edits and close
     CloseMode closeMode_ = CloseMode::Ask;
+    // The declared commands of the window with their actions.
+    struct DeclaredCommand {
+        CommandSpec spec;
+        QPointer<QAction> action;
+    };
+    QList<DeclaredCommand> commands_;
+    QPointer<Dataset> list_;
+    QString listKeyField_;
+    bool enabledFor(const CommandSpec &spec, const ApprovalState &approval) const;
+    bool execute(int index);
 };
 
-// Shows one editor window per slot: the existing one raised, or a new one made by `make`.
 template <class T>
-T *showSingle(QPointer<T> &slot, const std::function<T *()> &make)
+T *EditorBase::openSingle(QPointer<T> &slot, const QString &key, const std::function<T *()> &make)
 {
+    if (slot && !key.isEmpty() && slot->recordKey().compare(key.trimmed(), Qt::CaseInsensitive) != 0) {
+        if (!slot->settleChanges()) {
+            // The user stays with the record shown.
+            slot->raise();
+            slot->activateWindow();
+            return slot;
+        }
+        if (!slot->showRecord(key)) {
+            slot->closeWithoutSaving();
+            slot = nullptr;
+        }
+    }
     if (!slot)
         slot = make();
     if (slot) {
         slot->show();
         slot->raise();
         slot->activateWindow();
+        slot->activate();
     }
     return slot;
 }

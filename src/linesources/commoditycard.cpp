@@ -2,7 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "forms/form.h"
-#include "masterdata/pictures/picturesource.h"
+#include "lists/picturesource.h"
 #include "platform/picture/pictureview.h"
 
 #include <QDialogButtonBox>

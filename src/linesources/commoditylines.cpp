@@ -21,15 +21,6 @@ bool setting(const Db &db, const char *column)
     return row && row->value(QString::fromLatin1(column)).toBool();
 }
 
-rules::LineTable lineTable(LineKind kind)
-{
-    switch (kind) {
-    case LineKind::Quotation: return rules::LineTable::QuotationLines;
-    case LineKind::Shipping: return rules::LineTable::ShippingLines;
-    default: return rules::LineTable::ContractLines;
-    }
-}
-
 // The quotation-line copy: the commodity's fields in their order (the texts of the first
 // step trimmed); a field the line lacks is skipped. The pictures are written apart.
 void copyToQuotationLine(Dataset &line, const Commodity &c)
@@ -309,7 +300,7 @@ ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &comm
         std::optional<double> number;
         if (kind != LineKind::Sample) {
             DbError err;
-            number = rules::nextLineNumber(line.db(), lineTable(kind), plan.document.key, &line, &err);
+            number = rules::nextLineNumber(line.db(), kind, plan.document.key, &line, &err);
             if (err.isSet()) {
                 out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
                 break;

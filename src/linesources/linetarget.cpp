@@ -4,35 +4,15 @@
 #include "data/rules/catalogue.h"
 #include "forms/changeguard.h"
 #include "linesources/commoditylines.h"
+#include "lists/documentkind.h"
 
 namespace kv::linesources {
 
-namespace {
-using namespace rules::DocKind;
-} // namespace
 
 std::optional<LineKind> lineKindOf(int documentKind)
 {
-    if (rules::isQuotationKind(documentKind))
-        return LineKind::Quotation;
-    if (rules::isContractKind(documentKind))
-        return LineKind::Contract;
-    if (rules::isShippingKind(documentKind))
-        return LineKind::Shipping;
-    if (documentKind == Sample)
-        return LineKind::Sample;
-    return std::nullopt;
-}
-
-QString documentKeyField(LineKind kind)
-{
-    switch (kind) {
-    case LineKind::Quotation: return QStringLiteral("pricelist_id");
-    case LineKind::Contract: return QStringLiteral("cntr_id");
-    case LineKind::Shipping: return QStringLiteral("invoice_id");
-    case LineKind::Sample: return QStringLiteral("bianhao");
-    }
-    return {};
+    const lists::DocumentKind *kind = lists::kindFor(documentKind);
+    return kind ? kind->lineKind : std::nullopt;
 }
 
 LineTarget::LineTarget(int documentKind, Dataset *lines, DocumentFn document)
@@ -96,22 +76,6 @@ LineTargetPtr headerLineTarget(int documentKind, Dataset *header, Dataset *lines
 
 namespace {
 
-// The approval switch of a kind in `yuqi` (none for orders and samples).
-QString approvalSwitchColumn(int kind)
-{
-    switch (kind) {
-    case Quotation: return QStringLiteral("bjsp");
-    case Inquiry: return QStringLiteral("xjsp");
-    case ExportContract:
-    case Proforma: return QStringLiteral("sp");
-    case PurchaseContract: return QStringLiteral("ghsp");
-    case ImportContract: return QStringLiteral("jksp");
-    case SalesContract: return QStringLiteral("xssp");
-    case ProcessingContract: return QStringLiteral("wtsp");
-    default: return {};
-    }
-}
-
 bool settingOn(const Db &db, const QString &column)
 {
     if (column.isEmpty())
@@ -126,12 +90,10 @@ std::function<std::optional<QString>()> rightsGuard(int documentKind, Dataset *h
 {
     if (!header)
         return [] { return std::optional<QString>(QStringLiteral("单据没有打开，不能修改。")); };
-    const bool approvalSwitch = settingOn(header->db(), approvalSwitchColumn(documentKind));
-    const bool shipping = rules::isShippingKind(documentKind);
-    const bool reviewSwitch = shipping && settingOn(header->db(), QStringLiteral("dzsp"));
-    forms::GuardTexts texts;
-    if (shipping)
-        texts.notOwn = QStringLiteral("您没有修改本单证数据的权限。");
+    const lists::DocumentKind *kind = lists::kindFor(documentKind);
+    const bool approvalSwitch = kind && settingOn(header->db(), kind->approvalSwitch);
+    const bool reviewSwitch = kind && settingOn(header->db(), kind->reviewSwitch);
+    const forms::GuardTexts texts = kind ? kind->texts : forms::GuardTexts{};
     QPointer<Dataset> h(header);
     return [h, rights, approvalSwitch, reviewSwitch, texts]() -> std::optional<QString> {
         if (!h || !h->isOpen() || h->recNo() < 0)

@@ -21,6 +21,7 @@
 //
 // A target is a pick target, so it opens any picker registered by name; its pick() writes one
 // commodity into the current line (the single export of commoditylines.h).
+#include "data/rules/catalogue.h"
 #include "forms/picktarget.h"
 #include "data/rights.h"
 
@@ -36,18 +37,11 @@ class Dataset;
 
 namespace kv::linesources {
 
-// The four kinds of document lines a picker writes.
-enum class LineKind {
-    Quotation, // pricelst: quotations and inquiries, copied field by field with pictures
-    Contract,  // cdetails: contracts and orders; the line rules fill the line
-    Shipping,  // details: written to the database at once
-    Sample,    // sampledetails: no line number
-};
+// The kinds of document lines a picker writes (declared by each document kind).
+using LineKind = rules::LineKind;
 // The line kind of a document kind; nullopt for a kind that has no lines here.
 std::optional<LineKind> lineKindOf(int documentKind);
-// The document's key column, in its header and in its lines ("pricelist_id", "cntr_id",
-// "invoice_id", "bianhao").
-QString documentKeyField(LineKind kind);
+using rules::documentKeyField;
 
 inline const QString kReviewed = QStringLiteral("已审核");
 

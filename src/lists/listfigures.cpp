@@ -1,5 +1,7 @@
 #include "lists/listfigures.h"
 
+#include "lists/pagedescriptor.h"
+
 #include "data/globals.h"
 #include "data/rules/numeric.h"
 #include "data/logincontext.h"
@@ -38,17 +40,17 @@ std::optional<bool> columnVisible(ColumnRule rule, const DisplayRights &r)
     return std::nullopt;
 }
 
-QHash<QString, bool> commandStates(int moduleCode, bool hasRows, const QHash<QString, bool> &fixed)
+QHash<QString, bool> commandStates(const PageDescriptor &page, bool hasRows)
 {
     // Only these two need no current record.
     auto needsRow = [](const QString &c) { return c != QStringLiteral("新建") && c != QStringLiteral("查找"); };
-    static const QList<int> pictureCodes{1, 101, 102, 103, 300, 301, 600};
     QHash<QString, bool> s;
     for (const QString &c : commandNames())
         s.insert(c, hasRows || !needsRow(c));
-    s.insert(QStringLiteral("备货"), hasRows && (moduleCode == 4 || moduleCode == 11));
+    s.insert(QStringLiteral("备货"), hasRows && page.stockUpCommand);
     s.insert(QStringLiteral("履约"), false);
-    s.insert(QStringLiteral("图片"), hasRows && pictureCodes.contains(moduleCode));
+    s.insert(QStringLiteral("图片"), hasRows && page.pictureCommand);
+    const QHash<QString, bool> &fixed = page.commands;
     for (auto it = fixed.constBegin(); it != fixed.constEnd(); ++it)
         s.insert(it.key(), it.value() && (hasRows || !needsRow(it.key())));
     return s;

@@ -13,6 +13,8 @@
 
 namespace kv::lists {
 
+struct PageDescriptor;
+
 // What decides the visibility of price, cost and partner columns.
 struct DisplayRights {
     bool price = false;     // the page item's price right
@@ -45,11 +47,10 @@ std::optional<bool> columnVisible(ColumnRule rule, const DisplayRights &r);
 // The commands of the page tool bar.
 inline const QStringList &commandNames() { return pageCommandNames(); }
 // SpeedButtonRefresh: a list with rows enables every command; an empty list only "新建" and
-// "查找". "备货" only on the export-contract (4) and follow-up (11) pages, "图片" only on the
-// pages with pictures (the catalogue, the goods lists). Then the page's fixed settings
-// (`fixed`, command → enabled) override, except that a command acting on the current record
-// stays off while the list is empty. "履约" follows only the fixed settings.
-QHash<QString, bool> commandStates(int moduleCode, bool hasRows, const QHash<QString, bool> &fixed);
+// "查找". "备货" and "图片" only on the pages that offer them. Then the page's fixed settings
+// (command → enabled) override, except that a command acting on the current record stays off
+// while the list is empty. "履约" follows only the fixed settings.
+QHash<QString, bool> commandStates(const PageDescriptor &page, bool hasRows);
 
 // Cost per US dollar of the contracts listed (CalAvgCost): actual = Σ 实际支出 ÷ Σ 实际折美元,
 // estimated = Σ 预计支出 ÷ Σ 实际折美元, each rounded half to even to 4 decimals. Empty figures

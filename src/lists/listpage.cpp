@@ -1,5 +1,7 @@
 #include "lists/listpage.h"
 
+#include "lists/documentkind.h"
+
 #include "data/datamodule.h"
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
@@ -46,9 +48,6 @@ bool showPictures()
     Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
     return y && y->isOpen() && !y->isEmpty() && y->flag(QStringLiteral("showpicture"));
 }
-
-// Codes whose Find has a search dialog of its own (the others do nothing).
-bool hasSearch(int code) { return code != 30 && code != 82; }
 
 QString windowMissingText() { return commandMissingText(); }
 
@@ -487,9 +486,6 @@ void GenericListPage::reload()
                 error = loadErrorText(err);
         }
     }
-    PageLoad without = in;
-    without.periodOn = false;
-    ScopeFilter = pageQuery(d, without).filter.sql;
     if (ok) {
         // The details of the current row and the contracts' cost per dollar follow the first
         // screen: the user sees the rows without waiting for them.
@@ -500,7 +496,7 @@ void GenericListPage::reload()
             for (const QString &name : desc_->opens)
                 if (Dataset *detail = DataModule::find(name))
                     detail->open();
-            if (!desc_->contractType.isEmpty() && (desc_->code == 4 || desc_->code == 5))
+            if (desc_->contractCosts)
                 workOutAvgCost();
         });
     } else {
@@ -556,7 +552,7 @@ bool GenericListPage::showSearchResult(const QString &sql, const QVariantMap &pa
     for (const QString &name : desc_->opens)
         if (Dataset *detail = DataModule::find(name))
             detail->open();
-    if (desc_->code == 4 || desc_->code == 5)
+    if (desc_->contractCosts)
         workOutAvgCost();
     applyFooters();
     refreshCommands();
@@ -586,7 +582,7 @@ void GenericListPage::applyFooters()
 {
     PageGrid *g = current().grid;
     g->setFooterSums(desc_->sums);
-    if (desc_->code == 4 || desc_->code == 5) {
+    if (desc_->contractCosts) {
         g->setFooterText(QStringLiteral("cost"), [](const QString &text) {
             return AvgCost.actual ? QString::number(*AvgCost.actual, 'f', 4) : text;
         });
@@ -594,7 +590,7 @@ void GenericListPage::applyFooters()
             return AvgCost.estimated ? QString::number(*AvgCost.estimated, 'f', 4) : text;
         });
     }
-    if (desc_->code == 15) {
+    if (desc_->exchangeCostFooter) {
         g->setFooterText(QStringLiteral("usdcost"), [g](const QString &text) {
             // Only while the footer shows: the totals read every row.
             if (!g->statisticsMode())
@@ -609,7 +605,7 @@ void GenericListPage::refreshCommands()
 {
     Dataset *ds = dataset();
     const bool hasRows = ds && ds->isOpen() && !ds->isEmpty();
-    commands_ = desc_ ? commandStates(desc_->code, hasRows, desc_->commands) : QHash<QString, bool>{};
+    commands_ = desc_ ? commandStates(*desc_, hasRows) : QHash<QString, bool>{};
     emit commandsChanged();
 }
 
@@ -647,6 +643,7 @@ RecordRequest GenericListPage::request(bool newRecord) const
     r.parent = window();
     r.rights = ctx_.rights;
     r.list = dataset();
+    r.day = calendar_ ? calendar_->selectedDate() : day_;
     r.showSearchResult = [page = QPointer<GenericListPage>(const_cast<GenericListPage *>(this))](
                              const QString &sql, const QVariantMap &params, QString *error) {
         return page && page->showSearchResult(sql, params, error);
@@ -667,10 +664,6 @@ bool GenericListPage::openEditor(bool newRecord)
     QString error;
     loadLists(desc_->editorLists, &error);
     const QVariant key = currentKey();
-    if (code == 3 || (code >= 31 && code <= 34))
-        DialogMode = QStringLiteral("1");
-    if (code == 18 || code == 19)
-        PrintKey = key.toString();
     // Errors while the record loads are not shown: the editor opens on what there is. An
     // editor that loads its record itself does so after an open one has settled its edits.
     if (key.isValid() && !editorLoadsRecord(code))
@@ -683,49 +676,14 @@ void GenericListPage::newRecord()
 {
     if (!desc_ || !dataset())
         return;
-    NewRecordMode = true;
     if (!ctx_.rights.newRight) {
         showMessage(this, kTitle, noNewRightText());
         return;
     }
     const int code = desc_->code;
-    if (code == 14) {
-        // A blank payment in the register's dataset, stamped with the person.
-        Dataset *pay = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstPayment"));
-        if (!pay)
-            return;
-        pay->setSql(QStringLiteral("select * from sfmx where wdate=:d"));
-        pay->setParam(QStringLiteral("d"), QDate(2999, 12, 30));
-        DbError err;
-        if (!pay->open(&err)) {
-            showMessage(this, kTitle, loadErrorText(err));
-            return;
-        }
-        pay->append();
-        pay->setValue(QStringLiteral("salesman"), CurrentUserName);
-        pay->setValue(QStringLiteral("depart"), CurrentDepart);
-        pay->setValue(QStringLiteral("usdrate"), 7.4);
-        if (!openRecordView(RecordView::Editor, request(true))) {
-            pay->cancel();
-            showMessage(this, kTitle, noEditorText());
-        }
-        return;
-    }
-    if (code == 82) {
-        // A memo of the calendar's day, posted to the page's list for the memo window.
-        Dataset *task = dataset();
-        const QDate day = calendar_ ? calendar_->selectedDate() : day_;
-        task->append();
-        task->setValue(QStringLiteral("wdate"), day);
-        task->setValue(QStringLiteral("salesman"), CurrentUserName);
-        task->setValue(QStringLiteral("depart"), CurrentDepart);
-        task->setValue(QStringLiteral("zt"), false);
-        task->setValue(QStringLiteral("tixin"), true);
-        task->post();
-        if (!openRecordView(RecordView::Editor, request(true))) {
-            task->cancelBatch();
-            showMessage(this, kTitle, noEditorText());
-        }
+    if (const DocumentKind *kind = kindFor(code); kind && kind->newWithoutNumber) {
+        // A kind whose New makes a blank record for its editor (no number dialog).
+        kind->newWithoutNumber(request(true));
         return;
     }
     const std::optional<QString> key = runNumberDialog(window(), code);
@@ -741,7 +699,6 @@ void GenericListPage::editRecord()
 {
     if (!desc_ || !dataset())
         return;
-    NewRecordMode = false;
     const int code = desc_->code;
     if (const auto refusal = editRefusal(code, ctx_.rights)) {
         showMessage(this, kTitle, *refusal);
@@ -765,32 +722,31 @@ void GenericListPage::findRecord()
 {
     if (!desc_)
         return;
-    PickForSearch = true;
-    if (!openRecordView(RecordView::Search, request(false)) && hasSearch(desc_->code))
+    if (!openRecordView(RecordView::Search, request(false)) && desc_->searchable)
         showMessage(this, kTitle, windowMissingText());
 }
 
 void GenericListPage::executeContract()
 {
-    if (!desc_ || !dataset())
+    if (!desc_ || !dataset() || desc_->executionKey.isEmpty())
         return;
     const int code = desc_->code;
-    if (code != 4 && code != 5 && code != 15 && code != 83)
-        return;
     if (!hasRecordView(RecordView::Execution, code)) {
         showMessage(this, kTitle, windowMissingText());
         return;
     }
     WaitCursor wait;
-    // The cost sheet opens the shipping document of its invoice.
-    const QVariant key = code == 15 ? dataset()->value(QStringLiteral("invoice_id")) : currentKey();
+    QVariant key = dataset()->value(desc_->executionKey);
+    if (key.typeId() == QMetaType::QString)
+        key = key.toString().trimmed();
     runLoads(executionLoads(code, key));
     openRecordView(RecordView::Execution, request(false));
 }
 
 void GenericListPage::stockUp()
 {
-    if (!desc_ || (desc_->code != 4 && desc_->code != 83))
+    // Only where the page offers it (the export contracts, the business progress).
+    if (!desc_ || !commands_.value(QStringLiteral("备货")))
         return;
     if (!openRecordView(RecordView::StockUp, request(false)))
         showMessage(this, kTitle, windowMissingText());

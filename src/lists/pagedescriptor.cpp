@@ -1,15 +1,14 @@
 #include "lists/pagedescriptor.h"
 
+#include "lists/documentkind.h"
+
+#include <algorithm>
+
 #include <QHash>
 
 namespace kv::lists {
 
-namespace {
-
-using R = ColumnRule;
-
-
-PartnerList list(const char *dataset, const char *select, QStringList conditions = {}, const char *tail = "")
+PartnerList makeList(const char *dataset, const char *select, QStringList conditions, const char *tail)
 {
     PartnerList l;
     l.dataset = QString::fromUtf8(dataset);
@@ -19,15 +18,15 @@ PartnerList list(const char *dataset, const char *select, QStringList conditions
     return l;
 }
 
-PartnerList refList(const char *dataset, QStringList conditions, const char *item, const char *category)
+PartnerList makeRefList(const char *dataset, QStringList conditions, const char *item, const char *category)
 {
-    PartnerList l = list(dataset, "select * from customer", std::move(conditions));
+    PartnerList l = makeList(dataset, "select * from customer", std::move(conditions));
     l.refItem = QString::fromUtf8(item);
     l.refCategory = QString::fromUtf8(category);
     return l;
 }
 
-QHash<QString, bool> commands(const char *off, const char *on = "")
+QHash<QString, bool> fixedCommands(const char *off, const char *on)
 {
     QHash<QString, bool> c;
     for (const QString &k : QString::fromUtf8(off).split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -37,15 +36,15 @@ QHash<QString, bool> commands(const char *off, const char *on = "")
     return c;
 }
 
-void setRule(PageDescriptor &d, const char *field, ColumnRule rule)
+void setColumnRule(PageDescriptor &d, const char *field, ColumnRule rule)
 {
     for (ColumnSpec &c : d.columns)
         if (c.field.compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0)
             c.rule = rule;
 }
 
-PageDescriptor page(int code, const char *caption, const char *title, const char *dataset, const char *grid,
-                    const char *key, const char *sql)
+PageDescriptor makePage(int code, const char *caption, const char *title, const char *dataset, const char *grid,
+                        const char *key, const char *sql)
 {
     PageDescriptor d;
     d.code = code;
@@ -57,6 +56,26 @@ PageDescriptor page(int code, const char *caption, const char *title, const char
     d.keyField = QString::fromUtf8(key);
     d.sql = QString::fromUtf8(sql);
     return d;
+}
+
+namespace {
+
+using R = ColumnRule;
+
+PartnerList list(const char *dataset, const char *select, QStringList conditions = {}, const char *tail = "")
+{
+    return makeList(dataset, select, std::move(conditions), tail);
+}
+PartnerList refList(const char *dataset, QStringList conditions, const char *item, const char *category)
+{
+    return makeRefList(dataset, std::move(conditions), item, category);
+}
+QHash<QString, bool> commands(const char *off, const char *on = "") { return fixedCommands(off, on); }
+void setRule(PageDescriptor &d, const char *field, ColumnRule rule) { setColumnRule(d, field, rule); }
+PageDescriptor page(int code, const char *caption, const char *title, const char *dataset, const char *grid,
+                    const char *key, const char *sql)
+{
+    return makePage(code, caption, title, dataset, grid, key, sql);
 }
 
 // ---- commodity catalogue (1) ---------------------------------------------------------------
@@ -81,6 +100,8 @@ PageDescriptor commodity(bool pictures)
     }
     d.dateColumn = d.scopeColumn + QStringLiteral("wdate");
     d.categoryFilter = true;
+    d.hasThumbnailVariant = true;
+    d.pictureCommand = true;
     d.lists = {refList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("fenlei='供应商'")}, "供货商", "商品资料"),
                refList("TdtmdlBusiness.adodtstShipagent", {QStringLiteral("fenlei='客户'")}, "客户", "商品资料"),
                list("TdtmdlBusiness.adodtstMaterial", "select * from material"),
@@ -100,57 +121,6 @@ PageDescriptor commodity(bool pictures)
                  {QStringLiteral("hscode"), QStringLiteral("海关编码")},          {QStringLiteral("material"), QStringLiteral("材质")},
                  {QStringLiteral("color"), QStringLiteral("颜色")},               {QStringLiteral("wdate"), QStringLiteral("建立日期")},
                  {QStringLiteral("updatedate"), QStringLiteral("更新日期")}};
-    d.commands = commands("履约");
-    return d;
-}
-
-// ---- quotations (2) and inquiries (20) ----------------------------------------------------
-PageDescriptor quotation(bool inquiry)
-{
-    PageDescriptor d = inquiry
-        ? page(20, "询价单", "当前功能：询价单处理", "TdtmdlBusiness.adodtstPrice1", "dxDBGrid3", "pricelist_id", "")
-        : page(2, "报价单", "当前功能：报价单处理", "TdtmdlBusiness.adodtstPrice1", "dxDBGrid3", "pricelist_id", "");
-    // Each quotation once, with the note of its latest attachment row ("跟进中说明") and that
-    // row's date; of rows that share the latest date the one entered last counts.
-    d.sql = QStringLiteral("select a.*, (select t.checkresult from priceatch t where t.pricelist_id=a.pricelist_id"
-              " and t.wdate is not null order by t.wdate desc, t.id desc limit 1) as trace,"
-              " (select max(t.wdate) from priceatch t where t.pricelist_id=a.pricelist_id) as tracedate"
-              " from (select id,yjamt,yccost,yjusdrate,company_id,pricelist_id,wdate,cust_id,salesman,depart,zt,spr,sprq,"
-              "zx,zxsm,expiry,inquiryfrom,comcategory from price{where}) a order by a.wdate desc, a.pricelist_id");
-    d.dateColumn = QStringLiteral("wdate");
-    d.conditions = {inquiry ? QStringLiteral("category='询价'") : QStringLiteral("category='报价'")};
-    d.lists = {inquiry ? refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='供应商'")}, "供货商", "询价单")
-                       : refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'")}, "客户", "报价单"),
-               list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {QStringLiteral("category='报价'")}, " order by item"),
-               list("TdtmdlBusiness.adodtstComCategory", "select * from commoditycategory", {}, " order by item")};
-    d.lists[0].first = true;
-    const char *p = inquiry ? "工厂" : "客户";
-    const QString party = QString::fromUtf8(p);
-    d.columns = {{QStringLiteral("pricelist_id"), inquiry ? QStringLiteral("询价单号") : QStringLiteral("报价单号")},
-                 {QStringLiteral("wdate"), inquiry ? QStringLiteral("询价日期") : QStringLiteral("报价日期")},
-                 {QStringLiteral("custbrief"), party + QStringLiteral("简称")},
-                 {QStringLiteral("custtel"), party + QStringLiteral("电话")},
-                 {QStringLiteral("custfax"), party + QStringLiteral("传真")},
-                 {QStringLiteral("custemail"), party + QStringLiteral("电子邮件")},
-                 {QStringLiteral("custweb"), party + QStringLiteral("网站")},
-                 {QStringLiteral("客户来源"), party + QStringLiteral("来源")},
-                 {QStringLiteral("客户建立日期"), QStringLiteral("建立关系日期")},
-                 {QStringLiteral("客户类型"), QStringLiteral("客户类型"), inquiry ? R::Hide : R::Keep},
-                 {QStringLiteral("comcategory"), QStringLiteral("商品类别")},
-                 {QStringLiteral("inquiryfrom"), QStringLiteral("询价来源")},
-                 {QStringLiteral("yccost"), QStringLiteral("预测每美元成本"), inquiry ? R::Hide : R::Yingkui},
-                 {QStringLiteral("预计盈亏"), QStringLiteral("预测每美元盈亏"), inquiry ? R::Hide : R::Yingkui},
-                 {QStringLiteral("expiry"), QStringLiteral("有效期")},
-                 {QStringLiteral("zt"), QStringLiteral("状态")},
-                 {QStringLiteral("spr"), QStringLiteral("审批人")},
-                 {QStringLiteral("sprq"), QStringLiteral("审批日期")},
-                 {QStringLiteral("zx"), QStringLiteral("执行")},
-                 {QStringLiteral("zxsm"), QStringLiteral("执行说明")},
-                 {QStringLiteral("trace"), QStringLiteral("跟进中说明")},
-                 {QStringLiteral("tracedate"), QStringLiteral("最近跟进日期")},
-                 {QStringLiteral("salesman"), QStringLiteral("业务员")},
-                 {QStringLiteral("depart"), QStringLiteral("部门")}};
-    d.dateFields = {QStringLiteral("tracedate")};
     d.commands = commands("履约");
     return d;
 }
@@ -205,6 +175,11 @@ PageDescriptor contract(int code)
     d.dateColumn = QStringLiteral("sdate");
     d.conditions = {QStringLiteral("cntr_type=:cntr_type")};
     d.conditionParams = {{QStringLiteral("cntr_type"), d.contractType}};
+    // Export and purchase contracts show their cost per dollar and open the execution view.
+    d.contractCosts = code == 4 || code == 5;
+    if (d.contractCosts)
+        d.executionKey = d.keyField;
+    d.stockUpCommand = code == 4;
     switch (code) {
     case 4:
         d.lists = {refList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'"), QStringLiteral("catrgory='国外客户'")}, "客户", "出口合同")};
@@ -446,6 +421,8 @@ PageDescriptor costs()
     d.commands = commands("履约");
     // Sums of stored columns only: the calculated ones would be worked out for every row.
     d.sums = {QStringLiteral("amount"), QStringLiteral("cost")};
+    d.exchangeCostFooter = true;
+    d.executionKey = QStringLiteral("invoice_id"); // the shipping document of its invoice
     return d;
 }
 
@@ -490,6 +467,7 @@ PageDescriptor memos()
                  {QStringLiteral("customer"), QStringLiteral("客户")},      {QStringLiteral("remark"), QStringLiteral("内容")},      {QStringLiteral("zt"), QStringLiteral("完成")},
                  {QStringLiteral("tixin"), QStringLiteral("提醒")},         {QStringLiteral("salesman"), QStringLiteral("业务员")},  {QStringLiteral("depart"), QStringLiteral("部门")}};
     d.commands = commands("履约 邮件 WORD 备货 查找 打印 PDF");
+    d.searchable = false;
     return d;
 }
 
@@ -528,6 +506,7 @@ PageDescriptor progress()
                  {QStringLiteral("外销发票"), QStringLiteral("外销发票")}, {QStringLiteral("装运日期"), QStringLiteral("装运日期")}, {QStringLiteral("执行说明"), QStringLiteral("执行说明")}};
     d.dateFields = {QStringLiteral("合同日期"), QStringLiteral("装运日期")};
     d.commands = commands("新建 邮件 WORD PDF", "编辑 履约 备货 查找 打印");
+    d.executionKey = d.keyField;
     return d;
 }
 
@@ -589,13 +568,14 @@ PageDescriptor partner(int code)
                  {QStringLiteral("laiyuan"), QStringLiteral("来源")},
                  {QStringLiteral("salesman"), QStringLiteral("业务员")}};
     d.commands = commands("履约 邮件");
+    d.searchable = code != 30; // the transport companies have no search
     return d;
 }
 
 QList<PageDescriptor> build()
 {
     QList<PageDescriptor> all;
-    all << commodity(false) << commodity(true) << quotation(false) << quotation(true) << samples();
+    all << commodity(false) << commodity(true) << samples();
     for (int code : {4, 5, 6, 7, 13})
         all << contract(code);
     all << agreements() << shippedDocuments() << settledDocuments() << warehouse() << payments() << costs()
@@ -605,36 +585,48 @@ QList<PageDescriptor> build()
     return all;
 }
 
-} // namespace
-
-const QList<PageDescriptor> &pageDescriptors()
+const QList<PageDescriptor> &builtInPages()
 {
     static const QList<PageDescriptor> all = build();
     return all;
 }
 
+} // namespace
+
+QList<const PageDescriptor *> pageDescriptors()
+{
+    QList<const PageDescriptor *> out;
+    for (const DocumentKind *k : kinds())
+        for (const PageDescriptor &d : k->pages)
+            out.append(&d);
+    for (const PageDescriptor &d : builtInPages())
+        out.append(&d);
+    std::stable_sort(out.begin(), out.end(), [](const PageDescriptor *a, const PageDescriptor *b) { return a->code < b->code; });
+    return out;
+}
+
 const PageDescriptor *descriptorFor(const QString &caption, bool pictures)
 {
-    for (const PageDescriptor &d : pageDescriptors())
-        if (d.caption == caption && (d.code != 1 || d.thumbnails == pictures))
-            return &d;
+    for (const PageDescriptor *d : pageDescriptors())
+        if (d->caption == caption && (!d->hasThumbnailVariant || d->thumbnails == pictures))
+            return d;
     return nullptr;
 }
 
 const PageDescriptor *descriptorForCode(int code, bool pictures)
 {
-    for (const PageDescriptor &d : pageDescriptors())
-        if (d.code == code && (d.code != 1 || d.thumbnails == pictures))
-            return &d;
+    for (const PageDescriptor *d : pageDescriptors())
+        if (d->code == code && (!d->hasThumbnailVariant || d->thumbnails == pictures))
+            return d;
     return nullptr;
 }
 
 QStringList pageCaptions()
 {
     QStringList out;
-    for (const PageDescriptor &d : pageDescriptors())
-        if (!out.contains(d.caption))
-            out << d.caption;
+    for (const PageDescriptor *d : pageDescriptors())
+        if (!out.contains(d->caption))
+            out << d->caption;
     return out;
 }
 

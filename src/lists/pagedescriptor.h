@@ -53,6 +53,7 @@ struct PageDescriptor {
     bool categoryFilter = false; // the commodity category of the tree narrows the page
     QString contractType;     // the contract pages: loaded through ChoiceDataAll
     bool thumbnails = false;  // a picture column with the commodity's small photo
+    bool hasThumbnailVariant = false; // the page comes twice, with and without thumbnails
     QList<PartnerList> lists; // loaded before the page, in order
     QList<PartnerList> editorLists; // loaded before an editor of the page opens
     QStringList opens;        // datasets opened after the page (details of its current row)
@@ -60,16 +61,34 @@ struct PageDescriptor {
     QStringList dateFields;   // computed columns that hold dates (shown as dates)
     QHash<QString, bool> commands; // command states fixed after the refresh
     QStringList sums;         // footer sums in statistics mode
+    // What the page does besides listing:
+    bool searchable = true;   // "查找" opens a search dialog
+    bool contractCosts = false; // the contracts' cost per dollar (CalAvgCost) in the footers
+    bool exchangeCostFooter = false; // the cost sheets' exchange cost in the `usdcost` footer
+    QString executionKey;     // "履约" opens the execution view by this field (empty: none)
+    bool stockUpCommand = false; // "备货" is offered
+    bool pictureCommand = false; // "图片" is offered (a picture source follows the page)
 };
 
-// Every list page, in module-code order of the navigation.
-const QList<PageDescriptor> &pageDescriptors();
+// Every list page, in module-code order of the navigation: the pages of the registered
+// document kinds and the other pages.
+QList<const PageDescriptor *> pageDescriptors();
 // The descriptor of a navigation caption (nullptr when it has none). The commodity page has
 // a variant with thumbnails (`pictures`) and one without.
 const PageDescriptor *descriptorFor(const QString &caption, bool pictures = false);
 const PageDescriptor *descriptorForCode(int code, bool pictures = false);
 // Captions of every descriptor (each once).
 QStringList pageCaptions();
+
+// Pieces for declaring pages (texts in UTF-8).
+PageDescriptor makePage(int code, const char *caption, const char *title, const char *dataset, const char *grid,
+                        const char *key, const char *sql);
+PartnerList makeList(const char *dataset, const char *select, QStringList conditions = {}, const char *tail = "");
+// A partner list narrowed by the person's reference scope of (item, category).
+PartnerList makeRefList(const char *dataset, QStringList conditions, const char *item, const char *category);
+// Command states fixed after the refresh: the space-separated commands off, then on.
+QHash<QString, bool> fixedCommands(const char *off, const char *on = "");
+void setColumnRule(PageDescriptor &d, const char *field, ColumnRule rule);
 
 // What a load is given besides the descriptor.
 struct PageLoad {

@@ -30,24 +30,9 @@ void setError(DbError *err, const QString &message, const QString &cause = {})
 
 namespace {
 
-struct LineKind {
-    rules::LineTable table;
-    QString documentKey;
-};
-
-LineKind lineKindOf(const Dataset &lines, int moduleCode)
-{
-    const QString table = lines.updateTable().toLower();
-    if (table == QLatin1String("pricelst") || (table.isEmpty() && (moduleCode == 2 || moduleCode == 20)))
-        return {rules::LineTable::QuotationLines, QStringLiteral("pricelist_id")};
-    if (table == QLatin1String("details"))
-        return {rules::LineTable::ShippingLines, QStringLiteral("invoice_id")};
-    return {rules::LineTable::ContractLines, QStringLiteral("cntr_id")};
-}
-
 // The copy's number: the one after the copied line when the document has no line with it,
 // else the next free one.
-std::optional<double> copyNumber(const Dataset &lines, const LineKind &kind, const QString &documentNo,
+std::optional<double> copyNumber(const Dataset &lines, rules::LineKind kind, const QString &documentNo,
                                  double copied, DbError *err)
 {
     const double wanted = copied + 1;
@@ -56,10 +41,8 @@ std::optional<double> copyNumber(const Dataset &lines, const LineKind &kind, con
     for (int r = 0; idx >= 0 && r < lines.recordCount() && !taken; ++r)
         taken = lines.valueAt(r, idx).toDouble() == wanted;
     if (!taken) {
-        const QString table = kind.table == rules::LineTable::QuotationLines ? QStringLiteral("pricelst")
-                            : kind.table == rules::LineTable::ShippingLines  ? QStringLiteral("details")
-                                                                             : QStringLiteral("cdetails");
-        auto q = lines.db().exec(QStringLiteral("select 1 from %1 where %2=:k and item=:n").arg(table, kind.documentKey),
+        auto q = lines.db().exec(QStringLiteral("select 1 from %1 where %2=:k and item=:n")
+                                     .arg(rules::lineTable(kind), rules::documentKeyField(kind)),
                                  {{QStringLiteral("k"), documentNo}, {QStringLiteral("n"), wanted}}, err);
         if (!q)
             return std::nullopt;
@@ -68,7 +51,7 @@ std::optional<double> copyNumber(const Dataset &lines, const LineKind &kind, con
     if (!taken)
         return wanted;
     DbError e;
-    const double next = rules::nextLineNumber(lines.db(), kind.table, documentNo, &lines, &e);
+    const double next = rules::nextLineNumber(lines.db(), kind, documentNo, &lines, &e);
     if (e.isSet()) {
         if (err)
             *err = e;
@@ -79,28 +62,27 @@ std::optional<double> copyNumber(const Dataset &lines, const LineKind &kind, con
 
 } // namespace
 
-std::optional<double> NextLineNumberAfter(const Dataset &lines, int moduleCode, double after, DbError *err)
+std::optional<double> NextLineNumberAfter(const Dataset &lines, rules::LineKind kind, double after, DbError *err)
 {
-    const LineKind kind = lineKindOf(lines, moduleCode);
+    const QString key = rules::documentKeyField(kind);
     const Dataset *master = lines.master();
-    const QString documentNo = master && master->isOpen() && !master->isEmpty() ? master->str(kind.documentKey)
-                                                                                  : lines.str(kind.documentKey);
+    const QString documentNo = master && master->isOpen() && !master->isEmpty() ? master->str(key) : lines.str(key);
     return copyNumber(lines, kind, documentNo, after, err);
 }
 
-bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
+bool CopyALine(Dataset &lines, rules::LineKind kind, DbError *err, const QStringList &extraFields)
 {
     if (!lines.isOpen() || lines.isEmpty() || lines.recNo() < 0) {
         setError(err, QStringLiteral("没有可复制的明细行。"));
         return false;
     }
-    const bool quotation = moduleCode == 2 || moduleCode == 20;
+    const bool quotation = kind == rules::LineKind::Quotation;
     // The fields in the order they are written: the item number first, so that the catalogue
     // fill runs before the copied values replace what it filled.
     QStringList fields = {QStringLiteral("gsitem"), QStringLiteral("gcitem"), QStringLiteral("description"), QStringLiteral("hscode"), QStringLiteral("khitem"),
                           QStringLiteral("description_c"), QStringLiteral("commodity"), QStringLiteral("commodity_c"), QStringLiteral("package"),
                           QStringLiteral("packunit"), QStringLiteral("punit"), QStringLiteral("color"), QStringLiteral("codebar1"), QStringLiteral("codebar2")};
-    if (moduleCode != 2)
+    if (!quotation)
         fields << QStringLiteral("shipment") << QStringLiteral("order_id");
     fields << QStringLiteral("unit") << QStringLiteral("commodity_c") << (quotation ? QStringLiteral("mod") : QStringLiteral("quantity")) << QStringLiteral("unitprice")
            << QStringLiteral("qtyctn") << QStringLiteral("inner") << QStringLiteral("outer") << QStringLiteral("packnum") << QStringLiteral("grsctn") << QStringLiteral("netctn")
@@ -108,17 +90,15 @@ bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
     QStringList after; // written after the number
     if (quotation)
         after << QStringLiteral("remark");
-    if (moduleCode == 4)
-        after << QStringLiteral("yjcgdj");
-    after << QStringLiteral("taxrate");
+    after << extraFields << QStringLiteral("taxrate");
 
     // Read everything before the new row becomes current.
     QVariantMap values;
     for (const QString &f : fields + after)
         if (lines.hasField(f))
             values.insert(f, lines.value(f));
-    const LineKind kind = lineKindOf(lines, moduleCode);
-    const QVariant documentNo = lines.value(kind.documentKey);
+    const QString documentKey = rules::documentKeyField(kind);
+    const QVariant documentNo = lines.value(documentKey);
     const std::optional<double> number =
         copyNumber(lines, kind, documentNo.toString(), lines.num(QStringLiteral("item")), err);
     if (!number)
@@ -129,8 +109,8 @@ bool CopyALine(Dataset &lines, int moduleCode, DbError *err)
         setError(err, QStringLiteral("不能添加明细行。"), lines.lastError().cause);
         return false;
     }
-    if (lines.hasField(kind.documentKey) && lines.str(kind.documentKey).isEmpty())
-        lines.setValue(kind.documentKey, documentNo);
+    if (lines.hasField(documentKey) && lines.str(documentKey).isEmpty())
+        lines.setValue(documentKey, documentNo);
     for (const QString &f : std::as_const(fields))
         if (values.contains(f))
             lines.setValue(f, values.value(f));

@@ -3,6 +3,7 @@
 // inversion of a grid's selection and the attachment viewer. The price history is in
 // data/pricehistory.h; the payable goods, the overdue passes and the confirmations of
 // purchase lines are in data/pageroutines_data.h.
+#include "data/rules/catalogue.h"        // LineKind
 #include "data/pageroutines_data.h" // MakeGH, DoDelayReturn, DoDelayZedidu, SetYpCfm
 #include "data/pricehistory.h" // CalculateAvgPrice, LatestPrice (editors call them with these)
 
@@ -21,20 +22,21 @@ struct DbError;
 
 // Appends a copy of the current line of an editor's open line dataset (quotation and inquiry
 // lines `pricelst`, contract lines `cdetails`) and leaves it in insert state for the editor
-// to post. `moduleCode` is the kind of the editor's record: quotations and inquiries (2, 20)
-// copy the quoted quantity `mod` and the remark; the other kinds copy the quantity, the
-// shipment and the order number, export contracts (4) also the estimated purchase price.
+// to post. `kind` is the kind of the lines: quotation lines copy the quoted quantity `mod`
+// and the remark; the other lines copy the quantity, the shipment and the order number, and
+// the fields a document kind adds (`extraFields`: the export contract's estimated purchase
+// price).
 // The item number is written first, so that the catalogue fill of the lines' field rules
 // runs and the copied values replace what it filled. The copy belongs to the same document;
 // its own key, links to other lines and confirmations stay empty. It takes the number after
 // the copied line when no line of the document has it, else the next free number. False
 // (with `err`) when there is no current line or the dataset cannot take a new row.
-bool CopyALine(Dataset &lines, int moduleCode, DbError *err = nullptr);
+bool CopyALine(Dataset &lines, rules::LineKind kind, DbError *err = nullptr, const QStringList &extraFields = {});
 
 // The line number for a line added after the line numbered `after` of an editor's open line
 // dataset: `after` + 1 when no line of the document has it, stored or held unsaved, else the
 // next number above every such line. nullopt (with `err`) when the stored lines cannot be read.
-std::optional<double> NextLineNumberAfter(const Dataset &lines, int moduleCode, double after, DbError *err = nullptr);
+std::optional<double> NextLineNumberAfter(const Dataset &lines, rules::LineKind kind, double after, DbError *err = nullptr);
 
 // Inverts which rows of a multi-select grid are selected (rows under groups included); the
 // focused row stays focused.

@@ -3,17 +3,13 @@
 #include "data/datamodule.h"
 #include "data/engine/dataset.h"
 #include "lists/bianhao.h"
+#include "lists/documentkind.h"
 
 #include <QHash>
 #include <QSet>
 #include <map>
 
 namespace kv::lists {
-
-bool NewRecordMode = false;
-bool PickForSearch = false;
-QString DialogMode;
-QString PrintKey;
 
 namespace {
 
@@ -27,18 +23,6 @@ NumberDialog &numberDialog()
 {
     static NumberDialog d;
     return d;
-}
-
-KeyedLoad keyed(const char *dataset, const char *table, const char *keyColumn, const QVariant &key)
-{
-    return {QString::fromLatin1(dataset),
-            QStringLiteral("select * from %1 where %2=:key").arg(QLatin1String(table), QLatin1String(keyColumn)),
-            {{QStringLiteral("key"), key}}};
-}
-
-KeyedLoad reopen(const char *dataset)
-{
-    return {QString::fromLatin1(dataset), {}, {}};
 }
 
 } // namespace
@@ -100,71 +84,34 @@ QString noEditorText() { return QStringLiteral("该资料的编辑窗口尚未�
 
 bool createsWithoutNumber(int moduleCode)
 {
-    return moduleCode == 14 || moduleCode == 55 || moduleCode == 82 || moduleCode == 304 || moduleCode == 305;
+    const DocumentKind *kind = kindFor(moduleCode);
+    return kind && kind->newWithoutNumber;
 }
 
-QList<KeyedLoad> editLoads(int code, const QVariant &key)
+QList<KeyedLoad> editLoads(int moduleCode, const QVariant &key)
 {
-    switch (code) {
-    case 1:
-        // The commodity editor loads the record itself, after an open editor has settled
-        // its unsaved changes.
-        return {};
-    case 2:
-    case 20:
-        return {keyed("TdtmdlBusiness.adodtstPrice", "price", "pricelist_id", key),
-                reopen("TdtmdlBusiness.adodtstPricelst"),
-                {QStringLiteral("TdtmdlBusiness.adodtstPriceattch"),
-                 QStringLiteral("select * from priceatch where pricelist_id=:key and category='报价'"),
-                 {{QStringLiteral("key"), key}}}};
-    case 3: case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 41:
-        return {keyed("TdtmdlBusiness.adodtstCustomer", "customer", "cust_id", key)};
-    case 4:
-    case 5:
-    case 7:
-    case 13:
-    case 83:
-        return {keyed("TdtmdlBusiness.adodtstContract", "contract", "cntr_id", key), reopen("TdtmdlBusiness.adodtstCdetails")};
-    case 6:
-        return {keyed("TdtmdlBusiness.adodtstContract", "contract", "cntr_id", key)};
-    case 14:
-        return {{QStringLiteral("TdtmdlDocument.adodtstPayment"), QStringLiteral("select * from sfmx where id=:n"),
-                 {{QStringLiteral("n"), key}}}};
-    case 18:
-    case 19:
-        return {keyed("TdtmdlDocument.adodtstDocument", "document", "invoice_id", key),
-                {QStringLiteral("TdtmdlDocument.adodtstDetails"),
-                 QStringLiteral("select * from details where invoice_id=:key order by item"), {{QStringLiteral("key"), key}}}};
-    case 80:
-        return {keyed("TdtmdlDocument.adodtstFax", "fax", "ref", key)};
-    default:
-        return {};
-    }
+    const DocumentKind *kind = kindFor(moduleCode);
+    return kind && kind->loads ? kind->loads(key) : QList<KeyedLoad>{};
 }
 
-std::optional<QString> editRefusal(int code, const ItemRights &rights)
+std::optional<QString> editRefusal(int moduleCode, const ItemRights &rights)
 {
-    if (code == 15 && !rights.price)
-        return noViewRightText();
-    return std::nullopt;
+    const DocumentKind *kind = kindFor(moduleCode);
+    return kind && kind->editRefusal ? kind->editRefusal(rights) : std::nullopt;
 }
 
-QList<KeyedLoad> executionLoads(int code, const QVariant &key)
+QList<KeyedLoad> executionLoads(int moduleCode, const QVariant &key)
 {
-    switch (code) {
-    case 4:
-        return {{QStringLiteral("TdtmdlBusiness.adodtstCntrExecute"), {}, {{QStringLiteral("cntr_id"), key}}},
-                keyed("TdtmdlBusiness.adodtstContract", "contract", "cntr_id", key)};
-    case 83:
-        return {{QStringLiteral("TdtmdlBusiness.adodtstCntrExecute"), {}, {{QStringLiteral("cntr_id"), key}}}};
-    case 15:
-        return {keyed("TdtmdlDocument.adodtstDocument", "document", "invoice_id", key),
-                {QStringLiteral("TdtmdlDocument.adodtstDetails"), QStringLiteral("select * from details where invoice_id=:key"),
-                 {{QStringLiteral("key"), key}}}};
-    default:
-        return {};
-    }
+    const DocumentKind *kind = kindFor(moduleCode);
+    return kind && kind->executionLoads ? kind->executionLoads(key) : QList<KeyedLoad>{};
 }
+
+KeyedLoad keyedLoad(const QString &dataset, const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    return {dataset, QStringLiteral("select * from %1 where %2=:key").arg(table, keyColumn), {{QStringLiteral("key"), key}}};
+}
+
+KeyedLoad reopenLoad(const QString &dataset) { return {dataset, {}, {}}; }
 
 bool runLoads(const QList<KeyedLoad> &loads, DbError *err)
 {

@@ -26,12 +26,6 @@ struct DbError;
 
 namespace kv::lists {
 
-// Globals that the commands set for the windows they open.
-extern bool NewRecordMode;   // true after New, false after Edit
-extern bool PickForSearch;   // true when Find opens a search dialog
-extern QString DialogMode;   // "1" before the customer editor is opened by Edit
-extern QString PrintKey;     // the invoice of the document that Edit opens (pages 18, 19)
-
 // What an editor, search dialog or execution view is given.
 struct RecordRequest {
     int moduleCode = 0;
@@ -40,6 +34,7 @@ struct RecordRequest {
     QWidget *parent = nullptr;
     ItemRights rights;        // the rights of the page that opens it (its own module's)
     Dataset *list = nullptr;  // the page's list; its current row is the record
+    QDate day;                // the day a page of one day shows (memos)
     // A search's result: replaces the page's query with `sql` and its bound values and shows
     // the rows; false with *error when the database refused it (the page keeps its rows).
     // Empty when the opener is no list page.
@@ -79,7 +74,7 @@ QString noNewRightText();      // "您没有新建资料的权限."
 QString noViewRightText();     // "您没有查看的权限"
 QString noEditorText();        // no editor is installed for the kind yet
 
-// Module codes whose New creates the record without the number dialog.
+// Whether New of the kind creates the record without the number dialog.
 bool createsWithoutNumber(int moduleCode);
 
 // One dataset loaded by key before an editor or view opens: its text with named
@@ -90,13 +85,16 @@ struct KeyedLoad {
     QVariantMap params;
     bool cancelPending = false; // drop unsaved changes first
 };
-// What Edit loads for a module code and a record key (empty for the codes whose editor works
-// on the page's own list).
+// "select * from <table> where <keyColumn>=:key" into a data-module dataset, and a dataset
+// opened again with the text it has (a detail that follows its master).
+KeyedLoad keyedLoad(const QString &dataset, const QString &table, const QString &keyColumn, const QVariant &key);
+KeyedLoad reopenLoad(const QString &dataset);
+// What Edit loads for the kind of a module code and a record key (documentkind.h; empty for
+// the kinds whose editor works on the page's own list or loads the record itself).
 QList<KeyedLoad> editLoads(int moduleCode, const QVariant &key);
-// The refusal of Edit for a code, or nullopt when it may go on.
+// The kind's refusal of Edit with the page's rights, or nullopt when it may go on.
 std::optional<QString> editRefusal(int moduleCode, const ItemRights &rights);
-// What contract execution ("履约") loads for a code and its key (the contract, or the cost
-// sheet's invoice).
+// What the execution view ("履约") of the kind loads for its key.
 QList<KeyedLoad> executionLoads(int moduleCode, const QVariant &key);
 // Runs loads in order; the first failure stops them (err says which).
 bool runLoads(const QList<KeyedLoad> &loads, DbError *err = nullptr);

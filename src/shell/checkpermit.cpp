@@ -14,10 +14,8 @@ bool CheckPermit(const Db &db, const QString &item, ItemRights *out, QWidget *pa
     const ItemRights r = permitFor(db, item, &err);
     if (out)
         *out = r;
-    if (r.granted) {
-        applyItemRights(r);
+    if (r.granted)
         return true;
-    }
     if (err.isSet())
         qWarning("CheckPermit: %s %s", qPrintable(err.message), qPrintable(err.cause));
     if (ShowPermitMessage)

@@ -8,10 +8,9 @@ namespace kv {
 
 extern bool ShowPermitMessage; // whether a refusal is announced
 
-// The check of the page or editor that is about to act on `item`: reads the rights; when
-// they are granted, makes them the current page's (globals); when refused, shows the refusal
-// while ShowPermitMessage is true and leaves the globals as they were. `out` receives the
-// rights either way. The first form uses the main data module's connection.
+// The check of the page that is about to act on `item`: reads the rights; when refused, shows
+// the refusal while ShowPermitMessage is true. `out` receives the rights either way (the page
+// keeps them). The first form uses the main data module's connection.
 bool CheckPermit(const QString &item, ItemRights *out = nullptr, QWidget *parent = nullptr);
 bool CheckPermit(const Db &db, const QString &item, ItemRights *out = nullptr, QWidget *parent = nullptr);
 

@@ -15,6 +15,7 @@
 #include "support/testdb.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -74,10 +75,21 @@ public:
     bool switchOn = false;
     bool applied = false;
 
+    QHash<int, CommandRule> rules;
+    bool flag = false;
+
 protected:
     bool approvalSwitch() const override { return switchOn; }
     void applyReadOnly(bool ro) override { applied = ro; }
+    std::optional<CommandRule> commandRule(int id) const override
+    {
+        return rules.contains(id) ? std::optional<CommandRule>(rules.value(id)) : std::nullopt;
+    }
+    bool mayApprove() const override { return flag; }
 };
+
+// The commands of the miniature editor, by id.
+enum Cmd { CmdChanges, CmdOutput, CmdNoRule, CmdAlways, CmdNotInstalled, CmdApprove, CmdWithdraw };
 
 } // namespace
 
@@ -478,6 +490,82 @@ private slots:
     // ---- the editor base ---------------------------------------------------------------------
 
     void editorBase_data() { kvtest::addDbKinds(); }
+    // A declared command's enabled and visible state follows from its use, its rule and the
+    // read-only and approval states; nothing in the editor sets them.
+    void commandStates_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<QString>("expected"); // "e" enabled, "v" visible, "-" not
+        QTest::newRow("changes, writable") << int(CmdChanges) << false << false << false << QStringLiteral("ev");
+        QTest::newRow("changes, read-only") << int(CmdChanges) << true << false << false << QStringLiteral("-v");
+        QTest::newRow("output rule, read-only") << int(CmdOutput) << true << false << false << QStringLiteral("ev");
+        QTest::newRow("no rule, writable") << int(CmdNoRule) << false << false << false << QStringLiteral("ev");
+        QTest::newRow("no rule, read-only") << int(CmdNoRule) << true << false << false << QStringLiteral("-v");
+        QTest::newRow("always, read-only") << int(CmdAlways) << true << false << false << QStringLiteral("ev");
+        QTest::newRow("not installed") << int(CmdNotInstalled) << false << false << false << QStringLiteral("-v");
+        QTest::newRow("approve, switch and flag") << int(CmdApprove) << false << true << true << QStringLiteral("ev");
+        QTest::newRow("approve, no flag") << int(CmdApprove) << false << true << false << QStringLiteral("-v");
+        QTest::newRow("approve, switch off") << int(CmdApprove) << false << false << true << QStringLiteral("--"); // hidden, so not enabled
+        QTest::newRow("withdraw, not approved") << int(CmdWithdraw) << false << true << true << QStringLiteral("-v");
+    }
+    void commandStates()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, switchOn);
+        QFETCH(bool, flag);
+        QFETCH(QString, expected);
+        MiniEditor ed(nullptr, nullptr);
+        ed.switchOn = switchOn;
+        ed.flag = flag;
+        ed.setRights(rightsWith(true, QStringLiteral("全部")));
+        ed.rules = {{int(CmdChanges), {ApprovalCheck::Switched, QStringLiteral("已审批，不能修改")}},
+                    {int(CmdOutput), {ApprovalCheck::Required, QStringLiteral("未审批"), RightsCheck::None}}};
+        auto run = [] {};
+        ed.addCommands(nullptr, {{.id = int(CmdChanges), .caption = QStringLiteral("改"), .run = run},
+                                 {.id = int(CmdOutput), .caption = QStringLiteral("打印"), .run = run},
+                                 {.id = int(CmdNoRule), .caption = QStringLiteral("保存"), .run = run},
+                                 {.id = int(CmdAlways), .caption = QStringLiteral("关闭"), .run = run, .use = CommandUse::Always},
+                                 {.id = int(CmdNotInstalled), .caption = QStringLiteral("邮件")},
+                                 {.id = int(CmdApprove), .caption = QStringLiteral("审批"), .run = run, .use = CommandUse::Approve},
+                                 {.id = int(CmdWithdraw), .caption = QStringLiteral("撤消审批"), .run = run, .use = CommandUse::Withdraw}});
+        ed.setReadOnly(readOnly);
+        QAction *a = ed.commandAction(command);
+        QVERIFY(a);
+        QCOMPARE(QString(a->isEnabled() ? QStringLiteral("e") : QStringLiteral("-")) + (a->isVisible() ? QStringLiteral("v") : QStringLiteral("-")),
+                 expected);
+    }
+
+    // Running a command: the rule refuses before the handler, a read-only record refuses a
+    // command that changes it, a command not installed says so.
+    void runCommand()
+    {
+        Boxes boxes;
+        MiniEditor ed(nullptr, nullptr);
+        ed.setRights(rightsWith(false, QStringLiteral("全部")));
+        ed.rules = {{int(CmdChanges), {}}};
+        int ran = 0;
+        ed.addCommands(nullptr, {{.id = int(CmdChanges), .caption = QStringLiteral("改"), .run = [&ran] { ++ran; }},
+                                 {.id = int(CmdAlways), .caption = QStringLiteral("关闭"), .run = [&ran] { ++ran; }, .use = CommandUse::Always},
+                                 {.id = int(CmdNotInstalled), .caption = QStringLiteral("邮件")}});
+        QVERIFY(!ed.runCommand(int(CmdChanges)));
+        QCOMPARE(boxes.shown.takeLast(), QStringLiteral("您没有修改数据的权限。"));
+        ed.setRights(rightsWith(true, QStringLiteral("全部")));
+        ed.setReadOnly(true);
+        QVERIFY(!ed.runCommand(int(CmdChanges)));
+        QCOMPARE(boxes.shown.takeLast(), QStringLiteral("当前资料是只读的，不能修改。"));
+        QVERIFY(ed.runCommand(int(CmdAlways)));
+        QVERIFY(!ed.runCommand(int(CmdNotInstalled)));
+        QCOMPARE(boxes.shown.takeLast(), QStringLiteral("“邮件”的功能尚未安装，暂时不能使用。"));
+        QCOMPARE(ran, 1);
+        ed.setReadOnly(false);
+        QVERIFY(ed.runCommand(int(CmdChanges)));
+        QCOMPARE(ran, 2);
+    }
+
     void editorBase()
     {
         KVTEST_DB(db);
@@ -499,9 +587,7 @@ private slots:
         QVERIFY(makeSets(customer, activity));
 
         Boxes boxes;
-        // The guard reads the editor's own snapshot, whatever the page globals say.
-        ModifyRight = true;
-        ModifyScope = QStringLiteral("全部");
+        // The guard reads the editor's own snapshot.
         auto *ed = new MiniEditor(&customer, &activity);
         QPointer<MiniEditor> alive(ed);
         ed->setRights(rightsWith(false, QStringLiteral("全部")));

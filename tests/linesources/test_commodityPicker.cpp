@@ -2,6 +2,7 @@
 // quotation, inquiry, contract, shipping document or sample through the editor's line target
 // (the data-module datasets the editors use), the refusals before anything is written, the
 // partner's item numbers and latest price in the document's currency; on both databases.
+#include "app/install.h"
 #include "lists/listfixture.h"
 
 #include "data/databusiness.h"
@@ -357,7 +358,9 @@ void perDb(Rows rows)
 class TestCommodityPicker : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
+    void initTestCase() {
+        installKinds(); // what New, Edit and the line sources know of each kind
+ qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
     void init() { ImportingLines = false; }
 
     // Three commodities appended to each kind of document that holds three stored lines and
@@ -769,7 +772,6 @@ private slots:
         linesources::installLineSources();
         QStringList shown;
         liststest::collectMessages(&shown);
-        const int modifyBefore = ModifyRight, viewBefore = ViewScope;
 
         TfrmCommodityLocate dlg(request);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("查找商品"));
@@ -791,8 +793,6 @@ private slots:
         QCOMPARE(kRows(page->dataset()), QStringLiteral("K1 K2 K4")); // 全部 within 本部门
 
         QCOMPARE(page->rights().viewScope, int(ScopeDepart));
-        QCOMPARE(int(ModifyRight), modifyBefore);
-        QCOMPARE(ViewScope, viewBefore);
         setMessageHooks({}, {});
     }
 
@@ -831,9 +831,6 @@ private slots:
         editorRights.viewScope = ScopeOwn;
         auto target = headerLineTarget(DocKind::Quotation, f->business->dataset(QStringLiteral("adodtstPrice")), lines);
         target->setGuard(rightsGuard(DocKind::Quotation, f->business->dataset(QStringLiteral("adodtstPrice")), editorRights));
-        ItemRights globals = pageRights(ScopeDepart);
-        globals.modify = false;
-        applyItemRights(globals);
 
         auto *dlg = new TfrmCommodityLocate(target, f->host.get());
         QCOMPARE(dlg->result(), CommodityResult::Picker);
@@ -878,10 +875,8 @@ private slots:
             QCOMPARE(kRows(picker->list()), scope == QStringLiteral("本人") ? QStringLiteral("K1 K4") : QStringLiteral("K1 K2 K4"));
             QCOMPARE(dlg->searchRights().viewScope, scope == QStringLiteral("本人") ? int(ScopeOwn) : int(ScopeAll));
         }
-        // Neither the editor's rights nor the page's globals changed.
+        // The editor's rights did not change.
         QCOMPARE(target->refusal(), std::optional<QString>());
-        QCOMPARE(ModifyRight, false);
-        QCOMPARE(ViewScope, int(ScopeDepart));
         QPointer<TfrmMyCommodity> watch(picker);
         delete dlg;
         QVERIFY(!watch);

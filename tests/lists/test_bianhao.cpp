@@ -1,6 +1,7 @@
 // The number dialog offscreen: captions per kind, the link controls by the setting, the
 // proposal made once and never over typed text, refusals, linking, keyboard movement, and the
 // New command's entry point.
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/engine/db.h"
 #include "data/globals.h"
@@ -69,6 +70,8 @@ private:
 
 void TestBianhao::initTestCase()
 {
+    installKinds();
+
     db_ = kvtest::sqliteDb();
     DbError err;
     QVERIFY2(schema::createDatabase(db_, &err, QStringLiteral("pw")), qPrintable(err.cause));

@@ -1,5 +1,6 @@
 // Rules of the list pages without windows or database: the page filters in bound form, the
 // partner-list filters, columns by rights, the command states and the footer arithmetic.
+#include "app/install.h"
 #include "data/globals.h"
 #include "lists/listfigures.h"
 #include "lists/pagedescriptor.h"
@@ -22,6 +23,8 @@ class TestListFigures : public QObject {
 private slots:
     void initTestCase()
     {
+        installKinds(); // what New, Edit and the line sources know of each kind
+
         CurrentUserName = QStringLiteral("O'Brien 张");
         CurrentDepart = QStringLiteral("业务一部");
     }
@@ -221,7 +224,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, rows);
         QFETCH(QString, enabled);
-        const QHash<QString, bool> s = commandStates(code, rows, descriptorForCode(code)->commands);
+        const QHash<QString, bool> s = commandStates(*descriptorForCode(code), rows);
         QStringList on;
         for (const QString &c : commandNames())
             if (s.value(c))
@@ -287,11 +290,11 @@ private slots:
     void descriptorsMatchNavigation()
     {
         QSet<int> codes;
-        for (const PageDescriptor &d : pageDescriptors()) {
-            QCOMPARE(permitItemFor(d.caption), d.item);
-            QVERIFY2(d.sql.contains(QStringLiteral("{where}")), qPrintable(d.caption));
-            QVERIFY(d.title.startsWith(QStringLiteral("当前功能：")));
-            codes << d.code;
+        for (const PageDescriptor *d : pageDescriptors()) {
+            QCOMPARE(permitItemFor(d->caption), d->item);
+            QVERIFY2(d->sql.contains(QStringLiteral("{where}")), qPrintable(d->caption));
+            QVERIFY(d->title.startsWith(QStringLiteral("当前功能：")));
+            codes << d->code;
         }
         const QSet<int> expected{1, 2, 20, 40, 4, 5, 6, 7, 13, 8, 18, 19, 16, 14, 15, 80, 81, 82, 83,
                                  3, 31, 32, 33, 34, 35, 36, 37, 38, 39, 30, 41};

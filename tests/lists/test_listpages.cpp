@@ -1,6 +1,7 @@
 // The list pages on a database: what each document page lists for each view scope with the
 // period on and off, the contract pages through ChoiceDataAll with their footers, the partner
 // pages and their lists, columns by rights, and the command buttons.
+#include "app/install.h"
 #include "listfixture.h"
 
 #include "data/engine/datasetmodel.h"
@@ -76,6 +77,8 @@ class TestListPages : public QObject {
 private slots:
     void initTestCase()
     {
+        installKinds(); // what New, Edit and the line sources know of each kind
+
         qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
         setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
                         [](const QString &, const QString &) { return false; });

@@ -2,6 +2,7 @@
 // per-kind year, taken numbers, the end of the range, linked numbers, the default values of
 // each new kind, refused numbers, and several programs numbering at once (worker processes
 // started from this executable).
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
@@ -118,6 +119,7 @@ std::optional<Db> openFor(const QString &kind, const QString &where, const QStri
 // KV_WORKER_NUMBERS, and prints one line per result.
 int runWorker()
 {
+    installKinds();
     const auto env = QProcessEnvironment::systemEnvironment();
     auto db = openFor(env.value("KV_WORKER_KIND"), env.value("KV_WORKER_DB"), QStringLiteral("worker"));
     if (!db)
@@ -185,6 +187,7 @@ QStringList runWorkers(const Db &db, int count, const QString &task, const QStri
 class TestNumbering : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installKinds(); } // what New, Edit and the line sources know of each kind
     void pureParts();
 
     void proposal_data();

@@ -1,6 +1,8 @@
 // Routines the editors call when they open: the price history from quotations, contracts
 // and shipping documents (per session), the copy of a document line by kind, and the
 // inversion of a grid's selection.
+#include "app/install.h"
+#include "lists/documentkind.h"
 #include "data/engine/dataset.h"
 #include "forms/progress.h"
 #include "data/rules/paymentrules.h"
@@ -186,7 +188,9 @@ public slots:
 class TestPageRoutines : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
+    void initTestCase() {
+        installKinds(); // what New, Edit and the line sources know of each kind
+ qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
 
     // Quotations of category 报价 (with the quoted quantity), export contracts and proforma
     // invoices, and shipments; the latest price per customer and item.
@@ -326,7 +330,9 @@ private slots:
         QVERIFY(lines.locate(QStringLiteral("item"), copied));
 
         DbError err;
-        QVERIFY2(CopyALine(lines, module, &err), qPrintable(err.message));
+        const lists::DocumentKind *kind = lists::kindFor(module);
+        QVERIFY(kind && kind->lineKind);
+        QVERIFY2(CopyALine(lines, *kind->lineKind, &err, kind->lineCopyFields), qPrintable(err.message));
         QCOMPARE(lines.state(), DsState::Insert);
         QCOMPARE(lines.recNo(), lines.recordCount() - 1);
         QCOMPARE(lines.num(QStringLiteral("item")), number);
@@ -372,7 +378,7 @@ private slots:
         lines.setParam(QStringLiteral("k"), QStringLiteral("none"));
         QVERIFY(lines.open());
         DbError err;
-        QVERIFY(!CopyALine(lines, 4, &err));
+        QVERIFY(!CopyALine(lines, rules::LineKind::Contract, &err));
         QCOMPARE(err.message, QStringLiteral("没有可复制的明细行。"));
         QCOMPARE(lines.recordCount(), 0);
     }

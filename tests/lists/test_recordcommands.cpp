@@ -2,6 +2,7 @@
 // without it), Edit loading the record by its key for the registered editor, Find, contract
 // execution and stock-up through their registries, the rights checks with their messages;
 // and every command of the main window and of the page tool bar, installed or not.
+#include "app/install.h"
 #include "listfixture.h"
 
 #include "data/globals.h"
@@ -65,6 +66,8 @@ class TestRecordCommands : public QObject {
 private slots:
     void initTestCase()
     {
+        installKinds(); // what New, Edit and the line sources know of each kind
+
         qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
         setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
                         [](const QString &, const QString &) { return false; });
@@ -199,7 +202,6 @@ private slots:
         p->runCommand(QStringLiteral("新建"));
         QCOMPARE(messages_, QStringList{QStringLiteral("您没有新建资料的权限.")});
         QCOMPARE(dialogCalls_, 0);
-        QVERIFY(NewRecordMode);
     }
 
     // New asks the number dialog of the page's kind; the record it creates becomes the
@@ -256,6 +258,7 @@ private slots:
     void editWithoutEditor()
     {
         KVLISTS_FIXTURE(f);
+        registerEditor(2, {}); // the quotation kind's editor taken away
         GenericListPage *p = f->page(QStringLiteral("报价单"));
         p->load(context(QStringLiteral("报价单"), ScopeAll));
         Dataset *price = ds("TdtmdlBusiness.adodtstPrice");
@@ -263,7 +266,6 @@ private slots:
         p->runCommand(QStringLiteral("编辑"));
         QCOMPARE(messages_, QStringList{noEditorText()});
         QCOMPARE(price->sql(), before);
-        QVERIFY(!NewRecordMode);
     }
 
     // Edit loads the record by the key of the current row (keys with quotes, percent signs
@@ -313,12 +315,8 @@ private slots:
         QCOMPARE(d->str(loadedKey), key);
         if (code == 4 || code == 83)
             QCOMPARE(ds("TdtmdlBusiness.adodtstCdetails")->recordCount(), 1);
-        if (code == 18) {
-            QCOMPARE(PrintKey, key);
+        if (code == 18)
             QVERIFY(ds("TdtmdlDocument.adodtstDetails")->isOpen());
-        }
-        if (code == 32)
-            QCOMPARE(DialogMode, QStringLiteral("1"));
         // A double click on a row edits that row.
         QTableView *view = p->grid()->view();
         const int row = p->dataset()->recNo() == 0 && p->dataset()->recordCount() > 1 ? 1 : 0;
@@ -434,9 +432,7 @@ private slots:
         GenericListPage *p = f->page(QStringLiteral("出口合同"));
         PageContext c = context(QStringLiteral("出口合同"), ScopeDepart);
         p->load(c);
-        PickForSearch = false;
         p->runCommand(QStringLiteral("查找"));
-        QVERIFY(PickForSearch);
         QCOMPARE(requests_.size(), 1);
         QCOMPARE(requests_[0].rights.viewScope, int(ScopeDepart));
         GenericListPage *transport = f->page(QStringLiteral("运输公司"));

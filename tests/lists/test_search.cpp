@@ -2,6 +2,7 @@
 // criteria) with the query each builds and what it lists on SQLite and PostgreSQL, literal
 // "contains", refused input that leaves the page as it was, the partner search in the page's
 // own scope, and the contract footers after a search.
+#include "app/install.h"
 #include "listfixture.h"
 
 #include "data/globals.h"
@@ -166,6 +167,8 @@ class TestSearch : public QObject {
 private slots:
     void initTestCase()
     {
+        installKinds(); // what New, Edit and the line sources know of each kind
+
         qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
         liststest::collectMessages(&messages_);
     }
@@ -416,7 +419,6 @@ private slots:
     {
         SEARCH_FIXTURE(f);
         QVERIFY(permitFor(f->db, QStringLiteral("客户")).viewScope == ScopeAll);
-        const int viewScopeBefore = ViewScope;
         Outcome o = search(f, 35, ScopeOwn, {});
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
         QCOMPARE(o.keys, QStringLiteral("S1"));
@@ -426,7 +428,6 @@ private slots:
         for (int i = 0; i < persons->count(); ++i)
             offered << persons->itemText(i);
         QCOMPARE(offered, (QStringList{QString(), QStringLiteral("张三")}));
-        QCOMPARE(ViewScope, viewScopeBefore);
         GenericListPage *p = f->page(descriptorForCode(35)->caption);
         QCOMPARE(p->rights().viewScope, int(ScopeOwn));
         QCOMPARE(o.dialog->tick(o.dialog->criterion(QStringLiteral("客户说明")))->text(), QStringLiteral("厂商说明"));

@@ -2,6 +2,7 @@
 // change guard, prices by rights and flags, navigation, the measurement switch, the packing
 // chain, suppliers' rows with one main supplier, pictures, the technical standard, and save,
 // close and delete in one transaction.
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
@@ -287,6 +288,7 @@ QString flagsText(std::initializer_list<bool> flags, const QString &letters)
 class TestCommodityEdit : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installKinds(); } // what New, Edit and the line sources know of each kind
     // A failed case leaves no editor behind for the next.
     void cleanup()
     {
@@ -461,7 +463,6 @@ private slots:
         COMMODITY_ENV(env);
         Boxes boxes;
         env->persons->signIn(QStringLiteral("004"));
-        applyItemRights(rightsWith(true, true, QStringLiteral("全部"))); // what the last page left
         auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("g1"), nullptr, false);
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
@@ -471,7 +472,6 @@ private slots:
         QVERIFY(ed->form()->controlAs<QLineEdit>(QStringLiteral("commodity"))->isReadOnly());
         ed->addTier();
         QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有修改数据的权限。"));
-        QVERIFY(ModifyRight); // the page's globals are left alone
         closeEditor(ed);
         env->persons->signIn(QStringLiteral("002"));
     }
@@ -1024,7 +1024,7 @@ private slots:
     void openFromPage()
     {
         COMMODITY_ENV(env);
-        installCommodityEditor();
+        installKinds();
         auto list = listOf(env->db, QStringLiteral("G"));
         lists::RecordRequest r;
         r.moduleCode = 1;

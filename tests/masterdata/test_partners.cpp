@@ -1,5 +1,6 @@
 // The partner editors (customers, suppliers, service providers) and what they decide without
 // windows: state, close checks, history within the reference scope, delete, quick inquiry.
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/engine/datasetmodel.h"
@@ -8,7 +9,7 @@
 #include "forms/picktarget.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/partners/partnerdialogs.h"
-#include "masterdata/partners/partnerinstall.h"
+#include "masterdata/partners/kinds.h"
 #include "masterdata/partners/partnerlogic.h"
 #include "masterdata/partners/shipagentedit.h"
 #include "masterdata/partners/supplieredit.h"
@@ -229,6 +230,7 @@ Env *envFor(const QString &kind, QString *why)
 class TestPartners : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installKinds(); } // what New, Edit and the line sources know of each kind
     // ---- decisions without windows -------------------------------------------------------
 
     void state_data()
@@ -707,7 +709,7 @@ private slots:
         QCOMPARE(ed->payables()->num(QStringLiteral("payamount")), 300.0);
         // "显示图片" on the inquiries: the browser follows that list; a click in the contracts
         // moves it there.
-        partners::installPartnerEditors();
+        installKinds();
         ed->showPage(TfrmSupplier::Inquiries);
         ed->showPicture();
         auto *pic = pictures::TfrmPic::existing();

@@ -1,6 +1,7 @@
 // Picture windows: the picture manager on a small folder (keys, paths, new commodities, an
 // existing commodity's pictures replaced, a broken file, cancel midway, rights), the browsers
 // stepping through their sources, TfrmPicture by selector, and the commands that open them.
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
@@ -10,7 +11,7 @@
 #include "masterdata/pictures/findpicture.h"
 #include "masterdata/pictures/install.h"
 #include "masterdata/pictures/picturebrowser.h"
-#include "masterdata/pictures/picturesource.h"
+#include "lists/picturesource.h"
 #include "masterdata/pictures/picturewindow.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/pictureview.h"
@@ -142,6 +143,8 @@ class TestPictures : public QObject {
 private slots:
     void initTestCase()
     {
+        installKinds(); // what New, Edit and the line sources know of each kind
+
         setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
                         [this](const QString &, const QString &text) { questions_ << text; return answer_; });
     }

@@ -1,6 +1,7 @@
 // The quotation editor: the command table of the approval and rights checks, CheckSP, the
 // cost forecast, repricing, the line commands, approval and withdrawal, deleting a quotation
 // and what a read-only quotation's activation leaves alone.
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -10,10 +11,10 @@
 #include "linesources/linetarget.h"
 #include "lists/recordcommands.h"
 #include "masterdata/partners/customeredit.h"
-#include "quotations/pricecost.h"
+#include "quotations/quotation/pricecost.h"
 #include "forms/picktarget.h"
-#include "quotations/quotationedit.h"
-#include "quotations/quotationlogic.h"
+#include "quotations/quotation/quotationedit.h"
+#include "quotations/quotation/quotationlogic.h"
 #include "shell/business.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
@@ -148,6 +149,7 @@ void closeQuietly(TfrmPriceEdit *ed)
 class TestQuotationEditor : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installKinds(); } // what New, Edit and the line sources know of each kind
     void init()
     {
         CurrentUserName = QStringLiteral("张三");
@@ -246,7 +248,7 @@ private slots:
         QCOMPARE(r.value_or(QString()), expected);
     }
 
-    // ---- CheckSP ------------------------------------------------------------------------------
+    // ---- the approval state (forms::approvalState) ------------------------------------------------------------------------------
 
     void checkSP_data()
     {
@@ -283,7 +285,7 @@ private slots:
         QFETCH(bool, switchOn);
         QFETCH(QString, expected);
         const GuardContext ctx{rightsWith(modify, scope), QStringLiteral("业务一部"), QStringLiteral("张三"), switchOn};
-        const forms::ApprovalState s = CheckSP(quotationKind(), ctx, {zt, depart, salesman}, flag);
+        const forms::ApprovalState s = forms::approvalState(ctx, {zt, depart, salesman}, flag);
         const QString got = QString(s.readOnly ? QStringLiteral("r") : QStringLiteral("-")) + (s.approveEnabled ? QStringLiteral("a") : QStringLiteral("-"))
                             + (s.withdrawEnabled ? QStringLiteral("w") : QStringLiteral("-")) + (s.visible ? QStringLiteral("v") : QStringLiteral("-"));
         QCOMPARE(got, expected);
@@ -293,15 +295,15 @@ private slots:
     {
         const KindSpec &k = quotationKind();
         const RecordFacts approved{QStringLiteral("已审批"), {}, {}}, fresh{QStringLiteral("未审批"), {}, {}};
-        QVERIFY(!approveRefusal(k, true, true, fresh));
-        QCOMPARE(approveRefusal(k, false, true, fresh).value_or(QString()), QStringLiteral("报价单审批功能没有启用，不能审批。"));
-        QCOMPARE(approveRefusal(k, true, false, fresh).value_or(QString()), QStringLiteral("您没有审批报价单的权限。"));
-        QVERIFY(approveRefusal(k, true, true, approved));
+        QVERIFY(!forms::approveRefusal(k.title, true, true, fresh));
+        QCOMPARE(forms::approveRefusal(k.title, false, true, fresh).value_or(QString()), QStringLiteral("报价单审批功能没有启用，不能审批。"));
+        QCOMPARE(forms::approveRefusal(k.title, true, false, fresh).value_or(QString()), QStringLiteral("您没有审批报价单的权限。"));
+        QVERIFY(forms::approveRefusal(k.title, true, true, approved));
         // Only the approver withdraws; names compare without their blanks.
-        QCOMPARE(withdrawRefusal(k, true, true, approved, QStringLiteral("张三"), QStringLiteral("李四")).value_or(QString()),
+        QCOMPARE(forms::withdrawRefusal(k.title, true, true, approved, QStringLiteral("张三"), QStringLiteral("李四")).value_or(QString()),
                  QStringLiteral("请原审批人张三进行撤消操作。"));
-        QVERIFY(!withdrawRefusal(k, true, true, approved, QStringLiteral(" 张三 "), QStringLiteral("张三")));
-        QVERIFY(withdrawRefusal(k, true, true, fresh, QStringLiteral("张三"), QStringLiteral("张三")));
+        QVERIFY(!forms::withdrawRefusal(k.title, true, true, approved, QStringLiteral(" 张三 "), QStringLiteral("张三")));
+        QVERIFY(forms::withdrawRefusal(k.title, true, true, fresh, QStringLiteral("张三"), QStringLiteral("张三")));
         QCOMPARE(windowCaption(k, false, QStringLiteral(" Q'1 ")), QStringLiteral("报价单--Q'1"));
         QCOMPARE(windowCaption(k, true, QStringLiteral("Q'1")), QStringLiteral("报价单（只读）--Q'1"));
         QCOMPARE(windowCaption(inquiryKind(), true, QStringLiteral("X1")), QStringLiteral("询价单(只读)"));
@@ -461,11 +463,6 @@ private slots:
         const Db &db = env->db;
         const QString no = QStringLiteral("Q'OPEN");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2.5, 100}}, {{QStringLiteral("amount"), 999.0}}));
-        // The page's rights: another item's, left by the page.
-        ModifyRight = false;
-        ModifyScope = QStringLiteral("本人");
-        PriceRight = false;
-        ExportRight = true;
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
@@ -538,11 +535,6 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));
         closeQuietly(ed);
         QVERIFY(!TfrmPriceEdit::instance());
-        // The page's rights are as the page left them.
-        QVERIFY(!ModifyRight);
-        QCOMPARE(ModifyScope, QStringLiteral("本人"));
-        QVERIFY(!PriceRight);
-        QVERIFY(ExportRight);
     }
 
     // New on the page: the number dialog's quotation with its first line, opened by the
@@ -561,7 +553,7 @@ private slots:
         Dataset list(db);
         list.setSql(QStringLiteral("select pricelist_id, wdate from price order by pricelist_id"));
         QVERIFY(list.open());
-        installQuotationEditor();
+        installKinds();
         lists::RecordRequest r;
         r.moduleCode = 2;
         r.key = created.key;
@@ -600,8 +592,8 @@ private slots:
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
-        QVERIFY(ed->action(QStringLiteral("tlbtSP"))->isEnabled());
-        QVERIFY(!ed->action(QStringLiteral("tlbtUnsp"))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::Approve))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::Withdraw))->isEnabled());
         Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
         price->setValue(QStringLiteral("terms"), QStringLiteral("CIF"));
         ed->approve();
@@ -617,8 +609,8 @@ private slots:
             QTest::qWait(50);
             ed->grab().save(shots + QStringLiteral("/quotation-approved-") + QTest::currentDataTag() + QStringLiteral(".png"));
         }
-        QVERIFY(!ed->action(QStringLiteral("ToolButton2"))->isEnabled());
-        QVERIFY(ed->action(QStringLiteral("tlbtUnsp"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::AddLine))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::Withdraw))->isEnabled());
         // A changing command on the approved quotation says why not.
         QVERIFY(!ed->repriceBy(QStringLiteral("10")));
         QCOMPARE(boxes.shown.last(), QStringLiteral("该报价已审批过，不能修改"));

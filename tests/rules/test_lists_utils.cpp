@@ -180,16 +180,16 @@ void TestListsUtils::lineNumbers()
     lines.setUpdateTable("cdetails", {"id"});
     lines.setBatch(true);
     QVERIFY(lines.open());
-    QCOMPARE(kv::rules::nextLineNumber(db, LineTable::ContractLines, "C1", &lines), 8.0);
+    QCOMPARE(kv::rules::nextLineNumber(db, LineKind::Contract, "C1", &lines), 8.0);
     lines.append();
     lines.setValue("cntr_id", "C1");
     lines.setValue("item", 8);
     QVERIFY(lines.post());
-    QCOMPARE(kv::rules::nextLineNumber(db, LineTable::ContractLines, "C1", &lines), 9.0);
+    QCOMPARE(kv::rules::nextLineNumber(db, LineKind::Contract, "C1", &lines), 9.0);
     // Another user saved line 8 meanwhile: the save moves ours to 9.
     exec(db, "insert into cdetails (cntr_id, item) values ('C1', 8)");
     kv::DbError err;
-    QVERIFY(makeLineNumbersUnique(db, LineTable::ContractLines, "C1", lines, &err));
+    QVERIFY(makeLineNumbersUnique(db, LineKind::Contract, "C1", lines, &err));
     lines.last();
     QCOMPARE(lines.num("item"), 9.0);
 }

@@ -189,8 +189,6 @@ private slots:
         QCOMPARE(page->paintedBeforeLoad, QStringList{QStringLiteral("正在读取数据...")});
         QCOMPARE(page->rights().viewScope, 3);
         QVERIFY(!page->rights().modify);
-        QCOMPARE(ViewScope, 3);
-        QVERIFY(!ModifyRight);
         QVERIFY(page->loads.first().periodOn);
         QCOMPARE(page->loads.first().periodStart, QDate(QDate::currentDate().year(), 1, 1));
         QCOMPARE(frm_->pageArea->titleLabel->text(), QStringLiteral("当前功能：报价单处理"));
@@ -199,12 +197,11 @@ private slots:
         QVERIFY(!DashboardPending);
 
         // The reminder probe of an activation checks 待付货款 (may change, all records) for its
-        // own sake: the page keeps its rights, and so do the globals.
+        // own sake: the page keeps its rights.
         frm_->FormActivate();
-        QCOMPARE(ViewScope, 3);
-        QVERIFY(!ModifyRight);
-        QCOMPARE(ScopeFilter, QStringLiteral(" where salesman=:scope_salesman"));
         QCOMPARE(page->rights().viewScope, 3);
+        QVERIFY(!page->rights().modify);
+        QCOMPARE(page->rights().scopeFilter.sql, QStringLiteral(" where salesman=:scope_salesman"));
 
         // Mode and period buttons reload the page.
         frm_->pageArea->statisticsModeButton->click();
@@ -234,7 +231,7 @@ private slots:
         QVERIFY(frm_->selectNode(QStringLiteral("出口合同")));
         QVERIFY(!frm_->pageAreaShown());
         QCOMPARE(messages_, QStringList{permitRefusedText()});
-        QCOMPARE(ViewScope, 3);
+        QCOMPARE(page->rights().viewScope, 3);
 
         // A page not built yet shows the placeholder: its caption and one line, no tool bar.
         QVERIFY(frm_->selectNode(QStringLiteral("传真")));
@@ -243,7 +240,7 @@ private slots:
         QVERIFY(frm_->pageArea->toolBarPanel->isHidden());
         QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), QStringLiteral("当前功能：传真"));
         QCOMPARE(frm_->pageArea->placeholder()->messageLabel->text(), QStringLiteral("该功能的页面尚未安装，暂时不能显示。"));
-        QCOMPARE(ViewScope, 1);
+        QCOMPARE(frm_->pageArea->placeholder()->rights().viewScope, 1);
         shot(frm_, "placeholder");
         // So does a reminder item, under its own caption, after its own check.
         QVERIFY(frm_->selectNode(QStringLiteral("待付货款")));

@@ -69,8 +69,6 @@ private slots:
         QCOMPARE(CurrentUserLevel, 0);
         QVERIFY(hasRight(Right::sp));
         QVERIFY(hasRight(Right::cpcjtj));
-        ViewScope = 1;
-        ModifyRight = true;
 
         people.signIn(QStringLiteral("004"));
         QCOMPARE(CurrentUserName, QStringLiteral("王五"));
@@ -88,8 +86,6 @@ private slots:
         QCOMPARE(params.value(QStringLiteral("scope_depart_id")).toString(), QStringLiteral("02"));
         for (int i = 0; i < RightCount; ++i)
             QCOMPARE(PersonRights[size_t(i)], personRightFields()[i] == QStringLiteral("mrtj"));
-        QVERIFY(!ModifyRight);
-        QCOMPARE(ViewScope, int(ScopeMissing));
         // A department name with a quote stays a bound value.
         QVERIFY(shelltest::exec(db, QStringLiteral("update depart set depart=:d where depart_id='02'"), {{QStringLiteral("d"), QStringLiteral("O'Neil部")}}));
         QVERIFY(people.departs->requery());

@@ -121,9 +121,9 @@ private slots:
         ShowPermitMessage = true;
         ItemRights page;
         QVERIFY(CheckPermit(db, QStringLiteral("报价单"), &page));
-        QCOMPARE(ViewScope, 3);
-        QVERIFY(!ModifyRight);
-        QCOMPARE(ScopeFilter, QStringLiteral(" where salesman=:scope_salesman"));
+        QCOMPARE(page.viewScope, 3);
+        QVERIFY(!page.modify);
+        QCOMPARE(page.scopeFilter.sql, QStringLiteral(" where salesman=:scope_salesman"));
         QCOMPARE(scopeParams().value(QStringLiteral("scope_salesman")).toString(), QStringLiteral("王五"));
 
         QVERIFY(!CheckPermit(db, QStringLiteral("出口合同"))); // enter on, no scope
@@ -131,9 +131,6 @@ private slots:
         QVERIFY(!CheckPermit(db, QStringLiteral("购货合同"))); // no row
         QCOMPARE(shown.size(), 2);
         QVERIFY(permitFor(db, QStringLiteral("待付货款")).granted); // another item's rights: a value only
-        QCOMPARE(ViewScope, 3);
-        QVERIFY(!ModifyRight);
-        QCOMPARE(ScopeFilter, page.scopeFilter.sql);
 
         ShowPermitMessage = false;
         QVERIFY(!CheckPermit(db, QStringLiteral("出口合同")));

@@ -6,37 +6,29 @@ namespace kv {
 
 bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *failed, DbError *err)
 {
-    auto fail = [&](const QString &name, const QString &cause) {
+    auto fail = [&](const QString &name, const DbError &e) {
         if (failed)
             *failed = name;
         if (err)
-            *err = {Dataset::updateErrorText(), cause};
+        {
+            // The write's error as it is (another user's change, a refused value keep their
+            // flags), with the standard message when it has none.
+            *err = e;
+            if (err->message.isEmpty())
+                err->message = Dataset::updateErrorText();
+        }
         return false;
     };
     Transaction tx(db);
     if (!tx.ok())
-        return fail({}, QStringLiteral("无法开始数据库事务。"));
+        return fail({}, {Dataset::updateErrorText(), db.lastError().isSet() ? db.lastError().cause : QStringLiteral("无法开始数据库事务。")});
     for (const GroupWrite &w : writes) {
         DbError e;
-        if (w.write && !w.write(&e)) {
-            // A message that says what to do (another user's change, a value refused) stays
-            // as it is.
-            if (e.explained) {
-                if (failed)
-                    *failed = w.name;
-                if (err)
-                    *err = e;
-                return false;
-            }
-            // The standard message is said once; any other message of the write is its cause.
-            QString cause = e.cause;
-            if (e.message != Dataset::updateErrorText())
-                cause = cause.isEmpty() ? e.message : e.message + QLatin1Char(' ') + cause;
-            return fail(w.name, cause);
-        }
+        if (w.write && !w.write(&e))
+            return fail(w.name, e);
     }
     if (!tx.commit())
-        return fail({}, db.qdb().lastError().text());
+        return fail({}, {Dataset::updateErrorText(), db.qdb().lastError().text()});
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Several writes that stand or fall together: one transaction (a savepoint inside a caller's
-// transaction) around them, stopping at the first that fails. Datasets written inside it are
-// put back as they were when it rolls back (see Dataset), so their edits stay pending.
+// The one transactional write of the program: several writes that stand or fall together in
+// one transaction, stopping at the first that fails. An editor's save, a data module's record
+// save and every other group of writes go through it, so a save is one transaction and never
+// a transaction holding a savepoint of another. Datasets written inside it are put back as
+// they were when it rolls back (see Dataset), so their edits stay pending.
 //
 //   QString failed;
 //   if (!writeTogether(db, {{"货币", [&](DbError *e) { return curency->updateBatch(e); }},
@@ -22,8 +24,8 @@ struct GroupWrite {
 
 // Runs the writes in order in one transaction and commits. On a failure nothing of it is
 // written, `failed` receives the name of the write that failed ("" for the transaction itself)
-// and `err` the error, with the standard message "数据更新出错，最后所做的修改未被保存." (an
-// error that says what to do, DbError::explained, as the write gave it).
+// and `err` the write's error with its flags (DbError::conflict, explained …): its own message,
+// else the standard "数据更新出错，最后所做的修改未被保存.".
 bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *failed = nullptr, DbError *err = nullptr);
 
 } // namespace kv

@@ -20,6 +20,28 @@ double number(const QVariantMap &m, const char *name) { return col(m, name).toDo
 
 } // namespace
 
+QString lineTable(LineKind kind)
+{
+    switch (kind) {
+    case LineKind::Quotation: return QStringLiteral("pricelst");
+    case LineKind::Contract: return QStringLiteral("cdetails");
+    case LineKind::Shipping: return QStringLiteral("details");
+    case LineKind::Sample: return QStringLiteral("sampledetails");
+    }
+    return {};
+}
+
+QString documentKeyField(LineKind kind)
+{
+    switch (kind) {
+    case LineKind::Quotation: return QStringLiteral("pricelist_id");
+    case LineKind::Contract: return QStringLiteral("cntr_id");
+    case LineKind::Shipping: return QStringLiteral("invoice_id");
+    case LineKind::Sample: return QStringLiteral("bianhao");
+    }
+    return {};
+}
+
 QList<FieldCopy> catalogueFill(int kind, const CatalogueSource &src)
 {
     const QVariantMap &c = src.commodity;

@@ -21,6 +21,19 @@ inline constexpr int Quotation = 2, Inquiry = 20, ExportContract = 4, PurchaseCo
                      ProcessingContract = 13, ShippingA = 18, ShippingB = 19, Sample = 40;
 }
 bool isShippingKind(int kind);
+
+// The kinds of document lines that line sources write; a document kind declares its own.
+enum class LineKind {
+    Quotation, // pricelst: quotations and inquiries
+    Contract,  // cdetails: contracts and orders
+    Shipping,  // details: shipping documents
+    Sample,    // sampledetails: samples (no line number)
+};
+// The lines' table and the document's key column in it and in the header ("pricelst" and
+// "pricelist_id", "cdetails" and "cntr_id", "details" and "invoice_id", "sampledetails" and
+// "bianhao").
+QString lineTable(LineKind kind);
+QString documentKeyField(LineKind kind);
 bool isQuotationKind(int kind);
 // Contracts, orders and proforma invoices (4 to 7, 10, 11, 13).
 bool isContractKind(int kind);

@@ -18,17 +18,6 @@ bool isPurchaseSide(int kind)
            || kind == DocKind::Inquiry;
 }
 
-struct LineTableDef { const char *table, *key; };
-LineTableDef tableDef(LineTable t)
-{
-    switch (t) {
-    case LineTable::QuotationLines: return {"pricelst", "pricelist_id"};
-    case LineTable::ContractLines: return {"cdetails", "cntr_id"};
-    case LineTable::ShippingLines: return {"details", "invoice_id"};
-    }
-    return {"cdetails", "cntr_id"};
-}
-
 } // namespace
 
 std::optional<CustomerItemNumbers> customerItemNumbers(const Db &db, bool fromContracts,
@@ -138,12 +127,12 @@ bool writeHsCodeToCatalogue(const Db &db, const QString &gsitem, const QString &
                    {{"h", hscode}, {"t", taxrate}, {"g", gsitem.trimmed()}}, err).has_value();
 }
 
-double nextLineNumber(const Db &db, LineTable table, const QString &documentNo, const Dataset *lines,
+double nextLineNumber(const Db &db, LineKind kind, const QString &documentNo, const Dataset *lines,
                       DbError *err)
 {
-    const LineTableDef d = tableDef(table);
+    const QString table = lineTable(kind), key = documentKeyField(kind);
     const QVariant max = db.scalar(QStringLiteral("select max(item) from %1 where %2=:k")
-                                       .arg(QString::fromLatin1(d.table), QString::fromLatin1(d.key)),
+                                       .arg(table, key),
                                    {{"k", documentNo}}, err);
     QList<double> pending;
     if (lines) {
@@ -155,12 +144,12 @@ double nextLineNumber(const Db &db, LineTable table, const QString &documentNo, 
                                  pending);
 }
 
-bool makeLineNumbersUnique(const Db &db, LineTable table, const QString &documentNo, Dataset &lines,
+bool makeLineNumbersUnique(const Db &db, LineKind kind, const QString &documentNo, Dataset &lines,
                            DbError *err)
 {
-    const LineTableDef d = tableDef(table);
+    const QString table = lineTable(kind), key = documentKeyField(kind);
     auto q = db.exec(QStringLiteral("select item from %1 where %2=:k")
-                         .arg(QString::fromLatin1(d.table), QString::fromLatin1(d.key)),
+                         .arg(table, key),
                      {{"k", documentNo}}, err);
     if (!q)
         return false;

@@ -38,15 +38,13 @@ bool writeHsCodeToCatalogue(const Db &db, const QString &gsitem, const QString &
 // The line's fields, names in lower case (for writeLineToCatalogue).
 QVariantMap lineValues(const Dataset &line);
 
-// Line tables that take line numbers.
-enum class LineTable { QuotationLines, ContractLines, ShippingLines };
 // Next line number for a document: above the saved lines (of every user) and the lines
 // `lines` holds that are not saved yet.
-double nextLineNumber(const Db &db, LineTable table, const QString &documentNo, const Dataset *lines,
+double nextLineNumber(const Db &db, LineKind kind, const QString &documentNo, const Dataset *lines,
                       DbError *err = nullptr);
 // At save time, inside the save's transaction: new lines whose number is taken get the
 // next free one.
-bool makeLineNumbersUnique(const Db &db, LineTable table, const QString &documentNo, Dataset &lines,
+bool makeLineNumbersUnique(const Db &db, LineKind kind, const QString &documentNo, Dataset &lines,
                            DbError *err);
 
 } // namespace kv::rules

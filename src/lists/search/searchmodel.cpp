@@ -1,5 +1,7 @@
 #include "lists/search/searchmodel.h"
 
+#include "lists/pagedescriptor.h"
+
 #include "data/engine/db.h"
 #include "lists/listfilter.h"
 
@@ -173,7 +175,16 @@ SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
         where.add(it->sql, it->params);
 
     const SqlFilter clause = where.result();
-    out.query = SearchQuery{QString(spec.query).replace(QStringLiteral("{where}"), clause.sql), clause.params};
+    QString query = spec.query;
+    if (!spec.pageOrder.isEmpty()) {
+        const PageDescriptor *page = descriptorForCode(in.moduleCode);
+        if (!page) {
+            out.error = QStringLiteral("该功能的页面尚未安装，不能查找。");
+            return out;
+        }
+        query = page->sql.left(page->sql.lastIndexOf(QStringLiteral(" order by "))) + spec.pageOrder;
+    }
+    out.query = SearchQuery{query.replace(QStringLiteral("{where}"), clause.sql), clause.params};
     return out;
 }
 

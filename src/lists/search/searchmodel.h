@@ -96,6 +96,9 @@ struct SearchDialogSpec {
     QList<int> codes;          // the pages whose Find opens it
     QString query;             // the base query; "{where}" marks where the clause goes (at the
                                // end, before a closing tail, or inside a derived table)
+    // The base query taken from the list page of the searching kind instead: its text up to
+    // " order by", then this order (the page belongs to the kind's declaration).
+    QString pageOrder;
     QString scopeColumn;       // prefix of the scope columns depart and salesman ("a.")
     QList<Criterion> criteria; // in the order they are applied
     QHash<int, FixedCondition> fixed; // kind or state condition by module code

@@ -72,8 +72,7 @@ SearchDialogSpec quotations()
 {
     SearchDialogSpec d = dialog("TfrmPriceLocate", "查找报价单", {2, 20}, "");
     // The page's own query (each quotation with its latest follow-up note), newest number first.
-    const QString page = descriptorForCode(2)->sql;
-    d.query = page.left(page.lastIndexOf(QStringLiteral(" order by "))) + QStringLiteral(" order by a.pricelist_id desc");
+    d.pageOrder = QStringLiteral(" order by a.pricelist_id desc");
     d.criteria = {captioned(text("报价编号", "pricelist_id"), {{20, "询价编号"}}),
                   lookup("客户(供应商)", "cust_id", ListSource::Partners, kCustomers),
                   dateRange("报(询)价日期", "wdate", "d1", "d2", true),

@@ -783,7 +783,7 @@ EditorState TfrmCommodityEdit::state() const
 std::optional<QString> TfrmCommodityEdit::commandGuard() const
 {
     const bool locked = commodity_->isOpen() && commodity_->str(QStringLiteral("zt")) == kLocked;
-    return commandRefusal(guardContext(), recordFacts(), locked);
+    return commodity::commandRefusal(guardContext(), recordFacts(), locked);
 }
 
 bool TfrmCommodityEdit::commandAllowed()
@@ -864,17 +864,12 @@ bool TfrmCommodityEdit::stageTech(DbError *err)
     return photo_->post(err);
 }
 
-bool TfrmCommodityEdit::writeRecord(DbError *err, QString *failedPart)
+QList<GroupWrite> TfrmCommodityEdit::recordWrites()
 {
-    if (!EditorBase::writeRecord(err, failedPart))
-        return false;
-    if (!techPane_->isModified())
-        return true;
-    if (!stageTech(err) || !photo_->updateBatch(err)) {
-        *failedPart = QStringLiteral("技术标准");
-        return false;
-    }
-    return true;
+    QList<GroupWrite> writes = EditorBase::recordWrites();
+    if (techPane_->isModified())
+        writes.append({QStringLiteral("技术标准"), [this](DbError *e) { return stageTech(e) && photo_->updateBatch(e); }});
+    return writes;
 }
 
 void TfrmCommodityEdit::storeTechNow()
@@ -1246,15 +1241,6 @@ void TfrmCommodityEdit::visitSupplierSite()
 {
     if (!suppliers_->isEmpty())
         openAddress(this, suppliers_->value(QStringLiteral("webadd")).toString(), AddressKind::Web);
-}
-
-void installCommodityEditor()
-{
-    lists::registerEditor(1, [](const lists::RecordRequest &r) {
-        // Edit and a double click: modal on the current commodity; the number dialog: modeless
-        // on the new one.
-        TfrmCommodityEdit::open(r.parent, r.key, r.list, !r.newRecord);
-    }, lists::EditorLoad::ByEditor);
 }
 
 } // namespace kv::commodity

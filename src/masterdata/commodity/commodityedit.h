@@ -106,7 +106,7 @@ protected:
     bool decideReadOnly() const override;
     void applyReadOnly(bool readOnly) override;
     std::optional<QString> validate() const override;
-    bool writeRecord(DbError *err, QString *failedPart) override;
+    QList<GroupWrite> recordWrites() override;
     void discardRecord() override;
     bool reloadRecord() override;
     bool mendConflict() override;
@@ -181,7 +181,5 @@ private:
 };
 
 // Registers the editor for the commodity page (module code 1): Edit and a double click open it
-// modally on the current commodity, the number dialog modeless on the new one.
-void installCommodityEditor();
 
 } // namespace kv::commodity

@@ -734,7 +734,7 @@ std::optional<QString> PartnerEditor::closeChecks() const
     return missing.join(QStringLiteral("\n"));
 }
 
-bool PartnerEditor::writeRecord(DbError *err, QString *failedPart)
+QList<GroupWrite> PartnerEditor::recordWrites()
 {
     // A bank row that was never filled in is not written.
     if (bank_->isOpen() && bank_->recordCount() == 1 && bank_->rowStatus() == RowStatus::Inserted) {
@@ -745,7 +745,7 @@ bool PartnerEditor::writeRecord(DbError *err, QString *failedPart)
         if (empty)
             bank_->remove(); // a row never written is dropped, nothing to delete
     }
-    return EditorBase::writeRecord(err, failedPart);
+    return EditorBase::recordWrites();
 }
 
 void PartnerEditor::afterSave() { refreshList(); }

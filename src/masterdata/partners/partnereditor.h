@@ -182,7 +182,7 @@ protected:
     bool decideReadOnly() const override;
     void applyReadOnly(bool readOnly) override;
     std::optional<QString> closeChecks() const override;
-    bool writeRecord(DbError *err, QString *failedPart) override;
+    QList<GroupWrite> recordWrites() override;
     void afterSave() override;
     void beforeClose() override;
     void refreshList();

@@ -5,7 +5,7 @@
 // and, within the person's reference scopes of "供货商", its inquiry and contract history and
 // the goods payable to it. One window at a time, modeless.
 #include "masterdata/partners/partnereditor.h"
-#include "masterdata/pictures/picturesource.h"
+#include "lists/picturesource.h"
 
 namespace kv::partners {
 

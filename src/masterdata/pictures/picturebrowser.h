@@ -8,7 +8,7 @@
 //   w->GetPicture1(*pictures::pictureSourceFor(1));
 //   w->show();
 // or, for a registered source: pictures::openBrowser(owner, code, BrowserKind::Five).
-#include "masterdata/pictures/picturesource.h"
+#include "lists/picturesource.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "masterdata/pictures/picturewindow.h"
 
 #include "data/engine/dataset.h"
-#include "masterdata/pictures/picturesource.h"
+#include "lists/picturesource.h"
 #include "platform/picture/pictureview.h"
 #include "forms/messages.h"
 

@@ -6,7 +6,7 @@
 //   if (!engine.loadTemplate(dir + "/quotation.xml", &error)) { show error; return; }
 //   engine.bind("frDBPrice", &priceSource);          // names as the templates use them
 //   engine.bind("frDBPricelst", &lineSource);
-//   engine.setVariable("aPrice", ReportAPrice);        // overrides the template's default
+//   engine.setVariable("aPrice", rights.reportAPrice); // overrides the template's default
 //   PreparedReport pages;
 //   if (!engine.prepare(&pages, &error)) { show error; return; }
 //   ReportPreview::showPreview(pages, …);

@@ -1,4 +1,4 @@
-#include "masterdata/pictures/picturesource.h"
+#include "lists/picturesource.h"
 
 #include "data/datamodule.h"
 #include "data/engine/dataset.h"

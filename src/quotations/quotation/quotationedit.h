@@ -15,7 +15,7 @@
 #include "data/engine/dataset.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
-#include "quotations/quotationlogic.h"
+#include "quotations/quotation/quotationlogic.h"
 
 #include <QPointer>
 
@@ -58,8 +58,6 @@ public:
     void reprice();
     bool repriceBy(const QString &text);
     void deleteQuotation();
-    void approve();
-    void withdraw();
     void showCost();
     void pickCustomer();
     void pickPort(bool loading);
@@ -82,46 +80,40 @@ public:
     QTabWidget *pages() const { return pages_; }
     QLineEdit *percentEdit() const { return percentEdit_; }
     Dataset *customerList() const { return customers_; }
-    QAction *action(const QString &objectName) const;
+
+    bool showRecord(const QString &key) override;
 
 protected:
     bool decideReadOnly() const override;
+    bool mayApprove() const override;
+    std::optional<forms::CommandRule> commandRule(int id) const override;
+    QString readOnlyText() const override;
     void applyReadOnly(bool readOnly) override;
     bool approvalSwitch() const override;
     forms::GuardTexts guardTexts() const override;
     std::optional<QString> closeQuestion() const override;
     void onActivate() override;
     void prepareSave() override;
-    bool writeRecord(DbError *err, QString *failedPart) override;
+    QList<GroupWrite> recordWrites() override;
     void discardRecord() override;
     void afterSave() override;
-    void beforeClose() override;
 
 private:
     TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *list);
+    // Loads the quotation `key` into the data module's datasets (a message when it cannot).
+    bool loadRecord(const QString &key);
+    void build();
     void buildToolBars();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildLines(QWidget *parent);
-    QAction *addCommand(QWidget *bar, const QString &text, const QString &tip, const char *name,
-                        std::function<void()> fn);
-    QAction *addMissing(QWidget *bar, const QString &text, const QString &tip, const char *name);
-    // The refusal of a command of the kind's table on the open quotation, or nullopt.
-    std::optional<QString> refusalOf(Command command) const;
-    bool guardCommand(Command command);
-    // The command's checks, then the read-only state of the window.
-    bool mayChange(Command command);
-    forms::ApprovalState approvalState() const;
     bool settingOn(const QString &field) const;
     void loaded();
     void headerChanged();
     void loadCustomerCard();
     void applyColumns();
     void applyMetric();
-    void refreshList();
-    void notInstalled(const QString &what);
 
     const KindSpec &kind_;
-    QPointer<Dataset> list_;
     Dataset *price_ = nullptr;
     Dataset *lines_ = nullptr;
     Dataset *photos_ = nullptr;
@@ -140,7 +132,5 @@ private:
     QString shownKey_, shownCustomer_, shownCurrency_, shownMetric_;
 };
 
-// Registers the quotation editor for the quotation page (module code 2).
-void installQuotationEditor();
 
 } // namespace kv::quotations

@@ -1,4 +1,4 @@
-#include "quotations/quotationlogic.h"
+#include "quotations/quotation/quotationlogic.h"
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
@@ -14,95 +14,6 @@ namespace kv::quotations {
 
 namespace {
 
-
-using forms::ApprovalCheck;
-using forms::CommandRule;
-using forms::RightsCheck;
-
-CommandRule switched(const char *message) { return {ApprovalCheck::Switched, QString::fromUtf8(message)}; }
-CommandRule always(const char *message) { return {ApprovalCheck::Always, QString::fromUtf8(message)}; }
-CommandRule required(const char *message) { return {ApprovalCheck::Required, QString::fromUtf8(message), RightsCheck::None}; }
-CommandRule rightsOnly() { return {}; }
-
-KindSpec makeQuotation()
-{
-    KindSpec k;
-    k.moduleCode = 2;
-    k.category = QStringLiteral("报价");
-    k.rightsItem = QStringLiteral("报价单");
-    k.title = QStringLiteral("报价单");
-    k.switchField = QStringLiteral("bjsp");
-    k.approverFlag = Right::bjsp;
-    k.readOnlyCaption = QStringLiteral("报价单（只读）--%1");
-    k.editableCaption = QStringLiteral("报价单--%1");
-    k.costForecast = true;
-    k.maxPriceDecimals = 6;
-    k.linesCaption = QStringLiteral("报价单信息");
-    const char *modify = "该报价已审批过，不能修改";
-    const char *remove = "该报价已审批过，不能删除";
-    k.texts.approvedModify = QString::fromUtf8(modify);
-    k.texts.approvedDelete = QString::fromUtf8(remove);
-    const char *picked = "该资料已审批，不能修改";
-    const char *output = "该报价单未审批过，请先审批。";
-    k.commands = {
-        {Command::AddLine, switched(modify)},
-        {Command::DeleteLine, switched(remove)},
-        {Command::CopyLine, switched(remove)},
-        {Command::DeleteQuotation, switched(remove)},
-        {Command::Reprice, switched(modify)},
-        {Command::PriceCheck, switched(modify)},
-        {Command::LineEditor, switched(modify)},
-        {Command::HsCode, switched(modify)},
-        {Command::RefreshFromCatalogue, switched(remove)},
-        {Command::PriceCalculator, switched("该资料已审批过，不能删除")},
-        {Command::ImportFromCatalogue, always(picked)},
-        {Command::Barcode, always(picked)},
-        {Command::PickCustomer, always(picked)},
-        {Command::PickPort, always(picked)},
-        {Command::PickClause, always(picked)},
-        {Command::FollowUpPhrase, rightsOnly()},
-        {Command::Postscript, rightsOnly()},
-        {Command::InsertPictures, {ApprovalCheck::None, {}, RightsCheck::Right}},
-        {Command::Print, required(output)},
-        {Command::Word, required(output)},
-        {Command::Pdf, required(output)},
-        {Command::Email, required(output)},
-        {Command::ExcelExport, required(output)},
-    };
-    return k;
-}
-
-// The inquiry editor is the quotation editor with its own kind, captions and wording.
-KindSpec makeInquiry()
-{
-    KindSpec k = makeQuotation();
-    k.moduleCode = 20;
-    k.category = QStringLiteral("询价");
-    k.rightsItem = QStringLiteral("询价单");
-    k.title = QStringLiteral("询价单");
-    k.switchField = QStringLiteral("xjsp");
-    k.approverFlag = Right::xjsp;
-    k.readOnlyCaption = QStringLiteral("询价单(只读)");
-    k.editableCaption = QStringLiteral("询价单");
-    k.costForecast = false;
-    k.maxPriceDecimals = 4;
-    k.linesCaption = QStringLiteral("询价单信息");
-    const char *modify = "该资料已审批过，不能修改";
-    const char *remove = "该资料已审批过，不能删除";
-    k.texts.approvedModify = QString::fromUtf8(modify);
-    k.texts.approvedDelete = QString::fromUtf8(remove);
-    for (Command c : {Command::AddLine, Command::Reprice, Command::PriceCheck})
-        k.commands[c] = switched(modify);
-    for (Command c : {Command::DeleteLine, Command::CopyLine, Command::DeleteQuotation, Command::LineEditor,
-                      Command::RefreshFromCatalogue})
-        k.commands[c] = switched(remove);
-    for (Command c : {Command::Print, Command::ExcelExport})
-        k.commands[c] = required("该询价单未审批过，请先审批。");
-    // No price calculator and no HS code button on inquiries.
-    k.commands.remove(Command::PriceCalculator);
-    k.commands.remove(Command::HsCode);
-    return k;
-}
 
 double toDouble(num::Real v) { return num::toStored(v); }
 
@@ -124,30 +35,13 @@ void setFigure(Dataset &header, const QString &field, std::optional<double> figu
 
 } // namespace
 
-const KindSpec &quotationKind()
-{
-    static const KindSpec k = makeQuotation();
-    return k;
-}
-
-const KindSpec &inquiryKind()
-{
-    static const KindSpec k = makeInquiry();
-    return k;
-}
-
-const KindSpec &kindFor(int moduleCode)
-{
-    return moduleCode == 20 ? inquiryKind() : quotationKind();
-}
-
 std::optional<QString> commandRefusal(const KindSpec &kind, Command command, const forms::GuardContext &context,
                                       const forms::RecordFacts &record)
 {
-    const auto it = kind.commands.constFind(command);
-    if (it == kind.commands.constEnd())
+    const std::optional<forms::CommandRule> rule = kind.ruleOf(int(command));
+    if (!rule)
         return QStringLiteral("该功能不适用于%1。").arg(kind.title);
-    return forms::commandRefusal(context, record, *it, kind.texts);
+    return forms::commandRefusal(context, record, *rule, kind.texts);
 }
 
 QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number)
@@ -158,46 +52,6 @@ QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number
 
 // ---- approval ---------------------------------------------------------------------------------
 
-forms::ApprovalState CheckSP(const KindSpec &, const forms::GuardContext &context, const forms::RecordFacts &record,
-                             bool mayApprove)
-{
-    return forms::approvalState(context, record, mayApprove);
-}
-
-std::optional<QString> approveRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                      const forms::RecordFacts &record)
-{
-    if (!switchOn)
-        return QStringLiteral("%1审批功能没有启用，不能审批。").arg(kind.title);
-    if (!mayApprove)
-        return QStringLiteral("您没有审批%1的权限。").arg(kind.title);
-    if (forms::isApproved(record))
-        return QStringLiteral("该%1已审批过。").arg(kind.title);
-    return std::nullopt;
-}
-
-std::optional<QString> withdrawRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                       const forms::RecordFacts &record, const QString &approver,
-                                       const QString &currentUser)
-{
-    if (!switchOn)
-        return QStringLiteral("%1审批功能没有启用，不能撤消审批。").arg(kind.title);
-    if (!mayApprove)
-        return QStringLiteral("您没有审批%1的权限。").arg(kind.title);
-    if (!forms::isApproved(record))
-        return QStringLiteral("该%1未审批过，不能撤消审批。").arg(kind.title);
-    return forms::withdrawRefusal(currentUser, approver);
-}
-
-QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today)
-{
-    return {{QStringLiteral("zt"), forms::kApproved}, {QStringLiteral("spr"), approver}, {QStringLiteral("sprq"), today}};
-}
-
-QList<QPair<QString, QVariant>> withdrawalValues()
-{
-    return {{QStringLiteral("zt"), QStringLiteral("未审批")}, {QStringLiteral("spr"), QVariant()}, {QStringLiteral("sprq"), QVariant()}};
-}
 
 // ---- cost forecast ------------------------------------------------------------------------------
 
@@ -330,7 +184,7 @@ bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err)
     return true;
 }
 
-bool addLine(Dataset &lines, const QString &documentNo, int moduleCode, DbError *err)
+bool addLine(Dataset &lines, const QString &documentNo, DbError *err)
 {
     if (!lines.isOpen())
         return false;
@@ -340,7 +194,7 @@ bool addLine(Dataset &lines, const QString &documentNo, int moduleCode, DbError 
     const QVariant unit = hasCurrent ? lines.value(QStringLiteral("unit")) : QVariant();
     const QVariant punit = hasCurrent ? lines.value(QStringLiteral("punit")) : QVariant();
     // After the current line; without one, 1 unless another user stored lines meanwhile.
-    const auto item = NextLineNumberAfter(lines, moduleCode, hasCurrent ? lines.num(QStringLiteral("item")) : 0, err);
+    const auto item = NextLineNumberAfter(lines, rules::LineKind::Quotation, hasCurrent ? lines.num(QStringLiteral("item")) : 0, err);
     if (!item)
         return false;
     lines.append();

@@ -3,15 +3,16 @@
 // inquiry) with its command table, the approval state, the cost forecast, repricing, the
 // line commands, the visibility of price columns and the deletion of a quotation.
 //
-// The editor is one window for both kinds of `price` rows: a KindSpec says everything that
-// differs (rights item, approval switch and flag, captions, the approval check and message of
-// each command). quotationKind() is the quotation editor's; the inquiry editor is the same
-// window with inquiryKind().
+// The editor is one window for both kinds of `price` rows: a KindSpec (kind.h) says
+// everything that differs (rights item, approval switch and flag, captions, the approval check
+// and message of each command). quotationKind() is the quotation editor's; the inquiry editor
+// is the same window with inquiryKind().
 //
 //   const KindSpec &k = quotationKind();
 //   if (auto r = commandRefusal(k, Command::AddLine, context, RecordFacts::of(*price)))
 //       → show *r and stop
 #include "data/rules/quotation.h"
+#include "quotations/quotation/kind.h"
 #include "forms/changeguard.h"
 #include "data/logincontext.h"
 
@@ -30,54 +31,6 @@ struct DbError;
 
 namespace kv::quotations {
 
-// The commands of the editor that check something before they act.
-enum class Command {
-    AddLine,
-    DeleteLine,
-    CopyLine,
-    DeleteQuotation,
-    Reprice,          // all unit prices by a percentage
-    PriceCheck,
-    LineEditor,       // double-click, the description button
-    HsCode,           // the HS code button of a line
-    RefreshFromCatalogue,
-    PriceCalculator,
-    ImportFromCatalogue, // the commodity search and picker, the item-number button
-    Barcode,
-    PickCustomer,
-    PickPort,
-    PickClause,
-    FollowUpPhrase,
-    Postscript,
-    InsertPictures,   // the picture manager
-    Print,
-    Word,
-    Pdf,
-    Email,
-    ExcelExport,
-};
-
-// What differs between the quotation and the inquiry editor.
-struct KindSpec {
-    int moduleCode = 2;          // 2 quotations, 20 inquiries
-    QString category;            // price.category: "报价", "询价"
-    QString rightsItem;          // the rights item: "报价单", "询价单"
-    QString title;               // "报价单", "询价单"
-    QString switchField;         // the approval switch in yuqi: "bjsp", "xjsp"
-    Right approverFlag = Right::bjsp; // the person's approval flag
-    QString readOnlyCaption;     // window caption, %1 the trimmed number
-    QString editableCaption;
-    bool costForecast = true;    // the cost forecast and its activation figures
-    int maxPriceDecimals = 6;    // unit-price decimals offered
-    QString linesCaption;        // caption of the first tab
-    forms::GuardTexts texts;
-    QHash<Command, forms::CommandRule> commands;
-};
-const KindSpec &quotationKind();
-const KindSpec &inquiryKind();
-// The kind of a module code (2 or 20); the quotation's for any other code.
-const KindSpec &kindFor(int moduleCode);
-
 // The refusal of a command on a record, or nullopt. A command outside the kind's table is
 // refused ("该功能不适用于…").
 std::optional<QString> commandRefusal(const KindSpec &kind, Command command, const forms::GuardContext &context,
@@ -87,23 +40,6 @@ std::optional<QString> commandRefusal(const KindSpec &kind, Command command, con
 QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number);
 
 // ---- approval -------------------------------------------------------------------------------
-
-// CheckSP: buttons and read-only state from the editor's rights snapshot, the record and the
-// person's approval flag of the kind; see forms::approvalState.
-forms::ApprovalState CheckSP(const KindSpec &kind, const forms::GuardContext &context,
-                             const forms::RecordFacts &record, bool mayApprove);
-// Why the approve command may not run now (inside the command: the switch, the person's
-// flag, the state), or nullopt.
-std::optional<QString> approveRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                      const forms::RecordFacts &record);
-// Why the withdraw command may not run now (the switch, the flag, the state, the approver),
-// or nullopt.
-std::optional<QString> withdrawRefusal(const KindSpec &kind, bool switchOn, bool mayApprove,
-                                       const forms::RecordFacts &record, const QString &approver,
-                                       const QString &currentUser);
-// The header fields that approval and withdrawal set.
-QList<QPair<QString, QVariant>> approvalValues(const QString &approver, const QDate &today);
-QList<QPair<QString, QVariant>> withdrawalValues();
 
 // ---- cost forecast ----------------------------------------------------------------------------
 
@@ -155,7 +91,7 @@ bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err);
 // catalogue update, numbered by the next free number after the current line's over stored
 // and held lines (1 for the first line), and posts it (written at once). The new line is
 // current afterwards. False (with `err`) when it could not be written.
-bool addLine(Dataset &lines, const QString &documentNo, int moduleCode, DbError *err);
+bool addLine(Dataset &lines, const QString &documentNo, DbError *err);
 // Deletes the current line and, when no other line of the quotation carries its item
 // number, the item's picture row of the quotation, in one transaction. False (with `err`)
 // when nothing was deleted.

@@ -1,4 +1,4 @@
-#include "quotations/quotationedit.h"
+#include "quotations/quotation/quotationedit.h"
 
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
@@ -14,7 +14,7 @@
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrases.h"
 #include "masterdata/pictures/findpicture.h"
-#include "quotations/pricecost.h"
+#include "quotations/quotation/pricecost.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
@@ -88,53 +88,55 @@ TfrmPriceEdit *TfrmPriceEdit::instance() { return theEditor; }
 
 TfrmPriceEdit *TfrmPriceEdit::open(const lists::RecordRequest &r, const KindSpec &kind)
 {
-    Dataset *price = moduleDataset("adodtstPrice");
-    if (!price)
-        return nullptr;
-    const QString title = QStringLiteral("%1编辑窗口").arg(kind.title);
     const QString key = r.key.trimmed();
-    const bool holds = price->isOpen() && !price->isEmpty()
-                       && (key.isEmpty() || price->str(QStringLiteral("pricelist_id")).compare(key, Qt::CaseInsensitive) == 0);
-    if (theEditor && (&theEditor->kind() != &kind || !holds)) {
-        // Another quotation: the open window closes first (with its question and save).
-        if (!theEditor->close())
-            return theEditor;
+    if (theEditor && &theEditor->kind() != &kind && !theEditor->close())
+        return theEditor; // the other kind's window stays with its record
+    if (!theEditor && key.isEmpty()) {
+        showMessage(r.parent, QStringLiteral("%1编辑窗口").arg(kind.title), QStringLiteral("请先选择%1。").arg(kind.title));
+        return nullptr;
     }
-    if (!holds) {
-        if (key.isEmpty()) {
-            showMessage(r.parent, title, QStringLiteral("请先选择%1。").arg(kind.title));
+    TfrmPriceEdit *ed = openSingle<TfrmPriceEdit>(theEditor, key, [&r, &kind, &key]() -> TfrmPriceEdit * {
+        auto *e = new TfrmPriceEdit(r.parent, kind, r.list);
+        if (!e->loadRecord(key)) {
+            e->closeWithoutSaving();
             return nullptr;
         }
-        DbError err;
-        if (!lists::runLoads(lists::editLoads(kind.moduleCode, key), &err)) {
-            showMessage(r.parent, title, err.message);
-            return nullptr;
-        }
-        if (price->isEmpty()) {
-            showMessage(r.parent, title, QStringLiteral("找不到%1“%2”。").arg(kind.title, key));
-            return nullptr;
-        }
+        e->build();
+        return e;
+    });
+    if (ed && r.list)
+        ed->setList(r.list, QStringLiteral("pricelist_id"));
+    return ed;
+}
+
+bool TfrmPriceEdit::showRecord(const QString &key)
+{
+    if (!loadRecord(key))
+        return false;
+    loaded();
+    return true;
+}
+
+bool TfrmPriceEdit::loadRecord(const QString &key)
+{
+    const QString title = QStringLiteral("%1编辑窗口").arg(kind_.title);
+    DbError err;
+    if (!lists::runLoads(kind_.loads(key), &err)) {
+        showMessage(parentWidget(), title, err.message);
+        return false;
     }
-    if (theEditor) {
-        if (r.list)
-            theEditor->list_ = r.list;
-        theEditor->loaded();
-        theEditor->show();
-        theEditor->raise();
-        theEditor->activateWindow();
-        theEditor->activate();
-        return theEditor;
+    if (price_->isEmpty()) {
+        showMessage(parentWidget(), title, QStringLiteral("找不到%1“%2”。").arg(kind_.title, key));
+        return false;
     }
-    theEditor = new TfrmPriceEdit(r.parent, kind, r.list);
-    theEditor->show();
-    theEditor->activate();
-    return theEditor;
+    return true;
 }
 
 TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *list)
-    : EditorBase(kind.rightsItem, parent), kind_(kind), list_(list)
+    : EditorBase(kind.rightsItem, parent), kind_(kind)
 {
-    setObjectName(kind.moduleCode == 20 ? QStringLiteral("frmXunjiaEdit") : QStringLiteral("frmPriceEdit"));
+    setList(list, QStringLiteral("pricelist_id"));
+    setObjectName(kind.windowName);
     setWindowTitle(QStringLiteral("报价单编辑窗口"));
     price_ = moduleDataset("adodtstPrice");
     lines_ = moduleDataset("adodtstPricelst");
@@ -146,6 +148,11 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
     addPart(notes_, QStringLiteral("跟进和附加信息"));
     setCloseMode(CloseMode::Confirm);
     takeRights();
+}
+
+void TfrmPriceEdit::build()
+{
+    const KindSpec &kind = kind_;
 
     const Db db = price_->db();
     auto own = [this, &db](const char *name) {
@@ -203,79 +210,64 @@ QString TfrmPriceEdit::number() const
     return price_ && price_->isOpen() ? price_->str(QStringLiteral("pricelist_id")) : QString();
 }
 
-QAction *TfrmPriceEdit::action(const QString &objectName) const
-{
-    return findChild<QAction *>(objectName);
-}
-
 // ---- building ---------------------------------------------------------------------------------------
-
-QAction *TfrmPriceEdit::addCommand(QWidget *bar, const QString &text, const QString &tip, const char *name,
-                                   std::function<void()> fn)
-{
-    auto *a = new QAction(text, this);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setToolTip(tip);
-    connect(a, &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
-    if (bar)
-        bar->addAction(a);
-    return a;
-}
-
-QAction *TfrmPriceEdit::addMissing(QWidget *bar, const QString &text, const QString &tip, const char *name)
-{
-    QAction *a = addCommand(bar, text, tip + QStringLiteral("（该功能尚未安装）"), name, [this, tip] { notInstalled(tip); });
-    a->setEnabled(false);
-    a->setProperty("kvMissing", true);
-    return a;
-}
-
-void TfrmPriceEdit::notInstalled(const QString &what)
-{
-    showMessage(this, messageTitle(), QStringLiteral("“%1”的功能尚未安装，暂时不能使用。").arg(what));
-}
 
 void TfrmPriceEdit::buildToolBars()
 {
-    auto *edit = addToolBar(QStringLiteral("编辑"));
-    edit->setObjectName(QStringLiteral("ToolBar1"));
-    edit->setMovable(false);
-    addCommand(edit, QStringLiteral("保存"), QStringLiteral("保存"), "ToolButton9", [this] { save(); })->setShortcut(QKeySequence::Save);
-    addCommand(edit, QStringLiteral("删除报价单"), QStringLiteral("删除当前%1").arg(kind_.title), "ToolButton6", [this] { deleteQuotation(); });
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("增加一行"), QStringLiteral("增加一行"), "ToolButton2", [this] { addLine(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    addCommand(edit, QStringLiteral("删除一行"), QStringLiteral("删除一行"), "ToolButton3", [this] { deleteLine(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
-    addCommand(edit, QStringLiteral("复制一行"), QStringLiteral("复制一行明细"), "ToolButton16", [this] { copyLine(); });
-    addCommand(edit, QStringLiteral("商品库导入"), QStringLiteral("从商品库中批量导入产品"), "ToolButton15", [this] { importFromCatalogue(); });
-    addMissing(edit, QStringLiteral("条形码"), QStringLiteral("用条形码扫描器读入商品资料"), "ToolButton20");
-    addCommand(edit, QStringLiteral("批量插入图片"), QStringLiteral("批量插入图片"), "ToolButton13", [this] { insertPictures(); });
-    addMissing(edit, QStringLiteral("查看图片"), QStringLiteral("查看图片"), "ToolButton23");
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("审批"), QStringLiteral("审批"), "tlbtSP", [this] { approve(); });
-    addCommand(edit, QStringLiteral("撤消审批"), QStringLiteral("撤消审批"), "tlbtUnsp", [this] { withdraw(); });
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("关闭"), QStringLiteral("关闭%1编辑窗口").arg(kind_.title), "btnClose", [this] { close(); });
-
+    using forms::CommandUse;
+    auto bar = [this](const QString &title) {
+        QToolBar *b = addToolBar(title);
+        b->setMovable(false);
+        return b;
+    };
+    const QString title = kind_.title;
+    addCommands(bar(QStringLiteral("编辑")), {
+        {.id = int(Command::Save), .caption = QStringLiteral("保存"), .shortcut = QKeySequence::Save, .run = [this] { save(); }},
+        {.id = int(Command::DeleteQuotation), .caption = QStringLiteral("删除%1").arg(title), .toolTip = QStringLiteral("删除当前%1").arg(title),
+         .run = [this] { deleteQuotation(); }},
+        {.id = int(Command::AddLine), .caption = QStringLiteral("增加一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
+         .run = [this] { addLine(); }, .separatorBefore = true},
+        {.id = int(Command::DeleteLine), .caption = QStringLiteral("删除一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+L")),
+         .run = [this] { deleteLine(); }},
+        {.id = int(Command::CopyLine), .caption = QStringLiteral("复制一行"), .toolTip = QStringLiteral("复制一行明细"), .run = [this] { copyLine(); }},
+        {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入产品"),
+         .run = [this] { importFromCatalogue(); }},
+        {.id = int(Command::Barcode), .caption = QStringLiteral("条形码"), .toolTip = QStringLiteral("用条形码扫描器读入商品资料")},
+        {.id = int(Command::InsertPictures), .caption = QStringLiteral("批量插入图片"), .run = [this] { insertPictures(); }},
+        {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片")},
+        {.id = int(Command::Approve), .caption = QStringLiteral("审批"), .run = [this] { approve(); }, .use = CommandUse::Approve,
+         .guarded = false, .separatorBefore = true},
+        {.id = int(Command::Withdraw), .caption = QStringLiteral("撤消审批"), .run = [this] { withdraw(); }, .use = CommandUse::Withdraw,
+         .guarded = false},
+        {.id = int(Command::Close), .caption = QStringLiteral("关闭"), .toolTip = QStringLiteral("关闭%1编辑窗口").arg(title),
+         .run = [this] { close(); }, .use = CommandUse::Always, .separatorBefore = true},
+    });
     addToolBarBreak();
-    auto *output = addToolBar(QStringLiteral("输出及其他"));
-    output->setObjectName(QStringLiteral("ToolBar2"));
-    output->setMovable(false);
-    addMissing(output, QStringLiteral("打印"), QStringLiteral("打印"), "ToolButton4");
-    addMissing(output, QStringLiteral("预览"), QStringLiteral("预览"), "ToolButton12");
-    addMissing(output, QStringLiteral("修改模版"), QStringLiteral("修改模版"), "ToolButton5");
-    addMissing(output, QStringLiteral("Word"), QStringLiteral("导出为Word文件"), "ToolButton7");
-    addMissing(output, QStringLiteral("PDF"), QStringLiteral("导出为PDF文件"), "ToolButton22");
-    addMissing(output, QStringLiteral("邮件"), QStringLiteral("发送电子邮件"), "ToolButton11");
-    addMissing(output, QStringLiteral("Excel"), QStringLiteral("导出为EXCEL"), "EXCEL1");
-    output->addSeparator();
-    addMissing(output, QStringLiteral("核算报价"), QStringLiteral("调整价格"), "ToolButton21");
-    addMissing(output, QStringLiteral("计算出口价格"), QStringLiteral("计算出口价格"), "ToolButton24");
-    addMissing(output, QStringLiteral("刷新商品资料"), QStringLiteral("从商品资料里重新提取数据更新当前报价单"), "ToolButton25");
-    addMissing(output, QStringLiteral("更新商品库"), QStringLiteral("将所显示的商品资料更新到商品库中"), "ToolButton19");
-    addMissing(output, QStringLiteral("定制列"), QStringLiteral("定制列显示"), "ToolButton18");
-    addMissing(output, QStringLiteral("转抄"), QStringLiteral("转抄报价单"), "ToolButton10");
-    addMissing(output, QStringLiteral("附加信息"), QStringLiteral("显示附加信息内容"), "ToolButton17");
-    addMissing(output, QStringLiteral("附言"), QStringLiteral("附言"), "");
+    addCommands(bar(QStringLiteral("输出及其他")), {
+        {.id = int(Command::Print), .caption = QStringLiteral("打印")},
+        {.id = int(Command::Preview), .caption = QStringLiteral("预览")},
+        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改模版")},
+        {.id = int(Command::Word), .caption = QStringLiteral("Word"), .toolTip = QStringLiteral("导出为Word文件")},
+        {.id = int(Command::Pdf), .caption = QStringLiteral("PDF"), .toolTip = QStringLiteral("导出为PDF文件")},
+        {.id = int(Command::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("发送电子邮件")},
+        {.id = int(Command::ExcelExport), .caption = QStringLiteral("Excel"), .toolTip = QStringLiteral("导出为EXCEL")},
+        {.id = int(Command::PriceCheck), .caption = QStringLiteral("核算报价"), .toolTip = QStringLiteral("调整价格"), .separatorBefore = true},
+        {.id = int(Command::PriceCalculator), .caption = QStringLiteral("计算出口价格")},
+        {.id = int(Command::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品资料"),
+         .toolTip = QStringLiteral("从商品资料里重新提取数据更新当前报价单")},
+        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("定制列显示")},
+        {.id = int(Command::CopyRecord), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄%1").arg(title)},
+        {.id = int(Command::ShowAttachment), .caption = QStringLiteral("附加信息"), .toolTip = QStringLiteral("显示附加信息内容")},
+        {.id = int(Command::Postscript), .caption = QStringLiteral("附言")},
+    });
+    // Commands of the grid's own menu only.
+    addCommands(nullptr, {
+        {.id = int(Command::UndoLineEdit), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("撤消未保存的明细修改"),
+         .run = [this] { undoLineEdit(); }, .use = CommandUse::Writable},
+        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开商品编辑窗口")},
+        {.id = int(Command::PriceHistory), .caption = QStringLiteral("历史价格"), .use = forms::CommandUse::Always},
+    });
 }
 
 QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
@@ -423,13 +415,13 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
         {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110, .onButton = [this](int) { importFromCatalogue(); }},
         {.field = QStringLiteral("khitem"), .caption = QStringLiteral("客户货号"), .width = 100,
-         .onButton = [this](int) { notInstalled(QStringLiteral("历史价格")); }},
+         .onButton = [this](int) { runCommand(int(Command::PriceHistory)); }},
         {.field = QStringLiteral("MOD"), .caption = QStringLiteral("起订数量"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.##")},
         {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 60, .pickList = units, .objectName = QStringLiteral("unit_e")},
         {.field = QStringLiteral("hscode"), .caption = QStringLiteral("HS编码"), .width = 100, .onButton = [this](int) { pickHsCode(); }},
         {.field = QStringLiteral("commodity"), .caption = QStringLiteral("英文商品名称"), .width = 160},
         {.field = QStringLiteral("description"), .caption = QStringLiteral("英文品名描述"), .width = 220, .memo = true,
-         .onButton = [this](int) { notInstalled(QStringLiteral("商品编辑窗口")); }, .objectName = QStringLiteral("DBMemo1")},
+         .onButton = [this](int) { runCommand(int(Command::LineEditor)); }, .objectName = QStringLiteral("DBMemo1")},
         {.field = QStringLiteral("description_c"), .caption = QStringLiteral("中文商品名称"), .width = 140},
         {.field = QStringLiteral("commodity_c"), .caption = QStringLiteral("中文品名描述"), .width = 200, .memo = true, .objectName = QStringLiteral("DBMemo3")},
         {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("出口单价")},
@@ -467,12 +459,9 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     // The grid's own menu: the line commands and those still to come.
     auto *menu = new QMenu(grid_);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
-    menu->addAction(action(QStringLiteral("ToolButton2")));
-    addMissing(menu, QStringLiteral("打开商品编辑窗口"), QStringLiteral("打开商品编辑窗口"), "N13");
-    menu->addAction(action(QStringLiteral("ToolButton3")));
-    addCommand(menu, QStringLiteral("撤消删除"), QStringLiteral("撤消未保存的明细修改"), "N11", [this] { undoLineEdit(); });
-    addMissing(menu, QStringLiteral("条形码扫描器"), QStringLiteral("条形码扫描器"), "N10");
-    addMissing(menu, QStringLiteral("计算出口价格"), QStringLiteral("计算出口价格"), "N12");
+    for (Command c : {Command::AddLine, Command::LineEditor, Command::DeleteLine, Command::UndoLineEdit, Command::Barcode,
+                      Command::PriceCalculator})
+        menu->addAction(commandAction(int(c)));
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -489,38 +478,27 @@ bool TfrmPriceEdit::settingOn(const QString &field) const
     return y && y->isOpen() && !y->isEmpty() && y->hasField(field) && y->flag(field);
 }
 
-bool TfrmPriceEdit::approvalSwitch() const { return settingOn(kind_.switchField); }
+bool TfrmPriceEdit::approvalSwitch() const { return settingOn(kind_.approvalSwitch); }
 
 forms::GuardTexts TfrmPriceEdit::guardTexts() const { return kind_.texts; }
 
-forms::ApprovalState TfrmPriceEdit::approvalState() const
-{
-    return CheckSP(kind_, guardContext(), recordFacts(), hasRight(kind_.approverFlag));
-}
+bool TfrmPriceEdit::mayApprove() const { return hasRight(*kind_.approverFlag); }
 
-bool TfrmPriceEdit::decideReadOnly() const { return approvalState().readOnly; }
+std::optional<forms::CommandRule> TfrmPriceEdit::commandRule(int id) const { return kind_.ruleOf(id); }
+
+QString TfrmPriceEdit::readOnlyText() const { return QStringLiteral("当前%1是只读的，不能修改。").arg(kind_.title); }
+
+bool TfrmPriceEdit::decideReadOnly() const { return approvalStateNow().readOnly; }
 
 void TfrmPriceEdit::applyReadOnly(bool readOnly)
 {
-    const forms::ApprovalState s = approvalState();
+    const forms::ApprovalState s = approvalStateNow();
     setWindowTitle(windowCaption(kind_, readOnly, number()));
     form_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
     percentEdit_->setReadOnly(readOnly);
     percentButton_->setEnabled(!readOnly);
-    for (const char *name : {"ToolButton2", "ToolButton3", "ToolButton16", "ToolButton15", "ToolButton13", "ToolButton6"})
-        if (QAction *a = action(QString::fromLatin1(name)))
-            a->setEnabled(!readOnly);
-    if (QAction *a = action(QStringLiteral("N11")))
-        a->setEnabled(!readOnly);
-    if (QAction *a = action(QStringLiteral("ToolButton9")))
-        a->setEnabled(!readOnly);
-    QAction *approveAct = action(QStringLiteral("tlbtSP"));
-    QAction *withdrawAct = action(QStringLiteral("tlbtUnsp"));
-    approveAct->setEnabled(s.approveEnabled);
-    withdrawAct->setEnabled(s.withdrawEnabled);
-    approveAct->setVisible(s.visible);
-    withdrawAct->setVisible(s.visible);
+    // The approval state shows with the approval buttons.
     for (QWidget *w : {form_->control(QStringLiteral("zt")), static_cast<QWidget *>(form_->label(QStringLiteral("zt")))})
         if (w)
             w->setVisible(s.visible);
@@ -621,50 +599,13 @@ void TfrmPriceEdit::loadCustomerCard()
         cardForm_->refresh();
 }
 
-void TfrmPriceEdit::refreshList()
-{
-    if (!list_ || !list_->isOpen())
-        return;
-    const QString key = number();
-    list_->requery();
-    if (!key.isEmpty())
-        list_->locate(QStringLiteral("pricelist_id"), key);
-}
-
 // ---- commands ---------------------------------------------------------------------------------------
-
-std::optional<QString> TfrmPriceEdit::refusalOf(Command command) const
-{
-    return quotations::commandRefusal(kind_, command, guardContext(), recordFacts());
-}
-
-bool TfrmPriceEdit::guardCommand(Command command)
-{
-    const auto r = refusalOf(command);
-    if (r)
-        showMessage(this, messageTitle(), *r);
-    return !r;
-}
-
-bool TfrmPriceEdit::mayChange(Command command)
-{
-    if (!guardCommand(command))
-        return false;
-    // Approved while the switch was on, then switched off: still read-only by its state.
-    if (isReadOnly()) {
-        showMessage(this, messageTitle(), QStringLiteral("当前%1是只读的，不能修改。").arg(kind_.title));
-        return false;
-    }
-    return true;
-}
 
 void TfrmPriceEdit::addLine()
 {
-    if (!mayChange(Command::AddLine))
-        return;
     grid_->commitEdit();
     DbError err;
-    if (!quotations::addLine(*lines_, number(), kind_.moduleCode, &err)) {
+    if (!quotations::addLine(*lines_, number(), &err)) {
         showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
         return;
     }
@@ -679,8 +620,6 @@ void TfrmPriceEdit::addLine()
 
 void TfrmPriceEdit::deleteLine()
 {
-    if (!mayChange(Command::DeleteLine))
-        return;
     if (lines_->isEmpty()) {
         showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
         return;
@@ -703,14 +642,12 @@ void TfrmPriceEdit::deleteLine()
 
 void TfrmPriceEdit::copyLine()
 {
-    if (!mayChange(Command::CopyLine))
-        return;
     grid_->commitEdit();
     DbError err;
     bool ok = false;
     {
         ScopedFlag importing(ImportingLines);
-        ok = CopyALine(*lines_, kind_.moduleCode, &err) && lines_->post(&err);
+        ok = CopyALine(*lines_, *kind_.lineKind, &err, kind_.lineCopyFields) && lines_->post(&err);
     }
     if (!ok) {
         if (lines_->state() == DsState::Insert)
@@ -746,7 +683,7 @@ void TfrmPriceEdit::reprice()
 
 bool TfrmPriceEdit::repriceBy(const QString &text)
 {
-    if (!mayChange(Command::Reprice))
+    if (!mayChange(int(Command::Reprice)))
         return false;
     const auto percent = parsePercent(text);
     if (!percent) {
@@ -767,9 +704,9 @@ bool TfrmPriceEdit::repriceBy(const QString &text)
 void TfrmPriceEdit::deleteQuotation()
 {
     const QString key = number();
-    if (!guardCommand(Command::DeleteQuotation) || key.isEmpty())
+    if (key.isEmpty())
         return;
-    QPointer<Dataset> list = list_;
+    QPointer<Dataset> list = this->list();
     grid_->cancelEdit();
     if (deleteRecord(QStringLiteral("删除当前%1？").arg(kind_.title),
                      [key](const Db &db, DbError *e) { return deleteQuotationRows(db, key, e); })) {
@@ -779,29 +716,6 @@ void TfrmPriceEdit::deleteQuotation()
         if (list)
             list->requery();
     }
-}
-
-void TfrmPriceEdit::approve()
-{
-    commitControls();
-    if (const auto r = approveRefusal(kind_, approvalSwitch(), hasRight(kind_.approverFlag), recordFacts())) {
-        showMessage(this, messageTitle(), *r);
-        return;
-    }
-    if (writeMasterValues(approvalValues(CurrentUserName, QDate::currentDate())))
-        activate();
-}
-
-void TfrmPriceEdit::withdraw()
-{
-    commitControls();
-    if (const auto r = withdrawRefusal(kind_, approvalSwitch(), hasRight(kind_.approverFlag), recordFacts(),
-                                       price_->str(QStringLiteral("spr")), CurrentUserName)) {
-        showMessage(this, messageTitle(), *r);
-        return;
-    }
-    if (writeMasterValues(withdrawalValues()))
-        activate();
 }
 
 LineSums TfrmPriceEdit::sums() const { return lineSums(*lines_); }
@@ -822,37 +736,37 @@ void TfrmPriceEdit::showCost()
 
 void TfrmPriceEdit::pickCustomer()
 {
-    if (!guardCommand(Command::PickCustomer))
+    if (!guardCommand(int(Command::PickCustomer)))
         return;
     auto target = dict::partnerTarget(kind_.moduleCode);
-    target->setGuard([this] { return refusalOf(Command::PickCustomer); });
+    target->setGuard([this] { return commandRefusal(int(Command::PickCustomer)); });
     forms::openPicker(QStringLiteral("TfrmCustlist"), this, target);
 }
 
 void TfrmPriceEdit::pickPort(bool loading)
 {
-    if (!guardCommand(Command::PickPort))
+    if (!guardCommand(int(Command::PickPort)))
         return;
     auto target = dict::portTarget(kind_.moduleCode, loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
-    target->setGuard([this] { return refusalOf(Command::PickPort); });
+    target->setGuard([this] { return commandRefusal(int(Command::PickPort)); });
     forms::openPicker(QStringLiteral("TfrmPort"), this, target);
 }
 
 void TfrmPriceEdit::pickClause(const QString &category)
 {
-    if (!guardCommand(Command::PickClause))
+    if (!guardCommand(int(Command::PickClause)))
         return;
     auto target = dict::clauseTarget(kind_.moduleCode, category);
-    target->setGuard([this] { return refusalOf(Command::PickClause); });
+    target->setGuard([this] { return commandRefusal(int(Command::PickClause)); });
     forms::openPicker(QStringLiteral("TfrmTerms"), this, target);
 }
 
 void TfrmPriceEdit::pickFollowUp()
 {
-    if (!guardCommand(Command::FollowUpPhrase))
+    if (!guardCommand(int(Command::FollowUpPhrase)))
         return;
     auto target = phrases::joinedFieldTarget(price_, QStringLiteral("zxsm"));
-    target->setGuard([this] { return refusalOf(Command::FollowUpPhrase); });
+    target->setGuard([this] { return commandRefusal(int(Command::FollowUpPhrase)); });
     forms::openPicker(QStringLiteral("TfrmScope"), this, target, {{QStringLiteral("category"), QStringLiteral("执行")}});
 }
 
@@ -865,23 +779,21 @@ void TfrmPriceEdit::pickInquirySource()
 
 void TfrmPriceEdit::pickHsCode()
 {
-    if (!mayChange(Command::HsCode))
+    if (!mayChange(int(Command::HsCode)))
         return;
     auto target = dict::hsTarget(kind_.moduleCode);
     if (target)
-        target->setGuard([this] { return refusalOf(Command::HsCode); });
+        target->setGuard([this] { return commandRefusal(int(Command::HsCode)); });
     forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
 }
 
 void TfrmPriceEdit::importFromCatalogue()
 {
-    if (!guardCommand(Command::ImportFromCatalogue))
-        return;
     grid_->commitEdit();
     // The commodity search with the library picker beside it writes through the editor's
     // line target, after the same check.
     auto target = linesources::headerLineTarget(kind_.moduleCode, price_, lines_);
-    target->setGuard([this] { return refusalOf(Command::ImportFromCatalogue); });
+    target->setGuard([this] { return commandRefusal(int(Command::ImportFromCatalogue)); });
     target->setOwner(this);
     forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
     if (photos_->isOpen())
@@ -891,8 +803,6 @@ void TfrmPriceEdit::importFromCatalogue()
 
 void TfrmPriceEdit::insertPictures()
 {
-    if (!guardCommand(Command::InsertPictures))
-        return;
     pictures::TfrmFindPicture::open(this, rights());
 }
 
@@ -929,13 +839,13 @@ void TfrmPriceEdit::prepareSave()
         CalculateCost();
 }
 
-bool TfrmPriceEdit::writeRecord(DbError *err, QString *failedPart)
+QList<GroupWrite> TfrmPriceEdit::recordWrites()
 {
-    if (!dtmdlBusiness->saveRecord(TdtmdlBusiness::Record::Quotation, {price_, photos_, notes_}, err)) {
-        *failedPart = kind_.title;
-        return false;
-    }
-    return true;
+    // The quotation with what its rules queued (the pictures of new lines), named by the kind.
+    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Quotation, {price_, photos_, notes_});
+    for (GroupWrite &w : writes)
+        w.name = kind_.title;
+    return writes;
 }
 
 void TfrmPriceEdit::discardRecord()
@@ -946,21 +856,9 @@ void TfrmPriceEdit::discardRecord()
 
 void TfrmPriceEdit::afterSave()
 {
-    refreshList();
     statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
 }
 
-void TfrmPriceEdit::beforeClose()
-{
-    refreshList();
-}
-
 // ---- registration -------------------------------------------------------------------------------------
-
-void installQuotationEditor()
-{
-    lists::registerEditor(2, [](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, quotationKind()); },
-                          lists::EditorLoad::ByEditor);
-}
 
 } // namespace kv::quotations

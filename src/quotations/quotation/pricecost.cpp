@@ -1,9 +1,9 @@
-#include "quotations/pricecost.h"
+#include "quotations/quotation/pricecost.h"
 
 #include "data/engine/dataset.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
-#include "quotations/quotationlogic.h"
+#include "quotations/quotation/quotationlogic.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
 

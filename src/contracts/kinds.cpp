@@ -1,0 +1,24 @@
+#include "contracts/kinds.h"
+
+#include "lists/documentkind.h"
+
+namespace kv::contracts {
+
+lists::DocumentKind exportContractKind();
+lists::DocumentKind importContractKind();
+lists::DocumentKind proformaKind();
+lists::DocumentKind purchaseContractKind();
+lists::DocumentKind salesContractKind();
+lists::DocumentKind processingContractKind();
+lists::DocumentKind factoryOrderKind();
+lists::DocumentKind agreementKind();
+lists::DocumentKind progressKind();
+
+void installContractKinds()
+{
+    for (auto make : {exportContractKind, importContractKind, proformaKind, purchaseContractKind, salesContractKind,
+                      processingContractKind, factoryOrderKind, agreementKind, progressKind})
+        lists::registerKind(make());
+}
+
+} // namespace kv::contracts

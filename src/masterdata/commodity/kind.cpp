@@ -1,0 +1,50 @@
+#include "masterdata/commodity/kind.h"
+
+#include "data/rules/commodityrules.h"
+#include "lists/documentkind.h"
+#include "masterdata/commodity/commodityedit.h"
+
+namespace kv::commodity {
+
+void installCommodityKind()
+{
+    lists::DocumentKind k;
+    k.moduleCode = 1;
+    k.rightsItem = k.title = QStringLiteral("商品资料");
+    k.record.rule = QStringLiteral("商品资料编码规则");
+    k.record.label = QStringLiteral("请输入商品编号:");
+    k.record.proposes = true;
+    k.record.table = QStringLiteral("commodity");
+    k.record.keyColumn = QStringLiteral("bianhao");
+    k.record.defaults = [](numbering::Defaults &d) {
+        d.text("curency", "USD");
+        d.put("company_id", d.companyId());
+        d.text("metric", "公制");
+        d.put("prcsize", 2);
+        d.put("c20", 26);
+        d.put("c40", 55);
+        d.put("c40hq", 65);
+        d.put("c20wt", 17);
+        d.put("c40wt", 20);
+        d.put("c40hqwt", 26);
+        d.put("wdate", d.today());
+        d.seq();
+        // The category levels of the catalogue node chosen on the page, top level first.
+        static const char *const levels[] = {"category", "category1", "category2", "category3"};
+        for (int i = 0; i < d.in.ctx.commodityCategory.size() && i < 4; ++i)
+            d.put(levels[i], d.in.ctx.commodityCategory[i]);
+    };
+    k.record.installRules = [](Dataset &header, Dataset &, const rules::RuleContext &ctx) {
+        rules::installCommodityRules(header, ctx);
+    };
+    // Edit and a double click: modal on the current commodity; the number dialog: modeless on
+    // the new one. The editor loads the commodity after an open one has settled its edits.
+    k.editor = [](const lists::RecordRequest &r) { TfrmCommodityEdit::open(r.parent, r.key, r.list, !r.newRecord); };
+    k.editorLoads = true;
+    // The picture browser of the commodity page shows the five pictures of its current row.
+    k.pictures = [] { return pictures::commodityPageSource(); };
+    k.fivePictures = true;
+    lists::registerKind(std::move(k));
+}
+
+} // namespace kv::commodity

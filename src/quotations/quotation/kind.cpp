@@ -1,0 +1,238 @@
+#include "quotations/quotation/kind.h"
+
+#include "data/rules/contractrules.h"
+#include "data/rules/quotationrules.h"
+#include "quotations/quotation/quotationedit.h"
+
+namespace kv::quotations {
+
+namespace {
+
+lists::PageDescriptor quotationPage(bool inquiry)
+{
+    lists::PageDescriptor d = inquiry
+        ? lists::makePage(20, "询价单", "当前功能：询价单处理", "TdtmdlBusiness.adodtstPrice1", "dxDBGrid3", "pricelist_id", "")
+        : lists::makePage(2, "报价单", "当前功能：报价单处理", "TdtmdlBusiness.adodtstPrice1", "dxDBGrid3", "pricelist_id", "");
+    // Each quotation once, with the note of its latest attachment row ("跟进中说明") and that
+    // row's date; of rows that share the latest date the one entered last counts.
+    d.sql = QStringLiteral("select a.*, (select t.checkresult from priceatch t where t.pricelist_id=a.pricelist_id"
+              " and t.wdate is not null order by t.wdate desc, t.id desc limit 1) as trace,"
+              " (select max(t.wdate) from priceatch t where t.pricelist_id=a.pricelist_id) as tracedate"
+              " from (select id,yjamt,yccost,yjusdrate,company_id,pricelist_id,wdate,cust_id,salesman,depart,zt,spr,sprq,"
+              "zx,zxsm,expiry,inquiryfrom,comcategory from price{where}) a order by a.wdate desc, a.pricelist_id");
+    d.dateColumn = QStringLiteral("wdate");
+    d.conditions = {inquiry ? QStringLiteral("category='询价'") : QStringLiteral("category='报价'")};
+    d.lists = {inquiry ? lists::makeRefList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='供应商'")}, "供货商", "询价单")
+                       : lists::makeRefList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'")}, "客户", "报价单"),
+              lists::makeList("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {QStringLiteral("category='报价'")}, " order by item"),
+              lists::makeList("TdtmdlBusiness.adodtstComCategory", "select * from commoditycategory", {}, " order by item")};
+    d.lists[0].first = true;
+    const char *p = inquiry ? "工厂" : "客户";
+    const QString party = QString::fromUtf8(p);
+    d.columns = {{QStringLiteral("pricelist_id"), inquiry ? QStringLiteral("询价单号") : QStringLiteral("报价单号")},
+                 {QStringLiteral("wdate"), inquiry ? QStringLiteral("询价日期") : QStringLiteral("报价日期")},
+                 {QStringLiteral("custbrief"), party + QStringLiteral("简称")},
+                 {QStringLiteral("custtel"), party + QStringLiteral("电话")},
+                 {QStringLiteral("custfax"), party + QStringLiteral("传真")},
+                 {QStringLiteral("custemail"), party + QStringLiteral("电子邮件")},
+                 {QStringLiteral("custweb"), party + QStringLiteral("网站")},
+                 {QStringLiteral("客户来源"), party + QStringLiteral("来源")},
+                 {QStringLiteral("客户建立日期"), QStringLiteral("建立关系日期")},
+                 {QStringLiteral("客户类型"), QStringLiteral("客户类型"), inquiry ? lists::ColumnRule::Hide : lists::ColumnRule::Keep},
+                 {QStringLiteral("comcategory"), QStringLiteral("商品类别")},
+                 {QStringLiteral("inquiryfrom"), QStringLiteral("询价来源")},
+                 {QStringLiteral("yccost"), QStringLiteral("预测每美元成本"), inquiry ? lists::ColumnRule::Hide : lists::ColumnRule::Yingkui},
+                 {QStringLiteral("预计盈亏"), QStringLiteral("预测每美元盈亏"), inquiry ? lists::ColumnRule::Hide : lists::ColumnRule::Yingkui},
+                 {QStringLiteral("expiry"), QStringLiteral("有效期")},
+                 {QStringLiteral("zt"), QStringLiteral("状态")},
+                 {QStringLiteral("spr"), QStringLiteral("审批人")},
+                 {QStringLiteral("sprq"), QStringLiteral("审批日期")},
+                 {QStringLiteral("zx"), QStringLiteral("执行")},
+                 {QStringLiteral("zxsm"), QStringLiteral("执行说明")},
+                 {QStringLiteral("trace"), QStringLiteral("跟进中说明")},
+                 {QStringLiteral("tracedate"), QStringLiteral("最近跟进日期")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")},
+                 {QStringLiteral("depart"), QStringLiteral("部门")}};
+    d.dateFields = {QStringLiteral("tracedate")};
+    d.commands = lists::fixedCommands("履约");
+    return d;
+}
+
+
+using forms::ApprovalCheck;
+using forms::CommandRule;
+using forms::RightsCheck;
+
+CommandRule switched(const char *message) { return {ApprovalCheck::Switched, QString::fromUtf8(message)}; }
+CommandRule always(const char *message) { return {ApprovalCheck::Always, QString::fromUtf8(message)}; }
+CommandRule required(const char *message) { return {ApprovalCheck::Required, QString::fromUtf8(message), RightsCheck::None}; }
+CommandRule rightsOnly() { return {}; }
+
+KindSpec makeQuotation()
+{
+    KindSpec k;
+    k.moduleCode = 2;
+    k.category = QStringLiteral("报价");
+    k.rightsItem = QStringLiteral("报价单");
+    k.title = QStringLiteral("报价单");
+    k.approvalSwitch = QStringLiteral("bjsp");
+    k.approverFlag = Right::bjsp;
+    k.readOnlyCaption = QStringLiteral("报价单（只读）--%1");
+    k.editableCaption = QStringLiteral("报价单--%1");
+    k.costForecast = true;
+    k.maxPriceDecimals = 6;
+    k.linesCaption = QStringLiteral("报价单信息");
+    k.windowName = QStringLiteral("frmPriceEdit");
+    const char *modify = "该报价已审批过，不能修改";
+    const char *remove = "该报价已审批过，不能删除";
+    k.texts.approvedModify = QString::fromUtf8(modify);
+    k.texts.approvedDelete = QString::fromUtf8(remove);
+    const char *picked = "该资料已审批，不能修改";
+    const char *output = "该报价单未审批过，请先审批。";
+    k.commandRules = {
+        {int(Command::AddLine), switched(modify)},
+        {int(Command::DeleteLine), switched(remove)},
+        {int(Command::CopyLine), switched(remove)},
+        {int(Command::DeleteQuotation), switched(remove)},
+        {int(Command::Reprice), switched(modify)},
+        {int(Command::PriceCheck), switched(modify)},
+        {int(Command::LineEditor), switched(modify)},
+        {int(Command::HsCode), switched(modify)},
+        {int(Command::RefreshFromCatalogue), switched(remove)},
+        {int(Command::PriceCalculator), switched("该资料已审批过，不能删除")},
+        {int(Command::ImportFromCatalogue), always(picked)},
+        {int(Command::Barcode), always(picked)},
+        {int(Command::PickCustomer), always(picked)},
+        {int(Command::PickPort), always(picked)},
+        {int(Command::PickClause), always(picked)},
+        {int(Command::FollowUpPhrase), rightsOnly()},
+        {int(Command::Postscript), rightsOnly()},
+        {int(Command::InsertPictures), {ApprovalCheck::None, {}, RightsCheck::Right}},
+        {int(Command::Print), required(output)},
+        {int(Command::Word), required(output)},
+        {int(Command::Pdf), required(output)},
+        {int(Command::Email), required(output)},
+        {int(Command::ExcelExport), required(output)},
+    };
+    return k;
+}
+
+// The inquiry editor is the quotation editor with its own kind, captions and wording.
+KindSpec makeInquiry()
+{
+    KindSpec k = makeQuotation();
+    k.moduleCode = 20;
+    k.category = QStringLiteral("询价");
+    k.rightsItem = QStringLiteral("询价单");
+    k.title = QStringLiteral("询价单");
+    k.approvalSwitch = QStringLiteral("xjsp");
+    k.approverFlag = Right::xjsp;
+    k.readOnlyCaption = QStringLiteral("询价单(只读)");
+    k.editableCaption = QStringLiteral("询价单");
+    k.costForecast = false;
+    k.maxPriceDecimals = 4;
+    k.linesCaption = QStringLiteral("询价单信息");
+    k.windowName = QStringLiteral("frmXunjiaEdit");
+    const char *modify = "该资料已审批过，不能修改";
+    const char *remove = "该资料已审批过，不能删除";
+    k.texts.approvedModify = QString::fromUtf8(modify);
+    k.texts.approvedDelete = QString::fromUtf8(remove);
+    for (Command c : {Command::AddLine, Command::Reprice, Command::PriceCheck})
+        k.commandRules[int(c)] = switched(modify);
+    for (Command c : {Command::DeleteLine, Command::CopyLine, Command::DeleteQuotation, Command::LineEditor,
+                      Command::RefreshFromCatalogue})
+        k.commandRules[int(c)] = switched(remove);
+    for (Command c : {Command::Print, Command::ExcelExport})
+        k.commandRules[int(c)] = required("该询价单未审批过，请先审批。");
+    // No price calculator and no HS code button on inquiries.
+    k.commandRules.remove(int(Command::PriceCalculator));
+    k.commandRules.remove(int(Command::HsCode));
+    return k;
+}
+
+
+
+// What the two kinds share besides their wording: the record, its loads, pages and lines.
+void declareRecord(KindSpec &k, bool inquiry)
+{
+    k.record.rule = inquiry ? QStringLiteral("询价单编码规则") : QStringLiteral("报价单编码规则");
+    k.record.label = inquiry ? QStringLiteral("请输入询价单编号:") : QStringLiteral("请输入报价单编号:");
+    k.record.proposes = true;
+    k.record.table = QStringLiteral("price");
+    k.record.keyColumn = QStringLiteral("pricelist_id");
+    k.record.defaults = [inquiry](numbering::Defaults &d) {
+        d.put("company_id", d.companyId());
+        d.seq();
+        d.put("zx", false);
+        d.text("paixv", "序号");
+        d.text("frtway", "体积");
+        d.put("usdrate1", 1);
+        d.text("curency", inquiry ? "CNY" : "USD");
+        d.put("prcsize", 2);
+        d.text("zt", "未审批");
+        d.put("wdate", d.today());
+        d.text("category", inquiry ? "询价" : "报价");
+        d.text("metric", "公制");
+        d.put("feerate", d.in.settings.feerate);
+        // The first line.
+        d.plan.lineTable = QStringLiteral("pricelst");
+        d.plan.line = {{QStringLiteral("pricelist_id"), d.in.number}, {QStringLiteral("punit"), QStringLiteral("一")},
+                       {QStringLiteral("item"), 1}};
+    };
+    k.record.installRules = [](Dataset &header, Dataset &lines, const rules::RuleContext &ctx) {
+        rules::installQuotationLineRules(lines, ctx);
+        rules::installQuotationHeaderRules(header, &lines, ctx);
+    };
+    // The lines' standard-price refresh waits until the new header is written.
+    k.record.holdsLineRefresh = true;
+    // The editor loads the quotation, its lines and its follow-up rows by the key.
+    k.loads = [](const QVariant &key) {
+        return QList<lists::KeyedLoad>{
+            lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstPrice"), QStringLiteral("price"), QStringLiteral("pricelist_id"), key),
+            lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstPricelst")),
+            {QStringLiteral("TdtmdlBusiness.adodtstPriceattch"),
+             QStringLiteral("select * from priceatch where pricelist_id=:key and category='报价'"), {{QStringLiteral("key"), key}}}};
+    };
+    k.editorLoads = true;
+    k.pages = {quotationPage(inquiry)};
+    k.lineKind = rules::LineKind::Quotation;
+}
+
+} // namespace
+
+const KindSpec &quotationKind()
+{
+    static const KindSpec k = [] {
+        KindSpec q = makeQuotation();
+        declareRecord(q, false);
+        return q;
+    }();
+    return k;
+}
+
+const KindSpec &inquiryKind()
+{
+    static const KindSpec k = [] {
+        KindSpec q = makeInquiry();
+        declareRecord(q, true);
+        return q;
+    }();
+    return k;
+}
+
+const KindSpec &kindFor(int moduleCode)
+{
+    return moduleCode == inquiryKind().moduleCode ? inquiryKind() : quotationKind();
+}
+
+void installQuotationKinds()
+{
+    lists::DocumentKind quotation = quotationKind();
+    quotation.editor = [](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, quotationKind()); };
+    lists::registerKind(std::move(quotation));
+    // The inquiry page lists and creates inquiries; its editor is the quotation window
+    // configured by the inquiry kind, registered once that configuration is complete.
+    lists::registerKind(inquiryKind());
+}
+
+} // namespace kv::quotations
