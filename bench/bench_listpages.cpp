@@ -6,7 +6,10 @@
 //                 first 50 rows of the query through the database's C library; the ratio is
 //                 first ÷ floor, and "paint" is one repaint of that screen alone. "load" is
 //                 the data (partner lists, query, first rows, columns set up), first − load
-//                 the first paint (the rows' lookups and the grid's layout included). Each is
+//                 the first paint (the rows' lookups and the grid's layout included); "answer"
+//                 is the time from the load to the grid answering a key pressed right after
+//                 the first paint (the work queued after the first screen, the details and
+//                 the contract pages' cost per dollar, runs before it or beside it). Each is
 //                 the median of five loads, in turns with the floor;
 //   last row:     from the page load to its last row read and painted (the work queued
 //                 after the first screen included), beside every row of the query through
@@ -33,6 +36,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -201,7 +205,7 @@ PageQuery queryOf(const PageDescriptor &d)
 // Without `toLastRow` the page goes after its first screen and the work queued after it, and
 // "paint" is a second repaint of the first screen alone.
 struct Timing {
-    double load = 0, first = 0, last = 0, paint = 0;
+    double load = 0, first = 0, answer = 0, last = 0, paint = 0;
     int rows = 0;
     bool failed = false;
 };
@@ -219,6 +223,21 @@ Timing loadPage(QWidget *host, const QString &caption, bool toLastRow = true)
     QTableView *view = page->grid()->view();
     view->viewport()->repaint();
     out.first = ms(t);
+    // A key pressed right after the first paint: answered when the grid receives it.
+    struct Answer : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            seen = seen || e->type() == QEvent::KeyPress;
+            return false;
+        }
+    } answer;
+    view->installEventFilter(&answer);
+    QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
+    while (!answer.seen)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    out.answer = ms(t);
+    view->removeEventFilter(&answer);
     QApplication::processEvents(); // the work queued after the first screen
     if (toLastRow) {
         page->dataset()->fetchAll();
@@ -339,8 +358,8 @@ int main(int argc, char **argv)
     auto floor = [&](const PageQuery &q, int rows, int *read) {
         return pg ? bench::pgFloor(*pg, q.sql, q.params, rows, read) : bench::sqliteFloor(file, q.sql, q.params, rows, read);
     };
-    printf("%-14s %7s | %8s %7s %7s %7s | %8s %8s %8s %7s | %6s\n", "page", "rows", "floor 50", "load", "first", "ratio",
-           "C all", "shell", "last row", "ratio", "paint");
+    printf("%-14s %7s | %8s %7s %7s %7s %7s | %8s %8s %8s %7s | %6s\n", "page", "rows", "floor 50", "load", "first", "ratio",
+           "answer", "C all", "shell", "last row", "ratio", "paint");
     QString slowest;
     PageQuery slowestQuery;
     double slowestLast = -1;
@@ -355,12 +374,13 @@ int main(int argc, char **argv)
             const PageQuery q = queryOf(*d);
             int firstRows = 0, allRows = 0;
             // The first screen and its floor, in turns, the median of kRuns each.
-            std::vector<double> floors, loads, firsts, paints;
+            std::vector<double> floors, loads, firsts, answers, paints;
             for (int run = 0; run < kRuns; ++run) {
                 floors.push_back(floor(q, kScreenRows, &firstRows));
                 const Timing f = loadPage(&host, caption, false);
                 loads.push_back(f.load);
                 firsts.push_back(f.first);
+                answers.push_back(f.answer);
                 paints.push_back(f.paint);
             }
             const double floorFirst = median(floors), first = median(firsts);
@@ -368,8 +388,8 @@ int main(int argc, char **argv)
             const double shell = bench::shellMs(file, pg, q.sql, q.params);
             const Timing tm = loadPage(&host, caption);
             const QString name = caption + (pictures ? QStringLiteral("(图)") : QString());
-            printf("%-14s %7d | %8.1f %7.1f %7.1f %6.1fx | %8.1f %8.1f %8.1f %6.2fx | %6.1f%s\n", qPrintable(name), tm.rows,
-                   floorFirst, median(loads), first, floorFirst > 0 ? first / floorFirst : 0.0, floorAll, shell, tm.last,
+            printf("%-14s %7d | %8.1f %7.1f %7.1f %6.1fx %7.1f | %8.1f %8.1f %8.1f %6.2fx | %6.1f%s\n", qPrintable(name), tm.rows,
+                   floorFirst, median(loads), first, floorFirst > 0 ? first / floorFirst : 0.0, median(answers), floorAll, shell, tm.last,
                    shell > 0 ? tm.last / shell : 0.0, median(paints),
                    tm.failed ? "  LOAD ERROR" : allRows != tm.rows ? "  ROWS DIFFER" : "");
             if (!pictures && tm.last > slowestLast) {

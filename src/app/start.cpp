@@ -5,6 +5,7 @@
 #include "forms/messages.h"
 
 #include "forms/fieldbinder.h"
+#include "forms/screenfit.h"
 #include "data/database.h"
 #include "data/globals.h"
 
@@ -83,6 +84,8 @@ void prepareProcess()
     QLocale loc(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(loc);
     installDateFormat();
+    // Every window opens inside the screen's available area.
+    forms::installScreenFit();
     QCoreApplication::setOrganizationName(QStringLiteral("Dravon"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvalis"));
     const QString folder = installFolder();

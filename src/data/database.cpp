@@ -11,6 +11,7 @@ namespace kv::schema {
 // 3: comexcel, the commodity import's column map.
 // 4: person.mustchange (a password set by an administrator is changed at the next sign-in);
 //    the tax pages of the default rights move under 应收应付管理 and 业务跟单 joins 出货管理.
+// 5: contact telephones in their columns: 公司电话 in contactor.htel, 家庭电话 in otel.
 // 6: person.pwfails and person.pwfailed, wrong passwords counted per person (added by the
 //    generic pass; existing persons start at none).
 int currentVersion() { return 6; }
@@ -60,6 +61,16 @@ static bool placeForgottenPages(const Db &db, DbError *err)
         .has_value();
 }
 
+// Version 5: the contact window stored the office telephone (公司电话) in `otel` and the home
+// telephone (家庭电话) in `htel`, the reverse of the table's meaning; the two trade places in
+// every stored contact. (Both databases read the old values on the right of one UPDATE.)
+static bool swapContactTelephones(const Db &db, DbError *err)
+{
+    if (!storedTables(db).contains(QStringLiteral("contactor")))
+        return true;
+    return db.exec(QStringLiteral("UPDATE contactor SET htel = otel, otel = htel"), {}, err).has_value();
+}
+
 // Version 3: the commodity import's column map `comexcel`, with its 32 default rows.
 static bool addCommodityColumnMap(const Db &db, DbError *err)
 {
@@ -76,7 +87,7 @@ const std::vector<MigrationStep> &migrationSteps()
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
     static const std::vector<MigrationStep> steps{
-        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}};
+        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}};
     return steps;
 }
 

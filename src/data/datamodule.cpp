@@ -196,6 +196,8 @@ void DataModule::finishDeclarations()
             QStringLiteral("进仓金额"), QStringLiteral("金额"), QStringLiteral("折人民币")};
         for (const QString &f : amounts)
             d->setFieldFormat(f, kAmountFormat);
+        for (const char *f : {"yccost", "预计盈亏", "实际盈亏"})
+            d->setFieldFormat(QString::fromUtf8(f), kPerDollarFormat);
     }
     for (const auto &other : std::as_const(liveModules())) {
         if (!other || other == this || other->objectName() == objectName())

@@ -134,6 +134,9 @@ private:
 
 // Amount fields display with thousands separators and two decimals.
 inline const QString kAmountFormat = QStringLiteral("#,0.00");
+// Figures per US dollar (the forecast cost and profit per dollar, yccost, 预计盈亏, 实际盈亏)
+// are kept to 0.0001 and display with four decimals.
+inline const QString kPerDollarFormat = QStringLiteral("#,0.0000");
 // True for a field name that holds money (amount, totalamt, 金额, 人民币, 盈亏 …).
 bool isAmountField(const QString &name);
 

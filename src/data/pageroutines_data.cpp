@@ -215,6 +215,15 @@ bool DoDelayZedidu(const Db &db, const QDate &today, OverduePass *result, DbErro
 
 // ---- confirmations ---------------------------------------------------------------------------------
 
+std::optional<OverduePage> overduePassBefore(const QString &caption)
+{
+    if (caption == QStringLiteral("逾期交单处理"))
+        return OverduePage{QStringLiteral("是否计算迟交天数？"), &DoDelayReturn};
+    if (caption == QStringLiteral("逾期核销处理"))
+        return OverduePage{QStringLiteral("是否计算逾期天数？"), &DoDelayZedidu};
+    return std::nullopt;
+}
+
 bool isConfirmationColumn(const QString &column)
 {
     const QString c = column.trimmed().toLower();

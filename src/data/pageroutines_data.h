@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 namespace kv {
 
@@ -81,6 +82,15 @@ bool DoDelayReturn(const Db &db, const QDate &today, OverduePass *result = nullp
 // one without `yjshrq` is left alone. As DoDelayReturn otherwise.
 bool DoDelayZedidu(const Db &db, const QDate &today, OverduePass *result = nullptr, DbError *err = nullptr,
                    ProgressSink *progress = nullptr);
+
+// The pass that a verification page offers before it loads: "逾期交单处理" asks
+// "是否计算迟交天数？" and runs DoDelayReturn, "逾期核销处理" asks "是否计算逾期天数？" and runs
+// DoDelayZedidu; any other caption has none.
+struct OverduePage {
+    QString question;
+    bool (*pass)(const Db &, const QDate &, OverduePass *, DbError *, ProgressSink *) = nullptr;
+};
+std::optional<OverduePage> overduePassBefore(const QString &caption);
 
 // ---- confirmations of purchase-contract lines ---------------------------------------------
 

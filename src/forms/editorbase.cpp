@@ -385,11 +385,19 @@ bool EditorBase::save()
     DbError err;
     QString failed;
     const bool ok = writeTogether(m->db(), writes, &failed, &err);
+    conflictSettled_ = false;
     if (!ok) {
-        QString text = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
-        if (!failed.isEmpty())
-            text = QStringLiteral("保存“%1”时出错：%2").arg(failed, text);
-        showMessage(this, messageTitle(), text);
+        if (err.conflict && !mending_ && mendConflict()) {
+            mending_ = true;
+            const bool saved = save();
+            mending_ = false;
+            return saved;
+        }
+        if (err.conflict) {
+            offerReload(err);
+            return false;
+        }
+        showMessage(this, messageTitle(), saveErrorText(failed, err));
         return false;
     }
     emit saved();
@@ -413,8 +421,8 @@ bool EditorBase::writeMasterValues(const QList<QPair<QString, QVariant>> &values
     writingValues_ = true;
     const bool ok = save();
     writingValues_ = false;
-    if (ok)
-        return true;
+    if (ok || conflictSettled_) // read again or closing: nothing to put back
+        return ok;
     for (const auto &v : std::as_const(before))
         m->setValue(v.first, v.second);
     return false;
@@ -460,6 +468,44 @@ void EditorBase::discardRecord()
         if (p.ds->isBatch())
             p.ds->cancelBatch();
     }
+}
+
+QString EditorBase::saveErrorText(const QString &failedPart, const DbError &err) const
+{
+    QString text = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+    if (!failedPart.isEmpty())
+        text = QStringLiteral("保存“%1”时出错：%2").arg(failedPart, text);
+    if (!err.cause.isEmpty())
+        text += QLatin1Char('\n') + err.cause;
+    return text;
+}
+
+bool EditorBase::reloadRecord()
+{
+    for (const Part &p : parts_)
+        if (p.ds && p.ds->isOpen())
+            p.ds->requery();
+    Dataset *m = master();
+    if (m && m->isOpen() && !m->isEmpty())
+        return true;
+    showMessage(this, messageTitle(), QStringLiteral("该记录已被其他用户删除，窗口将关闭。"));
+    return false;
+}
+
+void EditorBase::offerReload(const DbError &err)
+{
+    conflictSettled_ = true;
+    const bool reload = askYesNo(this, messageTitle(),
+                                 err.message + QStringLiteral("\n\n重新读取该记录（你所做的修改不保留），还是放弃修改并关闭窗口？"),
+                                 QStringLiteral("重新读取"), QStringLiteral("放弃修改并关闭"));
+    discard();
+    if (reload && reloadRecord()) {
+        activate();
+        return;
+    }
+    closeAfterConflict_ = true;
+    if (!closing_)
+        closeWithoutSaving();
 }
 
 void EditorBase::discard()
@@ -544,8 +590,12 @@ void EditorBase::closeEvent(QCloseEvent *event)
         return;
     }
     closing_ = true;
-    const bool accept = closeMode_ == CloseMode::Save || closeMode_ == CloseMode::Confirm ? save() : settleChanges();
+    bool accept = closeMode_ == CloseMode::Save || closeMode_ == CloseMode::Confirm ? save() : settleChanges();
     closing_ = false;
+    if (!accept && closeAfterConflict_) {
+        discard();
+        accept = true;
+    }
     if (accept) {
         refreshList();
         beforeClose();

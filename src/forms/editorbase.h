@@ -27,6 +27,10 @@
 // window stays open. Subclasses whose data module saves the record with queued writes of its
 // rules return TdtmdlBusiness::recordWrites() from recordWrites().
 //
+// A save that another user's change refused (the record changed or deleted since it was
+// read) shows the engine's message and offers to read the record again, keeping nothing, or
+// to drop the edits and close: the window never asks to save the same refused edits again.
+//
 // Closing with unsaved changes asks to save, discard or stay (CloseMode::Ask), or saves
 // without asking (CloseMode::Save, editors that the description saves on close), or first
 // asks closeQuestion() with yes and no and then saves (CloseMode::Confirm: the document
@@ -212,6 +216,17 @@ protected:
     // with the writes its rules queued returns that module's writes.
     virtual QList<GroupWrite> recordWrites();
     virtual void discardRecord();
+    // Reads the record again after its save was refused by another user's change (what the
+    // window held is already dropped); false (after saying so) when the record is gone. By
+    // default every part that is open is read again, the master first.
+    virtual bool reloadRecord();
+    // A refused save whose cause is the program's own write (the HS codes spread a refund rate
+    // over the catalogue while the record was open): the editor takes the stored values into
+    // its row, keeping the user's edits, and returns true; the save is then tried once more.
+    virtual bool mendConflict() { return false; }
+    // The message of a save that failed for another reason: the part, the message and, on a
+    // second line, the cause.
+    virtual QString saveErrorText(const QString &failedPart, const DbError &err) const;
     // After a successful save or before the window closes (refresh the list page, say).
     virtual void afterSave() {}
     virtual void beforeClose() {}
@@ -222,6 +237,9 @@ protected:
     void commitControls();
 
 private:
+    // The choice after a refused save: read the record again, or drop the edits and close.
+    void offerReload(const DbError &err);
+
     QString rightsItem_;
     ItemRights rights_;
     QList<Part> parts_;
@@ -229,6 +247,9 @@ private:
     bool closing_ = false;
     bool forceClose_ = false;
     bool writingValues_ = false; // writeMasterValues: a read-only editor writes too
+    bool conflictSettled_ = false; // the last save was refused by another user's change
+    bool mending_ = false;         // a save tried again after mendConflict()
+    bool closeAfterConflict_ = false; // … and the user chose to drop the edits and close
     CloseMode closeMode_ = CloseMode::Ask;
     // The declared commands of the window with their actions.
     struct DeclaredCommand {

@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include "data/engine/dataset.h"
+#include "forms/numberedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,11 +114,7 @@ QWidget *Form::makeControl(const FieldSpec &spec, QWidget *parent)
     }
     case Control::Number:
     case Control::Integer: {
-        auto *e = new QLineEdit(parent);
-        const QString re = spec.control == Control::Integer ? QStringLiteral("^-?\\d*$")
-                                                             : QStringLiteral("^-?\\d*(\\.\\d*)?$");
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(re), e));
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QLineEdit *e = newNumberEdit(parent, spec.control == Control::Integer);
         markUnaccepted(e);
         return e;
     }

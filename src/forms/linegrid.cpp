@@ -2,11 +2,14 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
+#include "forms/numberedit.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -78,9 +81,21 @@ public:
             if (c >= 0 && c < grid_->columns_.size() && grid_->columns_.at(c).color.isValid())
                 return grid_->columns_.at(c).color;
         }
+        // What cannot be typed into says so by its look: the window's colour, not the base.
+        if (role == Qt::BackgroundRole && !(flags(index) & Qt::ItemIsEditable))
+            return grid_->palette().color(QPalette::Window);
         // A yes/no field shows its check box only, not the tick text of lists as well.
         if (role == Qt::DisplayRole && DatasetModel::data(index, Qt::CheckStateRole).isValid())
             return QVariant();
+        if (role == Qt::DisplayRole && index.column() < grid_->columns_.size()) {
+            const LineColumn &col = grid_->columns_.at(index.column());
+            if (col.lookupList && col.lookupList->isOpen()) {
+                const QVariant key = DatasetModel::data(index, Qt::EditRole);
+                if (key.toString().trimmed().isEmpty())
+                    return QVariant();
+                return col.lookupList->lookup(col.lookupKey, key, col.lookupShow);
+            }
+        }
         return DatasetModel::data(index, role);
     }
 
@@ -173,6 +188,14 @@ class LineGrid::Delegate : public QStyledItemDelegate {
 public:
     Delegate(LineGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+    FieldType fieldType(const QModelIndex &index) const
+    {
+        const LineColumn *col = column(index);
+        const Dataset *ds = grid_->ds_;
+        const int fi = col && ds ? ds->fieldIndex(col->field) : -1;
+        return fi >= 0 ? ds->fieldDef(fi).type : FieldType::Unknown;
+    }
+
     const LineColumn *column(const QModelIndex &index) const
     {
         const int c = index.column();
@@ -231,6 +254,15 @@ public:
             combo->setAccessibleName(titleOf(col->caption));
             return combo;
         }
+        if (const FieldType type = fieldType(index); type == FieldType::Double || type == FieldType::Integer) {
+            // Numbers as typed: a spin box would round a rate of four decimals to two.
+            QLineEdit *e = newNumberEdit(parent, type == FieldType::Integer);
+            e->setFrame(false);
+            e->setProperty("kvNumber", true);
+            if (col)
+                e->setAccessibleName(titleOf(col->caption));
+            return e;
+        }
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
@@ -245,6 +277,11 @@ public:
             combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString().trimmed()));
             return;
         }
+        if (editor->property("kvNumber").toBool()) {
+            const QVariant v = index.data(Qt::EditRole);
+            static_cast<QLineEdit *>(editor)->setText(v.isNull() || !v.isValid() ? QString() : QString::number(v.toDouble(), 'g', 15));
+            return;
+        }
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
@@ -256,6 +293,14 @@ public:
         }
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        if (editor->property("kvNumber").toBool()) {
+            const QString text = static_cast<QLineEdit *>(editor)->text().trimmed();
+            // An empty cell holds no number; "-" or "." alone is not one either.
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            model->setData(index, ok ? QVariant(v) : QVariant(), Qt::EditRole);
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -434,9 +479,17 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
                 if (syncing_ || !ds_ || !now.isValid() || now.row() == before.row())
                     return;
                 syncing_ = true;
-                ds_->moveTo(now.row());
+                int row = now.row();
+                // A row just added and left empty is dropped as the user leaves it, never
+                // written half made.
+                const int left = ds_->recNo();
+                if (dropEmptyNewRow() && left >= 0 && left < row)
+                    --row;
+                ds_->moveTo(row);
                 syncing_ = false;
-                emit currentRowChanged(now.row());
+                if (row != now.row())
+                    datasetMoved(ds_->recNo());
+                emit currentRowChanged(ds_->recNo());
             });
     if (ds) {
         connect(ds, &Dataset::currentChanged, this, &LineGrid::datasetMoved, Qt::UniqueConnection);
@@ -548,6 +601,13 @@ void LineGrid::setReadOnly(bool readOnly)
     view_->viewport()->update();
 }
 
+void LineGrid::setAccessibleCaption(const QString &caption)
+{
+    setAccessibleName(caption);
+    view_->setAccessibleName(caption);
+    frozenView_->setAccessibleName(caption);
+}
+
 void LineGrid::setFooterVisible(bool visible)
 {
     footer_->setVisible(visible);
@@ -624,6 +684,19 @@ void LineGrid::cancelEdit()
         lineView(v)->finishEdit(false);
 }
 
+bool LineGrid::dropEmptyNewRow()
+{
+    if (!ds_ || ds_->state() != DsState::Insert)
+        return false;
+    for (const LineColumn &c : std::as_const(columns_)) {
+        const int fi = ds_->fieldIndex(c.field);
+        if (fi >= 0 && ds_->fieldDef(fi).kind == FieldKind::Data && !ds_->value(c.field).toString().trimmed().isEmpty())
+            return false;
+    }
+    ds_->cancel();
+    return true;
+}
+
 void LineGrid::datasetMoved(int row)
 {
     if (syncing_ || !model_ || row < 0 || row >= model_->rowCount())
@@ -673,6 +746,20 @@ void LineGrid::moveToNextCell()
 
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == view_ || watched == frozenView_) && event->type() == QEvent::InputMethod) {
+        // Chinese typed straight into a cell: what the input method commits opens the cell's
+        // editor and goes into it, as a typed key does (the view would drop it).
+        auto *view = lineView(static_cast<QTableView *>(watched));
+        auto *ime = static_cast<QInputMethodEvent *>(event);
+        const QModelIndex cur = view->currentIndex();
+        if (!view->editing() && !ime->commitString().isEmpty() && cur.isValid() && (model_->flags(cur) & Qt::ItemIsEditable)) {
+            view->edit(cur);
+            if (QWidget *editor = view->editor()) {
+                QCoreApplication::sendEvent(editor, ime);
+                return true;
+            }
+        }
+    }
     if ((watched == view_ || watched == frozenView_) && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const bool editing = lineView(static_cast<QTableView *>(watched))->editing();

@@ -18,7 +18,8 @@
 //
 // A caption with "|" is a two-level title: the part before it names a band that the adjacent
 // columns with the same band share. Footer sums read every row of the dataset (a document's
-// lines), once per change, not per paint.
+// lines), once per change, not per paint. A row that was added and left empty is dropped when
+// the user leaves it: it is never written with empty keys.
 #include <QColor>
 #include <QPointer>
 #include <QStringList>
@@ -51,6 +52,12 @@ struct LineColumn {
     std::function<void(int row)> onButton; // a "…" button in the current cell (also F4)
     bool hidden = false;       // starts hidden
     QString objectName;        // the description's column name
+    // A key column shown through a list (a partner's name for its number): the cell shows
+    // `lookupShow` of the row of `lookupList` whose `lookupKey` is the value; an edit
+    // works on the value itself.
+    Dataset *lookupList = nullptr;
+    QString lookupKey;
+    QString lookupShow;
 };
 
 class LineGrid : public QWidget {
@@ -74,6 +81,8 @@ public:
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
+    // What screen readers call the grid (its caption, "联系人"), never its object name.
+    void setAccessibleCaption(const QString &caption);
 
     // The footer of a column as shown ("" when it has none) and its number (Sum, Count).
     QString footerText(const QString &field) const;
@@ -83,6 +92,9 @@ public:
     // Ends the cell edit in progress, so that its value reaches the dataset; cancels it.
     void commitEdit();
     void cancelEdit();
+    // Drops the row being added when every column of it is still empty (it was never
+    // written); true when it did. Leaving such a row drops it too.
+    bool dropEmptyNewRow();
 
     QTableView *view() const { return view_; }
     QTableView *frozenView() const { return frozenView_; }

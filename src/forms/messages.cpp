@@ -27,6 +27,19 @@ bool askYesNo(QWidget *parent, const QString &title, const QString &text)
         == QMessageBox::Yes;
 }
 
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const QString &yesText, const QString &noText)
+{
+    if (questionHook)
+        return questionHook(title, text);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(yesText, QMessageBox::YesRole);
+    box.addButton(noText, QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 SaveChoice askSaveDiscardCancel(QWidget *parent, const QString &title, const QString &text)
 {
     if (saveHook)

@@ -13,6 +13,10 @@ namespace kv {
 void showMessage(QWidget *parent, const QString &title, const QString &text);
 // Asks a Yes/No question; true for Yes.
 bool askYesNo(QWidget *parent, const QString &title, const QString &text);
+// The same question with buttons of their own captions ("重新读取", "放弃修改并关闭"); true
+// for the first. Closing the box answers the first. Tests answer it through the question hook.
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const QString &yesText,
+              const QString &noText);
 
 // The question of a window with unsaved changes: save them, discard them, or stay.
 enum class SaveChoice { Save, Discard, Cancel };

@@ -386,7 +386,6 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
 
     view_ = new GridView(views_);
     view_->setObjectName(name + QStringLiteral("View"));
-    view_->setAccessibleName(name);
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -400,7 +399,6 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
 
     tree_ = new QTreeView(views_);
     tree_->setObjectName(name + QStringLiteral("GroupView"));
-    tree_->setAccessibleName(name);
     tree_->setModel(groups_);
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -515,6 +513,12 @@ int PageGrid::rowsOnScreen() const
     if (const QScreen *s = view_->screen())
         height = std::max(height, s->availableGeometry().height());
     return height / std::max(1, view_->verticalHeader()->defaultSectionSize()) + 1;
+}
+
+void PageGrid::setAccessibleCaption(const QString &caption)
+{
+    view_->setAccessibleName(caption);
+    tree_->setAccessibleName(caption);
 }
 
 QAbstractItemView *PageGrid::activeView() const

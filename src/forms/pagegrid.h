@@ -44,6 +44,8 @@ public:
     // Disconnects what the grid listens to before its parts go: the views' headers and scroll
     // bars signal while QWidget's destructor deletes them, when the grid is half destroyed.
     ~PageGrid() override;
+    // What screen readers call the grid (the page's caption, "商品列表"); never its name.
+    void setAccessibleCaption(const QString &caption);
 
     // The plain view (edit mode, and statistics mode without grouping).
     QTableView *view() const { return view_; }

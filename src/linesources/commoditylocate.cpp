@@ -5,6 +5,7 @@
 #include "linesources/commoditylines.h"
 #include "linesources/commoditypicker.h"
 #include "forms/messages.h"
+#include "forms/screenfit.h"
 #include "forms/waitcursor.h"
 
 #include <QApplication>
@@ -174,6 +175,8 @@ bool TfrmCommodityLocate::search()
         return false;
     }
     p->show();
+    if (fresh)
+        forms::placeOnScreen(p); // beside the search, but never off the screen
     p->raise();
     return true;
 }

@@ -261,6 +261,7 @@ TfrmMyCommodity::TfrmMyCommodity(QWidget *owner, const Db &db) : QDialog(owner)
     auto *split = new QSplitter(Qt::Vertical, this);
     auto *listPages = new QTabWidget(split);
     grid_ = new PageGrid(QStringLiteral("dxDBGrid81"), list_, listPages);
+    grid_->setAccessibleCaption(QStringLiteral("商品列表"));
     listPages->addTab(grid_, QStringLiteral("商品列表"));
     history_ = new QTabWidget(split);
     history_->setObjectName(QStringLiteral("PageControl2"));
@@ -336,6 +337,7 @@ void TfrmMyCommodity::buildHistory()
             ds->setFieldCaption(QString::fromUtf8(c.field), QString::fromUtf8(c.caption));
         ds->setMaster(list_, {QStringLiteral("bianhao")});
         auto *g = new PageGrid(QString::fromUtf8(page.grid), ds, history_);
+        g->setAccessibleCaption(QString::fromUtf8(page.title));
         history_->addTab(g, QString::fromUtf8(page.title));
         historySets_ << ds;
         historyGrids_ << g;

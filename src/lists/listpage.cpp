@@ -20,10 +20,16 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 
 namespace kv::lists {
 
@@ -87,42 +93,149 @@ void afterFirstPaint(QWidget *view, QObject *context, std::function<void()> work
 
 // ---- CalAvgCost ------------------------------------------------------------------------------
 
+namespace {
+
+// The contract columns that the cost per dollar reads, in the order estimateInput() takes them.
+const QStringList &estimateColumns()
+{
+    static const QStringList c = QStringLiteral("cntr_type amount commission yjrate ckamt yjckrate ckcurency yjtax ghtax feerate "
+                                                "frtrmb othrmb frtcurency othcurency gnfee yjamt ghamt yjusdrate yccost cost curency")
+                                     .split(QLatin1Char(' '));
+    return c;
+}
+
+// One contract's figures; `value(i)` reads column i of estimateColumns() (invalid when the
+// list has no such column), `usdRates` are the currencies' dollar rates by lower-case code.
+rules::ContractEstimateInput estimateInput(const std::function<QVariant(int)> &value, const QHash<QString, double> &usdRates)
+{
+    auto num = [&](int i) -> num::Real { return value(i).toDouble(); };
+    auto str = [&](int i) { return value(i).toString().trimmed(); };
+    rules::ContractEstimateInput in;
+    in.kind = rules::contractKind(str(0));
+    in.amount = num(1); in.commission = num(2); in.yjrate = num(3);
+    in.ckamt = num(4); in.yjckrate = num(5); in.ckcurency = str(6);
+    in.yjtax = num(7); in.ghtax = num(8); in.feerate = num(9);
+    in.frtrmb = num(10); in.othrmb = num(11);
+    in.frtcurency = str(12); in.othcurency = str(13);
+    in.gnfee = num(14); in.yjamt = num(15); in.ghamt = num(16); in.yjusdrate = num(17);
+    in.yccost = num(18); in.cost = num(19);
+    if (auto it = usdRates.constFind(str(20).toLower()); it != usdRates.constEnd())
+        in.usdrate = *it;
+    return in;
+}
+
+// The dollar rate of every currency (codes compare without regard to case).
+QHash<QString, double> usdRatesFrom(QSqlQuery &q)
+{
+    QHash<QString, double> rates;
+    while (q.next())
+        if (!q.value(1).isNull())
+            rates.insert(q.value(0).toString().trimmed().toLower(), q.value(1).toDouble());
+    return rates;
+}
+
+const QString kRatesSql = QStringLiteral("select curency, usdrate from curency");
+
+// The cost per dollar of the rows of `sql` (with its bound values, already in the form the
+// database stores), read on a connection of its own made like `connection`: the work of a
+// thread of its own, beside the window's.
+AvgCosts avgCostApart(const QString &connection, const QString &sql, const QVariantMap &params)
+{
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("kv_avgcost_%1").arg(++serial);
+    AvgCosts result;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(connection, name);
+        if (db.open()) {
+            QSqlQuery ratesQuery(db);
+            const QHash<QString, double> rates = ratesQuery.exec(kRatesSql) ? usdRatesFrom(ratesQuery) : QHash<QString, double>();
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.prepare(sql)) {
+                for (auto it = params.cbegin(); it != params.cend(); ++it)
+                    if (sql.contains(QRegularExpression(QStringLiteral(":%1(?!\\w)").arg(QRegularExpression::escape(it.key())))))
+                        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+                if (q.exec()) {
+                    std::vector<int> columns;
+                    const QSqlRecord rec = q.record();
+                    for (const QString &f : estimateColumns()) {
+                        int found = -1;
+                        for (int c = 0; c < rec.count() && found < 0; ++c)
+                            if (rec.fieldName(c).compare(f, Qt::CaseInsensitive) == 0)
+                                found = c;
+                        columns.push_back(found);
+                    }
+                    std::vector<rules::ContractEstimateInput> rows;
+                    while (q.next())
+                        rows.push_back(estimateInput([&](int i) { return columns[size_t(i)] < 0 ? QVariant() : q.value(columns[size_t(i)]); },
+                                                     rates));
+                    result = calAvgCost(rows);
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+} // namespace
+
 AvgCosts CalAvgCost(const Dataset &contracts)
 {
-    // Dollar rates of every currency, read once (codes compare without regard to case).
-    QHash<QString, double> usdRates;
-    if (auto q = contracts.db().exec(QStringLiteral("select curency, usdrate from curency")))
-        while (q->next())
-            if (!q->value(1).isNull())
-                usdRates.insert(q->value(0).toString().trimmed().toLower(), q->value(1).toDouble());
-
-    auto idx = [&](const char *f) { return contracts.fieldIndex(QString::fromUtf8(f)); };
-    const int type = idx("cntr_type"), amount = idx("amount"), commission = idx("commission"), yjrate = idx("yjrate"),
-              ckamt = idx("ckamt"), yjckrate = idx("yjckrate"), ckcurency = idx("ckcurency"), yjtax = idx("yjtax"),
-              ghtax = idx("ghtax"), feerate = idx("feerate"), frtrmb = idx("frtrmb"), othrmb = idx("othrmb"),
-              frtcurency = idx("frtcurency"), othcurency = idx("othcurency"), gnfee = idx("gnfee"), yjamt = idx("yjamt"),
-              ghamt = idx("ghamt"), yjusdrate = idx("yjusdrate"), yccost = idx("yccost"), cost = idx("cost"),
-              curency = idx("curency");
+    QHash<QString, double> rates;
+    if (auto q = contracts.db().exec(kRatesSql))
+        rates = usdRatesFrom(*q);
+    std::vector<int> columns;
+    for (const QString &f : estimateColumns())
+        columns.push_back(contracts.fieldIndex(f));
     std::vector<rules::ContractEstimateInput> rows;
     rows.reserve(size_t(contracts.recordCount()));
-    for (int r = 0; r < contracts.recordCount(); ++r) {
-        auto num = [&](int f) -> num::Real { return f < 0 ? 0 : contracts.valueAt(r, f).toDouble(); };
-        auto str = [&](int f) { return f < 0 ? QString() : contracts.valueAt(r, f).toString().trimmed(); };
-        rules::ContractEstimateInput in;
-        in.kind = rules::contractKind(str(type));
-        in.amount = num(amount); in.commission = num(commission); in.yjrate = num(yjrate);
-        in.ckamt = num(ckamt); in.yjckrate = num(yjckrate); in.ckcurency = str(ckcurency);
-        in.yjtax = num(yjtax); in.ghtax = num(ghtax); in.feerate = num(feerate);
-        in.frtrmb = num(frtrmb); in.othrmb = num(othrmb);
-        in.frtcurency = str(frtcurency); in.othcurency = str(othcurency);
-        in.gnfee = num(gnfee); in.yjamt = num(yjamt); in.ghamt = num(ghamt); in.yjusdrate = num(yjusdrate);
-        in.yccost = num(yccost); in.cost = num(cost);
-        if (auto it = usdRates.constFind(str(curency).toLower()); it != usdRates.constEnd())
-            in.usdrate = *it;
-        rows.push_back(std::move(in));
-    }
+    for (int r = 0; r < contracts.recordCount(); ++r)
+        rows.push_back(estimateInput([&](int i) { return columns[size_t(i)] < 0 ? QVariant() : contracts.valueAt(r, columns[size_t(i)]); },
+                                     rates));
     AvgCost = calAvgCost(rows);
     return AvgCost;
+}
+
+void GenericListPage::workOutAvgCost()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    // The rows are read again, and the figures worked out, on a thread and a connection of
+    // their own: the window answers at once while they are. A later load's figures win.
+    QVariantMap params;
+    const QVariantMap given = ds->params();
+    for (auto it = given.cbegin(); it != given.cend(); ++it)
+        params.insert(it.key(), ds->db().toDb(it.value()));
+    const QString connection = ds->db().name(), sql = ds->sql();
+    const int serial = ++avgCostSerial_;
+    std::erase_if(costWorkers_, [](QThread *t) {
+        if (!t->isFinished())
+            return false;
+        delete t;
+        return true;
+    });
+    QThread *worker = QThread::create([this, connection, sql, params, serial] {
+        const AvgCosts costs = avgCostApart(connection, sql, params);
+        QMetaObject::invokeMethod(this, [this, costs, serial] {
+            if (serial != avgCostSerial_)
+                return;
+            AvgCost = costs;
+            current().grid->refreshFooter();
+        }, Qt::QueuedConnection);
+    });
+    costWorkers_.push_back(worker);
+    worker->start();
+}
+
+GenericListPage::~GenericListPage()
+{
+    // The figures' threads read on connections of their own; the page waits for them.
+    for (QThread *t : costWorkers_) {
+        t->wait();
+        delete t;
+    }
 }
 
 // ---- the page --------------------------------------------------------------------------------
@@ -155,6 +268,7 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
             ds->setProperty("kvThumbnailField", true);
         }
         v.grid = new PageGrid(d->grid, ds, stack_);
+        v.grid->setAccessibleCaption(d->caption);
         QTableView *view = v.grid->view();
         if (d->thumbnails) {
             thumbs_ = new ThumbnailDelegate(ds, d->keyField, view);
@@ -382,10 +496,8 @@ void GenericListPage::reload()
             for (const QString &name : desc_->opens)
                 if (Dataset *detail = DataModule::find(name))
                     detail->open();
-            if (desc_->contractCosts && dataset()->isOpen()) {
-                CalAvgCost(*dataset());
-                current().grid->refreshFooter();
-            }
+            if (desc_->contractCosts)
+                workOutAvgCost();
         });
     } else {
         ++loadSerial_;
@@ -441,7 +553,7 @@ bool GenericListPage::showSearchResult(const QString &sql, const QVariantMap &pa
         if (Dataset *detail = DataModule::find(name))
             detail->open();
     if (desc_->contractCosts)
-        CalAvgCost(*ds);
+        workOutAvgCost();
     applyFooters();
     refreshCommands();
     return true;

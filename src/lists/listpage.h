@@ -7,7 +7,8 @@
 // period and the page's conditions; the page dataset opened with every value bound; the
 // details of its current row; the command buttons (rows, then the page's fixed settings);
 // the caption; the columns by the display rights; the footers. The details and the
-// contracts' cost per dollar (CalAvgCost) follow once the first screen is painted.
+// contracts' cost per dollar (CalAvgCost) follow once the first screen is painted; the cost
+// is worked out on a thread and a connection of its own, so the window answers meanwhile.
 #include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
 #include "lists/pagebase.h"
@@ -17,6 +18,7 @@
 
 class QCalendarWidget;
 class QLabel;
+class QThread;
 class QStackedWidget;
 
 namespace kv {
@@ -33,6 +35,7 @@ class GenericListPage : public ListPage {
 public:
     // The page of a navigation caption (see descriptorFor).
     explicit GenericListPage(const QString &caption, QWidget *parent = nullptr);
+    ~GenericListPage() override;
 
     void load(const PageContext &ctx) override;
     void runCommand(const QString &command) override;
@@ -88,6 +91,8 @@ private:
     // Reads the partner lookup set again (see the definition).
     void refreshPartnerNames();
     bool ChoiceDataAll(const QString &contractType, const PageLoad &in, QString *error);
+    // CalAvgCost of the rows listed, off the window's thread; the footers follow when done.
+    void workOutAvgCost();
 
     QString caption_;
     std::vector<Variant> variants_;
@@ -103,6 +108,8 @@ private:
     QString categoryText_;
     QString loadError_;
     int loadSerial_ = 0; // work left for after a load's first screen belongs to its load
+    int avgCostSerial_ = 0;
+    std::vector<QThread *> costWorkers_;
     bool loaded_ = false;
     bool syncing_ = false;
 };

@@ -5,8 +5,10 @@
 #include "data/globals.h"
 #include "shell/backup.h"
 #include "data/logincontext.h"
+#include "data/pageroutines_data.h"
 #include "shell/login.h"
 #include "forms/messages.h"
+#include "forms/progress.h"
 #include "shell/navigation.h"
 #include "shell/pagearea.h"
 #include "statistics/tipstub.h"
@@ -419,6 +421,7 @@ void TfrmBusiness::navigate(const QString &caption)
         } else {
             ItemRights rights;
             if (CheckPermit(item, &rights)) {
+                runOverduePass(caption);
                 ListPage *page = pageArea->showPage(caption);
                 PageContext ctx{caption, rights, pageArea->periodOn(), PeriodStart, PeriodEnd, pageArea->statisticsMode()};
                 pageArea->applyMode(page);
@@ -432,6 +435,17 @@ void TfrmBusiness::navigate(const QString &caption)
         }
     }
     statusPanel[1]->setText(QStringLiteral("响应时间：") + QString::number(clock.elapsed() / 1000.0) + QStringLiteral("秒"));
+}
+
+void TfrmBusiness::runOverduePass(const QString &caption)
+{
+    const auto overdue = overduePassBefore(caption);
+    if (!overdue || !dtmdlDocument || !askYesNo(this, QStringLiteral("操作提示"), overdue->question))
+        return;
+    DbError err;
+    OverduePass result;
+    if (!overdue->pass(dtmdlDocument->connection(), QDate::currentDate(), &result, &err, frmProgress) && !result.cancelled)
+        showMessage(this, QStringLiteral("操作提示"), err.message + (err.cause.isEmpty() ? QString() : QLatin1Char('\n') + err.cause));
 }
 
 void TfrmBusiness::ShowMainPanel()

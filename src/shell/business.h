@@ -106,6 +106,8 @@ private:
     void addNodes(QTreeWidgetItem *parent, const NavNode &node);
     void currentNodeChanged();
     void redispatch();
+    // The overdue pass of a verification page, before it loads, when the user says yes.
+    void runOverduePass(const QString &caption);
     void setGridHeight(double share);
     void openDashboard(const QString &caption);
     void tipProbe();

@@ -118,8 +118,12 @@ bool TfrmSpSet::Button1Click()
 
 void TfrmSpSet::reject()
 {
+    // The close box writes like "确定" (which closes); only a failed write (its reason shown)
+    // asks.
     if (settings->isOpen() && settings->hasPendingChanges()) {
-        switch (askSaveDiscardCancel(this, QStringLiteral("设置审批内容"), QStringLiteral("审批设置已修改，是否保存？"))) {
+        if (Button1Click())
+            return;
+        switch (askSaveDiscardCancel(this, QStringLiteral("设置审批内容"), QStringLiteral("审批设置未能保存。是否再次保存？"))) {
         case SaveChoice::Save:
             Button1Click();
             return;

@@ -44,7 +44,8 @@ public:
 
     // Writes the switches in one transaction and closes; stays open with a message on failure.
     bool Button1Click();
-    // Closing with a changed switch asks whether to save, discard or stay.
+    // Closing writes the switches like "确定"; a failed write asks whether to save, discard
+    // or stay.
     void reject() override;
 
 private:

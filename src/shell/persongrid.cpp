@@ -68,7 +68,7 @@ forms::LineGrid *makePersonGrid(QWidget *parent, Dataset *persons, const PersonG
 {
     auto *grid = new forms::LineGrid(parent);
     grid->setObjectName(QStringLiteral("dxDBGrid1"));
-    grid->setAccessibleName(QStringLiteral("人员"));
+    grid->setAccessibleCaption(QStringLiteral("人员"));
     QList<forms::LineColumn> cols;
     for (const PersonColumn &c : options.columns) {
         forms::LineColumn col;

@@ -198,8 +198,6 @@ std::vector<users::PermitNode> RightsTree::readNodes() const
             }
         nodes.push_back(node);
     }
-    if (kind_ == Kind::Permit)
-        users::settleGroups(nodes);
     return nodes;
 }
 
@@ -248,7 +246,7 @@ void RightsTree::toggle(int kId, int column)
     const int flag = flagOfColumn(column);
     if (readOnly_ || kind_ != Kind::Permit || flag < 0 || !rows_ || !rows_->isOpen())
         return;
-    // The tick starts from what the tree shows (groups as their rows hold).
+    // The tick starts from what the rows hold (the tree shows them as stored).
     std::vector<users::PermitNode> nodes = readNodes();
     const auto at = std::find_if(nodes.begin(), nodes.end(), [kId](const users::PermitNode &n) { return n.kId == kId; });
     if (at == nodes.end())

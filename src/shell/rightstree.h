@@ -1,8 +1,9 @@
 #pragma once
 // The two rights trees of a person, drawn from a dataset of his `permit` or `reference`
 // rows (key k_id, parent p_id, root -1). The permission tree shows the five flags as check
-// boxes (a flag without a value half-ticked) and the two scopes; a tick goes through
-// users::toggleFlag, so groups tick and clear their rows and show what their rows hold. The
+// boxes (a flag without a value half-ticked) and the two scopes, every row as stored; a tick
+// goes through users::toggleFlag, so the root and the groups tick and clear their rows and any
+// other row changes only itself. The
 // reference tree shows the scope of each row. Edits go into the dataset; the owner saves.
 // Read-only trees show the same and change nothing.
 #include "shell/userlogic.h"

@@ -247,11 +247,10 @@ TemplateChoice newTemplateChoice(int moduleCode, bool nodeChosen, bool nodeIsGro
         const char *kind;
         const char *title;
     };
-    // The proforma page (11) has no template of its own here.
     static const Family families[] = {
         {2, "price", "报价单"},      {20, "price", "询价单"},      {4, "salescfm", "出口合同"}, {5, "purchase", "购货合同"},
-        {6, "contract", "进口合同"}, {7, "sales", "销售合同"},     {10, "order", "订单"},       {13, "jiagong", "委托加工合同"},
-        {18, "document", "单证"},    {19, "document", "单证"},
+        {6, "contract", "进口合同"}, {7, "sales", "销售合同"},     {10, "order", "订单"},       {11, "proforma", "形式发票"},
+        {13, "jiagong", "委托加工合同"}, {18, "document", "单证"}, {19, "document", "单证"},
     };
     for (const Family &f : families)
         if (f.code == moduleCode)

@@ -105,55 +105,6 @@ const QStringList &permitFlagFields()
     return l;
 }
 
-// Ticked when every state is ticked, cleared when every one is cleared, else no value.
-static std::optional<bool> combined(const std::vector<std::optional<bool>> &states)
-{
-    bool anyOn = false, anyOff = false;
-    for (const std::optional<bool> &s : states) {
-        if (!s)
-            anyOn = anyOff = true;
-        else if (*s)
-            anyOn = true;
-        else
-            anyOff = true;
-    }
-    return anyOn && anyOff ? std::optional<bool>() : std::optional<bool>(anyOn);
-}
-
-// Indexes of the rows directly below row `kId`.
-static std::vector<int> childrenOf(const std::vector<PermitNode> &nodes, int kId)
-{
-    std::vector<int> out;
-    for (int i = 0; i < int(nodes.size()); ++i)
-        if (nodes[size_t(i)].pId == kId && nodes[size_t(i)].kId != kId)
-            out.push_back(i);
-    return out;
-}
-
-void settleGroups(std::vector<PermitNode> &nodes)
-{
-    // Post-order: a group's rows are settled before the group itself.
-    std::vector<char> done(nodes.size(), 0);
-    std::function<void(int, size_t)> settle = [&](int i, size_t depth) {
-        if (done[size_t(i)] || depth > nodes.size())
-            return;
-        done[size_t(i)] = 1;
-        const std::vector<int> kids = childrenOf(nodes, nodes[size_t(i)].kId);
-        if (kids.empty())
-            return;
-        for (int c : kids)
-            settle(c, depth + 1);
-        for (size_t f = 0; f < size_t(PermitFlagCount); ++f) {
-            std::vector<std::optional<bool>> states;
-            for (int c : kids)
-                states.push_back(nodes[size_t(c)].flags[f]);
-            nodes[size_t(i)].flags[f] = combined(states);
-        }
-    };
-    for (int i = 0; i < int(nodes.size()); ++i)
-        settle(i, 0);
-}
-
 std::vector<int> toggleFlag(std::vector<PermitNode> &nodes, int index, PermitFlag flag)
 {
     std::vector<int> changed;
@@ -163,46 +114,29 @@ std::vector<int> toggleFlag(std::vector<PermitNode> &nodes, int index, PermitFla
     auto set = [&](int i, std::optional<bool> v) {
         if (nodes[size_t(i)].flags[f] != v) {
             nodes[size_t(i)].flags[f] = v;
-            if (std::find(changed.begin(), changed.end(), i) == changed.end())
-                changed.push_back(i);
+            changed.push_back(i);
         }
     };
-    QHash<int, int> byKey; // k_id → index
     int rootKey = 0;
-    for (int i = 0; i < int(nodes.size()); ++i) {
-        byKey.insert(nodes[size_t(i)].kId, i);
-        if (nodes[size_t(i)].pId == -1)
-            rootKey = nodes[size_t(i)].kId;
-    }
+    for (const PermitNode &n : nodes)
+        if (n.pId == -1)
+            rootKey = n.kId;
 
-    const PermitNode &clicked = nodes[size_t(index)];
+    const PermitNode clicked = nodes[size_t(index)];
     const bool v = !clicked.flags[f].value_or(false); // a box without a value counts as cleared
     if (clicked.pId == -1) {
         for (int i = 0; i < int(nodes.size()); ++i)
             set(i, v);
     } else if (clicked.pId == rootKey || clicked.item == QStringLiteral("商品资料管理")) {
-        const QString category = clicked.category;
-        for (int i = 0; i < int(nodes.size()); ++i)
-            if (nodes[size_t(i)].category == category)
+        // A group: every row of its category; the root then holds no value.
+        for (int i = 0; i < int(nodes.size()); ++i) {
+            if (nodes[size_t(i)].pId == -1)
+                set(i, std::nullopt);
+            else if (nodes[size_t(i)].category == clicked.category)
                 set(i, v);
-    } else {
-        set(index, v);
-    }
-
-    // Each group above a changed row shows what its rows hold.
-    const std::vector<int> direct = changed;
-    for (int start : direct) {
-        int at = start;
-        for (size_t depth = 0; depth < nodes.size(); ++depth) {
-            const auto parent = byKey.constFind(nodes[size_t(at)].pId);
-            if (parent == byKey.constEnd() || *parent == at)
-                break;
-            std::vector<std::optional<bool>> states;
-            for (int c : childrenOf(nodes, nodes[size_t(*parent)].kId))
-                states.push_back(nodes[size_t(c)].flags[f]);
-            set(*parent, combined(states));
-            at = *parent;
         }
+    } else {
+        set(index, v); // any other row: itself only, never its group
     }
     return changed;
 }
@@ -363,14 +297,14 @@ bool reassign(const Db &db, const Reassignment &r, ReassignCounts *counts, DbErr
 
 QString reassignMessage(const Reassignment &r, const ReassignCounts &counts)
 {
-    if (counts.salesman + counts.approver == 0)
-        return QStringLiteral("没有找到要调整的记录，未作改动。");
     const KindInfo &k = kindInfo(r.kind);
     QStringList parts;
     if (r.moveSalesman)
         parts << QStringLiteral("业务员%1的%2 %3 条调整为%4").arg(r.oldSalesman, k.noun).arg(counts.salesman).arg(r.newSalesman);
     if (r.moveApprover && !k.approverColumn.isEmpty())
         parts << QStringLiteral("%1审批的%2 %3 条调整为%4").arg(r.oldApprover, k.noun).arg(counts.approver).arg(r.newApprover);
+    if (parts.isEmpty())
+        return QStringLiteral("调整完毕。"); // nothing was to be moved (every question answered no)
     return QStringLiteral("调整完毕：") + parts.join(QStringLiteral("；")) + QStringLiteral("。");
 }
 

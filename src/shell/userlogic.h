@@ -63,15 +63,11 @@ struct PermitNode {
 
 // The user ticks or clears `flag` of node `index`; the new state is the opposite of the
 // current one, where a box without a value counts as cleared. The root sets every row; a
-// group (a row under the root, or "商品资料管理") sets every row of its category; any other
-// row only itself. Then every group above a changed row shows its children: ticked when all
-// are ticked, cleared when all are cleared, without a value (half-ticked) when mixed.
-// Returns the indexes of the nodes whose flag changed.
+// group (a row under the root, or "商品资料管理") sets every row of its category and leaves
+// the root without a value (shown half-ticked); any other row changes itself only: a group's
+// own row changes only when the group is ticked. Returns the indexes of the nodes whose flag
+// changed.
 std::vector<int> toggleFlag(std::vector<PermitNode> &nodes, int index, PermitFlag flag);
-// Sets every row that has rows below it to what those rows hold (as above), for each flag.
-// The database keeps no half state (a yes/no column is yes or no), so the tree shows groups
-// this way when it reads them, and a tick starts from what the tree shows.
-void settleGroups(std::vector<PermitNode> &nodes);
 
 // ---- the last system administrator ------------------------------------------------------
 
@@ -129,7 +125,8 @@ struct ReassignCounts {
 // the old salesman, and the approver (reviewer of documents) of the old approver's records.
 // The new persons must exist. False with `err` set when anything fails (nothing changed).
 bool reassign(const Db &db, const Reassignment &r, ReassignCounts *counts, DbError *err);
-// "调整完毕：…" with the counts, or the message that nothing matched.
+// "调整完毕：…" with the count of each part that ran (0 when no record matched), or
+// "调整完毕。" when no part ran.
 QString reassignMessage(const Reassignment &r, const ReassignCounts &counts);
 
 // ---- copying rights -----------------------------------------------------------------------

@@ -819,8 +819,9 @@ void TfrmUser::adjust()
     r.kind = users::RecordKind(kindChoice->checkedId());
     const bool approved = !users::kindInfo(r.kind).approverColumn.isEmpty();
     const bool salesman = moveSalesmanBox->isChecked();
+    // A kind without approval leaves the approver row out, ticked or not (it is only hidden).
     const bool approver = approved && moveApproverBox->isChecked();
-    if (!salesman && !approver) {
+    if (!salesman && !moveApproverBox->isChecked()) {
         showMessage(this, kTitle, QStringLiteral("请选择调整的内容。"));
         return;
     }
@@ -841,8 +842,6 @@ void TfrmUser::adjust()
         return;
     r.moveSalesman = salesman && askYesNo(this, kTitle, users::salesmanQuestion(r.kind, r.oldSalesman, r.newSalesman));
     r.moveApprover = approver && askYesNo(this, kTitle, users::approverQuestion(r.kind, r.oldApprover, r.newApprover));
-    if (!r.moveSalesman && !r.moveApprover)
-        return; // the user said no: nothing to tell
     users::ReassignCounts counts;
     DbError err;
     QApplication::setOverrideCursor(Qt::WaitCursor); // one statement per part; many records take a while
@@ -853,7 +852,8 @@ void TfrmUser::adjust()
         return;
     }
     showMessage(this, kTitle, users::reassignMessage(r, counts));
-    refreshOldNames();
+    if (r.moveSalesman || r.moveApprover)
+        refreshOldNames(); // the old names as stored now; the choices stay when nothing moved
 }
 
 // ---- saving and closing -----------------------------------------------------------------------
@@ -908,8 +908,10 @@ void TfrmUser::refreshShared()
 
 void TfrmUser::reject()
 {
-    // The close box, Esc and "关闭" all come here.
-    if (settle(QStringLiteral("用户管理"), QStringLiteral("用户管理中有尚未保存的修改，是否保存？")))
+    // The close box, Esc and "关闭" all come here. Closing writes what is pending; only when
+    // that write fails (its reason shown) does the window ask to try again, drop or stay.
+    if (!hasPendingEdits() || save()
+        || settle(QStringLiteral("用户管理"), QStringLiteral("用户管理中的修改未能保存。是否再次保存？")))
         QDialog::reject();
 }
 

@@ -2,8 +2,9 @@
 // User management `TfrmUser` ("用户管理"): departments and the shared options ("部门及选项"),
 // persons with their flags and rights trees ("人员"), and handing records from one person to
 // another ("业务调整"). Its person, department, settings and numbering lists are its own
-// datasets. Edits stay in the window until "保存" writes them all in one transaction;
-// closing with unsaved edits asks whether to save, discard or stay. The rights commands, the
+// datasets. Edits stay in the window until "保存" or closing writes them all in one
+// transaction; when that write fails the window says why and asks whether to try again,
+// discard or stay. The rights commands, the
 // copy of rights and the reassignment each run in one transaction of their own, after the
 // pending edits are saved or discarded.
 #include "data/engine/db.h"
@@ -94,7 +95,7 @@ public:
     bool save();
     bool hasPendingEdits() const;
 
-    // Closing with unsaved edits asks whether to save, discard or stay.
+    // Closing writes the pending edits; a failed write asks whether to save, discard or stay.
     void reject() override;
 
 private:

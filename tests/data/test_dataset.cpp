@@ -225,7 +225,8 @@ private slots:
         mine->setValue(QStringLiteral("name"), QStringLiteral("mine"));
         DbError err;
         QVERIFY(!mine->updateBatch(&err));
-        QCOMPARE(err.message, Dataset::updateErrorText());
+        QVERIFY(err.conflict);
+        QVERIFY2(err.message.startsWith(Dataset::conflictText()), qPrintable(err.message));
         QCOMPARE(count(db, QStringLiteral("code='NEW'")), 0);     // rolled back
         QCOMPARE(count(db, QStringLiteral("qty=21")), 0);
         QCOMPARE(count(db, QStringLiteral("qty=500")), 1);        // theirs kept
@@ -238,7 +239,9 @@ private slots:
         QVERIFY(theirs->remove());
         QVERIFY(theirs->updateBatch());
         mine->setValue(QStringLiteral("name"), QStringLiteral("late"));
+        err = {};
         QVERIFY(!mine->updateBatch(&err));
+        QVERIFY(err.conflict);
         other.close();
     }
 

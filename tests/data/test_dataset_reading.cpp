@@ -297,7 +297,8 @@ private slots:
         QVERIFY(ds->locate(QStringLiteral("code"), lineCode(950)));
         ds->setValue(QStringLiteral("qty"), -2);
         QVERIFY(!ds->updateBatch(&err));
-        QCOMPARE(err.message, Dataset::updateErrorText());
+        QVERIFY(err.conflict);
+        QVERIFY(err.message.startsWith(Dataset::conflictText()));
         ds->cancelBatch();
         QVERIFY(ds->requery());
         QCOMPARE(ds->recordCount(), kLines + 2);

@@ -11,6 +11,7 @@
 #include "forms/picktarget.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
+#include "forms/screenfit.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -149,6 +151,46 @@ private slots:
         QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
         QCOMPARE(QStringLiteral("mailto:") + opened.first().path(), url);
         QCOMPARE(opened.first().query(QUrl::FullyDecoded), QStringLiteral("subject=QUOTATION:Q-1"));
+    }
+
+    // ---- windows inside the screen ---------------------------------------------------------
+
+    // A window moves into the available area and shrinks to it where it is larger; one that
+    // fits stays where it is. The picker of the catalogue opened beside its search at x 830 on
+    // a 1280-pixel screen is the second row.
+    void fitInside_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QRect desk(0, 0, 1280, 770);
+        QTest::newRow("fits") << QRect(100, 100, 400, 300) << desk << QRect(100, 100, 400, 300);
+        QTest::newRow("off the right") << QRect(830, 40, 980, 640) << desk << QRect(300, 40, 980, 640);
+        QTest::newRow("off the bottom left") << QRect(-50, 600, 400, 300) << desk << QRect(0, 470, 400, 300);
+        QTest::newRow("larger than the screen") << QRect(200, 100, 1500, 900) << desk << QRect(0, 0, 1280, 770);
+        QTest::newRow("under a top panel") << QRect(10, 0, 200, 100) << QRect(0, 30, 1280, 740) << QRect(10, 30, 200, 100);
+        QTest::newRow("second screen") << QRect(1200, 100, 300, 200) << QRect(1280, 0, 1920, 1050) << QRect(1280, 100, 300, 200);
+    }
+    void fitInside()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(forms::fitInside(window, available), expected);
+    }
+
+    // Every window shown once the fit is installed lands inside its screen's available area.
+    void windowsOpenOnScreen()
+    {
+        forms::installScreenFit();
+        QWidget w;
+        const QRect available = w.screen()->availableGeometry();
+        w.setWindowTitle(QStringLiteral("远处的窗口"));
+        w.resize(available.width() + 200, 200);
+        w.move(available.right() - 50, available.top() + 10);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(available.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1 %2").arg(w.frameGeometry().x()).arg(w.frameGeometry().width())));
     }
 
     // ---- the change guard ----------------------------------------------------------------
@@ -608,27 +650,35 @@ private slots:
         ed->refreshState();
         QVERIFY(!ed->isReadOnly());
 
-        // One transaction: a conflict in the satellite leaves the master unwritten and every
-        // edit pending; the message names the part.
-        customer.setValue(QStringLiteral("customer"), QStringLiteral("New"));
-        ed->appendLinked(&activity, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
-        activity.setValue(QStringLiteral("subject"), QStringLiteral("visit"));
-        activity.post();
+        // One transaction: another user's change to the satellite refuses the save and leaves
+        // the master unwritten; the engine's message; the answer "重新读取" reads the record
+        // again as it is stored, keeping nothing.
+        auto edit = [&] {
+            customer.setValue(QStringLiteral("customer"), QStringLiteral("New"));
+            ed->appendLinked(&activity, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
+            activity.setValue(QStringLiteral("subject"), QStringLiteral("visit"));
+            activity.post();
+        };
+        edit();
         activity.first();
         activity.setValue(QStringLiteral("subject"), QStringLiteral("call back"));
         activity.post();
         QVERIFY(ed->isDirty());
         Db other = kvtest::secondConnection(db, QStringLiteral("other") + QString::number(qintptr(ed)));
         QVERIFY(exec(other, QStringLiteral("update activity set subject='changed' where cust_id='C''1'")));
+        boxes.answerYes = true;
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().contains(QStringLiteral("联系活动")));
+        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
         QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='New'")), 0);
         QCOMPARE(count(db, QStringLiteral("select count(*) from activity")), 1);
-        QVERIFY(ed->isDirty());
-        QCOMPARE(customer.str(QStringLiteral("customer")), QStringLiteral("New"));
+        QVERIFY(!ed->isDirty());
+        QVERIFY(alive);
+        QCOMPARE(customer.str(QStringLiteral("customer")), QStringLiteral("Old"));
+        QVERIFY(activity.first());
+        QCOMPARE(activity.str(QStringLiteral("subject")), QStringLiteral("changed"));
+        edit();
 
-        // The other user's change read again: the save goes through.
-        QVERIFY(exec(other, QStringLiteral("update activity set subject='call' where cust_id='C''1'")));
+        // On the record read again the same edits go through.
         QVERIFY(ed->save());
         QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='New'")), 1);
         QCOMPARE(count(db, QStringLiteral("select count(*) from activity where cust_id='C''1'")), 2);

@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -901,6 +902,12 @@ private slots:
             QVERIFY(picker);
             QCOMPARE(picker->parent(), dlg); // beside the modal search, usable
             QVERIFY(picker->isVisible());
+            // Beside the search, yet wholly inside the screen's available area, so that its
+            // buttons can be reached.
+            const QRect available = picker->screen()->availableGeometry();
+            QVERIFY2(available.contains(picker->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(picker->frameGeometry().x()).arg(picker->frameGeometry().y())
+                                    .arg(picker->frameGeometry().width()).arg(picker->frameGeometry().height())));
             QCOMPARE(kRows(picker->list()), keys);
             // Searching again refills the same picker; the search stays.
             dlg->fill(dlg->criterion(QStringLiteral("英文品名描述")), {QStringLiteral("")});

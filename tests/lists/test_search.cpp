@@ -401,11 +401,11 @@ private slots:
         // CK1': 10000 dollars, 55000 spent, 56000 forecast; CK4: 5000, 27500, 26000.
         Outcome both = search(f, 4, ScopeOwn, {});
         QCOMPARE(both.keys, QStringLiteral("CK1' CK4 CK5"));
-        QCOMPARE(AvgCost.estimated.value_or(-1), 5.4667); // 82000 / 15000
+        QTRY_COMPARE(AvgCost.estimated.value_or(-1), 5.4667); // 82000 / 15000, worked out beside the window
         Outcome one = search(f, 4, ScopeOwn, {{QStringLiteral("合同编号"), {QStringLiteral("ck4")}}});
         QCOMPARE(one.keys, QStringLiteral("CK4"));
+        QTRY_COMPARE(AvgCost.estimated.value_or(-1), 5.2); // 26000 / 5000
         QCOMPARE(AvgCost.actual.value_or(-1), 5.5);        // 27500 / 5000
-        QCOMPARE(AvgCost.estimated.value_or(-1), 5.2);     // 26000 / 5000
         PageGrid *grid = f->page(descriptorForCode(4)->caption)->grid();
         grid->setStatisticsMode(true); // the footer shows (and sums) in statistics mode only
         QCOMPARE(grid->footerText(QStringLiteral("yccost")), QStringLiteral("5.2000"));

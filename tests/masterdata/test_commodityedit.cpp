@@ -7,6 +7,7 @@
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
+#include "data/rules/hscode.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "forms/lookupsearch.h"
@@ -28,6 +29,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
@@ -132,7 +134,13 @@ bool fill(const Db &db)
     for (const char *code : {"N1", "N2", "N3"})
         if (!item(code, {{QStringLiteral("commodity"), QString::fromUtf8(code) + QStringLiteral(" cup")}}))
             return false;
-    return true;
+    // One commodity per case of the conflict table; two of one HS code for the refund rate.
+    for (const char *code : {"X1", "X2", "X3", "X4", "X5"})
+        if (!item(code, {{QStringLiteral("commodity"), QString::fromUtf8(code) + QStringLiteral(" mug")}}))
+            return false;
+    return item("H1", {{QStringLiteral("hscode"), QStringLiteral("9503AB")}, {QStringLiteral("taxrate"), 5.0}})
+        && item("H2", {{QStringLiteral("hscode"), QStringLiteral("9503ab")}, {QStringLiteral("taxrate"), 5.0}})
+        && insert(db, QStringLiteral("hscode"), {{QStringLiteral("hscode"), QStringLiteral("9503AB")}, {QStringLiteral("taxrate"), 5.0}});
 }
 
 struct Env {
@@ -206,22 +214,43 @@ void typeInto(forms::Form *form, const QString &field, const QString &text)
 }
 
 // Makes the database refuse deletes of one table (a failing satellite write).
-bool refuseDeletes(const Db &db, const QString &table, bool on)
+// The database refuses every `what` ("delete", "update") of a table while `on`.
+bool refuseWrites(const Db &db, const QString &table, const QString &what, bool on)
 {
-    const QString trigger = QStringLiteral("kv_refuse_") + table;
+    const QString trigger = QStringLiteral("kv_refuse_%1_%2").arg(what, table);
     if (db.isSqlite()) {
         if (!on)
             return db.exec(QStringLiteral("drop trigger if exists %1").arg(trigger)).has_value();
-        return db.exec(QStringLiteral("create trigger %1 before delete on %2 begin select raise(abort, 'refused'); end").arg(trigger, table))
+        return db.exec(QStringLiteral("create trigger %1 before %2 on %3 begin select raise(abort, 'refused'); end").arg(trigger, what, table))
             .has_value();
     }
     if (!on)
         return db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(trigger, table)).has_value();
     return db.exec(QStringLiteral("create or replace function kv_refuse() returns trigger language plpgsql as "
                      "$$ begin raise exception 'refused'; end $$")).has_value()
-        && db.exec(QStringLiteral("create trigger %1 before delete on %2 for each row execute function kv_refuse()").arg(trigger, table))
+        && db.exec(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function kv_refuse()").arg(trigger, what, table))
                .has_value();
 }
+
+bool refuseDeletes(const Db &db, const QString &table, bool on)
+{
+    return refuseWrites(db, table, QStringLiteral("delete"), on);
+}
+
+// Answers the message boxes in turn: the questions from `answers` (yes when it runs out).
+struct AnswerQueue {
+    QStringList shown;
+    QList<bool> answers;
+    AnswerQueue()
+    {
+        setMessageHooks([this](const QString &, const QString &t) { shown << t; },
+                        [this](const QString &, const QString &t) {
+                            shown << t;
+                            return answers.isEmpty() || answers.takeFirst();
+                        });
+    }
+    ~AnswerQueue() { setMessageHooks({}, {}); }
+};
 
 // A partner picker that picks one supplier at once.
 void installFakeCustlist(const QString &supplier, int *opened = nullptr, QVariantMap *options = nullptr)
@@ -249,13 +278,15 @@ QString flagsText(std::initializer_list<bool> flags, const QString &letters)
 
 } // namespace
 
-#define COMMODITY_ENV(var)                                                         \
+// The environment of a database kind: the data tag's, or a row's "kind" column.
+#define COMMODITY_ENV_OF(var, kind)                                                \
     QString why_;                                                                  \
-    Env *var = envFor(QTest::currentDataTag(), &why_);                             \
+    Env *var = envFor(kind, &why_);                                                \
     if (!var) {                                                                    \
         if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));              \
         QSKIP(qPrintable(why_));                                                   \
     }
+#define COMMODITY_ENV(var) COMMODITY_ENV_OF(var, QTest::currentDataTag())
 
 class TestCommodityEdit : public QObject {
     Q_OBJECT
@@ -624,8 +655,10 @@ private slots:
         closeEditor(ed);
     }
 
-    // Save and close with a satellite write that fails: nothing is written, the edits stay,
-    // the window stays open. Delete with a failing satellite: nothing deleted, window open.
+    // Save and close with a satellite write that the database refuses: nothing is written, the
+    // commodity's own message with what failed, the edits stay, the window stays open.
+    // Closing asks "确认退出吗？": no keeps the window, yes saves and fails the same way. Delete
+    // with a failing satellite: nothing deleted, window open.
     void saveCloseDelete_data() { kvtest::addDbKinds(); }
     void saveCloseDelete()
     {
@@ -640,19 +673,23 @@ private slots:
         QVERIFY(moveToNumber(*tiers, QStringLiteral("qty1"), 100));
         tiers->setValue(QStringLiteral("unitprice"), 2.4);
         tiers->post();
-        // Another user changes that tier meanwhile.
-        Db other = kvtest::secondConnection(env->db, QStringLiteral("other-") + QTest::currentDataTag());
-        QVERIFY(other.exec(QStringLiteral("update minqty set remark='x' where bianhao='F1' and qty1=100"), {}).has_value());
+        QVERIFY(refuseWrites(env->db, QStringLiteral("minqty"), QStringLiteral("update"), true));
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().contains(QStringLiteral("数量价格")));
+        QVERIFY2(boxes.shown.last().startsWith(QStringLiteral("数据保存出错，你所做的修改未被保存.\n保存“数量价格”时出错")),
+                 qPrintable(boxes.shown.last()));
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("refused"))); // the cause
         QVERIFY(one(env->db, QStringLiteral("select commodity from commodity where bianhao='F1'")).isNull());
         QCOMPARE(c->str(QStringLiteral("commodity")), QStringLiteral("Cup"));
         QVERIFY(ed->isDirty());
-        // Closing with "保存" fails the same way and keeps the window.
-        boxes.saveChoice = SaveChoice::Save;
+        boxes.answerYes = false;
+        QVERIFY(!ed->close());
+        QCOMPARE(boxes.shown.last(), QStringLiteral("确认退出吗？"));
+        boxes.answerYes = true;
         QVERIFY(!ed->close());
         QVERIFY(alive);
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("数量价格")));
         QVERIFY(one(env->db, QStringLiteral("select commodity from commodity where bianhao='F1'")).isNull());
+        QVERIFY(refuseWrites(env->db, QStringLiteral("minqty"), QStringLiteral("update"), false));
         // Discard, then the same edit saves.
         ed->discard();
         QCOMPARE(c->str(QStringLiteral("commodity")), QString());
@@ -669,6 +706,125 @@ private slots:
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from commodity where bianhao='F1'")), 1);
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from minqty where bianhao='F1'")), 2);
         QVERIFY(refuseDeletes(env->db, QStringLiteral("othersupplier"), false));
+        closeEditor(ed);
+    }
+
+    // Another user changes or deletes the record while it is open: the save is refused with the
+    // engine's message and the window offers to read the record again (keeping nothing) or to
+    // drop the edits and close. Either way the window can be left, also by closing every window
+    // at once, as the main window's 退出 does.
+    void conflict_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("deleted"); // the other user deletes instead of changing
+        QTest::addColumn<bool>("reload");  // the answer: read again, or drop the edits and close
+        int n = 0;
+        for (const char *kind : {"sqlite", "postgres"}) {
+            n = 0;
+            for (bool deleted : {false, true})
+                for (bool reload : {true, false})
+                    QTest::addRow("%s %s, %s", kind, deleted ? "deleted" : "changed", reload ? "reload" : "close")
+                        << QString::fromUtf8(kind) << QStringLiteral("X%1").arg(++n) << deleted << reload;
+        }
+    }
+    void conflict()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, code);
+        QFETCH(bool, deleted);
+        QFETCH(bool, reload);
+        COMMODITY_ENV_OF(env, kind);
+        AnswerQueue boxes;
+        const QVariantMap key{{QStringLiteral("k"), code}};
+        auto *ed = TfrmCommodityEdit::open(nullptr, code, nullptr, false);
+        QVERIFY(ed);
+        QPointer<TfrmCommodityEdit> alive(ed);
+        typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("mine"));
+        Db other = kvtest::secondConnection(env->db, QStringLiteral("conflict-") + QTest::currentDataTag());
+        QVERIFY(deleted ? other.exec(QStringLiteral("delete from commodity where bianhao=:k"), key).has_value()
+                        : other.exec(QStringLiteral("update commodity set commodity='theirs' where bianhao=:k"), key).has_value());
+        other.close();
+
+        boxes.answers = {reload};
+        QVERIFY(!ed->save());
+        QVERIFY2(boxes.shown.first().startsWith(Dataset::conflictText()), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QVERIFY(!boxes.shown.first().contains(Dataset::updateErrorText()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Nothing of the user's is written.
+        QCOMPARE(one(env->db, QStringLiteral("select commodity from commodity where bianhao=:k"), key).toString(),
+                 deleted ? QString() : QStringLiteral("theirs"));
+        if (reload && !deleted) {
+            QVERIFY(alive);
+            QCOMPARE(ed->form()->controlAs<QLineEdit>(QStringLiteral("commodity"))->text(), QStringLiteral("theirs"));
+            QVERIFY(!ed->isDirty());
+            // The same edit on the record read again saves.
+            typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("mine"));
+            QVERIFY(ed->save());
+            QCOMPARE(one(env->db, QStringLiteral("select commodity from commodity where bianhao=:k"), key).toString(), QStringLiteral("mine"));
+            // The program can be left: closing every window closes the editor.
+            boxes.answers = {true}; // 确认退出吗？
+            QApplication::closeAllWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(!alive);
+    }
+
+    // The same refusal met on the way out: closing every window (the main window's 退出) asks
+    // "确认退出吗？", the save is refused, and dropping the edits closes the editor.
+    void conflictOnExit_data() { kvtest::addDbKinds(); }
+    void conflictOnExit()
+    {
+        COMMODITY_ENV(env);
+        AnswerQueue boxes;
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("X5"), nullptr, false);
+        QVERIFY(ed);
+        QPointer<TfrmCommodityEdit> alive(ed);
+        typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("mine"));
+        QVERIFY(env->db.exec(QStringLiteral("update commodity set remark='theirs' where bianhao='X5'")).has_value());
+        boxes.answers = {true, false}; // 确认退出吗？ yes; then drop the edits and close
+        QApplication::closeAllWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        QCOMPARE(boxes.shown.value(0), QStringLiteral("确认退出吗？"));
+        QVERIFY(boxes.shown.value(1).startsWith(Dataset::conflictText()));
+        QCOMPARE(one(env->db, QStringLiteral("select commodity from commodity where bianhao='X5'")).toString(), QStringLiteral("X5 mug"));
+    }
+
+    // A refund rate changed through the HS codes while a commodity of that code is open is the
+    // program's own change: the editor's save stores the user's edit and the new rate (and the
+    // other commodity of the code, spelled in another case, has the rate too).
+    void hsRateWhileOpen_data() { kvtest::addDbKinds(); }
+    void hsRateWhileOpen()
+    {
+        COMMODITY_ENV(env);
+        Boxes boxes;
+        auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("H1"), nullptr, false);
+        QVERIFY(ed);
+        typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("Teddy bear"));
+        Dataset hs(env->db);
+        hs.setSql(QStringLiteral("select * from hscode order by hscode"));
+        hs.setBatch(true);
+        QVERIFY(hs.open());
+        QVERIFY(hs.locate(QStringLiteral("hscode"), QStringLiteral("9503AB")));
+        hs.setValue(QStringLiteral("taxrate"), 13.0);
+        DbError err;
+        QVERIFY2(rules::saveHsCodes(hs, true, &err), qPrintable(err.message + err.cause));
+        QCOMPARE(one(env->db, QStringLiteral("select taxrate from commodity where bianhao='H2'")).toDouble(), 13.0);
+
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(one(env->db, QStringLiteral("select commodity from commodity where bianhao='H1'")).toString(), QStringLiteral("Teddy bear"));
+        QCOMPARE(one(env->db, QStringLiteral("select taxrate from commodity where bianhao='H1'")).toDouble(), 13.0);
+        QCOMPARE(ed->form()->controlAs<QLineEdit>(QStringLiteral("commodity"))->text(), QStringLiteral("Teddy bear"));
+
+        // A rate the user typed himself meanwhile is his.
+        typeInto(ed->form(), QStringLiteral("taxrate"), QStringLiteral("9"));
+        QVERIFY(hs.locate(QStringLiteral("hscode"), QStringLiteral("9503AB")));
+        hs.setValue(QStringLiteral("taxrate"), 15.0);
+        QVERIFY(rules::saveHsCodes(hs, true, &err));
+        QVERIFY(ed->save());
+        QCOMPARE(one(env->db, QStringLiteral("select taxrate from commodity where bianhao='H1'")).toDouble(), 9.0);
         closeEditor(ed);
     }
 
@@ -723,13 +879,7 @@ private slots:
         QFETCH(int, choice);
         QFETCH(QString, shown);
         QFETCH(QString, stored);
-        QString why;
-        Env *env = envFor(kind, &why);
-        if (!env) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        COMMODITY_ENV_OF(env, kind);
         Boxes boxes;
         boxes.saveChoice = SaveChoice(choice);
         QVERIFY(env->db.exec(QStringLiteral("update commodity set commodity='N1 cup' where bianhao='N1'")).has_value());

@@ -24,6 +24,7 @@
 #include "forms/commands.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
+#include "forms/linegrid.h"
 #include "forms/pagegrid.h"
 #include "support/modules.h"
 #include "support/testdb.h"
@@ -32,12 +33,14 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -192,6 +195,47 @@ void whenShown(std::function<void(D *)> act)
                 w->close();
         }
     });
+}
+
+// Clicks a cell of a grid as a user does (scrolled into view first).
+void clickCell(QTableView *view, int row, int column)
+{
+    const QModelIndex cell = view->model()->index(row, column);
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+}
+
+// Types one character into `w`: a key, or what an input method commits for Chinese.
+void typeChar(QWidget *w, QChar c)
+{
+    if (c.unicode() < 128) {
+        QTest::keyClicks(w, QString(c));
+        return;
+    }
+    QInputMethodEvent e;
+    e.setCommitString(QString(c));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// Types `text` into the current cell as a user does: the first character opens the cell's
+// editor, the rest goes into it, Tab commits the value and moves to the next cell.
+void typeCell(QTableView *view, const QString &text)
+{
+    view->setFocus();
+    typeChar(view, text.at(0));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY2(editor && editor != view, "typing opened no editor");
+    for (const QChar c : text.mid(1))
+        typeChar(editor, c);
+    QTest::keyClick(editor, Qt::Key_Tab);
+}
+
+// The tab page of a window's tab widget that holds `w`, made current as a click on its tab.
+void showPageOf(QTabWidget *tabs, QWidget *w)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(w))
+            tabs->setCurrentIndex(i);
 }
 
 void setEditor(DictionaryEditDialog *d, const char *field, const QString &text)
@@ -521,7 +565,7 @@ private slots:
         });
         w.editRow();
         QVERIFY(!saved);
-        QVERIFY(messages_.last().contains(Dataset::updateErrorText()));
+        QVERIFY(messages_.last().contains(Dataset::conflictText()));
         QCOMPARE(f->rateOf("SP1"), 13.0);
         QCOMPARE(f->rateOf("SP2"), 13.0);
         QCOMPARE(hsRate("9503AB"), 13.0);
@@ -925,6 +969,155 @@ private slots:
         }
     }
 
+    // Every table that takes typing: a row added with its button (or an existing cell) typed
+    // into through key events on the grid's view — the first key opens the cell, Tab commits
+    // and moves on — the window closed, and the row read back from the database.
+    void typingIntoGrids_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("window");     // codetables, colour, mima, category
+        QTest::addColumn<QString>("grid");       // a code table's dataset
+        QTest::addColumn<QString>("add");        // the button that adds the row; "" types into row `row`
+        QTest::addColumn<int>("column");         // the first cell typed into
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("check");      // a select of the typed row
+        QTest::addColumn<QString>("expected");
+        struct Row {
+            const char *name, *window, *grid, *add;
+            int column;
+            QStringList texts;
+            const char *check, *expected;
+        };
+        const QList<Row> rows = {
+            {"currency", "codetables", "adodtstCurency", "添加", 0, {"999", "XAU", "黄金", "GOLD", "2000", "14000.5"},
+             "select name || '/' || name_e from curency where curency='XAU' and usdrate=2000 and rmbrate=14000.5", "黄金/GOLD"},
+            {"forward rate", "codetables", "adoYqrate", "添加", 2, {"7.1234"}, "select count(*) from yqrate where usd=7.1234", "1"},
+            {"country", "codetables", "adodtstStatename", "添加", 0, {"999", "测试国", "TESTLAND"},
+             "select gjmc || '/' || gjmc_e from statename where gjdm='999'", "测试国/TESTLAND"},
+            {"unit", "codetables", "adodtstUnit", "添加", 0, {"GROSS", "罗"}, "select unit_c from gunit where unit_e='GROSS'", "罗"},
+            {"packing", "codetables", "adodtstPackage", "添加", 0, {"木箱", "WOODEN CASES"},
+             "select package_c from package where package_e='WOODEN CASES'", "木箱"},
+            {"price unit", "codetables", "adoPrice_unit", "添加", 0, {"罗", "GROSS"}, "select punit_e from price_unit where punit_c='罗'", "GROSS"},
+            {"payment", "codetables", "adodtstPay", "添加", 0, {"LC9", "信用证九十天", "L/C 90 DAYS"},
+             "select shfsmc || '/' || shfsmc_e from pay where shfsdm='LC9'", "信用证九十天/L/C 90 DAYS"},
+            {"trade", "codetables", "adodtstTrade", "添加", 0, {"0199", "试验贸易"}, "select myfsmc from trade where myfsdm='0199'", "试验贸易"},
+            {"transport", "codetables", "adoYsfs", "增加", 0, {"BY RAIL", "铁路"}, "select ysfs_c from ysfs where ysfs_e='BY RAIL'", "铁路"},
+            {"hs code", "codetables", "adoHsCode", "添加", 0, {"8888.0000", "TOOLS", "工具", "9"},
+             "select commodity_c from hscode where hscode='8888.0000' and taxrate=9", "工具"},
+            {"colour", "colour", "", "增加颜色", 0, {"G07", "绿", "GREEN"}, "select color_c || '/' || color_e from color where colorno='G07'", "绿/GREEN"},
+            {"coded price", "mima", "", "", 1, {"Y"}, "select zimu from mima where digit='2'", "Y"},
+            {"category", "category", "", "增加", 0, {"木制玩具"}, "select parent from commoditycategory where item='木制玩具'", "0"},
+        };
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const Row &r : rows) {
+                QStringList texts;
+                for (const QString &t : r.texts)
+                    texts << t;
+                QTest::addRow("%s %s", kind, r.name) << QString::fromUtf8(kind) << QString::fromUtf8(r.window) << QString::fromUtf8(r.grid)
+                                                      << QString::fromUtf8(r.add) << r.column << texts << QString::fromUtf8(r.check)
+                                                      << QString::fromUtf8(r.expected);
+            }
+    }
+    void typingIntoGrids()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, grid);
+        QFETCH(QString, add);
+        QFETCH(int, column);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        FIXTURE(f);
+        std::unique_ptr<QDialog> w;
+        forms::LineGrid *lines = nullptr;
+        QPushButton *addButton = nullptr;
+        int row = 0;
+        if (window == QStringLiteral("codetables")) {
+            auto *setup = new TfrmSysSetup;
+            w.reset(setup);
+            lines = setup->gridOf(grid);
+            QVERIFY(lines);
+            showPageOf(setup->pages(), lines);
+            addButton = setup->button(grid, add);
+        } else if (window == QStringLiteral("colour")) {
+            auto *colours = new TfrmColorset(f->b("adodtstColor"), nullptr);
+            w.reset(colours);
+            lines = colours->grid();
+            addButton = colours->addButton;
+        } else if (window == QStringLiteral("mima")) {
+            auto *mima = new TfrmMima(f->b("adodtstMima"), f->b("adodtstMimaSet"));
+            w.reset(mima);
+            lines = mima->grid();
+            QVERIFY(f->b("adodtstMima")->locate(QStringLiteral("digit"), QStringLiteral("2")));
+            row = f->b("adodtstMima")->recNo();
+        } else {
+            QVERIFY(f->loadCommodity());
+            auto *categories = new TfrmCommodityCategory(dict::CategoryLevel{QStringLiteral("大类"), f->b("adodtstCommodity")},
+                                                         f->b("adoCommodityCategory4"));
+            w.reset(categories);
+            lines = categories->grid();
+            addButton = categories->addButton;
+        }
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTableView *view = lines->view();
+        if (addButton) {
+            QTest::mouseClick(addButton, Qt::LeftButton);
+            row = lines->dataset()->recNo();
+        }
+        clickCell(view, row, column);
+        for (const QString &text : texts)
+            typeCell(view, text);
+        if (qEnvironmentVariableIsSet("KV_SHOTS"))
+            w->grab().save(QStringLiteral("/tmp/typing-%1.png").arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QSignalSpy finished(w.get(), &QDialog::finished);
+        w->close();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('|'))));
+        QCOMPARE(f->scalar(check).toString(), expected);
+    }
+
+    // Rows that "添加" appended and the user left empty are dropped on closing, never written
+    // with empty keys; a row with something typed but its key left empty is refused with the
+    // row and the field named, and the window stays open.
+    void emptyRowsOnClose_data() { kvtest::addDbKinds(); }
+    void emptyRowsOnClose()
+    {
+        FIXTURE(f);
+        const int currencies = f->scalar(QStringLiteral("select count(*) from curency")).toInt();
+        const int codes = f->scalar(QStringLiteral("select count(*) from hscode")).toInt();
+        {
+            TfrmSysSetup w;
+            QSignalSpy finished(&w, &QDialog::finished);
+            for (const codetables::CodeTable &t : w.tables())
+                if (QPushButton *b = w.button(t.dataset ? t.dataset->name() : QString(), QStringLiteral("添加")))
+                    b->click();
+            w.button(QStringLiteral("adoYsfs"), QStringLiteral("增加"))->click();
+            static_cast<QDialog &>(w).done(QDialog::Accepted);
+            QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('|'))));
+            QCOMPARE(finished.count(), 1);
+        }
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from curency")).toInt(), currencies);
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from hscode")).toInt(), codes);
+
+        TfrmSysSetup w;
+        QSignalSpy finished(&w, &QDialog::finished);
+        Dataset *currency = w.gridOf(QStringLiteral("adodtstCurency"))->dataset();
+        w.button(QStringLiteral("adodtstCurency"), QStringLiteral("添加"))->click();
+        currency->setValue(QStringLiteral("name"), QStringLiteral("无代码"));
+        answer_ = false; // keep the window open
+        static_cast<QDialog &>(w).done(QDialog::Accepted);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY2(messages_.last().startsWith(QStringLiteral("第%1行的“货币”不能为空。").arg(currency->recNo() + 1)), qPrintable(messages_.last()));
+        QVERIFY(messages_.last().contains(QStringLiteral("出错的数据表：货币")));
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from curency")).toInt(), currencies);
+        currency->setValue(QStringLiteral("curency"), QStringLiteral("XAG"));
+        static_cast<QDialog &>(w).done(QDialog::Accepted);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(f->scalar(QStringLiteral("select name from curency where curency='XAG'")).toString(), QStringLiteral("无代码"));
+    }
+
     // MakeSort keeps a direction per grid and column: the first click sorts descending.
     void makeSort_data() { kvtest::addDbKinds(); }
     void makeSort()
@@ -1009,7 +1202,7 @@ private slots:
             w.okButton->click();
             QCOMPARE(finished.count(), 0);
             QCOMPARE(messages_.size(), 1);
-            QVERIFY(messages_.first().startsWith(Dataset::updateErrorText()));
+            QVERIFY(messages_.first().startsWith(Dataset::conflictText()));
             QCOMPARE(digitOne(), QStringLiteral("B"));
             QVERIFY(mima->hasPendingChanges());
             f->b("adodtstMimaSet")->cancelBatch();

@@ -3,6 +3,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/engine/datasetmodel.h"
 #include "data/globals.h"
 #include "forms/form.h"
 #include "forms/picktarget.h"
@@ -436,7 +437,8 @@ private slots:
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from complaint where cust_id='C1'")), 1);
         QCOMPARE(one(env->db, QStringLiteral("select leibie from custmark where cust_id='C1' and description='MADE IN CHINA'")).toInt(), 2);
 
-        // A row changed by another user: nothing is written, the edits stay, the window too.
+        // A row changed by another user: nothing is written; the engine's message, and the
+        // record read again (the answer "重新读取") with the other user's change.
         name->setText(QStringLiteral("C1 Trading Co"));
         emit name->editingFinished();
         activity->first();
@@ -445,11 +447,14 @@ private slots:
         Db other = kvtest::secondConnection(env->db, QStringLiteral("other-") + QTest::currentDataTag());
         QVERIFY(other.exec(QStringLiteral("update activity set chance='x' where cust_id='C1'"), {}).has_value());
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().contains(QStringLiteral("联系活动")));
+        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
         QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id='C1'")).toString(), QStringLiteral("C1 Trading"));
-        QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("C1 Trading Co"));
-        QVERIFY(ed->isDirty());
-        ed->discard();
+        QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("C1 Trading"));
+        QCOMPARE(name->text(), QStringLiteral("C1 Trading"));
+        QVERIFY(activity->first());
+        QCOMPARE(activity->str(QStringLiteral("chance")), QStringLiteral("x"));
+        QVERIFY(!ed->isDirty());
+        QVERIFY(alive && ed->isVisible());
 
         // Lock: read-only with unlock only; 张三 (业务员) may not unlock.
         ed->lockRecord();
@@ -653,8 +658,9 @@ private slots:
         QCOMPARE(one(env->db, QStringLiteral("select name from contactor where cust_id=:k"), k).toString(), QStringLiteral("王厂长"));
         QCOMPARE(one(env->db, QStringLiteral("select description from complaint where cust_id=:k"), k).toString(), QStringLiteral("交期延误"));
 
-        // Read again: a row changed by another user meanwhile fails the close; nothing of it
-        // is written and the window stays with the edits.
+        // Read again: a row changed by another user meanwhile refuses the close with the
+        // engine's message; nothing of it is written, and the answer "重新读取" keeps the window
+        // with the supplier as stored.
         ed = TfrmSupplier::open(nullptr, QStringLiteral("S'8"), nullptr);
         QVERIFY(ed);
         alive = ed;
@@ -670,20 +676,21 @@ private slots:
         activity->post();
         Db other = kvtest::secondConnection(env->db, QStringLiteral("supplier-") + QTest::currentDataTag());
         QVERIFY(other.exec(QStringLiteral("update activity set chance='x' where cust_id=:k and subject=:s"), {{QStringLiteral("k"), QStringLiteral("S'8")}, {QStringLiteral("s"), QStringLiteral("打样")}}).has_value());
+        boxes.answerYes = true;
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QVERIFY(boxes.shown.last().contains(QStringLiteral("联系活动")));
+        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
         QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id=:k"), k).toString(), QStringLiteral("宁波杯厂"));
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from equipment where cust_id=:k"), k), 1);
-        QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("宁波杯厂二厂"));
-        QVERIFY(ed->isDirty());
+        QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("宁波杯厂"));
+        QVERIFY(!ed->isDirty());
 
         // Deleting the equipment row asks first; the supplier then goes with every satellite.
         ed->showPage(TfrmSupplier::Capacity);
         boxes.answerYes = false;
         ed->deleteRow();
         QCOMPARE(boxes.shown.last(), QStringLiteral("删除当前设备记录？"));
-        QCOMPARE(ed->equipment()->recordCount(), 2);
+        QCOMPARE(ed->equipment()->recordCount(), 1);
         boxes.answerYes = true;
         ed->deletePartner();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -752,6 +759,137 @@ private slots:
     // The provider editor: a new freight rate is a 20-foot rate of the provider, the ports come
     // from the port dictionary through their targets, a served customer shows on that customer's
     // "指定货代" page and goes with a delete; read-only, every change is refused.
+    // "锁定记录" writes the partner's `lock` at once, with the record in one transaction, for
+    // every kind of partner: the window turns read-only with only "解除锁定", and a window that
+    // reads the stored row afterwards (another user's) opens read-only too. Unlocking (levels 0
+    // and 1 only) writes it back.
+    void lockIsStored_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("partner"); // 0 customer, 1 supplier, 2 provider
+        QTest::addColumn<QString>("id");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s customer", kind) << QString::fromUtf8(kind) << 0 << QStringLiteral("C1");
+            QTest::addRow("%s supplier", kind) << QString::fromUtf8(kind) << 1 << QStringLiteral("S2");
+            QTest::addRow("%s provider", kind) << QString::fromUtf8(kind) << 2 << QStringLiteral("P2");
+        }
+    }
+    void lockIsStored()
+    {
+        QFETCH(int, partner);
+        QFETCH(QString, id);
+        PARTNER_ENV(env);
+        Boxes boxes;
+        const QVariantMap key{{QStringLiteral("k"), id}};
+        auto open = [&]() -> PartnerEditor * {
+            switch (partner) {
+            case 0: return TfrmCustomerEdit::open(nullptr, id, TfrmCustomerEdit::Mode::Edit);
+            case 1: return TfrmSupplier::open(nullptr, id);
+            default: return TfrmShipAgent::open(nullptr, id);
+            }
+        };
+        auto closeWindow = [](PartnerEditor *ed) {
+            QPointer<PartnerEditor> alive(ed);
+            QVERIFY(ed->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!alive);
+        };
+        PartnerEditor *ed = open();
+        QVERIFY(ed);
+        QVERIFY(!ed->isReadOnly());
+        QVERIFY(ed->action(QStringLiteral("tlbtSP"))->isEnabled());
+        QVERIFY(!ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
+        ed->action(QStringLiteral("tlbtSP"))->trigger();
+        QCOMPARE(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString(), QStringLiteral("已锁定"));
+        QVERIFY(ed->isReadOnly());
+        QVERIFY(ed->windowTitle().endsWith(QStringLiteral("(只读)")));
+        QVERIFY(!ed->action(QStringLiteral("tlbtSP"))->isEnabled());
+        QVERIFY(ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
+        closeWindow(ed);
+        QCOMPARE(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString(), QStringLiteral("已锁定"));
+
+        // Another user's window reads the stored row.
+        dtmdlBusiness->dataset(QStringLiteral("adodtstCustomer"))->close();
+        ed = open();
+        QVERIFY(ed);
+        QVERIFY(ed->isReadOnly());
+        QVERIFY(ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
+        ed->action(QStringLiteral("tlbtUnSP"))->trigger(); // a salesman may not
+        QCOMPARE(boxes.shown.last(), QStringLiteral("您不能解除锁定，请与总经理联系"));
+        QCOMPARE(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString(), QStringLiteral("已锁定"));
+        CurrentUserLevel = 1;
+        ed->action(QStringLiteral("tlbtUnSP"))->trigger();
+        CurrentUserLevel = 3;
+        QVERIFY(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString().isEmpty());
+        QVERIFY(!ed->isReadOnly());
+        closeWindow(ed);
+    }
+
+    // The contact dialog stores 公司电话 in `htel` and 家庭电话 in `otel`, as the table says, and
+    // the contacts grid shows them under the same captions.
+    void contactTelephones_data() { kvtest::addDbKinds(); }
+    void contactTelephones()
+    {
+        PARTNER_ENV(env);
+        Boxes boxes;
+        auto *ed = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::Edit);
+        QVERIFY(ed);
+        ed->showPage(7);
+        whenShown<TfrmContactorEdit>([](TfrmContactorEdit *d) {
+            auto type = [d](const char *caption, const QString &text) {
+                // The field named by its caption, as a screen reader finds it.
+                for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                    if (e->accessibleName() == QString::fromUtf8(caption)) {
+                        QTest::keyClicks(e, text);
+                        emit e->editingFinished();
+                        return;
+                    }
+                QFAIL(caption);
+            };
+            type("姓名", QStringLiteral("Li Lei"));
+            type("公司电话", QStringLiteral("0571-88886666"));
+            type("家庭电话", QStringLiteral("0571-12345678"));
+            d->accept();
+        });
+        ed->addRow();
+        QVERIFY(ed->save());
+        const QVariantMap who{{QStringLiteral("n"), QStringLiteral("Li Lei")}};
+        QCOMPARE(one(env->db, QStringLiteral("select htel from contactor where cust_id='C1' and name=:n"), who).toString(), QStringLiteral("0571-88886666"));
+        QCOMPARE(one(env->db, QStringLiteral("select otel from contactor where cust_id='C1' and name=:n"), who).toString(), QStringLiteral("0571-12345678"));
+        forms::LineGrid *grid = ed->grid(QStringLiteral("contacts"));
+        QCOMPARE(grid->columnCaption(QStringLiteral("htel")), QStringLiteral("公司电话"));
+        QCOMPARE(grid->columnCaption(QStringLiteral("otel")), QStringLiteral("家庭电话"));
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A complaint names its supplier by name under 相关供货厂商 (the picker writes its number).
+    void complaintParty_data() { kvtest::addDbKinds(); }
+    void complaintParty()
+    {
+        PARTNER_ENV(env);
+        Boxes boxes;
+        forms::registerPicker(QStringLiteral("TfrmCustlist"), [](QWidget *, forms::PickTargetPtr target, const QVariantMap &) {
+            forms::deliverPick(target, {{QStringLiteral("cust_id"), QStringLiteral("S2")}});
+        });
+        auto *ed = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::Edit);
+        QVERIFY(ed);
+        ed->showPage(8);
+        ed->addRow();
+        forms::LineGrid *grid = ed->grid(QStringLiteral("complaints"));
+        const int column = grid->columnIndex(QStringLiteral("supplier_id"));
+        QCOMPARE(grid->columnCaption(QStringLiteral("supplier_id")), QStringLiteral("相关供货厂商"));
+        const int row = grid->dataset()->recNo();
+        grid->view()->setCurrentIndex(grid->model()->index(row, column));
+        QTest::keyClick(grid->view(), Qt::Key_F4); // the cell's "…" button
+        QCOMPARE(grid->dataset()->str(QStringLiteral("supplier_id")), QStringLiteral("S2"));
+        QCOMPARE(grid->model()->index(row, column).data().toString(), QStringLiteral("S2 工厂"));
+        forms::registerPicker(QStringLiteral("TfrmCustlist"), {});
+        ed->discard();
+        ed->closeWithoutSaving();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void providerEditor_data() { kvtest::addDbKinds(); }
     void providerEditor()
     {
@@ -804,6 +942,11 @@ private slots:
         Dataset *agents = customerEd->grid(QStringLiteral("agents"))->dataset();
         QVERIFY(agents->locate(QStringLiteral("shipagent_id"), QStringLiteral("P1")));
         QCOMPARE(agents->str(QStringLiteral("tel")), QStringLiteral("0574-1"));
+        // … and the customer's freight-collect account with it.
+        forms::LineGrid *agentGrid = customerEd->grid(QStringLiteral("agents"));
+        QCOMPARE(agentGrid->columnCaption(QStringLiteral("account")), QStringLiteral("到付帐号"));
+        QCOMPARE(agentGrid->model()->index(agents->recNo(), agentGrid->columnIndex(QStringLiteral("account"))).data().toString(),
+                 QStringLiteral("FX-123"));
         QVERIFY(customerEd->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -191,8 +191,9 @@ private slots:
                  (QStringList{QStringLiteral("配件"), QStringLiteral("包装"), QStringLiteral("唛头")}));
     }
 
-    // The source list of a category without rows opens empty; a row added and left empty is
-    // not written; one filled in is written with its category.
+    // The source list of a category without rows starts with one row of that category to type
+    // into; left empty (and a row added and left empty) it is not written; filled in it is
+    // written with its category.
     void sourceLists_data() { kvtest::addDbKinds(); }
     void sourceLists()
     {
@@ -200,15 +201,16 @@ private slots:
 
         TfrmSampleFrom inspection(106);
         QCOMPARE(inspection.windowTitle(), QStringLiteral("验货情况"));
-        QCOMPARE(inspection.dataset()->recordCount(), 0);
+        QCOMPARE(inspection.dataset()->recordCount(), 1);
+        QVERIFY(inspection.dataset()->str(QStringLiteral("item")).isEmpty());
+        QCOMPARE(inspection.dataset()->str(QStringLiteral("category")), QStringLiteral("验货"));
         inspection.addRow();
         inspection.accept();
         QCOMPARE(inspection.result(), int(QDialog::Accepted));
         QCOMPARE(phrasesOf(db, QStringLiteral("select count(*) from samplefrom")), QStringList{QStringLiteral("1")});
 
         TfrmSampleFrom again(106);
-        QCOMPARE(again.dataset()->recordCount(), 0);
-        again.addRow();
+        QCOMPARE(again.dataset()->recordCount(), 1);
         again.dataset()->setValue(QStringLiteral("item"), QStringLiteral("合格"));
         again.accept();
         QCOMPARE(phrasesOf(db, QStringLiteral("select category from samplefrom where item=:i"), {{QStringLiteral("i"), QStringLiteral("合格")}}), QStringList{QStringLiteral("验货")});

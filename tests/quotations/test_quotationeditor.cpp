@@ -564,6 +564,9 @@ private slots:
             dlg.grab().save(shots + QStringLiteral("/pricecost-") + QTest::currentDataTag() + QStringLiteral(".png"));
             dlg.done(0);
         }
+        // The figures per dollar show four decimals (2.1685, not 2.17).
+        price->setValue(QStringLiteral("yccost"), 2.1685);
+        QCOMPARE(ed->form()->controlAs<QLineEdit>(QStringLiteral("yccost"))->text(), QStringLiteral("2.1685"));
         QVERIFY(ed->save());
         QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));
         QCOMPARE(one(db, QStringLiteral("select amount from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toDouble(), 250.0);
@@ -578,15 +581,17 @@ private slots:
         QCOMPARE(opened.first().path(), QStringLiteral("buyer@example.com"));
         QCOMPARE(QUrlQuery(opened.first()).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("QUOTATION:Q'OPEN"));
 
-        // A close whose save fails says so and keeps the window with the edit.
+        // A close whose save another user's change refuses says so in the engine's words; the
+        // answer "重新读取" keeps the window with the record as stored now.
         QPointer<TfrmPriceEdit> alive(ed);
         price->setValue(QStringLiteral("terms"), QStringLiteral("CIF HAMBURG"));
         Db other = kvtest::secondConnection(db, QStringLiteral("openOther") + QTest::currentDataTag());
         QVERIFY(exec(other, QStringLiteral("update price set payment='T/T' where pricelist_id=:n"), {{QStringLiteral("n"), no}}));
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QVERIFY(boxes.shown.last().startsWith(QStringLiteral("保存“报价单”时出错")));
-        QCOMPARE(price->str(QStringLiteral("terms")), QStringLiteral("CIF HAMBURG"));
+        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
+        QCOMPARE(price->str(QStringLiteral("terms")), QStringLiteral("FOB NINGBO"));
+        QCOMPARE(price->str(QStringLiteral("payment")), QStringLiteral("T/T"));
         QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));
         closeQuietly(ed);
         QVERIFY(!TfrmPriceEdit::instance());

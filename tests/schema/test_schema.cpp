@@ -105,6 +105,8 @@ private slots:
     void forgottenPagesMigrate();
     void commodityColumnMap_data() { kvtest::addDbKinds(); }
     void commodityColumnMap();
+    void contactTelephonesMigrate_data() { kvtest::addDbKinds(); }
+    void contactTelephonesMigrate();
     void refusesNewerDatabase_data() { kvtest::addDbKinds(); }
     void refusesNewerDatabase();
     void scratchTablesArePerSession_data() { kvtest::addDbKinds(); }
@@ -613,6 +615,28 @@ void TestSchema::commodityColumnMap()
     QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
     QCOMPARE(storedVersion(db), currentVersion());
     check();
+}
+
+// A version-4 file holds the office telephone in `otel` and the home telephone in `htel`; the
+// migration puts each where the table says (公司电话 `htel`, 家庭电话 `otel`), once, and leaves a
+// contact with one telephone only that telephone, in its right column.
+void TestSchema::contactTelephonesMigrate()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    QVERIFY(run(db, QStringLiteral("INSERT INTO contactor (cust_id, name, otel, htel) VALUES"
+                                   " ('C1', 'Anna', '0571-8888', '0571-1234'), ('C1', 'Bo', '021-5555', NULL)")));
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 4")));
+    DbError err;
+    QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+    QCOMPARE(storedVersion(db), currentVersion());
+    QCOMPARE(one(db, QStringLiteral("SELECT htel FROM contactor WHERE name = 'Anna'")).toString(), QStringLiteral("0571-8888"));
+    QCOMPARE(one(db, QStringLiteral("SELECT otel FROM contactor WHERE name = 'Anna'")).toString(), QStringLiteral("0571-1234"));
+    QCOMPARE(one(db, QStringLiteral("SELECT htel FROM contactor WHERE name = 'Bo'")).toString(), QStringLiteral("021-5555"));
+    QVERIFY(one(db, QStringLiteral("SELECT otel FROM contactor WHERE name = 'Bo'")).isNull());
+    // A current file is not swapped again.
+    QVERIFY(ensureSchema(db, &err));
+    QCOMPARE(one(db, QStringLiteral("SELECT htel FROM contactor WHERE name = 'Anna'")).toString(), QStringLiteral("0571-8888"));
 }
 
 void TestSchema::refusesNewerDatabase()

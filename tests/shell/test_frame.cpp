@@ -275,6 +275,40 @@ private slots:
         QCOMPARE(page->loads.last().periodEnd, QDate::currentDate());
     }
 
+    // Selecting "逾期交单处理" asks "是否计算迟交天数？" and on yes computes the late hand-ins
+    // before the page loads; "逾期核销处理" likewise asks "是否计算逾期天数？" for the overdue
+    // collections. No leaves the forms as they are.
+    void overduePasses()
+    {
+        open(QStringLiteral("001"));
+        const Db db = dtmdlBusiness->ADOConnection1;
+        const QDate today = QDate::currentDate();
+        QVERIFY(shelltest::exec(db, QStringLiteral("update yuqi set jdyq=30"), {}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("insert into hxdb (hxdbh, zt, ywldrq) values ('LATE1', '领用', :d)"),
+                                {{QStringLiteral("d"), QDateTime(today.addDays(-40), QTime(9, 0))}}));
+        QVERIFY(shelltest::exec(db, QStringLiteral("insert into hxdb (hxdbh, zt, yjshrq) values ('DUE1', '交单', :d)"),
+                                {{QStringLiteral("d"), QDateTime(today.addDays(-3), QTime(0, 0))}}));
+        auto form = [&db](const char *number) {
+            const auto row = db.firstRow(QStringLiteral("select zt, yqts from hxdb where hxdbh=:k"), {{QStringLiteral("k"), QLatin1String(number)}});
+            return row ? row->value(QStringLiteral("zt")).toString() + QLatin1Char('|') + row->value(QStringLiteral("yqts")).toString() : QString();
+        };
+        answers_ = {false};
+        QVERIFY(frm_->selectNode(QStringLiteral("逾期交单处理")));
+        QCOMPARE(questions_.takeFirst(), QStringLiteral("是否计算迟交天数？"));
+        QCOMPARE(form("LATE1"), QStringLiteral("领用|"));
+        answers_ = {true};
+        QVERIFY(frm_->selectNode(QStringLiteral("逾期核销处理")));
+        QCOMPARE(questions_.takeFirst(), QStringLiteral("是否计算逾期天数？"));
+        QCOMPARE(form("DUE1"), QStringLiteral("逾期|3"));
+        answers_ = {true};
+        QVERIFY(frm_->selectNode(QStringLiteral("逾期交单处理")));
+        QCOMPARE(questions_.takeFirst(), QStringLiteral("是否计算迟交天数？"));
+        QCOMPARE(form("LATE1"), QStringLiteral("迟交|10"));
+        // Another verification page asks nothing.
+        QVERIFY(frm_->selectNode(QStringLiteral("已核销单据")));
+        QVERIFY(questions_.isEmpty());
+    }
+
     void partyControls()
     {
         open(QStringLiteral("001"));

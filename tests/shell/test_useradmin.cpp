@@ -282,15 +282,15 @@ private slots:
         QTest::newRow("root cleared") << QStringLiteral("1111111111") << 1 << QStringLiteral("0000000000");
         QTest::newRow("root ticked from no value") << QStringLiteral("?101100100") << 1 << QStringLiteral("1111111111");
         QTest::newRow("group cleared") << QStringLiteral("1111111111") << 12 << QStringLiteral("?111110001");
-        QTest::newRow("group ticked from no value") << QStringLiteral("?11111?101") << 12 << QStringLiteral("1111111111");
-        QTest::newRow("group ticked from cleared") << QStringLiteral("?111110001") << 12 << QStringLiteral("1111111111");
+        QTest::newRow("group ticked from no value") << QStringLiteral("?11111?101") << 12 << QStringLiteral("?111111111");
+        QTest::newRow("group ticked from cleared") << QStringLiteral("?111110001") << 12 << QStringLiteral("?111111111");
         QTest::newRow("商品资料管理 clears its category") << QStringLiteral("1111111111") << 3 << QStringLiteral("?000001111");
-        QTest::newRow("child cleared: group partial") << QStringLiteral("1111111111") << 13 << QStringLiteral("?11111?011");
-        QTest::newRow("last child cleared: group cleared") << QStringLiteral("?11111?011") << 14 << QStringLiteral("?111110001");
-        QTest::newRow("child ticked: group ticked") << QStringLiteral("?11111?011") << 13 << QStringLiteral("1111111111");
-        QTest::newRow("child without value counts as cleared") << QStringLiteral("?11111??11") << 13 << QStringLiteral("1111111111");
-        QTest::newRow("nested child: both groups follow") << QStringLiteral("1111111111") << 6 << QStringLiteral("??00111111");
-        QTest::newRow("leaf under the root") << QStringLiteral("1111111111") << 330 << QStringLiteral("?111111110");
+        QTest::newRow("child cleared: its group stays") << QStringLiteral("1111111111") << 13 << QStringLiteral("1111111011");
+        QTest::newRow("last child cleared: its group stays") << QStringLiteral("?111111011") << 14 << QStringLiteral("?111111001");
+        QTest::newRow("child ticked: its group stays cleared") << QStringLiteral("?111110001") << 13 << QStringLiteral("?111110101");
+        QTest::newRow("child without value counts as cleared") << QStringLiteral("?11111??11") << 13 << QStringLiteral("?11111?111");
+        QTest::newRow("nested child: neither group moves") << QStringLiteral("1111111111") << 6 << QStringLiteral("1110111111");
+        QTest::newRow("leaf under the root is a group") << QStringLiteral("1111111111") << 330 << QStringLiteral("?111111110");
         QTest::newRow("everything without value") << QStringLiteral("??????????") << 4 << QStringLiteral("????1?????");
     }
     void propagation()
@@ -331,10 +331,12 @@ private slots:
         QCOMPARE(count(PermitFlag::Enter, false), int(nodes.size()));
         users::toggleFlag(nodes, index("Korvalis"), PermitFlag::Enter);
         QCOMPARE(count(PermitFlag::Enter, true), int(nodes.size()));
-        // A leaf changes itself and shows in its group and the root.
+        // A leaf changes itself only; its group and the root keep what they hold.
         const std::vector<int> changed = users::toggleFlag(nodes, index("交货管理"), PermitFlag::Price);
-        QCOMPARE(int(changed.size()), 3);
-        QVERIFY(!nodes[size_t(index("出货管理"))].flags[size_t(PermitFlag::Price)]);
+        QCOMPARE(int(changed.size()), 1);
+        QVERIFY(!*nodes[size_t(index("交货管理"))].flags[size_t(PermitFlag::Price)]);
+        QVERIFY(*nodes[size_t(index("出货管理"))].flags[size_t(PermitFlag::Price)]);
+        QVERIFY(*nodes[size_t(index("Korvalis"))].flags[size_t(PermitFlag::Price)]);
     }
 
     // ---- the last system administrator --------------------------------------------------------
@@ -458,11 +460,11 @@ private slots:
         QCOMPARE(counts.salesman, 1);
         QCOMPARE(one(db, QStringLiteral("SELECT salesman FROM customer WHERE cust_id = 'S1'")).toString(), quoted);
 
-        // Nothing matched: no "调整完毕".
+        // Nothing matched: still "调整完毕", with no record counted.
         r.oldSalesman = QStringLiteral("无此人");
         QVERIFY(users::reassign(db, r, &counts, &err));
         QCOMPARE(counts.salesman, 0);
-        QVERIFY(!users::reassignMessage(r, counts).contains(QStringLiteral("调整完毕")));
+        QCOMPARE(users::reassignMessage(r, counts), QStringLiteral("调整完毕：业务员无此人的%1 0 条调整为张三。").arg(users::kindInfo(r.kind).noun));
 
         // A part that fails undoes the whole change.
         r = {};
@@ -478,7 +480,8 @@ private slots:
         QCOMPARE(cell("PC1", "salesman"), quoted);
     }
 
-    // The page: refusals, the questions, and no "调整完毕" when the user says no.
+    // The page: refusals, the questions, and "调整完毕" at the end whatever the answers; a kind
+    // without approval with only its hidden approver box ticked changes nothing.
     void reassignPage()
     {
         const Db db = kvtest::sqliteDb();
@@ -498,14 +501,20 @@ private slots:
         answers_ = {false};
         w.adjust();
         QCOMPARE(questions_.takeFirst(), QStringLiteral("将业务员张三的报价单调整为李四?"));
-        QVERIFY(messages_.isEmpty());
+        QCOMPARE(messages_.takeFirst(), QStringLiteral("调整完毕。"));
         QCOMPARE(one(db, QStringLiteral("SELECT salesman FROM price")).toString(), QStringLiteral("张三"));
         w.adjust();
+        QCOMPARE(questions_.takeFirst(), QStringLiteral("将业务员张三的报价单调整为李四?"));
         QCOMPARE(messages_.takeFirst(), QStringLiteral("调整完毕：业务员张三的报价单 1 条调整为李四。"));
         QCOMPARE(one(db, QStringLiteral("SELECT depart FROM price")).toString(), QStringLiteral("业务二部"));
         // A kind without approval hides the approver row and leaves it out.
         w.chooseKind(users::RecordKind::Fax);
         QVERIFY(w.moveApproverBox->isHidden());
+        w.moveSalesmanBox->setChecked(false);
+        w.moveApproverBox->setChecked(true);
+        w.adjust();
+        QCOMPARE(messages_.takeFirst(), QStringLiteral("调整完毕。"));
+        QVERIFY(questions_.isEmpty());
     }
 
     // ---- copying rights -------------------------------------------------------------------------
@@ -999,19 +1008,16 @@ private slots:
         w->pages->setCurrentIndex(2);
         shot(w, "user_adjust");
 
-        // Cancel keeps everything; the rights commands ask first too.
-        saveAnswers_ = {SaveChoice::Cancel};
-        QVERIFY(!w->close());
-        QVERIFY(w->isVisible());
-        QCOMPARE(questions_.takeLast(), QStringLiteral("用户管理中有尚未保存的修改，是否保存？"));
+        // The rights commands ask first what to do with the pending edits; Cancel keeps them.
         saveAnswers_ = {SaveChoice::Cancel};
         w->grantRights();
         QVERIFY(questions_.takeLast().startsWith(QStringLiteral("设置操作权限之前")));
         QCOMPARE(one(db, QStringLiteral("SELECT modify FROM permit WHERE person_id = '002' AND k_id = 13")).toBool(), true);
 
-        // Save: one transaction for all of it.
-        saveAnswers_ = {SaveChoice::Save};
+        // Closing writes: one transaction for all of it, without a question.
+        const int asked = questions_.size();
         QVERIFY(w->close());
+        QCOMPARE(questions_.size(), asked);
         // The seven 合同 rows, and the root, whose half state is stored as cleared.
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f AND category = :c"),
                      {{QStringLiteral("f"), false}, {QStringLiteral("c"), QStringLiteral("合同")}}).toInt(), 7);
@@ -1022,16 +1028,26 @@ private slots:
         QVERIFY(dtmdlDocument->adodtstYuqi->flag(QStringLiteral("sp")));
         delete w;
 
-        // Discard writes nothing; the tree shows the root half-ticked again.
+        // The tree shows the rows as stored. A write that fails on closing says why and asks:
+        // Cancel stays with the edits, Discard closes writing nothing.
         TfrmUser again(db);
         QVERIFY(again.persons->locate(QStringLiteral("person_id"), QStringLiteral("002")));
-        QCOMPARE(again.permitTree->itemForKey(1)->checkState(4), Qt::PartiallyChecked);
+        QCOMPARE(again.permitTree->itemForKey(1)->checkState(4), Qt::Unchecked);
         QCOMPARE(again.permitTree->itemForKey(12)->checkState(4), Qt::Unchecked);
+        QCOMPARE(again.permitTree->itemForKey(19)->checkState(4), Qt::Checked);
         again.settings->setValue(QStringLiteral("sp"), false);
+        QVERIFY(again.departs->locate(QStringLiteral("depart_id"), QStringLiteral("02")));
+        again.deleteDepartment(); // 张三 still belongs to it
         again.show();
+        saveAnswers_ = {SaveChoice::Cancel};
+        QVERIFY(!again.close());
+        QCOMPARE(messages_.takeLast(), QStringLiteral("部门 02 仍有人员（张三），不能删除。"));
+        QCOMPARE(questions_.takeLast(), QStringLiteral("用户管理中的修改未能保存。是否再次保存？"));
+        QVERIFY(again.hasPendingEdits());
         saveAnswers_ = {SaveChoice::Discard};
         QVERIFY(again.close());
         QVERIFY(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool());
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM depart WHERE depart_id = '02'")).toInt(), 1);
     }
 
     // A department that a person still belongs to stays.
@@ -1097,7 +1113,7 @@ private slots:
         QTest::newRow("nothing chosen") << 0 << false << false << pick << QString();
         QTest::newRow("root, quotation page loaded") << 2 << true << true << pick << QString();
         QTest::newRow("customers") << 3 << true << false << cannot << QString();
-        QTest::newRow("proforma") << 11 << true << false << cannot << QString();
+        QTest::newRow("proforma") << 11 << true << false << QString() << QStringLiteral("proforma");
         QTest::newRow("agreement") << 8 << true << false << cannot << QString();
         QTest::newRow("cost sheet") << 15 << true << false << cannot << QString();
         QTest::newRow("quotation") << 2 << true << false << QString() << QStringLiteral("price");

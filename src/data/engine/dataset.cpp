@@ -2050,7 +2050,8 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             continue;
         }
         if (affected != 1) {
-            *err = {updateErrorText(), QStringLiteral("该记录已被其他用户修改或删除。")};
+            *err = {conflictText() + QStringLiteral("你所做的修改未被保存，请重新读取该记录后再修改。"),
+                    QStringLiteral("%1: %2 rows matched the values read").arg(updateTable_).arg(affected), false, true, true};
             return false;
         }
         wrote();

@@ -292,6 +292,9 @@ public:
 
     // Standard message for a failed batch write.
     static QString updateErrorText() { return QStringLiteral("数据更新出错，最后所做的修改未被保存."); }
+    // The refusal of a write whose row another user changed or deleted since it was read
+    // (DbError::conflict; the message adds what to do).
+    static QString conflictText() { return QStringLiteral("该记录已被其他用户修改或删除。"); }
 
 signals:
     void opened();

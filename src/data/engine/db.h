@@ -37,6 +37,7 @@ struct DbError {
     bool connectionLost = false; // the server could not be reached (see Db::connectionLost)
     bool explained = false;      // the message says what to do (a value refused, a read-only
                                  // file, the server gone): shown as it is by every save
+    bool conflict = false;       // a row that another user changed or deleted since it was read
     bool diskFull = false;       // the disk (or the server's disk) is full, or the file cannot be written
     bool rolledBack = false;     // the database ended the open transaction by itself
     bool readOnly = false;       // the database file is read-only

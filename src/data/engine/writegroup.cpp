@@ -10,7 +10,13 @@ bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *faile
         if (failed)
             *failed = name;
         if (err)
-            *err = {e.message.isEmpty() ? Dataset::updateErrorText() : e.message, e.cause};
+        {
+            // The write's error as it is (another user's change, a refused value keep their
+            // flags), with the standard message when it has none.
+            *err = e;
+            if (err->message.isEmpty())
+                err->message = Dataset::updateErrorText();
+        }
         return false;
     };
     Transaction tx(db);

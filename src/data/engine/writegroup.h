@@ -24,8 +24,8 @@ struct GroupWrite {
 
 // Runs the writes in order in one transaction and commits. On a failure nothing of it is
 // written, `failed` receives the name of the write that failed ("" for the transaction itself)
-// and `err` the write's error (its own message, else the standard "数据更新出错，最后所做的修改
-// 未被保存.").
+// and `err` the write's error with its flags (DbError::conflict, explained …): its own message,
+// else the standard "数据更新出错，最后所做的修改未被保存.".
 bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *failed = nullptr, DbError *err = nullptr);
 
 } // namespace kv

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QMetaProperty>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace kv::rules {
 
@@ -126,6 +128,116 @@ QString cutField(QString &text, QChar separator)
 int countChar(const QString &text, QChar c)
 {
     return int(text.count(c));
+}
+
+int dropEmptyNewRows(Dataset &ds, const QStringList &fields)
+{
+    if (fields.isEmpty() || !ds.isOpen())
+        return 0;
+    // A row being added and still empty is dropped without being posted (an immediate
+    // dataset would write it).
+    int dropped = 0;
+    if (ds.state() == DsState::Insert && std::all_of(fields.cbegin(), fields.cend(), [&](const QString &f) {
+            return !ds.hasField(f) || ds.str(f).isEmpty();
+        })) {
+        ds.cancel();
+        ++dropped;
+    }
+    if (!ds.post())
+        return dropped;
+    for (int row = ds.recordCount() - 1; row >= 0; --row) {
+        const bool empty = std::all_of(fields.cbegin(), fields.cend(), [&](const QString &f) {
+            const int fi = ds.fieldIndex(f);
+            return fi < 0 || ds.valueAt(row, fi).toString().trimmed().isEmpty();
+        });
+        if (!empty)
+            continue;
+        ds.moveTo(row);
+        if (ds.rowStatus() == RowStatus::Inserted && ds.remove())
+            ++dropped;
+    }
+    return dropped;
+}
+
+// Two values of one field as the user sees them: empty and null alike, numbers to a small
+// tolerance.
+static bool sameFieldValue(const QVariant &a, const QVariant &b, FieldType type)
+{
+    const bool emptyA = !a.isValid() || a.isNull() || a.toString().trimmed().isEmpty();
+    const bool emptyB = !b.isValid() || b.isNull() || b.toString().trimmed().isEmpty();
+    if (emptyA || emptyB)
+        return emptyA == emptyB;
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Double:
+        return std::abs(a.toDouble() - b.toDouble()) < 1e-9;
+    case FieldType::Bool:
+        return a.toBool() == b.toBool();
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return a.toDateTime() == b.toDateTime();
+    default:
+        return a.toString() == b.toString();
+    }
+}
+
+QList<QPair<QString, QVariant>> editedFields(const Dataset &ds)
+{
+    QList<QPair<QString, QVariant>> out;
+    if (!ds.isOpen() || ds.recNo() < 0)
+        return out;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const FieldDef &f = ds.fieldDef(i);
+        if (f.kind != FieldKind::Data || f.type == FieldType::Blob)
+            continue;
+        const QVariant now = ds.value(f.name);
+        if (!sameFieldValue(now, ds.oldValue(f.name), f.type))
+            out.append({f.name, now});
+    }
+    return out;
+}
+
+std::optional<QStringList> storedChanges(const Dataset &ds, const QString &table, const QString &keyField)
+{
+    if (!ds.isOpen() || ds.recNo() < 0)
+        return std::nullopt;
+    Dataset stored(ds.db());
+    stored.setSql(QStringLiteral("select * from %1 where %2 = :key").arg(sql::ident(table), sql::ident(keyField)));
+    stored.setParam(QStringLiteral("key"), ds.oldValue(keyField));
+    if (!stored.open() || stored.isEmpty())
+        return std::nullopt;
+    QStringList changed;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const FieldDef &f = ds.fieldDef(i);
+        if (f.kind != FieldKind::Data || f.type == FieldType::Blob || !stored.hasField(f.name))
+            continue;
+        if (!sameFieldValue(stored.value(f.name), ds.oldValue(f.name), f.type))
+            changed << f.name;
+    }
+    return changed;
+}
+
+std::optional<QString> emptyRequiredField(Dataset &ds, const QList<QPair<QString, QString>> &required)
+{
+    if (!ds.isOpen() || !ds.post())
+        return std::nullopt;
+    const int cur = ds.recNo();
+    std::optional<QString> problem;
+    for (int row = 0; row < ds.recordCount() && !problem; ++row) {
+        ds.moveTo(row);
+        if (ds.rowStatus() == RowStatus::Unchanged)
+            continue;
+        for (const auto &[field, caption] : required)
+            if (ds.hasField(field) && ds.str(field).isEmpty()) {
+                problem = QStringLiteral("第%1行的“%2”不能为空。").arg(row + 1).arg(caption);
+                break;
+            }
+    }
+    if (problem)
+        return problem; // stays on the row, so that the grid shows it
+    if (cur >= 0)
+        ds.moveTo(cur);
+    return std::nullopt;
 }
 
 } // namespace kv::rules

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -46,6 +47,22 @@ QString collapseSeparators(const QString &text, QChar separator);
 // separator the result is empty and the text stays.
 QString cutField(QString &text, QChar separator);
 int countChar(const QString &text, QChar c);
+
+// Rows that the user added to a grid and left empty: every new row (never written) whose
+// `fields` are all empty or blank is dropped before a write, so that no row with empty keys
+// is written. The edit in progress is posted first. Returns how many went.
+int dropEmptyNewRows(Dataset &ds, const QStringList &fields);
+// The first new or changed row with an empty required field (field, caption), as the message
+// "第2行的“货币”不能为空。"; nullopt when every such row has them all.
+std::optional<QString> emptyRequiredField(Dataset &ds, const QList<QPair<QString, QString>> &required);
+
+// The data fields of the current row that differ from what was read (the user's edits), with
+// their values, in field order.
+QList<QPair<QString, QVariant>> editedFields(const Dataset &ds);
+// The data fields of the current row whose stored value, read now from `table` by `keyField`,
+// differs from what the row read (another write meanwhile); nullopt when the stored row is
+// gone or cannot be read. Pictures and other blobs are not compared.
+std::optional<QStringList> storedChanges(const Dataset &ds, const QString &table, const QString &keyField);
 
 } // namespace kv::rules
 

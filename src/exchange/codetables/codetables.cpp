@@ -10,9 +10,8 @@
 #include "forms/dosmove.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
-#include "forms/pagegrid.h"
+#include "forms/linegrid.h"
 
-#include <QComboBox>
 #include <QPointer>
 #include <QFile>
 #include <QFileDialog>
@@ -49,27 +48,6 @@ QString errorText(const DbError &e)
     return e.cause.isEmpty() ? e.message : e.message + QLatin1Char('\n') + e.cause;
 }
 
-// The "常用" mark of currencies and countries: empty or "常用".
-class MarkDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *box = new QComboBox(parent);
-        box->addItems({QString(), QStringLiteral("常用")});
-        box->setAccessibleName(QStringLiteral("标志"));
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString().trimmed());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
-    }
-};
-
 // A column that only a new row may fill in (the price unit's Chinese name is its key).
 class NewRowOnlyDelegate : public QStyledItemDelegate {
 public:
@@ -89,6 +67,15 @@ struct Column {
     const char *field;
     const char *caption;
 };
+
+// A grid column of a code table; the "常用" mark of currencies and countries is empty or "常用".
+forms::LineColumn gridColumn(const Column &c, int width = 0)
+{
+    forms::LineColumn col{.field = QString::fromLatin1(c.field), .caption = QString::fromUtf8(c.caption), .width = width};
+    if (col.field == QStringLiteral("cyhb") || col.field == QStringLiteral("cybz"))
+        col.pickList = {QString(), QStringLiteral("常用")};
+    return col;
+}
 
 } // namespace
 
@@ -116,7 +103,7 @@ struct TfrmSysSetup::Impl {
     // edits them through datasets of its own on the main connection, so that closing writes
     // all tables in one transaction, and reads the module's datasets again afterwards.
     QList<std::pair<Dataset *, QPointer<Dataset>>> mirrors;
-    QHash<QString, PageGrid *> grids;          // lower-case dataset name → grid
+    QHash<QString, forms::LineGrid *> grids;   // lower-case dataset name → grid
     QHash<QString, QPushButton *> buttons;     // lower-case dataset name + "/" + caption
     Dataset *company = nullptr;
     Dataset *forwardRates = nullptr;
@@ -145,24 +132,36 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     Dataset *pay = mirror("adodtstPay", "select * from pay", true);
     Dataset *priceUnits = mirror("adoPrice_unit", "select * from price_unit", true);
     Dataset *trade = mirror("adodtstTrade", "select * from trade", true);
-    Dataset *transport = mirror("adoYsfs", "select * from ysfs", false);
+    // Transport modes are written with the other tables when the window closes, so that a row
+    // added and left empty is dropped instead of written half made.
+    Dataset *transport = mirror("adoYsfs", "select * from ysfs", true);
     d->company = business("adodtstCompany");
     d->forwardRates = business("adoYqrate");
     d->hs = DataModule::find(QStringLiteral("TfrmPrint.adoHsCode"));
     if (d->hs && !d->hs->isOpen())
         d->hs->setSql(QStringLiteral("select * from hscode order by hscode"));
-    // The order in which closing writes them.
-    d->tables = {{QStringLiteral("货币"), business("adodtstCurency")},
-                 {QStringLiteral("包装"), business("adodtstPackage")},
-                 {QStringLiteral("公司信息"), d->company},
-                 {QStringLiteral("人民币远期汇率预测"), d->forwardRates},
-                 {QStringLiteral("计量单位"), business("adodtstUnit")},
-                 {QStringLiteral("国家"), business("adodtstStatename")},
-                 {QStringLiteral("付款方式"), pay},
-                 {QStringLiteral("报价单位"), priceUnits},
-                 {QStringLiteral("贸易方式"), trade},
-                 {QStringLiteral("运输方式"), transport},
-                 {QStringLiteral("HS编码"), d->hs, true}};
+    // The order in which closing writes them, with the fields a row must have (the grids add
+    // the fields that a user fills in).
+    auto required = [](const char *field, const char *caption) {
+        return QList<QPair<QString, QString>>{{QString::fromLatin1(field), QString::fromUtf8(caption)}};
+    };
+    d->tables = {{QStringLiteral("货币"), business("adodtstCurency"), false, required("curency", "货币")},
+                 {QStringLiteral("包装"), business("adodtstPackage"), false, required("package_e", "英文包装")},
+                 {QStringLiteral("公司信息"), d->company, false, required("company_id", "公司编号")},
+                 {QStringLiteral("人民币远期汇率预测"), d->forwardRates, false, required("nian", "年") + required("yue", "月")},
+                 {QStringLiteral("计量单位"), business("adodtstUnit"), false, required("unit_e", "英文名称")},
+                 {QStringLiteral("国家"), business("adodtstStatename"), false, required("gjdm", "外管局编号")},
+                 {QStringLiteral("付款方式"), pay, false, required("shfsdm", "代码")},
+                 {QStringLiteral("报价单位"), priceUnits, false, required("punit_c", "中文报价单位")},
+                 {QStringLiteral("贸易方式"), trade, false, required("myfsdm", "代码")},
+                 {QStringLiteral("运输方式"), transport, false, required("ysfs_e", "英文运输方式")},
+                 {QStringLiteral("HS编码"), d->hs, true, required("hscode", "HS编码")}};
+    auto tableOf = [this](Dataset *ds) -> codetables::CodeTable * {
+        for (codetables::CodeTable &t : d->tables)
+            if (t.dataset == ds)
+                return &t;
+        return nullptr;
+    };
     // What others changed meanwhile shows; a table with edits of its own keeps them.
     for (const codetables::CodeTable &t : std::as_const(d->tables)) {
         if (!t.dataset)
@@ -179,22 +178,23 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     pages_->setObjectName(QStringLiteral("PageControl1"));
     lay->addWidget(pages_);
 
-    // A grid of a dataset with its buttons, in a group box when it has a title.
-    auto section = [this](QBoxLayout *into, const QString &title, Dataset *ds, std::initializer_list<Column> columns,
-                          std::initializer_list<const char *> buttons) {
+    // A grid of a dataset with its buttons, in a group box when it has a title. Every code
+    // table takes typing: a key starts an edit, so do F2 and a double click; Enter and Tab
+    // move on with the value kept.
+    auto section = [this, tableOf](QBoxLayout *into, const QString &title, Dataset *ds, const QList<forms::LineColumn> &columns,
+                                   std::initializer_list<const char *> buttons) {
         QWidget *box = title.isEmpty() ? new QWidget : new QGroupBox(title);
         auto *v = new QVBoxLayout(box);
-        QStringList fields;
-        for (const Column &c : columns) {
-            fields << QString::fromLatin1(c.field);
-            if (ds)
-                ds->setFieldCaption(fields.last(), QString::fromUtf8(c.caption));
-        }
         const QString name = ds ? ds->name() : QString();
-        auto *grid = new PageGrid(QStringLiteral("TfrmSysSetup.") + name, ds, box);
+        auto *grid = new forms::LineGrid(box);
         grid->setObjectName(name);
-        grid->setColumns(fields);
-        grid->view()->setAccessibleName(title.isEmpty() ? name : title);
+        grid->setColumns(ds, columns);
+        // Screen readers hear the table's name, not the dataset's.
+        const QString table = tableOf(ds) ? tableOf(ds)->caption : title;
+        grid->setAccessibleCaption(title.isEmpty() ? table : title);
+        if (codetables::CodeTable *t = tableOf(ds))
+            for (const forms::LineColumn &c : columns)
+                t->fields << c.field;
         v->addWidget(grid, 1);
         auto *row = new QHBoxLayout;
         for (const char *caption : buttons) {
@@ -235,6 +235,9 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
                                  {"tel", "电话"},           {"fax", "传真"},          {"email", "电子邮件"},
                                  {"boss", "法人代表"},      {"bank", "开户银行"},     {"account", "银行帐号"}};
         int i = 0;
+        if (codetables::CodeTable *t = tableOf(d->company))
+            for (const Column &c : fields)
+                t->fields << QString::fromLatin1(c.field);
         for (const Column &c : fields) {
             auto *e = new QLineEdit(w);
             e->setObjectName(QString::fromLatin1(c.field));
@@ -327,54 +330,58 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     // ---- 货币 ----
     {
         QVBoxLayout *v = page("货币");
-        PageGrid *currencies = section(v, QStringLiteral("默认汇率"), business("adodtstCurency"),
-                                       {{"code", "货币编号"}, {"curency", "货币"}, {"name", "名称"}, {"name_e", "货币全称"},
-                                        {"usdrate", "美元汇率"}, {"rmbrate", "人民币汇率"}, {"cyhb", "标志"}},
-                                       {"添加", "删除"});
-        currencies->view()->setItemDelegateForColumn(6, new MarkDelegate(currencies->view()));
+        section(v, QStringLiteral("默认汇率"), business("adodtstCurency"),
+                {gridColumn({"code", "货币编号"}), gridColumn({"curency", "货币"}), gridColumn({"name", "名称"}),
+                 gridColumn({"name_e", "货币全称"}, 160), gridColumn({"usdrate", "美元汇率"}), gridColumn({"rmbrate", "人民币汇率"}),
+                 gridColumn({"cyhb", "标志"})},
+                {"添加", "删除"});
         section(v, QStringLiteral("人民币远期汇率预测"), d->forwardRates,
-                {{"nian", "年"}, {"yue", "月"}, {"usd", "美元"}, {"jpy", "日元"}, {"eur", "欧元"}, {"hkd", "港元"},
-                 {"gbp", "英镑"}, {"aud", "澳元"}},
+                {gridColumn({"nian", "年"}), gridColumn({"yue", "月"}), gridColumn({"usd", "美元"}), gridColumn({"jpy", "日元"}),
+                 gridColumn({"eur", "欧元"}), gridColumn({"hkd", "港元"}), gridColumn({"gbp", "英镑"}), gridColumn({"aud", "澳元"})},
                 {"添加", "删除", "保存"});
     }
     // ---- 国家 ----
     {
         QVBoxLayout *v = page("国家");
-        PageGrid *states = section(v, {}, business("adodtstStatename"),
-                                   {{"gjdm", "外管局编号"}, {"gjmc", "国家名称"}, {"gjmc_e", "英文名称"}, {"zbbz", "区域组织"},
-                                    {"cybz", "标志"}, {"hggjdm", "海关编号"}},
-                                   {"添加", "删除"});
-        states->view()->setItemDelegateForColumn(4, new MarkDelegate(states->view()));
+        // Country names get the room they need.
+        section(v, {}, business("adodtstStatename"),
+                {gridColumn({"gjdm", "外管局编号"}), gridColumn({"gjmc", "国家名称"}, 200), gridColumn({"gjmc_e", "英文名称"}, 240),
+                 gridColumn({"zbbz", "区域组织"}, 140), gridColumn({"cybz", "标志"}), gridColumn({"hggjdm", "海关编号"})},
+                {"添加", "删除"});
     }
     // ---- 计量单位 ----
     {
         QVBoxLayout *v = page("计量单位");
-        section(v, QStringLiteral("计量单位"), business("adodtstUnit"), {{"unit_e", "英文名称"}, {"unit_c", "中文名称"}}, {"添加", "删除"});
-        section(v, QStringLiteral("包装"), business("adodtstPackage"), {{"package_c", "中文包装"}, {"package_e", "英文包装"}},
+        section(v, QStringLiteral("计量单位"), business("adodtstUnit"), {gridColumn({"unit_e", "英文名称"}), gridColumn({"unit_c", "中文名称"})},
+                {"添加", "删除"});
+        section(v, QStringLiteral("包装"), business("adodtstPackage"), {gridColumn({"package_c", "中文包装"}), gridColumn({"package_e", "英文包装"})},
                 {"添加", "删除"});
         // Price units are added and renamed, never deleted; the Chinese name is fixed once written.
-        PageGrid *units = section(v, QStringLiteral("报价单位"), priceUnits, {{"punit_c", "中文报价单位"}, {"punit_e", "英文报价单位"}},
-                                  {"添加"});
+        forms::LineGrid *units = section(v, QStringLiteral("报价单位"), priceUnits,
+                                         {gridColumn({"punit_c", "中文报价单位"}), gridColumn({"punit_e", "英文报价单位"})}, {"添加"});
         units->view()->setItemDelegateForColumn(0, new NewRowOnlyDelegate(priceUnits, units->view()));
     }
     // ---- 付款方式、贸易方式 ----
     {
         QVBoxLayout *v = page("付款方式、贸易方式");
-        section(v, QStringLiteral("付款方式"), pay, {{"shfsdm", "代码"}, {"shfsmc", "付款方式"}, {"shfsmc_e", "PAYMENT"}},
+        section(v, QStringLiteral("付款方式"), pay,
+                {gridColumn({"shfsdm", "代码"}), gridColumn({"shfsmc", "付款方式"}, 180), gridColumn({"shfsmc_e", "PAYMENT"}, 220)},
                 {"添加", "删除", "保存"});
-        section(v, QStringLiteral("贸易方式"), trade, {{"myfsdm", "代码"}, {"myfsmc", "贸易方式"}},
+        section(v, QStringLiteral("贸易方式"), trade, {gridColumn({"myfsdm", "代码"}), gridColumn({"myfsmc", "贸易方式"}, 180)},
                 {"添加", "删除", "保存"});
     }
     // ---- 运输方式 ----
     {
         QVBoxLayout *v = page("运输方式");
-        section(v, {}, transport, {{"ysfs_e", "英文运输方式"}, {"ysfs_c", "中文运输方式"}}, {"增加", "删除"});
+        section(v, {}, transport, {gridColumn({"ysfs_e", "英文运输方式"}, 200), gridColumn({"ysfs_c", "中文运输方式"}, 200)},
+                {"增加", "删除"});
     }
     // ---- HS编码 ----
     {
         QVBoxLayout *v = page("HS编码");
         section(v, {}, d->hs,
-                {{"hscode", "HS编码"}, {"commodity", "英文商品名称"}, {"commodity_c", "中文商品名称"}, {"taxrate", "退税率%"}},
+                {gridColumn({"hscode", "HS编码"}, 140), gridColumn({"commodity", "英文商品名称"}, 240),
+                 gridColumn({"commodity_c", "中文商品名称"}, 200), gridColumn({"taxrate", "退税率%"})},
                 {"添加", "删除", "保存"});
     }
 
@@ -383,13 +390,14 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
     for (auto it = d->buttons.cbegin(); it != d->buttons.cend(); ++it) {
         const QString key = it.key();
         const QString name = key.section(QLatin1Char('/'), 0, 0), caption = key.section(QLatin1Char('/'), 1);
-        PageGrid *grid = d->grids.value(name);
+        forms::LineGrid *grid = d->grids.value(name);
         Dataset *ds = grid ? grid->dataset() : nullptr;
         if (!ds)
             continue;
         QPushButton *b = it.value();
         if (caption == QStringLiteral("添加") || caption == QStringLiteral("增加")) {
             connect(b, &QPushButton::clicked, this, [ds, grid] {
+                grid->commitEdit();
                 if (ds == DataModule::find(QStringLiteral("TdtmdlBusiness.adoYqrate")))
                     codetables::appendNextForwardMonth(*ds);
                 else if (ds->post())
@@ -397,7 +405,8 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
                 grid->view()->setFocus();
             });
         } else if (caption == QStringLiteral("删除")) {
-            connect(b, &QPushButton::clicked, this, [this, ds] {
+            connect(b, &QPushButton::clicked, this, [this, ds, grid] {
+                grid->cancelEdit();
                 if (ds->recNo() < 0 || !askYesNo(this, QStringLiteral("提示"), QStringLiteral("删除吗？")))
                     return;
                 DbError err;
@@ -405,13 +414,12 @@ TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
                     showMessage(this, QStringLiteral("提示"), errorText(err));
             });
         } else if (caption == QStringLiteral("保存")) {
-            connect(b, &QPushButton::clicked, this, [this, ds] {
+            connect(b, &QPushButton::clicked, this, [this, ds, grid, tableOf] {
                 DbError err;
                 bool ok = true;
-                if (ds == d->hs)
-                    ok = rules::saveHsCodes(*ds, true, &err);
-                else if (ds == d->forwardRates)
-                    ok = ds->updateBatch(&err);
+                grid->commitEdit();
+                if (ds == d->hs || ds == d->forwardRates)
+                    ok = codetables::writeCodeTable(*tableOf(ds), &err);
                 else
                     ok = ds->post(&err); // the batch is written when the window closes
                 if (!ok)
@@ -426,7 +434,7 @@ TfrmSysSetup::~TfrmSysSetup()
     delete d;
 }
 
-PageGrid *TfrmSysSetup::gridOf(const QString &dataset) const
+forms::LineGrid *TfrmSysSetup::gridOf(const QString &dataset) const
 {
     return d->grids.value(dataset.toLower());
 }
@@ -465,6 +473,8 @@ void TfrmSysSetup::clearCompanyPicture(const QString &field)
 
 bool TfrmSysSetup::saveAll()
 {
+    for (forms::LineGrid *g : std::as_const(d->grids))
+        g->commitEdit();
     QString failed;
     DbError err;
     if (!codetables::saveCodeTables(d->db, d->tables, &failed, &err)) {

@@ -4,10 +4,12 @@
 // forward-rate forecast, countries, units, packages, price units, payment and trade modes,
 // transport modes and HS codes.
 //
-// It edits the data modules' shared datasets (and the print hub's HS codes) in grids and a
-// company form. Closing writes every pending table in one transaction; when a table cannot
-// be written nothing is written, the message names the table and the window stays open with
-// the edits (the user may then drop them and close). "保存" of the forward rates and of the
+// It edits the data modules' shared datasets (and the print hub's HS codes) in grids that take
+// typing (forms::LineGrid) and a company form. Closing writes every pending table in one
+// transaction: rows added and left empty are dropped, a row without its key is refused with
+// the row and the field named; when a table cannot be written nothing is written, the
+// message names the table and the window stays open with the edits (the user may then drop
+// them and close). "保存" of the forward rates and of the
 // HS codes writes that table at once; a changed HS refund rate reaches every commodity of the
 // code in the same transaction. Company pictures are the bitmap bytes as loaded.
 //
@@ -24,7 +26,7 @@ namespace kv {
 
 class Dataset;
 class FieldBinder;
-class PageGrid;
+namespace forms { class LineGrid; }
 namespace codetables { struct CodeTable; }
 
 // Registers the command "代码维护" (called from installWindows()).
@@ -42,7 +44,7 @@ public:
 
     QTabWidget *pages() const { return pages_; }
     // The grid of a dataset ("adodtstCurency", "adoYqrate", "adoHsCode" …), or nullptr.
-    PageGrid *gridOf(const QString &dataset) const;
+    forms::LineGrid *gridOf(const QString &dataset) const;
     // The command buttons by dataset and caption ("adoYqrate", "添加").
     QPushButton *button(const QString &dataset, const QString &caption) const;
     // The tables written at closing, in their order.

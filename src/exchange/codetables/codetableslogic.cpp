@@ -2,6 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/rules/hscode.h"
+#include "data/rules/utils.h"
 #include "data/engine/writegroup.h"
 
 #include <QBuffer>
@@ -91,6 +92,19 @@ bool storeCompanyPicture(Dataset &company, const QString &field, const QByteArra
     return true;
 }
 
+bool writeCodeTable(const CodeTable &t, DbError *err)
+{
+    Dataset *ds = t.dataset;
+    if (!ds || !ds->isOpen())
+        return true;
+    rules::dropEmptyNewRows(*ds, t.fields);
+    if (const auto missing = rules::emptyRequiredField(*ds, t.required)) {
+        *err = {*missing, {}, false, true};
+        return false;
+    }
+    return t.hsCodes ? rules::saveHsCodes(*ds, true, err) : ds->updateBatch(err);
+}
+
 bool saveCodeTables(const Db &db, const QList<CodeTable> &tables, QString *failed, DbError *err)
 {
     QList<GroupWrite> writes;
@@ -98,10 +112,7 @@ bool saveCodeTables(const Db &db, const QList<CodeTable> &tables, QString *faile
         Dataset *ds = t.dataset;
         if (!ds)
             continue;
-        if (t.hsCodes)
-            writes.append({t.caption, [ds](DbError *e) { return rules::saveHsCodes(*ds, true, e); }});
-        else
-            writes.append({t.caption, [ds](DbError *e) { return ds->updateBatch(e); }});
+        writes.append({t.caption, [t](DbError *e) { return writeCodeTable(t, e); }});
     }
     return writeTogether(db, writes, failed, err);
 }

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -53,9 +55,15 @@ struct CodeTable {
     QString caption;
     Dataset *dataset = nullptr;
     bool hsCodes = false;
+    QList<QPair<QString, QString>> required; // (field, caption) that a written row must have
+    QStringList fields;                       // what a user fills in: a new row with none is dropped
 };
-// Writes the pending rows of every table in one transaction, in the order given. On a
-// failure nothing is written, every table keeps its edits, `failed` names the table.
+// Writes the pending rows of every table in one transaction, in the order given. New rows
+// left empty are dropped first; a row without a required field refuses the write with the
+// row and the field named. On a failure nothing is written, every table keeps its edits,
+// `failed` names the table.
 bool saveCodeTables(const Db &db, const QList<CodeTable> &tables, QString *failed, DbError *err);
+// The same for one table (the "保存" of the forward rates and of the HS codes).
+bool writeCodeTable(const CodeTable &table, DbError *err);
 
 } // namespace kv::codetables

@@ -5,6 +5,7 @@
 #include "data/globals.h"
 #include "data/picturestore.h"
 #include "data/rules/commodityrules.h"
+#include "data/rules/utils.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
@@ -139,7 +140,8 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     addPart(suppliers_, QStringLiteral("供货商价格"));
     addPart(goods_, QStringLiteral("材料清单"));
     addPart(costs_, QStringLiteral("成本核算"));
-    setCloseMode(CloseMode::Ask);
+    // Closing asks "确认退出吗？" and then writes the record.
+    setCloseMode(CloseMode::Confirm);
     takeRights();
     prices_ = priceVisibility(rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou));
 
@@ -442,6 +444,7 @@ QWidget *TfrmCommodityEdit::buildMainPage()
     auto *tiersLayout = new QVBoxLayout(tiersBox_);
     tiersGrid_ = new forms::LineGrid(tiersBox_);
     tiersGrid_->setObjectName(QStringLiteral("DBGridEh2"));
+    tiersGrid_->setAccessibleCaption(QStringLiteral("数量价格"));
     tiersGrid_->setColumns(tiers_, {
         {.field = QStringLiteral("qty1"), .caption = QStringLiteral("订量|从"), .width = 70},
         {.field = QStringLiteral("qty2"), .caption = QStringLiteral("订量|到"), .width = 70},
@@ -542,6 +545,7 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
 
     suppliersGrid_ = new forms::LineGrid(page);
     suppliersGrid_->setObjectName(QStringLiteral("DBGridEh1"));
+    suppliersGrid_->setAccessibleCaption(QStringLiteral("供货商价格"));
     suppliersGrid_->setColumns(suppliers_, {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
         {.field = QStringLiteral("supplier"), .caption = QStringLiteral("供货商"), .width = 180},
@@ -895,6 +899,42 @@ void TfrmCommodityEdit::discardRecord()
     applyUnitCaptions();
 }
 
+bool TfrmCommodityEdit::reloadRecord()
+{
+    if (!loadRecord(loadedKey_)) // says so when the commodity is gone
+        return false;
+    for (Dataset *d : {tiers_, photo_, goods_, costs_})
+        if (d->isOpen())
+            d->requery();
+    loadPictures();
+    loadTech();
+    return true;
+}
+
+bool TfrmCommodityEdit::mendConflict()
+{
+    // A refund rate that the HS codes spread over the catalogue while this record was open
+    // is the program's own change: when it is the only one, the record takes the stored rate
+    // and keeps every edit of the user (a rate the user typed too).
+    if (!commodity_->post())
+        return false;
+    const auto changed = rules::storedChanges(*commodity_, QStringLiteral("commodity"), QStringLiteral("bianhao"));
+    if (!changed || *changed != QStringList{QStringLiteral("taxrate")})
+        return false;
+    const QList<QPair<QString, QVariant>> edits = rules::editedFields(*commodity_);
+    if (!commodity_->requery() || commodity_->isEmpty())
+        return false;
+    for (const auto &[field, value] : edits)
+        commodity_->setCalc(field, value);
+    return commodity_->post();
+}
+
+QString TfrmCommodityEdit::saveErrorText(const QString &failedPart, const DbError &err) const
+{
+    // The commodity's own wording, then what failed and why.
+    return QStringLiteral("数据保存出错，你所做的修改未被保存.\n") + EditorBase::saveErrorText(failedPart, err);
+}
+
 void TfrmCommodityEdit::afterSave()
 {
     techPane_->setModified(false);
@@ -1093,8 +1133,10 @@ void TfrmCommodityEdit::pickHsCode()
 
 void TfrmCommodityEdit::pickColour()
 {
+    // The commodity picks its colour by a double click; "选取颜色" stays hidden.
     forms::openPicker(QStringLiteral("TfrmColorset"), this,
-                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, QStringLiteral("color"), QStringLiteral("color_e"))));
+                      guardedTarget(std::make_shared<forms::FieldPickTarget>(commodity_, QStringLiteral("color"), QStringLiteral("color_e"))),
+                      {{QStringLiteral("pickButton"), false}});
 }
 
 void TfrmCommodityEdit::pickSource()

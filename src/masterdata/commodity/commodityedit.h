@@ -109,6 +109,10 @@ protected:
     std::optional<QString> validate() const override;
     QList<GroupWrite> recordWrites() override;
     void discardRecord() override;
+    bool reloadRecord() override;
+    bool mendConflict() override;
+    QString saveErrorText(const QString &failedPart, const DbError &err) const override;
+    std::optional<QString> closeQuestion() const override { return QStringLiteral("确认退出吗？"); }
     void afterSave() override;
     void beforeClose() override;
     void changeEvent(QEvent *event) override;

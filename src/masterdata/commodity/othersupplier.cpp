@@ -41,6 +41,7 @@ TfrmOtherSupplier::TfrmOtherSupplier(Dataset *commodity, Dataset *suppliers, con
 
     grid_ = new forms::LineGrid(this);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    grid_->setAccessibleCaption(QStringLiteral("其他供货商价格"));
     grid_->setColumns(suppliers_, {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
         {.field = QStringLiteral("supplier_id"), .caption = QStringLiteral("供货商编号"), .width = 90, .onButton = [this](int) { pickSupplier(); }},

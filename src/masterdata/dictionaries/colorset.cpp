@@ -6,7 +6,7 @@
 #include "masterdata/dictionaries/makesort.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
-#include "forms/pagegrid.h"
+#include "forms/linegrid.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,7 +38,7 @@ SqlFilter colourSearchQuery(ColourSearch by, const QString &text)
             {{QStringLiteral("pattern"), QLatin1Char('%') + sql::likeLiteral(t.toLower()) + QLatin1Char('%')}}};
 }
 
-TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidget *parent)
+TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidget *parent, bool withPickButton)
     : QDialog(parent), colours_(colours), target_(std::move(target))
 {
     setObjectName(QStringLiteral("TfrmColorset"));
@@ -75,15 +75,17 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
         searchLay->addWidget(w);
     lay->addWidget(searchBox);
 
-    grid_ = new PageGrid(QStringLiteral("TfrmColorset.DBGridEh1"), colours_, this);
+    grid_ = new forms::LineGrid(this);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
-    grid_->setColumns({QStringLiteral("colorno"), QStringLiteral("color_c"), QStringLiteral("color_e")});
-    grid_->view()->setAccessibleName(QStringLiteral("颜色"));
+    grid_->setColumns(colours_, {{.field = QStringLiteral("colorno"), .caption = QStringLiteral("色号"), .width = 120},
+                                 {.field = QStringLiteral("color_c"), .caption = QStringLiteral("中文名称"), .width = 160},
+                                 {.field = QStringLiteral("color_e"), .caption = QStringLiteral("英文名称"), .width = 200}});
+    grid_->setAccessibleCaption(QStringLiteral("颜色"));
     grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->view()->installEventFilter(this);
+    // With a target a double click picks; typing and F2 still edit.
     if (target_)
-        grid_->view()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                       | QAbstractItemView::SelectedClicked);
+        grid_->view()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     installMakeSort(grid_->view(), grid_->model());
     lay->addWidget(grid_, 1);
 
@@ -91,7 +93,7 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
     deleteButton = new QPushButton(QStringLiteral("删除颜色"), this);
     pickButton = new QPushButton(QStringLiteral("选取颜色"), this);
     exitButton = new QPushButton(QStringLiteral("退出"), this);
-    pickButton->setVisible(target_ != nullptr);
+    pickButton->setVisible(target_ != nullptr && withPickButton);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {addButton, deleteButton, pickButton, exitButton}) {
         b->setAutoDefault(false);
@@ -104,7 +106,7 @@ TfrmColorset::TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidge
     connect(deleteButton, &QPushButton::clicked, this, &TfrmColorset::deleteColour);
     connect(pickButton, &QPushButton::clicked, this, &TfrmColorset::pickColour);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid_, &PageGrid::rowDoubleClicked, this, [this] {
+    connect(grid_->view(), &QAbstractItemView::doubleClicked, this, [this] {
         if (target_)
             pickColour();
     });
@@ -147,6 +149,12 @@ void TfrmColorset::addColour()
 {
     if (!colours_ || !colours_->isOpen())
         return;
+    grid_->commitEdit();
+    if (colours_->state() == DsState::Insert && grid_->dropEmptyNewRow()) {
+        colours_->append(); // still one empty row to type into
+        grid_->view()->setFocus();
+        return;
+    }
     DbError err;
     if (!colours_->post(&err)) {
         showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
@@ -172,6 +180,7 @@ bool TfrmColorset::pickColour()
 {
     if (!target_ || !colours_ || !colours_->isOpen() || colours_->recNo() < 0)
         return false;
+    grid_->commitEdit();
     DbError err;
     if (!colours_->post(&err)) {
         showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
@@ -192,6 +201,8 @@ bool TfrmColorset::pickColour()
 void TfrmColorset::done(int result)
 {
     if (colours_ && colours_->isOpen()) {
+        grid_->commitEdit();
+        grid_->dropEmptyNewRow(); // a colour added and left empty is no colour
         DbError err;
         if (!colours_->post(&err)) {
             showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
@@ -225,11 +236,11 @@ bool TfrmColorset::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmColorset::pick(QWidget *parent, const forms::PickTargetPtr &target)
+void TfrmColorset::pick(QWidget *parent, const forms::PickTargetPtr &target, bool pickButton)
 {
     if (!dtmdlBusiness)
         return;
-    TfrmColorset w(dtmdlBusiness->dataset(QStringLiteral("adodtstColor")), target, parent);
+    TfrmColorset w(dtmdlBusiness->dataset(QStringLiteral("adodtstColor")), target, parent, pickButton);
     w.exec();
 }
 

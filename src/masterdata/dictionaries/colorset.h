@@ -3,12 +3,14 @@
 // color_e 英文名称) and the pick of a colour's English name into the opener's target (the
 // commodity's colour, an assortment row's colour).
 //
-// Rows are edited in the grid and written when posted; "增加颜色" appends a row, "删除颜色"
-// deletes the current one at once. The search ("查找颜色") lists the colours whose number,
-// Chinese or English name contains the text, ignoring case, with the text bound and its
-// wildcards taken literally; "全部" or an empty text lists all. A click on a column title
-// sorts the grid (MakeSort). "选取颜色" and a double click pick; without a target the pick
-// button is hidden. Closing writes an edit in progress and lists all colours again.
+// Rows are typed into the grid (a key, F2 or, without a target, a double click starts an
+// edit) and written when posted; "增加颜色" appends a row, "删除颜色" deletes the current one
+// at once. The search ("查找颜色") lists the colours whose number, Chinese or English name
+// contains the text, ignoring case, with the text bound and its wildcards taken literally;
+// "全部" or an empty text lists all. A click on a column title sorts the grid (MakeSort).
+// "选取颜色" and a double click pick; without a target the pick button is hidden, and an
+// opener that picks by double click only (the commodity editor) hides it too. Closing writes
+// an edit in progress (a new row left empty is dropped) and lists all colours again.
 #include "forms/picktarget.h"
 #include "data/rights.h"
 
@@ -21,7 +23,7 @@ class QRadioButton;
 namespace kv {
 
 class Dataset;
-class PageGrid;
+namespace forms { class LineGrid; }
 
 enum class ColourSearch { Number, Chinese, English, All };
 // The colour list's query for a search.
@@ -30,11 +32,12 @@ SqlFilter colourSearchQuery(ColourSearch by, const QString &text);
 class TfrmColorset : public QDialog {
     Q_OBJECT
 public:
-    TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidget *parent = nullptr);
+    // `pickButton`: whether "选取颜色" shows beside the double click (with a target).
+    TfrmColorset(Dataset *colours, forms::PickTargetPtr target, QWidget *parent = nullptr, bool pickButton = true);
     // Opens the main data module's colour list modally.
-    static void pick(QWidget *parent, const forms::PickTargetPtr &target);
+    static void pick(QWidget *parent, const forms::PickTargetPtr &target, bool pickButton = true);
 
-    PageGrid *grid() const { return grid_; }
+    forms::LineGrid *grid() const { return grid_; }
     QRadioButton *byNumber = nullptr;  // "按色号"
     QRadioButton *byChinese = nullptr; // "按中文颜色名称"
     QRadioButton *byEnglish = nullptr; // "按英文颜色名称"
@@ -60,7 +63,7 @@ private:
 
     Dataset *colours_ = nullptr;
     forms::PickTargetPtr target_;
-    PageGrid *grid_ = nullptr;
+    forms::LineGrid *grid_ = nullptr;
     QString originalSql_;
 };
 

@@ -3,8 +3,9 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
+#include "data/rules/utils.h"
 #include "forms/messages.h"
-#include "forms/pagegrid.h"
+#include "forms/linegrid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,14 +41,17 @@ bool loadCategories(Dataset &categories, const dict::CategoryLevel &level, DbErr
     return categories.open(err);
 }
 
+QString categoryRefusal(const dict::CategoryLevel &level)
+{
+    if (level.depth() == 0)
+        return QStringLiteral("未指定商品类别的级别。");
+    return level.missingParentText();
+}
+
 bool appendCategory(Dataset &categories, const dict::CategoryLevel &level, QString *message)
 {
-    if (level.depth() == 0) {
-        *message = QStringLiteral("未指定商品类别的级别。");
-        return false;
-    }
-    if (const QString missing = level.missingParentText(); !missing.isEmpty()) {
-        *message = missing;
+    if (const QString refused = categoryRefusal(level); !refused.isEmpty()) {
+        *message = refused;
         return false;
     }
     categories.append();
@@ -62,11 +66,7 @@ bool saveCategories(Dataset &categories, DbError *err)
         return true;
     if (!categories.post(err))
         return false;
-    for (int r = categories.recordCount() - 1; r >= 0; --r) {
-        categories.moveTo(r);
-        if (categories.rowStatus() == RowStatus::Inserted && categories.str(QStringLiteral("item")).isEmpty())
-            categories.remove();
-    }
+    rules::dropEmptyNewRows(categories, {QStringLiteral("item")});
     return categories.updateBatch(err);
 }
 
@@ -85,11 +85,7 @@ TfrmCommodityCategory::TfrmCommodityCategory(const dict::CategoryLevel &level, D
 
     DbError err;
     bool loaded = false;
-    QString missing;
-    if (level_.depth() == 0)
-        missing = QStringLiteral("未指定商品类别的级别。");
-    else
-        missing = level_.missingParentText();
+    const QString missing = categoryRefusal(level_);
     if (categories_ && missing.isEmpty()) {
         loaded = loadCategories(*categories_, level_, &err);
         // An empty level under an existing parent starts with one row, ready for a name.
@@ -107,10 +103,10 @@ TfrmCommodityCategory::TfrmCommodityCategory(const dict::CategoryLevel &level, D
 
     if (categories_)
         categories_->setFieldCaption(QStringLiteral("item"), QStringLiteral("商品") + level_text);
-    grid_ = new PageGrid(QStringLiteral("TfrmCommodityCategory.dxDBGrid1"), categories_, this);
+    grid_ = new forms::LineGrid(this);
     grid_->setObjectName(QStringLiteral("dxDBGrid1"));
-    grid_->setColumns({QStringLiteral("item")});
-    grid_->view()->setAccessibleName(QStringLiteral("商品") + level_text);
+    grid_->setColumns(categories_, {{.field = QStringLiteral("item"), .caption = QStringLiteral("商品") + level_text, .width = 240}});
+    grid_->setAccessibleCaption(QStringLiteral("商品") + level_text);
     grid_->setEnabled(loaded);
     lay->addWidget(grid_, 1);
 
@@ -140,9 +136,16 @@ bool TfrmCommodityCategory::addCategory()
 {
     if (!categories_)
         return false;
-    QString message;
-    if (!categories_->isOpen() && level_.depth() > 0 && level_.missingParentText().isEmpty())
+    if (const QString refused = categoryRefusal(level_); !refused.isEmpty()) {
+        showMessage(this, QStringLiteral("提示"), refused);
         return false;
+    }
+    if (!categories_->isOpen())
+        return false;
+    // What is pending is written now, so that the commodity editor's lists offer it.
+    if (!save())
+        return false;
+    QString message;
     if (!appendCategory(*categories_, level_, &message)) {
         showMessage(this, QStringLiteral("提示"), message);
         return false;
@@ -164,6 +167,7 @@ bool TfrmCommodityCategory::save()
 {
     if (!categories_ || !categories_->isOpen())
         return true;
+    grid_->commitEdit();
     DbError err;
     if (!saveCategories(*categories_, &err)) {
         showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);

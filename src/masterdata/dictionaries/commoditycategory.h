@@ -4,12 +4,13 @@
 // the level above.
 //
 // The opener passes the level and its commodity (dict::CategoryLevel); the window never reads
-// a level left behind by another window. Names are edited in the grid; "增加" appends a row of
-// the level under the parent (refused with the name of the missing level when the commodity
-// has no category of the level above), "删除" deletes the current row after asking, "保存" and
-// closing write the rows in one batch and re-read the four category lists of the commodity
-// editor. A failed write says why and keeps the window open. New rows left without a name are
-// not written. Renaming or deleting a category changes neither the commodities that name it nor
+// a level left behind by another window. Names are typed into the grid; "增加" writes what is
+// pending at once (the category named last included) and appends a row of the level under the
+// parent for the next name (refused with the name of the missing level when the commodity has
+// no category of the level above), "删除" deletes the current row after asking, "保存" and
+// closing write the rows in one batch; every write re-reads the four category lists of the
+// commodity editor. A failed write says why and keeps the window open. New rows left without
+// a name are never written. Renaming or deleting a category changes neither the commodities that name it nor
 // its child categories.
 #include "masterdata/dictionaries/picktargets.h"
 
@@ -22,10 +23,13 @@ namespace kv {
 
 class Dataset;
 struct DbError;
-class PageGrid;
+namespace forms { class LineGrid; }
 
 // The categories of `level` (bound), under its parent for the levels below 大类.
 bool loadCategories(Dataset &categories, const dict::CategoryLevel &level, DbError *err = nullptr);
+// Why no category can be added at `level` (no level, or the commodity has no category of the
+// level above); empty when one can.
+QString categoryRefusal(const dict::CategoryLevel &level);
 // Appends a category row of `level` under its parent; false with *message when the commodity
 // has no category of the level above.
 bool appendCategory(Dataset &categories, const dict::CategoryLevel &level, QString *message);
@@ -39,7 +43,7 @@ public:
     // Opens the level modally over the main data module's category dataset.
     static void open(QWidget *parent, const dict::CategoryLevel &level);
 
-    PageGrid *grid() const { return grid_; }
+    forms::LineGrid *grid() const { return grid_; }
     QLabel *parentLabel = nullptr;
     QPushButton *addButton = nullptr;    // "增加"
     QPushButton *deleteButton = nullptr; // "删除"
@@ -56,7 +60,7 @@ protected:
 private:
     dict::CategoryLevel level_;
     Dataset *categories_ = nullptr;
-    PageGrid *grid_ = nullptr;
+    forms::LineGrid *grid_ = nullptr;
 };
 
 } // namespace kv

@@ -62,7 +62,8 @@ TfrmCustlist::TfrmCustlist(const Db &db, dict::PartnerTargetPtr target, QWidget 
     : QDialog(parent), db_(db), target_(std::move(target))
 {
     setObjectName(QStringLiteral("TfrmCustlist"));
-    setWindowTitle(target_ ? target_->caption() : QStringLiteral("客户列表"));
+    // The list's title names what is picked; a target without one is a customer list.
+    setWindowTitle(target_ && !target_->caption().trimmed().isEmpty() ? target_->caption() : QStringLiteral("客户列表"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(820, 520);
     list_ = new Dataset(db_, QStringLiteral("TfrmCustlist.list"), this);
@@ -89,7 +90,7 @@ TfrmCustlist::TfrmCustlist(const Db &db, dict::PartnerTargetPtr target, QWidget 
     for (const char *hidden : {"tel", "fax", "email"})
         grid_->setColumnVisible(QString::fromLatin1(hidden), false);
     grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->view()->setAccessibleName(windowTitle());
+    grid_->setAccessibleCaption(windowTitle());
     lay->addWidget(grid_, 1);
     chooseButton = new QPushButton(QStringLiteral("选定"), this);
     chooseButton->setAutoDefault(false);

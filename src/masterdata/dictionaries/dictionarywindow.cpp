@@ -171,7 +171,7 @@ DictionaryWindow::DictionaryWindow(DictionarySetup setup, forms::PickTargetPtr t
     grid_->setObjectName(QStringLiteral("dxDBGrid1"));
     grid_->setColumns(fields);
     grid_->model()->setEditable(false);
-    grid_->view()->setAccessibleName(setup_.title);
+    grid_->setAccessibleCaption(setup_.title);
     grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     lay->addWidget(grid_, 1);
 
@@ -290,7 +290,9 @@ bool DictionaryWindow::pickRow()
     const bool written = forms::deliverPick(target_, currentRow(), &message);
     if (!message.isEmpty())
         showMessage(this, QStringLiteral("提示"), message);
-    if (written)
+    // A pick closes the window, also where the opener's kind takes nothing from this list;
+    // only a refusal (the opener's guard) keeps it open.
+    if (written || message.isEmpty())
         accept();
     return written;
 }

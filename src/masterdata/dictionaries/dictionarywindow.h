@@ -3,8 +3,9 @@
 //
 // DictionaryWindow: a grid of the dictionary's rows with a filter row, "增加一行" (a new row
 // with the setup's defaults, then the edit dialog), "删除一行", "编辑" (the edit dialog on
-// the current row) and "选取" (the current row into the opener's pick target, then close; a
-// double click does the same). Without a target the pick button is hidden and a double click
+// the current row) and "选取" (the current row into the opener's pick target, then close, also
+// when the opener's kind takes nothing from this list; only the opener's refusal keeps it open;
+// a double click does the same). Without a target the pick button is hidden and a double click
 // edits. DictionaryEditDialog edits one row with "确定" (the setup's save; a failed save shows
 // why and keeps the dialog open) and "放弃" (the setup's abandon). What differs between the
 // dictionaries is data in a DictionarySetup:

@@ -60,8 +60,8 @@ void installDictionaries()
     registerPicker(QStringLiteral("TfrmHsCode"), [](QWidget *p, forms::PickTargetPtr t, const QVariantMap &) {
         TfrmHsCode::pick(p, t);
     });
-    registerPicker(QStringLiteral("TfrmColorset"), [](QWidget *p, forms::PickTargetPtr t, const QVariantMap &) {
-        TfrmColorset::pick(p, t);
+    registerPicker(QStringLiteral("TfrmColorset"), [](QWidget *p, forms::PickTargetPtr t, const QVariantMap &o) {
+        TfrmColorset::pick(p, t, o.value(QStringLiteral("pickButton"), true).toBool());
     });
     registerPicker(QStringLiteral("TfrmCommodityCategory"), [](QWidget *p, forms::PickTargetPtr, const QVariantMap &o) {
         TfrmCommodityCategory::open(p, CategoryLevel{o.value(QStringLiteral("level")).toString(),

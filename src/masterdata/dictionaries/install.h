@@ -7,7 +7,9 @@
 //                            dict::PartnerPickTarget, which carries them itself;
 //   "TfrmTerms"              category ("价格条款" …), unless the target is a dict::ListPickTarget;
 //   "TfrmPort"               category ("装运港" or "目的港"), likewise;
-//   "TfrmHsCode", "TfrmColorset"  the target only;
+//   "TfrmHsCode"             the target only;
+//   "TfrmColorset"           pickButton (false: the pick is a double click only, as from the
+//                            commodity editor);
 //   "TfrmCommodityCategory"  level ("大类" … "细类"); the commodity of the main data module;
 //   "TfrmMima"               no target.
 #include "masterdata/dictionaries/picktargets.h"

@@ -6,12 +6,11 @@
 #include "forms/fieldbinder.h"
 #include "data/engine/writegroup.h"
 #include "forms/messages.h"
-#include "forms/pagegrid.h"
+#include "forms/linegrid.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -19,13 +18,6 @@ namespace kv {
 
 namespace {
 
-
-// A column that shows its values and cannot be edited.
-class ReadOnlyColumn : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
-};
 
 // Opens a settings dataset, or reads it again when it holds no edits.
 void reread(Dataset *d)
@@ -61,11 +53,11 @@ TfrmMima::TfrmMima(Dataset *mima, Dataset *mimaSet, QWidget *parent) : QDialog(p
         mima_->setFieldCaption(QStringLiteral("zimu"), QStringLiteral("字符"));
     }
     auto *lay = new QVBoxLayout(this);
-    grid_ = new PageGrid(QStringLiteral("TfrmMima.dxDBGrid1"), mima_, this);
+    grid_ = new forms::LineGrid(this);
     grid_->setObjectName(QStringLiteral("dxDBGrid1"));
-    grid_->setColumns({QStringLiteral("digit"), QStringLiteral("zimu")});
-    grid_->view()->setItemDelegateForColumn(0, new ReadOnlyColumn(grid_->view()));
-    grid_->view()->setAccessibleName(QStringLiteral("价格编码"));
+    grid_->setColumns(mima_, {{.field = QStringLiteral("digit"), .caption = QStringLiteral("数字"), .width = 80, .readOnly = true},
+                              {.field = QStringLiteral("zimu"), .caption = QStringLiteral("字符"), .width = 120}});
+    grid_->setAccessibleCaption(QStringLiteral("价格编码"));
     lay->addWidget(grid_, 1);
     beforeBox = new QCheckBox(QStringLiteral("价格前增加4字符"), this);
     afterBox = new QCheckBox(QStringLiteral("价格后增加4字符"), this);
@@ -91,6 +83,7 @@ bool TfrmMima::save()
 {
     if (!mima_ || !mimaSet_)
         return true;
+    grid_->commitEdit();
     DbError err;
     if (!saveCodedPriceSettings(*mima_, *mimaSet_, &err)) {
         showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);

@@ -1,6 +1,6 @@
 #pragma once
 // `TfrmMima` ("设置价格编码"): the characters of the coded price. The grid lists one row per
-// digit (table mima: digit 数字, read-only; zimu 字符); the check boxes "价格前增加4字符" and
+// digit (table mima: digit 数字, read-only; zimu 字符, typed into the grid); the check boxes "价格前增加4字符" and
 // "价格后增加4字符" are the settings row's ck1 and ck2 (table mimaset). "确定" and the close
 // box write both tables in one transaction; a failed write says why and keeps the dialog open
 // with the changes.
@@ -13,7 +13,7 @@ namespace kv {
 
 class Dataset;
 struct DbError;
-class PageGrid;
+namespace forms { class LineGrid; }
 
 // Writes the digit characters and the settings row in one transaction.
 bool saveCodedPriceSettings(Dataset &mima, Dataset &mimaSet, DbError *err = nullptr);
@@ -25,7 +25,7 @@ public:
     // Opens the main data module's settings modally.
     static void open(QWidget *parent);
 
-    PageGrid *grid() const { return grid_; }
+    forms::LineGrid *grid() const { return grid_; }
     QCheckBox *beforeBox = nullptr; // "价格前增加4字符"
     QCheckBox *afterBox = nullptr;  // "价格后增加4字符"
     QPushButton *okButton = nullptr; // "确定"
@@ -39,7 +39,7 @@ protected:
 private:
     Dataset *mima_ = nullptr;
     Dataset *mimaSet_ = nullptr;
-    PageGrid *grid_ = nullptr;
+    forms::LineGrid *grid_ = nullptr;
 };
 
 } // namespace kv

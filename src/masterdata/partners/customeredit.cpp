@@ -62,7 +62,7 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     quoteHistory_ = ownQuery("adoHisPrice", {});
     contractHistory_ = ownQuery("adodtstCust_contract", {});
     shipmentHistory_ = ownQuery("adodtstShipment", {});
-    agents_ = ownQuery("adoAppointAgent", QStringLiteral("select a.shipagent_id, b.brief, b.customer, b.contactor, b.tel, b.fax, b.email, b.address "
+    agents_ = ownQuery("adoAppointAgent", QStringLiteral("select a.shipagent_id, b.brief, b.customer, b.contactor, b.tel, b.fax, b.email, b.address, a.account "
                                            "from custagent a left join customer b on a.shipagent_id = b.cust_id "
                                            "where a.cust_id = :cust_id order by a.id"));
     agents_->setParam(QStringLiteral("cust_id"), loadedKey_);
@@ -73,9 +73,6 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     picture_->open();
 
     buildToolBar(QStringLiteral("删除客户"), QStringLiteral("删除当前客户资料"), QStringLiteral("显示/隐藏客户资料"), [this](QToolBar *bar) {
-        addTool(bar, QStringLiteral("锁定"), QStringLiteral("锁定记录"), "tlbtSP", [this] { lockRecord(); });
-        addTool(bar, QStringLiteral("解锁"), QStringLiteral("解除锁定"), "tlbtUnSP", [this] { unlockRecord(); });
-        bar->addSeparator();
         addTool(bar, QStringLiteral("打印"), QStringLiteral("打印"), "btnPrint", [this] { print(); });
         addTool(bar, QStringLiteral("保存"), QStringLiteral("保存"), "btnSave", [this] { save(); })->setShortcut(QKeySequence::Save);
     });
@@ -182,6 +179,7 @@ void TfrmCustomerEdit::buildPages()
         v->addLayout(buttons);
         auto *grid = new forms::LineGrid(page);
         grid->setObjectName(QStringLiteral("marks%1").arg(k + 1));
+        grid->setAccessibleCaption(QString::fromUtf8(kMarkCaptions[k]));
         grid->setColumns(marks_[k], {
             {.field = QStringLiteral("xh"), .caption = QStringLiteral("行号"), .width = 60},
             {.field = QStringLiteral("description"), .caption = QStringLiteral("文字描述"), .width = 320, .memo = true},
@@ -214,6 +212,7 @@ void TfrmCustomerEdit::buildPages()
         {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真")},
         {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件")},
         {.field = QStringLiteral("address"), .caption = QStringLiteral("地址"), .width = 200},
+        {.field = QStringLiteral("account"), .caption = QStringLiteral("到付帐号")},
     }, false);
 }
 
@@ -297,24 +296,6 @@ Dataset *TfrmCustomerEdit::rowDataset(int page) const
     }
 }
 
-void TfrmCustomerEdit::lockRecord()
-{
-    if (!guard())
-        return;
-    customer_->setValue(QStringLiteral("lock"), kLocked);
-    refreshState();
-}
-
-void TfrmCustomerEdit::unlockRecord()
-{
-    if (!mayUnlock(CurrentUserLevel)) {
-        showMessage(this, messageTitle(), unlockRefusedText());
-        return;
-    }
-    customer_->setValue(QStringLiteral("lock"), QString());
-    refreshState();
-}
-
 void TfrmCustomerEdit::print()
 {
     printGrids(QStringLiteral("TfrmCustPrint"), {{QStringLiteral("联系活动"), QStringLiteral("activities")}, {QStringLiteral("历史信息"), QStringLiteral("finished")},
@@ -323,16 +304,9 @@ void TfrmCustomerEdit::print()
                                    {QStringLiteral("联系人"), QStringLiteral("contacts")}, {QStringLiteral("投诉记录"), QStringLiteral("complaints")}}, 4);
 }
 
-bool TfrmCustomerEdit::locked() const { return customer_->str(QStringLiteral("lock")) == kLocked; }
-
 void TfrmCustomerEdit::applyReadOnly(bool readOnly)
 {
     PartnerEditor::applyReadOnly(readOnly);
-    const EditorState s = state();
-    if (QAction *a = action(QStringLiteral("tlbtSP")))
-        a->setEnabled(s.lockEnabled);
-    if (QAction *a = action(QStringLiteral("tlbtUnSP")))
-        a->setEnabled(s.unlockEnabled);
     if (QAction *a = action(QStringLiteral("btnSave")))
         a->setEnabled(mode_ == Mode::Edit);
 }

@@ -29,8 +29,6 @@ public:
 
     // Commands (also for the tests).
     void deleteCustomer() { deletePartner(); }
-    void lockRecord();
-    void unlockRecord();
     void insertPicture(const QString &file);
     void deletePicture();
     void print();
@@ -39,7 +37,6 @@ public:
 
 protected:
     Dataset *rowDataset(int page) const override;
-    bool locked() const override;
     bool viewMode() const override { return mode_ == Mode::View; }
     void applyReadOnly(bool readOnly) override;
 

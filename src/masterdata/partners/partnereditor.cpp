@@ -90,8 +90,11 @@ PartnerEditor::PartnerEditor(PartnerKind kind, const QString &rightsItem, const 
     countries_ = ownQuery("countries", {});
     types_ = ownQuery("types", QStringLiteral("select mc from leixing order by mc"));
     sources_ = ownQuery("sources", QStringLiteral("select item from samplefrom order by item"));
+    partnerNames_ = ownQuery("partnerNames", QStringLiteral("select cust_id, customer from customer"));
+    partnerNames_->setOpenRows(1); // names are looked up by number, not read whole
     types_->open();
     sources_->open();
+    partnerNames_->open();
     loadCountries(true);
 }
 
@@ -160,6 +163,9 @@ void PartnerEditor::buildToolBar(const QString &deleteText, const QString &delet
     addTool(bar, QStringLiteral("增加一行"), QStringLiteral("增加一行记录"), "btnAddRow", [this] { addRow(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     addTool(bar, QStringLiteral("删除一行"), QStringLiteral("删除一行记录"), "btnDeleteRow", [this] { deleteRow(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     addTool(bar, panelText, panelText, "btnPanel", [this] { dataPanel_->setVisible(!dataPanel_->isVisible()); });
+    bar->addSeparator();
+    addTool(bar, QStringLiteral("锁定"), QStringLiteral("锁定记录"), "tlbtSP", [this] { lockRecord(); });
+    addTool(bar, QStringLiteral("解锁"), QStringLiteral("解除锁定"), "tlbtUnSP", [this] { unlockRecord(); });
     // "编辑记录" lives in the grid menus; its shortcut works in the whole window.
     auto *edit = new QAction(QStringLiteral("编辑记录"), this);
     edit->setObjectName(QStringLiteral("actEditRecord"));
@@ -233,6 +239,7 @@ forms::LineGrid *PartnerEditor::addGridPage(const QString &caption, const QStrin
 {
     auto *grid = new forms::LineGrid(pages_);
     grid->setObjectName(name);
+    grid->setAccessibleCaption(caption);
     grid->setColumns(ds, columns);
     grid->setProperty("kvEditable", editable);
     if (!editable)
@@ -452,8 +459,8 @@ QList<forms::LineColumn> PartnerEditor::contactColumns()
         {.field = QStringLiteral("city"), .caption = QStringLiteral("市")},
         {.field = QStringLiteral("zip"), .caption = QStringLiteral("邮编")},
         {.field = QStringLiteral("addr"), .caption = QStringLiteral("地址")},
-        {.field = QStringLiteral("otel"), .caption = QStringLiteral("公司电话")},
-        {.field = QStringLiteral("htel"), .caption = QStringLiteral("家庭电话")},
+        {.field = QStringLiteral("htel"), .caption = QStringLiteral("公司电话")},
+        {.field = QStringLiteral("otel"), .caption = QStringLiteral("家庭电话")},
         {.field = QStringLiteral("mobile"), .caption = QStringLiteral("移动电话")},
         {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件")},
         {.field = QStringLiteral("msn"), .caption = QStringLiteral("MSN")},
@@ -516,11 +523,12 @@ QList<forms::LineColumn> PartnerEditor::complaintColumns(const QString &partyCap
     return {
         {.field = QStringLiteral("wdate"), .caption = QStringLiteral("投诉日期")},
         {.field = QStringLiteral("description"), .caption = QStringLiteral("投诉内容"), .width = 220, .memo = true},
-        {.field = QStringLiteral("supplier_id"), .caption = partyCaption, .onButton = [this, partyKind](int) {
+        // The other party by its name; its number is what the picker writes.
+        {.field = QStringLiteral("supplier_id"), .caption = partyCaption, .width = 180, .onButton = [this, partyKind](int) {
              auto target = std::make_shared<forms::FieldPickTarget>(complaint_, QStringLiteral("supplier_id"), QStringLiteral("cust_id"));
              target->setGuard([this] { return refusal(); });
              forms::openPicker(QStringLiteral("TfrmCustlist"), this, target, {{QStringLiteral("kind"), partyKind}, {QStringLiteral("module"), partnerWord(kind_)}});
-         }},
+         }, .lookupList = partnerNames_, .lookupKey = QStringLiteral("cust_id"), .lookupShow = QStringLiteral("customer")},
         {.field = QStringLiteral("finalresult"), .caption = QStringLiteral("处理结果"), .width = 160},
         {.field = QStringLiteral("feedback"), .caption = QStringLiteral("反馈"), .width = 160},
     };
@@ -634,6 +642,26 @@ void PartnerEditor::deletePartner()
     }
 }
 
+bool PartnerEditor::locked() const { return customer_->str(QStringLiteral("lock")) == kLocked; }
+
+void PartnerEditor::lockRecord()
+{
+    if (!guard())
+        return;
+    if (writeMasterValues({{QStringLiteral("lock"), kLocked}}))
+        refreshState();
+}
+
+void PartnerEditor::unlockRecord()
+{
+    if (!mayUnlock(CurrentUserLevel)) {
+        showMessage(this, messageTitle(), unlockRefusedText());
+        return;
+    }
+    if (writeMasterValues({{QStringLiteral("lock"), QString()}}))
+        refreshState();
+}
+
 void PartnerEditor::pageChanged(int index)
 {
     // The bank page of a partner without a bank row gets an empty one to type into; it is
@@ -683,6 +711,11 @@ void PartnerEditor::applyReadOnly(bool readOnly)
         g->setReadOnly(readOnly || !g->property("kvEditable").toBool());
     if (QAction *a = action(QStringLiteral("btnDeletePartner")))
         a->setEnabled(!readOnly);
+    const EditorState s = state();
+    if (QAction *a = action(QStringLiteral("tlbtSP")))
+        a->setEnabled(s.lockEnabled);
+    if (QAction *a = action(QStringLiteral("tlbtUnSP")))
+        a->setEnabled(s.unlockEnabled);
     // Buttons of a page that change the record (the equipment's "增加一行", say).
     for (QWidget *w : findChildren<QWidget *>())
         if (w->property("kvChanges").toBool())

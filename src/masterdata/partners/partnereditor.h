@@ -6,6 +6,8 @@
 // snapshot of the editor's own item, the close checks, the delete command and the single
 // window per kind.
 //
+// Every kind has the lock commands ("锁定记录", "解除锁定"), written at once.
+//
 // A kind's editor adds its own parts and pages, says on which pages "增加一行" and "删除一行"
 // work (rowDataset) and what they do there (addRow, deleteRow), and extends applyReadOnly.
 #include "data/engine/dataset.h"
@@ -44,6 +46,11 @@ public:
     virtual void editRecord();
     void editContact();
     void deletePartner();
+    // "锁定记录" and "解除锁定": the partner's `lock` is written at once, in one transaction
+    // with the record (as approval is), so that every other user finds it locked; unlocking
+    // is for levels 0 and 1 only.
+    void lockRecord();
+    void unlockRecord();
 
 protected:
     // `stateTitle` is the editable caption of the activation ("客户管理"); the read-only caption
@@ -168,7 +175,7 @@ protected:
     void updateRowCommands();
 
     // ---- state ------------------------------------------------------------------------------------
-    virtual bool locked() const { return false; }
+    bool locked() const;
     virtual bool viewMode() const { return false; }
     EditorState state() const;
     std::optional<bool> readOnlyOverride() const override;
@@ -188,6 +195,7 @@ protected:
     Dataset *activity_ = nullptr, *finished_ = nullptr, *opportunity_ = nullptr, *contactor_ = nullptr;
     Dataset *bank_ = nullptr, *complaint_ = nullptr;
     Dataset *countries_ = nullptr, *types_ = nullptr, *sources_ = nullptr;
+    Dataset *partnerNames_ = nullptr; // every partner's number and name (the complaints' party)
     forms::Form *form_ = nullptr;
     forms::Form *bankForm_ = nullptr;
     QList<forms::Form *> switchedForms_;

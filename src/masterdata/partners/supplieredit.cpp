@@ -94,6 +94,7 @@ void TfrmSupplier::buildPages()
     capacityLayout->addLayout(equipButtons);
     auto *equipGrid = new forms::LineGrid(capacity);
     equipGrid->setObjectName(QStringLiteral("equipment"));
+    equipGrid->setAccessibleCaption(QStringLiteral("设备"));
     equipGrid->setColumns(equipment_, {
         {.field = QStringLiteral("equipment"), .caption = QStringLiteral("设备名称"), .width = 200},
         {.field = QStringLiteral("quatity"), .caption = QStringLiteral("数量和单位"), .width = 120},

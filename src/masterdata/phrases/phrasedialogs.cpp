@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
+#include "forms/linegrid.h"
 #include "forms/messages.h"
 
 #include <QHBoxLayout>
@@ -33,14 +34,13 @@ PhraseDictionary::PhraseDictionary(const DictionarySpec &spec, forms::PickTarget
     filterRow->addWidget(filterEdit_, 1);
     layout->addLayout(filterRow);
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setAccessibleName(spec_.columnTitle);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
-    layout->addWidget(grid_, 1);
+    lines_ = new forms::LineGrid(this);
+    lines_->setObjectName(QStringLiteral("lines"));
+    lines_->view()->setObjectName(QStringLiteral("DBGrid1"));
+    lines_->setAccessibleCaption(spec_.columnTitle);
+    lines_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    lines_->view()->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(lines_, 1);
 
     auto *buttons = new QHBoxLayout;
     addButton_ = new QPushButton(spec_.addCaption, this);
@@ -81,26 +81,22 @@ PhraseDictionary::PhraseDictionary(const DictionarySpec &spec, forms::PickTarget
     if (!loadDictionary(*ds_, spec_, &err))
         loadError_ = err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
     ds_->setFieldCaption(spec_.field, spec_.columnTitle);
-    model_ = new DatasetModel(ds_, this);
-    model_->setColumns({spec_.field});
-    grid_->setModel(model_);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
-        if (i.isValid() && ds_->recNo() != i.row())
-            ds_->moveTo(i.row());
-    });
-    connect(ds_, &Dataset::currentChanged, this, [this](int row) {
-        if (row >= 0 && row < model_->rowCount() && grid_->currentIndex().row() != row)
-            grid_->setCurrentIndex(model_->index(row, 0));
-    });
-    if (model_->rowCount() > 0)
-        grid_->setCurrentIndex(model_->index(0, 0));
+    lines_->setColumns(ds_, {{.field = spec_.field, .caption = spec_.columnTitle, .width = 360}});
+    if (ds_->isOpen() && ds_->isEmpty() && spec_.starterRow)
+        addRow();
+    else if (lines_->model()->rowCount() > 0)
+        grid()->setCurrentIndex(lines_->model()->index(0, 0));
+}
+
+QTableView *PhraseDictionary::grid() const
+{
+    return lines_->view();
 }
 
 void PhraseDictionary::pickOnDoubleClick()
 {
-    grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                           | QAbstractItemView::SelectedClicked);
-    connect(grid_, &QTableView::doubleClicked, this, [this] { pickCurrent(); });
+    grid()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(grid(), &QTableView::doubleClicked, this, [this] { pickCurrent(); });
 }
 
 void PhraseDictionary::applyFilter(const QString &text)
@@ -122,12 +118,13 @@ void PhraseDictionary::addRow()
 {
     if (!ds_ || !ds_->isOpen())
         return;
+    lines_->commitEdit();
     ds_->append();
     for (auto it = spec_.newRow.constBegin(); it != spec_.newRow.constEnd(); ++it)
         ds_->setValue(it.key(), it.value());
-    grid_->setFocus();
-    grid_->setCurrentIndex(model_->index(ds_->recNo(), 0));
-    grid_->edit(grid_->currentIndex());
+    grid()->setFocus();
+    grid()->setCurrentIndex(lines_->model()->index(ds_->recNo(), 0));
+    grid()->edit(grid()->currentIndex());
 }
 
 void PhraseDictionary::removeRow()
@@ -142,6 +139,7 @@ bool PhraseDictionary::pickCurrent()
     if (!ds_ || !ds_->isOpen() || ds_->recNo() < 0)
         return false;
     // A phrase being typed counts once it is in the row.
+    lines_->commitEdit();
     DbError err;
     if (!ds_->post(&err))
         return false;
@@ -162,11 +160,8 @@ bool PhraseDictionary::saveList(QString *message)
 
 void PhraseDictionary::done(int result)
 {
-    if (const QModelIndex current = grid_->currentIndex(); current.isValid()) {
-        // Moving the current cell commits the text of an open cell editor.
-        grid_->setCurrentIndex({});
-        grid_->setCurrentIndex(current);
-    }
+    if (lines_)
+        lines_->commitEdit();
     QString message;
     if (!saveList(&message)) {
         const QString question = QStringLiteral("%1没有保存：%2\n是否放弃这些修改并关闭？").arg(windowTitle(), message);

@@ -2,7 +2,9 @@
 // The phrase dictionary windows: TfrmScope (business scope or execution notes), TfrmCust_notes
 // (partner notes), TfrmLeixing (partner types) and TfrmSampleFrom (source lists by category).
 //
-// The list is edited in the grid; "选取" (or a double click in TfrmScope) writes the current
+// The list is typed into the grid (forms::LineGrid, as every table that takes typing); a source
+// list without a row starts with one to type into. "选取" (or a double click in TfrmScope)
+// writes the current
 // phrase through the target the opener handed over and leaves the window open. Closing the
 // window writes the list in one transaction; a failed write is reported and the window asks
 // whether to close without the changes.
@@ -16,8 +18,8 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
-namespace kv {
-class DatasetModel;
+namespace kv::forms {
+class LineGrid;
 }
 
 namespace kv::phrases {
@@ -31,7 +33,8 @@ public:
                      Dataset *ds = nullptr);
 
     Dataset *dataset() const { return ds_; }
-    QTableView *grid() const { return grid_; }
+    QTableView *grid() const;
+    forms::LineGrid *lines() const { return lines_; }
     // The error of reading the list ("" when it was read).
     QString loadError() const { return loadError_; }
 
@@ -54,8 +57,7 @@ private:
     DictionarySpec spec_;
     forms::PickTargetPtr target_;
     Dataset *ds_ = nullptr;
-    DatasetModel *model_ = nullptr;
-    QTableView *grid_ = nullptr;
+    forms::LineGrid *lines_ = nullptr;
     QLineEdit *filterEdit_ = nullptr;
     QPushButton *addButton_ = nullptr;
     QPushButton *removeButton_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
+#include "data/rules/utils.h"
 
 namespace kv::phrases {
 
@@ -79,6 +80,7 @@ DictionarySpec sourceDictionary(int moduleCode)
     d.params = {{QStringLiteral("category"), category}};
     d.newRow = d.params;
     d.picks = false;
+    d.starterRow = true; // a category without a source offers a row for the first
     d.addCaption = QStringLiteral("增加");
     d.removeCaption = QStringLiteral("删除");
     return d;
@@ -120,13 +122,7 @@ bool saveDictionary(Dataset &ds, const DictionarySpec &spec, QString *message)
     }
     // A row added and left empty is no phrase: it is not written.
     ds.clearFilter();
-    for (int row = ds.recordCount() - 1; row >= 0; --row) {
-        if (!ds.valueAt(row, ds.fieldIndex(spec.field)).toString().trimmed().isEmpty())
-            continue;
-        ds.moveTo(row);
-        if (ds.rowStatus() == RowStatus::Inserted)
-            ds.remove();
-    }
+    rules::dropEmptyNewRows(ds, {spec.field});
     // updateBatch writes every change in one transaction, or nothing.
     if (!ds.updateBatch(&err)) {
         if (message)

@@ -44,6 +44,7 @@ struct DictionarySpec {
     QVariantMap params;
     QVariantMap newRow;       // values of an added row ({"category": "执行"})
     bool picks = true;        // has "选取" (the source lists have not)
+    bool starterRow = false;  // an empty list starts with one new row to type into
     QString addCaption = QStringLiteral("增加一行");
     QString removeCaption = QStringLiteral("删除一行");
 };

@@ -96,6 +96,7 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
     auto *rl = new QVBoxLayout(ratesBox);
     rates_ = new forms::LineGrid(ratesBox);
     rates_->setObjectName(QStringLiteral("dxDBGrid1"));
+    rates_->setAccessibleCaption(QStringLiteral("人民币远期汇率预测"));
     rates_->setColumns(yqrate_, {
         {.field = QStringLiteral("nian"), .caption = QStringLiteral("年"), .width = 48},
         {.field = QStringLiteral("yue"), .caption = QStringLiteral("月"), .width = 32},

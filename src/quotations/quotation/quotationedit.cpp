@@ -425,6 +425,7 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     const QStringList packings = columnValues(dtmdlBusiness->adodtstPackage, QStringLiteral("package_e"));
     grid_ = new forms::LineGrid(host);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    grid_->setAccessibleCaption(QStringLiteral("商品明细"));
     const QString money = QStringLiteral("#,0.00");
     grid_->setColumns(lines_, {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
