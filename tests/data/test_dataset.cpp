@@ -308,7 +308,8 @@ private slots:
         ds.setValue(same ? column : QStringLiteral("shipment"), same ? mine : QVariant(QStringLiteral("RAIL")));
         DbError err;
         QVERIFY(!ds.updateBatch(&err));
-        QCOMPARE(err.message, Dataset::updateErrorText());
+        QVERIFY(err.conflict);
+        QVERIFY(err.message.startsWith(Dataset::conflictText()));
         QVERIFY(ds.hasPendingChanges());
         QCOMPARE(db.scalar(QStringLiteral("select shipment from price")).toString(), QStringLiteral("AIR"));
         const QVariant stored = db.scalar(QStringLiteral("select %1 from price").arg(column));

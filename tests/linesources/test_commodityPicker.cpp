@@ -424,7 +424,9 @@ private slots:
             // Copied field by field, texts trimmed; the factory price is the purchase price.
             QCOMPARE(f.lines->value(QStringLiteral("description")).toString(), QStringLiteral("PLUSH BEAR 30CM"));
             QCOMPARE(f.lines->value(QStringLiteral("description_c")).toString(), QStringLiteral("毛绒熊"));
-            QCOMPARE(f.lines->num(QStringLiteral("unitprice")), 5.0);
+            // A quotation takes the export price 5.00, an inquiry (purchase side) G1's factory
+            // price 35.50: S1 has no price of its own for it.
+            QCOMPARE(f.lines->num(QStringLiteral("unitprice")), docKind == DocKind::Inquiry ? 35.5 : 5.0);
             QCOMPARE(f.lines->num(QStringLiteral("gcprice")), 35.5);
             QCOMPARE(f.lines->num(QStringLiteral("MOD")), 1200.0);
             QCOMPARE(f.lines->str(QStringLiteral("khitem")), QStringLiteral("K-CAT"));
@@ -686,7 +688,10 @@ private slots:
         f.lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G1"));
         QCOMPARE(f.lines->str(QStringLiteral("description")), QStringLiteral("PLUSH BEAR 30CM"));
         for (const QString &field : f.lines->fieldNames()) {
-            if (field.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0 || field == QStringLiteral("item"))
+            // Not the catalogue's: the row's id and number, and the update flag that the written
+            // (exported) quotation line reads back from the database.
+            if (field.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0 || field == QStringLiteral("item")
+                || field == QStringLiteral("update_new"))
                 continue;
             QVERIFY2(f.lines->value(field) == exported.value(field),
                      qPrintable(field + QStringLiteral(": typed ") + f.lines->value(field).toString()

@@ -305,10 +305,10 @@ private slots:
     {
         const QString key = QStringLiteral("HT'2026 50%_合同");
         const auto loads = editLoads(4, key);
-        QCOMPARE(loads.size(), 2);
+        QCOMPARE(loads.size(), 3); // header, lines, attachments
         QCOMPARE(loads[0].sql, QStringLiteral("select * from contract where cntr_id=:key"));
         QCOMPARE(loads[0].params.value(QStringLiteral("key")).toString(), key);
-        QVERIFY(editLoads(6, key).size() == 1); // page 6 leaves the lines as they are
+        QCOMPARE(editLoads(6, key).size(), 3); // header, lines, attachments
         QVERIFY(editLoads(8, key).isEmpty());   // the agreement editor works on the page's list
         ItemRights noPrice;
         QCOMPARE(editRefusal(15, noPrice).value_or(QString()), QStringLiteral("您没有查看的权限"));

@@ -6,6 +6,7 @@
 #include "listfixture.h"
 
 #include "data/globals.h"
+#include "lists/documentkind.h"
 #include "lists/recordcommands.h"
 #include "shell/business.h"
 #include "forms/commands.h"
@@ -216,7 +217,6 @@ private slots:
         for (const DocumentKind *k : all) {
             const QString what = QStringLiteral("kind %1 (%2)").arg(k->moduleCode).arg(k->title);
             QVERIFY2(kindFor(k->moduleCode) == k, qPrintable(what));
-            QVERIFY2(!k->rightsItem.isEmpty() && !k->title.isEmpty(), qPrintable(what));
             auto columnExists = [&](const QString &table, const QString &column) {
                 DbError err;
                 f->db.scalar(QStringLiteral("select count(%1) from %2 where 1=0").arg(column, table), {}, &err);

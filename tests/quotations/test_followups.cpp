@@ -334,10 +334,9 @@ private slots:
         QCOMPARE(notes->recordCount(), 2);
         notes->setValue(QStringLiteral("checkresult"), QStringLiteral("second"));
 
-        // A save that fails writes none of them and keeps them.
-        Db other = kvtest::secondConnection(db, QStringLiteral("notesOther") + QTest::currentDataTag());
-        QVERIFY(other.exec(QStringLiteral("update price set terms='X' where pricelist_id=:n"), k));
-        dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->setValue(QStringLiteral("terms"), QStringLiteral("FOB"));
+        // A save that fails (a price term longer than its column holds) writes none of them and
+        // keeps them. (A save refused by another user's change reloads or closes instead.)
+        dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->setValue(QStringLiteral("terms"), QString(40, QLatin1Char('F')));
         QVERIFY(!ed->save());
         QCOMPARE(stored(), 0);
         QCOMPARE(notes->recordCount(), 2);

@@ -279,15 +279,16 @@ private slots:
         QVERIFY(ed);
         Dataset *lines = ed->lineGrid()->dataset();
         QVERIFY(lines->locate(QStringLiteral("item"), 1));
-        lines->setValue(QStringLiteral("ctnno"), QStringLiteral("1-10"));
+        // A carton number longer than its column holds: the line cannot be written.
+        const QString tooLong(40, QLatin1Char('9'));
+        lines->setValue(QStringLiteral("ctnno"), tooLong);
         QVERIFY(lines->post());
-        QVERIFY(exec(env->db, QStringLiteral("update details set ctnno='OTHER' where invoice_id=:n and item=1"), {{QStringLiteral("n"), no}}));
         QVERIFY(!ed->SaveData());
         QVERIFY(!boxes.shown.isEmpty());
         QVERIFY2(boxes.shown.last().contains(QStringLiteral("商品明细")), qPrintable(boxes.shown.last()));
         QCOMPARE(headerNumber(env->db, QStringLiteral("totalamt"), no), 0.0); // the header's totals were not written
         QVERIFY(lines->hasPendingChanges());
-        QCOMPARE(lines->str(QStringLiteral("ctnno")), QStringLiteral("1-10"));
+        QCOMPARE(lines->str(QStringLiteral("ctnno")), tooLong);
         QVERIFY(!ed->close());
         QVERIFY(TfrmDocument1::instance());
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id is null")), 1);

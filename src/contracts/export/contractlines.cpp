@@ -152,7 +152,7 @@ void TfrmContractEdit::copyLine()
     DbError err;
     bool ok = false;
     {
-        ScopedFlag importing(ImportingLines);
+        ImportingRows importing(*lines_);
         ok = CopyALine(*lines_, rules::LineKind::Contract, &err, kind().lineCopyFields) && lines_->post(&err);
     }
     if (!ok) {

@@ -973,6 +973,8 @@ void TfrmPriceEdit::excelCommand(ExcelCommand command)
         return isReadOnly() || save();
     };
     runExcelCommand(command, c);
+}
+
 // ---- output through the print hub -------------------------------------------------------------------
 
 bool TfrmPriceEdit::outputCommand(Command command)

@@ -246,7 +246,7 @@ bool copyDocumentLine(Dataset &lines, const Dataset &header)
             v = std::trunc(v.toDouble()); // cartons copy as a whole number
         values.append({field, v});
     }
-    ScopedFlag importing(ImportingLines);
+    ImportingRows importing(lines);
     appendAt(lines, rules::newLinePosition(positions, size_t(lines.recNo()), true));
     lines.setValue(QStringLiteral("invoice_id"), header.value(QStringLiteral("invoice_id")));
     for (const auto &[field, v] : values)

@@ -81,7 +81,7 @@ int restoreDeletedLines(Dataset &lines, QVariantList &pending);
 QVariantList applyLineDeletes(Dataset &lines, QVariantList &pending);
 
 // Appends a copy of the current line (the copied fields, cartons as a whole number) right
-// after it, with `ImportingLines` set so that the item number does not refill it from the
+// after it, with the lines importing (`ImportingRows`) so that the item number does not refill it from the
 // catalogue; the line rules compute its amounts and weights from the copied values.
 bool copyDocumentLine(Dataset &lines, const Dataset &header);
 // The volume of every line again by the measurement system (rules::lineVolume); the changed
