@@ -30,29 +30,10 @@ namespace {
 
 ItemRights rightsWith(bool modify, const QString &scope)
 {
-    ItemRights r;
-    r.item = QStringLiteral("出口合同");
-    r.found = r.enter = r.granted = true;
-    r.modify = r.newRight = r.exportRight = modify;
-    r.price = true;
-    r.modifyScope = scope;
-    r.viewScope = ScopeAll;
-    return r;
+    return kvtest::itemRights(QStringLiteral("出口合同"), modify, scope);
 }
 
-int count(const Db &db, const QString &sql, const QVariantMap &p = {})
-{
-    DbError err;
-    auto q = db.exec(sql, p, &err);
-    return q && q->next() ? q->value(0).toInt() : -1;
-}
-
-QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
-{
-    DbError err;
-    auto q = db.exec(sql, p, &err);
-    return q && q->next() ? q->value(0) : QVariant();
-}
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
 
 bool exec(const Db &db, const QString &sql, const QVariantMap &p = {}) { return shelltest::exec(db, sql, p); }
 
@@ -124,11 +105,11 @@ std::optional<Fixture> addContract(const Db &db, const QString &no, const QStrin
 int sideRows(const Db &db, const QVariant &id)
 {
     const QVariantMap p{{QStringLiteral("id"), id}};
-    return count(db, QStringLiteral("select count(*) from cntrdelivery where line_id=:id"), p)
-         + count(db, QStringLiteral("select count(*) from astplan where line_id=:id"), p)
-         + count(db, QStringLiteral("select count(*) from orderdetails where id=:id"), p)
-         + count(db, QStringLiteral("select count(*) from pkdetails where id=:id"), p)
-         + count(db, QStringLiteral("select count(*) from assort where id=:id and category='订单'"), p);
+    return kvtest::countOf(db, QStringLiteral("select count(*) from cntrdelivery where line_id=:id"), p)
+         + kvtest::countOf(db, QStringLiteral("select count(*) from astplan where line_id=:id"), p)
+         + kvtest::countOf(db, QStringLiteral("select count(*) from orderdetails where id=:id"), p)
+         + kvtest::countOf(db, QStringLiteral("select count(*) from pkdetails where id=:id"), p)
+         + kvtest::countOf(db, QStringLiteral("select count(*) from assort where id=:id and category='订单'"), p);
 }
 
 TfrmContractEdit *openContract(const QString &no)
@@ -139,24 +120,13 @@ TfrmContractEdit *openContract(const QString &no)
     return TfrmContractEdit::open(r);
 }
 
-void closeQuietly(TfrmContractEdit *ed)
-{
-    if (ed)
-        ed->closeWithoutSaving();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using kvtest::closeQuietly;
 
 bool goToItem(Dataset *lines, double item) { return lines->locate(QStringLiteral("item"), item); }
 
 } // namespace
 
-#define CONTRACT_ENV(var)                                                                              \
-    QString why_;                                                                                      \
-    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
-    if (!var) {                                                                                        \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                                  \
-        QSKIP(qPrintable(why_));                                                                       \
-    }
+#define CONTRACT_ENV(var) KV_WINDOW_ENV(var, fill)
 
 class TestContractEditor : public QObject {
     Q_OBJECT
@@ -327,12 +297,12 @@ private slots:
         lines->setValue(QStringLiteral("yjcgdj"), 300);
         QVERIFY(lines->post());
         // Nothing is written before the save.
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1'")), 3);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1'")), 3);
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1'")), 4);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1'")), 4);
         // The new line takes the default delivery; every line its own id as line number.
         QCOMPARE(one(db, QStringLiteral("select delivery from cdetails where cntr_id='SAVE-1' and item=4")).toDate(), QDate(2026, 3, 1));
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1' and xvhao=id")), 4);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1' and xvhao=id")), 4);
         // Four lines of 1,000 USD at 7: 28,000 RMB, 4,000 net dollars; expected purchase
         // 5,000 + 4,000 + 4,000 + 3,000 = 16,000: forecast cost 16,000 / 4,000 = 4; no
         // purchase contracts, so no actual cost.
@@ -399,7 +369,7 @@ private slots:
         QVERIFY(ed->save());
         QCOMPARE(sideRows(db, f->line1), 0);
         QCOMPARE(sideRows(db, f->line2), 5);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='LINE-1'")), 2);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='LINE-1'")), 2);
         QCOMPARE(one(db, QStringLiteral("select color from cdetails where id=:id"), {{QStringLiteral("id"), f->line3}}).toString(), QStringLiteral("RED"));
     }
 
@@ -418,7 +388,7 @@ private slots:
         QCOMPARE(lines->str(QStringLiteral("cntr_id")), QStringLiteral("INS-1"));
         // Shown before line 3, written with the save only.
         QCOMPARE(lines->valueAt(lines->recNo() + 1, lines->fieldIndex(QStringLiteral("item"))).toDouble(), 3.0);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='INS-1'")), 3);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='INS-1'")), 3);
     }
 
     void deleteContract_data() { kvtest::addDbKinds(); }
@@ -436,7 +406,7 @@ private slots:
         QVERIFY(ed);
         ed->deleteContract();
         QCOMPARE(boxes.shown.value(0), QStringLiteral("购货合同P-9指向该合同，不能删除。"));
-        QCOMPARE(count(db, QStringLiteral("select count(*) from contract where cntr_id=:c"), {{QStringLiteral("c"), QStringLiteral("DEL'1")}}), 1);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from contract where cntr_id=:c"), {{QStringLiteral("c"), QStringLiteral("DEL'1")}}), 1);
         QVERIFY(exec(db, QStringLiteral("delete from cdetails where cntr_id='P-9'")));
 
         QPointer<TfrmContractEdit> alive(ed);
@@ -444,13 +414,13 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive || !alive->isVisible());
         const QVariantMap p{{QStringLiteral("c"), QStringLiteral("DEL'1")}};
-        QCOMPARE(count(db, QStringLiteral("select count(*) from contract where cntr_id=:c"), p), 0);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c"), p), 0);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from contract where cntr_id=:c"), p), 0);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c"), p), 0);
         QCOMPARE(sideRows(db, f->line1) + sideRows(db, f->line2), 0);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cntrmark where cntr_id=:c"), p), 0);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:c"), p), 0);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cntrmark where cntr_id=:c"), p), 0);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:c"), p), 0);
         // The shipping document's assortment of the same number stays.
-        QCOMPARE(count(db, QStringLiteral("select count(*) from assort where invoice_id=:c and category='发票'"), p), 1);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from assort where invoice_id=:c and category='发票'"), p), 1);
         // Nothing asked about the delivery date after the delete.
         QVERIFY(!boxes.shown.contains(QStringLiteral("默认交货日期没有输入，是否输入？")));
     }

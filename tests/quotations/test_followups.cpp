@@ -26,6 +26,7 @@
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
+#include "support/quotationwindow.h"
 #include "support/windowenv.h"
 
 #include <QAction>
@@ -48,12 +49,7 @@ using namespace kv::quotations;
 
 namespace {
 
-QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
-{
-    DbError err;
-    auto q = db.exec(sql, p, &err);
-    return q && q->next() ? q->value(0) : QVariant();
-}
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
 
 bool fill(const Db &db)
 {
@@ -86,20 +82,8 @@ bool addAttachment(const Db &db, const QString &no, const QString &name, const Q
                                                             {QStringLiteral("filetype"), type}, {QStringLiteral("context"), bytes}});
 }
 
-TfrmPriceEdit *openQuote(const QString &no)
-{
-    lists::RecordRequest r;
-    r.moduleCode = 2;
-    r.key = no;
-    return TfrmPriceEdit::open(r);
-}
-
-void closeQuietly(TfrmPriceEdit *ed)
-{
-    if (ed)
-        ed->closeWithoutSaving();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using kvtest::closeQuietly;
+using kvtest::openQuote;
 
 // The desktop replaced: the files it was asked to open.
 struct Desktop {
@@ -136,13 +120,7 @@ AttachmentOpener opener(bool writable)
 
 ItemRights rightsWith(bool modify, const QString &scope)
 {
-    ItemRights r;
-    r.item = QStringLiteral("报价单");
-    r.found = r.enter = r.granted = true;
-    r.modify = modify;
-    r.modifyScope = scope;
-    r.viewScope = ScopeAll;
-    return r;
+    return kvtest::itemRights(QStringLiteral("报价单"), modify, scope, false);
 }
 
 bool overwrite(const QString &path, const QByteArray &bytes)
@@ -153,13 +131,7 @@ bool overwrite(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-#define QUOTE_ENV(var)                                                                                     \
-    QString why_;                                                                                          \
-    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
-    if (!var) {                                                                                            \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                                      \
-        QSKIP(qPrintable(why_));                                                                           \
-    }
+#define QUOTE_ENV(var) KV_WINDOW_ENV(var, fill)
 
 class TestFollowUps : public QObject {
     Q_OBJECT

@@ -24,6 +24,7 @@
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
+#include "support/quotationwindow.h"
 #include "support/windowenv.h"
 
 #include <QAction>
@@ -50,24 +51,10 @@ namespace {
 
 ItemRights rightsWith(bool modify, const QString &scope, bool price = true)
 {
-    ItemRights r;
-    r.item = QStringLiteral("报价单");
-    r.found = r.enter = r.granted = true;
-    r.modify = r.newRight = r.exportRight = modify;
-    r.price = price;
-    r.modifyScope = scope;
-    r.viewScope = ScopeAll;
-    return r;
+    return kvtest::itemRights(QStringLiteral("报价单"), modify, scope, price);
 }
-
-QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
-{
-    DbError err;
-    auto q = db.exec(sql, p, &err);
-    return q && q->next() ? q->value(0) : QVariant();
-}
-
-int count(const Db &db, const QString &sql, const QVariantMap &p = {}) { return one(db, sql, p).toInt(); }
+using kvtest::countOf;
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
 
 bool exec(const Db &db, const QString &sql, const QVariantMap &p = {})
 {
@@ -130,20 +117,8 @@ void setSwitch(const Db &db, bool on)
     QVERIFY(dtmdlDocument->adodtstYuqi->requery());
 }
 
-TfrmPriceEdit *openQuote(const QString &no)
-{
-    lists::RecordRequest r;
-    r.moduleCode = 2;
-    r.key = no;
-    return TfrmPriceEdit::open(r);
-}
-
-void closeQuietly(TfrmPriceEdit *ed)
-{
-    if (ed)
-        ed->closeWithoutSaving();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using kvtest::closeQuietly;
+using kvtest::openQuote;
 
 constexpr int kCrashLines = 5000;
 
@@ -198,13 +173,7 @@ int repriceChild(const QString &file)
 
 } // namespace
 
-#define QUOTE_ENV(var)                                                             \
-    QString why_;                                                                  \
-    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
-    if (!var) {                                                                    \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));              \
-        QSKIP(qPrintable(why_));                                                   \
-    }
+#define QUOTE_ENV(var) KV_WINDOW_ENV(var, fill)
 
 class TestQuotationEditor : public QObject {
     Q_OBJECT
@@ -723,10 +692,10 @@ private slots:
         QVERIFY(kvtest::insert(db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("category"), QStringLiteral("合同")}, {QStringLiteral("subject"), QStringLiteral("other")}}));
         const QVariantMap k{{QStringLiteral("n"), no}};
         auto rows = [&] {
-            return QList<int>{count(db, QStringLiteral("select count(*) from price where pricelist_id=:n"), k),
-                              count(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n"), k),
-                              count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k),
-                              count(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), k)};
+            return QList<int>{countOf(db, QStringLiteral("select count(*) from price where pricelist_id=:n"), k),
+                              countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n"), k),
+                              countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k),
+                              countOf(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), k)};
         };
         QCOMPARE(rows(), (QList<int>{1, 2, 1, 2}));
         kvtest::MessageBoxes boxes;
@@ -792,10 +761,10 @@ private slots:
         QVERIFY(lines->locate(QStringLiteral("item"), 3));
         ed->deleteLine();
         QCOMPARE(boxes.shown.last(), QStringLiteral("删除一行？"));
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
         QVERIFY(lines->locate(QStringLiteral("item"), 5));
         ed->deleteLine();
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G2'"), k), 1);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G2'"), k), 1);
         QCOMPARE(items(), QStringLiteral("1,2,4,6,7"));
 
         // A typed item number fills the line; its picture comes with the save, not before,
@@ -807,9 +776,9 @@ private slots:
         QVERIFY(lines->locate(QStringLiteral("item"), 7));
         lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G9"));
         QVERIFY(lines->post());
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 0);
         QVERIFY(ed->save());
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 1);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G1'"), k), 1);
         QVERIFY(lines->locate(QStringLiteral("item"), 7));
         ed->addLine();
         QCOMPARE(lines->num(QStringLiteral("item")), 8.0);
@@ -817,7 +786,7 @@ private slots:
         QVERIFY(lines->post());
         ed->deleteLine();
         QVERIFY(ed->save());
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G3'"), k), 0);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and gsitem='G3'"), k), 0);
         QCOMPARE(items(), QStringLiteral("1,2,4,6,7"));
 
         // A copied line takes the next free number and is written at once, without a second
@@ -851,8 +820,8 @@ private slots:
         QVERIFY(!ed->repriceBy(QStringLiteral("ten")));
         QCOMPARE(boxes.shown.last(), QStringLiteral("输入错误，不能调整"));
         QVERIFY(ed->repriceBy(QStringLiteral("10")));
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=1.35"), k), 5);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and amount=135"), k), 5);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=1.35"), k), 5);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and amount=135"), k), 5);
         closeQuietly(ed);
     }
 
@@ -1028,7 +997,7 @@ private slots:
         }
         QVERIFY2(largest <= 1100 * page, qPrintable(QString::number(largest)));
         QCOMPARE(open.recordCount(), all);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from pricelst where remark='seen'")), kLines);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where remark='seen'")), kLines);
         closeQuietly(ed);
         open.close();
         QVERIFY2(QFileInfo(log).size() <= 1000 * page, qPrintable(QString::number(QFileInfo(log).size())));

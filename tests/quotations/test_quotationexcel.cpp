@@ -23,6 +23,7 @@
 #include "support/messageboxes.h"
 #include "support/picturefiles.h"
 #include "support/testdb.h"
+#include "support/quotationwindow.h"
 #include "support/windowenv.h"
 
 #include <QAction>
@@ -123,22 +124,12 @@ QString formulaAt(const QString &package, const QString &ref)
 
 ItemRights quoteRights(bool exportRight)
 {
-    ItemRights r;
-    r.item = QStringLiteral("报价单");
-    r.found = r.enter = r.granted = r.modify = r.newRight = r.price = true;
+    ItemRights r = kvtest::itemRights(QStringLiteral("报价单"), true, QStringLiteral("全部"));
     r.exportRight = exportRight;
-    r.modifyScope = QStringLiteral("全部");
-    r.viewScope = ScopeAll;
     return r;
 }
 
-TfrmPriceEdit *openQuote(const QString &no)
-{
-    lists::RecordRequest r;
-    r.moduleCode = 2;
-    r.key = no;
-    return TfrmPriceEdit::open(r);
-}
+using kvtest::openQuote;
 
 } // namespace
 
@@ -451,14 +442,26 @@ void TestQuotationExcel::cancelledExport()
 
 // ---- the editor's menu ------------------------------------------------------------------------
 
-// An item of the editor's Excel button menu, by its object name.
-QAction *excelItem(TfrmPriceEdit *ed, const char *name)
+// The editor's Excel button: the tool button whose menu holds the declared export command.
+QToolButton *excelButton(TfrmPriceEdit *ed)
 {
-    auto *button = ed->findChild<QToolButton *>(QStringLiteral("RxSpeedButton1"));
-    if (!button || !button->menu())
+    QAction *exportAction = ed->commandAction(int(Command::ExcelExport));
+    for (auto *button : ed->findChildren<QToolButton *>())
+        if (button->menu() && button->menu()->actions().contains(exportAction))
+            return button;
+    return nullptr;
+}
+
+// An item of the editor's Excel button menu, by its command.
+QAction *excelItem(TfrmPriceEdit *ed, ExcelCommand command)
+{
+    if (command == ExcelCommand::Export)
+        return ed->commandAction(int(Command::ExcelExport));
+    QToolButton *button = excelButton(ed);
+    if (!button)
         return nullptr;
     for (QAction *a : button->menu()->actions())
-        if (a->objectName() == QLatin1String(name))
+        if (a->data() == QVariant(int(command)))
             return a;
     return nullptr;
 }
@@ -481,7 +484,7 @@ void TestQuotationExcel::editorMenu()
                          }});
     TfrmPriceEdit *ed = openQuote(QStringLiteral("Q1"));
     QVERIFY(ed);
-    auto *button = ed->findChild<QToolButton *>(QStringLiteral("RxSpeedButton1"));
+    QToolButton *button = excelButton(ed);
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("输出EXCEL格式"));
     QStringList items;
@@ -503,7 +506,7 @@ void TestQuotationExcel::editorMenu()
     payment->clear();
     QTest::keyClicks(payment, QStringLiteral("L/C AT SIGHT"));
     emit payment->editingFinished(); // as when the field loses the focus
-    excelItem(ed, "EXCEL1")->trigger();
+    excelItem(ed, ExcelCommand::Export)->trigger();
     QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join('|')));
     const QString written = path(kind + QStringLiteral("-menu.xlsx"));
     QCOMPARE(opened, QStringList{written});
@@ -528,19 +531,19 @@ void TestQuotationExcel::editorMenu()
     opened.clear();
     QVERIFY(exec(env->db, QStringLiteral("update yuqi set bjsp=:on"), {{QStringLiteral("on"), true}}));
     QVERIFY(dtmdlDocument->adodtstYuqi->requery());
-    excelItem(ed, "EXCEL1")->trigger();
+    excelItem(ed, ExcelCommand::Export)->trigger();
     QCOMPARE(boxes.shown.value(0), QStringLiteral("该报价单未审批过，请先审批。"));
     QVERIFY(exec(env->db, QStringLiteral("update yuqi set bjsp=:off"), {{QStringLiteral("off"), false}}));
     QVERIFY(dtmdlDocument->adodtstYuqi->requery());
     ed->setRights(quoteRights(false));
-    excelItem(ed, "EXCEL1")->trigger();
+    excelItem(ed, ExcelCommand::Export)->trigger();
     QCOMPARE(boxes.shown.value(1), QStringLiteral("您没有导出数据的权限。"));
     QVERIFY(!QFileInfo::exists(written));
     QVERIFY(opened.isEmpty());
 
     // 修改EXCEL模版 and 模版说明 open the files in the desktop's program.
-    excelItem(ed, "EXCEL3")->trigger();
-    excelItem(ed, "N14")->trigger();
+    excelItem(ed, ExcelCommand::EditTemplate)->trigger();
+    excelItem(ed, ExcelCommand::Guide)->trigger();
     QCOMPARE(opened, (QStringList{QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("TwoColumnPrice.xlsx")),
                                   QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("报价单.xlsx"))}));
 }
@@ -576,13 +579,13 @@ void TestQuotationExcel::customLayout()
     layout->setCurrentIndex(layout->findText(QStringLiteral("自定义格式")));
     const QString written = path(kind + QStringLiteral("-custom.xlsx"));
     QFile::remove(written);
-    excelItem(ed, "EXCEL1")->trigger();
+    excelItem(ed, ExcelCommand::Export)->trigger();
     QCOMPARE(boxes.shown.size(), 1);
     QVERIFY2(boxes.shown.first().contains(QStringLiteral("另存为.xlsx")), qPrintable(boxes.shown.first()));
     QVERIFY(!QFileInfo::exists(written));
 
     pick = picked;
-    excelItem(ed, "EXCEL1")->trigger();
+    excelItem(ed, ExcelCommand::Export)->trigger();
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(opened, QStringList{written});
     excel::Workbook b;

@@ -18,6 +18,7 @@
 #include "support/messageboxes.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
+#include "support/quotationwindow.h"
 #include "support/windowenv.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ bool fill(const Db &db)
                                                    {QStringLiteral("unitprice"), 2.5}, {QStringLiteral("quantity"), 10.0}, {QStringLiteral("unit"), QStringLiteral("PCS")}});
 }
 
-TfrmPriceEdit *openQuote(const QString &no) { return TfrmPriceEdit::open({.moduleCode = 2, .key = no}); }
+using kvtest::openQuote;
 
 // A report of one page to attach.
 report::PreparedReport onePage()
@@ -111,13 +112,8 @@ void grab(QWidget *w, const char *name)
 
 } // namespace
 
-#define QUOTE_ENV(var)                                                                                        \
-    QString why_;                                                                                             \
-    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
-    if (!var) {                                                                                               \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                                         \
-        QSKIP(qPrintable(why_));                                                                              \
-    }                                                                                                         \
+#define QUOTE_ENV(var)        \
+    KV_WINDOW_ENV(var, fill); \
     PrintHub hub_(var->db);                                                                                   \
     printHub = &hub_
 

@@ -26,13 +26,7 @@ using namespace kv::shipping;
 
 namespace {
 
-QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {})
-{
-    DbError err;
-    auto q = db.exec(sql, p, &err);
-    return q && q->next() ? q->value(0) : QVariant();
-}
-int count(const Db &db, const QString &sql, const QVariantMap &p = {}) { return one(db, sql, p).toInt(); }
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
 bool exec(const Db &db, const QString &sql, const QVariantMap &p = {}) { return shelltest::exec(db, sql, p); }
 
 struct Line {
@@ -109,13 +103,7 @@ ItemRights rightsOf(bool found, bool modify, const QString &scope)
 
 } // namespace
 
-#define DOC_ENV(var)                                                                              \
-    QString why_;                                                                                 \
-    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
-    if (!var) {                                                                                   \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                            \
-        QSKIP(qPrintable(why_));                                                                  \
-    }
+#define DOC_ENV(var) KV_WINDOW_ENV(var, fill)
 
 class TestShippingDocument : public QObject {
     Q_OBJECT
@@ -211,7 +199,7 @@ private slots:
         QCOMPARE(ed->lineGrid()->dataset()->recordCount(), 1);
         QVERIFY(!ed->isDirty()); // no write, no edit on a mere load
         // The cost row that a document without one gets waits for the first save.
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 0);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 0);
         QVERIFY(ed->commandAction(int(Command::Print))->toolTip().contains(QStringLiteral("尚未安装")));
         QVERIFY(!ed->commandAction(int(Command::Print))->isEnabled());
     }
@@ -255,10 +243,10 @@ private slots:
         // PCS 1000 + 200; SETS 30 + 5 (the "sets" line counts with them); no unit: not counted.
         QCOMPARE(one(env->db, QStringLiteral("select unit from document where invoice_id=:n"), {{QStringLiteral("n"), no}}).toString(),
                  QStringLiteral("1200PCS+35SETS"));
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id=:n"), {{QStringLiteral("n"), no}}), 4);
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id=:n and item=1.01"), {{QStringLiteral("n"), no}}), 1);
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from cost where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from details where invoice_id=:n"), {{QStringLiteral("n"), no}}), 4);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from details where invoice_id=:n and item=1.01"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
         QVERIFY(!ed->isDirty());
     }
 
@@ -291,8 +279,8 @@ private slots:
         QCOMPARE(lines->str(QStringLiteral("ctnno")), tooLong);
         QVERIFY(!ed->close());
         QVERIFY(TfrmDocument1::instance());
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id is null")), 1);
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from customer where cust_id=''")), 1);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from details where invoice_id is null")), 1);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from customer where cust_id=''")), 1);
         QVERIFY(exec(env->db, QStringLiteral("delete from details where invoice_id is null")));
         QVERIFY(exec(env->db, QStringLiteral("delete from customer where cust_id=''")));
     }
@@ -349,20 +337,20 @@ private slots:
         boxes.answerYes = false;
         ed->commandAction(int(Command::DeleteDocument))->trigger();
         QVERIFY(TfrmDocument1::instance());
-        QCOMPARE(count(db, QStringLiteral("select count(*) from document where invoice_id=:n"), n), 1);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from document where invoice_id=:n"), n), 1);
         boxes.answerYes = true;
         boxes.shown.clear();
         ed->commandAction(int(Command::DeleteDocument))->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const int left = blocker.isEmpty() ? 0 : 1;
-        QCOMPARE(count(db, QStringLiteral("select count(*) from document where invoice_id=:n"), n), left);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from details where invoice_id=:n"), n), 2 * left);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from assort where invoice_id=:n"), n), left);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from midname where invoice_id=:n"), n), left);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cost where invoice_id=:n"), n), left);
-        QCOMPARE(count(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), n), left);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from document where invoice_id=:n"), n), left);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from details where invoice_id=:n"), n), 2 * left);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from assort where invoice_id=:n"), n), left);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from midname where invoice_id=:n"), n), left);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cost where invoice_id=:n"), n), left);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), n), left);
         // The form in "领用" is released; one past it refuses the delete.
-        QCOMPARE(count(db, QStringLiteral("select count(*) from hxdb where SYH=:n and ZT='领用'"), n), left);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from hxdb where SYH=:n and ZT='领用'"), n), left);
         if (!blocker.isEmpty()) {
             QVERIFY(TfrmDocument1::instance());
             QVERIFY2(boxes.shown.join(QLatin1Char('|')).contains(message), qPrintable(boxes.shown.join(QLatin1Char('|'))));
@@ -393,7 +381,7 @@ private slots:
         ed->pages()->setCurrentIndex(1);
         ed->commandAction(int(Command::DeleteLine))->trigger();
         QCOMPARE(lines->recordCount(), 1);
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
         QVERIFY(ed->runCommand(int(Command::UndoLineDelete)));
         QCOMPARE(lines->recordCount(), 2);
         QVERIFY(lines->locate(QStringLiteral("item"), 1));
@@ -404,8 +392,8 @@ private slots:
         QCOMPARE(lines->str(QStringLiteral("description")), QStringLiteral("LINE 1"));
         QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G1"));
         QVERIFY(ed->SaveData());
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from details where invoice_id=:n"), {{QStringLiteral("n"), no}}), 3);
-        QCOMPARE(count(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from details where invoice_id=:n"), {{QStringLiteral("n"), no}}), 3);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from assort where invoice_id=:n"), {{QStringLiteral("n"), no}}), 1);
         QCOMPARE(one(env->db, QStringLiteral("select ctnno from details where invoice_id=:n and item=1"), {{QStringLiteral("n"), no}}).toString(),
                  QStringLiteral("C-1"));
     }

@@ -9,10 +9,14 @@
 // window finds by name (the newest of that name) are the current test's own.
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/rights.h"
+#include "forms/editorbase.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -67,4 +71,48 @@ inline WindowEnv *windowEnv(const QString &kind, const std::function<bool(const 
     return e;
 }
 
+// A value of the first row of a query (invalid when none), and that value as a count.
+inline QVariant firstValue(const kv::Db &db, const QString &sql, const QVariantMap &params = {})
+{
+    kv::DbError err;
+    auto q = db.exec(sql, params, &err);
+    return q && q->next() ? q->value(0) : QVariant();
+}
+inline int countOf(const kv::Db &db, const QString &sql, const QVariantMap &params = {})
+{
+    return firstValue(db, sql, params).toInt();
+}
+
+// The rights snapshot of an item that may be entered and seen entirely: `modify` also grants
+// new and export, `scope` is the modify scope.
+inline kv::ItemRights itemRights(const QString &item, bool modify, const QString &scope, bool price = true)
+{
+    kv::ItemRights r;
+    r.item = item;
+    r.found = r.enter = r.granted = true;
+    r.modify = r.newRight = r.exportRight = modify;
+    r.price = price;
+    r.modifyScope = scope;
+    r.viewScope = kv::ScopeAll;
+    return r;
+}
+
+// Closes an editor without its questions and lets Qt delete it.
+inline void closeQuietly(kv::forms::EditorBase *ed)
+{
+    if (ed)
+        ed->closeWithoutSaving();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace kvtest
+
+// The window environment of the current data row (a fresh data module each time), in `var`;
+// skips the row without a database server (fails under CI).
+#define KV_WINDOW_ENV(var, fill)                                                                  \
+    QString why_;                                                                                 \
+    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
+    if (!var) {                                                                                   \
+        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                             \
+        QSKIP(qPrintable(why_));                                                                  \
+    }

@@ -102,7 +102,7 @@ bool TfrmContractEdit::showRecord(const QString &key)
 }
 
 TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list)
-    : EditorBase(rightsItemOfLoaded(), parent)
+    : DocumentEditor(rightsItemOfLoaded(), parent)
 {
     setObjectName(QStringLiteral("frmContractEdit"));
     setWindowTitle(QStringLiteral("合同管理"));
@@ -360,27 +360,7 @@ QWidget *TfrmContractEdit::buildAttachments(QWidget *parent)
 
 // ---- state ------------------------------------------------------------------------------------------
 
-bool TfrmContractEdit::settingOn(const QString &field) const
-{
-    Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
-    return !field.isEmpty() && y && y->isOpen() && !y->isEmpty() && y->hasField(field) && y->flag(field);
-}
-
-bool TfrmContractEdit::approvalSwitch() const { return settingOn(kind().approvalSwitch); }
-
-forms::GuardTexts TfrmContractEdit::guardTexts() const { return kind().texts; }
-
-bool TfrmContractEdit::mayApprove() const
-{
-    const auto flag = kind().approverFlag;
-    return flag && hasRight(*flag);
-}
-
-std::optional<forms::CommandRule> TfrmContractEdit::commandRule(int id) const { return kind().ruleOf(id); }
-
 QString TfrmContractEdit::readOnlyText() const { return QStringLiteral("当前合同是只读的，不能修改。"); }
-
-bool TfrmContractEdit::decideReadOnly() const { return approvalStateNow().readOnly; }
 
 void TfrmContractEdit::applyReadOnly(bool readOnly)
 {

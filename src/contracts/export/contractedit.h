@@ -15,7 +15,7 @@
 // The record's `cntr_type` decides its kind (kind.h), whatever page opened it.
 #include "contracts/export/contractlogic.h"
 #include "data/engine/dataset.h"
-#include "forms/editorbase.h"
+#include "lists/documenteditor.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 
@@ -36,7 +36,7 @@ struct RecordRequest;
 
 namespace kv::contracts {
 
-class TfrmContractEdit : public forms::EditorBase {
+class TfrmContractEdit : public lists::DocumentEditor {
     Q_OBJECT
 public:
     // Shows the editor on the contract `r.key` (loaded into the data module); the one open
@@ -47,6 +47,7 @@ public:
 
     // The kind of the record shown (by its `cntr_type`).
     const lists::DocumentKind &kind() const;
+    const lists::DocumentKind &documentKind() const override { return kind(); }
     QString number() const;
 
     // ---- commands (toolbar, menus, buttons; public for the tests) --------------------------
@@ -83,13 +84,8 @@ public:
     bool isDirty() const override;
 
 protected:
-    bool decideReadOnly() const override;
-    bool mayApprove() const override;
-    std::optional<forms::CommandRule> commandRule(int id) const override;
     QString readOnlyText() const override;
     void applyReadOnly(bool readOnly) override;
-    bool approvalSwitch() const override;
-    forms::GuardTexts guardTexts() const override;
     std::optional<QString> closeChecks() const override;
     void onActivate() override;
     void prepareSave() override;
@@ -111,7 +107,6 @@ private:
     void applyColumns();
     void applyMetric();
     void applyReview();
-    bool settingOn(const QString &field) const;
 
     Dataset *contract_ = nullptr;
     Dataset *lines_ = nullptr;

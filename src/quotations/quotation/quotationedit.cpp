@@ -128,7 +128,7 @@ bool TfrmPriceEdit::loadRecord(const QString &key)
 }
 
 TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *list)
-    : EditorBase(kind.rightsItem, parent), kind_(kind)
+    : DocumentEditor(kind.rightsItem, parent), kind_(kind)
 {
     setList(list, QStringLiteral("pricelist_id"));
     setObjectName(kind.windowName);
@@ -487,24 +487,6 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
 }
 
 // ---- state ------------------------------------------------------------------------------------------
-
-bool TfrmPriceEdit::settingOn(const QString &field) const
-{
-    Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
-    return y && y->isOpen() && !y->isEmpty() && y->hasField(field) && y->flag(field);
-}
-
-bool TfrmPriceEdit::approvalSwitch() const { return settingOn(kind_.approvalSwitch); }
-
-forms::GuardTexts TfrmPriceEdit::guardTexts() const { return kind_.texts; }
-
-bool TfrmPriceEdit::mayApprove() const { return hasRight(*kind_.approverFlag); }
-
-std::optional<forms::CommandRule> TfrmPriceEdit::commandRule(int id) const { return kind_.ruleOf(id); }
-
-QString TfrmPriceEdit::readOnlyText() const { return QStringLiteral("当前%1是只读的，不能修改。").arg(kind_.title); }
-
-bool TfrmPriceEdit::decideReadOnly() const { return approvalStateNow().readOnly; }
 
 void TfrmPriceEdit::applyReadOnly(bool readOnly)
 {

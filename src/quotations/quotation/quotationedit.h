@@ -13,7 +13,7 @@
 // The kind is a parameter (quotationlogic.h): the inquiry editor is this window with
 // inquiryKind().
 #include "data/engine/dataset.h"
-#include "forms/editorbase.h"
+#include "lists/documenteditor.h"
 #include "forms/linegrid.h"
 #include "quotations/quotation/quotationexcelmenu.h"
 #include "data/rules/samplerules.h"
@@ -41,7 +41,7 @@ namespace kv::quotations {
 
 class FollowUpPage;
 
-class TfrmPriceEdit : public forms::EditorBase {
+class TfrmPriceEdit : public lists::DocumentEditor {
     Q_OBJECT
 public:
     // Shows the editor on the quotation `r.key` (loaded into the data module unless it holds
@@ -51,6 +51,7 @@ public:
     static TfrmPriceEdit *instance();
 
     const KindSpec &kind() const { return kind_; }
+    const lists::DocumentKind &documentKind() const override { return kind_; }
     QString number() const;
 
     // ---- commands (toolbar, menus, buttons; public for the tests) --------------------------
@@ -110,13 +111,7 @@ public:
     bool showRecord(const QString &key) override;
 
 protected:
-    bool decideReadOnly() const override;
-    bool mayApprove() const override;
-    std::optional<forms::CommandRule> commandRule(int id) const override;
-    QString readOnlyText() const override;
     void applyReadOnly(bool readOnly) override;
-    bool approvalSwitch() const override;
-    forms::GuardTexts guardTexts() const override;
     std::optional<QString> closeQuestion() const override;
     void onActivate() override;
     void prepareSave() override;
@@ -133,7 +128,6 @@ private:
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildLines(QWidget *parent);
     QWidget *buildLayoutBox(QWidget *parent);
-    bool settingOn(const QString &field) const;
     void loaded();
     void headerChanged();
     void loadCustomerCard();

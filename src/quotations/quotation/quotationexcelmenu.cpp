@@ -163,27 +163,24 @@ void runExcelCommand(ExcelCommand command, const ExcelCommandContext &c)
 QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, QAction *exportAction, std::function<void(ExcelCommand)> run)
 {
     auto *button = new QToolButton(bar);
-    button->setObjectName(QStringLiteral("RxSpeedButton1"));
     button->setText(kTitle);
     button->setToolTip(kTitle);
     button->setAccessibleName(kTitle);
     button->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("PopupMenu3"));
-    exportAction->setObjectName(QStringLiteral("EXCEL1"));
     menu->addAction(exportAction);
     struct Item {
-        const char *text, *name;
+        const char *text;
         ExcelCommand command;
     };
     static const Item items[] = {
-        {"修改EXCEL模版", "EXCEL3", ExcelCommand::EditTemplate},
-        {"调整EXCEL产品图片大小", "EXCEL2", ExcelCommand::PictureSizes},
-        {"模版说明", "N14", ExcelCommand::Guide},
+        {"修改EXCEL模版", ExcelCommand::EditTemplate},
+        {"调整EXCEL产品图片大小", ExcelCommand::PictureSizes},
+        {"模版说明", ExcelCommand::Guide},
     };
     for (const Item &i : items) {
         auto *a = new QAction(QString::fromUtf8(i.text), owner);
-        a->setObjectName(QString::fromLatin1(i.name));
+        a->setData(int(i.command)); // what tests find the item by
         const ExcelCommand command = i.command;
         QObject::connect(a, &QAction::triggered, owner, [run, command] { run(command); });
         menu->addAction(a);

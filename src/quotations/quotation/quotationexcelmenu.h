@@ -41,8 +41,8 @@ struct ExcelCommandContext {
 void runExcelCommand(ExcelCommand command, const ExcelCommandContext &context);
 
 // The button with its menu on a tool bar: first `exportAction` (the editor's declared export
-// command, named EXCEL1), then the other items, whose choice goes to `run` (actions that are
-// children of `owner`: EXCEL3 修改EXCEL模版, EXCEL2 调整EXCEL产品图片大小, N14 模版说明).
+// command), then 修改EXCEL模版, 调整EXCEL产品图片大小 and 模版说明, whose choice goes to `run`
+// (actions that are children of `owner`, each holding its ExcelCommand as data()).
 QToolButton *addExcelButton(QWidget *owner, QToolBar *bar, QAction *exportAction, std::function<void(ExcelCommand)> run);
 
 // The dialogs and the opening of files, replaced by tests. An empty function keeps the real

@@ -35,7 +35,7 @@ Dataset *documentSet(const char *name)
     return dtmdlDocument ? dtmdlDocument->dataset(QString::fromLatin1(name)) : nullptr;
 }
 
-const lists::DocumentKind &documentKind()
+const lists::DocumentKind &shippingKind()
 {
     static const lists::DocumentKind k = shippingDocumentKind(18);
     return k;
@@ -96,7 +96,7 @@ bool TfrmDocument1::loadRecord(const QString &key)
     return true;
 }
 
-TfrmDocument1::TfrmDocument1(QWidget *parent, Dataset *list) : EditorBase(QStringLiteral("已托运单证"), parent)
+TfrmDocument1::TfrmDocument1(QWidget *parent, Dataset *list) : DocumentEditor(QStringLiteral("已托运单证"), parent)
 {
     setObjectName(QStringLiteral("frmDocument1"));
     setWindowTitle(QStringLiteral("单证处理"));
@@ -179,11 +179,9 @@ void TfrmDocument1::loadOwnLists()
 
 // ---- state ------------------------------------------------------------------------------------------
 
-bool TfrmDocument1::reviewSwitchOn() const
-{
-    Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
-    return y && y->isOpen() && !y->isEmpty() && y->hasField(QStringLiteral("dzsp")) && y->flag(QStringLiteral("dzsp"));
-}
+const lists::DocumentKind &TfrmDocument1::documentKind() const { return shippingKind(); }
+
+bool TfrmDocument1::reviewSwitchOn() const { return settingOn(documentKind().reviewSwitch); }
 
 bool TfrmDocument1::approvalSwitch() const { return reviewSwitchOn(); }
 
@@ -191,10 +189,6 @@ forms::RecordFacts TfrmDocument1::recordFacts() const
 {
     return guardFacts(forms::RecordFacts::of(*document_), reviewSwitchOn());
 }
-
-forms::GuardTexts TfrmDocument1::guardTexts() const { return documentKind().texts; }
-
-std::optional<forms::CommandRule> TfrmDocument1::commandRule(int id) const { return documentKind().ruleOf(id); }
 
 QString TfrmDocument1::readOnlyText() const { return QStringLiteral("当前单证是只读的，不能修改。"); }
 

@@ -15,7 +15,7 @@
 // decides the read-only state, the "(只读)" caption and the commands from that snapshot, the
 // review switch `dzsp` and `zt` (documentlogic.h).
 #include "data/engine/dataset.h"
-#include "forms/editorbase.h"
+#include "lists/documenteditor.h"
 #include "forms/linegrid.h"
 
 #include <QPointer>
@@ -33,13 +33,14 @@ struct RecordRequest;
 
 namespace kv::shipping {
 
-class TfrmDocument1 : public forms::EditorBase {
+class TfrmDocument1 : public lists::DocumentEditor {
     Q_OBJECT
 public:
     // Shows the editor on the document `r.key`. An editor open on another document saves and
     // closes first (and stays when its save fails).
     static TfrmDocument1 *open(const lists::RecordRequest &r);
     static TfrmDocument1 *instance();
+    const lists::DocumentKind &documentKind() const override;
 
     QString number() const;
     // Writes everything pending with the header's totals in one transaction (the contract
@@ -74,10 +75,8 @@ public:
 
 protected:
     bool decideReadOnly() const override;
-    std::optional<forms::CommandRule> commandRule(int id) const override;
     void applyReadOnly(bool readOnly) override;
     bool approvalSwitch() const override;
-    forms::GuardTexts guardTexts() const override;
     forms::RecordFacts recordFacts() const override;
     QString readOnlyText() const override;
     void onActivate() override;
