@@ -242,6 +242,13 @@ QAbstractButton *Form::button(const QString &field) const
     return it == byField_.constEnd() ? nullptr : built_[size_t(*it)].button.data();
 }
 
+void Form::setFieldVisible(const QString &field, bool visible)
+{
+    for (QWidget *w : {control(field), static_cast<QWidget *>(label(field)), static_cast<QWidget *>(button(field))})
+        if (w)
+            w->setVisible(visible);
+}
+
 QList<QWidget *> Form::controls() const
 {
     QList<QWidget *> out;

@@ -91,6 +91,8 @@ public:
     QLabel *label(const QString &field) const;
     QAbstractButton *button(const QString &field) const;
     template <class T> T *controlAs(const QString &field) const { return qobject_cast<T *>(control(field)); }
+    // Shows or hides a field with its label and button (a figure the person may not see).
+    void setFieldVisible(const QString &field, bool visible);
     // The controls in declaration order (the Tab chain).
     QList<QWidget *> controls() const;
 

@@ -421,12 +421,8 @@ void TfrmContractEdit::applyColumns()
     const HiddenFields hidden = hiddenFields(r);
     for (const QString &f : hidden.columns)
         grid_->setColumnVisible(f, false);
-    for (const char *f : {"cost", "实际盈亏", "yccost", "预计盈亏"}) {
-        const QString field = QString::fromUtf8(f);
-        for (QWidget *w : {form_->control(field), static_cast<QWidget *>(form_->label(field)), static_cast<QWidget *>(form_->button(field))})
-            if (w)
-                w->setVisible(!hidden.profitFields);
-    }
+    for (const char *f : {"cost", "实际盈亏", "yccost", "预计盈亏"})
+        form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
 }
 
 void TfrmContractEdit::applyMetric()

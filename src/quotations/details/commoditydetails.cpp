@@ -90,9 +90,7 @@ TfrmCommodityDetails::TfrmCommodityDetails(QWidget *parent, Dataset *lines, cons
     QWidget *host = form_->build(present, 2, this);
     left->addWidget(host);
     for (const QString &f : detailsHiddenFields(xiaoshou, caigou))
-        for (QWidget *w : {form_->control(f), static_cast<QWidget *>(form_->label(f))})
-            if (w)
-                w->setVisible(false);
+        form_->setFieldVisible(f, false);
 
     auto *units = new QHBoxLayout;
     auto *metricLabel = new QLabel(QStringLiteral("度量制度"), this);

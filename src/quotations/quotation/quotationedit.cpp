@@ -498,9 +498,7 @@ void TfrmPriceEdit::applyReadOnly(bool readOnly)
     percentEdit_->setReadOnly(readOnly);
     percentButton_->setEnabled(!readOnly);
     // The approval state shows with the approval buttons.
-    for (QWidget *w : {form_->control(QStringLiteral("zt")), static_cast<QWidget *>(form_->label(QStringLiteral("zt")))})
-        if (w)
-            w->setVisible(s.visible);
+    form_->setFieldVisible(QStringLiteral("zt"), s.visible);
 }
 
 void TfrmPriceEdit::onActivate()
@@ -532,13 +530,8 @@ void TfrmPriceEdit::applyColumns()
     const HiddenPrices hidden = hiddenPrices(v);
     for (const QString &f : hidden.columns)
         grid_->setColumnVisible(f, false);
-    for (const char *f : {"预计盈亏", "yccost"}) {
-        const QString field = QString::fromUtf8(f);
-        for (QWidget *w : {form_->control(field), static_cast<QWidget *>(form_->label(field)),
-                           static_cast<QWidget *>(form_->button(field))})
-            if (w)
-                w->setVisible(!hidden.profitFields);
-    }
+    for (const char *f : {"预计盈亏", "yccost"})
+        form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
 }
 
 void TfrmPriceEdit::applyMetric()

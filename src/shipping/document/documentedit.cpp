@@ -209,11 +209,9 @@ void TfrmDocument1::applyReadOnly(bool readOnly)
     for (Command c : {Command::Review, Command::WithdrawReview})
         if (QAction *a = commandAction(int(c)))
             a->setVisible(s.reviewVisible);
-    for (const char *f : {"zt", "shr"})
-        for (QWidget *w : {form_ ? form_->control(QString::fromLatin1(f)) : nullptr,
-                           static_cast<QWidget *>(form_ ? form_->label(QString::fromLatin1(f)) : nullptr)})
-            if (w)
-                w->setVisible(s.reviewVisible);
+    if (form_)
+        for (const char *f : {"zt", "shr"})
+            form_->setFieldVisible(QString::fromLatin1(f), s.reviewVisible);
 }
 
 void TfrmDocument1::onActivate()
