@@ -1039,9 +1039,8 @@ private slots:
         QCOMPARE(ed->windowModality(), Qt::ApplicationModal);
         QCOMPARE(list->str(QStringLiteral("bianhao")), QStringLiteral("G1"));
         QCOMPARE(ed->pages()->count(), 5);
-        QVERIFY(!ed->pages()->isTabEnabled(4));
-        QVERIFY(!ed->action(QStringLiteral("ToolButton4"))->isEnabled());
-        QVERIFY(ed->action(QStringLiteral("ToolButton4"))->toolTip().contains(QStringLiteral("尚未安装")));
+        QVERIFY(ed->pages()->isTabEnabled(4));
+        QVERIFY(ed->commandAction(int(Command::Print))->isEnabled());
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             closeEditor(ed);
             PersonRights[size_t(Right::xiaoshou)] = true;
