@@ -1,6 +1,7 @@
 // The price summary of a commodity and its five price histories: figures over every kind of
 // earlier document, the reference scope of each history, the purchase history's export price
 // by line, and the columns a person may not see left out of the query.
+#include "data/database.h"
 #include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/pricehistory.h"
@@ -55,7 +56,9 @@ bool line(const Db &db, const QString &cntr, const QString &item, double price, 
 bool fill(const Db &db)
 {
     const QDate d1(2024, 1, 1), d2(2024, 2, 1), d3(2024, 3, 1);
-    return insert(db, QStringLiteral("customer"), row({{"cust_id", QStringLiteral("C1")}, {"brief", QStringLiteral("C1 Ltd")}}))
+    DbError err;
+    return schema::createDatabase(db, &err, QStringLiteral("pw"))
+        && insert(db, QStringLiteral("customer"), row({{"cust_id", QStringLiteral("C1")}, {"brief", QStringLiteral("C1 Ltd")}}))
         && quote(db, QStringLiteral("Q-1"), QStringLiteral("报价"), QStringLiteral("张三"), QStringLiteral("一部"), d1, QStringLiteral("Q1"), 10, 100, 1000)
         && contract(db, QStringLiteral("C-1"), QStringLiteral("出口合同"), QStringLiteral("张三"), QStringLiteral("一部"), d2)
         && line(db, QStringLiteral("C-1"), QStringLiteral("Q1"), 12, 300, 1)

@@ -147,7 +147,8 @@ void typeCell(forms::LineGrid *grid, const QString &field, const QString &text)
     if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->selectAll();
     QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    grid->commitEdit();
 }
 
 // A workbook of the material layout: row 1 headings, then the rows given.
@@ -257,6 +258,8 @@ private slots:
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from goodscost where bianhao='M1'")), 0); // not written yet
 
         forms::LineGrid *grid = page->materialsGrid();
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed));
         grid->view()->setFocus();
         QTest::keyClick(grid->view(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(grid->dataset()->recordCount(), 1);
@@ -408,6 +411,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, codes);
         TfrmMaterial list(nullptr);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         QRadioButton *choice = by == int(MaterialSearch::ByCode) ? list.byCode : by == int(MaterialSearch::ByName) ? list.byName : list.all;
         QTest::mouseClick(choice, Qt::LeftButton);
         QTest::keyClicks(list.searchEdit, text);
@@ -418,7 +423,7 @@ private slots:
         got.sort(Qt::CaseInsensitive);
         codes.sort(Qt::CaseInsensitive);
         QCOMPARE(got, codes);
-        QVERIFY(!list.pickButton->isVisible());
+        QVERIFY(list.pickButton->isHidden());
     }
 
     // The import: a code in another case updates its material, letters as a price keep the row's
@@ -446,6 +451,8 @@ private slots:
         QVERIFY(list.importPanel()->isVisible());
         list.fileEdit->setText(book);
         QTest::keyClicks(list.lastRowEdit, QStringLiteral("1"));
+        if (qEnvironmentVariableIsSet("KV_SHOTS"))
+            list.grab().save(QStringLiteral("/tmp/commodity-materials-%1.png").arg(kind));
         boxes.shown.clear();
         QVERIFY(list.importFile());
         QCOMPARE(boxes.shown, QStringList{QStringLiteral("导入完成")});
@@ -642,15 +649,21 @@ private slots:
         QVERIFY(!h->rows(History::Purchase)->isOpen());
         clickTab(h, h->tabOf(History::Purchase));
         QCOMPARE(h->rows(History::Purchase)->recordCount(), 1);
+        if (qEnvironmentVariableIsSet("KV_SHOTS"))
+            ed->grab().save(QStringLiteral("/tmp/commodity-history-%1.png").arg(kind));
         closeEditor(ed);
 
         PersonRights[size_t(Right::caigou)] = false;
         ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("D1"), nullptr, false);
         QVERIFY(!ed->historyPages()->isTabVisible(ed->historyPages()->tabOf(History::Purchase)));
-        TfrmComPrint print(ed->outputContext(), ed->historyPages(), {true, false, true}, ed);
+        TfrmComPrint print(ed->outputContext(), ed->historyPages(), {true, false, true});
         QVERIFY(!print.excelBox->isVisibleTo(&print));
         print.choice(2)->setChecked(true);
         QVERIFY(print.excelBox->isVisibleTo(&print));
+        if (qEnvironmentVariableIsSet("KV_SHOTS")) {
+            print.show();
+            print.grab().save(QStringLiteral("/tmp/commodity-print-%1.png").arg(kind));
+        }
         QVERIFY(!print.run());
         QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有权限打印该资料，请与系统管理员联系"));
         // The export history to Excel: written and opened.

@@ -439,7 +439,8 @@ void TfrmCommodityEdit::pageChanged(int index)
 
 void TfrmCommodityEdit::loadSummary()
 {
-    const PriceSummary s = priceSummary(commodity_->db(), loadedKey_);
+    // A person who may not see the summary does not read it either.
+    const PriceSummary s = prices_.summary ? priceSummary(commodity_->db(), loadedKey_) : PriceSummary{};
     const std::optional<double> values[4] = {s.highest, s.lowest, s.average, s.latest};
     for (int i = 0; i < 4; ++i)
         summaryEdits_[i]->setText(values[i] ? QLocale(QLocale::English).toString(*values[i], 'f', 4) : QString());
