@@ -17,6 +17,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/globals.h"
+#include "data/logincontext.h"
 #include "data/pricehistory.h"
 #include "masterdata/commodity/commodityedit.h"
 #include "masterdata/commodity/historypage.h"

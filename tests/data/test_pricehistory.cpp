@@ -5,6 +5,7 @@
 #include "data/engine/db.h"
 #include "data/globals.h"
 #include "data/pricehistory.h"
+#include "support/faults.h"
 #include "support/testdb.h"
 
 #include <QSqlQuery>
@@ -17,13 +18,7 @@ namespace {
 
 using kvtest::insert;
 
-QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
-{
-    QVariantMap m;
-    for (const auto &[k, v] : values)
-        m.insert(QString::fromUtf8(k), v);
-    return m;
-}
+using kvtest::row;
 
 bool quote(const Db &db, const QString &id, const QString &category, const QString &salesman, const QString &depart,
            const QVariant &date, const QString &item, double price, double mod, double amount)

@@ -23,6 +23,7 @@
 #include "printing/reportoutput.h"
 #include "support/messageboxes.h"
 #include "support/reportfolder.h"
+#include "support/faults.h"
 #include "support/windowenv.h"
 
 #include <QAction>
@@ -46,13 +47,7 @@ namespace {
 
 using kvtest::insert;
 
-QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
-{
-    QVariantMap m;
-    for (const auto &[k, v] : values)
-        m.insert(QString::fromUtf8(k), v);
-    return m;
-}
+using kvtest::row;
 
 // The fixture, on the shell's persons (张三 "002" may change every commodity; 王五 "004" has no
 // entry for the catalogue and sees it read-only):
@@ -171,21 +166,6 @@ QString workbook(const QTemporaryDir &dir, const QString &name, const QList<QStr
         }
     workbook_close(wb);
     return path;
-}
-
-// Makes the database refuse every `what` of a table while `on`.
-bool refuse(const Db &db, const QString &table, const QString &what, bool on)
-{
-    const QString trigger = QStringLiteral("kv_refuse_%1_%2").arg(what, table);
-    if (db.isSqlite()) {
-        if (!on)
-            return db.exec(QStringLiteral("drop trigger if exists %1").arg(trigger)).has_value();
-        return db.exec(QStringLiteral("create trigger %1 before %2 on %3 begin select raise(abort, 'refused'); end").arg(trigger, what, table)).has_value();
-    }
-    if (!on)
-        return db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(trigger, table)).has_value();
-    return db.exec(QStringLiteral("create or replace function kv_refuse() returns trigger language plpgsql as $$ begin raise exception 'refused'; end $$")).has_value()
-        && db.exec(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function kv_refuse()").arg(trigger, what, table)).has_value();
 }
 
 void closeEditor(TfrmCommodityEdit *ed)
@@ -486,13 +466,13 @@ private slots:
         list.materials()->append();
         list.materials()->setValue(QStringLiteral("dm"), QStringLiteral("KEEP-1"));
         list.materials()->post();
-        QVERIFY(refuse(db, QStringLiteral("material"), QStringLiteral("insert"), true));
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("material"), QStringLiteral("insert"), true));
         boxes.shown.clear();
         QVERIFY(!list.close());
         QVERIFY(list.isVisible());
         QVERIFY(boxes.shown.value(0).contains(QStringLiteral("材料列表保存出错")));
         QVERIFY(list.materials()->locate(QStringLiteral("dm"), QStringLiteral("KEEP-1")));
-        QVERIFY(refuse(db, QStringLiteral("material"), QStringLiteral("insert"), false));
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("material"), QStringLiteral("insert"), false));
         QVERIFY(list.close());
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from material where dm='KEEP-1'")), 1);
     }
@@ -584,14 +564,14 @@ private slots:
         // A save that fails stops the output: no file.
         ed->form()->controlAs<QLineEdit>(QStringLiteral("khItem"))->setText(QStringLiteral("K-9"));
         emit ed->form()->controlAs<QLineEdit>(QStringLiteral("khItem"))->editingFinished();
-        QVERIFY(refuse(env->db, QStringLiteral("commodity"), QStringLiteral("update"), true));
+        QVERIFY(kvtest::refuseWrites(env->db, QStringLiteral("commodity"), QStringLiteral("update"), true));
         const QString failed = out_.filePath(QStringLiteral("failed-%1").arg(kind));
         printing::setSaveFileHook([&](const QString &, const QString &) { return failed; });
         boxes.shown.clear();
         ed->runCommand(int(Command::Word));
         QVERIFY2(boxes.shown.value(0).contains(QStringLiteral("数据保存出错")), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QVERIFY(!QFileInfo::exists(failed + QStringLiteral(".rtf")));
-        QVERIFY(refuse(env->db, QStringLiteral("commodity"), QStringLiteral("update"), false));
+        QVERIFY(kvtest::refuseWrites(env->db, QStringLiteral("commodity"), QStringLiteral("update"), false));
         ed->discard();
 
         // Mail: the stand-in gets the subject and the address asked for.
