@@ -1,5 +1,6 @@
 #include "contracts/export/contractedit.h"
 
+#include "contracts/contracteditors.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -78,6 +79,9 @@ TfrmContractEdit *TfrmContractEdit::open(const lists::RecordRequest &r)
         showMessage(r.parent, QStringLiteral("合同管理"), QStringLiteral("请先选择合同。"));
         return nullptr;
     }
+    // The purchase contract editor works on the same datasets: it settles and closes first.
+    if (!closeOtherContractEditors(theEditor))
+        return nullptr;
     TfrmContractEdit *ed = openSingle<TfrmContractEdit>(theEditor, key, [&r, &key]() -> TfrmContractEdit * {
         if (!loadContract(r.parent, key))
             return nullptr;
@@ -159,9 +163,8 @@ void TfrmContractEdit::build()
 
 void TfrmContractEdit::loaded()
 {
-    deletedLines_.clear();
+    deletions_.forget(*lines_);
     removedLines_.clear();
-    lines_->clearFilter();
     DbError err;
     SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
     headerChanged();
@@ -594,7 +597,7 @@ std::optional<QString> TfrmContractEdit::closeChecks() const
 
 bool TfrmContractEdit::isDirty() const
 {
-    return EditorBase::isDirty() || !deletedLines_.isEmpty() || !removedLines_.isEmpty();
+    return EditorBase::isDirty() || !deletions_.isEmpty() || !removedLines_.isEmpty();
 }
 
 void TfrmContractEdit::prepareSave()
@@ -610,10 +613,10 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     for (GroupWrite &w : writes)
         w.name = w.name == lines_->name() ? QStringLiteral("商品明细") : w.name == attachments_->name() ? QStringLiteral("附加信息") : QStringLiteral("合同");
     const Db db = contract_->db();
-    const QList<QVariant> deleted = removedLines_;
+    const QList<DeletedLine> deleted = removedLines_;
     writes.append({QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
-        for (const QVariant &id : deleted)
-            if (!deleteLineSideRows(db, id, e))
+        for (const DeletedLine &l : deleted)
+            if (!deleteLineSideRows(db, l.id, e))
                 return false;
         return true;
     }});
@@ -624,9 +627,8 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
 
 void TfrmContractEdit::discardRecord()
 {
-    deletedLines_.clear();
+    deletions_.forget(*lines_);
     removedLines_.clear();
-    lines_->clearFilter();
     EditorBase::discardRecord();
     dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
 }

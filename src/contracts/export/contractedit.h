@@ -78,7 +78,7 @@ public:
     QToolButton *reviewButton() const { return reviewButton_; }
     QToolButton *withdrawReviewButton() const { return withdrawReviewButton_; }
     // Ids of the stored lines deleted since the last save (their side rows go with the save).
-    QList<QVariant> deletedLineIds() const { return deletedLines_ + removedLines_; }
+    QList<QVariant> deletedLineIds() const;
 
     bool showRecord(const QString &key) override;
     bool isDirty() const override;
@@ -123,9 +123,9 @@ private:
     QToolButton *withdrawReviewButton_ = nullptr;
     // Stored lines deleted since the last save: hidden until the save removes them, so that
     // "撤消删除" brings back exactly these; then removed, their side rows deleted by the save.
-    QList<QVariant> deletedLines_;
-    QList<QVariant> removedLines_;
-    void hideDeletedLines();
+    LineDeletions deletions_;
+    QList<DeletedLine> removedLines_;
+    void linesShownChanged();
     void showNewLine(bool added, const DbError &err);
     // Opens a picker by name with the command's check on its target.
     void pickThrough(ContractCommand command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params = {});

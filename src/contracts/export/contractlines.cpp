@@ -150,16 +150,8 @@ void TfrmContractEdit::copyLine()
 {
     grid_->commitEdit();
     DbError err;
-    bool ok = false;
-    {
-        ImportingRows importing(*lines_);
-        ok = CopyALine(*lines_, rules::LineKind::Contract, &err, kind().lineCopyFields) && lines_->post(&err);
-    }
-    if (!ok) {
-        if (lines_->state() == DsState::Insert)
-            lines_->cancel();
+    if (!copyCurrentLine(*lines_, kind().lineCopyFields, &err))
         showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-    }
 }
 
 void TfrmContractEdit::deleteLine()
@@ -171,54 +163,34 @@ void TfrmContractEdit::deleteLine()
     if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
         return;
     grid_->cancelEdit();
-    if (lines_->state() == DsState::Insert) {
-        lines_->cancel();
-        return;
-    }
-    if (lines_->state() == DsState::Edit && !lines_->post())
-        lines_->cancel();
-    // A line never saved has no side rows: it goes at once. A stored line is hidden until the
-    // save, which deletes it with its own side rows, found by its id.
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!id.isValid() || id.isNull()) {
-        lines_->remove();
-        return;
-    }
-    deletedLines_.append(id);
-    hideDeletedLines();
+    deletions_.deleteCurrent(*lines_);
+    linesShownChanged();
 }
 
 void TfrmContractEdit::undoDelete()
 {
     grid_->commitEdit();
-    deletedLines_.clear();
-    hideDeletedLines();
+    deletions_.undo(*lines_);
+    linesShownChanged();
 }
 
-void TfrmContractEdit::hideDeletedLines()
+void TfrmContractEdit::linesShownChanged()
 {
-    if (deletedLines_.isEmpty()) {
-        lines_->clearFilter();
-    } else {
-        const QList<QVariant> hidden = deletedLines_;
-        lines_->setFilter([hidden](const Dataset &d, int row) {
-            const QVariant id = d.valueAt(row, d.fieldIndex(QStringLiteral("id")));
-            return id.isNull() || !hidden.contains(id);
-        });
-    }
     // The header's total and the footers follow the lines shown.
     CalculateCost();
 }
 
 void TfrmContractEdit::removeDeletedLines()
 {
-    if (deletedLines_.isEmpty())
-        return;
-    lines_->clearFilter();
-    for (const QVariant &id : std::as_const(deletedLines_))
-        if (lines_->locate(QStringLiteral("id"), id) && lines_->remove())
-            removedLines_.append(id);
-    deletedLines_.clear();
+    removedLines_ += deletions_.take(*lines_);
+}
+
+QList<QVariant> TfrmContractEdit::deletedLineIds() const
+{
+    QList<QVariant> ids = deletions_.hiddenIds();
+    for (const DeletedLine &l : removedLines_)
+        ids.append(l.id);
+    return ids;
 }
 
 void TfrmContractEdit::sortLines()

@@ -14,10 +14,21 @@
 
 namespace kv::quotations {
 
-namespace {
-
-
-} // namespace
+bool passCostCloseChecks(QWidget *parent, const QString &title, const Dataset &header, forms::Form *form)
+{
+    if (!header.isOpen() || header.isEmpty())
+        return true;
+    const QList<CostCheck> checks = priceCostCloseChecks(
+        header.num(QStringLiteral("freight")), header.num(QStringLiteral("frtrmb")), header.str(QStringLiteral("frtcurency")),
+        header.num(QStringLiteral("othfee")), header.num(QStringLiteral("othrmb")), header.str(QStringLiteral("othcurency")));
+    if (checks.isEmpty())
+        return true;
+    for (const CostCheck &c : checks)
+        showMessage(parent, title, c.message);
+    if (QWidget *w = form ? form->control(checks.first().field) : nullptr)
+        w->setFocus();
+    return false;
+}
 
 TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<void()> calculateCost, bool readOnly)
     : QDialog(parent), header_(header), calculate_(std::move(calculateCost)), readOnly_(readOnly)
@@ -148,18 +159,8 @@ void TfrmPriceCost::done(int result)
         w->clearFocus();
         w->setFocus();
     }
-    if (!readOnly_ && header_ && header_->isOpen() && !header_->isEmpty()) {
-        const QList<CostCheck> checks = priceCostCloseChecks(
-            header_->num(QStringLiteral("freight")), header_->num(QStringLiteral("frtrmb")), header_->str(QStringLiteral("frtcurency")), header_->num(QStringLiteral("othfee")),
-            header_->num(QStringLiteral("othrmb")), header_->str(QStringLiteral("othcurency")));
-        if (!checks.isEmpty()) {
-            for (const CostCheck &c : checks)
-                showMessage(this, windowTitle().trimmed(), c.message);
-            if (QWidget *w = form_->control(checks.first().field))
-                w->setFocus();
-            return;
-        }
-    }
+    if (!readOnly_ && header_ && !passCostCloseChecks(this, windowTitle().trimmed(), *header_, form_))
+        return;
     QDialog::done(result);
 }
 

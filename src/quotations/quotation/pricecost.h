@@ -22,6 +22,11 @@ class LineGrid;
 
 namespace kv::quotations {
 
+// The close checks of a cost window on `header`: every missing RMB value or currency of a
+// freight or other fee is shown (titled `title`) and the focus goes to the first one's control
+// in `form`; true when none is missing.
+bool passCostCloseChecks(QWidget *parent, const QString &title, const Dataset &header, forms::Form *form);
+
 class TfrmPriceCost : public QDialog {
     Q_OBJECT
 public:
