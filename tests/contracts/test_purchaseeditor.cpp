@@ -473,6 +473,24 @@ private slots:
         TfrmPurchaseCost hidden(ed, c, {}, true);
         QVERIFY(!hidden.expenseGroup()->isVisibleTo(&hidden));
         QVERIFY(hidden.incomeGroup()->isVisibleTo(&hidden));
+        // The print likewise.
+        auto printed = [c](bool income, bool expenses) {
+            report::PreparedReport pages;
+            QString error;
+            const QString layout = qEnvironmentVariable("KORVALIS_SOURCE_DIR", QStringLiteral(".")) + QStringLiteral("/templates/report/purchasecost.xml");
+            if (!preparePurchaseCost(layout, c, income, expenses, &pages, &error))
+                return QStringLiteral("error: ") + error;
+            QStringList texts;
+            for (const report::Page &page : pages.pages)
+                for (const report::PageItem &item : page.items)
+                    texts << item.text;
+            return texts.join(QLatin1Char('|'));
+        };
+        const QString withoutExpenses = printed(true, false);
+        QVERIFY2(withoutExpenses.contains(QStringLiteral("收入合计人民币")), qPrintable(withoutExpenses));
+        QVERIFY(!withoutExpenses.contains(QStringLiteral("支出合计人民币")));
+        QVERIFY(withoutExpenses.contains(QStringLiteral("5.9518")));
+        QVERIFY(!printed(false, true).contains(QStringLiteral("收入合计人民币")));
         QVERIFY(setSettings(db, QStringLiteral("addtax=0")));
     }
 

@@ -158,25 +158,29 @@ void TfrmPurchaseCost::calculate()
     form_->refresh();
 }
 
+bool preparePurchaseCost(const QString &templatePath, Dataset *header, bool income, bool expenses, report::PreparedReport *pages,
+                         QString *error)
+{
+    report::ReportEngine engine;
+    if (!engine.loadTemplate(templatePath, error))
+        return false;
+    report::DatasetSource contract(header);
+    engine.bind(QStringLiteral("frDBContract"), &contract);
+    engine.setVariable(QStringLiteral("xs"), income ? QStringLiteral("1") : QStringLiteral("0"));
+    engine.setVariable(QStringLiteral("yk"), expenses ? QStringLiteral("1") : QStringLiteral("0"));
+    return engine.prepare(pages, error);
+}
+
 void TfrmPurchaseCost::print()
 {
     if (!header_)
         return;
     const QString path = QDir(lists::reportFolder()).filePath(QStringLiteral("purchasecost.xml"));
-    report::ReportEngine engine;
-    QString error;
-    if (!engine.loadTemplate(path, &error)) {
-        showMessage(this, windowTitle().trimmed(), QStringLiteral("不能读取报表模版“%1”：%2").arg(path, error));
-        return;
-    }
-    report::DatasetSource contract(header_);
-    engine.bind(QStringLiteral("frDBContract"), &contract);
-    // The print shows what the window shows.
-    engine.setVariable(QStringLiteral("xs"), hasRight(Right::xiaoshou) ? QStringLiteral("1") : QStringLiteral("0"));
-    engine.setVariable(QStringLiteral("yk"), hasRight(Right::yingkui) ? QStringLiteral("1") : QStringLiteral("0"));
     report::PreparedReport pages;
-    if (!engine.prepare(&pages, &error)) {
-        showMessage(this, windowTitle().trimmed(), error);
+    QString error;
+    // The print shows what the window shows.
+    if (!preparePurchaseCost(path, header_, hasRight(Right::xiaoshou), hasRight(Right::yingkui), &pages, &error)) {
+        showMessage(this, windowTitle().trimmed(), QStringLiteral("不能打印成本测算：") + error);
         return;
     }
     report::ReportPreview::showPreview(std::move(pages), report::ReportPreview::Mode::Full, QStringLiteral("成本测算"), this);

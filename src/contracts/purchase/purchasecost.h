@@ -10,6 +10,8 @@
 // The income is hidden without the person's xiaoshou flag, the expenses without yingkui (on
 // screen and in print). Closing checks that a freight or other fee has its RMB value and
 // currency; a read-only contract closes without checks.
+#include "platform/report/reportpages.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -25,6 +27,12 @@ class LineGrid;
 }
 
 namespace kv::contracts {
+
+// The cost report: the layout `templatePath` (purchasecost.xml) over the contract `header`,
+// the income and the expenses shown only as the window shows them. False with `error` when
+// the layout cannot be read or laid out.
+bool preparePurchaseCost(const QString &templatePath, Dataset *header, bool income, bool expenses, report::PreparedReport *pages,
+                         QString *error);
 
 class TfrmPurchaseCost : public QDialog {
     Q_OBJECT
