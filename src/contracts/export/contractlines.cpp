@@ -122,93 +122,9 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
 
 // ---- line commands ------------------------------------------------------------------------------
 
-void TfrmContractEdit::addLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    showNewLine(contracts::addLine(*lines_, *contract_, &err), err);
-}
-
-void TfrmContractEdit::insertLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    showNewLine(contracts::insertLine(*lines_, *contract_, &err), err);
-}
-
-void TfrmContractEdit::showNewLine(bool added, const DbError &err)
-{
-    if (!added) {
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-        return;
-    }
-    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
-    grid_->view()->setFocus();
-}
-
-void TfrmContractEdit::copyLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    if (!copyCurrentLine(*lines_, kind().lineCopyFields, &err))
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-}
-
-void TfrmContractEdit::deleteLine()
-{
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
-        return;
-    grid_->cancelEdit();
-    deletions_.deleteCurrent(*lines_);
-    linesShownChanged();
-}
-
-void TfrmContractEdit::undoDelete()
-{
-    grid_->commitEdit();
-    deletions_.undo(*lines_);
-    linesShownChanged();
-}
-
-void TfrmContractEdit::linesShownChanged()
-{
-    // The header's total and the footers follow the lines shown.
-    CalculateCost();
-}
-
-void TfrmContractEdit::removeDeletedLines()
-{
-    removedLines_ += deletions_.take(*lines_);
-}
-
-QList<QVariant> TfrmContractEdit::deletedLineIds() const
-{
-    QList<QVariant> ids = deletions_.hiddenIds();
-    for (const DeletedLine &l : removedLines_)
-        ids.append(l.id);
-    return ids;
-}
-
-void TfrmContractEdit::sortLines()
-{
-    grid_->commitEdit();
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err)) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    if (id.isValid() && !id.isNull())
-        lines_->locate(QStringLiteral("id"), id);
-}
-
 void TfrmContractEdit::pickHsCode()
 {
-    pickThrough(C::HsCode, QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
+    pickThrough(int(C::HsCode), QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
 }
 
 void TfrmContractEdit::importFromCatalogue()

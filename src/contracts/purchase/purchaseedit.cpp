@@ -35,31 +35,9 @@ namespace {
 QPointer<TfrmPurchaseEdit> theEditor;
 using P = PurchaseCommand;
 
-Dataset *moduleDataset(const char *name)
-{
-    return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr;
-}
-
-// Loads the contract `key` with its lines and processing materials into the data module.
-bool loadContract(QWidget *parent, const QString &key)
-{
-    const QString title = QStringLiteral("合同编辑");
-    DbError err;
-    if (!lists::runLoads(purchaseContractSpec().loads(key), &err)) {
-        showMessage(parent, title, err.message);
-        return false;
-    }
-    Dataset *contract = moduleDataset("adodtstContract");
-    if (!contract || contract->isEmpty()) {
-        showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
-        return false;
-    }
-    return true;
-}
-
 QString rightsItemOfLoaded()
 {
-    Dataset *contract = moduleDataset("adodtstContract");
+    Dataset *contract = dtmdlBusiness ? dtmdlBusiness->dataset(QStringLiteral("adodtstContract")) : nullptr;
     return purchaseSpecFor(contract ? contract->str(QStringLiteral("cntr_type")) : QString()).rightsItem;
 }
 
@@ -71,45 +49,14 @@ TfrmPurchaseEdit *TfrmPurchaseEdit::instance() { return theEditor; }
 
 TfrmPurchaseEdit *TfrmPurchaseEdit::open(const lists::RecordRequest &r)
 {
-    const QString key = r.key.trimmed();
-    if (!theEditor && key.isEmpty()) {
-        showMessage(r.parent, QStringLiteral("合同编辑"), QStringLiteral("请先选择合同。"));
-        return nullptr;
-    }
-    // The export contract editor works on the same datasets: it settles and closes first.
-    if (!closeOtherContractEditors(theEditor))
-        return nullptr;
-    TfrmPurchaseEdit *ed = openSingle<TfrmPurchaseEdit>(theEditor, key, [&r, &key]() -> TfrmPurchaseEdit * {
-        if (!loadContract(r.parent, key))
-            return nullptr;
-        auto *e = new TfrmPurchaseEdit(r.parent, r.list);
-        e->build();
-        return e;
-    });
-    if (ed && r.list)
-        ed->setList(r.list, QStringLiteral("cntr_id"));
-    return ed;
-}
-
-bool TfrmPurchaseEdit::showRecord(const QString &key)
-{
-    if (!loadContract(this, key))
-        return false;
-    // Another kind's contract takes a window with that kind's rights snapshot.
-    if (rightsItemOfLoaded() != rights().item)
-        return false;
-    loaded();
-    return true;
+    return openContract(theEditor, r, QStringLiteral("合同编辑"), purchaseContractSpec().loads);
 }
 
 TfrmPurchaseEdit::TfrmPurchaseEdit(QWidget *parent, Dataset *list)
-    : DocumentEditor(rightsItemOfLoaded(), parent)
+    : ContractEditor(rightsItemOfLoaded(), parent, list, purchaseContractSpec().loads, QStringLiteral("合同编辑"))
 {
     setObjectName(QStringLiteral("frmPurchaseEdit"));
     setWindowTitle(QStringLiteral("合同编辑"));
-    setList(list, QStringLiteral("cntr_id"));
-    contract_ = moduleDataset("adodtstContract");
-    lines_ = moduleDataset("adodtstCdetails");
     materials_ = moduleDataset("adodtstJiagong");
     exportLines_ = moduleDataset("adoCkPrice");
     const char *markSets[] = {"adoCntrmark1", "adoCntrMark2", "adoCntrMark3", "adoCntrMark4"};
@@ -131,11 +78,6 @@ TfrmPurchaseEdit::TfrmPurchaseEdit(QWidget *parent, Dataset *list)
 const lists::DocumentKind &TfrmPurchaseEdit::kind() const
 {
     return purchaseSpecFor(contract_ && contract_->isOpen() ? contract_->str(QStringLiteral("cntr_type")) : QString());
-}
-
-QString TfrmPurchaseEdit::number() const
-{
-    return contract_ && contract_->isOpen() ? contract_->str(QStringLiteral("cntr_id")) : QString();
 }
 
 void TfrmPurchaseEdit::build()
@@ -186,8 +128,7 @@ bool TfrmPurchaseEdit::loadFollowUps()
 
 void TfrmPurchaseEdit::loaded()
 {
-    deletions_.forget(*lines_);
-    removedLines_.clear();
+    forgetDeletions();
     DbError err;
     SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
     for (Dataset *m : marks_)
@@ -394,21 +335,12 @@ QWidget *TfrmPurchaseEdit::buildHeader(QWidget *parent)
 
     // Review and its withdrawal beside the reviewer.
     auto *reviewRow = new QHBoxLayout;
-    reviewButton_ = new QToolButton(host);
-    reviewButton_->setText(QStringLiteral("审核"));
-    reviewButton_->setObjectName(QStringLiteral("btnReview"));
-    withdrawReviewButton_ = new QToolButton(host);
-    withdrawReviewButton_->setText(QStringLiteral("撤消审核"));
-    withdrawReviewButton_->setObjectName(QStringLiteral("btnUnReview"));
-    connect(reviewButton_, &QToolButton::clicked, this, [this] { review(); });
-    connect(withdrawReviewButton_, &QToolButton::clicked, this, [this] { withdrawReview(); });
     auto *markSettings = new QToolButton(host);
     markSettings->setObjectName(QStringLiteral("Button1"));
     markSettings->setDefaultAction(commandAction(int(P::MarkSettings)));
     reviewRow->addWidget(markSettings);
     reviewRow->addStretch(1);
-    reviewRow->addWidget(reviewButton_);
-    reviewRow->addWidget(withdrawReviewButton_);
+    addReviewButtons(reviewRow, host);
     layout->addLayout(reviewRow);
     layout->addStretch(1);
     DosMove::install(host);
@@ -434,19 +366,6 @@ void TfrmPurchaseEdit::applyReadOnly(bool readOnly)
     stateLabel_->setText(contract_->str(QStringLiteral("zt")));
     stateLabel_->setVisible(s.visible);
     applyReview();
-}
-
-void TfrmPurchaseEdit::applyReview()
-{
-    const int code = kind().moduleCode;
-    const auto flag = reviewFlag(code);
-    const ReviewButtons b = reviewButtons(code, flag && hasRight(*flag), forms::isApproved(recordFacts()),
-                                          contract_->str(QStringLiteral("shr")));
-    reviewButton_->setVisible(b.review);
-    withdrawReviewButton_->setVisible(b.withdraw);
-    // The note is written while nobody reviewed.
-    if (auto *note = form_->control(QStringLiteral("shyj")))
-        note->setEnabled(!isReadOnly() && contract_->str(QStringLiteral("shr")).isEmpty());
 }
 
 void TfrmPurchaseEdit::onActivate()
@@ -494,12 +413,6 @@ void TfrmPurchaseEdit::applyColumns()
     for (const char *f : {"cost", "实际盈亏"})
         form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
     costLabel_->setVisible(!hidden.profitFields);
-}
-
-void TfrmPurchaseEdit::applyMetric()
-{
-    for (const auto &c : measureCaptions(contract_->str(QStringLiteral("metric"))))
-        grid_->setColumnCaption(c.first, c.second);
 }
 
 void TfrmPurchaseEdit::pageChanged(int index)
@@ -554,41 +467,6 @@ void TfrmPurchaseEdit::loadPartner()
 
 // ---- header commands -------------------------------------------------------------------------------
 
-bool TfrmPurchaseEdit::approveContract()
-{
-    commitControls();
-    // The switch, the person's flag and the state first; then the figures of now.
-    if (const auto r = forms::approveRefusal(QStringLiteral("合同"), approvalSwitch(), mayApprove(), recordFacts())) {
-        showMessage(this, messageTitle(), *r);
-        return false;
-    }
-    CalculateCost();
-    if (const auto r = costTestRefusal(kind().moduleCode, CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
-                                       approvalFigures(*contract_))) {
-        showMessage(this, messageTitle(), *r);
-        return false;
-    }
-    return approve();
-}
-
-void TfrmPurchaseEdit::review()
-{
-    commitControls();
-    contract_->setValue(QStringLiteral("shr"), CurrentUserName);
-    applyReview();
-}
-
-void TfrmPurchaseEdit::withdrawReview()
-{
-    commitControls();
-    if (const auto r = withdrawReviewRefusal(contract_->str(QStringLiteral("shr")), CurrentUserName)) {
-        showMessage(this, messageTitle(), *r);
-        return;
-    }
-    contract_->setValue(QStringLiteral("shr"), QVariant());
-    applyReview();
-}
-
 void TfrmPurchaseEdit::deleteContract()
 {
     const QString key = number();
@@ -609,31 +487,20 @@ void TfrmPurchaseEdit::deleteContract()
     deletingContract_ = false;
 }
 
-void TfrmPurchaseEdit::pickThrough(PurchaseCommand command, const QString &picker, forms::PickTargetPtr target,
-                                   const QVariantMap &params)
-{
-    if (!mayChange(int(command)))
-        return;
-    // The picker writes through the target after the same check, on what is current then.
-    if (target)
-        target->setGuard([this, command] { return commandRefusal(int(command)); });
-    forms::openPicker(picker, this, target, params);
-}
-
 void TfrmPurchaseEdit::pickPartner()
 {
-    pickThrough(P::PickPartner, QStringLiteral("TfrmCustlist"), dict::partnerTarget(kind().moduleCode));
+    pickThrough(int(P::PickPartner), QStringLiteral("TfrmCustlist"), dict::partnerTarget(kind().moduleCode));
 }
 
 void TfrmPurchaseEdit::pickClause(const QString &category, const QString &field)
 {
     Q_UNUSED(field) // the clause target knows the field of each category
-    pickThrough(P::PickClause, QStringLiteral("TfrmTerms"), dict::clauseTarget(kind().moduleCode, category));
+    pickThrough(int(P::PickClause), QStringLiteral("TfrmTerms"), dict::clauseTarget(kind().moduleCode, category));
 }
 
 void TfrmPurchaseEdit::pickExecution()
 {
-    pickThrough(P::ExecutionPhrase, QStringLiteral("TfrmScope"), phrases::joinedFieldTarget(contract_, QStringLiteral("zxsm")),
+    pickThrough(int(P::ExecutionPhrase), QStringLiteral("TfrmScope"), phrases::joinedFieldTarget(contract_, QStringLiteral("zxsm")),
                 {{QStringLiteral("category"), QStringLiteral("执行")}});
 }
 
@@ -669,24 +536,6 @@ void TfrmPurchaseEdit::openCostForecast()
 }
 
 // ---- save and close ---------------------------------------------------------------------------------
-
-std::optional<QString> TfrmPurchaseEdit::closeChecks() const
-{
-    if (deletingContract_ || isReadOnly() || !contract_->isOpen() || contract_->isEmpty() || !contract_->isNull(QStringLiteral("delivery")))
-        return std::nullopt;
-    auto *self = const_cast<TfrmPurchaseEdit *>(this);
-    if (!askYesNo(self, messageTitle(), QStringLiteral("默认交货日期没有输入，是否输入？")))
-        return std::nullopt;
-    pages_->setCurrentIndex(0);
-    if (auto *date = form_->control(QStringLiteral("delivery")))
-        date->setFocus();
-    return QString(); // stays open, no further message
-}
-
-bool TfrmPurchaseEdit::isDirty() const
-{
-    return EditorBase::isDirty() || !deletions_.isEmpty() || !removedLines_.isEmpty();
-}
 
 MarkSets TfrmPurchaseEdit::markSets() const
 {
@@ -735,25 +584,6 @@ QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
         return unlinkDeletedLines(db, key, factory, wxht, deleted, e);
     }});
     return writes;
-}
-
-void TfrmPurchaseEdit::discardRecord()
-{
-    deletions_.forget(*lines_);
-    removedLines_.clear();
-    EditorBase::discardRecord();
-    dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
-}
-
-void TfrmPurchaseEdit::afterSave()
-{
-    removedLines_.clear();
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
-    if (id.isValid())
-        lines_->locate(QStringLiteral("id"), id);
-    statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
 }
 
 } // namespace kv::contracts

@@ -17,6 +17,7 @@
 // transaction and closes the window.
 //
 // The record's `cntr_type` decides its kind (kind.h), whatever page opened it.
+#include "contracts/contracteditor.h"
 #include "contracts/purchase/purchaselogic.h"
 #include "data/engine/dataset.h"
 #include "forms/linegrid.h"
@@ -44,8 +45,10 @@ class FollowUpPage;
 
 namespace kv::contracts {
 
-class TfrmPurchaseEdit : public lists::DocumentEditor {
+class TfrmPurchaseEdit : public ContractEditor {
     Q_OBJECT
+    friend class ContractEditor;
+
 public:
     // Shows the editor on the contract `r.key` (loaded into the data module); the one open
     // window shows it when it is already open. `r.list` is the page list that finds the
@@ -55,21 +58,11 @@ public:
 
     const lists::DocumentKind &kind() const;
     const lists::DocumentKind &documentKind() const override { return kind(); }
-    QString number() const;
 
     // ---- commands (toolbar, menus, buttons; public for the tests) --------------------------
     void addRow();      // on the page shown: a line, a material or a follow-up note
-    void addLine();
-    void insertLine();
-    void copyLine();
     void deleteRow();   // on the page shown
-    void deleteLine();
-    void undoDelete();
-    void sortLines();
     void deleteContract();
-    bool approveContract();
-    void review();
-    void withdrawReview();
     void pickPartner();
     void pickClause(const QString &category, const QString &field);
     void pickExecution();
@@ -83,31 +76,21 @@ public:
     void deleteDuplicatePictures();
     void openCostForecast();
     // CalculateCost from the lines held (display only while read-only).
-    void CalculateCost();
+    void CalculateCost() override;
 
-    forms::Form *form() const { return form_; }
-    forms::LineGrid *lineGrid() const { return grid_; }
     forms::LineGrid *materialGrid() const { return materialGrid_; }
-    QTabWidget *pages() const { return pages_; }
     quotations::FollowUpPage *followUpPage() const { return followUpPage_; }
     QLineEdit *rateBox() const { return rateBox_; }
     QLabel *costLabel() const { return costLabel_; }
-    QToolButton *reviewButton() const { return reviewButton_; }
-    QToolButton *withdrawReviewButton() const { return withdrawReviewButton_; }
-    QList<QVariant> deletedLineIds() const;
-
-    bool showRecord(const QString &key) override;
-    bool isDirty() const override;
 
 protected:
     QString readOnlyText() const override;
     void applyReadOnly(bool readOnly) override;
-    std::optional<QString> closeChecks() const override;
     void onActivate() override;
     void prepareSave() override;
     QList<GroupWrite> recordWrites() override;
-    void discardRecord() override;
-    void afterSave() override;
+    void loaded() override;
+    void linesShownChanged() override;
 
 private:
     explicit TfrmPurchaseEdit(QWidget *parent, Dataset *list);
@@ -117,49 +100,27 @@ private:
     QWidget *buildLines(QWidget *parent);
     QWidget *buildMaterials(QWidget *parent);
     bool loadFollowUps();
-    void loaded();
     void headerChanged();
     void loadPartner();
     void applyKind();
     void applyColumns();
-    void applyMetric();
-    void applyReview();
     void pageChanged(int index);
-    void showNewLine(bool added, const DbError &err);
-    void linesShownChanged();
-    void removeDeletedLines();
-    void openMarks();
     MarkSets markSets() const;
-    // Opens a picker by name with the command's check on its target.
-    void pickThrough(PurchaseCommand command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params = {});
 
-    Dataset *contract_ = nullptr;
-    Dataset *lines_ = nullptr;
     Dataset *materials_ = nullptr;
     Dataset *followUps_ = nullptr;      // the contract's follow-up notes (priceatch, "合同"), its own
     Dataset *exportLines_ = nullptr; // adoCkPrice: the lines of the export contract named in wxht
     Dataset *marks_[4] = {};         // adoCntrmark1 .. adoCntrMark4
     Dataset *partners_ = nullptr;    // the factories (or buyers) the header offers
     Dataset *card_ = nullptr;        // the header's partner: tel, fax, e-mail, state, address
-    forms::Form *form_ = nullptr;
     forms::Form *cardForm_ = nullptr;
     forms::Form *lineTop_ = nullptr;
-    forms::LineGrid *grid_ = nullptr;
     forms::LineGrid *materialGrid_ = nullptr;
     quotations::FollowUpPage *followUpPage_ = nullptr;
-    QTabWidget *pages_ = nullptr;
     QLabel *stateLabel_ = nullptr;
     QLabel *costLabel_ = nullptr;
     QLineEdit *rateBox_ = nullptr;
-    QToolButton *reviewButton_ = nullptr;
-    QToolButton *withdrawReviewButton_ = nullptr;
-    // Stored lines deleted since the last save: hidden until the save removes them, so that
-    // "撤消删除" brings back exactly these; then removed, their side rows deleted and their
-    // export lines freed by the save.
-    LineDeletions deletions_;
-    QList<DeletedLine> removedLines_;
     QString shownKey_, shownPartner_, shownMetric_, shownLink_;
-    bool deletingContract_ = false; // the close after a delete asks nothing
 };
 
 } // namespace kv::contracts

@@ -245,59 +245,6 @@ void TfrmPurchaseEdit::deleteRow()
     }
 }
 
-void TfrmPurchaseEdit::addLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    showNewLine(contracts::addLine(*lines_, *contract_, &err), err);
-}
-
-void TfrmPurchaseEdit::insertLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    showNewLine(contracts::insertLine(*lines_, *contract_, &err), err);
-}
-
-void TfrmPurchaseEdit::showNewLine(bool added, const DbError &err)
-{
-    if (!added) {
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-        return;
-    }
-    pages_->setCurrentIndex(LinesPage);
-    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
-    grid_->view()->setFocus();
-}
-
-void TfrmPurchaseEdit::copyLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    if (!copyCurrentLine(*lines_, kind().lineCopyFields, &err))
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-}
-
-void TfrmPurchaseEdit::deleteLine()
-{
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
-        return;
-    grid_->cancelEdit();
-    deletions_.deleteCurrent(*lines_);
-    linesShownChanged();
-}
-
-void TfrmPurchaseEdit::undoDelete()
-{
-    grid_->commitEdit();
-    deletions_.undo(*lines_);
-    linesShownChanged();
-}
-
 void TfrmPurchaseEdit::linesShownChanged()
 {
     // The header's figures and the footers follow the lines shown.
@@ -305,35 +252,9 @@ void TfrmPurchaseEdit::linesShownChanged()
         CalculateCost();
 }
 
-void TfrmPurchaseEdit::removeDeletedLines()
-{
-    removedLines_ += deletions_.take(*lines_);
-}
-
-QList<QVariant> TfrmPurchaseEdit::deletedLineIds() const
-{
-    QList<QVariant> ids = deletions_.hiddenIds();
-    for (const DeletedLine &l : removedLines_)
-        ids.append(l.id);
-    return ids;
-}
-
-void TfrmPurchaseEdit::sortLines()
-{
-    grid_->commitEdit();
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err)) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    if (id.isValid() && !id.isNull())
-        lines_->locate(QStringLiteral("id"), id);
-}
-
 void TfrmPurchaseEdit::pickHsCode()
 {
-    pickThrough(P::HsCode, QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
+    pickThrough(int(P::HsCode), QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
 }
 
 void TfrmPurchaseEdit::importFromCatalogue()
