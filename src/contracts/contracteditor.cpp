@@ -6,6 +6,8 @@
 #include "data/globals.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
+#include "linesources/linetarget.h"
+#include "masterdata/dictionaries/picktargets.h"
 
 #include <QHBoxLayout>
 #include <QStatusBar>
@@ -214,6 +216,23 @@ void ContractEditor::pickThrough(int command, const QString &picker, forms::Pick
     if (target)
         target->setGuard([this, command] { return commandRefusal(command); });
     forms::openPicker(picker, this, target, params);
+}
+
+void ContractEditor::openHsPicker(int command)
+{
+    pickThrough(command, QStringLiteral("TfrmHsCode"), dict::hsTarget(documentKind().moduleCode));
+}
+
+void ContractEditor::openCatalogue(int command)
+{
+    if (!mayChange(command))
+        return;
+    grid_->commitEdit();
+    auto target = linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_);
+    target->setGuard([this, command] { return commandRefusal(command); });
+    target->setOwner(this);
+    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    activate();
 }
 
 void ContractEditor::review()

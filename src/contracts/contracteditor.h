@@ -87,6 +87,11 @@ protected:
     void applyMetric();
     // Opens a picker by name with the command's check on its target.
     void pickThrough(int command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params = {});
+    // The HS code picker on the current line, after `command`'s check.
+    void openHsPicker(int command);
+    // The commodity search with the library picker beside it, writing lines through the
+    // editor's line target after `command`'s check.
+    void openCatalogue(int command);
     void showNewLine(bool added, const DbError &err);
     // Forgets the deleted lines (the record was read again or discarded).
     void forgetDeletions();

@@ -122,23 +122,8 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
 
 // ---- line commands ------------------------------------------------------------------------------
 
-void TfrmContractEdit::pickHsCode()
-{
-    pickThrough(int(C::HsCode), QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
-}
+void TfrmContractEdit::pickHsCode() { openHsPicker(int(C::HsCode)); }
 
-void TfrmContractEdit::importFromCatalogue()
-{
-    if (!mayChange(int(C::ImportFromCatalogue)))
-        return;
-    grid_->commitEdit();
-    // The commodity search with the library picker beside it writes through the editor's
-    // line target, after the same check.
-    auto target = linesources::headerLineTarget(kind().moduleCode, contract_, lines_);
-    target->setGuard([this] { return commandRefusal(int(C::ImportFromCatalogue)); });
-    target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
-    activate();
-}
+void TfrmContractEdit::importFromCatalogue() { openCatalogue(int(C::ImportFromCatalogue)); }
 
 } // namespace kv::contracts

@@ -13,11 +13,7 @@ using forms::CommandRule;
 using forms::RightsCheck;
 using P = PurchaseCommand;
 
-CommandRule switched(const QString &message) { return {ApprovalCheck::Switched, message}; }
-CommandRule rightsOnly() { return {}; }
-CommandRule rightOnly() { return {ApprovalCheck::None, {}, RightsCheck::Right}; }
 CommandRule lockOnly(const QString &message) { return {ApprovalCheck::Switched, message, RightsCheck::None}; }
-CommandRule unchecked() { return {ApprovalCheck::None, {}, RightsCheck::None}; }
 
 // What every purchase-side kind loads by the key: the contract, its lines (reopened in the
 // contract's order by the editor) and its processing materials; the editor reads its own
@@ -32,57 +28,54 @@ QList<lists::KeyedLoad> purchaseSideLoads(const QVariant &key)
 // The change guard and the rules of the editor's commands, the same for the three kinds.
 void declareEditor(lists::DocumentKind &k)
 {
-    const QString modify = QStringLiteral("该合同已审批过，不能修改");
-    const QString remove = QStringLiteral("该合同已审批过，不能删除");
-    k.texts.approvedModify = modify;
-    k.texts.approvedDelete = remove;
-    k.texts.notOwn = QStringLiteral("您没有修改本单证数据的权限。");
-    const CommandRule output{ApprovalCheck::Required, QStringLiteral("该合同未审批过，请先审批后再打印。"), RightsCheck::None};
+    setContractGuardTexts(k);
+    const QString modify = k.texts.approvedModify, remove = k.texts.approvedDelete;
+    const CommandRule output = contractOutputRule();
     k.commandRules = {
-        {int(P::AddLine), switched(modify)},
-        {int(P::InsertLine), switched(modify)},
-        {int(P::CopyLine), switched(modify)},
-        {int(P::DeleteLine), switched(remove)},
-        {int(P::UndoDelete), switched(modify)},
-        {int(P::DeleteContract), switched(remove)},
-        {int(P::LineEditor), switched(modify)},
-        {int(P::DataChoice), switched(modify)},
-        {int(P::ImportFromCatalogue), switched(modify)},
-        {int(P::RefreshFromCatalogue), switched(modify)},
-        {int(P::HsCode), switched(modify)},
-        {int(P::PickPartner), switched(modify)},
-        {int(P::PickClause), switched(modify)},
-        {int(P::LinkExportLines), switched(modify)},
+        {int(P::AddLine), switchedRule(modify)},
+        {int(P::InsertLine), switchedRule(modify)},
+        {int(P::CopyLine), switchedRule(modify)},
+        {int(P::DeleteLine), switchedRule(remove)},
+        {int(P::UndoDelete), switchedRule(modify)},
+        {int(P::DeleteContract), switchedRule(remove)},
+        {int(P::LineEditor), switchedRule(modify)},
+        {int(P::DataChoice), switchedRule(modify)},
+        {int(P::ImportFromCatalogue), switchedRule(modify)},
+        {int(P::RefreshFromCatalogue), switchedRule(modify)},
+        {int(P::HsCode), switchedRule(modify)},
+        {int(P::PickPartner), switchedRule(modify)},
+        {int(P::PickClause), switchedRule(modify)},
+        {int(P::LinkExportLines), switchedRule(modify)},
         // The rate box says "您没有修改本单数据的权限。" for another person's contract
         // (purchaseCommandRefusal).
-        {int(P::RateBox), switched(modify)},
-        {int(P::AddMaterial), switched(modify)},
-        {int(P::DeleteMaterial), switched(remove)},
+        {int(P::RateBox), switchedRule(modify)},
+        {int(P::AddMaterial), switchedRule(modify)},
+        {int(P::DeleteMaterial), switchedRule(remove)},
         // The cost window opens on an approved contract only while the switch is off.
         {int(P::CostForecast), lockOnly(modify)},
-        {int(P::ExecutionPhrase), rightsOnly()},
+        {int(P::ExecutionPhrase), rightsOnlyRule()},
         // Follow-up notes may be added to an approved contract, by who may change it.
-        {int(P::AddFollowUp), rightsOnly()},
-        {int(P::EditFollowUp), rightsOnly()},
-        {int(P::CopyContract), rightOnly()},
-        {int(P::SortLines), unchecked()},
-        {int(P::Delivery), unchecked()},
-        {int(P::Requirements), unchecked()},
-        {int(P::Marks), unchecked()},
-        {int(P::MarkSettings), unchecked()},
-        {int(P::Standard), unchecked()},
-        {int(P::UpdateCatalogue), unchecked()},
-        {int(P::Columns), unchecked()},
-        {int(P::DuplicatePictures), unchecked()},
-        {int(P::CostPerDollar), unchecked()},
-        {int(P::ShowAttachment), unchecked()},
+        {int(P::AddFollowUp), rightsOnlyRule()},
+        {int(P::EditFollowUp), rightsOnlyRule()},
+        {int(P::CopyContract), rightOnlyRule()},
+        {int(P::SortLines), uncheckedRule()},
+        {int(P::Delivery), uncheckedRule()},
+        {int(P::Requirements), uncheckedRule()},
+        {int(P::Marks), uncheckedRule()},
+        {int(P::MarkSettings), uncheckedRule()},
+        {int(P::Standard), uncheckedRule()},
+        {int(P::UpdateCatalogue), uncheckedRule()},
+        {int(P::Columns), uncheckedRule()},
+        {int(P::DuplicatePictures), uncheckedRule()},
+        {int(P::CostPerDollar), uncheckedRule()},
+        {int(P::ShowAttachment), uncheckedRule()},
         {int(P::Print), output},
         {int(P::ExcelExport), output},
         {int(P::Word), output},
         {int(P::Pdf), output},
         {int(P::Email), output},
-        {int(P::Preview), unchecked()},
-        {int(P::TemplateDesign), unchecked()},
+        {int(P::Preview), uncheckedRule()},
+        {int(P::TemplateDesign), uncheckedRule()},
     };
     k.loads = purchaseSideLoads;
     k.editorLoads = true;

@@ -30,25 +30,10 @@ TfrmPurchaseCost::TfrmPurchaseCost(QWidget *parent, Dataset *header, std::functi
     setWindowTitle(QStringLiteral(" 成本测算"));
     setModal(true);
 
-    const Db db = header->db();
-    currencies_ = new Dataset(db, QStringLiteral("currencies"), this);
-    currencies_->setSql(QStringLiteral("select curency, name from curency order by curency"));
-    currencies_->setReadOnly(true);
-    currencies_->open();
-    yqrate_ = new Dataset(db, QStringLiteral("adoYqrate"), this);
-    yqrate_->setSql(QStringLiteral("select * from yqrate order by nian,yue"));
-    yqrate_->setReadOnly(true);
-    yqrate_->open();
-
+    currencies_ = quotations::openFeeCurrencies(this, header->db());
+    yqrate_ = quotations::openForwardRates(this, header->db());
     form_ = new forms::Form(header, this);
-    auto group = [this](const QString &caption, const QList<FieldSpec> &fields) {
-        auto *box = new QGroupBox(caption, this);
-        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        auto *l = new QVBoxLayout(box);
-        l->setContentsMargins(4, 4, 4, 4);
-        l->addWidget(form_->build(fields, 2, box));
-        return box;
-    };
+    auto group = [this](const QString &caption, const QList<FieldSpec> &fields) { return quotations::costGroup(this, form_, caption, fields, 2); };
     auto shown = [](const char *caption, const char *field) {
         return FieldSpec{.caption = QString::fromUtf8(caption), .field = QString::fromUtf8(field), .readOnly = forms::Always};
     };

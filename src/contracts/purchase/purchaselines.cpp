@@ -252,24 +252,9 @@ void TfrmPurchaseEdit::linesShownChanged()
         CalculateCost();
 }
 
-void TfrmPurchaseEdit::pickHsCode()
-{
-    pickThrough(int(P::HsCode), QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
-}
+void TfrmPurchaseEdit::pickHsCode() { openHsPicker(int(P::HsCode)); }
 
-void TfrmPurchaseEdit::importFromCatalogue()
-{
-    if (!mayChange(int(P::ImportFromCatalogue)))
-        return;
-    grid_->commitEdit();
-    // The commodity search with the library picker beside it writes through the editor's
-    // line target, after the same check.
-    auto target = linesources::headerLineTarget(kind().moduleCode, contract_, lines_);
-    target->setGuard([this] { return commandRefusal(int(P::ImportFromCatalogue)); });
-    target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
-    activate();
-}
+void TfrmPurchaseEdit::importFromCatalogue() { openCatalogue(int(P::ImportFromCatalogue)); }
 
 // ---- the export contract ----------------------------------------------------------------------
 
