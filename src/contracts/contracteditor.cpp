@@ -253,6 +253,33 @@ void ContractEditor::withdrawReview()
     applyReview();
 }
 
+void ContractEditor::deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove)
+{
+    QPointer<Dataset> list = this->list();
+    grid_->cancelEdit();
+    deletingContract_ = true;
+    if (deleteRecord(question, remove)) {
+        if (contract_)
+            contract_->requery();
+        if (list)
+            list->requery();
+        return;
+    }
+    deletingContract_ = false;
+}
+
+GroupWrite ContractEditor::deletedLineSideRows() const
+{
+    const Db db = contract_->db();
+    const QList<DeletedLine> deleted = removedLines_;
+    return {QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
+        for (const DeletedLine &l : deleted)
+            if (!deleteLineSideRows(db, l.id, e))
+                return false;
+        return true;
+    }};
+}
+
 // ---- save and close ---------------------------------------------------------------------------------
 
 std::optional<QString> ContractEditor::closeChecks() const

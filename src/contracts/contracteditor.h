@@ -97,6 +97,11 @@ protected:
     void forgetDeletions();
     // Removes the hidden deleted lines from the lines' batch for the save.
     void removeDeletedLines();
+    // Deletes the contract after the guard and `question` with `remove` in one transaction,
+    // then the window closes without asking.
+    void deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove);
+    // The write of a save that deletes the side rows of the lines deleted (by their id).
+    GroupWrite deletedLineSideRows() const;
     // The default delivery question: "默认交货日期没有输入，是否输入？".
     std::optional<QString> closeChecks() const override;
     void afterSave() override;

@@ -393,17 +393,7 @@ void TfrmContractEdit::deleteContract()
         showMessage(this, messageTitle(), err.message);
         return;
     }
-    QPointer<Dataset> list = this->list();
-    grid_->cancelEdit();
-    deletingContract_ = true;
-    if (deleteRecord(QStringLiteral("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteContractRows(db, key, e); })) {
-        if (contract_)
-            contract_->requery();
-        if (list)
-            list->requery();
-        return;
-    }
-    deletingContract_ = false;
+    deleteContractWith(QStringLiteral("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteContractRows(db, key, e); });
 }
 
 void TfrmContractEdit::pickCustomer()
@@ -467,13 +457,7 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     for (GroupWrite &w : writes)
         w.name = w.name == lines_->name() ? QStringLiteral("商品明细") : w.name == attachments_->name() ? QStringLiteral("附加信息") : QStringLiteral("合同");
     const Db db = contract_->db();
-    const QList<DeletedLine> deleted = removedLines_;
-    writes.append({QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
-        for (const DeletedLine &l : deleted)
-            if (!deleteLineSideRows(db, l.id, e))
-                return false;
-        return true;
-    }});
+    writes.append(deletedLineSideRows());
     const QString key = number();
     writes.append({QStringLiteral("调整序号"), [db, key](DbError *e) { return numberOwnLines(db, key, e); }});
     return writes;

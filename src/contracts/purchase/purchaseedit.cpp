@@ -473,18 +473,8 @@ void TfrmPurchaseEdit::deleteContract()
     if (key.isEmpty())
         return;
     const QString factory = contract_->str(QStringLiteral("cust_id"));
-    QPointer<Dataset> list = this->list();
-    grid_->cancelEdit();
-    deletingContract_ = true;
-    if (deleteRecord(QStringLiteral("删除当前合同？"),
-                     [key, factory](const Db &db, DbError *e) { return deletePurchaseContractRows(db, key, factory, e); })) {
-        if (contract_)
-            contract_->requery();
-        if (list)
-            list->requery();
-        return;
-    }
-    deletingContract_ = false;
+    deleteContractWith(QStringLiteral("删除当前合同？"),
+                       [key, factory](const Db &db, DbError *e) { return deletePurchaseContractRows(db, key, factory, e); });
 }
 
 void TfrmPurchaseEdit::pickPartner()
@@ -573,12 +563,7 @@ QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
     }
     const Db db = contract_->db();
     const QList<DeletedLine> deleted = removedLines_;
-    writes.append({QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
-        for (const DeletedLine &l : deleted)
-            if (!deleteLineSideRows(db, l.id, e))
-                return false;
-        return true;
-    }});
+    writes.append(deletedLineSideRows());
     const QString key = number(), factory = contract_->str(QStringLiteral("cust_id")), wxht = contract_->str(QStringLiteral("wxht"));
     writes.append({QStringLiteral("出口合同关联"), [db, key, factory, wxht, deleted](DbError *e) {
         return unlinkDeletedLines(db, key, factory, wxht, deleted, e);
