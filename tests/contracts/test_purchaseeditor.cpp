@@ -532,6 +532,7 @@ private slots:
         // The export prices show at once: 2 and 3.
         QVERIFY(goToItem(lines, 1));
         QCOMPARE(lines->num(QStringLiteral("ckprice")), 2.0);
+        kvtest::shoot(ed, QStringLiteral("purchase"));
 
         // The rate box, typed: 6.5 × 2 at two decimals = 13; 6.5 × 3 = 19.5.
         QTest::keyClicks(ed->rateBox(), QStringLiteral("6.5"));
