@@ -7,7 +7,7 @@
 #include "data/rules/commodity.h"
 #include "data/rules/shipprint.h"
 #include "platform/report/reportengine.h"
-#include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
 #include "printing/shipprint.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
@@ -620,9 +620,11 @@ private slots:
             // every page of the lines.
             QVERIFY2(pages.pageText(0).contains(QStringLiteral("KORVALIS")) && pages.pageText(0).contains(QStringLiteral("科瓦利斯")),
                      qPrintable(pages.pageText(0)));
-            QVERIFY2(pages.pageCount() > 1, qPrintable(file));
+            if (file != QStringLiteral("pkdetails")) // one line has a packing text
+                QVERIFY2(pages.pageCount() > 1, qPrintable(file));
             for (int p = 0; p < pages.pageCount(); ++p)
-                QVERIFY2(pages.pageText(p).contains(header), qPrintable(QStringLiteral("%1 page %2").arg(file).arg(p + 1)));
+                if (pages.pageText(p).contains(text)) // a page of lines, not the summary's alone
+                    QVERIFY2(pages.pageText(p).contains(header), qPrintable(QStringLiteral("%1 page %2").arg(file).arg(p + 1)));
         } else {
             // An overlay prints values only: no captions, no lines or frames.
             for (const report::Page &p : pages.pages)

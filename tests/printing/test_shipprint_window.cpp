@@ -149,7 +149,11 @@ private slots:
         kvtest::MessageBoxes boxes;
         TfrmDocument1 *ed = openDocument(QStringLiteral("WD-1"));
         QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
         QVERIFY(ed->systemTemplateButton->isChecked());
+        ed->pages()->setCurrentIndex(0);
+        kvtest::shoot(ed, QStringLiteral("document"));
         boxes.answerYes = true;
         ed->commandAction(int(Command::Print))->trigger();
         QVERIFY(boxes.shown.contains(QStringLiteral("装船期没有输入，是否输入？")));
@@ -215,7 +219,13 @@ private slots:
         r.takeRights(kvtest::itemRights(QStringLiteral("已托运单证"), true, QStringLiteral("全部")));
         TfrmPrintChoice *c = TfrmPrintChoice::instance();
         c->showFor(r);
+        QVERIFY(QTest::qWaitForWindowExposed(c));
+        kvtest::shoot(c, QStringLiteral("printchoice"));
+        c->pages->setCurrentIndex(0);
         QCOMPARE(c->templateList->count(), 34);
+        // The list keeps its row between prints; Home goes to the first template.
+        c->templateList->setFocus();
+        QTest::keyClick(c->templateList, Qt::Key_Home);
         QCOMPARE(c->templateList->item(0)->text(), QStringLiteral("托运委托书"));
         // No overlay file: no "套打"/"全打"; not a detailed list: no "分页".
         QVERIFY(!c->overlayButton->isVisibleTo(c) && !c->pagedBox->isVisibleTo(c));
@@ -233,7 +243,9 @@ private slots:
 
         // A double-click prints the invoice: a temporary file while the viewer shows it.
         const QListWidgetItem *invoice = c->templateList->findItems(QStringLiteral("结汇发票"), Qt::MatchExactly).first();
-        QTest::mouseDClick(c->templateList->viewport(), Qt::LeftButton, {}, c->templateList->visualItemRect(invoice).center());
+        const QPoint at = c->templateList->visualItemRect(invoice).center();
+        QTest::mouseClick(c->templateList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(c->templateList->viewport(), Qt::LeftButton, {}, at);
         QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(viewed_.size(), 1);
         QCOMPARE(filesWhileViewed_.size(), 1);
@@ -379,6 +391,7 @@ private slots:
             if (!dialog)
                 return;
             seen = true;
+            kvtest::shoot(dialog, QStringLiteral("docprnchoice"));
             QVERIFY(dialog->button(QStringLiteral("导出为EXCEL")));
             QTest::mouseClick(dialog->button(QStringLiteral("打印单证")), Qt::LeftButton);
             QTest::mouseClick(dialog->okButton, Qt::LeftButton);

@@ -295,6 +295,29 @@ void TfrmDocument1::deleteDocument()
 
 // ---- printing ---------------------------------------------------------------------------------------
 
+namespace {
+// A template file of the user's own for the request; false when the choice was cancelled.
+bool pickOwnTemplate(QWidget *parent, lists::PrintRequest &r)
+{
+    const QString file = printing::askTemplateFile(parent);
+    if (file.isEmpty())
+        return false;
+    r.customTemplate = file;
+    r.templateName = QFileInfo(file).completeBaseName();
+    return true;
+}
+} // namespace
+
+bool TfrmDocument1::readyToPrint()
+{
+    grid_->commitEdit();
+    commitControls();
+    if (rights().exportRight)
+        return true;
+    showMessage(this, messageTitle(), QStringLiteral("您没有打印的权限。"));
+    return false;
+}
+
 lists::PrintRequest TfrmDocument1::printRequest() const
 {
     lists::PrintRequest r;
@@ -309,12 +332,8 @@ lists::PrintRequest TfrmDocument1::printRequest() const
 
 void TfrmDocument1::printDocument()
 {
-    grid_->commitEdit();
-    commitControls();
-    if (!rights().exportRight) {
-        showMessage(this, messageTitle(), QStringLiteral("您没有打印的权限。"));
+    if (!readyToPrint())
         return;
-    }
     if (document_->value(QStringLiteral("shipment")).isNull()
         && askYesNo(this, messageTitle(), QStringLiteral("装船期没有输入，是否输入？"))) {
         pages_->setCurrentIndex(2);
@@ -334,13 +353,8 @@ void TfrmDocument1::printDocument()
         return;
     }
     // A template of the user's own, shown with this document's data; the editor stays.
-    const QString file = printing::askTemplateFile(this);
-    if (file.isEmpty())
+    if (!pickOwnTemplate(this, r) || (!isReadOnly() && !SaveData()))
         return;
-    if (!isReadOnly() && !SaveData())
-        return;
-    r.customTemplate = file;
-    r.templateName = QFileInfo(file).completeBaseName();
     QString error;
     if (!printing::showReport(r, report::ReportPreview::Mode::Full, this, &error) && !error.isEmpty())
         showMessage(this, messageTitle(), error);
@@ -348,12 +362,8 @@ void TfrmDocument1::printDocument()
 
 void TfrmDocument1::designTemplate()
 {
-    grid_->commitEdit();
-    commitControls();
-    if (!rights().exportRight) {
-        showMessage(this, messageTitle(), QStringLiteral("您没有打印的权限。"));
+    if (!readyToPrint())
         return;
-    }
     lists::PrintRequest r = printRequest();
     if (systemTemplateButton->isChecked()) {
         // The chooser on this document; a changed order or summary choice goes into this header.
@@ -368,25 +378,18 @@ void TfrmDocument1::designTemplate()
         TfrmPrintChoice::instance()->showFor(r);
         return;
     }
-    const QString file = printing::askTemplateFile(this);
-    if (file.isEmpty())
+    if (!pickOwnTemplate(this, r))
         return;
-    r.customTemplate = file;
-    r.templateName = QFileInfo(file).completeBaseName();
     r.output = lists::PrintOutput::Design;
     QString error;
-    if (!printing::designTemplate(r, file, nullptr, &error) && !error.isEmpty())
+    if (!printing::designTemplate(r, r.customTemplate, nullptr, &error) && !error.isEmpty())
         showMessage(this, messageTitle(), error);
 }
 
 void TfrmDocument1::newTemplate()
 {
-    grid_->commitEdit();
-    commitControls();
-    if (!rights().exportRight) {
-        showMessage(this, messageTitle(), QStringLiteral("您没有打印的权限。"));
+    if (!readyToPrint())
         return;
-    }
     // A new template file in the report folder ("document1.xml", …), opened in the template
     // editor on this document's data.
     const QDir folder(lists::reportFolder());

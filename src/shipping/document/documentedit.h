@@ -115,6 +115,8 @@ private:
     void hidePrices();
     bool reviewSwitchOn() const;
     void headerChanged();
+    // Output commands: the pending edits reach the datasets; the print right, else its message.
+    bool readyToPrint();
 
     Dataset *document_ = nullptr;
     Dataset *lines_ = nullptr;
