@@ -608,6 +608,9 @@ private slots:
         const QString pdf = dir.filePath(file + QStringLiteral(".pdf"));
         QVERIFY2(report::writePdf(pages, pdf, &error), qPrintable(error));
         QVERIFY(QFileInfo(pdf).size() > 0);
+        // With KV_SHOTS naming a folder, the first page as a picture, for looking at it by eye.
+        if (const QString shots = qEnvironmentVariable("KV_SHOTS"); !shots.isEmpty())
+            report::renderPageImage(pages, 0, 100).save(QDir(shots).filePath(file + QStringLiteral(".png")));
         QFETCH(QString, header);
         QFETCH(QString, text);
         QVERIFY2(pages.pageText(0).contains(text) || pages.pageCount() > 1, qPrintable(file));
