@@ -30,8 +30,28 @@ QString pageCommandId(const QString &command)
     return ids.value(command);
 }
 
+namespace {
+QHash<QPair<QString, int>, PageCommandHandler> &pageHandlers()
+{
+    static QHash<QPair<QString, int>, PageCommandHandler> h;
+    return h;
+}
+} // namespace
+
+void registerPageCommand(const QString &command, int moduleCode, PageCommandHandler handler)
+{
+    if (handler)
+        pageHandlers().insert({command, moduleCode}, std::move(handler));
+    else
+        pageHandlers().remove({command, moduleCode});
+}
+
 void ListPage::runCommand(const QString &command)
 {
+    if (const PageCommandHandler handler = pageHandlers().value({command, ModuleCode})) {
+        handler(this);
+        return;
+    }
     const QString id = pageCommandId(command);
     if (!id.isEmpty())
         kv::runCommand(id, {window(), ModuleCode, ctx_.caption});

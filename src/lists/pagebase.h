@@ -80,6 +80,12 @@ const QStringList &pageCommandNames();
 // for the record commands that the pages run themselves.
 QString pageCommandId(const QString &command);
 
+// An output command of the page tool bar ("打印", "WORD", …) handled for one module code by
+// the subsystem that prints that kind; it is given the page (its list and rights). It goes
+// before the command registry's handler of the command.
+using PageCommandHandler = std::function<void(ListPage *page)>;
+void registerPageCommand(const QString &command, int moduleCode, PageCommandHandler handler);
+
 using PageFactory = std::function<ListPage *(QWidget *parent)>;
 // Registers (or replaces) the page of a navigation caption.
 void registerPage(const QString &caption, PageFactory factory);

@@ -14,6 +14,27 @@ void PrintRequest::takeRights(const ItemRights &rights)
     priceRight = rights.price;
     cg = hasRight(Right::caigou) ? QStringLiteral("1") : QStringLiteral("0");
     xs = hasRight(Right::xiaoshou) ? QStringLiteral("1") : QStringLiteral("0");
+    printRight = rights.exportRight;
+}
+
+namespace {
+RecordReportBinder &binder()
+{
+    static RecordReportBinder b;
+    return b;
+}
+} // namespace
+
+void setRecordReportBinder(RecordReportBinder b) { binder() = std::move(b); }
+
+bool bindRecordReport(report::ReportEngine &engine, const PrintRequest &request, QString *error)
+{
+    if (!binder()) {
+        if (error)
+            *error = QStringLiteral("打印系统尚未启动。");
+        return false;
+    }
+    return binder()(engine, request, error);
 }
 
 QString noSuchLayoutText() { return QStringLiteral("没有该格式"); }

@@ -17,6 +17,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -25,11 +26,15 @@ namespace kv::report {
 class DataSource;
 }
 
+namespace kv::report {
+class ReportEngine;
+}
+
 namespace kv::lists {
 
 // The data routine of the hub that fills its report datasets for a kind.
 // Own: the kind fills its report links itself (PrintEntry::fill).
-enum class PrintData { None, PriceList, Contract, Agreement, Own };
+enum class PrintData { None, PriceList, Contract, Agreement, Own, ShippingDocument };
 
 // Which records a template row serves. Main: the kind's main category (a quotation of
 // category "报价"), or full print ("全打") for kinds with the full/overlay choice;
@@ -86,6 +91,16 @@ struct PrintRequest {
     bool priceRight = false;       // the price right of the caller's module (data the report leaves out)
     // aPrice from the rights snapshot of the caller's module, cg and xs from the person's flags.
     void takeRights(const ItemRights &rights);
+    // Shipping documents (the template chooser): the chosen template's name in the template
+    // table, the print right of the caller, whether the person may change the record (right,
+    // scope, not reviewed), the record's print choices for this print (field → value, over
+    // the stored ones) and, while an editor holds the record, how a changed choice reaches
+    // its header.
+    QString templateName;
+    bool printRight = true;
+    bool mayChange = false;
+    QMap<QString, QString> settings;
+    std::function<void(const QString &field, const QString &value)> putSetting;
 };
 
 struct TemplateChoice {
@@ -102,6 +117,14 @@ TemplateVariant variantOf(const PrintEntry &entry, const PrintRequest &request, 
 // message ("没有该格式", or one naming the file). `reportDir` defaults to reportFolder().
 TemplateChoice chooseTemplate(const PrintEntry &entry, const PrintRequest &request, const QString &category,
                               const QString &reportDir = {});
+// Binds the report data of a record (the request's key) into an engine through the print
+// hub; the printing library installs it. The shell's template editor lays a new template out
+// on the current record's print data with it. False (with *error) when the record's data
+// cannot be read or nothing is installed.
+using RecordReportBinder = std::function<bool(report::ReportEngine &engine, const PrintRequest &request, QString *error)>;
+void setRecordReportBinder(RecordReportBinder binder);
+bool bindRecordReport(report::ReportEngine &engine, const PrintRequest &request, QString *error);
+
 // The program's report folder: installFolder() + "/report".
 QString reportFolder();
 // "没有该格式"

@@ -7,12 +7,26 @@
 #include "data/rules/reportfields.h"
 #include "platform/report/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
+#include "forms/progress.h"
+#include "printing/shipprint.h"
 
 namespace kv {
 
 PrintHub *printHub = nullptr;
 
 namespace {
+
+// The print data of a record for the shell's template editor, through the hub of the run.
+const bool recordBinderInstalled = [] {
+    lists::setRecordReportBinder([](report::ReportEngine &engine, const lists::PrintRequest &request, QString *error) {
+        lists::TemplateChoice choice;
+        if (!printHub || !printHub->fillReport(request, &choice, error))
+            return false;
+        printHub->bindReport(engine, request, choice);
+        return true;
+    });
+    return true;
+}();
 
 
 // The calculated columns of one side of the catalogue list ("毛重1" …) from its stored ones.
@@ -182,6 +196,7 @@ bool PrintHub::fillReport(const lists::PrintRequest &request, lists::TemplateCho
     const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
     pairedLines_.reset();
     ownLinks_.clear();
+    shipData_.reset();
     if (!kind || !kind->print.prints()) {
         if (error)
             *error = QStringLiteral("该类资料没有打印格式。");
@@ -203,6 +218,8 @@ bool PrintHub::fillReport(const lists::PrintRequest &request, lists::TemplateCho
             *choice = chosen;
         return true;
     }
+    case lists::PrintData::ShippingDocument:
+        return PrintShippingDocument(request, choice, error);
     case lists::PrintData::Contract:
     case lists::PrintData::Agreement:
     case lists::PrintData::None:
@@ -262,10 +279,35 @@ bool PrintHub::PrintPriceList(const lists::PrintRequest &request, lists::Templat
     return true;
 }
 
+bool PrintHub::PrintShippingDocument(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error)
+{
+    const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
+    lists::TemplateChoice chosen = lists::chooseTemplate(kind->print, request, {});
+    if (!chosen.ok()) {
+        if (error)
+            *error = chosen.message;
+        return false;
+    }
+    auto data = std::make_shared<printing::ShipPrintData>();
+    if (!printing::PrintCalculate(conn_, request, data.get(), error, frmProgress))
+        return false;
+    shipData_ = std::move(data);
+    if (choice)
+        *choice = chosen;
+    return true;
+}
+
 void PrintHub::bindReport(report::ReportEngine &engine, const lists::PrintRequest &request,
                           const lists::TemplateChoice &choice)
 {
     using report::DatasetSource;
+    if (shipData_) {
+        shipData_->bind(engine);
+        engine.setVariable(QStringLiteral("aPrice"), request.aPrice);
+        engine.setVariable(QStringLiteral("cg"), request.cg);
+        engine.setVariable(QStringLiteral("xs"), request.xs);
+        return;
+    }
     engine.bind(QStringLiteral("frDBCompany"), std::make_shared<DatasetSource>(adoReportCompany));
     engine.bind(QStringLiteral("RMDBCustomer"), std::make_shared<DatasetSource>(adoReportCustomer));
     engine.bind(QStringLiteral("frDBPrice"), std::make_shared<DatasetSource>(adoReportPrice));

@@ -32,6 +32,10 @@ class DataSource;
 
 namespace kv {
 
+namespace printing {
+struct ShipPrintData;
+}
+
 class PrintHub : public DataModule {
     Q_OBJECT
 public:
@@ -64,6 +68,10 @@ public:
     // Quotations and inquiries: company, customer, header, lines (by company item number when
     // `paixv` is "公司货号", else by line number) and the quotation's pictures.
     bool PrintPriceList(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
+    // Shipping documents: PrintCalculate (printing/shipprint.h) into shipData(); the template
+    // is the request's file, chosen in the template chooser.
+    bool PrintShippingDocument(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
+    const printing::ShipPrintData *shipData() const { return shipData_.get(); }
     // The data links and variables of the report just filled (aPrice, cg, xs).
     void bindReport(report::ReportEngine &engine, const lists::PrintRequest &request,
                     const lists::TemplateChoice &choice);
@@ -76,6 +84,7 @@ private:
     std::shared_ptr<report::DataSource> pairedLines_;
     // The links a kind's own data routine filled for the request (PrintData::Own).
     lists::ReportLinks ownLinks_;
+    std::shared_ptr<printing::ShipPrintData> shipData_;
 };
 
 extern PrintHub *printHub;

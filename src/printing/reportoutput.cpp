@@ -42,11 +42,7 @@ struct Steps {
         if (frmProgress)
             frmProgress->start(caption, count);
     }
-    void step(int n)
-    {
-        if (frmProgress)
-            frmProgress->step(n);
-    }
+    bool step(int n) { return !frmProgress || frmProgress->step(n); }
     ~Steps()
     {
         if (frmProgress)
@@ -110,9 +106,12 @@ bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *
     WaitCursor wait;
     Steps steps(QStringLiteral("正在准备报表…"), 2);
     lists::TemplateChoice choice;
-    if (!printHub->fillReport(request, &choice, error))
+    // A cancelled preparation ends with no message (an empty *error).
+    if (!printHub->fillReport(request, &choice, error) || !steps.step(1)) {
+        if (error && frmProgress && frmProgress->cancelled())
+            error->clear();
         return false;
-    steps.step(1);
+    }
     report::ReportEngine engine;
     if (!engine.loadTemplate(choice.file, error))
         return false;
@@ -179,11 +178,12 @@ report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const
     return editor;
 }
 
-QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format)
+QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format,
+                    const QString &filter)
 {
     QString path = saveHook() ? saveHook()(title, suggested)
                               : QFileDialog::getSaveFileName(parent, title, QDir::home().filePath(withExtension(suggested, format)),
-                                                             filterOf(format));
+                                                             filter.isEmpty() ? filterOf(format) : filter);
     return path.isEmpty() ? QString() : withExtension(path, format);
 }
 

@@ -46,7 +46,9 @@ report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const
                                        QString *error);
 
 // Asks for a file to write (a save dialog; tests answer through the hook). Empty: cancelled.
-QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format);
+// `filter` replaces the format's own filter of the dialog.
+QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format,
+                    const QString &filter = {});
 void setSaveFileHook(std::function<QString(const QString &title, const QString &suggested)> hook);
 // Asks for an existing template file (the custom layout). Empty: cancelled.
 QString askTemplateFile(QWidget *parent);

@@ -9,6 +9,8 @@
 #include "shell/backup.h"
 #include "forms/commands.h"
 #include "forms/messages.h"
+#include "lists/documentkind.h"
+#include "lists/printentry.h"
 #include "shell/navigation.h"
 #include "shell/ownrights.h"
 #include "data/rights.h"
@@ -157,8 +159,24 @@ void openTemplateEditor(QWidget *parent, const QString &path, int moduleCode)
     const QString kind = newTemplateChoice(moduleCode, true, false).kind;
     if (Dataset *ds = templateData(kind)) {
         QPointer<Dataset> rows(ds);
-        editor->setBinder([rows](report::ReportEngine &engine) {
+        // The list's rows, and the print data of its current record for the kinds that print
+        // (a shipping document's invoice, packing list, assortments …).
+        lists::PrintRequest request;
+        const lists::DocumentKind *printKind = lists::kindFor(moduleCode);
+        if (printKind && printKind->print.prints() && ds->isOpen() && !ds->isEmpty()) {
+            request.moduleCode = moduleCode;
+            request.key = ds->str(printKind->record.keyColumn).trimmed();
+            request.companyId = ds->str(QStringLiteral("company_id"));
+            request.custId = ds->str(QStringLiteral("cust_id"));
+            request.customTemplate = path;
+            request.output = lists::PrintOutput::Design;
+            request.takeRights(ItemRights{}); // cg and xs: the person's flags
+        }
+        editor->setBinder([rows, request](report::ReportEngine &engine) {
             engine.bind(QStringLiteral("frDBMaster"), std::make_shared<report::DatasetSource>(rows.data()));
+            QString ignored;
+            if (!request.key.isEmpty())
+                lists::bindRecordReport(engine, request, &ignored);
         });
     }
     QString err;

@@ -1,6 +1,7 @@
 #include "shipping/kinds.h"
 
 #include "lists/documentkind.h"
+#include "shipping/document/documentprint.h"
 #include "shipping/document/kind.h"
 
 namespace kv::shipping {
@@ -16,6 +17,7 @@ void installShippingKinds()
     lists::registerKind(shippingDocumentKind(19));
     for (auto make : {paymentKind, costSheetKind, warehouseSlipKind, paymentApplicationKind})
         lists::registerKind(make());
+    installDocumentPrint();
 }
 
 } // namespace kv::shipping

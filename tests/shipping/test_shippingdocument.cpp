@@ -200,8 +200,8 @@ private slots:
         QVERIFY(!ed->isDirty()); // no write, no edit on a mere load
         // The cost row that a document without one gets waits for the first save.
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 0);
-        QVERIFY(ed->commandAction(int(Command::Print))->toolTip().contains(QStringLiteral("尚未安装")));
-        QVERIFY(!ed->commandAction(int(Command::Print))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::LoadTemplate))->toolTip().contains(QStringLiteral("尚未安装")));
+        QVERIFY(!ed->commandAction(int(Command::LoadTemplate))->isEnabled());
     }
 
     // Totals over the lines held: one deleted, one new with a unit in other letter case, one

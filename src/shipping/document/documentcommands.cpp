@@ -16,8 +16,16 @@
 #include "masterdata/partners/shipagentedit.h"
 #include "shipping/document/documentlogic.h"
 #include "shipping/document/kind.h"
+#include "printing/printchoice.h"
+#include "printing/reportoutput.h"
+#include "printing/shipprint.h"
+#include "platform/report/templateeditor.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QSaveFile>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -61,8 +69,11 @@ void TfrmDocument1::buildCommands()
     });
     addToolBarBreak();
     addCommands(bar(QStringLiteral("单证")), {
-        {.id = int(Command::Print), .caption = QStringLiteral("打印单证")},
-        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改单证模板")},
+        {.id = int(Command::Print), .caption = QStringLiteral("打印单证"), .run = [this] { printDocument(); }, .use = CommandUse::Always},
+        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改单证模板"), .run = [this] { designTemplate(); },
+         .use = CommandUse::Always},
+        {.id = int(Command::NewTemplate), .caption = QStringLiteral("新建单证模版"), .run = [this] { newTemplate(); },
+         .use = CommandUse::Always},
         {.id = int(Command::LoadTemplate), .caption = QStringLiteral("加载单证模版")},
         {.id = int(Command::CertificateExport), .caption = QStringLiteral("导出到'九城单证'")},
         {.id = int(Command::Marks), .caption = QStringLiteral("唛头"), .separatorBefore = true},
@@ -280,6 +291,124 @@ void TfrmDocument1::deleteDocument()
         if (list)
             list->requery();
     }
+}
+
+// ---- printing ---------------------------------------------------------------------------------------
+
+namespace {
+// A template file of the user's own for the request; false when the choice was cancelled.
+bool pickOwnTemplate(QWidget *parent, lists::PrintRequest &r)
+{
+    const QString file = printing::askTemplateFile(parent);
+    if (file.isEmpty())
+        return false;
+    r.customTemplate = file;
+    r.templateName = QFileInfo(file).completeBaseName();
+    return true;
+}
+} // namespace
+
+bool TfrmDocument1::readyToPrint()
+{
+    grid_->commitEdit();
+    commitControls();
+    if (rights().exportRight)
+        return true;
+    showMessage(this, messageTitle(), QStringLiteral("您没有打印的权限。"));
+    return false;
+}
+
+lists::PrintRequest TfrmDocument1::printRequest() const
+{
+    lists::PrintRequest r;
+    r.moduleCode = ModuleCode == 19 ? 19 : 18;
+    r.key = number();
+    r.companyId = document_->str(QStringLiteral("company_id"));
+    r.custId = document_->str(QStringLiteral("cust_id"));
+    r.takeRights(rights());
+    r.mayChange = !isReadOnly();
+    return r;
+}
+
+void TfrmDocument1::printDocument()
+{
+    if (!readyToPrint())
+        return;
+    if (document_->value(QStringLiteral("shipment")).isNull()
+        && askYesNo(this, messageTitle(), QStringLiteral("装船期没有输入，是否输入？"))) {
+        pages_->setCurrentIndex(2);
+        if (QWidget *date = form_->control(QStringLiteral("shipment")))
+            date->setFocus();
+        return;
+    }
+    lists::PrintRequest r = printRequest();
+    if (systemTemplateButton->isChecked()) {
+        // The document is written first; a failed save keeps the editor open and prints nothing.
+        if (!isReadOnly() && !SaveData())
+            return;
+        const lists::RecordRequest again{.moduleCode = r.moduleCode, .key = number(), .parent = parentWidget(), .list = list()};
+        r.reopen = [again] { TfrmDocument1::open(again); };
+        closeWithoutSaving();
+        TfrmPrintChoice::instance()->showFor(r);
+        return;
+    }
+    // A template of the user's own, shown with this document's data; the editor stays.
+    if (!pickOwnTemplate(this, r) || (!isReadOnly() && !SaveData()))
+        return;
+    QString error;
+    if (!printing::showReport(r, report::ReportPreview::Mode::Full, this, &error) && !error.isEmpty())
+        showMessage(this, messageTitle(), error);
+}
+
+void TfrmDocument1::designTemplate()
+{
+    if (!readyToPrint())
+        return;
+    lists::PrintRequest r = printRequest();
+    if (systemTemplateButton->isChecked()) {
+        // The chooser on this document; a changed order or summary choice goes into this header.
+        if (r.mayChange) {
+            QPointer<TfrmDocument1> self(this);
+            r.putSetting = [self](const QString &field, const QString &value) {
+                if (self && self->document_)
+                    self->document_->setValue(field, value);
+            };
+            r.mayChange = false;
+        }
+        TfrmPrintChoice::instance()->showFor(r);
+        return;
+    }
+    if (!pickOwnTemplate(this, r))
+        return;
+    r.output = lists::PrintOutput::Design;
+    QString error;
+    if (!printing::designTemplate(r, r.customTemplate, nullptr, &error) && !error.isEmpty())
+        showMessage(this, messageTitle(), error);
+}
+
+void TfrmDocument1::newTemplate()
+{
+    if (!readyToPrint())
+        return;
+    // A new template file in the report folder ("document1.xml", …), opened in the template
+    // editor on this document's data.
+    const QDir folder(lists::reportFolder());
+    folder.mkpath(QStringLiteral("."));
+    QString xml;
+    for (int n = 1; xml.isEmpty() || QFileInfo::exists(xml); ++n)
+        xml = folder.filePath(QStringLiteral("document%1.xml").arg(n));
+    QSaveFile f(xml);
+    const QByteArray text = printing::newShippingTemplateText().toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+        showMessage(this, messageTitle(), QStringLiteral("报表模板文件 %1 无法保存：%2").arg(QDir::toNativeSeparators(xml), f.errorString()));
+        return;
+    }
+    lists::PrintRequest r = printRequest();
+    r.customTemplate = xml;
+    r.output = lists::PrintOutput::Design;
+    QString error;
+    if (!printing::designTemplate(r, xml, nullptr, &error) && !error.isEmpty())
+        showMessage(this, messageTitle(), error);
 }
 
 } // namespace kv::shipping

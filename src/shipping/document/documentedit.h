@@ -20,6 +20,7 @@
 
 #include <QPointer>
 
+class QRadioButton;
 class QTabWidget;
 
 namespace kv {
@@ -28,6 +29,7 @@ class Form;
 }
 namespace lists {
 struct RecordRequest;
+struct PrintRequest;
 }
 }
 
@@ -64,6 +66,18 @@ public:
     void showForwarder();
     void importFromCatalogue();
     void pickHsCode();
+    // Output: "打印单证", "修改单证模板", "新建单证模版" (documentcommands.cpp).
+    void printDocument();
+    void designTemplate();
+    void newTemplate();
+    // The print request of this document: number, company, customer, rights, whether the
+    // person may change it.
+    lists::PrintRequest printRequest() const;
+
+    // The template source of the print command: "系统默认单证摸版" (checked at start) or
+    // "用户自定义单证摸版".
+    QRadioButton *systemTemplateButton = nullptr;
+    QRadioButton *customTemplateButton = nullptr;
 
     forms::Form *form() const { return form_; }
     forms::LineGrid *lineGrid() const { return grid_; }
@@ -93,6 +107,7 @@ private:
     QWidget *buildMainPage(QWidget *parent);
     QWidget *buildGoodsPage(QWidget *parent);
     QWidget *buildShippingPage(QWidget *parent);
+    QWidget *buildTemplateSource(QWidget *parent);
     void buildLineMenu();
     void loadOwnLists();
     void applyMeasureTitles();
@@ -100,6 +115,8 @@ private:
     void hidePrices();
     bool reviewSwitchOn() const;
     void headerChanged();
+    // Output commands: the pending edits reach the datasets; the print right, else its message.
+    bool readyToPrint();
 
     Dataset *document_ = nullptr;
     Dataset *lines_ = nullptr;

@@ -9,7 +9,9 @@
 #include "shipping/document/kind.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QToolButton>
@@ -104,9 +106,25 @@ QWidget *TfrmDocument1::buildMainPage(QWidget *parent)
     row->addWidget(commandButton(host, commandAction(int(Command::NewCustomer)), "btnNewCustomer"));
     row->addWidget(commandButton(host, commandAction(int(Command::ImportFromModules)), "btnImport"));
     row->addStretch(1);
+    row->addWidget(buildTemplateSource(host));
     v->addLayout(row);
     v->addStretch(1);
     return scrollPage(parent, host);
+}
+
+// The template source of the print command.
+QWidget *TfrmDocument1::buildTemplateSource(QWidget *parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("单证模版"), parent);
+    auto *h = new QHBoxLayout(box);
+    systemTemplateButton = new QRadioButton(QStringLiteral("系统默认单证摸版"), box);
+    systemTemplateButton->setObjectName(QStringLiteral("RadioButton1"));
+    customTemplateButton = new QRadioButton(QStringLiteral("用户自定义单证摸版"), box);
+    customTemplateButton->setObjectName(QStringLiteral("RadioButton2"));
+    systemTemplateButton->setChecked(true);
+    h->addWidget(systemTemplateButton);
+    h->addWidget(customTemplateButton);
+    return box;
 }
 
 QWidget *TfrmDocument1::buildShippingPage(QWidget *parent)

@@ -82,6 +82,11 @@ lists::DocumentKind shippingDocumentKind(int code)
             load("adodtstPayment", "select * from sfmx where invoice_id=:key")};
     };
     k.editorLoads = true;
+    // Printed through the template chooser: the template is the file of the row chosen there.
+    k.print.caption = QStringLiteral("打印单证:");
+    k.print.data = lists::PrintData::ShippingDocument;
+    k.print.templates = {{.layout = lists::TemplateRow::AnyLayout, .custom = true}};
+    k.print.mailSubject = QStringLiteral("Documents");
     k.editor = [](const lists::RecordRequest &r) { TfrmDocument1::open(r); };
     k.lineKind = rules::LineKind::Shipping;
     // Shipping documents are reviewed, not approved.

@@ -47,6 +47,7 @@ enum class Command {
     Payments,
     Inspection,
     CostDetails,
+    NewTemplate,       // "新建单证模版"
 };
 
 // The kind of module code 18 or 19.

@@ -1,0 +1,535 @@
+#include "data/rules/shipprint.h"
+
+#include "data/rules/commodity.h"
+#include "data/rules/reportfields.h"
+#include "data/rules/words.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace kv::rules {
+
+namespace {
+
+const QString kDirect = QStringLiteral("直接输入");
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+// The larger of two values for a group's text: numbers by value, texts by their characters.
+int compareForMax(const QVariant &a, const QVariant &b)
+{
+    if (isNull(a) || isNull(b))
+        return isNull(a) == isNull(b) ? 0 : (isNull(a) ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+}
+
+// Sort order of a list: empty first, numbers by value, texts without regard to case, then
+// by their characters so that the order is total.
+int compareForOrder(const QVariant &a, const QVariant &b)
+{
+    if (isNull(a) || isNull(b))
+        return isNull(a) == isNull(b) ? 0 : (isNull(a) ? -1 : 1);
+    if (isNumber(a) && isNumber(b))
+        return compareForMax(a, b);
+    const QString x = a.toString(), y = b.toString();
+    const int c = QString::compare(x, y, Qt::CaseInsensitive);
+    return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
+}
+
+bool isWhole(double item) { return item == std::floor(item); }
+
+// A key column of a grouping: "code:gsitem" compares without regard to case, "trim:x" by the
+// trimmed text, a plain name as stored.
+struct KeyColumn {
+    int index = -1;
+    bool code = false;
+    bool trim = false;
+};
+
+QString keyPart(const QVariant &v, const KeyColumn &k)
+{
+    if (isNull(v))
+        return QStringLiteral("\x01");
+    QString s = v.toString();
+    if (k.trim)
+        s = s.trimmed();
+    if (k.code)
+        s = s.toUpper();
+    return QStringLiteral("\x02") + s;
+}
+
+} // namespace
+
+// ---- header texts and totals ----------------------------------------------------------------
+
+QString englishDate(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return monthToEnglish(date.month()) + QLatin1Char(' ') + QString::number(date.day()) + QStringLiteral(", ")
+        + QString::number(date.year());
+}
+
+bool isDirectCommission(const QString &cmethod) { return cmethod.trimmed() == kDirect; }
+
+CommissionFigures commissionFigures(const QString &cmethod, Real commission, Real totalamt, Real customsTotal)
+{
+    if (isDirectCommission(cmethod))
+        return {commission, commission};
+    // Round(commission / 100 × total × 100) / 100, and the customs total likewise.
+    return {num::roundEven(commission / 100 * totalamt * 100) / 100,
+            num::roundEven(customsTotal * 100 * commission / 100) / 100};
+}
+
+QString commissionLine(const QString &cchoice, const QString &cmethod, Real commission)
+{
+    const QString choice = cchoice.trimmed();
+    const QString method = cmethod.trimmed();
+    QString word;
+    if (choice == QStringLiteral("佣金"))
+        word = QStringLiteral("LESS COMMISSION");
+    else if (choice == QStringLiteral("折扣"))
+        word = QStringLiteral("LESS DISCOUNT");
+    else
+        return {};
+    if (method == QStringLiteral("按百分比"))
+        return word + QLatin1Char(' ') + decimalText(commission) + QLatin1Char('%');
+    if (method == kDirect)
+        return word + QLatin1Char(':');
+    return {};
+}
+
+Real totalNetAmount(Real totalamt, Real commissionAmount, Real deduction)
+{
+    return num::roundHalfEven(totalamt - commissionAmount + deduction, 2);
+}
+
+Opt usdAmount(Real totalamt, const QString &cmethod, Real commission, Real rate)
+{
+    if (rate == 0)
+        return std::nullopt;
+    if (isDirectCommission(cmethod))
+        return (totalamt - commission) / rate;
+    return totalamt * (1 - commission / 100) / rate;
+}
+
+ShippingUnits shippingUnits(const QString &metric)
+{
+    const QString m = metric.trimmed();
+    if (m == QStringLiteral("公制"))
+        return {QStringLiteral("KGS"), QStringLiteral("CM"), QStringLiteral("CBM")};
+    if (m == QStringLiteral("英制"))
+        return {QStringLiteral("LBS"), QStringLiteral("IN"), QStringLiteral("CUFT")};
+    return {};
+}
+
+QString packWord(Real totalpackage, const QString &package)
+{
+    if (totalpackage == 0)
+        return {};
+    const QString words = netInEnglishWords(totalpackage);
+    if (words.isEmpty())
+        return {};
+    return QStringLiteral("SAY TOTAL PACKED IN ") + words + QLatin1Char(' ') + package.trimmed() + QStringLiteral(" ONLY.");
+}
+
+QString moneyWord(const QString &currencyName, Real net)
+{
+    const QString words = netInEnglishWords(num::roundHalfEven(net, 2));
+    if (words.isEmpty())
+        return {};
+    return QStringLiteral("SAY ") + currencyName.trimmed() + QLatin1Char(' ') + words + QStringLiteral(" ONLY.");
+}
+
+QString cifWords(Real net, Real freight, Real premium)
+{
+    const Real cif = net + freight + premium;
+    if (cif <= 0)
+        return {};
+    return netInEnglishWords(cif);
+}
+
+// ---- the lines ----------------------------------------------------------------------------------
+
+int LineTable::field(const QString &name) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant LineTable::value(int row, const QString &name) const
+{
+    const int f = field(name);
+    return f < 0 || row < 0 || row >= rows.size() ? QVariant() : rows.at(row).value(f);
+}
+
+LineOrder lineOrder(const QString &paixv)
+{
+    using K = OrderKey;
+    const QString p = paixv.trimmed();
+    auto o = [](QList<K> plain, QList<K> grouped, QList<K> summary) { return LineOrder{plain, grouped, summary}; };
+    const QString split = QStringLiteral("分单号"), order = QStringLiteral("客户订单"), contract = QStringLiteral("order_id"),
+                  supplier = QStringLiteral("supplier_id"), item = QStringLiteral("item"), gsitem = QStringLiteral("gsitem");
+    if (p == QStringLiteral("公司货号"))
+        return o({{gsitem}}, {{gsitem, K::Max}}, {{gsitem, K::Max}, {item, K::Min}});
+    if (p == QStringLiteral("分单号"))
+        return o({{split}}, {{split, K::Min}}, {{split, K::Min}, {item, K::Min}});
+    if (p == QStringLiteral("客户订单"))
+        return o({{order}}, {{order, K::Min}}, {{order, K::Min}, {item, K::Min}});
+    if (p == QStringLiteral("分单号和客户订单"))
+        return o({{split}, {order}}, {{split, K::Min}, {order, K::Min}}, {{split, K::Min}, {order, K::Min}, {item, K::Min}});
+    if (p == QStringLiteral("出口合同"))
+        return o({{contract}}, {{contract, K::Min}}, {{contract, K::Max}, {item, K::Min}});
+    if (p == QStringLiteral("分单号和出口合同"))
+        return o({{split}, {contract}}, {{split, K::Min}, {contract, K::Min}}, {{split, K::Min}, {contract, K::Max}, {item, K::Min}});
+    if (p == QStringLiteral("供货厂商"))
+        return o({{supplier}}, {{supplier, K::Min}}, {{supplier, K::Min}});
+    if (p == QStringLiteral("分单号和供货厂商"))
+        return o({{split}, {supplier}}, {{split, K::Min}, {supplier, K::Min}}, {{split, K::Min}, {supplier, K::Max}, {item, K::Min}});
+    return o({{item}}, {{item, K::Min}}, {{item, K::Min}});
+}
+
+Grouping lineGrouping(const QString &mode)
+{
+    const QString m = mode.trimmed();
+    Grouping g;
+    if (m == QStringLiteral("公司货号与英文品名描述与出口合同")) {
+        g.grouped = true;
+        g.keys = {QStringLiteral("code:gsitem"), QStringLiteral("trim:description"), QStringLiteral("code:order_id")};
+    } else if (m == QStringLiteral("英文品名描述")) {
+        g.grouped = true;
+        g.keys = {QStringLiteral("trim:description")};
+    } else if (m == QStringLiteral("英文商品名称")) {
+        // Always by the commodity name, whatever the document's order.
+        g.grouped = true;
+        g.keys = {QStringLiteral("commodity")};
+        g.fixedOrder = true;
+        g.order = {{QStringLiteral("commodity")}};
+    } else if (m == QStringLiteral("序号整数")) {
+        g.grouped = true;
+        g.byWholeLine = true;
+    } else if (m == QStringLiteral("分单号与序号整数")) {
+        g.grouped = true;
+        g.byWholeLine = true;
+        g.keys = {QStringLiteral("分单号")};
+        g.fixedOrder = true;
+        g.order = {{QStringLiteral("分单号")}, {QStringLiteral("客户订单"), OrderKey::Min}, {QStringLiteral("item1")}};
+    }
+    return g;
+}
+
+bool isSummedColumn(const QString &column)
+{
+    static const QStringList sums{QStringLiteral("quantity"), QStringLiteral("packnum"), QStringLiteral("amount"),
+                                  QStringLiteral("gross"),    QStringLiteral("net"),     QStringLiteral("meas"),
+                                  QStringLiteral("报关金额"), QStringLiteral("报关数量"), QStringLiteral("pcs")};
+    return sums.contains(column, Qt::CaseInsensitive);
+}
+
+bool isAveragedColumn(const QString &column)
+{
+    static const QStringList avgs{QStringLiteral("unitprice"), QStringLiteral("grsctn"), QStringLiteral("netctn"),
+                                  QStringLiteral("length"),    QStringLiteral("width"),  QStringLiteral("height"),
+                                  QStringLiteral("diameter"),  QStringLiteral("qtyctn")};
+    return avgs.contains(column, Qt::CaseInsensitive);
+}
+
+LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order)
+{
+    LineTable out;
+    out.fields = lines.fields;
+    out.fields << QStringLiteral("item1");
+    const int itemCol = lines.field(QStringLiteral("item"));
+    const int idCol = lines.field(QStringLiteral("id"));
+    const int width = int(lines.fields.size());
+    auto itemOf = [itemCol](const QVariantList &r) { return itemCol < 0 ? 0.0 : r.value(itemCol).toDouble(); };
+
+    // The lines of each group, in the order they come.
+    QList<QList<int>> groups;
+    if (!grouping.grouped) {
+        for (int r = 0; r < lines.rows.size(); ++r)
+            groups.append(QList<int>{r});
+    } else {
+        QList<KeyColumn> keys;
+        for (const QString &k : grouping.keys) {
+            KeyColumn c;
+            QString name = k;
+            if (name.startsWith(QStringLiteral("code:"))) {
+                c.code = true;
+                name = name.mid(5);
+            } else if (name.startsWith(QStringLiteral("trim:"))) {
+                c.trim = true;
+                name = name.mid(5);
+            }
+            c.index = lines.field(name);
+            keys << c;
+        }
+        QHash<QString, int> groupOf;
+        for (int r = 0; r < lines.rows.size(); ++r) {
+            const QVariantList &row = lines.rows.at(r);
+            QString key;
+            for (const KeyColumn &k : keys)
+                key += keyPart(k.index < 0 ? QVariant() : row.value(k.index), k);
+            if (grouping.byWholeLine)
+                key += QStringLiteral("\x03") + QString::number(std::floor(itemOf(row)), 'f', 0);
+            auto it = groupOf.constFind(key);
+            if (it == groupOf.cend()) {
+                groupOf.insert(key, int(groups.size()));
+                groups.append(QList<int>{r});
+            } else {
+                groups[*it].append(r);
+            }
+        }
+    }
+
+    QList<bool> keyColumn(width, false), trimColumn(width, false);
+    for (const QString &k : grouping.keys) {
+        const bool trim = k.startsWith(QStringLiteral("trim:"));
+        const int f = lines.field(k.contains(QLatin1Char(':')) ? k.section(QLatin1Char(':'), 1) : k);
+        if (f >= 0) {
+            keyColumn[f] = true;
+            trimColumn[f] = trim;
+        }
+    }
+    QList<int> kinds(width, 0); // 0 text, 1 summed, 2 averaged
+    for (int f = 0; f < width; ++f)
+        kinds[f] = isSummedColumn(lines.fields.at(f)) ? 1 : (isAveragedColumn(lines.fields.at(f)) ? 2 : 0);
+
+    QList<QVariantList> rows;
+    rows.reserve(groups.size());
+    for (const QList<int> &members : groups) {
+        QVariantList row(width + 1);
+        if (members.size() == 1 && !grouping.byWholeLine) {
+            row = lines.rows.at(members.first());
+            row.resize(width);
+            for (int f = 0; f < width; ++f)
+                if (trimColumn.at(f) && !isNull(row.at(f)))
+                    row[f] = row.at(f).toString().trimmed();
+            row << (itemCol < 0 ? QVariant() : row.at(itemCol));
+            rows << row;
+            continue;
+        }
+        bool anyWhole = false;
+        double minItem = 0;
+        bool first = true;
+        for (int r : members) {
+            const double it = itemOf(lines.rows.at(r));
+            anyWhole = anyWhole || isWhole(it);
+            minItem = first ? it : std::min(minItem, it);
+            first = false;
+        }
+        for (int f = 0; f < width; ++f) {
+            if (f == itemCol) {
+                row[f] = minItem;
+                continue;
+            }
+            if (keyColumn.at(f)) {
+                const QVariant v = lines.rows.at(members.first()).value(f);
+                row[f] = trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
+                continue;
+            }
+            if (kinds.at(f) != 0) {
+                Real sum = 0;
+                int count = 0;
+                for (int r : members) {
+                    const QVariant v = lines.rows.at(r).value(f);
+                    if (isNull(v))
+                        continue;
+                    sum += Real(v.toDouble());
+                    ++count;
+                }
+                row[f] = count == 0 ? QVariant() : QVariant(double(kinds.at(f) == 1 ? sum : sum / count));
+                continue;
+            }
+            if (grouping.byWholeLine) {
+                // The integral line's text wins; without one, the highest sub-line text. A
+                // null text counts as empty.
+                QVariant best;
+                bool have = false;
+                for (int r : members) {
+                    if (anyWhole && !isWhole(itemOf(lines.rows.at(r))))
+                        continue;
+                    QVariant v = lines.rows.at(r).value(f);
+                    if (isNull(v))
+                        v = QString();
+                    if (!have || compareForMax(v, best) > 0)
+                        best = v;
+                    have = true;
+                }
+                row[f] = best;
+            } else {
+                QVariant best;
+                for (int r : members) {
+                    const QVariant v = lines.rows.at(r).value(f);
+                    if (compareForMax(v, best) > 0)
+                        best = v;
+                }
+                row[f] = best;
+            }
+        }
+        row[width] = grouping.byWholeLine ? QVariant(std::floor(itemOf(lines.rows.at(members.first())))) : QVariant(minItem);
+        rows << row;
+    }
+
+    // The order: the grouping's own, else the document's, then line number and id.
+    const QList<OrderKey> keys = grouping.fixedOrder ? grouping.order : (grouping.grouped ? order.grouped : order.plain);
+    struct Sort {
+        int index;   // column in `lines`, or -1 for item1
+        OrderKey::Pick pick;
+    };
+    QList<Sort> sorts;
+    for (const OrderKey &k : keys) {
+        if (k.column.compare(QStringLiteral("item1"), Qt::CaseInsensitive) == 0)
+            sorts << Sort{-1, OrderKey::Value};
+        else if (const int f = lines.field(k.column); f >= 0)
+            sorts << Sort{f, k.pick};
+    }
+    // The sort values of every group, computed once.
+    QList<QVariantList> sortValues;
+    sortValues.reserve(groups.size());
+    for (int g = 0; g < groups.size(); ++g) {
+        QVariantList values;
+        for (const Sort &s : sorts) {
+            if (s.index < 0) {
+                values << rows.at(g).at(width);
+            } else if (s.pick == OrderKey::Value || groups.at(g).size() == 1) {
+                values << (groups.at(g).size() == 1 ? lines.rows.at(groups.at(g).first()).value(s.index) : rows.at(g).at(s.index));
+            } else {
+                QVariant best;
+                for (int r : groups.at(g)) {
+                    const QVariant v = lines.rows.at(r).value(s.index);
+                    if (isNull(v))
+                        continue;
+                    if (isNull(best) || (s.pick == OrderKey::Min ? compareForOrder(v, best) < 0 : compareForOrder(v, best) > 0))
+                        best = v;
+                }
+                values << best;
+            }
+        }
+        values << rows.at(g).at(itemCol < 0 ? width : itemCol);
+        QVariant minId;
+        if (idCol >= 0)
+            for (int r : groups.at(g))
+                if (isNull(minId) || compareForMax(lines.rows.at(r).value(idCol), minId) < 0)
+                    minId = lines.rows.at(r).value(idCol);
+        values << minId;
+        sortValues << values;
+    }
+    QList<int> sequence(groups.size());
+    std::iota(sequence.begin(), sequence.end(), 0);
+    std::stable_sort(sequence.begin(), sequence.end(), [&sortValues](int a, int b) {
+        const QVariantList &x = sortValues.at(a), &y = sortValues.at(b);
+        for (int i = 0; i < x.size(); ++i)
+            if (const int c = compareForOrder(x.at(i), y.at(i)); c != 0)
+                return c < 0;
+        return false;
+    });
+    out.rows.reserve(rows.size());
+    for (int g : sequence)
+        out.rows << rows.at(g);
+    return out;
+}
+
+// ---- template choice ---------------------------------------------------------------------------
+
+bool isDetailedPackingList(const QString &reportname)
+{
+    const QString n = reportname.trimmed();
+    return n == QStringLiteral("明细装箱单(横排)") || n == QStringLiteral("明细装箱单(竖排)");
+}
+
+namespace {
+// The bare name of a template file without its extension, in lower case.
+QString baseName(const QString &file)
+{
+    QString f = file.trimmed();
+    f = f.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    const int dot = f.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? f.left(dot) : f).toLower();
+}
+} // namespace
+
+bool isCustomPackingList(const ReportRow &row)
+{
+    const QString n = row.reportname.trimmed();
+    return baseName(row.quanda) == QStringLiteral("pkdetails") || n == QStringLiteral("自定义装箱单")
+        || n == QStringLiteral("自定义箱单");
+}
+
+QString templateFileOf(const ReportRow &row, bool overlay, bool paged)
+{
+    QString file;
+    if (overlay && !row.taoda.trimmed().isEmpty())
+        file = row.taoda;
+    else if (!isDetailedPackingList(row.reportname) || overlay)
+        file = row.quanda;
+    else if (row.reportname.trimmed() == QStringLiteral("明细装箱单(横排)"))
+        file = paged ? QStringLiteral("packing2") : QStringLiteral("packing21");
+    else
+        file = paged ? QStringLiteral("packing2_zh") : QStringLiteral("packing2_zh1");
+    file = file.trimmed().section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    if (file.isEmpty())
+        return {};
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && file.mid(dot).compare(QStringLiteral(".rmf"), Qt::CaseInsensitive) == 0)
+        file = file.left(dot);
+    if (!file.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xml");
+    return file;
+}
+
+QStringList archiveFolders()
+{
+    return {QStringLiteral("结汇发票"), QStringLiteral("报关发票"), QStringLiteral("结汇装箱单"), QStringLiteral("报关装箱单"),
+            QStringLiteral("托运委托书"), QStringLiteral("报关单"), QStringLiteral("报关单套打")};
+}
+
+QString archiveFileOf(const ReportRow &row, bool overlay, const QString &invoiceId)
+{
+    static const QHash<QString, QString> byFile{{QStringLiteral("invoice"), QStringLiteral("结汇发票")},
+                                                {QStringLiteral("invoice2"), QStringLiteral("报关发票")},
+                                                {QStringLiteral("packing"), QStringLiteral("结汇装箱单")},
+                                                {QStringLiteral("packing3"), QStringLiteral("报关装箱单")},
+                                                {QStringLiteral("details"), QStringLiteral("托运委托书")}};
+    QString folder = byFile.value(baseName(row.quanda));
+    if (row.reportname.trimmed() == QStringLiteral("报关单"))
+        folder = overlay ? QStringLiteral("报关单套打") : QStringLiteral("报关单");
+    if (folder.isEmpty())
+        return {};
+    // The number names a file: characters that would leave the folder or that file systems
+    // refuse become "_".
+    QString name = invoiceId.trimmed();
+    for (QChar &c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32)
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    if (name.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + name + QStringLiteral(".rmp");
+}
+
+} // namespace kv::rules

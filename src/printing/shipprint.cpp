@@ -1,0 +1,587 @@
+#include "printing/shipprint.h"
+
+#include "data/engine/progresssink.h"
+#include "data/rules/assort.h"
+#include "data/rules/commodity.h"
+#include "data/rules/reportfields.h"
+#include "platform/report/reportdata.h"
+#include "platform/report/reportengine.h"
+
+#include <QHash>
+#include <QSqlRecord>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+namespace kv::printing {
+
+using report::MemoryDataSource;
+using rules::LineTable;
+
+namespace {
+
+const QString kKey = QStringLiteral("key");
+
+QString causeOf(const DbError &err)
+{
+    return err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
+}
+
+// Every row of a bound query, column names in lower case.
+bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err)
+{
+    auto q = db.exec(sql, params, err);
+    if (!q)
+        return false;
+    const QSqlRecord rec = q->record();
+    out->fields.clear();
+    out->rows.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        out->fields << rec.fieldName(i).toLower();
+    while (q->next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row << q->value(i);
+        out->rows << row;
+    }
+    return true;
+}
+
+std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
+{
+    auto s = std::make_shared<MemoryDataSource>(t.fields);
+    for (const QVariantList &r : t.rows)
+        s->addRow(r);
+    return s;
+}
+
+num::Real real(const QVariant &v) { return v.isNull() ? 0 : num::Real(v.toDouble()); }
+
+// A stored date: a date or timestamp on the server, "yyyy-MM-dd HH:mm:ss" text in the file.
+QDate dateOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+// The rows of `t` under new names: `aliases` (new name ← column, "trim:" for a trimmed text)
+// first, then every column of `t` whose name is not taken.
+LineTable renamed(const LineTable &t, const QList<QPair<QString, QString>> &aliases)
+{
+    LineTable out;
+    QList<int> from;
+    QList<bool> trim;
+    for (const auto &[name, column] : aliases) {
+        out.fields << name;
+        const bool tr = column.startsWith(QStringLiteral("trim:"));
+        from << t.field(tr ? column.mid(5) : column);
+        trim << tr;
+    }
+    for (int f = 0; f < t.fields.size(); ++f)
+        if (out.field(t.fields.at(f)) < 0) {
+            out.fields << t.fields.at(f);
+            from << f;
+            trim << false;
+        }
+    out.rows.reserve(t.rows.size());
+    for (const QVariantList &r : t.rows) {
+        QVariantList row;
+        row.reserve(from.size());
+        for (int i = 0; i < from.size(); ++i) {
+            QVariant v = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
+            if (trim.at(i) && !v.isNull())
+                v = v.toString().trimmed();
+            row << v;
+        }
+        out.rows << row;
+    }
+    return out;
+}
+
+void addColumn(LineTable &t, const QString &name, const std::function<QVariant(int row)> &value)
+{
+    int f = t.field(name);
+    if (f < 0) {
+        t.fields << name;
+        f = int(t.fields.size()) - 1;
+        for (QVariantList &r : t.rows)
+            r << QVariant();
+    }
+    for (int r = 0; r < t.rows.size(); ++r)
+        t.rows[r][f] = value(r);
+}
+
+void blank(LineTable &t, const QStringList &columns)
+{
+    for (const QString &c : columns)
+        if (const int f = t.field(c); f >= 0)
+            for (QVariantList &r : t.rows)
+                r[f] = QVariant();
+}
+
+// Line prices and amounts leave the data without the sales flag; purchase figures without
+// the purchase flag.
+void hidePrices(LineTable &t, const lists::PrintRequest &request)
+{
+    if (request.xs != QStringLiteral("1"))
+        blank(t, {QStringLiteral("unitprice"), QStringLiteral("amount"), QStringLiteral("bg_price"), QStringLiteral("报关金额"),
+                  QStringLiteral("usdfobamt"), QStringLiteral("unitprice1"), QStringLiteral("amount1"), QStringLiteral("结汇金额"),
+                  QStringLiteral("price1"), QStringLiteral("报关单价")});
+    if (request.cg != QStringLiteral("1"))
+        blank(t, {QStringLiteral("yjcgdj"), QStringLiteral("kgprice"), QStringLiteral("kgamt"), QStringLiteral("kgrmb")});
+}
+
+// The size totals of the assortment rows grouped by `keys` (lower-case column names; codes
+// compared without regard to case), in the order of their smallest `xh`: s1 … s12 summed
+// times `xishu`, and xh1.
+LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
+{
+    LineTable out;
+    out.fields = keys;
+    out.fields << QStringLiteral("xh1") << QStringLiteral("invoice_id");
+    for (int s = 1; s <= 12; ++s)
+        out.fields << QStringLiteral("s%1").arg(s);
+    QHash<QString, int> groupOf;
+    QList<double> firstXh;
+    const int xh = rows.field(QStringLiteral("xh")), xishu = rows.field(QStringLiteral("xishu"));
+    for (const QVariantList &r : rows.rows) {
+        QString key;
+        for (const QString &k : keys)
+            key += QLatin1Char('\x01') + r.value(rows.field(k)).toString().trimmed().toUpper();
+        int g = groupOf.value(key, -1);
+        if (g < 0) {
+            g = int(out.rows.size());
+            groupOf.insert(key, g);
+            QVariantList row;
+            for (const QString &k : keys)
+                row << r.value(rows.field(k));
+            row << r.value(xh) << r.value(rows.field(QStringLiteral("invoice_id")));
+            for (int s = 0; s < 12; ++s)
+                row << 0;
+            out.rows << row;
+            firstXh << r.value(xh).toDouble();
+        } else if (r.value(xh).toDouble() < firstXh.at(g)) {
+            firstXh[g] = r.value(xh).toDouble();
+            out.rows[g][keys.size()] = r.value(xh);
+        }
+        const int factor = r.value(xishu).toInt();
+        for (int s = 1; s <= 12; ++s)
+            out.rows[g][keys.size() + 1 + s] = out.rows[g][keys.size() + 1 + s].toInt()
+                + r.value(rows.field(QStringLiteral("s%1").arg(s))).toInt() * factor;
+    }
+    QList<int> order(out.rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&firstXh](int a, int b) { return firstXh.at(a) < firstXh.at(b); });
+    LineTable sorted;
+    sorted.fields = out.fields;
+    for (int g : order)
+        sorted.rows << out.rows.at(g);
+    return sorted;
+}
+
+struct Steps {
+    ProgressSink *sink;
+    Steps(ProgressSink *s, int count) : sink(s)
+    {
+        if (sink)
+            sink->start(QStringLiteral("正在准备单证数据…"), count);
+    }
+    bool step(int n) { return !sink || sink->step(n); }
+    ~Steps()
+    {
+        if (sink)
+            sink->finish();
+    }
+};
+
+} // namespace
+
+QString ShipPrintSettings::value(const QString &field) const
+{
+    if (field == QStringLiteral("paixv")) return paixv;
+    if (field == QStringLiteral("hzfs")) return hzfs;
+    if (field == QStringLiteral("fphz")) return fphz;
+    if (field == QStringLiteral("zxdhz")) return zxdhz;
+    return {};
+}
+
+void ShipPrintSettings::set(const QString &field, const QString &value)
+{
+    if (field == QStringLiteral("paixv")) paixv = value;
+    else if (field == QStringLiteral("hzfs")) hzfs = value;
+    else if (field == QStringLiteral("fphz")) fphz = value;
+    else if (field == QStringLiteral("zxdhz")) zxdhz = value;
+}
+
+void ShipPrintData::bind(report::ReportEngine &engine) const
+{
+    const QList<QPair<const char *, std::shared_ptr<MemoryDataSource>>> links{
+        {"frDBCompany", company},     {"DataSource1", document},     {"DataSource2", document},
+        {"frDBDetails", details},     {"frDBDocument", invoice},     {"RMDBDataSet1", invoice},
+        {"frDBAssort", assort},       {"RMDBAstSum", astSum},        {"RMDBAstSumAll", astSumAll},
+        {"frDBMidName", midname},     {"RMDBCustomer", customer},    {"frDBTotal", total},
+        {"RMDBPurchaseQty", purchaseQty}};
+    for (const auto &[name, source] : links)
+        if (source)
+            engine.bind(QString::fromLatin1(name), source);
+}
+
+QString newShippingTemplateText()
+{
+    return QStringLiteral(R"(<report name="document" font="Noto Sans CJK SC" fontSize="9">
+  <page size="A4" orientation="portrait" margins="15,12,15,12"/>
+  <reportTitle height="30">
+    <text x="0" y="0" width="180" height="8" fontSize="14" bold="true" align="center">[frDBCompany.name_e]</text>
+    <text x="0" y="9" width="180" height="6" align="center">[frDBCompany.addr_e]</text>
+    <text x="0" y="17" width="90" height="6">INVOICE NO.: [DataSource1.invoice_id]</text>
+    <text x="90" y="17" width="90" height="6">DATE: [DataSource1.cmonth]</text>
+  </reportTitle>
+  <masterData link="frDBDocument" height="6">
+    <columnHeader height="7">
+      <text x="0" y="0" width="30" height="6" bold="true">ITEM NO.</text>
+      <text x="30" y="0" width="80" height="6" bold="true">DESCRIPTION</text>
+      <text x="110" y="0" width="25" height="6" bold="true" align="right">QUANTITY</text>
+      <text x="135" y="0" width="20" height="6" bold="true" align="right">PRICE</text>
+      <text x="155" y="0" width="25" height="6" bold="true" align="right">AMOUNT</text>
+    </columnHeader>
+    <text x="0" y="0" width="30" height="6">[frDBDocument.gsitem1]</text>
+    <text x="30" y="0" width="80" height="6" stretch="true">[frDBDocument.description1]</text>
+    <text x="110" y="0" width="25" height="6" align="right">[frDBDocument.quantity1|#,0] [frDBDocument.unit1]</text>
+    <text x="135" y="0" width="20" height="6" align="right">[frDBDocument.unitprice1|#,0.00]</text>
+    <text x="155" y="0" width="25" height="6" align="right">[frDBDocument.amount1|#,0.00]</text>
+  </masterData>
+  <summary height="10">
+    <text x="0" y="2" width="180" height="6">[DataSource1.MoneyWord]</text>
+  </summary>
+</report>
+)");
+}
+
+bool readDocumentLines(const Db &db, const QString &invoiceId, LineTable *out, DbError *err)
+{
+    return readTable(db, QStringLiteral("select * from details where invoice_id=:key order by item, id"),
+                     {{kKey, invoiceId.trimmed()}}, out, err);
+}
+
+bool writePrintSettings(const Db &db, const QString &invoiceId, const ShipPrintSettings &settings, DbError *err)
+{
+    Transaction t(db);
+    if (!t.ok()) {
+        if (err)
+            *err = t.error();
+        return false;
+    }
+    if (!db.exec(QStringLiteral("update document set paixv=:paixv, hzfs=:hzfs, fphz=:fphz, zxdhz=:zxdhz where invoice_id=:key"),
+                 {{QStringLiteral("paixv"), settings.paixv}, {QStringLiteral("hzfs"), settings.hzfs},
+                  {QStringLiteral("fphz"), settings.fphz}, {QStringLiteral("zxdhz"), settings.zxdhz},
+                  {kKey, invoiceId.trimmed()}},
+                 err))
+        return false;
+    if (!t.commit()) {
+        if (err)
+            *err = t.error();
+        return false;
+    }
+    return true;
+}
+
+bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintData *out, QString *error,
+                    ProgressSink *progress)
+{
+    auto fail = [error](const DbError &err) {
+        if (error)
+            *error = causeOf(err);
+        return false;
+    };
+    auto cancelled = [error] {
+        if (error)
+            error->clear();
+        return false;
+    };
+    Steps steps(progress, 6);
+    const QString key = request.key.trimmed();
+    const QVariantMap byKey{{kKey, key}};
+    DbError err;
+    ShipPrintData d;
+
+    // The document row with its lookups.
+    LineTable doc;
+    if (!readTable(db, QStringLiteral("select * from document where invoice_id=:key"), byKey, &doc, &err))
+        return fail(err);
+    if (doc.rows.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有找到单证%1。").arg(key);
+        return false;
+    }
+    d.invoiceId = doc.value(0, QStringLiteral("invoice_id")).toString();
+    d.custId = doc.value(0, QStringLiteral("cust_id")).toString().trimmed();
+    for (const QString &f : ShipPrintSettings::fields())
+        d.settings.set(f, request.settings.contains(f) ? request.settings.value(f) : doc.value(0, f).toString().trimmed());
+    auto one = [&db, &err](const QString &sql, const QString &value) -> QVariantMap {
+        if (value.trimmed().isEmpty())
+            return {};
+        return db.firstRow(sql, {{kKey, value.trimmed()}}, &err).value_or(QVariantMap());
+    };
+    const QVariantMap currency = one(QStringLiteral("select usdrate, name from curency where curency=:key"),
+                                     doc.value(0, QStringLiteral("curency")).toString());
+    const QVariantMap person = one(QStringLiteral("select idno, tel from person where name=:key"),
+                                   doc.value(0, QStringLiteral("salesman")).toString());
+    const QVariantMap agent = one(QStringLiteral("select brief from customer where cust_id=:key"),
+                                  doc.value(0, QStringLiteral("shipagent_id")).toString());
+    const QVariantMap port = one(QStringLiteral("select portname_c from portname where upper(portname_e)=upper(:key)"),
+                                 doc.value(0, QStringLiteral("loadport")).toString());
+    if (err.isSet())
+        return fail(err);
+    if (!steps.step(1))
+        return cancelled();
+
+    // The lines, read once; every list below is made from them.
+    LineTable lines;
+    if (!readDocumentLines(db, key, &lines, &err))
+        return fail(err);
+    if (!steps.step(2))
+        return cancelled();
+
+    // Totals of the lines into the header row of this print (the document is not written).
+    num::Real amount = 0, quantity = 0, customs = 0, packages = 0, gross = 0, net = 0, meas = 0;
+    for (int r = 0; r < lines.rows.size(); ++r) {
+        amount += real(lines.value(r, QStringLiteral("amount")));
+        quantity += real(lines.value(r, QStringLiteral("quantity")));
+        customs += real(lines.value(r, QStringLiteral("报关金额")));
+        packages += real(lines.value(r, QStringLiteral("packnum")));
+        gross += real(lines.value(r, QStringLiteral("gross")));
+        net += real(lines.value(r, QStringLiteral("net")));
+        meas += real(lines.value(r, QStringLiteral("meas")));
+    }
+    auto put = [&doc](const QString &f, const QVariant &v) { addColumn(doc, f, [v](int) { return v; }); };
+    if (amount != 0)
+        put(QStringLiteral("totalamt"), double(amount));
+    put(QStringLiteral("报关金额总计"), double(customs));
+    if (quantity != 0)
+        put(QStringLiteral("totalqty"), double(quantity));
+    if (packages != 0)
+        put(QStringLiteral("totalpackage"), double(packages));
+    if (gross != 0)
+        put(QStringLiteral("totalgrs"), double(gross));
+    if (net != 0)
+        put(QStringLiteral("totalnet"), double(net));
+    if (meas != 0)
+        put(QStringLiteral("totalvol"), double(num::roundHalfEven(meas, 3)));
+    const num::Real totalamt = real(doc.value(0, QStringLiteral("totalamt")));
+    const num::Real commission = real(doc.value(0, QStringLiteral("commission")));
+    const QString cmethod = doc.value(0, QStringLiteral("cmethod")).toString();
+    const num::Real rate = real(currency.value(QStringLiteral("usdrate")));
+    if (const num::Opt usd = rules::usdAmount(totalamt, cmethod, commission, rate))
+        put(QStringLiteral("usdamt"), double(*usd));
+    const rules::CommissionFigures cf = rules::commissionFigures(cmethod, commission, totalamt, customs);
+    const num::Real netAmt = rules::totalNetAmount(totalamt, cf.amount, real(doc.value(0, QStringLiteral("扣减费用"))));
+    const num::Real freight = real(doc.value(0, QStringLiteral("freight"))), premium = real(doc.value(0, QStringLiteral("premium")));
+    const QString currencyName = currency.value(QStringLiteral("name")).toString();
+    if (netAmt != 0)
+        put(QStringLiteral("MoneyWord"), rules::moneyWord(currencyName, netAmt));
+    const QDate invoiceDate = dateOf(doc.value(0, QStringLiteral("invoicedate")));
+    const QString issuePlace = doc.value(0, QStringLiteral("issueplace")).toString();
+    const rules::ShippingUnits units = rules::shippingUnits(doc.value(0, QStringLiteral("metric")).toString());
+    put(QStringLiteral("rate"), double(rate));
+    put(QStringLiteral("货币全称"), currencyName);
+    put(QStringLiteral("idno"), person.value(QStringLiteral("idno")));
+    put(QStringLiteral("tel"), person.value(QStringLiteral("tel")));
+    put(QStringLiteral("货运代理"), agent.value(QStringLiteral("brief")));
+    put(QStringLiteral("出口海关"), port.value(QStringLiteral("portname_c")));
+    put(QStringLiteral("cmonth"), rules::englishDate(invoiceDate));
+    put(QStringLiteral("cMonth1"), issuePlace + QLatin1Char(' ') + rules::englishDate(invoiceDate));
+    put(QStringLiteral("cMonth2"), issuePlace + QLatin1Char(' ') + rules::englishDate(dateOf(doc.value(0, QStringLiteral("issuedate")))));
+    put(QStringLiteral("cAmount"), double(cf.amount));
+    put(QStringLiteral("报关佣金"), double(cf.customs));
+    put(QStringLiteral("totalNetAmt"), double(netAmt));
+    put(QStringLiteral("报关金额净价"), double(customs - cf.customs));
+    put(QStringLiteral("fob"), double(netAmt - freight - premium));
+    put(QStringLiteral("cif"), rules::cifWords(netAmt, freight, premium));
+    put(QStringLiteral("佣金或折扣"), rules::commissionLine(doc.value(0, QStringLiteral("cchoice")).toString(), cmethod, commission));
+    put(QStringLiteral("wtunit"), units.weight);
+    put(QStringLiteral("lthunit"), units.length);
+    put(QStringLiteral("volUnit"), units.volume);
+    put(QStringLiteral("packword"), rules::packWord(real(doc.value(0, QStringLiteral("totalpackage"))),
+                                                    doc.value(0, QStringLiteral("package")).toString()));
+    d.document = toSource(doc);
+
+    // Letterhead and customer.
+    LineTable company, customer, midname;
+    if (!readTable(db, QStringLiteral("select * from company where company_id=:key"),
+                   {{kKey, doc.value(0, QStringLiteral("company_id")).toString().trimmed()}}, &company, &err)
+        || !readTable(db, QStringLiteral("select * from customer where cust_id=:key"), {{kKey, d.custId}}, &customer, &err)
+        || !readTable(db, QStringLiteral("select * from midname where invoice_id=:key"), byKey, &midname, &err))
+        return fail(err);
+    d.company = toSource(company);
+    d.customer = toSource(customer);
+    d.midname = toSource(midname);
+    d.customerEmail = customer.value(0, QStringLiteral("email")).toString().trimmed();
+    if (!steps.step(3))
+        return cancelled();
+
+    // The packing list, the invoice and the one-row-per-line list.
+    const rules::LineOrder order = rules::lineOrder(d.settings.paixv);
+    const rules::ReportRow chosen{0, request.templateName, request.customTemplate, {}, {}};
+    LineTable packing;
+    if (rules::isCustomPackingList(chosen)) {
+        LineTable custom;
+        custom.fields = lines.fields;
+        const int pk = lines.field(QStringLiteral("pkdetails"));
+        for (const QVariantList &r : lines.rows)
+            if (pk >= 0 && !r.value(pk).toString().isEmpty())
+                custom.rows << r;
+        packing = rules::groupLines(custom, {}, order);
+    } else {
+        packing = rules::groupLines(lines, rules::lineGrouping(d.settings.zxdhz), order);
+    }
+    hidePrices(packing, request);
+    d.details = toSource(packing);
+
+    LineTable invoice = renamed(rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order),
+                                {{QStringLiteral("item1"), QStringLiteral("item1")},
+                                 {QStringLiteral("gsitem1"), QStringLiteral("gsitem")},
+                                 {QStringLiteral("description1"), QStringLiteral("trim:description")},
+                                 {QStringLiteral("出口合同号"), QStringLiteral("order_id")},
+                                 {QStringLiteral("quantity1"), QStringLiteral("quantity")},
+                                 {QStringLiteral("unit1"), QStringLiteral("unit")},
+                                 {QStringLiteral("commodity1"), QStringLiteral("commodity")},
+                                 {QStringLiteral("unitprice1"), QStringLiteral("unitprice")},
+                                 {QStringLiteral("amount1"), QStringLiteral("amount")},
+                                 {QStringLiteral("毛重小计"), QStringLiteral("gross")},
+                                 {QStringLiteral("净重小计"), QStringLiteral("net")},
+                                 {QStringLiteral("体积小计"), QStringLiteral("meas")},
+                                 {QStringLiteral("中文品名"), QStringLiteral("description_c")},
+                                 {QStringLiteral("hscode1"), QStringLiteral("hscode")}});
+    {
+        LineTable punits;
+        if (!readTable(db, QStringLiteral("select punit_c, punit_e from price_unit"), {}, &punits, &err))
+            return fail(err);
+        QHash<QString, QString> english;
+        for (const QVariantList &r : punits.rows)
+            english.insert(r.value(0).toString().trimmed(), r.value(1).toString());
+        addColumn(invoice, QStringLiteral("punit_e"),
+                  [&](int r) { return english.value(invoice.value(r, QStringLiteral("punit")).toString().trimmed()); });
+        addColumn(invoice, QStringLiteral("报价单位"), [&](int r) {
+            return rules::priceUnitCaption(invoice.value(r, QStringLiteral("unit1")).toString(),
+                                           invoice.value(r, QStringLiteral("punit_e")).toString());
+        });
+    }
+    hidePrices(invoice, request);
+    d.invoice = toSource(invoice);
+
+    // Until the customs summary is built, one row per line of this document.
+    LineTable total = renamed(rules::groupLines(lines, {}, order),
+                              {{QStringLiteral("item1"), QStringLiteral("item")},
+                               {QStringLiteral("description1"), QStringLiteral("description")},
+                               {QStringLiteral("quantity1"), QStringLiteral("quantity")},
+                               {QStringLiteral("unit1"), QStringLiteral("unit")},
+                               {QStringLiteral("packnum1"), QStringLiteral("packnum")},
+                               {QStringLiteral("package1"), QStringLiteral("package")},
+                               {QStringLiteral("amount1"), QStringLiteral("amount")},
+                               {QStringLiteral("curency1"), QStringLiteral("curency")},
+                               {QStringLiteral("gross1"), QStringLiteral("gross")},
+                               {QStringLiteral("net1"), QStringLiteral("net")},
+                               {QStringLiteral("meas1"), QStringLiteral("meas")},
+                               {QStringLiteral("hscode1"), QStringLiteral("hscode")},
+                               {QStringLiteral("description2"), QStringLiteral("description_c")},
+                               {QStringLiteral("commodity1"), QStringLiteral("commodity")},
+                               {QStringLiteral("开票中文品名"), QStringLiteral("commodity_c")},
+                               {QStringLiteral("公司货号"), QStringLiteral("gsitem")},
+                               {QStringLiteral("折pcs"), QStringLiteral("pcs")},
+                               {QStringLiteral("中文单位"), QStringLiteral("unit1")},
+                               {QStringLiteral("color1"), QStringLiteral("color")},
+                               {QStringLiteral("出口合同"), QStringLiteral("order_id")},
+                               {QStringLiteral("结汇金额"), QStringLiteral("amount")},
+                               {QStringLiteral("出货数量"), QStringLiteral("quantity")}});
+    addColumn(total, QStringLiteral("packword1"), [&](int r) -> QVariant {
+        const num::Real n = real(total.value(r, QStringLiteral("packnum1")));
+        if (n == 0)
+            return QVariant();
+        return rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n) + QStringLiteral(") ")
+            + total.value(r, QStringLiteral("package1")).toString() + QStringLiteral(" OF ")
+            + total.value(r, QStringLiteral("description1")).toString();
+    });
+    addColumn(total, QStringLiteral("price1"), [&](int r) -> QVariant {
+        const num::Real q = real(total.value(r, QStringLiteral("quantity1")));
+        return q == 0 ? QVariant() : QVariant(double(real(total.value(r, QStringLiteral("amount1"))) / q));
+    });
+    addColumn(total, QStringLiteral("报关单价"), [&](int r) -> QVariant {
+        const num::Real q = real(total.value(r, QStringLiteral("报关数量")));
+        return q == 0 ? QVariant() : QVariant(double(real(total.value(r, QStringLiteral("报关金额"))) / q));
+    });
+    addColumn(total, QStringLiteral("95price"), [](int) { return QVariant(); });
+    addColumn(total, QStringLiteral("95amount"), [](int) { return QVariant(); });
+    hidePrices(total, request);
+    d.total = toSource(total);
+    if (!steps.step(4))
+        return cancelled();
+
+    // Assortments: the rows of this document's lines (by the line's id), with their colours.
+    LineTable assort;
+    if (!readTable(db, QStringLiteral(
+                           "select a.item as item1, a.客户货号 as 客户货号, b.*, c.color_e as colorname_e, c.color_c as 中文颜色"
+                           " from details a inner join assort b on b.id=a.id"
+                           " left outer join color c on c.colorno=b.colorno"
+                           " where a.invoice_id=:key and b.invoice_id=:key and b.category=:category"
+                           " order by a.item, a.id, b.item, b.xh"),
+                   {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, &assort, &err))
+        return fail(err);
+    addColumn(assort, QStringLiteral("subttl"), [&](int r) {
+        std::array<int, 12> sizes{};
+        for (int s = 0; s < 12; ++s)
+            sizes[s] = assort.value(r, QStringLiteral("s%1").arg(s + 1)).toInt();
+        return rules::assortSubtotal(sizes, assort.value(r, QStringLiteral("xishu")).toInt(), rules::kAssortOfInvoice);
+    });
+    addColumn(assort, QStringLiteral("quantity"), [&](int r) {
+        return double(real(assort.value(r, QStringLiteral("packnum"))) * real(assort.value(r, QStringLiteral("qtyctn"))));
+    });
+    addColumn(assort, QStringLiteral("gross"), [&](int r) {
+        return double(real(assort.value(r, QStringLiteral("packnum"))) * real(assort.value(r, QStringLiteral("grsctn"))));
+    });
+    addColumn(assort, QStringLiteral("net"), [&](int r) {
+        return double(real(assort.value(r, QStringLiteral("packnum"))) * real(assort.value(r, QStringLiteral("netctn"))));
+    });
+    addColumn(assort, QStringLiteral("meas"), [&](int r) {
+        return double(rules::assortVolume(real(assort.value(r, QStringLiteral("length"))), real(assort.value(r, QStringLiteral("width"))),
+                                          real(assort.value(r, QStringLiteral("height"))), real(assort.value(r, QStringLiteral("packnum")))));
+    });
+    d.assort = toSource(assort);
+    d.astSum = toSource(sizeTotals(assort, {QStringLiteral("gsitem"), QStringLiteral("colorno")}));
+    LineTable all = sizeTotals(assort, {QStringLiteral("gsitem"), QStringLiteral("colorno"), QStringLiteral("客户订单")});
+    {
+        // The customer's item number of the commodity: its first line's.
+        QHash<QString, QVariant> customerItem;
+        for (int r = lines.rows.size() - 1; r >= 0; --r)
+            customerItem.insert(lines.value(r, QStringLiteral("gsitem")).toString().trimmed().toUpper(),
+                                lines.value(r, QStringLiteral("客户货号")));
+        addColumn(all, QStringLiteral("客户货号"),
+                  [&](int r) { return customerItem.value(all.value(r, QStringLiteral("gsitem")).toString().trimmed().toUpper()); });
+    }
+    d.astSumAll = toSource(all);
+    if (!steps.step(5))
+        return cancelled();
+
+    // The purchase records of the lines: the purchase-contract line of each export line.
+    LineTable purchase;
+    if (!readTable(db, QStringLiteral(
+                           "select b.item, b.gsitem, b.description, b.quantity, b.unit, b.supplier_id, b.ps_id, b.order_id,"
+                           " b.客户货号, b.packnum, c.quantity as 合同数量, c.unitprice, c.gcitem as 工厂货号, s.customer as supplier"
+                           " from details b left outer join cdetails c on c.cntr_id=b.ps_id and c.xvhao=b.xvhao and c.gsitem=b.gsitem"
+                           " left outer join customer s on s.cust_id=b.supplier_id"
+                           " where b.invoice_id=:key order by b.item, b.id"),
+                   byKey, &purchase, &err))
+        return fail(err);
+    if (request.cg != QStringLiteral("1"))
+        blank(purchase, {QStringLiteral("unitprice")});
+    d.purchaseQty = toSource(purchase);
+    if (!steps.step(6))
+        return cancelled();
+    *out = std::move(d);
+    return true;
+}
+
+} // namespace kv::printing

@@ -1,0 +1,653 @@
+// Shipping-document print data: the header's texts and totals, the template and archive
+// table, the one grouping routine (line order × invoice summary × packing list) identical on
+// both databases, the assortments of the document's own lines, prices the person may not see,
+// and every shipping template laid out on a 40-line document with assortments.
+#include "app/install.h"
+#include "data/database.h"
+#include "data/rules/commodity.h"
+#include "data/rules/shipprint.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportrender.h"
+#include "printing/shipprint.h"
+#include "support/reportfolder.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kv;
+using kvtest::insert;
+using rules::ReportRow;
+
+namespace {
+
+const QString kInv = QStringLiteral("INV-01");
+
+// Lines 1, 2, 2.1, 2.2 of INV-01 (two HS codes, split numbers, contracts, suppliers, a
+// customer item number written in two cases, a trailing blank, a null colour on line 2):
+//
+//   item gsitem desc         hs   contract split order  supp qty amount pk gross  grsctn colour   commodity
+//   1    C-1    BEAR         9503 SC-2     2     PO-B   S2   100 250    10 55     5.5    RED      TOY
+//   2    B-2    DOLL         9502 SC-1     1     PO-A   S1   200 600    20 110    5.5    (null)   TOY
+//   2.1  b-2    "DOLL "      9502 SC-1     1     PO-A   S1    50 150     5 27.5   (null) NAVY     TOY
+//   2.2  B-3    DOLL DRESS   9503 SC-0     2     PO-C   S3    30 120     3 16.5   5.0    PINK     DRESS
+struct Line {
+    double item;
+    const char *gsitem, *desc, *hs, *contract, *split, *order, *supplier;
+    double qty, amount, packnum, gross;
+    QVariant grsctn;
+    QVariant color;
+    const char *commodity;
+    double meas;
+};
+const QList<Line> &fixtureLines()
+{
+    static const QList<Line> lines{
+        {1, "C-1", "BEAR", "9503", "SC-2", "2", "PO-B", "S2", 100, 250, 10, 55, 5.5, QStringLiteral("RED"), "TOY", 0.5004},
+        {2, "B-2", "DOLL", "9502", "SC-1", "1", "PO-A", "S1", 200, 600, 20, 110, 5.5, QVariant(), "TOY", 1.0},
+        {2.1, "b-2", "DOLL ", "9502", "SC-1", "1", "PO-A", "S1", 50, 150, 5, 27.5, QVariant(), QStringLiteral("NAVY"), "TOY", 0.25},
+        {2.2, "B-3", "DOLL DRESS", "9503", "SC-0", "2", "PO-C", "S3", 30, 120, 3, 16.5, 5.0, QStringLiteral("PINK"), "DRESS", 0.1502},
+    };
+    return lines;
+}
+
+QVariant lineId(const Db &db, const QString &invoice, double item)
+{
+    DbError err;
+    return db.scalar(QStringLiteral("select id from details where invoice_id=:k and item=:i"),
+                     {{QStringLiteral("k"), invoice}, {QStringLiteral("i"), item}}, &err);
+}
+
+bool fill(const Db &db)
+{
+    const QVariantMap doc{{QStringLiteral("invoice_id"), kInv},
+                          {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                          {QStringLiteral("company_id"), QStringLiteral("01")},
+                          {QStringLiteral("curency"), QStringLiteral("USD")},
+                          {QStringLiteral("invoiceDate"), QDate(2007, 1, 5)},
+                          {QStringLiteral("commission"), 5.0},
+                          {QStringLiteral("cchoice"), QStringLiteral("佣金")},
+                          {QStringLiteral("cmethod"), QStringLiteral("按百分比")},
+                          {QStringLiteral("metric"), QStringLiteral("公制")},
+                          {QStringLiteral("package"), QStringLiteral("CTNS")},
+                          {QStringLiteral("paixv"), QStringLiteral("序号")},
+                          {QStringLiteral("fphz"), QStringLiteral("序号整数")},
+                          {QStringLiteral("zxdhz"), QStringLiteral("不汇总")},
+                          {QStringLiteral("totalamt"), 1.0}};
+    if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("Buyer Ltd")},
+                                                 {QStringLiteral("email"), QStringLiteral("buyer@example.com")}})
+        || !insert(db, QStringLiteral("document"), doc))
+        return false;
+    for (const Line &l : fixtureLines())
+        if (!insert(db, QStringLiteral("details"),
+                    {{QStringLiteral("invoice_id"), kInv}, {QStringLiteral("item"), l.item}, {QStringLiteral("gsitem"), QString::fromUtf8(l.gsitem)},
+                     {QStringLiteral("description"), QString::fromUtf8(l.desc)}, {QStringLiteral("hscode"), QString::fromUtf8(l.hs)},
+                     {QStringLiteral("order_id"), QString::fromUtf8(l.contract)}, {QStringLiteral("分单号"), QString::fromUtf8(l.split)},
+                     {QStringLiteral("客户订单"), QString::fromUtf8(l.order)}, {QStringLiteral("supplier_id"), QString::fromUtf8(l.supplier)},
+                     {QStringLiteral("quantity"), l.qty}, {QStringLiteral("amount"), l.amount}, {QStringLiteral("unitprice"), l.amount / l.qty},
+                     {QStringLiteral("packnum"), l.packnum}, {QStringLiteral("gross"), l.gross}, {QStringLiteral("grsctn"), l.grsctn},
+                     {QStringLiteral("color"), l.color}, {QStringLiteral("commodity"), QString::fromUtf8(l.commodity)},
+                     {QStringLiteral("meas"), l.meas}, {QStringLiteral("unit"), QStringLiteral("PIECES")},
+                     {QStringLiteral("报关金额"), l.amount}, {QStringLiteral("pkdetails"), l.item == 2 ? QStringLiteral("10 CTNS OF 20 PCS") : QString()}}))
+            return false;
+    // Assortments: line 2 and line 2.1 (one item in two spellings) each have a row; a contract
+    // numbered like the invoice has an order row under line 2's id, which is no row of the document.
+    const QVariant id2 = lineId(db, kInv, 2), id21 = lineId(db, kInv, 2.1);
+    auto assort = [&db](const QVariant &id, const char *category, int s1, int s2, int xishu, int xh) {
+        return insert(db, QStringLiteral("assort"), {{QStringLiteral("id"), id}, {QStringLiteral("invoice_id"), kInv},
+                                                     {QStringLiteral("gsitem"), QStringLiteral("B-2")}, {QStringLiteral("colorno"), QStringLiteral("RED")},
+                                                     {QStringLiteral("category"), QString::fromUtf8(category)}, {QStringLiteral("S1"), s1},
+                                                     {QStringLiteral("S2"), s2}, {QStringLiteral("xishu"), xishu}, {QStringLiteral("item"), xh},
+                                                     {QStringLiteral("packnum"), 4}, {QStringLiteral("qtyctn"), 12.0}});
+    };
+    if (!assort(id2, "发票", 2, 3, 2, 1) || !assort(id21, "发票", 1, 0, 3, 2) || !assort(id2, "订单", 50, 50, 1, 3))
+        return false;
+    // A document whose lines sum to 0 keeps its stored total; its number holds a quote.
+    return insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("O'NEIL-1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                   {QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("curency"), QStringLiteral("USD")},
+                                                   {QStringLiteral("totalamt"), 500.0}})
+        && insert(db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), QStringLiteral("O'NEIL-1")}, {QStringLiteral("item"), 1.0},
+                                                  {QStringLiteral("amount"), 0.0}, {QStringLiteral("quantity"), 5.0}});
+}
+
+// The fixture's database of the row's kind, made once per kind (the tests only read it,
+// apart from the settings of O'NEIL-1).
+std::optional<Db> filledDb(QString *why)
+{
+    static QHash<QString, Db> made;
+    QFETCH(QString, kind);
+    if (made.contains(kind))
+        return made.value(kind);
+    auto db = kvtest::dbForRow(why);
+    if (!db)
+        return std::nullopt;
+    DbError err;
+    if (!schema::createDatabase(*db, &err, QStringLiteral("test-password")) || !fill(*db)) {
+        *why = QStringLiteral("fixture: ") + err.message + err.cause;
+        return std::nullopt;
+    }
+    made.insert(kind, *db);
+    return db;
+}
+
+#define FILLED_DB(var)                                                     \
+    QString why_;                                                          \
+    auto opt_ = filledDb(&why_);                                           \
+    if (!opt_) {                                                           \
+        if (qEnvironmentVariableIsSet("CI") || why_.startsWith("fixture")) \
+            QFAIL(qPrintable(why_));                                       \
+        QSKIP(qPrintable(why_));                                           \
+    }                                                                      \
+    Db var = *opt_
+
+lists::PrintRequest request(const QString &key = kInv)
+{
+    lists::PrintRequest r;
+    r.moduleCode = 18;
+    r.key = key;
+    r.cg = r.xs = QStringLiteral("1");
+    return r;
+}
+
+QVariantList column(const report::MemoryDataSource &s, const QString &field)
+{
+    QVariantList out;
+    const int f = s.fieldIndex(field);
+    for (int r = 0; r < s.rowCount(); ++r)
+        out << s.value(r, f);
+    return out;
+}
+
+QList<double> numbers(const QVariantList &values)
+{
+    QList<double> out;
+    for (const QVariant &v : values)
+        out << v.toDouble();
+    return out;
+}
+
+QStringList texts(const QVariantList &values)
+{
+    QStringList out;
+    for (const QVariant &v : values)
+        out << v.toString();
+    return out;
+}
+
+} // namespace
+
+class TestShipPrint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        installKinds();
+        QVERIFY(kvtest::installReportTemplates());
+    }
+
+    // ---- header texts and totals ----------------------------------------------------------
+
+    void englishDate()
+    {
+        QCOMPARE(rules::englishDate(QDate(2007, 1, 5)), QStringLiteral("JANUARY 5, 2007"));
+        QCOMPARE(rules::englishDate(QDate(2010, 12, 31)), QStringLiteral("DECEMBER 31, 2010"));
+        QCOMPARE(rules::englishDate(QDate()), QString());
+    }
+
+    void commission_data()
+    {
+        QTest::addColumn<QString>("cchoice");
+        QTest::addColumn<QString>("cmethod");
+        QTest::addColumn<double>("commission");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("amount");   // on a total of 2345.5 and a customs total of 1000
+        QTest::addColumn<double>("customs");
+        // 5 % of 2345.5 = 117.275 → 117.28 (not a tie in binary: 117.27499… or …501 decides, so
+        // checked against 12.5 below as well); 5 % of 1000 = 50.
+        QTest::newRow("commission percent 5") << "佣金" << "按百分比" << 5.0 << "LESS COMMISSION 5%" << -1.0 << 50.0;
+        // 12.5 % of 2345.5 = 293.1875 → 293.19; of 1000 = 125.
+        QTest::newRow("commission percent 12.5") << "佣金" << "按百分比" << 12.5 << "LESS COMMISSION 12.5%" << 293.19 << 125.0;
+        QTest::newRow("commission direct") << "佣金" << "直接输入" << 12.5 << "LESS COMMISSION:" << 12.5 << 12.5;
+        QTest::newRow("discount percent 5") << "折扣" << "按百分比" << 5.0 << "LESS DISCOUNT 5%" << -1.0 << 50.0;
+        QTest::newRow("discount direct") << "折扣" << "直接输入" << 5.0 << "LESS DISCOUNT:" << 5.0 << 5.0;
+        QTest::newRow("other choice") << "" << "按百分比" << 5.0 << "" << -1.0 << 50.0;
+    }
+    void commission()
+    {
+        QFETCH(QString, cchoice);
+        QFETCH(QString, cmethod);
+        QFETCH(double, commission);
+        QFETCH(QString, line);
+        QFETCH(double, amount);
+        QFETCH(double, customs);
+        QCOMPARE(rules::commissionLine(cchoice, cmethod, commission), line);
+        const rules::CommissionFigures f = rules::commissionFigures(cmethod, commission, 2345.5, 1000);
+        if (amount >= 0)
+            QCOMPARE(double(f.amount), amount);
+        QCOMPARE(double(f.customs), customs);
+    }
+
+    void usdAmount()
+    {
+        // (1000 + 2345.5) × (1 − 5/100) / 1 = 3345.5 × 0.95 = 3178.225, unrounded.
+        QVERIFY(qAbs(double(*rules::usdAmount(3345.5, QStringLiteral("按百分比"), 5, 1)) - 3178.225) < 1e-9);
+        // An amount entered directly is taken off as an amount: (3345.5 − 5) / 1 = 3340.5.
+        QCOMPARE(double(*rules::usdAmount(3345.5, QStringLiteral("直接输入"), 5, 1)), 3340.5);
+        // At 6.5 to the dollar: 3250 × 0.9 / 6.5 = 450.
+        QCOMPARE(double(*rules::usdAmount(3250, QStringLiteral("按百分比"), 10, 6.5)), 450.0);
+        QVERIFY(!rules::usdAmount(3345.5, QStringLiteral("按百分比"), 5, 0));
+    }
+
+    void words_data()
+    {
+        QTest::addColumn<double>("net");
+        QTest::addColumn<QString>("moneyWord");
+        QTest::newRow("zero") << 0.0 << "";
+        QTest::newRow("whole") << 1000.0 << "SAY US DOLLAR ONE THOUSAND ONLY.";
+        QTest::newRow("cents rounded half to even") << 20.125 << "SAY US DOLLAR TWENTY AND CENTS TWELVE ONLY.";
+        // A negative net no longer stops the print: it is written as such.
+        QTest::newRow("negative") << -20.0 << "SAY US DOLLAR MINUS TWENTY ONLY.";
+        QTest::newRow("beyond the words") << 100000000.0 << "";
+    }
+    void words()
+    {
+        QFETCH(double, net);
+        QFETCH(QString, moneyWord);
+        QCOMPARE(rules::moneyWord(QStringLiteral(" US DOLLAR "), net), moneyWord);
+    }
+
+    void packWordAndUnits()
+    {
+        QCOMPARE(rules::packWord(40, QStringLiteral("CTNS")), QStringLiteral("SAY TOTAL PACKED IN FORTY CTNS ONLY."));
+        QCOMPARE(rules::packWord(0, QStringLiteral("CTNS")), QString());
+        QCOMPARE(rules::packWord(-3, QStringLiteral("CTNS")), QStringLiteral("SAY TOTAL PACKED IN MINUS THREE CTNS ONLY."));
+        const rules::ShippingUnits metric = rules::shippingUnits(QStringLiteral("公制"));
+        const rules::ShippingUnits imperial = rules::shippingUnits(QStringLiteral("英制"));
+        QCOMPARE(QStringList({metric.weight, metric.length, metric.volume}), QStringList({"KGS", "CM", "CBM"}));
+        QCOMPARE(QStringList({imperial.weight, imperial.length, imperial.volume}), QStringList({"LBS", "IN", "CUFT"}));
+        QCOMPARE(rules::shippingUnits(QString()).weight, QString());
+        // The singular unit of the print hub: PIECES is PIECE, not PIEC.
+        QCOMPARE(rules::priceUnitCaption(QStringLiteral("PIECES"), QStringLiteral("PER ")), QStringLiteral("PER PIECE"));
+        QCOMPARE(rules::priceUnitCaption(QStringLiteral("BOXES"), QString()), QStringLiteral("BOX"));
+    }
+
+    // ---- template and archive table --------------------------------------------------------
+
+    void templateFile_data()
+    {
+        QTest::addColumn<QString>("reportname");
+        QTest::addColumn<QString>("quanda");
+        QTest::addColumn<QString>("taoda");
+        QTest::addColumn<bool>("overlay");
+        QTest::addColumn<bool>("paged");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("archive"); // for the number " INV-01 "
+        QTest::newRow("invoice full") << "结汇发票" << "invoice.rmf" << "invoicea.rmf" << false << true << "invoice.xml" << "结汇发票/INV-01.rmp";
+        QTest::newRow("invoice overlay") << "结汇发票" << "invoice.rmf" << "invoicea.rmf" << true << true << "invoicea.xml" << "结汇发票/INV-01.rmp";
+        QTest::newRow("overlay without file prints full") << "托运委托书" << "details.rmf" << "" << true << true << "details.xml" << "托运委托书/INV-01.rmp";
+        QTest::newRow("customs invoice") << "报关发票" << "invoice2.rmf" << "invoice2a.rmf" << false << true << "invoice2.xml" << "报关发票/INV-01.rmp";
+        QTest::newRow("customs packing") << "报关装箱单" << "packing3.rmf" << "packing3a.rmf" << false << true << "packing3.xml" << "报关装箱单/INV-01.rmp";
+        QTest::newRow("EDI packing list shares the file") << "EDI通用装箱单" << "packing.rmf" << "packinga.rmf" << false << true << "packing.xml" << "结汇装箱单/INV-01.rmp";
+        QTest::newRow("declaration full") << "报关单" << "custom1.rmf" << "custom.rmf" << false << true << "custom1.xml" << "报关单/INV-01.rmp";
+        QTest::newRow("declaration overlay") << "报关单" << "custom1.rmf" << "custom.rmf" << true << true << "custom.xml" << "报关单套打/INV-01.rmp";
+        QTest::newRow("other template no archive") << "产地证" << "origin1.rmf" << "origin.rmf" << false << true << "origin1.xml" << "";
+        QTest::newRow("landscape paged") << "明细装箱单(横排)" << "packing2.rmf" << "packing2a.rmf" << false << true << "packing2.xml" << "";
+        QTest::newRow("landscape unpaged") << "明细装箱单(横排)" << "packing2.rmf" << "packing2a.rmf" << false << false << "packing21.xml" << "";
+        QTest::newRow("portrait paged") << " 明细装箱单(竖排) " << "whatever.rmf" << "packing2_zha.rmf" << false << true << "packing2_zh.xml" << "";
+        QTest::newRow("portrait unpaged whatever quanda says") << "明细装箱单(竖排)" << "whatever.rmf" << "" << false << false << "packing2_zh1.xml" << "";
+        QTest::newRow("portrait overlay") << "明细装箱单(竖排)" << "packing2_zh.rmf" << "packing2_zha.rmf" << true << false << "packing2_zha.xml" << "";
+        QTest::newRow("an xml name is kept") << "自定义装箱单" << "pkdetails.xml" << "" << false << true << "pkdetails.xml" << "";
+    }
+    void templateFile()
+    {
+        QFETCH(QString, reportname);
+        QFETCH(QString, quanda);
+        QFETCH(QString, taoda);
+        QFETCH(bool, overlay);
+        QFETCH(bool, paged);
+        QFETCH(QString, file);
+        QFETCH(QString, archive);
+        const ReportRow row{1, reportname, quanda, taoda, {}};
+        QCOMPARE(rules::templateFileOf(row, overlay, paged), file);
+        QCOMPARE(rules::archiveFileOf(row, overlay, QStringLiteral(" INV-01 ")), archive);
+    }
+
+    void archiveNameStaysInItsFolder()
+    {
+        const ReportRow invoice{2, QStringLiteral("结汇发票"), QStringLiteral("invoice.rmf"), {}, {}};
+        QCOMPARE(rules::archiveFileOf(invoice, false, QStringLiteral("../../etc/x")), QStringLiteral("结汇发票/_._.._etc_x.rmp"));
+        QCOMPARE(rules::archiveFileOf(invoice, false, QStringLiteral("  ")), QString());
+    }
+
+    void customPackingList_data()
+    {
+        QTest::addColumn<QString>("reportname");
+        QTest::addColumn<QString>("quanda");
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("by file") << "我的箱单" << "PKDETAILS.rmf" << true;
+        QTest::newRow("default row name") << "自定义装箱单" << "other.rmf" << true;
+        QTest::newRow("short name") << " 自定义箱单 " << "" << true;
+        QTest::newRow("packing list") << "结汇装箱单" << "packing.rmf" << false;
+    }
+    void customPackingList()
+    {
+        QFETCH(QString, reportname);
+        QFETCH(QString, quanda);
+        QFETCH(bool, custom);
+        QCOMPARE(rules::isCustomPackingList({1, reportname, quanda, {}, {}}), custom);
+    }
+
+    // ---- grouping: the same rows in the same order on both databases ---------------------
+
+    void grouping_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("paixv");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<double>>("item1");
+        QTest::addColumn<QList<double>>("quantity");
+        QTest::addColumn<QStringList>("description");
+        QTest::addColumn<QStringList>("color");
+        QTest::addColumn<QList<double>>("grsctn"); // averaged over the lines with a value
+        using L = QList<double>;
+        using S = QStringList;
+        for (const char *kind : {"sqlite", "postgres"}) {
+            auto row = [kind](const char *name) { return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(kind), QString::fromUtf8(name)))); };
+            // One row per line, in each order.
+            *row("plain 序号") << kind << "序号" << "不汇总" << L{1, 2, 2.1, 2.2} << L{100, 200, 50, 30}
+                             << S{"BEAR", "DOLL", "DOLL ", "DOLL DRESS"} << S{"RED", "", "NAVY", "PINK"} << L{5.5, 5.5, 0, 5.0};
+            // Codes without regard to case: B-2, b-2, B-3, C-1.
+            *row("plain 公司货号") << kind << "公司货号" << "不汇总" << L{2, 2.1, 2.2, 1} << L{200, 50, 30, 100} << S{} << S{} << L{};
+            *row("plain 出口合同") << kind << "出口合同" << "不汇总" << L{2.2, 2, 2.1, 1} << L{30, 200, 50, 100} << S{} << S{} << L{};
+            *row("plain 分单号和客户订单") << kind << "分单号和客户订单" << "" << L{2, 2.1, 1, 2.2} << L{200, 50, 100, 30} << S{} << S{} << L{};
+            *row("plain 供货厂商") << kind << "供货厂商" << "不汇总" << L{2, 2.1, 1, 2.2} << L{200, 50, 100, 30} << S{} << S{} << L{};
+            // Lines 2, 2.1, 2.2 are one row with line 2's texts; its null colour counts as empty.
+            *row("whole line") << kind << "序号" << "序号整数" << L{1, 2} << L{100, 280} << S{"BEAR", "DOLL"} << S{"RED", ""}
+                               << L{5.5, 5.25};
+            *row("whole line by contract") << kind << "出口合同" << "序号整数" << L{2, 1} << L{280, 100} << S{} << S{} << L{};
+            // By split number and whole line, ordered by split number, order, line: the group of
+            // 2.2 alone takes its own texts.
+            *row("split and whole line") << kind << "公司货号" << "分单号与序号整数" << L{2, 1, 2} << L{250, 100, 30}
+                                         << S{"DOLL", "BEAR", "DOLL DRESS"} << S{"", "RED", "PINK"} << L{5.5, 5.5, 5.0};
+            // Item, trimmed description and contract: 2 and 2.1 meet (B-2/b-2, "DOLL"/"DOLL ").
+            *row("item description contract") << kind << "序号" << "公司货号与英文品名描述与出口合同" << L{1, 2, 2.2} << L{100, 250, 30}
+                                              << S{"BEAR", "DOLL", "DOLL DRESS"} << S{"RED", "NAVY", "PINK"} << L{5.5, 5.5, 5.0};
+            *row("item description contract by item") << kind << "公司货号" << "公司货号与英文品名描述与出口合同" << L{2, 2.2, 1}
+                                                      << L{250, 30, 100} << S{} << S{} << L{};
+            *row("item description contract by order") << kind << "客户订单" << "公司货号与英文品名描述与出口合同" << L{2, 1, 2.2}
+                                                       << L{250, 100, 30} << S{} << S{} << L{};
+            *row("description by contract") << kind << "出口合同" << "英文品名描述" << L{2.2, 2, 1} << L{30, 250, 100}
+                                           << S{"DOLL DRESS", "DOLL", "BEAR"} << S{} << L{};
+            // The commodity name orders itself, whatever the document says.
+            *row("commodity") << kind << "分单号" << "英文商品名称" << L{2.2, 1} << L{30, 350} << S{} << S{"PINK", "RED"} << L{5.0, 5.5};
+        }
+    }
+    void grouping()
+    {
+        QFETCH(QString, paixv);
+        QFETCH(QString, mode);
+        QFETCH(QList<double>, item1);
+        QFETCH(QList<double>, quantity);
+        QFETCH(QStringList, description);
+        QFETCH(QStringList, color);
+        QFETCH(QList<double>, grsctn);
+        FILLED_DB(db);
+        rules::LineTable lines;
+        DbError err;
+        QVERIFY2(printing::readDocumentLines(db, QStringLiteral("inv-01"), &lines, &err), qPrintable(err.message));
+        const rules::LineTable t = rules::groupLines(lines, rules::lineGrouping(mode), rules::lineOrder(paixv));
+        QList<double> items, qty, avg;
+        QStringList desc, colours;
+        for (int r = 0; r < t.rows.size(); ++r) {
+            items << t.value(r, QStringLiteral("item1")).toDouble();
+            qty << t.value(r, QStringLiteral("quantity")).toDouble();
+            desc << t.value(r, QStringLiteral("description")).toString();
+            colours << t.value(r, QStringLiteral("color")).toString();
+            avg << t.value(r, QStringLiteral("grsctn")).toDouble();
+        }
+        QCOMPARE(items, item1);
+        QCOMPARE(qty, quantity);
+        if (!description.isEmpty())
+            QCOMPARE(desc, description);
+        if (!color.isEmpty())
+            QCOMPARE(colours, color);
+        if (!grsctn.isEmpty())
+            QCOMPARE(avg, grsctn);
+    }
+
+    // ---- PrintCalculate --------------------------------------------------------------------
+
+    void printData_data() { kvtest::addDbKinds(); }
+    void printData()
+    {
+        FILLED_DB(db);
+        printing::ShipPrintData d;
+        QString error;
+        QVERIFY2(printing::PrintCalculate(db, request(QStringLiteral("inv-01")), &d, &error), qPrintable(error));
+        // Header totals of the lines: 250 + 600 + 150 + 120 = 1120; 38 cartons; volume
+        // 0.5004 + 1 + 0.25 + 0.1502 = 1.9006 → 1.901.
+        QCOMPARE(d.document->rowCount(), 1);
+        auto doc = [&d](const char *f) { return d.document->value(0, d.document->fieldIndex(QString::fromUtf8(f))); };
+        QCOMPARE(doc("totalamt").toDouble(), 1120.0);
+        QCOMPARE(doc("totalpackage").toDouble(), 38.0);
+        QCOMPARE(doc("totalvol").toDouble(), 1.901);
+        QCOMPARE(doc("cmonth").toString(), QStringLiteral("JANUARY 5, 2007"));
+        // 5 % of 1120 = 56; net 1064.
+        QCOMPARE(doc("cAmount").toDouble(), 56.0);
+        QCOMPARE(doc("totalNetAmt").toDouble(), 1064.0);
+        QCOMPARE(doc("佣金或折扣").toString(), QStringLiteral("LESS COMMISSION 5%"));
+        QCOMPARE(doc("packword").toString(), QStringLiteral("SAY TOTAL PACKED IN THIRTY-EIGHT CTNS ONLY."));
+        QCOMPARE(doc("wtunit").toString(), QStringLiteral("KGS"));
+        // The invoice summary by whole line, with the singular unit.
+        QCOMPARE(numbers(column(*d.invoice, QStringLiteral("quantity1"))), QList<double>({100, 280}));
+        QCOMPARE(numbers(column(*d.invoice, QStringLiteral("amount1"))), QList<double>({250, 870}));
+        QCOMPARE(texts(column(*d.invoice, QStringLiteral("报价单位"))), QStringList({"PIECE", "PIECE"}));
+        // One row per line of this document only, under the summary's names.
+        QCOMPARE(numbers(column(*d.total, QStringLiteral("item1"))), QList<double>({1, 2, 2.1, 2.2}));
+        QCOMPARE(numbers(column(*d.total, QStringLiteral("price1"))), QList<double>({2.5, 3, 3, 4}));
+        QCOMPARE(texts(column(*d.customer, QStringLiteral("email"))), QStringList({"buyer@example.com"}));
+        // The document itself is not written.
+        QCOMPARE(db.scalar(QStringLiteral("select totalamt from document where invoice_id=:k"), {{QStringLiteral("k"), kInv}}).toDouble(), 1.0);
+    }
+
+    void assortments_data() { kvtest::addDbKinds(); }
+    void assortments()
+    {
+        FILLED_DB(db);
+        printing::ShipPrintData d;
+        QString error;
+        QVERIFY2(printing::PrintCalculate(db, request(), &d, &error), qPrintable(error));
+        // Each line's own rows, once: not twice for the two lines of one item, and not the
+        // contract's order rows under the same number.
+        QCOMPARE(numbers(column(*d.assort, QStringLiteral("item1"))), QList<double>({2, 2.1}));
+        // Sizes × xishu: (2 + 3) × 2 = 10 and 1 × 3 = 3; 4 cartons × 12 = 48 pieces.
+        QCOMPARE(numbers(column(*d.assort, QStringLiteral("subttl"))), QList<double>({10, 3}));
+        QCOMPARE(numbers(column(*d.assort, QStringLiteral("quantity"))), QList<double>({48, 48}));
+        // The colour's totals of the item: s1 = 2 × 2 + 1 × 3 = 7, s2 = 3 × 2 = 6.
+        QCOMPARE(d.astSum->rowCount(), 1);
+        QCOMPARE(d.astSum->value(0, d.astSum->fieldIndex(QStringLiteral("s1"))).toInt(), 7);
+        QCOMPARE(d.astSum->value(0, d.astSum->fieldIndex(QStringLiteral("s2"))).toInt(), 6);
+        QCOMPARE(d.astSumAll->rowCount(), 1);
+    }
+
+    void storedTotalAndQuote_data() { kvtest::addDbKinds(); }
+    void storedTotalAndQuote()
+    {
+        FILLED_DB(db);
+        printing::ShipPrintData d;
+        QString error;
+        QVERIFY2(printing::PrintCalculate(db, request(QStringLiteral("O'NEIL-1")), &d, &error), qPrintable(error));
+        // Lines summing to 0 keep the stored total.
+        QCOMPARE(d.document->value(0, d.document->fieldIndex(QStringLiteral("totalamt"))).toDouble(), 500.0);
+        QCOMPARE(d.total->rowCount(), 1);
+        QVERIFY(!printing::PrintCalculate(db, request(QStringLiteral("NOPE")), &d, &error));
+        QVERIFY(error.contains(QStringLiteral("NOPE")));
+    }
+
+    void pricesHidden_data() { kvtest::addDbKinds(); }
+    void pricesHidden()
+    {
+        FILLED_DB(db);
+        lists::PrintRequest r = request();
+        r.xs = r.cg = QStringLiteral("0");
+        printing::ShipPrintData d;
+        QString error;
+        QVERIFY2(printing::PrintCalculate(db, r, &d, &error), qPrintable(error));
+        for (const QVariant &v : column(*d.invoice, QStringLiteral("amount1")) + column(*d.invoice, QStringLiteral("unitprice1"))
+                 + column(*d.details, QStringLiteral("amount")) + column(*d.total, QStringLiteral("price1"))
+                 + column(*d.purchaseQty, QStringLiteral("unitprice")))
+            QVERIFY(v.isNull());
+        // Quantities stay.
+        QCOMPARE(numbers(column(*d.invoice, QStringLiteral("quantity1"))), QList<double>({100, 280}));
+    }
+
+    void settingsAndCustomList_data() { kvtest::addDbKinds(); }
+    void settingsAndCustomList()
+    {
+        FILLED_DB(db);
+        lists::PrintRequest r = request();
+        // Held for this print: the invoice by item, description and contract.
+        r.settings.insert(QStringLiteral("fphz"), QStringLiteral("公司货号与英文品名描述与出口合同"));
+        r.templateName = QStringLiteral("自定义装箱单");
+        printing::ShipPrintData d;
+        QString error;
+        QVERIFY2(printing::PrintCalculate(db, r, &d, &error), qPrintable(error));
+        QCOMPARE(d.invoice->rowCount(), 3);
+        // The custom packing list: only the line with a packing text.
+        QCOMPARE(numbers(column(*d.details, QStringLiteral("item"))), QList<double>({2}));
+        // Written: the four columns, bound.
+        printing::ShipPrintSettings s{QStringLiteral("公司货号"), QStringLiteral("HS编码"), QStringLiteral("不汇总"), QStringLiteral("序号整数")};
+        DbError err;
+        QVERIFY(printing::writePrintSettings(db, QStringLiteral("O'NEIL-1"), s, &err));
+        const auto row = db.firstRow(QStringLiteral("select paixv, fphz, zxdhz from document where invoice_id=:k"),
+                                     {{QStringLiteral("k"), QStringLiteral("O'NEIL-1")}});
+        QVERIFY(row);
+        QCOMPARE(row->value(QStringLiteral("paixv")).toString(), QStringLiteral("公司货号"));
+        QCOMPARE(row->value(QStringLiteral("zxdhz")).toString(), QStringLiteral("序号整数"));
+    }
+
+    // ---- every template on a 40-line document with assortments ---------------------------
+
+    void templates_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("header"); // a column caption on every page; empty: an overlay
+        QTest::addColumn<QString>("text");   // a text of the lines
+        const QString chinese = QStringLiteral("毛绒玩具"), english = QStringLiteral("PLUSH TOY");
+        QTest::newRow("details") << "details" << "货物描述\nDESCRIPTION" << english;
+        QTest::newRow("invoice") << "invoice" << "DESCRIPTION OF GOODS\n品名" << english;
+        QTest::newRow("invoicea") << "invoicea" << "" << english;
+        QTest::newRow("invoice2") << "invoice2" << "DESCRIPTION\n品名" << chinese;
+        QTest::newRow("invoice2a") << "invoice2a" << "" << chinese;
+        QTest::newRow("invoice1") << "invoice1" << "H.S. CODE\n商品编码" << english;
+        QTest::newRow("invoice1a") << "invoice1a" << "" << english;
+        QTest::newRow("packing") << "packing" << "CTN NO.\n箱号" << english;
+        QTest::newRow("packinga") << "packinga" << "" << english;
+        QTest::newRow("packing3") << "packing3" << "H.S. CODE\n商品编码" << chinese;
+        QTest::newRow("packing3a") << "packing3a" << "" << chinese;
+        QTest::newRow("packing2") << "packing2" << "ITEM NO.\n货号" << english;
+        QTest::newRow("packing2a") << "packing2a" << "" << english;
+        QTest::newRow("packing21") << "packing21" << "ITEM NO.\n货号" << english;
+        QTest::newRow("packing2_zh") << "packing2_zh" << "ITEM NO.\n货号" << english;
+        QTest::newRow("packing2_zha") << "packing2_zha" << "" << english;
+        QTest::newRow("packing2_zh1") << "packing2_zh1" << "ITEM NO.\n货号" << english;
+        QTest::newRow("pkdetails") << "pkdetails" << "PACKING\n包装说明" << QStringLiteral("10 CTNS OF 20 PCS");
+    }
+    void templates()
+    {
+        QFETCH(QString, file);
+        static std::optional<Db> db;
+        static printing::ShipPrintData data;
+        if (!db) {
+            db = kvtest::sqliteDb();
+            DbError err;
+            QVERIFY(schema::createDatabase(*db, &err, QStringLiteral("test-password")));
+            QVERIFY(fill(*db));
+            QVERIFY(db->exec(QStringLiteral("update company set name_c=:c, name_e=:e where company_id='01'"),
+                             {{QStringLiteral("c"), QStringLiteral("科瓦利斯贸易有限公司")}, {QStringLiteral("e"), QStringLiteral("KORVALIS TRADING CO., LTD.")}}));
+            // 40 lines of five items; the detailed lists show each line's colours and sizes.
+            for (int i = 3; i <= 40; ++i) {
+                const QString item = QStringLiteral("T-%1").arg(i % 5);
+                QVERIFY(insert(*db, QStringLiteral("details"),
+                               {{QStringLiteral("invoice_id"), kInv}, {QStringLiteral("item"), double(i)}, {QStringLiteral("gsitem"), item},
+                                {QStringLiteral("description"), QStringLiteral("PLUSH TOY 毛绒玩具 NO.%1 WITH A LONG DESCRIPTION THAT WRAPS").arg(i)},
+                                {QStringLiteral("quantity"), 120.0}, {QStringLiteral("amount"), 300.0}, {QStringLiteral("unitprice"), 2.5},
+                                {QStringLiteral("packnum"), 10.0}, {QStringLiteral("gross"), 60.0}, {QStringLiteral("net"), 55.0},
+                                {QStringLiteral("meas"), 0.8}, {QStringLiteral("unit"), QStringLiteral("PCS")}, {QStringLiteral("hscode"), QStringLiteral("9503")},
+                                {QStringLiteral("description_c"), QStringLiteral("毛绒玩具")}, {QStringLiteral("报关金额"), 300.0}, {QStringLiteral("报关数量"), 120.0}}));
+                QVERIFY(insert(*db, QStringLiteral("assort"),
+                               {{QStringLiteral("id"), lineId(*db, kInv, i)}, {QStringLiteral("invoice_id"), kInv}, {QStringLiteral("gsitem"), item},
+                                {QStringLiteral("colorno"), QStringLiteral("BLUE")}, {QStringLiteral("category"), QStringLiteral("发票")},
+                                {QStringLiteral("S1"), 4}, {QStringLiteral("S2"), 6}, {QStringLiteral("xishu"), 1}, {QStringLiteral("packnum"), 10}}));
+            }
+            QString error;
+            lists::PrintRequest r = request();
+            r.settings.insert(QStringLiteral("fphz"), QStringLiteral("不汇总"));
+            QVERIFY2(printing::PrintCalculate(*db, r, &data, &error), qPrintable(error));
+        }
+        const QString path = QDir(lists::reportFolder()).filePath(file + QStringLiteral(".xml"));
+        report::ReportEngine engine;
+        QString error;
+        QVERIFY2(engine.loadTemplate(path, &error), qPrintable(error));
+        data.bind(engine);
+        engine.setVariable(QStringLiteral("xs"), QStringLiteral("1"));
+        report::PreparedReport pages;
+        QVERIFY2(engine.prepare(&pages, &error), qPrintable(error));
+        QVERIFY(!pages.pages.empty());
+        QVERIFY2(pages.pageCount() < 60, qPrintable(QString::number(pages.pageCount())));
+        // Nothing off the page.
+        for (const report::Page &p : pages.pages)
+            for (const report::PageItem &item : p.items)
+                QVERIFY2(item.rect.right() <= pages.paperMm.width() + 0.01 && item.rect.bottom() <= pages.paperMm.height() + 0.01,
+                         qPrintable(QStringLiteral("%1: %2 off the page").arg(file, item.text)));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(file + QStringLiteral(".pdf"));
+        QVERIFY2(report::writePdf(pages, pdf, &error), qPrintable(error));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        // With KV_SHOTS naming a folder, the first page as a picture, for looking at it by eye.
+        if (const QString shots = qEnvironmentVariable("KV_SHOTS"); !shots.isEmpty())
+            report::renderPageImage(pages, 0, 100).save(QDir(shots).filePath(file + QStringLiteral(".png")));
+        QFETCH(QString, header);
+        QFETCH(QString, text);
+        QVERIFY2(pages.pageText(0).contains(text) || pages.pageCount() > 1, qPrintable(file));
+        bool found = false;
+        for (int p = 0; p < pages.pageCount(); ++p)
+            found = found || pages.pageText(p).contains(text);
+        QVERIFY2(found, qPrintable(file + QStringLiteral(": ") + text));
+        if (!header.isEmpty()) {
+            // A full print: its letterhead in English and Chinese, and the column header on
+            // every page of the lines.
+            QVERIFY2(pages.pageText(0).contains(QStringLiteral("KORVALIS")) && pages.pageText(0).contains(QStringLiteral("科瓦利斯")),
+                     qPrintable(pages.pageText(0)));
+            if (file != QStringLiteral("pkdetails")) // one line has a packing text
+                QVERIFY2(pages.pageCount() > 1, qPrintable(file));
+            for (int p = 0; p < pages.pageCount(); ++p)
+                if (pages.pageText(p).contains(text)) // a page of lines, not the summary's alone
+                    QVERIFY2(pages.pageText(p).contains(header), qPrintable(QStringLiteral("%1 page %2").arg(file).arg(p + 1)));
+        } else {
+            // An overlay prints values only: no captions, no lines or frames.
+            for (const report::Page &p : pages.pages)
+                for (const report::PageItem &item : p.items) {
+                    QVERIFY2(item.kind == report::ItemKind::Text, qPrintable(file));
+                    QCOMPARE(item.frame, 0);
+                }
+            QVERIFY(!pages.pageText(0).contains(QStringLiteral("INVOICE NO.")));
+        }
+        if (file == QStringLiteral("packing2") || file == QStringLiteral("packing2_zh")) {
+            // A page per item: each page of lines holds one item number.
+            for (int p = 0; p < pages.pageCount(); ++p) {
+                int items = 0;
+                for (const char *item : {"T-0", "T-1", "T-2", "T-3", "T-4", "C-1", "B-3"})
+                    items += pages.pageText(p).contains(QString::fromLatin1(item)) ? 1 : 0;
+                QVERIFY2(items <= 1, qPrintable(pages.pageText(p)));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestShipPrint)
+#include "test_shipprint.moc"
