@@ -8,6 +8,8 @@
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
 #include "data/globals.h"
+#include "data/rules/feerules.h"
+#include "data/rules/paymentrules.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/documentkind.h"
@@ -72,7 +74,19 @@ bool fill(const Db &db)
         && exec(db, QStringLiteral("update curency set usdrate=7.05 where curency='CNY'"));
 }
 
-#define PAY_ENV(var) KV_WINDOW_ENV(var, fill)
+// The environment of the row's database, without payments and deductions.
+#define PAY_ENV(var)                                                                              \
+    KV_WINDOW_ENV(var, fill)                                                                      \
+    QVERIFY(clearPayments(var->db));
+// The same for a table whose column "kind" names the database.
+#define PAY_ENV_OF(var, kind)                                                                     \
+    QString why_;                                                                                 \
+    kvtest::WindowEnv *var = kvtest::windowEnv(kind, fill, {.freshModules = true}, &why_);        \
+    if (!var) {                                                                                   \
+        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                             \
+        QSKIP(qPrintable(why_));                                                                  \
+    }                                                                                             \
+    QVERIFY(clearPayments(var->db));
 
 // The rows of one test: none but those it adds.
 bool clearPayments(const Db &db) { return exec(db, QStringLiteral("delete from sfmx")) && exec(db, QStringLiteral("update contract set 扣款=0")); }
@@ -176,7 +190,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         kvtest::MessageBoxes boxes;
         QVERIFY(lists::kindFor(14)->newWithoutNumber(pageRequest(true, {}, all())));
         TfrmPayment *w = TfrmPayment::pageWindow();
@@ -234,9 +247,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, dialog);
-        QString why;
-        kvtest::WindowEnv *env = kvtest::windowEnv(QStringLiteral("sqlite"), fill, {.freshModules = true}, &why);
-        QVERIFY2(env, qPrintable(why));
+        PAY_ENV_OF(env, QStringLiteral("sqlite"));
         kvtest::MessageBoxes boxes;
         TfrmPayment *w = TfrmPayment::openFromPage(pageRequest(true, {}, all()));
         QVERIFY(w);
@@ -277,15 +288,8 @@ private slots:
         QFETCH(bool, modify);
         QFETCH(QString, scope);
         QFETCH(QString, refusal);
-        QString why;
-        kvtest::WindowEnv *env = kvtest::windowEnv(kind, fill, {.freshModules = true}, &why);
-        if (!env) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        PAY_ENV_OF(env, kind);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         // 李四's payment of 业务二部.
         QVERIFY(addPayment(db, {{QStringLiteral("salesman"), QStringLiteral("李四")}, {QStringLiteral("depart"), QStringLiteral("业务二部")},
                                 {QStringLiteral("remark"), QStringLiteral("his")}}));
@@ -332,9 +336,7 @@ private slots:
     {
         QFETCH(QString, invoice);
         QFETCH(QString, warning);
-        QString why;
-        kvtest::WindowEnv *env = kvtest::windowEnv(QStringLiteral("sqlite"), fill, {.freshModules = true}, &why);
-        QVERIFY2(env, qPrintable(why));
+        PAY_ENV_OF(env, QStringLiteral("sqlite"));
         kvtest::MessageBoxes boxes;
         TfrmPayment *w = TfrmPayment::openFromPage(pageRequest(true, {}, all()));
         QVERIFY(w);
@@ -356,7 +358,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         QVERIFY(addPayment(db, {{QStringLiteral("zt"), QStringLiteral("已锁定")}, {QStringLiteral("remark"), QStringLiteral("locked")}}));
         kvtest::MessageBoxes boxes;
         TfrmPayment *w = TfrmPayment::openFromPage(pageRequest(false, idOf(db, QStringLiteral("locked")).toString(), all()));
@@ -388,7 +389,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         for (const char *r : {"A", "B", "C"})
             QVERIFY(addPayment(db, {{QStringLiteral("remark"), QString::fromLatin1(r)}}));
         QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("D")}, {QStringLiteral("item"), QVariant(QMetaType(QMetaType::QString))}}));
@@ -424,7 +424,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}}));
         kvtest::MessageBoxes boxes;
         TfrmPayment *w = TfrmPayment::openFromPage(pageRequest(false, idOf(db, QStringLiteral("A")).toString(), all()));
@@ -455,9 +454,7 @@ private slots:
     void invoicePicker()
     {
         QFETCH(double, amount);
-        QString why;
-        kvtest::WindowEnv *env = kvtest::windowEnv(QStringLiteral("sqlite"), fill, {.freshModules = true}, &why);
-        QVERIFY2(env, qPrintable(why));
+        PAY_ENV_OF(env, QStringLiteral("sqlite"));
         kvtest::MessageBoxes boxes;
         TfrmPayment *w = TfrmPayment::openFromPage(pageRequest(true, {}, all()));
         QVERIFY(w);
@@ -486,7 +483,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}}));
         auto rows = documentRows(db);
         kvtest::MessageBoxes boxes;
@@ -537,6 +533,47 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select 扣款 from contract")).toDouble(), 100.0);
     }
 
+    // The goods payment on a goods-payable row (as the payables page prepares it): no
+    // invoice date; "确定" writes the row and the contract's deduction in one transaction, and
+    // a failing write keeps the dialog open with nothing written.
+    void goodsPayable_data() { kvtest::addDbKinds(); }
+    void goodsPayable()
+    {
+        PAY_ENV(env);
+        const Db &db = env->db;
+        Dataset rows(db, QStringLiteral("payable"));
+        rows.setBatch(true);
+        rows.setSql(QStringLiteral("select * from sfmx where id=-1"));
+        rules::installPaymentRules(rows, {}, dtmdlDocument->rules());
+        QVERIFY(rows.open());
+        appendPayment(rows, {QStringLiteral("INV-1"), QDate::currentDate(), QStringLiteral("张三"), QStringLiteral("业务一部")}, dtmdlDocument->rules());
+        for (const auto &[f, v] : {std::pair{"item", QVariant(QStringLiteral("支出"))}, {"descriptio", QStringLiteral("货款")},
+                                   {"cntr_id", QStringLiteral("PC-1")}, {"cust_id", QStringLiteral("F1")}, {"curency", QStringLiteral("RMB")},
+                                   {"addtax", 17.0}, {"taxrate", 13.0}, {"amount", 10000.0}})
+            rows.setValue(QString::fromLatin1(f), v);
+        rows.post();
+        kvtest::MessageBoxes boxes;
+        TfrmHuokuan dlg(&rows, true, nullptr);
+        dlg.setWrites([&rows] { return paymentWrites(rows, {}); });
+        dlg.show();
+        QVERIFY(dlg.form()->control(QStringLiteral("kprq"))->isHidden());
+        QTest::keyClicks(dlg.deductionEdit(), QStringLiteral("200"));
+        type(dlg.form()->controlAs<QLineEdit>(QStringLiteral("remark")), QString(60, QLatin1Char('x')));
+        dlg.okButton()->click();
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx")), 0);
+        QCOMPARE(one(db, QStringLiteral("select 扣款 from contract")).toDouble(), 0.0);
+        type(dlg.form()->controlAs<QLineEdit>(QStringLiteral("remark")), QStringLiteral("ok"));
+        dlg.okButton()->click();
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(one(db, QStringLiteral("select 扣款 from contract")).toDouble(), 200.0);
+        QCOMPARE(one(db, QStringLiteral("select koukuan from sfmx")).toDouble(), 200.0);
+        // (10,000 − 1 × 200) ÷ 1.17 × 0.13 = 1,088.888… → 1,088.89
+        QCOMPARE(one(db, QStringLiteral("select tax from sfmx")).toDouble(), 1088.89);
+    }
+
     // The FX receipt: a charge of 0 writes the receipt alone, a charge a second row;
     // "输入错误！" for a charge or rate that is no number, with the dialog open.
     void receipt_data()
@@ -561,15 +598,8 @@ private slots:
         QFETCH(QString, rate);
         QFETCH(int, written);
         QFETCH(QString, message);
-        QString why;
-        kvtest::WindowEnv *env = kvtest::windowEnv(kind, fill, {.freshModules = true}, &why);
-        if (!env) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        PAY_ENV_OF(env, kind);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         auto rows = documentRows(db);
         appendPayment(*rows, {QStringLiteral("INV-1"), QDate::currentDate(), QStringLiteral("张三"), QStringLiteral("业务一部")}, dtmdlDocument->rules());
         rows->setValue(QStringLiteral("descriptio"), QStringLiteral("结汇款"));
@@ -600,7 +630,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         kvtest::MessageBoxes boxes;
         const TfrmKoukuan::PayableRow row{QStringLiteral("INV-1"), QStringLiteral("PC-1"), QStringLiteral("F1")};
         QVERIFY(!TfrmKoukuan::open(row, kvtest::itemRights(QStringLiteral("应付货款"), false, QStringLiteral("全部")), nullptr));
@@ -633,7 +662,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         kvtest::MessageBoxes boxes;
         TfrmYunbaofei list({QStringLiteral("INV-1"), QStringLiteral("张三"), QStringLiteral("业务一部")}, nullptr);
         QVERIFY(list.loaded());
@@ -654,6 +682,14 @@ private slots:
         QVERIFY(fees->locate(QStringLiteral("descriptio"), QStringLiteral("海运费")));
         QCOMPARE(fees->num(QStringLiteral("amount1")), 120.0);
         QCOMPARE(fees->num(QStringLiteral("amount2")), 180.0);
+        // Another session's fee list of another invoice leaves these rows alone.
+        const Db other = kvtest::secondConnection(db, QStringLiteral("fees-other"));
+        DbError err;
+        QVERIFY(rules::rebuildFeeTable(other, QStringLiteral("INV-2"), &err));
+        QVERIFY(fees->requery());
+        QCOMPARE(fees->recordCount(), 9);
+        QVERIFY(fees->locate(QStringLiteral("descriptio"), QStringLiteral("海运费")));
+        QCOMPARE(fees->str(QStringLiteral("invoice_id")), QStringLiteral("INV-1"));
 
         // Nothing payable (保险费 has no amount): asked first; No pays nothing.
         QVERIFY(fees->locate(QStringLiteral("descriptio"), QStringLiteral("保险费")));
@@ -671,7 +707,6 @@ private slots:
     {
         PAY_ENV(env);
         const Db &db = env->db;
-        QVERIFY(clearPayments(db));
         QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}}));
         kvtest::MessageBoxes boxes;
         lists::RecordRequest r;

@@ -121,7 +121,11 @@ TfrmPayment::TfrmPayment(Dataset *rows, bool ownRows, const ItemRights &rights, 
 bool TfrmPayment::loadPageRow(const QVariant &id)
 {
     removed_.clear();
-    rows_->setParam(QStringLiteral("n"), id.isValid() ? id : QVariant(-1));
+    editedRows_.clear();
+    // The page's key as the number it is (a text that is no number finds no row).
+    bool number = false;
+    const qlonglong key = id.toString().trimmed().toLongLong(&number);
+    rows_->setParam(QStringLiteral("n"), number ? key : qlonglong(-1));
     DbError err;
     if (!rows_->open(&err)) {
         showMessage(parentWidget(), QStringLiteral("收付款登记"), err.message);
@@ -359,16 +363,7 @@ void TfrmPayment::pickInvoice()
         [rows](const forms::PickRow &row, QString *) {
             if (!rows || rows->isEmpty())
                 return false;
-            InvoiceFacts doc;
-            doc.invoice = row.value(QStringLiteral("invoice_id")).toString().trimmed();
-            doc.contract = row.value(QStringLiteral("cntr_id")).toString().trimmed();
-            doc.checkout = row.value(QStringLiteral("checkout")).toString().trimmed();
-            doc.customer = row.value(QStringLiteral("cust_id")).toString().trimmed();
-            doc.salesman = row.value(QStringLiteral("salesman")).toString().trimmed();
-            doc.depart = row.value(QStringLiteral("depart")).toString().trimmed();
-            doc.currency = row.value(QStringLiteral("curency")).toString().trimmed();
-            doc.netAmount = row.value(QStringLiteral("totalnetamt")).toDouble();
-            shipping::pickInvoice(*rows, doc);
+            shipping::pickInvoice(*rows, invoiceFacts(row));
             return rows->post();
         },
         [rows] { return !rows.isNull(); });

@@ -135,18 +135,10 @@ void appendPayment(Dataset &rows, const NewPayment &row, const rules::RuleContex
         rows.setValue(QStringLiteral("usdrate"), *usd);
 }
 
-std::optional<InvoiceFacts> findInvoice(const Db &db, const QString &number, DbError *err)
+InvoiceFacts invoiceFacts(const QVariantMap &row)
 {
-    if (number.trimmed().isEmpty())
-        return std::nullopt;
-    // invoice_id ignores letter case in both databases (a number column).
-    const auto q = db.firstRow(QStringLiteral("select invoice_id, cntr_id, checkout, cust_id, salesman, depart, curency, cmethod,"
-                                              " totalamt, commission, 扣减费用 from document where invoice_id=:n"),
-                               {{QStringLiteral("n"), number.trimmed()}}, err);
-    if (!q || q->isEmpty())
-        return std::nullopt;
-    const auto text = [&q](const char *f) { return q->value(QString::fromUtf8(f)).toString().trimmed(); };
-    const auto real = [&q](const char *f) { return rules::Real(q->value(QString::fromUtf8(f)).toDouble()); };
+    const auto text = [&row](const char *f) { return row.value(QString::fromUtf8(f)).toString().trimmed(); };
+    const auto real = [&row](const char *f) { return rules::Real(row.value(QString::fromUtf8(f)).toDouble()); };
     InvoiceFacts d;
     d.invoice = text("invoice_id");
     d.contract = text("cntr_id");
@@ -155,8 +147,23 @@ std::optional<InvoiceFacts> findInvoice(const Db &db, const QString &number, DbE
     d.salesman = text("salesman");
     d.depart = text("depart");
     d.currency = text("curency");
-    d.netAmount = double(rules::netAmount(text("cmethod"), real("totalamt"), real("commission"), real("扣减费用")));
+    d.netAmount = row.contains(QStringLiteral("totalnetamt"))
+                      ? row.value(QStringLiteral("totalnetamt")).toDouble()
+                      : double(rules::netAmount(text("cmethod"), real("totalamt"), real("commission"), real("扣减费用")));
     return d;
+}
+
+std::optional<InvoiceFacts> findInvoice(const Db &db, const QString &number, DbError *err)
+{
+    if (number.trimmed().isEmpty())
+        return std::nullopt;
+    // invoice_id ignores letter case in both databases (a number column).
+    const auto row = db.firstRow(QStringLiteral("select invoice_id, cntr_id, checkout, cust_id, salesman, depart, curency, cmethod,"
+                                                " totalamt, commission, 扣减费用 from document where invoice_id=:n"),
+                                 {{QStringLiteral("n"), number.trimmed()}}, err);
+    if (!row || row->isEmpty())
+        return std::nullopt;
+    return invoiceFacts(*row);
 }
 
 std::optional<QString> invoiceWarning(const Db &db, const QString &number)

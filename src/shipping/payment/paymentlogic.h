@@ -103,6 +103,9 @@ struct InvoiceFacts {
     QString currency;
     double netAmount = 0; // the receivable's net amount (totalnetamt)
 };
+// The facts of a document row by column name (lower case): its net amount is
+// `totalnetamt` when the row has it, else computed from its total, commission and deduction.
+InvoiceFacts invoiceFacts(const QVariantMap &row);
 // The invoice by its number, bound and ignoring letter case; nullopt when there is none.
 std::optional<InvoiceFacts> findInvoice(const Db &db, const QString &number, DbError *err = nullptr);
 // The warnings of "新增" for the current row's invoice: "发票号码不能为空", or
