@@ -418,6 +418,7 @@ private slots:
     void bankCharge()
     {
         LOGIC_ENV(env);
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from sfmx"), {}));
         auto rows = paymentRows(env->db);
         appendPayment(*rows, {QStringLiteral("INV-1"), QDate(2026, 11, 2), QStringLiteral("李四"), QStringLiteral("业务二部")}, dtmdlDocument->rules());
         rows->setValue(QStringLiteral("descriptio"), QStringLiteral("结汇款"));

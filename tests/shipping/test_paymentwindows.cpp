@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,7 +58,7 @@ bool addPayment(const Db &db, const QVariantMap &values)
 bool fill(const Db &db)
 {
     return shelltest::seedPersons(db)
-        && shelltest::addPermits(db, QStringLiteral("002"), {{"收付款登记", 19, 14, true, "全部"}, {"已托运单证", 19, 18, true, "全部"}})
+        && shelltest::addPermits(db, QStringLiteral("002"), {{"收付款登记", 20, 14, true, "全部"}, {"已托运单证", 19, 18, true, "全部"}})
         && kvtest::insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("INV-1")}, {QStringLiteral("cntr_id"), QStringLiteral("EC-1")},
                                                           {QStringLiteral("checkout"), QStringLiteral("HX-1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
                                                           {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")},
@@ -105,23 +106,41 @@ ItemRights all() { return kvtest::itemRights(QStringLiteral("收付款登记"), 
 
 QLineEdit *edit(TfrmPayment *w, const char *field) { return w->form()->controlAs<QLineEdit>(QString::fromLatin1(field)); }
 
+// Replaces a field's text as typed: keys for Latin text, the input method's commit for
+// Chinese (as a Chinese input method delivers it).
+void keyIn(QLineEdit *e, const QString &text)
+{
+    e->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(e, Qt::Key_Delete);
+        return;
+    }
+    bool latin = true;
+    for (const QChar c : text)
+        latin = latin && c.unicode() < 0x80;
+    if (latin) {
+        QTest::keyClicks(e, text);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(e, &commit);
+}
+
 // Types into a field and leaves it, as a user does.
 void type(QLineEdit *e, const QString &text)
 {
     QVERIFY(e);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    emit e->editingFinished();
+    keyIn(e, text);
+    emit e->editingFinished(); // as when the field loses the focus
 }
 
-// Chooses a kind in the kind box and leaves it.
+// Types a kind into the kind box and leaves it.
 void chooseKind(TfrmPayment *w, const QString &kind)
 {
     QComboBox *box = w->kindBox();
     QVERIFY(box && box->lineEdit());
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), kind);
-    emit box->lineEdit()->editingFinished();
+    type(box->lineEdit(), kind);
 }
 
 QString zt(const Db &db, const QVariant &id) { return one(db, QStringLiteral("select zt from sfmx where id=:i"), {{QStringLiteral("i"), id}}).toString().trimmed(); }
@@ -177,8 +196,12 @@ private slots:
         setPaymentDialogRunner({});
         if (auto *w = TfrmPayment::pageWindow())
             kvtest::closeQuietly(w);
+        QList<QPointer<forms::EditorBase>> open;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *e = qobject_cast<forms::EditorBase *>(w))
+                open << e;
+        for (const QPointer<forms::EditorBase> &e : open)
+            if (e)
                 kvtest::closeQuietly(e);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -208,6 +231,7 @@ private slots:
         QVERIFY(dialogs_.isEmpty());
         type(edit(w, "amount"), QStringLiteral("100"));
         type(edit(w, "rate"), QStringLiteral("7.1"));
+        kvtest::shoot(w, QStringLiteral("payment-register"));
         // 100 × 7.1 = 710
         QCOMPARE(rows->num(QStringLiteral("rmb1")), 710.0);
         w->commandAction(int(PaymentCommand::Save))->trigger();
@@ -233,26 +257,27 @@ private slots:
     // Each kind: the direction it writes, the dialog it opens and the kind button after it.
     void kinds_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("kind"); // the database: the window alone matters here
+        QTest::addColumn<QString>("payKind");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("button");
-        QTest::newRow("结汇款") << "结汇款" << "收入" << "" << false;
-        QTest::newRow("货款") << "货款" << "支出" << "货款登记" << true;
-        QTest::newRow("海运费") << "海运费" << "支出" << "收款单位信息" << true;
-        QTest::newRow("银行费用") << "银行费用" << "支出" << "" << false;
-        QTest::newRow("typed") << "律师费" << "支出" << "收款单位信息" << true;
+        QTest::newRow("结汇款") << QStringLiteral("sqlite") << "结汇款" << "收入" << "" << false;
+        QTest::newRow("货款") << QStringLiteral("sqlite") << "货款" << "支出" << "货款登记" << true;
+        QTest::newRow("海运费") << QStringLiteral("sqlite") << "海运费" << "支出" << "收款单位信息" << true;
+        QTest::newRow("银行费用") << QStringLiteral("sqlite") << "银行费用" << "支出" << "" << false;
+        QTest::newRow("typed") << QStringLiteral("sqlite") << "律师费" << "支出" << "收款单位信息" << true;
     }
     void kinds()
     {
-        QFETCH(QString, kind);
+        QFETCH(QString, payKind);
         QFETCH(QString, dialog);
         PAY_ENV_OF(env, QStringLiteral("sqlite"));
         kvtest::MessageBoxes boxes;
         TfrmPayment *w = TfrmPayment::openFromPage(pageRequest(true, {}, all()));
         QVERIFY(w);
         w->show();
-        chooseKind(w, kind);
+        chooseKind(w, payKind);
         QTEST(w->rows()->str(QStringLiteral("item")), "item");
         QCOMPARE(dialogs_, dialog.isEmpty() ? QStringList() : QStringList{dialog});
         QTEST(!w->kindButton()->isHidden(), "button");
@@ -326,11 +351,12 @@ private slots:
     // number and one not found, none for one in other letter case.
     void addRowWarnings_data()
     {
+        QTest::addColumn<QString>("kind"); // the database: the window alone matters here
         QTest::addColumn<QString>("invoice");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("other case") << "inv-1" << "";
-        QTest::newRow("empty") << "" << "发票号码不能为空";
-        QTest::newRow("missing") << "NO'PE" << "外销发票：NO'PE不存在";
+        QTest::newRow("other case") << QStringLiteral("sqlite") << "inv-1" << "";
+        QTest::newRow("empty") << QStringLiteral("sqlite") << "" << "发票号码不能为空";
+        QTest::newRow("missing") << QStringLiteral("sqlite") << "NO'PE" << "外销发票：NO'PE不存在";
     }
     void addRowWarnings()
     {
@@ -445,11 +471,12 @@ private slots:
     // already entered stays.
     void invoicePicker_data()
     {
+        QTest::addColumn<QString>("kind"); // the database: the window alone matters here
         QTest::addColumn<double>("amount");
         QTest::addColumn<double>("amountAfter");
         // (1 − 2 × 0.01) × 1,000 = 980
-        QTest::newRow("amount 0") << 0.0 << 980.0;
-        QTest::newRow("amount entered") << 55.0 << 55.0;
+        QTest::newRow("amount 0") << QStringLiteral("sqlite") << 0.0 << 980.0;
+        QTest::newRow("amount entered") << QStringLiteral("sqlite") << 55.0 << 55.0;
     }
     void invoicePicker()
     {
@@ -500,6 +527,7 @@ private slots:
             // 10,000 ÷ 1.17 × 0.13 = 1,111.11 while no deduction is typed
             QCOMPARE(dlg->rows()->num(QStringLiteral("tax")), 1111.11);
             QTest::keyClicks(dlg->deductionEdit(), QStringLiteral("100"));
+            kvtest::shoot(dlg, QStringLiteral("payment-goods"));
             dlg->okButton()->click();
         };
         chooseKind(w, QStringLiteral("货款"));
@@ -551,6 +579,8 @@ private slots:
                                    {"cntr_id", QStringLiteral("PC-1")}, {"cust_id", QStringLiteral("F1")}, {"curency", QStringLiteral("RMB")},
                                    {"addtax", 17.0}, {"taxrate", 13.0}, {"amount", 10000.0}})
             rows.setValue(QString::fromLatin1(f), v);
+        // A remark wider than its 50 characters: the write of "确定" fails.
+        rows.setValue(QStringLiteral("remark"), QString(60, QLatin1Char('x')));
         rows.post();
         kvtest::MessageBoxes boxes;
         TfrmHuokuan dlg(&rows, true, nullptr);
@@ -558,7 +588,6 @@ private slots:
         dlg.show();
         QVERIFY(dlg.form()->control(QStringLiteral("kprq"))->isHidden());
         QTest::keyClicks(dlg.deductionEdit(), QStringLiteral("200"));
-        type(dlg.form()->controlAs<QLineEdit>(QStringLiteral("remark")), QString(60, QLatin1Char('x')));
         dlg.okButton()->click();
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(dlg.isVisible());
@@ -708,6 +737,9 @@ private slots:
         PAY_ENV(env);
         const Db &db = env->db;
         QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}}));
+        // The person flags as the sign-in left them, then the ones the page needs.
+        for (Right right : {Right::xiaoshou, Right::caigou})
+            PersonRights[size_t(right)] = true;
         kvtest::MessageBoxes boxes;
         lists::RecordRequest r;
         r.moduleCode = 18;
@@ -718,6 +750,7 @@ private slots:
         QVERIFY(grid);
         QVERIFY(!grid->isHidden());
         QCOMPARE(grid->dataset()->recordCount(), 1);
+        kvtest::shoot(doc, QStringLiteral("payment-document"));
         doc->addPayment();
         TfrmPayment *w = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets())

@@ -116,6 +116,8 @@ TfrmPayment::TfrmPayment(Dataset *rows, bool ownRows, const ItemRights &rights, 
     setRights(rights);
     // The register works in its own mode: amount changes compute no refund.
     setGoodsPaymentMode(*rows, false);
+    for (const char *f : {"rmb", "rmb1", "usdamt"})
+        rows->setFieldFormat(QString::fromLatin1(f), QStringLiteral("#,0.00"));
 }
 
 bool TfrmPayment::loadPageRow(const QVariant &id)
@@ -376,7 +378,7 @@ void TfrmPayment::pickInvoice()
         return std::nullopt;
     });
     TfrmInvoice::pick(this, target);
-    connect(TfrmInvoice::instance(), &QObject::destroyed, this, [this] { rowMoved(); form_->refresh(); }, Qt::UniqueConnection);
+    connect(TfrmInvoice::instance(), &QObject::destroyed, this, [this] { rowMoved(); form_->refresh(); });
 }
 
 void TfrmPayment::pickParty()
