@@ -346,13 +346,7 @@ private slots:
         QFETCH(QString, payKind);
         QFETCH(double, amount);
         QFETCH(QString, party);
-        QString why;
-        kvtest::WindowEnv *env = kvtest::windowEnv(kind, fill, {.freshModules = true}, &why);
-        if (!env) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        KV_WINDOW_ENV_OF(env, kind, fill);
         auto rows = paymentRows(env->db);
         appendPayment(*rows, {}, dtmdlDocument->rules());
         rows->setValue(QStringLiteral("descriptio"), payKind);

@@ -81,12 +81,7 @@ bool fill(const Db &db)
     QVERIFY(clearPayments(var->db));
 // The same for a table whose column "kind" names the database.
 #define PAY_ENV_OF(var, kind)                                                                     \
-    QString why_;                                                                                 \
-    kvtest::WindowEnv *var = kvtest::windowEnv(kind, fill, {.freshModules = true}, &why_);        \
-    if (!var) {                                                                                   \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                             \
-        QSKIP(qPrintable(why_));                                                                  \
-    }                                                                                             \
+    KV_WINDOW_ENV_OF(var, kind, fill)                                                             \
     QVERIFY(clearPayments(var->db));
 
 // The rows of one test: none but those it adds.
