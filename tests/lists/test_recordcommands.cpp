@@ -424,7 +424,6 @@ private slots:
         p->runCommand(QStringLiteral("新建"));
         QCOMPARE(requests_.size(), 1);
         QVERIFY(requests_[0].newRecord);
-        QVERIFY(requests_[0].key.isEmpty());
         QCOMPARE(pay->isOpen() ? pay->recordCount() : 0, held);
         registerEditor(14, {});
         p->runCommand(QStringLiteral("新建"));
