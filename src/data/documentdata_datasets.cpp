@@ -120,7 +120,7 @@ void TdtmdlDocument::declarePayments()
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("supplier"), QStringLiteral("cust_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("rmbrate"), QStringLiteral("curency"), QStringLiteral("adodtstCurency"), QStringLiteral("rmbrate"));
     calc(d, {QStringLiteral("rmb"), QStringLiteral("usdamt"), QStringLiteral("fusd"), QStringLiteral("amount2"), QStringLiteral("rmb2")});
-    ruleHook(d, {QStringLiteral("curency"), QStringLiteral("amount"), QStringLiteral("addtax"), QStringLiteral("taxrate")}, hooks::document::adodtstPayment);
+    ruleHook(d, {QStringLiteral("curency"), QStringLiteral("amount"), QStringLiteral("rate"), QStringLiteral("addtax"), QStringLiteral("taxrate")}, hooks::document::adodtstPayment);
     d = make(QStringLiteral("adodtstPayment1"), QStringLiteral("select wdate,invoice_id,wxht_id,item,descriptio,curency,amount,id,rate,rmb1,addtaxno,remark,cust_id ,salesman,depart,commodity from sfmx"), Batch);
     lookup(d, QStringLiteral("supplier"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("customer"));
     calc(d, {QStringLiteral("amount2"), QStringLiteral("rmb"), QStringLiteral("rmb2")});

@@ -3,10 +3,10 @@
 #include "lists/documentkind.h"
 #include "shipping/document/documentprint.h"
 #include "shipping/document/kind.h"
+#include "shipping/payment/kind.h"
 
 namespace kv::shipping {
 
-lists::DocumentKind paymentKind();
 lists::DocumentKind costSheetKind();
 lists::DocumentKind warehouseSlipKind();
 lists::DocumentKind paymentApplicationKind();
@@ -15,7 +15,8 @@ void installShippingKinds()
 {
     lists::registerKind(shippingDocumentKind(18));
     lists::registerKind(shippingDocumentKind(19));
-    for (auto make : {paymentKind, costSheetKind, warehouseSlipKind, paymentApplicationKind})
+    lists::registerKind(paymentKind());
+    for (auto make : {costSheetKind, warehouseSlipKind, paymentApplicationKind})
         lists::registerKind(make());
     installDocumentPrint();
 }

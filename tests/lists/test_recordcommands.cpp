@@ -410,7 +410,8 @@ private slots:
         registerEditor(15, {});
     }
 
-    // New on the payment register: a blank payment of the person, 7.4 dollars rate.
+    // New on the payment register opens the register for a new row of its own: nothing is
+    // appended to the shared payment set; without the register installed it says so.
     void newPayment_data() { kvtest::addDbKinds(); }
     void newPayment()
     {
@@ -418,22 +419,15 @@ private slots:
         GenericListPage *p = f->page(QStringLiteral("收付款登记"));
         p->load(context(QStringLiteral("收付款登记"), ScopeAll));
         Dataset *pay = ds("TdtmdlDocument.adodtstPayment");
-        registerEditor(14, [&](const RecordRequest &r) {
-            requests_ << r;
-            QCOMPARE(pay->recordCount(), 1);
-            QCOMPARE(pay->str(QStringLiteral("salesman")), QStringLiteral("张三"));
-            QCOMPARE(pay->str(QStringLiteral("depart")), QStringLiteral("业务一部"));
-            QCOMPARE(pay->num(QStringLiteral("usdrate")), 7.4);
-        });
+        const int held = pay->isOpen() ? pay->recordCount() : 0;
+        registerEditor(14, [&](const RecordRequest &r) { requests_ << r; });
         p->runCommand(QStringLiteral("新建"));
         QCOMPARE(requests_.size(), 1);
         QVERIFY(requests_[0].newRecord);
-        pay->cancel();
+        QCOMPARE(pay->isOpen() ? pay->recordCount() : 0, held);
         registerEditor(14, {});
-        // Without the register the blank row goes again.
         p->runCommand(QStringLiteral("新建"));
         QCOMPARE(messages_, QStringList{noEditorText()});
-        QCOMPARE(pay->recordCount(), 0);
         QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from sfmx")).toInt(), 5);
     }
 

@@ -131,12 +131,15 @@ inline void shoot(QWidget *w, const QString &name)
 
 } // namespace kvtest
 
-// The window environment of the current data row (a fresh data module each time), in `var`;
-// skips the row without a database server (fails under CI).
-#define KV_WINDOW_ENV(var, fill)                                                                  \
+// The window environment of the database that `kind` names ("sqlite", "postgres"; a fresh
+// data module each time), in `var`; skips without a database server (fails under CI).
+#define KV_WINDOW_ENV_OF(var, kind, fill)                                                         \
     QString why_;                                                                                 \
-    kvtest::WindowEnv *var = kvtest::windowEnv(QTest::currentDataTag(), fill, {.freshModules = true}, &why_); \
+    kvtest::WindowEnv *var = kvtest::windowEnv(kind, fill, {.freshModules = true}, &why_);        \
     if (!var) {                                                                                   \
         if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));                             \
         QSKIP(qPrintable(why_));                                                                  \
     }
+
+// The same for the current data row (its tag names the database).
+#define KV_WINDOW_ENV(var, fill) KV_WINDOW_ENV_OF(var, QTest::currentDataTag(), fill)

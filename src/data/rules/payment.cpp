@@ -2,6 +2,8 @@
 
 #include "data/rules/shippingdoc.h"
 
+#include <cmath>
+
 namespace kv::rules {
 
 using num::roundEven;
@@ -53,6 +55,47 @@ PaymentAmountFigures paymentAmount(Real amount, Real rate, const QString &descri
         f.taxrate = 0;
     }
     return f;
+}
+
+TaxReturn taxReturn(Real rmb1, Real rate, Real deduction, Real addtax, Real taxrate,
+                    const QString &descriptio)
+{
+    TaxReturn t;
+    if (descriptio.trimmed() != kGoodsPayment)
+        return t;
+    t.addtax = addtax;
+    t.taxrate = taxrate;
+    t.tax = r2((rmb1 - rate * deduction) / (1 + addtax / 100) * (taxrate / 100));
+    return t;
+}
+
+Real deductionValue(const QString &text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? Real(d) : 0;
+}
+
+QList<DeductionMove> deductionMoves(const QList<DeductionChange> &changes)
+{
+    QList<DeductionMove> moves;
+    const auto add = [&moves](const QString &contract, Real amount) {
+        const QString c = contract.trimmed();
+        if (c.isEmpty() || amount == 0)
+            return;
+        for (DeductionMove &m : moves)
+            if (m.contract.compare(c, Qt::CaseInsensitive) == 0) {
+                m.amount += amount;
+                return;
+            }
+        moves.append({c, amount});
+    };
+    for (const DeductionChange &c : changes) {
+        add(c.oldContract, -c.oldDeduction);
+        add(c.newContract, c.newDeduction);
+    }
+    moves.removeIf([](const DeductionMove &m) { return m.amount == 0; });
+    return moves;
 }
 
 GoodsPayable goodsPayable(Real amount, Real paid, Real deduction, const QDate &shipment,

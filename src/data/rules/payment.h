@@ -6,6 +6,7 @@
 #include "data/rules/rulecontext.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace kv::rules {
@@ -47,6 +48,37 @@ struct PaymentAmountFigures {
 };
 PaymentAmountFigures paymentAmount(Real amount, Real rate, const QString &descriptio,
                                    Real addtax, Real taxrate, bool goodsPaymentMode);
+
+// CalculateTaxReturn: the refund of a goods payment after a deduction. `rmb1` is the RMB
+// amount as stored before the refund is computed, `deduction` is in the payment's currency
+// (so it is taken at `rate`). A goods payment gets
+//   tax = R2((rmb1 - rate * deduction) / (1 + VAT% / 100) * refund% / 100);
+// any other kind has refund, VAT rate and refund rate 0.
+struct TaxReturn {
+    Real tax = 0;
+    Real addtax = 0;
+    Real taxrate = 0;
+};
+TaxReturn taxReturn(Real rmb1, Real rate, Real deduction, Real addtax, Real taxrate,
+                    const QString &descriptio);
+// A deduction typed as text: a number, or 0 for anything that is no number (empty included).
+Real deductionValue(const QString &text);
+
+// How purchase contracts' deductions (contract.扣款) move when payment rows change: each
+// row's stored deduction leaves its stored contract and its new deduction joins its new
+// contract. A row added has no stored values, a row deleted no new ones. Moves on one
+// contract are summed; contracts whose deduction does not move are left out.
+struct DeductionChange {
+    QString oldContract;
+    Real oldDeduction = 0;
+    QString newContract;
+    Real newDeduction = 0;
+};
+struct DeductionMove {
+    QString contract;
+    Real amount = 0;
+};
+QList<DeductionMove> deductionMoves(const QList<DeductionChange> &changes);
 
 // A supplier's goods payable on one invoice.
 struct GoodsPayable {

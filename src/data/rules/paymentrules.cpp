@@ -53,6 +53,12 @@ void installPaymentRules(Dataset &ds, const PaymentRuleOptions &options, const R
         io::setIf(d, QStringLiteral("addtax"), p.addtax);
         io::setIf(d, QStringLiteral("taxrate"), p.taxrate);
     });
+    // A rate changed (by hand or by the currency) keeps rmb1 = amount * rate as well.
+    ds.onChange(QStringLiteral("rate"), [](Dataset &d) {
+        const PaymentAmountFigures p = paymentAmount(io::real(d, QStringLiteral("amount")), io::real(d, QStringLiteral("rate")),
+                                                     d.str(QStringLiteral("descriptio")), 0, 0, false);
+        d.setValue(QStringLiteral("rmb1"), num::toStored(p.rmb1));
+    });
 }
 
 void installGoodsPayableRules(Dataset &ds, const RuleContext &ctx)

@@ -17,7 +17,8 @@ struct PaymentRuleOptions {
 };
 
 // Calculated: rmb, rmb2, amount2 (and usdamt, fusd). Change rules: curency (rate and dollar
-// rate from the currency table), amount (rmb1 and, in the goods-payment window, the refund).
+// rate from the currency table), amount (rmb1 and, in the goods-payment window, the refund),
+// rate (rmb1).
 void installPaymentRules(Dataset &ds, const PaymentRuleOptions &options, const RuleContext &ctx);
 
 // Calculated: payamount, yfkrq (due date), yqts (days overdue by ctx's today).

@@ -38,6 +38,7 @@ table sfmx
   fdate         datetime
   zt            text(6)
   remark        text(50)
+  koukuan       double
 
 table fee scratch
   id            autonumber

@@ -131,6 +131,10 @@ void TfrmDocument1::build()
     pages_->addTab(buildShippingPage(pages_), QStringLiteral("报关及船务"));
     // The pages of later work say so instead of showing an empty area.
     for (const char *caption : {"购货记录", "实际收付登记", "验货记录", "索赔记录", "费用及盈亏情况"}) {
+        if (QByteArrayView(caption) == QByteArrayView("实际收付登记")) {
+            pages_->addTab(buildPaymentsPage(pages_), QString::fromUtf8(caption));
+            continue;
+        }
         auto *label = new QLabel(QStringLiteral("“%1”页的功能尚未安装，暂时不能显示。").arg(QString::fromUtf8(caption)), pages_);
         label->setAlignment(Qt::AlignCenter);
         pages_->addTab(label, QString::fromUtf8(caption));
@@ -245,6 +249,9 @@ void TfrmDocument1::applyMeasureTitles()
 
 void TfrmDocument1::hidePrices()
 {
+    // The payments show only with the price right and both person flags; nothing shows them
+    // again but the next activation.
+    showPayments(rights().price && hasRight(Right::xiaoshou) && hasRight(Right::caigou));
     if (!grid_)
         return;
     // Every column shows until the column settings are read; then the price rights hide.

@@ -78,8 +78,13 @@ public:
     // "用户自定义单证摸版".
     QRadioButton *systemTemplateButton = nullptr;
     QRadioButton *customTemplateButton = nullptr;
+    // The payments page: "增加一行" (a payment of this invoice, today) and "修改" open the
+    // register modally on the document's payment rows.
+    void addPayment();
+    void editPayment();
 
     forms::Form *form() const { return form_; }
+    forms::LineGrid *paymentsGrid() const { return payments_; }
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
     Dataset *customerList() const { return customers_; }
@@ -108,6 +113,8 @@ private:
     QWidget *buildGoodsPage(QWidget *parent);
     QWidget *buildShippingPage(QWidget *parent);
     QWidget *buildTemplateSource(QWidget *parent);
+    QWidget *buildPaymentsPage(QWidget *parent);
+    void showPayments(bool visible);
     void buildLineMenu();
     void loadOwnLists();
     void applyMeasureTitles();
@@ -128,6 +135,7 @@ private:
     Dataset *countries_ = nullptr;
     forms::Form *form_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
+    forms::LineGrid *payments_ = nullptr;
     QTabWidget *pages_ = nullptr;
     QString shownMetric_;
     QVariantList hiddenLines_;   // deleted lines, shown again by "撤消删除" until the save

@@ -1,45 +1,43 @@
 // Receipts and payments (14): rows of `sfmx`, entered in the register without a number.
-#include "data/datamodule.h"
-#include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "shipping/payment/kind.h"
+
 #include "forms/messages.h"
-#include "lists/documentkind.h"
+#include "shipping/payment/paymentedit.h"
 
 namespace kv::shipping {
 
-lists::DocumentKind paymentKind()
+namespace {
+
+lists::DocumentKind makePaymentKind()
 {
     lists::DocumentKind k;
     k.moduleCode = 14;
     k.rightsItem = k.title = QStringLiteral("收付款登记");
-    // New: a blank payment in the register's dataset, stamped with the person.
+    // New and Edit open the register, which reads its own row (a new one, or the page's row
+    // by its id) after an open register has settled its edits.
+    k.editorLoads = true;
+    k.editor = [](const lists::RecordRequest &r) { TfrmPayment::openFromPage(r); };
     k.newWithoutNumber = [](const lists::RecordRequest &r) {
-        const QString title = QStringLiteral("操作提示");
-        Dataset *pay = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstPayment"));
-        if (!pay)
-            return false;
-        pay->setSql(QStringLiteral("select * from sfmx where wdate=:d"));
-        pay->setParam(QStringLiteral("d"), QDate(2999, 12, 30));
-        DbError err;
-        if (!pay->open(&err)) {
-            showMessage(r.parent, title, err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause);
-            return false;
-        }
-        pay->append();
-        pay->setValue(QStringLiteral("salesman"), CurrentUserName);
-        pay->setValue(QStringLiteral("depart"), CurrentDepart);
-        pay->setValue(QStringLiteral("usdrate"), 7.4);
-        if (!lists::openRecordView(lists::RecordView::Editor, r)) {
-            pay->cancel();
-            showMessage(r.parent, title, lists::noEditorText());
-            return false;
-        }
-        return true;
+        if (lists::openRecordView(lists::RecordView::Editor, r))
+            return true;
+        showMessage(r.parent, QStringLiteral("操作提示"), lists::noEditorText());
+        return false;
     };
-    k.loads = [](const QVariant &key) {
-        return QList<lists::KeyedLoad>{{QStringLiteral("TdtmdlDocument.adodtstPayment"), QStringLiteral("select * from sfmx where id=:n"),
-                                        {{QStringLiteral("n"), key}}}};
-    };
+    // The access test of "新增", "删除" and the kind change, from every opener: the modify
+    // right and scope of the opener's rights against the row.
+    const forms::CommandRule access{forms::ApprovalCheck::None, {}, forms::RightsCheck::Scope};
+    for (PaymentCommand c : {PaymentCommand::AddRow, PaymentCommand::DeleteRow, PaymentCommand::KindChange})
+        k.commandRules.insert(int(c), access);
+    for (PaymentCommand c : {PaymentCommand::Save, PaymentCommand::Unlock, PaymentCommand::PickInvoice, PaymentCommand::PickParty})
+        k.commandRules.insert(int(c), {forms::ApprovalCheck::None, {}, forms::RightsCheck::None});
+    return k;
+}
+
+} // namespace
+
+const lists::DocumentKind &paymentKind()
+{
+    static const lists::DocumentKind k = makePaymentKind();
     return k;
 }
 

@@ -1,0 +1,81 @@
+// The payments page of the shipping-document editor: the document's receipts and payments,
+// entered and changed in the register (TfrmPayment), which writes them.
+#include "data/documentdata.h"
+#include "data/globals.h"
+#include "shipping/document/documentedit.h"
+#include "shipping/payment/paymentedit.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kv::shipping {
+
+QWidget *TfrmDocument1::buildPaymentsPage(QWidget *parent)
+{
+    auto *host = new QWidget(parent);
+    host->setObjectName(QStringLiteral("TabSheet5"));
+    auto *v = new QVBoxLayout(host);
+    auto *bar = new QToolBar(host);
+    bar->setObjectName(QStringLiteral("PaymentBar"));
+    bar->addAction(QStringLiteral("增加一行"), this, [this] { addPayment(); })->setObjectName(QStringLiteral("PaymentAdd"));
+    bar->addAction(QStringLiteral("修改"), this, [this] { editPayment(); })->setObjectName(QStringLiteral("PaymentEdit"));
+    v->addWidget(bar);
+    Dataset *rows = dtmdlDocument->dataset(QStringLiteral("adodtstPayment"));
+    payments_ = new forms::LineGrid(host);
+    payments_->setObjectName(QStringLiteral("dxDBGrid2"));
+    payments_->setColumns(rows, {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 90},
+                                 {.field = QStringLiteral("item"), .caption = QStringLiteral("收支"), .width = 50},
+                                 {.field = QStringLiteral("curency"), .caption = QStringLiteral("币种"), .width = 50},
+                                 {.field = QStringLiteral("amount"), .caption = QStringLiteral("原币金额"), .width = 100},
+                                 {.field = QStringLiteral("rate"), .caption = QStringLiteral("汇率"), .width = 70},
+                                 {.field = QStringLiteral("rmb1"), .caption = QStringLiteral("折人民币"), .width = 100},
+                                 {.field = QStringLiteral("descriptio"), .caption = QStringLiteral("款项"), .width = 90},
+                                 {.field = QStringLiteral("cust_id"), .caption = QStringLiteral("相关单位"), .width = 110}});
+    payments_->setReadOnly(true);
+    payments_->setAccessibleCaption(QStringLiteral("实际收付登记"));
+    connect(payments_, &forms::LineGrid::rowActivated, this, [this](int) { editPayment(); });
+    v->addWidget(payments_);
+    auto *hidden = new QLabel(QStringLiteral("您没有查看实际收付登记的权限。"), host);
+    hidden->setObjectName(QStringLiteral("PaymentsHidden"));
+    hidden->setAlignment(Qt::AlignCenter);
+    hidden->hide();
+    v->addWidget(hidden);
+    return host;
+}
+
+void TfrmDocument1::showPayments(bool visible)
+{
+    if (!payments_)
+        return;
+    QWidget *host = payments_->parentWidget();
+    for (QWidget *w : {static_cast<QWidget *>(payments_), host->findChild<QWidget *>(QStringLiteral("PaymentBar"))})
+        if (w)
+            w->setVisible(visible);
+    if (auto *notice = host->findChild<QLabel *>(QStringLiteral("PaymentsHidden")))
+        notice->setVisible(!visible);
+}
+
+void TfrmDocument1::addPayment()
+{
+    if (!payments_ || payments_->isHidden() || number().isEmpty())
+        return;
+    Dataset *rows = payments_->dataset();
+    if (!rows->isOpen())
+        return;
+    appendPayment(*rows, {number(), QDate::currentDate(), CurrentUserName, CurrentDepart}, dtmdlDocument->rules());
+    TfrmPayment::openOnRows(rows, rights(), this);
+}
+
+void TfrmDocument1::editPayment()
+{
+    if (!payments_ || payments_->isHidden())
+        return;
+    Dataset *rows = payments_->dataset();
+    if (!rows->isOpen() || rows->isEmpty())
+        return;
+    TfrmPayment::openOnRows(rows, rights(), this);
+}
+
+} // namespace kv::shipping
