@@ -14,10 +14,10 @@ namespace kv::schema {
 // 5: contact telephones in their columns: 公司电话 in contactor.htel, 家庭电话 in otel.
 // 6: person.pwfails and person.pwfailed, wrong passwords counted per person (added by the
 //    generic pass; existing persons start at none).
-// 8: sfmx.koukuan, the deduction of a goods payment kept on its row, so that a re-edit
+// 7: sfmx.koukuan, the deduction of a goods payment kept on its row, so that a re-edit
 //    moves the purchase contract's 扣款 by the difference only (added by the generic pass;
 //    existing rows have none).
-int currentVersion() { return 8; }
+int currentVersion() { return 7; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
