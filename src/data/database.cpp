@@ -14,7 +14,7 @@ namespace kv::schema {
 // 5: contact telephones in their columns: 公司电话 in contactor.htel, 家庭电话 in otel.
 // 6: person.pwfails and person.pwfailed, wrong passwords counted per person (added by the
 //    generic pass; existing persons start at none).
-int currentVersion() { return 6; }
+int currentVersion() { return 9; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
@@ -82,12 +82,22 @@ static bool addCommodityColumnMap(const Db &db, DbError *err)
     return seed::insertCommodityColumnMap(db, err);
 }
 
+// Version 9: the barcode look-up compares upper-case text; both barcode columns get an index
+// on it (new databases make them from the declaration).
+static bool indexBarcodes(const Db &db, DbError *err)
+{
+    for (const char *column : {"codebar1", "codebar2"})
+        if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS commodity_%1_upper ON commodity (upper(%1))").arg(QString::fromLatin1(column)), {}, err))
+            return false;
+    return true;
+}
+
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
     static const std::vector<MigrationStep> steps{
-        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}};
+        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}, {9, indexBarcodes}};
     return steps;
 }
 
