@@ -286,6 +286,7 @@ private slots:
         TfrmContractEdit *ed = openContract(QStringLiteral("SAVE-1"));
         QVERIFY(ed);
         QVERIFY(!ed->isReadOnly());
+        kvtest::shoot(ed, QStringLiteral("contract"));
         Dataset *lines = ed->lineGrid()->dataset();
         QCOMPARE(lines->recordCount(), 3);
         QVERIFY(goToItem(lines, 3));

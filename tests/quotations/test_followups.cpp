@@ -274,6 +274,7 @@ private slots:
         Desktop desktop;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
+        kvtest::shoot(ed, QStringLiteral("quotation"));
         FollowUpPage *page = ed->followUps();
         QVERIFY(page);
         ed->pages()->setCurrentWidget(page);

@@ -220,6 +220,7 @@ private slots:
         QVERIFY(addAssort(env->db, lineId(env->db, no, 3), no));
         auto *ed = openDocument(no);
         QVERIFY(ed);
+        kvtest::shoot(ed, QStringLiteral("shipping"));
         Dataset *lines = ed->lineGrid()->dataset();
         QVERIFY(lines->locate(QStringLiteral("item"), 3));
         ed->deleteLine();

@@ -16,6 +16,8 @@
 #include "support/testdb.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTabWidget>
 #include <QHash>
 #include <QTest>
 #include <functional>
@@ -114,6 +116,28 @@ inline void closeQuietly(kv::forms::EditorBase *ed)
     if (ed)
         ed->closeWithoutSaving();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// With KV_SHOTS naming a folder, shows `w` and saves one picture of each page of its first
+// tab widget (or of the window) there, named `name`-N.png: for looking at a window by eye.
+inline void shoot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KV_SHOTS");
+    if (folder.isEmpty() || !w)
+        return;
+    QDir().mkpath(folder);
+    w->show();
+    QTest::qWait(30);
+    auto *tabs = w->findChild<QTabWidget *>();
+    const int pages = tabs ? tabs->count() : 1;
+    for (int i = 0; i < pages; ++i) {
+        if (tabs)
+            tabs->setCurrentIndex(i);
+        QTest::qWait(30);
+        w->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(i));
+    }
+    if (tabs)
+        tabs->setCurrentIndex(0);
 }
 
 } // namespace kvtest
