@@ -288,12 +288,8 @@ private slots:
         QCOMPARE(offered.join(QLatin1Char(' ')), partners);
         // The unit-price decimals offered: 0 to 6 or 0 to 4.
         QCOMPARE(ed->form()->control(QStringLiteral("prcsize"))->toolTip(), inquiry ? QStringLiteral("请选0--4") : QStringLiteral("请选0--6"));
-        // KV_SCREENSHOTS=folder: the window as a user sees it.
-        if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty()) {
-            ed->resize(1280, 860);
-            QTest::qWait(50);
-            ed->grab().save(shots + QStringLiteral("/kind-") + QString(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".png"));
-        }
+        ed->resize(1280, 860);
+        kvtest::shoot(ed, QStringLiteral("kind-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('-')));
         closeQuietly(ed);
     }
 

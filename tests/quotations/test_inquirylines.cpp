@@ -136,13 +136,6 @@ bool failInsertsOf(const Db &db, const QString &table, const QString &item)
         && exec(db, QStringLiteral("CREATE TRIGGER fail_%1 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION fail_%1()").arg(table));
 }
 
-// KV_SCREENSHOTS=folder: the window as a user sees it.
-void screenshot(QWidget *w, const QString &name)
-{
-    if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty())
-        w->grab().save(shots + QLatin1Char('/') + name + QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
-}
-
 // Runs `fn` on the next modal window of type T once it is shown (polled by the event loop).
 template <class T>
 void whenModal(std::function<void(T *)> fn)
@@ -387,7 +380,7 @@ private slots:
             QTest::mouseClick(dlg->customerButton(), Qt::LeftButton);
             scan(dlg, QStringLiteral("cb-g1"));
             scan(dlg, QStringLiteral("6901234567892")); // a company code is no customer code
-            screenshot(dlg, QStringLiteral("barcode"));
+            kvtest::shoot(dlg, QStringLiteral("barcode-") + QString::fromLatin1(QTest::currentDataTag()));
             QTest::mouseClick(dlg->closeButton(), Qt::LeftButton);
         });
         ed->runCommand(int(quotations::Command::Barcode));
@@ -408,7 +401,7 @@ private slots:
             whenModal<TfrmFromText>([](TfrmFromText *text) {
                 QCOMPARE(text->windowTitle(), QStringLiteral("从文本文件导入资料"));
                 QVERIFY(text->textEdit()->toPlainText().startsWith(QStringLiteral("A100,,2,9.5")));
-                screenshot(text, QStringLiteral("fromtext"));
+                kvtest::shoot(text, QStringLiteral("fromtext-") + QString::fromLatin1(QTest::currentDataTag()));
                 QTest::mouseClick(text->importButton(), Qt::LeftButton);
             });
             QTest::mouseClick(dlg->textFileButton(), Qt::LeftButton);

@@ -607,9 +607,11 @@ void TestQuotationExcel::shippedTemplates_data()
     QTest::newRow("汇总二格式") << "sqlite" << 1 << QSize(75, 50) << 2;   // 80 × 50: 50/400
     QTest::newRow("详细格式") << "sqlite" << 2 << QSize(300, 200) << 2;   // 300 × 200: 1/2
     QTest::newRow("双排列表格式") << "sqlite" << 3 << QSize(150, 100) << 2;
-    // The inquiry's sections are not in the shipped excel.ini: 230 × 100 for each.
-    for (int layout = 0; layout < 4; ++layout)
-        QTest::newRow(qPrintable(QStringLiteral("询价 %1").arg(layout))) << "sqlite" << layout << QSize(150, 100) << 20;
+    // The inquiry's own sections (询价单1 …) of the shipped excel.ini hold the same boxes.
+    QTest::newRow("询价 汇总一格式") << "sqlite" << 0 << QSize(150, 100) << 20;
+    QTest::newRow("询价 汇总二格式") << "sqlite" << 1 << QSize(75, 50) << 20;
+    QTest::newRow("询价 详细格式") << "sqlite" << 2 << QSize(300, 200) << 20;
+    QTest::newRow("询价 双列图片格式") << "sqlite" << 3 << QSize(150, 100) << 20;
 }
 
 void TestQuotationExcel::shippedTemplates()
@@ -618,12 +620,12 @@ void TestQuotationExcel::shippedTemplates()
     QFETCH(int, layout);
     QFETCH(QSize, picture);
     QFETCH(int, module);
-    const KindSpec &kind = kindFor(module);
-    const auto tmpl = excelTemplate(kind, layout);
+    const KindSpec &spec = kindFor(module);
+    const auto tmpl = excelTemplate(spec, layout);
     QVERIFY(tmpl);
     QCOMPARE(tmpl->file.endsWith(QStringLiteral("_c.xlsx")), module == 20);
     const QString target = path(QStringLiteral("shipped%1-%2.xlsx").arg(layout).arg(module));
-    const ExcelExportResult res = run(env, QStringLiteral("Q1"), *tmpl, {true, true}, target, excel::excelIniPath(), nullptr, kind);
+    const ExcelExportResult res = run(env, QStringLiteral("Q1"), *tmpl, {true, true}, target, excel::excelIniPath(), nullptr, spec);
     QVERIFY2(res.ok, qPrintable(res.error));
     const int pictures = 3; // logo, seal and G-1's picture
     QCOMPARE(res.pictures, pictures);
@@ -641,7 +643,7 @@ void TestQuotationExcel::shippedTemplates()
         sizes << QImage::fromData(p.data).size();
     QVERIFY2(sizes.contains(picture), qPrintable(QStringLiteral("%1 pictures").arg(sizes.size())));
     // The guide opens as a workbook too.
-    QVERIFY(b.load(QDir(excel::excelTemplateFolder()).filePath(kind.excelGuide), &error));
+    QVERIFY(b.load(QDir(excel::excelTemplateFolder()).filePath(spec.excelGuide), &error));
     QVERIFY(QFileInfo::exists(QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("excel.ini"))));
 }
 
