@@ -10,6 +10,7 @@
 #include "benchdb.h"
 #include "benchmodules.h"
 
+#include "app/install.h"
 #include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "data/logincontext.h"
@@ -84,33 +85,23 @@ void fill(const QString &file, int commodities)
     });
     const char *headerSql = "INSERT INTO price (pricelist_id, cust_id, salesman, depart, category, wdate, zt, curency, prcsize, paixv, metric)"
                             " VALUES (?,?,?,?,?,?,?,?,?,?,?)";
-    insertRows(db, headerSql, 200000, [](sqlite3_stmt *st, int i) {
-        text(st, 1, key("BJ", i));
-        text(st, 2, key("C", i % 20000));
+    auto header = [](sqlite3_stmt *st, const QByteArray &no, const QByteArray &partner, const char *category, const char *currency) {
+        text(st, 1, no);
+        text(st, 2, partner);
         text(st, 3, "admin");
         text(st, 4, "总经理室");
-        text(st, 5, i % 4 ? "报价" : "询价");
+        text(st, 5, category);
         text(st, 6, "2025-06-01 00:00:00");
         text(st, 7, "未审批");
-        text(st, 8, "USD");
+        text(st, 8, currency);
         sqlite3_bind_int(st, 9, 2);
         text(st, 10, "序号");
         text(st, 11, "公制");
-    });
+    };
+    insertRows(db, headerSql, 200000, [&header](sqlite3_stmt *st, int i) { header(st, key("BJ", i), key("C", i % 20000), i % 4 ? "报价" : "询价", "USD"); });
     insertRows(db, kQuotationLineSql, 200000 * 5, [](sqlite3_stmt *st, int i) { bindQuotationLine(st, key("BJ", i / 5), i % 5 + 1, i); });
-    insertRows(db, headerSql, 1, [](sqlite3_stmt *st, int) {
-        text(st, 1, "XJ'BENCH");
-        text(st, 2, key("C", 5));
-        text(st, 3, "admin");
-        text(st, 4, "总经理室");
-        text(st, 5, "询价");
-        text(st, 6, "2026-01-05 00:00:00");
-        text(st, 7, "未审批");
-        text(st, 8, "CNY");
-        sqlite3_bind_int(st, 9, 2);
-        text(st, 10, "序号");
-        text(st, 11, "公制");
-    });
+    // The inquiry the lines go into, to the factory C0000005.
+    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, "XJ'BENCH", key("C", 5), "询价", "CNY"); });
     finish(db);
 }
 
@@ -122,6 +113,7 @@ int main(int argc, char **argv)
     bench::Target database(argc, argv);
     database.wantTwin();
     QApplication app(argc, argv);
+    installKinds(); // the inquiry's line kind
     const int commodities = countArg(argc, argv, 1, 100000);
     const int textLines = countArg(argc, argv, 2, 2000);
     GeneratedDatabase generated;
