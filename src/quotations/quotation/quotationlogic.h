@@ -120,6 +120,10 @@ struct HiddenPrices {
 // PriceRule::Buying (inquiries) unit price and amount without the price right or without the
 // purchase flag, nothing else.
 HiddenPrices hiddenPrices(const PriceVisibility &v, PriceRule rule = PriceRule::Selling);
+// The fields the line window hides: a quotation its factory item number, an inquiry its
+// expected purchase price, HS code and tax rate; the unit price and amount without the item's
+// price right or without the person's sales-price (quotation) or purchase-price (inquiry) flag.
+QStringList lineWindowHiddenFields(bool inquiry, bool priceRight, bool xiaoshou, bool caigou);
 // ChangeMetric: the captions of the measure columns by the header's system.
 QList<QPair<QString, QString>> measureCaptions(const QString &metric);
 // The current line without `metric` becomes metric: 公制, CM, KGS, CBM (left in edit for the
