@@ -38,7 +38,7 @@ std::vector<int> bigSizes(int most)
 
 QByteArray bigKey(int lines) { return "BJ'BIG" + QByteArray::number(lines); }
 
-void report(const char *step, double took, double floor, int statements)
+void printStep(const char *step, double took, double floor, int statements)
 {
     printf("  %-44s %9.1f ms   floor %8.1f ms (%d statements)   %.2fx\n", step, took, floor, statements,
            floor > 0 ? took / floor : 0.0);
@@ -149,7 +149,7 @@ int main(int argc, char **argv)
                 fprintf(stderr, "the editor did not open\n");
                 return 1;
             }
-            report(run ? "open the editor (again)" : "open the editor (first)", took, floor, statements);
+            printStep(run ? "open the editor (again)" : "open the editor (first)", took, floor, statements);
             Dataset *lineSet = ed->lineGrid()->dataset();
 
             took = database.measure(m.db, [&] {
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
                     fprintf(stderr, "reprice FAILED\n");
                 QApplication::processEvents();
             }, &floor, &statements);
-            report("reprice every line by 3% (one transaction)", took, floor, statements);
+            printStep("reprice every line by 3% (one transaction)", took, floor, statements);
 
             took = database.measure(m.db, [&] {
                 // As code that moves over the lines: each line posted as the next is reached.
@@ -172,13 +172,13 @@ int main(int argc, char **argv)
                 lineSet->first();
                 QApplication::processEvents(); // the lines' transaction commits
             }, &floor, &statements);
-            report("edit one field of every line, posting each", took, floor, statements);
+            printStep("edit one field of every line, posting each", took, floor, statements);
 
             Dataset *price = DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstPrice"));
             price->setValue(QStringLiteral("terms"), QStringLiteral("FOB NINGBO %1").arg(run));
             bool saved = false;
             took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
-            report(saved ? "save (header, pictures, follow-ups, figures)" : "save FAILED", took, floor, statements);
+            printStep(saved ? "save (header, pictures, follow-ups, figures)" : "save FAILED", took, floor, statements);
 
             ed->closeWithoutSaving();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

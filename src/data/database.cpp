@@ -17,7 +17,8 @@ namespace kv::schema {
 // 7: sfmx.koukuan, the deduction of a goods payment kept on its row, so that a re-edit
 //    moves the purchase contract's 扣款 by the difference only (added by the generic pass;
 //    existing rows have none).
-int currentVersion() { return 7; }
+// 8: upper-case indexes on the commodities' barcode columns.
+int currentVersion() { return 8; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
@@ -85,12 +86,22 @@ static bool addCommodityColumnMap(const Db &db, DbError *err)
     return seed::insertCommodityColumnMap(db, err);
 }
 
+// Version 8: the barcode look-up compares upper-case text; both barcode columns get an index
+// on it (new databases make them from the declaration).
+static bool indexBarcodes(const Db &db, DbError *err)
+{
+    for (const char *column : {"codebar1", "codebar2"})
+        if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS commodity_%1_upper ON commodity (upper(%1))").arg(QString::fromLatin1(column)), {}, err))
+            return false;
+    return true;
+}
+
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
     static const std::vector<MigrationStep> steps{
-        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}};
+        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}, {8, indexBarcodes}};
     return steps;
 }
 

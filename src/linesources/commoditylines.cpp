@@ -215,8 +215,22 @@ ExportOutcome exportToCurrentLine(LineTarget &target, const Commodity &commodity
 
 ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &commodities, const ExportProgress &progress)
 {
+    QList<NewLine> lines;
+    lines.reserve(commodities.size());
+    for (const Commodity &c : commodities)
+        lines.append({c, {}});
+    return appendLines(target, lines, progress, Together::No);
+}
+
+QString quantityField(LineKind kind)
+{
+    return kind == LineKind::Quotation ? QStringLiteral("MOD") : QStringLiteral("quantity");
+}
+
+ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const ExportProgress &progress, Together together)
+{
     ExportOutcome out;
-    if (commodities.isEmpty()) {
+    if (lines.isEmpty()) {
         out.message = noSelectionText();
         return out;
     }
@@ -227,8 +241,20 @@ ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &comm
     Dataset &line = *target.lines();
     const LineKind kind = target.kind();
     const Plan plan = planFor(target);
-    for (int i = 0; i < commodities.size(); ++i) {
-        const Commodity &c = commodities.at(i);
+    // Together: one transaction round every line; the rows added are known by their tokens
+    // so that a failure or a cancel can take them out of the dataset again.
+    std::optional<Transaction> all;
+    if (together == Together::Yes) {
+        all.emplace(line.db());
+        if (!all->ok()) {
+            out.message = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
+            return out;
+        }
+    }
+    QList<Dataset::RowToken> added;
+    bool failed = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const NewLine &n = lines.at(i);
         // After the document's stored lines and the lines it holds unsaved (samples: none).
         std::optional<double> number;
         if (kind != LineKind::Sample) {
@@ -236,28 +262,56 @@ ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &comm
             number = rules::nextLineNumber(line.db(), kind, plan.document.key, &line, &err);
             if (err.isSet()) {
                 out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
+                failed = true;
                 break;
             }
         }
         line.append();
         if (line.state() != DsState::Insert) {
             out.message = QStringLiteral("单据明细不能添加新行：%1").arg(line.lastError().message);
+            failed = true;
             break;
         }
-        const Dataset::RowToken added = line.rowToken();
+        const Dataset::RowToken token = line.rowToken();
         linkToDocument(line, kind, plan.document.key);
         if (number && line.hasField(QStringLiteral("item")))
             line.setValue(QStringLiteral("item"), *number);
-        if (!fillLine(line, kind, plan, c, &out.message) || !settleLine(line, kind, plan, c, &out.message)) {
-            dropLine(line, added);
+        bool ok = fillLine(line, kind, plan, n.commodity, &out.message);
+        for (auto it = n.values.cbegin(); ok && it != n.values.cend(); ++it)
+            if (line.hasField(it.key()))
+                line.setValue(it.key(), it.value());
+        if (!ok || !settleLine(line, kind, plan, n.commodity, &out.message)) {
+            dropLine(line, token);
+            failed = true;
             break;
         }
+        added << token;
         ++out.lines;
-        if (progress && !progress(i + 1, int(commodities.size()))) {
-            out.cancelled = i + 1 < commodities.size();
+        if (progress && !progress(i + 1, int(lines.size()))) {
+            out.cancelled = i + 1 < lines.size();
             break;
         }
     }
+    if (!all)
+        return out;
+    if (!failed && !out.cancelled && all->commit())
+        return out;
+    if (!failed && !out.cancelled)
+        out.message = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
+    // Nothing is written: the transaction goes back, and the rows added leave the dataset
+    // (written rows come back as pending when it rolls back; they are dropped with the rest).
+    all.reset();
+    for (int r = line.recordCount() - 1; r >= 0 && !added.isEmpty(); --r) {
+        line.moveTo(r);
+        const Dataset::RowToken t = line.rowToken();
+        for (qsizetype k = 0; k < added.size(); ++k)
+            if (added.at(k).get() == t.get()) {
+                line.remove();
+                added.removeAt(k);
+                break;
+            }
+    }
+    out.lines = 0;
     return out;
 }
 

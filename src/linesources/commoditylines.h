@@ -72,6 +72,20 @@ ExportOutcome exportToCurrentLine(LineTarget &target, const Commodity &commodity
 ExportOutcome exportCommodities(LineTarget &target, const QList<Commodity> &commodities,
                                 const ExportProgress &progress = {});
 
+// A new line: its commodity, then values of the line set after the catalogue fill (the text
+// file's quantity and unit price), by the line's field name.
+struct NewLine {
+    Commodity commodity;
+    QVariantMap values;
+};
+// How a run of new lines is written: each on its own (a failure keeps the lines before it),
+// or all together in one transaction (a failure or a cancel leaves none of them).
+enum class Together { No, Yes };
+// The lines appended in order, as exportCommodities does.
+ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const ExportProgress &progress, Together together);
+// The field of a line kind that holds the quantity ("MOD" on quotation lines, "quantity").
+QString quantityField(LineKind kind);
+
 // The picture row of a quotation line (pricephoto by the quotation and the item) made anew
 // from the commodity's pictures (photo), or empty when the commodity has none; written now.
 bool writeQuotationLinePictures(const Db &db, const QString &pricelistId, const QString &gsitem,

@@ -3,6 +3,7 @@
 #include "forms/picktarget.h"
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditypicker.h"
+#include "linesources/fromtext.h"
 #include "lists/recordcommands.h"
 #include "forms/messages.h"
 
@@ -29,6 +30,15 @@ void installLineSources()
                               else
                                   openCommoditySearch(parent, lines);
                           });
+    // A collector's text file into the lines of the opener's document ({"file": path}).
+    forms::registerPicker(QStringLiteral("TfrmFromText"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &options) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        if (!lines) {
+            showMessage(parent, QStringLiteral("从文本文件导入资料"), QStringLiteral("文本文件只能导入单据的明细。"));
+            return;
+        }
+        TfrmFromText::openFile(parent, lines, options.value(QStringLiteral("file")).toString());
+    });
 }
 
 } // namespace kv::linesources

@@ -176,7 +176,8 @@ private slots:
 
 private:
     ExcelExportResult run(kvtest::WindowEnv *env, const QString &number, const ExcelTemplate &tmpl, ExcelVisibility visibility,
-                          const QString &target, const QString &ini = {}, ProgressSink *progress = nullptr);
+                          const QString &target, const QString &ini = {}, ProgressSink *progress = nullptr,
+                          const KindSpec &kind = quotationKind());
     QString path(const QString &name) const { return dir_.filePath(name); }
     QTemporaryDir dir_;
     QString home_;
@@ -209,7 +210,7 @@ void TestQuotationExcel::cleanup()
 // The export of quotation `number` into `target`; pictures sized by `ini` (none: 230 × 100).
 ExcelExportResult TestQuotationExcel::run(kvtest::WindowEnv *env, const QString &number, const ExcelTemplate &tmpl,
                                           ExcelVisibility visibility, const QString &target, const QString &ini,
-                                          ProgressSink *progress)
+                                          ProgressSink *progress, const KindSpec &kind)
 {
     PrintHub hub(env->db);
     DbError err;
@@ -225,7 +226,7 @@ ExcelExportResult TestQuotationExcel::run(kvtest::WindowEnv *env, const QString 
     r.iniPath = ini.isEmpty() ? path("none.ini") : ini;
     r.target = target;
     r.visibility = visibility;
-    return exportToExcel(hub, quotationKind(), r, progress);
+    return exportToExcel(hub, kind, r, progress);
 }
 
 // ---- checks and rows without a database ---------------------------------------------------------
@@ -601,10 +602,16 @@ void TestQuotationExcel::shippedTemplates_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("layout");
     QTest::addColumn<QSize>("picture"); // G-1's 600 × 400 photo in the shipped excel.ini's box
-    QTest::newRow("汇总一格式") << "sqlite" << 0 << QSize(150, 100); // 230 × 100: 100/400
-    QTest::newRow("汇总二格式") << "sqlite" << 1 << QSize(75, 50);   // 80 × 50: 50/400
-    QTest::newRow("详细格式") << "sqlite" << 2 << QSize(300, 200);   // 300 × 200: 1/2
-    QTest::newRow("双排列表格式") << "sqlite" << 3 << QSize(150, 100);
+    QTest::addColumn<int>("module");    // the kind whose templates (inquiries: _c)
+    QTest::newRow("汇总一格式") << "sqlite" << 0 << QSize(150, 100) << 2; // 230 × 100: 100/400
+    QTest::newRow("汇总二格式") << "sqlite" << 1 << QSize(75, 50) << 2;   // 80 × 50: 50/400
+    QTest::newRow("详细格式") << "sqlite" << 2 << QSize(300, 200) << 2;   // 300 × 200: 1/2
+    QTest::newRow("双排列表格式") << "sqlite" << 3 << QSize(150, 100) << 2;
+    // The inquiry's own sections (询价单1 …) of the shipped excel.ini hold the same boxes.
+    QTest::newRow("询价 汇总一格式") << "sqlite" << 0 << QSize(150, 100) << 20;
+    QTest::newRow("询价 汇总二格式") << "sqlite" << 1 << QSize(75, 50) << 20;
+    QTest::newRow("询价 详细格式") << "sqlite" << 2 << QSize(300, 200) << 20;
+    QTest::newRow("询价 双列图片格式") << "sqlite" << 3 << QSize(150, 100) << 20;
 }
 
 void TestQuotationExcel::shippedTemplates()
@@ -612,10 +619,13 @@ void TestQuotationExcel::shippedTemplates()
     EXCEL_ENV(env);
     QFETCH(int, layout);
     QFETCH(QSize, picture);
-    const auto tmpl = excelTemplate(quotationKind(), layout);
+    QFETCH(int, module);
+    const KindSpec &spec = kindFor(module);
+    const auto tmpl = excelTemplate(spec, layout);
     QVERIFY(tmpl);
-    const QString target = path(QStringLiteral("shipped%1.xlsx").arg(layout));
-    const ExcelExportResult res = run(env, QStringLiteral("Q1"), *tmpl, {true, true}, target, excel::excelIniPath());
+    QCOMPARE(tmpl->file.endsWith(QStringLiteral("_c.xlsx")), module == 20);
+    const QString target = path(QStringLiteral("shipped%1-%2.xlsx").arg(layout).arg(module));
+    const ExcelExportResult res = run(env, QStringLiteral("Q1"), *tmpl, {true, true}, target, excel::excelIniPath(), nullptr, spec);
     QVERIFY2(res.ok, qPrintable(res.error));
     const int pictures = 3; // logo, seal and G-1's picture
     QCOMPARE(res.pictures, pictures);
@@ -633,7 +643,7 @@ void TestQuotationExcel::shippedTemplates()
         sizes << QImage::fromData(p.data).size();
     QVERIFY2(sizes.contains(picture), qPrintable(QStringLiteral("%1 pictures").arg(sizes.size())));
     // The guide opens as a workbook too.
-    QVERIFY(b.load(QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("报价单.xlsx")), &error));
+    QVERIFY(b.load(QDir(excel::excelTemplateFolder()).filePath(spec.excelGuide), &error));
     QVERIFY(QFileInfo::exists(QDir(excel::excelTemplateFolder()).filePath(QStringLiteral("excel.ini"))));
 }
 

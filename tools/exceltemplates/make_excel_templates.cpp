@@ -10,6 +10,8 @@
 // Price3.xlsx        详细格式: three rows per product, a large picture (300 × 200)
 // TwoColumnPrice.xlsx 双排列表格式: two products side by side per block of rows
 // 报价单.xlsx         the guide: markers, aliases, the "Details" range, pictures, excel.ini
+// Price1_c.xlsx … TwoColumnPrice_c.xlsx, 询价单.xlsx: the same for inquiries to factories,
+//                    with the Chinese names and descriptions in place of the English ones
 #include "platform/excel/excelini.h"
 #include "platform/ini/gbkini.h"
 #include "quotations/quotation/quotationexcel.h"
@@ -26,6 +28,33 @@
 namespace {
 
 QByteArray u8(const QString &s) { return s.toUtf8(); }
+
+// The document the templates are written for: quotations to customers, or inquiries to
+// factories (their files end in "_c" and show the Chinese texts).
+struct Variant {
+    const char *sheet;   // the worksheet, named in "Details"
+    const char *title;
+    const char *partner; // the label of the partner's name
+    bool chinese;        // Chinese names and descriptions in place of the English ones
+};
+const Variant kQuotation{"报价单", "QUOTATION 报价单", "To 客户:", false};
+const Variant kInquiry{"询价单", "INQUIRY 询价单", "To 工厂:", true};
+const Variant *V = &kQuotation;
+
+// A field or caption of the products, with the Chinese texts for inquiries.
+QString productText(const QString &text)
+{
+    if (!V->chinese)
+        return text;
+    QString t = text;
+    const std::pair<const char *, const char *> swaps[] = {{"英文商品名称", "中文商品名称"}, {"英文品名描述", "中文品名描述"}};
+    for (const auto &[english, chinese] : swaps) {
+        const QString e = QString::fromUtf8(english), c = QString::fromUtf8(chinese), mark = QStringLiteral("\x01");
+        t.replace(e, mark).replace(c, e).replace(mark, c);
+    }
+    return t;
+}
+QByteArray details(const char *cells) { return QByteArray("=") + V->sheet + '!' + cells; }
 
 // "B7" and "B7:K7" from column letters and rows.
 QByteArray cell(char col, int row) { return QByteArray(1, col) + QByteArray::number(row); }
@@ -106,7 +135,11 @@ Formats formats(lxw_workbook *wb)
     return f;
 }
 
-QString m(const char *alias, const char *field) { return QStringLiteral("{%1.%2}").arg(QLatin1String(alias), QString::fromUtf8(field)); }
+QString m(const char *alias, const char *field)
+{
+    const QString f = QString::fromUtf8(field);
+    return QStringLiteral("{%1.%2}").arg(QLatin1String(alias), QLatin1String(alias) == QLatin1String("Product") ? productText(f) : f);
+}
 
 // Where the header and the footer put their labels and values: labels in A…labelTo, values
 // after them to D (the customer) or to the last column (the terms below the products); the
@@ -136,9 +169,9 @@ void header(Sheet &s, const Formats &f, const Frame &fr)
     span(s, 'B', fr.last, 4, m("Company", "通讯方式"), f.value);
     for (int r = 1; r <= 4; ++r)
         s.height(r, 21);
-    span(s, 'A', fr.last, 5, QStringLiteral("QUOTATION 报价单"), f.title);
+    span(s, 'A', fr.last, 5, QString::fromUtf8(V->title), f.title);
     s.height(5, 30);
-    const char *labels[][4] = {{"To 客户:", "客户名称", "No. 编号:", "编号"},
+    const char *labels[][4] = {{V->partner, "客户名称", "No. 编号:", "编号"},
                                {"Attn 联系人:", "联系人", "Date 日期:", "日期"},
                                {"Tel 电话:", "客户电话", "Currency 货币:", "货币"},
                                {"E-mail 邮件:", "客户邮件", "Terms 价格条款:", "价格条款"}};
@@ -211,7 +244,7 @@ struct ListColumn {
 bool listTemplate(const QString &path, const char *title, const std::vector<ListColumn> &columns, double rowHeight)
 {
     lxw_workbook *wb = newBook(path, title);
-    Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
+    Sheet s{wb, workbook_add_worksheet(wb, V->sheet)};
     const Formats f = formats(wb);
     const int n = int(columns.size());
     const char last = char('A' + n - 1);
@@ -222,7 +255,7 @@ bool listTemplate(const QString &path, const char *title, const std::vector<List
     for (int c = 0; c < n; ++c) {
         const ListColumn &col = columns[size_t(c)];
         lxw_format *looks[] = {f.picture, f.cell, f.wrap, f.number, f.money};
-        worksheet_write_string(s.ws, 9, lxw_col_t(c), col.head, f.head);
+        worksheet_write_string(s.ws, 9, lxw_col_t(c), u8(productText(QString::fromUtf8(col.head))).constData(), f.head);
         worksheet_write_string(s.ws, 10, lxw_col_t(c), u8(m("Product", col.field)).constData(), looks[int(col.look)]);
     }
     s.height(10, 30);
@@ -231,7 +264,7 @@ bool listTemplate(const QString &path, const char *title, const std::vector<List
     s.put(cell(char(last - 1), 12).constData(), QStringLiteral("Total 合计:"), f.label);
     s.formula(cell(last, 12).constData(), QStringLiteral("=SUM(%1:%1)").arg(QString::fromLatin1(cell(last, 11))).toLatin1().constData(), f.total);
     footer(s, f, 14, frame);
-    workbook_define_name(wb, "Details", ("=报价单!$A$11:$" + QByteArray(1, last) + "$11").constData());
+    workbook_define_name(wb, "Details", details(("$A$11:$" + QByteArray(1, last) + "$11").constData()).constData());
     page(s, 24, n, true);
     return close(wb, path);
 }
@@ -281,7 +314,7 @@ bool price2(const QString &path)
 bool price3(const QString &path)
 {
     lxw_workbook *wb = newBook(path, "详细格式");
-    Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
+    Sheet s{wb, workbook_add_worksheet(wb, V->sheet)};
     const Formats f = formats(wb);
     s.widths({44, 13, 16, 13, 24, 11, 12, 12});
     const Frame frame{'H', 'A', 'E', 'E'};
@@ -310,7 +343,7 @@ bool price3(const QString &path)
     s.put("G14", QStringLiteral("Total 合计:"), f.label);
     s.formula("H14", "=SUM(H11:H13)", f.total);
     footer(s, f, 16, frame);
-    workbook_define_name(wb, "Details", "=报价单!$A$11:$H$13");
+    workbook_define_name(wb, "Details", details("$A$11:$H$13").constData());
     page(s, 26, 8, false);
     return close(wb, path);
 }
@@ -319,7 +352,7 @@ bool price3(const QString &path)
 bool twoColumn(const QString &path)
 {
     lxw_workbook *wb = newBook(path, "双排列表格式");
-    Sheet s{wb, workbook_add_worksheet(wb, "报价单")};
+    Sheet s{wb, workbook_add_worksheet(wb, V->sheet)};
     const Formats f = formats(wb);
     s.widths({12, 14, 10, 12, 2, 12, 14, 10, 12});
     const Frame frame{'I', 'B', 'F', 'G'};
@@ -358,7 +391,7 @@ bool twoColumn(const QString &path)
         s.height(r, 16);
     s.height(17, 8);
     footer(s, f, 19, frame);
-    workbook_define_name(wb, "Details", "=报价单!$A$11:$I$17");
+    workbook_define_name(wb, "Details", details("$A$11:$I$17").constData());
     page(s, 29, 9, false);
     return close(wb, path);
 }
@@ -366,7 +399,7 @@ bool twoColumn(const QString &path)
 // The guide: how a template names its data, and every field by alias.
 bool guide(const QString &path)
 {
-    lxw_workbook *wb = newBook(path, "报价单EXCEL模版说明");
+    lxw_workbook *wb = newBook(path, V->chinese ? "询价单EXCEL模版说明" : "报价单EXCEL模版说明");
     const Formats f = formats(wb);
     Sheet s{wb, workbook_add_worksheet(wb, "模版说明")};
     s.widths({96});
@@ -402,8 +435,12 @@ bool guide(const QString &path)
         QStringLiteral("   没有采购信息权限时“材料型号”为空。"),
         QStringLiteral("8、自定义格式的模版必须是.xlsx工作簿；.xls文件请先用电子表格程序另存为.xlsx。"),
     };
-    for (int i = 0; i < lines.size(); ++i)
-        worksheet_write_string(s.ws, lxw_row_t(i), 0, u8(lines.at(i)).constData(), i == 0 ? f.title : f.value);
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (V->chinese)
+            line.replace(QStringLiteral("报价公司"), QStringLiteral("询价公司")).replace(QStringLiteral("报价单"), QStringLiteral("询价单"));
+        worksheet_write_string(s.ws, lxw_row_t(i), 0, u8(line).constData(), i == 0 ? f.title : f.value);
+    }
     page(s, int(lines.size()), 1, false);
 
     Sheet fields{wb, workbook_add_worksheet(wb, "字段")};
@@ -433,10 +470,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const QDir dir(folder);
-    bool ok = price1(dir.filePath(QStringLiteral("Price1.xlsx"))) && price2(dir.filePath(QStringLiteral("Price2.xlsx")))
-              && price3(dir.filePath(QStringLiteral("Price3.xlsx")))
-              && twoColumn(dir.filePath(QStringLiteral("TwoColumnPrice.xlsx")))
-              && guide(dir.filePath(QStringLiteral("报价单.xlsx")));
+    bool ok = true;
+    for (const Variant *v : {&kQuotation, &kInquiry}) {
+        V = v;
+        const QString suffix = v->chinese ? QStringLiteral("_c.xlsx") : QStringLiteral(".xlsx");
+        ok = ok && price1(dir.filePath(QStringLiteral("Price1") + suffix)) && price2(dir.filePath(QStringLiteral("Price2") + suffix))
+             && price3(dir.filePath(QStringLiteral("Price3") + suffix)) && twoColumn(dir.filePath(QStringLiteral("TwoColumnPrice") + suffix))
+             && guide(dir.filePath(v->chinese ? QStringLiteral("询价单.xlsx") : QStringLiteral("报价单.xlsx")));
+    }
     QString error;
     if (ok && !kv::ini::writeGbkText(dir.filePath(QStringLiteral("excel.ini")), kv::excel::defaultExcelIniText(), &error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());

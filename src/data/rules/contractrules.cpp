@@ -1,4 +1,5 @@
 #include "data/rules/contractrules.h"
+#include "data/rules/quotationrules.h"
 
 #include "data/engine/db.h"
 #include "data/globals.h"
@@ -25,8 +26,7 @@ Real vat(const RuleContext &ctx)
 
 int quotationKind(const Dataset *header)
 {
-    return header && header->str(QStringLiteral("category")) == QStringLiteral("询价") ? DocKind::Inquiry
-                                                                                        : DocKind::Quotation;
+    return header ? priceRecordKind(*header) : DocKind::Quotation;
 }
 
 ContractKind kindOf(const Dataset *header)

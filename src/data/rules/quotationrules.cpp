@@ -1,6 +1,7 @@
 #include "data/rules/quotationrules.h"
 
 #include "data/globals.h"
+#include "data/rules/catalogue.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/quotation.h"
 #include "data/rules/shippingline.h"
@@ -17,6 +18,18 @@ QuotationEstimateInput quotationEstimateInput(const Dataset &d)
     in.yjamt = d.num("yjamt"); in.yjusdrate = d.num("yjusdrate"); in.yccost = d.num("yccost");
     in.frtcurency = d.str("frtcurency"); in.othcurency = d.str("othcurency");
     return in;
+}
+
+int priceRecordKind(const Dataset &header)
+{
+    return header.str("category") == QStringLiteral("询价") ? DocKind::Inquiry : DocKind::Quotation;
+}
+
+int maxPriceDecimals(int kind) { return kind == DocKind::Inquiry ? 4 : 6; }
+
+QString linePriceFormat(int kind, int prcsize)
+{
+    return prcsize >= 0 && prcsize <= maxPriceDecimals(kind) ? unitPriceFormat(prcsize) : QString();
 }
 
 void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx)
@@ -60,7 +73,7 @@ void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleCont
                    });
     header.onChange("metric", [lines](Dataset &) { lines->refreshCalculated(); });
     header.onChange("prcsize", [lines](Dataset &d) {
-        const QString fmt = unitPriceFormat(int(d.num("prcsize")));
+        const QString fmt = linePriceFormat(priceRecordKind(d), int(d.num("prcsize")));
         if (!fmt.isEmpty())
             lines->setFieldFormat("unitprice", fmt);
     });

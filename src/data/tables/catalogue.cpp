@@ -75,6 +75,20 @@ table commodity
   updatedate    datetime
   laiyuan       text(30)
   photo         blob
+-- A scanned barcode finds its commodity whatever the letter case: both barcode columns are
+-- indexed on their upper-case text, the form the look-up compares.
+sql sqlite
+CREATE INDEX IF NOT EXISTS commodity_codebar1_upper ON commodity (upper(codebar1))
+end
+sql sqlite
+CREATE INDEX IF NOT EXISTS commodity_codebar2_upper ON commodity (upper(codebar2))
+end
+sql pg
+CREATE INDEX IF NOT EXISTS commodity_codebar1_upper ON commodity (upper(codebar1))
+end
+sql pg
+CREATE INDEX IF NOT EXISTS commodity_codebar2_upper ON commodity (upper(codebar2))
+end
 
 table photo
   id            autonumber

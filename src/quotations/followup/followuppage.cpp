@@ -88,7 +88,7 @@ QString chooseAttachment(QWidget *parent)
     return QFileDialog::getOpenFileName(parent, QStringLiteral("附加文件"), QString(), attachmentFilter());
 }
 
-FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, QWidget *parent)
+FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, QWidget *parent, bool subjectPhrases)
     : QWidget(parent), rows_(rows), owner_(std::move(owner)), opener_(std::move(opener))
 {
     setObjectName(QStringLiteral("TabSheet1"));
@@ -98,7 +98,8 @@ FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener
     grid_->setObjectName(QStringLiteral("DBGridEh2"));
     grid_->setColumns(rows_, {
         {.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 96},
-        {.field = QStringLiteral("subject"), .caption = QStringLiteral("主题"), .width = 200, .onButton = [this](int) { pickSubject(); }},
+        {.field = QStringLiteral("subject"), .caption = QStringLiteral("主题"), .width = 200,
+         .onButton = subjectPhrases ? std::function<void(int)>([this](int) { pickSubject(); }) : std::function<void(int)>()},
         {.field = QStringLiteral("checkresult"), .caption = QStringLiteral("跟进说明"), .width = 320},
         {.field = QStringLiteral("filename"), .caption = QStringLiteral("文件名"), .width = 260, .readOnly = true,
          .onButton = [this](int) { chooseFile(); }},

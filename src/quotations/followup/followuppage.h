@@ -47,7 +47,8 @@ QString chooseAttachment(QWidget *parent);
 class FollowUpPage : public QWidget {
     Q_OBJECT
 public:
-    FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, QWidget *parent = nullptr);
+    // `subjectPhrases`: the subject column's button opens the phrase dictionary.
+    FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, QWidget *parent = nullptr, bool subjectPhrases = true);
 
     enum class Ask { No, Yes };
     // A new note keyed to the owner; false (with a message) while the record may not change.

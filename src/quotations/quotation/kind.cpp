@@ -102,7 +102,7 @@ KindSpec makeQuotation()
     k.readOnlyCaption = QStringLiteral("报价单（只读）--%1");
     k.editableCaption = QStringLiteral("报价单--%1");
     k.costForecast = true;
-    k.maxPriceDecimals = 6;
+    k.maxPriceDecimals = rules::maxPriceDecimals(k.moduleCode);
     k.linesCaption = QStringLiteral("报价单信息");
     k.windowName = QStringLiteral("frmPriceEdit");
     k.print = quotationPrint();
@@ -148,6 +148,13 @@ KindSpec makeQuotation()
         {QStringLiteral("自定义格式"), {}, {}},
     };
     k.excelGuide = QStringLiteral("报价单.xlsx");
+    k.partners = {QStringLiteral("fenlei='客户' and catrgory='国外客户'"), QStringLiteral("客户")};
+    // The product category box stays hidden on quotations.
+    k.omittedFields = {QStringLiteral("comcategory")};
+    k.lineFields = QStringList{"item", "gsitem", "khitem", "MOD", "unit", "hscode", "commodity", "description",
+                               "description_c", "commodity_c", "unitprice", "gcprice", "punit", "packnum", "packunit", "amount",
+                               "color", "package", "inner", "outer", "qtyctn", "grsctn", "netctn", "length", "width", "height",
+                               "meas", "gross", "net", "meas1", "remark", "yjghamt", "tax"};
     return k;
 }
 
@@ -164,7 +171,7 @@ KindSpec makeInquiry()
     k.readOnlyCaption = QStringLiteral("询价单(只读)");
     k.editableCaption = QStringLiteral("询价单");
     k.costForecast = false;
-    k.maxPriceDecimals = 4;
+    k.maxPriceDecimals = rules::maxPriceDecimals(k.moduleCode);
     k.linesCaption = QStringLiteral("询价单信息");
     k.windowName = QStringLiteral("frmXunjiaEdit");
     k.print.caption = QStringLiteral("打印询价单:");
@@ -186,11 +193,33 @@ KindSpec makeInquiry()
         k.layouts[i].excelTemplate.replace(QStringLiteral(".xlsx"), QStringLiteral("_c.xlsx"));
         k.layouts[i].excelSection = QString::fromUtf8(sections[i]);
     }
+    k.layouts[3].caption = QStringLiteral("双列图片格式");
     k.excelGuide = QStringLiteral("询价单.xlsx");
     k.excelNamesSwapped = true;
     // No price calculator and no HS code button on inquiries.
     k.commandRules.remove(int(Command::PriceCalculator));
     k.commandRules.remove(int(Command::HsCode));
+    k.omittedCommands = {int(Command::PriceCalculator), int(Command::HsCode)};
+    k.followUpPhrases = false;
+    // The header asks a factory: its captions, the factories within the scope of "供货商",
+    // no commission, delivery date, customer type or figures; the product category shows.
+    k.headerCaptions = {{QStringLiteral("pricelist_id"), QStringLiteral("询价编号")},
+                        {QStringLiteral("cust_id"), QStringLiteral("工厂编号")},
+                        {QStringLiteral("company_id"), QStringLiteral("询价公司")},
+                        {QStringLiteral("customer"), QStringLiteral("工    厂")},
+                        {QStringLiteral("wdate"), QStringLiteral("询价日期")},
+                        {QStringLiteral("shipment"), QStringLiteral("交货日期")}};
+    k.omittedFields = {QStringLiteral("commission"), QStringLiteral("delivery"), QStringLiteral("leixing")};
+    k.partnerCardOpens = false;
+    k.partners = {QStringLiteral("fenlei='供应商'"), QStringLiteral("供货商")};
+    // 29 columns: no HS code, purchase price, expected purchase amount or refund.
+    k.lineFields = QStringList{"item", "gsitem", "khitem", "commodity", "description", "description_c", "commodity_c",
+                               "unitprice", "punit", "unit", "MOD", "packnum", "packunit", "amount", "color", "package",
+                               "inner", "outer", "qtyctn", "grsctn", "netctn", "length", "width", "height", "meas", "gross",
+                               "net", "meas1", "remark"};
+    k.columnCaptions = {{QStringLiteral("unitprice"), QStringLiteral("单价")}};
+    k.priceRule = PriceRule::Buying;
+    k.stampsMetric = true;
     return k;
 }
 
@@ -270,12 +299,12 @@ const KindSpec &kindFor(int moduleCode)
 
 void installQuotationKinds()
 {
-    lists::DocumentKind quotation = quotationKind();
-    quotation.editor = [](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, quotationKind()); };
-    lists::registerKind(std::move(quotation));
-    // The inquiry page lists and creates inquiries; its editor is the quotation window
-    // configured by the inquiry kind, registered once that configuration is complete.
-    lists::registerKind(inquiryKind());
+    // One window for both: the inquiry editor is the quotation window configured by its kind.
+    for (const KindSpec *k : {&quotationKind(), &inquiryKind()}) {
+        lists::DocumentKind kind = *k;
+        kind.editor = [k](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, *k); };
+        lists::registerKind(std::move(kind));
+    }
 }
 
 } // namespace kv::quotations

@@ -4,6 +4,8 @@
 // them is in their declarations here; the inquiry is the quotation with overrides.
 #include "lists/documentkind.h"
 
+#include <QSet>
+
 namespace kv::quotations {
 
 // The commands of the editor; those that check something before they act have a rule in the
@@ -58,6 +60,18 @@ struct OutputLayout {
     bool twoColumn = false; // two lines side by side per row
 };
 
+// Which price columns a person sees (HidePrice): quotations by the price right, the sales
+// flag and the purchase flag with the setting `showghprice1`; inquiries by the price right
+// and the purchase flag alone.
+enum class PriceRule { Selling, Buying };
+
+// The partners the header's box offers: a fixed condition on `customer` (no user value in it)
+// within the person's reference scope of `referenceCategory` for the kind's rights item.
+struct PartnerList {
+    QString condition;         // "fenlei='客户' and catrgory='国外客户'"
+    QString referenceCategory; // "客户"
+};
+
 // A quotation kind: the document kind with what its editor shows differently.
 struct KindSpec : lists::DocumentKind {
     QString readOnlyCaption;     // window caption, %1 the trimmed number
@@ -72,6 +86,28 @@ struct KindSpec : lists::DocumentKind {
     QString excelGuide;              // the template guide in the template folder
     bool excelNamesSwapped = false;  // 中文商品名称 from commodity_c, 中文品名描述 from description_c
     QString followUpCategory = QStringLiteral("报价"); // `priceatch.category` of its follow-up rows
+    bool followUpPhrases = true;     // the follow-up subject's phrase button
+
+    // ---- the editor's header and lines ---------------------------------------------------
+    // Captions of header fields (and of the partner card's) that differ from the quotation's,
+    // by field: {"pricelist_id", "询价编号"}.
+    QHash<QString, QString> headerCaptions;
+    // Header fields the kind does not show (the partner card's included).
+    QSet<QString> omittedFields;
+    bool partnerCardOpens = true;    // a double-click on the partner's name shows its record
+    PartnerList partners;
+    // The line columns in their order, by field; their captions where they differ.
+    QStringList lineFields;
+    QHash<QString, QString> columnCaptions;
+    PriceRule priceRule = PriceRule::Selling;
+    // Leaving a line's English description stamps a line without `metric` metric (公制, CM,
+    // KGS, CBM).
+    bool stampsMetric = false;
+    // Commands of the editor the kind does not have (no button, no menu item).
+    QSet<int> omittedCommands;
+
+    // The caption of a header field: the kind's own, else `fallback`.
+    QString caption(const QString &field, const QString &fallback) const { return headerCaptions.value(field, fallback); }
 };
 const KindSpec &quotationKind();
 const KindSpec &inquiryKind();

@@ -4,9 +4,11 @@
 #include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
+#include "data/rules/quotationrules.h"
 #include "data/rules/shippingline.h"
 #include "forms/form.h"
 #include "forms/picktarget.h"
+#include "linesources/barcode.h"
 #include "linesources/linetarget.h"
 #include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
@@ -20,6 +22,7 @@
 #include "quotations/memos/memowindow.h"
 #include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
+#include "quotations/quotation/editorlayout.h"
 #include "quotations/quotation/quotationprint.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
@@ -28,6 +31,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +170,9 @@ void TfrmPriceEdit::build()
     for (auto it = sourceSpec.params.cbegin(); it != sourceSpec.params.cend(); ++it)
         sources_->setParam(it.key(), it.value());
     sources_->open();
+    categories_ = own("categories");
+    categories_->setSql(QStringLiteral("select item from commoditycategory where category='大类' order by item"));
+    categories_->open();
     loadCustomerCard();
 
     if (!photos_->isOpen())
@@ -188,7 +195,7 @@ void TfrmPriceEdit::build()
     split->setStretchFactor(1, 1);
     v->addWidget(split);
     pages_->addTab(first, kind.linesCaption);
-    followUps_ = new FollowUpPage(notes_, [this] { return followUpOwner(); }, attachmentOpener(), pages_);
+    followUps_ = new FollowUpPage(notes_, [this] { return followUpOwner(); }, attachmentOpener(), pages_, kind.followUpPhrases);
     pages_->addTab(followUps_, QStringLiteral("跟进和附加信息"));
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
@@ -216,6 +223,11 @@ void TfrmPriceEdit::buildToolBars()
         return b;
     };
     const QString title = kind_.title;
+    // The kind's own commands only.
+    auto own = [this](QList<forms::CommandSpec> specs) {
+        specs.removeIf([this](const forms::CommandSpec &c) { return kind_.omittedCommands.contains(c.id); });
+        return specs;
+    };
     addCommands(bar(QStringLiteral("编辑")), {
         {.id = int(Command::Save), .caption = QStringLiteral("保存"), .shortcut = QKeySequence::Save, .run = [this] { save(); }},
         {.id = int(Command::DeleteQuotation), .caption = QStringLiteral("删除%1").arg(title), .toolTip = QStringLiteral("删除当前%1").arg(title),
@@ -227,7 +239,8 @@ void TfrmPriceEdit::buildToolBars()
         {.id = int(Command::CopyLine), .caption = QStringLiteral("复制一行"), .toolTip = QStringLiteral("复制一行明细"), .run = [this] { copyLine(); }},
         {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入产品"),
          .run = [this] { importFromCatalogue(); }},
-        {.id = int(Command::Barcode), .caption = QStringLiteral("条形码"), .toolTip = QStringLiteral("用条形码扫描器读入商品资料")},
+        {.id = int(Command::Barcode), .caption = QStringLiteral("条形码"), .toolTip = QStringLiteral("用条形码扫描器读入商品资料"),
+         .run = [this] { openBarcode(); }, .guarded = false},
         {.id = int(Command::InsertPictures), .caption = QStringLiteral("批量插入图片"), .run = [this] { insertPictures(); }},
         {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片"), .toolTip = QStringLiteral("查看当前报价单图片"),
          .run = [this] { viewPictures(); }, .use = CommandUse::Always, .guarded = false},
@@ -262,7 +275,7 @@ void TfrmPriceEdit::buildToolBars()
          .guarded = false},
     }).constFirst();
     addExcelButton(this, output, excelExport, [this](ExcelCommand c) { excelCommand(c); });
-    addCommands(output, {
+    addCommands(output, own({
         {.id = int(Command::PriceCheck), .caption = QStringLiteral("核算报价"), .toolTip = QStringLiteral("调整价格"), .separatorBefore = true},
         {.id = int(Command::PriceCalculator), .caption = QStringLiteral("计算出口价格")},
         {.id = int(Command::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品资料"),
@@ -274,7 +287,7 @@ void TfrmPriceEdit::buildToolBars()
          .run = [this] { showAttachment(); }, .use = CommandUse::Always},
         {.id = int(Command::Postscript), .caption = QStringLiteral("附言"), .toolTip = QStringLiteral("报价单附言"),
          .run = [this] { showPostscript(); }, .use = CommandUse::Always, .guarded = false},
-    });
+    }));
     // Commands of the grid's own menu only.
     addCommands(nullptr, {
         {.id = int(Command::UndoLineEdit), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("撤消未保存的明细修改"),
@@ -305,21 +318,22 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     cardForm_ = new forms::Form(card_, this);
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
-    top->addWidget(form_->build({
+    top->addWidget(form_->build(ownFields(kind_, {
         {.caption = QStringLiteral("报价编号"), .field = QStringLiteral("pricelist_id"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit8")},
         {.caption = QStringLiteral("客户编号"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = customers_,
          .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("brief"), .button = QStringLiteral("..."), .onButton = [this] { pickCustomer(); },
          .objectName = QStringLiteral("DBLookupComboBox3"), .buttonObjectName = QStringLiteral("SpeedButton1")},
-    }, 1, host), 2);
-    top->addWidget(cardForm_->build({
+    }), 1, host), 2);
+    top->addWidget(cardForm_->build(ownFields(kind_, {
         {.caption = QStringLiteral("客户名称"), .field = QStringLiteral("customer"), .control = Control::Memo,
-         .onDoubleClick = [this] { showCustomer(); }, .readOnly = forms::Always, .span = 2, .objectName = QStringLiteral("DBMemo2"),
-         .toolTip = QStringLiteral("双击显示该客户详细资料")},
+         .onDoubleClick = kind_.partnerCardOpens ? std::function<void()>([this] { showCustomer(); }) : std::function<void()>(),
+         .readOnly = forms::Always, .span = 2, .objectName = QStringLiteral("DBMemo2"),
+         .toolTip = kind_.partnerCardOpens ? QStringLiteral("双击显示该客户详细资料") : QString()},
         {.caption = QStringLiteral("客户类型"), .field = QStringLiteral("leixing"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit10")},
         {.caption = QStringLiteral("E-mail"), .field = QStringLiteral("email"), .button = QStringLiteral("发邮件"), .onButton = [this] { mailCustomer(); },
          .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBEdit4"),
          .toolTip = QStringLiteral("单击给客户发电子邮件"), .buttonObjectName = QStringLiteral("btnMail")},
-    }, 2, host), 3);
+    }), 2, host), 3);
     if (auto *memo = cardForm_->control(QStringLiteral("customer")))
         memo->setMaximumHeight(52);
     if (auto *mail = cardForm_->control(QStringLiteral("email"))) {
@@ -328,68 +342,28 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     }
     layout->addLayout(top);
 
-    Dataset *persons = dtmdlBusiness->adodtstPerson;
-    QList<FieldSpec> fields{
-        {.caption = QStringLiteral("报价公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
-         .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c"), .objectName = QStringLiteral("DBLookupComboBox4")},
-        {.caption = QStringLiteral("报价日期"), .field = QStringLiteral("wdate"), .control = Control::Date, .objectName = QStringLiteral("DBDateTimeEditEh1")},
-        {.caption = QStringLiteral("报价类型"), .field = QStringLiteral("category"), .control = Control::Combo, .items = {QStringLiteral("报价"), QStringLiteral("询价")},
-         .objectName = QStringLiteral("DBComboBox1")},
-        {.caption = QStringLiteral("审批状态"), .field = QStringLiteral("zt"), .readOnly = forms::Always, .objectName = QStringLiteral("DBText1")},
-        {.caption = QStringLiteral("价格条款"), .field = QStringLiteral("terms"), .button = QStringLiteral("..."), .onButton = [this] { pickClause(QStringLiteral("价格条款")); },
-         .objectName = QStringLiteral("DBEdit9")},
-        {.caption = QStringLiteral("付款方式"), .field = QStringLiteral("payment"), .button = QStringLiteral("..."), .onButton = [this] { pickClause(QStringLiteral("付款方式")); },
-         .objectName = QStringLiteral("DBEdit3"), .buttonObjectName = QStringLiteral("SpeedButton6")},
-        {.caption = QStringLiteral("装运期限"), .field = QStringLiteral("shipment"), .button = QStringLiteral("..."), .onButton = [this] { pickClause(QStringLiteral("装运期限")); },
-         .objectName = QStringLiteral("DBEdit11"), .buttonObjectName = QStringLiteral("SpeedButton7")},
-        {.caption = QStringLiteral("有效期(天)"), .field = QStringLiteral("expiry"), .control = Control::Integer, .objectName = QStringLiteral("DBEdit12")},
-        {.caption = QStringLiteral("货币"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
-         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name"), .objectName = QStringLiteral("DBLookupComboBox5")},
-        {.caption = QStringLiteral("装运港"), .field = QStringLiteral("loadport"), .button = QStringLiteral("..."), .onButton = [this] { pickPort(true); },
-         .objectName = QStringLiteral("DBEdit15"), .buttonObjectName = QStringLiteral("SpeedButton3")},
-        {.caption = QStringLiteral("目的港"), .field = QStringLiteral("destport"), .button = QStringLiteral("..."), .onButton = [this] { pickPort(false); },
-         .objectName = QStringLiteral("DBEdit16"), .buttonObjectName = QStringLiteral("SpeedButton4")},
-        {.caption = QStringLiteral("单价小数位"), .field = QStringLiteral("prcsize"), .control = Control::Integer, .objectName = QStringLiteral("RzDBSpinEdit1"),
-         .toolTip = QStringLiteral("请选0--%1").arg(kind_.maxPriceDecimals)},
-        {.caption = QStringLiteral("业务员"), .field = QStringLiteral("salesman"), .control = Control::Lookup, .list = persons, .listKey = QStringLiteral("name"),
-         .objectName = QStringLiteral("DBLookupComboBox1")},
-        {.caption = QStringLiteral("部门"), .field = QStringLiteral("depart"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit6")},
-        {.caption = QStringLiteral("审批人"), .field = QStringLiteral("spr"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
-        {.caption = QStringLiteral("审批日期"), .field = QStringLiteral("sprq"), .control = Control::Date, .readOnly = forms::Always,
-         .objectName = QStringLiteral("DBDateTimeEditEh2")},
-        {.caption = QStringLiteral("商品排序"), .field = QStringLiteral("paixv"), .control = Control::Combo, .items = {QStringLiteral("序号"), QStringLiteral("公司货号")},
-         .button = QStringLiteral("排序"), .onButton = [this] { sortLines(); }, .buttonFollowsReadOnly = false,
-         .objectName = QStringLiteral("DBComboBox2")},
-        {.caption = QStringLiteral("计量单位"), .field = QStringLiteral("metric"), .control = Control::Combo, .items = {QStringLiteral("公制"), QStringLiteral("英制")},
-         .objectName = QStringLiteral("DBComboBox3")},
-        {.caption = QStringLiteral("佣金(%)"), .field = QStringLiteral("commission"), .control = Control::Number, .objectName = QStringLiteral("DBEdit2")},
-        {.caption = QStringLiteral("交货日期"), .field = QStringLiteral("delivery"), .control = Control::Date, .objectName = QStringLiteral("DBDateTimeEditEh3"),
-         .toolTip = QStringLiteral("改变交货日期会改变交货时汇率预测。")},
-    };
-    if (kind_.costForecast) {
-        fields.append({.caption = QStringLiteral("预计每美元盈亏"), .field = QStringLiteral("预计盈亏"), .button = QStringLiteral("..."), .onButton = [this] { showCost(); },
-                       .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("dxDBButtonEdit1"),
-                       .toolTip = QStringLiteral("单击按钮打开成本测算窗口"), .buttonObjectName = QStringLiteral("btnCost")});
-        fields.append({.caption = QStringLiteral("预计每美元成本"), .field = QStringLiteral("yccost"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit7")});
-    }
-    fields.append({.caption = QStringLiteral("询价来源"), .field = QStringLiteral("inquiryfrom"), .control = Control::Lookup, .list = sources_,
-                   .listKey = QStringLiteral("item"), .button = QStringLiteral("..."), .onButton = [this] { pickInquirySource(); },
-                   .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBLookupComboBox2"), .buttonObjectName = QStringLiteral("SpeedButton8")});
-    fields.append({.caption = QStringLiteral("是否执行"), .field = QStringLiteral("zx"), .control = Control::Check, .objectName = QStringLiteral("DBCheckBox1")});
-    fields.append({.caption = QStringLiteral("跟进情况"), .field = QStringLiteral("zxsm"), .button = QStringLiteral("..."), .onButton = [this] { pickFollowUp(); },
-                   .span = 2, .objectName = QStringLiteral("DBEdit5"), .buttonObjectName = QStringLiteral("SpeedButton2")});
-    layout->addWidget(form_->build(fields, 4, host));
+    layout->addWidget(form_->build(headerFields(kind_, {.persons = dtmdlBusiness->adodtstPerson, .companies = dtmdlBusiness->adodtstCompany,
+                                                        .currencies = dtmdlBusiness->adodtstCurency, .sources = sources_,
+                                                        .categories = categories_,
+                                                        .pickClause = [this](const QString &c) { pickClause(c); },
+                                                        .pickPort = [this](bool loading) { pickPort(loading); },
+                                                        .sortLines = [this] { sortLines(); }, .showCost = [this] { showCost(); },
+                                                        .pickSource = [this] { pickInquirySource(); },
+                                                        .pickFollowUp = [this] { pickFollowUp(); },
+                                                        .pickCategory = [this] { pickCategory(); }}),
+                                   4, host));
 
     if (auto *e = form_->controlAs<QLineEdit>(QStringLiteral("prcsize")))
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("^[0-%1]?$").arg(kind_.maxPriceDecimals)), e));
 
     // The Tab order runs through the customer card between the customer and the company.
-    QWidget *chain[] = {form_->button(QStringLiteral("cust_id")), cardForm_->control(QStringLiteral("customer")), cardForm_->control(QStringLiteral("leixing")),
-                        cardForm_->control(QStringLiteral("email")), cardForm_->button(QStringLiteral("email")), form_->control(QStringLiteral("company_id"))};
-    for (size_t i = 0; i + 1 < std::size(chain); ++i)
-        if (chain[i] && chain[i + 1])
-            QWidget::setTabOrder(chain[i], chain[i + 1]);
+    // (A field the kind does not show is left out of the chain.)
+    QList<QWidget *> chain{form_->button(QStringLiteral("cust_id")), cardForm_->control(QStringLiteral("customer")), cardForm_->control(QStringLiteral("leixing")),
+                           cardForm_->control(QStringLiteral("email")), cardForm_->button(QStringLiteral("email")), form_->control(QStringLiteral("company_id"))};
+    chain.removeAll(nullptr);
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
     DosMove::install(host);
     scroll->setWidget(host);
     return scroll;
@@ -397,8 +371,6 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
 
 QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
 {
-    using forms::Footer;
-    using forms::LineColumn;
     auto *host = new QWidget(parent);
     auto *v = new QVBoxLayout(host);
     v->setContentsMargins(0, 2, 0, 0);
@@ -423,54 +395,24 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     bar->addStretch(1);
     v->addLayout(bar);
 
-    const QStringList units = columnValues(dtmdlBusiness->adodtstUnit, QStringLiteral("unit_e"));
-    const QStringList packings = columnValues(dtmdlBusiness->adodtstPackage, QStringLiteral("package_e"));
     grid_ = new forms::LineGrid(host);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
     grid_->setAccessibleCaption(QStringLiteral("商品明细"));
-    const QString money = QStringLiteral("#,0.00");
-    grid_->setColumns(lines_, {
-        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
-        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110, .onButton = [this](int) { importFromCatalogue(); }},
-        {.field = QStringLiteral("khitem"), .caption = QStringLiteral("客户货号"), .width = 100,
-         .onButton = [this](int) { runCommand(int(Command::PriceHistory)); }},
-        {.field = QStringLiteral("MOD"), .caption = QStringLiteral("起订数量"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.##")},
-        {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 60, .pickList = units, .objectName = QStringLiteral("unit_e")},
-        {.field = QStringLiteral("hscode"), .caption = QStringLiteral("HS编码"), .width = 100, .onButton = [this](int) { pickHsCode(); }},
-        {.field = QStringLiteral("commodity"), .caption = QStringLiteral("英文商品名称"), .width = 160},
-        {.field = QStringLiteral("description"), .caption = QStringLiteral("英文品名描述"), .width = 220, .memo = true,
-         .onButton = [this](int) { runCommand(int(Command::LineEditor)); }, .objectName = QStringLiteral("DBMemo1")},
-        {.field = QStringLiteral("description_c"), .caption = QStringLiteral("中文商品名称"), .width = 140},
-        {.field = QStringLiteral("commodity_c"), .caption = QStringLiteral("中文品名描述"), .width = 200, .memo = true, .objectName = QStringLiteral("DBMemo3")},
-        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("出口单价")},
-        {.field = QStringLiteral("gcprice"), .caption = QStringLiteral("采购单价"), .readOnly = true, .color = Qt::red},
-        {.field = QStringLiteral("punit"), .caption = QStringLiteral("报价单位"), .width = 64,
-         .pickList = {QStringLiteral("一"), QStringLiteral("十"), QStringLiteral("百"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("十万"), QStringLiteral("百万")}},
-        {.field = QStringLiteral("packnum"), .caption = QStringLiteral("箱数"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.##")},
-        {.field = QStringLiteral("packunit"), .caption = QStringLiteral("包装"), .width = 70, .pickList = packings, .objectName = QStringLiteral("package_e")},
-        {.field = QStringLiteral("amount"), .caption = QStringLiteral("金额"), .width = 100, .footer = Footer::Sum, .footerFormat = money},
-        {.field = QStringLiteral("color"), .caption = QStringLiteral("颜色")},
-        {.field = QStringLiteral("package"), .caption = QStringLiteral("包装描述"), .width = 140},
-        {.field = QStringLiteral("inner"), .caption = QStringLiteral("内盒数量")},
-        {.field = QStringLiteral("outer"), .caption = QStringLiteral("每箱内盒")},
-        {.field = QStringLiteral("qtyctn"), .caption = QStringLiteral("每箱数量")},
-        {.field = QStringLiteral("grsctn"), .caption = QStringLiteral("外箱|毛重(KGS)")},
-        {.field = QStringLiteral("netctn"), .caption = QStringLiteral("外箱|净重(KGS)")},
-        {.field = QStringLiteral("length"), .caption = QStringLiteral("外箱|长(CM)")},
-        {.field = QStringLiteral("width"), .caption = QStringLiteral("外箱|宽(CM)")},
-        {.field = QStringLiteral("height"), .caption = QStringLiteral("外箱|高(CM)")},
-        {.field = QStringLiteral("meas"), .caption = QStringLiteral("外箱|体积(CBM)"), .readOnly = true},
-        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = QStringLiteral("meas1"), .caption = QStringLiteral("体积小计(CBM)"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.000"),
-         .readOnly = true},
-        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 140},
-        {.field = QStringLiteral("yjghamt"), .caption = QStringLiteral("预计采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
-         .hidden = true},
-        {.field = QStringLiteral("tax"), .caption = QStringLiteral("预计退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
-         .hidden = true},
-    });
+    grid_->setColumns(lines_, lineColumns(kind_, {.units = columnValues(dtmdlBusiness->adodtstUnit, QStringLiteral("unit_e")),
+                                                  .packings = columnValues(dtmdlBusiness->adodtstPackage, QStringLiteral("package_e")),
+                                                  .catalogue = [this](int) { importFromCatalogue(); },
+                                                  .priceHistory = [this](int) { runCommand(int(Command::PriceHistory)); },
+                                                  .hsCode = [this](int) { pickHsCode(); },
+                                                  .lineEditor = [this](int) { runCommand(int(Command::LineEditor)); }}));
     grid_->setFrozenColumns(4);
+    if (kind_.stampsMetric)
+        connect(grid_->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &now, const QModelIndex &before) {
+                    // Leaving a line's description for another column of the line.
+                    const int description = grid_->columnIndex(QStringLiteral("description"));
+                    if (before.column() == description && now.column() != description && now.row() == before.row() && !isReadOnly())
+                        stampMetric(*lines_);
+                });
     connect(grid_, &forms::LineGrid::rowActivated, this, [this] { showLineWindow(false); });
     grid_->view()->setAccessibleName(QStringLiteral("%1明细").arg(kind_.title));
     v->addWidget(grid_, 1);
@@ -480,7 +422,8 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     menu->setObjectName(QStringLiteral("PopupMenu1"));
     for (Command c : {Command::AddLine, Command::LineEditor, Command::CommodityDetails, Command::DeleteLine, Command::UndoLineEdit, Command::Barcode,
                       Command::PriceCalculator})
-        menu->addAction(commandAction(int(c)));
+        if (QAction *a = commandAction(int(c)))
+            menu->addAction(a);
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -508,9 +451,9 @@ void TfrmPriceEdit::onActivate()
 {
     ModuleCode = kind_.moduleCode;
     applyColumns();
-    const QString fmt = int(price_->num(QStringLiteral("prcsize"))) <= kind_.maxPriceDecimals && !price_->isNull(QStringLiteral("prcsize"))
-                            ? rules::unitPriceFormat(int(price_->num(QStringLiteral("prcsize"))))
-                            : QString();
+    const QString fmt = price_->isNull(QStringLiteral("prcsize"))
+                            ? QString()
+                            : rules::linePriceFormat(kind_.moduleCode, int(price_->num(QStringLiteral("prcsize"))));
     if (!fmt.isEmpty())
         lines_->setFieldFormat(QStringLiteral("unitprice"), fmt);
     applyMetric();
@@ -530,11 +473,13 @@ void TfrmPriceEdit::applyColumns()
     v.xiaoshou = hasRight(Right::xiaoshou);
     v.yingkui = hasRight(Right::yingkui);
     v.showPurchasePrice = settingOn(QStringLiteral("showghprice1"));
-    const HiddenPrices hidden = hiddenPrices(v);
+    const HiddenPrices hidden = hiddenPrices(v, kind_.priceRule);
     for (const QString &f : hidden.columns)
-        grid_->setColumnVisible(f, false);
-    for (const char *f : {"预计盈亏", "yccost"})
-        form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
+        if (grid_->columnIndex(f) >= 0)
+            grid_->setColumnVisible(f, false);
+    if (kind_.costForecast)
+        for (const char *f : {"预计盈亏", "yccost"})
+            form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
 }
 
 void TfrmPriceEdit::applyMetric()
@@ -581,7 +526,7 @@ void TfrmPriceEdit::headerChanged()
 void TfrmPriceEdit::loadCustomerCard()
 {
     const QString customer = price_->isOpen() ? price_->str(QStringLiteral("cust_id")) : QString();
-    openCustomerList(*customers_, CheckRefrence(price_->db(), QStringLiteral("客户"), kind_.rightsItem), customer);
+    openCustomerList(*customers_, CheckRefrence(price_->db(), kind_.partners.referenceCategory, kind_.rightsItem), customer, kind_.partners);
     if (form_)
         form_->reloadLookup(QStringLiteral("cust_id"));
     card_->setParam(QStringLiteral("cust_id"), customer);
@@ -908,18 +853,55 @@ void TfrmPriceEdit::pickHsCode()
     forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
 }
 
+linesources::LineTargetPtr TfrmPriceEdit::lineTarget(Command command)
+{
+    auto target = linesources::headerLineTarget(kind_.moduleCode, price_, lines_);
+    target->setGuard([this, command]() -> std::optional<QString> {
+        if (auto refusal = commandRefusal(int(command)))
+            return refusal;
+        if (isReadOnly())
+            return readOnlyText();
+        return std::nullopt;
+    });
+    target->setOwner(this);
+    return target;
+}
+
 void TfrmPriceEdit::importFromCatalogue()
 {
     grid_->commitEdit();
     // The commodity search with the library picker beside it writes through the editor's
     // line target, after the same check.
-    auto target = linesources::headerLineTarget(kind_.moduleCode, price_, lines_);
-    target->setGuard([this] { return commandRefusal(int(Command::ImportFromCatalogue)); });
-    target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, lineTarget(Command::ImportFromCatalogue));
     if (photos_->isOpen())
         photos_->requery();
     activate();
+}
+
+void TfrmPriceEdit::openBarcode()
+{
+    if (!mayChange(int(Command::Barcode)))
+        return;
+    grid_->commitEdit();
+    if (lines_->recordCount() == 1 && lines_->first() && lines_->str(QStringLiteral("gsitem")).isEmpty()) {
+        DbError err;
+        if (!quotations::deleteLine(*lines_, number(), &err)) {
+            showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+            return;
+        }
+    }
+    linesources::TfrmBarcode::scan(this, lineTarget(Command::Barcode));
+    if (photos_->isOpen() && !photos_->hasPendingChanges())
+        photos_->requery();
+    activate();
+}
+
+void TfrmPriceEdit::pickCategory()
+{
+    // The top level, whatever level another window opened last; no commodity is written.
+    forms::openPicker(QStringLiteral("TfrmCommodityCategory"), this, nullptr, {{QStringLiteral("level"), QStringLiteral("大类")}});
+    categories_->requery();
+    form_->reloadLookup(QStringLiteral("comcategory"));
 }
 
 void TfrmPriceEdit::insertPictures()

@@ -21,6 +21,7 @@
 #include "quotations/quotation/quotationlogic.h"
 
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -31,6 +32,10 @@ class QToolButton;
 namespace kv {
 namespace forms {
 class Form;
+struct FieldSpec;
+}
+namespace linesources {
+class LineTarget;
 }
 namespace lists {
 struct RecordRequest;
@@ -73,7 +78,14 @@ public:
     void pickFollowUp();
     void pickInquirySource();
     void pickHsCode();
+    // The product category box's "...": the top level of the category tree.
+    void pickCategory();
     void importFromCatalogue();
+    // "条形码": the scanner dialog (TfrmBarcode) over the editor's line target; a record whose
+    // only line is blank loses it first, so the first scan is line 1.
+    void openBarcode();
+    // The line target of the text and barcode import and the library, guarded by `command`.
+    std::shared_ptr<linesources::LineTarget> lineTarget(Command command);
     void insertPictures();
     void showCustomer();
     void mailCustomer();
@@ -149,6 +161,7 @@ private:
     Dataset *customers_ = nullptr;   // the customers it offers
     Dataset *card_ = nullptr;        // the header's customer: name, type, e-mail
     Dataset *sources_ = nullptr;     // inquiry sources
+    Dataset *categories_ = nullptr;  // the top-level product categories
     forms::Form *form_ = nullptr;
     forms::Form *cardForm_ = nullptr;
     forms::LineGrid *grid_ = nullptr;

@@ -279,9 +279,14 @@ bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
 
 // ---- columns ------------------------------------------------------------------------------------
 
-HiddenPrices hiddenPrices(const PriceVisibility &v)
+HiddenPrices hiddenPrices(const PriceVisibility &v, PriceRule rule)
 {
     HiddenPrices h;
+    if (rule == PriceRule::Buying) {
+        if (!v.priceRight || !v.caigou)
+            h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
+        return h;
+    }
     if (v.priceRight) {
         if (!v.showPurchasePrice)
             h.columns << QStringLiteral("gcprice");
@@ -327,6 +332,16 @@ QList<QPair<QString, QString>> measureCaptions(const QString &metric)
     };
 }
 
+bool stampMetric(Dataset &lines)
+{
+    if (!lines.isOpen() || lines.isEmpty() || lines.recNo() < 0 || !lines.str(QStringLiteral("metric")).isEmpty())
+        return false;
+    const std::pair<const char *, const char *> stamp[] = {{"metric", "公制"}, {"ltunit", "CM"}, {"wtunit", "KGS"}, {"volunit", "CBM"}};
+    for (const auto &[field, value] : stamp)
+        lines.setValue(QString::fromLatin1(field), QString::fromUtf8(value));
+    return true;
+}
+
 // ---- the quotation as a whole -----------------------------------------------------------------
 
 bool deleteQuotationRows(const Db &db, const QString &number, DbError *err)
@@ -338,19 +353,20 @@ bool deleteQuotationRows(const Db &db, const QString &number, DbError *err)
         && db.exec(QStringLiteral("delete from price where pricelist_id=:n"), p, err);
 }
 
-BoundQuery customerListQuery(const QString &scope, const QString &current)
+BoundQuery customerListQuery(const QString &scope, const QString &current, const PartnerList &partners)
 {
     const SqlFilter f = referenceFilter(scope);
     QVariantMap params = f.params;
     params.insert(QStringLiteral("current"), current.trimmed());
-    return {QStringLiteral("select cust_id, brief, customer from customer where (fenlei='客户' and catrgory='国外客户'") + f.sql
+    // The condition is the kind's declared text, never a value typed or read.
+    return {QStringLiteral("select cust_id, brief, customer from customer where (") + partners.condition + f.sql
                 + QStringLiteral(") or cust_id=:current order by cust_id"),
             params};
 }
 
-bool openCustomerList(Dataset &list, const QString &scope, const QString &current)
+bool openCustomerList(Dataset &list, const QString &scope, const QString &current, const PartnerList &partners)
 {
-    const BoundQuery q = customerListQuery(scope, current);
+    const BoundQuery q = customerListQuery(scope, current, partners);
     list.setSql(q.sql);
     for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
         list.setParam(it.key(), it.value());

@@ -116,14 +116,19 @@ struct HiddenPrices {
     QSet<QString> columns;          // line fields whose columns are hidden
     bool profitFields = false;      // the header's expected profit and cost per dollar
 };
-// HidePrice: price columns hidden by the rights, the person's flags and the setting.
-HiddenPrices hiddenPrices(const PriceVisibility &v);
+// HidePrice: price columns hidden by the rights, the person's flags and the setting; with
+// PriceRule::Buying (inquiries) unit price and amount without the price right or without the
+// purchase flag, nothing else.
+HiddenPrices hiddenPrices(const PriceVisibility &v, PriceRule rule = PriceRule::Selling);
 // The fields the line window hides: a quotation its factory item number, an inquiry its
 // expected purchase price, HS code and tax rate; the unit price and amount without the item's
 // price right or without the person's sales-price (quotation) or purchase-price (inquiry) flag.
 QStringList lineWindowHiddenFields(bool inquiry, bool priceRight, bool xiaoshou, bool caigou);
 // ChangeMetric: the captions of the measure columns by the header's system.
 QList<QPair<QString, QString>> measureCaptions(const QString &metric);
+// The current line without `metric` becomes metric: 公制, CM, KGS, CBM (left in edit for the
+// grid's post). False when it had a system already or there is no current line.
+bool stampMetric(Dataset &lines);
 
 // ---- the quotation as a whole ---------------------------------------------------------------
 
@@ -137,9 +142,12 @@ struct BoundQuery {
     QString sql;
     QVariantMap params;
 };
-BoundQuery customerListQuery(const QString &scope, const QString &current);
+// The kind's `partners` say which rows of `customer` (inquiries: factories within "供货商").
+BoundQuery customerListQuery(const QString &scope, const QString &current,
+                             const PartnerList &partners = quotationKind().partners);
 // Opens `list` (a window's own read-only dataset) on customerListQuery().
-bool openCustomerList(Dataset &list, const QString &scope, const QString &current);
+bool openCustomerList(Dataset &list, const QString &scope, const QString &current,
+                      const PartnerList &partners = quotationKind().partners);
 // The distinct values of a list dataset's column, trimmed, in its order (a grid's pick list).
 QStringList columnValues(const Dataset *list, const QString &field);
 // The subject of a mail to the quotation's customer: "QUOTATION:" + the trimmed number.
