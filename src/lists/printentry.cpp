@@ -11,6 +11,7 @@ namespace kv::lists {
 void PrintRequest::takeRights(const ItemRights &rights)
 {
     aPrice = rights.reportAPrice;
+    priceRight = rights.price;
     cg = hasRight(Right::caigou) ? QStringLiteral("1") : QStringLiteral("0");
     xs = hasRight(Right::xiaoshou) ? QStringLiteral("1") : QStringLiteral("0");
 }

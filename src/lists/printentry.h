@@ -16,13 +16,20 @@
 #include "data/rights.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
+#include <memory>
+
+namespace kv::report {
+class DataSource;
+}
 
 namespace kv::lists {
 
 // The data routine of the hub that fills its report datasets for a kind.
-enum class PrintData { None, PriceList, Contract, Agreement };
+// Own: the kind fills its report links itself (PrintEntry::fill).
+enum class PrintData { None, PriceList, Contract, Agreement, Own };
 
 // Which records a template row serves. Main: the kind's main category (a quotation of
 // category "报价"), or full print ("全打") for kinds with the full/overlay choice;
@@ -39,6 +46,10 @@ struct TemplateRow {
     bool twoColumn = false;// the lines are read two to a row (fields name1, name2)
 };
 
+struct PrintRequest;
+// The report links a kind's own data routine fills: link name → rows.
+using ReportLinks = QList<QPair<QString, std::shared_ptr<report::DataSource>>>;
+
 struct PrintEntry {
     QString caption;               // the hub's caption before the key: "打印报价单:"
     PrintData data = PrintData::None;
@@ -46,6 +57,8 @@ struct PrintEntry {
     QString mainCategory;          // the category of the Main rows ("报价"); empty: no category rule
     bool fullOverlay = false;      // the hub offers "全打"/"套打" and the rows follow it
     QString mailSubject;           // subject of a mailed record ("QUOTATION"); empty: none
+    // PrintData::Own: fills the links of a request; false with *error.
+    std::function<bool(const PrintRequest &request, ReportLinks *links, QString *error)> fill;
     bool prints() const { return data != PrintData::None; }
 };
 
@@ -70,6 +83,7 @@ struct PrintRequest {
     QString aPrice = QStringLiteral("0");
     QString cg = QStringLiteral("0");
     QString xs = QStringLiteral("0");
+    bool priceRight = false;       // the price right of the caller's module (data the report leaves out)
     // aPrice from the rights snapshot of the caller's module, cg and xs from the person's flags.
     void takeRights(const ItemRights &rights);
 };

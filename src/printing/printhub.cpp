@@ -181,6 +181,7 @@ bool PrintHub::fillReport(const lists::PrintRequest &request, lists::TemplateCho
 {
     const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
     pairedLines_.reset();
+    ownLinks_.clear();
     if (!kind || !kind->print.prints()) {
         if (error)
             *error = QStringLiteral("该类资料没有打印格式。");
@@ -189,6 +190,19 @@ bool PrintHub::fillReport(const lists::PrintRequest &request, lists::TemplateCho
     switch (kind->print.data) {
     case lists::PrintData::PriceList:
         return PrintPriceList(request, choice, error);
+    case lists::PrintData::Own: {
+        if (!kind->print.fill || !kind->print.fill(request, &ownLinks_, error))
+            return false;
+        const lists::TemplateChoice chosen = lists::chooseTemplate(kind->print, request, {});
+        if (!chosen.ok()) {
+            if (error)
+                *error = chosen.message;
+            return false;
+        }
+        if (choice)
+            *choice = chosen;
+        return true;
+    }
     case lists::PrintData::Contract:
     case lists::PrintData::Agreement:
     case lists::PrintData::None:
@@ -260,6 +274,8 @@ void PrintHub::bindReport(report::ReportEngine &engine, const lists::PrintReques
     else
         engine.bind(QStringLiteral("frDBPricelst"), std::make_shared<DatasetSource>(adoReportPricelst));
     engine.bind(QStringLiteral("RMDBPricePhoto"), std::make_shared<DatasetSource>(adoReportPricePhoto));
+    for (const auto &[link, rows] : ownLinks_)
+        engine.bind(link, rows);
     engine.setVariable(QStringLiteral("aPrice"), request.aPrice);
     engine.setVariable(QStringLiteral("cg"), request.cg);
     engine.setVariable(QStringLiteral("xs"), request.xs);

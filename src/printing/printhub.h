@@ -74,6 +74,8 @@ public:
 private:
     // The lines two to a row for two-column layouts (fields name1 and name2).
     std::shared_ptr<report::DataSource> pairedLines_;
+    // The links a kind's own data routine filled for the request (PrintData::Own).
+    lists::ReportLinks ownLinks_;
 };
 
 extern PrintHub *printHub;

@@ -1,5 +1,6 @@
 #include "contracts/export/contractedit.h"
 
+#include "contracts/order/orderdetails.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -79,7 +80,7 @@ TfrmContractEdit *TfrmContractEdit::open(const lists::RecordRequest &r)
         return nullptr;
     }
     TfrmContractEdit *ed = openSingle<TfrmContractEdit>(theEditor, key, [&r, &key]() -> TfrmContractEdit * {
-        if (!loadContract(r.parent, key))
+        if (!settleEditorsOn(moduleDataset("adodtstContract")) || !loadContract(r.parent, key))
             return nullptr;
         auto *e = new TfrmContractEdit(r.parent, r.list);
         e->build();
@@ -115,6 +116,8 @@ TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list)
     addPart(attachments_, QStringLiteral("附加信息"));
     setCloseMode(CloseMode::Save);
     takeRights();
+    sides_ = new LineSideRows(moduleDataset("adodtstOrderDetails"), moduleDataset("adodtstAstPlan"), moduleDataset("adodtstSizeSet"),
+                              contract_->db(), this);
 }
 
 const lists::DocumentKind &TfrmContractEdit::kind() const
@@ -161,6 +164,7 @@ void TfrmContractEdit::loaded()
 {
     deletedLines_.clear();
     removedLines_.clear();
+    sides_->reset();
     lines_->clearFilter();
     DbError err;
     SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
@@ -223,7 +227,8 @@ void TfrmContractEdit::buildToolBar()
     addCommands(nullptr, {
         {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
         {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .use = CommandUse::Writable},
-        {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .use = CommandUse::Writable},
+        {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .run = [this] { openRequirements(); },
+         .use = CommandUse::Always},
         {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料")},
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
@@ -594,7 +599,7 @@ std::optional<QString> TfrmContractEdit::closeChecks() const
 
 bool TfrmContractEdit::isDirty() const
 {
-    return EditorBase::isDirty() || !deletedLines_.isEmpty() || !removedLines_.isEmpty();
+    return EditorBase::isDirty() || !deletedLines_.isEmpty() || !removedLines_.isEmpty() || sides_->hasChanges();
 }
 
 void TfrmContractEdit::prepareSave()
@@ -609,6 +614,7 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract, {contract_, lines_, attachments_});
     for (GroupWrite &w : writes)
         w.name = w.name == lines_->name() ? QStringLiteral("商品明细") : w.name == attachments_->name() ? QStringLiteral("附加信息") : QStringLiteral("合同");
+    sides_->insertWrites(writes);
     const Db db = contract_->db();
     const QList<QVariant> deleted = removedLines_;
     writes.append({QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
@@ -626,6 +632,7 @@ void TfrmContractEdit::discardRecord()
 {
     deletedLines_.clear();
     removedLines_.clear();
+    sides_->cancel();
     lines_->clearFilter();
     EditorBase::discardRecord();
     dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
@@ -634,6 +641,7 @@ void TfrmContractEdit::discardRecord()
 void TfrmContractEdit::afterSave()
 {
     removedLines_.clear();
+    sides_->refresh();
     // The lines again, with the line numbers the save gave them.
     DbError err;
     const QVariant id = lines_->value(QStringLiteral("id"));

@@ -14,6 +14,7 @@
 //
 // The record's `cntr_type` decides its kind (kind.h), whatever page opened it.
 #include "contracts/export/contractlogic.h"
+#include "contracts/order/linesides.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
@@ -67,6 +68,8 @@ public:
     void pickExecution();
     void pickHsCode();
     void importFromCatalogue();
+    // "制作要求": the production requirements of the current line.
+    void openRequirements();
     void showCustomer();
     void mailCustomer();
     // CalculateCost from the lines held (display only while read-only).
@@ -132,6 +135,8 @@ private:
     void removeDeletedLines();
     QString shownKey_, shownCustomer_, shownMetric_;
     bool deletingContract_ = false; // the close after a delete asks nothing
+    // The lines' requirements, plans, sizes and order assortments, written by the save.
+    LineSideRows *sides_ = nullptr;
 };
 
 } // namespace kv::contracts

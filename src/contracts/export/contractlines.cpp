@@ -1,6 +1,7 @@
 // The page "商品名细" of the contract editor: the line grid and the line commands.
 #include "contracts/export/contractedit.h"
 
+#include "contracts/order/orderdetails.h"
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
 #include "data/globals.h"
@@ -219,6 +220,12 @@ void TfrmContractEdit::removeDeletedLines()
         if (lines_->locate(QStringLiteral("id"), id) && lines_->remove())
             removedLines_.append(id);
     deletedLines_.clear();
+}
+
+void TfrmContractEdit::openRequirements()
+{
+    grid_->commitEdit();
+    openLineRequirements(this, sides_, lines_, number());
 }
 
 void TfrmContractEdit::sortLines()
