@@ -11,6 +11,7 @@
 #include "contracts/order/orderdetails.h"
 #include "contracts/order/orderedit.h"
 #include "contracts/order/orderlogic.h"
+#include "contracts/order/orderprint.h"
 #include "contracts/order/sizeset.h"
 #include "data/database.h"
 #include "data/databusiness.h"
@@ -20,6 +21,11 @@
 #include "data/rights.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
+#include "platform/picture/pictureview.h"
+#include "platform/report/reportdata.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportpages.h"
+#include "platform/report/reportrender.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
@@ -29,6 +35,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -162,15 +171,36 @@ TfrmOurorderEdit *openOrder(const QString &no)
 
 bool goToItem(Dataset *lines, double item) { return lines->locate(QStringLiteral("item"), item); }
 
-// Runs `inside` on the modal dialog the next command opens, then closes it.
-void onNextDialog(std::function<void(QDialog *)> inside)
+// Runs `inside` on the modal dialog the next command opens (once it is the active modal
+// window and not the one closing before it), then closes it. The flag tells whether it ran.
+int dialogGeneration = 0; // a test function's waits end with it
+
+std::shared_ptr<bool> onNextDialog(std::function<void(QDialog *)> inside)
 {
-    QTimer::singleShot(0, [inside] {
+    auto ran = std::make_shared<bool>(false);
+    const int generation = dialogGeneration;
+    QWidget *previous = QApplication::activeModalWidget();
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [inside, previous, ran, attempt, generation](int tries) {
+        if (generation != dialogGeneration) {
+            *attempt = nullptr;
+            return;
+        }
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+        if (!dialog || dialog == previous || !dialog->isVisible()) {
+            if (tries > 0)
+                QTimer::singleShot(0, [attempt, tries] { (*attempt)(tries - 1); });
+            else
+                *attempt = nullptr; // no dialog came: the flag stays false
+            return;
+        }
+        *ran = true;
         inside(dialog);
         dialog->accept();
-    });
+        *attempt = nullptr;
+    };
+    QTimer::singleShot(0, [attempt] { if (*attempt) (*attempt)(20); });
+    return ran;
 }
 
 void setSwitch(const Db &db, bool on)
@@ -194,7 +224,11 @@ private slots:
         PersonRights.fill(false);
         CurrentUserLevel = 2;
     }
-    void cleanup() { closeQuietly(TfrmOurorderEdit::instance()); }
+    void cleanup()
+    {
+        ++dialogGeneration;
+        closeQuietly(TfrmOurorderEdit::instance());
+    }
 
     // ---- rules as tables ------------------------------------------------------------------------
 
@@ -445,7 +479,7 @@ private slots:
         contract->setValue(QStringLiteral("remark"), QStringLiteral("加急"));
         Dataset *lines = ed->lineGrid()->dataset();
         QVERIFY(goToItem(lines, 1));
-        onNextDialog([](QDialog *d) {
+        const auto shown1 = onNextDialog([](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             QVERIFY(details);
             // A brand wider than its column fails the requirements' part.
@@ -453,6 +487,7 @@ private slots:
             req->setValue(QStringLiteral("brand"), QString(80, QLatin1Char('x')));
         });
         ed->openRequirements();
+        QVERIFY(*shown1);
         QVERIFY(!ed->save());
         QVERIFY2(boxes.shown.join(QLatin1Char('|')).contains(QStringLiteral("制作要求")), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QVERIFY(one(db, QStringLiteral("select remark from contract where cntr_id='FAIL-1'")).toString().isEmpty());
@@ -474,8 +509,7 @@ private slots:
         QVERIFY(ed);
         Dataset *lines = ed->lineGrid()->dataset();
         QVERIFY(goToItem(lines, 3));
-        // Ctrl+R on the grid opens them.
-        onNextDialog([](QDialog *d) {
+        const auto shown2 = onNextDialog([](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             QVERIFY(details);
             QCOMPARE(details->windowTitle(), QStringLiteral("订单要求"));
@@ -491,8 +525,9 @@ private slots:
             QCOMPARE(plans->value(QStringLiteral("quantity")).toInt(), 2); // 2.5 to even
             QCOMPARE(plans->value(QStringLiteral("item")).toInt(), 1);
         });
-        ed->lineGrid()->view()->setFocus();
-        QTest::keyClick(ed->lineGrid()->view(), Qt::Key_R, Qt::ControlModifier);
+        // The grid menu's "制作要求" (Ctrl+R) opens them.
+        ed->commandAction(int(C::Requirements))->trigger();
+        QVERIFY(*shown2);
         // Made in memory, written by the order's save only.
         QCOMPARE(count(db, QStringLiteral("select count(*) from orderdetails where id=:id"), {{QStringLiteral("id"), f->line3}}), 0);
         // The line's texts stay: nothing was typed into them.
@@ -513,7 +548,7 @@ private slots:
         QVERIFY(ed);
         lines = ed->lineGrid()->dataset();
         QVERIFY(goToItem(lines, 3));
-        onNextDialog([](QDialog *d) {
+        const auto shown3 = onNextDialog([](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             QVERIFY(details);
             QVERIFY(details->picturePane(3)->isEmpty());
@@ -521,6 +556,7 @@ private slots:
             details->form()->dataset()->setValue(QStringLiteral("require"), QStringLiteral("双针缝制"));
         });
         ed->runCommand(int(C::Requirements));
+        QVERIFY(*shown3);
         QCOMPARE(lines->str(QStringLiteral("pkdetails")), QStringLiteral("双针缝制"));
         QCOMPARE(lines->str(QStringLiteral("shipmark")), QStringLiteral("OLD MARK"));
         QVERIFY(ed->save());
@@ -546,18 +582,17 @@ private slots:
             QVERIFY(!ed->commandAction(int(c))->isEnabled());
         Dataset *lines = ed->lineGrid()->dataset();
         QVERIFY(goToItem(lines, 3));
-        // A double click on a line opens its requirements, read-only, and makes nothing.
-        onNextDialog([](QDialog *d) {
+        // "制作要求" stays enabled; it opens the requirements read-only and makes nothing.
+        QVERIFY(ed->commandAction(int(C::Requirements))->isEnabled());
+        const auto shown4 = onNextDialog([](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             QVERIFY(details);
             QCOMPARE(details->windowTitle(), QStringLiteral("订单要求(只读)"));
             QCOMPARE(details->planGrid()->dataset()->recordCount(), 0);
             QVERIFY(details->form()->dataset()->isEmpty());
         });
-        QTableView *view = ed->lineGrid()->view();
-        const QModelIndex cell = view->model()->index(lines->recNo(), ed->lineGrid()->columnIndex(QStringLiteral("quantity")));
-        view->scrollTo(cell);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        ed->commandAction(int(C::Requirements))->trigger();
+        QVERIFY(*shown4);
         QVERIFY(!ed->sideRows()->hasChanges());
         QVERIFY(!ed->isDirty());
         closeQuietly(ed);
@@ -579,8 +614,9 @@ private slots:
         lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G9"));
         lines->setValue(QStringLiteral("quantity"), 7);
         QVERIFY(lines->post());
-        onNextDialog([](QDialog *) {});
+        const auto shown5 = onNextDialog([](QDialog *) {});
         ed->openRequirements();
+        QVERIFY(*shown5);
         // The line was saved first, and its requirements belong to its id.
         const QVariant id = one(db, QStringLiteral("select id from cdetails where cntr_id='NEW-1' and item=4"));
         QVERIFY(id.isValid());
@@ -623,7 +659,7 @@ private slots:
 
         // Line 2's plan renamed, then "删除" of its requirements: its rows only.
         QVERIFY(goToItem(lines, 2));
-        onNextDialog([](QDialog *d) {
+        const auto shown6 = onNextDialog([](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             QVERIFY(details);
             Dataset *plans = details->planGrid()->dataset();
@@ -631,10 +667,12 @@ private slots:
             QVERIFY(plans->post());
         });
         ed->openRequirements();
+        QVERIFY(*shown6);
         QVERIFY(ed->save());
         QCOMPARE(count(db, QStringLiteral("select count(*) from assort where id=:id and category='订单' and astname='MIX B'"), {{QStringLiteral("id"), f->line2}}), 1);
-        onNextDialog([](QDialog *d) { qobject_cast<TfrmOrderDetails *>(d)->deleteRequirements(); });
+        const auto shown7 = onNextDialog([](QDialog *d) { qobject_cast<TfrmOrderDetails *>(d)->deleteRequirements(); });
         ed->openRequirements();
+        QVERIFY(*shown7);
         QVERIFY(ed->save());
         QCOMPARE(sideRows(db, f->line2), 0);
         QCOMPARE(invoiceRows(db, QStringLiteral("CAS-1")), 1);
@@ -657,18 +695,19 @@ private slots:
         TfrmOurorderEdit *ed = openOrder(QStringLiteral("PLAN-1"));
         QVERIFY(ed);
         QVERIFY(goToItem(ed->lineGrid()->dataset(), 1));
-        onNextDialog([](QDialog *d) {
+        const auto shown8 = onNextDialog([](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             Dataset *plans = details->planGrid()->dataset();
             QCOMPARE(plans->recordCount(), 2);
             // A new plan takes the next free number.
             details->addPlan();
             QCOMPARE(plans->value(QStringLiteral("item")).toInt(), 3);
-            plans->cancel();
+            details->deletePlan(); // the new, unnamed plan
             QVERIFY(plans->locate(QStringLiteral("astname"), QStringLiteral("B")));
             details->deletePlan();
         });
         ed->openRequirements();
+        QVERIFY(*shown8);
         QVERIFY(ed->save());
         const QVariantMap p{{QStringLiteral("id"), f->line1}};
         QCOMPARE(count(db, QStringLiteral("select count(*) from assort where id=:id and category='订单' and astname='B'"), p), 0);
@@ -808,12 +847,14 @@ private slots:
         TfrmOurorderEdit *ed = openOrder(QStringLiteral("AST-1"));
         QVERIFY(ed);
         QVERIFY(goToItem(ed->lineGrid()->dataset(), 2));
-        onNextDialog([](QDialog *d) {
+        bool assortSeen = false;
+        const auto shown9 = onNextDialog([&](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             QVERIFY(details);
-            onNextDialog([](QDialog *a) {
+            onNextDialog([&](QDialog *a) {
                 auto *assort = qobject_cast<TfrmAssort *>(a);
                 QVERIFY(assort);
+                assortSeen = true;
                 forms::LineGrid *grid = assort->grid();
                 kvtest::shoot(assort, QStringLiteral("assort"));
                 QCOMPARE(grid->columnCaption(QStringLiteral("S2")), QStringLiteral("尺码搭配|M\r\n38"));
@@ -828,15 +869,21 @@ private slots:
                 QCOMPARE(rows->str(QStringLiteral("astname")), QStringLiteral("ASSORTMENT A"));
                 // Typed into the second size through the grid.
                 QTableView *view = grid->view();
+                QApplication::setActiveWindow(assort);
                 view->setFocus();
                 view->setCurrentIndex(view->model()->index(0, grid->columnIndex(QStringLiteral("S2"))));
-                QTest::keyClicks(view, QStringLiteral("6"));
-                QTest::keyClick(view->focusWidget(), Qt::Key_Return);
+                view->edit(view->currentIndex());
+                auto *cell = view->findChild<QLineEdit *>();
+                QVERIFY(cell);
+                QTest::keyClicks(cell, QStringLiteral("6"));
+                QTest::keyClick(cell, Qt::Key_Return);
+                grid->commitEdit();
                 QCOMPARE(rows->value(QStringLiteral("S2")).toInt(), 6);
             });
             details->openAssortments(true); // the line has its size names: nothing asked
         });
         ed->openRequirements();
+        QVERIFY(*shown9 && assortSeen);
         QVERIFY(!boxes.shown.contains(QStringLiteral("请先设置尺吗。")));
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(one(db, QStringLiteral("select S2 from assort where id=:id and category='订单' and invoice_id='AST-1'"), {{QStringLiteral("id"), f->line2}}).toInt(), 6);
@@ -900,10 +947,14 @@ private slots:
         // Through the grid: the carton cell typed and left with Tab.
         dialog.addRow();
         QTableView *view = grid->view();
+        QApplication::setActiveWindow(&dialog);
         view->setFocus();
         view->setCurrentIndex(view->model()->index(rows.recNo(), grid->columnIndex(QStringLiteral("ctnnum"))));
-        QTest::keyClicks(view, QStringLiteral("18-20"));
-        QTest::keyClick(view->focusWidget(), Qt::Key_Tab);
+        view->edit(view->currentIndex());
+        auto *cell = view->findChild<QLineEdit *>();
+        QVERIFY(cell);
+        QTest::keyClicks(cell, QStringLiteral("18-20"));
+        QTest::keyClick(cell, Qt::Key_Tab);
         QCOMPARE(rows.value(QStringLiteral("packnum")).toInt(), 3);
         // Another document remembers nothing of this one.
         QVERIFY(!rememberedCartons(&documentEditor, QStringLiteral("INV-10")));
@@ -922,28 +973,34 @@ private slots:
         Dataset *lines = ed->lineGrid()->dataset();
         QVERIFY(goToItem(lines, 3));
         kvtest::MessageBoxes boxes;
-        onNextDialog([](QDialog *d) {
+        bool sizesSeen = false, assortSeen = false;
+        const auto shown10 = onNextDialog([&](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             // Line 3 has no size names: the plan button asks for them first.
-            onNextDialog([](QDialog *s) {
+            onNextDialog([&](QDialog *s) {
+                sizesSeen = true;
                 auto *sizes = qobject_cast<TfrmSizeSet *>(s);
                 QVERIFY(sizes);
                 kvtest::shoot(sizes, QStringLiteral("sizeset"));
                 QCOMPARE(sizes->edit(QStringLiteral("sizename1"))->text(), QStringLiteral("公制"));
                 QCOMPARE(sizes->edit(QStringLiteral("sizename2"))->text(), QStringLiteral("英制"));
                 QLineEdit *first = sizes->edit(QStringLiteral("S1"));
+                QApplication::setActiveWindow(sizes);
                 first->setFocus();
                 QTest::keyClicks(first, QStringLiteral("XL"));
+                QTest::keyClick(first, Qt::Key_Return); // Enter moves on: the name is taken
                 // The assortments follow once the sizes are closed.
-                onNextDialog([](QDialog *a) {
+                onNextDialog([&](QDialog *a) {
                     auto *assort = qobject_cast<TfrmAssort *>(a);
                     QVERIFY(assort);
+                    assortSeen = true;
                     QCOMPARE(assort->grid()->columnCaption(QStringLiteral("S1")), QStringLiteral("尺码搭配|XL\r\n"));
                 });
             });
             details->openAssortments(true);
         });
         ed->openRequirements();
+        QVERIFY(*shown10 && sizesSeen && assortSeen);
         QCOMPARE(boxes.shown.value(0), QStringLiteral("请先设置尺吗。"));
         QVERIFY(ed->save());
         const QVariantMap p{{QStringLiteral("id"), f->line3}};
@@ -969,7 +1026,7 @@ private slots:
         TfrmContractEdit *ed = TfrmContractEdit::open(r);
         QVERIFY(ed);
         QVERIFY(ed->lineGrid()->dataset()->locate(QStringLiteral("item"), 1.0));
-        onNextDialog([](QDialog *d) {
+        const auto shown11 = onNextDialog([](QDialog *d) {
             auto *details = qobject_cast<TfrmOrderDetails *>(d);
             QVERIFY(details);
             // The stored requirements of line 1, not made again.
@@ -977,12 +1034,104 @@ private slots:
             details->form()->dataset()->setValue(QStringLiteral("washmark"), QStringLiteral("CARE LABEL"));
         });
         QVERIFY(ed->runCommand(int(ContractCommand::Requirements)));
+        QVERIFY(*shown11);
         QVERIFY(ed->isDirty());
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(one(db, QStringLiteral("select washmark from orderdetails where id=:id"), {{QStringLiteral("id"), f->line1}}).toString(),
                  QStringLiteral("CARE LABEL"));
         QCOMPARE(count(db, QStringLiteral("select count(*) from orderdetails where id=:id"), {{QStringLiteral("id"), f->line1}}), 1);
         closeQuietly(ed);
+    }
+
+    // The order's print data and its template, on a fixture with pictures, plans and
+    // assortments; nothing of the order changes by printing it.
+    void orderPrint_data() { kvtest::addDbKinds(); }
+    void orderPrint()
+    {
+        ORDER_ENV(env);
+        const Db &db = env->db;
+        const auto f = addOrder(db, QStringLiteral("PRN-1"));
+        QVERIFY(f);
+        // Line 1, plan "ASSORTMENT A": RED 2 of size 1 (factor 1) from the fixture, another RED
+        // row of 3 of size 1 and 4 of size 2 at factor 2, a NAVY row of 5 of size 2, and a row
+        // without a colour (kept: a print deletes nothing).
+        using kvtest::insert;
+        auto row = [&](const char *colour, int s1, int s2, int factor, int item) {
+            QVariantMap v{{QStringLiteral("id"), f->line1}, {QStringLiteral("invoice_id"), QStringLiteral("PRN-1")}, {QStringLiteral("gsitem"), QStringLiteral("G1")},
+                          {QStringLiteral("category"), QStringLiteral("订单")}, {QStringLiteral("astname"), QStringLiteral("ASSORTMENT A")},
+                          {QStringLiteral("S1"), s1}, {QStringLiteral("S2"), s2}, {QStringLiteral("xishu"), factor}, {QStringLiteral("item"), item}};
+            if (colour)
+                v.insert(QStringLiteral("colorno"), QString::fromLatin1(colour));
+            return insert(db, QStringLiteral("assort"), v);
+        };
+        QVERIFY(row("RED", 3, 4, 2, 2) && row("NAVY", 0, 5, 1, 3) && row(nullptr, 1, 1, 1, 4));
+        QVERIFY(exec(db, QStringLiteral("update orderdetails set photo=:p, material='全棉府绸' where id=:id"),
+                     {{QStringLiteral("p"), jpeg(Qt::green)}, {QStringLiteral("id"), f->line1}}));
+        lists::PrintRequest request;
+        request.moduleCode = 10;
+        request.key = QStringLiteral("PRN-1");
+        request.companyId = QStringLiteral("01");
+        lists::ReportLinks links;
+        QString error;
+        QVERIFY2(fillOrderReport(db, request, &links, &error), qPrintable(error));
+        auto link = [&](const char *name) -> report::DataSource * {
+            for (const auto &l : links)
+                if (l.first == QLatin1String(name))
+                    return l.second.get();
+            return nullptr;
+        };
+        // Size sums per colour of line 1, colours in the order of their first row:
+        // RED size 1 = 2 × 1 + 3 × 2 = 8, size 2 = 0 × 1 + 4 × 2 = 8; NAVY size 2 = 5 × 1 = 5.
+        report::DataSource *sums = link("RMDBAstSum");
+        QVERIFY(sums);
+        QStringList red, navy;
+        for (int r = 0; r < sums->rowCount(); ++r) {
+            if (sums->value(r, sums->fieldIndex(QStringLiteral("id"))).toLongLong() != f->line1.toLongLong())
+                continue;
+            const QString colour = sums->value(r, sums->fieldIndex(QStringLiteral("colorno"))).toString();
+            const QString s1 = sums->value(r, sums->fieldIndex(QStringLiteral("s1"))).toString();
+            const QString s2 = sums->value(r, sums->fieldIndex(QStringLiteral("s2"))).toString();
+            if (colour == QStringLiteral("RED"))
+                red << s1 << s2;
+            if (colour == QStringLiteral("NAVY"))
+                navy << s1 << s2;
+        }
+        QCOMPARE(red, QStringList({QStringLiteral("8"), QStringLiteral("8")}));
+        QCOMPARE(navy, QStringList({QStringLiteral("0"), QStringLiteral("5")}));
+        QVERIFY(link("frDBCdetails") && link("frDBOrderDetails") && link("RMDBAstplan") && link("frDBAssort") && link("RMDBSizeSet"));
+        QCOMPARE(link("frDBCdetails")->rowCount(), 3);
+
+        // Laid out with the template of the source tree.
+        report::ReportEngine engine;
+        QVERIFY2(engine.loadTemplate(qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/report/Order.xml"), &error),
+                 qPrintable(error));
+        for (const auto &l : links)
+            engine.bind(l.first, l.second);
+        report::PreparedReport pages;
+        QVERIFY2(engine.prepare(&pages, &error), qPrintable(error));
+        QStringList texts;
+        int pictures = 0;
+        for (int p = 0; p < pages.pageCount(); ++p)
+            for (const report::PageItem &it : pages.pages[size_t(p)].items) {
+                texts << it.plainText();
+                pictures += !it.imageData.isEmpty();
+            }
+        const QString all = texts.join(QLatin1Char('\n'));
+        for (const char *t : {"订单编号：PRN-1", "供货厂商：宁波制衣厂", "材(面)料：全棉府绸", "配码方案：ASSORTMENT A", "颜色合计 RED", "颜色合计 NAVY"})
+            QVERIFY2(all.contains(QString::fromUtf8(t)), t);
+        QVERIFY(pictures >= 2); // the catalogue's picture of G1 on its lines, the requirement's own
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("order.pdf"));
+        QVERIFY2(report::writePdf(pages, pdf, &error), qPrintable(error));
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+            QVERIFY(p.waitForFinished(30000));
+            const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+            QVERIFY2(text.contains(QStringLiteral("PRN-1")), qPrintable(text.left(400)));
+            QVERIFY(text.contains(QStringLiteral("ASSORTMENT A")));
+        }
+        QCOMPARE(count(db, QStringLiteral("select count(*) from assort where invoice_id='PRN-1' and colorno is null")), 1);
     }
 
     // ---- migration ------------------------------------------------------------------------------

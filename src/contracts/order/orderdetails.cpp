@@ -114,6 +114,9 @@ void TfrmOrderDetails::buildPages()
     auto *planPage = new QWidget(pages_);
     planPage->setObjectName(QStringLiteral("TabSheet4"));
     auto *pv = new QVBoxLayout(planPage);
+    // The plans' button column "配色配码" stands on a field of its own, empty.
+    if (!sides_->plans()->hasField(QStringLiteral("配色配码")))
+        sides_->plans()->addCalculatedField(QStringLiteral("配色配码"), FieldType::String);
     plans_ = new forms::LineGrid(planPage);
     plans_->setObjectName(QStringLiteral("DBGridEh1"));
     plans_->setColumns(sides_->plans(), {

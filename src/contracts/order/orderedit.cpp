@@ -95,6 +95,9 @@ TfrmOurorderEdit::TfrmOurorderEdit(QWidget *parent, Dataset *list) : DocumentEdi
     setList(list, QStringLiteral("cntr_id"));
     contract_ = moduleDataset("adodtstContract");
     lines_ = moduleDataset("adodtstCdetails");
+    // The lines' button column "制作要求" stands on a field of its own, empty.
+    if (!lines_->hasField(QStringLiteral("制作要求")))
+        lines_->addCalculatedField(QStringLiteral("制作要求"), FieldType::String);
     setMaster(contract_, QStringLiteral("订单"));
     addPart(lines_, QStringLiteral("商品明细"));
     setCloseMode(CloseMode::Save);
