@@ -93,7 +93,7 @@ TfrmAssort::TfrmAssort(AssortContext context, QWidget *parent) : QDialog(parent)
     fact(0, 4, QStringLiteral("单位："), c_.unit, "DBText5");
     fact(1, 0, QStringLiteral("中文品名："), c_.descriptionC, "DBText3");
     fact(1, 2, QStringLiteral("英文品名："), c_.description, "DBText2");
-    facts->setColumnStretch(3, 1);
+    facts->setColumnStretch(6, 1);
     v->addLayout(facts);
 
     // The rows.

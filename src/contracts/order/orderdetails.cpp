@@ -66,7 +66,7 @@ void TfrmOrderDetails::buildPages()
     };
     fact(QStringLiteral("公司货号："), line_.gsitem, "DBText1");
     fact(QStringLiteral("客户货号："), line_.khitem, "DBText2");
-    fact(QStringLiteral("数量"), QLocale::c().toString(line_.quantity, 'f', 0), "DBText3");
+    fact(QStringLiteral("数量"), QString::number(line_.quantity, 'g', 12), "DBText3");
     fact(QStringLiteral("单位"), line_.unit, "DBText4");
     top->addStretch(1);
     v->addLayout(top);
