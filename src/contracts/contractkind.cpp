@@ -50,6 +50,23 @@ lists::PrintEntry contractPrint(const char *caption, const QList<const char *> &
     return p;
 }
 
+forms::CommandRule switchedRule(const QString &message) { return {forms::ApprovalCheck::Switched, message}; }
+forms::CommandRule rightsOnlyRule() { return {}; }
+forms::CommandRule rightOnlyRule() { return {forms::ApprovalCheck::None, {}, forms::RightsCheck::Right}; }
+forms::CommandRule uncheckedRule() { return {forms::ApprovalCheck::None, {}, forms::RightsCheck::None}; }
+
+void setContractGuardTexts(lists::DocumentKind &k)
+{
+    k.texts.approvedModify = QStringLiteral("该合同已审批过，不能修改");
+    k.texts.approvedDelete = QStringLiteral("该合同已审批过，不能删除");
+    k.texts.notOwn = QStringLiteral("您没有修改本单证数据的权限。");
+}
+
+forms::CommandRule contractOutputRule()
+{
+    return {forms::ApprovalCheck::Required, QStringLiteral("该合同未审批过，请先审批后再打印。"), forms::RightsCheck::None};
+}
+
 QList<lists::KeyedLoad> contractLoads(const QVariant &key)
 {
     return {lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstContract"), QStringLiteral("contract"), QStringLiteral("cntr_id"), key),

@@ -8,6 +8,18 @@ namespace kv::contracts {
 // Its defaults are the kind's own; the loads read the contract and its lines by the key.
 lists::DocumentKind contractKind(int code, const char *cntrType, const char *rule, const char *label,
                                  const char *approvalSwitch);
+// The rules of contract editor commands: refused while approved and the switch is on
+// (`message`), then by right and scope; right and scope only; the modify right only; nothing.
+forms::CommandRule switchedRule(const QString &message);
+forms::CommandRule rightsOnlyRule();
+forms::CommandRule rightOnlyRule();
+forms::CommandRule uncheckedRule();
+// The change guard's wording of the contract editors ("该合同已审批过，不能修改", "…不能删除",
+// "您没有修改本单证数据的权限。"), and the rule of their output commands (approval required
+// while the switch is on: "该合同未审批过，请先审批后再打印。").
+void setContractGuardTexts(lists::DocumentKind &k);
+forms::CommandRule contractOutputRule();
+
 // What Edit loads for a contract: the contract by its key and its lines.
 QList<lists::KeyedLoad> contractLoads(const QVariant &key);
 // The print hub's entry of a contract kind: its caption and one template per layout 1 to 8,

@@ -2,6 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
+#include "forms/fieldbinder.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "data/globals.h"
@@ -335,6 +336,8 @@ void EditorBase::commitControls()
 {
     for (LineGrid *g : findChildren<LineGrid *>())
         g->commitEdit();
+    for (FieldBinder *b : findChildren<FieldBinder *>())
+        b->commitEdits();
     if (QWidget *fw = focusWidget()) {
         // Leaving the control ends its edit, so that the value reaches its field.
         fw->clearFocus();

@@ -108,6 +108,15 @@ void FieldBinder::setReadOnly(bool ro)
     }
 }
 
+void FieldBinder::commitEdits()
+{
+    for (const auto &b : bindings_)
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); e && e->isModified()) {
+            store(e);
+            e->setModified(false);
+        }
+}
+
 void FieldBinder::refresh()
 {
     for (const auto &b : bindings_)

@@ -38,6 +38,10 @@ public:
     void setReadOnly(bool ro);
     // Shows the current row's values in every bound control.
     void refresh();
+    // Stores the text of every box typed into since it was last shown: ends an edit still
+    // under way without relying on the focus leaving the box (a window that is not the
+    // active one never sees its focus leave). Other controls store as they change.
+    void commitEdits();
 
 private:
     struct Binding {

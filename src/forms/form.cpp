@@ -269,7 +269,9 @@ void Form::applyReadOnly(Built &b)
     else if (w)
         w->setEnabled(!ro);
     if (b.button)
-        b.button->setEnabled(!(b.spec.buttonFollowsReadOnly && (ro || (readOnly_ && b.spec.readOnly == Always))));
+        // A box never typed into can still have a working button (a picker): the button
+        // follows the form's state, not the box's.
+        b.button->setEnabled(!(b.spec.buttonFollowsReadOnly && readOnly_));
 }
 
 void Form::setReadOnly(bool readOnly)

@@ -3,27 +3,12 @@
 #include "data/documentdata.h"
 #include "data/logincontext.h"
 
-#include <QApplication>
-
 namespace kv::lists {
 
 bool DocumentEditor::settingOn(const QString &field)
 {
     Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
     return !field.isEmpty() && y && y->isOpen() && !y->isEmpty() && y->hasField(field) && y->flag(field);
-}
-
-bool DocumentEditor::settleEditorsOn(const Dataset *master, const QWidget *except)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *other = qobject_cast<DocumentEditor *>(w);
-        if (!other || other == except || !other->isVisible() || other->master() != master)
-            continue;
-        if (!other->settleChanges())
-            return false;
-        other->closeWithoutSaving();
-    }
-    return true;
 }
 
 bool DocumentEditor::mayApprove() const

@@ -21,10 +21,6 @@ public:
     virtual const DocumentKind &documentKind() const = 0;
     // A switch of the settings row `yuqi`; false for an empty name or a row not read.
     static bool settingOn(const QString &field);
-    // Editors of other kinds that edit the same master dataset (the contract editors share the
-    // data module's contract) settle their changes and close before `master` is loaded with
-    // another record; false when the user stays with one of them.
-    static bool settleEditorsOn(const Dataset *master, const QWidget *except = nullptr);
 
 protected:
     bool approvalSwitch() const override { return settingOn(documentKind().approvalSwitch); }

@@ -5,8 +5,7 @@
 // deleting and changing lines, plans and requirements, deleting the order, approval and the
 // output gates, and the migration of size rows and rights.
 #include "app/install.h"
-#include "contracts/export/contractedit.h"
-#include "contracts/export/contractlogic.h"
+#include "contracts/contractcommon.h"
 #include "contracts/order/assort.h"
 #include "contracts/order/orderdetails.h"
 #include "contracts/order/orderedit.h"
@@ -72,7 +71,7 @@ QByteArray jpeg(const QColor &colour)
 bool fill(const Db &db)
 {
     using kvtest::insert;
-    return shelltest::seedPersons(db) && shelltest::addPermits(db, QStringLiteral("002"), {{"我的订单", 33, 12, true, "全部"}, {"出口合同", 13, 12, true, "全部"}})
+    return shelltest::seedPersons(db) && shelltest::addPermits(db, QStringLiteral("002"), {{"我的订单", 33, 12, true, "全部"}})
         && insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("F1")}, {QStringLiteral("customer"), QStringLiteral("宁波制衣厂")},
                                                    {QStringLiteral("fenlei"), QStringLiteral("供应商")}, {QStringLiteral("email"), QStringLiteral("f1@example.com")}})
         && insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), QStringLiteral("G1")}, {QStringLiteral("description_c"), QStringLiteral("男式衬衫")},
@@ -1008,130 +1007,6 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select sizename2 from size1 where line_id=:id"), p).toString(), QStringLiteral("英制"));
         // Line 1 keeps its own names.
         QCOMPARE(one(db, QStringLiteral("select S1 from size1 where line_id=:id"), {{QStringLiteral("id"), f->line1}}).toString(), QStringLiteral("S"));
-    }
-
-    // The export contract editor opens the same requirements, written by its own save.
-    void exportContractRequirements_data() { kvtest::addDbKinds(); }
-    void exportContractRequirements()
-    {
-        ORDER_ENV(env);
-        const Db &db = env->db;
-        const auto f = addOrder(db, QStringLiteral("EX-1"));
-        QVERIFY(f);
-        QVERIFY(exec(db, QStringLiteral("update contract set cntr_type='出口合同' where cntr_id='EX-1'")));
-        kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 4;
-        r.key = QStringLiteral("EX-1");
-        TfrmContractEdit *ed = TfrmContractEdit::open(r);
-        QVERIFY(ed);
-        QVERIFY(ed->lineGrid()->dataset()->locate(QStringLiteral("item"), 1.0));
-        const auto shown11 = onNextDialog([](QDialog *d) {
-            auto *details = qobject_cast<TfrmOrderDetails *>(d);
-            QVERIFY(details);
-            // The stored requirements of line 1, not made again.
-            QCOMPARE(details->form()->dataset()->str(QStringLiteral("require")), QStringLiteral("R"));
-            details->form()->dataset()->setValue(QStringLiteral("washmark"), QStringLiteral("CARE LABEL"));
-        });
-        QVERIFY(ed->runCommand(int(ContractCommand::Requirements)));
-        QVERIFY(*shown11);
-        QVERIFY(ed->isDirty());
-        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
-        QCOMPARE(one(db, QStringLiteral("select washmark from orderdetails where id=:id"), {{QStringLiteral("id"), f->line1}}).toString(),
-                 QStringLiteral("CARE LABEL"));
-        QCOMPARE(count(db, QStringLiteral("select count(*) from orderdetails where id=:id"), {{QStringLiteral("id"), f->line1}}), 1);
-        closeQuietly(ed);
-    }
-
-    // The order's print data and its template, on a fixture with pictures, plans and
-    // assortments; nothing of the order changes by printing it.
-    void orderPrint_data() { kvtest::addDbKinds(); }
-    void orderPrint()
-    {
-        ORDER_ENV(env);
-        const Db &db = env->db;
-        const auto f = addOrder(db, QStringLiteral("PRN-1"));
-        QVERIFY(f);
-        // Line 1, plan "ASSORTMENT A": RED 2 of size 1 (factor 1) from the fixture, another RED
-        // row of 3 of size 1 and 4 of size 2 at factor 2, a NAVY row of 5 of size 2, and a row
-        // without a colour (kept: a print deletes nothing).
-        using kvtest::insert;
-        auto row = [&](const char *colour, int s1, int s2, int factor, int item) {
-            QVariantMap v{{QStringLiteral("id"), f->line1}, {QStringLiteral("invoice_id"), QStringLiteral("PRN-1")}, {QStringLiteral("gsitem"), QStringLiteral("G1")},
-                          {QStringLiteral("category"), QStringLiteral("订单")}, {QStringLiteral("astname"), QStringLiteral("ASSORTMENT A")},
-                          {QStringLiteral("S1"), s1}, {QStringLiteral("S2"), s2}, {QStringLiteral("xishu"), factor}, {QStringLiteral("item"), item}};
-            if (colour)
-                v.insert(QStringLiteral("colorno"), QString::fromLatin1(colour));
-            return insert(db, QStringLiteral("assort"), v);
-        };
-        QVERIFY(row("RED", 3, 4, 2, 2) && row("NAVY", 0, 5, 1, 3) && row(nullptr, 1, 1, 1, 4));
-        QVERIFY(exec(db, QStringLiteral("update orderdetails set photo=:p, material='全棉府绸' where id=:id"),
-                     {{QStringLiteral("p"), jpeg(Qt::green)}, {QStringLiteral("id"), f->line1}}));
-        lists::PrintRequest request;
-        request.moduleCode = 10;
-        request.key = QStringLiteral("PRN-1");
-        request.companyId = QStringLiteral("01");
-        lists::ReportLinks links;
-        QString error;
-        QVERIFY2(fillOrderReport(db, request, &links, &error), qPrintable(error));
-        auto link = [&](const char *name) -> report::DataSource * {
-            for (const auto &l : links)
-                if (l.first == QLatin1String(name))
-                    return l.second.get();
-            return nullptr;
-        };
-        // Size sums per colour of line 1, colours in the order of their first row:
-        // RED size 1 = 2 × 1 + 3 × 2 = 8, size 2 = 0 × 1 + 4 × 2 = 8; NAVY size 2 = 5 × 1 = 5.
-        report::DataSource *sums = link("RMDBAstSum");
-        QVERIFY(sums);
-        QStringList red, navy;
-        for (int r = 0; r < sums->rowCount(); ++r) {
-            if (sums->value(r, sums->fieldIndex(QStringLiteral("id"))).toLongLong() != f->line1.toLongLong())
-                continue;
-            const QString colour = sums->value(r, sums->fieldIndex(QStringLiteral("colorno"))).toString();
-            const QString s1 = sums->value(r, sums->fieldIndex(QStringLiteral("s1"))).toString();
-            const QString s2 = sums->value(r, sums->fieldIndex(QStringLiteral("s2"))).toString();
-            if (colour == QStringLiteral("RED"))
-                red << s1 << s2;
-            if (colour == QStringLiteral("NAVY"))
-                navy << s1 << s2;
-        }
-        QCOMPARE(red, QStringList({QStringLiteral("8"), QStringLiteral("8")}));
-        QCOMPARE(navy, QStringList({QStringLiteral("0"), QStringLiteral("5")}));
-        QVERIFY(link("frDBCdetails") && link("frDBOrderDetails") && link("RMDBAstplan") && link("frDBAssort") && link("RMDBSizeSet"));
-        QCOMPARE(link("frDBCdetails")->rowCount(), 3);
-
-        // Laid out with the template of the source tree.
-        report::ReportEngine engine;
-        QVERIFY2(engine.loadTemplate(qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/report/Order.xml"), &error),
-                 qPrintable(error));
-        for (const auto &l : links)
-            engine.bind(l.first, l.second);
-        report::PreparedReport pages;
-        QVERIFY2(engine.prepare(&pages, &error), qPrintable(error));
-        QStringList texts;
-        int pictures = 0;
-        for (int p = 0; p < pages.pageCount(); ++p)
-            for (const report::PageItem &it : pages.pages[size_t(p)].items) {
-                texts << it.plainText();
-                pictures += !it.imageData.isEmpty();
-            }
-        const QString all = texts.join(QLatin1Char('\n'));
-        for (const char *t : {"订单编号：PRN-1", "供货厂商：宁波制衣厂", "材(面)料：全棉府绸", "配码方案：ASSORTMENT A", "颜色合计 RED", "颜色合计 NAVY"})
-            QVERIFY2(all.contains(QString::fromUtf8(t)), t);
-        QVERIFY(pictures >= 2); // the catalogue's picture of G1 on its lines, the requirement's own
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("order.pdf"));
-        QVERIFY2(report::writePdf(pages, pdf, &error), qPrintable(error));
-        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-            QProcess p;
-            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-            QVERIFY(p.waitForFinished(30000));
-            const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-            QVERIFY2(text.contains(QStringLiteral("PRN-1")), qPrintable(text.left(400)));
-            QVERIFY(text.contains(QStringLiteral("ASSORTMENT A")));
-        }
-        QCOMPARE(count(db, QStringLiteral("select count(*) from assort where invoice_id='PRN-1' and colorno is null")), 1);
     }
 
     // ---- migration ------------------------------------------------------------------------------

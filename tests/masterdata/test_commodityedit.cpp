@@ -25,6 +25,7 @@
 #include "shell/shellfixture.h"
 #include "support/picturefiles.h"
 #include "support/messageboxes.h"
+#include "support/faults.h"
 #include "support/testdb.h"
 
 #include <QAbstractItemView>
@@ -213,24 +214,7 @@ void typeInto(forms::Form *form, const QString &field, const QString &text)
     emit e->editingFinished();
 }
 
-// Makes the database refuse deletes of one table (a failing satellite write).
-// The database refuses every `what` ("delete", "update") of a table while `on`.
-bool refuseWrites(const Db &db, const QString &table, const QString &what, bool on)
-{
-    const QString trigger = QStringLiteral("kv_refuse_%1_%2").arg(what, table);
-    if (db.isSqlite()) {
-        if (!on)
-            return db.exec(QStringLiteral("drop trigger if exists %1").arg(trigger)).has_value();
-        return db.exec(QStringLiteral("create trigger %1 before %2 on %3 begin select raise(abort, 'refused'); end").arg(trigger, what, table))
-            .has_value();
-    }
-    if (!on)
-        return db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(trigger, table)).has_value();
-    return db.exec(QStringLiteral("create or replace function kv_refuse() returns trigger language plpgsql as "
-                     "$$ begin raise exception 'refused'; end $$")).has_value()
-        && db.exec(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function kv_refuse()").arg(trigger, what, table))
-               .has_value();
-}
+using kvtest::refuseWrites;
 
 bool refuseDeletes(const Db &db, const QString &table, bool on)
 {
@@ -1039,9 +1023,8 @@ private slots:
         QCOMPARE(ed->windowModality(), Qt::ApplicationModal);
         QCOMPARE(list->str(QStringLiteral("bianhao")), QStringLiteral("G1"));
         QCOMPARE(ed->pages()->count(), 5);
-        QVERIFY(!ed->pages()->isTabEnabled(4));
-        QVERIFY(!ed->action(QStringLiteral("ToolButton4"))->isEnabled());
-        QVERIFY(ed->action(QStringLiteral("ToolButton4"))->toolTip().contains(QStringLiteral("尚未安装")));
+        QVERIFY(ed->pages()->isTabEnabled(4));
+        QVERIFY(ed->commandAction(int(Command::Print))->isEnabled());
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             closeEditor(ed);
             PersonRights[size_t(Right::xiaoshou)] = true;

@@ -5,6 +5,7 @@
 #include "data/engine/db.h"
 
 #include <QString>
+#include <QVariantMap>
 
 namespace kvtest {
 
@@ -44,6 +45,34 @@ inline bool failWritesOf(const kv::Db &db, const QString &table, const QString &
                        .arg(name, column, key, body))
         && db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
                        .arg(name, table));
+}
+
+// The database refuses every `what` ("insert", "update", "delete") of `table` while `on`
+// (a trigger that raises an error).
+inline bool refuseWrites(const kv::Db &db, const QString &table, const QString &what, bool on)
+{
+    const QString trigger = QStringLiteral("kv_refuse_%1_%2").arg(what, table);
+    if (db.isSqlite()) {
+        if (!on)
+            return db.exec(QStringLiteral("drop trigger if exists %1").arg(trigger)).has_value();
+        return db.exec(QStringLiteral("create trigger %1 before %2 on %3 begin select raise(abort, 'refused'); end").arg(trigger, what, table))
+            .has_value();
+    }
+    if (!on)
+        return db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(trigger, table)).has_value();
+    return db.exec(QStringLiteral("create or replace function kv_refuse() returns trigger language plpgsql as "
+                                  "$$ begin raise exception 'refused'; end $$")).has_value()
+        && db.exec(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function kv_refuse()").arg(trigger, what, table))
+               .has_value();
+}
+
+// A row of values by column name: row({{"cust_id", "C1"}, {"brief", "C1 Ltd"}}).
+inline QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    QVariantMap m;
+    for (const auto &[k, v] : values)
+        m.insert(QString::fromUtf8(k), v);
+    return m;
 }
 
 } // namespace kvtest

@@ -1,6 +1,6 @@
 #include "contracts/export/contractedit.h"
 
-#include "contracts/order/orderdetails.h"
+#include "contracts/contracteditors.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -38,31 +38,9 @@ namespace {
 QPointer<TfrmContractEdit> theEditor;
 using C = ContractCommand;
 
-Dataset *moduleDataset(const char *name)
-{
-    return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr;
-}
-
-// Loads the contract `key` with its lines and attachments into the data module.
-bool loadContract(QWidget *parent, const QString &key)
-{
-    const QString title = QStringLiteral("合同管理");
-    DbError err;
-    if (!lists::runLoads(exportContractSpec().loads(key), &err)) {
-        showMessage(parent, title, err.message);
-        return false;
-    }
-    Dataset *contract = moduleDataset("adodtstContract");
-    if (!contract || contract->isEmpty()) {
-        showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
-        return false;
-    }
-    return true;
-}
-
 QString rightsItemOfLoaded()
 {
-    Dataset *contract = moduleDataset("adodtstContract");
+    Dataset *contract = dtmdlBusiness ? dtmdlBusiness->dataset(QStringLiteral("adodtstContract")) : nullptr;
     return contractSpecFor(contract ? contract->str(QStringLiteral("cntr_type")) : QString()).rightsItem;
 }
 
@@ -74,60 +52,25 @@ TfrmContractEdit *TfrmContractEdit::instance() { return theEditor; }
 
 TfrmContractEdit *TfrmContractEdit::open(const lists::RecordRequest &r)
 {
-    const QString key = r.key.trimmed();
-    if (!theEditor && key.isEmpty()) {
-        showMessage(r.parent, QStringLiteral("合同管理"), QStringLiteral("请先选择合同。"));
-        return nullptr;
-    }
-    TfrmContractEdit *ed = openSingle<TfrmContractEdit>(theEditor, key, [&r, &key]() -> TfrmContractEdit * {
-        if (!settleEditorsOn(moduleDataset("adodtstContract")) || !loadContract(r.parent, key))
-            return nullptr;
-        auto *e = new TfrmContractEdit(r.parent, r.list);
-        e->build();
-        return e;
-    });
-    if (ed && r.list)
-        ed->setList(r.list, QStringLiteral("cntr_id"));
-    return ed;
-}
-
-bool TfrmContractEdit::showRecord(const QString &key)
-{
-    if (!loadContract(this, key))
-        return false;
-    // Another kind's contract takes a window with that kind's rights snapshot.
-    if (rightsItemOfLoaded() != rights().item)
-        return false;
-    loaded();
-    return true;
+    return openContract(theEditor, r, QStringLiteral("合同管理"), exportContractSpec().loads);
 }
 
 TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list)
-    : DocumentEditor(rightsItemOfLoaded(), parent)
+    : ContractEditor(rightsItemOfLoaded(), parent, list, exportContractSpec().loads, QStringLiteral("合同管理"))
 {
     setObjectName(QStringLiteral("frmContractEdit"));
     setWindowTitle(QStringLiteral("合同管理"));
-    setList(list, QStringLiteral("cntr_id"));
-    contract_ = moduleDataset("adodtstContract");
-    lines_ = moduleDataset("adodtstCdetails");
     attachments_ = moduleDataset("adodtstPriceattch");
     setMaster(contract_, QStringLiteral("合同"));
     addPart(lines_, QStringLiteral("商品明细"));
     addPart(attachments_, QStringLiteral("附加信息"));
     setCloseMode(CloseMode::Save);
     takeRights();
-    sides_ = new LineSideRows(moduleDataset("adodtstOrderDetails"), moduleDataset("adodtstAstPlan"), moduleDataset("adodtstSizeSet"),
-                              contract_->db(), this);
 }
 
 const lists::DocumentKind &TfrmContractEdit::kind() const
 {
     return contractSpecFor(contract_ && contract_->isOpen() ? contract_->str(QStringLiteral("cntr_type")) : QString());
-}
-
-QString TfrmContractEdit::number() const
-{
-    return contract_ && contract_->isOpen() ? contract_->str(QStringLiteral("cntr_id")) : QString();
 }
 
 void TfrmContractEdit::build()
@@ -162,10 +105,7 @@ void TfrmContractEdit::build()
 
 void TfrmContractEdit::loaded()
 {
-    deletedLines_.clear();
-    removedLines_.clear();
-    sides_->reset();
-    lines_->clearFilter();
+    forgetDeletions();
     DbError err;
     SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
     headerChanged();
@@ -227,8 +167,7 @@ void TfrmContractEdit::buildToolBar()
     addCommands(nullptr, {
         {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
         {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .use = CommandUse::Writable},
-        {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .run = [this] { openRequirements(); },
-         .use = CommandUse::Always},
+        {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .use = CommandUse::Writable},
         {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料")},
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
@@ -329,17 +268,8 @@ QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
 
     // Review and its withdrawal beside the reviewer.
     auto *reviewRow = new QHBoxLayout;
-    reviewButton_ = new QToolButton(host);
-    reviewButton_->setText(QStringLiteral("审核"));
-    reviewButton_->setObjectName(QStringLiteral("btnReview"));
-    withdrawReviewButton_ = new QToolButton(host);
-    withdrawReviewButton_->setText(QStringLiteral("撤消审核"));
-    withdrawReviewButton_->setObjectName(QStringLiteral("btnUnReview"));
-    connect(reviewButton_, &QToolButton::clicked, this, [this] { review(); });
-    connect(withdrawReviewButton_, &QToolButton::clicked, this, [this] { withdrawReview(); });
     reviewRow->addStretch(1);
-    reviewRow->addWidget(reviewButton_);
-    reviewRow->addWidget(withdrawReviewButton_);
+    addReviewButtons(reviewRow, host);
     layout->addLayout(reviewRow);
     layout->addStretch(1);
     DosMove::install(host);
@@ -377,19 +307,6 @@ void TfrmContractEdit::applyReadOnly(bool readOnly)
     stateLabel_->setText(contract_->str(QStringLiteral("zt")));
     stateLabel_->setVisible(s.visible);
     applyReview();
-}
-
-void TfrmContractEdit::applyReview()
-{
-    const int code = kind().moduleCode;
-    const auto flag = reviewFlag(code);
-    const ReviewButtons b = reviewButtons(code, flag && hasRight(*flag), forms::isApproved(recordFacts()),
-                                          contract_->str(QStringLiteral("shr")));
-    reviewButton_->setVisible(b.review);
-    withdrawReviewButton_->setVisible(b.withdraw);
-    // The note is written while nobody reviewed.
-    if (auto *note = form_->control(QStringLiteral("shyj")))
-        note->setEnabled(!isReadOnly() && contract_->str(QStringLiteral("shr")).isEmpty());
 }
 
 void TfrmContractEdit::onActivate()
@@ -430,12 +347,6 @@ void TfrmContractEdit::applyColumns()
         form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
 }
 
-void TfrmContractEdit::applyMetric()
-{
-    for (const auto &c : measureCaptions(contract_->str(QStringLiteral("metric"))))
-        grid_->setColumnCaption(c.first, c.second);
-}
-
 void TfrmContractEdit::headerChanged()
 {
     if (!contract_->isOpen() || contract_->isEmpty() || !form_)
@@ -468,36 +379,6 @@ void TfrmContractEdit::loadCustomer()
 
 // ---- header commands -------------------------------------------------------------------------------
 
-bool TfrmContractEdit::approveContract()
-{
-    commitControls();
-    CalculateCost();
-    if (const auto r = costTestRefusal(kind().moduleCode, CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
-                                       approvalFigures(*contract_))) {
-        showMessage(this, messageTitle(), *r);
-        return false;
-    }
-    return approve();
-}
-
-void TfrmContractEdit::review()
-{
-    commitControls();
-    contract_->setValue(QStringLiteral("shr"), CurrentUserName);
-    applyReview();
-}
-
-void TfrmContractEdit::withdrawReview()
-{
-    commitControls();
-    if (const auto r = withdrawReviewRefusal(contract_->str(QStringLiteral("shr")), CurrentUserName)) {
-        showMessage(this, messageTitle(), *r);
-        return;
-    }
-    contract_->setValue(QStringLiteral("shr"), QVariant());
-    applyReview();
-}
-
 void TfrmContractEdit::deleteContract()
 {
     const QString key = number();
@@ -512,33 +393,12 @@ void TfrmContractEdit::deleteContract()
         showMessage(this, messageTitle(), err.message);
         return;
     }
-    QPointer<Dataset> list = this->list();
-    grid_->cancelEdit();
-    deletingContract_ = true;
-    if (deleteRecord(QStringLiteral("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteContractRows(db, key, e); })) {
-        if (contract_)
-            contract_->requery();
-        if (list)
-            list->requery();
-        return;
-    }
-    deletingContract_ = false;
-}
-
-void TfrmContractEdit::pickThrough(ContractCommand command, const QString &picker, forms::PickTargetPtr target,
-                                   const QVariantMap &params)
-{
-    if (!mayChange(int(command)))
-        return;
-    // The picker writes through the target after the same check, on what is current then.
-    if (target)
-        target->setGuard([this, command] { return commandRefusal(int(command)); });
-    forms::openPicker(picker, this, target, params);
+    deleteContractWith(QStringLiteral("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteContractRows(db, key, e); });
 }
 
 void TfrmContractEdit::pickCustomer()
 {
-    pickThrough(C::PickCustomer, QStringLiteral("TfrmCustlist"), dict::partnerTarget(kind().moduleCode));
+    pickThrough(int(C::PickCustomer), QStringLiteral("TfrmCustlist"), dict::partnerTarget(kind().moduleCode));
 }
 
 void TfrmContractEdit::pickPort(bool loading)
@@ -546,17 +406,17 @@ void TfrmContractEdit::pickPort(bool loading)
     // An export contract loads at home; an import contract's loading port is abroad.
     const bool exportKind = kind().moduleCode == 4;
     const QString category = loading == exportKind ? QStringLiteral("装运港") : QStringLiteral("目的港");
-    pickThrough(C::PickPort, QStringLiteral("TfrmPort"), dict::portTarget(kind().moduleCode, category));
+    pickThrough(int(C::PickPort), QStringLiteral("TfrmPort"), dict::portTarget(kind().moduleCode, category));
 }
 
 void TfrmContractEdit::pickClause(const QString &category)
 {
-    pickThrough(C::PickClause, QStringLiteral("TfrmTerms"), dict::clauseTarget(kind().moduleCode, category));
+    pickThrough(int(C::PickClause), QStringLiteral("TfrmTerms"), dict::clauseTarget(kind().moduleCode, category));
 }
 
 void TfrmContractEdit::pickExecution()
 {
-    pickThrough(C::ExecutionPhrase, QStringLiteral("TfrmScope"), phrases::joinedFieldTarget(contract_, QStringLiteral("zxsm")),
+    pickThrough(int(C::ExecutionPhrase), QStringLiteral("TfrmScope"), phrases::joinedFieldTarget(contract_, QStringLiteral("zxsm")),
                 {{QStringLiteral("category"), QStringLiteral("执行")}});
 }
 
@@ -584,24 +444,6 @@ void TfrmContractEdit::CalculateCost()
 
 // ---- save and close ---------------------------------------------------------------------------------
 
-std::optional<QString> TfrmContractEdit::closeChecks() const
-{
-    if (deletingContract_ || isReadOnly() || !contract_->isOpen() || contract_->isEmpty() || !contract_->isNull(QStringLiteral("delivery")))
-        return std::nullopt;
-    auto *self = const_cast<TfrmContractEdit *>(this);
-    if (!askYesNo(self, messageTitle(), QStringLiteral("默认交货日期没有输入，是否输入？")))
-        return std::nullopt;
-    pages_->setCurrentIndex(0);
-    if (auto *date = form_->control(QStringLiteral("delivery")))
-        date->setFocus();
-    return QString(); // stays open, no further message
-}
-
-bool TfrmContractEdit::isDirty() const
-{
-    return EditorBase::isDirty() || !deletedLines_.isEmpty() || !removedLines_.isEmpty() || sides_->hasChanges();
-}
-
 void TfrmContractEdit::prepareSave()
 {
     removeDeletedLines();
@@ -614,41 +456,11 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract, {contract_, lines_, attachments_});
     for (GroupWrite &w : writes)
         w.name = w.name == lines_->name() ? QStringLiteral("商品明细") : w.name == attachments_->name() ? QStringLiteral("附加信息") : QStringLiteral("合同");
-    sides_->insertWrites(writes);
     const Db db = contract_->db();
-    const QList<QVariant> deleted = removedLines_;
-    writes.append({QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
-        for (const QVariant &id : deleted)
-            if (!deleteLineSideRows(db, id, e))
-                return false;
-        return true;
-    }});
+    writes.append(deletedLineSideRows());
     const QString key = number();
     writes.append({QStringLiteral("调整序号"), [db, key](DbError *e) { return numberOwnLines(db, key, e); }});
     return writes;
-}
-
-void TfrmContractEdit::discardRecord()
-{
-    deletedLines_.clear();
-    removedLines_.clear();
-    sides_->cancel();
-    lines_->clearFilter();
-    EditorBase::discardRecord();
-    dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
-}
-
-void TfrmContractEdit::afterSave()
-{
-    removedLines_.clear();
-    sides_->refresh();
-    // The lines again, with the line numbers the save gave them.
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
-    if (id.isValid())
-        lines_->locate(QStringLiteral("id"), id);
-    statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
 }
 
 } // namespace kv::contracts

@@ -1,7 +1,6 @@
 // The page "商品名细" of the contract editor: the line grid and the line commands.
 #include "contracts/export/contractedit.h"
 
-#include "contracts/order/orderdetails.h"
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
 #include "data/globals.h"
@@ -123,141 +122,8 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
 
 // ---- line commands ------------------------------------------------------------------------------
 
-void TfrmContractEdit::addLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    showNewLine(contracts::addLine(*lines_, *contract_, &err), err);
-}
+void TfrmContractEdit::pickHsCode() { openHsPicker(int(C::HsCode)); }
 
-void TfrmContractEdit::insertLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    showNewLine(contracts::insertLine(*lines_, *contract_, &err), err);
-}
-
-void TfrmContractEdit::showNewLine(bool added, const DbError &err)
-{
-    if (!added) {
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-        return;
-    }
-    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
-    grid_->view()->setFocus();
-}
-
-void TfrmContractEdit::copyLine()
-{
-    grid_->commitEdit();
-    DbError err;
-    bool ok = false;
-    {
-        ImportingRows importing(*lines_);
-        ok = CopyALine(*lines_, rules::LineKind::Contract, &err, kind().lineCopyFields) && lines_->post(&err);
-    }
-    if (!ok) {
-        if (lines_->state() == DsState::Insert)
-            lines_->cancel();
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-    }
-}
-
-void TfrmContractEdit::deleteLine()
-{
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
-        return;
-    grid_->cancelEdit();
-    if (lines_->state() == DsState::Insert) {
-        lines_->cancel();
-        return;
-    }
-    if (lines_->state() == DsState::Edit && !lines_->post())
-        lines_->cancel();
-    // A line never saved has no side rows: it goes at once. A stored line is hidden until the
-    // save, which deletes it with its own side rows, found by its id.
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!id.isValid() || id.isNull()) {
-        lines_->remove();
-        return;
-    }
-    deletedLines_.append(id);
-    hideDeletedLines();
-}
-
-void TfrmContractEdit::undoDelete()
-{
-    grid_->commitEdit();
-    deletedLines_.clear();
-    hideDeletedLines();
-}
-
-void TfrmContractEdit::hideDeletedLines()
-{
-    if (deletedLines_.isEmpty()) {
-        lines_->clearFilter();
-    } else {
-        const QList<QVariant> hidden = deletedLines_;
-        lines_->setFilter([hidden](const Dataset &d, int row) {
-            const QVariant id = d.valueAt(row, d.fieldIndex(QStringLiteral("id")));
-            return id.isNull() || !hidden.contains(id);
-        });
-    }
-    // The header's total and the footers follow the lines shown.
-    CalculateCost();
-}
-
-void TfrmContractEdit::removeDeletedLines()
-{
-    if (deletedLines_.isEmpty())
-        return;
-    lines_->clearFilter();
-    for (const QVariant &id : std::as_const(deletedLines_))
-        if (lines_->locate(QStringLiteral("id"), id) && lines_->remove())
-            removedLines_.append(id);
-    deletedLines_.clear();
-}
-
-void TfrmContractEdit::openRequirements()
-{
-    grid_->commitEdit();
-    openLineRequirements(this, sides_, lines_, number());
-}
-
-void TfrmContractEdit::sortLines()
-{
-    grid_->commitEdit();
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err)) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    if (id.isValid() && !id.isNull())
-        lines_->locate(QStringLiteral("id"), id);
-}
-
-void TfrmContractEdit::pickHsCode()
-{
-    pickThrough(C::HsCode, QStringLiteral("TfrmHsCode"), dict::hsTarget(kind().moduleCode));
-}
-
-void TfrmContractEdit::importFromCatalogue()
-{
-    if (!mayChange(int(C::ImportFromCatalogue)))
-        return;
-    grid_->commitEdit();
-    // The commodity search with the library picker beside it writes through the editor's
-    // line target, after the same check.
-    auto target = linesources::headerLineTarget(kind().moduleCode, contract_, lines_);
-    target->setGuard([this] { return commandRefusal(int(C::ImportFromCatalogue)); });
-    target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
-    activate();
-}
+void TfrmContractEdit::importFromCatalogue() { openCatalogue(int(C::ImportFromCatalogue)); }
 
 } // namespace kv::contracts

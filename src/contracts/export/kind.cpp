@@ -14,11 +14,6 @@ using forms::CommandRule;
 using forms::RightsCheck;
 using C = ContractCommand;
 
-CommandRule switched(const QString &message) { return {ApprovalCheck::Switched, message}; }
-CommandRule rightsOnly() { return {}; }
-CommandRule rightOnly() { return {ApprovalCheck::None, {}, RightsCheck::Right}; }
-CommandRule unchecked() { return {ApprovalCheck::None, {}, RightsCheck::None}; }
-
 // What every export-side kind loads by the key: the contract, its lines (reopened in the
 // contract's order by the editor) and its attachments.
 QList<lists::KeyedLoad> exportSideLoads(const QVariant &key)
@@ -33,42 +28,39 @@ QList<lists::KeyedLoad> exportSideLoads(const QVariant &key)
 // a kind without an approval switch is never locked by approval.
 void declareEditor(lists::DocumentKind &k)
 {
-    const QString modify = QStringLiteral("该合同已审批过，不能修改");
-    const QString remove = QStringLiteral("该合同已审批过，不能删除");
-    k.texts.approvedModify = modify;
-    k.texts.approvedDelete = remove;
-    k.texts.notOwn = QStringLiteral("您没有修改本单证数据的权限。");
-    const CommandRule output{ApprovalCheck::Required, QStringLiteral("该合同未审批过，请先审批后再打印。"), RightsCheck::None};
+    setContractGuardTexts(k);
+    const QString modify = k.texts.approvedModify, remove = k.texts.approvedDelete;
+    const CommandRule output = contractOutputRule();
     k.commandRules = {
-        {int(C::AddLine), switched(modify)},
-        {int(C::InsertLine), switched(modify)},
-        {int(C::CopyLine), switched(modify)},
-        {int(C::DeleteLine), switched(remove)},
-        {int(C::UndoDelete), switched(modify)},
-        {int(C::DeleteContract), switched(remove)},
-        {int(C::LineEditor), switched(modify)},
-        {int(C::PriceCalculator), switched(modify)},
-        {int(C::PriceCheck), switched(modify)},
-        {int(C::DataChoice), switched(modify)},
-        {int(C::RefreshFromCatalogue), switched(modify)},
-        {int(C::HsCode), switched(modify)},
-        {int(C::CostForecast), switched(modify)},
-        {int(C::PickCustomer), switched(modify)},
-        {int(C::PickPort), switched(modify)},
-        {int(C::PickClause), switched(modify)},
-        {int(C::AddAttachment), switched(modify)},
-        {int(C::DeleteAttachment), switched(remove)},
+        {int(C::AddLine), switchedRule(modify)},
+        {int(C::InsertLine), switchedRule(modify)},
+        {int(C::CopyLine), switchedRule(modify)},
+        {int(C::DeleteLine), switchedRule(remove)},
+        {int(C::UndoDelete), switchedRule(modify)},
+        {int(C::DeleteContract), switchedRule(remove)},
+        {int(C::LineEditor), switchedRule(modify)},
+        {int(C::PriceCalculator), switchedRule(modify)},
+        {int(C::PriceCheck), switchedRule(modify)},
+        {int(C::DataChoice), switchedRule(modify)},
+        {int(C::RefreshFromCatalogue), switchedRule(modify)},
+        {int(C::HsCode), switchedRule(modify)},
+        {int(C::CostForecast), switchedRule(modify)},
+        {int(C::PickCustomer), switchedRule(modify)},
+        {int(C::PickPort), switchedRule(modify)},
+        {int(C::PickClause), switchedRule(modify)},
+        {int(C::AddAttachment), switchedRule(modify)},
+        {int(C::DeleteAttachment), switchedRule(remove)},
         // The commodity search and the phrases pass an approved contract while the switch is
         // off; the read-only state still refuses them.
-        {int(C::ImportFromCatalogue), rightsOnly()},
-        {int(C::ExecutionPhrase), rightsOnly()},
-        {int(C::CopyContract), rightOnly()},
-        {int(C::Delivery), unchecked()},
-        {int(C::Requirements), unchecked()},
-        {int(C::UpdateCatalogue), unchecked()},
-        {int(C::Columns), unchecked()},
-        {int(C::SortLines), unchecked()},
-        {int(C::DuplicatePictures), unchecked()},
+        {int(C::ImportFromCatalogue), rightsOnlyRule()},
+        {int(C::ExecutionPhrase), rightsOnlyRule()},
+        {int(C::CopyContract), rightOnlyRule()},
+        {int(C::Delivery), uncheckedRule()},
+        {int(C::Requirements), uncheckedRule()},
+        {int(C::UpdateCatalogue), uncheckedRule()},
+        {int(C::Columns), uncheckedRule()},
+        {int(C::SortLines), uncheckedRule()},
+        {int(C::DuplicatePictures), uncheckedRule()},
         {int(C::Print), output},
         {int(C::Preview), output},
         {int(C::ExcelExport), output},

@@ -93,7 +93,7 @@ lists::DocumentKind makeFactoryOrder()
         {int(C::Word), output},
         {int(C::TemplateDesign), unchecked},
     };
-    k.editorLoads = true; // after an open contract editor has settled its changes
+    k.editorLoads = true; // after an open contract editor has settled its changes (closeOtherContractEditors)
     k.editor = [](const lists::RecordRequest &r) { TfrmOurorderEdit::open(r); };
     return k;
 }

@@ -1,6 +1,7 @@
 #include "contracts/order/orderedit.h"
 
-#include "contracts/export/contractlogic.h"
+#include "contracts/contractcommon.h"
+#include "contracts/contracteditors.h"
 #include "contracts/order/orderdetails.h"
 #include "contracts/order/orderlogic.h"
 #include "data/databusiness.h"
@@ -67,7 +68,7 @@ TfrmOurorderEdit *TfrmOurorderEdit::open(const lists::RecordRequest &r)
     TfrmOurorderEdit *ed = openSingle<TfrmOurorderEdit>(theEditor, key, [&r, &key]() -> TfrmOurorderEdit * {
         // The contract editors share the data module's contract: one open elsewhere settles
         // its changes first (or keeps its record when the user stays there).
-        if (!settleEditorsOn(moduleDataset("adodtstContract")))
+        if (!closeOtherContractEditors(nullptr))
             return nullptr;
         if (!loadOrder(r.parent, key))
             return nullptr;

@@ -1,9 +1,88 @@
 // The purchase side of `contract`: purchase (5), sales (7) and processing (13) contracts.
+#include "contracts/purchase/kind.h"
+
 #include "contracts/contractkind.h"
+#include "contracts/purchase/purchaseedit.h"
 
 namespace kv::contracts {
 
-lists::DocumentKind purchaseContractKind()
+namespace {
+
+using forms::ApprovalCheck;
+using forms::CommandRule;
+using forms::RightsCheck;
+using P = PurchaseCommand;
+
+CommandRule lockOnly(const QString &message) { return {ApprovalCheck::Switched, message, RightsCheck::None}; }
+
+// What every purchase-side kind loads by the key: the contract, its lines (reopened in the
+// contract's order by the editor) and its processing materials; the editor reads its own
+// follow-up rows.
+QList<lists::KeyedLoad> purchaseSideLoads(const QVariant &key)
+{
+    QList<lists::KeyedLoad> loads = contractLoads(key);
+    loads.append(lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstJiagong")));
+    return loads;
+}
+
+// The change guard and the rules of the editor's commands, the same for the three kinds.
+void declareEditor(lists::DocumentKind &k)
+{
+    setContractGuardTexts(k);
+    const QString modify = k.texts.approvedModify, remove = k.texts.approvedDelete;
+    const CommandRule output = contractOutputRule();
+    k.commandRules = {
+        {int(P::AddLine), switchedRule(modify)},
+        {int(P::InsertLine), switchedRule(modify)},
+        {int(P::CopyLine), switchedRule(modify)},
+        {int(P::DeleteLine), switchedRule(remove)},
+        {int(P::UndoDelete), switchedRule(modify)},
+        {int(P::DeleteContract), switchedRule(remove)},
+        {int(P::LineEditor), switchedRule(modify)},
+        {int(P::DataChoice), switchedRule(modify)},
+        {int(P::ImportFromCatalogue), switchedRule(modify)},
+        {int(P::RefreshFromCatalogue), switchedRule(modify)},
+        {int(P::HsCode), switchedRule(modify)},
+        {int(P::PickPartner), switchedRule(modify)},
+        {int(P::PickClause), switchedRule(modify)},
+        {int(P::LinkExportLines), switchedRule(modify)},
+        // The rate box says "您没有修改本单数据的权限。" for another person's contract
+        // (purchaseCommandRefusal).
+        {int(P::RateBox), switchedRule(modify)},
+        {int(P::AddMaterial), switchedRule(modify)},
+        {int(P::DeleteMaterial), switchedRule(remove)},
+        // The cost window opens on an approved contract only while the switch is off.
+        {int(P::CostForecast), lockOnly(modify)},
+        {int(P::ExecutionPhrase), rightsOnlyRule()},
+        // Follow-up notes may be added to an approved contract, by who may change it.
+        {int(P::AddFollowUp), rightsOnlyRule()},
+        {int(P::EditFollowUp), rightsOnlyRule()},
+        {int(P::CopyContract), rightOnlyRule()},
+        {int(P::SortLines), uncheckedRule()},
+        {int(P::Delivery), uncheckedRule()},
+        {int(P::Requirements), uncheckedRule()},
+        {int(P::Marks), uncheckedRule()},
+        {int(P::MarkSettings), uncheckedRule()},
+        {int(P::Standard), uncheckedRule()},
+        {int(P::UpdateCatalogue), uncheckedRule()},
+        {int(P::Columns), uncheckedRule()},
+        {int(P::DuplicatePictures), uncheckedRule()},
+        {int(P::CostPerDollar), uncheckedRule()},
+        {int(P::ShowAttachment), uncheckedRule()},
+        {int(P::Print), output},
+        {int(P::ExcelExport), output},
+        {int(P::Word), output},
+        {int(P::Pdf), output},
+        {int(P::Email), output},
+        {int(P::Preview), uncheckedRule()},
+        {int(P::TemplateDesign), uncheckedRule()},
+    };
+    k.loads = purchaseSideLoads;
+    k.editorLoads = true;
+    k.editor = [](const lists::RecordRequest &r) { TfrmPurchaseEdit::open(r); };
+}
+
+lists::DocumentKind makePurchaseContract()
 {
     lists::DocumentKind k = contractKind(5, "购货合同", "购货合同编码规则", "请输入购货合同编号:", "ghsp");
     k.rightsItem = QStringLiteral("购货合同");
@@ -28,10 +107,12 @@ lists::DocumentKind purchaseContractKind()
         d.text("metric", "公制");
         d.put("feerate", d.in.settings.feerate);
     };
+    k.approverFlag = Right::ghsp;
+    declareEditor(k);
     return k;
 }
 
-lists::DocumentKind salesContractKind()
+lists::DocumentKind makeSalesContract()
 {
     lists::DocumentKind k = contractKind(7, "销售合同", "销售合同编码规则", "请输入销售合同编号:", "xssp");
     k.print = contractPrint("打印销售合同:", {"sales.xml", "salesgs2.xml", "salesgs2.xml", "salesgs2.xml", "*", "orderdetails1.xml",
@@ -49,10 +130,12 @@ lists::DocumentKind salesContractKind()
         d.text("paixv", "序号");
         d.text("metric", "公制");
     };
+    k.approverFlag = Right::xssp;
+    declareEditor(k);
     return k;
 }
 
-lists::DocumentKind processingContractKind()
+lists::DocumentKind makeProcessingContract()
 {
     lists::DocumentKind k = contractKind(13, "委托加工", "加工合同编码规则", "请输入加工合同编号:", "wtsp");
     k.print = contractPrint("打印加工合同:", {"jiagong.xml", "jiagong.xml", "jiagong.xml", "jiagong.xml", "*", "orderdetails1.xml",
@@ -71,7 +154,48 @@ lists::DocumentKind processingContractKind()
         d.text("paixv", "序号");
         d.text("metric", "公制");
     };
+    k.approverFlag = Right::wtsp;
+    declareEditor(k);
     return k;
 }
+
+} // namespace
+
+const lists::DocumentKind &purchaseContractSpec()
+{
+    static const lists::DocumentKind k = makePurchaseContract();
+    return k;
+}
+
+const lists::DocumentKind &salesContractSpec()
+{
+    static const lists::DocumentKind k = makeSalesContract();
+    return k;
+}
+
+const lists::DocumentKind &processingContractSpec()
+{
+    static const lists::DocumentKind k = makeProcessingContract();
+    return k;
+}
+
+const lists::DocumentKind &purchaseSpecFor(const QString &cntrType)
+{
+    const QString t = cntrType.trimmed();
+    if (t == salesContractSpec().category)
+        return salesContractSpec();
+    if (t == processingContractSpec().category)
+        return processingContractSpec();
+    return purchaseContractSpec();
+}
+
+const lists::DocumentKind &purchaseSpecFor(int moduleCode)
+{
+    return moduleCode == 7 ? salesContractSpec() : moduleCode == 13 ? processingContractSpec() : purchaseContractSpec();
+}
+
+lists::DocumentKind purchaseContractKind() { return purchaseContractSpec(); }
+lists::DocumentKind salesContractKind() { return salesContractSpec(); }
+lists::DocumentKind processingContractKind() { return processingContractSpec(); }
 
 } // namespace kv::contracts

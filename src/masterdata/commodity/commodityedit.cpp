@@ -10,6 +10,11 @@
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "lists/recordcommands.h"
+#include "data/pricehistory.h"
+#include "masterdata/commodity/commodityfields.h"
+#include "masterdata/commodity/comprint.h"
+#include "masterdata/commodity/costpage.h"
+#include "masterdata/commodity/historypage.h"
 #include "masterdata/commodity/othersupplier.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/pictures/picturewindow.h"
@@ -30,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -46,43 +52,7 @@ namespace {
 QPointer<TfrmCommodityEdit> theEditor;
 
 
-// The picture fields of the photo row, pictures 1 to 5.
-const char *const kPictureFields[5] = {"photo", "图片二", "图片三", "图片四", "图片五"};
-const char *const kPictureCaptions[5] = {"图片一", "图片二", "图片三", "图片四", "图片五"};
-const char *const kCategoryFields[4] = {"category", "category1", "category2", "category3"};
 const char *const kCategoryLevels[4] = {"大类", "小类", "子类", "细类"};
-
-QString notInstalledText(const QString &what)
-{
-    return QStringLiteral("“%1”尚未安装，暂时不能使用。").arg(what);
-}
-
-// The filter of the picture open dialog.
-QString pictureFilter()
-{
-    return QStringLiteral("一般图像文件 (*.tif *.tiff *.gif *.jpg *.jpeg *.pcx *.bmp *.ico *.cur *.png *.dcm *.wmf *.emf *.tga "
-             "*.pxm *.wbmp *.jp2 *.j2k *.dcx *.crw *.psd *.iev *.lyr *.all *.avi *.mpg *.wmv);;所有文件 (*.*);;"
-             "JPEG (*.jpg *.jpeg);;PNG (*.png);;TIFF (*.tif *.tiff);;BMP (*.bmp);;GIF (*.gif);;JPEG 2000 (*.jp2 *.j2k)");
-}
-
-void setFieldVisible(forms::Form *form, const QString &field, bool visible)
-{
-    if (QWidget *c = form->control(field)) {
-        // A control with a button sits in a cell of its own.
-        QWidget *cell = form->button(field) ? c->parentWidget() : c;
-        cell->setVisible(visible);
-    }
-    if (QLabel *l = form->label(field))
-        l->setVisible(visible);
-}
-
-// Memos of a page full of fields take a few lines, so that the pictures and grids below keep
-// their room.
-void limitMemoHeights(QWidget *host)
-{
-    for (QPlainTextEdit *m : host->findChildren<QPlainTextEdit *>())
-        m->setMaximumHeight(m->fontMetrics().lineSpacing() * 4 + 12);
-}
 
 } // namespace
 
@@ -167,7 +137,7 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
         categories_[i] = own(qPrintable(QStringLiteral("categories%1").arg(i)),
                              QStringLiteral("select item from commoditycategory where parent=:parent order by item"));
 
-    for (Dataset *d : {tiers_, photo_})
+    for (Dataset *d : {tiers_, photo_, goods_, costs_})
         if (d && !d->isOpen())
             d->open();
 
@@ -177,13 +147,21 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     pages_->addTab(buildMainPage(), QStringLiteral("商品资料"));
     pages_->addTab(buildPackingPage(), QStringLiteral("包装及供货商价格"));
     pages_->addTab(buildTechPage(), QStringLiteral("技术标准"));
-    pages_->addTab(notInstalledPage(QStringLiteral("以往价格情况")), QStringLiteral("以往价格情况"));
-    pages_->addTab(notInstalledPage(QStringLiteral("商品成本核算")), QStringLiteral("商品成本核算"));
-    for (int i : {3, 4}) {
-        pages_->setTabEnabled(i, false);
-        pages_->setTabToolTip(i, notInstalledText(pages_->tabText(i)));
-    }
+    histories_ = new HistoryPages(db, {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, this);
+    pages_->addTab(histories_, QStringLiteral("以往价格情况"));
+    costPage_ = new CostPage(goods_, costs_, [this] { pickMaterial(); }, this);
+    costPage_->addCommands(addCommands(nullptr, {
+        {.id = int(Command::AddMaterial), .caption = QStringLiteral("增加一行材料"), .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
+         .run = [this] { addMaterial(); }, .use = forms::CommandUse::Writable},
+        {.id = int(Command::DeleteMaterial), .caption = QStringLiteral("删除一行材料"), .shortcut = QKeySequence(QStringLiteral("Ctrl+L")),
+         .run = [this] { deleteMaterial(); }, .use = forms::CommandUse::Writable},
+    }), addCommands(nullptr, {{.id = int(Command::CostPrice), .caption = QStringLiteral("计算价格"), .run = [this] { costPage_->calculatePrice(); },
+                              .use = forms::CommandUse::Writable}}).constFirst(),
+        addCommands(nullptr, {{.id = int(Command::CostPrint), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印成本核算"),
+                              .run = [this] { showCostSheet(this, goods_, costs_, commodity_); }, .use = forms::CommandUse::Always}}).constFirst());
+    pages_->addTab(costPage_, QStringLiteral("商品成本核算"));
     pages_->setTabVisible(3, prices_.history);
+    costPage_->setPricesVisible(prices_.costPanels);
     setCentralWidget(pages_);
     positionLabel_ = new QLabel(this);
     statusBar()->addWidget(positionLabel_, 1);
@@ -237,13 +215,6 @@ void TfrmCommodityEdit::buildToolBar()
         connect(a, &QAction::triggered, this, std::move(fn));
         return a;
     };
-    auto missing = [this, bar](const QString &text, const char *name) {
-        QAction *a = bar->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(notInstalledText(text));
-        a->setEnabled(false);
-        return a;
-    };
     add(QStringLiteral("第一条记录"), QStringLiteral("第一条记录"), "tlbtnTop", [this] { navigate(Move::First); });
     add(QStringLiteral("前一条记录"), QStringLiteral("前一条记录"), "tlbtnprevious", [this] { navigate(Move::Prior); });
     add(QStringLiteral("下一条记录"), QStringLiteral("下一条记录"), "tlbtnNext", [this] { navigate(Move::Next); });
@@ -253,356 +224,38 @@ void TfrmCommodityEdit::buildToolBar()
     add(QStringLiteral("锁定资料"), QStringLiteral("锁定资料"), "ToolButton15", [this] { lockRecord(); });
     add(QStringLiteral("解除锁定"), QStringLiteral("解除锁定"), "ToolButton16", [this] { unlockRecord(); });
     add(QStringLiteral("删除当前资料"), QStringLiteral("删除当前资料"), "ToolButton2", [this] { deleteCommodity(); });
-    missing(QStringLiteral("转抄资料"), "ToolButton1");
-    bar->addSeparator();
-    missing(QStringLiteral("打印"), "ToolButton4");
-    missing(QStringLiteral("修改模板"), "ToolButton3");
-    missing(QStringLiteral("发送电子邮件"), "ToolButton5");
-    missing(QStringLiteral("保存为WORD格式"), "ToolButton6");
-    missing(QStringLiteral("输出为PDF文件"), "ToolButton14");
+    // Copying and the outputs check their rights themselves; they work on a read-only record.
+    auto output = [this](DataSheetOutput o) { return [this, o] { runDataSheetOutput(o, outputContext()); }; };
+    addCommands(bar, {
+        {.id = int(Command::Copy), .caption = QStringLiteral("转抄资料"), .run = [this] {
+             if (!rights().modify) {
+                 showMessage(this, messageTitle(), noCopyRightText());
+                 return;
+             }
+             forms::openPicker(QStringLiteral("TfrmDoc_copy"), this, nullptr, {{QStringLiteral("module"), 1}, {QStringLiteral("key"), loadedKey_}});
+         }, .use = forms::CommandUse::Always},
+        {.id = int(Command::Print), .caption = QStringLiteral("打印"), .run = [this] {
+             if (const auto refused = dataSheetRefusal(DataSheetOutput::Preview, rights())) {
+                 showMessage(this, messageTitle(), *refused);
+                 return;
+             }
+             TfrmComPrint dialog(outputContext(), histories_, {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, this);
+             dialog.exec();
+         }, .use = forms::CommandUse::Always, .separatorBefore = true},
+        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改模板"), .run = output(DataSheetOutput::Design), .use = forms::CommandUse::Always},
+        {.id = int(Command::Email), .caption = QStringLiteral("发送电子邮件"), .run = output(DataSheetOutput::Mail), .use = forms::CommandUse::Always},
+        {.id = int(Command::Word), .caption = QStringLiteral("保存为WORD格式"), .run = output(DataSheetOutput::Word), .use = forms::CommandUse::Always},
+        {.id = int(Command::Pdf), .caption = QStringLiteral("输出为PDF文件"), .run = output(DataSheetOutput::Pdf), .use = forms::CommandUse::Always},
+    });
     bar->addSeparator();
     add(QStringLiteral("关闭"), QStringLiteral("关闭"), "ToolButton7", [this] { close(); });
-}
-
-void TfrmCommodityEdit::attachUnitLabel(forms::Form *form, const QString &field, QLabel *unit)
-{
-    QWidget *control = form->control(field);
-    for (QWidget *w = control; w && w->parentWidget(); w = w->parentWidget()) {
-        auto *grid = qobject_cast<QGridLayout *>(w->parentWidget()->layout());
-        const int index = grid ? grid->indexOf(w) : -1;
-        if (index < 0)
-            continue;
-        int row = 0, column = 0, rows = 1, columns = 1;
-        grid->getItemPosition(index, &row, &column, &rows, &columns);
-        delete grid->takeAt(index);
-        auto *cell = new QWidget(w->parentWidget());
-        auto *h = new QHBoxLayout(cell);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(4);
-        w->setParent(cell);
-        h->addWidget(w, 1);
-        h->addWidget(unit);
-        grid->addWidget(cell, row, column, rows, columns);
-        break;
-    }
-}
-
-QWidget *TfrmCommodityEdit::buildMainPage()
-{
-    using forms::Control;
-    auto *page = new QWidget(this);
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(4, 4, 4, 4);
-    form_ = new forms::Form(commodity_, this);
-    auto categoryField = [this](int level) {
-        static const char *const captions[4] = {"商品大类", "商品小类", "商品子类", "商品细类"};
-        return forms::FieldSpec{.caption = QString::fromUtf8(captions[level]), .field = QString::fromUtf8(kCategoryFields[level]),
-                                .control = Control::Lookup, .list = categories_[level], .listKey = QStringLiteral("item"),
-                                .button = QStringLiteral("..."), .onButton = [this, level] { pickCategory(level); }};
-    };
-    const QList<forms::FieldSpec> fields{
-        {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("bianhao"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
-        {.caption = QStringLiteral("归档公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
-         .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c")},
-        {.caption = QStringLiteral("所属客户"), .field = QStringLiteral("buyer_id"), .control = Control::Search, .search = buyers_, .button = QStringLiteral("删除"), .onButton = [this] { clearBuyer(); },
-         .buttonObjectName = QStringLiteral("SpeedButton9")},
-        {.caption = QStringLiteral("建档日期"), .field = QStringLiteral("wdate"), .control = Control::Date},
-        {.caption = QStringLiteral("更新日期"), .field = QStringLiteral("updatedate"), .control = Control::Date},
-        {.caption = QStringLiteral("HS  编码"), .field = QStringLiteral("hscode"), .button = QStringLiteral("..."), .onButton = [this] { pickHsCode(); },
-         .buttonObjectName = QStringLiteral("SpeedButton6")},
-        {.caption = QStringLiteral("客户货号"), .field = QStringLiteral("khItem")},
-        {.caption = QStringLiteral("工厂货号"), .field = QStringLiteral("gcItem")},
-        {.caption = QStringLiteral("产品来源"), .field = QStringLiteral("laiyuan"), .control = Control::Lookup, .list = sources_, .listKey = QStringLiteral("item"),
-         .button = QStringLiteral("..."), .onButton = [this] { pickSource(); }, .buttonObjectName = QStringLiteral("SpeedButton11")},
-        categoryField(0), categoryField(1), categoryField(2), categoryField(3),
-        {.caption = QStringLiteral("公司条形码"), .field = QStringLiteral("codebar1")},
-        {.caption = QStringLiteral("客户条形码"), .field = QStringLiteral("codebar2")},
-        {.caption = QStringLiteral("中文名称"), .field = QStringLiteral("description_c")},
-        {.caption = QStringLiteral("英文名称"), .field = QStringLiteral("commodity")},
-        {.caption = QStringLiteral("中文报关品名"), .field = QStringLiteral("中文报关品名")},
-        {.caption = QStringLiteral("英文报关品名"), .field = QStringLiteral("英文报关品名")},
-        {.caption = QStringLiteral("中文品名描述"), .field = QStringLiteral("commodity_c"), .control = Control::Memo, .span = 3},
-        {.caption = QStringLiteral("英文品名描述"), .field = QStringLiteral("description"), .control = Control::Memo, .span = 3},
-        {.caption = QStringLiteral("规格型号"), .field = QStringLiteral("型号")},
-        {.caption = QStringLiteral("重    量"), .field = QStringLiteral("weight")},
-        {.caption = QStringLiteral("材    料"), .field = QStringLiteral("material")},
-        {.caption = QStringLiteral("单    位"), .field = QStringLiteral("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
-         .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
-        {.caption = QStringLiteral("颜    色"), .field = QStringLiteral("color"), .button = QStringLiteral("..."), .onButton = [this] { pickColour(); },
-         .buttonObjectName = QStringLiteral("SpeedButton8")},
-        {.caption = QStringLiteral("工厂价格"), .field = QStringLiteral("rmbprice"), .control = Control::Number},
-        {.caption = QStringLiteral("出口币种"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
-         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name")},
-        {.caption = QStringLiteral("出口单价"), .field = QStringLiteral("usdprice"), .control = Control::Number},
-        {.caption = QStringLiteral("汇    率"), .field = QStringLiteral("rate"), .control = Control::Number, .toolTip = QStringLiteral("1美元折人民币")},
-        {.caption = QStringLiteral("主供货商"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .button = QStringLiteral("查找供货商"),
-         .onButton = [this] { findSupplier(); }, .span = 2, .buttonObjectName = QStringLiteral("SpeedButton2")},
-        {.caption = QStringLiteral("单价小数位数"), .field = QStringLiteral("prcsize"), .control = Control::Combo,
-         .items = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")}},
-        {.caption = QStringLiteral("增值税率(%)"), .field = QStringLiteral("addtaxrate"), .control = Control::Number},
-        {.caption = QStringLiteral("退 税 率 (%)"), .field = QStringLiteral("taxrate"), .control = Control::Number},
-        {.caption = QStringLiteral("报价单位"), .field = QStringLiteral("punit"), .control = Control::Combo,
-         .items = {QStringLiteral("一"), QStringLiteral("十"), QStringLiteral("百"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("十万"), QStringLiteral("百万")}},
-        {.caption = QStringLiteral("业 务 员"), .field = QStringLiteral("salesman"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPerson,
-         .listKey = QStringLiteral("name")},
-        {.caption = QStringLiteral("部    门"), .field = QStringLiteral("depart")},
-    };
-    QWidget *formHost = form_->build(fields, 3, page);
-    limitMemoHeights(formHost);
-    // The buttons' own captions for screen readers and tool tips.
-    const QList<QPair<QString, QString>> buttonNames{
-        {QStringLiteral("buyer_id"), QStringLiteral("删除所属客户")}, {QStringLiteral("hscode"), QStringLiteral("HS编码维护")}, {QStringLiteral("laiyuan"), QStringLiteral("产品来源维护")},
-        {QStringLiteral("color"), QStringLiteral("颜色维护")}, {QStringLiteral("cust_id"), QStringLiteral("查找供货商")}, {QStringLiteral("category"), QStringLiteral("商品类别维护")},
-        {QStringLiteral("category1"), QStringLiteral("商品类别维护")}, {QStringLiteral("category2"), QStringLiteral("商品类别维护")}, {QStringLiteral("category3"), QStringLiteral("商品类别维护")}};
-    for (const auto &b : buttonNames)
-        if (QAbstractButton *button = form_->button(b.first)) {
-            button->setToolTip(b.second);
-            button->setAccessibleName(b.second);
-        }
-    auto *supplierDetails = new QToolButton(this);
-    supplierDetails->setText(QStringLiteral("供货商详细资料"));
-    supplierDetails->setObjectName(QStringLiteral("SpeedButton3"));
-    supplierDetails->setAccessibleName(supplierDetails->text());
-    connect(supplierDetails, &QToolButton::clicked, this, &TfrmCommodityEdit::showSupplier);
-    if (QAbstractButton *find = form_->button(QStringLiteral("cust_id"))) {
-        find->parentWidget()->layout()->addWidget(supplierDetails);
-        QWidget::setTabOrder(find, supplierDetails);
-    }
-    auto *codedPrice = new QToolButton(this);
-    codedPrice->setText(QStringLiteral("设置价格编码"));
-    codedPrice->setObjectName(QStringLiteral("SpeedButton4"));
-    connect(codedPrice, &QToolButton::clicked, this, &TfrmCommodityEdit::setPriceCodes);
-    v->addWidget(formHost);
-
-    // Pictures, price summary and quantity price tiers.
-    auto *lower = new QHBoxLayout;
-    auto *picturesBox = new QGroupBox(QStringLiteral("商品图片"), page);
-    auto *pictureRow = new QHBoxLayout(picturesBox);
-    for (int i = 0; i < 5; ++i) {
-        const int slot = i + 1;
-        auto *column = new QVBoxLayout;
-        auto *caption = new QLabel(QString::fromUtf8(kPictureCaptions[i]), picturesBox);
-        auto *pane = new picture::PicturePane(picturesBox);
-        pane->setObjectName(QStringLiteral("ImageEnDBView%1").arg(slot));
-        pane->setAccessibleName(QString::fromUtf8(kPictureCaptions[i]));
-        pane->setMinimumSize(140, 110);
-        pane->setFocusPolicy(Qt::StrongFocus);
-        pictures_[i] = pane;
-        auto *saveAs = new QAction(QStringLiteral("图片另存为"), pane);
-        auto *copy = new QAction(QStringLiteral("复制图片"), pane);
-        connect(saveAs, &QAction::triggered, this, [this, i] { pictures::savePictureCommand(this, pictures_[i]->pictureData()); });
-        connect(copy, &QAction::triggered, this, [this, i] { pictures::copyPictureCommand(this, pictures_[i]->pictureData()); });
-        pane->addActions({saveAs, copy});
-        pane->setContextMenuPolicy(Qt::ActionsContextMenu);
-        connect(pane, &picture::PicturePane::doubleClicked, this, [this, slot] { enlargePicture(slot); });
-        auto *buttons = new QHBoxLayout;
-        auto button = [&](const QString &text, const QString &name, std::function<void()> fn) {
-            auto *b = new QToolButton(picturesBox);
-            b->setText(text);
-            b->setObjectName(name);
-            b->setAccessibleName(QString::fromUtf8(kPictureCaptions[i]) + text);
-            connect(b, &QToolButton::clicked, this, std::move(fn));
-            buttons->addWidget(b);
-            return b;
-        };
-        pictureButtons_ << button(QStringLiteral("插图片"), QStringLiteral("btnInsertPicture%1").arg(slot), [this, slot] {
-            if (!commandAllowed())
-                return;
-            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("插入图片"), QString(), pictureFilter());
-            if (!file.isEmpty())
-                insertPicture(slot, file);
-        });
-        pictureButtons_ << button(QStringLiteral("删图片"), QStringLiteral("btnDeletePicture%1").arg(slot), [this, slot] { deletePicture(slot); });
-        button(QStringLiteral("放大"), QStringLiteral("btnEnlargePicture%1").arg(slot), [this, slot] { enlargePicture(slot); });
-        column->addWidget(caption);
-        column->addWidget(pane, 1);
-        column->addLayout(buttons);
-        pictureRow->addLayout(column);
-    }
-    lower->addWidget(picturesBox, 3);
-
-    auto *side = new QVBoxLayout;
-    summaryBox_ = new QGroupBox(QStringLiteral("价格汇总"), page);
-    summaryBox_->setObjectName(QStringLiteral("pnlPriceSummary"));
-    auto *summary = new QGridLayout(summaryBox_);
-    const char *const summaryCaptions[4] = {"最 高 价", "最低价", "平 均 价", "最 新 价"};
-    for (int i = 0; i < 4; ++i) {
-        auto *label = new QLabel(QString::fromUtf8(summaryCaptions[i]), summaryBox_);
-        auto *edit = new QLineEdit(summaryBox_);
-        edit->setReadOnly(true);
-        edit->setEnabled(false);
-        edit->setAccessibleName(forms::Form::accessibleCaption(label->text()));
-        label->setBuddy(edit);
-        summary->addWidget(label, i / 2, (i % 2) * 2);
-        summary->addWidget(edit, i / 2, (i % 2) * 2 + 1);
-    }
-    summaryBox_->setToolTip(notInstalledText(QStringLiteral("价格汇总")));
-    summary->addWidget(codedPrice, 2, 0, 1, 4);
-    side->addWidget(summaryBox_);
-
-    tiersBox_ = new QGroupBox(QStringLiteral("数量价格"), page);
-    auto *tiersLayout = new QVBoxLayout(tiersBox_);
-    tiersGrid_ = new forms::LineGrid(tiersBox_);
-    tiersGrid_->setObjectName(QStringLiteral("DBGridEh2"));
-    tiersGrid_->setAccessibleCaption(QStringLiteral("数量价格"));
-    tiersGrid_->setColumns(tiers_, {
-        {.field = QStringLiteral("qty1"), .caption = QStringLiteral("订量|从"), .width = 70},
-        {.field = QStringLiteral("qty2"), .caption = QStringLiteral("订量|到"), .width = 70},
-        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("价格"), .width = 70},
-        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 120},
-    });
-    tiersGrid_->view()->setAccessibleName(QStringLiteral("数量价格"));
-    auto *addTierAct = new QAction(QStringLiteral("增加一行"), tiersGrid_->view());
-    addTierAct->setObjectName(QStringLiteral("actAddTier"));
-    auto *deleteTierAct = new QAction(QStringLiteral("删除一行"), tiersGrid_->view());
-    deleteTierAct->setObjectName(QStringLiteral("actDeleteTier"));
-    connect(addTierAct, &QAction::triggered, this, &TfrmCommodityEdit::addTier);
-    connect(deleteTierAct, &QAction::triggered, this, &TfrmCommodityEdit::deleteTier);
-    tiersGrid_->view()->addActions({addTierAct, deleteTierAct});
-    tiersGrid_->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    tiersLayout->addWidget(tiersGrid_);
-    side->addWidget(tiersBox_, 1);
-    lower->addLayout(side, 2);
-    v->addLayout(lower, 1);
-    DosMove::install(formHost);
-    return page;
-}
-
-QWidget *TfrmCommodityEdit::buildPackingPage()
-{
-    using forms::Control;
-    auto *page = new QWidget(this);
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(4, 4, 4, 4);
-    packingForm_ = new forms::Form(commodity_, this);
-    const QList<forms::FieldSpec> fields{
-        {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .button = QStringLiteral("..."), .onButton = [this] { pickPacking(); }, .span = 2,
-         .buttonObjectName = QStringLiteral("SpeedButton7")},
-        {.caption = QStringLiteral("外    箱"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPackage,
-         .listKey = QStringLiteral("package_e"), .listShow = QStringLiteral("package_c")},
-        {.caption = QStringLiteral("度量制度"), .field = QStringLiteral("metric"), .control = Control::Combo, .items = {QStringLiteral("公制"), QStringLiteral("英制")}},
-        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
-        {.caption = QStringLiteral("内盒数量"), .field = QStringLiteral("inner"), .control = Control::Number, .toolTip = QStringLiteral("每个内包装数量")},
-        {.caption = QStringLiteral("每箱内盒"), .field = QStringLiteral("outer"), .control = Control::Number, .toolTip = QStringLiteral("每个外箱所装内包装盒数")},
-        {.caption = QStringLiteral("每箱数量"), .field = QStringLiteral("qtyctn"), .control = Control::Number, .toolTip = QStringLiteral("每箱数量=每盒数量X每箱盒数")},
-        {.caption = QStringLiteral("单  位"), .field = QStringLiteral("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
-         .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
-        {.caption = QStringLiteral("最小订单数"), .field = QStringLiteral("mod"), .control = Control::Number, .span = 2},
-        {.caption = QStringLiteral("20'容积"), .field = QStringLiteral("c20"), .control = Control::Number},
-        {.caption = QStringLiteral("40'容积"), .field = QStringLiteral("c40"), .control = Control::Number},
-        {.caption = QStringLiteral("40'HQ容积"), .field = QStringLiteral("c40hq"), .control = Control::Number},
-        {.caption = QStringLiteral("20'重量(吨)"), .field = QStringLiteral("c20wt"), .control = Control::Integer},
-        {.caption = QStringLiteral("40'重量(吨)"), .field = QStringLiteral("c40wt"), .control = Control::Integer},
-        {.caption = QStringLiteral("40'HQ重量(吨)"), .field = QStringLiteral("c40hqwt"), .control = Control::Integer},
-        {.caption = QStringLiteral("集 装 箱装 箱 数"), .field = QStringLiteral("cnterqty"), .control = Control::Memo, .span = 3},
-    };
-    QWidget *formHost = packingForm_->build(fields, 3, page);
-    limitMemoHeights(formHost);
-    if (QAbstractButton *b = packingForm_->button(QStringLiteral("package"))) {
-        b->setToolTip(QStringLiteral("包装要求维护"));
-        b->setAccessibleName(QStringLiteral("包装要求维护"));
-    }
-    auto unitLabel = [this](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(36);
-        return l;
-    };
-    weightUnits_[0] = unitLabel("lblGrs");
-    weightUnits_[1] = unitLabel("lblNet");
-    lengthUnit_ = unitLabel("lblMetric");
-    volumeUnits_[0] = unitLabel("Label65");
-    volumeUnits_[1] = unitLabel("Label64");
-    volumeUnits_[2] = unitLabel("Label63");
-    attachUnitLabel(packingForm_, QStringLiteral("grsctn"), weightUnits_[0]);
-    attachUnitLabel(packingForm_, QStringLiteral("netctn"), weightUnits_[1]);
-    attachUnitLabel(packingForm_, QStringLiteral("height"), lengthUnit_);
-    attachUnitLabel(packingForm_, QStringLiteral("c20"), volumeUnits_[0]);
-    attachUnitLabel(packingForm_, QStringLiteral("c40"), volumeUnits_[1]);
-    attachUnitLabel(packingForm_, QStringLiteral("c40hq"), volumeUnits_[2]);
-    if (auto *metric = packingForm_->controlAs<QComboBox>(QStringLiteral("metric")))
-        connect(metric, &QComboBox::activated, this, [this, metric](int index) { chooseMeasurement(metric->itemText(index)); });
-    v->addWidget(formHost);
-
-    auto *commands = new QHBoxLayout;
-    containerButton_ = new QToolButton(page);
-    containerButton_->setText(QStringLiteral("计算所有商品的集装箱装箱数"));
-    containerButton_->setObjectName(QStringLiteral("btnContainer"));
-    containerButton_->setToolTip(QStringLiteral("按当前包装重新计算本商品的集装箱装箱数"));
-    connect(containerButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::recalculateContainer);
-    supplierPricesButton_ = new QToolButton(page);
-    supplierPricesButton_->setText(QStringLiteral("输入供货商价格"));
-    supplierPricesButton_->setObjectName(QStringLiteral("btnSupplierPrices"));
-    connect(supplierPricesButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::enterSupplierPrices);
-    commands->addWidget(containerButton_);
-    commands->addWidget(supplierPricesButton_);
-    commands->addStretch(1);
-    v->addLayout(commands);
-
-    suppliersGrid_ = new forms::LineGrid(page);
-    suppliersGrid_->setObjectName(QStringLiteral("DBGridEh1"));
-    suppliersGrid_->setAccessibleCaption(QStringLiteral("供货商价格"));
-    suppliersGrid_->setColumns(suppliers_, {
-        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
-        {.field = QStringLiteral("supplier"), .caption = QStringLiteral("供货商"), .width = 180},
-        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 100},
-        {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
-        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("工厂价格"), .width = 80},
-        {.field = QStringLiteral("bz"), .caption = QStringLiteral("主供货商"), .width = 70},
-        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话"), .width = 110},
-        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真"), .width = 110},
-        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件"), .width = 150},
-        {.field = QStringLiteral("webadd"), .caption = QStringLiteral("网址"), .width = 150},
-        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 150},
-    });
-    suppliersGrid_->setReadOnly(true);
-    suppliersGrid_->view()->setAccessibleName(QStringLiteral("供货商价格"));
-    auto *mail = new QAction(QStringLiteral("发送电子邮件"), suppliersGrid_->view());
-    auto *web = new QAction(QStringLiteral("访问网站"), suppliersGrid_->view());
-    connect(mail, &QAction::triggered, this, &TfrmCommodityEdit::mailSupplier);
-    connect(web, &QAction::triggered, this, &TfrmCommodityEdit::visitSupplierSite);
-    suppliersGrid_->view()->addActions({mail, web});
-    suppliersGrid_->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    v->addWidget(suppliersGrid_, 1);
-    DosMove::install(formHost);
-    return page;
-}
-
-QWidget *TfrmCommodityEdit::buildTechPage()
-{
-    auto *tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("PageControl3"));
-    textForm_ = new forms::Form(commodity_, this);
-    tabs->addTab(textForm_->build({
-        {.caption = QStringLiteral("技术标准"), .field = QStringLiteral("standard"), .control = forms::Control::Memo},
-        {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = forms::Control::Memo},
-    }, 1, tabs), QStringLiteral("文本格式"));
-    techPane_ = new rtf::RichTextEditor(tabs);
-    techPane_->setObjectName(QStringLiteral("wwDBRichEdit1"));
-    techPane_->setEditingWindowTitle(QStringLiteral("技术标准"));
-    techPane_->textEdit()->setAccessibleName(QStringLiteral("技术标准（多媒体格式）"));
-    // "插入对象" stores the standard at once, as the pictures are.
-    connect(techPane_, &rtf::RichTextEditor::pictureInserted, this, &TfrmCommodityEdit::storeTechNow);
-    tabs->addTab(techPane_, QStringLiteral("多媒体格式"));
-    return tabs;
-}
-
-QWidget *TfrmCommodityEdit::notInstalledPage(const QString &caption)
-{
-    auto *l = new QLabel(QStringLiteral("当前页面：") + caption + QStringLiteral("\n该页面尚未安装，暂时不能显示。"), this);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
 }
 
 // ---- loading a record -----------------------------------------------------------------------
 
 bool TfrmCommodityEdit::loadRecord(const QString &code)
 {
-    for (Dataset *d : {commodity_, tiers_, suppliers_, photo_}) {
+    for (Dataset *d : {commodity_, tiers_, suppliers_, photo_, goods_, costs_}) {
         if (!d->isOpen())
             continue;
         d->cancel();
@@ -620,7 +273,7 @@ bool TfrmCommodityEdit::loadRecord(const QString &code)
         return false;
     }
     loadedKey_ = commodity_->str(QStringLiteral("bianhao"));
-    for (Dataset *d : {tiers_, photo_})
+    for (Dataset *d : {tiers_, photo_, goods_, costs_})
         if (!d->isOpen())
             d->open();
     suppliers_->setSql(QStringLiteral("select * from othersupplier where gsitem=:gsitem order by item"));
@@ -639,6 +292,9 @@ void TfrmCommodityEdit::showRecord()
     loadPictures();
     loadTech();
     applyUnitCaptions();
+    loadSummary();
+    histories_->setCommodity(loadedKey_);
+    costPage_->refresh();
     refreshState();
     updateNavigation();
 }
@@ -732,9 +388,9 @@ void TfrmCommodityEdit::applyUnitCaptions()
 
 void TfrmCommodityEdit::applyPriceVisibility()
 {
-    setFieldVisible(form_, QStringLiteral("rmbprice"), prices_.factoryPrice);
-    setFieldVisible(form_, QStringLiteral("usdprice"), prices_.exportPrice);
-    setFieldVisible(form_, QStringLiteral("curency"), prices_.exportPrice);
+    form_->setFieldVisible(QStringLiteral("rmbprice"), prices_.factoryPrice);
+    form_->setFieldVisible(QStringLiteral("usdprice"), prices_.exportPrice);
+    form_->setFieldVisible(QStringLiteral("curency"), prices_.exportPrice);
     summaryBox_->setVisible(prices_.summary || prices_.codedPrice);
     for (QLineEdit *e : summaryBox_->findChildren<QLineEdit *>())
         e->setVisible(prices_.summary);
@@ -768,7 +424,32 @@ void TfrmCommodityEdit::updateNavigation()
     positionLabel_->setText(text);
 }
 
-void TfrmCommodityEdit::pageChanged(int) { updateNavigation(); }
+void TfrmCommodityEdit::pageChanged(int index)
+{
+    updateNavigation();
+    if (pages_->widget(index) == histories_) {
+        histories_->loadCurrent();
+    } else if (pages_->widget(index) == costPage_) {
+        // A commodity without a cost sheet gets its defaults, written with the next save.
+        if (!isReadOnly())
+            ensureCostRow(*costs_, loadedKey_);
+        costPage_->refresh();
+    }
+}
+
+void TfrmCommodityEdit::loadSummary()
+{
+    // A person who may not see the summary does not read it either.
+    const PriceSummary s = prices_.summary ? priceSummary(commodity_->db(), loadedKey_) : PriceSummary{};
+    const std::optional<double> values[4] = {s.highest, s.lowest, s.average, s.latest};
+    for (int i = 0; i < 4; ++i)
+        summaryEdits_[i]->setText(values[i] ? QLocale(QLocale::English).toString(*values[i], 'f', 4) : QString());
+}
+
+QString TfrmCommodityEdit::summaryText(int index) const
+{
+    return index >= 0 && index < 4 ? summaryEdits_[index]->text() : QString();
+}
 
 // ---- state -------------------------------------------------------------------------------------
 
@@ -814,6 +495,7 @@ void TfrmCommodityEdit::applyReadOnly(bool readOnly)
         f->setReadOnly(readOnly);
     tiersGrid_->setReadOnly(readOnly);
     techPane_->setReadOnly(readOnly);
+    costPage_->setReadOnly(readOnly);
     for (QToolButton *b : std::as_const(pictureButtons_))
         b->setEnabled(!readOnly);
     for (QAction *a : tiersGrid_->view()->actions())
@@ -933,6 +615,14 @@ QString TfrmCommodityEdit::saveErrorText(const QString &failedPart, const DbErro
 {
     // The commodity's own wording, then what failed and why.
     return QStringLiteral("数据保存出错，你所做的修改未被保存.\n") + EditorBase::saveErrorText(failedPart, err);
+}
+
+void TfrmCommodityEdit::prepareSave()
+{
+    // The cost sheet is stored with figures that follow the material lines as saved: a line
+    // changed without "计算价格" never leaves a stale price.
+    ensureCostRow(*costs_, loadedKey_);
+    recalculateCost(*costs_, *goods_, true);
 }
 
 void TfrmCommodityEdit::afterSave()
@@ -1239,6 +929,59 @@ void TfrmCommodityEdit::visitSupplierSite()
 {
     if (!suppliers_->isEmpty())
         openAddress(this, suppliers_->value(QStringLiteral("webadd")).toString(), AddressKind::Web);
+}
+
+void TfrmCommodityEdit::addMaterial()
+{
+    if (!commandAllowed())
+        return;
+    costPage_->materialsGrid()->commitEdit();
+    appendLinked(goods_, {{QStringLiteral("bianhao"), QStringLiteral("bianhao")}});
+    goods_->post();
+}
+
+void TfrmCommodityEdit::deleteMaterial()
+{
+    if (!commandAllowed() || goods_->isEmpty())
+        return;
+    costPage_->materialsGrid()->cancelEdit();
+    goods_->remove();
+}
+
+void TfrmCommodityEdit::pickMaterial()
+{
+    if (goods_->isEmpty() || !commandAllowed())
+        return;
+    // The chosen material's code, name, Chinese unit and unit price go into the current line,
+    // which recomputes its amount.
+    QPointer<Dataset> goods(goods_);
+    const QString code = loadedKey_;
+    auto target = std::make_shared<forms::FunctionPickTarget>(
+        [goods, code](const forms::PickRow &row, QString *) {
+            if (!goods || goods->isEmpty())
+                return false;
+            goods->setValue(QStringLiteral("dm"), row.value(QStringLiteral("dm")));
+            goods->setValue(QStringLiteral("item"), row.value(QStringLiteral("item")));
+            goods->setValue(QStringLiteral("unit"), row.value(QStringLiteral("unit_c")));
+            goods->setValue(QStringLiteral("unitprice"), row.value(QStringLiteral("unitprice")));
+            goods->setValue(QStringLiteral("bianhao"), code);
+            return goods->post();
+        },
+        [goods] { return !goods.isNull(); });
+    forms::openPicker(QStringLiteral("TfrmMaterial"), this, guardedTarget(target));
+}
+
+DataSheetContext TfrmCommodityEdit::outputContext()
+{
+    DataSheetContext c;
+    c.parent = this;
+    c.code = loadedKey_;
+    c.rights = rights();
+    // A read-only editor writes nothing; otherwise what is shown is saved first.
+    c.save = [this] { return isReadOnly() || save(); };
+    c.hide = [this] { hide(); };
+    c.show = [this] { show(); };
+    return c;
 }
 
 } // namespace kv::commodity

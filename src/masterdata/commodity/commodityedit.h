@@ -2,8 +2,9 @@
 // `TfrmCommodityEdit` ("商品资料编辑"): one commodity of the catalogue with the rows that hang
 // on it — five pictures and the technical standard (`photo`), quantity price tiers (`minqty`),
 // suppliers' prices (`othersupplier`) — on the pages "商品资料", "包装及供货商价格" and
-// "技术标准". The price history and the cost sheet have pages of their own that are not
-// installed yet.
+// "技术标准", the five price histories ("以往价格情况", historypage.h) and the material lines
+// with the cost sheet ("商品成本核算", costpage.h). The data sheet's outputs and the print
+// options are in comprint.h.
 //
 // The record buffer is the main data module's `adodtstCommodity` with `adoMinqty` and
 // `adoOtherSupplier`, and the technical standard held by its pane until the save: all of it is
@@ -23,6 +24,7 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QTabWidget;
 class QToolButton;
 
@@ -41,6 +43,10 @@ class RichTextEditor;
 }
 
 namespace kv::commodity {
+
+class CostPage;
+class HistoryPages;
+struct DataSheetContext;
 
 class TfrmCommodityEdit : public forms::EditorBase {
     Q_OBJECT
@@ -89,6 +95,14 @@ public:
     // Supplier e-mail and web address of the current supplier row.
     void mailSupplier();
     void visitSupplierSite();
+    // Material lines of the cost sheet (guarded) and the material list onto the current line.
+    void addMaterial();
+    void deleteMaterial();
+    void pickMaterial();
+    // The price summary of the commodity shown.
+    void loadSummary();
+    // What the data sheet's outputs and the print options need of the editor.
+    DataSheetContext outputContext();
 
     // ---- what the tests look at ---------------------------------------------------------------
     QTabWidget *pages() const { return pages_; }
@@ -99,6 +113,9 @@ public:
     rtf::RichTextEditor *techPane() const { return techPane_; }
     picture::PicturePane *picturePane(int slot) const;
     QAction *action(const QString &objectName) const;
+    CostPage *costPage() const { return costPage_; }
+    HistoryPages *historyPages() const { return histories_; }
+    QString summaryText(int index) const; // 0 最高价, 1 最低价, 2 平均价, 3 最新价
     QString unitCaption(const QString &which) const; // "weight", "length", "volume"
     QComboBox *mainSupplierBox() const;
     bool isDirty() const override;
@@ -113,6 +130,7 @@ protected:
     bool mendConflict() override;
     QString saveErrorText(const QString &failedPart, const DbError &err) const override;
     std::optional<QString> closeQuestion() const override { return QStringLiteral("确认退出吗？"); }
+    void prepareSave() override;
     void afterSave() override;
     void beforeClose() override;
     void changeEvent(QEvent *event) override;
@@ -123,7 +141,6 @@ private:
     QWidget *buildMainPage();
     QWidget *buildPackingPage();
     QWidget *buildTechPage();
-    QWidget *notInstalledPage(const QString &caption);
     void attachUnitLabel(forms::Form *form, const QString &field, QLabel *unit);
     bool loadRecord(const QString &code);
     void showRecord();
@@ -168,6 +185,9 @@ private:
     picture::PicturePane *pictures_[5] = {};
     QList<QToolButton *> pictureButtons_;
     QGroupBox *summaryBox_ = nullptr;
+    QLineEdit *summaryEdits_[4] = {};
+    CostPage *costPage_ = nullptr;
+    HistoryPages *histories_ = nullptr;
     QGroupBox *tiersBox_ = nullptr;
     QToolButton *supplierPricesButton_ = nullptr;
     QToolButton *containerButton_ = nullptr;

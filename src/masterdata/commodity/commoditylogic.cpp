@@ -1,6 +1,7 @@
 #include "masterdata/commodity/commoditylogic.h"
 
 #include "data/engine/dataset.h"
+#include "data/rules/goodscost.h"
 #include "data/engine/db.h"
 #include "data/rules/commodity.h"
 
@@ -200,6 +201,55 @@ bool deleteCommodityRows(const Db &db, const QString &code, DbError *err)
         if (!db.exec(QString::fromLatin1(s), key, err))
             return false;
     return true;
+}
+
+// ---- cost sheet ---------------------------------------------------------------------------------
+
+Real materialCostOf(const Dataset &goods)
+{
+    return rules::materialCost(goods.isOpen() ? goods.columnSum(QStringLiteral("amount")) : 0.0);
+}
+
+bool ensureCostRow(Dataset &costs, const QString &code)
+{
+    if (!costs.isOpen() || !costs.isEmpty())
+        return false;
+    costs.append();
+    costs.setValue(QStringLiteral("bianhao"), code);
+    costs.setValue(QStringLiteral("category"), rules::kValueAddedTax);
+    costs.setValue(QStringLiteral("choice"), rules::kShareByMaterialCost);
+    costs.setValue(QStringLiteral("taxrate"), double(rules::kDefaultCostTaxRate));
+    return costs.post();
+}
+
+bool recalculateCost(Dataset &costs, const Dataset &goods, bool feesFromRates)
+{
+    if (!costs.isOpen() || costs.isEmpty())
+        return false;
+    rules::GoodsCostInput in;
+    in.materialCost = materialCostOf(goods);
+    in.choice = costs.str(QStringLiteral("choice"));
+    in.mngfeerate = costs.num(QStringLiteral("mngfeerate"));
+    in.salesfeerate = costs.num(QStringLiteral("salesfeerate"));
+    in.profitrate = costs.num(QStringLiteral("profitrate"));
+    in.mngfee = costs.num(QStringLiteral("mngfee"));
+    in.salesfee = costs.num(QStringLiteral("salesfee"));
+    in.proft = costs.num(QStringLiteral("proft"));
+    in.taxrate = costs.num(QStringLiteral("taxrate"));
+    const rules::GoodsCostFigures f = feesFromRates ? rules::CalculateFee(in) : rules::calculateGoodsPrice(in);
+    // Only what changed is set, so that a calculation that changes nothing leaves the row as read.
+    auto put = [&costs](const char *field, Real value) {
+        const QString name = QString::fromLatin1(field);
+        const double stored = num::toStored(value);
+        if (costs.isNull(name) || costs.num(name) != stored)
+            costs.setValue(name, stored);
+    };
+    put("mngfee", f.mngfee);
+    put("salesfee", f.salesfee);
+    put("proft", f.proft);
+    put("price", f.price);
+    put("tax", f.tax);
+    return costs.post();
 }
 
 } // namespace kv::commodity

@@ -20,6 +20,21 @@ namespace kv::commodity {
 
 using num::Real;
 
+// The editor's commands declared by id (forms/commandspec.h); the others of its tool bar
+// (navigation, save, lock, delete, close) are plain actions.
+enum class Command {
+    Copy,           // "转抄资料"
+    Print,          // "打印": TfrmComPrint
+    TemplateDesign, // "修改模板"
+    Email,          // "发送电子邮件"
+    Word,           // "保存为WORD格式"
+    Pdf,            // "输出为PDF文件"
+    AddMaterial,    // "增加一行材料" (cost page)
+    DeleteMaterial, // "删除一行材料"
+    CostPrice,      // "计算价格"
+    CostPrint,      // the cost page's "打印"
+};
+
 // The rights item of the editor and of the commodity page.
 inline const QString kRightsItem = QStringLiteral("商品资料");
 // `commodity.zt` of a locked record, and how the editor stands for a record.
@@ -109,6 +124,20 @@ bool seedSupplierRows(Dataset &suppliers, const Dataset &commodity);
 void keepOneMainSupplier(Dataset &suppliers, int mainRow);
 // The suppliers of the rows that carry the main-supplier flag, in row order.
 QStringList mainSuppliers(Dataset &suppliers);
+
+// ---- cost sheet (tables goods and goodscost) ---------------------------------------------------
+
+// M: the sum of `amount` over every material line `goods` holds, unsaved ones included, to four
+// decimals.
+Real materialCostOf(const Dataset &goods);
+// A commodity without a cost row gets one in memory: `category` "增值税", `choice`
+// "按材料成本百分比分摊", `taxrate` 17, written with the record's save. A row that is there
+// keeps its values. True when a row was added.
+bool ensureCostRow(Dataset &costs, const QString &code);
+// Works the cost row out from the material lines and posts it: `CalculateFee` (the amounts
+// from their rates unless the method is "直接分摊", then price and tax) or, with
+// `feesFromRates` false, the price calculation alone ("计算价格"). Nothing without a row.
+bool recalculateCost(Dataset &costs, const Dataset &goods, bool feesFromRates);
 
 // ---- deleting --------------------------------------------------------------------------------
 

@@ -2,7 +2,10 @@
 
 #include "data/rules/commodityrules.h"
 #include "lists/documentkind.h"
+#include "data/databusiness.h"
 #include "masterdata/commodity/commodityedit.h"
+#include "masterdata/commodity/datasheet.h"
+#include "masterdata/commodity/materiallist.h"
 
 namespace kv::commodity {
 
@@ -44,7 +47,18 @@ void installCommodityKind()
     // The picture browser of the commodity page shows the five pictures of its current row.
     k.pictures = [] { return pictures::commodityPageSource(); };
     k.fivePictures = true;
+    // The data sheet prints through the print hub with its own data.
+    k.print.caption = QStringLiteral("商品资料:");
+    k.print.data = lists::PrintData::Own;
+    k.print.templates = {{.layout = lists::TemplateRow::AnyLayout, .file = QStringLiteral("datasheet.xml")}};
+    k.print.mailSubject = QStringLiteral("DATASHEET");
+    k.print.fill = [](const lists::PrintRequest &r, lists::ReportLinks *links, QString *error) {
+        return fillDataSheet(dtmdlBusiness->connection(), r, links, error);
+    };
     lists::registerKind(std::move(k));
+    forms::registerPicker(QStringLiteral("TfrmMaterial"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+        TfrmMaterial::pick(parent, std::move(target));
+    });
 }
 
 } // namespace kv::commodity

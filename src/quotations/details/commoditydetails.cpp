@@ -2,19 +2,18 @@
 
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
-#include "data/picturestore.h"
 #include "data/rules/measures.h"
 #include "forms/dosmove.h"
+#include "forms/fieldbinder.h"
 #include "forms/form.h"
 #include "forms/messages.h"
 #include "platform/picture/pictureview.h"
+#include "quotations/details/linephotos.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,7 +23,6 @@ namespace kv::quotations {
 namespace {
 
 const QString kTitle = QStringLiteral("商品资料编辑");
-constexpr QSize kPictureBox(600, 400);
 
 } // namespace
 
@@ -45,8 +43,7 @@ TfrmCommodityDetails::TfrmCommodityDetails(QWidget *parent, Dataset *lines, cons
     using forms::Control;
     setObjectName(QStringLiteral("TfrmCommodityDetails"));
     setWindowTitle(kTitle);
-    photo_ = new Dataset(lines->db(), QStringLiteral("linePhoto"), this);
-    photo_->setSql(QStringLiteral("select * from pricephoto where pricelist_id=:n and upper(gsitem)=upper(:g) order by id"));
+    photos_ = new LinePhotos(lines->db(), this);
 
     auto *outer = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
@@ -127,11 +124,7 @@ TfrmCommodityDetails::TfrmCommodityDetails(QWidget *parent, Dataset *lines, cons
     connect(insert, &QPushButton::clicked, this, [this] {
         if (!mayChange())
             return;
-        QStringList patterns;
-        for (const QByteArray &f : QImageReader::supportedImageFormats())
-            patterns << QStringLiteral("*.") + QString::fromLatin1(f);
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("插图片"), QString(),
-                                                          QStringLiteral("图片文件 (%1)").arg(patterns.join(QLatin1Char(' '))));
+        const QString file = choosePictureFile(this, QStringLiteral("插图片"));
         if (!file.isEmpty())
             insertPicture(file);
     });
@@ -147,6 +140,8 @@ TfrmCommodityDetails::TfrmCommodityDetails(QWidget *parent, Dataset *lines, cons
     loadLine();
 }
 
+Dataset *TfrmCommodityDetails::photoRow() const { return photos_->row(); }
+
 bool TfrmCommodityDetails::mayChange()
 {
     const auto why = refusal_ ? refusal_() : std::optional<QString>(QStringLiteral("当前记录是只读的，不能修改。"));
@@ -159,10 +154,10 @@ void TfrmCommodityDetails::loadLine()
 {
     if (!lines_ || lines_->isEmpty())
         return;
-    photo_->setParam(QStringLiteral("n"), number_);
-    photo_->setParam(QStringLiteral("g"), lines_->str(QStringLiteral("gsitem")));
-    photo_->open();
-    picture_->setPicture(photo_->isEmpty() ? QByteArray() : photo_->value(QStringLiteral("photo")).toByteArray());
+    QString error;
+    if (!photos_->load(number_, lines_->str(QStringLiteral("gsitem")), &error))
+        showMessage(this, kTitle, error);
+    picture_->setPicture(photos_->picture(QStringLiteral("photo")));
     const bool readOnly = refusal_ ? refusal_().has_value() : true;
     form_->setReadOnly(readOnly);
     metric_->setEnabled(!readOnly);
@@ -218,37 +213,16 @@ bool TfrmCommodityDetails::switchTo(const QString &system)
     return true;
 }
 
-bool TfrmCommodityDetails::writePhoto(const QString &failure)
-{
-    DbError err;
-    if (!photo_->post(&err)) {
-        showMessage(this, kTitle, failure + (err.message.isEmpty() ? Dataset::updateErrorText() : err.message));
-        photo_->cancel();
-        return false;
-    }
-    return true;
-}
-
 bool TfrmCommodityDetails::insertPicture(const QString &file)
 {
     if (!mayChange())
         return false;
-    if (photo_->isEmpty()) {
-        photo_->append();
-        photo_->setValue(QStringLiteral("pricelist_id"), number_);
-        photo_->setValue(QStringLiteral("gsitem"), lines_->str(QStringLiteral("gsitem")));
-    } else {
-        photo_->edit();
-    }
     QString error;
-    if (!StoreFittedPicture(file, *photo_, QStringLiteral("photo"), kPictureBox, &error)) {
-        photo_->cancel();
+    if (!photos_->store(QStringLiteral("photo"), file, &error)) {
         showMessage(this, kTitle, error);
         return false;
     }
-    if (!writePhoto(QStringLiteral("图片没有保存：")))
-        return false;
-    picture_->setPicture(photo_->value(QStringLiteral("photo")).toByteArray());
+    picture_->setPicture(photos_->picture(QStringLiteral("photo")));
     return true;
 }
 
@@ -256,24 +230,20 @@ bool TfrmCommodityDetails::deletePicture()
 {
     if (!mayChange())
         return false;
-    if (photo_->isEmpty() || photo_->isNull(QStringLiteral("photo")))
-        return true;
-    photo_->edit();
-    photo_->setValue(QStringLiteral("photo"), QVariant());
-    if (!writePhoto(QStringLiteral("图片没有删除：")))
+    QString error;
+    if (!photos_->clear(QStringLiteral("photo"), &error)) {
+        showMessage(this, kTitle, error);
         return false;
+    }
     picture_->clear();
     return true;
 }
 
 void TfrmCommodityDetails::closeEvent(QCloseEvent *event)
 {
+    // The value being typed reaches its field first.
+    form_->binder()->commitEdits();
     if (lines_ && (lines_->state() == DsState::Edit || lines_->state() == DsState::Insert)) {
-        // Leaving the control ends its edit, so that the value reaches its field.
-        if (QWidget *fw = focusWidget()) {
-            fw->clearFocus();
-            fw->setFocus();
-        }
         DbError err;
         if (!lines_->post(&err)) {
             showMessage(this, kTitle, QStringLiteral("商品资料没有保存：%1").arg(err.message.isEmpty() ? Dataset::updateErrorText() : err.message));

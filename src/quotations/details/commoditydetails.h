@@ -27,6 +27,8 @@ class PicturePane;
 
 namespace kv::quotations {
 
+class LinePhotos;
+
 // The fields the details window hides: without `xiaoshou` the export price and the rate,
 // without `caigou` the factory price and the supplier.
 QStringList detailsHiddenFields(bool xiaoshou, bool caigou);
@@ -46,7 +48,7 @@ public:
 
     forms::Form *form() const { return form_; }
     QComboBox *metricBox() const { return metric_; }
-    Dataset *photoRow() const { return photo_; }
+    Dataset *photoRow() const;
     picture::PicturePane *picture() const { return picture_; }
 
 protected:
@@ -57,12 +59,11 @@ private:
     void loadLine();
     void showUnits();
     bool mayChange();
-    bool writePhoto(const QString &failure);
 
     QPointer<Dataset> lines_;
     QString number_;
     std::function<std::optional<QString>()> refusal_;
-    Dataset *photo_ = nullptr;
+    LinePhotos *photos_ = nullptr;
     forms::Form *form_ = nullptr;
     QComboBox *metric_ = nullptr;
     picture::PicturePane *picture_ = nullptr;

@@ -14,10 +14,49 @@
 
 namespace kv::quotations {
 
-namespace {
+Dataset *openFeeCurrencies(QObject *owner, const Db &db)
+{
+    auto *d = new Dataset(db, QStringLiteral("currencies"), owner);
+    d->setSql(QStringLiteral("select curency, name from curency order by curency"));
+    d->setReadOnly(true);
+    d->open();
+    return d;
+}
 
+Dataset *openForwardRates(QObject *owner, const Db &db)
+{
+    auto *d = new Dataset(db, QStringLiteral("adoYqrate"), owner);
+    d->setSql(QStringLiteral("select * from yqrate order by nian,yue"));
+    d->setReadOnly(true);
+    d->open();
+    return d;
+}
 
-} // namespace
+QGroupBox *costGroup(QWidget *parent, forms::Form *form, const QString &caption, const QList<forms::FieldSpec> &fields, int columns)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(form->build(fields, columns, box));
+    return box;
+}
+
+bool passCostCloseChecks(QWidget *parent, const QString &title, const Dataset &header, forms::Form *form)
+{
+    if (!header.isOpen() || header.isEmpty())
+        return true;
+    const QList<CostCheck> checks = priceCostCloseChecks(
+        header.num(QStringLiteral("freight")), header.num(QStringLiteral("frtrmb")), header.str(QStringLiteral("frtcurency")),
+        header.num(QStringLiteral("othfee")), header.num(QStringLiteral("othrmb")), header.str(QStringLiteral("othcurency")));
+    if (checks.isEmpty())
+        return true;
+    for (const CostCheck &c : checks)
+        showMessage(parent, title, c.message);
+    if (QWidget *w = form ? form->control(checks.first().field) : nullptr)
+        w->setFocus();
+    return false;
+}
 
 TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<void()> calculateCost, bool readOnly)
     : QDialog(parent), header_(header), calculate_(std::move(calculateCost)), readOnly_(readOnly)
@@ -28,25 +67,12 @@ TfrmPriceCost::TfrmPriceCost(QWidget *parent, Dataset *header, std::function<voi
     setWindowTitle(QStringLiteral(" 成本测算"));
     setModal(true);
 
-    const Db db = header->db();
-    currencies_ = new Dataset(db, QStringLiteral("currencies"), this);
-    currencies_->setSql(QStringLiteral("select curency, name from curency order by curency"));
-    currencies_->setReadOnly(true);
-    currencies_->open();
-    yqrate_ = new Dataset(db, QStringLiteral("adoYqrate"), this);
-    yqrate_->setSql(QStringLiteral("select * from yqrate order by nian,yue"));
-    yqrate_->setReadOnly(true);
-    yqrate_->open();
-
+    currencies_ = openFeeCurrencies(this, header->db());
+    yqrate_ = openForwardRates(this, header->db());
     form_ = new forms::Form(header, this);
     const QString currency = header->str(QStringLiteral("curency"));
     auto group = [this](const QString &caption, const QList<FieldSpec> &fields, int columns) {
-        auto *box = new QGroupBox(caption, this);
-        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        auto *l = new QVBoxLayout(box);
-        l->setContentsMargins(4, 4, 4, 4);
-        l->addWidget(form_->build(fields, columns, box));
-        return box;
+        return costGroup(this, form_, caption, fields, columns);
     };
     auto shown = [](const char *caption, const char *field) {
         return FieldSpec{.caption = QString::fromUtf8(caption), .field = QString::fromUtf8(field), .readOnly = forms::Always};
@@ -148,18 +174,8 @@ void TfrmPriceCost::done(int result)
         w->clearFocus();
         w->setFocus();
     }
-    if (!readOnly_ && header_ && header_->isOpen() && !header_->isEmpty()) {
-        const QList<CostCheck> checks = priceCostCloseChecks(
-            header_->num(QStringLiteral("freight")), header_->num(QStringLiteral("frtrmb")), header_->str(QStringLiteral("frtcurency")), header_->num(QStringLiteral("othfee")),
-            header_->num(QStringLiteral("othrmb")), header_->str(QStringLiteral("othcurency")));
-        if (!checks.isEmpty()) {
-            for (const CostCheck &c : checks)
-                showMessage(this, windowTitle().trimmed(), c.message);
-            if (QWidget *w = form_->control(checks.first().field))
-                w->setFocus();
-            return;
-        }
-    }
+    if (!readOnly_ && header_ && !passCostCloseChecks(this, windowTitle().trimmed(), *header_, form_))
+        return;
     QDialog::done(result);
 }
 

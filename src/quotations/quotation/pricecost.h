@@ -9,18 +9,35 @@
 // other fee has its RMB value and currency (each missing one is named, the window stays open
 // and the focus goes to the first); a read-only quotation closes without checks.
 #include <QDialog>
+#include <QList>
+
+class QGroupBox;
 #include <QPointer>
 #include <functional>
 
 namespace kv {
 class Dataset;
+class Db;
 namespace forms {
+struct FieldSpec;
 class Form;
 class LineGrid;
 }
 }
 
 namespace kv::quotations {
+
+// What the cost windows show beside their figures, as read-only datasets of `owner`: the
+// currencies a fee is in (curency, name) and the forward rates (yqrate by year and month).
+Dataset *openFeeCurrencies(QObject *owner, const Db &db);
+Dataset *openForwardRates(QObject *owner, const Db &db);
+// A titled group of `form`'s fields in `columns` label-control pairs, for a cost window.
+QGroupBox *costGroup(QWidget *parent, forms::Form *form, const QString &caption, const QList<forms::FieldSpec> &fields, int columns);
+
+// The close checks of a cost window on `header`: every missing RMB value or currency of a
+// freight or other fee is shown (titled `title`) and the focus goes to the first one's control
+// in `form`; true when none is missing.
+bool passCostCloseChecks(QWidget *parent, const QString &title, const Dataset &header, forms::Form *form);
 
 class TfrmPriceCost : public QDialog {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "masterdata/pictures/findpicture.h"
 #include "quotations/followup/followuppage.h"
 #include "quotations/details/commoditydetails.h"
+#include "quotations/lineeditor/prcecomedit.h"
 #include "quotations/memos/memowindow.h"
 #include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
@@ -278,7 +279,8 @@ void TfrmPriceEdit::buildToolBars()
     addCommands(nullptr, {
         {.id = int(Command::UndoLineEdit), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("撤消未保存的明细修改"),
          .run = [this] { undoLineEdit(); }, .use = CommandUse::Writable},
-        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开商品编辑窗口")},
+        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开商品编辑窗口"), .toolTip = QStringLiteral("在商品信息编辑窗口中编辑当前商品"),
+         .run = [this] { showLineWindow(true); }},
         {.id = int(Command::CommodityDetails), .caption = QStringLiteral("商品资料编辑"), .toolTip = QStringLiteral("当前商品的资料、图片和度量制度"),
          .run = [this] { showCommodityDetails(); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::PriceHistory), .caption = QStringLiteral("历史价格"), .run = [this] { showPriceHistory(); },
@@ -469,6 +471,7 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
          .hidden = true},
     });
     grid_->setFrozenColumns(4);
+    connect(grid_, &forms::LineGrid::rowActivated, this, [this] { showLineWindow(false); });
     grid_->view()->setAccessibleName(QStringLiteral("%1明细").arg(kind_.title));
     v->addWidget(grid_, 1);
 
@@ -661,6 +664,45 @@ void TfrmPriceEdit::showCommodityDetails()
     activate();
 }
 
+void TfrmPriceEdit::showLineWindow(bool modal)
+{
+    grid_->commitEdit();
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
+        return;
+    }
+    const bool inquiry = kind_.moduleCode != 2;
+    LineWindowOpener opener{
+        .editor = this,
+        .lines = lines_,
+        .number = loadedKey_,
+        .inquiry = inquiry,
+        .hidden = lineWindowHiddenFields(inquiry, rights().price, hasRight(Right::xiaoshou), hasRight(Right::caigou)),
+        .refusal = [this]() -> std::optional<QString> {
+            if (isReadOnly())
+                return readOnlyText();
+            return commandRefusal(int(Command::LineEditor));
+        },
+        .addLine =
+            [this] {
+                // A line, not a follow-up note: the editor shows its lines first.
+                if (pages_ && onFollowUps())
+                    pages_->setCurrentIndex(0);
+                runCommand(int(Command::AddLine));
+            },
+        .pickHsCode = [this] { pickHsCode(); },
+    };
+    if (!modal || TfrmPrceComEdit::current()) {
+        TfrmPrceComEdit::showShared(opener);
+        return;
+    }
+    TfrmPrceComEdit window(opener);
+    window.exec();
+    if (photos_->isOpen() && !photos_->hasPendingChanges())
+        photos_->requery();
+    activate();
+}
+
 void TfrmPriceEdit::showAttachment()
 {
     followUps_->openFile();
@@ -685,6 +727,8 @@ void TfrmPriceEdit::addLine()
     const int col = grid_->columnIndex(QStringLiteral("gsitem"));
     grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), col));
     grid_->view()->setFocus();
+    if (settingOn(QStringLiteral("comedit")))
+        showLineWindow(false);
 }
 
 void TfrmPriceEdit::deleteLine()

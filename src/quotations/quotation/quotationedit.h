@@ -56,6 +56,8 @@ public:
 
     // ---- commands (toolbar, menus, buttons; public for the tests) --------------------------
     void addLine();
+    // The line window on the current line: modal, or the shared window that stays on top.
+    void showLineWindow(bool modal);
     void deleteLine();
     void copyLine();
     void undoLineEdit();

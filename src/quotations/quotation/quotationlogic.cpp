@@ -296,6 +296,18 @@ HiddenPrices hiddenPrices(const PriceVisibility &v)
     return h;
 }
 
+QStringList lineWindowHiddenFields(bool inquiry, bool priceRight, bool xiaoshou, bool caigou)
+{
+    QStringList hidden;
+    if (inquiry)
+        hidden << QStringLiteral("gcprice") << QStringLiteral("hscode") << QStringLiteral("taxrate");
+    else
+        hidden << QStringLiteral("gcitem");
+    if (!priceRight || !(inquiry ? caigou : xiaoshou))
+        hidden << QStringLiteral("unitprice") << QStringLiteral("amount");
+    return hidden;
+}
+
 QList<QPair<QString, QString>> measureCaptions(const QString &metric)
 {
     const bool imperial = metric.trimmed() == QStringLiteral("英制");

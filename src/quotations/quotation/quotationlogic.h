@@ -118,6 +118,10 @@ struct HiddenPrices {
 };
 // HidePrice: price columns hidden by the rights, the person's flags and the setting.
 HiddenPrices hiddenPrices(const PriceVisibility &v);
+// The fields the line window hides: a quotation its factory item number, an inquiry its
+// expected purchase price, HS code and tax rate; the unit price and amount without the item's
+// price right or without the person's sales-price (quotation) or purchase-price (inquiry) flag.
+QStringList lineWindowHiddenFields(bool inquiry, bool priceRight, bool xiaoshou, bool caigou);
 // ChangeMetric: the captions of the measure columns by the header's system.
 QList<QPair<QString, QString>> measureCaptions(const QString &metric);
 

@@ -1,0 +1,183 @@
+// The purchase contract editor on generated data of realistic size: a purchase contract of
+// 2,000 lines serving an export contract of 2,000 lines, among a million contract lines.
+// Measures opening the editor to a usable window, one activation (footers, export prices,
+// CalculateCost with the export contract), "获取对应出口合同关联行号" against the same matching
+// as one query through the database's C library, the save with generated marks and the link
+// stamp on every line (against its statements replayed through the C library), and deleting
+// the contract with its side rows and the freeing of its export lines.
+//
+//   bench_purchase [--pg] [other contracts of 2 lines] [lines of the two big contracts]
+#include "benchdb.h"
+#include "benchmodules.h"
+
+#include "contracts/purchase/purchaseedit.h"
+#include "data/engine/dataset.h"
+#include "data/globals.h"
+#include "data/logincontext.h"
+#include "forms/linegrid.h"
+#include "forms/messages.h"
+#include "lists/recordcommands.h"
+
+#include <QApplication>
+
+using namespace kv;
+using namespace benchdata;
+
+namespace {
+
+const char *kExport = "EX'BIG";
+const char *kPurchase = "PC'BIG";
+
+void fill(const QString &file, int contracts, int lines)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const char *headerSql = "INSERT INTO contract (cntr_id, cntr_type, cust_id, wxht, salesman, depart, zt, curency, yjrate, yjusdrate,"
+                            " commission, feerate, gnfee, prcsize, paixv, metric, mkcategory, delivery) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    auto header = [](sqlite3_stmt *st, const QByteArray &no, const char *kind, const QByteArray &partner, const QByteArray &wxht,
+                     const char *currency, double rate) {
+        text(st, 1, no);
+        text(st, 2, kind);
+        text(st, 3, partner);
+        text(st, 4, wxht);
+        text(st, 5, "admin");
+        text(st, 6, "总经理室");
+        text(st, 7, "未审批");
+        text(st, 8, currency);
+        sqlite3_bind_double(st, 9, rate);
+        sqlite3_bind_double(st, 10, 6.8);
+        sqlite3_bind_double(st, 11, 2);
+        sqlite3_bind_double(st, 12, 1);
+        sqlite3_bind_double(st, 13, 200);
+        sqlite3_bind_int(st, 14, 2);
+        text(st, 15, "序号");
+        text(st, 16, "公制");
+        sqlite3_bind_int(st, 17, 1);
+        text(st, 18, "2026-05-01 00:00:00");
+    };
+    insertRows(db, headerSql, contracts, [&header](sqlite3_stmt *st, int i) {
+        header(st, key(i % 2 ? "EC" : "PC", i), i % 2 ? "出口合同" : "购货合同", key("F", i % 20000), QByteArray(), "USD", 6.8);
+    });
+    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kExport, "出口合同", "C0000001", QByteArray(), "USD", 6.8); });
+    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kPurchase, "购货合同", "F0000001", kExport, "RMB", 1); });
+    const char *lineSql = "INSERT INTO cdetails (cntr_id, item, gsitem, khitem, order_id, commodity, description, quantity, unit, unitprice,"
+                          " amount, qtyctn, packnum, packunit, grsctn, netctn, length, width, height, punit, taxrate, ghrmb, xvhao)"
+                          " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    auto line = [](sqlite3_stmt *st, const QByteArray &no, int item, int i, double price) {
+        text(st, 1, no);
+        sqlite3_bind_int(st, 2, item);
+        text(st, 3, key("G", i % 100000));
+        text(st, 4, key("K", i % 100000));
+        text(st, 5, "PO-2026-01");
+        text(st, 6, "PLUSH TOY");
+        text(st, 7, "Plush toy bear 30cm, with ribbon and a long description of its packing");
+        sqlite3_bind_double(st, 8, 1200);
+        text(st, 9, "PCS");
+        sqlite3_bind_double(st, 10, price);
+        sqlite3_bind_double(st, 11, 1200 * price);
+        sqlite3_bind_double(st, 12, 24);
+        sqlite3_bind_double(st, 13, 50);
+        text(st, 14, "CTNS");
+        sqlite3_bind_double(st, 15, 12.5);
+        sqlite3_bind_double(st, 16, 11);
+        sqlite3_bind_double(st, 17, 60);
+        sqlite3_bind_double(st, 18, 40);
+        sqlite3_bind_double(st, 19, 45);
+        text(st, 20, "一");
+        sqlite3_bind_double(st, 21, 13);
+        sqlite3_bind_double(st, 22, 1200 * price * 6.5);
+        sqlite3_bind_int(st, 23, 0);
+    };
+    insertRows(db, lineSql, contracts * 2, [&line](sqlite3_stmt *st, int i) { line(st, key(i / 2 % 2 ? "EC" : "PC", i / 2), i % 2 + 1, i, 1.25); });
+    insertRows(db, lineSql, lines, [&line](sqlite3_stmt *st, int i) { line(st, kExport, i + 1, i, 1.25 + i % 7); });
+    insertRows(db, lineSql, lines, [&line](sqlite3_stmt *st, int i) { line(st, kPurchase, i + 1, i, 6.5 + i % 5); });
+    // The purchase contract's marks: a front mark of three rows.
+    sqlite3_exec(db, "INSERT INTO cntrmark (cntr_id, leibie, xh, description, category) VALUES"
+                     " ('PC''BIG', 1, '1', 'MADE IN CHINA', '无'), ('PC''BIG', 1, '2', 'ITEM NO.', '公司货号'),"
+                     " ('PC''BIG', 1, '3', 'C/NO.', '件数'), ('PC''BIG', 2, '1', 'MEAS:', '长X宽X高')",
+                 nullptr, nullptr, nullptr);
+    finish(db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdata::prepareProcess();
+    bench::Target database(argc, argv);
+    database.wantTwin();
+    QApplication app(argc, argv);
+    const int contracts = countArg(argc, argv, 1, 498000);
+    const int lines = countArg(argc, argv, 2, 2000);
+    GeneratedDatabase generated;
+    if (!generated.make([&](const QString &file) { fill(file, contracts, lines); }))
+        return 1;
+    QElapsedTimer t;
+    printf("data: %d contracts of 2 lines and two of %d lines (%d contract lines), generated in %.0f ms\n", contracts, lines,
+           contracts * 2 + lines * 2, generated.fillMs);
+
+    auto opened = database.open(generated.file);
+    BenchModules m;
+    if (!opened || !m.open(*opened))
+        return 1;
+    Dataset persons(m.db);
+    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
+    persons.open();
+    applySignIn(persons);
+    for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
+        PersonRights[size_t(r)] = true;
+    // Questions are answered yes.
+    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
+
+    lists::RecordRequest r;
+    r.moduleCode = 5;
+    r.key = QString::fromUtf8(kPurchase);
+    t.restart();
+    auto *ed = contracts::TfrmPurchaseEdit::open(r);
+    QApplication::processEvents();
+    const double openMs = ms(t);
+    if (!ed) {
+        fprintf(stderr, "the editor did not open\n");
+        return 1;
+    }
+    Dataset *details = ed->lineGrid()->dataset();
+    printf("open the editor on %d lines (loads, first activation, shown):  %.1f ms\n", details->recordCount(), openMs);
+
+    t.restart();
+    ed->activate();
+    QApplication::processEvents();
+    printf("one activation (footers, export prices, CalculateCost):       %.1f ms\n", ms(t));
+
+    t.restart();
+    ed->linkExportLines();
+    QApplication::processEvents();
+    const double linkMs = ms(t);
+    int read = 0;
+    const double linkFloor = database.floor(
+        QStringLiteral("select p.id, min(e.id) from cdetails p inner join cdetails e on e.cntr_id=:w"
+                       " and lower(trim(e.gsitem))=lower(trim(p.gsitem)) and lower(trim(e.khitem))=lower(trim(p.khitem))"
+                       " and e.order_id=trim(p.order_id) where p.cntr_id=:p group by p.id"),
+        {{QStringLiteral("w"), QString::fromUtf8(kExport)}, {QStringLiteral("p"), QString::fromUtf8(kPurchase)}}, -1, &read);
+    printf("获取对应出口合同关联行号 (%d lines):                           %.1f ms; one matching query, C library: %.1f ms (%d rows)\n",
+           lines, linkMs, linkFloor, read);
+
+    details->moveTo(10);
+    details->edit();
+    details->setValue(QStringLiteral("color"), QStringLiteral("RED"));
+    details->post();
+    double floor = 0;
+    int statements = 0;
+    bool saved = false;
+    const double saveMs = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
+    printf("save with marks and stamp on every line (%d statements):       %.1f ms%s; replayed: %.1f ms\n", statements, saveMs,
+           saved ? "" : " FAILED", floor);
+
+    const double deleteMs = database.measure(m.db, [&] {
+        ed->deleteContract();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }, &floor, &statements);
+    printf("delete the contract, side rows, export lines freed (%d statements): %.1f ms%s; replayed: %.1f ms\n", statements, deleteMs,
+           contracts::TfrmPurchaseEdit::instance() ? " (still open)" : "", floor);
+    return 0;
+}

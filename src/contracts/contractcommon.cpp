@@ -1,0 +1,299 @@
+#include "contracts/contractcommon.h"
+
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
+#include "lists/pageroutines.h"
+#include "quotations/quotation/quotationlogic.h"
+
+#include <cmath>
+
+namespace kv::contracts {
+
+namespace {
+
+std::optional<double> figure(const Dataset &d, const QString &field)
+{
+    if (!d.isOpen() || d.isEmpty() || !d.hasField(field))
+        return std::nullopt;
+    const QVariant v = d.value(field);
+    if (!v.isValid() || v.isNull() || v.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+// The values a new line takes from the header and the current line.
+void fillNewLine(Dataset &lines, const Dataset &header, double item, const QVariant &unit, const QVariant &punit)
+{
+    lines.setValue(QStringLiteral("cntr_id"), header.str(QStringLiteral("cntr_id")));
+    lines.setValue(QStringLiteral("item"), item);
+    lines.setValue(QStringLiteral("unit"), unit);
+    lines.setValue(QStringLiteral("punit"), punit);
+    lines.setValue(QStringLiteral("order_id"), header.value(QStringLiteral("order_id")));
+    lines.setValue(QStringLiteral("update_new"), true);
+}
+
+bool postedFirst(Dataset &lines, DbError *err)
+{
+    return !(lines.state() == DsState::Edit || lines.state() == DsState::Insert) || lines.post(err);
+}
+
+} // namespace
+
+// ---- approval ---------------------------------------------------------------------------------
+
+ApprovalLimits approvalLimits(const Dataset &yuqi)
+{
+    ApprovalLimits l;
+    if (!yuqi.isOpen() || yuqi.isEmpty())
+        return l;
+    l.costMethod = yuqi.str(QStringLiteral("costmethod"));
+    l.forecast = yuqi.flag(QStringLiteral("yc"));
+    l.cost = yuqi.num(QStringLiteral("cost"));
+    l.profit = yuqi.num(QStringLiteral("yingli"));
+    return l;
+}
+
+ApprovalFigures approvalFigures(const Dataset &contract)
+{
+    return {figure(contract, QStringLiteral("cost")), figure(contract, QStringLiteral("yccost")),
+            figure(contract, QStringLiteral("实际盈亏")), figure(contract, QStringLiteral("预计盈亏"))};
+}
+
+std::optional<QString> costTestRefusal(int moduleCode, int level, const ApprovalLimits &limits,
+                                       const ApprovalFigures &figures)
+{
+    if ((moduleCode != 4 && moduleCode != 5) || level == 0 || level == 1)
+        return std::nullopt;
+    // A purchase contract has no forecast figures of its own: its actual ones are tested.
+    const ApprovalLimits l{limits.costMethod, moduleCode == 4 && limits.forecast, limits.cost, limits.profit};
+    const bool costTest = l.costMethod.trimmed() == QStringLiteral("每美元成本");
+    // What is compared and how its refusal reads.
+    const char *name = costTest ? (l.forecast ? "预测成本" : "换汇成本") : (l.forecast ? "每美元预计赢利" : "每美元赢利");
+    const std::optional<double> value = costTest ? (l.forecast ? figures.yccost : figures.cost)
+                                                 : (l.forecast ? figures.profitExpected : figures.profit);
+    const QString what = QStringLiteral("该合同的") + QString::fromUtf8(name);
+    if (!value)
+        return what + QStringLiteral("为空,请总经理审批");
+    if (costTest && *value > l.cost)
+        return what + QStringLiteral("超过") + QString::number(l.cost) + QStringLiteral(",请总经理审批");
+    if (!costTest && *value < l.profit)
+        return what + QStringLiteral("小于") + QString::number(l.profit) + QStringLiteral(",请总经理审批");
+    return std::nullopt;
+}
+
+// ---- review -----------------------------------------------------------------------------------
+
+std::optional<Right> reviewFlag(int moduleCode)
+{
+    if (moduleCode == 4)
+        return Right::cksh;
+    if (moduleCode == 6)
+        return Right::jksh;
+    if (moduleCode == 5)
+        return Right::ghsh;
+    if (moduleCode == 7)
+        return Right::xssh;
+    if (moduleCode == 13)
+        return Right::wtsh;
+    return std::nullopt;
+}
+
+ReviewButtons reviewButtons(int moduleCode, bool flag, bool approved, const QString &reviewer)
+{
+    if (!reviewFlag(moduleCode) || !flag || approved)
+        return {};
+    const bool reviewed = !reviewer.trimmed().isEmpty();
+    return {!reviewed, reviewed};
+}
+
+std::optional<QString> withdrawReviewRefusal(const QString &reviewer, const QString &currentUser)
+{
+    if (reviewer.trimmed() != currentUser.trimmed())
+        return QStringLiteral("请原审核人撤消审核.");
+    return std::nullopt;
+}
+
+// ---- lines ------------------------------------------------------------------------------------
+
+double insertedItem(double current) { return std::round((current - 0.01) * 100) / 100; }
+
+bool addLine(Dataset &lines, const Dataset &header, DbError *err)
+{
+    if (!lines.isOpen() || !postedFirst(lines, err))
+        return false;
+    const bool hasCurrent = !lines.isEmpty() && lines.recNo() >= 0;
+    const QVariant unit = hasCurrent ? lines.value(QStringLiteral("unit")) : QVariant();
+    const QVariant punit = hasCurrent ? lines.value(QStringLiteral("punit")) : QVariant();
+    const auto item = NextLineNumberAfter(lines, rules::LineKind::Contract, hasCurrent ? lines.num(QStringLiteral("item")) : 0, err);
+    if (!item)
+        return false;
+    lines.append();
+    fillNewLine(lines, header, *item, unit, punit);
+    if (!lines.post(err)) {
+        lines.cancel();
+        return false;
+    }
+    return true;
+}
+
+bool insertLine(Dataset &lines, const Dataset &header, DbError *err)
+{
+    if (!lines.isOpen() || !postedFirst(lines, err))
+        return false;
+    if (lines.isEmpty() || lines.recNo() < 0)
+        return addLine(lines, header, err);
+    const double item = insertedItem(lines.num(QStringLiteral("item")));
+    const QVariant unit = lines.value(QStringLiteral("unit"));
+    const QVariant punit = lines.value(QStringLiteral("punit"));
+    const QVariant packing = lines.value(QStringLiteral("packunit"));
+    lines.insert();
+    fillNewLine(lines, header, item, unit, punit);
+    lines.setValue(QStringLiteral("packunit"), packing);
+    if (!lines.post(err)) {
+        lines.cancel();
+        return false;
+    }
+    return true;
+}
+
+QString lineOrderSql(const QString &paixv)
+{
+    return paixv.trimmed() == QStringLiteral("公司货号") ? QStringLiteral("select * from cdetails where cntr_id=:cntr_id order by gsitem")
+                                                         : QStringLiteral("select * from cdetails where cntr_id=:cntr_id order by item");
+}
+
+bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
+{
+    if (!postedFirst(lines, err))
+        return false;
+    const QString sql = lineOrderSql(paixv);
+    const QString order = paixv.trimmed() == QStringLiteral("公司货号") ? QStringLiteral("gsitem, item") : QStringLiteral("item");
+    if (lines.isOpen() && lines.hasPendingChanges()) {
+        lines.setSort(order);
+        return true;
+    }
+    lines.setSort(QString());
+    if (lines.isOpen() && lines.sql() == sql)
+        return lines.requery(err);
+    lines.setSql(sql);
+    return lines.open(err);
+}
+
+bool deleteLineSideRows(const Db &db, const QVariant &lineId, DbError *err)
+{
+    const QVariantMap p{{QStringLiteral("id"), lineId}};
+    return db.exec(QStringLiteral("delete from cntrdelivery where line_id=:id"), p, err)
+        && db.exec(QStringLiteral("delete from astplan where line_id=:id"), p, err)
+        && db.exec(QStringLiteral("delete from size1 where line_id=:id"), p, err)
+        && db.exec(QStringLiteral("delete from orderdetails where id=:id"), p, err)
+        && db.exec(QStringLiteral("delete from pkdetails where id=:id"), p, err)
+        && db.exec(QStringLiteral("delete from assort where id=:id and category='订单'"), p, err);
+}
+
+bool copyCurrentLine(Dataset &lines, const QStringList &extraFields, DbError *err)
+{
+    bool ok = false;
+    {
+        ImportingRows importing(lines);
+        ok = CopyALine(lines, rules::LineKind::Contract, err, extraFields) && lines.post(err);
+    }
+    if (!ok && lines.state() == DsState::Insert)
+        lines.cancel();
+    return ok;
+}
+
+void LineDeletions::deleteCurrent(Dataset &lines)
+{
+    if (lines.state() == DsState::Insert) {
+        lines.cancel();
+        return;
+    }
+    if (lines.state() == DsState::Edit && !lines.post())
+        lines.cancel();
+    // A line never saved has no side rows and serves nothing yet: it goes at once.
+    const QVariant id = lines.value(QStringLiteral("id"));
+    if (!id.isValid() || id.isNull()) {
+        lines.remove();
+        return;
+    }
+    hidden_.append(id);
+    filter(lines);
+}
+
+void LineDeletions::undo(Dataset &lines)
+{
+    hidden_.clear();
+    filter(lines);
+}
+
+QList<DeletedLine> LineDeletions::take(Dataset &lines)
+{
+    QList<DeletedLine> removed;
+    if (hidden_.isEmpty())
+        return removed;
+    lines.clearFilter();
+    for (const QVariant &id : std::as_const(hidden_)) {
+        if (!lines.locate(QStringLiteral("id"), id))
+            continue;
+        const DeletedLine line{id, lines.value(QStringLiteral("xvhao")), lines.str(QStringLiteral("gsitem"))};
+        if (lines.remove())
+            removed.append(line);
+    }
+    hidden_.clear();
+    return removed;
+}
+
+void LineDeletions::forget(Dataset &lines)
+{
+    hidden_.clear();
+    lines.clearFilter();
+}
+
+void LineDeletions::filter(Dataset &lines) const
+{
+    if (hidden_.isEmpty()) {
+        lines.clearFilter();
+        return;
+    }
+    const QList<QVariant> hidden = hidden_;
+    lines.setFilter([hidden](const Dataset &d, int row) {
+        const QVariant id = d.valueAt(row, d.fieldIndex(QStringLiteral("id")));
+        return id.isNull() || !hidden.contains(id);
+    });
+}
+
+QList<QPair<QString, QString>> measureCaptions(const QString &metric)
+{
+    // The quotation's captions, on the contract's fields: its carton volume is `measctn`
+    // and its volume total `meas`.
+    QList<QPair<QString, QString>> captions = quotations::measureCaptions(metric);
+    for (auto &c : captions) {
+        if (c.first == QStringLiteral("meas"))
+            c.first = QStringLiteral("measctn");
+        else if (c.first == QStringLiteral("meas1"))
+            c.first = QStringLiteral("meas");
+    }
+    return captions;
+}
+
+// ---- the contract as a whole --------------------------------------------------------------------
+
+bool deleteContractRows(const Db &db, const QString &number, DbError *err)
+{
+    const QVariantMap p{{QStringLiteral("c"), number}};
+    auto run = [&](const char *sql) { return db.exec(QString::fromUtf8(sql), p, err).has_value(); };
+    // Order assortments of the lines first, while the lines still say which ids they had.
+    return run("delete from assort where category='订单' and (invoice_id=:c or id in (select id from cdetails where cntr_id=:c))")
+        && run("delete from cntrdelivery where cntr_id=:c or line_id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from astplan where cntr_id=:c or line_id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from orderdetails where cntr_id=:c or id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from pkdetails where cntr_id=:c or id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from size1 where cntr_id=:c or line_id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from cntrmark where cntr_id=:c")
+        && run("delete from jiagong where cntr_id=:c")
+        && run("delete from priceatch where pricelist_id=:c and category='合同'")
+        && run("delete from cdetails where cntr_id=:c")
+        && run("delete from contract where cntr_id=:c");
+}
+
+} // namespace kv::contracts

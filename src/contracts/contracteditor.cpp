@@ -1,0 +1,317 @@
+#include "contracts/contracteditor.h"
+
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/engine/datasetmodel.h"
+#include "data/globals.h"
+#include "forms/form.h"
+#include "forms/linegrid.h"
+#include "linesources/linetarget.h"
+#include "masterdata/dictionaries/picktargets.h"
+
+#include <QHBoxLayout>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace kv::contracts {
+
+ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Dataset *list, Loads loads, QString title)
+    : DocumentEditor(rightsItem, parent), loads_(std::move(loads)), title_(std::move(title))
+{
+    setList(list, QStringLiteral("cntr_id"));
+    contract_ = moduleDataset("adodtstContract");
+    lines_ = moduleDataset("adodtstCdetails");
+}
+
+Dataset *ContractEditor::moduleDataset(const char *name)
+{
+    return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr;
+}
+
+bool ContractEditor::loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key)
+{
+    DbError err;
+    if (!lists::runLoads(loads, &err)) {
+        showMessage(parent, title, err.message);
+        return false;
+    }
+    Dataset *contract = moduleDataset("adodtstContract");
+    if (!contract || contract->isEmpty()) {
+        showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
+        return false;
+    }
+    return true;
+}
+
+bool ContractEditor::showRecord(const QString &key)
+{
+    if (!loadContract(this, title_, loads_(key), key))
+        return false;
+    // Another kind's contract takes a window with that kind's rights snapshot.
+    if (documentKind().rightsItem != rights().item)
+        return false;
+    loaded();
+    return true;
+}
+
+QString ContractEditor::number() const
+{
+    return contract_ && contract_->isOpen() ? contract_->str(QStringLiteral("cntr_id")) : QString();
+}
+
+bool ContractEditor::isDirty() const
+{
+    return EditorBase::isDirty() || !deletions_.isEmpty() || !removedLines_.isEmpty();
+}
+
+// ---- lines ------------------------------------------------------------------------------------------
+
+void ContractEditor::addLine()
+{
+    grid_->commitEdit();
+    DbError err;
+    showNewLine(contracts::addLine(*lines_, *contract_, &err), err);
+}
+
+void ContractEditor::insertLine()
+{
+    grid_->commitEdit();
+    DbError err;
+    showNewLine(contracts::insertLine(*lines_, *contract_, &err), err);
+}
+
+void ContractEditor::showNewLine(bool added, const DbError &err)
+{
+    if (!added) {
+        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+        return;
+    }
+    if (pages_ && grid_->parentWidget())
+        for (int i = 0; i < pages_->count(); ++i)
+            if (pages_->widget(i)->isAncestorOf(grid_))
+                pages_->setCurrentIndex(i);
+    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
+    grid_->view()->setFocus();
+}
+
+void ContractEditor::copyLine()
+{
+    grid_->commitEdit();
+    DbError err;
+    if (!copyCurrentLine(*lines_, documentKind().lineCopyFields, &err))
+        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+}
+
+void ContractEditor::deleteLine()
+{
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
+        return;
+    }
+    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
+        return;
+    grid_->cancelEdit();
+    deletions_.deleteCurrent(*lines_);
+    linesShownChanged();
+}
+
+void ContractEditor::undoDelete()
+{
+    grid_->commitEdit();
+    deletions_.undo(*lines_);
+    linesShownChanged();
+}
+
+void ContractEditor::forgetDeletions()
+{
+    deletions_.forget(*lines_);
+    removedLines_.clear();
+}
+
+void ContractEditor::removeDeletedLines()
+{
+    removedLines_ += deletions_.take(*lines_);
+}
+
+QList<QVariant> ContractEditor::deletedLineIds() const
+{
+    QList<QVariant> ids = deletions_.hiddenIds();
+    for (const DeletedLine &l : removedLines_)
+        ids.append(l.id);
+    return ids;
+}
+
+void ContractEditor::sortLines()
+{
+    grid_->commitEdit();
+    DbError err;
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    if (!SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err)) {
+        showMessage(this, messageTitle(), err.message);
+        return;
+    }
+    if (id.isValid() && !id.isNull())
+        lines_->locate(QStringLiteral("id"), id);
+}
+
+// ---- approval and review ------------------------------------------------------------------------------
+
+bool ContractEditor::approveContract()
+{
+    commitControls();
+    // The switch, the person's flag and the state first; then the figures of now.
+    if (const auto r = forms::approveRefusal(QStringLiteral("合同"), approvalSwitch(), mayApprove(), recordFacts())) {
+        showMessage(this, messageTitle(), *r);
+        return false;
+    }
+    CalculateCost();
+    if (const auto r = costTestRefusal(documentKind().moduleCode, CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
+                                       approvalFigures(*contract_))) {
+        showMessage(this, messageTitle(), *r);
+        return false;
+    }
+    return approve();
+}
+
+void ContractEditor::addReviewButtons(QHBoxLayout *row, QWidget *host)
+{
+    reviewButton_ = new QToolButton(host);
+    reviewButton_->setText(QStringLiteral("审核"));
+    reviewButton_->setObjectName(QStringLiteral("btnReview"));
+    withdrawReviewButton_ = new QToolButton(host);
+    withdrawReviewButton_->setText(QStringLiteral("撤消审核"));
+    withdrawReviewButton_->setObjectName(QStringLiteral("btnUnReview"));
+    connect(reviewButton_, &QToolButton::clicked, this, [this] { review(); });
+    connect(withdrawReviewButton_, &QToolButton::clicked, this, [this] { withdrawReview(); });
+    row->addWidget(reviewButton_);
+    row->addWidget(withdrawReviewButton_);
+}
+
+void ContractEditor::applyReview()
+{
+    const int code = documentKind().moduleCode;
+    const auto flag = reviewFlag(code);
+    const ReviewButtons b = reviewButtons(code, flag && hasRight(*flag), forms::isApproved(recordFacts()),
+                                          contract_->str(QStringLiteral("shr")));
+    reviewButton_->setVisible(b.review);
+    withdrawReviewButton_->setVisible(b.withdraw);
+    // The note is written while nobody reviewed.
+    if (auto *note = form_->control(QStringLiteral("shyj")))
+        note->setEnabled(!isReadOnly() && contract_->str(QStringLiteral("shr")).isEmpty());
+}
+
+void ContractEditor::applyMetric()
+{
+    for (const auto &c : measureCaptions(contract_->str(QStringLiteral("metric"))))
+        grid_->setColumnCaption(c.first, c.second);
+}
+
+void ContractEditor::pickThrough(int command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params)
+{
+    if (!mayChange(command))
+        return;
+    // The picker writes through the target after the same check, on what is current then.
+    if (target)
+        target->setGuard([this, command] { return commandRefusal(command); });
+    forms::openPicker(picker, this, target, params);
+}
+
+void ContractEditor::openHsPicker(int command)
+{
+    pickThrough(command, QStringLiteral("TfrmHsCode"), dict::hsTarget(documentKind().moduleCode));
+}
+
+void ContractEditor::openCatalogue(int command)
+{
+    if (!mayChange(command))
+        return;
+    grid_->commitEdit();
+    auto target = linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_);
+    target->setGuard([this, command] { return commandRefusal(command); });
+    target->setOwner(this);
+    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    activate();
+}
+
+void ContractEditor::review()
+{
+    commitControls();
+    contract_->setValue(QStringLiteral("shr"), CurrentUserName);
+    applyReview();
+}
+
+void ContractEditor::withdrawReview()
+{
+    commitControls();
+    if (const auto r = withdrawReviewRefusal(contract_->str(QStringLiteral("shr")), CurrentUserName)) {
+        showMessage(this, messageTitle(), *r);
+        return;
+    }
+    contract_->setValue(QStringLiteral("shr"), QVariant());
+    applyReview();
+}
+
+void ContractEditor::deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove)
+{
+    QPointer<Dataset> list = this->list();
+    grid_->cancelEdit();
+    deletingContract_ = true;
+    if (deleteRecord(question, remove)) {
+        if (contract_)
+            contract_->requery();
+        if (list)
+            list->requery();
+        return;
+    }
+    deletingContract_ = false;
+}
+
+GroupWrite ContractEditor::deletedLineSideRows() const
+{
+    const Db db = contract_->db();
+    const QList<DeletedLine> deleted = removedLines_;
+    return {QStringLiteral("删除明细的附属资料"), [db, deleted](DbError *e) {
+        for (const DeletedLine &l : deleted)
+            if (!deleteLineSideRows(db, l.id, e))
+                return false;
+        return true;
+    }};
+}
+
+// ---- save and close ---------------------------------------------------------------------------------
+
+std::optional<QString> ContractEditor::closeChecks() const
+{
+    if (deletingContract_ || isReadOnly() || !contract_->isOpen() || contract_->isEmpty() || !contract_->isNull(QStringLiteral("delivery")))
+        return std::nullopt;
+    auto *self = const_cast<ContractEditor *>(this);
+    if (!askYesNo(self, messageTitle(), QStringLiteral("默认交货日期没有输入，是否输入？")))
+        return std::nullopt;
+    pages_->setCurrentIndex(0);
+    if (auto *date = form_->control(QStringLiteral("delivery")))
+        date->setFocus();
+    return QString(); // stays open, no further message
+}
+
+void ContractEditor::discardRecord()
+{
+    forgetDeletions();
+    EditorBase::discardRecord();
+    dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
+}
+
+void ContractEditor::afterSave()
+{
+    removedLines_.clear();
+    // The lines again, with the line numbers the save gave them.
+    DbError err;
+    const QVariant id = lines_->value(QStringLiteral("id"));
+    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    if (id.isValid())
+        lines_->locate(QStringLiteral("id"), id);
+    statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
+}
+
+} // namespace kv::contracts

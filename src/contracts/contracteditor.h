@@ -1,0 +1,151 @@
+#pragma once
+// What the contract editors share (the export side's TfrmContractEdit, the purchase side's
+// TfrmPurchaseEdit): the contract and its lines in the main data module, opening one window
+// at a time (the other editor of these datasets settles and closes first), the line commands
+// with deletions held until the save, review, approval with the company's cost test, the
+// default delivery question on closing and the lines read again after a save.
+//
+//   class TfrmPurchaseEdit : public ContractEditor {
+//       static TfrmPurchaseEdit *open(const lists::RecordRequest &r)
+//       { return openContract(theEditor, r, QStringLiteral("合同编辑"), purchaseContractSpec().loads); }
+//   };
+#include "contracts/contractcommon.h"
+#include "contracts/contracteditors.h"
+#include "data/engine/dataset.h"
+#include "forms/messages.h"
+#include "forms/picktarget.h"
+#include "lists/documenteditor.h"
+#include "lists/recordcommands.h"
+
+#include <QPointer>
+#include <functional>
+
+class QHBoxLayout;
+class QTabWidget;
+class QToolButton;
+
+namespace kv {
+namespace forms {
+class Form;
+class LineGrid;
+}
+}
+
+namespace kv::contracts {
+
+class ContractEditor : public lists::DocumentEditor {
+    Q_OBJECT
+public:
+    QString number() const;
+    forms::Form *form() const { return form_; }
+    forms::LineGrid *lineGrid() const { return grid_; }
+    QTabWidget *pages() const { return pages_; }
+    QToolButton *reviewButton() const { return reviewButton_; }
+    QToolButton *withdrawReviewButton() const { return withdrawReviewButton_; }
+    // Ids of the stored lines deleted since the last save (their side rows go with the save).
+    QList<QVariant> deletedLineIds() const;
+
+    // ---- commands (public for the tests) ------------------------------------------------------
+    void addLine();
+    void insertLine();
+    void copyLine();
+    void deleteLine();
+    void undoDelete();
+    void sortLines();
+    void review();
+    void withdrawReview();
+    // Approval: switch, flag and state, then the figures of now and the kind's cost test,
+    // then written at once.
+    bool approveContract();
+    // CalculateCost from the lines held (display only while read-only).
+    virtual void CalculateCost() = 0;
+
+    bool showRecord(const QString &key) override;
+    bool isDirty() const override;
+
+protected:
+    using Loads = std::function<QList<lists::KeyedLoad>(const QVariant &key)>;
+    ContractEditor(const QString &rightsItem, QWidget *parent, Dataset *list, Loads loads, QString title);
+
+    // The data module's dataset of that name.
+    static Dataset *moduleDataset(const char *name);
+    // Loads the contract `key`; false after saying why (titled `title`).
+    static bool loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key);
+    // Shows the one editor of type T on the contract `r.key`: the other contract editor
+    // settles and closes first; T(parent, list) is made and built when none is open.
+    template <class T>
+    static T *openContract(QPointer<T> &slot, const lists::RecordRequest &r, const QString &title, const Loads &loads);
+
+    // The record was loaded into the datasets: the editor shows it.
+    virtual void loaded() = 0;
+    // The lines shown changed (a deletion or its undo): the figures follow.
+    virtual void linesShownChanged() { CalculateCost(); }
+    // Builds the review buttons beside the reviewer into `row`.
+    void addReviewButtons(QHBoxLayout *row, QWidget *host);
+    void applyReview();
+    // ChangeMetric: the measure columns titled by the header's system.
+    void applyMetric();
+    // Opens a picker by name with the command's check on its target.
+    void pickThrough(int command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params = {});
+    // The HS code picker on the current line, after `command`'s check.
+    void openHsPicker(int command);
+    // The commodity search with the library picker beside it, writing lines through the
+    // editor's line target after `command`'s check.
+    void openCatalogue(int command);
+    void showNewLine(bool added, const DbError &err);
+    // Forgets the deleted lines (the record was read again or discarded).
+    void forgetDeletions();
+    // Removes the hidden deleted lines from the lines' batch for the save.
+    void removeDeletedLines();
+    // Deletes the contract after the guard and `question` with `remove` in one transaction,
+    // then the window closes without asking.
+    void deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove);
+    // The write of a save that deletes the side rows of the lines deleted (by their id).
+    GroupWrite deletedLineSideRows() const;
+    // The default delivery question: "默认交货日期没有输入，是否输入？".
+    std::optional<QString> closeChecks() const override;
+    void afterSave() override;
+    void discardRecord() override;
+
+    Dataset *contract_ = nullptr;
+    Dataset *lines_ = nullptr;
+    forms::Form *form_ = nullptr;
+    forms::LineGrid *grid_ = nullptr;
+    QTabWidget *pages_ = nullptr;
+    QToolButton *reviewButton_ = nullptr;
+    QToolButton *withdrawReviewButton_ = nullptr;
+    // Stored lines deleted since the last save: hidden until the save removes them, so that
+    // "撤消删除" brings back exactly these; then removed, their side rows deleted by the save.
+    LineDeletions deletions_;
+    QList<DeletedLine> removedLines_;
+    bool deletingContract_ = false; // the close after a delete asks nothing
+
+private:
+    Loads loads_;
+    QString title_;
+};
+
+template <class T>
+T *ContractEditor::openContract(QPointer<T> &slot, const lists::RecordRequest &r, const QString &title, const Loads &loads)
+{
+    const QString key = r.key.trimmed();
+    if (!slot && key.isEmpty()) {
+        showMessage(r.parent, title, QStringLiteral("请先选择合同。"));
+        return nullptr;
+    }
+    // The other contract editor works on the same datasets: it settles and closes first.
+    if (!closeOtherContractEditors(slot))
+        return nullptr;
+    T *ed = openSingle<T>(slot, key, [&r, &key, &title, &loads]() -> T * {
+        if (!loadContract(r.parent, title, loads(key), key))
+            return nullptr;
+        auto *e = new T(r.parent, r.list);
+        e->build();
+        return e;
+    });
+    if (ed && r.list)
+        ed->setList(r.list, QStringLiteral("cntr_id"));
+    return ed;
+}
+
+} // namespace kv::contracts

@@ -1,0 +1,126 @@
+#pragma once
+// `TfrmPurchaseEdit` ("合同编辑"): one purchase contract with a factory, sales contract or
+// processing contract — the header of `contract`, its lines in `cdetails` with the export
+// line each serves, its processing materials in `jiagong` and its follow-up rows in
+// `priceatch` — with approval, review, generated shipping marks and the cost per export
+// dollar. One window at a time, modeless.
+//
+// The window edits the main data module's datasets (adodtstContract, adodtstCdetails,
+// adodtstJiagong, adodtstPriceattch; adoCkPrice gives the export prices), which the export
+// contract editor edits too: opening one settles and closes the other first. Every edit
+// stays in memory until the save, which — while the contract may be changed — computes the
+// cost per export dollar, fills the default delivery, gives every line its marks and the
+// link stamp, then writes header, lines, materials, follow-ups, the side rows of deleted
+// lines, the freeing of the export lines they served and what the rules queued, in one
+// transaction (TdtmdlBusiness::recordWrites). Approval writes the record the same way.
+// Deleting removes the contract with every side row and frees its export lines in one
+// transaction and closes the window.
+//
+// The record's `cntr_type` decides its kind (kind.h), whatever page opened it.
+#include "contracts/contracteditor.h"
+#include "contracts/purchase/purchaselogic.h"
+#include "data/engine/dataset.h"
+#include "forms/linegrid.h"
+#include "forms/picktarget.h"
+#include "lists/documenteditor.h"
+
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+
+namespace kv {
+namespace forms {
+class Form;
+}
+namespace lists {
+struct RecordRequest;
+}
+namespace quotations {
+class FollowUpPage;
+}
+}
+
+namespace kv::contracts {
+
+class TfrmPurchaseEdit : public ContractEditor {
+    Q_OBJECT
+    friend class ContractEditor;
+
+public:
+    // Shows the editor on the contract `r.key` (loaded into the data module); the one open
+    // window shows it when it is already open. `r.list` is the page list that finds the
+    // contract again after a save.
+    static TfrmPurchaseEdit *open(const lists::RecordRequest &r);
+    static TfrmPurchaseEdit *instance();
+
+    const lists::DocumentKind &kind() const;
+    const lists::DocumentKind &documentKind() const override { return kind(); }
+
+    // ---- commands (toolbar, menus, buttons; public for the tests) --------------------------
+    void addRow();      // on the page shown: a line, a material or a follow-up note
+    void deleteRow();   // on the page shown
+    void deleteContract();
+    void pickPartner();
+    void pickClause(const QString &category, const QString &field);
+    void pickExecution();
+    void pickHsCode();
+    void importFromCatalogue();
+    void mailPartner();
+    void linkExportLines();
+    void applyRateBox();
+    void showMarks();
+    void showStandard();
+    void deleteDuplicatePictures();
+    void openCostForecast();
+    // CalculateCost from the lines held (display only while read-only).
+    void CalculateCost() override;
+
+    forms::LineGrid *materialGrid() const { return materialGrid_; }
+    quotations::FollowUpPage *followUpPage() const { return followUpPage_; }
+    QLineEdit *rateBox() const { return rateBox_; }
+    QLabel *costLabel() const { return costLabel_; }
+
+protected:
+    QString readOnlyText() const override;
+    void applyReadOnly(bool readOnly) override;
+    void onActivate() override;
+    void prepareSave() override;
+    QList<GroupWrite> recordWrites() override;
+    void loaded() override;
+    void linesShownChanged() override;
+
+private:
+    explicit TfrmPurchaseEdit(QWidget *parent, Dataset *list);
+    void build();
+    void buildToolBar();
+    QWidget *buildHeader(QWidget *parent);
+    QWidget *buildLines(QWidget *parent);
+    QWidget *buildMaterials(QWidget *parent);
+    bool loadFollowUps();
+    void headerChanged();
+    void loadPartner();
+    void applyKind();
+    void applyColumns();
+    void pageChanged(int index);
+    MarkSets markSets() const;
+
+    Dataset *materials_ = nullptr;
+    Dataset *followUps_ = nullptr;      // the contract's follow-up notes (priceatch, "合同"), its own
+    Dataset *exportLines_ = nullptr; // adoCkPrice: the lines of the export contract named in wxht
+    Dataset *marks_[4] = {};         // adoCntrmark1 .. adoCntrMark4
+    Dataset *partners_ = nullptr;    // the factories (or buyers) the header offers
+    Dataset *card_ = nullptr;        // the header's partner: tel, fax, e-mail, state, address
+    forms::Form *cardForm_ = nullptr;
+    forms::Form *lineTop_ = nullptr;
+    forms::LineGrid *materialGrid_ = nullptr;
+    quotations::FollowUpPage *followUpPage_ = nullptr;
+    QLabel *stateLabel_ = nullptr;
+    QLabel *costLabel_ = nullptr;
+    QLineEdit *rateBox_ = nullptr;
+    QString shownKey_, shownPartner_, shownMetric_, shownLink_;
+};
+
+} // namespace kv::contracts

@@ -1,0 +1,425 @@
+#include "contracts/purchase/purchaselogic.h"
+
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
+#include "data/rules/commodity.h"
+#include "data/rules/contractrules.h"
+#include "data/rules/numeric.h"
+
+namespace kv::contracts {
+
+namespace {
+
+using rules::Opt;
+using rules::Real;
+
+Real four(Real v) { return num::roundHalfEven(v, 4); }
+
+QString plain(double v) { return rules::decimalText(v); }
+
+// The key of an export line: trimmed item numbers ignoring case, the order as stored.
+QString lineKey(const QString &gsitem, const QString &khitem, const QString &orderId)
+{
+    return gsitem.trimmed().toLower() + QChar(0x1f) + khitem.trimmed().toLower() + QChar(0x1f) + orderId;
+}
+
+} // namespace
+
+std::optional<QString> purchaseCommandRefusal(const lists::DocumentKind &kind, PurchaseCommand command,
+                                              const forms::GuardContext &context, const forms::RecordFacts &record)
+{
+    const std::optional<forms::CommandRule> rule = kind.ruleOf(int(command));
+    if (!rule)
+        return QStringLiteral("该功能不适用于%1。").arg(kind.title);
+    forms::GuardTexts texts = kind.texts;
+    if (command == PurchaseCommand::RateBox)
+        texts.notOwn = QStringLiteral("您没有修改本单数据的权限。");
+    return forms::commandRefusal(context, record, *rule, texts);
+}
+
+// ---- captions ---------------------------------------------------------------------------------
+
+QString purchaseCaption(int moduleCode, bool readOnly, const QString &number)
+{
+    const QString title = moduleCode == 7 ? QStringLiteral("销售合同") : moduleCode == 13 ? QStringLiteral("加工合同") : QStringLiteral("购货合同");
+    return readOnly ? title + QStringLiteral("(只读)") : title + QStringLiteral("--") + number.trimmed();
+}
+
+PartnerLabels partnerLabels(int moduleCode)
+{
+    if (moduleCode == 7)
+        return {QStringLiteral("进口合同编    号"), QStringLiteral("买方编号"), QStringLiteral("买方名称"), QStringLiteral("买方地址")};
+    return {QStringLiteral("出口合同编    号"), QStringLiteral("工厂编号"), QStringLiteral("工厂名称"), QStringLiteral("工厂地址")};
+}
+
+QString columnSection(int moduleCode)
+{
+    return moduleCode == 7 ? QStringLiteral("销售合同") : moduleCode == 13 ? QStringLiteral("委托加工合同") : QStringLiteral("购货合同");
+}
+
+QString purchaseMailSubject(const QString &number) { return QStringLiteral("购货合同:") + number.trimmed(); }
+
+PurchaseHidden purchaseHiddenFields(int moduleCode, const PurchaseColumnRights &r)
+{
+    PurchaseHidden h;
+    const QStringList exportPrices{QStringLiteral("ckprice"), QStringLiteral("rate"), QStringLiteral("ckamt")};
+    if (!r.priceRight) {
+        for (const QString &f : exportPrices)
+            h.columns << f;
+        h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
+    }
+    if (moduleCode == 7) {
+        for (const QString &f : exportPrices)
+            h.columns << f;
+    } else if (r.priceRight) {
+        if (!r.showExportPrice || !r.xiaoshou)
+            for (const QString &f : exportPrices)
+                h.columns << f;
+        if (!r.caigou)
+            h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
+    }
+    h.profitFields = !(r.yingkui || r.generalManager);
+    return h;
+}
+
+// ---- shipping marks ---------------------------------------------------------------------------
+
+QString MakeSide(const QList<MarkRow> &rows, const MarkLine &l, const QString &metric)
+{
+    const QString weight = rules::cartonWeightUnit(metric);
+    QString text;
+    for (const MarkRow &row : rows) {
+        const QString c = row.category.trimmed().isEmpty() ? QStringLiteral("无") : row.category.trimmed();
+        QString value;
+        bool known = true;
+        if (c == QStringLiteral("无")) {
+            text += row.description;
+            text += QStringLiteral("\r\n");
+            continue;
+        }
+        if (c == QStringLiteral("客户订单")) value = l.orderId;
+        else if (c == QStringLiteral("公司货号")) value = l.gsitem;
+        else if (c == QStringLiteral("客户货号")) value = l.khitem;
+        else if (c == QStringLiteral("英文商品名称")) value = l.commodity;
+        else if (c == QStringLiteral("英文品名描述")) value = l.description;
+        else if (c == QStringLiteral("每箱毛重")) value = plain(l.grsctn) + weight;
+        else if (c == QStringLiteral("每箱净重")) value = plain(l.netctn) + weight;
+        else if (c == QStringLiteral("长X宽X高")) value = rules::cartonSpec(l.length, l.width, l.height, metric);
+        else if (c == QStringLiteral("每箱数量")) value = plain(l.qtyctn) + l.unit;
+        else if (c == QStringLiteral("内盒数量")) value = plain(l.inner) + l.unit;
+        else if (c == QStringLiteral("件数")) value = plain(l.packnum) + l.packunit;
+        else if (c == QStringLiteral("颜色")) value = l.color;
+        else if (c == QStringLiteral("条形码")) value = l.codebar2;
+        else known = false;
+        if (known)
+            text += row.description + QLatin1Char(' ') + value;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+MarkLine markLineOf(const Dataset &d)
+{
+    MarkLine l;
+    l.orderId = d.str(QStringLiteral("order_id"));
+    l.gsitem = d.str(QStringLiteral("gsitem"));
+    l.khitem = d.str(QStringLiteral("khitem"));
+    l.commodity = d.str(QStringLiteral("commodity"));
+    l.description = d.str(QStringLiteral("description"));
+    l.color = d.str(QStringLiteral("color"));
+    l.codebar2 = d.str(QStringLiteral("codebar2"));
+    l.unit = d.str(QStringLiteral("unit"));
+    l.packunit = d.str(QStringLiteral("packunit"));
+    l.grsctn = d.num(QStringLiteral("grsctn"));
+    l.netctn = d.num(QStringLiteral("netctn"));
+    l.length = d.num(QStringLiteral("length"));
+    l.width = d.num(QStringLiteral("width"));
+    l.height = d.num(QStringLiteral("height"));
+    l.qtyctn = d.num(QStringLiteral("qtyctn"));
+    l.inner = d.num(QStringLiteral("inner"));
+    l.packnum = d.num(QStringLiteral("packnum"));
+    return l;
+}
+
+QList<MarkRow> markRowsOf(const Dataset &marks)
+{
+    QList<MarkRow> rows;
+    if (!marks.isOpen())
+        return rows;
+    const int description = marks.fieldIndex(QStringLiteral("description")), category = marks.fieldIndex(QStringLiteral("category"));
+    for (int r = 0; r < marks.recordCount(); ++r)
+        rows.append({marks.valueAt(r, description).toString().trimmed(), marks.valueAt(r, category).toString().trimmed()});
+    return rows;
+}
+
+QStringList markFields()
+{
+    return {QStringLiteral("shipmark"), QStringLiteral("shipmark1"), QStringLiteral("shipmark2"), QStringLiteral("shipmark3")};
+}
+
+// ---- the export contract ----------------------------------------------------------------------
+
+std::optional<ExportSide> readExportSide(const Db &db, const QString &wxht, DbError *err)
+{
+    ExportSide side;
+    if (wxht.trimmed().isEmpty())
+        return side;
+    auto q = db.exec(QStringLiteral("select cust_id, curency, yjrate, commission from contract where cntr_id=:w"),
+                     {{QStringLiteral("w"), wxht}}, err);
+    if (!q)
+        return std::nullopt;
+    if (q->next()) {
+        side.buyer = q->value(0).toString().trimmed();
+        side.currency = q->value(1).toString().trimmed();
+        side.rate = q->value(2).toDouble();
+        side.commission = q->value(3).toDouble();
+    }
+    return side;
+}
+
+PurchaseSums purchaseSums(const Dataset &lines)
+{
+    PurchaseSums s;
+    if (!lines.isOpen())
+        return s;
+    const rules::ContractLineSums common = rules::contractLineSums(lines);
+    s.amount = double(common.amount);
+    s.ghtax = double(common.ghtax);
+    s.ckamt = lines.columnSum(QStringLiteral("ckamt"));
+    return s;
+}
+
+PurchaseCostFigures purchaseCostFigures(const PurchaseSums &sums, const ExportSide &side, rules::ContractEstimateInput header)
+{
+    PurchaseCostFigures f;
+    f.side = side;
+    const Real amount = four(sums.amount);
+    f.ckamt = double(four(sums.ckamt));
+    f.ghtax = double(four(sums.ghtax));
+    if (amount != 0)
+        f.amount = amount;
+    header.amount = amount;
+    header.ckamt = f.ckamt;
+    header.ghtax = f.ghtax;
+    header.ckcurency = side.currency;
+    header.yjckrate = side.rate;
+    header.commission = side.commission;
+    const rules::ContractEstimate e = rules::contractEstimate(header);
+    // Only a purchase contract has a cost per export dollar; the others keep the field.
+    if (header.kind == rules::ContractKind::Purchase)
+        f.cost = rules::contractCosts(header, e).cost;
+    f.profitExpected = e.profitExpected;
+    f.profitActual = e.profitActual;
+    return f;
+}
+
+bool CalculateCost(Dataset &header, const Dataset &lines, DbError *err)
+{
+    if (!header.isOpen() || header.isEmpty())
+        return true;
+    const auto side = readExportSide(header.db(), header.str(QStringLiteral("wxht")), err);
+    if (!side)
+        return false;
+    const PurchaseCostFigures f = purchaseCostFigures(purchaseSums(lines), *side, rules::contractEstimateInput(header));
+    auto put = [&header](const QString &field, const QVariant &v) {
+        if (!header.hasField(field))
+            return;
+        const QVariant now = header.value(field);
+        const bool nowEmpty = !now.isValid() || now.isNull() || now.toString().isEmpty();
+        const bool empty = !v.isValid() || v.isNull();
+        if (empty ? !nowEmpty : (nowEmpty || now != v))
+            header.setValue(field, v);
+    };
+    auto number = [](Opt v) { return v ? QVariant(num::toStored(*v)) : QVariant(); };
+    auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    put(QStringLiteral("amount"), number(f.amount));
+    put(QStringLiteral("ckamt"), f.ckamt);
+    put(QStringLiteral("ghtax"), f.ghtax);
+    put(QStringLiteral("buyer_id"), text(f.side.buyer));
+    put(QStringLiteral("ckcurency"), text(f.side.currency));
+    put(QStringLiteral("yjckrate"), f.side.rate);
+    put(QStringLiteral("commission"), f.side.commission);
+    if (f.cost.change)
+        put(QStringLiteral("cost"), number(f.cost.value));
+    put(QStringLiteral("预计盈亏总计"), number(f.profitExpected));
+    put(QStringLiteral("实际盈亏总计"), number(f.profitActual));
+    return true;
+}
+
+// ---- the link ---------------------------------------------------------------------------------
+
+bool ExportLineIndex::load(const Db &db, const QString &wxht, DbError *err)
+{
+    ids_.clear();
+    auto q = db.exec(QStringLiteral("select id, gsitem, khitem, order_id from cdetails where cntr_id=:w order by id"),
+                     {{QStringLiteral("w"), wxht}}, err);
+    if (!q)
+        return false;
+    while (q->next()) {
+        const QString key = lineKey(q->value(1).toString(), q->value(2).toString(), q->value(3).toString());
+        if (!ids_.contains(key))
+            ids_.insert(key, q->value(0).toLongLong());
+    }
+    return true;
+}
+
+std::optional<qint64> ExportLineIndex::find(const QString &gsitem, const QString &khitem, const QString &orderId) const
+{
+    const auto it = ids_.constFind(lineKey(gsitem, khitem, orderId.trimmed()));
+    if (it == ids_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+int linkExportLines(Dataset &lines, const ExportLineIndex &index)
+{
+    int changed = 0;
+    if (!lines.isOpen() || lines.isEmpty())
+        return 0;
+    const int here = lines.recNo();
+    lines.disableControls();
+    for (bool more = lines.first(); more && !lines.eof(); more = lines.next()) {
+        // The values as stored: the lookup trims the item numbers itself.
+        const auto id = index.find(lines.value(QStringLiteral("gsitem")).toString(), lines.value(QStringLiteral("khitem")).toString(),
+                                   lines.value(QStringLiteral("order_id")).toString());
+        if (!id || lines.value(QStringLiteral("xvhao")).toLongLong() == *id)
+            continue;
+        lines.edit();
+        lines.setValue(QStringLiteral("xvhao"), *id);
+        if (lines.post())
+            ++changed;
+        else
+            lines.cancel();
+    }
+    lines.moveTo(here);
+    lines.enableControls();
+    return changed;
+}
+
+std::optional<double> parseRate(const QString &text)
+{
+    bool ok = false;
+    const double r = text.trimmed().toDouble(&ok);
+    if (!ok || r == 0)
+        return std::nullopt;
+    return r;
+}
+
+std::optional<double> ratePrice(double rate, double ckprice, int prcsize)
+{
+    if (prcsize < 1 || prcsize > 4 || ckprice == 0)
+        return std::nullopt;
+    return num::toStored(num::roundHalfEven(Real(rate) * Real(ckprice), prcsize));
+}
+
+void applyRate(Dataset &lines, double rate, int prcsize)
+{
+    if (!lines.isOpen() || lines.isEmpty())
+        return;
+    const int here = lines.recNo();
+    lines.disableControls();
+    for (bool more = lines.first(); more && !lines.eof(); more = lines.next()) {
+        lines.edit();
+        lines.setValue(QStringLiteral("rate"), rate);
+        if (const auto price = ratePrice(rate, lines.num(QStringLiteral("ckprice")), prcsize))
+            lines.setValue(QStringLiteral("unitprice"), *price);
+        if (!lines.post())
+            lines.cancel();
+    }
+    lines.moveTo(here);
+    lines.enableControls();
+}
+
+void stampLines(Dataset &lines, const Dataset &header, const MarkSets *marks)
+{
+    if (!lines.isOpen() || lines.isEmpty())
+        return;
+    const QVariant wxht = header.value(QStringLiteral("wxht"));
+    const QVariant factory = header.value(QStringLiteral("cust_id"));
+    const QVariant number = header.value(QStringLiteral("cntr_id"));
+    const QString metric = header.str(QStringLiteral("metric"));
+    const QStringList fields = markFields();
+    const int here = lines.recNo();
+    lines.disableControls();
+    auto same = [&lines](const QString &field, const QVariant &v) {
+        const QVariant now = lines.value(field);
+        return now.isNull() == v.isNull() && now.toString() == v.toString();
+    };
+    for (bool more = lines.first(); more && !lines.eof(); more = lines.next()) {
+        QList<QPair<QString, QVariant>> values;
+        if (marks) {
+            const MarkLine line = markLineOf(lines);
+            for (int i = 0; i < 4; ++i)
+                values.append({fields.at(i), MakeSide(marks->rows[i], line, metric)});
+        }
+        values.append({QStringLiteral("wxht"), wxht});
+        values.append({QStringLiteral("supplier_id"), factory});
+        values.append({QStringLiteral("ps_id"), number});
+        values.append({QStringLiteral("update_new"), true});
+        bool changes = false;
+        for (const auto &v : values)
+            changes = changes || !same(v.first, v.second);
+        if (!changes)
+            continue;
+        lines.edit();
+        for (const auto &v : values)
+            if (!same(v.first, v.second))
+                lines.setValue(v.first, v.second);
+        if (!lines.post())
+            lines.cancel();
+    }
+    lines.moveTo(here);
+    lines.enableControls();
+}
+
+// ---- unlinking and deleting -------------------------------------------------------------------
+
+bool unlinkDeletedLines(const Db &db, const QString &number, const QString &factory, const QString &wxht,
+                        const QList<DeletedLine> &deleted, DbError *err)
+{
+    for (const DeletedLine &l : deleted) {
+        const bool linked = l.xvhao.isValid() && !l.xvhao.isNull() && l.xvhao.toLongLong() != 0;
+        QVariantMap p{{QStringLiteral("c"), number}, {QStringLiteral("s"), factory}};
+        QString sql;
+        if (linked) {
+            // The export line this line served, unless another line of the contract serves it.
+            p.insert(QStringLiteral("x"), l.xvhao.toLongLong());
+            sql = QStringLiteral("update cdetails set ps_id='', supplier_id='' where id=:x and ps_id=:c and lower(supplier_id)=lower(:s)"
+                                 " and not exists (select 1 from cdetails o where o.cntr_id=:c and o.xvhao=:x)");
+        } else {
+            // Without a line number: the export contract's lines of the item, unless another
+            // line of the contract still has that item.
+            p.insert(QStringLiteral("w"), wxht);
+            p.insert(QStringLiteral("g"), l.gsitem);
+            sql = QStringLiteral("update cdetails set ps_id='', supplier_id='' where cntr_id=:w and gsitem=:g and ps_id=:c"
+                                 " and lower(supplier_id)=lower(:s)"
+                                 " and not exists (select 1 from cdetails o where o.cntr_id=:c and o.gsitem=:g)");
+        }
+        if (!db.exec(sql, p, err))
+            return false;
+    }
+    return true;
+}
+
+bool deletePurchaseContractRows(const Db &db, const QString &number, const QString &factory, DbError *err)
+{
+    return db.exec(QStringLiteral("update cdetails set ps_id='', supplier_id='' where ps_id=:c and lower(supplier_id)=lower(:s)"
+                                  " and cntr_id<>:c"),
+                   {{QStringLiteral("c"), number}, {QStringLiteral("s"), factory}}, err)
+        && deleteContractRows(db, number, err);
+}
+
+int pictureRows(const Db &db, const QString &gsitem, DbError *err)
+{
+    return db.scalar(QStringLiteral("select count(*) from photo where bianhao=:g"), {{QStringLiteral("g"), gsitem}}, err).toInt();
+}
+
+bool deleteDuplicatePicture(const Db &db, const QString &gsitem, DbError *err)
+{
+    return db.exec(QStringLiteral("delete from photo where id=(select min(id) from photo where bianhao=:g)"
+                                  " and (select count(*) from photo where bianhao=:g)>1"),
+                   {{QStringLiteral("g"), gsitem}}, err)
+        .has_value();
+}
+
+} // namespace kv::contracts

@@ -1,0 +1,380 @@
+// The pages of the commodity editor that hold the record's own fields: "商品资料" (fields,
+// five pictures, price summary, quantity price tiers), "包装及供货商价格" and "技术标准".
+#include "masterdata/commodity/commodityedit.h"
+
+#include "data/databusiness.h"
+#include "data/engine/dataset.h"
+#include "forms/dosmove.h"
+#include "forms/form.h"
+#include "forms/linegrid.h"
+#include "masterdata/commodity/commodityfields.h"
+#include "masterdata/pictures/picturewindow.h"
+#include "platform/picture/pictureview.h"
+#include "platform/rtf/richtexteditor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv::commodity {
+
+namespace {
+
+const char *const kPictureCaptions[5] = {"图片一", "图片二", "图片三", "图片四", "图片五"};
+
+// The filter of the picture open dialog.
+QString pictureFilter()
+{
+    return QStringLiteral("一般图像文件 (*.tif *.tiff *.gif *.jpg *.jpeg *.pcx *.bmp *.ico *.cur *.png *.dcm *.wmf *.emf *.tga "
+             "*.pxm *.wbmp *.jp2 *.j2k *.dcx *.crw *.psd *.iev *.lyr *.all *.avi *.mpg *.wmv);;所有文件 (*.*);;"
+             "JPEG (*.jpg *.jpeg);;PNG (*.png);;TIFF (*.tif *.tiff);;BMP (*.bmp);;GIF (*.gif);;JPEG 2000 (*.jp2 *.j2k)");
+}
+
+// Memos of a page full of fields take a few lines, so that the pictures and grids below keep
+// their room.
+void limitMemoHeights(QWidget *host)
+{
+    for (QPlainTextEdit *m : host->findChildren<QPlainTextEdit *>())
+        m->setMaximumHeight(m->fontMetrics().lineSpacing() * 4 + 12);
+}
+
+} // namespace
+
+void TfrmCommodityEdit::attachUnitLabel(forms::Form *form, const QString &field, QLabel *unit)
+{
+    QWidget *control = form->control(field);
+    for (QWidget *w = control; w && w->parentWidget(); w = w->parentWidget()) {
+        auto *grid = qobject_cast<QGridLayout *>(w->parentWidget()->layout());
+        const int index = grid ? grid->indexOf(w) : -1;
+        if (index < 0)
+            continue;
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        delete grid->takeAt(index);
+        auto *cell = new QWidget(w->parentWidget());
+        auto *h = new QHBoxLayout(cell);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(4);
+        w->setParent(cell);
+        h->addWidget(w, 1);
+        h->addWidget(unit);
+        grid->addWidget(cell, row, column, rows, columns);
+        break;
+    }
+}
+
+QWidget *TfrmCommodityEdit::buildMainPage()
+{
+    using forms::Control;
+    auto *page = new QWidget(this);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    form_ = new forms::Form(commodity_, this);
+    auto categoryField = [this](int level) {
+        static const char *const captions[4] = {"商品大类", "商品小类", "商品子类", "商品细类"};
+        return forms::FieldSpec{.caption = QString::fromUtf8(captions[level]), .field = QString::fromUtf8(kCategoryFields[level]),
+                                .control = Control::Lookup, .list = categories_[level], .listKey = QStringLiteral("item"),
+                                .button = QStringLiteral("..."), .onButton = [this, level] { pickCategory(level); }};
+    };
+    const QList<forms::FieldSpec> fields{
+        {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("bianhao"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
+        {.caption = QStringLiteral("归档公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
+         .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c")},
+        {.caption = QStringLiteral("所属客户"), .field = QStringLiteral("buyer_id"), .control = Control::Search, .search = buyers_, .button = QStringLiteral("删除"), .onButton = [this] { clearBuyer(); },
+         .buttonObjectName = QStringLiteral("SpeedButton9")},
+        {.caption = QStringLiteral("建档日期"), .field = QStringLiteral("wdate"), .control = Control::Date},
+        {.caption = QStringLiteral("更新日期"), .field = QStringLiteral("updatedate"), .control = Control::Date},
+        {.caption = QStringLiteral("HS  编码"), .field = QStringLiteral("hscode"), .button = QStringLiteral("..."), .onButton = [this] { pickHsCode(); },
+         .buttonObjectName = QStringLiteral("SpeedButton6")},
+        {.caption = QStringLiteral("客户货号"), .field = QStringLiteral("khItem")},
+        {.caption = QStringLiteral("工厂货号"), .field = QStringLiteral("gcItem")},
+        {.caption = QStringLiteral("产品来源"), .field = QStringLiteral("laiyuan"), .control = Control::Lookup, .list = sources_, .listKey = QStringLiteral("item"),
+         .button = QStringLiteral("..."), .onButton = [this] { pickSource(); }, .buttonObjectName = QStringLiteral("SpeedButton11")},
+        categoryField(0), categoryField(1), categoryField(2), categoryField(3),
+        {.caption = QStringLiteral("公司条形码"), .field = QStringLiteral("codebar1")},
+        {.caption = QStringLiteral("客户条形码"), .field = QStringLiteral("codebar2")},
+        {.caption = QStringLiteral("中文名称"), .field = QStringLiteral("description_c")},
+        {.caption = QStringLiteral("英文名称"), .field = QStringLiteral("commodity")},
+        {.caption = QStringLiteral("中文报关品名"), .field = QStringLiteral("中文报关品名")},
+        {.caption = QStringLiteral("英文报关品名"), .field = QStringLiteral("英文报关品名")},
+        {.caption = QStringLiteral("中文品名描述"), .field = QStringLiteral("commodity_c"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("英文品名描述"), .field = QStringLiteral("description"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("规格型号"), .field = QStringLiteral("型号")},
+        {.caption = QStringLiteral("重    量"), .field = QStringLiteral("weight")},
+        {.caption = QStringLiteral("材    料"), .field = QStringLiteral("material")},
+        {.caption = QStringLiteral("单    位"), .field = QStringLiteral("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
+         .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
+        {.caption = QStringLiteral("颜    色"), .field = QStringLiteral("color"), .button = QStringLiteral("..."), .onButton = [this] { pickColour(); },
+         .buttonObjectName = QStringLiteral("SpeedButton8")},
+        {.caption = QStringLiteral("工厂价格"), .field = QStringLiteral("rmbprice"), .control = Control::Number},
+        {.caption = QStringLiteral("出口币种"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
+         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name")},
+        {.caption = QStringLiteral("出口单价"), .field = QStringLiteral("usdprice"), .control = Control::Number},
+        {.caption = QStringLiteral("汇    率"), .field = QStringLiteral("rate"), .control = Control::Number, .toolTip = QStringLiteral("1美元折人民币")},
+        {.caption = QStringLiteral("主供货商"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .button = QStringLiteral("查找供货商"),
+         .onButton = [this] { findSupplier(); }, .span = 2, .buttonObjectName = QStringLiteral("SpeedButton2")},
+        {.caption = QStringLiteral("单价小数位数"), .field = QStringLiteral("prcsize"), .control = Control::Combo,
+         .items = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")}},
+        {.caption = QStringLiteral("增值税率(%)"), .field = QStringLiteral("addtaxrate"), .control = Control::Number},
+        {.caption = QStringLiteral("退 税 率 (%)"), .field = QStringLiteral("taxrate"), .control = Control::Number},
+        {.caption = QStringLiteral("报价单位"), .field = QStringLiteral("punit"), .control = Control::Combo,
+         .items = {QStringLiteral("一"), QStringLiteral("十"), QStringLiteral("百"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("十万"), QStringLiteral("百万")}},
+        {.caption = QStringLiteral("业 务 员"), .field = QStringLiteral("salesman"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPerson,
+         .listKey = QStringLiteral("name")},
+        {.caption = QStringLiteral("部    门"), .field = QStringLiteral("depart")},
+    };
+    QWidget *formHost = form_->build(fields, 3, page);
+    limitMemoHeights(formHost);
+    // The buttons' own captions for screen readers and tool tips.
+    const QList<QPair<QString, QString>> buttonNames{
+        {QStringLiteral("buyer_id"), QStringLiteral("删除所属客户")}, {QStringLiteral("hscode"), QStringLiteral("HS编码维护")}, {QStringLiteral("laiyuan"), QStringLiteral("产品来源维护")},
+        {QStringLiteral("color"), QStringLiteral("颜色维护")}, {QStringLiteral("cust_id"), QStringLiteral("查找供货商")}, {QStringLiteral("category"), QStringLiteral("商品类别维护")},
+        {QStringLiteral("category1"), QStringLiteral("商品类别维护")}, {QStringLiteral("category2"), QStringLiteral("商品类别维护")}, {QStringLiteral("category3"), QStringLiteral("商品类别维护")}};
+    for (const auto &b : buttonNames)
+        if (QAbstractButton *button = form_->button(b.first)) {
+            button->setToolTip(b.second);
+            button->setAccessibleName(b.second);
+        }
+    auto *supplierDetails = new QToolButton(this);
+    supplierDetails->setText(QStringLiteral("供货商详细资料"));
+    supplierDetails->setObjectName(QStringLiteral("SpeedButton3"));
+    supplierDetails->setAccessibleName(supplierDetails->text());
+    connect(supplierDetails, &QToolButton::clicked, this, &TfrmCommodityEdit::showSupplier);
+    if (QAbstractButton *find = form_->button(QStringLiteral("cust_id"))) {
+        find->parentWidget()->layout()->addWidget(supplierDetails);
+        QWidget::setTabOrder(find, supplierDetails);
+    }
+    auto *codedPrice = new QToolButton(this);
+    codedPrice->setText(QStringLiteral("设置价格编码"));
+    codedPrice->setObjectName(QStringLiteral("SpeedButton4"));
+    connect(codedPrice, &QToolButton::clicked, this, &TfrmCommodityEdit::setPriceCodes);
+    v->addWidget(formHost);
+
+    // Pictures, price summary and quantity price tiers.
+    auto *lower = new QHBoxLayout;
+    auto *picturesBox = new QGroupBox(QStringLiteral("商品图片"), page);
+    auto *pictureRow = new QHBoxLayout(picturesBox);
+    for (int i = 0; i < 5; ++i) {
+        const int slot = i + 1;
+        auto *column = new QVBoxLayout;
+        auto *caption = new QLabel(QString::fromUtf8(kPictureCaptions[i]), picturesBox);
+        auto *pane = new picture::PicturePane(picturesBox);
+        pane->setObjectName(QStringLiteral("ImageEnDBView%1").arg(slot));
+        pane->setAccessibleName(QString::fromUtf8(kPictureCaptions[i]));
+        pane->setMinimumSize(140, 110);
+        pane->setFocusPolicy(Qt::StrongFocus);
+        pictures_[i] = pane;
+        auto *saveAs = new QAction(QStringLiteral("图片另存为"), pane);
+        auto *copy = new QAction(QStringLiteral("复制图片"), pane);
+        connect(saveAs, &QAction::triggered, this, [this, i] { pictures::savePictureCommand(this, pictures_[i]->pictureData()); });
+        connect(copy, &QAction::triggered, this, [this, i] { pictures::copyPictureCommand(this, pictures_[i]->pictureData()); });
+        pane->addActions({saveAs, copy});
+        pane->setContextMenuPolicy(Qt::ActionsContextMenu);
+        connect(pane, &picture::PicturePane::doubleClicked, this, [this, slot] { enlargePicture(slot); });
+        auto *buttons = new QHBoxLayout;
+        auto button = [&](const QString &text, const QString &name, std::function<void()> fn) {
+            auto *b = new QToolButton(picturesBox);
+            b->setText(text);
+            b->setObjectName(name);
+            b->setAccessibleName(QString::fromUtf8(kPictureCaptions[i]) + text);
+            connect(b, &QToolButton::clicked, this, std::move(fn));
+            buttons->addWidget(b);
+            return b;
+        };
+        pictureButtons_ << button(QStringLiteral("插图片"), QStringLiteral("btnInsertPicture%1").arg(slot), [this, slot] {
+            if (!commandAllowed())
+                return;
+            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("插入图片"), QString(), pictureFilter());
+            if (!file.isEmpty())
+                insertPicture(slot, file);
+        });
+        pictureButtons_ << button(QStringLiteral("删图片"), QStringLiteral("btnDeletePicture%1").arg(slot), [this, slot] { deletePicture(slot); });
+        button(QStringLiteral("放大"), QStringLiteral("btnEnlargePicture%1").arg(slot), [this, slot] { enlargePicture(slot); });
+        column->addWidget(caption);
+        column->addWidget(pane, 1);
+        column->addLayout(buttons);
+        pictureRow->addLayout(column);
+    }
+    lower->addWidget(picturesBox, 3);
+
+    auto *side = new QVBoxLayout;
+    summaryBox_ = new QGroupBox(QStringLiteral("价格汇总"), page);
+    summaryBox_->setObjectName(QStringLiteral("pnlPriceSummary"));
+    auto *summary = new QGridLayout(summaryBox_);
+    const char *const summaryCaptions[4] = {"最 高 价", "最低价", "平 均 价", "最 新 价"};
+    for (int i = 0; i < 4; ++i) {
+        auto *label = new QLabel(QString::fromUtf8(summaryCaptions[i]), summaryBox_);
+        auto *edit = new QLineEdit(summaryBox_);
+        edit->setReadOnly(true);
+        edit->setAlignment(Qt::AlignRight);
+        summaryEdits_[i] = edit;
+        edit->setAccessibleName(forms::Form::accessibleCaption(label->text()));
+        label->setBuddy(edit);
+        summary->addWidget(label, i / 2, (i % 2) * 2);
+        summary->addWidget(edit, i / 2, (i % 2) * 2 + 1);
+    }
+    summary->addWidget(codedPrice, 2, 0, 1, 4);
+    side->addWidget(summaryBox_);
+
+    tiersBox_ = new QGroupBox(QStringLiteral("数量价格"), page);
+    auto *tiersLayout = new QVBoxLayout(tiersBox_);
+    tiersGrid_ = new forms::LineGrid(tiersBox_);
+    tiersGrid_->setObjectName(QStringLiteral("DBGridEh2"));
+    tiersGrid_->setAccessibleCaption(QStringLiteral("数量价格"));
+    tiersGrid_->setColumns(tiers_, {
+        {.field = QStringLiteral("qty1"), .caption = QStringLiteral("订量|从"), .width = 70},
+        {.field = QStringLiteral("qty2"), .caption = QStringLiteral("订量|到"), .width = 70},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("价格"), .width = 70},
+        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 120},
+    });
+    tiersGrid_->view()->setAccessibleName(QStringLiteral("数量价格"));
+    auto *addTierAct = new QAction(QStringLiteral("增加一行"), tiersGrid_->view());
+    addTierAct->setObjectName(QStringLiteral("actAddTier"));
+    auto *deleteTierAct = new QAction(QStringLiteral("删除一行"), tiersGrid_->view());
+    deleteTierAct->setObjectName(QStringLiteral("actDeleteTier"));
+    connect(addTierAct, &QAction::triggered, this, &TfrmCommodityEdit::addTier);
+    connect(deleteTierAct, &QAction::triggered, this, &TfrmCommodityEdit::deleteTier);
+    tiersGrid_->view()->addActions({addTierAct, deleteTierAct});
+    tiersGrid_->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tiersLayout->addWidget(tiersGrid_);
+    side->addWidget(tiersBox_, 1);
+    lower->addLayout(side, 2);
+    v->addLayout(lower, 1);
+    DosMove::install(formHost);
+    return page;
+}
+
+QWidget *TfrmCommodityEdit::buildPackingPage()
+{
+    using forms::Control;
+    auto *page = new QWidget(this);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    packingForm_ = new forms::Form(commodity_, this);
+    const QList<forms::FieldSpec> fields{
+        {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .button = QStringLiteral("..."), .onButton = [this] { pickPacking(); }, .span = 2,
+         .buttonObjectName = QStringLiteral("SpeedButton7")},
+        {.caption = QStringLiteral("外    箱"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPackage,
+         .listKey = QStringLiteral("package_e"), .listShow = QStringLiteral("package_c")},
+        {.caption = QStringLiteral("度量制度"), .field = QStringLiteral("metric"), .control = Control::Combo, .items = {QStringLiteral("公制"), QStringLiteral("英制")}},
+        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
+        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
+        {.caption = QStringLiteral("内盒数量"), .field = QStringLiteral("inner"), .control = Control::Number, .toolTip = QStringLiteral("每个内包装数量")},
+        {.caption = QStringLiteral("每箱内盒"), .field = QStringLiteral("outer"), .control = Control::Number, .toolTip = QStringLiteral("每个外箱所装内包装盒数")},
+        {.caption = QStringLiteral("每箱数量"), .field = QStringLiteral("qtyctn"), .control = Control::Number, .toolTip = QStringLiteral("每箱数量=每盒数量X每箱盒数")},
+        {.caption = QStringLiteral("单  位"), .field = QStringLiteral("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
+         .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
+        {.caption = QStringLiteral("最小订单数"), .field = QStringLiteral("mod"), .control = Control::Number, .span = 2},
+        {.caption = QStringLiteral("20'容积"), .field = QStringLiteral("c20"), .control = Control::Number},
+        {.caption = QStringLiteral("40'容积"), .field = QStringLiteral("c40"), .control = Control::Number},
+        {.caption = QStringLiteral("40'HQ容积"), .field = QStringLiteral("c40hq"), .control = Control::Number},
+        {.caption = QStringLiteral("20'重量(吨)"), .field = QStringLiteral("c20wt"), .control = Control::Integer},
+        {.caption = QStringLiteral("40'重量(吨)"), .field = QStringLiteral("c40wt"), .control = Control::Integer},
+        {.caption = QStringLiteral("40'HQ重量(吨)"), .field = QStringLiteral("c40hqwt"), .control = Control::Integer},
+        {.caption = QStringLiteral("集 装 箱装 箱 数"), .field = QStringLiteral("cnterqty"), .control = Control::Memo, .span = 3},
+    };
+    QWidget *formHost = packingForm_->build(fields, 3, page);
+    limitMemoHeights(formHost);
+    if (QAbstractButton *b = packingForm_->button(QStringLiteral("package"))) {
+        b->setToolTip(QStringLiteral("包装要求维护"));
+        b->setAccessibleName(QStringLiteral("包装要求维护"));
+    }
+    auto unitLabel = [this](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(36);
+        return l;
+    };
+    weightUnits_[0] = unitLabel("lblGrs");
+    weightUnits_[1] = unitLabel("lblNet");
+    lengthUnit_ = unitLabel("lblMetric");
+    volumeUnits_[0] = unitLabel("Label65");
+    volumeUnits_[1] = unitLabel("Label64");
+    volumeUnits_[2] = unitLabel("Label63");
+    attachUnitLabel(packingForm_, QStringLiteral("grsctn"), weightUnits_[0]);
+    attachUnitLabel(packingForm_, QStringLiteral("netctn"), weightUnits_[1]);
+    attachUnitLabel(packingForm_, QStringLiteral("height"), lengthUnit_);
+    attachUnitLabel(packingForm_, QStringLiteral("c20"), volumeUnits_[0]);
+    attachUnitLabel(packingForm_, QStringLiteral("c40"), volumeUnits_[1]);
+    attachUnitLabel(packingForm_, QStringLiteral("c40hq"), volumeUnits_[2]);
+    if (auto *metric = packingForm_->controlAs<QComboBox>(QStringLiteral("metric")))
+        connect(metric, &QComboBox::activated, this, [this, metric](int index) { chooseMeasurement(metric->itemText(index)); });
+    v->addWidget(formHost);
+
+    auto *commands = new QHBoxLayout;
+    containerButton_ = new QToolButton(page);
+    containerButton_->setText(QStringLiteral("计算所有商品的集装箱装箱数"));
+    containerButton_->setObjectName(QStringLiteral("btnContainer"));
+    containerButton_->setToolTip(QStringLiteral("按当前包装重新计算本商品的集装箱装箱数"));
+    connect(containerButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::recalculateContainer);
+    supplierPricesButton_ = new QToolButton(page);
+    supplierPricesButton_->setText(QStringLiteral("输入供货商价格"));
+    supplierPricesButton_->setObjectName(QStringLiteral("btnSupplierPrices"));
+    connect(supplierPricesButton_, &QToolButton::clicked, this, &TfrmCommodityEdit::enterSupplierPrices);
+    commands->addWidget(containerButton_);
+    commands->addWidget(supplierPricesButton_);
+    commands->addStretch(1);
+    v->addLayout(commands);
+
+    suppliersGrid_ = new forms::LineGrid(page);
+    suppliersGrid_->setObjectName(QStringLiteral("DBGridEh1"));
+    suppliersGrid_->setAccessibleCaption(QStringLiteral("供货商价格"));
+    suppliersGrid_->setColumns(suppliers_, {
+        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
+        {.field = QStringLiteral("supplier"), .caption = QStringLiteral("供货商"), .width = 180},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 100},
+        {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("工厂价格"), .width = 80},
+        {.field = QStringLiteral("bz"), .caption = QStringLiteral("主供货商"), .width = 70},
+        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话"), .width = 110},
+        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真"), .width = 110},
+        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件"), .width = 150},
+        {.field = QStringLiteral("webadd"), .caption = QStringLiteral("网址"), .width = 150},
+        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 150},
+    });
+    suppliersGrid_->setReadOnly(true);
+    suppliersGrid_->view()->setAccessibleName(QStringLiteral("供货商价格"));
+    auto *mail = new QAction(QStringLiteral("发送电子邮件"), suppliersGrid_->view());
+    auto *web = new QAction(QStringLiteral("访问网站"), suppliersGrid_->view());
+    connect(mail, &QAction::triggered, this, &TfrmCommodityEdit::mailSupplier);
+    connect(web, &QAction::triggered, this, &TfrmCommodityEdit::visitSupplierSite);
+    suppliersGrid_->view()->addActions({mail, web});
+    suppliersGrid_->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    v->addWidget(suppliersGrid_, 1);
+    DosMove::install(formHost);
+    return page;
+}
+
+QWidget *TfrmCommodityEdit::buildTechPage()
+{
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("PageControl3"));
+    textForm_ = new forms::Form(commodity_, this);
+    tabs->addTab(textForm_->build({
+        {.caption = QStringLiteral("技术标准"), .field = QStringLiteral("standard"), .control = forms::Control::Memo},
+        {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = forms::Control::Memo},
+    }, 1, tabs), QStringLiteral("文本格式"));
+    techPane_ = new rtf::RichTextEditor(tabs);
+    techPane_->setObjectName(QStringLiteral("wwDBRichEdit1"));
+    techPane_->setEditingWindowTitle(QStringLiteral("技术标准"));
+    techPane_->textEdit()->setAccessibleName(QStringLiteral("技术标准（多媒体格式）"));
+    // "插入对象" stores the standard at once, as the pictures are.
+    connect(techPane_, &rtf::RichTextEditor::pictureInserted, this, &TfrmCommodityEdit::storeTechNow);
+    tabs->addTab(techPane_, QStringLiteral("多媒体格式"));
+    return tabs;
+}
+
+} // namespace kv::commodity

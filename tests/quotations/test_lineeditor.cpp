@@ -1,0 +1,293 @@
+// The line window of quotations and inquiries: which fields a person sees, stepping through the
+// lines from both ends, typing into the form and the line list, the five pictures fitted and
+// written at once, the setting that makes the add-line command open it, and a read-only
+// quotation that changes nothing.
+#include "app/install.h"
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/globals.h"
+#include "forms/form.h"
+#include "forms/linegrid.h"
+#include "data/engine/datasetmodel.h"
+#include "platform/picture/picture.h"
+#include "platform/picture/pictureview.h"
+#include "quotations/lineeditor/prcecomedit.h"
+#include "quotations/quotation/quotationedit.h"
+#include "quotations/quotation/quotationlogic.h"
+#include "shell/shellfixture.h"
+#include "support/messageboxes.h"
+#include "support/picturefiles.h"
+#include "support/quotationwindow.h"
+#include "support/testdb.h"
+#include "support/windowenv.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::quotations;
+
+namespace {
+
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
+
+bool fill(const Db &db)
+{
+    return shelltest::seedPersons(db) && shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}})
+           && kvtest::insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("brief"), QStringLiteral("ACME")},
+                                                              {QStringLiteral("fenlei"), QStringLiteral("客户")}});
+}
+
+// Quotation `no` of 张三 with lines 1 to 3: G1, G2, G3.
+bool addQuotation(const Db &db, const QString &no, const QString &zt = QStringLiteral("未审批"))
+{
+    if (!kvtest::insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                      {QStringLiteral("wdate"), QDate(2024, 5, 1)}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                                      {QStringLiteral("depart"), QStringLiteral("业务一部")}, {QStringLiteral("category"), QStringLiteral("报价")},
+                                                      {QStringLiteral("zt"), zt}, {QStringLiteral("prcsize"), 2}, {QStringLiteral("paixv"), QStringLiteral("序号")},
+                                                      {QStringLiteral("metric"), QStringLiteral("公制")}, {QStringLiteral("curency"), QStringLiteral("USD")}}))
+        return false;
+    for (int i = 1; i <= 3; ++i)
+        if (!kvtest::insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("item"), i},
+                                                             {QStringLiteral("gsitem"), QStringLiteral("G%1").arg(i)}, {QStringLiteral("MOD"), 10.0},
+                                                             {QStringLiteral("unitprice"), 2.0}, {QStringLiteral("amount"), 20.0}}))
+            return false;
+    return true;
+}
+
+bool setShowSetting(const Db &db, bool on)
+{
+    Dataset *y = dtmdlDocument->adodtstYuqi;
+    return shelltest::exec(db, QStringLiteral("update yuqi set comedit=:v"), {{QStringLiteral("v"), on}}) && y->requery();
+}
+
+QString lineText(TfrmPrceComEdit *w, const char *field)
+{
+    auto *edit = w->form()->controlAs<QLineEdit>(QString::fromUtf8(field));
+    return edit ? edit->text() : QString();
+}
+
+void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+using kvtest::closeQuietly;
+using kvtest::openQuote;
+
+QSet<QString> setOf(const QStringList &l) { return QSet<QString>(l.begin(), l.end()); }
+
+} // namespace
+
+#define QUOTE_ENV(var) KV_WINDOW_ENV(var, fill)
+
+class TestLineEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installKinds(); }
+    void init()
+    {
+        CurrentUserName = QStringLiteral("张三");
+        CurrentDepart = QStringLiteral("业务一部");
+        PersonRights.fill(false);
+        ConfirmEditorClose = false;
+    }
+    void cleanup()
+    {
+        if (TfrmPrceComEdit *w = TfrmPrceComEdit::current())
+            delete w;
+        closeQuietly(TfrmPriceEdit::instance());
+    }
+
+    void hiddenFields_data()
+    {
+        QTest::addColumn<bool>("inquiry");
+        QTest::addColumn<bool>("priceRight");
+        QTest::addColumn<bool>("xiaoshou");
+        QTest::addColumn<bool>("caigou");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList price{QStringLiteral("unitprice"), QStringLiteral("amount")};
+        const QStringList quote{QStringLiteral("gcitem")};
+        const QStringList inquiry{QStringLiteral("gcprice"), QStringLiteral("hscode"), QStringLiteral("taxrate")};
+        QTest::newRow("quotation, every right") << false << true << true << true << quote;
+        QTest::newRow("quotation, purchase flag off") << false << true << true << false << quote;
+        QTest::newRow("quotation, sales flag off") << false << true << false << true << quote + price;
+        QTest::newRow("quotation, no price right") << false << false << true << true << quote + price;
+        QTest::newRow("inquiry, every right") << true << true << true << true << inquiry;
+        QTest::newRow("inquiry, sales flag off") << true << true << false << true << inquiry;
+        QTest::newRow("inquiry, purchase flag off") << true << true << true << false << inquiry + price;
+        QTest::newRow("inquiry, no price right") << true << false << true << true << inquiry + price;
+    }
+    void hiddenFields()
+    {
+        QFETCH(bool, inquiry);
+        QFETCH(bool, priceRight);
+        QFETCH(bool, xiaoshou);
+        QFETCH(bool, caigou);
+        QFETCH(QStringList, hidden);
+        QCOMPARE(setOf(lineWindowHiddenFields(inquiry, priceRight, xiaoshou, caigou)), setOf(hidden));
+    }
+
+    // Opened by a double click on a line: the form follows the steps and the list, typing
+    // changes the line (written with the quotation), pictures are fitted and written at once.
+    void editAndStep_data() { kvtest::addDbKinds(); }
+    void editAndStep()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QLE");
+        QVERIFY(addQuotation(db, no));
+        QVERIFY(setShowSetting(db, false));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(lines->first());
+
+        // A double click on a cell the grid does not edit opens the window on that line.
+        QTableView *view = ed->lineGrid()->view();
+        const QModelIndex cell = ed->lineGrid()->model()->index(0, ed->lineGrid()->columnIndex(QStringLiteral("meas")));
+        view->scrollTo(cell);
+        // A user's double click: the press and release of the first click, then the second.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        TfrmPrceComEdit *w = TfrmPrceComEdit::current();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        kvtest::shoot(w, QStringLiteral("linewindow"));
+        QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G1"));
+        // Without the sales-price flag no price; a quotation has no factory item number.
+        for (const char *f : {"unitprice", "amount", "gcitem"})
+            QVERIFY2(!w->form()->control(QString::fromUtf8(f)), f);
+        QVERIFY(w->form()->control(QStringLiteral("hscode"))->isVisible());
+        QVERIFY(w->form()->button(QStringLiteral("hscode"))->isEnabled());
+
+        // Stepping: back is off on the first line, on is off on the last.
+        QVERIFY(!w->backButton()->isEnabled());
+        QVERIFY(w->onButton()->isEnabled());
+        click(w->onButton());
+        click(w->onButton());
+        QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G3"));
+        QVERIFY(!w->onButton()->isEnabled());
+        QVERIFY(w->backButton()->isEnabled());
+        click(w->onButton()); // nothing past the last line, and no line appended
+        QCOMPARE(lines->recordCount(), 3);
+
+        // Typing into the form changes the line; stepping back posts it.
+        auto *color = w->form()->controlAs<QLineEdit>(QStringLiteral("color"));
+        QVERIFY(color);
+        color->setFocus();
+        QTest::keyClicks(color, QStringLiteral("Red"));
+        click(w->backButton());
+        QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G2"));
+        QVERIFY(lines->locate(QStringLiteral("gsitem"), QStringLiteral("G3")));
+        QCOMPARE(lines->str(QStringLiteral("color")), QStringLiteral("Red"));
+
+        // Choosing a line in the list shows it.
+        QTableView *list = w->lineList()->view();
+        const QModelIndex first = w->lineList()->model()->index(0, 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+        QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G1"));
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G1"));
+
+        // Pictures: 1200 × 800 is stored at 600 × 400 in its slot, 300 × 200 as it is.
+        QTemporaryDir dir;
+        QVERIFY(kvtest::writeFile(dir.filePath(QStringLiteral("big.png")), kvtest::qtEncoded(kvtest::testPicture(1200, 800), "png")));
+        QVERIFY(kvtest::writeFile(dir.filePath(QStringLiteral("small.jpg")), kvtest::qtEncoded(kvtest::testPicture(300, 200), "jpeg")));
+        QVERIFY(w->insertPicture(3, dir.filePath(QStringLiteral("big.png"))));
+        QVERIFY(w->insertPicture(1, dir.filePath(QStringLiteral("small.jpg"))));
+        const QVariantMap k{{QStringLiteral("n"), no}};
+        auto pictureSize = [&](const char *column) {
+            return picture::jpegSize(one(db, QStringLiteral("select %1 from pricephoto where pricelist_id=:n and gsitem='G1'").arg(QString::fromUtf8(column)), k)
+                                         .toByteArray())
+                .value_or(QSize());
+        };
+        QCOMPARE(pictureSize("图片三"), QSize(600, 400));
+        QCOMPARE(pictureSize("photo"), QSize(300, 200));
+        QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), k).toInt(), 1);
+        QVERIFY(!w->picture(3)->isEmpty());
+        // The next line has none; coming back shows them again.
+        click(w->onButton());
+        QVERIFY(w->picture(3)->isEmpty());
+        click(w->backButton());
+        QVERIFY(!w->picture(3)->isEmpty());
+        QVERIFY(w->deletePicture(3));
+        QVERIFY(one(db, QStringLiteral("select 图片三 from pricephoto where pricelist_id=:n"), k).isNull());
+        QVERIFY(!one(db, QStringLiteral("select photo from pricephoto where pricelist_id=:n"), k).isNull());
+        kvtest::shoot(w, QStringLiteral("linewindow-pictures"));
+
+        click(w->findChild<QPushButton *>(QStringLiteral("btnClose")));
+        QVERIFY(!TfrmPrceComEdit::current());
+        QVERIFY(ed->save());
+        QCOMPARE(one(db, QStringLiteral("select color from pricelst where pricelist_id=:n and gsitem='G3'"), k).toString(), QStringLiteral("Red"));
+    }
+
+    // "显示此编辑窗口" decides whether the editor's add-line command opens the window; unticking
+    // it and adding a line adds the line and closes the window, and the setting is stored.
+    void addLineSetting_data() { kvtest::addDbKinds(); }
+    void addLineSetting()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QLA");
+        QVERIFY(addQuotation(db, no));
+        QVERIFY(setShowSetting(db, true));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        ed->addLine();
+        TfrmPrceComEdit *w = TfrmPrceComEdit::current();
+        QVERIFY(w);
+        QCOMPARE(lines->recordCount(), 4);
+        QCOMPARE(lines->num(QStringLiteral("item")), 4.0);
+        QVERIFY(w->showSetting()->isChecked());
+        // Adding from the window with the setting on keeps it open on the new line.
+        click(w->addLineButton());
+        QCOMPARE(lines->recordCount(), 5);
+        QCOMPARE(TfrmPrceComEdit::current(), w);
+        QCOMPARE(lineText(w, "item"), QStringLiteral("5"));
+
+        QTest::mouseClick(w->showSetting(), Qt::LeftButton);
+        QVERIFY(!w->showSetting()->isChecked());
+        click(w->addLineButton());
+        QCOMPARE(lines->recordCount(), 6);
+        QVERIFY(!TfrmPrceComEdit::current());
+        QCOMPARE(one(db, QStringLiteral("select comedit from yuqi")).toBool(), false);
+        ed->addLine();
+        QCOMPARE(lines->recordCount(), 7);
+        QVERIFY(!TfrmPrceComEdit::current());
+    }
+
+    // A read-only quotation: the form takes no typing, pictures are refused, nothing is written.
+    void readOnly_data() { kvtest::addDbKinds(); }
+    void readOnly()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QLR");
+        QVERIFY(addQuotation(db, no, QStringLiteral("已审批")));
+        QVERIFY(setShowSetting(db, false));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        QVERIFY(ed->isReadOnly());
+        ed->showLineWindow(false);
+        TfrmPrceComEdit *w = TfrmPrceComEdit::current();
+        QVERIFY(w);
+        auto *color = w->form()->controlAs<QLineEdit>(QStringLiteral("color"));
+        QVERIFY(color->isReadOnly());
+        QTemporaryDir dir;
+        QVERIFY(kvtest::writeFile(dir.filePath(QStringLiteral("p.jpg")), kvtest::qtEncoded(kvtest::testPicture(300, 200), "jpeg")));
+        QVERIFY(!w->insertPicture(2, dir.filePath(QStringLiteral("p.jpg"))));
+        QCOMPARE(boxes.shown.last(), QStringLiteral("当前报价单是只读的，不能修改。"));
+        QCOMPARE(one(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestLineEditor)
+#include "test_lineeditor.moc"
