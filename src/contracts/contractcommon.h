@@ -77,7 +77,7 @@ QString lineOrderSql(const QString &paixv);
 // SetOrder: opens the lines in that order, or, when they hold unsaved changes, orders the
 // rows held, so that sorting never writes nor drops an edit.
 bool SetOrder(Dataset &lines, const QString &paixv, DbError *err);
-// The side rows of one line by its id: delivery rows, assortment plans, production
+// The side rows of one line by its id: delivery rows, assortment plans, size names, production
 // requirements, packing materials and order assortments; inside the caller's transaction.
 bool deleteLineSideRows(const Db &db, const QVariant &lineId, DbError *err);
 // Copies the current line as a new line held until the save (CopyALine with the kind's

@@ -1,6 +1,7 @@
 #include "contracts/contracteditors.h"
 
 #include "contracts/export/contractedit.h"
+#include "contracts/order/orderedit.h"
 #include "contracts/purchase/purchaseedit.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,7 @@ namespace kv::contracts {
 
 bool closeOtherContractEditors(const QWidget *keep)
 {
-    const QList<forms::EditorBase *> open{TfrmContractEdit::instance(), TfrmPurchaseEdit::instance()};
+    const QList<forms::EditorBase *> open{TfrmContractEdit::instance(), TfrmPurchaseEdit::instance(), TfrmOurorderEdit::instance()};
     for (forms::EditorBase *ed : open) {
         if (!ed || ed == keep)
             continue;

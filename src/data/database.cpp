@@ -18,16 +18,18 @@ namespace kv::schema {
 //    moves the purchase contract's 扣款 by the difference only (added by the generic pass;
 //    existing rows have none).
 // 8: upper-case indexes on the commodities' barcode columns.
-int currentVersion() { return 8; }
+// 9: size names keyed by their contract line (size1.line_id); the factory orders' item
+//    我的订单 under 我的合同 for every holder of 出口合同.
+int currentVersion() { return 9; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
 // take the first line of their contract and item.
-static bool keySatellitesByLine(const Db &db, DbError *err)
+static bool keyByLine(const Db &db, std::initializer_list<const char *> tables, DbError *err)
 {
     const Schema &s = Schema::business();
     const QStringList stored = storedTables(db);
-    for (const char *name : {"cntrdelivery", "astplan"}) {
+    for (const char *name : tables) {
         const Table *t = s.table(QString::fromLatin1(name));
         if (!t || !stored.contains(t->name.toLower()))
             continue;
@@ -43,6 +45,8 @@ static bool keySatellitesByLine(const Db &db, DbError *err)
     }
     return true;
 }
+
+static bool keySatellitesByLine(const Db &db, DbError *err) { return keyByLine(db, {"cntrdelivery", "astplan"}, err); }
 
 // Version 4: the tax pages of the default rights sat under the tax group, which the
 // navigation never shows; they move under 应收应付管理. Persons who hold 出货管理 get the
@@ -96,12 +100,31 @@ static bool indexBarcodes(const Db &db, DbError *err)
     return true;
 }
 
+// Version 9: the size names of a line belong to it by its id (size1.line_id), as the delivery
+// rows and plans did in version 2; existing rows take the first line of their contract and
+// item. The factory orders get their own item 我的订单 under 我的合同: every person who
+// holds 出口合同 gets it with the same rights.
+static bool keySizesByLineAndGrantOrders(const Db &db, DbError *err)
+{
+    if (!keyByLine(db, {"size1"}, err))
+        return false;
+    if (!storedTables(db).contains(QStringLiteral("permit")))
+        return true;
+    return db.exec(QStringLiteral("INSERT INTO permit (person_id, item, k_id, p_id, category, enter, new, modify, export, price, scope, scope1)"
+                                  " SELECT g.person_id, :item, 33, 12, g.category, g.enter, g.new, g.modify, g.export, g.price, g.scope, g.scope1"
+                                  " FROM permit g WHERE g.item = :source AND NOT EXISTS"
+                                  " (SELECT 1 FROM permit p WHERE p.person_id = g.person_id AND (p.item = :item OR p.k_id = 33))"),
+                   {{QStringLiteral("item"), QStringLiteral("我的订单")}, {QStringLiteral("source"), QStringLiteral("出口合同")}}, err)
+        .has_value();
+}
+
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
     static const std::vector<MigrationStep> steps{
-        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}, {8, indexBarcodes}};
+        {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}, {8, indexBarcodes},
+        {9, keySizesByLineAndGrantOrders}};
     return steps;
 }
 

@@ -32,6 +32,7 @@ const char *const kDefaultTree = R"(+ Korvalis
     销售合同
     委托加工合同
     代理协议
+    我的订单
   + 单证处理
     已托运单证
     已结汇单证

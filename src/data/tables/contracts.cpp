@@ -243,6 +243,7 @@ table size1
   gsitem        @item      noindex
   sizename1     text(10)
   sizename2     text(10)
+  line_id       integer    index
 index size1(cntr_id,gsitem)
 
 table assort1

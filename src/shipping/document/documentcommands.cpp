@@ -92,7 +92,7 @@ void TfrmDocument1::buildCommands()
         {.id = int(Command::Refresh), .caption = QStringLiteral("刷新"), .toolTip = QStringLiteral("按数量单位汇总数量，及汇总刷新。"),
          .run = [this] { refreshTotals(); }, .use = CommandUse::Writable},
         {.id = int(Command::ContractLineNumbers), .caption = QStringLiteral("获取出口合同关联行号"), .run = [this] { fetchContractLines(); }},
-        {.id = int(Command::Assortment), .caption = QStringLiteral("配色配码")},
+        {.id = int(Command::Assortment), .caption = QStringLiteral("配色配码"), .run = [this] { openAssortments(); }},
         {.id = int(Command::PackingList), .caption = QStringLiteral("自定箱单")},
         {.id = int(Command::HsCode), .caption = QStringLiteral("HS编码"), .run = [this] { pickHsCode(); }, .guarded = false},
         {.id = int(Command::NewCustomer), .caption = QStringLiteral("新客户"), .toolTip = QStringLiteral("临时增加客户资料。"),

@@ -105,6 +105,7 @@ TfrmDocument1::TfrmDocument1(QWidget *parent, Dataset *list) : DocumentEditor(QS
     lines_ = documentSet("adodtstDetails");
     cost_ = documentSet("adodtstCost");
     quota_ = documentSet("adodtstMidname");
+    assorts_ = documentSet("adodtstAssort");
     setMaster(document_, QStringLiteral("单证"));
     addPart(lines_, QStringLiteral("商品明细"));
     addPart(cost_, QStringLiteral("费用及盈亏"));
@@ -304,6 +305,9 @@ QList<GroupWrite> TfrmDocument1::recordWrites()
     const QVariantList deleted = deletedLines_;
     const int at = writes.size() > 1 ? 1 : writes.size();
     writes.insert(at, {QStringLiteral("配色配码"), [deleted, db](DbError *e) { return deleteAssortmentsOf(db, deleted, e); }});
+    // The assortments edited since, before the rows of deleted lines go.
+    Dataset *assorts = assorts_;
+    writes.insert(at, {QStringLiteral("配色配码"), [assorts](DbError *e) { return !assorts->isOpen() || assorts->updateBatch(e); }});
     Dataset *quota = quota_;
     writes.append({QStringLiteral("MID资料"), [quota](DbError *e) { return !quota->isOpen() || quota->updateBatch(e); }});
     return writes;
@@ -311,13 +315,16 @@ QList<GroupWrite> TfrmDocument1::recordWrites()
 
 bool TfrmDocument1::isDirty() const
 {
-    return EditorBase::isDirty() || !hiddenLines_.isEmpty() || !deletedLines_.isEmpty();
+    return EditorBase::isDirty() || !hiddenLines_.isEmpty() || !deletedLines_.isEmpty()
+        || (assorts_->isOpen() && assorts_->hasPendingChanges());
 }
 
 void TfrmDocument1::discardRecord()
 {
     restoreDeletedLines(*lines_, hiddenLines_);
     deletedLines_.clear();
+    if (assorts_->isOpen())
+        assorts_->cancelBatch();
     EditorBase::discardRecord();
     dtmdlDocument->cancelDocument();
 }

@@ -82,6 +82,8 @@ public:
     // register modally on the document's payment rows.
     void addPayment();
     void editPayment();
+    // "配色配码": the colour and size assortment of the current line (saved first).
+    void openAssortments();
 
     forms::Form *form() const { return form_; }
     forms::LineGrid *paymentsGrid() const { return payments_; }
@@ -140,6 +142,10 @@ private:
     QString shownMetric_;
     QVariantList hiddenLines_;   // deleted lines, shown again by "撤消删除" until the save
     QVariantList deletedLines_;  // deleted in the batch: their assortment rows go with the save
+    // The document's assortment rows ("发票", by line id), read at the first "配色配码" and
+    // written by the save.
+    Dataset *assorts_ = nullptr;
+    QString assortsOf_;
 };
 
 } // namespace kv::shipping

@@ -1,0 +1,99 @@
+#include "contracts/order/orderprint.h"
+
+#include "data/engine/db.h"
+#include "platform/report/reportdata.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kv::contracts {
+
+namespace {
+
+using Rows = std::shared_ptr<report::MemoryDataSource>;
+
+// The rows of a bound query as a report source; `each` may add computed fields to a row.
+Rows rowsOf(const Db &db, const QString &sql, const QVariantMap &params, QString *error, const QStringList &computed = {},
+            const std::function<void(QVariantMap &)> &each = {})
+{
+    DbError err;
+    auto q = db.exec(sql, params, &err);
+    if (!q) {
+        if (error)
+            *error = err.message;
+        return nullptr;
+    }
+    const QSqlRecord columns = q->record();
+    QStringList names;
+    for (int c = 0; c < columns.count(); ++c)
+        names << columns.fieldName(c);
+    auto out = std::make_shared<report::MemoryDataSource>(names + computed);
+    while (q->next()) {
+        QVariantMap row;
+        for (int c = 0; c < names.size(); ++c)
+            row.insert(names.at(c), q->value(c));
+        if (each)
+            each(row);
+        out->addRow(row);
+    }
+    return out;
+}
+
+QString sizeSums()
+{
+    QStringList sums;
+    for (int n = 1; n <= 12; ++n)
+        sums << QStringLiteral("sum(coalesce(S%1,0)*coalesce(xishu,1)) as s%1").arg(n);
+    return sums.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::ReportLinks *links, QString *error)
+{
+    const QVariantMap key{{QStringLiteral("key"), request.key.trimmed()}};
+    const QString lines = QStringLiteral("(select id from cdetails where cntr_id=:key)");
+    struct Read {
+        const char *link;
+        QString sql;
+        QVariantMap params;
+    };
+    const Read reads[] = {
+        {"frDBCompany", QStringLiteral("select * from company where company_id=:c"), {{QStringLiteral("c"), request.companyId.trimmed()}}},
+        {"frDBContract",
+         QStringLiteral("select a.*, f.customer as customer, f.address as address, f.tel as tel, f.fax as fax, f.email as email"
+                        " from contract a left join customer f on f.cust_id=a.cust_id where a.cntr_id=:key"),
+         key},
+        {"frDBCdetails",
+         QStringLiteral("select a.*, b.photo as photo, b.图片二 as 图片二, b.图片三 as 图片三, b.图片四 as 图片四, b.图片五 as 图片五"
+                        " from cdetails a left join photo b on upper(b.bianhao)=upper(a.gsitem) where a.cntr_id=:key order by a.item, a.id"),
+         key},
+        {"frDBOrderDetails", QStringLiteral("select * from orderdetails where category='订单' and id in ") + lines, key},
+        {"RMDBSizeSet", QStringLiteral("select * from size1 where line_id in ") + lines, key},
+        {"RMDBAstplan", QStringLiteral("select * from astplan where line_id in ") + lines + QStringLiteral(" order by line_id, item, id"), key},
+        {"RMDBAstSum",
+         QStringLiteral("select id, colorno, min(xh) as xh1, ") + sizeSums()
+             + QStringLiteral(" from assort where category='订单' and id in ") + lines + QStringLiteral(" group by id, colorno order by id, min(xh)"),
+         key},
+    };
+    for (const Read &r : reads) {
+        const Rows rows = rowsOf(db, r.sql, r.params, error);
+        if (!rows)
+            return false;
+        links->append({QString::fromLatin1(r.link), rows});
+    }
+    // The assortment rows with the pieces of a row (its sizes, without the factor).
+    const Rows assorts = rowsOf(db, QStringLiteral("select * from assort where category='订单' and id in ") + lines + QStringLiteral(" order by id, astname, item"),
+                                key, error, {QStringLiteral("subttl")}, [](QVariantMap &row) {
+                                    qlonglong pieces = 0;
+                                    for (int n = 1; n <= 12; ++n)
+                                        pieces += row.value(QStringLiteral("S%1").arg(n)).toLongLong();
+                                    row.insert(QStringLiteral("subttl"), pieces);
+                                });
+    if (!assorts)
+        return false;
+    links->append({QStringLiteral("frDBAssort"), assorts});
+    return true;
+}
+
+} // namespace kv::contracts
