@@ -34,7 +34,7 @@ namespace {
 
 const char *kBig = "OD'BIG";
 
-void report(const char *step, double took, double floor, int statements)
+void printStep(const char *step, double took, double floor, int statements)
 {
     printf("  %-50s %9.1f ms   floor %8.1f ms (%d statements)   %.2fx\n", step, took, floor, statements,
            floor > 0 ? took / floor : 0.0);
@@ -212,7 +212,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Dataset *orderLines = ed->lineGrid()->dataset();
-    report(qPrintable(QStringLiteral("open the order (%1 lines)").arg(orderLines->recordCount())), took, floor, statements);
+    printStep(qPrintable(QStringLiteral("open the order (%1 lines)").arg(orderLines->recordCount())), took, floor, statements);
 
     // A line in the middle: its requirements (the order's side rows read once), then a plan's
     // assortments.
@@ -227,15 +227,15 @@ int main(int argc, char **argv)
         details.prepare();
         QApplication::processEvents();
     }, &floor, &statements);
-    report("open a line's requirements (pictures shown)", took, floor, statements);
+    printStep("open a line's requirements (pictures shown)", took, floor, statements);
     took = database.measure(m.db, [&] {
         contracts::TfrmOrderDetails details(sides, contracts::LineRef::of(*orderLines, ed->number()), false, ed);
         details.prepare();
         QApplication::processEvents();
     }, &floor, &statements);
-    report("open the requirements again (rows held)", took, floor, statements);
+    printStep("open the requirements again (rows held)", took, floor, statements);
     took = database.measure(m.db, [&] { sides->showPlan(line.id, QStringLiteral("ASSORTMENT B")); }, &floor, &statements);
-    report(qPrintable(QStringLiteral("show a plan's assortments (%1 rows)").arg(sides->assortments()->recordCount())), took, floor,
+    printStep(qPrintable(QStringLiteral("show a plan's assortments (%1 rows)").arg(sides->assortments()->recordCount())), took, floor,
            statements);
     const QString selectRequirements = QStringLiteral("select * from orderdetails where category='订单' and id=:id");
     const QString selectAssortments = QStringLiteral("select * from assort where category='订单' and id=:id and astname=:a order by item");
@@ -256,7 +256,7 @@ int main(int argc, char **argv)
     orderLines->post();
     bool saved = false;
     took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
-    report(saved ? "save (header, lines, side rows, queued writes)" : "save FAILED", took, floor, statements);
+    printStep(saved ? "save (header, lines, side rows, queued writes)" : "save FAILED", took, floor, statements);
 
     lists::PrintRequest request;
     request.moduleCode = 10;
@@ -267,12 +267,12 @@ int main(int argc, char **argv)
         if (!contracts::fillOrderReport(m.db, request, &links, &error))
             fprintf(stderr, "print data FAILED: %s\n", qPrintable(error));
     }, &floor, &statements);
-    report("the print data of the order", took, floor, statements);
+    printStep("the print data of the order", took, floor, statements);
 
     took = database.measure(m.db, [&] {
         ed->deleteOrder();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }, &floor, &statements);
-    report("delete the order with every side row", took, floor, statements);
+    printStep("delete the order with every side row", took, floor, statements);
     return 0;
 }

@@ -296,7 +296,7 @@ private slots:
             QVERIFY(d->title.startsWith(QStringLiteral("当前功能：")));
             codes << d->code;
         }
-        const QSet<int> expected{1, 2, 20, 40, 4, 5, 6, 7, 13, 8, 18, 19, 16, 14, 15, 80, 81, 82, 83,
+        const QSet<int> expected{1, 2, 20, 40, 4, 5, 6, 7, 13, 10, 8, 18, 19, 16, 14, 15, 80, 81, 82, 83,
                                  3, 31, 32, 33, 34, 35, 36, 37, 38, 39, 30, 41};
         QCOMPARE(codes, expected);
     }

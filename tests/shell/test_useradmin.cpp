@@ -192,14 +192,14 @@ private slots:
         DbError err;
         QCOMPARE(users::grantDefaultRights(db, QStringLiteral("002"), &err), users::GrantResult::Granted);
         const QVariantMap p{{QStringLiteral("p"), QStringLiteral("002")}, {QStringLiteral("t"), true}};
-        // The 57 rows of the standing set plus 已结汇单证, 核销单管理, 业务跟单 and the four tax
-        // pages; every right granted.
-        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p"), p).toInt(), 64);
+        // The 57 rows of the standing set plus 已结汇单证, 核销单管理, 业务跟单, the four tax
+        // pages and 我的订单; every right granted.
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p"), p).toInt(), 65);
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND enter = :t AND new = :t AND modify = :t"
-                           " AND export = :t AND price = :t"), p).toInt(), 64);
-        // Rows per group tag: 全部 1, 资料 14, 合同 7, 单证 3, 业务 8, 客户 4, 备忘 1, 进程 1,
+                           " AND export = :t AND price = :t"), p).toInt(), 65);
+        // Rows per group tag: 全部 1, 资料 14, 合同 8, 单证 3, 业务 8, 客户 4, 备忘 1, 进程 1,
         // 出运 8, 应收应付 8, 退税 1, 提示 7, 核销 1.
-        const QList<QPair<const char *, int>> categories{{"全部", 1}, {"资料", 14}, {"合同", 7}, {"单证", 3}, {"业务", 8},
+        const QList<QPair<const char *, int>> categories{{"全部", 1}, {"资料", 14}, {"合同", 8}, {"单证", 3}, {"业务", 8},
                                                          {"客户", 4}, {"备忘", 1}, {"进程", 1}, {"出运", 8}, {"应收应付", 8},
                                                          {"退税", 1}, {"提示", 7}, {"核销", 1}};
         for (const auto &[c, n] : categories)
@@ -209,7 +209,7 @@ private slots:
         // 应收应付管理 and 业务跟单.
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND scope IS NULL"), p).toInt(), 6);
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND scope1 IS NULL"), p).toInt(), 16);
-        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND scope = '全部'"), p).toInt(), 58);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :p AND scope = '全部'"), p).toInt(), 59);
         // The forgotten pages sit where the tree shows them.
         for (const auto &[item, parent] : {std::pair{"已结汇单证", 18}, {"业务跟单", 35}, {"出口退税金额", 42}, {"进项申报明细", 42},
                                            {"出口申报明细", 42}, {"退税申报明细总览", 42}, {"核销单管理", 1}})
@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(statesOf(nodes, PermitFlag::Modify), QStringLiteral("??????????"));
     }
 
-    // The examples of the standing default set: the root, 我的合同 (seven 合同 rows) and
+    // The examples of the standing default set: the root, 我的合同 (eight 合同 rows) and
     // 商品资料管理 (fourteen 资料 rows).
     void propagationOnDefaultSet()
     {
@@ -322,7 +322,7 @@ private slots:
             return int(std::count_if(nodes.begin(), nodes.end(), [&](const PermitNode &n) { return n.flags[size_t(f)] == v; }));
         };
         users::toggleFlag(nodes, index("我的合同"), PermitFlag::Modify);
-        QCOMPARE(count(PermitFlag::Modify, false), 7);
+        QCOMPARE(count(PermitFlag::Modify, false), 8);
         QVERIFY(!nodes[size_t(index("Korvalis"))].flags[size_t(PermitFlag::Modify)]);
         QVERIFY(*nodes[size_t(index("交货管理"))].flags[size_t(PermitFlag::Modify)]);
         users::toggleFlag(nodes, index("商品资料管理"), PermitFlag::Export);
@@ -394,7 +394,7 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM person WHERE person_id = '002'")).toInt(), 0);
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002'")).toInt(), 0);
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM reference WHERE person_id = '002'")).toInt(), 0);
-        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '001'")).toInt(), 64);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '001'")).toInt(), 65);
     }
 
     // ---- handing records to another person ------------------------------------------------------
@@ -551,7 +551,7 @@ private slots:
         QVERIFY(shelltest::exec(db, QStringLiteral("DROP TRIGGER refuse_ref") + (sqlite ? QString() : QStringLiteral(" ON reference")), {}));
 
         QVERIFY(users::copyRights(db, QStringLiteral("002"), QStringLiteral("003"), &counts, &err));
-        QCOMPARE(counts.permits, 64);
+        QCOMPARE(counts.permits, 65);
         QCOMPARE(counts.references, 42);
         QCOMPARE(rightsDump(db, QStringLiteral("003")), source);
         QCOMPARE(rightsDump(db, QStringLiteral("002")), source);
@@ -1018,10 +1018,10 @@ private slots:
         const int asked = questions_.size();
         QVERIFY(w->close());
         QCOMPARE(questions_.size(), asked);
-        // The seven 合同 rows, and the root, whose half state is stored as cleared.
+        // The eight 合同 rows, and the root, whose half state is stored as cleared.
         QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f AND category = :c"),
-                     {{QStringLiteral("f"), false}, {QStringLiteral("c"), QStringLiteral("合同")}}).toInt(), 7);
-        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f"), {{QStringLiteral("f"), false}}).toInt(), 8);
+                     {{QStringLiteral("f"), false}, {QStringLiteral("c"), QStringLiteral("合同")}}).toInt(), 8);
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM permit WHERE person_id = '002' AND modify = :f"), {{QStringLiteral("f"), false}}).toInt(), 9);
         QCOMPARE(one(db, QStringLiteral("SELECT scope FROM permit WHERE person_id = '002' AND k_id = 13")).toString(), QStringLiteral("本部门"));
         QVERIFY(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool());
         QCOMPARE(one(db, QStringLiteral("SELECT depart FROM depart WHERE depart_id = '09'")).toString(), QStringLiteral("新部门"));
@@ -1076,7 +1076,7 @@ private slots:
         QCOMPARE(w.person->recordCount(), 1);
         QVERIFY(w.personGrid->isReadOnly());
         QCOMPARE(w.personGrid->columnIndex(QStringLiteral("ypsp")), -1);
-        QCOMPARE(w.permits->recordCount(), 64);
+        QCOMPARE(w.permits->recordCount(), 65);
         QCOMPARE(w.references->recordCount(), 42);
         QTreeWidgetItem *root = w.permitTree->itemForKey(1);
         QVERIFY(root && !(root->flags() & Qt::ItemIsUserCheckable));
