@@ -3,7 +3,8 @@
 // and thumbnail). For each of the three: opening the editor to a usable window (header,
 // lines and pictures loaded, the first activation done), repricing every line by a
 // percentage (one transaction), editing one field of every line (the lines posted one by
-// one, as code moving over them posts them) and saving. Every step prints its floor beside
+// one, as code moving over them posts them), saving, and stepping the line window through
+// every line. Every step prints its floor beside
 // it: the statements it ran, run again through the database's own library with each text
 // prepared once, on a twin of the database that follows it step by step.
 //
@@ -15,10 +16,13 @@
 #include "data/globals.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
+#include "quotations/lineeditor/prcecomedit.h"
 #include "quotations/quotation/quotationedit.h"
 #include "data/logincontext.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace kv;
@@ -179,6 +183,20 @@ int main(int argc, char **argv)
             bool saved = false;
             took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
             printStep(saved ? "save (header, pictures, follow-ups, figures)" : "save FAILED", took, floor, statements);
+
+            // The line window stepped from the first line to the last, each line's picture
+            // row read and shown.
+            lineSet->first();
+            ed->showLineWindow(false);
+            QPointer<quotations::TfrmPrceComEdit> window = quotations::TfrmPrceComEdit::current();
+            took = database.measure(m.db, [&] {
+                while (window && window->onButton()->isEnabled())
+                    window->stepOn();
+                QApplication::processEvents();
+            }, &floor, &statements);
+            printStep("step the line window through every line", took, floor, statements);
+            if (window)
+                window->close();
 
             ed->closeWithoutSaving();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
