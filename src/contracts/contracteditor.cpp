@@ -17,6 +17,12 @@
 
 namespace kv::contracts {
 
+QString loadedContractType()
+{
+    Dataset *contract = dtmdlBusiness ? dtmdlBusiness->dataset(QStringLiteral("adodtstContract")) : nullptr;
+    return contract ? contract->str(QStringLiteral("cntr_type")) : QString();
+}
+
 ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Dataset *list, Loads loads, QString title)
     : DocumentEditor(rightsItem, parent), loads_(std::move(loads)), title_(std::move(title))
 {

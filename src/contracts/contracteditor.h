@@ -33,6 +33,10 @@ class LineGrid;
 
 namespace kv::contracts {
 
+// The `cntr_type` of the contract the data module holds now ("" when none): the editors take
+// their rights item from it before they load.
+QString loadedContractType();
+
 class ContractEditor : public lists::DocumentEditor {
     Q_OBJECT
 public:

@@ -73,4 +73,13 @@ QList<lists::KeyedLoad> contractLoads(const QVariant &key)
             lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstCdetails"))};
 }
 
+const lists::DocumentKind &kindOfType(const QString &cntrType, std::initializer_list<const lists::DocumentKind *> family)
+{
+    const QString t = cntrType.trimmed();
+    for (const lists::DocumentKind *k : family)
+        if (t == k->category)
+            return *k;
+    return **family.begin();
+}
+
 } // namespace kv::contracts

@@ -27,4 +27,8 @@ QList<lists::KeyedLoad> contractLoads(const QVariant &key);
 // user picks) or "" (the kind has no such layout: "没有该格式").
 lists::PrintEntry contractPrint(const char *caption, const QList<const char *> &layouts);
 
+// The kind of a family of contract kinds whose `cntr_type` is `cntrType` (trimmed); the
+// family's first kind when none is.
+const lists::DocumentKind &kindOfType(const QString &cntrType, std::initializer_list<const lists::DocumentKind *> family);
+
 } // namespace kv::contracts

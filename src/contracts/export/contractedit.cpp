@@ -38,11 +38,7 @@ namespace {
 QPointer<TfrmContractEdit> theEditor;
 using C = ContractCommand;
 
-QString rightsItemOfLoaded()
-{
-    Dataset *contract = dtmdlBusiness ? dtmdlBusiness->dataset(QStringLiteral("adodtstContract")) : nullptr;
-    return contractSpecFor(contract ? contract->str(QStringLiteral("cntr_type")) : QString()).rightsItem;
-}
+QString rightsItemOfLoaded() { return contractSpecFor(loadedContractType()).rightsItem; }
 
 } // namespace
 

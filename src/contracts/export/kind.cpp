@@ -176,12 +176,7 @@ const lists::DocumentKind &proformaSpec()
 
 const lists::DocumentKind &contractSpecFor(const QString &cntrType)
 {
-    const QString t = cntrType.trimmed();
-    if (t == importContractSpec().category)
-        return importContractSpec();
-    if (t == proformaSpec().category)
-        return proformaSpec();
-    return exportContractSpec();
+    return kindOfType(cntrType, {&exportContractSpec(), &importContractSpec(), &proformaSpec()});
 }
 
 const lists::DocumentKind &contractSpecFor(int moduleCode)

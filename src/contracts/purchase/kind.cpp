@@ -181,12 +181,7 @@ const lists::DocumentKind &processingContractSpec()
 
 const lists::DocumentKind &purchaseSpecFor(const QString &cntrType)
 {
-    const QString t = cntrType.trimmed();
-    if (t == salesContractSpec().category)
-        return salesContractSpec();
-    if (t == processingContractSpec().category)
-        return processingContractSpec();
-    return purchaseContractSpec();
+    return kindOfType(cntrType, {&purchaseContractSpec(), &salesContractSpec(), &processingContractSpec()});
 }
 
 const lists::DocumentKind &purchaseSpecFor(int moduleCode)

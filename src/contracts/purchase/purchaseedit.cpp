@@ -35,11 +35,7 @@ namespace {
 QPointer<TfrmPurchaseEdit> theEditor;
 using P = PurchaseCommand;
 
-QString rightsItemOfLoaded()
-{
-    Dataset *contract = dtmdlBusiness ? dtmdlBusiness->dataset(QStringLiteral("adodtstContract")) : nullptr;
-    return purchaseSpecFor(contract ? contract->str(QStringLiteral("cntr_type")) : QString()).rightsItem;
-}
+QString rightsItemOfLoaded() { return purchaseSpecFor(loadedContractType()).rightsItem; }
 
 } // namespace
 
