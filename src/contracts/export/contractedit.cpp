@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include "contracts/export/cntrcost.h"
 #include "quotations/pricecheck/checkpricewindow.h"
 
 #include <QToolBar>
@@ -159,7 +160,7 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
         {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列")},
         {.id = int(C::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
-        {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算")},
+        {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }},
     });
     // Commands of the grid's own menu only.
     addCommands(nullptr, {
@@ -170,6 +171,12 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
     });
+}
+
+void TfrmContractEdit::openCostForecast()
+{
+    TfrmCntrCost dialog(this, contract_, [this] { CalculateCost(); }, isReadOnly());
+    dialog.exec();
 }
 
 void TfrmContractEdit::priceCheck()
@@ -272,8 +279,12 @@ QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
         {.caption = QStringLiteral("实际购货每美元成本"), .field = QStringLiteral("cost"), .button = QStringLiteral("..."),
          .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
          .objectName = QStringLiteral("dxDBButtonEdit1"), .buttonObjectName = QStringLiteral("btnCost")},
-        {.caption = QStringLiteral("实际购货每美元盈亏"), .field = QStringLiteral("实际盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit20")},
-        {.caption = QStringLiteral("预测购货每美元成本"), .field = QStringLiteral("yccost"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit21")},
+        {.caption = QStringLiteral("实际购货每美元盈亏"), .field = QStringLiteral("实际盈亏"), .button = QStringLiteral("..."),
+         .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
+         .objectName = QStringLiteral("DBEdit20")},
+        {.caption = QStringLiteral("预测购货每美元成本"), .field = QStringLiteral("yccost"), .button = QStringLiteral("..."),
+         .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
+         .objectName = QStringLiteral("DBEdit21")},
         {.caption = QStringLiteral("预测购货每美元盈亏"), .field = QStringLiteral("预计盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit22")},
         {.caption = QStringLiteral("审 批 人"), .field = QStringLiteral("spr"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit23")},
         {.caption = QStringLiteral("审批日期"), .field = QStringLiteral("sprq"), .control = Control::Date, .readOnly = forms::Always,

@@ -62,6 +62,8 @@ public:
     // "调整出口价格": the price check over the lines held (TfrmCheckPrice); the adjusted prices
     // stay pending for the save.
     void priceCheck();
+    // "成本测算" and the buttons of the cost fields: TfrmCntrCost on the contract held.
+    void openCostForecast();
     void importFromCatalogue();
     void showCustomer();
     void mailCustomer();
