@@ -58,7 +58,7 @@ public:
     void pickPort(bool loading);
     void pickClause(const QString &category);
     void pickExecution();
-    void pickHsCode();
+    void pickHsCode() override;
     void importFromCatalogue();
     void showCustomer();
     void mailCustomer();
@@ -72,6 +72,7 @@ protected:
     void prepareSave() override;
     QList<GroupWrite> recordWrites() override;
     void loaded() override;
+    int addLineCommand() const override;
 
 private:
     explicit TfrmContractEdit(QWidget *parent, Dataset *list);
