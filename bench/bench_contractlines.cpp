@@ -28,16 +28,11 @@
 
 using namespace kv;
 using namespace benchdata;
+using bench::printStep;
 
 namespace {
 
 const char *kBig = "GH'BIG";
-
-void printStep(const char *step, double took, double floor, int statements)
-{
-    printf("  %-50s %9.1f ms   floor %8.1f ms (%d statements)   %.2fx\n", step, took, floor, statements,
-           floor > 0 ? took / floor : 0.0);
-}
 
 void fill(const QString &file, int contracts, int lines)
 {
@@ -160,10 +155,7 @@ int main(int argc, char **argv)
     BenchModules m;
     if (!opened || !m.open(*opened))
         return 1;
-    Dataset persons(m.db);
-    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
-    persons.open();
-    applySignIn(persons);
+    m.signIn();
     setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
 
     double floor = 0;

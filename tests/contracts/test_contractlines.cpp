@@ -18,7 +18,10 @@
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
+#include "quotations/lineeditor/prcecomedit.h"
+#include "quotations/quotation/quotationedit.h"
 #include "support/messageboxes.h"
+#include "support/quotationwindow.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
@@ -55,7 +58,7 @@ bool fill(const Db &db)
     return shelltest::seedPersons(db)
         && shelltest::addPermits(db, QStringLiteral("002"), {{"出口合同", 13, 12, true, "全部"}, {"进口合同", 14, 12, true, "全部"},
                                                               {"购货合同", 15, 12, true, "全部"}, {"销售合同", 16, 12, true, "全部"},
-                                                              {"委托加工合同", 17, 12, true, "全部"}})
+                                                              {"委托加工合同", 17, 12, true, "全部"}, {"报价单", 8, 2, true, "全部"}})
         && customer("C1", "C1 Trading Ltd", "客户") && customer("O'NEIL", "O'Neil & Sons", "客户") && customer("C2", "Empty Marks Ltd", "客户")
         && customer("F1", "宁波工厂", "供应商")
         // C1's default marks: two outer main marks and one inner side mark; O'NEIL's one.
@@ -187,6 +190,7 @@ private slots:
     {
         closeQuietly(TfrmContractEdit::instance());
         closeQuietly(TfrmPurchaseEdit::instance());
+        closeQuietly(quotations::TfrmPriceEdit::instance());
     }
 
     // ---- which fields show -----------------------------------------------------------------
@@ -393,6 +397,42 @@ private slots:
         QVERIFY(setSettings(env->db, QStringLiteral("sp=:v"), {{QStringLiteral("v"), false}}));
     }
 
+    // No flag of one line window blocks another: a quotation's line window opens while the
+    // contract's is open, and both stay.
+    void windowsOfTwoEditors_data() { kvtest::addDbKinds(); }
+    void windowsOfTwoEditors()
+    {
+        LINES_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addContract(db, QStringLiteral("LQ1"), 4));
+        QVERIFY(kvtest::insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("QLQ1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                            {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")},
+                                                            {QStringLiteral("category"), QStringLiteral("报价")}, {QStringLiteral("zt"), QStringLiteral("未审批")},
+                                                            {QStringLiteral("prcsize"), 2}, {QStringLiteral("paixv"), QStringLiteral("序号")},
+                                                            {QStringLiteral("metric"), QStringLiteral("公制")}, {QStringLiteral("curency"), QStringLiteral("USD")}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), QStringLiteral("QLQ1")}, {QStringLiteral("item"), 1},
+                                                               {QStringLiteral("gsitem"), QStringLiteral("Q1")}}));
+        kvtest::MessageBoxes boxes;
+        ContractEditor *ed = openEditor(QStringLiteral("LQ1"), 4);
+        QVERIFY(ed);
+        ed->showLineWindow(false);
+        TfrmCntrComEdit *contractWindow = TfrmCntrComEdit::of(ed);
+        QVERIFY(contractWindow);
+        quotations::TfrmPriceEdit *quote = kvtest::openQuote(QStringLiteral("QLQ1"));
+        QVERIFY(quote);
+        quote->showLineWindow(false);
+        quotations::TfrmPrceComEdit *quoteWindow = quotations::TfrmPrceComEdit::current();
+        QVERIFY(quoteWindow);
+        QVERIFY(quoteWindow->isVisible());
+        QCOMPARE(TfrmCntrComEdit::of(ed), contractWindow);
+        QVERIFY(contractWindow->isVisible());
+        QCOMPARE(text(contractWindow, "gsitem"), QStringLiteral("G1"));
+        QCOMPARE(text(quoteWindow, "gsitem"), QStringLiteral("Q1"));
+        quoteWindow->close();
+        contractWindow->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // ---- delivery schedule and packing materials ------------------------------------------
 
     // A line without batches gets one (default date, whole quantity, unit), pending until the
@@ -420,6 +460,7 @@ private slots:
         double quantity = 0;
         QString unit, date, item;
         whenModal<TfrmCntrdelivery>([&](TfrmCntrdelivery *w) {
+            kvtest::shoot(w, QStringLiteral("contract-delivery"));
             Dataset *d = w->grid()->dataset();
             rows = d->recordCount();
             quantity = d->num(QStringLiteral("quantity"));
@@ -498,6 +539,7 @@ private slots:
             d->setValue(QStringLiteral("unitprice"), 2.5);
             d->post();
             amount = d->num(QStringLiteral("amount"));
+            kvtest::shoot(w, QStringLiteral("contract-packing"));
         }, &seen);
         QVERIFY(ed->runCommand(int(P::Packings)));
         QVERIFY(seen);
@@ -659,6 +701,7 @@ private slots:
         QVERIFY(lines->locate(QStringLiteral("item"), 2));
         {
             TfrmMatou w(ed->lineOpener());
+            kvtest::shoot(&w, QStringLiteral("contract-linemarks"));
             QCOMPARE(w.pages()->count(), 4);
             QCOMPARE(w.pages()->tabText(3), QStringLiteral("内盒侧唛"));
             w.pages()->setCurrentIndex(2);

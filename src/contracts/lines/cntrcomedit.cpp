@@ -4,6 +4,8 @@
 #include "data/engine/dataset.h"
 #include "forms/form.h"
 
+#include <QWidget>
+
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -49,14 +51,9 @@ QList<forms::FieldSpec> lineFields(const QStringList &hidden)
         {.caption = QStringLiteral("包装"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = packages,
          .listKey = QStringLiteral("package_e"), .listShow = chinesePackages ? QStringLiteral("package_c") : QString(),
          .objectName = chinesePackages ? QStringLiteral("package_c") : QStringLiteral("package_e")},
-        {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
-        {.caption = QStringLiteral("体积小计"), .field = QStringLiteral("meas"), .control = Control::Number},
-        {.caption = QStringLiteral("毛重小计"), .field = QStringLiteral("gross"), .control = Control::Number},
-        {.caption = QStringLiteral("净重小计"), .field = QStringLiteral("net"), .control = Control::Number},
+    };
+    fields += quotations::LineWindow::cartonFields();
+    fields += {
         {.caption = QStringLiteral("HS编码"), .field = QStringLiteral("hscode"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit26"),
          .buttonObjectName = QStringLiteral("SpeedButton3")},
         {.caption = QStringLiteral("退税率%"), .field = QStringLiteral("taxrate"), .control = Control::Number},
@@ -79,6 +76,9 @@ TfrmCntrComEdit::TfrmCntrComEdit(const ContractLineOpener &opener)
 {
     auto *centre = new QVBoxLayout;
     centre->addWidget(buildForm(lineFields(contractLineHiddenFields(opener_.moduleCode, opener_.prices)), 3));
+    for (const char *memo : {"description", "commodity_c"})
+        if (QWidget *w = form_->control(QString::fromUtf8(memo)))
+            w->setMaximumHeight(90);
     centre->addStretch(1);
     assemble(centre);
     // A window of fixed size: as large as its fields need.

@@ -22,6 +22,10 @@ class Dataset;
 
 namespace kv::contracts {
 
+// Deletes the current row of pending side rows (a new one unposted is dropped); says why not
+// over `window` ("没有数据可以删除。", a failed delete).
+void removeCurrentRow(Dataset &rows, QWidget *window);
+
 struct ContractLineOpener {
     QWidget *editor = nullptr;      // the parent: the windows close with it
     Dataset *contract = nullptr;    // the header row
@@ -39,6 +43,8 @@ struct ContractLineOpener {
     QList<Dataset *> marks;            // the contract's mark rows, leibie 1 to 4
 
     bool readOnly() const { return !refusal || refusal().has_value(); }
+    // The refusal shown over `window` (titled by it); true when the record may change now.
+    bool mayChange(QWidget *window) const;
     // The current line has its id: a line added since the last save makes the opener save its
     // record first. False (after the opener's message) when there is no line or the save failed.
     bool lineStored() const;

@@ -81,18 +81,9 @@ void LineRowsWindow::build(const QList<forms::LineColumn> &columns, const QStrin
     connect(view, &QWidget::customContextMenuRequested, this, [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
 }
 
-bool LineRowsWindow::mayChange()
-{
-    if (const auto why = opener_.refusal ? opener_.refusal() : std::optional<QString>(QStringLiteral("当前合同是只读的，不能修改。"))) {
-        showMessage(this, windowTitle(), *why);
-        return false;
-    }
-    return true;
-}
-
 void LineRowsWindow::addRow()
 {
-    if (!mayChange())
+    if (!opener_.mayChange(this))
         return;
     grid_->commitEdit();
     DbError err;
@@ -105,20 +96,10 @@ void LineRowsWindow::addRow()
 
 void LineRowsWindow::deleteRow()
 {
-    if (!mayChange())
+    if (!opener_.mayChange(this))
         return;
     grid_->cancelEdit();
-    if (rows_->state() == DsState::Insert) {
-        rows_->cancel();
-        return;
-    }
-    if (rows_->isEmpty()) {
-        showMessage(this, windowTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    DbError err;
-    if (!rows_->remove(&err))
-        showMessage(this, windowTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+    removeCurrentRow(*rows_, this);
 }
 
 void LineRowsWindow::done(int result)
@@ -203,7 +184,7 @@ TfrmPkdetails::TfrmPkdetails(const ContractLineOpener &opener)
         {.field = QStringLiteral("cust_id"), .caption = QStringLiteral("工厂"), .width = 180, .lookupList = factories_,
          .lookupKey = QStringLiteral("cust_id"), .lookupShow = QStringLiteral("customer")},
     }, caption_);
-    resize(680, 320);
+    resize(760, 320);
 }
 
 bool TfrmPkdetails::open(const ContractLineOpener &opener)

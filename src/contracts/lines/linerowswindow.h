@@ -38,7 +38,6 @@ protected:
     void build(const QList<forms::LineColumn> &columns, const QString &caption);
     // Appends one row of the line (pending).
     virtual bool appendRow(DbError *err) = 0;
-    bool mayChange();
     void done(int result) override;
 
     ContractLineOpener opener_;

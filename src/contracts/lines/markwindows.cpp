@@ -209,20 +209,11 @@ void TfrmCntrMark::showPartnerMarks()
     }
 }
 
-bool TfrmCntrMark::mayChange()
-{
-    if (const auto why = opener_.refusal ? opener_.refusal() : std::optional<QString>(QStringLiteral("当前合同是只读的，不能修改。"))) {
-        showMessage(this, windowTitle(), *why);
-        return false;
-    }
-    return true;
-}
-
 void TfrmCntrMark::addRow()
 {
     const int leibie = markPages_->currentIndex() + 1;
     Dataset *set = opener_.marks.value(leibie - 1);
-    if (!set || !mayChange())
+    if (!set || !opener_.mayChange(this))
         return;
     markGrids_[leibie - 1]->commitEdit();
     if (!partners::appendMarkRow(*set, leibie, QStringLiteral("cntr_id"), opener_.contract->str(QStringLiteral("cntr_id"))))
@@ -234,24 +225,16 @@ void TfrmCntrMark::deleteRow()
 {
     const int leibie = markPages_->currentIndex() + 1;
     Dataset *set = opener_.marks.value(leibie - 1);
-    if (!set || !mayChange())
+    if (!set || !opener_.mayChange(this))
         return;
     markGrids_[leibie - 1]->cancelEdit();
-    if (set->state() == DsState::Insert) {
-        set->cancel();
-        return;
-    }
-    if (set->isEmpty()) {
-        showMessage(this, windowTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    set->remove();
+    removeCurrentRow(*set, this);
 }
 
 bool TfrmCntrMark::takeOver()
 {
     partnerForm_->binder()->commitEdits();
-    if (!mayChange())
+    if (!opener_.mayChange(this))
         return false;
     const QString custId = partner();
     if (custId.isEmpty()) {

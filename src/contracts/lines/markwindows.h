@@ -64,7 +64,6 @@ protected:
 
 private:
     void showPartnerMarks();
-    bool mayChange();
 
     ContractLineOpener opener_;
     Dataset *partnerRow_ = nullptr;      // the partner box's one row, never written

@@ -56,6 +56,21 @@ LineWindow *LineWindow::openFor(const QWidget *editor)
     return windows().value(editor);
 }
 
+QList<forms::FieldSpec> LineWindow::cartonFields()
+{
+    using forms::Control;
+    return {
+        {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
+        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
+        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
+        {.caption = QStringLiteral("体积小计"), .field = QStringLiteral("meas"), .control = Control::Number},
+        {.caption = QStringLiteral("毛重小计"), .field = QStringLiteral("gross"), .control = Control::Number},
+        {.caption = QStringLiteral("净重小计"), .field = QStringLiteral("net"), .control = Control::Number},
+    };
+}
+
 QWidget *LineWindow::buildForm(QList<forms::FieldSpec> fields, int columns)
 {
     QList<forms::FieldSpec> present;

@@ -50,6 +50,8 @@ class LineWindow : public QDialog {
 public:
     ~LineWindow() override;
 
+    // The carton and weight fields every line window shows: 外箱长 … 净重小计.
+    static QList<forms::FieldSpec> cartonFields();
     // The line window of `editor` open now (modeless or modal), or nullptr.
     static LineWindow *openFor(const QWidget *editor);
 

@@ -34,7 +34,7 @@ QList<forms::FieldSpec> lineFields(bool inquiry)
     // An inquiry goes to Chinese factories: its lists show the Chinese names beside the key.
     const QString unitShow = inquiry ? QStringLiteral("unit_c") : QString();
     const QString packageShow = inquiry ? QStringLiteral("package_c") : QString();
-    return {
+    QList<forms::FieldSpec> fields{
         {.caption = QStringLiteral("序号"), .field = QStringLiteral("item"), .control = Control::Number},
         {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("gsitem")},
         {.caption = QStringLiteral("客户货号"), .field = QStringLiteral("khitem")},
@@ -59,19 +59,15 @@ QList<forms::FieldSpec> lineFields(bool inquiry)
         {.caption = QStringLiteral("箱数"), .field = QStringLiteral("packnum"), .control = Control::Number},
         {.caption = QStringLiteral("包装"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = packages,
          .listKey = QStringLiteral("package_e"), .listShow = packageShow},
-        {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
-        {.caption = QStringLiteral("体积小计"), .field = QStringLiteral("meas"), .control = Control::Number},
-        {.caption = QStringLiteral("毛重小计"), .field = QStringLiteral("gross"), .control = Control::Number},
-        {.caption = QStringLiteral("净重小计"), .field = QStringLiteral("net"), .control = Control::Number},
+    };
+    fields += LineWindow::cartonFields();
+    fields += {
         {.caption = QStringLiteral("材料"), .field = QStringLiteral("material")},
         {.caption = QStringLiteral("重量"), .field = QStringLiteral("weight")},
         {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .span = 5},
         {.caption = QStringLiteral("备注"), .field = QStringLiteral("remark"), .span = 5},
     };
+    return fields;
 }
 
 } // namespace
