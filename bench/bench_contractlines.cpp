@@ -207,15 +207,15 @@ int main(int argc, char **argv)
     printStep(qPrintable(QStringLiteral("step the line window through %1 lines").arg(steps + 1)), took, floor, statements);
     window->close();
 
-    // The buyer's 200 default marks in place of the contract's, then the save.
+    // The buyer's 200 default marks in place of the contract's (pending), then the save of the
+    // whole contract.
+    contracts::TfrmCntrMark marks(ed->lineOpener());
+    marks.setPartner(QString::fromUtf8(key("C", 0)));
+    bool taken = false;
+    took = database.measure(m.db, [&] { taken = marks.takeOver(); }, &floor, &statements);
+    printStep(taken ? "take over 200 mark rows (pending)" : "takeover FAILED", took, floor, statements);
     bool saved = false;
-    took = database.measure(m.db, [&] {
-        contracts::TfrmCntrMark marks(ed->lineOpener());
-        marks.setPartner(QString::fromUtf8(key("C", 0)));
-        if (!marks.takeOver())
-            fprintf(stderr, "takeover FAILED\n");
-        saved = ed->save();
-    }, &floor, &statements);
-    printStep(saved ? "take over 200 mark rows and save" : "takeover save FAILED", took, floor, statements);
+    took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
+    printStep(saved ? "save the contract with its 200 mark rows" : "save FAILED", took, floor, statements);
     return 0;
 }

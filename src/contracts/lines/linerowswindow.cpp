@@ -114,6 +114,9 @@ void LineRowsWindow::done(int result)
         }
     }
     QDialog::done(result);
+    // Rows that hold nothing pending need not follow the lines as the user moves on.
+    if (!rows_->hasPendingChanges())
+        rows_->close();
 }
 
 // ---- delivery schedule ------------------------------------------------------------------------
