@@ -18,6 +18,8 @@
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
+#include "masterdata/dictionaries/install.h"
+#include "printing/printhub.h"
 #include "quotations/lineeditor/prcecomedit.h"
 #include "quotations/quotation/quotationedit.h"
 #include "support/messageboxes.h"
@@ -25,6 +27,7 @@
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -180,7 +183,11 @@ using kvtest::closeQuietly;
 class TestContractLines : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { installKinds(); }
+    void initTestCase()
+    {
+        installKinds();
+        dict::installDictionaries();
+    }
     void init()
     {
         PersonRights.fill(false);
@@ -191,6 +198,7 @@ private slots:
         closeQuietly(TfrmContractEdit::instance());
         closeQuietly(TfrmPurchaseEdit::instance());
         closeQuietly(quotations::TfrmPriceEdit::instance());
+        printHub = nullptr;
     }
 
     // ---- which fields show -----------------------------------------------------------------
@@ -352,6 +360,19 @@ private slots:
         QVERIFY(!w->isModal());
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(text(w, "item"), QStringLiteral("4"));
+        // The HS button opens the HS code dictionary (data of the print hub) on the line.
+        PrintHub hub(env->db);
+        printHub = &hub;
+        bool hsSeen = false;
+        QString hsWindow;
+        whenModal<QWidget>([&hsWindow](QWidget *d) { hsWindow = d->objectName(); }, &hsSeen);
+        QAbstractButton *hsButton = w->form()->button(QStringLiteral("hscode"));
+        QVERIFY(hsButton);
+        QVERIFY(hsButton->isEnabled());
+        QTest::mouseClick(hsButton, Qt::LeftButton);
+        QVERIFY(hsSeen);
+        QCOMPARE(hsWindow, QStringLiteral("TfrmHsCode"));
+        printHub = nullptr;
         // The window's add: the next line of the same editor, the window stays on it.
         ed->pages()->setCurrentIndex(0);
         click(w->addLineButton());
