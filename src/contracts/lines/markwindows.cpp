@@ -209,25 +209,27 @@ void TfrmCntrMark::showPartnerMarks()
     }
 }
 
+Dataset *TfrmCntrMark::shownMarks() const { return opener_.marks.value(markPages_->currentIndex()); }
+
 void TfrmCntrMark::addRow()
 {
     const int leibie = markPages_->currentIndex() + 1;
-    Dataset *set = opener_.marks.value(leibie - 1);
+    Dataset *set = shownMarks();
     if (!set || !opener_.mayChange(this))
         return;
-    markGrids_[leibie - 1]->commitEdit();
+    forms::LineGrid *grid = markGrids_.at(leibie - 1);
+    grid->commitEdit();
     if (!partners::appendMarkRow(*set, leibie, QStringLiteral("cntr_id"), opener_.contract->str(QStringLiteral("cntr_id"))))
         showMessage(this, windowTitle(), Dataset::updateErrorText());
-    markGrids_[leibie - 1]->view()->setFocus();
+    grid->view()->setFocus();
 }
 
 void TfrmCntrMark::deleteRow()
 {
-    const int leibie = markPages_->currentIndex() + 1;
-    Dataset *set = opener_.marks.value(leibie - 1);
+    Dataset *set = shownMarks();
     if (!set || !opener_.mayChange(this))
         return;
-    markGrids_[leibie - 1]->cancelEdit();
+    markGrids_.at(markPages_->currentIndex())->cancelEdit();
     removeCurrentRow(*set, this);
 }
 

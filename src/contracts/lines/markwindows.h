@@ -64,6 +64,8 @@ protected:
 
 private:
     void showPartnerMarks();
+    // The contract's mark rows of the tab shown.
+    Dataset *shownMarks() const;
 
     ContractLineOpener opener_;
     Dataset *partnerRow_ = nullptr;      // the partner box's one row, never written
