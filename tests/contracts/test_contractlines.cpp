@@ -22,6 +22,7 @@
 #include "printing/printhub.h"
 #include "quotations/lineeditor/prcecomedit.h"
 #include "quotations/quotation/quotationedit.h"
+#include "support/faults.h"
 #include "support/messageboxes.h"
 #include "support/quotationwindow.h"
 #include "support/testdb.h"
@@ -571,8 +572,56 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("select count(*) from pkdetails where id=:i"), {{QStringLiteral("i"), id}}), 0);
         QVERIFY(ed->save());
         QCOMPARE(amount, 7.5);
+        // Without caigou a purchase contract's packing rows show neither price nor amount.
+        ContractLineOpener withoutPurchaseFlag = ed->lineOpener();
+        withoutPurchaseFlag.prices = {true, true, false, true};
+        {
+            TfrmPkdetails w(withoutPurchaseFlag);
+            QVERIFY(!w.grid()->isColumnVisible(QStringLiteral("unitprice")));
+            QVERIFY(!w.grid()->isColumnVisible(QStringLiteral("amount")));
+            QVERIFY(w.grid()->isColumnVisible(QStringLiteral("quantity")));
+        }
+        withoutPurchaseFlag.prices.caigou = true;
+        {
+            TfrmPkdetails w(withoutPurchaseFlag);
+            QVERIFY(w.grid()->isColumnVisible(QStringLiteral("unitprice")));
+        }
         QCOMPARE(one(db, QStringLiteral("select quantity*unitprice from pkdetails where id=:i"), {{QStringLiteral("i"), id}}).toDouble(), 7.5);
         QCOMPARE(one(db, QStringLiteral("select cntr_id from pkdetails where id=:i"), {{QStringLiteral("i"), id}}).toString(), no);
+    }
+
+    // The save before the window fails: no window opens, the line stays pending.
+    // A write that ends the transaction, made by a trigger of the embedded database.
+    void failedSaveOpensNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    }
+    void failedSaveOpensNothing()
+    {
+        LINES_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("LF1");
+        QVERIFY(addContract(db, no, 4));
+        QVERIFY(setSettings(db, QStringLiteral("comedit=:off"), {{QStringLiteral("off"), false}}));
+        QVERIFY(kvtest::failWritesOf(db, QStringLiteral("cdetails"), QStringLiteral("gsitem"), QStringLiteral("BAD9"), kvtest::WriteFault::TransactionEnded));
+        kvtest::MessageBoxes boxes;
+        ContractEditor *ed = openEditor(no, 4);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(ed->runCommand(int(C::AddLine)));
+        lines->edit();
+        lines->setValue(QStringLiteral("gsitem"), QStringLiteral("BAD9"));
+        QVERIFY(lines->post());
+        bool seen = false;
+        whenModal<TfrmCntrdelivery>([](TfrmCntrdelivery *) {}, &seen, 20);
+        QVERIFY(ed->runCommand(int(C::Delivery)));
+        QTest::qWait(300);
+        QVERIFY(!seen);
+        QVERIFY(!boxes.shown.isEmpty());
+        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c"), {{QStringLiteral("c"), no}}), 3);
+        QVERIFY(lines->locate(QStringLiteral("gsitem"), QStringLiteral("BAD9")));
+        QVERIFY(ed->isDirty());
     }
 
     // ---- marks ------------------------------------------------------------------------------
