@@ -164,8 +164,10 @@ void TfrmContractEdit::buildToolBar()
     });
     // Commands of the grid's own menu only.
     addCommands(nullptr, {
-        {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
-        {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .use = CommandUse::Writable},
+        // The line window opens on a read-only contract too, its fields read-only.
+        {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口"), .run = [this] { showLineWindow(true); },
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .run = [this] { showDelivery(); }, .use = CommandUse::Writable},
         {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .use = CommandUse::Writable},
         {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料")},
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
@@ -487,9 +489,16 @@ void TfrmContractEdit::prepareSave()
 
 QList<GroupWrite> TfrmContractEdit::recordWrites()
 {
-    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract, {contract_, lines_, attachments_});
+    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract,
+                                                           QList<Dataset *>{contract_, lines_, attachments_} + lineSideSets());
+    nameSideWrites(writes);
     for (GroupWrite &w : writes)
-        w.name = w.name == lines_->name() ? QStringLiteral("商品明细") : w.name == attachments_->name() ? QStringLiteral("附加信息") : QStringLiteral("合同");
+        if (w.name == lines_->name())
+            w.name = QStringLiteral("商品明细");
+        else if (w.name == attachments_->name())
+            w.name = QStringLiteral("附加信息");
+        else if (w.name == contract_->name() || w.name.isEmpty())
+            w.name = QStringLiteral("合同");
     const Db db = contract_->db();
     writes.append(deletedLineSideRows());
     const QString key = number();

@@ -639,7 +639,7 @@ void TfrmPriceEdit::showLineWindow(bool modal)
             },
         .pickHsCode = [this] { pickHsCode(); },
     };
-    if (!modal || TfrmPrceComEdit::current()) {
+    if (!modal || LineWindow::openFor(this)) {
         TfrmPrceComEdit::showShared(opener);
         return;
     }
