@@ -1,0 +1,329 @@
+#include "shipping/document/documentfigures.h"
+
+#include "data/engine/dataset.h"
+#include "data/engine/db.h"
+#include "data/rules/purchaseview.h"
+#include "data/rules/purchaseviewrules.h"
+#include "data/rules/shippingline.h"
+#include "shipping/document/documentlogic.h"
+#include "shipping/document/kind.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <numeric>
+
+namespace kv::shipping {
+
+namespace {
+
+// Sets a field only when its value changes, so that a transfer of unchanged figures leaves
+// the row as it was read.
+void setChanged(Dataset &ds, const QString &field, const QVariant &value)
+{
+    if (!ds.hasField(field))
+        return;
+    const QVariant now = ds.value(field);
+    bool same = false;
+    if (value.typeId() == QMetaType::QString)
+        same = now.toString() == value.toString() && now.isNull() == value.toString().isNull();
+    else
+        same = !now.isNull() && now.toDouble() == value.toDouble();
+    if (!same)
+        ds.setValue(field, value);
+}
+
+
+} // namespace
+
+// ---- review ---------------------------------------------------------------------------------------
+
+std::optional<QString> reviewRefusal(bool reviewSwitch, bool mayReview, const QString &zt)
+{
+    if (!reviewSwitch)
+        return QStringLiteral("单证审核功能没有启用，不能审核。");
+    if (!mayReview)
+        return QStringLiteral("您没有审核的权限。");
+    if (zt.trimmed() == kReviewedState)
+        return QStringLiteral("该单证已审核。");
+    return std::nullopt;
+}
+
+std::optional<QString> withdrawReviewRefusal(bool reviewSwitch, const QString &zt, const QString &reviewer,
+                                             const QString &currentUser)
+{
+    if (!reviewSwitch)
+        return QStringLiteral("单证审核功能没有启用，不能撤消审核。");
+    if (zt.trimmed() != kReviewedState)
+        return QStringLiteral("该单证未审核，不能撤消审核。");
+    if (currentUser.trimmed().isEmpty() || currentUser.trimmed() != reviewer.trimmed())
+        return QStringLiteral("请原审核人") + reviewer.trimmed() + QStringLiteral("处理。");
+    return std::nullopt;
+}
+
+QList<QPair<QString, QVariant>> reviewValues(const QString &reviewer)
+{
+    return {{QStringLiteral("zt"), kReviewedState}, {QStringLiteral("shr"), reviewer.trimmed()}};
+}
+
+QList<QPair<QString, QVariant>> withdrawReviewValues()
+{
+    return {{QStringLiteral("zt"), QString(QLatin1String(""))}, {QStringLiteral("shr"), QString(QLatin1String(""))}};
+}
+
+// ---- purchase records ---------------------------------------------------------------------------
+
+QString purchaseRecordsSql(const QString &paixv)
+{
+    static const QHash<QString, QString> orders{
+        {QStringLiteral("公司货号"), QStringLiteral("a.gsitem")},
+        {QStringLiteral("分单号"), QStringLiteral("a.分单号")},
+        {QStringLiteral("客户订单"), QStringLiteral("a.客户订单")},
+        {QStringLiteral("分单号和客户订单"), QStringLiteral("a.分单号, a.客户订单")},
+        {QStringLiteral("出口合同"), QStringLiteral("a.order_id")},
+        {QStringLiteral("分单号和出口合同"), QStringLiteral("a.分单号, a.order_id")},
+        {QStringLiteral("分单号和供货厂商"), QStringLiteral("a.分单号, a.supplier_id")},
+        {QStringLiteral("供货厂商"), QStringLiteral("a.supplier_id")}};
+    const QString order = orders.value(paixv.trimmed(), QStringLiteral("a.item"));
+    // The purchase-contract line is found through the export line number (indexed) and
+    // checked against supplier, purchase contract, export contract and item; its contract
+    // must be a purchase contract of that supplier for that export contract. The expected
+    // purchase price comes from the export contract's line of the same number.
+    return QStringLiteral(
+               "select a.id, a.item, h.fileno, a.jinhuono, coalesce(c.cust_id, a.supplier_id) as cust_id, s.customer as supplier,"
+               " c.cntr_id, a.tzkprq, a.kprq, a.taxinvoice, a.taxinvcode, a.taxinvitemno, a.gsitem, a.supplier_id, a.ps_id,"
+               " a.unit, a.quantity, a.报关数量 as 开票数量, a.net, m.description_c as 中文商品名称,"
+               " a.commodity_c as 开票中文品名, a.unit1 as 中文单位, c.punit, c.ghcurency, c.unitprice, c.djrmb,"
+               " c.合同数量, a.amount as amt, a.addtaxrate, a.taxrate, a.order_id, a.customno, h.checkout, h.shipment,"
+               " a.usdfobamt, a.hscode, a.gross, a.qtyctn, a.packnum, a.length, a.width, a.height, a.grsctn, a.netctn,"
+               " c.inspector, c.delivery, a.报关金额, h.报关金额总计, coalesce(h.freight,0)+coalesce(h.premium,0) as 运保费,"
+               " (select max(e.yjcgdj) from cdetails e inner join contract ec on ec.cntr_id=e.cntr_id"
+               "   where e.xvhao=a.xvhao and ec.cntr_type='出口合同') as yjcgdj,"
+               " case when c.cline_id is null then 1 else 0 end as unmatched,"
+               " case when c.cline_id is null then '无购货合同行' else '' end as 购货合同行, a.分单号, a.客户订单, a.xvhao"
+               " from details a inner join document h on h.invoice_id=a.invoice_id"
+               " left outer join (select d.id as cline_id, d.xvhao, d.cntr_id, d.gsitem, d.unitprice, d.punit, d.djrmb,"
+               "   d.quantity as 合同数量, p.cust_id, p.wxht, p.delivery, p.inspector, p.curency as ghcurency"
+               "   from cdetails d inner join contract p on p.cntr_id=d.cntr_id where p.cntr_type='购货合同') c"
+               "  on c.xvhao=a.xvhao and lower(c.cust_id)=lower(a.supplier_id) and lower(c.cntr_id)=lower(a.ps_id)"
+               "  and lower(c.wxht)=lower(a.order_id) and lower(c.gsitem)=lower(a.gsitem)"
+               " left outer join customer s on s.cust_id=coalesce(c.cust_id, a.supplier_id)"
+               " left outer join commodity m on m.bianhao=a.gsitem"
+               " where a.invoice_id=:invoice order by %1, a.item, a.id")
+        .arg(order);
+}
+
+namespace {
+
+void addRecord(PurchaseSums &s, const rules::PurchaseLineFigures &f, bool unmatched)
+{
+    s.ghrmb += f.ghrmb.value_or(0);
+    s.tax += f.tax.value_or(0);
+    s.yjtax += f.yjtax.value_or(0);
+    s.forecast += f.forecastAmount.value_or(0);
+    s.amount += f.amount.value_or(0);
+    ++s.records;
+    if (unmatched)
+        ++s.unmatched;
+}
+
+} // namespace
+
+PurchaseSums sumPurchaseRecords(const Dataset &records)
+{
+    PurchaseSums s;
+    if (!records.isOpen())
+        return s;
+    const int n = records.recordCount();
+    const int unmatched = records.fieldIndex(QStringLiteral("unmatched"));
+    for (int r = 0; r < n; ++r) {
+        const auto in = rules::purchaseLineInput([&records, r](const QString &f) {
+            const int i = records.fieldIndex(f);
+            return i < 0 ? QVariant() : records.valueAt(r, i);
+        });
+        addRecord(s, rules::purchaseLine(in), unmatched >= 0 && records.valueAt(r, unmatched).toInt() != 0);
+    }
+    return s;
+}
+
+bool readPurchaseSums(const Db &db, const QString &invoice, PurchaseSums *sums, DbError *err)
+{
+    auto q = db.exec(purchaseRecordsSql(QString()), {{QStringLiteral("invoice"), invoice}}, err);
+    if (!q)
+        return false;
+    PurchaseSums s;
+    while (q->next()) {
+        const QSqlRecord rec = q->record();
+        const auto in = rules::purchaseLineInput([&rec](const QString &f) {
+            const int i = rec.indexOf(f);
+            return i < 0 ? QVariant() : rec.value(i);
+        });
+        addRecord(s, rules::purchaseLine(in), rec.value(QStringLiteral("unmatched")).toInt() != 0);
+    }
+    *sums = s;
+    return true;
+}
+
+// ---- cost transfer ------------------------------------------------------------------------------------
+
+CostTransfer saveToCost(const CostTransferInput &in)
+{
+    CostTransfer t;
+    t.custId = in.custId;
+    t.term = in.term;
+    t.payment = in.payment;
+    t.salesman = in.salesman;
+    t.depart = in.depart;
+    t.commodity = in.commodity;
+    t.cost = in.purchases.ghrmb;
+    t.amount = in.invoiceTotal;
+    // An amount typed as it is, or the percentage of the invoice total to 0.01; the other fee
+    // (negative for a deduction) is taken off either way.
+    if (in.cmethod.trimmed() == QStringLiteral("直接输入"))
+        t.commission = in.commission - in.deduction;
+    else
+        t.commission = num::roundEven(in.invoiceTotal * in.commission) / 100 - in.deduction;
+    if (in.addtaxrate == 0 && in.defaultAddtax)
+        t.addtaxrate = in.defaultAddtax;
+    t.tax = in.purchases.tax;
+    t.yjtax = in.purchases.yjtax != 0 ? in.purchases.yjtax : in.purchases.tax;
+    t.yccost = in.purchases.forecast != 0 ? in.purchases.forecast : in.purchases.amount;
+    return t;
+}
+
+CostTransferInput transferInput(const Dataset &header, const Dataset &lines, const Dataset &cost, const PurchaseSums &sums,
+                                const QVariant &defaultAddtax)
+{
+    CostTransferInput in;
+    in.custId = header.str(QStringLiteral("cust_id"));
+    in.term = header.str(QStringLiteral("term"));
+    in.payment = header.str(QStringLiteral("payment"));
+    in.salesman = header.str(QStringLiteral("salesman"));
+    in.depart = header.str(QStringLiteral("depart"));
+    in.commodity = header.str(QStringLiteral("commodity"));
+    in.cmethod = header.str(QStringLiteral("cmethod"));
+    in.commission = header.num(QStringLiteral("commission"));
+    in.deduction = header.num(QStringLiteral("扣减费用"));
+    in.invoiceTotal = documentSums(lines).amount;
+    in.purchases = sums;
+    in.addtaxrate = cost.num(QStringLiteral("addtaxrate"));
+    bool ok = false;
+    const double addtax = defaultAddtax.isNull() ? 0 : defaultAddtax.toDouble(&ok);
+    if (ok)
+        in.defaultAddtax = addtax;
+    return in;
+}
+
+void applyCostTransfer(Dataset &cost, const CostTransfer &t)
+{
+    if (!cost.isOpen() || cost.recNo() < 0)
+        return;
+    const QList<QPair<const char *, QString>> texts{{"cust_id", t.custId}, {"terms", t.term},       {"payment", t.payment},
+                                                    {"salesman", t.salesman}, {"depart", t.depart}, {"commodity", t.commodity}};
+    for (const auto &[field, value] : texts)
+        setChanged(cost, QString::fromLatin1(field), value);
+    const QList<QPair<const char *, Real>> figures{{"cost", t.cost}, {"amount", t.amount}, {"commission", t.commission},
+                                                   {"tax", t.tax},   {"yjtax", t.yjtax},   {"yccost", t.yccost}};
+    for (const auto &[field, value] : figures)
+        setChanged(cost, QString::fromLatin1(field), num::toStored(value));
+    if (t.addtaxrate)
+        setChanged(cost, QStringLiteral("addtaxrate"), num::toStored(*t.addtaxrate));
+}
+
+// ---- line figures -------------------------------------------------------------------------------------
+
+LineFigures lineFigures(const LineFigureInput &in)
+{
+    LineFigures f;
+    f.jinhuono = rules::purchaseReference(in.taxinvcode, in.taxinvoice);
+    const Real declared = in.declared.value_or(0);
+    if (in.net != 0)
+        f.kgprice = num::roundEven(declared * 100 / in.net) / 100;
+    // The FOB value: the declared amount less its share of freight and insurance; 0 while the
+    // document has no declared total.
+    const Real fob = rules::netOfFreight(declared, in.declaredTotal, in.freight + in.premium).value_or(0);
+    if (in.currency.trimmed().compare(QStringLiteral("USD"), Qt::CaseInsensitive) == 0)
+        f.usdfobamt = fob;
+    else if (in.rmbusdrate != 0)
+        f.usdfobamt = in.rmbrate * fob / in.rmbusdrate;
+    if (in.position >= 1 && in.position <= 999)
+        f.customno = in.process.trimmed() + QStringLiteral("%1").arg(in.position, 3, 10, QLatin1Char('0'));
+    return f;
+}
+
+int applyLineFigures(Dataset &lines, const Dataset &header, const Dataset *cost)
+{
+    if (!lines.isOpen() || header.recNo() < 0)
+        return 0;
+    if (lines.state() != DsState::Browse)
+        lines.post();
+    const int n = lines.recordCount();
+    const int item = lines.fieldIndex(QStringLiteral("item")), id = lines.fieldIndex(QStringLiteral("id"));
+    // Positions in `item` order (lines of equal position by their id, new ones last).
+    std::vector<int> rows(static_cast<size_t>(n));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&lines, item, id](int a, int b) {
+        const double ia = lines.valueAt(a, item).toDouble(), ib = lines.valueAt(b, item).toDouble();
+        if (ia != ib)
+            return ia < ib;
+        const QVariant xa = lines.valueAt(a, id), xb = lines.valueAt(b, id);
+        if (xa.isNull() != xb.isNull())
+            return xb.isNull();
+        return xa.toLongLong() < xb.toLongLong();
+    });
+    LineFigureInput base;
+    base.process = header.str(QStringLiteral("process"));
+    base.currency = header.str(QStringLiteral("curency"));
+    base.declaredTotal = header.num(QStringLiteral("报关金额总计"));
+    base.freight = header.num(QStringLiteral("freight"));
+    base.premium = header.num(QStringLiteral("premium"));
+    if (cost && cost->isOpen() && cost->recNo() >= 0) {
+        base.rmbrate = cost->num(QStringLiteral("rmbrate"));
+        base.rmbusdrate = cost->num(QStringLiteral("rmbusdrate"));
+    }
+    const int current = lines.recNo();
+    const auto col = [&lines](const char *f) { return lines.fieldIndex(QString::fromUtf8(f)); };
+    const int code = col("taxinvcode"), number = col("taxinvoice"), declared = col("报关金额"), net = col("net");
+    int changed = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = rows[i];
+        LineFigureInput in = base;
+        in.position = int(i) + 1;
+        in.taxinvcode = lines.valueAt(r, code).toString();
+        in.taxinvoice = lines.valueAt(r, number).toString();
+        const QVariant d = lines.valueAt(r, declared);
+        if (!d.isNull())
+            in.declared = d.toDouble();
+        in.net = lines.valueAt(r, net).toDouble();
+        const LineFigures f = lineFigures(in);
+        QList<QPair<QString, QVariant>> values{{QStringLiteral("jinhuono"), f.jinhuono}};
+        if (f.kgprice)
+            values.append({QStringLiteral("kgprice"), num::toStored(*f.kgprice)});
+        if (f.usdfobamt)
+            values.append({QStringLiteral("usdfobamt"), num::toStored(*f.usdfobamt)});
+        if (f.customno)
+            values.append({QStringLiteral("customno"), *f.customno});
+        bool moved = false;
+        for (const auto &[field, value] : values) {
+            const QVariant now = lines.valueAt(r, lines.fieldIndex(field));
+            const bool same = value.typeId() == QMetaType::QString ? now.toString() == value.toString()
+                                                                    : !now.isNull() && now.toDouble() == value.toDouble();
+            if (same)
+                continue;
+            if (!moved) {
+                lines.moveTo(r);
+                moved = true;
+                ++changed;
+            }
+            lines.setValue(field, value);
+        }
+    }
+    if (lines.state() != DsState::Browse)
+        lines.post();
+    if (current >= 0)
+        lines.moveTo(current);
+    return changed;
+}
+
+} // namespace kv::shipping
