@@ -768,6 +768,7 @@ private slots:
         QTest::keyClicks(dialog.codeEdit, code);
         if (!code.isEmpty())
             QTest::keyClicks(dialog.numberEdit, QStringLiteral("1234"));
+        kvtest::shoot(&dialog, QStringLiteral("shipping-kprq"));
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
         QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -860,6 +861,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.contractEdit->text(), QStringLiteral("PC-1"));
+        kvtest::shoot(&dialog, QStringLiteral("shipping-kprq1-") + action);
         QCOMPARE(dialog.invoiceDateEdit->text(), QStringLiteral("2007-01-01"));
         if (action == QLatin1String("noRight")) {
             QCOMPARE(dialog.refusal(), QStringLiteral("您没有修改本单证数据的权限。"));
@@ -926,6 +928,7 @@ private slots:
             QVERIFY(rows->post());
         }
         QVERIFY(ed->attachmentPage(0)->attach(tiff));
+        kvtest::shoot(ed, QStringLiteral("shipping-claims"));
         QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n and category='单证' and checkresult='合格'"),
                        {{QStringLiteral("n"), no}}), 1);

@@ -108,13 +108,14 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
     }, 2, host), 1);
     v->addLayout(top);
     auto *groups = new QHBoxLayout;
+    // Three to a row: each charge with its RMB value and its payee.
     groups->addWidget(group(QStringLiteral("销售净收入"), costForm_->build({
         {.caption = QStringLiteral("发票金额"), .field = QStringLiteral("amount"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("rmb_cjzj"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("原币汇率"), .field = QStringLiteral("rmbrate"), .control = Control::Number},
-        {.caption = QStringLiteral("加退税金额"), .field = QStringLiteral("tax"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("减佣金及其他"), .field = QStringLiteral("commission"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("rmb_yj"), .control = Control::Number, .readOnly = ro},
+        {.caption = QStringLiteral("加退税金额"), .field = QStringLiteral("tax"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("减海运费(美元)"), .field = QStringLiteral("usdfreight"), .control = Control::Number},
         {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("frmb"), .control = Control::Number, .readOnly = ro},
         payee("yfdw1"),
@@ -124,7 +125,7 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
         {.caption = QStringLiteral("净收入折人民币"), .field = QStringLiteral("rmb_jsh"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("净收入折美元"), .field = QStringLiteral("netamount"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("收入合计"), .field = QStringLiteral("totalincome"), .control = Control::Number, .readOnly = ro},
-    }, 2, host), host), 1);
+    }, 3, host), host), 3);
     groups->addWidget(group(QStringLiteral("人民币支出"), costForm_->build({
         {.caption = QStringLiteral("国内运费"), .field = QStringLiteral("rmbfreight"), .control = Control::Number}, payee("yfdw2"),
         {.caption = QStringLiteral("报 关 费"), .field = QStringLiteral("customfee"), .control = Control::Number}, payee("yfdw4"),
@@ -137,7 +138,7 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
         {.caption = QStringLiteral("支出合计"), .field = QStringLiteral("totalcost"), .control = Control::Number, .readOnly = ro},
         {.caption = QStringLiteral("管理费率%"), .field = QStringLiteral("managefeerate"), .control = Control::Number},
         {.caption = QStringLiteral("管理费"), .field = QStringLiteral("managefee"), .control = Control::Number, .readOnly = ro},
-    }, 2, host), host), 1);
+    }, 2, host), host), 2);
     v->addLayout(groups);
     auto *ratesGrid = new forms::LineGrid(host);
     ratesGrid->setObjectName(QStringLiteral("DBGridEh5"));

@@ -91,8 +91,8 @@ QString purchaseRecordsSql(const QString &paixv)
     // must be a purchase contract of that supplier for that export contract. The expected
     // purchase price comes from the export contract's line of the same number.
     return QStringLiteral(
-               "select a.id, a.item, h.fileno, a.jinhuono, coalesce(c.cust_id, a.supplier_id) as cust_id, s.customer as supplier,"
-               " c.cntr_id, a.tzkprq, a.kprq, a.taxinvoice, a.taxinvcode, a.taxinvitemno, a.gsitem, a.supplier_id, a.ps_id,"
+               "select a.id, a.item, h.fileno, a.jinhuono, coalesce(c.cust_id, a.supplier_id) as cust_id,"
+               " coalesce(s.customer, a.supplier_id) as supplier, coalesce(c.cntr_id, a.ps_id) as cntr_id, a.tzkprq, a.kprq, a.taxinvoice, a.taxinvcode, a.taxinvitemno, a.gsitem, a.supplier_id, a.ps_id,"
                " a.unit, a.quantity, a.报关数量 as 开票数量, a.net, m.description_c as 中文商品名称,"
                " a.commodity_c as 开票中文品名, a.unit1 as 中文单位, c.punit, c.ghcurency, c.unitprice, c.djrmb,"
                " c.合同数量, a.amount as amt, a.addtaxrate, a.taxrate, a.order_id, a.customno, h.checkout, h.shipment,"
