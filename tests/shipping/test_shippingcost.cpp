@@ -457,7 +457,7 @@ private slots:
         QFETCH(double, expYjtax);
         QFETCH(double, expYccost);
         CostTransferInput in;
-        in.custId = QStringLiteral("C1");
+        in.parties.custId = QStringLiteral("C1");
         in.cmethod = cmethod;
         in.commission = commission;
         in.deduction = deduction;
@@ -477,7 +477,7 @@ private slots:
         QCOMPARE(double(t.yjtax), expYjtax);
         QCOMPARE(double(t.yccost), expYccost);
         QCOMPARE(t.addtaxrate ? double(*t.addtaxrate) : rowVat, expVat);
-        QCOMPARE(t.custId, QStringLiteral("C1"));
+        QCOMPARE(t.parties.custId, QStringLiteral("C1"));
     }
 
     // The save: a line changed in this save counts in the purchase sums, the header takes

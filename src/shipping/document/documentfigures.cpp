@@ -8,7 +8,6 @@
 #include "shipping/document/documentlogic.h"
 #include "shipping/document/kind.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -18,19 +17,20 @@ namespace kv::shipping {
 
 namespace {
 
+// Whether a stored value already holds a figure or text (a number compares as a number; an
+// empty value never holds a number).
+bool holds(const QVariant &now, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return now.toString() == value.toString() && now.isNull() == value.toString().isNull();
+    return !now.isNull() && now.toDouble() == value.toDouble();
+}
+
 // Sets a field only when its value changes, so that a transfer of unchanged figures leaves
 // the row as it was read.
 void setChanged(Dataset &ds, const QString &field, const QVariant &value)
 {
-    if (!ds.hasField(field))
-        return;
-    const QVariant now = ds.value(field);
-    bool same = false;
-    if (value.typeId() == QMetaType::QString)
-        same = now.toString() == value.toString() && now.isNull() == value.toString().isNull();
-    else
-        same = !now.isNull() && now.toDouble() == value.toDouble();
-    if (!same)
+    if (ds.hasField(field) && !holds(ds.value(field), value))
         ds.setValue(field, value);
 }
 
@@ -76,16 +76,11 @@ QList<QPair<QString, QVariant>> withdrawReviewValues()
 
 QString purchaseRecordsSql(const QString &paixv)
 {
-    static const QHash<QString, QString> orders{
-        {QStringLiteral("公司货号"), QStringLiteral("a.gsitem")},
-        {QStringLiteral("分单号"), QStringLiteral("a.分单号")},
-        {QStringLiteral("客户订单"), QStringLiteral("a.客户订单")},
-        {QStringLiteral("分单号和客户订单"), QStringLiteral("a.分单号, a.客户订单")},
-        {QStringLiteral("出口合同"), QStringLiteral("a.order_id")},
-        {QStringLiteral("分单号和出口合同"), QStringLiteral("a.分单号, a.order_id")},
-        {QStringLiteral("分单号和供货厂商"), QStringLiteral("a.分单号, a.supplier_id")},
-        {QStringLiteral("供货厂商"), QStringLiteral("a.supplier_id")}};
-    const QString order = orders.value(paixv.trimmed(), QStringLiteral("a.item"));
+    // The lines' own sort choice, on the lines' columns.
+    QStringList terms = lineOrder(paixv).split(QLatin1Char(','));
+    for (QString &t : terms)
+        t = QStringLiteral("a.") + t.trimmed();
+    const QString order = terms.join(QStringLiteral(", "));
     // The purchase-contract line is found through the export line number (indexed) and
     // checked against supplier, purchase contract, export contract and item; its contract
     // must be a purchase contract of that supplier for that export contract. The expected
@@ -110,7 +105,7 @@ QString purchaseRecordsSql(const QString &paixv)
                "  and lower(c.wxht)=lower(a.order_id) and lower(c.gsitem)=lower(a.gsitem)"
                " left outer join customer s on s.cust_id=coalesce(c.cust_id, a.supplier_id)"
                " left outer join commodity m on m.bianhao=a.gsitem"
-               " where a.invoice_id=:invoice order by %1, a.item, a.id")
+               " where a.invoice_id=:invoice order by %1, a.id")
         .arg(order);
 }
 
@@ -170,12 +165,7 @@ bool readPurchaseSums(const Db &db, const QString &invoice, PurchaseSums *sums, 
 CostTransfer saveToCost(const CostTransferInput &in)
 {
     CostTransfer t;
-    t.custId = in.custId;
-    t.term = in.term;
-    t.payment = in.payment;
-    t.salesman = in.salesman;
-    t.depart = in.depart;
-    t.commodity = in.commodity;
+    t.parties = in.parties;
     t.cost = in.purchases.ghrmb;
     t.amount = in.invoiceTotal;
     // An amount typed as it is, or the percentage of the invoice total to 0.01; the other fee
@@ -196,12 +186,8 @@ CostTransferInput transferInput(const Dataset &header, const Dataset &lines, con
                                 const QVariant &defaultAddtax)
 {
     CostTransferInput in;
-    in.custId = header.str(QStringLiteral("cust_id"));
-    in.term = header.str(QStringLiteral("term"));
-    in.payment = header.str(QStringLiteral("payment"));
-    in.salesman = header.str(QStringLiteral("salesman"));
-    in.depart = header.str(QStringLiteral("depart"));
-    in.commodity = header.str(QStringLiteral("commodity"));
+    const auto h = [&header](const char *f) { return header.str(QString::fromLatin1(f)); };
+    in.parties = {h("cust_id"), h("term"), h("payment"), h("salesman"), h("depart"), h("commodity")};
     in.cmethod = header.str(QStringLiteral("cmethod"));
     in.commission = header.num(QStringLiteral("commission"));
     in.deduction = header.num(QStringLiteral("扣减费用"));
@@ -219,8 +205,9 @@ void applyCostTransfer(Dataset &cost, const CostTransfer &t)
 {
     if (!cost.isOpen() || cost.recNo() < 0)
         return;
-    const QList<QPair<const char *, QString>> texts{{"cust_id", t.custId}, {"terms", t.term},       {"payment", t.payment},
-                                                    {"salesman", t.salesman}, {"depart", t.depart}, {"commodity", t.commodity}};
+    const CostParties &p = t.parties;
+    const QList<QPair<const char *, QString>> texts{{"cust_id", p.custId},     {"terms", p.term},   {"payment", p.payment},
+                                                    {"salesman", p.salesman}, {"depart", p.depart}, {"commodity", p.commodity}};
     for (const auto &[field, value] : texts)
         setChanged(cost, QString::fromLatin1(field), value);
     const QList<QPair<const char *, Real>> figures{{"cost", t.cost}, {"amount", t.amount}, {"commission", t.commission},
@@ -306,10 +293,7 @@ int applyLineFigures(Dataset &lines, const Dataset &header, const Dataset *cost)
             values.append({QStringLiteral("customno"), *f.customno});
         bool moved = false;
         for (const auto &[field, value] : values) {
-            const QVariant now = lines.valueAt(r, lines.fieldIndex(field));
-            const bool same = value.typeId() == QMetaType::QString ? now.toString() == value.toString()
-                                                                    : !now.isNull() && now.toDouble() == value.toDouble();
-            if (same)
+            if (holds(lines.valueAt(r, lines.fieldIndex(field)), value))
                 continue;
             if (!moved) {
                 lines.moveTo(r);

@@ -70,8 +70,14 @@ bool readPurchaseSums(const Db &db, const QString &invoice, PurchaseSums *sums, 
 
 // ---- cost transfer (SaveToCost) -----------------------------------------------------------
 
+// The header's parties and goods, as the cost row keeps them (cust_id, terms, payment,
+// salesman, depart, commodity).
+struct CostParties {
+    QString custId, term, payment, salesman, depart, commodity;
+};
+
 struct CostTransferInput {
-    QString custId, term, payment, salesman, depart, commodity; // header
+    CostParties parties;
     QString cmethod;      // "直接输入": the commission is an amount; anything else a percentage
     Real commission = 0;  // header: percent or amount
     Real deduction = 0;   // header 扣减费用: the other fee, negative for a deduction
@@ -81,7 +87,7 @@ struct CostTransferInput {
     Opt defaultAddtax;    // the settings' VAT rate (yuqi.addtax)
 };
 struct CostTransfer {
-    QString custId, term, payment, salesman, depart, commodity;
+    CostParties parties;
     Real cost = 0;       // Σ ghrmb
     Real amount = 0;     // the invoice total
     Real commission = 0; // in the invoice's currency

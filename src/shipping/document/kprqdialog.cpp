@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kv::shipping {
 
@@ -59,8 +60,19 @@ QVariant numberOrNull(const QLineEdit *edit)
     return ok ? QVariant(d) : QVariant();
 }
 
-QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
+// "确定" (closes the dialog when `confirm` wrote) and "放弃" at the foot of a dialog.
+QHBoxLayout *okCancel(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, const std::function<bool()> &confirm)
 {
+    ok = new QPushButton(QStringLiteral("确定"));
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("放弃"));
+    cancel->setObjectName(QStringLiteral("Button4"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, confirm] {
+        if (confirm())
+            dialog->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(ok);
@@ -98,15 +110,10 @@ TfrmKprq::TfrmKprq(TfrmDocument1 *editor, const QVariant &lineId) : QDialog(edit
     sameFactoryBox = new QCheckBox(QStringLiteral("同一工厂开票资料相同"));
     sameFactoryBox->setObjectName(QStringLiteral("CheckBox1"));
     sameFactoryBox->setChecked(true);
-    okButton = new QPushButton(QStringLiteral("确定"));
-    okButton->setObjectName(QStringLiteral("Button1"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("放弃"));
-    cancelButton->setObjectName(QStringLiteral("Button4"));
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addWidget(sameFactoryBox);
-    v->addLayout(buttonRow(okButton, cancelButton));
+    v->addLayout(okCancel(this, okButton, cancelButton, [this] { return confirm(); }));
 
     // The line's values as the editor holds them; they stay in the dialog until "确定".
     Dataset *lines = editor->lineGrid()->dataset();
@@ -125,11 +132,6 @@ TfrmKprq::TfrmKprq(TfrmDocument1 *editor, const QVariant &lineId) : QDialog(edit
     }
     connect(clearInvoiceDateButton, &QPushButton::clicked, invoiceDateEdit, &QLineEdit::clear);
     connect(clearToldDateButton, &QPushButton::clicked, toldDateEdit, &QLineEdit::clear);
-    connect(okButton, &QPushButton::clicked, this, [this] {
-        if (confirm())
-            accept();
-    });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TfrmKprq::confirm()
@@ -177,18 +179,13 @@ TfrmKprq1::TfrmKprq1(QWidget *parent, const Db &db, const QString &invoice, cons
     clearToldDateButton = clearButton(grid, 3, QStringLiteral("Button3"), QStringLiteral("通知开票日期"));
     numberEdit = addEdit(grid, 4, 0, QStringLiteral("增值税发票号"), QStringLiteral("DBEdit5"));
     numberEdit->setMaxLength(30);
-    okButton = new QPushButton(QStringLiteral("确定"));
-    okButton->setObjectName(QStringLiteral("Button1"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("放弃"));
-    cancelButton->setObjectName(QStringLiteral("Button4"));
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     auto *why = new QLabel(this);
     why->setObjectName(QStringLiteral("refusal"));
     why->setStyleSheet(QStringLiteral("color: #b00000"));
     v->addWidget(why);
-    v->addLayout(buttonRow(okButton, cancelButton));
+    v->addLayout(okCancel(this, okButton, cancelButton, [this] { return confirm(); }));
 
     // The opener's rights against the document: the modify right, then its scope.
     const auto doc = db_.firstRow(QStringLiteral("select zt, depart, salesman from document where invoice_id=:n"),
@@ -211,11 +208,6 @@ TfrmKprq1::TfrmKprq1(QWidget *parent, const Db &db, const QString &invoice, cons
     load();
     connect(clearInvoiceDateButton, &QPushButton::clicked, this, [this] { clearDate(false); });
     connect(clearToldDateButton, &QPushButton::clicked, this, [this] { clearDate(true); });
-    connect(okButton, &QPushButton::clicked, this, [this] {
-        if (confirm())
-            accept();
-    });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmKprq1::load()
