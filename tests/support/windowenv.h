@@ -130,6 +130,7 @@ inline void shoot(QWidget *w, const QString &name)
     QTest::qWait(30);
     auto *tabs = w->findChild<QTabWidget *>();
     const int pages = tabs ? tabs->count() : 1;
+    const int shown = tabs ? tabs->currentIndex() : 0;
     for (int i = 0; i < pages; ++i) {
         if (tabs)
             tabs->setCurrentIndex(i);
@@ -137,7 +138,7 @@ inline void shoot(QWidget *w, const QString &name)
         w->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(i));
     }
     if (tabs)
-        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(shown); // the window goes on as it was
 }
 
 } // namespace kvtest
