@@ -82,28 +82,29 @@ QString purchaseRecordsSql(const QString &paixv)
         t = QStringLiteral("a.") + t.trimmed();
     const QString order = terms.join(QStringLiteral(", "));
     // The purchase-contract line is found through the export line number (indexed) and
-    // checked against supplier, purchase contract, export contract and item; its contract
-    // must be a purchase contract of that supplier for that export contract. The expected
-    // purchase price comes from the export contract's line of the same number.
+    // checked against purchase contract and item; its contract must be a purchase contract of
+    // the line's supplier for the line's export contract (the correlated test keeps the
+    // contract lines' index in use). The expected purchase price comes from the export
+    // contract's line of the same number.
     return QStringLiteral(
-               "select a.id, a.item, h.fileno, a.jinhuono, coalesce(c.cust_id, a.supplier_id) as cust_id,"
-               " coalesce(s.customer, a.supplier_id) as supplier, coalesce(c.cntr_id, a.ps_id) as cntr_id, a.tzkprq, a.kprq, a.taxinvoice, a.taxinvcode, a.taxinvitemno, a.gsitem, a.supplier_id, a.ps_id,"
+               "select a.id, a.item, h.fileno, a.jinhuono, coalesce(p.cust_id, a.supplier_id) as cust_id,"
+               " coalesce(s.customer, a.supplier_id) as supplier, coalesce(c.cntr_id, a.ps_id) as cntr_id, a.tzkprq, a.kprq,"
+               " a.taxinvoice, a.taxinvcode, a.taxinvitemno, a.gsitem, a.supplier_id, a.ps_id,"
                " a.unit, a.quantity, a.报关数量 as 开票数量, a.net, m.description_c as 中文商品名称,"
-               " a.commodity_c as 开票中文品名, a.unit1 as 中文单位, c.punit, c.ghcurency, c.unitprice, c.djrmb,"
-               " c.合同数量, a.amount as amt, a.addtaxrate, a.taxrate, a.order_id, a.customno, h.checkout, h.shipment,"
+               " a.commodity_c as 开票中文品名, a.unit1 as 中文单位, c.punit, p.curency as ghcurency, c.unitprice, c.djrmb,"
+               " c.quantity as 合同数量, a.amount as amt, a.addtaxrate, a.taxrate, a.order_id, a.customno, h.checkout, h.shipment,"
                " a.usdfobamt, a.hscode, a.gross, a.qtyctn, a.packnum, a.length, a.width, a.height, a.grsctn, a.netctn,"
-               " c.inspector, c.delivery, a.报关金额, h.报关金额总计, coalesce(h.freight,0)+coalesce(h.premium,0) as 运保费,"
+               " p.inspector, p.delivery, a.报关金额, h.报关金额总计, coalesce(h.freight,0)+coalesce(h.premium,0) as 运保费,"
                " (select max(e.yjcgdj) from cdetails e inner join contract ec on ec.cntr_id=e.cntr_id"
                "   where e.xvhao=a.xvhao and ec.cntr_type='出口合同') as yjcgdj,"
-               " case when c.cline_id is null then 1 else 0 end as unmatched,"
-               " case when c.cline_id is null then '无购货合同行' else '' end as 购货合同行, a.分单号, a.客户订单, a.xvhao"
+               " case when c.id is null then 1 else 0 end as unmatched,"
+               " case when c.id is null then '无购货合同行' else '' end as 购货合同行, a.分单号, a.客户订单, a.xvhao"
                " from details a inner join document h on h.invoice_id=a.invoice_id"
-               " left outer join (select d.id as cline_id, d.xvhao, d.cntr_id, d.gsitem, d.unitprice, d.punit, d.djrmb,"
-               "   d.quantity as 合同数量, p.cust_id, p.wxht, p.delivery, p.inspector, p.curency as ghcurency"
-               "   from cdetails d inner join contract p on p.cntr_id=d.cntr_id where p.cntr_type='购货合同') c"
-               "  on c.xvhao=a.xvhao and lower(c.cust_id)=lower(a.supplier_id) and lower(c.cntr_id)=lower(a.ps_id)"
-               "  and lower(c.wxht)=lower(a.order_id) and lower(c.gsitem)=lower(a.gsitem)"
-               " left outer join customer s on s.cust_id=coalesce(c.cust_id, a.supplier_id)"
+               " left outer join cdetails c on c.xvhao=a.xvhao and lower(c.cntr_id)=lower(a.ps_id) and lower(c.gsitem)=lower(a.gsitem)"
+               "  and exists (select 1 from contract x where x.cntr_id=c.cntr_id and x.cntr_type='购货合同'"
+               "   and lower(x.cust_id)=lower(a.supplier_id) and lower(x.wxht)=lower(a.order_id))"
+               " left outer join contract p on p.cntr_id=c.cntr_id"
+               " left outer join customer s on s.cust_id=coalesce(p.cust_id, a.supplier_id)"
                " left outer join commodity m on m.bianhao=a.gsitem"
                " where a.invoice_id=:invoice order by %1, a.id")
         .arg(order);
