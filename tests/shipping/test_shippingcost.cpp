@@ -4,10 +4,13 @@
 #include "app/install.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "data/globals.h"
 #include "data/logincontext.h"
 #include "data/rules/purchaseviewrules.h"
 #include "forms/form.h"
+#include "forms/picktarget.h"
+#include "masterdata/dictionaries/picktargets.h"
 #include "lists/recordcommands.h"
 #include "quotations/followup/followuppage.h"
 #include "shell/shellfixture.h"
@@ -22,6 +25,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -571,6 +576,16 @@ private slots:
         ed->activate();
         QVERIFY(!ed->purchaseGrid()->isColumnVisible(QStringLiteral("unitprice")));
         QVERIFY(ed->purchaseGrid()->isColumnVisible(QStringLiteral("ghrmb")));
+        // … and on the cost page the goods and total costs with their labels.
+        for (const char *f : {"cost", "totalcost"}) {
+            QVERIFY(ed->costForm()->control(QString::fromLatin1(f))->isHidden());
+            QVERIFY(ed->costForm()->label(QString::fromLatin1(f))->isHidden());
+        }
+        QVERIFY(!ed->costForm()->control(QStringLiteral("rmbfreight"))->isHidden());
+        // Without the profit flag (and not level 1) the figures per dollar and the profits are hidden.
+        PersonRights[size_t(Right::yingkui)] = false;
+        ed->activate();
+        QVERIFY(ed->costForm()->control(QStringLiteral("usdprofit"))->isHidden());
     }
 
     void purchaseOrder_data()
@@ -927,6 +942,23 @@ private slots:
                 rows->setValue(QStringLiteral("claim"), 120.5);
             QVERIFY(rows->post());
         }
+        // The subject button of the inspection grid (F4 on its cell): the partner picker lists
+        // suppliers and the pick lands in this page's row. The picker is stood in for.
+        QString listed;
+        forms::registerPicker(QStringLiteral("TfrmCustlist"), [&listed](QWidget *, forms::PickTargetPtr target, const QVariantMap &) {
+            if (auto partner = std::dynamic_pointer_cast<dict::PartnerPickTarget>(target))
+                listed = partner->kind() == dict::PartnerKind::Suppliers ? QStringLiteral("suppliers") : QStringLiteral("other");
+            forms::deliverPick(target, {{QStringLiteral("cust_id"), QStringLiteral("F1")}, {QStringLiteral("customer"), QStringLiteral("第一工厂")}});
+        });
+        ed->pages()->setCurrentIndex(5);
+        forms::LineGrid *inspectionGrid = ed->attachmentPage(0)->grid();
+        Dataset *inspections = ed->attachmentRows(0);
+        inspectionGrid->view()->setFocus();
+        inspectionGrid->view()->setCurrentIndex(inspectionGrid->model()->index(0, inspectionGrid->columnIndex(QStringLiteral("subject"))));
+        QTest::keyClick(inspectionGrid->view(), Qt::Key_F4);
+        forms::registerPicker(QStringLiteral("TfrmCustlist"), {});
+        QCOMPARE(listed, QStringLiteral("suppliers"));
+        QCOMPARE(inspections->str(QStringLiteral("subject")), QStringLiteral("第一工厂"));
         QVERIFY(ed->attachmentPage(0)->attach(tiff));
         kvtest::shoot(ed, QStringLiteral("shipping-claims"));
         QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
