@@ -184,7 +184,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double pageMs = ms(t);
     int read = 0;
-    const double floorMs = database.floor(shipping::purchaseRecordsSql(QStringLiteral("序号")),
+    const double floorMs = database.floor(shipping::purchaseRecordsSql(QStringLiteral("序号"), database.server()),
                                           {{QStringLiteral("invoice"), QString::fromUtf8(kBig)}}, -1, &read);
     printf("purchase page (%d records, %d unmatched, figures and sums): %.1f ms; the join, C library: %.1f ms (%d rows)\n",
            sums.records, sums.unmatched, pageMs, floorMs, read);

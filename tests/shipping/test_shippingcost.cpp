@@ -615,7 +615,7 @@ private slots:
                                      {QStringLiteral("客户订单"), lines[i][2]}, {QStringLiteral("order_id"), lines[i][3]},
                                      {QStringLiteral("supplier_id"), lines[i][4]}}));
         Dataset records(db);
-        records.setSql(purchaseRecordsSql(paixv));
+        records.setSql(purchaseRecordsSql(paixv, db.isServer()));
         records.setParam(QStringLiteral("invoice"), no);
         QVERIFY(records.open());
         QString got;

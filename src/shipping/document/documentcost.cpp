@@ -290,7 +290,7 @@ void TfrmDocument1::CalculatePurchaseQty()
     if (!purchases_)
         return;
     const QVariant id = purchases_->isOpen() && !purchases_->isEmpty() ? purchases_->value(QStringLiteral("id")) : QVariant();
-    purchases_->setSql(purchaseRecordsSql(document_->str(QStringLiteral("paixv"))));
+    purchases_->setSql(purchaseRecordsSql(document_->str(QStringLiteral("paixv")), purchases_->db().isServer()));
     purchases_->setParam(QStringLiteral("invoice"), number());
     DbError err;
     if (!purchases_->open(&err)) {

@@ -74,7 +74,24 @@ QList<QPair<QString, QVariant>> withdrawReviewValues()
 
 // ---- purchase records ---------------------------------------------------------------------------
 
-QString purchaseRecordsSql(const QString &paixv)
+namespace {
+
+// The purchase-contract lines of a document line `a` as `c`. The server plans the plain join
+// as a scan of every purchase line; there a lateral subquery keeps the index in use.
+QString purchaseLineJoin(bool server)
+{
+    const QString match = QStringLiteral(
+        "%1.xvhao=a.xvhao and lower(%1.cntr_id)=lower(a.ps_id) and lower(%1.gsitem)=lower(a.gsitem)"
+        " and exists (select 1 from contract x where x.cntr_id=%1.cntr_id and x.cntr_type='购货合同'"
+        " and lower(x.cust_id)=lower(a.supplier_id) and lower(x.wxht)=lower(a.order_id))");
+    if (server)
+        return QStringLiteral("lateral (select d.* from cdetails d where %1) c on true").arg(match.arg(QStringLiteral("d")));
+    return QStringLiteral("cdetails c on %1").arg(match.arg(QStringLiteral("c")));
+}
+
+} // namespace
+
+QString purchaseRecordsSql(const QString &paixv, bool server)
 {
     // The lines' own sort choice, on the lines' columns.
     QStringList terms = lineOrder(paixv).split(QLatin1Char(','));
@@ -100,14 +117,12 @@ QString purchaseRecordsSql(const QString &paixv)
                " case when c.id is null then 1 else 0 end as unmatched,"
                " case when c.id is null then '无购货合同行' else '' end as 购货合同行, a.分单号, a.客户订单, a.xvhao"
                " from details a inner join document h on h.invoice_id=a.invoice_id"
-               " left outer join cdetails c on c.xvhao=a.xvhao and lower(c.cntr_id)=lower(a.ps_id) and lower(c.gsitem)=lower(a.gsitem)"
-               "  and exists (select 1 from contract x where x.cntr_id=c.cntr_id and x.cntr_type='购货合同'"
-               "   and lower(x.cust_id)=lower(a.supplier_id) and lower(x.wxht)=lower(a.order_id))"
+               " left outer join %2"
                " left outer join contract p on p.cntr_id=c.cntr_id"
                " left outer join customer s on s.cust_id=coalesce(p.cust_id, a.supplier_id)"
                " left outer join commodity m on m.bianhao=a.gsitem"
                " where a.invoice_id=:invoice order by %1, a.id")
-        .arg(order);
+        .arg(order, purchaseLineJoin(server));
 }
 
 namespace {
@@ -145,7 +160,7 @@ PurchaseSums sumPurchaseRecords(const Dataset &records)
 
 bool readPurchaseSums(const Db &db, const QString &invoice, PurchaseSums *sums, DbError *err)
 {
-    auto q = db.exec(purchaseRecordsSql(QString()), {{QStringLiteral("invoice"), invoice}}, err);
+    auto q = db.exec(purchaseRecordsSql(QString(), db.isServer()), {{QStringLiteral("invoice"), invoice}}, err);
     if (!q)
         return false;
     PurchaseSums s;

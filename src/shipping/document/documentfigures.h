@@ -49,8 +49,8 @@ QList<QPair<QString, QVariant>> withdrawReviewValues();
 // supplier, purchase contract, export contract and item (codes compared without regard to
 // case). A line without such a purchase line is listed once with `unmatched` = 1 and no
 // purchase figures; a line with two gets two records. `id` is the document line's id.
-// Ordered by the header's sort choice `paixv`.
-QString purchaseRecordsSql(const QString &paixv);
+// Ordered by the header's sort choice `paixv`; `server`: the form for the database server.
+QString purchaseRecordsSql(const QString &paixv, bool server);
 
 // The sums of the purchase records that the cost row takes.
 struct PurchaseSums {
