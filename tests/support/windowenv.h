@@ -12,10 +12,14 @@
 #include "data/globals.h"
 #include "data/rights.h"
 #include "forms/editorbase.h"
+#include "forms/linegrid.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
 #include <QDir>
 #include <QTabWidget>
 #include <QHash>
@@ -139,6 +143,24 @@ inline void shoot(QWidget *w, const QString &name)
     }
     if (tabs)
         tabs->setCurrentIndex(shown); // the window goes on as it was
+}
+
+// Types `text` into the cell of `field` on the grid's current row as a user does (F2, the
+// keys, Tab) and commits it.
+inline void typeCell(kv::forms::LineGrid *grid, const QString &field, const QString &text)
+{
+    QTableView *view = grid->view();
+    const QModelIndex cell = view->model()->index(grid->dataset()->recNo(), grid->columnIndex(field));
+    view->setCurrentIndex(cell);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY2(editor && editor != view, qPrintable(field));
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    grid->commitEdit();
 }
 
 } // namespace kvtest
