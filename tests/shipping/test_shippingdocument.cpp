@@ -203,8 +203,8 @@ private slots:
         QVERIFY(!ed->form()->dataset()->hasPendingChanges());
         QCOMPARE(ed->costRow()->recordCount(), 1);
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 0);
-        QVERIFY(ed->commandAction(int(Command::LoadTemplate))->toolTip().contains(QStringLiteral("尚未安装")));
-        QVERIFY(!ed->commandAction(int(Command::LoadTemplate))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::CertificateExport))->toolTip().contains(QStringLiteral("尚未安装")));
+        QVERIFY(!ed->commandAction(int(Command::CertificateExport))->isEnabled());
     }
 
     // Totals over the lines held: one deleted, one new with a unit in other letter case, one
