@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include "quotations/pricecheck/checkpricewindow.h"
+
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,7 +153,7 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::Preview), .caption = QStringLiteral("预览")},
         {.id = int(C::ExcelExport), .caption = QStringLiteral("Excel"), .toolTip = QStringLiteral("导出为EXCEL")},
         {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
-        {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格")},
+        {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。")},
         {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据")},
         {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
@@ -168,6 +170,31 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
     });
+}
+
+void TfrmContractEdit::priceCheck()
+{
+    if (!hasRight(Right::xiaoshou)) {
+        showMessage(this, messageTitle(), QStringLiteral("你没有计算价格的权限，请与系统管理员联系."));
+        return;
+    }
+    grid_->commitEdit();
+    quotations::CheckPriceRequest r;
+    r.heading = QStringLiteral("当前出口合同:");
+    r.number = number();
+    r.lines = lines_;
+    r.quantityField = QStringLiteral("quantity");
+    r.volume = grid_->footerValue(QStringLiteral("meas"));
+    r.gross = grid_->footerValue(QStringLiteral("gross"));
+    r.net = grid_->footerValue(QStringLiteral("net"));
+    r.volumeUnit = contract_->str(QStringLiteral("体积单位"));
+    r.weightUnit = contract_->str(QStringLiteral("重量单位"));
+    r.loadPort = contract_->str(QStringLiteral("loadport"));
+    r.destPort = contract_->str(QStringLiteral("destport"));
+    r.terms = contract_->str(QStringLiteral("terms"));
+    r.priceDecimals = int(contract_->num(QStringLiteral("prcsize")));
+    if (quotations::TfrmCheckPrice::run(this, r))
+        CalculateCost();
 }
 
 QWidget *TfrmContractEdit::buildHeader(QWidget *parent)

@@ -59,6 +59,9 @@ public:
     void pickClause(const QString &category);
     void pickExecution();
     void pickHsCode();
+    // "调整出口价格": the price check over the lines held (TfrmCheckPrice); the adjusted prices
+    // stay pending for the save.
+    void priceCheck();
     void importFromCatalogue();
     void showCustomer();
     void mailCustomer();
