@@ -1,4 +1,5 @@
 #include "contracts/contracteditor.h"
+#include "contracts/order/orderdetails.h"
 
 #include "data/databusiness.h"
 #include "data/documentdata.h"
@@ -40,6 +41,8 @@ ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Datas
     const char *markSets[] = {"adoCntrmark1", "adoCntrMark2", "adoCntrMark3", "adoCntrMark4"};
     for (int i = 0; i < 4; ++i)
         marks_[i] = moduleDataset(markSets[i]);
+    sides_ = new LineSideRows(moduleDataset("adodtstOrderDetails"), moduleDataset("adodtstAstPlan"), moduleDataset("adodtstSizeSet"),
+                              contract_->db(), this);
     addPart(deliveries_, QStringLiteral("交货日期"));
     addPart(packings_, QStringLiteral("内包装材料"));
     for (int i = 0; i < 4; ++i)
@@ -73,6 +76,7 @@ bool ContractEditor::showRecord(const QString &key)
     // Another kind's contract takes a window with that kind's rights snapshot.
     if (documentKind().rightsItem != rights().item)
         return false;
+    sides_->reset();
     loaded();
     return true;
 }
@@ -84,7 +88,7 @@ QString ContractEditor::number() const
 
 bool ContractEditor::isDirty() const
 {
-    return EditorBase::isDirty() || !deletions_.isEmpty() || !removedLines_.isEmpty();
+    return EditorBase::isDirty() || !deletions_.isEmpty() || !removedLines_.isEmpty() || sides_->hasChanges();
 }
 
 // ---- lines ------------------------------------------------------------------------------------------
@@ -244,6 +248,14 @@ void ContractEditor::showPackings()
     grid_->commitEdit();
     TfrmPkdetails::open(lineOpener());
 }
+
+void ContractEditor::showRequirements()
+{
+    grid_->commitEdit();
+    openLineRequirements(this, sides_, lines_, number());
+}
+
+void ContractEditor::addRequirementWrites(QList<GroupWrite> &writes) const { sides_->insertWrites(writes); }
 
 void ContractEditor::showMarkRows()
 {
@@ -421,6 +433,7 @@ std::optional<QString> ContractEditor::closeChecks() const
 void ContractEditor::discardRecord()
 {
     forgetDeletions();
+    sides_->cancel();
     EditorBase::discardRecord();
     dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
 }
@@ -428,6 +441,7 @@ void ContractEditor::discardRecord()
 void ContractEditor::afterSave()
 {
     removedLines_.clear();
+    sides_->refresh();
     // The lines again, with the line numbers the save gave them.
     DbError err;
     const QVariant id = lines_->value(QStringLiteral("id"));

@@ -12,6 +12,7 @@
 #include "contracts/contractcommon.h"
 #include "contracts/contracteditors.h"
 #include "contracts/lines/lineopener.h"
+#include "contracts/order/linesides.h"
 #include "data/engine/dataset.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
@@ -73,6 +74,9 @@ public:
     void showLineWindow(bool modal);
     void showDelivery();   // "输入交货日期"
     void showPackings();   // "内包装材料"
+    // "制作要求": the production requirements of the current line (TfrmOrderDetails), held
+    // with the record.
+    void showRequirements();
     void showMarkRows();   // "唛头设置"
     void showLineMarks();  // the four marks of the current line
     // Why the record may not change now: read-only, then the change guard.
@@ -103,6 +107,9 @@ protected:
     // marks), written after the lines in the record's transaction; their writes named.
     QList<Dataset *> lineSideSets() const;
     void nameSideWrites(QList<GroupWrite> &writes) const;
+    // The lines' requirements, plans, sizes and order assortments held with the record, put
+    // into its writes after the lines.
+    void addRequirementWrites(QList<GroupWrite> &writes) const;
     // Shows the page of the line grid.
     void showLinesPage();
     // The lines shown changed (a deletion or its undo): the figures follow.
@@ -139,6 +146,7 @@ protected:
     Dataset *deliveries_ = nullptr; // adodtstCntrdelivery: the current line's delivery batches
     Dataset *packings_ = nullptr;   // adodtstPkdetails: the current line's packing materials
     Dataset *marks_[4] = {};        // adoCntrmark1 .. adoCntrMark4
+    LineSideRows *sides_ = nullptr; // the lines' requirements, plans, sizes, order assortments
     forms::Form *form_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
     QTabWidget *pages_ = nullptr;

@@ -575,6 +575,47 @@ private slots:
         QCOMPARE(exportCostHiddenFields(true, true), QStringList());
         closeQuietly(ed);
     }
+
+    // "制作要求" on a line without requirements: the window makes them with the record, the
+    // save writes them under the line's id, a discard leaves nothing.
+    void requirements_data() { kvtest::addDbKinds(); }
+    void requirements()
+    {
+        CONTRACT_ENV(env);
+        const Db &db = env->db;
+        const auto f = addContract(db, QStringLiteral("REQ-1"));
+        QVERIFY(f);
+        kvtest::MessageBoxes boxes;
+        const auto requirementsOfLine3 = [&] {
+            return kvtest::countOf(db, QStringLiteral("select count(*) from orderdetails where id=:id"), {{QStringLiteral("id"), f->line3}});
+        };
+        for (bool save : {false, true}) {
+            TfrmContractEdit *ed = openContract(QStringLiteral("REQ-1"));
+            QVERIFY(ed);
+            ed->show();
+            QVERIFY(QTest::qWaitForWindowExposed(ed));
+            QVERIFY(goToItem(ed->lineGrid()->dataset(), 3));
+            bool opened = false;
+            QTimer::singleShot(0, this, [&] {
+                auto *w = QApplication::activeModalWidget();
+                if (!w || w->objectName().isEmpty())
+                    return;
+                opened = w->windowTitle().contains(QStringLiteral("订单要求"));
+                kvtest::shoot(w, QStringLiteral("contract-requirements"));
+                w->close();
+            });
+            QVERIFY(ed->runCommand(int(C::Requirements)));
+            QVERIFY2(opened, qPrintable(boxes.shown.join(QLatin1Char('|'))));
+            QVERIFY(ed->isDirty());
+            QCOMPARE(requirementsOfLine3(), 0); // held with the record
+            if (save) {
+                QVERIFY(ed->save());
+                QCOMPARE(requirementsOfLine3(), 1);
+            }
+            closeQuietly(ed);
+            QCOMPARE(requirementsOfLine3(), save ? 1 : 0);
+        }
+    }
 };
 
 QTEST_MAIN(TestContractEditor)

@@ -168,7 +168,8 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口"), .run = [this] { showLineWindow(true); },
          .use = CommandUse::Always, .guarded = false},
         {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .run = [this] { showDelivery(); }, .use = CommandUse::Writable},
-        {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .use = CommandUse::Writable},
+        {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .run = [this] { showRequirements(); },
+         .use = CommandUse::Writable},
         {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料")},
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
@@ -492,6 +493,7 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract,
                                                            QList<Dataset *>{contract_, lines_, attachments_} + lineSideSets());
     nameSideWrites(writes);
+    addRequirementWrites(writes);
     for (GroupWrite &w : writes)
         if (w.name == lines_->name())
             w.name = QStringLiteral("商品明细");

@@ -203,7 +203,7 @@ void TfrmPurchaseEdit::buildToolBar()
          .run = [this] { showDelivery(); }, .use = CommandUse::Writable},
         {.id = int(P::Packings), .caption = QStringLiteral("内包装材料"), .run = [this] { showPackings(); }, .use = CommandUse::Writable},
         {.id = int(P::Requirements), .caption = QStringLiteral("制作要求"), .shortcut = QKeySequence(QStringLiteral("Ctrl+R")),
-         .use = CommandUse::Writable},
+         .run = [this] { showRequirements(); }, .use = CommandUse::Writable},
         {.id = int(P::Marks), .caption = QStringLiteral("输入唛头"), .shortcut = QKeySequence(QStringLiteral("Ctrl+M")),
          .run = [this] { showMarks(); }, .use = CommandUse::Writable},
         {.id = int(P::MarkSettings), .caption = QStringLiteral("唛头设置"), .run = [this] { showMarkRows(); }, .use = CommandUse::Always,
@@ -550,6 +550,7 @@ QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
     QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract,
                                                            QList<Dataset *>{contract_, lines_, materials_, followUps_} + lineSideSets());
     nameSideWrites(writes);
+    addRequirementWrites(writes);
     for (GroupWrite &w : writes) {
         if (w.name == lines_->name())
             w.name = QStringLiteral("商品明细");
