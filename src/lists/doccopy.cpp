@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -33,6 +34,10 @@ TfrmDoc_copy::TfrmDoc_copy(const Db &db, int moduleCode, const QString &source, 
     sourceEdit->setObjectName(QStringLiteral("DBEdit1"));
     sourceEdit->setReadOnly(true);
     sourceEdit->setFocusPolicy(Qt::ClickFocus);
+    // What cannot be typed into has the window's colour.
+    QPalette shown = sourceEdit->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    sourceEdit->setPalette(shown);
     sourceLabel->setBuddy(sourceEdit);
     sourceEdit->setAccessibleName(rule_.sourceCaption);
     numberLabel = new QLabel(rule_.targetCaption, this);

@@ -308,6 +308,9 @@ private slots:
                  {"goods.xh", "1"}, {"goodscost.salesfee", "12.5"}, {"photo.photo", "JPEG1"}},
                 {"commodity.bianma", "commodity.thisyear", "commodity.zt", "commodity.laiyuan", "photo.tech"},
                 {{"commodity", 1}, {"goods", 2}, {"photo", 1}, {"goodscost", 1}});
+            // No picture row: the copy gets none either.
+            add("commodity without pictures", 1, Fixture{{"commodity", row({{"bianhao", s}, {"description", "CUP"}})}},
+                {{"commodity.description", "CUP"}}, {}, {{"commodity", 1}, {"photo", 0}, {"goods", 0}});
             add("quotation", 2, quotation,
                 {{"price.zt", "未审批"}, {"price.wdate", "2026-03-07"}, {"price.cust_id", "C1"}, {"price.category", "报价"},
                  {"pricelst.description", "CUP"}, {"pricephoto.photo", "JPEG"}},
