@@ -1,6 +1,6 @@
 // The quotation editor on generated data of realistic size: 200,000 quotations of 5 lines,
 // and three quotations of 100, 1,000 and 10,000 lines, each line with its picture row (photo
-// and thumbnail). For each of the three: opening the editor to a usable window (header,
+// and thumbnail; on the quotation of 1,000 lines five real photos of 600 × 400). For each of the three: opening the editor to a usable window (header,
 // lines and pictures loaded, the first activation done), repricing every line by a
 // percentage (one transaction), editing one field of every line (the lines posted one by
 // one, as code moving over them posts them), saving, and stepping the line window through
@@ -11,6 +11,7 @@
 //   bench_quotation [--pg] [quotations] [lines of the biggest quotation]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchpictures.h"
 
 #include "data/engine/dataset.h"
 #include "data/globals.h"
@@ -29,6 +30,9 @@ using namespace kv;
 using namespace benchdata;
 
 namespace {
+
+// The big quotation whose lines carry five pictures each.
+constexpr int kFivePictures = 1000;
 
 // The big quotations: 100, 1,000 and 10,000 lines (or up to the lines asked for).
 std::vector<int> bigSizes(int most)
@@ -89,17 +93,27 @@ void fill(const QString &file, int quotations, int lines)
         insertRows(db, headerSql, 1, [&header, &no, b](sqlite3_stmt *st, int) { header(st, no, 42 + int(b)); });
     }
     insertRows(db, kQuotationLineSql, quotations * 5, [](sqlite3_stmt *st, int i) { bindQuotationLine(st, key("BJ", i / 5), i % 5 + 1, i); });
-    // A picture row per line of the big quotations: a photo's size and a thumbnail.
+    // A picture row per line of the big quotations: a photo's size and a thumbnail; the lines
+    // of the quotation of 1,000 lines have five real photos of 600 × 400 each, as the line
+    // window shows them.
     const QByteArray photo(20 * 1024, 'p'), thumb(4 * 1024, 't');
+    QByteArray photos[5];
+    for (int k = 0; k < 5; ++k)
+        photos[k] = photoJpeg(600, 400, quint32(k + 1));
     for (const int n : sizes) {
         const QByteArray no = bigKey(n);
+        const bool five = n == kFivePictures;
         insertRows(db, kQuotationLineSql, n, [&no](sqlite3_stmt *st, int i) { bindQuotationLine(st, no, i + 1, i); });
-        insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo, smallphoto) VALUES (?,?,?,?)", n,
+        insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo, smallphoto, 图片二, 图片三, 图片四, 图片五)"
+                       " VALUES (?,?,?,?,?,?,?,?)", n,
                    [&](sqlite3_stmt *st, int i) {
                        text(st, 1, no);
                        text(st, 2, key("G", i % 100000));
-                       sqlite3_bind_blob(st, 3, photo.constData(), int(photo.size()), SQLITE_STATIC);
+                       const QByteArray &main = five ? photos[0] : photo;
+                       sqlite3_bind_blob(st, 3, main.constData(), int(main.size()), SQLITE_STATIC);
                        sqlite3_bind_blob(st, 4, thumb.constData(), int(thumb.size()), SQLITE_STATIC);
+                       for (int k = 1; five && k < 5; ++k)
+                           sqlite3_bind_blob(st, 4 + k, photos[k].constData(), int(photos[k].size()), SQLITE_STATIC);
                    });
     }
     finish(db);

@@ -6,16 +6,14 @@
 //   bench_quotationexcel [--pg] [lines] [filler rows]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchpictures.h"
 
 #include "data/engine/progresssink.h"
 #include "platform/excel/templatefiller.h"
 #include "printing/printhub.h"
 #include "quotations/quotation/quotationexcel.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
-#include <QRandomGenerator>
 
 using namespace kv;
 using namespace benchdata;
@@ -23,21 +21,6 @@ using namespace benchdata;
 namespace {
 
 const char *kNumber = "BJ-EXCEL";
-
-// A 600 × 400 photo with some texture, so that it compresses like a photo.
-QByteArray photo()
-{
-    QImage img(600, 400, QImage::Format_RGB32);
-    QRandomGenerator rng(7);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, qRgb((x * 255) / 600, (y * 255) / 400, int(rng.bounded(64)) + 96));
-    QByteArray out;
-    QBuffer b(&out);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "JPEG", 90);
-    return out;
-}
 
 void fill(const QString &file, int lines, const QByteArray &jpeg)
 {
@@ -95,7 +78,7 @@ int main(int argc, char **argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int lines = countArg(argc, argv, 1, 1000);
     const int fillerRows = countArg(argc, argv, 2, 20000);
-    const QByteArray jpeg = photo();
+    const QByteArray jpeg = photoJpeg();
     GeneratedDatabase generated;
     if (!generated.make([&](const QString &file) { fill(file, lines, jpeg); }))
         return 1;

@@ -5,6 +5,7 @@
 //   bench_quotationprint [--pg] [quotations] [lines of the big quotation]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchpictures.h"
 
 #include "app/install.h"
 #include "platform/report/reportengine.h"
@@ -12,9 +13,6 @@
 #include "printing/printhub.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace kv;
@@ -23,21 +21,6 @@ using namespace benchdata;
 namespace {
 
 const char *kBig = "BJ'BIG";
-
-QByteArray photo()
-{
-    QImage img(400, 300, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setBrush(QColor(200, 120, 60));
-    p.drawEllipse(60, 40, 280, 220);
-    p.end();
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 90);
-    return bytes;
-}
 
 void fill(const QString &file, int quotations, int lines)
 {
@@ -88,7 +71,7 @@ void fill(const QString &file, int quotations, int lines)
     };
     insertRows(db, lineSql, quotations * 5, [&line](sqlite3_stmt *st, int i) { line(st, key("BJ", i / 5), i % 5 + 1, i); });
     insertRows(db, lineSql, lines, [&line](sqlite3_stmt *st, int i) { line(st, kBig, i + 1, i); });
-    const QByteArray picture = photo();
+    const QByteArray picture = photoJpeg(400, 300);
     insertRows(db, "INSERT INTO pricephoto (pricelist_id, gsitem, photo) VALUES (?,?,?)", lines, [&](sqlite3_stmt *st, int i) {
         text(st, 1, kBig);
         text(st, 2, key("G", i % 100000));

@@ -27,6 +27,13 @@
 
 namespace bench {
 
+// One line of a step's report: what it took, its floor and how far above the floor it is.
+inline void printStep(const char *step, double took, double floor, int statements)
+{
+    printf("  %-50s %9.1f ms   floor %8.1f ms (%d statements)   %.2fx\n", step, took, floor, statements,
+           floor > 0 ? took / floor : 0.0);
+}
+
 using benchdata::ms;
 
 // True when the arguments ask for the server (--pg); the flag is taken out of argv.

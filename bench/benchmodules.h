@@ -8,6 +8,8 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/database.h"
+#include "data/engine/dataset.h"
+#include "data/logincontext.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -80,6 +82,15 @@ struct BenchModules {
         kv::dtmdlBusiness = business.get();
         kv::dtmdlDocument = document.get();
         return true;
+    }
+    // Signs in `person` (the administrator by default) as the program does.
+    void signIn(const QString &person = QStringLiteral("001")) const
+    {
+        kv::Dataset persons(db);
+        persons.setSql(QStringLiteral("select * from person where person_id=:p"));
+        persons.setParam(QStringLiteral("p"), person);
+        persons.open();
+        kv::applySignIn(persons);
     }
     ~BenchModules()
     {

@@ -4,6 +4,10 @@
 #include "data/documentdata.h"
 #include "data/engine/datasetmodel.h"
 #include "data/globals.h"
+#include "data/rights.h"
+#include "contracts/lines/cntrcomedit.h"
+#include "contracts/lines/linerowswindow.h"
+#include "contracts/lines/markwindows.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "linesources/linetarget.h"
@@ -29,6 +33,17 @@ ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Datas
     setList(list, QStringLiteral("cntr_id"));
     contract_ = moduleDataset("adodtstContract");
     lines_ = moduleDataset("adodtstCdetails");
+    // The side rows of the lines belong to the record: written with its save, dropped with
+    // its discard.
+    deliveries_ = moduleDataset("adodtstCntrdelivery");
+    packings_ = moduleDataset("adodtstPkdetails");
+    const char *markSets[] = {"adoCntrmark1", "adoCntrMark2", "adoCntrMark3", "adoCntrMark4"};
+    for (int i = 0; i < 4; ++i)
+        marks_[i] = moduleDataset(markSets[i]);
+    addPart(deliveries_, QStringLiteral("交货日期"));
+    addPart(packings_, QStringLiteral("内包装材料"));
+    for (int i = 0; i < 4; ++i)
+        addPart(marks_[i], QStringLiteral("唛头"));
 }
 
 Dataset *ContractEditor::moduleDataset(const char *name)
@@ -78,7 +93,10 @@ void ContractEditor::addLine()
 {
     grid_->commitEdit();
     DbError err;
-    showNewLine(contracts::addLine(*lines_, *contract_, &err), err);
+    const bool added = contracts::addLine(*lines_, *contract_, &err);
+    showNewLine(added, err);
+    if (added && settingOn(QStringLiteral("comedit")))
+        showLineWindow(false);
 }
 
 void ContractEditor::insertLine()
@@ -94,12 +112,17 @@ void ContractEditor::showNewLine(bool added, const DbError &err)
         showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
         return;
     }
-    if (pages_ && grid_->parentWidget())
+    showLinesPage();
+    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
+    grid_->view()->setFocus();
+}
+
+void ContractEditor::showLinesPage()
+{
+    if (pages_ && grid_ && grid_->parentWidget())
         for (int i = 0; i < pages_->count(); ++i)
             if (pages_->widget(i)->isAncestorOf(grid_))
                 pages_->setCurrentIndex(i);
-    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
-    grid_->view()->setFocus();
 }
 
 void ContractEditor::copyLine()
@@ -160,6 +183,100 @@ void ContractEditor::sortLines()
     }
     if (id.isValid() && !id.isNull())
         lines_->locate(QStringLiteral("id"), id);
+}
+
+// ---- the line windows ----------------------------------------------------------------------------
+
+std::optional<QString> ContractEditor::lineChangeRefusal() const
+{
+    if (isReadOnly())
+        return readOnlyText();
+    return refusal(forms::GuardAction::Modify);
+}
+
+ContractLineOpener ContractEditor::lineOpener()
+{
+    ContractLineOpener o;
+    o.editor = this;
+    o.contract = contract_;
+    o.lines = lines_;
+    o.moduleCode = documentKind().moduleCode;
+    o.prices = {rights().price, hasRight(Right::xiaoshou), hasRight(Right::caigou), hasRight(Right::showjhamt)};
+    o.refusal = [this] { return lineChangeRefusal(); };
+    o.saveRecord = [this] { return save(); };
+    o.addLine = [this] {
+        // A line, whatever page the editor shows.
+        showLinesPage();
+        runCommand(addLineCommand());
+    };
+    o.pickHsCode = [this] { pickHsCode(); };
+    o.deliveries = deliveries_;
+    o.packings = packings_;
+    for (Dataset *m : marks_)
+        o.marks << m;
+    return o;
+}
+
+void ContractEditor::showLineWindow(bool modal)
+{
+    grid_->commitEdit();
+    if (lines_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
+        return;
+    }
+    if (!modal || TfrmCntrComEdit::of(this)) {
+        TfrmCntrComEdit::showShared(lineOpener());
+        return;
+    }
+    TfrmCntrComEdit window(lineOpener());
+    window.exec();
+    activate();
+}
+
+void ContractEditor::showDelivery()
+{
+    grid_->commitEdit();
+    TfrmCntrdelivery::open(lineOpener());
+}
+
+void ContractEditor::showPackings()
+{
+    grid_->commitEdit();
+    TfrmPkdetails::open(lineOpener());
+}
+
+void ContractEditor::showMarkRows()
+{
+    grid_->commitEdit();
+    TfrmCntrMark::open(lineOpener());
+}
+
+void ContractEditor::showLineMarks()
+{
+    grid_->commitEdit();
+    TfrmMatou::open(lineOpener());
+}
+
+QList<Dataset *> ContractEditor::lineSideSets() const
+{
+    QList<Dataset *> sets{deliveries_, packings_};
+    for (Dataset *m : marks_)
+        sets << m;
+    return sets;
+}
+
+void ContractEditor::nameSideWrites(QList<GroupWrite> &writes) const
+{
+    for (GroupWrite &w : writes) {
+        if (deliveries_ && w.name == deliveries_->name())
+            w.name = QStringLiteral("交货日期");
+        else if (packings_ && w.name == packings_->name())
+            w.name = QStringLiteral("内包装材料");
+        else
+            for (Dataset *m : marks_)
+                if (m && w.name == m->name())
+                    w.name = QStringLiteral("唛头");
+    }
 }
 
 // ---- approval and review ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 //   };
 #include "contracts/contractcommon.h"
 #include "contracts/contracteditors.h"
+#include "contracts/lines/lineopener.h"
 #include "data/engine/dataset.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
@@ -64,6 +65,19 @@ public:
     // CalculateCost from the lines held (display only while read-only).
     virtual void CalculateCost() = 0;
 
+    // ---- the line windows ---------------------------------------------------------------------
+    // What the line windows hold of this editor (lines, side rows, guard, kind, rights).
+    ContractLineOpener lineOpener();
+    // "商品信息编辑窗口" on the current line: modal (a double click, "打开编辑窗口"), or the one
+    // modeless window (after adding a line with "显示此编辑窗口" on).
+    void showLineWindow(bool modal);
+    void showDelivery();   // "输入交货日期"
+    void showPackings();   // "内包装材料"
+    void showMarkRows();   // "唛头设置"
+    void showLineMarks();  // the four marks of the current line
+    // Why the record may not change now: read-only, then the change guard.
+    std::optional<QString> lineChangeRefusal() const;
+
     bool showRecord(const QString &key) override;
     bool isDirty() const override;
 
@@ -82,6 +96,15 @@ protected:
 
     // The record was loaded into the datasets: the editor shows it.
     virtual void loaded() = 0;
+    // The editor's add-line command (its guard and numbering) and its HS-code picker.
+    virtual int addLineCommand() const = 0;
+    virtual void pickHsCode() = 0;
+    // The side rows of the lines held with the record (delivery batches, packing materials,
+    // marks), written after the lines in the record's transaction; their writes named.
+    QList<Dataset *> lineSideSets() const;
+    void nameSideWrites(QList<GroupWrite> &writes) const;
+    // Shows the page of the line grid.
+    void showLinesPage();
     // The lines shown changed (a deletion or its undo): the figures follow.
     virtual void linesShownChanged() { CalculateCost(); }
     // Builds the review buttons beside the reviewer into `row`.
@@ -113,6 +136,9 @@ protected:
 
     Dataset *contract_ = nullptr;
     Dataset *lines_ = nullptr;
+    Dataset *deliveries_ = nullptr; // adodtstCntrdelivery: the current line's delivery batches
+    Dataset *packings_ = nullptr;   // adodtstPkdetails: the current line's packing materials
+    Dataset *marks_[4] = {};        // adoCntrmark1 .. adoCntrMark4
     forms::Form *form_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
     QTabWidget *pages_ = nullptr;

@@ -347,7 +347,9 @@ void TdtmdlBusiness::declareContracts()
     follow(d, QStringLiteral("adodtstContract"), {QStringLiteral("cntr_id")});
     d = make(QStringLiteral("adoCntrMark4"), QStringLiteral("select * from cntrmark where cntr_id=:cntr_id and leibie=4 order by xh"), Batch);
     follow(d, QStringLiteral("adodtstContract"), {QStringLiteral("cntr_id")});
-    d = make(QStringLiteral("adodtstCntrdelivery"), QStringLiteral("select * from cntrdelivery"), Batch);
+    // The delivery batches of the current contract line, by its id.
+    d = make(QStringLiteral("adodtstCntrdelivery"), QStringLiteral("select * from cntrdelivery where line_id=:id order by delivery"), Batch);
+    follow(d, QStringLiteral("adodtstCdetails"), {QStringLiteral("id")});
     ruleHook(d, {}, hooks::business::adodtstCntrdelivery);
     d = make(QStringLiteral("adodtstAstPlan"), QStringLiteral("select * from astplan"), Batch);
     ruleHook(d, {QStringLiteral("quantity")}, hooks::business::adodtstAstPlan);

@@ -45,7 +45,7 @@ TemplateVariant variantOf(const PrintEntry &entry, const PrintRequest &request, 
 {
     if (entry.fullOverlay)
         return request.full ? TemplateVariant::Main : TemplateVariant::Alternate;
-    if (entry.mainCategory.isEmpty())
+    if (entry.mainCategory.isEmpty() || request.mainTemplate)
         return TemplateVariant::Main;
     return category.trimmed() == entry.mainCategory ? TemplateVariant::Main : TemplateVariant::Alternate;
 }

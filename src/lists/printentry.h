@@ -80,6 +80,8 @@ struct PrintRequest {
     QString customTemplate;        // the file picked for the custom layout
     PrintOutput output = PrintOutput::Hub;
     bool fromList = false;         // started from a list page
+    bool mainTemplate = false;     // the kind's main template whatever the record's category
+                                   // (a page's mail, Word and PDF of an inquiry)
     // The editor that closed itself to print, opened again on the same record when the hub
     // is left; empty after a page's print.
     std::function<void()> reopen;

@@ -3,6 +3,7 @@
 // numbers, costs), line deletion with its side rows and its undo, insertion, deleting a
 // contract, approval and review.
 #include "app/install.h"
+#include "contracts/export/cntrcost.h"
 #include "contracts/export/contractedit.h"
 #include "contracts/export/contractlogic.h"
 #include "data/databusiness.h"
@@ -15,7 +16,11 @@
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -485,6 +490,90 @@ private slots:
         QCOMPARE(ed->windowTitle(), QStringLiteral("合同管理"));
         QVERIFY(exec(db, QStringLiteral("update yuqi set sp=:off"), {{QStringLiteral("off"), false}}));
         QVERIFY(dtmdlDocument->adodtstYuqi->requery());
+    }
+
+    // The cost forecast from the "…" of the header's cost fields: the purchase-side and profit
+    // figures only with caigou, the totals with yingkui; the close check on freight without
+    // its RMB value; the print shows what the window shows.
+    void costWindow_data() { kvtest::addDbKinds(); }
+    void costWindow()
+    {
+        CONTRACT_ENV(env);
+        QVERIFY(addContract(env->db, QStringLiteral("COST-1")));
+        kvtest::MessageBoxes boxes;
+        TfrmContractEdit *ed = openContract(QStringLiteral("COST-1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        Dataset *c = ed->form()->dataset();
+        const int level = CurrentUserLevel;
+        CurrentUserLevel = 2; // not the general manager
+        auto restoreLevel = qScopeGuard([level] { CurrentUserLevel = level; });
+        PersonRights[size_t(Right::caigou)] = PersonRights[size_t(Right::yingkui)] = false;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *w = qobject_cast<TfrmCntrCost *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            auto closeAfter = qScopeGuard([w] {
+                if (w->isVisible())
+                    w->reject();
+            });
+            opened = true;
+            // Without caigou: no purchase figures, no profit; without yingkui: no totals.
+            for (const char *f : {"ghamt", "yccost", "cost", "实际盈亏", "预计盈亏合计"})
+                QVERIFY2(!w->form()->control(QString::fromUtf8(f))->isVisibleTo(w), f);
+            for (const char *f : {"amount", "折人民币", "freight", "佣金人民币"})
+                QVERIFY2(w->form()->control(QString::fromUtf8(f))->isVisibleTo(w), f);
+            kvtest::shoot(w, QStringLiteral("cntrcost"));
+            w->reject();
+        });
+        QAbstractButton *costButton = ed->form()->button(QStringLiteral("yccost"));
+        QVERIFY(costButton && costButton->isEnabled());
+        QTest::mouseClick(costButton, Qt::LeftButton);
+        QVERIFY(opened);
+
+        // With both flags every figure shows; freight without its RMB value keeps it open.
+        PersonRights[size_t(Right::caigou)] = PersonRights[size_t(Right::yingkui)] = true;
+        c->setValue(QStringLiteral("freight"), 500);
+        c->setValue(QStringLiteral("frtcurency"), QStringLiteral("USD"));
+        {
+            TfrmCntrCost w(ed, c, [ed] { ed->CalculateCost(); }, false);
+            for (const char *f : {"ghamt", "yccost", "预计盈亏合计", "实际盈亏合计"})
+                QVERIFY2(w.form()->control(QString::fromUtf8(f))->isVisibleTo(&w), f);
+            w.reject();
+            QCOMPARE(boxes.shown.value(0), QStringLiteral("请输入折人民币运费."));
+            QVERIFY(w.result() != QDialog::Rejected || !boxes.shown.isEmpty());
+            c->setValue(QStringLiteral("frtrmb"), 3500);
+            boxes.shown.clear();
+            w.reject();
+            QVERIFY(boxes.shown.isEmpty());
+        }
+        // The print with and without the purchase side.
+        auto printed = [c](bool caigou, bool totals) {
+            report::PreparedReport pages;
+            QString error;
+            const QString layout = qEnvironmentVariable("KORVALIS_SOURCE_DIR", QStringLiteral(".")) + QStringLiteral("/templates/report/cntrcost.xml");
+            if (!prepareContractCost(layout, c, {{QStringLiteral("cg"), caigou ? QStringLiteral("1") : QStringLiteral("0")},
+                                                 {QStringLiteral("yk"), totals ? QStringLiteral("1") : QStringLiteral("0")}},
+                                     &pages, &error))
+                return QStringLiteral("error: ") + error;
+            QStringList texts;
+            for (const report::Page &page : pages.pages)
+                for (const report::PageItem &item : page.items)
+                    texts << item.text;
+            return texts.join(QLatin1Char('|'));
+        };
+        const QString all = printed(true, true);
+        QVERIFY2(all.contains(QStringLiteral("出口合同成本测算")) && all.contains(QStringLiteral("购货合同金额"))
+                     && all.contains(QStringLiteral("实际盈亏合计：")),
+                 qPrintable(all));
+        const QString sales = printed(false, false);
+        QVERIFY(sales.contains(QStringLiteral("合同金额美元净价")));
+        QVERIFY(!sales.contains(QStringLiteral("购货合同金额")));
+        QVERIFY(!sales.contains(QStringLiteral("实际盈亏合计：")));
+        QCOMPARE(exportCostHiddenFields(true, true), QStringList());
+        closeQuietly(ed);
     }
 };
 

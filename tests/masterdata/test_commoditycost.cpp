@@ -129,22 +129,7 @@ void clickTab(QTabWidget *tabs, int index)
     QCOMPARE(tabs->currentIndex(), index);
 }
 
-// Types `text` into a cell of the grid and commits it with Enter.
-void typeCell(forms::LineGrid *grid, const QString &field, const QString &text)
-{
-    QTableView *view = grid->view();
-    const QModelIndex cell = view->model()->index(grid->dataset()->recNo(), grid->columnIndex(field));
-    view->setCurrentIndex(cell);
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_F2);
-    QWidget *editor = QApplication::focusWidget();
-    QVERIFY2(editor && editor != view, qPrintable(field));
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Tab);
-    grid->commitEdit();
-}
+using kvtest::typeCell;
 
 // A workbook of the material layout: row 1 headings, then the rows given.
 QString workbook(const QTemporaryDir &dir, const QString &name, const QList<QStringList> &rows)

@@ -13,6 +13,7 @@
 #include "printing/printchoice.h"
 #include "printing/printhub.h"
 #include "printing/reportoutput.h"
+#include "printing/reporttable.h"
 #include "shell/shellfixture.h"
 #include "shipping/document/documentedit.h"
 #include "shipping/document/kind.h"
@@ -33,6 +34,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace kv;
@@ -355,6 +357,125 @@ private slots:
         QCOMPARE(stored(env->db, QStringLiteral("zxdhz"), QStringLiteral("WD-1")), QStringLiteral("不汇总"));
         QVERIFY(ed->SaveData());
         QCOMPARE(stored(env->db, QStringLiteral("zxdhz"), QStringLiteral("WD-1")), QStringLiteral("英文品名描述"));
+    }
+
+    // A template picked for a row: from another folder it is copied in (asking before it
+    // replaces a file of that name), from the report folder only its name is kept.
+    void placeTemplate_data()
+    {
+        QTest::addColumn<bool>("inReportFolder");
+        QTest::addColumn<bool>("alreadyThere");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("stored");   // empty: nothing stored
+        QTest::addColumn<QString>("content");  // of report/my.xml afterwards ("" when none)
+        QTest::newRow("from elsewhere, new") << false << false << false << "my.xml" << "new";
+        QTest::newRow("from elsewhere, replaced") << false << true << true << "my.xml" << "new";
+        QTest::newRow("from elsewhere, kept") << false << true << false << "" << "old";
+        QTest::newRow("in the report folder") << true << true << false << "my.xml" << "old";
+    }
+    void placeTemplate()
+    {
+        QFETCH(bool, inReportFolder);
+        QFETCH(bool, alreadyThere);
+        QFETCH(bool, replace);
+        QFETCH(QString, stored);
+        QFETCH(QString, content);
+        QTemporaryDir dir;
+        const QString reports = dir.filePath(QStringLiteral("report"));
+        QDir().mkpath(reports);
+        QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+        auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        if (alreadyThere)
+            QVERIFY(write(reports + QStringLiteral("/my.xml"), "old"));
+        const QString chosen = inReportFolder ? reports + QStringLiteral("/my.xml") : dir.filePath(QStringLiteral("elsewhere/my.xml"));
+        if (!inReportFolder)
+            QVERIFY(write(chosen, "new"));
+        int asked = 0;
+        QString error;
+        const auto name = printing::placeTemplateFile(chosen, reports, [&](const QString &q) {
+            ++asked;
+            return q.contains(QStringLiteral("已存在，是否覆盖原文件？")) && replace;
+        }, &error);
+        QCOMPARE(name.value_or(QString()), stored);
+        QCOMPARE(asked, alreadyThere && !inReportFolder ? 1 : 0);
+        QFile f(reports + QStringLiteral("/my.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), content);
+    }
+
+    // The template table from the editor's "加载单证模版": a row added and typed into, a file
+    // picked; "确定" writes it, "放弃" drops a deletion and a restore; the restore with "确定"
+    // gives the 34 default rows.
+    void templateTable_data() { kvtest::addDbKinds(); }
+    void templateTable()
+    {
+        SHIP_ENV(env);
+        const Db &db = env->db;
+        kvtest::MessageBoxes boxes;
+        const int rows = kvtest::countOf(db, QStringLiteral("select count(*) from report"));
+        QCOMPARE(rows, 34);
+        QTemporaryDir dir;
+        const QString picked = dir.filePath(QStringLiteral("myform.xml"));
+        {
+            QFile f(picked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<report/>");
+        }
+        printing::setTemplateFileHook([&] { return picked; });
+        QFile::remove(QDir(lists::reportFolder()).filePath(QStringLiteral("myform.xml"))); // from the other database's run
+
+        TfrmDocument1 *ed = openDocument(QStringLiteral("WD-1"));
+        QVERIFY(ed);
+        bool driven = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *w = qobject_cast<printing::TfrmReport *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            auto closeAfter = qScopeGuard([w] {
+                if (w->isVisible())
+                    w->reject();
+            });
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY(!w->restoreButton->isVisible());
+            QTest::mouseClick(w->addButton, Qt::LeftButton);
+            QCOMPARE(w->rows()->num(QStringLiteral("item")), 35.0);
+            kvtest::typeCell(w->grid(), QStringLiteral("reportname"), QStringLiteral("My form"));
+            w->pickFile(QStringLiteral("quanda")); // the cell's "…"
+            kvtest::shoot(w, QStringLiteral("templatetable"));
+            QTest::mouseClick(w->okButton, Qt::LeftButton);
+            QVERIFY(!w->isVisible());
+            driven = true;
+        });
+        QVERIFY(ed->runCommand(int(Command::LoadTemplate)));
+        QVERIFY(driven);
+        QVERIFY2(boxes.shown == QStringList{QStringLiteral("您的选项将在软件重起后加载.")}, qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(kvtest::firstValue(db, QStringLiteral("select quanda from report where reportname='My form' and item=35")).toString(),
+                 QStringLiteral("myform.xml"));
+        QVERIFY(QFile::exists(QDir(lists::reportFolder()).filePath(QStringLiteral("myform.xml"))));
+
+        // A deletion and a restore left with "放弃" change nothing.
+        {
+            printing::TfrmReport w(db);
+            QVERIFY(w.rows()->locate(QStringLiteral("item"), 35));
+            QTest::mouseClick(w.deleteButton, Qt::LeftButton);
+            w.restoreDefaults();
+            QCOMPARE(w.rows()->recordCount(), 34);
+            QTest::mouseClick(w.cancelButton, Qt::LeftButton);
+        }
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from report")), 35);
+        // The restore with "确定": the default rows only.
+        {
+            printing::TfrmReport w(db);
+            w.restoreDefaults();
+            QVERIFY(w.save());
+        }
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from report")), 34);
+        QCOMPARE(kvtest::firstValue(db, QStringLiteral("select quanda from report where reportname='寄单证明'")).toString(), QStringLiteral("mailcert.rmf"));
+        QCOMPARE(kvtest::firstValue(db, QStringLiteral("select taoda from report where reportname='欧纺配额申请书'")).toString(),
+                 QStringLiteral("quotaApp1a.rmf"));
     }
 
     // The list page: "打印" offers "打印单证" (none without a row) and the list export; "WORD"

@@ -14,6 +14,12 @@
 #include "printing/reportoutput.h"
 #include "quotations/quotation/quotationedit.h"
 #include "quotations/quotation/quotationprint.h"
+#include "quotations/quotation/pageprint.h"
+#include "lists/listpage.h"
+#include "printing/docprnchoice.h"
+#include "printing/pageoutput.h"
+#include "data/documentdata.h"
+#include "data/engine/dataset.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/reportfolder.h"
@@ -30,6 +36,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace kv;
 using namespace kv::quotations;
@@ -256,6 +263,114 @@ private slots:
         QVERIFY2(ed->outputCommand(Command::Pdf), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(opened_, QStringList{target + QStringLiteral(".pdf")});
         QVERIFY(QFileInfo(target + QStringLiteral(".pdf")).size() > 1000);
+    }
+
+    // The page's output commands on its current record: the export right, then the approval
+    // while the switch is on; "打印" shows the choice whose record option opens the hub in
+    // layout 0, "PDF" writes the file and opens it.
+    void pageCommands_data()
+    {
+        QTest::addColumn<QString>("kind"); // the database: the commands read only the page's row
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("exportRight");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<QString>("zt");
+        QTest::addColumn<QString>("message"); // empty: the output happens
+        const QString A = QStringLiteral("已审批"), N = QStringLiteral("未审批");
+        const QString unapproved = QStringLiteral("该报价未审批过，请先审批");
+        QTest::newRow("print without the right") << "sqlite" << "打印" << false << false << A << "您没有打印资料的权限.";
+        QTest::newRow("mail without the right") << "sqlite" << "邮件" << false << false << A << "您没有发送邮件的权限.";
+        QTest::newRow("word without the right") << "sqlite" << "WORD" << false << false << A << "您没有导出资料的权限.";
+        QTest::newRow("pdf without the right") << "sqlite" << "PDF" << false << true << N << "您没有导出资料的权限.";
+        QTest::newRow("print, unapproved, switch on") << "sqlite" << "打印" << true << true << N << unapproved;
+        QTest::newRow("pdf, unapproved, switch on") << "sqlite" << "PDF" << true << true << N << unapproved;
+        QTest::newRow("mail, unapproved, switch on") << "sqlite" << "邮件" << true << true << N << unapproved;
+        QTest::newRow("print, approved, switch on") << "sqlite" << "打印" << true << true << A << "";
+        QTest::newRow("print, unapproved, switch off") << "sqlite" << "打印" << true << false << N << "";
+        QTest::newRow("pdf, approved, switch on") << "sqlite" << "PDF" << true << true << A << "";
+    }
+    void pageCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, exportRight);
+        QFETCH(bool, switchOn);
+        QFETCH(QString, zt);
+        QFETCH(QString, message);
+        QFETCH(QString, kind);
+        KV_WINDOW_ENV_OF(env, kind, fill);
+        PrintHub hub(env->db);
+        printHub = &hub;
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("update price set zt=:z"), {{QStringLiteral("z"), zt}}));
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("update yuqi set bjsp=:v"), {{QStringLiteral("v"), switchOn}}));
+        QVERIFY(dtmdlDocument->adodtstYuqi->requery());
+        kvtest::MessageBoxes boxes;
+        PageContext ctx;
+        ctx.caption = QStringLiteral("报价单");
+        ctx.rights.found = ctx.rights.enter = ctx.rights.granted = ctx.rights.modify = true;
+        ctx.rights.viewScope = ScopeAll;
+        ctx.rights.exportRight = exportRight;
+        lists::GenericListPage page(QStringLiteral("报价单"));
+        page.load(ctx);
+        QVERIFY(page.dataset()->locate(QStringLiteral("pricelist_id"), QStringLiteral("BJ1")));
+        const QString target = out_.filePath(QStringLiteral("page-BJ1-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        printing::setSaveFileHook([&](const QString &, const QString &) { return target; });
+
+        bool choiceShown = false;
+        if (command == QStringLiteral("打印")) {
+            // The print options: the record option, then leaving.
+            QTimer::singleShot(0, this, [&] {
+                auto *choice = qobject_cast<TfrmDocPrnChoice *>(QApplication::activeModalWidget());
+                if (!choice)
+                    return;
+                choiceShown = true;
+                QVERIFY(choice->button(QStringLiteral("打印报价单"))->isChecked());
+                QVERIFY(choice->button(QStringLiteral("导出为EXCEL")));
+                grab(choice, "pageprintchoice");
+                QTest::mouseClick(choice->okButton, Qt::LeftButton);
+                QTest::mouseClick(choice->exitButton, Qt::LeftButton);
+            });
+        }
+        page.runCommand(command);
+        QCOMPARE(choiceShown, command == QStringLiteral("打印") && exportRight);
+        if (!message.isEmpty()) {
+            QCOMPARE(boxes.shown, QStringList{message});
+            QVERIFY(!TfrmPrint::instance()->isVisible());
+            QVERIFY(opened_.isEmpty());
+            return;
+        }
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        if (command == QStringLiteral("打印")) {
+            QVERIFY(TfrmPrint::instance()->isVisible());
+            QCOMPARE(TfrmPrint::instance()->windowTitle(), QStringLiteral("打印报价单:BJ1"));
+        } else {
+            QCOMPARE(opened_, QStringList{target + QStringLiteral(".pdf")});
+            QVERIFY(QFileInfo(target + QStringLiteral(".pdf")).size() > 1000);
+        }
+    }
+
+    // "导出为EXCEL" of a page's list is for levels 0 and 1 only.
+    void pageListLevel()
+    {
+        kvtest::MessageBoxes boxes;
+        lists::GenericListPage page(QStringLiteral("报价单"));
+        const int level = CurrentUserLevel;
+        CurrentUserLevel = 2;
+        QVERIFY(!printing::exportPageList(&page));
+        CurrentUserLevel = level;
+        QCOMPARE(boxes.shown, QStringList{QStringLiteral("您没有导出列表的权限.")});
+    }
+
+    // An inquiry's mail, Word and PDF from its page take the quotation template.
+    void pageInquiryTemplate()
+    {
+        lists::PrintRequest r;
+        r.moduleCode = 20;
+        r.mainTemplate = true;
+        const lists::TemplateChoice chosen = lists::chooseTemplate(inquiryKind().print, r, QStringLiteral("询价"));
+        QVERIFY2(chosen.ok(), qPrintable(chosen.message));
+        QCOMPARE(QFileInfo(chosen.file).fileName(), QStringLiteral("quotation.xml"));
+        r.mainTemplate = false;
+        QCOMPARE(QFileInfo(lists::chooseTemplate(inquiryKind().print, r, QStringLiteral("询价")).file).fileName(), QStringLiteral("quotation_c.xml"));
     }
 
     // An inquiry's mail has no subject: none is handed over, not an empty one.

@@ -12,10 +12,14 @@
 #include "data/globals.h"
 #include "data/rights.h"
 #include "forms/editorbase.h"
+#include "forms/linegrid.h"
 #include "shell/shellfixture.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
 #include <QDir>
 #include <QTabWidget>
 #include <QHash>
@@ -130,6 +134,7 @@ inline void shoot(QWidget *w, const QString &name)
     QTest::qWait(30);
     auto *tabs = w->findChild<QTabWidget *>();
     const int pages = tabs ? tabs->count() : 1;
+    const int shown = tabs ? tabs->currentIndex() : 0;
     for (int i = 0; i < pages; ++i) {
         if (tabs)
             tabs->setCurrentIndex(i);
@@ -137,7 +142,25 @@ inline void shoot(QWidget *w, const QString &name)
         w->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(i));
     }
     if (tabs)
-        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(shown); // the window goes on as it was
+}
+
+// Types `text` into the cell of `field` on the grid's current row as a user does (F2, the
+// keys, Tab) and commits it.
+inline void typeCell(kv::forms::LineGrid *grid, const QString &field, const QString &text)
+{
+    QTableView *view = grid->view();
+    const QModelIndex cell = view->model()->index(grid->dataset()->recNo(), grid->columnIndex(field));
+    view->setCurrentIndex(cell);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY2(editor && editor != view, qPrintable(field));
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    grid->commitEdit();
 }
 
 } // namespace kvtest

@@ -28,6 +28,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include "contracts/export/cntrcost.h"
+#include "quotations/pricecheck/checkpricewindow.h"
+
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -156,7 +159,7 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::Preview), .caption = QStringLiteral("预览")},
         {.id = int(C::ExcelExport), .caption = QStringLiteral("Excel"), .toolTip = QStringLiteral("导出为EXCEL")},
         {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
-        {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格")},
+        {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。")},
         {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据")},
         {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
@@ -165,17 +168,50 @@ void TfrmContractEdit::buildToolBar()
                  hidePrices();
          }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
-        {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算")},
+        {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }},
     });
     // Commands of the grid's own menu only.
     addCommands(nullptr, {
-        {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
-        {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .use = CommandUse::Writable},
+        // The line window opens on a read-only contract too, its fields read-only.
+        {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口"), .run = [this] { showLineWindow(true); },
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .run = [this] { showDelivery(); }, .use = CommandUse::Writable},
         {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .use = CommandUse::Writable},
         {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料")},
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
     });
+}
+
+void TfrmContractEdit::openCostForecast()
+{
+    TfrmCntrCost dialog(this, contract_, [this] { CalculateCost(); }, isReadOnly());
+    dialog.exec();
+}
+
+void TfrmContractEdit::priceCheck()
+{
+    if (!hasRight(Right::xiaoshou)) {
+        showMessage(this, messageTitle(), QStringLiteral("你没有计算价格的权限，请与系统管理员联系."));
+        return;
+    }
+    grid_->commitEdit();
+    quotations::CheckPriceRequest r;
+    r.heading = QStringLiteral("当前出口合同:");
+    r.number = number();
+    r.lines = lines_;
+    r.quantityField = QStringLiteral("quantity");
+    r.volume = grid_->footerValue(QStringLiteral("meas"));
+    r.gross = grid_->footerValue(QStringLiteral("gross"));
+    r.net = grid_->footerValue(QStringLiteral("net"));
+    r.volumeUnit = contract_->str(QStringLiteral("体积单位"));
+    r.weightUnit = contract_->str(QStringLiteral("重量单位"));
+    r.loadPort = contract_->str(QStringLiteral("loadport"));
+    r.destPort = contract_->str(QStringLiteral("destport"));
+    r.terms = contract_->str(QStringLiteral("terms"));
+    r.priceDecimals = int(contract_->num(QStringLiteral("prcsize")));
+    if (quotations::TfrmCheckPrice::run(this, r))
+        CalculateCost();
 }
 
 QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
@@ -253,8 +289,12 @@ QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
         {.caption = QStringLiteral("实际购货每美元成本"), .field = QStringLiteral("cost"), .button = QStringLiteral("..."),
          .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
          .objectName = QStringLiteral("dxDBButtonEdit1"), .buttonObjectName = QStringLiteral("btnCost")},
-        {.caption = QStringLiteral("实际购货每美元盈亏"), .field = QStringLiteral("实际盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit20")},
-        {.caption = QStringLiteral("预测购货每美元成本"), .field = QStringLiteral("yccost"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit21")},
+        {.caption = QStringLiteral("实际购货每美元盈亏"), .field = QStringLiteral("实际盈亏"), .button = QStringLiteral("..."),
+         .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
+         .objectName = QStringLiteral("DBEdit20")},
+        {.caption = QStringLiteral("预测购货每美元成本"), .field = QStringLiteral("yccost"), .button = QStringLiteral("..."),
+         .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
+         .objectName = QStringLiteral("DBEdit21")},
         {.caption = QStringLiteral("预测购货每美元盈亏"), .field = QStringLiteral("预计盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit22")},
         {.caption = QStringLiteral("审 批 人"), .field = QStringLiteral("spr"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit23")},
         {.caption = QStringLiteral("审批日期"), .field = QStringLiteral("sprq"), .control = Control::Date, .readOnly = forms::Always,
@@ -464,9 +504,16 @@ void TfrmContractEdit::prepareSave()
 
 QList<GroupWrite> TfrmContractEdit::recordWrites()
 {
-    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract, {contract_, lines_, attachments_});
+    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract,
+                                                           QList<Dataset *>{contract_, lines_, attachments_} + lineSideSets());
+    nameSideWrites(writes);
     for (GroupWrite &w : writes)
-        w.name = w.name == lines_->name() ? QStringLiteral("商品明细") : w.name == attachments_->name() ? QStringLiteral("附加信息") : QStringLiteral("合同");
+        if (w.name == lines_->name())
+            w.name = QStringLiteral("商品明细");
+        else if (w.name == attachments_->name())
+            w.name = QStringLiteral("附加信息");
+        else if (w.name == contract_->name() || w.name.isEmpty())
+            w.name = QStringLiteral("合同");
     const Db db = contract_->db();
     writes.append(deletedLineSideRows());
     const QString key = number();

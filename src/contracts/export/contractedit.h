@@ -59,7 +59,12 @@ public:
     void pickPort(bool loading);
     void pickClause(const QString &category);
     void pickExecution();
-    void pickHsCode();
+    void pickHsCode() override;
+    // "调整出口价格": the price check over the lines held (TfrmCheckPrice); the adjusted prices
+    // stay pending for the save.
+    void priceCheck();
+    // "成本测算" and the buttons of the cost fields: TfrmCntrCost on the contract held.
+    void openCostForecast();
     void importFromCatalogue();
     void showCustomer();
     void mailCustomer();
@@ -73,6 +78,7 @@ protected:
     void prepareSave() override;
     QList<GroupWrite> recordWrites() override;
     void loaded() override;
+    int addLineCommand() const override;
 
 private:
     explicit TfrmContractEdit(QWidget *parent, Dataset *list);

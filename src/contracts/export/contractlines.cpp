@@ -104,6 +104,8 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
     grid_->view()->setAccessibleName(QStringLiteral("商品名细"));
     grid_->setLayoutKey(QStringLiteral("contractLines"));
     v->addWidget(grid_, 1);
+    // A double click on a cell the grid does not edit opens the line window on that line.
+    connect(grid_, &forms::LineGrid::rowActivated, this, [this](int) { runCommand(int(C::LineEditor)); });
 
     // The grid's own menu: the line commands and those still to come.
     auto *menu = new QMenu(grid_);
@@ -123,6 +125,8 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
 // ---- line commands ------------------------------------------------------------------------------
 
 void TfrmContractEdit::pickHsCode() { openHsPicker(int(C::HsCode)); }
+
+int TfrmContractEdit::addLineCommand() const { return int(C::AddLine); }
 
 void TfrmContractEdit::importFromCatalogue() { openCatalogue(int(C::ImportFromCatalogue)); }
 

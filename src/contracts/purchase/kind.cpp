@@ -63,6 +63,7 @@ void declareEditor(lists::DocumentKind &k)
         {int(P::Requirements), uncheckedRule()},
         {int(P::Marks), uncheckedRule()},
         {int(P::MarkSettings), uncheckedRule()},
+        {int(P::Packings), uncheckedRule()},
         {int(P::Standard), uncheckedRule()},
         {int(P::UpdateCatalogue), uncheckedRule()},
         {int(P::Columns), uncheckedRule()},

@@ -29,6 +29,7 @@ enum class PurchaseCommand {
     Requirements,        // "制作要求"
     Marks,               // "输入唛头"
     MarkSettings,        // "唛头设置"
+    Packings,            // "内包装材料" of the line grid's menu
     Standard,            // "技术标准"
     DataChoice,          // "从其他资料中导入数据"
     ImportFromCatalogue, // the commodity search, the item column's button

@@ -56,9 +56,6 @@ TfrmPurchaseEdit::TfrmPurchaseEdit(QWidget *parent, Dataset *list)
     setWindowTitle(QStringLiteral("合同编辑"));
     materials_ = moduleDataset("adodtstJiagong");
     exportLines_ = moduleDataset("adoCkPrice");
-    const char *markSets[] = {"adoCntrmark1", "adoCntrMark2", "adoCntrMark3", "adoCntrMark4"};
-    for (int i = 0; i < 4; ++i)
-        marks_[i] = moduleDataset(markSets[i]);
     followUps_ = quotations::makeFollowUpRows(contract_->db(), this, [this]() -> std::optional<rules::AttachmentOwner> {
         if (shownKey_.isEmpty())
             return std::nullopt;
@@ -207,14 +204,18 @@ void TfrmPurchaseEdit::buildToolBar()
     // Commands of the grids' own menus and of buttons only.
     addCommands(nullptr, {
         {.id = int(P::UndoDelete), .caption = QStringLiteral("撤消删除"), .run = [this] { undoDelete(); }},
-        {.id = int(P::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
+        // The line window and the mark rows open on a read-only contract too, read-only.
+        {.id = int(P::LineEditor), .caption = QStringLiteral("打开编辑窗口"), .run = [this] { showLineWindow(true); },
+         .use = CommandUse::Always, .guarded = false},
         {.id = int(P::Delivery), .caption = QStringLiteral("输入交货日期"), .shortcut = QKeySequence(QStringLiteral("Ctrl+D")),
-         .use = CommandUse::Writable},
+         .run = [this] { showDelivery(); }, .use = CommandUse::Writable},
+        {.id = int(P::Packings), .caption = QStringLiteral("内包装材料"), .run = [this] { showPackings(); }, .use = CommandUse::Writable},
         {.id = int(P::Requirements), .caption = QStringLiteral("制作要求"), .shortcut = QKeySequence(QStringLiteral("Ctrl+R")),
          .use = CommandUse::Writable},
         {.id = int(P::Marks), .caption = QStringLiteral("输入唛头"), .shortcut = QKeySequence(QStringLiteral("Ctrl+M")),
          .run = [this] { showMarks(); }, .use = CommandUse::Writable},
-        {.id = int(P::MarkSettings), .caption = QStringLiteral("唛头设置")},
+        {.id = int(P::MarkSettings), .caption = QStringLiteral("唛头设置"), .run = [this] { showMarkRows(); }, .use = CommandUse::Always,
+         .guarded = false},
         {.id = int(P::Standard), .caption = QStringLiteral("技术标准"), .run = [this] { showStandard(); }, .use = CommandUse::Always},
         {.id = int(P::HsCode), .caption = QStringLiteral("HS编码"), .run = [this] { pickHsCode(); }},
         {.id = int(P::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料"), .run = [this] { deleteDuplicatePictures(); },
@@ -561,7 +562,9 @@ void TfrmPurchaseEdit::prepareSave()
 
 QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
 {
-    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract, {contract_, lines_, materials_, followUps_});
+    QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract,
+                                                           QList<Dataset *>{contract_, lines_, materials_, followUps_} + lineSideSets());
+    nameSideWrites(writes);
     for (GroupWrite &w : writes) {
         if (w.name == lines_->name())
             w.name = QStringLiteral("商品明细");

@@ -67,7 +67,7 @@ public:
     void pickPartner();
     void pickClause(const QString &category, const QString &field);
     void pickExecution();
-    void pickHsCode();
+    void pickHsCode() override;
     void importFromCatalogue();
     void mailPartner();
     void linkExportLines();
@@ -91,6 +91,7 @@ protected:
     void prepareSave() override;
     QList<GroupWrite> recordWrites() override;
     void loaded() override;
+    int addLineCommand() const override;
     void linesShownChanged() override;
 
 private:
@@ -114,7 +115,6 @@ private:
     Dataset *materials_ = nullptr;
     Dataset *followUps_ = nullptr;      // the contract's follow-up notes (priceatch, "合同"), its own
     Dataset *exportLines_ = nullptr; // adoCkPrice: the lines of the export contract named in wxht
-    Dataset *marks_[4] = {};         // adoCntrmark1 .. adoCntrMark4
     Dataset *partners_ = nullptr;    // the factories (or buyers) the header offers
     Dataset *card_ = nullptr;        // the header's partner: tel, fax, e-mail, state, address
     forms::Form *cardForm_ = nullptr;

@@ -158,13 +158,15 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
     grid_->setAccessibleCaption(QStringLiteral("商品名细"));
     grid_->setLayoutKey(QStringLiteral("purchaseLines"));
     v->addWidget(grid_, 1);
+    // A double click on a cell the grid does not edit opens the line window on that line.
+    connect(grid_, &forms::LineGrid::rowActivated, this, [this](int) { runCommand(int(P::LineEditor)); });
     // The header's figures follow the lines held.
     connect(lines_, &Dataset::rowRemoved, this, [this](int) { linesShownChanged(); });
 
     // The grid's own menu: the line commands and those still to come.
     auto *menu = new QMenu(grid_);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
-    for (P c : {P::AddLine, P::InsertLine, P::CopyLine, P::DeleteLine, P::UndoDelete, P::LineEditor, P::Delivery, P::Requirements,
+    for (P c : {P::AddLine, P::InsertLine, P::CopyLine, P::DeleteLine, P::UndoDelete, P::LineEditor, P::Delivery, P::Packings, P::Requirements,
                 P::Marks, P::Standard, P::HsCode, P::DataChoice, P::ImportFromCatalogue, P::RefreshFromCatalogue, P::UpdateCatalogue,
                 P::Columns, P::SortLines, P::DuplicatePictures})
         menu->addAction(commandAction(int(c)));
@@ -254,6 +256,8 @@ void TfrmPurchaseEdit::linesShownChanged()
 
 void TfrmPurchaseEdit::pickHsCode() { openHsPicker(int(P::HsCode)); }
 
+int TfrmPurchaseEdit::addLineCommand() const { return int(P::AddLine); }
+
 void TfrmPurchaseEdit::importFromCatalogue() { openCatalogue(int(P::ImportFromCatalogue)); }
 
 // ---- the export contract ----------------------------------------------------------------------
@@ -314,7 +318,7 @@ void TfrmPurchaseEdit::showMarks()
         if (!lines_->post())
             lines_->cancel();
     }
-    forms::openPicker(QStringLiteral("TfrmMatou"), this, nullptr);
+    showLineMarks();
 }
 
 void TfrmPurchaseEdit::showStandard()

@@ -5,6 +5,7 @@
 #include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "forms/form.h"
+#include "masterdata/partners/markgrid.h"
 #include "masterdata/partners/partnerdialogs.h"
 #include "platform/picture/picture.h"
 #include "forms/messages.h"
@@ -25,15 +26,6 @@ namespace {
 
 QPointer<TfrmCustomerEdit> theEditor;
 
-
-// The fourteen data items a shipping-mark line may stand for.
-const QStringList &markItems()
-{
-    static const QStringList items{QStringLiteral("无"), QStringLiteral("客户订单"), QStringLiteral("公司货号"), QStringLiteral("客户货号"), QStringLiteral("英文商品名称"),
-                                   QStringLiteral("英文品名描述"), QStringLiteral("每箱毛重"), QStringLiteral("每箱净重"), QStringLiteral("长X宽X高"), QStringLiteral("内盒数量"),
-                                   QStringLiteral("每箱数量"), QStringLiteral("件数"), QStringLiteral("颜色"), QStringLiteral("条形码")};
-    return items;
-}
 
 const char *const kMarkCaptions[4] = {"外箱主唛", "外箱侧唛", "内盒主唛", "内盒侧唛"};
 
@@ -177,14 +169,7 @@ void TfrmCustomerEdit::buildPages()
         buttons->addWidget(del);
         buttons->addStretch(1);
         v->addLayout(buttons);
-        auto *grid = new forms::LineGrid(page);
-        grid->setObjectName(QStringLiteral("marks%1").arg(k + 1));
-        grid->setAccessibleCaption(QString::fromUtf8(kMarkCaptions[k]));
-        grid->setColumns(marks_[k], {
-            {.field = QStringLiteral("xh"), .caption = QStringLiteral("行号"), .width = 60},
-            {.field = QStringLiteral("description"), .caption = QStringLiteral("文字描述"), .width = 320, .memo = true},
-            {.field = QStringLiteral("category"), .caption = QStringLiteral("对应数据"), .width = 140, .pickList = markItems()},
-        });
+        auto *grid = partners::makeMarkGrid(marks_[k], k + 1, QString::fromUtf8(kMarkCaptions[k]), page);
         grid->setProperty("kvEditable", true);
         grids_.insert(grid->objectName(), grid);
         v->addWidget(grid, 1);
@@ -192,10 +177,7 @@ void TfrmCustomerEdit::buildPages()
         connect(add, &QToolButton::clicked, this, [this, marks, k] {
             if (!guard())
                 return;
-            appendLinked(marks, {{QStringLiteral("cust_id"), QStringLiteral("cust_id")}});
-            marks->setValue(QStringLiteral("leibie"), k + 1);
-            marks->setValue(QStringLiteral("xh"), QString::number(marks->recordCount()));
-            marks->post();
+            partners::appendMarkRow(*marks, k + 1, QStringLiteral("cust_id"), master()->value(QStringLiteral("cust_id")));
         });
         connect(del, &QToolButton::clicked, this, [this, marks] { deleteCurrent(marks); });
         markPages_->addTab(page, QString::fromUtf8(kMarkCaptions[k]));

@@ -13,9 +13,7 @@
 #include "platform/picture/pictureview.h"
 #include "quotations/details/linephotos.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QGridLayout>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,18 +26,6 @@ namespace {
 const QString kTitle = QStringLiteral("商品信息编辑窗口");
 const char *const kSlotCaptions[5] = {"图片一", "图片二", "图片三", "图片四", "图片五"};
 
-QPointer<TfrmPrceComEdit> &openWindow()
-{
-    static QPointer<TfrmPrceComEdit> w;
-    return w;
-}
-
-Dataset *settingsRow()
-{
-    Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
-    return y && y->isOpen() && !y->isEmpty() && y->hasField(QStringLiteral("comedit")) ? y : nullptr;
-}
-
 QList<forms::FieldSpec> lineFields(bool inquiry)
 {
     using forms::Control;
@@ -48,7 +34,7 @@ QList<forms::FieldSpec> lineFields(bool inquiry)
     // An inquiry goes to Chinese factories: its lists show the Chinese names beside the key.
     const QString unitShow = inquiry ? QStringLiteral("unit_c") : QString();
     const QString packageShow = inquiry ? QStringLiteral("package_c") : QString();
-    return {
+    QList<forms::FieldSpec> fields{
         {.caption = QStringLiteral("序号"), .field = QStringLiteral("item"), .control = Control::Number},
         {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("gsitem")},
         {.caption = QStringLiteral("客户货号"), .field = QStringLiteral("khitem")},
@@ -73,61 +59,30 @@ QList<forms::FieldSpec> lineFields(bool inquiry)
         {.caption = QStringLiteral("箱数"), .field = QStringLiteral("packnum"), .control = Control::Number},
         {.caption = QStringLiteral("包装"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = packages,
          .listKey = QStringLiteral("package_e"), .listShow = packageShow},
-        {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
-        {.caption = QStringLiteral("体积小计"), .field = QStringLiteral("meas"), .control = Control::Number},
-        {.caption = QStringLiteral("毛重小计"), .field = QStringLiteral("gross"), .control = Control::Number},
-        {.caption = QStringLiteral("净重小计"), .field = QStringLiteral("net"), .control = Control::Number},
+    };
+    fields += LineWindow::cartonFields();
+    fields += {
         {.caption = QStringLiteral("材料"), .field = QStringLiteral("material")},
         {.caption = QStringLiteral("重量"), .field = QStringLiteral("weight")},
         {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .span = 5},
         {.caption = QStringLiteral("备注"), .field = QStringLiteral("remark"), .span = 5},
     };
+    return fields;
 }
 
 } // namespace
 
-TfrmPrceComEdit::TfrmPrceComEdit(const LineWindowOpener &opener) : QDialog(opener.editor), opener_(opener), lines_(opener.lines)
+TfrmPrceComEdit::TfrmPrceComEdit(const LineWindowOpener &opener)
+    : LineWindow(opener.host(), QStringLiteral("TfrmPrceComEdit")), opener_(opener)
 {
-    setObjectName(QStringLiteral("TfrmPrceComEdit"));
-    setWindowTitle(kTitle);
     photos_ = new LinePhotos(lines_->db(), this);
-
-    auto *outer = new QVBoxLayout(this);
-    auto *body = new QHBoxLayout;
-
-    // The lines beside the form: choosing one shows it.
-    list_ = new forms::LineGrid(this);
-    list_->setObjectName(QStringLiteral("DBGrid1"));
-    list_->setColumns(lines_, {{.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 44, .readOnly = true},
-                               {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110, .readOnly = true}});
-    list_->setAccessibleCaption(QStringLiteral("商品明细"));
-    list_->setFooterVisible(false);
-    list_->setFixedWidth(190);
-    body->addWidget(list_);
-
     auto *centre = new QVBoxLayout;
-    form_ = new forms::Form(lines_, this);
     QList<forms::FieldSpec> present;
     // Fields the person may not see are left out, so that the others close up.
-    for (forms::FieldSpec f : lineFields(opener_.inquiry)) {
-        if (!lines_->hasField(f.field) || opener_.hidden.contains(f.field))
-            continue;
-        if (f.field == QStringLiteral("hscode")) {
-            f.button = QStringLiteral("...");
-            f.onButton = [this] {
-                if (mayChange() && opener_.pickHsCode)
-                    opener_.pickHsCode();
-                form_->refresh();
-            };
-        }
-        present << f;
-    }
-    QWidget *host = form_->build(present, 3, this);
-    centre->addWidget(host);
+    for (const forms::FieldSpec &f : lineFields(opener_.inquiry))
+        if (!opener_.hidden.contains(f.field))
+            present << f;
+    centre->addWidget(buildForm(present, 3));
 
     // The five pictures with their buttons.
     auto *pictures = new QHBoxLayout;
@@ -167,123 +122,37 @@ TfrmPrceComEdit::TfrmPrceComEdit(const LineWindowOpener &opener) : QDialog(opene
         pictures->addLayout(column);
     }
     centre->addLayout(pictures, 1);
-    body->addLayout(centre, 1);
-    outer->addLayout(body, 1);
-
-    auto *bar = new QHBoxLayout;
-    showSetting_ = new QCheckBox(QStringLiteral("显示此编辑窗口"), this);
-    showSetting_->setObjectName(QStringLiteral("DBCheckBox1"));
-    showSetting_->setToolTip(QStringLiteral("增加一行时打开此窗口"));
-    if (Dataset *y = settingsRow())
-        showSetting_->setChecked(y->flag(QStringLiteral("comedit")));
-    else
-        showSetting_->setEnabled(false);
-    back_ = new QPushButton(QStringLiteral("上一行"), this);
-    back_->setObjectName(QStringLiteral("btnPrior"));
-    on_ = new QPushButton(QStringLiteral("下一行"), this);
-    on_->setObjectName(QStringLiteral("btnNext"));
-    add_ = new QPushButton(QStringLiteral("增加一行"), this);
-    add_->setObjectName(QStringLiteral("btnAddLine"));
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    connect(back_, &QPushButton::clicked, this, &TfrmPrceComEdit::stepBack);
-    connect(on_, &QPushButton::clicked, this, &TfrmPrceComEdit::stepOn);
-    connect(add_, &QPushButton::clicked, this, &TfrmPrceComEdit::addLine);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
-    bar->addWidget(showSetting_);
-    bar->addStretch(1);
-    for (QPushButton *b : {back_, on_, add_, close}) {
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    }
-    outer->addLayout(bar);
-
-    connect(lines_, &Dataset::currentChanged, this, [this] { showLine(); });
-    connect(lines_, &Dataset::rowsReset, this, [this] { showLine(); });
-    DosMove::install(host);
+    assemble(centre);
     resize(1100, 720);
-    showLine();
-    openWindow() = this;
 }
 
 TfrmPrceComEdit::~TfrmPrceComEdit() = default;
 
-TfrmPrceComEdit *TfrmPrceComEdit::current() { return openWindow(); }
+TfrmPrceComEdit *TfrmPrceComEdit::current()
+{
+    // Whichever quotation or inquiry opened it.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<TfrmPrceComEdit *>(w); window && LineWindow::openFor(window->opener_.editor) == window)
+            return window;
+    return nullptr;
+}
 
 TfrmPrceComEdit *TfrmPrceComEdit::showShared(const LineWindowOpener &opener)
 {
-    TfrmPrceComEdit *w = openWindow();
-    if (!w || w->lines_ != opener.lines) {
-        if (w)
-            w->close();
-        w = new TfrmPrceComEdit(opener);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowFlag(Qt::WindowStaysOnTopHint);
-        w->setModal(false);
-    }
-    w->showLine();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
+    return LineWindow::showShared<TfrmPrceComEdit>(opener.host(), [&opener] { return new TfrmPrceComEdit(opener); });
 }
 
 picture::PicturePane *TfrmPrceComEdit::picture(int slot) const { return slot >= 1 && slot <= 5 ? panes_[slot - 1] : nullptr; }
 
 Dataset *TfrmPrceComEdit::photoRow() const { return photos_->row(); }
 
-bool TfrmPrceComEdit::mayChange()
+void TfrmPrceComEdit::lineShown(bool empty)
 {
-    const auto why = opener_.refusal ? opener_.refusal() : std::optional<QString>(QStringLiteral("当前记录是只读的，不能修改。"));
-    if (why)
-        showMessage(this, kTitle, *why);
-    return !why && lines_ && !lines_->isEmpty();
-}
-
-void TfrmPrceComEdit::showLine()
-{
-    if (!lines_)
-        return;
-    const bool empty = lines_->isEmpty();
-    const bool readOnly = !opener_.refusal || opener_.refusal().has_value();
-    form_->setReadOnly(readOnly || empty);
-    form_->refresh();
     QString error;
     if (!empty && !photos_->load(opener_.number, lines_->str(QStringLiteral("gsitem")), &error))
         showMessage(this, kTitle, error);
     for (int slot = 1; slot <= 5; ++slot)
         panes_[slot - 1]->setPicture(empty ? QByteArray() : photos_->picture(pictures::pictureFieldFor(QString::number(slot))));
-    const int row = lines_->recNo();
-    back_->setEnabled(!empty && row > 0);
-    on_->setEnabled(!empty && (row < lines_->fetchedCount() - 1 || lines_->canFetchMore()));
-}
-
-bool TfrmPrceComEdit::postLine()
-{
-    // The value being typed reaches its field first.
-    form_->binder()->commitEdits();
-    if (!lines_ || (lines_->state() != DsState::Edit && lines_->state() != DsState::Insert))
-        return true;
-    DbError err;
-    if (lines_->post(&err))
-        return true;
-    showMessage(this, kTitle, QStringLiteral("商品资料没有保存：%1").arg(err.message.isEmpty() ? Dataset::updateErrorText() : err.message));
-    return false;
-}
-
-void TfrmPrceComEdit::stepBack()
-{
-    if (postLine() && lines_)
-        lines_->prior();
-    showLine();
-}
-
-void TfrmPrceComEdit::stepOn()
-{
-    // Moves to the next line and never appends one.
-    if (postLine() && lines_)
-        lines_->next();
-    showLine();
 }
 
 bool TfrmPrceComEdit::insertPicture(int slot, const QString &file)
@@ -314,48 +183,6 @@ bool TfrmPrceComEdit::deletePicture(int slot)
     }
     panes_[slot - 1]->clear();
     return true;
-}
-
-void TfrmPrceComEdit::storeSetting()
-{
-    Dataset *y = settingsRow();
-    if (!y || y->flag(QStringLiteral("comedit")) == showSetting_->isChecked())
-        return;
-    y->edit();
-    y->setValue(QStringLiteral("comedit"), showSetting_->isChecked());
-    DbError err;
-    if (!y->post(&err) || (y->isBatch() && !y->updateBatch(&err))) {
-        y->cancel();
-        if (y->isBatch())
-            y->cancelBatch();
-        showMessage(this, kTitle, QStringLiteral("设置没有保存：%1").arg(err.message.isEmpty() ? Dataset::updateErrorText() : err.message));
-    }
-}
-
-void TfrmPrceComEdit::addLine()
-{
-    if (!postLine())
-        return;
-    storeSetting();
-    const auto add = opener_.addLine;
-    if (!showSetting_->isChecked())
-        close();
-    if (add)
-        add();
-    if (openWindow() == this)
-        showLine();
-}
-
-void TfrmPrceComEdit::closeEvent(QCloseEvent *event)
-{
-    if (!postLine()) {
-        event->ignore();
-        return;
-    }
-    storeSetting();
-    if (openWindow() == this)
-        openWindow() = nullptr;
-    QDialog::closeEvent(event);
 }
 
 } // namespace kv::quotations

@@ -9,23 +9,13 @@
 // inquiry, why its record may not change now, and its add-line and HS-code commands. Opened
 // modeless as one shared window that stays on top (the add-line command with the setting
 // "显示此编辑窗口" on, a double click on a line) or modal (the line menu and the description's
-// button); while one line window is open no second one opens.
-#include <QDialog>
-#include <QList>
-#include <QPointer>
-#include <QStringList>
-#include <functional>
-#include <optional>
+// button); an opener has one line window at a time (linewindow.h).
+#include "quotations/lineeditor/linewindow.h"
 
-class QCheckBox;
-class QPushButton;
+#include <QList>
+#include <QStringList>
 
 namespace kv {
-class Dataset;
-namespace forms {
-class Form;
-class LineGrid;
-}
 namespace picture {
 class PicturePane;
 }
@@ -44,9 +34,10 @@ struct LineWindowOpener {
     std::function<std::optional<QString>()> refusal;    // why the record may not change now (nullopt: it may)
     std::function<void()> addLine;                      // the opener's add-line command
     std::function<void()> pickHsCode;                   // the opener's HS-code picker for the current line
+    LineWindowHost host() const { return {editor, lines, refusal, addLine, pickHsCode}; }
 };
 
-class TfrmPrceComEdit : public QDialog {
+class TfrmPrceComEdit : public LineWindow {
     Q_OBJECT
 public:
     explicit TfrmPrceComEdit(const LineWindowOpener &opener);
@@ -55,45 +46,22 @@ public:
     // The shared modeless window on the opener's current line (the open line window, raised,
     // when there is one).
     static TfrmPrceComEdit *showShared(const LineWindowOpener &opener);
-    // The line window open now, modal or not.
+    // The quotation line window open now, modal or not.
     static TfrmPrceComEdit *current();
 
-    // "增加一行": stores the setting, closes the window when it is now off, then runs the
-    // opener's add-line command.
-    void addLine();
-    void stepBack();
-    void stepOn();
     // Slot 1 to 5: photo, 图片二 … 图片五.
     bool insertPicture(int slot, const QString &file);
     bool deletePicture(int slot);
 
-    forms::Form *form() const { return form_; }
-    forms::LineGrid *lineList() const { return list_; }
-    QCheckBox *showSetting() const { return showSetting_; }
-    QPushButton *backButton() const { return back_; }
-    QPushButton *onButton() const { return on_; }
-    QPushButton *addLineButton() const { return add_; }
     picture::PicturePane *picture(int slot) const;
     Dataset *photoRow() const;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void lineShown(bool empty) override;
 
 private:
-    void showLine();
-    bool mayChange();
-    bool postLine();
-    void storeSetting();
-
     LineWindowOpener opener_;
-    QPointer<Dataset> lines_;
     LinePhotos *photos_ = nullptr;
-    forms::Form *form_ = nullptr;
-    forms::LineGrid *list_ = nullptr;
-    QCheckBox *showSetting_ = nullptr;
-    QPushButton *back_ = nullptr;
-    QPushButton *on_ = nullptr;
-    QPushButton *add_ = nullptr;
     QList<picture::PicturePane *> panes_;
 };
 

@@ -20,6 +20,7 @@
 #include "quotations/followup/followuppage.h"
 #include "quotations/details/commoditydetails.h"
 #include "quotations/lineeditor/prcecomedit.h"
+#include "quotations/pricecheck/checkpricewindow.h"
 #include "quotations/memos/memowindow.h"
 #include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
@@ -277,7 +278,8 @@ void TfrmPriceEdit::buildToolBars()
     }).constFirst();
     addExcelButton(this, output, excelExport, [this](ExcelCommand c) { excelCommand(c); });
     addCommands(output, own({
-        {.id = int(Command::PriceCheck), .caption = QStringLiteral("核算报价"), .toolTip = QStringLiteral("调整价格"), .separatorBefore = true},
+        {.id = int(Command::PriceCheck), .caption = QStringLiteral("核算报价"), .toolTip = QStringLiteral("调整价格"), .run = [this] { priceCheck(); },
+         .separatorBefore = true},
         {.id = int(Command::PriceCalculator), .caption = QStringLiteral("计算出口价格")},
         {.id = int(Command::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品资料"),
          .toolTip = QStringLiteral("从商品资料里重新提取数据更新当前报价单")},
@@ -654,7 +656,7 @@ void TfrmPriceEdit::showLineWindow(bool modal)
             },
         .pickHsCode = [this] { pickHsCode(); },
     };
-    if (!modal || TfrmPrceComEdit::current()) {
+    if (!modal || LineWindow::openFor(this)) {
         TfrmPrceComEdit::showShared(opener);
         return;
     }
@@ -799,6 +801,32 @@ void TfrmPriceEdit::deleteQuotation()
         if (list)
             list->requery();
     }
+}
+
+void TfrmPriceEdit::priceCheck()
+{
+    // Quotations need the sales flag, inquiries the purchasing flag.
+    if (!hasRight(kind_.moduleCode == 2 ? Right::xiaoshou : Right::caigou)) {
+        showMessage(this, messageTitle(), QStringLiteral("你没有计算价格的权限，请与系统管理员联系."));
+        return;
+    }
+    grid_->commitEdit();
+    CheckPriceRequest r;
+    r.heading = kind_.moduleCode == 2 ? QStringLiteral("当前报价单:") : QStringLiteral("当前询价单:");
+    r.number = number();
+    r.lines = lines_;
+    r.quantityField = QStringLiteral("MOD");
+    r.volume = grid_->footerValue(QStringLiteral("meas1"));
+    r.gross = grid_->footerValue(QStringLiteral("gross"));
+    r.net = grid_->footerValue(QStringLiteral("net"));
+    r.volumeUnit = price_->str(QStringLiteral("体积单位"));
+    r.weightUnit = price_->str(QStringLiteral("重量单位"));
+    r.loadPort = price_->str(QStringLiteral("loadport"));
+    r.destPort = price_->str(QStringLiteral("destport"));
+    r.terms = price_->str(QStringLiteral("terms"));
+    r.priceDecimals = int(price_->num(QStringLiteral("prcsize")));
+    if (TfrmCheckPrice::run(this, r) && kind_.costForecast)
+        CalculateCost();
 }
 
 LineSums TfrmPriceEdit::sums() const { return lineSums(*lines_); }

@@ -71,6 +71,8 @@ public:
     // Reprices every line by the percentage typed beside "调整价格 (%)" (or by `text`).
     void reprice();
     bool repriceBy(const QString &text);
+    // "核算报价": the price check over the lines (TfrmCheckPrice), the cost forecast after it.
+    void priceCheck();
     void deleteQuotation();
     void showCost();
     void pickCustomer();

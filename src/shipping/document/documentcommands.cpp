@@ -17,6 +17,7 @@
 #include "masterdata/partners/shipagentedit.h"
 #include "shipping/document/documentlogic.h"
 #include "shipping/document/kind.h"
+#include "printing/reporttable.h"
 #include "printing/printchoice.h"
 #include "printing/reportoutput.h"
 #include "printing/shipprint.h"
@@ -78,7 +79,10 @@ void TfrmDocument1::buildCommands()
          .use = CommandUse::Always},
         {.id = int(Command::NewTemplate), .caption = QStringLiteral("新建单证模版"), .run = [this] { newTemplate(); },
          .use = CommandUse::Always},
-        {.id = int(Command::LoadTemplate), .caption = QStringLiteral("加载单证模版")},
+        {.id = int(Command::LoadTemplate), .caption = QStringLiteral("加载单证模版"), .run = [this] {
+             printing::TfrmReport dialog(document_->db(), this);
+             dialog.exec();
+         }, .use = CommandUse::Always},
         {.id = int(Command::CertificateExport), .caption = QStringLiteral("导出到'九城单证'")},
         {.id = int(Command::Marks), .caption = QStringLiteral("唛头"), .separatorBefore = true},
         {.id = int(Command::SizeNames), .caption = QStringLiteral("尺码设置")},

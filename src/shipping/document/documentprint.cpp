@@ -8,8 +8,8 @@
 #include "lists/documenteditor.h"
 #include "lists/listpage.h"
 #include "lists/pagebase.h"
-#include "platform/gridoutput/gridoutput.h"
 #include "printing/docprnchoice.h"
+#include "printing/pageoutput.h"
 #include "printing/printchoice.h"
 #include "shipping/document/documentlogic.h"
 
@@ -27,15 +27,6 @@ void showChooser(ListPage *page, lists::PrintOutput output)
         return;
     }
     TfrmPrintChoice::instance()->showFor(r);
-}
-
-void exportList(ListPage *page)
-{
-    auto *list = qobject_cast<lists::GenericListPage *>(page);
-    if (!list || !list->grid())
-        return;
-    gridout::exportWithDialog(gridout::fromView(list->grid()->view(), list->context().caption), page,
-                              list->context().caption);
 }
 
 } // namespace
@@ -70,7 +61,7 @@ void installDocumentPrint()
                 return;
             }
             TfrmDocPrnChoice dialog({{QStringLiteral("打印单证"), [page] { showChooser(page, lists::PrintOutput::Hub); }},
-                                     {QStringLiteral("导出为EXCEL"), [page] { exportList(page); }}},
+                                     printing::pageListOption(page)},
                                     page->window());
             dialog.exec();
         });

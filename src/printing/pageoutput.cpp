@@ -1,0 +1,29 @@
+#include "printing/pageoutput.h"
+
+#include "data/globals.h"
+#include "forms/messages.h"
+#include "forms/pagegrid.h"
+#include "lists/listpage.h"
+#include "platform/gridoutput/gridoutput.h"
+
+namespace kv::printing {
+
+bool exportPageList(ListPage *page)
+{
+    if (CurrentUserLevel != 0 && CurrentUserLevel != 1) {
+        showMessage(page, QStringLiteral("打印选项"), QStringLiteral("您没有导出列表的权限."));
+        return false;
+    }
+    auto *list = qobject_cast<lists::GenericListPage *>(page);
+    if (!list || !list->grid())
+        return false;
+    return gridout::exportWithDialog(gridout::fromView(list->grid()->view(), list->context().caption), page,
+                                     list->context().caption);
+}
+
+TfrmDocPrnChoice::Option pageListOption(ListPage *page)
+{
+    return {QStringLiteral("导出为EXCEL"), [page] { exportPageList(page); }};
+}
+
+} // namespace kv::printing

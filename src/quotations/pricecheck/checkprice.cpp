@@ -1,0 +1,200 @@
+#include "quotations/pricecheck/checkprice.h"
+
+#include "data/engine/dataset.h"
+#include "data/rules/numeric.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace kv::quotations {
+
+namespace {
+
+std::optional<double> number(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+double numberOr0(const QString &text) { return number(text).value_or(0); }
+
+double round4(double x) { return num::toStored(num::roundHalfEven(x, 4)); }
+
+// A percentage box read as a fraction, else its amount box; both 0 when neither is a number.
+struct Share {
+    double fraction = 0;
+    double amount = 0;
+};
+Share shareOf(const QString &percent, const QString &amount)
+{
+    if (const auto p = number(percent))
+        return {*p * 0.01, 0};
+    return {0, numberOr0(amount)};
+}
+
+// Freight by volume at `rate` per cubic metre, spread over each line's pieces.
+void freightByVolume(QVector<CheckRow> &rows, double rate)
+{
+    if (rate == 0)
+        return;
+    for (CheckRow &r : rows) {
+        if (r.quantity == 0)
+            continue;
+        r.freight = round4(r.meas * rate / r.quantity);
+        r.unitprice2 += r.freight;
+    }
+}
+
+} // namespace
+
+QVector<CheckRow> checkRowsOf(const Dataset &lines, const QString &quantityField)
+{
+    QVector<CheckRow> rows;
+    Dataset &ds = const_cast<Dataset &>(lines);
+    if (!ds.isOpen())
+        return rows;
+    const int keep = ds.recNo();
+    Dataset::ControlsDisabled quiet(ds);
+    const int n = ds.recordCount();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        ds.moveTo(i);
+        CheckRow r;
+        r.item = ds.num(QStringLiteral("item"));
+        r.quantity = ds.num(quantityField);
+        r.gsitem = ds.str(QStringLiteral("gsitem"));
+        r.description = ds.str(QStringLiteral("description"));
+        r.descriptionC = ds.str(QStringLiteral("description_c"));
+        r.commodity = ds.str(QStringLiteral("commodity"));
+        r.commodityC = ds.str(QStringLiteral("commodity_c"));
+        r.meas = ds.num(QStringLiteral("length")) * 0.01 * ds.num(QStringLiteral("width")) * 0.01 *
+                 ds.num(QStringLiteral("height")) * 0.01 * ds.num(QStringLiteral("packnum"));
+        r.unitprice1 = r.unitprice2 = ds.num(QStringLiteral("unitprice"));
+        rows.append(r);
+    }
+    if (keep >= 0)
+        ds.moveTo(keep);
+    std::stable_sort(rows.begin(), rows.end(), [](const CheckRow &a, const CheckRow &b) { return a.item < b.item; });
+    return rows;
+}
+
+CheckOutcome runPriceCheck(QVector<CheckRow> &rows, const CheckRules &rules)
+{
+    if (rules.change) {
+        if (rows.isEmpty())
+            return CheckOutcome::Ended;
+        const Share s = shareOf(rules.changePercent, rules.changeAmount);
+        for (CheckRow &r : rows) {
+            if (s.fraction != 0) {
+                r.priceadd = r.unitprice1 * s.fraction;
+                r.unitprice2 = r.unitprice1 * (1 + s.fraction);
+            } else if (s.amount != 0) {
+                r.priceadd = s.amount;
+                r.unitprice2 = r.unitprice1 + s.amount;
+            } else {
+                r.unitprice2 = r.unitprice1;
+            }
+        }
+    }
+    if (rules.freight) {
+        if (rows.isEmpty())
+            return CheckOutcome::Ended;
+        switch (rules.method) {
+        case FreightMethod::Percent: {
+            const Share s = shareOf(rules.freightPercent, rules.freightAmount);
+            for (CheckRow &r : rows) {
+                if (s.fraction != 0) {
+                    r.freight = r.unitprice2 * s.fraction;
+                    r.unitprice2 = r.unitprice2 * (1 + s.fraction);
+                } else if (s.amount != 0) {
+                    r.freight = s.amount;
+                    r.unitprice2 = r.unitprice2 + s.amount;
+                } else {
+                    r.freight = 0;
+                }
+            }
+            break;
+        }
+        case FreightMethod::Containers: {
+            const double total = numberOr0(rules.perContainer) * numberOr0(rules.containers);
+            if (total == 0)
+                return CheckOutcome::Ended;
+            // Without a total volume the whole container price is taken as the rate.
+            const double rate = rules.totalVolume != 0 && std::isfinite(rules.totalVolume) ? total / rules.totalVolume : total;
+            freightByVolume(rows, rate);
+            break;
+        }
+        case FreightMethod::PerCubicMetre:
+            freightByVolume(rows, numberOr0(rules.perCubicMetre));
+            break;
+        }
+    }
+    if (rules.insurance) {
+        if (rows.isEmpty())
+            return CheckOutcome::Ended;
+        if (!rules.insuredPercent.trimmed().isEmpty() || !rules.premiumPercent.trimmed().isEmpty()) {
+            const double factor = numberOr0(rules.insuredPercent) * 0.01 * numberOr0(rules.premiumPercent) * 0.01;
+            if (factor != 0) {
+                for (CheckRow &r : rows) {
+                    r.insurance = round4(r.unitprice2 * factor);
+                    r.unitprice2 += r.insurance;
+                }
+            }
+        }
+    }
+    if (rules.priceDecimals >= 0 && rules.priceDecimals <= 4) {
+        for (CheckRow &r : rows)
+            r.unitprice2 = num::toStored(num::roundHalfEven(r.unitprice2, rules.priceDecimals));
+    }
+    return CheckOutcome::Shown;
+}
+
+bool applyCheckedPrices(Dataset &lines, const QVector<CheckRow> &rows, DbError *err)
+{
+    if (!lines.isOpen())
+        return false;
+    // The first row of each item number decides its price.
+    QHash<QString, double> priceOf;
+    for (const CheckRow &r : rows) {
+        const QString key = r.gsitem.toUpper();
+        if (!priceOf.contains(key))
+            priceOf.insert(key, r.unitprice2);
+    }
+    Transaction tx(lines.db());
+    if (!tx.ok()) {
+        if (err)
+            *err = tx.error();
+        return false;
+    }
+    if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
+        return false;
+    const int keep = lines.recNo();
+    {
+        Dataset::ControlsDisabled quiet(lines);
+        const int n = lines.recordCount();
+        for (int i = 0; i < n; ++i) {
+            lines.moveTo(i);
+            const auto found = priceOf.constFind(lines.str(QStringLiteral("gsitem")).toUpper());
+            if (found == priceOf.constEnd() || *found == 0)
+                continue;
+            lines.setValue(QStringLiteral("unitprice"), *found);
+            if (!lines.post(err))
+                return false;
+        }
+    }
+    if (!tx.commit()) {
+        if (err)
+            *err = tx.error();
+        return false;
+    }
+    if (keep >= 0)
+        lines.moveTo(keep);
+    return true;
+}
+
+} // namespace kv::quotations
