@@ -8,8 +8,8 @@
 #include "forms/progress.h"
 #include "forms/waitcursor.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -69,14 +69,11 @@ TfrmDoc_copy::TfrmDoc_copy(const Db &db, int moduleCode, const QString &source, 
     grid->addWidget(numberEdit, 1, 1);
     grid->setColumnStretch(1, 1);
     lay->addLayout(grid);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    lay->addLayout(buttons);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(okButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
+    lay->addWidget(buttons);
     lay->setSizeConstraint(QLayout::SetFixedSize);
-    setTabOrder(numberEdit, okButton);
-    setTabOrder(okButton, cancelButton);
 
     connect(okButton, &QPushButton::clicked, this, &TfrmDoc_copy::copy);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

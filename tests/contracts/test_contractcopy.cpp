@@ -12,6 +12,7 @@
 #include "platform/ini/gbkini.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
@@ -56,23 +57,6 @@ TfrmContractEdit *openContract(const QString &no)
     return TfrmContractEdit::open(r);
 }
 
-template <class T>
-void whenShown(const std::function<void(T *)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        T *d = nullptr;
-        for (int i = 0; i < 100 && !d; ++i) {
-            d = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!d)
-                QTest::qWait(20);
-        }
-        QVERIFY(d);
-        step(d);
-        // A failed check leaves the dialog open: close it so that the test can end.
-        if (d->isVisible())
-            d->reject();
-    });
-}
 
 int keyRow(const QString &key)
 {
@@ -126,7 +110,7 @@ private slots:
         grid = ed->lineGrid();
         QVERIFY(!grid->isColumnVisible(QStringLiteral("color")));
 
-        whenShown<forms::TfrmCol>([&](forms::TfrmCol *d) {
+        kvtest::whenModal<forms::TfrmCol>([&](forms::TfrmCol *d) {
             QCOMPARE(d->table->rowCount(), 40);
             QVERIFY(!d->chosen().at(keyRow(QStringLiteral("颜色"))));
             d->setChosen(keyRow(QStringLiteral("数量")), false);
@@ -156,7 +140,7 @@ private slots:
         QVERIFY(ed);
         QVERIFY(QTest::qWaitForWindowExposed(ed));
         QVERIFY(ed->isReadOnly());
-        whenShown<lists::TfrmDoc_copy>([&](lists::TfrmDoc_copy *d) {
+        kvtest::whenModal<lists::TfrmDoc_copy>([&](lists::TfrmDoc_copy *d) {
             QCOMPARE(d->sourceLabel->text(), QStringLiteral("原合同号"));
             QCOMPARE(d->numberLabel->text(), QStringLiteral("新合同号"));
             QCOMPARE(d->sourceEdit->text(), QStringLiteral("EXP-1"));

@@ -16,6 +16,7 @@
 #include "quotations/quotation/quotationedit.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
@@ -56,24 +57,6 @@ TfrmPriceEdit *openPrice(const QString &no)
     return lists::openRecordView(lists::RecordView::Editor, r) ? TfrmPriceEdit::instance() : nullptr;
 }
 
-// Runs `step` on the modal dialog of type T once it shows (from the event loop).
-template <class T>
-void whenShown(const std::function<void(T *)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        T *d = nullptr;
-        for (int i = 0; i < 100 && !d; ++i) {
-            d = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!d)
-                QTest::qWait(20);
-        }
-        QVERIFY(d);
-        step(d);
-        // A failed check leaves the dialog open: close it so that the test can end.
-        if (d->isVisible())
-            d->reject();
-    });
-}
 
 int amountRow() { return 15; } // "金额" in the quotation's list
 
@@ -116,7 +99,7 @@ private slots:
 
         // First: the proposal shows and goes back when the dialog is given up.
         QString proposed;
-        whenShown<lists::TfrmDoc_copy>([&](lists::TfrmDoc_copy *d) {
+        kvtest::whenModal<lists::TfrmDoc_copy>([&](lists::TfrmDoc_copy *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("资料转抄"));
             QCOMPARE(d->sourceLabel->text(), QStringLiteral("原报价单号"));
             QCOMPARE(d->numberLabel->text(), QStringLiteral("新报价单号"));
@@ -132,7 +115,7 @@ private slots:
 
         // Then: a taken number keeps the dialog open; a typed one is copied.
         bool stayedOpen = false;
-        whenShown<lists::TfrmDoc_copy>([&](lists::TfrmDoc_copy *d) {
+        kvtest::whenModal<lists::TfrmDoc_copy>([&](lists::TfrmDoc_copy *d) {
             d->numberEdit->clear();
             QTest::keyClicks(d->numberEdit, QStringLiteral("bj-1"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
@@ -229,7 +212,7 @@ private slots:
         QVERIFY(grid->isColumnVisible(QStringLiteral("color")));
         QCOMPARE(grid->isColumnVisible(QStringLiteral("unitprice")), priceRight);
 
-        whenShown<forms::TfrmCol>([&](forms::TfrmCol *d) {
+        kvtest::whenModal<forms::TfrmCol>([&](forms::TfrmCol *d) {
             QCOMPARE(d->table->rowCount(), 31);
             QCOMPARE(d->table->item(amountRow(), 0)->text(), QStringLiteral("金额"));
             QVERIFY(!d->chosen().at(amountRow()));
