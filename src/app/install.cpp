@@ -5,6 +5,7 @@
 #include "exchange/excelwindows.h"
 #include "linesources/install.h"
 #include "lists/search/searchdialog.h"
+#include "masterdata/catalogue/commoditypage.h"
 #include "masterdata/commodity/kind.h"
 #include "masterdata/dictionaries/install.h"
 #include "masterdata/partners/kinds.h"
@@ -42,6 +43,7 @@ void installWindows()
     phrases::installPhraseDictionaries();
     installSystemCommands(); // users, rights, backup, templates, reports, help
     pictures::installPictures();
+    catalogue::registerCommodityPage(); // the commodity page with its tree and grid menu
     dict::installDictionaries();
     linesources::installLineSources();
     exchange::installExchangeWindows();

@@ -154,6 +154,10 @@ void TdtmdlDocument::appendCostRow()
         if (rate.isValid() && !rate.isNull())
             cost->setValue(QStringLiteral("managefeerate"), rate);
     }
+    // The sheet starts with the header's freight and insurance.
+    for (const auto &[from, to] : {std::pair{"freight", "usdfreight"}, std::pair{"premium", "usdinsur"}})
+        if (!header->isNull(QString::fromLatin1(from)))
+            cost->setValue(QString::fromLatin1(to), header->value(QString::fromLatin1(from)));
 }
 
 void TdtmdlDocument::setGoodsPaymentMode(bool on)

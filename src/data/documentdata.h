@@ -57,7 +57,8 @@ public:
     void ChangeRate();
     // The cost sheet of a new document: a row numbered with the invoice number, "自营出口",
     // the document's currency and date, the settings' management fee rate and the month's
-    // rates. Appended to adodtstCost, written with the document's save.
+    // rates, the header's freight and insurance. Appended to adodtstCost, written with the
+    // document's save.
     void appendCostRow();
 
     // Goods-payment mode of adodtstPayment: while on, an amount change of a goods payment

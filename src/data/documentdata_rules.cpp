@@ -95,7 +95,7 @@ void adodtstPurchaseQty(Dataset &ds, const rules::RuleContext &ctx)
 // Calculated: rmbinterest, taxinterest, managefee, netamount, totalcost, totalincome, profit, usdcost, usdprofit, wtf_profit, ttlqt, ttlusdqt, usdamount, net_shouhui, rmb_yj, rmb_bxf, rmb_yhfy, rmb_lx, rmb_pef, rmb_jsh, rmb_cjzj, totalincome0, profit0, usdcost0, usdprofit0, rmb_hyf, yunbaofee, yctotalcost, yctotalincome, ycprofit.
 void adodtstCost(Dataset &ds, const rules::RuleContext &ctx)
 {
-    rules::installCostSheetRules(ds, ctx);
+    rules::installCostSheetRules(ds, ctx, sibling(ds, "adodtstDocument"));
 }
 
 // adoYWCost: purchase and shipment quantities.

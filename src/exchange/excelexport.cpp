@@ -4,6 +4,7 @@
 #include "data/engine/dataset.h"
 #include "data/rules/commodity.h"
 #include "data/engine/schema.h"
+#include "platform/excel/excelcell.h"
 #include "platform/excel/templatefiller.h"
 
 #include <QDir>
@@ -42,33 +43,6 @@ const char *const kPartner[][2] = {
     {"我方联系人", "salesman"}, {"客户负责人职务", "position"},
 };
 
-// A cell value of a column: numbers and dates as such, texts as text; empty stays empty.
-QVariant cellValue(const schema::Column *c, const QVariant &v)
-{
-    if (v.isNull() || !c)
-        return v.isNull() ? QVariant() : QVariant(v.toString());
-    switch (c->type) {
-    case schema::ColType::SmallInt:
-    case schema::ColType::Integer:
-    case schema::ColType::AutoNumber:
-    case schema::ColType::Double:
-    case schema::ColType::Currency:
-        return v.toDouble();
-    case schema::ColType::DateTime: {
-        QDateTime d = v.toDateTime();
-        if (!d.isValid())
-            d = QDateTime::fromString(v.toString(), Qt::ISODate);
-        if (!d.isValid())
-            return {};
-        return d.time() == QTime(0, 0) ? QVariant(d.date()) : QVariant(d);
-    }
-    case schema::ColType::YesNo:
-        return v.toBool();
-    default:
-        return v.toString();
-    }
-}
-
 ExportResult fill(const Db &db, ExportKind kind, const QString &sql, const QVariantMap &params, const QString &countSql,
                   const QString &templateFile, const QString &target, const ExportProgress &progress)
 {
@@ -103,7 +77,7 @@ ExportResult fill(const Db &db, ExportKind kind, const QString &sql, const QVari
             if (kind == ExportKind::Commodities && i == 31) // the 20-foot container quantity
                 *cells << rules::twentyFootPart(v.toString()).trimmed();
             else
-                *cells << cellValue(types[size_t(i)], v);
+                *cells << excel::typedCellValue(types[size_t(i)], v);
         }
         ++res.rows;
         if (progress && !progress(res.rows, total))

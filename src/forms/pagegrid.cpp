@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSet>
 #include <QScrollBar>
 #include <QSettings>
 #include <QPainter>
@@ -396,6 +397,29 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     view_->setAlternatingRowColors(true);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
     views_->addWidget(view_);
+    // The order in which rows are selected (selectionOrder), kept by persistent indexes so that
+    // it follows the rows when the view is sorted.
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+        QSet<int> gone;
+        for (const QItemSelectionRange &r : deselected)
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                gone.insert(row);
+        picked_.removeIf([&](const QPersistentModelIndex &p) { return !p.isValid() || gone.contains(p.row()); });
+        QSet<int> have;
+        for (const QPersistentModelIndex &p : picked_)
+            have.insert(p.row());
+        QList<int> rows;
+        for (const QItemSelectionRange &r : selected)
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                if (!have.contains(row)) {
+                    have.insert(row);
+                    rows.append(row);
+                }
+        std::sort(rows.begin(), rows.end());
+        for (const int r : rows)
+            picked_.append(model_->index(r, 0));
+    });
 
     tree_ = new QTreeView(views_);
     tree_->setObjectName(name + QStringLiteral("GroupView"));
@@ -702,6 +726,25 @@ QList<int> PageGrid::selectedRows() const
             rows.append(i.row());
     }
     std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<int> PageGrid::selectionOrder() const
+{
+    const QList<int> selected = selectedRows();
+    if (isGrouped())
+        return selected;
+    const QSet<int> isSelected(selected.cbegin(), selected.cend());
+    QSet<int> taken;
+    QList<int> rows;
+    for (const QPersistentModelIndex &p : picked_)
+        if (p.isValid() && isSelected.contains(p.row()) && !taken.contains(p.row())) {
+            taken.insert(p.row());
+            rows.append(p.row());
+        }
+    for (const int r : selected) // rows the grid did not see selected one by one
+        if (!taken.contains(r))
+            rows.append(r);
     return rows;
 }
 

@@ -12,6 +12,7 @@
 //
 // The dataset's current row follows the row the user makes current in either view.
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -88,6 +89,9 @@ public:
     void invertSelection();
     // Dataset rows of the selected grid rows, in ascending order.
     QList<int> selectedRows() const;
+    // The same rows in the order the user selected them (rows selected together, by a range
+    // or "全部选定", ascending among themselves); the grouped view gives ascending order.
+    QList<int> selectionOrder() const;
 
     // The footer's text of a column ("" when it shows no sum).
     QString footerText(const QString &field) const;
@@ -125,6 +129,7 @@ private:
     DatasetModel *model_ = nullptr;
     GroupModel *groups_ = nullptr;
     QStringList sums_;
+    QList<QPersistentModelIndex> picked_; // selected rows of the plain view, in selection order
     QStringList groupFields_;
     QHash<QString, FooterText> footerTexts_; // lower-case field → text
     bool statistics_ = false;

@@ -24,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTableView>
@@ -283,7 +284,11 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
             }
         });
         connect(ds, &Dataset::currentChanged, this, [this, view](int row) {
-            if (syncing_ || row < 0 || !view->model() || row >= view->model()->rowCount())
+            // The view follows a move of the dataset made elsewhere; a move that follows the
+            // view's own current row (a click, with Ctrl adding to the selection) keeps the
+            // selection as the click makes it.
+            if (syncing_ || row < 0 || !view->model() || row >= view->model()->rowCount()
+                || view->selectionModel()->currentIndex().row() == row)
                 return;
             syncing_ = true;
             const QModelIndex i = view->model()->index(row, 0);
@@ -373,6 +378,28 @@ void GenericListPage::setCategory(int level, const QString &text)
     categoryText_ = text;
     if (loaded_)
         reload();
+}
+
+void GenericListPage::setSidePanel(QWidget *panel)
+{
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("sideSplitter"));
+    split->setChildrenCollapsible(false);
+    delete layout()->replaceWidget(stack_, split);
+    split->addWidget(panel);
+    split->addWidget(stack_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({180, 720});
+}
+
+QList<PageGrid *> GenericListPage::variantGrids() const
+{
+    QList<PageGrid *> grids;
+    for (const Variant &v : variants_)
+        if (v.grid)
+            grids << v.grid;
+    return grids;
 }
 
 bool GenericListPage::loadLists(const QList<PartnerList> &lists, QString *error)
@@ -754,8 +781,10 @@ void GenericListPage::stockUp()
 
 void registerListPages()
 {
+    // A page of its own that a subsystem registered (the commodity page) stays.
     for (const QString &caption : pageCaptions())
-        registerPage(caption, [caption](QWidget *parent) { return new GenericListPage(caption, parent); });
+        if (!hasPage(caption))
+            registerPage(caption, [caption](QWidget *parent) { return new GenericListPage(caption, parent); });
 }
 
 } // namespace kv::lists

@@ -50,6 +50,10 @@ public:
     void reload();
     // The commodity page: narrows the list to a category of the tree (level 0: none).
     void setCategory(int level, const QString &text);
+    // Puts a panel left of the grids (the commodity page's category tree), with a splitter.
+    void setSidePanel(QWidget *panel);
+    // Every grid of the page (the commodity page has one with pictures and one without).
+    QList<PageGrid *> variantGrids() const;
     // The memo page: lists the memos of a day (the calendar's click).
     void showDay(const QDate &day);
     QDate day() const { return day_; }
@@ -114,7 +118,7 @@ private:
     bool syncing_ = false;
 };
 
-// Registers the page of every navigation caption that has a descriptor.
+// Registers the page of every navigation caption that has a descriptor and no page of its own.
 void registerListPages();
 
 // The cost per dollar of the contracts in a contract list (CalAvgCost); the currencies'

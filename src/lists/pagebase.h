@@ -55,6 +55,8 @@ public:
 
 signals:
     void commandsChanged();
+    // The page's title changed after its load (the commodity page's tree node).
+    void titleChanged(const QString &title);
 
 protected:
     PageContext ctx_;

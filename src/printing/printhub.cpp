@@ -32,21 +32,9 @@ const bool recordBinderInstalled = [] {
 // The calculated columns of one side of the catalogue list ("毛重1" …) from its stored ones.
 void fillSide(Dataset &d, const QString &n)
 {
-    auto col = [&n](const char *name) { return QString::fromUtf8(name) + n; };
-    CatalogueSide side;
-    side.item = d.str(col("公司货号"));
-    side.metric = d.str(QStringLiteral("metric") + n);
-    side.gross = d.num(col("每箱毛重"));
-    side.net = d.num(col("每箱净重"));
-    side.length = d.num(col("外箱长"));
-    side.width = d.num(col("外箱宽"));
-    side.height = d.num(col("外箱高"));
-    const CatalogueCells cells = catalogueCellTexts(side);
-    d.setCalc(col("毛重"), cells.gross);
-    d.setCalc(col("净重"), cells.net);
-    d.setCalc(col("外箱体积"), cells.volume);
-    d.setCalc(col("外箱尺码"), cells.size);
-    d.setCalc(col("产品图片"), cells.picture);
+    const CatalogueCells cells = catalogueCellTexts([&](const QString &name) { return d.value(name + n); });
+    for (const auto &[name, text] : cells.named())
+        d.setCalc(name + n, text);
 }
 
 // The stored columns of `table` as "a.col, …", without those the person may not see.
@@ -106,6 +94,25 @@ std::shared_ptr<report::DataSource> pairRows(Dataset &lines)
 }
 
 } // namespace
+
+CatalogueCells catalogueCellTexts(const std::function<QVariant(const QString &name)> &stored)
+{
+    CatalogueSide side;
+    side.item = stored(QStringLiteral("公司货号")).toString().trimmed();
+    side.metric = stored(QStringLiteral("metric")).toString().trimmed();
+    side.gross = stored(QStringLiteral("每箱毛重")).toDouble();
+    side.net = stored(QStringLiteral("每箱净重")).toDouble();
+    side.length = stored(QStringLiteral("外箱长")).toDouble();
+    side.width = stored(QStringLiteral("外箱宽")).toDouble();
+    side.height = stored(QStringLiteral("外箱高")).toDouble();
+    return catalogueCellTexts(side);
+}
+
+QList<std::pair<QString, QString>> CatalogueCells::named() const
+{
+    return {{QStringLiteral("毛重"), gross}, {QStringLiteral("净重"), net}, {QStringLiteral("外箱体积"), volume},
+            {QStringLiteral("外箱尺码"), size}, {QStringLiteral("产品图片"), picture}};
+}
 
 CatalogueCells catalogueCellTexts(const CatalogueSide &side)
 {

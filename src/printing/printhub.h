@@ -22,6 +22,8 @@
 #include "lists/printentry.h"
 
 #include <QString>
+#include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace kv::report {
@@ -105,11 +107,16 @@ struct CatalogueCells {
                       // unless all three sizes are non-zero
     QString size;     // 外箱尺码: "60x40x50cm" / "24x16x20in"; empty likewise
     QString picture;  // 产品图片: "产品图片" + 公司货号, where the picture pass puts the picture
+    // The texts by their column names without the side's suffix (毛重, 净重, 外箱体积, 外箱尺码, 产品图片).
+    QList<std::pair<QString, QString>> named() const;
     bool operator==(const CatalogueCells &o) const
     {
         return gross == o.gross && net == o.net && volume == o.volume && size == o.size && picture == o.picture;
     }
 };
 CatalogueCells catalogueCellTexts(const CatalogueSide &side);
+// The same from a side's stored values read by name without the suffix (公司货号, metric, 每箱毛重,
+// 每箱净重, 外箱长, 外箱宽, 外箱高).
+CatalogueCells catalogueCellTexts(const std::function<QVariant(const QString &name)> &stored);
 
 } // namespace kv

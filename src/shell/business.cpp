@@ -178,6 +178,7 @@ void TfrmBusiness::buildCommands()
     actExportPrices = action(QStringLiteral("调整商品出口价格"), "N44");
     actApproval = action(QStringLiteral("审批功能"), "N17");
     actHelp = action(QStringLiteral("帮助"), "H2");
+    toolHelp = action(QStringLiteral("在线帮助"), "SpeedButton19");
 
     statisticsMenu = new QMenu(this);
     statisticsMenu->setObjectName(QStringLiteral("PopupMenu7"));
@@ -214,7 +215,7 @@ void TfrmBusiness::buildCommands()
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addActions({toolPictureManager, toolNewTemplate, toolCodeTables, toolCommodityInOut, toolPartnerInOut,
-                     toolOpenReport, toolTodayTips, toolStatistics, toolBackup, toolExit});
+                     toolOpenReport, toolTodayTips, toolStatistics, toolBackup, toolHelp, toolExit});
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(toolStatistics)))
         b->setPopupMode(QToolButton::InstantPopup);
 
@@ -235,6 +236,7 @@ void TfrmBusiness::buildCommands()
         {actCompact, &cmd::Compact},                {actExportData, &cmd::ExportData},
         {actImportData, &cmd::ImportData},          {actExportPrices, &cmd::ExportPrices},
         {actApproval, &cmd::Approval},              {actHelp, &cmd::Help},
+        {toolHelp, &cmd::Help},
     };
     for (const auto &[a, id] : commands)
         bindCommand(a, *id);

@@ -67,6 +67,7 @@ public:
     QAction *toolTodayTips = nullptr;                                    // 今日提示
     QAction *toolStatistics = nullptr;                                   // RxSpeedButton1 统计
     QAction *actBackup = nullptr, *toolBackup = nullptr;                 // N8, btnBackup
+    QAction *toolHelp = nullptr;                                         // 在线帮助: the program's help
     QAction *actExit = nullptr, *toolExit = nullptr;                     // mnExit, btnExit
     QAction *actChangePassword = nullptr;  // N3
     QAction *actMyRights = nullptr;        // N45

@@ -158,6 +158,10 @@ ListPage *PageArea::showPage(const QString &caption)
                 if (currentPage() == p)
                     syncCommands();
             });
+            connect(p, &ListPage::titleChanged, this, [this, p](const QString &title) {
+                if (currentPage() == p)
+                    setTitle(title);
+            });
         }
     }
     if (!p) {

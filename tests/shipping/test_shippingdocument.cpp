@@ -197,11 +197,14 @@ private slots:
         QVERIFY(ed);
         QCOMPARE(ed->windowTitle(), QStringLiteral("单证处理--OK-1"));
         QCOMPARE(ed->lineGrid()->dataset()->recordCount(), 1);
-        QVERIFY(!ed->isDirty()); // no write, no edit on a mere load
-        // The cost row that a document without one gets waits for the first save.
+        // No write, no edit on a mere load: the cost row that a document without one gets is
+        // held pending until the first save.
+        QVERIFY(!ed->lineGrid()->dataset()->hasPendingChanges());
+        QVERIFY(!ed->form()->dataset()->hasPendingChanges());
+        QCOMPARE(ed->costRow()->recordCount(), 1);
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 0);
-        QVERIFY(ed->commandAction(int(Command::LoadTemplate))->toolTip().contains(QStringLiteral("尚未安装")));
-        QVERIFY(!ed->commandAction(int(Command::LoadTemplate))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::CertificateExport))->toolTip().contains(QStringLiteral("尚未安装")));
+        QVERIFY(!ed->commandAction(int(Command::CertificateExport))->isEnabled());
     }
 
     // Totals over the lines held: one deleted, one new with a unit in other letter case, one

@@ -12,8 +12,12 @@
 // 报价单.xlsx         the guide: markers, aliases, the "Details" range, pictures, excel.ini
 // Price1_c.xlsx … TwoColumnPrice_c.xlsx, 询价单.xlsx: the same for inquiries to factories,
 //                    with the Chinese names and descriptions in place of the English ones
+// ComCategoryList1.xlsx 产品目录1: one product a row under the company's letterhead
+// ComCategoryList2.xlsx 产品目录2: two products side by side, each with its picture above
+// 产品1.xlsx, 产品2.xlsx the guides of the two catalogues
 #include "platform/excel/excelini.h"
 #include "platform/ini/gbkini.h"
+#include "masterdata/catalogue/catalogueprint.h"
 #include "quotations/quotation/quotationexcel.h"
 
 #include <QCoreApplication>
@@ -348,6 +352,42 @@ bool price3(const QString &path)
     return close(wb, path);
 }
 
+// Two products side by side from row `top`: each with its picture above its data (seven rows).
+void productPairs(Sheet &s, const Formats &f, int top)
+{
+    struct Side {
+        char a, b, c, d;
+        const char *n;
+    };
+    for (const Side side : {Side{'A', 'B', 'C', 'D', "1"}, Side{'F', 'G', 'H', 'I', "2"}}) {
+        auto at = [](char col, int row) { return cell(col, row); };
+        auto field = [&](const char *name) { return m("Product", (QString::fromUtf8(name) + QLatin1String(side.n)).toUtf8().constData()); };
+        s.merge(range(side.a, top, side.d, top).constData(), field("产品图片"), f.picture);
+        s.put(at(side.a, top + 1).constData(), QStringLiteral("Item No."), f.head);
+        s.put(at(side.b, top + 1).constData(), field("公司货号"), f.cell);
+        s.put(at(side.c, top + 1).constData(), QStringLiteral("Price"), f.head);
+        s.put(at(side.d, top + 1).constData(), field("单价"), f.money);
+        s.put(at(side.a, top + 2).constData(), QStringLiteral("Name"), f.head);
+        s.merge(range(side.b, top + 2, side.d, top + 2).constData(), field("英文商品名称"), f.wrap);
+        s.put(at(side.a, top + 3).constData(), QStringLiteral("Carton"), f.head);
+        s.put(at(side.b, top + 3).constData(), field("外箱尺码"), f.cell);
+        s.put(at(side.c, top + 3).constData(), QStringLiteral("Volume"), f.head);
+        s.put(at(side.d, top + 3).constData(), field("外箱体积"), f.cell);
+        s.put(at(side.a, top + 4).constData(), QStringLiteral("G.W./N.W."), f.head);
+        s.put(at(side.b, top + 4).constData(), field("毛重"), f.cell);
+        s.put(at(side.c, top + 4).constData(), QStringLiteral("/"), f.head);
+        s.put(at(side.d, top + 4).constData(), field("净重"), f.cell);
+        s.put(at(side.a, top + 5).constData(), QStringLiteral("Qty/Ctn"), f.head);
+        s.put(at(side.b, top + 5).constData(), field("每箱数量"), f.number);
+        s.put(at(side.c, top + 5).constData(), QStringLiteral("MOQ"), f.head);
+        s.put(at(side.d, top + 5).constData(), field("最小订量"), f.number);
+    }
+    s.height(top, 80);
+    for (int r = top + 1; r <= top + 5; ++r)
+        s.height(r, 16);
+    s.height(top + 6, 8);
+}
+
 // 双排列表格式: two products side by side, each with its picture above its data.
 bool twoColumn(const QString &path)
 {
@@ -359,37 +399,7 @@ bool twoColumn(const QString &path)
     header(s, f, frame);
     s.merge("A10:D10", QStringLiteral("Products 产品"), f.head);
     s.merge("F10:I10", QStringLiteral("Products 产品"), f.head);
-    struct Side {
-        char a, b, c, d;
-        const char *n;
-    };
-    for (const Side side : {Side{'A', 'B', 'C', 'D', "1"}, Side{'F', 'G', 'H', 'I', "2"}}) {
-        auto at = [](char col, int row) { return cell(col, row); };
-        auto field = [&](const char *name) { return m("Product", (QString::fromUtf8(name) + QLatin1String(side.n)).toUtf8().constData()); };
-        s.merge(range(side.a, 11, side.d, 11).constData(), field("产品图片"), f.picture);
-        s.put(at(side.a, 12).constData(), QStringLiteral("Item No."), f.head);
-        s.put(at(side.b, 12).constData(), field("公司货号"), f.cell);
-        s.put(at(side.c, 12).constData(), QStringLiteral("Price"), f.head);
-        s.put(at(side.d, 12).constData(), field("单价"), f.money);
-        s.put(at(side.a, 13).constData(), QStringLiteral("Name"), f.head);
-        s.merge(range(side.b, 13, side.d, 13).constData(), field("英文商品名称"), f.wrap);
-        s.put(at(side.a, 14).constData(), QStringLiteral("Carton"), f.head);
-        s.put(at(side.b, 14).constData(), field("外箱尺码"), f.cell);
-        s.put(at(side.c, 14).constData(), QStringLiteral("Volume"), f.head);
-        s.put(at(side.d, 14).constData(), field("外箱体积"), f.cell);
-        s.put(at(side.a, 15).constData(), QStringLiteral("G.W./N.W."), f.head);
-        s.put(at(side.b, 15).constData(), field("毛重"), f.cell);
-        s.put(at(side.c, 15).constData(), QStringLiteral("/"), f.head);
-        s.put(at(side.d, 15).constData(), field("净重"), f.cell);
-        s.put(at(side.a, 16).constData(), QStringLiteral("Qty/Ctn"), f.head);
-        s.put(at(side.b, 16).constData(), field("每箱数量"), f.number);
-        s.put(at(side.c, 16).constData(), QStringLiteral("MOQ"), f.head);
-        s.put(at(side.d, 16).constData(), field("最小订量"), f.number);
-    }
-    s.height(11, 80);
-    for (int r = 12; r <= 16; ++r)
-        s.height(r, 16);
-    s.height(17, 8);
+    productPairs(s, f, 11);
     footer(s, f, 19, frame);
     workbook_define_name(wb, "Details", details("$A$11:$I$17").constData());
     page(s, 29, 9, false);
@@ -459,6 +469,115 @@ bool guide(const QString &path)
     return close(wb, path);
 }
 
+// ---- product catalogues of the commodity page --------------------------------------------------
+
+// The letterhead of a catalogue over columns A to `last`, rows 1 to 5.
+void catalogueHeader(Sheet &s, const Formats &f, char last)
+{
+    s.put("A1", QStringLiteral("公司标志"));
+    span(s, 'B', last, 1, QStringLiteral("{Company.英文公司名称}"), f.company);
+    span(s, 'B', last, 2, QStringLiteral("{Company.中文公司名称}"), f.company);
+    span(s, 'B', last, 3, QStringLiteral("{Company.英文地址}"), f.value);
+    span(s, 'B', last, 4, QStringLiteral("{Company.通讯方式}"), f.value);
+    for (int r = 1; r <= 4; ++r)
+        s.height(r, 21);
+    span(s, 'A', last, 5, QStringLiteral("PRODUCT CATALOGUE 产品目录"), f.title);
+    s.height(5, 30);
+}
+
+// 产品目录1: one product a row with its picture.
+bool catalogueOne(const QString &path)
+{
+    lxw_workbook *wb = newBook(path, "产品目录1");
+    Sheet s{wb, workbook_add_worksheet(wb, "产品目录")};
+    const Formats f = formats(wb);
+    const std::vector<ListColumn> cols{{34, "Picture\n产品图片", "产品图片", Look::Picture},
+                                       {12, "Item No.\n公司货号", "公司货号"},
+                                       {18, "Name\n英文商品名称", "英文商品名称"},
+                                       {30, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                                       {14, "中文商品名称", "中文商品名称"},
+                                       {12, "Model\n规格型号", "规格型号"},
+                                       {12, "Material\n材料", "材料"},
+                                       {10, "Color\n颜色", "颜色"},
+                                       {14, "Packing\n包装描述", "包装描述", Look::Wrap},
+                                       {9, "Qty/Ctn\n每箱数量", "每箱数量", Look::Number},
+                                       {8, "L\n外箱长", "外箱长", Look::Number},
+                                       {8, "W\n外箱宽", "外箱宽", Look::Number},
+                                       {8, "H\n外箱高", "外箱高", Look::Number},
+                                       {9, "G.W.\n每箱毛重", "每箱毛重", Look::Number},
+                                       {9, "MOQ\n最小订量", "最小订量", Look::Number},
+                                       {10, "Price\n单价", "单价", Look::Money}};
+    const int n = int(cols.size());
+    const char last = char('A' + n - 1);
+    for (int c = 0; c < n; ++c)
+        worksheet_set_column(s.ws, lxw_col_t(c), lxw_col_t(c), cols[size_t(c)].width, nullptr);
+    catalogueHeader(s, f, last);
+    lxw_format *looks[] = {f.picture, f.cell, f.wrap, f.number, f.money};
+    for (int c = 0; c < n; ++c) {
+        const ListColumn &col = cols[size_t(c)];
+        worksheet_write_string(s.ws, 6, lxw_col_t(c), col.head, f.head);
+        worksheet_write_string(s.ws, 7, lxw_col_t(c), u8(QStringLiteral("{Product.%1}").arg(QString::fromUtf8(col.field))).constData(),
+                               looks[int(col.look)]);
+    }
+    s.height(7, 30);
+    s.height(8, 80);
+    workbook_define_name(wb, "Details", "=产品目录!$A$8:$P$8");
+    page(s, 8, n, true);
+    return close(wb, path);
+}
+
+// 产品目录2: two products side by side, each with its picture above its data.
+bool catalogueTwo(const QString &path)
+{
+    lxw_workbook *wb = newBook(path, "产品目录2");
+    Sheet s{wb, workbook_add_worksheet(wb, "产品目录")};
+    const Formats f = formats(wb);
+    s.widths({12, 14, 10, 12, 2, 12, 14, 10, 12});
+    catalogueHeader(s, f, 'I');
+    productPairs(s, f, 7);
+    workbook_define_name(wb, "Details", "=产品目录!$A$7:$I$13");
+    page(s, 13, 9, false);
+    return close(wb, path);
+}
+
+// The guide of a catalogue template: markers, the Details range, pictures, excel.ini.
+bool catalogueGuideBook(const QString &path, int which)
+{
+    lxw_workbook *wb = newBook(path, which == 1 ? "产品目录1模版说明" : "产品目录2模版说明");
+    const Formats f = formats(wb);
+    Sheet s{wb, workbook_add_worksheet(wb, "模版说明")};
+    s.widths({96});
+    const QString name = which == 1 ? QStringLiteral("ComCategoryList1.xlsx") : QStringLiteral("ComCategoryList2.xlsx");
+    const QStringList lines{
+        QStringLiteral("产品目录%1 EXCEL模版说明（%2）").arg(which).arg(name),
+        QString(),
+        QStringLiteral("1、模版是普通的.xlsx工作簿，可以用电子表格程序修改格式、字体、列宽、行高等；程序只填写第一个工作表。"),
+        QStringLiteral("2、在单元格里写 {别名.字段名} 表示在这里填入该字段的内容：Company = 目录的公司，"),
+        QStringLiteral("   Product = 所选商品。各别名的字段见“字段”工作表。"),
+        which == 1 ? QStringLiteral("3、每个商品占“Details”名称所指的行（公式→定义名称），按所选商品的顺序逐个复制。")
+                   : QStringLiteral("3、“Details”名称所指的行放两个商品：字段名后加1是左边的商品，加2是右边的商品；"
+                                    "按所选的顺序，第1、3、5…个在左边，第2、4、6…个在右边。"),
+        QStringLiteral("4、单元格内容为“公司标志”时插入所选公司的标志；{Product.产品图片%1} 处插入商品的主图片，")
+            .arg(which == 1 ? QString() : QStringLiteral("1")),
+        QStringLiteral("   大小按 excel.ini 的 [产品目录%1] 一节（产品图片宽、产品图片高，像素），没有设置时按 230 × 100。").arg(which),
+        QStringLiteral("5、没有单价查看权限或销售价格权限时“单价”为空。"),
+    };
+    for (int i = 0; i < lines.size(); ++i)
+        worksheet_write_string(s.ws, lxw_row_t(i), 0, u8(lines.at(i)).constData(), i == 0 ? f.title : f.value);
+    page(s, int(lines.size()), 1, false);
+    Sheet fields{wb, workbook_add_worksheet(wb, "字段")};
+    fields.widths({30, 30});
+    const QStringList company = kv::quotations::excelCompanyFields();
+    const QStringList &product = which == 1 ? kv::catalogue::catalogueOneFields() : kv::catalogue::catalogueTwoFields();
+    worksheet_write_string(fields.ws, 0, 0, "Company", f.head);
+    worksheet_write_string(fields.ws, 0, 1, "Product", f.head);
+    for (int r = 0; r < company.size(); ++r)
+        worksheet_write_string(fields.ws, lxw_row_t(r + 1), 0, u8(QStringLiteral("{Company.%1}").arg(company.at(r))).constData(), f.cell);
+    for (int r = 0; r < product.size(); ++r)
+        worksheet_write_string(fields.ws, lxw_row_t(r + 1), 1, u8(QStringLiteral("{Product.%1}").arg(product.at(r))).constData(), f.cell);
+    return close(wb, path);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -478,6 +597,10 @@ int main(int argc, char **argv)
              && price3(dir.filePath(QStringLiteral("Price3") + suffix)) && twoColumn(dir.filePath(QStringLiteral("TwoColumnPrice") + suffix))
              && guide(dir.filePath(v->chinese ? QStringLiteral("询价单.xlsx") : QStringLiteral("报价单.xlsx")));
     }
+    V = &kQuotation; // the catalogues show the English names as the quotation does
+    ok = ok && catalogueOne(dir.filePath(QStringLiteral("ComCategoryList1.xlsx")))
+         && catalogueTwo(dir.filePath(QStringLiteral("ComCategoryList2.xlsx")))
+         && catalogueGuideBook(dir.filePath(QStringLiteral("产品1.xlsx")), 1) && catalogueGuideBook(dir.filePath(QStringLiteral("产品2.xlsx")), 2);
     QString error;
     if (ok && !kv::ini::writeGbkText(dir.filePath(QStringLiteral("excel.ini")), kv::excel::defaultExcelIniText(), &error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());

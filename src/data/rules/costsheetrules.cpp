@@ -4,6 +4,8 @@
 #include "data/rules/costsheet.h"
 #include "data/rules/shippingdatasetio.h"
 
+#include <QPointer>
+
 namespace kv::rules {
 
 namespace {
@@ -63,7 +65,7 @@ void writeFigures(Dataset &ds, const CostSheetFigures &x)
 
 } // namespace
 
-void installCostSheetRules(Dataset &cost, const RuleContext &ctx)
+void installCostSheetRules(Dataset &cost, const RuleContext &ctx, Dataset *header)
 {
     io::declare(cost, {"yunbaofee", "rmbinterest", "taxinterest", "rmb_cjzj", "rmb_yj", "rmb_hyf",
                        "rmb_bxf", "rmb_pef", "rmb_lx", "rmb_yhfy", "rmb_jsh", "usdamount", "netamount",
@@ -82,11 +84,22 @@ void installCostSheetRules(Dataset &cost, const RuleContext &ctx)
         io::setIf(ds, QStringLiteral("rmbrate"), r.rmbrate);
         io::setIf(ds, QStringLiteral("rmbusdrate"), r.rmbusdrate);
     });
-    io::onChanges(cost, {"usdfreight", "usdinsur", "rmbusdrate"}, [](Dataset &ds) {
+    const auto charges = [](Dataset &ds) {
         const ChargesRmb c = chargesInRmb(io::real(ds, QStringLiteral("usdfreight")), io::real(ds, QStringLiteral("usdinsur")),
                                           io::real(ds, QStringLiteral("rmbusdrate")));
         ds.setValue(QStringLiteral("frmb"), num::toStored(c.frmb));
         ds.setValue(QStringLiteral("inrmb"), num::toStored(c.inrmb));
+    };
+    cost.onChange(QStringLiteral("rmbusdrate"), charges);
+    // Freight and insurance follow each other between the sheet and its document's header.
+    QPointer<Dataset> doc(header);
+    cost.onChange(QStringLiteral("usdfreight"), [charges, doc](Dataset &ds) {
+        charges(ds);
+        io::carry(ds, QStringLiteral("usdfreight"), doc, QStringLiteral("freight"));
+    });
+    cost.onChange(QStringLiteral("usdinsur"), [charges, doc](Dataset &ds) {
+        charges(ds);
+        io::carry(ds, QStringLiteral("usdinsur"), doc, QStringLiteral("premium"));
     });
 }
 

@@ -11,6 +11,13 @@ Real r2(Real x) { return roundEven(x * 100) / 100; }
 Real r4(Real x) { return roundEven(x * 10000) / 10000; }
 } // namespace
 
+Opt netOfFreight(Real declared, Real declaredTotal, Real freightPremium)
+{
+    if (declaredTotal == 0)
+        return std::nullopt;
+    return declared - r2(declared / declaredTotal * freightPremium);
+}
+
 PurchaseLineFigures purchaseLine(const PurchaseLineInput &in)
 {
     PurchaseLineFigures f;
@@ -31,8 +38,9 @@ PurchaseLineFigures purchaseLine(const PurchaseLineInput &in)
     f.kgunit = QStringLiteral("千克");
     // The line's share of the document's freight and insurance, in money (0.01).
     f.ckamt = in.declared;
-    if (in.declared && in.declaredTotal != 0)
-        f.ckamt = *in.declared - r2(*in.declared / in.declaredTotal * in.freightPremium);
+    if (in.declared)
+        if (const Opt net = netOfFreight(*in.declared, in.declaredTotal, in.freightPremium))
+            f.ckamt = net;
     if (f.ghrmb) {
         const Real gh = *f.ghrmb;
         f.tax = r2(in.taxrate * 0.01L * gh / vat);

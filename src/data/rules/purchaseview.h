@@ -45,6 +45,11 @@ struct PurchaseLineFigures {
     Opt ckamt;            // declared amount less its share of freight and insurance
 };
 
+// A line's declared amount less its share of the document's freight and insurance, the share
+// in proportion to the document's declared total and rounded to 0.01 (half to even); nullopt
+// when the declared total is 0.
+Opt netOfFreight(Real declared, Real declaredTotal, Real freightPremium);
+
 // Q is the shipped quantity, or the invoiced quantity when nothing was shipped. A price unit
 // outside the known ones gives no purchase amount, and nothing that depends on it.
 // ckamt = 报关金额 − R2(报关金额 ÷ 报关金额总计 × (freight + insurance)); the declared

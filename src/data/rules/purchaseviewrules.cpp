@@ -6,8 +6,32 @@
 
 namespace kv::rules {
 
-namespace {
-} // namespace
+PurchaseLineInput purchaseLineInput(const std::function<QVariant(const QString &)> &value)
+{
+    const auto opt = [&value](const char *f) -> Opt {
+        bool ok = false;
+        const QVariant v = value(QString::fromUtf8(f));
+        const double d = v.isNull() ? 0 : v.toDouble(&ok);
+        return ok ? Opt(d) : std::nullopt;
+    };
+    const auto real = [&opt](const char *f) { return opt(f).value_or(0); };
+    PurchaseLineInput in;
+    in.quantity = real("quantity");
+    in.invoicedQty = real("开票数量");
+    in.unitprice = real("unitprice");
+    in.punit = value(QStringLiteral("punit")).toString();
+    in.djrmb = real("djrmb");
+    in.amt = real("amt");
+    in.contractQty = real("合同数量");
+    in.yjcgdj = opt("yjcgdj");
+    in.taxrate = real("taxrate");
+    in.addtaxrate = real("addtaxrate");
+    in.net = real("net");
+    in.declared = opt("报关金额");
+    in.declaredTotal = real("报关金额总计");
+    in.freightPremium = real("运保费");
+    return in;
+}
 
 void installPurchaseViewRules(Dataset &ds)
 {
@@ -15,21 +39,7 @@ void installPurchaseViewRules(Dataset &ds)
                      "taxamt", "addtaxamt", "ckamt"});
     io::declare(ds, {"kgunit"}, FieldType::String);
     ds.setCalcRule([](Dataset &d) {
-        PurchaseLineInput in;
-        in.quantity = io::real(d, QStringLiteral("quantity"));
-        in.invoicedQty = io::real(d, QStringLiteral("开票数量"));
-        in.unitprice = io::real(d, QStringLiteral("unitprice"));
-        in.punit = d.str(QStringLiteral("punit"));
-        in.djrmb = io::real(d, QStringLiteral("djrmb"));
-        in.amt = io::real(d, QStringLiteral("amt"));
-        in.contractQty = io::real(d, QStringLiteral("合同数量"));
-        in.yjcgdj = io::opt(d, QStringLiteral("yjcgdj"));
-        in.taxrate = io::real(d, QStringLiteral("taxrate"));
-        in.addtaxrate = io::real(d, QStringLiteral("addtaxrate"));
-        in.net = io::real(d, QStringLiteral("net"));
-        in.declared = io::opt(d, QStringLiteral("报关金额"));
-        in.declaredTotal = io::real(d, QStringLiteral("报关金额总计"));
-        in.freightPremium = io::real(d, QStringLiteral("运保费"));
+        const PurchaseLineInput in = purchaseLineInput([&d](const QString &f) { return d.value(f); });
         const PurchaseLineFigures x = purchaseLine(in);
         io::calc(d, QStringLiteral("amount"), x.amount);
         io::calc(d, QStringLiteral("换汇成本"), x.exchangeCost);

@@ -2,11 +2,20 @@
 // Calculated fields of the purchase and shipment views: adodtstPurchaseQty (shipped lines
 // with their purchase lines), adodtstShipment (documents with their receipts and payments),
 // adodtstJincheng (contract progress) and adoYWCost.
+#include "data/rules/purchaseview.h"
+
 #include <QString>
+#include <QVariant>
+#include <functional>
 
 namespace kv { class Dataset; }
 
 namespace kv::rules {
+
+// The input of one purchase-view row, its columns read by name through `value` (a dataset row
+// or a query row): empty and non-numeric figures count as 0, an empty expected purchase price
+// and declared amount stay empty.
+PurchaseLineInput purchaseLineInput(const std::function<QVariant(const QString &)> &value);
 
 // amount, 换汇成本, 剩余数量, 预测购货金额, ghrmb, tax, yjtax, kgunit, kgrmb, taxamt, addtaxamt,
 // ckamt (from the columns 报关金额, 报关金额总计 and 运保费).

@@ -44,4 +44,20 @@ inline void onChanges(Dataset &ds, std::initializer_list<const char *> fields, c
         ds.onChange(QString::fromUtf8(f), rule);
 }
 
+// Carries a figure into the current row of a linked dataset of the same record (`key` equal
+// on both rows, without regard to case), only when it differs: two rules that carry a figure
+// back and forth stop after one round.
+inline void carry(const Dataset &from, const QString &fromField, Dataset *to, const QString &toField,
+                  const QString &key = QStringLiteral("invoice_id"))
+{
+    if (!to || !to->isOpen() || to->recNo() < 0 || from.recNo() < 0 || !to->hasField(toField))
+        return;
+    if (to->str(key).compare(from.str(key), Qt::CaseInsensitive) != 0)
+        return;
+    const QVariant v = from.value(fromField), now = to->value(toField);
+    if (v.isNull() == now.isNull() && (v.isNull() || v.toDouble() == now.toDouble()))
+        return;
+    to->setValue(toField, v);
+}
+
 } // namespace kv::rules::io

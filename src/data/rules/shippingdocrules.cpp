@@ -7,6 +7,8 @@
 #include "data/rules/shippingline.h"
 #include "data/rules/verification.h"
 
+#include <QPointer>
+
 namespace kv::rules {
 
 namespace {
@@ -88,6 +90,15 @@ void installDocumentRules(Dataset &doc, const DocumentRuleLinks &links, const Ru
 {
     io::declare(doc, {"totalnetamt", "报关金额净价"});
     doc.setCalcRule([](Dataset &ds) { netAmountsCalc(ds, QStringLiteral("totalnetamt")); });
+
+    // Freight and insurance follow each other between the header and its cost sheet.
+    QPointer<Dataset> sheet(links.cost);
+    doc.onChange(QStringLiteral("freight"), [sheet](Dataset &ds) {
+        io::carry(ds, QStringLiteral("freight"), sheet, QStringLiteral("usdfreight"));
+    });
+    doc.onChange(QStringLiteral("premium"), [sheet](Dataset &ds) {
+        io::carry(ds, QStringLiteral("premium"), sheet, QStringLiteral("usdinsur"));
+    });
 
     doc.onChange(QStringLiteral("companyName"), [ctx](Dataset &ds) {
         const auto c = ask(ctx.company, ds.str(QStringLiteral("companyName")));

@@ -16,7 +16,8 @@ struct DocumentRuleLinks {
 };
 
 // Change rules: companyName, salesman, curency, cust_id, consigneer, prcsize, the route
-// fields, shrq, totalamt, checkout, process; calculated: totalnetamt and 报关金额净价.
+// fields, shrq, totalamt, checkout, process, freight and premium (into the cost sheet's
+// usdfreight and usdinsur); calculated: totalnetamt and 报关金额净价.
 // Rules that need a cost row act only on an existing one (see createCostRow); a currency
 // change reaches the cost sheet whenever the sheet is loaded, new documents included. Form
 // numbers go to `forms`; the save applies them (applyVerificationForms) and a cancelled

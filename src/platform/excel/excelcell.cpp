@@ -1,5 +1,7 @@
 #include "platform/excel/excelcell.h"
 
+#include "data/engine/schema.h"
+
 #include <QRegularExpression>
 
 #include <charconv>
@@ -218,6 +220,32 @@ std::optional<QDateTime> cellDate(const Cell &c)
             return std::nullopt;
     }
     return QDateTime(d, t);
+}
+
+QVariant typedCellValue(const schema::Column *c, const QVariant &v)
+{
+    if (v.isNull() || !c)
+        return v.isNull() ? QVariant() : QVariant(v.toString());
+    switch (c->type) {
+    case schema::ColType::SmallInt:
+    case schema::ColType::Integer:
+    case schema::ColType::AutoNumber:
+    case schema::ColType::Double:
+    case schema::ColType::Currency:
+        return v.toDouble();
+    case schema::ColType::DateTime: {
+        QDateTime d = v.toDateTime();
+        if (!d.isValid())
+            d = QDateTime::fromString(v.toString(), Qt::ISODate);
+        if (!d.isValid())
+            return {};
+        return d.time() == QTime(0, 0) ? QVariant(d.date()) : QVariant(d);
+    }
+    case schema::ColType::YesNo:
+        return v.toBool();
+    default:
+        return v.toString();
+    }
 }
 
 } // namespace kv::excel

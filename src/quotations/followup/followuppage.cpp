@@ -91,21 +91,39 @@ QString chooseAttachment(QWidget *parent)
 FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, QWidget *parent, bool subjectPhrases)
     : QWidget(parent), rows_(rows), owner_(std::move(owner)), opener_(std::move(opener))
 {
+    setUp({.title = kTitle,
+           .columns = {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 96},
+                       {.field = QStringLiteral("subject"), .caption = QStringLiteral("主题"), .width = 200},
+                       {.field = QStringLiteral("checkresult"), .caption = QStringLiteral("跟进说明"), .width = 320},
+                       {.field = QStringLiteral("filename"), .caption = QStringLiteral("文件名"), .width = 260, .readOnly = true},
+                       {.field = QStringLiteral("filetype"), .caption = QStringLiteral("文件类型"), .width = 70, .readOnly = true}},
+           .pickSubject = subjectPhrases ? std::function<void()>([this] { pickSubject(); }) : std::function<void()>()});
+}
+
+FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, AttachmentColumns columns, QWidget *parent)
+    : QWidget(parent), rows_(rows), owner_(std::move(owner)), opener_(std::move(opener))
+{
+    setUp(std::move(columns));
+}
+
+void FollowUpPage::setUp(AttachmentColumns spec)
+{
+    title_ = spec.title;
+    showCaption_ = spec.showCaption;
+    defaults_ = spec.defaults;
     setObjectName(QStringLiteral("TabSheet1"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     grid_ = new forms::LineGrid(this);
     grid_->setObjectName(QStringLiteral("DBGridEh2"));
-    grid_->setColumns(rows_, {
-        {.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 96},
-        {.field = QStringLiteral("subject"), .caption = QStringLiteral("主题"), .width = 200,
-         .onButton = subjectPhrases ? std::function<void(int)>([this](int) { pickSubject(); }) : std::function<void(int)>()},
-        {.field = QStringLiteral("checkresult"), .caption = QStringLiteral("跟进说明"), .width = 320},
-        {.field = QStringLiteral("filename"), .caption = QStringLiteral("文件名"), .width = 260, .readOnly = true,
-         .onButton = [this](int) { chooseFile(); }},
-        {.field = QStringLiteral("filetype"), .caption = QStringLiteral("文件类型"), .width = 70, .readOnly = true},
-    });
-    grid_->view()->setAccessibleName(kTitle);
+    for (forms::LineColumn &c : spec.columns) {
+        if (c.field == QLatin1String("subject") && spec.pickSubject)
+            c.onButton = [pick = spec.pickSubject](int) { pick(); };
+        if (c.field == QLatin1String("filename"))
+            c.onButton = [this](int) { chooseFile(); };
+    }
+    grid_->setColumns(rows_, spec.columns);
+    grid_->view()->setAccessibleName(title_);
     grid_->setFooterVisible(false);
     v->addWidget(grid_, 1);
 
@@ -117,7 +135,7 @@ FollowUpPage::FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener
     deleteAction_ = menu_->addAction(QStringLiteral("删除一行"));
     deleteAction_->setObjectName(QStringLiteral("N4"));
     connect(deleteAction_, &QAction::triggered, this, [this] { deleteNote(Ask::No); });
-    QAction *show = menu_->addAction(QStringLiteral("显示附加信息内容"));
+    QAction *show = menu_->addAction(showCaption_);
     show->setObjectName(QStringLiteral("N5"));
     connect(show, &QAction::triggered, this, [this] { openFile(); });
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
@@ -149,7 +167,7 @@ bool FollowUpPage::mayChange()
 {
     const auto why = refusal();
     if (why)
-        showMessage(this, kTitle, *why);
+        showMessage(this, title_, *why);
     return !why;
 }
 
@@ -167,8 +185,8 @@ bool FollowUpPage::addNote()
         return false;
     grid_->commitEdit();
     QString message;
-    if (!appendNote(*rows_, owner_, {}, &message)) {
-        showMessage(this, kTitle, message);
+    if (!appendNote(*rows_, owner_, defaults_, &message)) {
+        showMessage(this, title_, message);
         return false;
     }
     grid_->view()->setCurrentIndex(grid_->model()->index(rows_->recNo(), grid_->columnIndex(QStringLiteral("wdate"))));
@@ -180,12 +198,12 @@ bool FollowUpPage::deleteNote(Ask ask)
 {
     if (!mayChange())
         return false;
-    if (ask == Ask::Yes && !rows_->isEmpty() && !askYesNo(this, kTitle, QStringLiteral("删除一行？")))
+    if (ask == Ask::Yes && !rows_->isEmpty() && !askYesNo(this, title_, QStringLiteral("删除一行？")))
         return false;
     grid_->cancelEdit();
     QString message;
     if (!removeNote(*rows_, &message)) {
-        showMessage(this, kTitle, message);
+        showMessage(this, title_, message);
         return false;
     }
     return true;
@@ -209,7 +227,7 @@ bool FollowUpPage::attach(const QString &path)
         return false;
     QString message;
     if (!attachFile(*rows_, path, &message)) {
-        showMessage(this, kTitle, message);
+        showMessage(this, title_, message);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 //   page_->addNote(); page_->deleteNote(FollowUpPage::Ask::No); page_->attach(path);
 #include "data/engine/db.h"
 #include "data/rules/samplerules.h"
+#include "forms/linegrid.h"
 #include "quotations/followup/attachwindow.h"
 
 #include <QVariantMap>
@@ -44,11 +45,23 @@ bool removeNote(Dataset &rows, QString *message);
 // The open dialog of the attachable types; empty when cancelled.
 QString chooseAttachment(QWidget *parent);
 
+// A page of attached rows of another kind (a shipping document's inspection records): its
+// title (messages, the grid's name), its columns (the `subject` and `filename` columns get
+// their buttons), the values a new row starts with (its category) and the subject button.
+struct AttachmentColumns {
+    QString title;
+    QList<forms::LineColumn> columns;
+    QVariantMap defaults;
+    std::function<void()> pickSubject; // unset: no subject button
+    QString showCaption = QStringLiteral("显示附加信息内容"); // the menu command that opens the file
+};
+
 class FollowUpPage : public QWidget {
     Q_OBJECT
 public:
     // `subjectPhrases`: the subject column's button opens the phrase dictionary.
     FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, QWidget *parent = nullptr, bool subjectPhrases = true);
+    FollowUpPage(Dataset *rows, OwnerFn owner, AttachmentOpener opener, AttachmentColumns columns, QWidget *parent = nullptr);
 
     enum class Ask { No, Yes };
     // A new note keyed to the owner; false (with a message) while the record may not change.
@@ -74,6 +87,7 @@ protected:
 private:
     std::optional<QString> refusal() const;
     bool mayChange(); // says why not
+    void setUp(AttachmentColumns columns);
 
     Dataset *rows_;
     OwnerFn owner_;
@@ -83,6 +97,8 @@ private:
     QAction *addAction_ = nullptr;
     QAction *deleteAction_ = nullptr;
     bool readOnly_ = false;
+    QString title_, showCaption_;
+    QVariantMap defaults_;
 };
 
 } // namespace kv::quotations

@@ -67,8 +67,10 @@ void TfrmDocument1::buildCommands()
         {.id = int(Command::ImportFromModules), .caption = QStringLiteral("导入数据"), .toolTip = QStringLiteral("从其他模块中导入数据")},
         {.id = int(Command::CopyDocument), .caption = QStringLiteral("单证转抄"), .run = [this] { copyDocument(); },
          .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::Review), .caption = QStringLiteral("审核"), .separatorBefore = true},
-        {.id = int(Command::WithdrawReview), .caption = QStringLiteral("撤消审核")},
+        {.id = int(Command::Review), .caption = QStringLiteral("审核"), .run = [this] { review(); }, .use = CommandUse::Approve,
+         .guarded = false, .separatorBefore = true},
+        {.id = int(Command::WithdrawReview), .caption = QStringLiteral("撤消审核"), .run = [this] { withdrawReview(); },
+         .use = CommandUse::Withdraw, .guarded = false},
         {.id = int(Command::Close), .caption = QStringLiteral("退出"), .toolTip = QStringLiteral("退出系统"), .run = [this] { close(); },
          .use = CommandUse::Always, .separatorBefore = true},
     });
@@ -113,7 +115,8 @@ void TfrmDocument1::buildCommands()
         {.id = int(Command::PickPort), .caption = QStringLiteral("港口")},
         {.id = int(Command::ShowForwarder), .caption = QStringLiteral("显示该货代详细情况"), .run = [this] { showForwarder(); },
          .use = CommandUse::Always},
-        {.id = int(Command::PurchaseRecords), .caption = QStringLiteral("购货记录")},
+        {.id = int(Command::PurchaseRecords), .caption = QStringLiteral("编辑工厂开票日期"), .run = [this] { editInvoiceDates(); },
+         .use = CommandUse::Always},
         {.id = int(Command::Payments), .caption = QStringLiteral("实际收付登记")},
         {.id = int(Command::Inspection), .caption = QStringLiteral("验货记录")},
     });
@@ -186,6 +189,7 @@ void TfrmDocument1::sortLines()
     reorderLines(*lines_, number(), document_->str(QStringLiteral("paixv")), &err);
     if (id.isValid())
         lines_->locate(QStringLiteral("id"), id);
+    CalculatePurchaseQty();
 }
 
 void TfrmDocument1::refreshTotals()

@@ -6,6 +6,7 @@
 #include "data/logincontext.h"
 #include "data/globals.h"
 #include "data/rights.h"
+#include "data/rules/purchaseviewrules.h"
 #include "data/rules/shippingline.h"
 #include "forms/form.h"
 #include "forms/messages.h"
@@ -15,6 +16,8 @@
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/partners/shipagentedit.h"
+#include "quotations/followup/followuppage.h"
+#include "shipping/document/documentfigures.h"
 #include "shipping/document/documentlogic.h"
 #include "shipping/document/kind.h"
 
@@ -106,6 +109,10 @@ TfrmDocument1::TfrmDocument1(QWidget *parent, Dataset *list) : DocumentEditor(QS
     cost_ = documentSet("adodtstCost");
     quota_ = documentSet("adodtstMidname");
     assorts_ = documentSet("adodtstAssort");
+    // The editor's own purchase records, forecast rates and payees.
+    purchases_ = new Dataset(document_->db(), QStringLiteral("adodtstPurchaseQty"), this);
+    purchases_->setReadOnly(true);
+    rules::installPurchaseViewRules(*purchases_);
     setMaster(document_, QStringLiteral("单证"));
     addPart(lines_, QStringLiteral("商品明细"));
     addPart(cost_, QStringLiteral("费用及盈亏"));
@@ -130,16 +137,12 @@ void TfrmDocument1::build()
     pages_->addTab(buildMainPage(pages_), QStringLiteral("主要信息"));
     pages_->addTab(buildGoodsPage(pages_), QStringLiteral("商品信息"));
     pages_->addTab(buildShippingPage(pages_), QStringLiteral("报关及船务"));
-    // The pages of later work say so instead of showing an empty area.
-    for (const char *caption : {"购货记录", "实际收付登记", "验货记录", "索赔记录", "费用及盈亏情况"}) {
-        if (QByteArrayView(caption) == QByteArrayView("实际收付登记")) {
-            pages_->addTab(buildPaymentsPage(pages_), QString::fromUtf8(caption));
-            continue;
-        }
-        auto *label = new QLabel(QStringLiteral("“%1”页的功能尚未安装，暂时不能显示。").arg(QString::fromUtf8(caption)), pages_);
-        label->setAlignment(Qt::AlignCenter);
-        pages_->addTab(label, QString::fromUtf8(caption));
-    }
+    pages_->addTab(buildPurchasePage(pages_), QStringLiteral("购货记录"));
+    pages_->addTab(buildPaymentsPage(pages_), QStringLiteral("实际收付登记"));
+    pages_->addTab(buildAttachmentPage(pages_, 0), QStringLiteral("验货记录"));
+    pages_->addTab(buildAttachmentPage(pages_, 1), QStringLiteral("索赔记录"));
+    pages_->addTab(buildCostPage(pages_), QStringLiteral("费用及盈亏情况"));
+    loadAttachments();
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     buildLineMenu();
@@ -153,6 +156,7 @@ void TfrmDocument1::build()
             a->setVisible(!goods);
     };
     connect(pages_, &QTabWidget::currentChanged, this, pageChanged);
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { pageShown(page); });
     pageChanged(0);
     connect(document_, &Dataset::rowChanged, this, [this](int) { headerChanged(); });
     headerChanged();
@@ -160,6 +164,10 @@ void TfrmDocument1::build()
         DbError err;
         reorderLines(*lines_, number(), document_->str(QStringLiteral("paixv")), &err);
     }
+    // A document without its cost row gets one now, written with the document's save.
+    if (cost_->isOpen() && cost_->isEmpty())
+        dtmdlDocument->appendCostRow();
+    CalculatePurchaseQty();
     resize(1240, 820);
 }
 
@@ -178,6 +186,9 @@ void TfrmDocument1::loadOwnLists()
     customers_->open();
     forwarders_ = own("forwarders", "select cust_id, brief, customer from customer where fenlei='服务商' order by cust_id");
     forwarders_->open();
+    payees_ = forwarders_;
+    rates_ = own("adoYqrate", "select * from yqrate order by nian, yue");
+    rates_->open();
     countries_ = own("countries", "select gjmc_e, gjmc from statename order by gjmc_e");
     countries_->open();
 }
@@ -189,6 +200,8 @@ const lists::DocumentKind &TfrmDocument1::documentKind() const { return shipping
 bool TfrmDocument1::reviewSwitchOn() const { return settingOn(documentKind().reviewSwitch); }
 
 bool TfrmDocument1::approvalSwitch() const { return reviewSwitchOn(); }
+
+bool TfrmDocument1::mayApprove() const { return hasRight(Right::dzsp); }
 
 forms::RecordFacts TfrmDocument1::recordFacts() const
 {
@@ -210,10 +223,13 @@ void TfrmDocument1::applyReadOnly(bool readOnly)
         form_->setReadOnly(readOnly);
     if (grid_)
         grid_->setReadOnly(readOnly);
-    // Review itself is not installed yet: its commands show with the switch.
-    for (Command c : {Command::Review, Command::WithdrawReview})
-        if (QAction *a = commandAction(int(c)))
-            a->setVisible(s.reviewVisible);
+    if (costForm_)
+        costForm_->setReadOnly(readOnly);
+    if (auto *headerOnCost = findChild<forms::Form *>(QStringLiteral("costHeaderForm")))
+        headerOnCost->setReadOnly(readOnly);
+    for (quotations::FollowUpPage *page : {inspectionPage_, claimsPage_})
+        if (page)
+            page->setReadOnly(readOnly);
     if (form_)
         for (const char *f : {"zt", "shr"})
             form_->setFieldVisible(QString::fromLatin1(f), s.reviewVisible);
@@ -278,6 +294,7 @@ void TfrmDocument1::hidePrices()
         grid_->setColumnVisible(QStringLiteral("unitprice"), false);
         grid_->setColumnVisible(QStringLiteral("amount"), false);
     }
+    hideCostFigures();
 }
 
 void TfrmDocument1::headerChanged()
@@ -301,10 +318,25 @@ void TfrmDocument1::prepareSave()
     if (grid_)
         grid_->commitEdit();
     deletedLines_ << applyLineDeletes(*lines_, hiddenLines_);
-    // A document without its cost row gets one with its first save (not on a mere load).
+    // The cost row: one that another user stored meanwhile is taken instead of a second one;
+    // a document that lost its pending row (a discard) gets it again.
+    if (cost_->isOpen() && cost_->rowStatus() == RowStatus::Inserted) {
+        DbError err;
+        const QVariant stored = document_->db().scalar(QStringLiteral("select count(*) from cost where lower(bianhao)=lower(:n)"),
+                                                      {{QStringLiteral("n"), number()}}, &err);
+        if (stored.toInt() > 0) {
+            cost_->cancelBatch();
+            cost_->requery();
+            saveNote_ = QStringLiteral("成本测算表已由其他用户建立，本次保存使用该记录。");
+        }
+    }
     if (cost_->isOpen() && cost_->isEmpty())
         dtmdlDocument->appendCostRow();
-    applySaveFigures(*document_, documentSums(*lines_), cost_);
+    // The header's totals, then the lines' figures that use its customs total; the cost and
+    // profit figures follow inside the save, after the transfer (recordWrites).
+    saveSums_ = documentSums(*lines_);
+    applySaveFigures(*document_, saveSums_, nullptr);
+    applyLineFigures(*lines_, *document_, cost_);
 }
 
 QList<GroupWrite> TfrmDocument1::recordWrites()
@@ -320,35 +352,69 @@ QList<GroupWrite> TfrmDocument1::recordWrites()
     writes.insert(at, {QStringLiteral("配色配码"), [assorts](DbError *e) { return !assorts->isOpen() || assorts->updateBatch(e); }});
     Dataset *quota = quota_;
     writes.append({QStringLiteral("MID资料"), [quota](DbError *e) { return !quota->isOpen() || quota->updateBatch(e); }});
+    for (Dataset *rows : {inspections_, claims_})
+        if (rows)
+            writes.append({rows == inspections_ ? QStringLiteral("验货记录") : QStringLiteral("索赔记录"),
+                           [rows](DbError *e) { return !rows->isOpen() || rows->updateBatch(e); }});
+    // After the lines and before the cost row: the purchase sums as this save leaves them,
+    // the transfer, and the header's figures from the fresh cost row.
+    int costAt = 0;
+    while (costAt < writes.size() && writes.at(costAt).name != QStringLiteral("费用及盈亏"))
+        ++costAt;
+    writes.insert(costAt, {QStringLiteral("成本测算"), [this](DbError *e) {
+                               PurchaseSums sums;
+                               if (!readPurchaseSums(document_->db(), number(), &sums, e))
+                                   return false;
+                               if (document_->flag(QStringLiteral("makecost")) && cost_->isOpen() && !cost_->isEmpty()) {
+                                   const auto &rules = dtmdlDocument->rules();
+                                   const QVariant addtax = rules.setting ? rules.setting(QStringLiteral("addtax")) : QVariant();
+                                   applyCostTransfer(*cost_, saveToCost(transferInput(*document_, *lines_, *cost_, sums, addtax)));
+                                   if ((cost_->state() == DsState::Edit || cost_->state() == DsState::Insert) && !cost_->post(e))
+                                       return false;
+                               }
+                               applySaveFigures(*document_, saveSums_, cost_);
+                               return document_->post(e);
+                           }});
     return writes;
 }
 
 bool TfrmDocument1::isDirty() const
 {
-    return EditorBase::isDirty() || !hiddenLines_.isEmpty() || !deletedLines_.isEmpty()
-        || (assorts_->isOpen() && assorts_->hasPendingChanges());
+    const auto pending = [](const Dataset *d) { return d && d->isOpen() && d->hasPendingChanges(); };
+    return EditorBase::isDirty() || !hiddenLines_.isEmpty() || !deletedLines_.isEmpty() || pending(assorts_)
+        || pending(inspections_) || pending(claims_);
 }
 
 void TfrmDocument1::discardRecord()
 {
     restoreDeletedLines(*lines_, hiddenLines_);
     deletedLines_.clear();
-    if (assorts_->isOpen())
-        assorts_->cancelBatch();
+    for (Dataset *d : {assorts_, inspections_, claims_})
+        if (d && d->isOpen())
+            d->cancelBatch();
     EditorBase::discardRecord();
     dtmdlDocument->cancelDocument();
 }
 
-void TfrmDocument1::afterSave()
+void TfrmDocument1::reloadLines()
 {
-    deletedLines_.clear();
-    // The lines as stored, in position order.
+    // The lines as stored, in the order of the sort choice.
     const QVariant id = lines_->value(QStringLiteral("id"));
     lines_->requery();
     lines_->setSort(lineOrder(document_->str(QStringLiteral("paixv"))));
     if (id.isValid())
         lines_->locate(QStringLiteral("id"), id);
-    statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
+    CalculatePurchaseQty();
+}
+
+void TfrmDocument1::afterSave()
+{
+    deletedLines_.clear();
+    reloadLines();
+    if (costForm_)
+        costForm_->refresh();
+    statusBar()->showMessage(QStringLiteral("数据已保存。") + saveNote_, 5000);
+    saveNote_.clear();
 }
 
 } // namespace kv::shipping

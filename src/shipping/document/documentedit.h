@@ -1,8 +1,16 @@
 #pragma once
 // `TfrmDocument1` ("单证处理--" + number): one shipping document — the header row of
 // `document`, its lines in `details`, its cost row and quota rows — on the pages "主要信息",
-// "商品信息" and "报关及船务". One window at a time, modeless, for both pages of shipping
-// documents (18, 19).
+// "商品信息", "报关及船务", "购货记录", "实际收付登记", "验货记录", "索赔记录" and
+// "费用及盈亏情况". One window at a time, modeless, for both pages of shipping documents
+// (18, 19).
+//
+// A document without a cost row gets one when it opens (pending, written with the save; a
+// read-only document never writes it). The save sets the header's totals and the lines'
+// figures (documentfigures.h), writes header and lines, reads the purchase sums inside the same
+// transaction, transfers them into the cost row (with `makecost`), takes the header's cost and
+// profit from the fresh cost row and writes it — all or nothing. Review ("审核", "撤消审核")
+// writes `zt` and `shr` at once with the record.
 //
 // The window edits the document data module's datasets (adodtstDocument, adodtstDetails,
 // adodtstCost, adodtstMidname), loaded by the bound number when it opens. Line commands keep
@@ -18,6 +26,7 @@
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
+#include "shipping/document/documentlogic.h"
 
 #include <QPointer>
 
@@ -31,6 +40,9 @@ class Form;
 namespace lists {
 struct RecordRequest;
 struct PrintRequest;
+}
+namespace quotations {
+class FollowUpPage;
 }
 }
 
@@ -86,7 +98,27 @@ public:
     // "配色配码": the colour and size assortment of the current line (saved first).
     void openAssortments();
 
+    // Review and its withdrawal (the switch `dzsp`, the person's flag, the reviewer).
+    void review();
+    void withdrawReview();
+    // The transfer into the cost row (pending) from the header, the lines held and the
+    // purchase records as shown; showing the cost page runs it.
+    void SaveToCost();
+    // Reads the purchase records again (the header's sort choice, the stored lines).
+    void CalculatePurchaseQty();
+    // "编辑工厂开票日期": TfrmKprq on the line of the current purchase record.
+    void editInvoiceDates();
+    // The lines and purchase records as stored (after TfrmKprq wrote them).
+    void reloadLines();
+
     forms::Form *form() const { return form_; }
+    forms::Form *costForm() const { return costForm_; }
+    forms::LineGrid *purchaseGrid() const { return purchaseGrid_; }
+    Dataset *purchaseRecords() const { return purchases_; }
+    Dataset *costRow() const { return cost_; }
+    // The inspection (0) and claims (1) pages' rows and pages.
+    quotations::FollowUpPage *attachmentPage(int which) const { return which == 0 ? inspectionPage_ : claimsPage_; }
+    Dataset *attachmentRows(int which) const { return which == 0 ? inspections_ : claims_; }
     forms::LineGrid *paymentsGrid() const { return payments_; }
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
@@ -99,6 +131,8 @@ protected:
     bool decideReadOnly() const override;
     void applyReadOnly(bool readOnly) override;
     bool approvalSwitch() const override;
+    // The review buttons: the person's review flag `dzsp`.
+    bool mayApprove() const override;
     forms::RecordFacts recordFacts() const override;
     QString readOnlyText() const override;
     void onActivate() override;
@@ -117,6 +151,12 @@ private:
     QWidget *buildShippingPage(QWidget *parent);
     QWidget *buildTemplateSource(QWidget *parent);
     QWidget *buildPaymentsPage(QWidget *parent);
+    QWidget *buildPurchasePage(QWidget *parent);
+    QWidget *buildCostPage(QWidget *parent);
+    QWidget *buildAttachmentPage(QWidget *parent, int which);
+    void loadAttachments();
+    void hideCostFigures();
+    void pageShown(int page);
     void showPayments(bool visible);
     void buildLineMenu();
     void loadOwnLists();
@@ -145,6 +185,20 @@ private:
     forms::ColumnSettings columns_{forms::documentColumnKeys()}; // what this window applied
     forms::LineGrid *payments_ = nullptr;
     QTabWidget *pages_ = nullptr;
+    // The cost page, the purchase records and the inspection and claims rows.
+    forms::Form *costForm_ = nullptr;
+    QAction *costDetails_ = nullptr;
+    Dataset *purchases_ = nullptr;
+    forms::LineGrid *purchaseGrid_ = nullptr;
+    Dataset *rates_ = nullptr;
+    Dataset *payees_ = nullptr;
+    Dataset *inspections_ = nullptr;
+    Dataset *claims_ = nullptr;
+    quotations::FollowUpPage *inspectionPage_ = nullptr;
+    quotations::FollowUpPage *claimsPage_ = nullptr;
+    // The line totals of the save in progress (the header's figures after the transfer).
+    DocumentSums saveSums_;
+    QString saveNote_; // what the save has to say besides "数据已保存。"
     QString shownMetric_;
     QVariantList hiddenLines_;   // deleted lines, shown again by "撤消删除" until the save
     QVariantList deletedLines_;  // deleted in the batch: their assortment rows go with the save
