@@ -20,6 +20,7 @@ lists::DocumentKind contractKind(int code, const char *cntrType, const char *rul
         rules::installContractHeaderRules(header, nullptr, ctx);
     };
     k.loads = contractLoads;
+    k.record.copy = contractCopy();
     k.approvalSwitch = QString::fromUtf8(approvalSwitch);
     k.lineKind = rules::LineKind::Contract;
     return k;
@@ -48,6 +49,33 @@ lists::PrintEntry contractPrint(const char *caption, const QList<const char *> &
         }
     }
     return p;
+}
+
+copying::CopyRule contractCopy()
+{
+    using copying::columnNames;
+    // A copy is a new, unapproved contract of today without approval, review, costing and
+    // settled figures; its lines are free of purchase links, inspection and confirmations.
+    // The sizes, assortment plans, order assortments and order details of a line go with it.
+    const QString cntr = QStringLiteral("cntr_id");
+    return {
+        .table = QStringLiteral("contract"),
+        .keyColumn = cntr,
+        .omit = columnNames("delivery zx zxsm spr sprq shr shyj rate frate irate frtway lrrate yjrate ghamt yjamt yjtax ghtax "
+                            "yjusdrate cost yccost ckcurency ckamt yjckrate 预计盈亏总计 实际盈亏总计 扣款 thisyear bianma"),
+        .set = {{QStringLiteral("zt"), QStringLiteral("未审批")}},
+        .today = {QStringLiteral("sdate")},
+        .lines = copying::CopyLines{.table = QStringLiteral("cdetails"),
+                                    .omit = columnNames("delivery ps_id supplier_id inspectway inspectdate inspectresult xvhao ghrmb "
+                                                        "djrmb meas unitprice1 ypcfm ypggcfm fycfm addtaxrate update_new")},
+        .satellites = {{.table = QStringLiteral("size1"), .recordColumn = cntr, .lineColumn = QStringLiteral("line_id")},
+                       {.table = QStringLiteral("astplan"), .recordColumn = cntr, .lineColumn = QStringLiteral("line_id")},
+                       {.table = QStringLiteral("assort"), .recordColumn = QStringLiteral("invoice_id"), .lineColumn = QStringLiteral("id"),
+                        .condition = QStringLiteral("category='订单'")},
+                       {.table = QStringLiteral("orderdetails"), .recordColumn = cntr, .lineColumn = QStringLiteral("id")}},
+        .sourceCaption = QStringLiteral("原合同号"),
+        .targetCaption = QStringLiteral("新合同号"),
+        .takenText = QStringLiteral("新合同号重复，请更换。")};
 }
 
 forms::CommandRule switchedRule(const QString &message) { return {forms::ApprovalCheck::Switched, message}; }

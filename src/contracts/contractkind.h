@@ -8,6 +8,8 @@ namespace kv::contracts {
 // Its defaults are the kind's own; the loads read the contract and its lines by the key.
 lists::DocumentKind contractKind(int code, const char *cntrType, const char *rule, const char *label,
                                  const char *approvalSwitch);
+// How a contract of any kind is copied under a new number (data/copyrecord.h).
+copying::CopyRule contractCopy();
 // The rules of contract editor commands: refused while approved and the switch is on
 // (`message`), then by right and scope; right and scope only; the modify right only; nothing.
 forms::CommandRule switchedRule(const QString &message);

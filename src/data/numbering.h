@@ -17,6 +17,7 @@
 // (typed by hand earlier) is skipped. A proposal that the user does not use is given back
 // (`giveBack`) as long as no later number of the kind was handed out meanwhile; otherwise it
 // leaves a gap. After 9999 in a year there is no further proposal; the caller gets a message.
+#include "data/copyrecord.h"
 #include "data/engine/db.h"
 
 #include <QDate>
@@ -81,6 +82,8 @@ struct RecordKind {
     std::function<void(Dataset &header, Dataset &lines, const rules::RuleContext &ctx)> installRules;
     // The lines' standard-price refresh waits until the header is written (CreatingRecord).
     bool holdsLineRefresh = false;
+    // How a record of the kind is copied under a new number (copyrecord.h); empty: not copied.
+    copying::CopyRule copy;
 };
 // Registers (or replaces) the record kind of its module code.
 void registerRecordKind(RecordKind kind);

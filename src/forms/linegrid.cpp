@@ -513,6 +513,10 @@ int LineGrid::columnIndex(const QString &field) const
     for (int c = 0; c < columns_.size(); ++c)
         if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0)
             return c;
+    // A column without a field of its own ("制作要求"), or one known by the description's name.
+    for (int c = 0; c < columns_.size(); ++c)
+        if (!columns_[c].objectName.isEmpty() && columns_[c].objectName.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
     return -1;
 }
 

@@ -69,7 +69,8 @@ public:
     void setColumns(Dataset *ds, const QList<LineColumn> &columns);
     Dataset *dataset() const { return ds_; }
     const QList<LineColumn> &columns() const { return columns_; }
-    int columnIndex(const QString &field) const; // -1 when not a column
+    // The column of a field, else the column whose objectName it is; -1 when none.
+    int columnIndex(const QString &field) const;
 
     void setFrozenColumns(int count);
     int frozenColumns() const { return frozen_; }

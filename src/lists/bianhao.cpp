@@ -146,18 +146,11 @@ void TfrmBianhao::FormActivate()
     numberEdit->setAccessibleName(numberLabel->text());
 
     // The proposal is made once, and never over a number the user has typed.
-    if (proposed_ || !settings.autoNumber || !numbering::proposes(moduleCode_))
-        return;
-    proposed_ = true;
-    if (!numberEdit->text().trimmed().isEmpty())
-        return;
-    const numbering::Proposal p = numbering::GetBianma(db_, moduleCode_, today(), CurrentUserName);
-    if (p.status == numbering::Proposal::Proposed) {
-        proposal_ = p;
-        numberEdit->setText(p.number);
-    } else if (!p.message.isEmpty()) {
-        message(p.message);
-    }
+    QString notice;
+    if (const auto number = proposal_.propose(db_, moduleCode_, numberEdit->text(), today(), CurrentUserName, &notice))
+        numberEdit->setText(*number);
+    else if (!notice.isEmpty())
+        message(notice);
 }
 
 void TfrmBianhao::MakeBianhao()
@@ -190,8 +183,8 @@ void TfrmBianhao::createRecord()
     ctx.depart = CurrentDepart;
     ctx.today = today();
     // The proposal's sequence goes with its own number only.
-    const bool proposed = proposal_ && numbering::normalizeNumber(numberEdit->text()) == numbering::normalizeNumber(proposal_->number);
-    ctx.sequence = proposed ? proposal_->sequence : QString();
+    const numbering::Proposal *proposed = proposal_.under(numberEdit->text());
+    ctx.sequence = proposed ? proposed->sequence : QString();
     if (moduleCode_ == 1)
         ctx.commodityCategory = CommodityTreePath;
     ctx.rules = rules_;
@@ -215,9 +208,7 @@ void TfrmBianhao::createRecord()
 
 void TfrmBianhao::done(int result)
 {
-    if (proposal_ && (!created_ || numbering::normalizeNumber(*created_) != numbering::normalizeNumber(proposal_->number)))
-        numbering::giveBack(db_, moduleCode_, *proposal_);
-    proposal_.reset();
+    proposal_.release(db_, moduleCode_, created_);
     QDialog::done(result);
 }
 

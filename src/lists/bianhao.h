@@ -8,6 +8,7 @@
 // what the user typed is never replaced.
 #include "data/engine/db.h"
 #include "data/numbering.h"
+#include "data/oneproposal.h"
 
 #include <QDate>
 #include <QDialog>
@@ -87,10 +88,9 @@ private:
     int moduleCode_;
     const rules::RuleContext *rules_ = nullptr;
     QDate today_;
-    bool proposed_ = false;
     bool centred_ = false;
     std::optional<QString> created_;
-    std::optional<numbering::Proposal> proposal_;
+    numbering::OneProposal proposal_;
     DosMove *dosMove_ = nullptr;
 };
 

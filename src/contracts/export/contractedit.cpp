@@ -13,6 +13,7 @@
 #include "forms/openaddress.h"
 #include "forms/picktarget.h"
 #include "linesources/linetarget.h"
+#include "lists/doccopy.h"
 #include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
 #include "masterdata/dictionaries/picktargets.h"
@@ -123,7 +124,11 @@ void TfrmContractEdit::buildToolBar()
          .run = [this] { save(); }},
         {.id = int(C::DeleteContract), .caption = QStringLiteral("删除合同"), .toolTip = QStringLiteral("删除当前合同"),
          .run = [this] { deleteContract(); }},
-        {.id = int(C::CopyContract), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("合同转抄")},
+        {.id = int(C::CopyContract), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("合同转抄"), .run = [this] {
+             // The window goes on with the copy, its state decided again.
+             if (const auto copied = lists::runCopyCommand(*this, kind().moduleCode, number()))
+                 showRecord(*copied);
+         }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::AddLine), .caption = QStringLiteral("增加一行"), .toolTip = QStringLiteral("增加一行明细"),
          .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .run = [this] { addLine(); }, .separatorBefore = true},
         {.id = int(C::InsertLine), .caption = QStringLiteral("插入一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+I")),
@@ -158,7 +163,10 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。")},
         {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据")},
         {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
-        {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列")},
+        {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
+             if (forms::runColumnDialog(this, columns_, *grid_))
+                 hidePrices();
+         }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
         {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }},
     });
@@ -366,10 +374,17 @@ void TfrmContractEdit::onActivate()
 
 void TfrmContractEdit::applyColumns()
 {
-    // Every column shows until the column settings are installed, but the expected purchase
-    // price and the hidden columns at the end; then the rights.
+    // The columns after the listed ones keep what they were declared with; the listed ones
+    // show as the section of the contract's own kind says; then the rights.
     for (const forms::LineColumn &c : grid_->columns())
-        grid_->setColumnVisible(c.field, !c.hidden && c.field != QStringLiteral("yjcgdj"));
+        grid_->setColumnVisible(c.field, !c.hidden);
+    columns_.read(forms::contractColumnSection(contract_->str(QStringLiteral("cntr_type"))));
+    columns_.apply(*grid_);
+    hidePrices();
+}
+
+void TfrmContractEdit::hidePrices()
+{
     ColumnRights r;
     r.priceRight = rights().price;
     r.showPurchasePrice = settingOn(QStringLiteral("showghprice"));

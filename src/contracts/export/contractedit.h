@@ -17,6 +17,7 @@
 #include "contracts/export/contractlogic.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
+#include "forms/columnsettings.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 
@@ -88,8 +89,11 @@ private:
     QWidget *buildAttachments(QWidget *parent);
     void headerChanged();
     void loadCustomer();
+    // The columns of config.ini's section of the contract's kind, then the rights (HidePrice).
     void applyColumns();
+    void hidePrices();
 
+    forms::ColumnSettings columns_{forms::contractColumnKeys()}; // what this window applied
     Dataset *attachments_ = nullptr;
     Dataset *customers_ = nullptr; // the customers (or suppliers) the header offers
     Dataset *card_ = nullptr;      // the header's partner: tel, fax, e-mail, state, address

@@ -150,6 +150,8 @@ lists::DocumentKind makeProforma()
         d.put("sdate", d.today());
         d.put("freight", 0);
     };
+    k.record.copy.sourceCaption = QStringLiteral("原发票号");
+    k.record.copy.targetCaption = QStringLiteral("新发票号");
     declareEditor(k);
     return k;
 }

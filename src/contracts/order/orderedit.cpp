@@ -13,6 +13,7 @@
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "linesources/linetarget.h"
+#include "lists/doccopy.h"
 #include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
 #include "quotations/quotation/quotationlogic.h"
@@ -176,7 +177,11 @@ void TfrmOurorderEdit::buildToolBar()
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     addCommands(bar, {
-        {.id = int(C::CopyOrder), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄订单")},
+        {.id = int(C::CopyOrder), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄订单"), .run = [this] {
+             // The window goes on with the copy, its state decided again.
+             if (const auto copied = lists::runCopyCommand(*this, factoryOrderSpec().moduleCode, number()))
+                 showRecord(*copied);
+         }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::Save), .caption = QStringLiteral("保存"), .toolTip = QStringLiteral("保存数据"), .shortcut = QKeySequence::Save,
          .run = [this] { save(); }},
         {.id = int(C::AddLine), .caption = QStringLiteral("增加一行"), .toolTip = QStringLiteral("增加一行明细"),

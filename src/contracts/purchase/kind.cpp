@@ -156,6 +156,8 @@ lists::DocumentKind makeProcessingContract()
         d.text("metric", "公制");
     };
     k.approverFlag = Right::wtsp;
+    // The materials to be processed go with a copy.
+    k.record.copy.satellites << copying::CopySatellite{.table = QStringLiteral("jiagong"), .recordColumn = QStringLiteral("cntr_id")};
     declareEditor(k);
     return k;
 }

@@ -13,6 +13,7 @@
 #include "forms/messages.h"
 #include "forms/openaddress.h"
 #include "forms/picktarget.h"
+#include "lists/doccopy.h"
 #include "lists/recordcommands.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/phrases/phrases.h"
@@ -150,7 +151,11 @@ void TfrmPurchaseEdit::buildToolBar()
          .run = [this] { save(); }},
         {.id = int(P::DeleteContract), .caption = QStringLiteral("删除合同"), .toolTip = QStringLiteral("删除当前合同"),
          .run = [this] { deleteContract(); }},
-        {.id = int(P::CopyContract), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("合同转抄")},
+        {.id = int(P::CopyContract), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("合同转抄"), .run = [this] {
+             // The window goes on with the copy, its state decided again.
+             if (const auto copied = lists::runCopyCommand(*this, kind().moduleCode, number()))
+                 showRecord(*copied);
+         }, .use = CommandUse::Always, .guarded = false},
         {.id = int(P::AddLine), .caption = QStringLiteral("增加一行"), .toolTip = QStringLiteral("增加一行明细"),
          .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .run = [this] { addRow(); }, .separatorBefore = true},
         {.id = int(P::InsertLine), .caption = QStringLiteral("插入一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+I")),
@@ -187,7 +192,10 @@ void TfrmPurchaseEdit::buildToolBar()
         {.id = int(P::TemplateDesign), .caption = QStringLiteral("模版")},
         {.id = int(P::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品信息"), .separatorBefore = true},
         {.id = int(P::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
-        {.id = int(P::Columns), .caption = QStringLiteral("自定义设置列")},
+        {.id = int(P::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
+             if (forms::runColumnDialog(this, columns_, *grid_))
+                 hidePrices();
+         }, .use = CommandUse::Always, .guarded = false},
         {.id = int(P::ShowAttachment), .caption = QStringLiteral("显示附加信息"), .run = [this] { followUpPage_->openFile(); },
          .use = CommandUse::Always},
         {.id = int(P::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
@@ -393,10 +401,17 @@ void TfrmPurchaseEdit::applyKind()
 
 void TfrmPurchaseEdit::applyColumns()
 {
-    // Every column shows until the column settings are installed, but the export amount and
-    // the hidden columns at the end; then the rights.
+    // The columns after the listed ones keep what they were declared with; the listed ones
+    // show as the section of the contract's own kind says; then the rights.
     for (const forms::LineColumn &c : grid_->columns())
-        grid_->setColumnVisible(c.field, !c.hidden && c.field != QStringLiteral("ckamt"));
+        grid_->setColumnVisible(c.field, !c.hidden);
+    columns_.read(forms::contractColumnSection(contract_->str(QStringLiteral("cntr_type"))));
+    columns_.apply(*grid_);
+    hidePrices();
+}
+
+void TfrmPurchaseEdit::hidePrices()
+{
     PurchaseColumnRights r;
     r.priceRight = rights().price;
     r.showExportPrice = settingOn(QStringLiteral("showckprice"));

@@ -20,6 +20,7 @@
 #include "contracts/contracteditor.h"
 #include "contracts/purchase/purchaselogic.h"
 #include "data/engine/dataset.h"
+#include "forms/columnsettings.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "lists/documenteditor.h"
@@ -104,10 +105,13 @@ private:
     void headerChanged();
     void loadPartner();
     void applyKind();
+    // The columns of config.ini's section of the contract's kind, then the rights (HidePrice).
     void applyColumns();
+    void hidePrices();
     void pageChanged(int index);
     MarkSets markSets() const;
 
+    forms::ColumnSettings columns_{forms::purchaseColumnKeys()}; // what this window applied
     Dataset *materials_ = nullptr;
     Dataset *followUps_ = nullptr;      // the contract's follow-up notes (priceatch, "合同"), its own
     Dataset *exportLines_ = nullptr; // adoCkPrice: the lines of the export contract named in wxht

@@ -9,6 +9,7 @@
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
+#include "lists/doccopy.h"
 #include "lists/recordcommands.h"
 #include "data/pricehistory.h"
 #include "masterdata/commodity/commodityfields.h"
@@ -228,11 +229,9 @@ void TfrmCommodityEdit::buildToolBar()
     auto output = [this](DataSheetOutput o) { return [this, o] { runDataSheetOutput(o, outputContext()); }; };
     addCommands(bar, {
         {.id = int(Command::Copy), .caption = QStringLiteral("转抄资料"), .run = [this] {
-             if (!rights().modify) {
-                 showMessage(this, messageTitle(), noCopyRightText());
-                 return;
-             }
-             forms::openPicker(QStringLiteral("TfrmDoc_copy"), this, nullptr, {{QStringLiteral("module"), 1}, {QStringLiteral("key"), loadedKey_}});
+             // The editor goes on with the copy.
+             if (const auto copied = lists::runCopyCommand(*this, 1, loadedKey_))
+                 loadRecord(*copied);
          }, .use = forms::CommandUse::Always},
         {.id = int(Command::Print), .caption = QStringLiteral("打印"), .run = [this] {
              if (const auto refused = dataSheetRefusal(DataSheetOutput::Preview, rights())) {

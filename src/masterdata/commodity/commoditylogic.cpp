@@ -38,7 +38,6 @@ EditorState editorState(const forms::GuardContext &context, const forms::RecordF
 }
 
 QString lockedText() { return QStringLiteral("该商品资料已锁定，不能修改。"); }
-QString noCopyRightText() { return QStringLiteral("您没有转抄数据的权限。"); }
 QString emptyCodeText() { return QStringLiteral("公司货号为空，不能保存。"); }
 
 std::optional<QString> commandRefusal(const forms::GuardContext &context, const forms::RecordFacts &record,

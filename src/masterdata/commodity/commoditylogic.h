@@ -56,7 +56,6 @@ EditorState editorState(const forms::GuardContext &context, const forms::RecordF
 std::optional<QString> commandRefusal(const forms::GuardContext &context, const forms::RecordFacts &record,
                                       bool locked);
 QString lockedText();           // "该商品资料已锁定，不能修改。"
-QString noCopyRightText();      // "您没有转抄数据的权限。"
 QString emptyCodeText();        // a commodity without a code is not saved
 
 // ---- prices a person sees --------------------------------------------------------------------

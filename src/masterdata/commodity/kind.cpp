@@ -40,6 +40,14 @@ void installCommodityKind()
     k.record.installRules = [](Dataset &header, Dataset &, const rules::RuleContext &ctx) {
         rules::installCommodityRules(header, ctx);
     };
+    // A copy takes the materials, the pictures (not the technical standard) and the cost rows.
+    k.record.copy = {.table = QStringLiteral("commodity"), .keyColumn = QStringLiteral("bianhao"),
+                     .omit = copying::columnNames("bianma thisyear zt updatedate laiyuan"), .today = {QStringLiteral("wdate")},
+                     .satellites = {{.table = QStringLiteral("goods"), .recordColumn = QStringLiteral("bianhao")},
+                                    {.table = QStringLiteral("photo"), .recordColumn = QStringLiteral("bianhao"), .omit = {QStringLiteral("tech")}},
+                                    {.table = QStringLiteral("goodscost"), .recordColumn = QStringLiteral("bianhao")}},
+                     .sourceCaption = QStringLiteral("原编号"), .targetCaption = QStringLiteral("新编号"),
+                     .takenText = QStringLiteral("编号重复，请更换。")};
     // Edit and a double click: modal on the current commodity; the number dialog: modeless on
     // the new one. The editor loads the commodity after an open one has settled its edits.
     k.editor = [](const lists::RecordRequest &r) { TfrmCommodityEdit::open(r.parent, r.key, r.list, !r.newRecord); };

@@ -156,6 +156,8 @@ KindSpec makeQuotation()
                                "description_c", "commodity_c", "unitprice", "gcprice", "punit", "packnum", "packunit", "amount",
                                "color", "package", "inner", "outer", "qtyctn", "grsctn", "netctn", "length", "width", "height",
                                "meas", "gross", "net", "meas1", "remark", "yjghamt", "tax"};
+    k.columnSection = QStringLiteral("报价");
+    k.columnKeys = forms::quotationColumnKeys();
     return k;
 }
 
@@ -219,6 +221,8 @@ KindSpec makeInquiry()
                                "inner", "outer", "qtyctn", "grsctn", "netctn", "length", "width", "height", "meas", "gross",
                                "net", "meas1", "remark"};
     k.columnCaptions = {{QStringLiteral("unitprice"), QStringLiteral("单价")}};
+    k.columnSection = QStringLiteral("询价");
+    k.columnKeys = forms::inquiryColumnKeys();
     k.priceRule = PriceRule::Buying;
     k.stampsMetric = true;
     return k;
@@ -259,6 +263,22 @@ void declareRecord(KindSpec &k, bool inquiry)
     };
     // The lines' standard-price refresh waits until the new header is written.
     k.record.holdsLineRefresh = true;
+    // A copy is a new, unapproved quotation of today without the figures of the old one's
+    // costing; its empty lines stay behind.
+    k.record.copy = {
+        .table = QStringLiteral("price"),
+        .keyColumn = QStringLiteral("pricelist_id"),
+        .omit = copying::columnNames("spr sprq zx zxsm bianma thisyear rate irate usdrate1 frtway feerate lrrate crate commission "
+                                     "freight frtrmb othfee othrmb frtcurency othcurency gnfee yccost yjamt tax yjrate yjusdrate "
+                                     "delivery trace"),
+        .set = {{QStringLiteral("zt"), QStringLiteral("未审批")}},
+        .today = {QStringLiteral("wdate")},
+        .lines = copying::CopyLines{.table = QStringLiteral("pricelst"), .omit = {QStringLiteral("update_new")},
+                                    .emptyWhenBlank = copying::columnNames("description commodity commodity_c description_c")},
+        .satellites = {{.table = QStringLiteral("pricephoto"), .recordColumn = QStringLiteral("pricelist_id")}},
+        .sourceCaption = inquiry ? QStringLiteral("原询价单号") : QStringLiteral("原报价单号"),
+        .targetCaption = inquiry ? QStringLiteral("新询价单号") : QStringLiteral("新报价单号"),
+        .takenText = inquiry ? QStringLiteral("询价单号重复，请更换。") : QStringLiteral("报价单号重复，请更换。")};
     // The editor loads the quotation and its lines by the key; its follow-up rows are its own
     // query (followuppage.h, category followUpCategory).
     k.loads = [](const QVariant &key) {

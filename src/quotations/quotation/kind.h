@@ -2,6 +2,7 @@
 // The quotation (module code 2) and the inquiry (20): two kinds of `price` records, told apart
 // by `price.category`, edited by one window (TfrmPriceEdit). Everything that differs between
 // them is in their declarations here; the inquiry is the quotation with overrides.
+#include "forms/columnsettings.h"
 #include "lists/documentkind.h"
 
 #include <QSet>
@@ -99,6 +100,9 @@ struct KindSpec : lists::DocumentKind {
     // The line columns in their order, by field; their captions where they differ.
     QStringList lineFields;
     QHash<QString, QString> columnCaptions;
+    // The section of config.ini that says which line columns show, and its keys.
+    QString columnSection;
+    forms::ColumnKeys columnKeys;
     PriceRule priceRule = PriceRule::Selling;
     // Leaving a line's English description stamps a line without `metric` metric (公制, CM,
     // KGS, CBM).

@@ -10,6 +10,7 @@
 #include "forms/picktarget.h"
 #include "linesources/barcode.h"
 #include "linesources/linetarget.h"
+#include "lists/doccopy.h"
 #include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
 #include "masterdata/dictionaries/picktargets.h"
@@ -283,8 +284,15 @@ void TfrmPriceEdit::buildToolBars()
         {.id = int(Command::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品资料"),
          .toolTip = QStringLiteral("从商品资料里重新提取数据更新当前报价单")},
         {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
-        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("定制列显示")},
-        {.id = int(Command::CopyRecord), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄%1").arg(title)},
+        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("定制列显示"), .run = [this] {
+             if (forms::runColumnDialog(this, columns_, *grid_))
+                 hidePrices();
+         }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::CopyRecord), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄%1").arg(title), .run = [this] {
+             // The window goes on with the copy, its state decided again.
+             if (const auto copied = lists::runCopyCommand(*this, kind_.moduleCode, number()))
+                 showRecord(*copied);
+         }, .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::ShowAttachment), .caption = QStringLiteral("附加信息"), .toolTip = QStringLiteral("显示附加信息内容"),
          .run = [this] { showAttachment(); }, .use = CommandUse::Always},
         {.id = int(Command::Postscript), .caption = QStringLiteral("附言"), .toolTip = QStringLiteral("报价单附言"),
@@ -466,9 +474,18 @@ void TfrmPriceEdit::onActivate()
 
 void TfrmPriceEdit::applyColumns()
 {
-    // Every column shows until the column settings are installed; then the price rules.
+    // The purchase figures after the listed columns stay hidden; the listed ones show as the
+    // installation's settings say; then the price rules.
     for (const forms::LineColumn &c : grid_->columns())
         grid_->setColumnVisible(c.field, c.field != QStringLiteral("yjghamt") && c.field != QStringLiteral("tax"));
+    columns_ = forms::ColumnSettings(kind_.columnKeys);
+    columns_.read(kind_.columnSection);
+    columns_.apply(*grid_);
+    hidePrices();
+}
+
+void TfrmPriceEdit::hidePrices()
+{
     PriceVisibility v;
     v.priceRight = rights().price;
     v.caigou = hasRight(Right::caigou);

@@ -12,6 +12,7 @@
 //
 // The kind is a parameter (quotationlogic.h): the inquiry editor is this window with
 // inquiryKind().
+#include "forms/columnsettings.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
@@ -147,7 +148,9 @@ private:
     void loaded();
     void headerChanged();
     void loadCustomerCard();
+    // The columns of config.ini's section, then the price rules (HidePrice).
     void applyColumns();
+    void hidePrices();
     void applyMetric();
     // The follow-up tab is shown: the line commands act on its notes.
     bool onFollowUps() const;
@@ -167,6 +170,7 @@ private:
     forms::Form *form_ = nullptr;
     forms::Form *cardForm_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
+    forms::ColumnSettings columns_; // what this window read of config.ini and applied
     QTabWidget *pages_ = nullptr;
     FollowUpPage *followUps_ = nullptr;
     QLineEdit *percentEdit_ = nullptr;

@@ -10,6 +10,7 @@
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "linesources/linetarget.h"
+#include "lists/doccopy.h"
 #include "lists/recordcommands.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/partners/customeredit.h"
@@ -22,6 +23,8 @@
 #include "printing/shipprint.h"
 #include "platform/report/templateeditor.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +65,8 @@ void TfrmDocument1::buildCommands()
         {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入商品"),
          .run = [this] { importFromCatalogue(); }},
         {.id = int(Command::ImportFromModules), .caption = QStringLiteral("导入数据"), .toolTip = QStringLiteral("从其他模块中导入数据")},
-        {.id = int(Command::CopyDocument), .caption = QStringLiteral("单证转抄")},
+        {.id = int(Command::CopyDocument), .caption = QStringLiteral("单证转抄"), .run = [this] { copyDocument(); },
+         .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::Review), .caption = QStringLiteral("审核"), .run = [this] { review(); }, .use = CommandUse::Approve,
          .guarded = false, .separatorBefore = true},
         {.id = int(Command::WithdrawReview), .caption = QStringLiteral("撤消审核"), .run = [this] { withdrawReview(); },
@@ -85,7 +89,10 @@ void TfrmDocument1::buildCommands()
         {.id = int(Command::Marks), .caption = QStringLiteral("唛头"), .separatorBefore = true},
         {.id = int(Command::SizeNames), .caption = QStringLiteral("尺码设置")},
         {.id = int(Command::Quota), .caption = QStringLiteral("MID资料")},
-        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("自定义设置列显示")},
+        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("自定义设置列显示"), .run = [this] {
+             if (grid_ && forms::runColumnDialog(this, columns_, *grid_))
+                 hidePrices();
+         }, .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
         {.id = int(Command::CostDetails), .caption = QStringLiteral("成本测算"), .toolTip = QStringLiteral("查看成本测算详细情况")},
     });
@@ -336,6 +343,18 @@ lists::PrintRequest TfrmDocument1::printRequest() const
     r.takeRights(rights());
     r.mayChange = !isReadOnly();
     return r;
+}
+
+void TfrmDocument1::copyDocument()
+{
+    // A settled document is copied as one of its own page.
+    const int code = document_->num(QStringLiteral("shje")) != 0 ? 19 : 18;
+    const std::optional<QString> copied = lists::runCopyCommand(*this, code, number());
+    if (!copied)
+        return;
+    // The copy opens in the one window (this one closes), once this command has returned.
+    const lists::RecordRequest next{.moduleCode = code, .key = *copied, .parent = parentWidget(), .list = list()};
+    QTimer::singleShot(0, qApp, [next] { TfrmDocument1::open(next); });
 }
 
 void TfrmDocument1::printDocument()

@@ -240,7 +240,7 @@ void TfrmDocument1::onActivate()
     ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? 19 : 18;
     applyPriceFormats();
     applyMeasureTitles();
-    hidePrices();
+    applyColumns();
 }
 
 void TfrmDocument1::applyPriceFormats()
@@ -264,6 +264,19 @@ void TfrmDocument1::applyMeasureTitles()
         grid_->setColumnCaption(field, title);
 }
 
+void TfrmDocument1::applyColumns()
+{
+    if (grid_) {
+        // The columns after the listed ones show; the listed ones as the installation's
+        // settings say.
+        for (const forms::LineColumn &c : grid_->columns())
+            grid_->setColumnVisible(c.field, true);
+        columns_.read(QStringLiteral("单证"));
+        columns_.apply(*grid_);
+    }
+    hidePrices();
+}
+
 void TfrmDocument1::hidePrices()
 {
     // The payments show only with the price right and both person flags; nothing shows them
@@ -271,9 +284,6 @@ void TfrmDocument1::hidePrices()
     showPayments(rights().price && hasRight(Right::xiaoshou) && hasRight(Right::caigou));
     if (!grid_)
         return;
-    // Every column shows until the column settings are read; then the price rights hide.
-    for (const forms::LineColumn &c : grid_->columns())
-        grid_->setColumnVisible(c.field, c.field != QLatin1String("color"));
     const QStringList prices{QStringLiteral("bg_price"), QStringLiteral("报关金额"), QStringLiteral("unitprice"), QStringLiteral("amount")};
     if (!rights().price || !hasRight(Right::xiaoshou))
         for (const QString &f : prices)

@@ -22,6 +22,7 @@
 // The rights are a snapshot of "已托运单证" taken when the window opens; every activation
 // decides the read-only state, the "(只读)" caption and the commands from that snapshot, the
 // review switch `dzsp` and `zt` (documentlogic.h).
+#include "forms/columnsettings.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
@@ -161,7 +162,11 @@ private:
     void loadOwnLists();
     void applyMeasureTitles();
     void applyPriceFormats();
+    // The columns of config.ini's section "单证", then the price rights (HidePrice).
+    void applyColumns();
     void hidePrices();
+    // "单证转抄": the copy dialog, then the window goes on with the copy.
+    void copyDocument();
     bool reviewSwitchOn() const;
     void headerChanged();
     // Output commands: the pending edits reach the datasets; the print right, else its message.
@@ -177,6 +182,7 @@ private:
     Dataset *countries_ = nullptr;
     forms::Form *form_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
+    forms::ColumnSettings columns_{forms::documentColumnKeys()}; // what this window applied
     forms::LineGrid *payments_ = nullptr;
     QTabWidget *pages_ = nullptr;
     // The cost page, the purchase records and the inspection and claims rows.

@@ -63,6 +63,23 @@ lists::DocumentKind shippingDocumentKind(int code)
                        {QStringLiteral("package"), QStringLiteral("CTNS")}, {QStringLiteral("update_new"), true},
                        {QStringLiteral("yhzt"), QStringLiteral("待验")}};
     };
+    // A copy is a new, unreviewed document of today that makes its own cost row, without the
+    // export contract, tax, costing and assortment figures of the old one; its lines are free of
+    // purchase links, tax invoices and inspection.
+    k.record.copy = {
+        .table = QStringLiteral("document"),
+        .keyColumn = QStringLiteral("invoice_id"),
+        .omit = copying::columnNames("shr cntr_id zt taxdate taxamt bianma thisyear 扣减费用名称 扣减费用 cost profit 预测盈亏 实际盈亏 "
+                                     "s1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 usdamt1"),
+        .set = {{QStringLiteral("makecost"), true}, {QStringLiteral("zt"), QStringLiteral("未审核")}},
+        .today = {QStringLiteral("invoicedate")},
+        .lines = copying::CopyLines{.table = QStringLiteral("details"),
+                                    .omit = copying::columnNames("taxrate order_id supplier_id ps_id kprq xvhao yjcgdj tzkprq yhzt yhremark "
+                                                                 "taxinvoice taxamt taxinvcode customno jinhuono kgamt kgrmb kgprice "
+                                                                 "addtaxrate taxinvitemno usdfobamt update_new")},
+        .sourceCaption = QStringLiteral("原发票号"),
+        .targetCaption = QStringLiteral("新发票号"),
+        .takenText = QStringLiteral("发票号重复，请更换。")};
     k.record.installRules = [](Dataset &header, Dataset &lines, const rules::RuleContext &ctx) {
         rules::installShippingLineRules(lines, &header, ctx);
         rules::installDocumentRules(header, rules::DocumentRuleLinks{&lines, nullptr, nullptr}, ctx);

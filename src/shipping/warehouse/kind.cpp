@@ -15,6 +15,10 @@ lists::DocumentKind warehouseSlipKind()
         d.put("company_id", d.companyId());
         d.put("wdate", d.today());
     };
+    k.record.copy = {.table = QStringLiteral("warehouse"), .keyColumn = QStringLiteral("bianhao"), .today = {QStringLiteral("wdate")},
+                     .lines = copying::CopyLines{.table = QStringLiteral("whdetails")},
+                     .sourceCaption = QStringLiteral("原仓单号"), .targetCaption = QStringLiteral("新仓单号"),
+                     .takenText = QStringLiteral("仓单号重复，请更换。")};
     return k;
 }
 
