@@ -1,5 +1,6 @@
 #include "printing/pageoutput.h"
 
+#include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
@@ -7,6 +8,13 @@
 #include "platform/gridoutput/gridoutput.h"
 
 namespace kv::printing {
+
+Dataset *pageCurrentRow(ListPage *page)
+{
+    auto *list = qobject_cast<lists::GenericListPage *>(page);
+    Dataset *rows = list ? list->dataset() : nullptr;
+    return rows && rows->isOpen() && !rows->isEmpty() ? rows : nullptr;
+}
 
 bool exportPageList(ListPage *page)
 {

@@ -6,10 +6,13 @@
 #include "printing/docprnchoice.h"
 
 namespace kv {
+class Dataset;
 class ListPage;
 
 namespace printing {
 
+// The page's list on its current row, or null when the page has no list or no rows.
+Dataset *pageCurrentRow(ListPage *page);
 // Writes the page's list to a workbook the user names; false when refused or cancelled.
 bool exportPageList(ListPage *page);
 // The option "导出为EXCEL" of TfrmDocPrnChoice for `page`.

@@ -1,5 +1,6 @@
 #include "printing/reportoutput.h"
 
+#include "forms/messages.h"
 #include "forms/progress.h"
 #include "forms/waitcursor.h"
 #include "lists/documentkind.h"
@@ -150,6 +151,25 @@ bool writeRequest(const lists::PrintRequest &request, FileFormat format, const Q
 {
     report::PreparedReport pages;
     return prepareRequest(request, &pages, error) && writeReport(pages, format, path, error);
+}
+
+bool exportRequestToFile(QWidget *parent, const QString &title, const lists::PrintRequest &request, FileFormat format,
+                         const std::function<bool()> &beforeWrite)
+{
+    const QString path = askSaveFile(parent, format == FileFormat::Word ? QStringLiteral("输出到WORD") : QStringLiteral("输出为PDF格式"),
+                                     request.key.trimmed(), format);
+    if (path.isEmpty())
+        return false;
+    // A failed write stops here: the file would show older data.
+    if (beforeWrite && !beforeWrite())
+        return false;
+    QString error;
+    if (!writeRequest(request, format, path, &error)) {
+        showMessage(parent, title, exportFailedText(format) + QLatin1Char('\n') + error);
+        return false;
+    }
+    openWrittenFile(path);
+    return true;
 }
 
 report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const QString &file, QWidget *parent,

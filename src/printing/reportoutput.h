@@ -40,6 +40,11 @@ bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode 
 bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error);
 // Prepares the request and writes it.
 bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error);
+// Word or PDF of a record: asks for the file ("输出到WORD"/"输出为PDF格式", named by the key),
+// runs `beforeWrite` (the record's save; false stops, its message shown), writes the request
+// (a failure says so under `title`) and opens the file. False when cancelled or failed.
+bool exportRequestToFile(QWidget *parent, const QString &title, const lists::PrintRequest &request, FileFormat format,
+                         const std::function<bool()> &beforeWrite = {});
 // The template editor on `file`, laid out on the request's data; null with *error when the
 // data cannot be read.
 report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const QString &file, QWidget *parent,

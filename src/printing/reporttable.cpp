@@ -88,7 +88,6 @@ TfrmReport::TfrmReport(const Db &db, QWidget *parent) : QDialog(parent)
 
     auto *v = new QVBoxLayout(this);
     grid_ = new forms::LineGrid(this);
-    grid_->setObjectName(QStringLiteral("DBGridEh1"));
     grid_->setColumns(rows_, {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("顺序"), .width = 50},
         {.field = QStringLiteral("reportname"), .caption = QStringLiteral("模版名称"), .width = 170},

@@ -31,14 +31,14 @@ namespace kv::catalogue {
 class CalComPriceBase : public QDialog {
     Q_OBJECT
 public:
-    QDateEdit *dateEdit = nullptr;       // "调整日期" (DBDateTimeEditEh1)
-    QLineEdit *rateEdit = nullptr;       // "汇率" (DBEdit1)
-    QRadioButton *byRate = nullptr;      // RadioGroup1 item 0
-    QRadioButton *byPercent = nullptr;   // RadioGroup1 item 1
-    QLineEdit *percentEdit = nullptr;    // "增减百分比" (Edit1)
-    QCheckBox *alsoFactoryPrice = nullptr; // "同时调整人民币价格" (CheckBox1)
-    class ProgressPanel *progress = nullptr; // Label3 and ProgressBar1; its cancel rolls the run back
-    QPushButton *startButton = nullptr;  // Button1
+    QDateEdit *dateEdit = nullptr;       // "调整日期"
+    QLineEdit *rateEdit = nullptr;       // "汇率"
+    QRadioButton *byRate = nullptr;      // by the exchange rate
+    QRadioButton *byPercent = nullptr;   // by a percentage
+    QLineEdit *percentEdit = nullptr;    // "增减百分比"
+    QCheckBox *alsoFactoryPrice = nullptr; // "同时调整人民币价格"
+    class ProgressPanel *progress = nullptr; // the run's progress; its cancel rolls the run back
+    QPushButton *startButton = nullptr;  // "开始调整" / "开始更新"
     QPushButton *closeButton = nullptr;
 
     // "开始调整" / "开始更新": the checks, the question and the run; true when the run

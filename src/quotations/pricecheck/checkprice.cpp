@@ -52,10 +52,9 @@ void freightByVolume(QVector<CheckRow> &rows, double rate)
 
 } // namespace
 
-QVector<CheckRow> checkRowsOf(const Dataset &lines, const QString &quantityField)
+QVector<CheckRow> checkRowsOf(Dataset &ds, const QString &quantityField)
 {
     QVector<CheckRow> rows;
-    Dataset &ds = const_cast<Dataset &>(lines);
     if (!ds.isOpen())
         return rows;
     const int keep = ds.recNo();

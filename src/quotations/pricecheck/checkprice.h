@@ -59,7 +59,7 @@ enum class CheckOutcome {
 // The rows of the document's lines in line order, every adjusted figure reset (freight,
 // insurance and the change 0, both prices the line's unit price). `quantityField` is "MOD"
 // for quotation and inquiry lines, "quantity" for contract lines.
-QVector<CheckRow> checkRowsOf(const Dataset &lines, const QString &quantityField);
+QVector<CheckRow> checkRowsOf(Dataset &lines, const QString &quantityField);
 
 // Runs the steps on `rows` (fresh from checkRowsOf). A line without quantity takes no share
 // of freight by volume (the price per unit cannot carry it) and keeps its price.

@@ -24,10 +24,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("核算报价");
 
-QLineEdit *box(QWidget *parent, const char *objectName, const QString &accessible, int width = 70)
+QLineEdit *box(QWidget *parent, const QString &accessible, int width = 70)
 {
     auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(objectName));
     e->setAccessibleName(accessible);
     e->setFixedWidth(width);
     e->setAlignment(Qt::AlignRight);
@@ -59,9 +58,7 @@ TfrmCheckPrice::TfrmCheckPrice(QWidget *parent, CheckPriceRequest request)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     calculate_ = new QPushButton(QStringLiteral("核算价格"), this);
-    calculate_->setObjectName(QStringLiteral("Button1"));
     adjust_ = new QPushButton(QStringLiteral("调整价格"), this);
-    adjust_->setObjectName(QStringLiteral("Button2"));
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     for (QPushButton *b : {calculate_, adjust_, close}) {
         b->setAutoDefault(false);
@@ -87,7 +84,6 @@ QWidget *TfrmCheckPrice::buildRules()
     auto *doc = new QGridLayout;
     doc->addWidget(text(page, request_.heading), 0, 0);
     auto *number = text(page, request_.number);
-    number->setObjectName(QStringLiteral("numberLabel"));
     doc->addWidget(number, 0, 1);
     const struct {
         const char *caption;
@@ -122,9 +118,8 @@ QWidget *TfrmCheckPrice::buildRules()
     auto *changeGroup = new QGroupBox(page);
     auto *ch = new QHBoxLayout(changeGroup);
     change_ = new QCheckBox(QStringLiteral("在当前价格上增减"), changeGroup);
-    change_->setObjectName(QStringLiteral("CheckBox1"));
-    changePercent_ = box(changeGroup, "Edit1", QStringLiteral("增减百分比"));
-    changeAmount_ = box(changeGroup, "Edit9", QStringLiteral("或直接增减"));
+    changePercent_ = box(changeGroup, QStringLiteral("增减百分比"));
+    changeAmount_ = box(changeGroup, QStringLiteral("或直接增减"));
     ch->addWidget(change_);
     ch->addWidget(changePercent_);
     ch->addWidget(text(changeGroup, QStringLiteral("%")));
@@ -137,12 +132,10 @@ QWidget *TfrmCheckPrice::buildRules()
     auto *freightGroup = new QGroupBox(page);
     auto *fg = new QGridLayout(freightGroup);
     freight_ = new QCheckBox(QStringLiteral("加运费"), freightGroup);
-    freight_->setObjectName(QStringLiteral("CheckBox2"));
     fg->addWidget(freight_, 0, 0, 1, 6);
     byPercent_ = new QRadioButton(QStringLiteral("按百分比"), freightGroup);
-    byPercent_->setObjectName(QStringLiteral("RadioButton1"));
-    freightPercent_ = box(freightGroup, "Edit2", QStringLiteral("运费百分比"));
-    freightAmount_ = box(freightGroup, "Edit7", QStringLiteral("或直接分摊"));
+    freightPercent_ = box(freightGroup, QStringLiteral("运费百分比"));
+    freightAmount_ = box(freightGroup, QStringLiteral("或直接分摊"));
     auto *r1 = new QHBoxLayout;
     r1->addWidget(byPercent_);
     r1->addWidget(freightPercent_);
@@ -152,14 +145,12 @@ QWidget *TfrmCheckPrice::buildRules()
     r1->addStretch();
     fg->addLayout(r1, 1, 0, 1, 6);
     byContainer_ = new QRadioButton(freightGroup);
-    byContainer_->setObjectName(QStringLiteral("RadioButton2"));
     byContainer_->setAccessibleName(QStringLiteral("按货柜"));
     containerKind_ = new QComboBox(freightGroup);
-    containerKind_->setObjectName(QStringLiteral("ComboBox1"));
     containerKind_->setAccessibleName(QStringLiteral("货柜"));
     containerKind_->addItems({QStringLiteral("20'货柜"), QStringLiteral("40’货柜"), QStringLiteral("40‘高柜")});
-    perContainer_ = box(freightGroup, "Edit5", QStringLiteral("运费为"), 90);
-    containers_ = box(freightGroup, "Edit8", QStringLiteral("货柜个数"), 50);
+    perContainer_ = box(freightGroup, QStringLiteral("运费为"), 90);
+    containers_ = box(freightGroup, QStringLiteral("货柜个数"), 50);
     containers_->setText(QStringLiteral("1"));
     auto *r2 = new QHBoxLayout;
     r2->addWidget(byContainer_);
@@ -172,8 +163,7 @@ QWidget *TfrmCheckPrice::buildRules()
     r2->addStretch();
     fg->addLayout(r2, 2, 0, 1, 6);
     byCubic_ = new QRadioButton(QStringLiteral("拼箱，每立方运费为"), freightGroup);
-    byCubic_->setObjectName(QStringLiteral("RadioButton3"));
-    perCubic_ = box(freightGroup, "Edit6", QStringLiteral("拼箱，每立方运费为"), 90);
+    perCubic_ = box(freightGroup, QStringLiteral("拼箱，每立方运费为"), 90);
     auto *r3 = new QHBoxLayout;
     r3->addWidget(byCubic_);
     r3->addWidget(perCubic_);
@@ -188,10 +178,9 @@ QWidget *TfrmCheckPrice::buildRules()
     auto *insuranceGroup = new QGroupBox(page);
     auto *ih = new QHBoxLayout(insuranceGroup);
     insurance_ = new QCheckBox(QStringLiteral("加保险费，按CNF价"), insuranceGroup);
-    insurance_->setObjectName(QStringLiteral("CheckBox3"));
-    insured_ = box(insuranceGroup, "Edit3", QStringLiteral("投保百分比"));
+    insured_ = box(insuranceGroup, QStringLiteral("投保百分比"));
     insured_->setText(QStringLiteral("110"));
-    premium_ = box(insuranceGroup, "Edit4", QStringLiteral("投保,费率为"));
+    premium_ = box(insuranceGroup, QStringLiteral("投保,费率为"));
     ih->addWidget(insurance_);
     ih->addWidget(insured_);
     ih->addWidget(text(insuranceGroup, QStringLiteral("%")));
@@ -223,7 +212,6 @@ QWidget *TfrmCheckPrice::buildRules()
 QWidget *TfrmCheckPrice::buildDetails()
 {
     grid_ = new QTableWidget(this);
-    grid_->setObjectName(QStringLiteral("DBGridEh1"));
     grid_->setAccessibleName(QStringLiteral("价格明细"));
     grid_->setColumnCount(12);
     grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("公司货号"), QStringLiteral("英文商品名称"),

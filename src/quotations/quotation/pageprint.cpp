@@ -18,13 +18,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("打印");
 
-Dataset *rowsOf(ListPage *page)
-{
-    auto *list = qobject_cast<lists::GenericListPage *>(page);
-    Dataset *rows = list ? list->dataset() : nullptr;
-    return rows && rows->isOpen() && !rows->isEmpty() ? rows : nullptr;
-}
-
 // The checks of every output of the page's record; the request when it may go on.
 std::optional<lists::PrintRequest> checkedRequest(ListPage *page, int code, lists::PrintOutput output, const QString &rightText)
 {
@@ -75,16 +68,7 @@ void exportRecord(ListPage *page, int code, printing::FileFormat format)
     if (!r)
         return;
     r->mainTemplate = true;
-    const QString path = printing::askSaveFile(page, format == printing::FileFormat::Word ? QStringLiteral("输出到WORD") : QStringLiteral("输出为PDF格式"),
-                                               r->key.trimmed(), format);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!printing::writeRequest(*r, format, path, &error)) {
-        showMessage(page, kTitle, printing::exportFailedText(format) + QLatin1Char('\n') + error);
-        return;
-    }
-    printing::openWrittenFile(path);
+    printing::exportRequestToFile(page, kTitle, *r, format);
 }
 
 } // namespace
@@ -97,7 +81,7 @@ lists::PrintRequest pageRequest(ListPage *page, int code, lists::PrintOutput out
     r.fromList = true;
     r.layout = 0;
     r.takeRights(page->rights());
-    if (Dataset *rows = rowsOf(page)) {
+    if (Dataset *rows = printing::pageCurrentRow(page)) {
         r.key = rows->str(QStringLiteral("pricelist_id")).trimmed();
         r.companyId = rows->str(QStringLiteral("company_id"));
         r.custId = rows->str(QStringLiteral("cust_id"));
@@ -107,7 +91,7 @@ lists::PrintRequest pageRequest(ListPage *page, int code, lists::PrintOutput out
 
 std::optional<QString> pageApprovalRefusal(ListPage *page, int code)
 {
-    Dataset *rows = rowsOf(page);
+    Dataset *rows = printing::pageCurrentRow(page);
     if (!rows)
         return std::nullopt;
     const KindSpec &kind = kindFor(code);

@@ -45,20 +45,9 @@ bool fail(const OutputContext &c, const QString &text)
     return false;
 }
 
-bool exportFile(const OutputContext &c, lists::PrintRequest r, FileFormat format)
+bool exportFile(const OutputContext &c, const lists::PrintRequest &r, FileFormat format)
 {
-    const QString path = printing::askSaveFile(c.parent, format == FileFormat::Word ? QStringLiteral("输出到WORD") : QStringLiteral("输出为PDF格式"),
-                                               r.key.trimmed(), format);
-    if (path.isEmpty())
-        return false;
-    // A failed write stops here: the file would show older data.
-    if (!c.save())
-        return false;
-    QString error;
-    if (!printing::writeRequest(r, format, path, &error))
-        return fail(c, printing::exportFailedText(format) + QLatin1Char('\n') + error);
-    printing::openWrittenFile(path);
-    return true;
+    return printing::exportRequestToFile(c.parent, c.kind->title, r, format, c.save);
 }
 
 } // namespace

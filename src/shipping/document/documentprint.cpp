@@ -38,9 +38,8 @@ lists::PrintRequest pagePrintRequest(ListPage *page, lists::PrintOutput output)
     r.output = output;
     r.fromList = true;
     r.takeRights(page->rights());
-    auto *list = qobject_cast<lists::GenericListPage *>(page);
-    Dataset *rows = list ? list->dataset() : nullptr;
-    if (!rows || !rows->isOpen() || rows->isEmpty())
+    Dataset *rows = printing::pageCurrentRow(page);
+    if (!rows)
         return r;
     r.key = rows->str(QStringLiteral("invoice_id")).trimmed();
     r.companyId = rows->str(QStringLiteral("company_id"));
