@@ -127,7 +127,10 @@ bool runLoads(const QList<KeyedLoad> &loads, DbError *err)
             ds->cancelBatch();
         }
         if (!l.sql.isEmpty())
-            ds->setQuery({l.sql, l.params});
+            ds->setSql(l.sql);
+        // A load without its own text opens the dataset's text again with these values.
+        for (auto it = l.params.constBegin(); it != l.params.constEnd(); ++it)
+            ds->setParam(it.key(), it.value());
         if (!ds->open(err))
             return false;
     }
