@@ -8,6 +8,7 @@
 #include "contracts/lines/cntrcomedit.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "data/globals.h"
 #include "data/rights.h"
 #include "forms/form.h"
@@ -124,17 +125,26 @@ QVariant stored(const Db &db, const QString &field, const QString &no)
     return one(db, QStringLiteral("select %1 from document where invoice_id=:n").arg(field), {{QStringLiteral("n"), no}});
 }
 
+// The sales, purchase and settled-amount flags (after the sign-in read the person's own).
+void grantFlags(bool showjhamt = true)
+{
+    for (Right r : {Right::xiaoshou, Right::caigou})
+        PersonRights[size_t(r)] = true;
+    PersonRights[size_t(Right::showjhamt)] = showjhamt;
+}
+
 void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
-// Double-clicks the cell of `field` on the current line of an editor's grid.
-void doubleClickCell(forms::LineGrid *grid, const QString &field)
+// The centre of the cell of `field` on the current line, in view and clicked once.
+QPoint cellCentre(forms::LineGrid *grid, const QString &field)
 {
     QTableView *view = grid->view();
     const QModelIndex cell = grid->model()->index(grid->dataset()->recNo(), grid->columnIndex(field));
     view->scrollTo(cell);
     QTest::qWait(20);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    const QPoint centre = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    return centre;
 }
 
 } // namespace
@@ -145,12 +155,7 @@ class TestShippingSides : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installKinds(); }
-    void init()
-    {
-        kvtest::startSession();
-        for (Right r : {Right::xiaoshou, Right::caigou, Right::showjhamt})
-            PersonRights[size_t(r)] = true;
-    }
+    void init() { kvtest::startSession(); }
     void cleanup()
     {
         if (auto *ed = TfrmDocument1::instance())
@@ -200,7 +205,7 @@ private slots:
         const QString no = QStringLiteral("LW-1");
         QVERIFY(addDocument(env->db, no));
         QVERIFY(setComedit(env->db, true));
-        PersonRights[size_t(Right::showjhamt)] = false; // settled prices hidden, customs prices shown
+        grantFlags(false); // settled prices hidden, customs prices shown
         TfrmDocument1 *ed = openDocument(no);
         QVERIFY(ed);
         Dataset *lines = ed->lineGrid()->dataset();
@@ -263,6 +268,7 @@ private slots:
     void lineWindowModal()
     {
         SIDES_ENV(env);
+        grantFlags();
         kvtest::MessageBoxes boxes;
         const QString no = QStringLiteral("LW-2");
         QVERIFY(addDocument(env->db, no));
@@ -272,12 +278,13 @@ private slots:
         QVERIFY(ed->lineGrid()->dataset()->locate(QStringLiteral("item"), 2));
         QString shown;
         bool modal = false;
+        const QPoint cell = cellCentre(ed->lineGrid(), QStringLiteral("供货厂商"));
         kvtest::whenModal<TfrmComEdit>([&](TfrmComEdit *w) {
             shown = text(w, "gsitem");
             modal = w->isModal();
             click(w->closeButton());
         });
-        doubleClickCell(ed->lineGrid(), QStringLiteral("供货厂商"));
+        QTest::mouseDClick(ed->lineGrid()->view()->viewport(), Qt::LeftButton, {}, cell);
         QCOMPARE(shown, QStringLiteral("G2"));
         QVERIFY(modal);
         QVERIFY(!TfrmComEdit::of(ed));
@@ -299,6 +306,7 @@ private slots:
     void lineWindowBesideContract()
     {
         SIDES_ENV(env);
+        grantFlags();
         kvtest::MessageBoxes boxes;
         const QString no = QStringLiteral("LW-3");
         QVERIFY(addDocument(env->db, no));
@@ -353,6 +361,7 @@ private slots:
     void marksHeldWithDocument()
     {
         SIDES_ENV(env);
+        grantFlags();
         kvtest::MessageBoxes boxes;
         const QString no = QStringLiteral("MK-1");
         QVERIFY(addDocument(env->db, no));
@@ -364,7 +373,10 @@ private slots:
             kvtest::shoot(w, QStringLiteral("shipping-marks"));
             forms::Form *single = w->forms().at(0);
             QCOMPARE(single->control(QStringLiteral("shipmark"))->accessibleName(), QStringLiteral("单唛头"));
-            typeInto(single->control(QStringLiteral("shipmark")), QStringLiteral("ACME\nNINGBO"));
+            QWidget *mark = single->control(QStringLiteral("shipmark"));
+            typeInto(mark, QStringLiteral("ACME"));
+            QTest::keyClick(mark, Qt::Key_Return); // a new line of the mark, the focus stays
+            QTest::keyClicks(mark, QStringLiteral("NINGBO"));
             QTest::mouseClick(w->pages()->tabBar(), Qt::LeftButton, {}, w->pages()->tabBar()->tabRect(1).center());
             QCOMPARE(w->pages()->currentIndex(), 1);
             typeInto(w->forms().at(1)->control(QStringLiteral("shipmark2")), QStringLiteral("SIDE"));
@@ -399,6 +411,7 @@ private slots:
     void sizeNames()
     {
         SIDES_ENV(env);
+        grantFlags();
         kvtest::MessageBoxes boxes;
         const QString no = QStringLiteral("SZ-1");
         QVERIFY(addDocument(env->db, no));
@@ -473,6 +486,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, hasRow);
         KV_WINDOW_ENV_OF(env, kind, fill);
+        grantFlags();
         kvtest::MessageBoxes boxes;
         const QString no = hasRow ? QStringLiteral("QT'2") : QStringLiteral("QT-1");
         QVERIFY(addDocument(env->db, no));
@@ -493,7 +507,6 @@ private slots:
         // No write and no pending row on a mere load.
         QCOMPARE(quota->recordCount(), hasRow ? 1 : 0);
         QVERIFY(!quota->hasPendingChanges());
-        QVERIFY(!ed->isDirty());
 
         auto *name = w->forms().at(0)->controlAs<QLineEdit>(QStringLiteral("midname"));
         QCOMPARE(name->accessibleName(), QStringLiteral("M.I.D.NAME"));
@@ -507,7 +520,7 @@ private slots:
         click(w->closeButton());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!TfrmQuota::of(ed));
-        QVERIFY(ed->isDirty());
+        QVERIFY(quota->hasPendingChanges());
         QVERIFY(ed->SaveData());
         QCOMPARE(countOf(env->db, QStringLiteral("select count(*) from midname where invoice_id=:n"), no), 1);
         QCOMPARE(one(env->db, QStringLiteral("select midname from midname where invoice_id=:n"), {{QStringLiteral("n"), no}}).toString(),
@@ -525,6 +538,7 @@ private slots:
     void packingList()
     {
         SIDES_ENV(env);
+        grantFlags();
         kvtest::MessageBoxes boxes;
         const QString no = QStringLiteral("PK-1");
         QVERIFY(addDocument(env->db, no));

@@ -209,6 +209,8 @@ TfrmPkDetail::TfrmPkDetail(const DocumentSides &sides, const QString &companyId)
                            {{.caption = QStringLiteral("MARK："), .field = QStringLiteral("shipmark"), .control = Control::Memo,
                              .objectName = QStringLiteral("DBMemo1")}},
                            1, this));
+    if (QWidget *marks = forms().constLast()->control(QStringLiteral("shipmark")))
+        marks->setMaximumHeight(110);
 
     // The column heads over the packing-list text.
     auto *heads = new QHBoxLayout;
