@@ -1,8 +1,8 @@
 // The shipping-document editor on generated data of realistic size: 333,333 documents of 3
 // lines (a million document lines) and one document of 3,000 lines. Measures opening the
 // editor to a usable window, one SaveData (totals over every line, one transaction), the
-// measurement switch (every line's volume), a sort, adding a line in the middle and deleting
-// the document with its satellites.
+// measurement switch (every line's volume) and the save that writes it, a sort, adding a line
+// in the middle and deleting the document with its satellites.
 //
 //   bench_shippingdoc [--pg] [documents] [lines of the big document]
 #include "benchdb.h"
@@ -128,6 +128,10 @@ int main(int argc, char **argv)
     header->setValue(QStringLiteral("metric"), QStringLiteral("英制"));
     QApplication::processEvents();
     printf("switch to imperial (every line's volume):                    %.1f ms\n", ms(t));
+
+    t.restart();
+    const bool savedSwitch = ed->SaveData();
+    printf("SaveData after the switch (every line written):              %.1f ms%s\n", ms(t), savedSwitch ? "" : " FAILED");
 
     header->setValue(QStringLiteral("paixv"), QStringLiteral("公司货号"));
     t.restart();

@@ -4,10 +4,6 @@
 #include "data/engine/dataset.h"
 #include "forms/form.h"
 
-#include <QWidget>
-
-#include <QLayout>
-#include <QVBoxLayout>
 
 namespace kv::contracts {
 
@@ -53,20 +49,14 @@ QList<forms::FieldSpec> lineFields(const QStringList &hidden)
          .objectName = chinesePackages ? QStringLiteral("package_c") : QStringLiteral("package_e")},
     };
     fields += quotations::LineWindow::cartonFields();
+    fields += quotations::LineWindow::hsFields();
     fields += {
-        {.caption = QStringLiteral("HS编码"), .field = QStringLiteral("hscode"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit26"),
-         .buttonObjectName = QStringLiteral("SpeedButton3")},
-        {.caption = QStringLiteral("退税率%"), .field = QStringLiteral("taxrate"), .control = Control::Number},
         {.caption = QStringLiteral("规格型号"), .field = QStringLiteral("型号")},
         {.caption = QStringLiteral("材料"), .field = QStringLiteral("material")},
         {.caption = QStringLiteral("重量"), .field = QStringLiteral("weight")},
         {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .span = 5},
     };
-    QList<forms::FieldSpec> shown;
-    for (const forms::FieldSpec &f : fields)
-        if (!hidden.contains(f.field))
-            shown << f;
-    return shown;
+    return fields;
 }
 
 } // namespace
@@ -74,15 +64,8 @@ QList<forms::FieldSpec> lineFields(const QStringList &hidden)
 TfrmCntrComEdit::TfrmCntrComEdit(const ContractLineOpener &opener)
     : LineWindow(hostOf(opener), QStringLiteral("TfrmCntrComEdit")), opener_(opener)
 {
-    auto *centre = new QVBoxLayout;
-    centre->addWidget(buildForm(lineFields(contractLineHiddenFields(opener_.moduleCode, opener_.prices)), 3));
-    for (const char *memo : {"description", "commodity_c"})
-        if (QWidget *w = form_->control(QString::fromUtf8(memo)))
-            w->setMaximumHeight(90);
-    centre->addStretch(1);
-    assemble(centre);
-    // A window of fixed size: as large as its fields need.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    const QStringList hidden = contractLineHiddenFields(opener_.moduleCode, opener_.prices);
+    assembleForm(lineFields(hidden), hidden);
 }
 
 TfrmCntrComEdit *TfrmCntrComEdit::showShared(const ContractLineOpener &opener)

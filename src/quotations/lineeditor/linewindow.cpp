@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -68,6 +69,15 @@ QList<forms::FieldSpec> LineWindow::cartonFields()
         {.caption = QStringLiteral("体积小计"), .field = QStringLiteral("meas"), .control = Control::Number},
         {.caption = QStringLiteral("毛重小计"), .field = QStringLiteral("gross"), .control = Control::Number},
         {.caption = QStringLiteral("净重小计"), .field = QStringLiteral("net"), .control = Control::Number},
+    };
+}
+
+QList<forms::FieldSpec> LineWindow::hsFields()
+{
+    return {
+        {.caption = QStringLiteral("HS编码"), .field = QStringLiteral("hscode"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit26"),
+         .buttonObjectName = QStringLiteral("SpeedButton3")},
+        {.caption = QStringLiteral("退税率%"), .field = QStringLiteral("taxrate"), .control = forms::Control::Number},
     };
 }
 
@@ -140,6 +150,20 @@ void LineWindow::assemble(QBoxLayout *centre)
     connect(lines_, &Dataset::currentChanged, this, [this] { showLine(); });
     connect(lines_, &Dataset::rowsReset, this, [this] { showLine(); });
     showLine();
+}
+
+void LineWindow::assembleForm(QList<forms::FieldSpec> fields, const QStringList &hidden)
+{
+    fields.removeIf([&hidden](const forms::FieldSpec &f) { return hidden.contains(f.field); });
+    auto *centre = new QVBoxLayout;
+    centre->addWidget(buildForm(fields, 3));
+    for (const forms::FieldSpec &f : fields)
+        if (QWidget *w = f.control == forms::Control::Memo ? form_->control(f.field) : nullptr)
+            w->setMaximumHeight(90);
+    centre->addStretch(1);
+    assemble(centre);
+    // As large as its fields need.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void LineWindow::makeModeless()

@@ -52,6 +52,9 @@ public:
 
     // The carton and weight fields every line window shows: 外箱长 … 净重小计.
     static QList<forms::FieldSpec> cartonFields();
+    // The HS code (typed only through the opener's picker, the button beside it) and the
+    // refund rate.
+    static QList<forms::FieldSpec> hsFields();
     // The line window of `editor` open now (modeless or modal), or nullptr.
     static LineWindow *openFor(const QWidget *editor);
 
@@ -92,6 +95,9 @@ protected:
     QWidget *buildForm(QList<forms::FieldSpec> fields, int columns);
     // Puts the list at the left, `centre` beside it and the buttons below.
     void assemble(QBoxLayout *centre);
+    // A window of fixed size made of the form alone: `fields` less those in `hidden`, three
+    // label-control pairs a row, memos kept low, the list beside it and the buttons below.
+    void assembleForm(QList<forms::FieldSpec> fields, const QStringList &hidden);
     // What a window shows besides the form when the line changes (pictures).
     virtual void lineShown(bool empty) { Q_UNUSED(empty); }
     void showLine();

@@ -86,9 +86,10 @@ void TfrmDocument1::buildCommands()
              dialog.exec();
          }, .use = CommandUse::Always},
         {.id = int(Command::CertificateExport), .caption = QStringLiteral("导出到'九城单证'")},
-        {.id = int(Command::Marks), .caption = QStringLiteral("唛头"), .separatorBefore = true},
-        {.id = int(Command::SizeNames), .caption = QStringLiteral("尺码设置")},
-        {.id = int(Command::Quota), .caption = QStringLiteral("MID资料")},
+        {.id = int(Command::Marks), .caption = QStringLiteral("唛头"), .run = [this] { showMarks(); }, .separatorBefore = true},
+        {.id = int(Command::SizeNames), .caption = QStringLiteral("尺码设置"), .run = [this] { showSizeNames(); }},
+        {.id = int(Command::Quota), .caption = QStringLiteral("MID资料"), .toolTip = QStringLiteral("纺织品配额相关资料"),
+         .run = [this] { showQuota(); }},
         {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("自定义设置列显示"), .run = [this] {
              if (grid_ && forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();
@@ -100,13 +101,13 @@ void TfrmDocument1::buildCommands()
     addCommands(nullptr, {
         {.id = int(Command::UndoLineDelete), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("恢复未保存的已删除明细行"),
          .run = [this] { undoLineDelete(); }},
-        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开编辑窗口")},
+        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开编辑窗口"), .run = [this] { showLineWindow(true); }},
         {.id = int(Command::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
         {.id = int(Command::Refresh), .caption = QStringLiteral("刷新"), .toolTip = QStringLiteral("按数量单位汇总数量，及汇总刷新。"),
          .run = [this] { refreshTotals(); }, .use = CommandUse::Writable},
         {.id = int(Command::ContractLineNumbers), .caption = QStringLiteral("获取出口合同关联行号"), .run = [this] { fetchContractLines(); }},
         {.id = int(Command::Assortment), .caption = QStringLiteral("配色配码"), .run = [this] { openAssortments(); }},
-        {.id = int(Command::PackingList), .caption = QStringLiteral("自定箱单")},
+        {.id = int(Command::PackingList), .caption = QStringLiteral("自定箱单"), .run = [this] { showPackingList(); }},
         {.id = int(Command::HsCode), .caption = QStringLiteral("HS编码"), .run = [this] { pickHsCode(); }, .guarded = false},
         {.id = int(Command::NewCustomer), .caption = QStringLiteral("新客户"), .toolTip = QStringLiteral("临时增加客户资料。"),
          .run = [this] { newCustomer(); }},
@@ -134,6 +135,7 @@ void TfrmDocument1::buildLineMenu()
         connect(view, &QWidget::customContextMenuRequested, this,
                 [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
     }
+    connect(grid_, &forms::LineGrid::rowActivated, this, [this] { runCommand(int(Command::LineEditor)); });
 }
 
 // ---- lines ------------------------------------------------------------------------------------------
@@ -148,6 +150,8 @@ void TfrmDocument1::addLine(bool after)
     const int col = grid_->columnIndex(QStringLiteral("gsitem"));
     grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), col));
     grid_->view()->setFocus();
+    if (after && settingOn(QStringLiteral("comedit")))
+        showLineWindow(false);
 }
 
 void TfrmDocument1::copyLine()

@@ -27,6 +27,7 @@
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
 #include "shipping/document/documentlogic.h"
+#include "shipping/document/kind.h"
 
 #include <QPointer>
 
@@ -47,6 +48,8 @@ class FollowUpPage;
 }
 
 namespace kv::shipping {
+
+struct DocumentSides;
 
 class TfrmDocument1 : public lists::DocumentEditor {
     Q_OBJECT
@@ -97,6 +100,21 @@ public:
     void editPayment();
     // "配色配码": the colour and size assortment of the current line (saved first).
     void openAssortments();
+    // The side windows (documentsides.cpp): "唛头", "尺码设置" (after a save of what is
+    // pending), "MID资料" (modeless, one), "自定箱单" on the current line, and the line window
+    // TfrmComEdit — modal from "打开编辑窗口" and a double click, the shared modeless one from
+    // "增加一行" with the setting `comedit` on. What they change is held with the document.
+    void showMarks();
+    void showSizeNames();
+    void showQuota();
+    void showPackingList();
+    void showLineWindow(bool modal);
+    // `LineEditSaved`: this editor's line window is open in its add-line cycle; "打开编辑窗口"
+    // and a double click then show that window instead of a second one.
+    bool LineEditSaved() const;
+    // What the side windows hold of this editor; `command` names the rule that decides whether
+    // they take typing.
+    DocumentSides sides(Command command);
 
     // Review and its withdrawal (the switch `dzsp`, the person's flag, the reviewer).
     void review();

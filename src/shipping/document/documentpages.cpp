@@ -226,6 +226,9 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(commandButton(page, commandAction(int(Command::Refresh)), "btnRefresh"));
     buttons->addWidget(commandButton(page, commandAction(int(Command::ContractLineNumbers)), "btnXvhao"));
+    buttons->addWidget(commandButton(page, commandAction(int(Command::Marks)), "btnMark"));
+    buttons->addWidget(commandButton(page, commandAction(int(Command::SizeNames)), "btnSize"));
+    buttons->addWidget(commandButton(page, commandAction(int(Command::Quota)), "btnMid"));
     buttons->addStretch(1);
 
     const QStringList chineseUnits = texts({"只", "个", "条", "件", "套", "双", "把", "打", "罗", "克", "公斤", "吨", "卷", "千克", "米", "平方米", "立方米"});
