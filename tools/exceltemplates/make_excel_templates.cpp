@@ -166,8 +166,10 @@ void span(Sheet &s, char from, char to, int row, const QString &text, lxw_format
         s.merge(range(from, row, to, row).constData(), text, f);
 }
 
-// The letterhead and the quotation's header, rows 1 to 9.
-void header(Sheet &s, const Formats &f, const Frame &fr)
+// The letterhead and a document's header, rows 1 to 9: four rows of a label and a Main
+// field on the left and on the right (the second right value a date).
+using HeaderLabels = const char *[4][4];
+void letterheadAndHeader(Sheet &s, const Formats &f, const Frame &fr, const HeaderLabels &labels)
 {
     s.put("A1", QStringLiteral("公司标志"));
     span(s, 'B', fr.last, 1, m("Company", "英文公司名称"), f.company);
@@ -178,10 +180,6 @@ void header(Sheet &s, const Formats &f, const Frame &fr)
         s.height(r, 21);
     span(s, 'A', fr.last, 5, QString::fromUtf8(V->title), f.title);
     s.height(5, 30);
-    const char *labels[][4] = {{V->partner, "客户名称", "No. 编号:", "编号"},
-                               {"Attn 联系人:", "联系人", "Date 日期:", "日期"},
-                               {"Tel 电话:", "客户电话", "Currency 货币:", "货币"},
-                               {"E-mail 邮件:", "客户邮件", "Terms 价格条款:", "价格条款"}};
     for (int i = 0; i < 4; ++i) {
         const int row = 6 + i;
         span(s, 'A', fr.labelTo, row, QString::fromUtf8(labels[i][0]), f.label);
@@ -189,6 +187,16 @@ void header(Sheet &s, const Formats &f, const Frame &fr)
         span(s, fr.rightFrom, fr.rightTo, row, QString::fromUtf8(labels[i][2]), f.label);
         span(s, char(fr.rightTo + 1), fr.last, row, m("Main", labels[i][3]), i == 1 ? f.date : f.value);
     }
+}
+
+// The quotation's header.
+void header(Sheet &s, const Formats &f, const Frame &fr)
+{
+    const HeaderLabels labels = {{V->partner, "客户名称", "No. 编号:", "编号"},
+                                 {"Attn 联系人:", "联系人", "Date 日期:", "日期"},
+                                 {"Tel 电话:", "客户电话", "Currency 货币:", "货币"},
+                                 {"E-mail 邮件:", "客户邮件", "Terms 价格条款:", "价格条款"}};
+    letterheadAndHeader(s, f, fr, labels);
 }
 
 // Terms, remarks, salesman and the seal below the products, from `row` on; the last row.
@@ -486,29 +494,14 @@ bool guide(const QString &path)
 const Variant kSalesConfirmation{"合同", "SALES CONFIRMATION 销售确认书", "Buyer 买方:", false};
 const Variant kProforma{"合同", "PROFORMA INVOICE 形式发票", "Buyer 买方:", false};
 
-// The letterhead and the contract's header, rows 1 to 9.
+// The contract's header.
 void contractHeader(Sheet &s, const Formats &f, const Frame &fr)
 {
-    s.put("A1", QStringLiteral("公司标志"));
-    span(s, 'B', fr.last, 1, m("Company", "英文公司名称"), f.company);
-    span(s, 'B', fr.last, 2, m("Company", "中文公司名称"), f.company);
-    span(s, 'B', fr.last, 3, m("Company", "英文地址"), f.value);
-    span(s, 'B', fr.last, 4, m("Company", "通讯方式"), f.value);
-    for (int r = 1; r <= 4; ++r)
-        s.height(r, 21);
-    span(s, 'A', fr.last, 5, QString::fromUtf8(V->title), f.title);
-    s.height(5, 30);
-    const char *labels[][4] = {{V->partner, "客户名称", "No. 编号:", "编号"},
-                               {"Address 地址:", "客户地址", "Date 日期:", "日期"},
-                               {"Tel 电话:", "客户电话", "Order 客户订单:", "客户订单"},
-                               {"Fax 传真:", "传真", "Currency 货币:", "货币"}};
-    for (int i = 0; i < 4; ++i) {
-        const int row = 6 + i;
-        span(s, 'A', fr.labelTo, row, QString::fromUtf8(labels[i][0]), f.label);
-        span(s, char(fr.labelTo + 1), 'D', row, m("Main", labels[i][1]), f.value);
-        span(s, fr.rightFrom, fr.rightTo, row, QString::fromUtf8(labels[i][2]), f.label);
-        span(s, char(fr.rightTo + 1), fr.last, row, m("Main", labels[i][3]), i == 1 ? f.date : f.value);
-    }
+    const HeaderLabels labels = {{V->partner, "客户名称", "No. 编号:", "编号"},
+                                 {"Address 地址:", "客户地址", "Date 日期:", "日期"},
+                                 {"Tel 电话:", "客户电话", "Order 客户订单:", "客户订单"},
+                                 {"Fax 传真:", "传真", "Currency 货币:", "货币"}};
+    letterheadAndHeader(s, f, fr, labels);
 }
 
 // The terms, the marks and the two signatures below the products, from `row` on.

@@ -14,12 +14,7 @@ namespace kv::contracts {
 
 namespace {
 
-// A field that templates name and the column it comes from ("" for a field made here).
-struct ExcelField {
-    const char *name;
-    const char *column;
-    FieldType type = FieldType::String;
-};
+using quotations::ExcelField;
 
 const ExcelField kMain[] = {
     {"总金额", "a.amount", FieldType::Double},
@@ -88,15 +83,6 @@ const FormatTemplate kTemplates[] = {
 
 QString name(const char *n) { return QString::fromUtf8(n); }
 
-template <size_t N>
-QStringList namesOf(const ExcelField (&fields)[N])
-{
-    QStringList l;
-    for (const ExcelField &f : fields)
-        l << name(f.name);
-    return l;
-}
-
 } // namespace
 
 const QStringList &contractFormatNames()
@@ -131,13 +117,13 @@ std::optional<QString> contractExcelRefusal(const lists::DocumentKind &kind, boo
 
 const QStringList &contractExcelMainFields()
 {
-    static const QStringList out = namesOf(kMain);
+    static const QStringList out = quotations::excelFieldNames(kMain);
     return out;
 }
 
 const QStringList &contractExcelProductFields()
 {
-    static const QStringList out = namesOf(kProduct);
+    static const QStringList out = quotations::excelFieldNames(kProduct);
     return out;
 }
 
@@ -157,53 +143,25 @@ quotations::ExcelExportResult exportContractToExcel(PrintHub &hub, const Contrac
     fill.companyId = request.companyId;
 
     // Main: the contract with its customer.
-    QStringList cols;
-    for (const ExcelField &f : kMain) {
-        cols << name(f.column) + QStringLiteral(" as ") + name(f.name);
-        if (f.type != FieldType::String)
-            hub.ExcelMain->setFieldType(name(f.name), f.type);
-    }
     hub.ExcelMain->setSql(QStringLiteral("select %1 from contract a left outer join customer b on a.cust_id = b.cust_id"
                                          " where a.cntr_id = :cntr_id")
-                              .arg(cols.join(QStringLiteral(", "))));
+                              .arg(quotations::excelSelectList(kMain, *hub.ExcelMain)));
     hub.ExcelMain->setParam(QStringLiteral("cntr_id"), number);
     if (!hub.ExcelMain->open(&err))
         return dbFailure(err);
     fill.mainFields = contractExcelMainFields();
-    for (const QString &f : fill.mainFields)
-        fill.mainValues << (hub.ExcelMain->isEmpty() ? QVariant() : hub.ExcelMain->value(f));
+    fill.mainValues = quotations::excelRowValues(*hub.ExcelMain, fill.mainFields);
 
-    // Product: one row per line by line number.
-    cols.clear();
-    for (const ExcelField &f : kProduct) {
-        if (!*f.column)
-            continue;
-        cols << sql::ident(name(f.column)) + QStringLiteral(" as ") + name(f.name);
-        if (f.type != FieldType::String)
-            hub.ExcelProduct->setFieldType(name(f.name), f.type);
-    }
-    hub.ExcelProduct->setSql(QStringLiteral("select %1 from cdetails where cntr_id = :cntr_id order by item").arg(cols.join(QStringLiteral(", "))));
+    // Product: one row per line by line number; the prices only for those who may see them.
+    const QString columns = quotations::excelSelectList(kProduct, *hub.ExcelProduct, [](const QString &c) { return sql::ident(c); });
+    hub.ExcelProduct->setSql(QStringLiteral("select %1 from cdetails where cntr_id = :cntr_id order by item").arg(columns));
     hub.ExcelProduct->setParam(QStringLiteral("cntr_id"), number);
     if (!hub.ExcelProduct->open(&err))
         return dbFailure(err);
-    Dataset &p = *hub.ExcelProduct;
-    const int count = p.recordCount();
-    auto at = [&](int r, const char *field) { return p.valueAt(r, p.fieldIndex(name(field))); };
-    for (int r = 0; r < count; ++r) {
-        QVariantList row;
-        for (const ExcelField &f : kProduct) {
-            const QString field = name(f.name);
-            QVariant v;
-            if (field == QStringLiteral("产品图片"))
-                v = quotations::excelPictureMarker(at(r, "公司货号"));
-            else if (field == QStringLiteral("箱规"))
-                v = quotations::excelCartonText(at(r, "外箱长"), at(r, "外箱宽"), at(r, "外箱高"), request.metric);
-            else if (request.prices || (field != QStringLiteral("单价") && field != QStringLiteral("金额")))
-                v = p.valueAt(r, p.fieldIndex(field));
-            row << v;
-        }
-        fill.rows << row;
-    }
+    const bool prices = request.prices;
+    fill.rows = quotations::excelProductRows(*hub.ExcelProduct, kProduct, request.metric, [prices](const QString &field) {
+        return !prices && (field == QStringLiteral("单价") || field == QStringLiteral("金额"));
+    });
     fill.productFields = contractExcelProductFields();
     // Pictures: the catalogue's, by item number.
     fill.codeFields = {QStringLiteral("公司货号")};

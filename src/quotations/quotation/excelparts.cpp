@@ -59,6 +59,60 @@ QString excelCartonText(const QVariant &length, const QVariant &width, const QVa
     return rules::cartonSpec(number(length), number(width), number(height), metric);
 }
 
+QStringList excelFieldNames(std::span<const ExcelField> fields)
+{
+    QStringList l;
+    for (const ExcelField &f : fields)
+        l << QString::fromUtf8(f.name);
+    return l;
+}
+
+QString excelSelectList(std::span<const ExcelField> fields, Dataset &ds, const std::function<QString(const QString &)> &column)
+{
+    QStringList cols;
+    for (const ExcelField &f : fields) {
+        if (!*f.column)
+            continue;
+        const QString name = QString::fromUtf8(f.name), from = QString::fromUtf8(f.column);
+        cols << (column ? column(from) : from) + QStringLiteral(" as ") + name;
+        if (f.type != FieldType::String)
+            ds.setFieldType(name, f.type);
+    }
+    return cols.join(QStringLiteral(", "));
+}
+
+QVariantList excelRowValues(const Dataset &ds, const QStringList &names)
+{
+    QVariantList values;
+    for (const QString &f : names)
+        values << (ds.isEmpty() ? QVariant() : ds.value(f));
+    return values;
+}
+
+QList<QVariantList> excelProductRows(const Dataset &p, std::span<const ExcelField> fields, const QString &metric,
+                                     const std::function<bool(const QString &field)> &hidden)
+{
+    QList<QVariantList> rows;
+    const int count = p.recordCount();
+    auto at = [&](int r, const char *field) { return p.valueAt(r, p.fieldIndex(QString::fromUtf8(field))); };
+    for (int r = 0; r < count; ++r) {
+        QVariantList row;
+        for (const ExcelField &f : fields) {
+            const QString field = QString::fromUtf8(f.name);
+            QVariant v;
+            if (field == QStringLiteral("产品图片"))
+                v = excelPictureMarker(at(r, "公司货号"));
+            else if (field == QStringLiteral("箱规"))
+                v = excelCartonText(at(r, "外箱长"), at(r, "外箱宽"), at(r, "外箱高"), metric);
+            else if (!hidden(field))
+                v = p.valueAt(r, p.fieldIndex(field));
+            row << v;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
 QString excelPictureMarker(const QVariant &code) { return QStringLiteral("产品图片") + code.toString().trimmed(); }
 
 QString excelDbError(const DbError &e) { return e.message + (e.cause.isEmpty() ? QString() : QStringLiteral("：") + e.cause); }

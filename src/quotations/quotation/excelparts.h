@@ -6,6 +6,7 @@
 //   ExcelPhotoLookup photos(db, "select gsitem, photo from pricephoto where pricelist_id = :n"
 //                                " and gsitem in (%1)", {{"n", number}}, codes);
 //   pictures.product = [&photos](const QString &code) { return photos.take(code); };
+#include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "quotations/quotation/quotationexcel.h"
 
@@ -13,6 +14,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <span>
 
 namespace kv::quotations {
 
@@ -38,6 +41,25 @@ private:
     QSet<QString> fetched_;
     QHash<QString, QByteArray> cache_;
 };
+
+// A field that templates name and the column it comes from ("" for a field made by the
+// output itself: 产品图片, 箱规).
+struct ExcelField {
+    const char *name;
+    const char *column;
+    FieldType type = FieldType::String;
+};
+QStringList excelFieldNames(std::span<const ExcelField> fields);
+// The select list of the fields with a column ("column as name"), each column through
+// `column` (as written when empty); the types of the fields not text are set on `ds`.
+QString excelSelectList(std::span<const ExcelField> fields, Dataset &ds, const std::function<QString(const QString &)> &column = {});
+// The values of the first row of `ds` by `names` (nulls when it has none).
+QVariantList excelRowValues(const Dataset &ds, const QStringList &names);
+// One row of values per record of `products` (opened with excelSelectList), in the order of
+// `fields`: 产品图片 the picture marker of 公司货号, 箱规 the carton of 外箱长, 外箱宽 and
+// 外箱高 in `metric`, a field that `hidden` names empty, the others as read.
+QList<QVariantList> excelProductRows(const Dataset &products, std::span<const ExcelField> fields, const QString &metric,
+                                     const std::function<bool(const QString &field)> &hidden);
 
 // 箱规 of a line in its measurement system (rules::cartonSpec); empty when it has no sizes.
 QString excelCartonText(const QVariant &length, const QVariant &width, const QVariant &height, const QString &metric);

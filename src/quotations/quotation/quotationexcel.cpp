@@ -19,13 +19,6 @@ namespace kv::quotations {
 
 namespace {
 
-// A field that templates name and the column it comes from ("" for a field made here).
-struct ExcelField {
-    const char *name;
-    const char *column;
-    FieldType type = FieldType::String;
-};
-
 const ExcelField kMain[] = {
     {"附言", "p.fuye"},
     {"付款方法", "p.payment"},
@@ -266,23 +259,14 @@ ExcelExportResult exportToExcel(PrintHub &hub, const KindSpec &kind, const Excel
     fill.companyId = request.companyId;
 
     // Main: the header with its customer.
-    {
-        QStringList cols;
-        for (const ExcelField &f : kMain) {
-            cols << name(f.column) + QStringLiteral(" as ") + name(f.name);
-            if (f.type != FieldType::String)
-                hub.ExcelMain->setFieldType(name(f.name), f.type);
-        }
-        hub.ExcelMain->setSql(QStringLiteral("select %1 from price p left outer join customer c on c.cust_id = p.cust_id"
-                                             " where p.pricelist_id = :pricelist_id")
-                                  .arg(cols.join(QStringLiteral(", "))));
-        hub.ExcelMain->setParam(QStringLiteral("pricelist_id"), number);
-        if (!hub.ExcelMain->open(&err))
-            return dbFailure(err);
-        fill.mainFields = excelMainFields();
-        for (const QString &f : excelMainFields())
-            fill.mainValues << (hub.ExcelMain->isEmpty() ? QVariant() : hub.ExcelMain->value(f));
-    }
+    hub.ExcelMain->setSql(QStringLiteral("select %1 from price p left outer join customer c on c.cust_id = p.cust_id"
+                                         " where p.pricelist_id = :pricelist_id")
+                              .arg(excelSelectList(kMain, *hub.ExcelMain)));
+    hub.ExcelMain->setParam(QStringLiteral("pricelist_id"), number);
+    if (!hub.ExcelMain->open(&err))
+        return dbFailure(err);
+    fill.mainFields = excelMainFields();
+    fill.mainValues = excelRowValues(*hub.ExcelMain, fill.mainFields);
 
     // Product: one row per line, or two lines per row.
     QList<QVariantList> &rows = fill.rows;
@@ -312,37 +296,14 @@ ExcelExportResult exportToExcel(PrintHub &hub, const KindSpec &kind, const Excel
                         known.value(line.value(QStringLiteral("packunit")).toString().trimmed().toCaseFolded()));
         rows = twoColumnRows(kind, lines, request.metric, request.visibility);
     } else {
-        QStringList cols;
-        for (const ExcelField &f : kProduct) {
-            if (!*f.column)
-                continue;
-            cols << sql::ident(columnOf(kind, f.column)) + QStringLiteral(" as ") + name(f.name);
-            if (f.type != FieldType::String)
-                hub.ExcelProduct->setFieldType(name(f.name), f.type);
-        }
-        hub.ExcelProduct->setSql(QStringLiteral("select %1 from pricelst where pricelist_id = :pricelist_id order by item")
-                                     .arg(cols.join(QStringLiteral(", "))));
+        const QString columns = excelSelectList(kProduct, *hub.ExcelProduct,
+                                                [&kind](const QString &c) { return sql::ident(columnOf(kind, c.toUtf8().constData())); });
+        hub.ExcelProduct->setSql(QStringLiteral("select %1 from pricelst where pricelist_id = :pricelist_id order by item").arg(columns));
         hub.ExcelProduct->setParam(QStringLiteral("pricelist_id"), number);
         if (!hub.ExcelProduct->open(&err))
             return dbFailure(err);
-        Dataset &p = *hub.ExcelProduct;
-        const int count = p.recordCount();
-        auto at = [&](int r, const char *field) { return p.valueAt(r, p.fieldIndex(name(field))); };
-        for (int r = 0; r < count; ++r) {
-            QVariantList row;
-            for (const ExcelField &f : kProduct) {
-                const QString field = name(f.name);
-                QVariant v;
-                if (field == QStringLiteral("产品图片"))
-                    v = excelPictureMarker(at(r, "公司货号"));
-                else if (field == QStringLiteral("箱规"))
-                    v = excelCartonText(at(r, "外箱长"), at(r, "外箱宽"), at(r, "外箱高"), request.metric);
-                else if (!hidden(field, request.visibility))
-                    v = p.valueAt(r, p.fieldIndex(field));
-                row << v;
-            }
-            rows << row;
-        }
+        rows = excelProductRows(*hub.ExcelProduct, kProduct, request.metric,
+                                [&request](const QString &field) { return hidden(field, request.visibility); });
     }
     fill.productFields = request.tmpl.twoColumn ? excelTwoColumnFields() : excelProductFields();
     // Pictures: the quotation's own, looked up by the code with every value bound.
