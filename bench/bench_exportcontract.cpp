@@ -9,13 +9,13 @@
 //   bench_exportcontract [--pg] [other contracts of 2 lines] [lines of the export contract]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 
 #include "contracts/export/contractedit.h"
 #include "contracts/export/contractpages.h"
 #include "data/engine/dataset.h"
 #include "data/globals.h"
 #include "forms/linegrid.h"
-#include "forms/messages.h"
 #include "lists/recordcommands.h"
 
 #include <QApplication>
@@ -143,15 +143,9 @@ int main(int argc, char **argv)
            " (%d contract lines), generated in %.0f ms\n",
            contracts, lines, lines / 2, contracts * 2 + lines + lines / 2, generated.fillMs);
 
-    auto opened = database.open(generated.file);
     BenchModules m;
-    if (!opened || !m.open(*opened))
+    if (!bench::startModules(database, generated.file, m, {Right::caigou, Right::xiaoshou, Right::yingkui, Right::showjhamt}))
         return 1;
-    m.signIn();
-    for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui, Right::showjhamt})
-        PersonRights[size_t(r)] = true;
-    // Questions are answered yes.
-    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
 
     double floor = 0;
     int statements = 0;
