@@ -34,77 +34,26 @@ void fill(const QString &file, int contracts, int lines)
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const char *headerSql = "INSERT INTO contract (cntr_id, cntr_type, cust_id, wxht, salesman, depart, zt, curency, yjrate, yjusdrate,"
-                            " commission, feerate, gnfee, prcsize, paixv, metric, delivery) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    auto header = [](sqlite3_stmt *st, const QByteArray &no, const char *kind, const QByteArray &partner, const QByteArray &wxht,
-                     const char *currency, double rate) {
-        text(st, 1, no);
-        text(st, 2, kind);
-        text(st, 3, partner);
-        text(st, 4, wxht);
-        text(st, 5, "admin");
-        text(st, 6, "总经理室");
-        text(st, 7, "未审批");
-        text(st, 8, currency);
-        sqlite3_bind_double(st, 9, rate);
-        sqlite3_bind_double(st, 10, 6.8);
-        sqlite3_bind_double(st, 11, 2);
-        sqlite3_bind_double(st, 12, 1);
-        sqlite3_bind_double(st, 13, 200);
-        sqlite3_bind_int(st, 14, 2);
-        text(st, 15, "序号");
-        text(st, 16, "公制");
-        text(st, 17, "2026-05-01 00:00:00");
-    };
-    insertRows(db, headerSql, contracts, [&header](sqlite3_stmt *st, int i) {
-        header(st, key(i % 2 ? "EC" : "PC", i), i % 2 ? "出口合同" : "购货合同", key("F", i % 20000), QByteArray(), "USD", 6.8);
+    insertRows(db, kContractHeaderSql, contracts, [](sqlite3_stmt *st, int i) {
+        bindContractHeader(st, key(i % 2 ? "EC" : "PC", i), i % 2 ? "出口合同" : "购货合同", key("F", i % 20000), QByteArray(), "USD", 6.8);
     });
-    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kExport, "出口合同", "C0000001", QByteArray(), "USD", 6.8); });
-    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kPurchase, "购货合同", "F0000001", kExport, "RMB", 1); });
-    const char *lineSql = "INSERT INTO cdetails (cntr_id, item, gsitem, khitem, order_id, commodity, description, quantity, unit, unitprice,"
-                          " amount, qtyctn, packnum, packunit, grsctn, netctn, length, width, height, punit, taxrate, yjcgdj, wxht, xvhao,"
-                          " supplier_id, ps_id)"
-                          " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    auto line = [](sqlite3_stmt *st, const QByteArray &no, int item, int i, double price, const QByteArray &wxht, qint64 xvhao) {
-        text(st, 1, no);
-        sqlite3_bind_int(st, 2, item);
-        text(st, 3, key("G", i % 100000));
-        text(st, 4, key("K", i % 100000));
-        text(st, 5, "PO-2026-01");
-        text(st, 6, "PLUSH TOY");
-        text(st, 7, "Plush toy bear 30cm, with ribbon and a long description of its packing");
-        sqlite3_bind_double(st, 8, 1200);
-        text(st, 9, "PCS");
-        sqlite3_bind_double(st, 10, price);
-        sqlite3_bind_double(st, 11, 1200 * price);
-        sqlite3_bind_double(st, 12, 24);
-        sqlite3_bind_double(st, 13, 50);
-        text(st, 14, "CTNS");
-        sqlite3_bind_double(st, 15, 12.5);
-        sqlite3_bind_double(st, 16, 11);
-        sqlite3_bind_double(st, 17, 60);
-        sqlite3_bind_double(st, 18, 40);
-        sqlite3_bind_double(st, 19, 45);
-        text(st, 20, "一");
-        sqlite3_bind_double(st, 21, 13);
-        sqlite3_bind_double(st, 22, price * 5.5);
-        text(st, 23, wxht);
-        sqlite3_bind_int64(st, 24, xvhao);
-        text(st, 25, wxht.isEmpty() ? QByteArray() : QByteArray("F0000001"));
-        text(st, 26, wxht.isEmpty() ? QByteArray() : QByteArray(kPurchase));
-    };
-    insertRows(db, lineSql, contracts * 2, [&line](sqlite3_stmt *st, int i) {
-        line(st, key(i / 2 % 2 ? "EC" : "PC", i / 2), i % 2 + 1, i, 1.25, QByteArray(), 0);
+    insertRows(db, kContractHeaderSql, 1, [](sqlite3_stmt *st, int) { bindContractHeader(st, kExport, "出口合同", "C0000001", QByteArray(), "USD", 6.8); });
+    insertRows(db, kContractHeaderSql, 1, [](sqlite3_stmt *st, int) { bindContractHeader(st, kPurchase, "购货合同", "F0000001", kExport, "RMB", 1); });
+    insertRows(db, kContractLineSql, contracts * 2, [](sqlite3_stmt *st, int i) {
+        bindContractLine(st, key(i / 2 % 2 ? "EC" : "PC", i / 2), i % 2 + 1, i, 1.25);
     });
-    // The export lines take the ids after the others': the first is contracts * 2 + 1.
+    // The export lines take the ids after the others' (the first is contracts * 2 + 1), their
+    // own ids as line numbers and an expected purchase price; every second of them is bought on
+    // the purchase contract (its line n for export line 2n - 1).
     const qint64 firstExport = qint64(contracts) * 2 + 1;
-    insertRows(db, lineSql, lines, [&line, firstExport](sqlite3_stmt *st, int i) {
-        line(st, kExport, i + 1, i, 1.25 + i % 7, QByteArray(), firstExport + i);
-    });
-    // Every second export line is bought on the purchase contract.
-    insertRows(db, lineSql, lines / 2, [&line, firstExport](sqlite3_stmt *st, int i) {
-        line(st, kPurchase, i + 1, 2 * i, 6.5 + i % 5, kExport, firstExport + 2 * i);
-    });
+    insertRows(db, kContractLineSql, lines, [](sqlite3_stmt *st, int i) { bindContractLine(st, kExport, i + 1, i, 1.25 + i % 7); });
+    insertRows(db, kContractLineSql, lines / 2, [](sqlite3_stmt *st, int i) { bindContractLine(st, kPurchase, i + 1, 2 * i, 6.5 + i % 5); });
+    sqlite3_exec(db, "UPDATE cdetails SET xvhao=id, yjcgdj=unitprice*5.5 WHERE cntr_id='SC''BIG'", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, QByteArray("UPDATE cdetails SET wxht='SC''BIG', ps_id='PC''BIG', supplier_id='F0000001', xvhao=")
+                         .append(QByteArray::number(firstExport))
+                         .append(" + 2 * (item - 1) WHERE cntr_id='PC''BIG'")
+                         .constData(),
+                 nullptr, nullptr, nullptr);
     insertRows(db, "INSERT INTO cntrdelivery (cntr_id, gsitem, line_id, quantity, unit, delivery) VALUES (?,?,?,?,?,?)", lines,
                [firstExport](sqlite3_stmt *st, int i) {
                    text(st, 1, kExport);

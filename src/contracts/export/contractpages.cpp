@@ -23,11 +23,14 @@ double shortage(const QVariant &quantity, const QVariant &bought)
 QString stockingSql()
 {
     // The purchase lines are summed per export line number, item and customer item; a line
-    // without a customer item matches one without (null never equals null in SQL).
+    // without a customer item matches one without (null never equals null in SQL). The
+    // grouping starts with the customer item, so that SQLite reads the purchase lines by
+    // `wxht` rather than the whole table in `xvhao` order (most lines have no `wxht`, which
+    // the statistics make look unselective).
     return QStringLiteral(
         "select a.gsitem, a.khitem, a.order_id, a.quantity, b.qty, a.commodity from cdetails a"
         " left outer join (select xvhao, gsitem as gsitem1, coalesce(khitem, '') as khitem1, sum(quantity) as qty"
-        " from cdetails where wxht = :cntr_id group by xvhao, gsitem, coalesce(khitem, '')) b"
+        " from cdetails where wxht = :cntr_id group by coalesce(khitem, ''), gsitem, xvhao) b"
         " on a.xvhao = b.xvhao and a.gsitem = b.gsitem1 and coalesce(a.khitem, '') = b.khitem1"
         " where a.cntr_id = :cntr_id order by a.item");
 }
