@@ -34,65 +34,16 @@ void fill(const QString &file, int contracts, int lines)
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const char *headerSql = "INSERT INTO contract (cntr_id, cntr_type, cust_id, wxht, salesman, depart, zt, curency, yjrate, yjusdrate,"
-                            " commission, feerate, gnfee, prcsize, paixv, metric, mkcategory, delivery) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    auto header = [](sqlite3_stmt *st, const QByteArray &no, const char *kind, const QByteArray &partner, const QByteArray &wxht,
-                     const char *currency, double rate) {
-        text(st, 1, no);
-        text(st, 2, kind);
-        text(st, 3, partner);
-        text(st, 4, wxht);
-        text(st, 5, "admin");
-        text(st, 6, "总经理室");
-        text(st, 7, "未审批");
-        text(st, 8, currency);
-        sqlite3_bind_double(st, 9, rate);
-        sqlite3_bind_double(st, 10, 6.8);
-        sqlite3_bind_double(st, 11, 2);
-        sqlite3_bind_double(st, 12, 1);
-        sqlite3_bind_double(st, 13, 200);
-        sqlite3_bind_int(st, 14, 2);
-        text(st, 15, "序号");
-        text(st, 16, "公制");
-        sqlite3_bind_int(st, 17, 1);
-        text(st, 18, "2026-05-01 00:00:00");
-    };
-    insertRows(db, headerSql, contracts, [&header](sqlite3_stmt *st, int i) {
-        header(st, key(i % 2 ? "EC" : "PC", i), i % 2 ? "出口合同" : "购货合同", key("F", i % 20000), QByteArray(), "USD", 6.8);
+    insertRows(db, kContractHeaderSql, contracts, [](sqlite3_stmt *st, int i) {
+        bindContractHeader(st, key(i % 2 ? "EC" : "PC", i), i % 2 ? "出口合同" : "购货合同", key("F", i % 20000), QByteArray(), "USD", 6.8);
     });
-    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kExport, "出口合同", "C0000001", QByteArray(), "USD", 6.8); });
-    insertRows(db, headerSql, 1, [&header](sqlite3_stmt *st, int) { header(st, kPurchase, "购货合同", "F0000001", kExport, "RMB", 1); });
-    const char *lineSql = "INSERT INTO cdetails (cntr_id, item, gsitem, khitem, order_id, commodity, description, quantity, unit, unitprice,"
-                          " amount, qtyctn, packnum, packunit, grsctn, netctn, length, width, height, punit, taxrate, ghrmb, xvhao)"
-                          " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    auto line = [](sqlite3_stmt *st, const QByteArray &no, int item, int i, double price) {
-        text(st, 1, no);
-        sqlite3_bind_int(st, 2, item);
-        text(st, 3, key("G", i % 100000));
-        text(st, 4, key("K", i % 100000));
-        text(st, 5, "PO-2026-01");
-        text(st, 6, "PLUSH TOY");
-        text(st, 7, "Plush toy bear 30cm, with ribbon and a long description of its packing");
-        sqlite3_bind_double(st, 8, 1200);
-        text(st, 9, "PCS");
-        sqlite3_bind_double(st, 10, price);
-        sqlite3_bind_double(st, 11, 1200 * price);
-        sqlite3_bind_double(st, 12, 24);
-        sqlite3_bind_double(st, 13, 50);
-        text(st, 14, "CTNS");
-        sqlite3_bind_double(st, 15, 12.5);
-        sqlite3_bind_double(st, 16, 11);
-        sqlite3_bind_double(st, 17, 60);
-        sqlite3_bind_double(st, 18, 40);
-        sqlite3_bind_double(st, 19, 45);
-        text(st, 20, "一");
-        sqlite3_bind_double(st, 21, 13);
-        sqlite3_bind_double(st, 22, 1200 * price * 6.5);
-        sqlite3_bind_int(st, 23, 0);
-    };
-    insertRows(db, lineSql, contracts * 2, [&line](sqlite3_stmt *st, int i) { line(st, key(i / 2 % 2 ? "EC" : "PC", i / 2), i % 2 + 1, i, 1.25); });
-    insertRows(db, lineSql, lines, [&line](sqlite3_stmt *st, int i) { line(st, kExport, i + 1, i, 1.25 + i % 7); });
-    insertRows(db, lineSql, lines, [&line](sqlite3_stmt *st, int i) { line(st, kPurchase, i + 1, i, 6.5 + i % 5); });
+    insertRows(db, kContractHeaderSql, 1, [](sqlite3_stmt *st, int) { bindContractHeader(st, kExport, "出口合同", "C0000001", QByteArray(), "USD", 6.8); });
+    insertRows(db, kContractHeaderSql, 1, [](sqlite3_stmt *st, int) { bindContractHeader(st, kPurchase, "购货合同", "F0000001", kExport, "RMB", 1); });
+    insertRows(db, kContractLineSql, contracts * 2, [](sqlite3_stmt *st, int i) {
+        bindContractLine(st, key(i / 2 % 2 ? "EC" : "PC", i / 2), i % 2 + 1, i, 1.25);
+    });
+    insertRows(db, kContractLineSql, lines, [](sqlite3_stmt *st, int i) { bindContractLine(st, kExport, i + 1, i, 1.25 + i % 7); });
+    insertRows(db, kContractLineSql, lines, [](sqlite3_stmt *st, int i) { bindContractLine(st, kPurchase, i + 1, i, 6.5 + i % 5); });
     // The purchase contract's marks: a front mark of three rows.
     sqlite3_exec(db, "INSERT INTO cntrmark (cntr_id, leibie, xh, description, category) VALUES"
                      " ('PC''BIG', 1, '1', 'MADE IN CHINA', '无'), ('PC''BIG', 1, '2', 'ITEM NO.', '公司货号'),"

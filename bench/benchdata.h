@@ -92,4 +92,66 @@ inline void bindQuotationLine(sqlite3_stmt *st, const QByteArray &no, int item, 
     text(st, 19, "一");
 }
 
+// A contract header: kind `kind` with `partner`, the contract `wxht` it serves, of admin in
+// 总经理室, not approved, with the estimate's rates and fees, two price decimals, lines by
+// number, metric, marks generated, delivery 2026-05-01.
+inline const char *const kContractHeaderSql =
+    "INSERT INTO contract (cntr_id, cntr_type, cust_id, wxht, salesman, depart, zt, curency, yjrate, yjusdrate,"
+    " commission, feerate, gnfee, prcsize, paixv, metric, mkcategory, delivery) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline void bindContractHeader(sqlite3_stmt *st, const QByteArray &no, const char *kind, const QByteArray &partner,
+                               const QByteArray &wxht, const char *currency, double rate)
+{
+    text(st, 1, no);
+    text(st, 2, kind);
+    text(st, 3, partner);
+    text(st, 4, wxht);
+    text(st, 5, "admin");
+    text(st, 6, "总经理室");
+    text(st, 7, "未审批");
+    text(st, 8, currency);
+    sqlite3_bind_double(st, 9, rate);
+    sqlite3_bind_double(st, 10, 6.8);
+    sqlite3_bind_double(st, 11, 2);
+    sqlite3_bind_double(st, 12, 1);
+    sqlite3_bind_double(st, 13, 200);
+    sqlite3_bind_int(st, 14, 2);
+    text(st, 15, "序号");
+    text(st, 16, "公制");
+    sqlite3_bind_int(st, 17, 1);
+    text(st, 18, "2026-05-01 00:00:00");
+}
+
+// A contract line: line number `item` of contract `no`, item number G + i and customer item
+// K + i (of 100,000), 1,200 plush toys at `price`, without a line number of its own.
+inline const char *const kContractLineSql =
+    "INSERT INTO cdetails (cntr_id, item, gsitem, khitem, order_id, commodity, description, quantity, unit, unitprice,"
+    " amount, qtyctn, packnum, packunit, grsctn, netctn, length, width, height, punit, taxrate, ghrmb, xvhao)"
+    " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline void bindContractLine(sqlite3_stmt *st, const QByteArray &no, int item, int i, double price)
+{
+    text(st, 1, no);
+    sqlite3_bind_int(st, 2, item);
+    text(st, 3, key("G", i % 100000));
+    text(st, 4, key("K", i % 100000));
+    text(st, 5, "PO-2026-01");
+    text(st, 6, "PLUSH TOY");
+    text(st, 7, "Plush toy bear 30cm, with ribbon and a long description of its packing");
+    sqlite3_bind_double(st, 8, 1200);
+    text(st, 9, "PCS");
+    sqlite3_bind_double(st, 10, price);
+    sqlite3_bind_double(st, 11, 1200 * price);
+    sqlite3_bind_double(st, 12, 24);
+    sqlite3_bind_double(st, 13, 50);
+    text(st, 14, "CTNS");
+    sqlite3_bind_double(st, 15, 12.5);
+    sqlite3_bind_double(st, 16, 11);
+    sqlite3_bind_double(st, 17, 60);
+    sqlite3_bind_double(st, 18, 40);
+    sqlite3_bind_double(st, 19, 45);
+    text(st, 20, "一");
+    sqlite3_bind_double(st, 21, 13);
+    sqlite3_bind_double(st, 22, 1200 * price * 6.5);
+    sqlite3_bind_int(st, 23, 0);
+}
+
 } // namespace benchdata

@@ -15,10 +15,13 @@
 // ComCategoryList1.xlsx 产品目录1: one product a row under the company's letterhead
 // ComCategoryList2.xlsx 产品目录2: two products side by side, each with its picture above
 // 产品1.xlsx, 产品2.xlsx the guides of the two catalogues
+// SalesCfm1.xlsx … SalesCfm4.xlsx, Proforma1.xlsx, Proforma2.xlsx: the export contract's
+//                    formats one to four and the two proforma invoices; 出口合同.xlsx their guide
 #include "platform/excel/excelini.h"
 #include "platform/ini/gbkini.h"
 #include "masterdata/catalogue/catalogueprint.h"
 #include "quotations/quotation/quotationexcel.h"
+#include "contracts/export/contractexcel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,8 +166,10 @@ void span(Sheet &s, char from, char to, int row, const QString &text, lxw_format
         s.merge(range(from, row, to, row).constData(), text, f);
 }
 
-// The letterhead and the quotation's header, rows 1 to 9.
-void header(Sheet &s, const Formats &f, const Frame &fr)
+// The letterhead and a document's header, rows 1 to 9: four rows of a label and a Main
+// field on the left and on the right (the second right value a date).
+using HeaderLabels = const char *[4][4];
+void letterheadAndHeader(Sheet &s, const Formats &f, const Frame &fr, const HeaderLabels &labels)
 {
     s.put("A1", QStringLiteral("公司标志"));
     span(s, 'B', fr.last, 1, m("Company", "英文公司名称"), f.company);
@@ -175,10 +180,6 @@ void header(Sheet &s, const Formats &f, const Frame &fr)
         s.height(r, 21);
     span(s, 'A', fr.last, 5, QString::fromUtf8(V->title), f.title);
     s.height(5, 30);
-    const char *labels[][4] = {{V->partner, "客户名称", "No. 编号:", "编号"},
-                               {"Attn 联系人:", "联系人", "Date 日期:", "日期"},
-                               {"Tel 电话:", "客户电话", "Currency 货币:", "货币"},
-                               {"E-mail 邮件:", "客户邮件", "Terms 价格条款:", "价格条款"}};
     for (int i = 0; i < 4; ++i) {
         const int row = 6 + i;
         span(s, 'A', fr.labelTo, row, QString::fromUtf8(labels[i][0]), f.label);
@@ -188,8 +189,18 @@ void header(Sheet &s, const Formats &f, const Frame &fr)
     }
 }
 
-// Terms, remarks, salesman and the seal below the products, from `row` on.
-void footer(Sheet &s, const Formats &f, int row, const Frame &fr)
+// The quotation's header.
+void header(Sheet &s, const Formats &f, const Frame &fr)
+{
+    const HeaderLabels labels = {{V->partner, "客户名称", "No. 编号:", "编号"},
+                                 {"Attn 联系人:", "联系人", "Date 日期:", "日期"},
+                                 {"Tel 电话:", "客户电话", "Currency 货币:", "货币"},
+                                 {"E-mail 邮件:", "客户邮件", "Terms 价格条款:", "价格条款"}};
+    letterheadAndHeader(s, f, fr, labels);
+}
+
+// Terms, remarks, salesman and the seal below the products, from `row` on; the last row.
+int footer(Sheet &s, const Formats &f, int row, const Frame &fr)
 {
     const char *lines[][2] = {{"Payment 付款方法:", "付款方法"}, {"Loading 装运港:", "装运港"}, {"Destination 目的港:", "目的港"},
                               {"Shipment 装运期限:", "装运期限"}};
@@ -211,6 +222,7 @@ void footer(Sheet &s, const Formats &f, int row, const Frame &fr)
     ++row;
     s.put(cell(signFrom, row).constData(), QStringLiteral("法人签章"));
     s.height(row, 90);
+    return row;
 }
 
 void page(Sheet &s, int lastRow, int lastCol, bool landscape)
@@ -243,9 +255,17 @@ struct ListColumn {
     Look look = Look::Text;
 };
 
+// What goes above the products (rows 1 to 9) and below them (from a row on, giving the
+// last row): the quotation's by default.
+struct Around {
+    void (*header)(Sheet &, const Formats &, const Frame &);
+    int (*footer)(Sheet &, const Formats &, int, const Frame &);
+};
+
 // A list layout: one row per product under a row of captions, the amounts summed in the
 // last column below them.
-bool listTemplate(const QString &path, const char *title, const std::vector<ListColumn> &columns, double rowHeight)
+bool listTemplate(const QString &path, const char *title, const std::vector<ListColumn> &columns, double rowHeight,
+                  const Around &around = {header, footer})
 {
     lxw_workbook *wb = newBook(path, title);
     Sheet s{wb, workbook_add_worksheet(wb, V->sheet)};
@@ -255,7 +275,7 @@ bool listTemplate(const QString &path, const char *title, const std::vector<List
     for (int c = 0; c < n; ++c)
         worksheet_set_column(s.ws, lxw_col_t(c), lxw_col_t(c), columns[size_t(c)].width, nullptr);
     const Frame frame{last, columns.front().width < 20 ? 'B' : 'A', char(last - 4), char(last - 3)};
-    header(s, f, frame);
+    around.header(s, f, frame);
     for (int c = 0; c < n; ++c) {
         const ListColumn &col = columns[size_t(c)];
         lxw_format *looks[] = {f.picture, f.cell, f.wrap, f.number, f.money};
@@ -267,9 +287,9 @@ bool listTemplate(const QString &path, const char *title, const std::vector<List
     s.merge(range('A', 12, char(last - 2), 12).constData(), QString(), f.cell);
     s.put(cell(char(last - 1), 12).constData(), QStringLiteral("Total 合计:"), f.label);
     s.formula(cell(last, 12).constData(), QStringLiteral("=SUM(%1:%1)").arg(QString::fromLatin1(cell(last, 11))).toLatin1().constData(), f.total);
-    footer(s, f, 14, frame);
+    const int lastRow = around.footer(s, f, 14, frame);
     workbook_define_name(wb, "Details", details(("$A$11:$" + QByteArray(1, last) + "$11").constData()).constData());
-    page(s, 24, n, true);
+    page(s, lastRow + 2, n, true); // two rows of room below the seal
     return close(wb, path);
 }
 
@@ -469,6 +489,214 @@ bool guide(const QString &path)
     return close(wb, path);
 }
 
+// ---- contracts of the export contract editor ------------------------------------------------------
+
+const Variant kSalesConfirmation{"合同", "SALES CONFIRMATION 销售确认书", "Buyer 买方:", false};
+const Variant kProforma{"合同", "PROFORMA INVOICE 形式发票", "Buyer 买方:", false};
+
+// The contract's header.
+void contractHeader(Sheet &s, const Formats &f, const Frame &fr)
+{
+    const HeaderLabels labels = {{V->partner, "客户名称", "No. 编号:", "编号"},
+                                 {"Address 地址:", "客户地址", "Date 日期:", "日期"},
+                                 {"Tel 电话:", "客户电话", "Order 客户订单:", "客户订单"},
+                                 {"Fax 传真:", "传真", "Currency 货币:", "货币"}};
+    letterheadAndHeader(s, f, fr, labels);
+}
+
+// The terms, the marks and the two signatures below the products, from `row` on.
+int contractFooter(Sheet &s, const Formats &f, int row, const Frame &fr)
+{
+    const char *lines[][2] = {{"Terms 价格条款:", "价格条款"},  {"Payment 付款方法:", "付款方法"}, {"Loading 装运港:", "装运港"},
+                              {"Destination 目的港:", "目的港"}, {"Shipment 装运期限:", "装运期限"}, {"Packing 包装:", "包装条款"},
+                              {"Insurance 保险:", "保险条款"},   {"Main mark 正唛:", "正唛"},        {"Side mark 侧唛:", "侧唛"},
+                              {"Remarks 备注:", "备注"}};
+    const char value = char(fr.labelTo + 1);
+    for (const auto &l : lines) {
+        span(s, 'A', fr.labelTo, row, QString::fromUtf8(l[0]), f.label);
+        span(s, value, fr.last, row, m("Main", l[1]), f.value);
+        if (QByteArray(l[1]).contains("唛") || QByteArray(l[1]) == "备注")
+            s.height(row, 42);
+        ++row;
+    }
+    row += 1;
+    const char signFrom = char(fr.last - 3);
+    span(s, 'A', char(signFrom - 1), row, QStringLiteral("The Buyer 买方:"), f.label);
+    span(s, signFrom, fr.last, row, QStringLiteral("The Seller 卖方: %1").arg(m("Main", "业务员")), f.label);
+    ++row;
+    s.put(cell(signFrom, row).constData(), QStringLiteral("法人签章"));
+    s.height(row, 90);
+    return row;
+}
+
+const Around kContract{contractHeader, contractFooter};
+
+// SalesCfm1: one row per product with its picture (230 × 100).
+bool salesCfm1(const QString &path)
+{
+    V = &kSalesConfirmation;
+    return listTemplate(path, "出口合同格式一",
+                        {{34, "Picture\n产品图片", "产品图片", Look::Picture},
+                         {12, "Item No.\n公司货号", "公司货号"},
+                         {12, "Cust. Item\n客户货号", "客户货号"},
+                         {18, "Name\n英文商品名称", "英文商品名称"},
+                         {30, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                         {10, "Quantity\n数量", "数量", Look::Number},
+                         {8, "Unit\n单位", "单位"},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {12, "Amount\n金额", "金额", Look::Money}},
+                        80, kContract);
+}
+
+// SalesCfm2: the packing of each product beside its picture (230 × 100).
+bool salesCfm2(const QString &path)
+{
+    V = &kSalesConfirmation;
+    return listTemplate(path, "出口合同格式二",
+                        {{34, "Picture\n产品图片", "产品图片", Look::Picture},
+                         {11, "Item No.\n公司货号", "公司货号"},
+                         {11, "Cust. Item\n客户货号", "客户货号"},
+                         {26, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                         {10, "Color\n颜色", "颜色"},
+                         {8, "Qty/Ctn\n每箱数量", "每箱数量", Look::Number},
+                         {8, "Ctns\n箱数", "箱数", Look::Number},
+                         {14, "Carton\n箱规", "箱规"},
+                         {9, "Quantity\n数量", "数量", Look::Number},
+                         {7, "Unit\n单位", "单位"},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {12, "Amount\n金额", "金额", Look::Money}},
+                        80, kContract);
+}
+
+// SalesCfm3: the packing in full, weights and inner boxes, beside the picture (230 × 100).
+bool salesCfm3(const QString &path)
+{
+    V = &kSalesConfirmation;
+    return listTemplate(path, "出口合同格式三",
+                        {{34, "Picture\n产品图片", "产品图片", Look::Picture},
+                         {11, "Item No.\n公司货号", "公司货号"},
+                         {16, "Name\n英文商品名称", "英文商品名称", Look::Wrap},
+                         {24, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                         {12, "Packing\n包装描述", "包装描述", Look::Wrap},
+                         {8, "Inner\n内盒数量", "内盒数量", Look::Number},
+                         {8, "Qty/Ctn\n每箱数量", "每箱数量", Look::Number},
+                         {8, "G.W.\n每箱毛重", "每箱毛重", Look::Number},
+                         {8, "N.W.\n每箱净重", "每箱净重", Look::Number},
+                         {14, "Carton\n箱规", "箱规"},
+                         {9, "Quantity\n数量", "数量", Look::Number},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {12, "Amount\n金额", "金额", Look::Money}},
+                        80, kContract);
+}
+
+// SalesCfm4: with the Chinese names, the HS code and the material, pictures 230 × 100.
+bool salesCfm4(const QString &path)
+{
+    V = &kSalesConfirmation;
+    return listTemplate(path, "出口合同格式四",
+                        {{34, "Picture\n产品图片", "产品图片", Look::Picture},
+                         {11, "Item No.\n公司货号", "公司货号"},
+                         {16, "Name\n英文商品名称", "英文商品名称", Look::Wrap},
+                         {14, "中文商品名称", "中文商品名称", Look::Wrap},
+                         {20, "中文品名描述", "中文品名描述", Look::Wrap},
+                         {11, "HS Code", "HSCode"},
+                         {10, "Model\n规格型号", "规格型号"},
+                         {10, "Material\n材料", "材料"},
+                         {9, "Quantity\n数量", "数量", Look::Number},
+                         {7, "Unit\n单位", "单位"},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {12, "Amount\n金额", "金额", Look::Money}},
+                        80, kContract);
+}
+
+// Proforma1: a proforma invoice, one row per product with its picture.
+bool proforma1(const QString &path)
+{
+    V = &kProforma;
+    return listTemplate(path, "形式发票一",
+                        {{34, "Picture\n产品图片", "产品图片", Look::Picture},
+                         {12, "Item No.\n公司货号", "公司货号"},
+                         {30, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                         {11, "HS Code", "HSCode"},
+                         {9, "Quantity\n数量", "数量", Look::Number},
+                         {7, "Unit\n单位", "单位"},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {12, "Amount\n金额", "金额", Look::Money}},
+                        80, kContract);
+}
+
+// Proforma2: a proforma invoice with the packing, without pictures.
+bool proforma2(const QString &path)
+{
+    V = &kProforma;
+    return listTemplate(path, "形式发票二",
+                        {{12, "Item No.\n公司货号", "公司货号"},
+                         {12, "Cust. Item\n客户货号", "客户货号"},
+                         {30, "Description\n英文品名描述", "英文品名描述", Look::Wrap},
+                         {8, "Qty/Ctn\n每箱数量", "每箱数量", Look::Number},
+                         {8, "Ctns\n箱数", "箱数", Look::Number},
+                         {8, "G.W.\n每箱毛重", "每箱毛重", Look::Number},
+                         {14, "Carton\n箱规", "箱规"},
+                         {9, "Quantity\n数量", "数量", Look::Number},
+                         {7, "Unit\n单位", "单位"},
+                         {10, "Price\n单价", "单价", Look::Money},
+                         {12, "Amount\n金额", "金额", Look::Money}},
+                        30, kContract);
+}
+
+// The guide of the contract templates: markers, aliases, the Details range, pictures, excel.ini.
+bool contractGuide(const QString &path)
+{
+    lxw_workbook *wb = newBook(path, "出口合同EXCEL模版说明");
+    const Formats f = formats(wb);
+    Sheet s{wb, workbook_add_worksheet(wb, "模版说明")};
+    s.widths({96});
+    const QStringList lines{
+        QStringLiteral("出口合同EXCEL模版说明"),
+        QString(),
+        QStringLiteral("1、模版是普通的.xlsx工作簿，可以用电子表格程序修改格式、字体、列宽、行高、"),
+        QStringLiteral("   边框、合并单元格等；程序只填写第一个工作表。出口合同、进口合同和形式发票用同一组模版："),
+        QStringLiteral("   格式一 SalesCfm1.xlsx，格式二 SalesCfm2.xlsx，格式三 SalesCfm3.xlsx，格式四 SalesCfm4.xlsx，"),
+        QStringLiteral("   形式发票一 Proforma1.xlsx，形式发票二 Proforma2.xlsx；“自定义”时选择自己的.xlsx工作簿。"),
+        QStringLiteral("2、在单元格里写 {别名.字段名} 表示在这里填入该字段的内容，"),
+        QStringLiteral("   例如 {Main.编号}、{Company.电话}、{Product.单价}。"),
+        QStringLiteral("   单元格里只有一个标记时，数字、日期按单元格的格式填入；"),
+        QStringLiteral("   标记前后还有文字时，文字保留，例如“S/C No.: {Main.编号}”。"),
+        QStringLiteral("   别名：Main = 合同表头和客户；Company = 签约公司；"),
+        QStringLiteral("   Product = 合同明细（每个产品一行或数行）。各别名的字段见“字段”工作表。"),
+        QStringLiteral("3、明细所在的行要定义名称“Details”（公式→定义名称），"),
+        QStringLiteral("   引用位置如 =合同!$A$11:$I$11，可以是连续的几行。"),
+        QStringLiteral("   这些行按产品逐个复制，保留行高、格式和合并单元格；下面的内容随之下移，"),
+        QStringLiteral("   合计公式如 =SUM(I11:I11) 会自动扩展到所有产品。"),
+        QStringLiteral("4、图片：单元格内容为“公司标志”时插入签约公司的标志，为“法人签章”时插入法人签章，"),
+        QStringLiteral("   都是原始大小。{Product.产品图片} 会变成“产品图片”加公司货号，"),
+        QStringLiteral("   在该单元格插入商品资料中这个货号的图片，按 excel.ini 中的大小缩放；没有图片时单元格是空的。"),
+        QStringLiteral("5、excel.ini（与模版在同一文件夹）规定产品图片的宽和高（像素）："),
+        QStringLiteral("   [出口合同1]…[出口合同4] 格式一至格式四，[形式发票1]、[形式发票2] 形式发票一、二；"),
+        QStringLiteral("   自定义模版用文件全名作节名，如 [客户合同.xlsx]。没有设置时按 230 × 100。"),
+        QStringLiteral("   在合同窗口“输出EXCEL格式”菜单的“调整EXCEL产品图片大小”里修改。"),
+        QStringLiteral("6、{Product.箱规} 是外箱长X宽X高，公制合同以CM、英制合同以IN为单位。"),
+        QStringLiteral("7、没有单价查看权限或销售价格权限时“单价”“金额”为空。"),
+        QStringLiteral("8、格式“制作要求”没有EXCEL模版。"),
+    };
+    for (int i = 0; i < lines.size(); ++i)
+        worksheet_write_string(s.ws, lxw_row_t(i), 0, u8(lines.at(i)).constData(), i == 0 ? f.title : f.value);
+    page(s, int(lines.size()), 1, false);
+
+    Sheet fields{wb, workbook_add_worksheet(wb, "字段")};
+    fields.widths({26, 26, 26});
+    const char *aliases[] = {"Main", "Company", "Product"};
+    const QStringList *lists[] = {&kv::contracts::contractExcelMainFields(), &kv::quotations::excelCompanyFields(),
+                                  &kv::contracts::contractExcelProductFields()};
+    for (int c = 0; c < 3; ++c) {
+        worksheet_write_string(fields.ws, 0, lxw_col_t(c), aliases[c], f.head);
+        for (int r = 0; r < lists[c]->size(); ++r)
+            worksheet_write_string(fields.ws, lxw_row_t(r + 1), lxw_col_t(c),
+                                   u8(QStringLiteral("{%1.%2}").arg(QString::fromUtf8(aliases[c]), lists[c]->at(r))).constData(), f.cell);
+    }
+    return close(wb, path);
+}
+
 // ---- product catalogues of the commodity page --------------------------------------------------
 
 // The letterhead of a catalogue over columns A to `last`, rows 1 to 5.
@@ -597,6 +825,10 @@ int main(int argc, char **argv)
              && price3(dir.filePath(QStringLiteral("Price3") + suffix)) && twoColumn(dir.filePath(QStringLiteral("TwoColumnPrice") + suffix))
              && guide(dir.filePath(v->chinese ? QStringLiteral("询价单.xlsx") : QStringLiteral("报价单.xlsx")));
     }
+    ok = ok && salesCfm1(dir.filePath(QStringLiteral("SalesCfm1.xlsx"))) && salesCfm2(dir.filePath(QStringLiteral("SalesCfm2.xlsx")))
+         && salesCfm3(dir.filePath(QStringLiteral("SalesCfm3.xlsx"))) && salesCfm4(dir.filePath(QStringLiteral("SalesCfm4.xlsx")))
+         && proforma1(dir.filePath(QStringLiteral("Proforma1.xlsx"))) && proforma2(dir.filePath(QStringLiteral("Proforma2.xlsx")))
+         && contractGuide(dir.filePath(QStringLiteral("出口合同.xlsx")));
     V = &kQuotation; // the catalogues show the English names as the quotation does
     ok = ok && catalogueOne(dir.filePath(QStringLiteral("ComCategoryList1.xlsx")))
          && catalogueTwo(dir.filePath(QStringLiteral("ComCategoryList2.xlsx")))

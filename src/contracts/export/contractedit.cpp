@@ -1,6 +1,8 @@
 #include "contracts/export/contractedit.h"
 
 #include "contracts/contracteditors.h"
+#include "contracts/duplicatepictures.h"
+#include "contracts/export/contractpages.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -89,10 +91,12 @@ void TfrmContractEdit::build()
     pages_->addTab(buildHeader(pages_), QStringLiteral("概况"));
     pages_->addTab(buildLines(pages_), QStringLiteral("商品名细"));
     pages_->addTab(buildAttachments(pages_), QStringLiteral("附加信息"));
-    auto *stock = new QLabel(QStringLiteral("备货数量和供货厂商的功能尚未安装，暂时不能显示。"), pages_);
-    stock->setObjectName(QStringLiteral("TabSheet4"));
-    stock->setAlignment(Qt::AlignCenter);
-    pages_->addTab(stock, QStringLiteral("备货信息"));
+    stocking_ = new Dataset(db, QStringLiteral("adoBeihuo"), this);
+    prepareStocking(*stocking_);
+    supplierLines_ = new Dataset(db, QStringLiteral("adoGouhuo"), this);
+    prepareSupplierLines(*supplierLines_);
+    pages_->addTab(buildStockingPage(pages_, stocking_), QStringLiteral("备货数量"));
+    pages_->addTab(supplierGrid_ = buildSupplierPage(pages_, supplierLines_), QStringLiteral("供货厂商"));
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -108,6 +112,10 @@ void TfrmContractEdit::loaded()
     forgetDeletions();
     DbError err;
     SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    if (stocking_) {
+        openStocking(*stocking_, number(), &err);
+        openSupplierLines(*supplierLines_, number(), &err);
+    }
     headerChanged();
     refreshState();
 }
@@ -157,7 +165,6 @@ void TfrmContractEdit::buildToolBar()
     addCommands(more, {
         {.id = int(C::Print), .caption = QStringLiteral("打印")},
         {.id = int(C::Preview), .caption = QStringLiteral("预览")},
-        {.id = int(C::ExcelExport), .caption = QStringLiteral("Excel"), .toolTip = QStringLiteral("导出为EXCEL")},
         {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
         {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。")},
@@ -170,6 +177,7 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
         {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }},
     });
+    addExcelOutput(more);
     // Commands of the grid's own menu only.
     addCommands(nullptr, {
         // The line window opens on a read-only contract too, its fields read-only.
@@ -178,7 +186,8 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .run = [this] { showDelivery(); }, .use = CommandUse::Writable},
         {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .run = [this] { showRequirements(); },
          .use = CommandUse::Writable},
-        {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料")},
+        {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料"),
+         .run = [this] { runDeleteDuplicatePictures(this, messageTitle(), *lines_); }, .use = CommandUse::Always},
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
     });
@@ -395,6 +404,8 @@ void TfrmContractEdit::hidePrices()
     const HiddenFields hidden = hiddenFields(r);
     for (const QString &f : hidden.columns)
         grid_->setColumnVisible(f, false);
+    if (supplierGrid_)
+        supplierGrid_->setColumnVisible(QStringLiteral("supplier"), !hidden.columns.contains(QStringLiteral("供货厂商")));
     for (const char *f : {"cost", "实际盈亏", "yccost", "预计盈亏"})
         form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
 }

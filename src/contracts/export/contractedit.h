@@ -20,11 +20,14 @@
 #include "forms/columnsettings.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
+#include "quotations/quotation/quotationexcelmenu.h"
 
 #include <QPointer>
 
+class QComboBox;
 class QLabel;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 
 namespace kv {
@@ -70,6 +73,11 @@ public:
     void mailCustomer();
     // CalculateCost from the lines held (display only while read-only).
     void CalculateCost() override;
+    // The format box's index (ContractFormat) and the Excel menu's commands on it.
+    int printFormat() const;
+    QComboBox *formatBox() const { return formatBox_; }
+    QToolButton *excelButton() const { return excelButton_; }
+    void excelCommand(quotations::ExcelCommand command);
 
 protected:
     QString readOnlyText() const override;
@@ -84,6 +92,7 @@ private:
     explicit TfrmContractEdit(QWidget *parent, Dataset *list);
     void build();
     void buildToolBar();
+    void addExcelOutput(QToolBar *bar); // the format box and the Excel button
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildLines(QWidget *parent);
     QWidget *buildAttachments(QWidget *parent);
@@ -99,6 +108,11 @@ private:
     Dataset *card_ = nullptr;      // the header's partner: tel, fax, e-mail, state, address
     forms::Form *cardForm_ = nullptr;
     forms::LineGrid *attachmentGrid_ = nullptr;
+    Dataset *stocking_ = nullptr;      // adoBeihuo: the lines beside what was bought for them
+    Dataset *supplierLines_ = nullptr; // the purchase lines that serve the contract
+    forms::LineGrid *supplierGrid_ = nullptr;
+    QComboBox *formatBox_ = nullptr;
+    QToolButton *excelButton_ = nullptr;
     QLabel *stateLabel_ = nullptr;
     QString shownKey_, shownCustomer_, shownMetric_;
 };

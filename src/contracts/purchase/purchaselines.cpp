@@ -2,6 +2,8 @@
 // export contract, the processing materials, and their commands.
 #include "contracts/purchase/purchaseedit.h"
 
+#include "contracts/duplicatepictures.h"
+
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
 #include "data/engine/db.h"
@@ -356,32 +358,7 @@ void TfrmPurchaseEdit::showStandard()
 
 void TfrmPurchaseEdit::deleteDuplicatePictures()
 {
-    if (lines_->isEmpty())
-        return;
-    // The catalogue's pictures: the catalogue's own right, and a question first.
-    const ItemRights catalogue = permitFor(contract_->db(), QStringLiteral("商品资料"));
-    if (!catalogue.modify) {
-        showMessage(this, messageTitle(), QStringLiteral("您没有修改商品资料的权限。"));
-        return;
-    }
-    const QString item = lines_->str(QStringLiteral("gsitem"));
-    DbError err;
-    const int rows = pictureRows(contract_->db(), item, &err);
-    if (err.isSet()) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    if (rows < 2) {
-        showMessage(this, messageTitle(), QStringLiteral("没有重复资料."));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("货号%1在商品库中有%2条图片资料，删除其中第一条？").arg(item).arg(rows)))
-        return;
-    if (!deleteDuplicatePicture(contract_->db(), item, &err)) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    showMessage(this, messageTitle(), QStringLiteral("已删除重复资料."));
+    runDeleteDuplicatePictures(this, messageTitle(), *lines_);
 }
 
 } // namespace kv::contracts

@@ -409,17 +409,4 @@ bool deletePurchaseContractRows(const Db &db, const QString &number, const QStri
         && deleteContractRows(db, number, err);
 }
 
-int pictureRows(const Db &db, const QString &gsitem, DbError *err)
-{
-    return db.scalar(QStringLiteral("select count(*) from photo where bianhao=:g"), {{QStringLiteral("g"), gsitem}}, err).toInt();
-}
-
-bool deleteDuplicatePicture(const Db &db, const QString &gsitem, DbError *err)
-{
-    return db.exec(QStringLiteral("delete from photo where id=(select min(id) from photo where bianhao=:g)"
-                                  " and (select count(*) from photo where bianhao=:g)>1"),
-                   {{QStringLiteral("g"), gsitem}}, err)
-        .has_value();
-}
-
 } // namespace kv::contracts

@@ -162,10 +162,4 @@ bool unlinkDeletedLines(const Db &db, const QString &number, const QString &fact
 // that names it and its factory, inside the caller's transaction.
 bool deletePurchaseContractRows(const Db &db, const QString &number, const QString &factory, DbError *err);
 
-// "删除打印重复资料": the catalogue's picture rows of the item; more than one can be deleted.
-int pictureRows(const Db &db, const QString &gsitem, DbError *err);
-// Deletes the first picture row of the item when it has more than one; false (with `err`) on
-// failure. One statement.
-bool deleteDuplicatePicture(const Db &db, const QString &gsitem, DbError *err);
-
 } // namespace kv::contracts

@@ -1,5 +1,7 @@
 #include "quotations/quotation/quotationexcel.h"
 
+#include "quotations/quotation/excelparts.h"
+
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/engine/progresssink.h"
@@ -16,13 +18,6 @@
 namespace kv::quotations {
 
 namespace {
-
-// A field that templates name and the column it comes from ("" for a field made here).
-struct ExcelField {
-    const char *name;
-    const char *column;
-    FieldType type = FieldType::String;
-};
 
 const ExcelField kMain[] = {
     {"附言", "p.fuye"},
@@ -141,75 +136,6 @@ bool hidden(const QString &field, const ExcelVisibility &v)
 
 double number(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-// 箱规 of a line; empty when it has no sizes.
-QString cartonText(const QVariant &length, const QVariant &width, const QVariant &height, const QString &metric)
-{
-    if (length.isNull() && width.isNull() && height.isNull())
-        return {};
-    return rules::cartonSpec(number(length), number(width), number(height), metric);
-}
-
-QString pictureMarker(const QVariant &item) { return QStringLiteral("产品图片") + item.toString().trimmed(); }
-
-// The photos of a quotation's lines by item number, read a batch of the next items at a time
-// (every value bound; item numbers compare without regard to case), so that neither a query
-// per picture nor every photo at once is needed.
-class PhotoLookup {
-public:
-    PhotoLookup(const Db &db, const QString &number, const QStringList &codes) : db_(db), number_(number)
-    {
-        for (const QString &c : codes)
-            if (!c.isEmpty() && !position_.contains(c.toCaseFolded())) {
-                position_.insert(c.toCaseFolded(), int(order_.size()));
-                order_ << c;
-            }
-    }
-    // The photo of an item (empty when it has none); each is handed out once.
-    QByteArray take(const QString &code)
-    {
-        const QString key = code.toCaseFolded();
-        if (!fetched_.contains(key)) {
-            QStringList batch{code};
-            for (int i = position_.value(key, int(order_.size())) + 1; i < order_.size() && batch.size() < kBatch; ++i)
-                if (!fetched_.contains(order_.at(i).toCaseFolded()))
-                    batch << order_.at(i);
-            fetch(batch);
-        }
-        return cache_.take(key);
-    }
-
-private:
-    static constexpr int kBatch = 50;
-
-    void fetch(const QStringList &batch)
-    {
-        QVariantMap params{{QStringLiteral("pricelist_id"), number_}};
-        QStringList names;
-        for (int i = 0; i < batch.size(); ++i) {
-            names << QStringLiteral(":c%1").arg(i);
-            params.insert(QStringLiteral("c%1").arg(i), batch.at(i));
-            fetched_.insert(batch.at(i).toCaseFolded());
-        }
-        DbError e;
-        auto q = db_.exec(QStringLiteral("select gsitem, photo from pricephoto where pricelist_id = :pricelist_id and gsitem in (%1)")
-                              .arg(names.join(QStringLiteral(", "))),
-                          params, &e);
-        while (q && q->next()) {
-            const QString key = q->value(0).toString().trimmed().toCaseFolded();
-            const QByteArray photo = q->value(1).toByteArray();
-            if (!photo.isEmpty() && !cache_.contains(key))
-                cache_.insert(key, photo);
-        }
-    }
-
-    Db db_;
-    QString number_;
-    QStringList order_;
-    QHash<QString, int> position_;
-    QSet<QString> fetched_;
-    QHash<QString, QByteArray> cache_;
-};
-
 } // namespace
 
 std::optional<QString> excelExportRefusal(const KindSpec &kind, const forms::GuardContext &context,
@@ -323,53 +249,27 @@ ExcelExportResult exportToExcel(PrintHub &hub, const KindSpec &kind, const Excel
     const Db db = hub.ExcelMain->db();
     DbError err;
     auto dbFailure = [&](const DbError &e) {
-        result.error = e.message + (e.cause.isEmpty() ? QString() : QStringLiteral("：") + e.cause);
+        result.error = excelDbError(e);
         return result;
     };
-
-    excel::TemplateFiller filler;
-    if (!filler.open(request.tmpl.file, &result.error))
-        return result;
-    filler.setSheet(0);
+    ExcelFill fill;
+    fill.tmpl = request.tmpl;
+    fill.iniPath = request.iniPath;
+    fill.target = request.target;
+    fill.companyId = request.companyId;
 
     // Main: the header with its customer.
-    {
-        QStringList cols;
-        for (const ExcelField &f : kMain) {
-            cols << name(f.column) + QStringLiteral(" as ") + name(f.name);
-            if (f.type != FieldType::String)
-                hub.ExcelMain->setFieldType(name(f.name), f.type);
-        }
-        hub.ExcelMain->setSql(QStringLiteral("select %1 from price p left outer join customer c on c.cust_id = p.cust_id"
-                                             " where p.pricelist_id = :pricelist_id")
-                                  .arg(cols.join(QStringLiteral(", "))));
-        hub.ExcelMain->setParam(QStringLiteral("pricelist_id"), number);
-        if (!hub.ExcelMain->open(&err))
-            return dbFailure(err);
-        QVariantList values;
-        for (const QString &f : excelMainFields())
-            values << (hub.ExcelMain->isEmpty() ? QVariant() : hub.ExcelMain->value(f));
-        filler.setSource(QStringLiteral("Main"), excelMainFields(), values);
-    }
-
-    // Company: the quotation's own company, never a shared set's current row.
-    QByteArray logo, seal;
-    {
-        if (!hub.GetExcelCompany(request.companyId, &err))
-            return dbFailure(err);
-        const bool found = !hub.ExcelCompany->isEmpty();
-        QVariantList values;
-        for (const QString &f : excelCompanyFields())
-            values << (found ? hub.ExcelCompany->value(f) : QVariant());
-        filler.setSource(QStringLiteral("Company"), excelCompanyFields(), values);
-        if (found) {
-            logo = hub.ExcelCompany->value(QStringLiteral("biaozhi")).toByteArray();
-            seal = hub.ExcelCompany->value(QStringLiteral("signature")).toByteArray();
-        }
-    }
+    hub.ExcelMain->setSql(QStringLiteral("select %1 from price p left outer join customer c on c.cust_id = p.cust_id"
+                                         " where p.pricelist_id = :pricelist_id")
+                              .arg(excelSelectList(kMain, *hub.ExcelMain)));
+    hub.ExcelMain->setParam(QStringLiteral("pricelist_id"), number);
+    if (!hub.ExcelMain->open(&err))
+        return dbFailure(err);
+    fill.mainFields = excelMainFields();
+    fill.mainValues = excelRowValues(*hub.ExcelMain, fill.mainFields);
 
     // Product: one row per line, or two lines per row.
-    QList<QVariantList> rows;
+    QList<QVariantList> &rows = fill.rows;
     if (request.tmpl.twoColumn) {
         auto q = db.exec(lineOrderSql(request.paixv), {{QStringLiteral("pricelist_id"), number}}, &err);
         if (!q)
@@ -396,76 +296,21 @@ ExcelExportResult exportToExcel(PrintHub &hub, const KindSpec &kind, const Excel
                         known.value(line.value(QStringLiteral("packunit")).toString().trimmed().toCaseFolded()));
         rows = twoColumnRows(kind, lines, request.metric, request.visibility);
     } else {
-        QStringList cols;
-        for (const ExcelField &f : kProduct) {
-            if (!*f.column)
-                continue;
-            cols << sql::ident(columnOf(kind, f.column)) + QStringLiteral(" as ") + name(f.name);
-            if (f.type != FieldType::String)
-                hub.ExcelProduct->setFieldType(name(f.name), f.type);
-        }
-        hub.ExcelProduct->setSql(QStringLiteral("select %1 from pricelst where pricelist_id = :pricelist_id order by item")
-                                     .arg(cols.join(QStringLiteral(", "))));
+        const QString columns = excelSelectList(kProduct, *hub.ExcelProduct,
+                                                [&kind](const QString &c) { return sql::ident(columnOf(kind, c.toUtf8().constData())); });
+        hub.ExcelProduct->setSql(QStringLiteral("select %1 from pricelst where pricelist_id = :pricelist_id order by item").arg(columns));
         hub.ExcelProduct->setParam(QStringLiteral("pricelist_id"), number);
         if (!hub.ExcelProduct->open(&err))
             return dbFailure(err);
-        Dataset &p = *hub.ExcelProduct;
-        const int count = p.recordCount();
-        auto at = [&](int r, const char *field) { return p.valueAt(r, p.fieldIndex(name(field))); };
-        for (int r = 0; r < count; ++r) {
-            QVariantList row;
-            for (const ExcelField &f : kProduct) {
-                const QString field = name(f.name);
-                QVariant v;
-                if (field == QStringLiteral("产品图片"))
-                    v = pictureMarker(at(r, "公司货号"));
-                else if (field == QStringLiteral("箱规"))
-                    v = cartonText(at(r, "外箱长"), at(r, "外箱宽"), at(r, "外箱高"), request.metric);
-                else if (!hidden(field, request.visibility))
-                    v = p.valueAt(r, p.fieldIndex(field));
-                row << v;
-            }
-            rows << row;
-        }
+        rows = excelProductRows(*hub.ExcelProduct, kProduct, request.metric,
+                                [&request](const QString &field) { return hidden(field, request.visibility); });
     }
-    const QStringList &fields = request.tmpl.twoColumn ? excelTwoColumnFields() : excelProductFields();
-    int next = 0;
-    if (progress)
-        progress->start(QStringLiteral("正在处理..."), int(rows.size()));
-    filler.setRangeSource(QStringLiteral("Product"), QStringLiteral("Details"), fields, [&](QVariantList *row) {
-        if (next == rows.size())
-            return excel::TemplateFiller::Feed::End;
-        *row = rows.at(next++);
-        if (progress && !progress->step(next))
-            return excel::TemplateFiller::Feed::Cancel;
-        return excel::TemplateFiller::Feed::Row;
-    });
-
+    fill.productFields = request.tmpl.twoColumn ? excelTwoColumnFields() : excelProductFields();
     // Pictures: the quotation's own, looked up by the code with every value bound.
-    excel::TemplateFiller::Pictures pictures;
-    pictures.logo = logo;
-    pictures.seal = seal;
-    pictures.box = excel::pictureBox(request.iniPath, request.tmpl.section);
-    QStringList codes; // in the order the rows ask for them
-    for (const QVariantList &row : std::as_const(rows))
-        for (const QString &field : {QStringLiteral("公司货号"), QStringLiteral("公司货号1"), QStringLiteral("公司货号2")})
-            if (const int at = fields.indexOf(field); at >= 0)
-                codes << row.value(at).toString().trimmed();
-    PhotoLookup photos(db, number, codes);
-    pictures.product = [&photos](const QString &code) { return photos.take(code); };
-    filler.setPictures(pictures);
-
-    const bool saved = filler.save(xlsxTarget(request.target), &result.error);
-    if (progress)
-        progress->finish();
-    result.cancelled = filler.cancelled();
-    if (!saved)
-        return result;
-    result.error.clear();
-    result.ok = true;
-    result.rows = int(rows.size());
-    result.pictures = filler.picturesPlaced();
-    return result;
+    fill.codeFields = {QStringLiteral("公司货号"), QStringLiteral("公司货号1"), QStringLiteral("公司货号2")};
+    fill.photoSql = QStringLiteral("select gsitem, photo from pricephoto where pricelist_id = :pricelist_id and gsitem in (%1)");
+    fill.photoParams = {{QStringLiteral("pricelist_id"), number}};
+    return fillExcelTemplate(hub, fill, progress);
 }
 
 } // namespace kv::quotations

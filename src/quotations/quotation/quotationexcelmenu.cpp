@@ -60,12 +60,42 @@ void openFile(QWidget *parent, const QString &file)
         showMessage(parent, kTitle, QStringLiteral("不能打开文件“%1”，请检查是否装有电子表格程序。").arg(QDir::toNativeSeparators(file)));
 }
 
+// The output of the context: another document's own, or the quotation kind's.
+ExcelOutput outputOf(const ExcelCommandContext &c)
+{
+    if (c.output.fill)
+        return c.output;
+    const KindSpec *kind = c.kind;
+    ExcelOutput o;
+    o.title = kind->title;
+    o.guide = kind->excelGuide;
+    o.custom = [kind](int layout) {
+        return layout >= 0 && layout < kind->layouts.size() && kind->layouts.at(layout).excelTemplate.isEmpty();
+    };
+    o.templateOf = [kind](int layout, const QString &picked) { return excelTemplate(*kind, layout, picked); };
+    Dataset *header = c.header;
+    const ExcelVisibility visibility = c.visibility;
+    o.fill = [kind, header, visibility](PrintHub &hub, const ExcelTemplate &tmpl, const QString &target, ProgressSink *progress) {
+        ExcelExportRequest request;
+        request.number = header->str(QStringLiteral("pricelist_id"));
+        request.companyId = header->str(QStringLiteral("company_id"));
+        request.paixv = header->str(QStringLiteral("paixv"));
+        request.metric = header->str(QStringLiteral("metric"));
+        request.tmpl = tmpl;
+        request.iniPath = excel::excelIniPath();
+        request.target = target;
+        request.visibility = visibility;
+        return exportToExcel(hub, *kind, request, progress);
+    };
+    return o;
+}
+
 // The layout's template, the custom one picked by the user; nullopt when none (said why).
 std::optional<ExcelTemplate> chooseTemplate(const ExcelCommandContext &c)
 {
+    const ExcelOutput o = outputOf(c);
     QString picked;
-    const bool custom = c.layout >= 0 && c.layout < c.kind->layouts.size() && c.kind->layouts.at(c.layout).excelTemplate.isEmpty();
-    if (custom) {
+    if (o.custom(c.layout)) {
         picked = askTemplate(c.parent);
         if (picked.isEmpty())
             return std::nullopt;
@@ -74,9 +104,9 @@ std::optional<ExcelTemplate> chooseTemplate(const ExcelCommandContext &c)
             return std::nullopt;
         }
     }
-    const auto t = excelTemplate(*c.kind, c.layout, picked);
+    const auto t = o.templateOf(c.layout, picked);
     if (!t)
-        showMessage(c.parent, kTitle, QStringLiteral("请先选择%1格式。").arg(c.kind->title));
+        showMessage(c.parent, kTitle, QStringLiteral("请先选择%1格式。").arg(o.title));
     return t;
 }
 
@@ -91,23 +121,14 @@ void exportExcel(const ExcelCommandContext &c)
     const auto tmpl = chooseTemplate(c);
     if (!tmpl)
         return;
-    const QString number = c.header->str(QStringLiteral("pricelist_id"));
+    const QString number = c.header->str(c.numberField);
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString chosen = askTarget(c.parent, QDir(docs).filePath(number + QStringLiteral(".xlsx")));
     if (chosen.isEmpty())
         return;
     QString iniError;
     excel::ensureExcelIni(excel::excelIniPath(), &iniError); // without it the default sizes count
-
-    ExcelExportRequest request;
-    request.number = number;
-    request.companyId = c.header->str(QStringLiteral("company_id"));
-    request.paixv = c.header->str(QStringLiteral("paixv"));
-    request.metric = c.header->str(QStringLiteral("metric"));
-    request.tmpl = *tmpl;
-    request.iniPath = excel::excelIniPath();
-    request.target = xlsxTarget(chosen);
-    request.visibility = c.visibility;
+    const QString target = xlsxTarget(chosen);
 
     // The print hub's sources; a hub of its own on the quotation's connection when the
     // program made none (a window opened alone).
@@ -126,7 +147,7 @@ void exportExcel(const ExcelCommandContext &c)
     ExcelExportResult result;
     {
         WaitCursor wait;
-        result = exportToExcel(*hub, *c.kind, request, progress);
+        result = outputOf(c).fill(*hub, *tmpl, target, progress);
     }
     if (result.cancelled)
         return;
@@ -134,7 +155,7 @@ void exportExcel(const ExcelCommandContext &c)
         showMessage(c.parent, kTitle, result.error);
         return;
     }
-    openFile(c.parent, request.target);
+    openFile(c.parent, target);
 }
 
 } // namespace
@@ -155,7 +176,7 @@ void runExcelCommand(ExcelCommand command, const ExcelCommandContext &c)
         return;
     }
     case ExcelCommand::Guide:
-        openFile(c.parent, QDir(excel::excelTemplateFolder()).filePath(c.kind->excelGuide));
+        openFile(c.parent, QDir(excel::excelTemplateFolder()).filePath(outputOf(c).guide));
         return;
     }
 }

@@ -22,11 +22,26 @@ class QWidget;
 
 namespace kv {
 class Dataset;
+class PrintHub;
+class ProgressSink;
 }
 
 namespace kv::quotations {
 
 enum class ExcelCommand { Export, EditTemplate, PictureSizes, Guide };
+
+// The Excel output of another kind of document (a contract): its templates, its guide and
+// its filling. The quotation kinds leave it empty and take theirs from their KindSpec.
+struct ExcelOutput {
+    QString title;  // the document, in "请先选择%1格式。"
+    QString guide;  // the guide workbook in the template folder
+    // Whether the layout is a workbook the user picks, and the template of a layout (with
+    // the picked workbook for that one); nullopt when the layout has none.
+    std::function<bool(int layout)> custom;
+    std::function<std::optional<ExcelTemplate>(int layout, const QString &picked)> templateOf;
+    // Fills the template into `target` (.xlsx) with the hub's sources.
+    std::function<ExcelExportResult(PrintHub &hub, const ExcelTemplate &tmpl, const QString &target, ProgressSink *progress)> fill;
+};
 
 // What a command needs of the editor that runs it.
 struct ExcelCommandContext {
@@ -37,6 +52,8 @@ struct ExcelCommandContext {
     ExcelVisibility visibility;
     std::function<std::optional<QString>()> refusal; // the export's checks (excelExportRefusal)
     std::function<bool()> saveFirst; // saves a writable quotation; false stops the export
+    ExcelOutput output;          // another document's output (`fill` set); `kind` unused then
+    QString numberField = QStringLiteral("pricelist_id"); // the header's number: the file name offered
 };
 void runExcelCommand(ExcelCommand command, const ExcelCommandContext &context);
 

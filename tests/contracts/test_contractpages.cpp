@@ -1,0 +1,276 @@
+// The export contract editor's pages beyond its lines, on both databases: "备货数量" (what
+// purchase lines bought for each export line, by line number, item and customer item),
+// "供货厂商" (the purchase lines that serve the contract, the factory hidden without the
+// flags), and "删除打印重复资料" (the catalogue's right and a question before a picture
+// row of the catalogue goes).
+#include "app/install.h"
+#include "contracts/export/contractedit.h"
+#include "data/globals.h"
+#include "forms/linegrid.h"
+#include "lists/recordcommands.h"
+#include "shell/shellfixture.h"
+#include "support/messageboxes.h"
+#include "support/testdb.h"
+#include "support/windowenv.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::contracts;
+
+namespace {
+
+QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
+
+// 张三 may change every export contract and the catalogue; customer C1, factory F1.
+bool fill(const Db &db)
+{
+    using kvtest::insert;
+    return shelltest::seedPersons(db)
+        && shelltest::addPermits(db, QStringLiteral("002"), {{"出口合同", 13, 12, true, "全部"}})
+        && insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("C1 Trading Ltd")},
+                                                   {QStringLiteral("fenlei"), QStringLiteral("客户")}, {QStringLiteral("catrgory"), QStringLiteral("国外客户")}})
+        && insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("F1")}, {QStringLiteral("customer"), QStringLiteral("宁波玩具厂")},
+                                                   {QStringLiteral("fenlei"), QStringLiteral("供货商")}})
+        && insert(db, QStringLiteral("gunit"), {{QStringLiteral("unit_e"), QStringLiteral("TOYS")}, {QStringLiteral("unit_c"), QStringLiteral("只")}});
+}
+
+// Export contract "K'1" (a number holding a quote) with four lines, each its own id as line
+// number:
+//   1  G1  customer item KA   100
+//   2  G2  no customer item    50
+//   3  G1  customer item KA    10   (the same item as line 1, another line)
+//   4  G3  KC                   7   (nothing bought)
+// and purchase contract P1 (wxht K'1) with lines
+//   G1 KA for line 1: 30 and 20;  G1 KA for line 3: 4;  G2 for line 2: 5;
+//   G1 KA with a line number of no export line: 1,000 (not counted anywhere).
+struct Stock {
+    QVariant ids[4];
+};
+std::optional<Stock> addContracts(const Db &db)
+{
+    using kvtest::insert;
+    const QString no = QStringLiteral("K'1");
+    // One database per kind serves every test: each starts from the fixture alone.
+    for (const char *sql : {"delete from cdetails where cntr_id in (:c, 'P1')", "delete from contract where cntr_id in (:c, 'P1')"})
+        if (!shelltest::exec(db, QString::fromUtf8(sql), {{QStringLiteral("c"), no}}))
+            return std::nullopt;
+    if (!shelltest::exec(db, QStringLiteral("delete from photo"), {}) || !shelltest::exec(db, QStringLiteral("delete from permit where person_id='002' and item=:i"), {{QStringLiteral("i"), QStringLiteral("商品资料")}}))
+        return std::nullopt;
+    if (!insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), no}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")},
+                                                 {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                                 {QStringLiteral("zt"), QStringLiteral("未审批")}, {QStringLiteral("curency"), QStringLiteral("USD")},
+                                                 {QStringLiteral("paixv"), QStringLiteral("序号")}, {QStringLiteral("metric"), QStringLiteral("公制")},
+                                                 {QStringLiteral("delivery"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}})
+        || !insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QStringLiteral("P1")}, {QStringLiteral("cntr_type"), QStringLiteral("购货合同")},
+                                                    {QStringLiteral("cust_id"), QStringLiteral("F1")}, {QStringLiteral("wxht"), no}}))
+        return std::nullopt;
+    struct L {
+        double item;
+        const char *gsitem;
+        const char *khitem;
+        double quantity;
+    };
+    const L lines[] = {{1, "G1", "KA", 100}, {2, "G2", nullptr, 50}, {3, "G1", "KA", 10}, {4, "G3", "KC", 7}};
+    Stock s;
+    for (int i = 0; i < 4; ++i) {
+        const L &l = lines[i];
+        QVariantMap row{{QStringLiteral("cntr_id"), no}, {QStringLiteral("item"), l.item}, {QStringLiteral("gsitem"), QString::fromUtf8(l.gsitem)},
+                        {QStringLiteral("quantity"), l.quantity}, {QStringLiteral("commodity"), QStringLiteral("Toy %1").arg(i + 1)}};
+        if (l.khitem)
+            row.insert(QStringLiteral("khitem"), QString::fromUtf8(l.khitem));
+        if (!insert(db, QStringLiteral("cdetails"), row))
+            return std::nullopt;
+        s.ids[i] = one(db, QStringLiteral("select id from cdetails where cntr_id=:c and item=:i"), {{QStringLiteral("c"), no}, {QStringLiteral("i"), l.item}});
+    }
+    if (!shelltest::exec(db, QStringLiteral("update cdetails set xvhao=id where cntr_id=:c"), {{QStringLiteral("c"), no}}))
+        return std::nullopt;
+    struct P {
+        double item;
+        const char *gsitem;
+        const char *khitem;
+        QVariant xvhao;
+        double quantity;
+    };
+    const P bought[] = {{1, "G1", "KA", s.ids[0], 30}, {2, "G1", "KA", s.ids[0], 20}, {3, "G1", "KA", s.ids[2], 4},
+                        {4, "G2", nullptr, s.ids[1], 5}, {5, "G1", "KA", s.ids[3].toInt() + 1000, 1000}};
+    for (const P &p : bought) {
+        QVariantMap row{{QStringLiteral("cntr_id"), QStringLiteral("P1")}, {QStringLiteral("item"), p.item}, {QStringLiteral("gsitem"), QString::fromUtf8(p.gsitem)},
+                        {QStringLiteral("quantity"), p.quantity}, {QStringLiteral("wxht"), no}, {QStringLiteral("xvhao"), p.xvhao},
+                        {QStringLiteral("ps_id"), QStringLiteral("P1")}, {QStringLiteral("supplier_id"), QStringLiteral("F1")}, {QStringLiteral("unit"), QStringLiteral("TOYS")}};
+        if (p.khitem)
+            row.insert(QStringLiteral("khitem"), QString::fromUtf8(p.khitem));
+        if (!insert(db, QStringLiteral("cdetails"), row))
+            return std::nullopt;
+    }
+    return s;
+}
+
+TfrmContractEdit *openContract(const QString &no)
+{
+    lists::RecordRequest r;
+    r.moduleCode = 4;
+    r.key = no;
+    return TfrmContractEdit::open(r);
+}
+
+forms::LineGrid *pageGrid(TfrmContractEdit *ed, const QString &caption)
+{
+    QTabWidget *pages = ed->pages();
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption) {
+            pages->setCurrentIndex(i);
+            return qobject_cast<forms::LineGrid *>(pages->widget(i));
+        }
+    return nullptr;
+}
+
+} // namespace
+
+#define PAGES_ENV(var) KV_WINDOW_ENV(var, fill)
+
+class TestContractPages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installKinds(); }
+    void init()
+    {
+        kvtest::startSession();
+        CurrentUserLevel = 2;
+    }
+    void cleanup() { kvtest::closeQuietly(TfrmContractEdit::instance()); }
+
+    void stocking_data() { kvtest::addDbKinds(); }
+    void stocking()
+    {
+        PAGES_ENV(env);
+        QVERIFY(addContracts(env->db));
+        TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        forms::LineGrid *grid = pageGrid(ed, QStringLiteral("备货数量"));
+        QVERIFY(grid);
+        kvtest::shoot(ed, QStringLiteral("contractpages"));
+        Dataset *stock = grid->dataset();
+        QCOMPARE(stock->recordCount(), 4);
+        // Bought and missing per line:
+        //   line 1: 30 + 20 = 50 bought, 100 - 50 = 50 missing (the 1,000 of no export line
+        //           and the 4 of line 3 not counted);
+        //   line 2: 5 bought without a customer item on either side, 45 missing;
+        //   line 3: 4 bought, 6 missing;  line 4: nothing bought, all 7 missing.
+        struct Expect {
+            double qty;
+            bool bought;
+            double missing;
+        };
+        const Expect expected[] = {{50, true, 50}, {5, true, 45}, {4, true, 6}, {0, false, 7}};
+        const int qty = stock->fieldIndex(QStringLiteral("qty")), missing = stock->fieldIndex(QStringLiteral("qty1"));
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(stock->valueAt(r, qty).isNull(), !expected[r].bought);
+            if (expected[r].bought)
+                QCOMPARE(stock->valueAt(r, qty).toDouble(), expected[r].qty);
+            QCOMPARE(stock->valueAt(r, missing).toDouble(), expected[r].missing);
+        }
+        // Sums: 167 ordered, 59 bought, 108 missing.
+        QCOMPARE(grid->footerValue(QStringLiteral("quantity")), 167.0);
+        QCOMPARE(grid->footerValue(QStringLiteral("qty")), 59.0);
+        QCOMPARE(grid->footerValue(QStringLiteral("qty1")), 108.0);
+        QVERIFY(grid->isReadOnly());
+    }
+
+    void suppliers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("flags"); // xiaoshou and showjhamt
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 flags").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1 no flags").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << false;
+        }
+    }
+    void suppliers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, flags);
+        KV_WINDOW_ENV_OF(env, kind, fill);
+        QVERIFY(addContracts(env->db));
+        PersonRights[size_t(Right::xiaoshou)] = flags;
+        PersonRights[size_t(Right::showjhamt)] = flags;
+        TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        forms::LineGrid *grid = pageGrid(ed, QStringLiteral("供货厂商"));
+        QVERIFY(grid);
+        Dataset *bought = grid->dataset();
+        QCOMPARE(bought->recordCount(), 5);
+        QCOMPARE(bought->str(QStringLiteral("supplier")), QStringLiteral("宁波玩具厂"));
+        QCOMPARE(bought->str(QStringLiteral("unit_c")), QStringLiteral("只"));
+        QCOMPARE(bought->str(QStringLiteral("ps_id")), QStringLiteral("P1"));
+        QCOMPARE(grid->isColumnVisible(QStringLiteral("supplier")), flags);
+    }
+
+    // ---- 删除打印重复资料 ----------------------------------------------------------------------
+
+    void duplicatePictures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("catalogueRight");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("pictures");   // picture rows of G1 before
+        QTest::addColumn<int>("left");       // after
+        QTest::addColumn<QString>("message"); // the last shown
+        const QString done = QStringLiteral("已删除重复资料."), none = QStringLiteral("没有重复资料."),
+                      noRight = QStringLiteral("您没有修改商品资料的权限。");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromLatin1(kind);
+            QTest::newRow(qPrintable(k + QStringLiteral(" two, yes"))) << k << true << true << 2 << 1 << done;
+            QTest::newRow(qPrintable(k + QStringLiteral(" two, no"))) << k << true << false << 2 << 2 << QStringLiteral("货号G1在商品库中有2条图片资料，删除其中第一条？");
+            QTest::newRow(qPrintable(k + QStringLiteral(" one"))) << k << true << true << 1 << 1 << none;
+            QTest::newRow(qPrintable(k + QStringLiteral(" no right"))) << k << false << true << 2 << 2 << noRight;
+        }
+    }
+    void duplicatePictures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, catalogueRight);
+        QFETCH(bool, answer);
+        QFETCH(int, pictures);
+        QFETCH(int, left);
+        QFETCH(QString, message);
+        KV_WINDOW_ENV_OF(env, kind, fill);
+        QVERIFY(addContracts(env->db));
+        if (catalogueRight)
+            QVERIFY(shelltest::addPermits(env->db, QStringLiteral("002"), {{"商品资料", 3, 2, true, "全部"}}));
+        for (int i = 0; i < pictures; ++i)
+            QVERIFY(kvtest::insert(env->db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("G1")}, {QStringLiteral("photo"), QByteArray("jpeg")}}));
+        const QVariant first = one(env->db, QStringLiteral("select min(id) from photo"));
+        TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QVERIFY(ed->lineGrid()->dataset()->locate(QStringLiteral("item"), 1.0));
+        kvtest::MessageBoxes boxes;
+        boxes.answerYes = answer;
+        // Through the grid's menu item.
+        QAction *command = nullptr;
+        for (QAction *a : ed->findChildren<QAction *>())
+            if (a->text() == QStringLiteral("删除打印重复资料"))
+                command = a;
+        QVERIFY(command);
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        QVERIFY(!boxes.shown.isEmpty());
+        QCOMPARE(boxes.shown.last(), message);
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from photo where bianhao='G1'")), left);
+        // The first row is the one that goes.
+        if (left < pictures)
+            QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from photo where id=:i"), {{QStringLiteral("i"), first}}), 0);
+    }
+};
+
+QTEST_MAIN(TestContractPages)
+#include "test_contractpages.moc"
