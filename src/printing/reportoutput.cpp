@@ -153,6 +153,19 @@ bool writeRequest(const lists::PrintRequest &request, FileFormat format, const Q
     return prepareRequest(request, &pages, error) && writeReport(pages, format, path, error);
 }
 
+bool pickCustomTemplate(QWidget *parent, const lists::PrintEntry &entry, lists::PrintRequest &request)
+{
+    for (const lists::TemplateRow &row : entry.templates)
+        if (row.layout == request.layout && row.custom) {
+            const QString file = askTemplateFile(parent);
+            if (file.isEmpty())
+                return false;
+            request.customTemplate = file;
+            return true;
+        }
+    return true;
+}
+
 bool exportRequestToFile(QWidget *parent, const QString &title, const lists::PrintRequest &request, FileFormat format,
                          const std::function<bool()> &beforeWrite)
 {

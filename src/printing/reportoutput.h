@@ -55,6 +55,10 @@ report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const
 QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format,
                     const QString &filter = {});
 void setSaveFileHook(std::function<QString(const QString &title, const QString &suggested)> hook);
+// The custom layout's file for a request whose layout is the kind's custom one: asked for
+// into request.customTemplate. False when the user cancelled the choice (nothing changed);
+// true at once for any other layout.
+bool pickCustomTemplate(QWidget *parent, const lists::PrintEntry &entry, lists::PrintRequest &request);
 // Asks for an existing template file (the custom layout). Empty: cancelled.
 QString askTemplateFile(QWidget *parent);
 void setTemplateFileHook(std::function<QString()> hook);

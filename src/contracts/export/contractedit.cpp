@@ -1,6 +1,7 @@
 #include "contracts/export/contractedit.h"
 
 #include "contracts/contracteditors.h"
+#include "contracts/export/contractoutput.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -154,9 +155,21 @@ void TfrmContractEdit::buildToolBar()
     addToolBarBreak();
     QToolBar *more = addToolBar(QStringLiteral("输出及其他"));
     more->setMovable(false);
+    formatBox_ = makeFormatBox(more);
+    more->addWidget(formatBox_);
     addCommands(more, {
-        {.id = int(C::Print), .caption = QStringLiteral("打印")},
-        {.id = int(C::Preview), .caption = QStringLiteral("预览")},
+        {.id = int(C::Print), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印当前合同"),
+         .run = [this] { outputCommand(ContractOutput::Print); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Preview), .caption = QStringLiteral("预览"), .run = [this] { outputCommand(ContractOutput::Preview); },
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::TemplateDesign), .caption = QStringLiteral("修改模版"), .run = [this] { outputCommand(ContractOutput::TemplateDesign); },
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Word), .caption = QStringLiteral("Word"), .toolTip = QStringLiteral("将当前资料保存为WORD文档"),
+         .run = [this] { outputCommand(ContractOutput::Word); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Pdf), .caption = QStringLiteral("PDF"), .toolTip = QStringLiteral("输出为PDF文件"),
+         .run = [this] { outputCommand(ContractOutput::Pdf); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将当前资料作为附件发送电子邮件给客户"),
+         .run = [this] { outputCommand(ContractOutput::Email); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::ExcelExport), .caption = QStringLiteral("Excel"), .toolTip = QStringLiteral("导出为EXCEL")},
         {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
         {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
@@ -492,6 +505,29 @@ void TfrmContractEdit::mailCustomer()
 void TfrmContractEdit::CalculateCost()
 {
     rules::calculateContractCost(*contract_, rules::contractLineSums(*lines_));
+}
+
+// ---- output through the print hub -------------------------------------------------------------------
+
+bool TfrmContractEdit::outputCommand(ContractOutput command)
+{
+    grid_->commitEdit();
+    commitControls();
+    ContractOutputContext c;
+    c.parent = this;
+    c.kind = &kind();
+    c.header = contract_;
+    c.formatIndex = formatBox_->currentIndex();
+    c.guard = guardContext();
+    c.facts = recordFacts();
+    c.save = [this] { return isReadOnly() || save(); };
+    c.closeForPrint = [this] { closeWithoutSaving(); };
+    const lists::RecordRequest again{.moduleCode = kind().moduleCode, .key = number(), .parent = parentWidget(), .list = list()};
+    c.reopen = [again] { TfrmContractEdit::open(again); };
+    const QPointer<TfrmContractEdit> self(this);
+    c.hide = [self] { if (self) self->hide(); };
+    c.show = [self] { if (self) self->show(); };
+    return runContractOutput(command, c);
 }
 
 // ---- save and close ---------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 #include <QPointer>
 
+class QComboBox;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -37,6 +38,8 @@ struct RecordRequest;
 }
 
 namespace kv::contracts {
+
+enum class ContractOutput;
 
 class TfrmContractEdit : public ContractEditor {
     Q_OBJECT
@@ -70,6 +73,9 @@ public:
     void mailCustomer();
     // CalculateCost from the lines held (display only while read-only).
     void CalculateCost() override;
+    // The format box ("格式一" … "形式发票二") and the output commands on it (contractoutput.h).
+    QComboBox *formatBox() const { return formatBox_; }
+    bool outputCommand(ContractOutput command);
 
 protected:
     QString readOnlyText() const override;
@@ -100,6 +106,7 @@ private:
     forms::Form *cardForm_ = nullptr;
     forms::LineGrid *attachmentGrid_ = nullptr;
     QLabel *stateLabel_ = nullptr;
+    QComboBox *formatBox_ = nullptr;
     QString shownKey_, shownCustomer_, shownMetric_;
 };
 

@@ -27,16 +27,9 @@ QString rightRefusal(Command command)
     }
 }
 
-// The custom layout's file, asked for when the layout is the custom one; false when the
-// user cancelled the choice.
 bool pickCustom(const OutputContext &c, lists::PrintRequest &r)
 {
-    for (const lists::TemplateRow &row : c.kind->print.templates)
-        if (row.layout == r.layout && row.custom) {
-            r.customTemplate = printing::askTemplateFile(c.parent);
-            return !r.customTemplate.isEmpty();
-        }
-    return true;
+    return printing::pickCustomTemplate(c.parent, c.kind->print, r);
 }
 
 bool fail(const OutputContext &c, const QString &text)
@@ -135,14 +128,7 @@ bool runOutputCommand(Command command, const OutputContext &c)
         r.output = lists::PrintOutput::Mail;
         if (!c.save())
             return false;
-        report::PreparedReport pages;
-        QString error;
-        if (!printing::prepareRequest(r, &pages, &error))
-            return fail(c, error);
-        const QString address = printHub && printHub->adoReportCustomer->isOpen()
-            ? printHub->adoReportCustomer->str(QStringLiteral("email")) : QString();
-        TfrmEmailChoice dialog(std::move(pages), address, c.kind->print.mailSubject, r.key.trimmed(), c.parent);
-        return dialog.exec() == QDialog::Accepted;
+        return TfrmEmailChoice::mailRequest(c.parent, c.kind->title, r);
     }
     default:
         return false;
