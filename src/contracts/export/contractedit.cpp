@@ -514,19 +514,19 @@ bool TfrmContractEdit::outputCommand(ContractOutput command)
     grid_->commitEdit();
     commitControls();
     ContractOutputContext c;
-    c.parent = this;
     c.kind = &kind();
     c.header = contract_;
     c.formatIndex = formatBox_->currentIndex();
     c.guard = guardContext();
     c.facts = recordFacts();
-    c.save = [this] { return isReadOnly() || save(); };
-    c.closeForPrint = [this] { closeWithoutSaving(); };
+    c.editor.parent = this;
+    c.editor.save = [this] { return isReadOnly() || save(); };
+    c.editor.closeForPrint = [this] { closeWithoutSaving(); };
     const lists::RecordRequest again{.moduleCode = kind().moduleCode, .key = number(), .parent = parentWidget(), .list = list()};
-    c.reopen = [again] { TfrmContractEdit::open(again); };
+    c.editor.reopen = [again] { TfrmContractEdit::open(again); };
     const QPointer<TfrmContractEdit> self(this);
-    c.hide = [self] { if (self) self->hide(); };
-    c.show = [self] { if (self) self->show(); };
+    c.editor.hide = [self] { if (self) self->hide(); };
+    c.editor.show = [self] { if (self) self->show(); };
     return runContractOutput(command, c);
 }
 

@@ -3,18 +3,13 @@
 #include "contracts/contractkind.h"
 #include "data/engine/dataset.h"
 #include "forms/messages.h"
-#include "printing/emailchoice.h"
-#include "printing/printhub.h"
-#include "printing/printwindow.h"
-#include "printing/reportoutput.h"
 
 #include <QComboBox>
+#include <QMap>
 
 namespace kv::contracts {
 
 namespace {
-
-using printing::FileFormat;
 
 QString rightRefusal(ContractOutput command)
 {
@@ -47,12 +42,6 @@ bool formatRefused(int moduleCode, int formatIndex)
     for (const Refused &r : table)
         if (r.moduleCode == moduleCode)
             return r.formats.contains(formatIndex);
-    return false;
-}
-
-bool fail(const ContractOutputContext &c, const QString &text)
-{
-    showMessage(c.parent, c.kind->title, text);
     return false;
 }
 
@@ -108,70 +97,19 @@ lists::PrintRequest contractRequest(const lists::DocumentKind &kind, const Datas
 
 bool runContractOutput(ContractOutput command, const ContractOutputContext &c)
 {
-    if (auto refused = contractOutputRefusal(*c.kind, command, c.guard, c.facts, c.formatIndex))
-        return fail(c, *refused);
-    lists::PrintRequest r = contractRequest(*c.kind, *c.header, c.formatIndex, c.guard.rights);
-    switch (command) {
-    case ContractOutput::Print:
-        if (!printing::pickCustomTemplate(c.parent, c.kind->print, r))
-            return false;
-        r.output = lists::PrintOutput::Hub;
-        r.reopen = c.reopen;
-        // The record is written first; a failed save keeps the editor open and prints nothing.
-        if (!c.save())
-            return false;
-        c.closeForPrint();
-        TfrmPrint::instance()->showFor(r);
-        return true;
-    case ContractOutput::Preview: {
-        if (!c.save())
-            return false;
-        if (!printing::pickCustomTemplate(c.parent, c.kind->print, r))
-            return false;
-        r.output = lists::PrintOutput::Preview;
-        QString error;
-        if (!printing::showReport(r, report::ReportPreview::Mode::Restricted, c.parent, &error))
-            return fail(c, error);
-        return true;
+    if (auto refused = contractOutputRefusal(*c.kind, command, c.guard, c.facts, c.formatIndex)) {
+        showMessage(c.editor.parent, c.kind->title, *refused);
+        return false;
     }
-    case ContractOutput::TemplateDesign: {
-        if (!printing::pickCustomTemplate(c.parent, c.kind->print, r))
-            return false;
-        r.output = lists::PrintOutput::Design;
-        lists::TemplateChoice choice;
-        QString error;
-        if (!printHub || !printHub->fillReport(r, &choice, &error))
-            return fail(c, error);
-        if (c.hide)
-            c.hide();
-        auto *editor = printing::designTemplate(r, choice.file, nullptr, &error);
-        if (!editor) {
-            if (c.show)
-                c.show();
-            return fail(c, error);
-        }
-        // The editor shows again when the designer closes.
-        if (c.show)
-            QObject::connect(editor, &QObject::destroyed, editor, [show = c.show] { show(); });
-        return true;
-    }
-    case ContractOutput::Word:
-    case ContractOutput::Pdf: {
-        const FileFormat format = command == ContractOutput::Word ? FileFormat::Word : FileFormat::Pdf;
-        if (!printing::pickCustomTemplate(c.parent, c.kind->print, r))
-            return false;
-        r.output = command == ContractOutput::Word ? lists::PrintOutput::Word : lists::PrintOutput::Pdf;
-        return printing::exportRequestToFile(c.parent, c.kind->title, r, format, c.save);
-    }
-    case ContractOutput::Email:
-        if (!printing::pickCustomTemplate(c.parent, c.kind->print, r))
-            return false;
-        r.output = lists::PrintOutput::Mail;
-        if (!c.save())
-            return false;
-        return TfrmEmailChoice::mailRequest(c.parent, c.kind->title, r);
-    }
-    return false;
+    using lists::PrintOutput;
+    static const QMap<ContractOutput, PrintOutput> outputs{
+        {ContractOutput::Print, PrintOutput::Hub},   {ContractOutput::Preview, PrintOutput::Preview},
+        {ContractOutput::TemplateDesign, PrintOutput::Design}, {ContractOutput::Word, PrintOutput::Word},
+        {ContractOutput::Pdf, PrintOutput::Pdf},     {ContractOutput::Email, PrintOutput::Mail}};
+    printing::EditorOutput editor = c.editor;
+    editor.title = c.kind->title;
+    editor.entry = &c.kind->print;
+    return printing::runEditorOutput(outputs.value(command), contractRequest(*c.kind, *c.header, c.formatIndex, c.guard.rights), editor);
 }
 
 } // namespace kv::contracts

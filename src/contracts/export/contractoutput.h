@@ -11,6 +11,7 @@
 #include "forms/changeguard.h"
 #include "lists/documentkind.h"
 #include "lists/printentry.h"
+#include "printing/reportoutput.h"
 
 #include <QStringList>
 #include <functional>
@@ -48,16 +49,12 @@ lists::PrintRequest contractRequest(const lists::DocumentKind &kind, const Datas
                                     const ItemRights &rights);
 
 struct ContractOutputContext {
-    QWidget *parent = nullptr;
     const lists::DocumentKind *kind = nullptr;
     Dataset *header = nullptr;
     int formatIndex = 0;                    // the format box's index
     forms::GuardContext guard;              // rights snapshot and approval switch
     forms::RecordFacts facts;
-    std::function<bool()> save;             // the record written in one transaction (message shown on failure)
-    std::function<void()> closeForPrint;    // closes the editor without asking
-    std::function<void()> reopen;           // opens the editor again on this record
-    std::function<void()> hide, show;       // template design hides the editor meanwhile
+    printing::EditorOutput editor;          // window, save, close, reopen, hide and show
 };
 
 // Runs one command. False when refused, cancelled or failed (the message was shown).
