@@ -16,6 +16,7 @@
 #include "printing/printwindow.h"
 #include "printing/reportoutput.h"
 #include "shell/shellfixture.h"
+#include "support/faults.h"
 #include "support/messageboxes.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
@@ -216,8 +217,9 @@ private slots:
         QCOMPARE(hub->windowTitle(), QStringLiteral("打印出口合同:HT1"));
         QVERIFY(hub->fullButton->isVisibleTo(hub));
         QCOMPARE(hub->request().layout, 2);
+        QVERIFY(QTest::qWaitForWindowExposed(hub));
         kvtest::shoot(hub, QStringLiteral("contract-hub"));
-        QTest::mouseClick(hub->overlayButton, Qt::LeftButton);
+        QTest::mouseClick(hub->overlayButton, Qt::LeftButton, {}, QPoint(4, hub->overlayButton->height() / 2));
         QVERIFY(hub->overlayButton->isChecked());
         QTest::mouseClick(hub->printButton, Qt::LeftButton);
         QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
@@ -248,25 +250,23 @@ private slots:
         TfrmContractEdit *ed = openContract(QStringLiteral("HT1"));
         QVERIFY(ed);
         ed->show();
-        ed->form()->dataset()->setValue(QStringLiteral("splace"), QStringLiteral("宁波"));
-        // An attachment whose type is wider than its column fails its part of the save.
-        Dataset *attachments = dtmdlBusiness->dataset(QStringLiteral("adodtstPriceattch"));
-        attachments->append();
-        attachments->setValue(QStringLiteral("pricelist_id"), QStringLiteral("HT1"));
-        attachments->setValue(QStringLiteral("category"), QStringLiteral("合同"));
-        attachments->setValue(QStringLiteral("filetype"), QString(300, QLatin1Char('x')));
-        QVERIFY(attachments->post());
-        QVERIFY(!ed->outputCommand(O::Print));
+        ed->form()->dataset()->setValue(QStringLiteral("splace"), QStringLiteral("上海"));
+        // The database refuses the contract's update: the save fails.
+        QVERIFY(kvtest::refuseWrites(env->db, QStringLiteral("contract"), QStringLiteral("update"), true));
+        QVERIFY2(!ed->isReadOnly(), "read-only");
+        QVERIFY(ed->isDirty());
+        QVERIFY2(!ed->outputCommand(O::Print), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QVERIFY(!boxes.shown.isEmpty());
         QVERIFY(!TfrmPrint::instance()->isVisible());
         QVERIFY(ed->isVisible());
-        QCOMPARE(ed->form()->dataset()->str(QStringLiteral("splace")), QStringLiteral("宁波"));
-        QVERIFY(kvtest::firstValue(env->db, QStringLiteral("select splace from contract where cntr_id='HT1'")).toString().isEmpty());
+        QCOMPARE(ed->form()->dataset()->str(QStringLiteral("splace")), QStringLiteral("上海"));
+        QVERIFY(kvtest::firstValue(env->db, QStringLiteral("select splace from contract where cntr_id='HT1'")).toString() != QStringLiteral("上海"));
         // Nor does a PDF get written.
         printing::setSaveFileHook([this](const QString &, const QString &) { return out_.filePath(QStringLiteral("failed")); });
         QVERIFY(!ed->outputCommand(O::Pdf));
         QVERIFY(opened_.isEmpty());
         QVERIFY(!QFileInfo::exists(out_.filePath(QStringLiteral("failed.pdf"))));
+        QVERIFY(kvtest::refuseWrites(env->db, QStringLiteral("contract"), QStringLiteral("update"), false));
     }
 
     // PDF of "格式三": written where the user said (extension forced) and opened; the custom

@@ -650,7 +650,7 @@ private slots:
             report::PreparedReport fullPages;
             QVERIFY2(f->hub->prepareReport(fullRequest, &fullPages, &error), qPrintable(error));
             QCOMPARE(fullPages.pages.size(), pages.pages.size());
-            for (int p = 0; p < pages.pages.size(); ++p)
+            for (int p = 0; p < int(pages.pages.size()); ++p)
                 for (const report::PageItem &it : pages.pages.at(p).items) {
                     bool placed = false;
                     for (const report::PageItem &o : fullPages.pages.at(p).items)
