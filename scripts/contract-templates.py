@@ -126,13 +126,13 @@ def parties(partner_c, partner_e, number_e="S/C NO."):
     rows = [
         ("%s %s:" % (partner_e, partner_c), "[frDBContract.customer]", "%s 合同号:" % number_e, "[frDBContract.cntr_id]"),
         ("ADDRESS 地址:", "[frDBContract.customer_add]", "DATE 日期:", "[frDBContract.sdate|yyyy-MM-dd]"),
-        ("TEL/FAX 电话/传真:", "[frDBContract.customer_tel] / [frDBContract.customer_fax]", "YOUR ORDER 客户订单:", "[frDBContract.order_id]"),
+        ("TEL/FAX 电话/传真:", "[frDBContract.customer_tel] / [frDBContract.customer_fax]", "ORDER NO. 客户订单:", "[frDBContract.order_id]"),
         ("E-MAIL:", "[frDBContract.custmoer_email]", "CURRENCY 币种:", "[frDBContract.货币全称]"),
-        ("PRICE TERMS 价格条款:", "[frDBContract.terms] [frDBContract.loadport]", "SIGNED AT 签约地点:", "[frDBContract.splace]"),
+        ("TERMS 价格条款:", "[frDBContract.terms] [frDBContract.loadport]", "SIGNED AT 签约地点:", "[frDBContract.splace]"),
     ]
     y = 28
     for lc, lv, rc, rv in rows:
-        objs += [cap(0, y, 30, 4.5, lc), text(30, y, 80, 4.5, lv), cap(112, y, 32, 4.5, rc), text(144, y, 42, 4.5, rv)]
+        objs += [cap(0, y, 30, 4.5, lc), text(30, y, 78, 4.5, lv), cap(108, y, 36, 4.5, rc), text(144, y, 42, 4.5, rv)]
         y += 4.5
     return objs
 
@@ -313,11 +313,11 @@ contract_report("proformags2", "形式发票 PROFORMA INVOICE，格式二（带�
 # ---- production requirements ------------------------------------------------------------------
 
 def size_row(link, caption_field, value, total=None, bold=False):
-    objs = [cell(0, 30, 5, caption_field, bold="true" if bold else "false")]
-    x = 30
+    objs = [cell(0, 40, 5, caption_field, bold="true" if bold else "false")]
+    x = 40
     for s in range(1, 13):
-        objs.append(cell(x, 11, 5, value % {"n": s}, align="center"))
-        x += 11
+        objs.append(cell(x, 10, 5, value % {"n": s}, align="center"))
+        x += 10
     objs.append(cell(x, W - x, 5, total or "", align="right"))
     return objs
 
@@ -354,7 +354,7 @@ assorts = Band("detailData", 5, size_row("RMDBReportAssort", "[RMDBReportAssort.
 plans = Band("detailData", 5, [text(0, 0, W, 5, "ASSORTMENT 配码方案: [RMDBAstplan.astname]   QTY 数量: [RMDBAstplan.quantity|#,0]",
                                     bold="true")],
              {"link": "RMDBAstplan", "masterFields": "id", "detailFields": "line_id"}, [assorts])
-colour_sums = Band("detailData", 5, size_row("RMDBAstSum", "COLOR TOTAL 颜色合计 [RMDBAstSum.colorno]", "[RMDBAstSum.s%(n)d]", bold=True),
+colour_sums = Band("detailData", 5, size_row("RMDBAstSum", "TOTAL 合计 [RMDBAstSum.colorno]", "[RMDBAstSum.s%(n)d]", bold=True),
                    {"link": "RMDBAstSum", "masterFields": "id", "detailFields": "id"})
 report("orderdetails1_e", "生产要求 PRODUCTION REQUIREMENTS：每个商品的制作要求、尺码、配码方案、配码明细和颜色合计。", [
     Band("reportTitle", 52, letterhead("制作要求", "PRODUCTION REQUIREMENTS") + parties("客户", "CUSTOMER")),
