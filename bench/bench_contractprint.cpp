@@ -218,7 +218,7 @@ int main(int argc, char **argv)
         bool ok = false;
         const double took = database.measure(*opened, [&] { ok = hub.fillReport(r, &choice, &error); }, &floor, &statements);
         printf("%s\n", name);
-        printStep(qPrintable(QStringLiteral("report data (%1 lines, %2 delivery rows, %3 assortments)")
+        bench::printStep(qPrintable(QStringLiteral("report data (%1 lines, %2 delivery rows, %3 assortments)")
                                  .arg(hub.adoReportCdetails->recordCount())
                                  .arg(hub.adoReportCntrDelivery->recordCount())
                                  .arg(hub.adoReportAssortOne->recordCount())),
