@@ -1,6 +1,8 @@
 #include "printing/emailchoice.h"
 
 #include "forms/messages.h"
+#include "lists/documentkind.h"
+#include "printing/printhub.h"
 #include "forms/openaddress.h"
 #include "platform/mail/mailhandoff.h"
 
@@ -29,6 +31,21 @@ const QString &title()
 }
 
 } // namespace
+
+bool TfrmEmailChoice::mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request)
+{
+    report::PreparedReport pages;
+    QString error;
+    if (!printing::prepareRequest(request, &pages, &error)) {
+        showMessage(parent, title, error);
+        return false;
+    }
+    const QString address = printHub && printHub->adoReportCustomer->isOpen() ? printHub->adoReportCustomer->str(QStringLiteral("email"))
+                                                                                : QString();
+    const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
+    TfrmEmailChoice dialog(std::move(pages), address, kind ? kind->print.mailSubject : QString(), request.key.trimmed(), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 void TfrmEmailChoice::setAddressHook(std::function<std::optional<QString>()> hook) { addressHook() = std::move(hook); }
 

@@ -38,6 +38,10 @@ public:
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
 
+    // A record's mail: the request's report prepared (a failure shown under `title`), then the
+    // dialog with the partner's address the hub read and the kind's subject. True when sent.
+    static bool mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request);
+
     // Asks for the recipient (tests answer through the hook); nullopt when cancelled.
     static void setAddressHook(std::function<std::optional<QString>()> hook);
 

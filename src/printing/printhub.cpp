@@ -3,12 +3,16 @@
 #include "lists/documentkind.h"
 
 #include "data/engine/schema.h"
+#include "data/rules/assort.h"
 #include "data/rules/commodity.h"
+#include "data/rules/contract.h"
 #include "data/rules/reportfields.h"
 #include "platform/report/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
 #include "forms/progress.h"
 #include "printing/shipprint.h"
+
+#include <array>
 
 namespace kv {
 
@@ -57,6 +61,20 @@ QStringList hiddenPriceColumns(const QString &table, const lists::PrintRequest &
     if (r.xs != QStringLiteral("1"))
         hidden << rules::salesPriceColumns(table);
     return hidden;
+}
+
+QStringList hiddenContractColumns(const QString &table, const lists::PrintRequest &r, QStringList more = {})
+{
+    return more << rules::hiddenContractPriceColumns(table, r.moduleCode, r.cg == QStringLiteral("1"), r.xs == QStringLiteral("1"));
+}
+
+// Sizes 1 to 12 of an assortment row.
+std::array<int, 12> assortSizes(const Dataset &d)
+{
+    std::array<int, 12> sizes{};
+    for (int s = 0; s < 12; ++s)
+        sizes[size_t(s)] = int(d.num(QStringLiteral("S%1").arg(s + 1)));
+    return sizes;
 }
 
 bool openWith(Dataset *d, const QString &sql, const QVariantMap &params, QString *error)
@@ -185,6 +203,77 @@ PrintHub::PrintHub(const Db &db, QObject *parent) : DataModule(QStringLiteral("T
         d.setCalc(QStringLiteral("报价单位"),
                   rules::priceUnitCaption(d.str(QStringLiteral("unit")), d.str(QStringLiteral("punit_e"))));
     });
+
+    // ---- contracts and agreements ----
+    adoReportContract = make(QStringLiteral("adoReportContract"), {}, Immediate);
+    adoReportCdetails = make(QStringLiteral("adoReportCdetails"), {}, Immediate);
+    adoReportProforma = make(QStringLiteral("adoReportProforma"), {}, Immediate);
+    adoReportCntrDelivery = make(QStringLiteral("adoReportCntrDelivery"), {}, Immediate);
+    adoReportJiagong = make(QStringLiteral("adoReportJiagong"), {}, Immediate);
+    adoReportOrderDetails = make(QStringLiteral("adoReportOrderDetails"), {}, Immediate);
+    adoReportAstplan = make(QStringLiteral("adoReportAstplan"), {}, Immediate);
+    adoReportSizeSetOne = make(QStringLiteral("adoReportSizeSetOne"), {}, Immediate);
+    adoReportAssortOne = make(QStringLiteral("adoReportAssortOne"), {}, Immediate);
+    adoReportAstSum = make(QStringLiteral("adoReportAstSum"), {}, Immediate);
+    adoReportAgreement = make(QStringLiteral("adoReportAgreement"), {}, Immediate);
+    adoReportFaxImage = make(QStringLiteral("adoReportFaxImage"), {}, Immediate);
+    for (Dataset *d : {adoReportContract, adoReportCdetails, adoReportProforma, adoReportCntrDelivery, adoReportJiagong,
+                       adoReportOrderDetails, adoReportAstplan, adoReportSizeSetOne, adoReportAssortOne, adoReportAstSum,
+                       adoReportAgreement, adoReportFaxImage})
+        d->setReadOnly(true);
+    for (const char *name : {"comamt", "totalnetamt"})
+        adoReportContract->addCalculatedField(QString::fromUtf8(name), FieldType::Double);
+    for (const char *name : {"moneyword", "cmoneyword", "长度单位", "重量单位", "体积单位"})
+        adoReportContract->addCalculatedField(QString::fromUtf8(name), FieldType::String);
+    // Commission, net and its words from the amount; without the amount (a price the person
+    // may not see) they stay empty.
+    adoReportContract->setCalcRule([](Dataset &d) {
+        const rules::ReportUnits u = rules::reportUnits(d.str(QStringLiteral("metric")));
+        d.setCalc(QStringLiteral("长度单位"), u.length);
+        d.setCalc(QStringLiteral("重量单位"), u.weight);
+        d.setCalc(QStringLiteral("体积单位"), u.volume);
+        if (!d.hasField(QStringLiteral("amount")))
+            return;
+        const num::Real amount = d.num(QStringLiteral("amount"));
+        const num::Real comamt = rules::commissionAmount(d.num(QStringLiteral("commission")), amount);
+        const num::Real net = rules::netAmount(amount, comamt);
+        d.setCalc(QStringLiteral("comamt"), double(comamt));
+        d.setCalc(QStringLiteral("totalnetamt"), double(net));
+        d.setCalc(QStringLiteral("moneyword"), rules::netInEnglishWords(net));
+        d.setCalc(QStringLiteral("cmoneyword"), rules::netInChineseWords(net));
+    });
+    adoReportCdetails->addCalculatedField(QStringLiteral("报价单位"), FieldType::String);
+    adoReportCdetails->addCalculatedField(QStringLiteral("discountprice"), FieldType::Double);
+    adoReportCdetails->setCalcRule([this](Dataset &d) {
+        d.setCalc(QStringLiteral("报价单位"),
+                  rules::priceUnitCaption(d.str(QStringLiteral("unit")), d.str(QStringLiteral("punit_e"))));
+        if (!d.hasField(QStringLiteral("unitprice")))
+            return;
+        const num::Real discount = adoReportContract->isOpen() ? adoReportContract->num(QStringLiteral("discount")) : 0;
+        d.setCalc(QStringLiteral("discountprice"), double(rules::discountedPrice(d.num(QStringLiteral("unitprice")), discount)));
+    });
+    adoReportJiagong->addCalculatedField(QStringLiteral("amount"), FieldType::Double);
+    adoReportJiagong->setCalcRule([](Dataset &d) {
+        if (!d.hasField(QStringLiteral("unitprice")))
+            return;
+        const num::Opt amount = rules::processingAmount(d.optNum(QStringLiteral("quantity")), d.optNum(QStringLiteral("unitprice")));
+        d.setCalc(QStringLiteral("amount"), amount ? QVariant(double(*amount)) : QVariant());
+    });
+    // Pieces of a row (its sizes, without the factor), pieces, weights and volume of its cartons.
+    for (const char *name : {"subttl", "quantity", "gross", "net", "meas"})
+        adoReportAssortOne->addCalculatedField(QString::fromUtf8(name), FieldType::Double);
+    adoReportAssortOne->setCalcRule([](Dataset &d) {
+        const std::array<int, 12> sizes = assortSizes(d);
+        d.setCalc(QStringLiteral("subttl"), rules::assortSubtotal(sizes, int(d.num(QStringLiteral("xishu"))), d.str(QStringLiteral("category"))));
+        const rules::AssortTotals t = rules::assortTotals(sizes, d.optNum(QStringLiteral("packnum")), d.optNum(QStringLiteral("grsctn")),
+                                                          d.optNum(QStringLiteral("netctn")));
+        auto put = [&d](const char *field, num::Opt v) { d.setCalc(QString::fromUtf8(field), v ? QVariant(double(*v)) : QVariant()); };
+        put("quantity", t.quantity);
+        put("gross", t.gross);
+        put("net", t.net);
+        d.setCalc(QStringLiteral("meas"), double(rules::assortVolume(d.num(QStringLiteral("length")), d.num(QStringLiteral("width")),
+                                                                       d.num(QStringLiteral("height")), d.num(QStringLiteral("packnum")))));
+    });
     finishDeclarations();
 }
 
@@ -203,6 +292,9 @@ bool PrintHub::fillReport(const lists::PrintRequest &request, lists::TemplateCho
     const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
     pairedLines_.reset();
     ownLinks_.clear();
+    recordLinks_.clear();
+    reportXj_.clear();
+    reportAst_.clear();
     shipData_.reset();
     if (!kind || !kind->print.prints()) {
         if (error)
@@ -228,7 +320,9 @@ bool PrintHub::fillReport(const lists::PrintRequest &request, lists::TemplateCho
     case lists::PrintData::ShippingDocument:
         return PrintShippingDocument(request, choice, error);
     case lists::PrintData::Contract:
+        return PrintContract(request, choice, error);
     case lists::PrintData::Agreement:
+        return PrintAgreement(request, choice, error);
     case lists::PrintData::None:
         break;
     }
@@ -286,6 +380,158 @@ bool PrintHub::PrintPriceList(const lists::PrintRequest &request, lists::Templat
     return true;
 }
 
+bool PrintHub::PrintContract(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error)
+{
+    const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
+    if (!kind) {
+        if (error)
+            *error = QStringLiteral("该类资料没有打印格式。");
+        return false;
+    }
+    // The template first: a layout the kind lacks or a missing file reads nothing.
+    const lists::TemplateChoice chosen = lists::chooseTemplate(kind->print, request, {});
+    if (!chosen.ok()) {
+        if (error)
+            *error = chosen.message;
+        return false;
+    }
+    const QVariantMap key{{QStringLiteral("key"), request.key.trimmed()}};
+    const QString lines = QStringLiteral("(select id from cdetails where cntr_id=:key)");
+    if (!openWith(adoReportCompany, QStringLiteral("select * from company where company_id=:company_id"),
+                  {{QStringLiteral("company_id"), request.companyId.trimmed()}}, error))
+        return false;
+    // The contract with the texts of its company, partner and currency; the figures the person
+    // may not see are not read.
+    const QString header = QStringLiteral(
+        "select %1, m.name_c as company_c, m.name_e as company_e, m.addr_c as companyadd_c, m.addr_e as companyadd_e,"
+        " m.name_c as company, c.customer as customer, c.address as customer_add, c.tel as customer_tel,"
+        " c.fax as customer_fax, c.email as custmoer_email, y.name_e as 货币全称"
+        " from contract a left outer join company m on m.company_id=a.company_id"
+        " left outer join customer c on c.cust_id=a.cust_id left outer join curency y on y.curency=a.curency"
+        " where a.cntr_id=:key")
+        .arg(visibleColumns(QStringLiteral("contract"), QStringLiteral("a"), hiddenContractColumns(QStringLiteral("contract"), request)));
+    if (!openWith(adoReportContract, header, key, error))
+        return false;
+    const QString custId = request.custId.trimmed().isEmpty() ? adoReportContract->str(QStringLiteral("cust_id")) : request.custId.trimmed();
+    if (!openWith(adoReportCustomer, QStringLiteral("select * from customer where cust_id=:cust_id"),
+                  {{QStringLiteral("cust_id"), custId}}, error))
+        return false;
+    const QString order = adoReportContract->str(QStringLiteral("paixv")) == QStringLiteral("公司货号")
+        ? QStringLiteral("a.gsitem, a.item, a.id") : QStringLiteral("a.item, a.id");
+    const QStringList hiddenLine = hiddenContractColumns(QStringLiteral("cdetails"), request);
+    // The lines with the Chinese captions of their units and the catalogue's pictures of their
+    // item (one picture row per item, the item compared without regard to case).
+    const QString lineRows = QStringLiteral(
+        "select %1, (select min(g.unit_c) from gunit g where lower(g.unit_e)=lower(a.unit)) as 中文单位,"
+        " (select min(u.punit_e) from price_unit u where u.punit_c=a.punit) as punit_e,"
+        " (select min(k.package_c) from package k where k.package_e=a.packunit) as 中文包装单位,"
+        " b.photo as photo, b.图片二 as 图片二, b.图片三 as 图片三, b.图片四 as 图片四, b.图片五 as 图片五"
+        " from cdetails a left outer join photo b on b.id=(select min(p.id) from photo p where upper(p.bianhao)=upper(a.gsitem))"
+        " where a.cntr_id=:key order by %2")
+        .arg(visibleColumns(QStringLiteral("cdetails"), QStringLiteral("a"), hiddenLine), order);
+    if (!openWith(adoReportCdetails, lineRows, key, error))
+        return false;
+    // The lines in line order with the latest delivery date of each.
+    const QString proforma = QStringLiteral(
+        "select %1, (select max(d.delivery) from cntrdelivery d where d.line_id=a.id) as delivery"
+        " from cdetails a where a.cntr_id=:key order by a.item, a.id")
+        .arg(visibleColumns(QStringLiteral("cdetails"), QStringLiteral("a"), hiddenLine + QStringList{QStringLiteral("delivery")}));
+    if (!openWith(adoReportProforma, proforma, key, error))
+        return false;
+    if (!openWith(adoReportCntrDelivery, QStringLiteral("select * from cntrdelivery where line_id in ") + lines
+                      + QStringLiteral(" order by line_id, delivery, id"), key, error))
+        return false;
+    const QString jiagong = QStringLiteral("select %1 from jiagong a where a.cntr_id=:key order by a.id")
+        .arg(visibleColumns(QStringLiteral("jiagong"), QStringLiteral("a"), hiddenContractColumns(QStringLiteral("jiagong"), request)));
+    if (!openWith(adoReportJiagong, jiagong, key, error))
+        return false;
+    // The requirements of each line with the line's texts (the line's quantity and description
+    // under their own names) and the Chinese name of its colour.
+    QStringList linePart{QStringLiteral("a.commodity_c"), QStringLiteral("a.description_c"), QStringLiteral("a.quantity as quantity"),
+                         QStringLiteral("a.color"), QStringLiteral("a.qtyctn"), QStringLiteral("a.packnum"), QStringLiteral("a.order_id"),
+                         QStringLiteral("a.item"), QStringLiteral("a.khitem as 客户货号"), QStringLiteral("a.description as 英文品名描述"),
+                         QStringLiteral("(select min(o.color_c) from color o where o.colorno=a.color) as 中文颜色")};
+    for (const char *price : {"unitprice", "amount"})
+        if (!hiddenLine.contains(QString::fromLatin1(price)))
+            linePart << QStringLiteral("a.") + QString::fromLatin1(price);
+    const QString details = QStringLiteral("select %1, %2 from cdetails a inner join orderdetails b on b.id=a.id and b.category='订单'"
+                                           " where a.cntr_id=:key order by a.item, a.id")
+        .arg(linePart.join(QStringLiteral(", ")),
+             visibleColumns(QStringLiteral("orderdetails"), QStringLiteral("b"), {QStringLiteral("quantity"), QStringLiteral("description")}));
+    if (!openWith(adoReportOrderDetails, details, key, error))
+        return false;
+    if (!openWith(adoReportAstplan, QStringLiteral("select * from astplan where line_id in ") + lines
+                      + QStringLiteral(" order by line_id, item, id"), key, error))
+        return false;
+    if (!openWith(adoReportSizeSetOne, QStringLiteral("select * from size1 where line_id in ") + lines
+                      + QStringLiteral(" order by line_id, id"), key, error))
+        return false;
+    // The order assortments of the lines; rows without a colour stay out (and in the table).
+    const auto withColour = [](const QString &alias) {
+        return QStringLiteral("%1category='订单' and %1colorno is not null and trim(%1colorno)<>''").arg(alias);
+    };
+    const QString assorts = QStringLiteral(
+        "select a.order_id as 客户订单, a.item as item1, a.khitem as 客户货号, %1 from cdetails a inner join assort b on b.id=a.id"
+        " where a.cntr_id=:key and %2 order by a.item, a.id, b.astname, b.item, b.xh")
+        .arg(visibleColumns(QStringLiteral("assort"), QStringLiteral("b"), {QStringLiteral("客户订单")}),
+             withColour(QStringLiteral("b.")));
+    if (!openWith(adoReportAssortOne, assorts, key, error))
+        return false;
+    // Per line and colour the pieces of each size, each row's sizes times its factor.
+    QStringList sums;
+    for (int n = 1; n <= 12; ++n)
+        sums << QStringLiteral("sum(coalesce(S%1,0)*coalesce(xishu,1)) as s%1").arg(n);
+    const QString astSum = QStringLiteral("select id, min(gsitem) as gsitem, colorno, min(xh) as xh1, %1 from assort where %2 and id in %3"
+                                          " group by id, colorno order by id, min(xh)")
+        .arg(sums.join(QStringLiteral(", ")), withColour({}), lines);
+    if (!openWith(adoReportAstSum, astSum, key, error))
+        return false;
+    reportXj_ = adoReportOrderDetails->isEmpty() ? QString() : QStringLiteral("1");
+    reportAst_ = adoReportAssortOne->isEmpty() ? QString() : QStringLiteral("1");
+    recordLinks_ = {{QStringLiteral("frDBContract"), adoReportContract},
+                    {QStringLiteral("frDBCdetails"), adoReportCdetails},
+                    {QStringLiteral("RMDBProforma"), adoReportProforma},
+                    {QStringLiteral("RMDBCntrDelivery"), adoReportCntrDelivery},
+                    {QStringLiteral("frDBJiagong"), adoReportJiagong},
+                    {QStringLiteral("frDBOurOrderDetails"), adoReportOrderDetails},
+                    {QStringLiteral("RMDBAstplan"), adoReportAstplan},
+                    {QStringLiteral("RMDBSizeSet"), adoReportSizeSetOne},
+                    {QStringLiteral("RMDBSizeSetOne"), adoReportSizeSetOne},
+                    {QStringLiteral("RMDBReportAssort"), adoReportAssortOne},
+                    {QStringLiteral("RMDBReportAssortOne"), adoReportAssortOne},
+                    {QStringLiteral("RMDBAstSum"), adoReportAstSum}};
+    if (choice)
+        *choice = chosen;
+    return true;
+}
+
+bool PrintHub::PrintAgreement(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error)
+{
+    const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
+    const lists::TemplateChoice chosen = kind ? lists::chooseTemplate(kind->print, request, {}) : lists::TemplateChoice{};
+    if (!chosen.ok()) {
+        if (error)
+            *error = kind ? chosen.message : QStringLiteral("该类资料没有打印格式。");
+        return false;
+    }
+    const QVariantMap key{{QStringLiteral("key"), request.key.trimmed()}};
+    if (!openWith(adoReportCompany, QStringLiteral("select * from company where company_id=:company_id"),
+                  {{QStringLiteral("company_id"), request.companyId.trimmed()}}, error)
+        || !openWith(adoReportAgreement, QStringLiteral("select a.*, c.customer as customer, c.address as custaddr from agreement a"
+                                                        " left outer join customer c on c.cust_id=a.cust_id where a.cntr_id=:key"),
+                     key, error)
+        || !openWith(adoReportFaxImage, QStringLiteral("select * from faximage where bianhao=:key and category='协议'"), key, error))
+        return false;
+    const QString custId = request.custId.trimmed().isEmpty() ? adoReportAgreement->str(QStringLiteral("cust_id")) : request.custId.trimmed();
+    if (!openWith(adoReportCustomer, QStringLiteral("select * from customer where cust_id=:cust_id"),
+                  {{QStringLiteral("cust_id"), custId}}, error))
+        return false;
+    recordLinks_ = {{QStringLiteral("frDBAgreement"), adoReportAgreement}, {QStringLiteral("RMDBFaxImage"), adoReportFaxImage}};
+    if (choice)
+        *choice = chosen;
+    return true;
+}
+
 bool PrintHub::PrintShippingDocument(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error)
 {
     const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
@@ -325,6 +571,10 @@ void PrintHub::bindReport(report::ReportEngine &engine, const lists::PrintReques
     engine.bind(QStringLiteral("RMDBPricePhoto"), std::make_shared<DatasetSource>(adoReportPricePhoto));
     for (const auto &[link, rows] : ownLinks_)
         engine.bind(link, rows);
+    for (const auto &[link, rows] : recordLinks_)
+        engine.bind(link, std::make_shared<DatasetSource>(rows));
+    engine.setVariable(QStringLiteral("xj"), reportXj_);
+    engine.setVariable(QStringLiteral("ast"), reportAst_);
     engine.setVariable(QStringLiteral("aPrice"), request.aPrice);
     engine.setVariable(QStringLiteral("cg"), request.cg);
     engine.setVariable(QStringLiteral("xs"), request.xs);

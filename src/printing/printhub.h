@@ -62,6 +62,20 @@ public:
     Dataset *adoReportPrice = nullptr;      // frDBPrice: the quotation with its customer's texts
     Dataset *adoReportPricelst = nullptr;   // frDBPricelst: its lines with their pictures
     Dataset *adoReportPricePhoto = nullptr; // RMDBPricePhoto: this quotation's pictures
+    // Contracts (kinds 4, 5, 6, 7, 11, 13), every detail keyed by the id of its line:
+    Dataset *adoReportContract = nullptr;     // frDBContract: the contract with its company's, partner's and currency's texts
+    Dataset *adoReportCdetails = nullptr;     // frDBCdetails: its lines with the catalogue's pictures of their item
+    Dataset *adoReportProforma = nullptr;     // RMDBProforma: its lines with their latest delivery date
+    Dataset *adoReportCntrDelivery = nullptr; // RMDBCntrDelivery: delivery rows (line_id = the line's id)
+    Dataset *adoReportJiagong = nullptr;      // frDBJiagong: processing materials, with amount
+    Dataset *adoReportOrderDetails = nullptr; // frDBOurOrderDetails: requirements joined to their line (id)
+    Dataset *adoReportAstplan = nullptr;      // RMDBAstplan: assortment plans (line_id)
+    Dataset *adoReportSizeSetOne = nullptr;   // RMDBSizeSet, RMDBSizeSetOne: size names (line_id)
+    Dataset *adoReportAssortOne = nullptr;    // RMDBReportAssort, RMDBReportAssortOne: order assortments (id, astname)
+    Dataset *adoReportAstSum = nullptr;       // RMDBAstSum: per line (id) and colour the pieces of each size × factor
+    // Agreements (8):
+    Dataset *adoReportAgreement = nullptr;    // frDBAgreement: the agreement with its partner's name and address
+    Dataset *adoReportFaxImage = nullptr;     // RMDBFaxImage: its text (rtf)
 
     // The kind's data routine and template: fills the report datasets for the request and
     // chooses the file. False with *error (a database error, a layout the kind lacks, a
@@ -72,6 +86,14 @@ public:
     bool PrintPriceList(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
     // Shipping documents: PrintCalculate (printing/shipprint.h) into shipData(); the template
     // is the request's file, chosen in the template chooser.
+    // Contracts of every kind but orders: the data above for the request's key, with xj ("1"
+    // when a line has requirements) and ast ("1" when a line has order assortments). A print
+    // only reads: assortment rows without a colour stay in the table and out of the report.
+    bool PrintContract(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
+    // Agreements: company, the agreement and its text.
+    bool PrintAgreement(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
+    QString reportXj() const { return reportXj_; }
+    QString reportAst() const { return reportAst_; }
     bool PrintShippingDocument(const lists::PrintRequest &request, lists::TemplateChoice *choice, QString *error);
     const printing::ShipPrintData *shipData() const { return shipData_.get(); }
     // The data links and variables of the report just filled (aPrice, cg, xs).
@@ -87,6 +109,9 @@ private:
     // The links a kind's own data routine filled for the request (PrintData::Own).
     lists::ReportLinks ownLinks_;
     std::shared_ptr<printing::ShipPrintData> shipData_;
+    // The links of the contract or agreement just filled.
+    QList<QPair<QString, Dataset *>> recordLinks_;
+    QString reportXj_, reportAst_;
 };
 
 extern PrintHub *printHub;

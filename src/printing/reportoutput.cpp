@@ -8,7 +8,9 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
 #include "platform/report/templateeditor.h"
+#include "printing/emailchoice.h"
 #include "printing/printhub.h"
+#include "printing/printwindow.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -153,6 +155,19 @@ bool writeRequest(const lists::PrintRequest &request, FileFormat format, const Q
     return prepareRequest(request, &pages, error) && writeReport(pages, format, path, error);
 }
 
+bool pickCustomTemplate(QWidget *parent, const lists::PrintEntry &entry, lists::PrintRequest &request)
+{
+    for (const lists::TemplateRow &row : entry.templates)
+        if (row.layout == request.layout && row.custom) {
+            const QString file = askTemplateFile(parent);
+            if (file.isEmpty())
+                return false;
+            request.customTemplate = file;
+            return true;
+        }
+    return true;
+}
+
 bool exportRequestToFile(QWidget *parent, const QString &title, const lists::PrintRequest &request, FileFormat format,
                          const std::function<bool()> &beforeWrite)
 {
@@ -170,6 +185,58 @@ bool exportRequestToFile(QWidget *parent, const QString &title, const lists::Pri
     }
     openWrittenFile(path);
     return true;
+}
+
+bool runEditorOutput(lists::PrintOutput output, lists::PrintRequest r, const EditorOutput &e)
+{
+    if (e.entry && !pickCustomTemplate(e.parent, *e.entry, r))
+        return false;
+    r.output = output;
+    auto fail = [&e](const QString &text) {
+        showMessage(e.parent, e.title, text);
+        return false;
+    };
+    QString error;
+    switch (output) {
+    case lists::PrintOutput::Hub:
+        r.reopen = e.reopen;
+        if (!e.save())
+            return false;
+        e.closeForPrint();
+        TfrmPrint::instance()->showFor(r);
+        return true;
+    case lists::PrintOutput::Preview:
+        if (!e.save())
+            return false;
+        if (!showReport(r, report::ReportPreview::Mode::Restricted, e.parent, &error))
+            return fail(error);
+        return true;
+    case lists::PrintOutput::Design: {
+        lists::TemplateChoice choice;
+        if (!printHub || !printHub->fillReport(r, &choice, &error))
+            return fail(error);
+        if (e.hide)
+            e.hide();
+        auto *editor = designTemplate(r, choice.file, nullptr, &error);
+        if (!editor) {
+            if (e.show)
+                e.show();
+            return fail(error);
+        }
+        if (e.show)
+            QObject::connect(editor, &QObject::destroyed, [show = e.show] { show(); });
+        return true;
+    }
+    case lists::PrintOutput::Word:
+    case lists::PrintOutput::Pdf:
+        return exportRequestToFile(e.parent, e.title, r, output == lists::PrintOutput::Word ? FileFormat::Word : FileFormat::Pdf,
+                                   e.save);
+    case lists::PrintOutput::Mail:
+        if (!e.save())
+            return false;
+        return TfrmEmailChoice::mailRequest(e.parent, e.title, r);
+    }
+    return false;
 }
 
 report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const QString &file, QWidget *parent,

@@ -50,11 +50,32 @@ bool exportRequestToFile(QWidget *parent, const QString &title, const lists::Pri
 report::TemplateEditor *designTemplate(const lists::PrintRequest &request, const QString &file, QWidget *parent,
                                        QString *error);
 
+// What an editor lends its output commands once their checks have passed.
+struct EditorOutput {
+    QWidget *parent = nullptr;
+    QString title;                            // of the messages
+    const lists::PrintEntry *entry = nullptr; // the kind's print entry (its custom layout)
+    std::function<bool()> save;               // the record written in one transaction (message shown on failure)
+    std::function<void()> closeForPrint;      // closes the editor without asking
+    std::function<void()> reopen;             // opens the editor again on the record
+    std::function<void()> hide, show;         // template design hides the editor until the designer closes
+};
+// One output of a record's request (the custom layout's file asked for first; cancelling does
+// nothing): Hub saves (a failed save prints nothing), closes the editor and shows TfrmPrint,
+// whose exit reopens it; Preview saves, then the restricted preview; Design opens the template
+// editor on the record's data; Word and Pdf ask for the file, save, write and open it; Mail
+// saves, then TfrmEmailChoice. False when cancelled or failed (the message was shown).
+bool runEditorOutput(lists::PrintOutput output, lists::PrintRequest request, const EditorOutput &editor);
+
 // Asks for a file to write (a save dialog; tests answer through the hook). Empty: cancelled.
 // `filter` replaces the format's own filter of the dialog.
 QString askSaveFile(QWidget *parent, const QString &title, const QString &suggested, FileFormat format,
                     const QString &filter = {});
 void setSaveFileHook(std::function<QString(const QString &title, const QString &suggested)> hook);
+// The custom layout's file for a request whose layout is the kind's custom one: asked for
+// into request.customTemplate. False when the user cancelled the choice (nothing changed);
+// true at once for any other layout.
+bool pickCustomTemplate(QWidget *parent, const lists::PrintEntry &entry, lists::PrintRequest &request);
 // Asks for an existing template file (the custom layout). Empty: cancelled.
 QString askTemplateFile(QWidget *parent);
 void setTemplateFileHook(std::function<QString()> hook);

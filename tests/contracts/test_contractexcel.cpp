@@ -7,6 +7,7 @@
 #include "app/install.h"
 #include "contracts/export/contractedit.h"
 #include "contracts/export/contractexcel.h"
+#include "contracts/export/contractoutput.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/globals.h"
@@ -220,7 +221,7 @@ private slots:
             QCOMPARE(QFileInfo(t->file).fileName(), file);
             QCOMPARE(t->section, section);
         }
-        QCOMPARE(contractFormatNames().size(), 8);
+        QCOMPARE(contractFormats().size(), 8);
     }
 
     // ---- the workbook ---------------------------------------------------------------------------
@@ -303,7 +304,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("format");
         for (int f : {0, 1, 2, 3, 6, 7})
-            QTest::newRow(qPrintable(contractFormatNames().at(f))) << QStringLiteral("sqlite") << f;
+            QTest::newRow(qPrintable(contractFormats().at(f))) << QStringLiteral("sqlite") << f;
     }
     void shippedTemplates()
     {
@@ -363,7 +364,7 @@ private slots:
 
         // The format box through the keyboard: "格式三".
         QComboBox *format = ed->formatBox();
-        QCOMPARE(format->accessibleName(), QStringLiteral("格式"));
+        QCOMPARE(format->accessibleName(), QStringLiteral("打印格式"));
         format->setFocus();
         QTest::keyClick(format, Qt::Key_Down);
         QTest::keyClick(format, Qt::Key_Down);

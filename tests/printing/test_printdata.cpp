@@ -18,6 +18,7 @@
 #include "support/testdb.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -75,6 +76,71 @@ bool addQuotation(const Db &db, const QString &no, const QList<QPair<int, QStrin
     return true;
 }
 
+// Rows of `table` in a database (to see that a print deleted nothing).
+int countRows(const Db &db, const QString &table)
+{
+    DbError err;
+    return db.scalar(QStringLiteral("select count(*) from ") + table, {}, &err).toInt();
+}
+
+QVariant scalarOf(const Db &db, const QString &sql, const QVariantMap &params = {})
+{
+    DbError err;
+    return db.scalar(sql, params, &err);
+}
+
+// A contract `no` of `type` with lines {item, gsitem}; each line gets two delivery rows (the
+// first line) or one, requirements, a plan "P1", size names and order assortments: colour RED
+// 2 × S1 at factor 3 and 1 × S1 without a factor, and a row without a colour.
+bool addContract(const Db &db, const QString &no, const QString &type, const QList<QPair<int, QString>> &lines,
+                 double commission = 3, double amount = 1000)
+{
+    using kvtest::insert;
+    if (!insert(db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), no}, {QStringLiteral("cntr_type"), type},
+                                                 {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("company_id"), QStringLiteral("01")},
+                                                 {QStringLiteral("curency"), QStringLiteral("USD")}, {QStringLiteral("amount"), amount},
+                                                 {QStringLiteral("commission"), commission}, {QStringLiteral("metric"), QStringLiteral("英制")},
+                                                 {QStringLiteral("paixv"), QStringLiteral("序号")}, {QStringLiteral("ghamt"), 777.0}}))
+        return false;
+    for (const auto &[item, gsitem] : lines) {
+        if (!insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), no}, {QStringLiteral("item"), item}, {QStringLiteral("gsitem"), gsitem},
+                                                     {QStringLiteral("description"), QStringLiteral("TEDDY BEAR %1").arg(item)},
+                                                     {QStringLiteral("description_c"), QStringLiteral("玩具熊 %1").arg(item)},
+                                                     {QStringLiteral("unit"), QStringLiteral("PCS")}, {QStringLiteral("punit"), QStringLiteral("U1")},
+                                                     {QStringLiteral("quantity"), 100.0 * item}, {QStringLiteral("unitprice"), 2.5},
+                                                     {QStringLiteral("amount"), 250.0 * item}, {QStringLiteral("gcprice"), 11.0},
+                                                     {QStringLiteral("color"), QStringLiteral("RED")}}))
+            return false;
+        const QVariant id = scalarOf(db, QStringLiteral("select max(id) from cdetails where cntr_id=:c"), {{QStringLiteral("c"), no}});
+        const QVariantMap line{{QStringLiteral("line_id"), id}, {QStringLiteral("cntr_id"), no}, {QStringLiteral("gsitem"), gsitem}};
+        auto with = [](QVariantMap m, const QVariantMap &more) {
+            for (auto it = more.cbegin(); it != more.cend(); ++it)
+                m.insert(it.key(), it.value());
+            return m;
+        };
+        const int deliveries = item == 1 ? 2 : 1;
+        for (int d = 0; d < deliveries; ++d)
+            if (!insert(db, QStringLiteral("cntrdelivery"), with(line, {{QStringLiteral("delivery"), QDateTime(QDate(2026, 3, 10 + d), QTime())},
+                                                                        {QStringLiteral("quantity"), 50.0}})))
+                return false;
+        if (!insert(db, QStringLiteral("orderdetails"), {{QStringLiteral("id"), id}, {QStringLiteral("cntr_id"), no}, {QStringLiteral("gsitem"), gsitem},
+                                                         {QStringLiteral("category"), QStringLiteral("订单")},
+                                                         {QStringLiteral("material"), QStringLiteral("毛绒 %1").arg(item)}, {QStringLiteral("quantity"), 1.0}})
+            || !insert(db, QStringLiteral("astplan"), with(line, {{QStringLiteral("astname"), QStringLiteral("P1")}, {QStringLiteral("item"), 1}}))
+            || !insert(db, QStringLiteral("size1"), with(line, {{QStringLiteral("S1"), QStringLiteral("XL")}})))
+            return false;
+        const QVariantMap assort{{QStringLiteral("id"), id}, {QStringLiteral("invoice_id"), no}, {QStringLiteral("gsitem"), gsitem},
+                                 {QStringLiteral("category"), QStringLiteral("订单")}, {QStringLiteral("astname"), QStringLiteral("P1")}};
+        if (!insert(db, QStringLiteral("assort"), with(assort, {{QStringLiteral("colorno"), QStringLiteral("RED")}, {QStringLiteral("S1"), 2},
+                                                                {QStringLiteral("xishu"), 3}, {QStringLiteral("item"), 1}}))
+            || !insert(db, QStringLiteral("assort"), with(assort, {{QStringLiteral("colorno"), QStringLiteral("RED")}, {QStringLiteral("S1"), 1},
+                                                                   {QStringLiteral("item"), 2}}))
+            || !insert(db, QStringLiteral("assort"), with(assort, {{QStringLiteral("S1"), 9}, {QStringLiteral("item"), 3}})))
+            return false;
+    }
+    return true;
+}
+
 struct Fixture {
     Db db;
     kvtest::Modules m;
@@ -123,7 +189,8 @@ private slots:
         QVERIFY(kvtest::installReportTemplates());
         // A folder of empty stand-ins for the choice table, without sales.xml.
         for (const char *f : {"quotation.xml", "quotation_c.xml", "quotation1.xml", "quotation2.xml", "TwoColumnPrice.xml",
-                              "salescfm2.xml", "salescfm2a.xml", "contractgs2.xml", "standard.xml", "agreement.xml", "Order.xml"}) {
+                              "salescfm2.xml", "salescfm2a.xml", "contractgs2.xml", "standard.xml", "agreement.xml", "Order.xml",
+                              "orderdetails1_e.xml", "jiagong.xml", "proformags2.xml"}) {
             QFile file(reports_.filePath(QString::fromLatin1(f)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -152,6 +219,11 @@ private slots:
         QTest::newRow("import layout 3") << 6 << 3 << "" << true << "contractgs2.xml" << "";
         QTest::newRow("proforma layout 3") << 11 << 3 << "" << true << "" << none;
         QTest::newRow("proforma layout 4") << 11 << 4 << "" << true << "" << none;
+        QTest::newRow("export requirements") << 4 << 6 << "" << false << "orderdetails1_e.xml" << "";
+        QTest::newRow("export proforma two") << 4 << 8 << "" << true << "proformags2.xml" << "";
+        QTest::newRow("import layout 8") << 6 << 8 << "" << true << "contractgs2.xml" << "";
+        QTest::newRow("processing layout 3") << 13 << 3 << "" << false << "jiagong.xml" << "";
+        QTest::newRow("export custom without a file") << 4 << 5 << "" << true << "" << "自定义";
         QTest::newRow("purchase layout 7") << 5 << 7 << "" << true << "standard.xml" << "";
         QTest::newRow("purchase layout 8 (none)") << 5 << 8 << "" << true << "" << none;
         QTest::newRow("order any layout") << 10 << 5 << "" << true << "Order.xml" << "";
@@ -349,6 +421,274 @@ private slots:
         QCOMPARE(lines->recordCount(), 1);
         QVERIFY(!f->hub->fillReport(PrintRequest{.moduleCode = 99, .key = no}, &choice, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Contract report data on a small fixture: two lines of one item, and a second contract
+    // with a line of that item, each get their own delivery rows, requirements, plans,
+    // assortments and colour sums; rows without a colour stay in the table and out of the data.
+    void contractData_data() { kvtest::addDbKinds(); }
+    void contractData()
+    {
+        FIXTURE(f);
+        const QString no = QStringLiteral("HT'1");
+        QVERIFY(addContract(f->db, no, QStringLiteral("出口合同"), {{1, QStringLiteral("G-1")}, {2, QStringLiteral("G-1")}}));
+        QVERIFY(addContract(f->db, QStringLiteral("HT2"), QStringLiteral("出口合同"), {{1, QStringLiteral("G-1")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("g-1")}, {QStringLiteral("photo"), jpeg(60, 40)}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("price_unit"), {{QStringLiteral("punit_c"), QStringLiteral("U1")}, {QStringLiteral("punit_e"), QStringLiteral("USD/")}}));
+        const int assortsBefore = countRows(f->db, QStringLiteral("assort"));
+        PrintRequest r{.moduleCode = 4, .key = no, .companyId = QStringLiteral("01"), .layout = 1};
+        r.cg = r.xs = QStringLiteral("1");
+        lists::TemplateChoice choice;
+        QString error;
+        QVERIFY2(f->hub->fillReport(r, &choice, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(choice.file).fileName(), QStringLiteral("salescfm1.xml"));
+        QCOMPARE(countRows(f->db, QStringLiteral("assort")), assortsBefore); // a print only reads
+
+        Dataset *head = f->hub->adoReportContract;
+        QCOMPARE(head->recordCount(), 1);
+        QCOMPARE(head->str(QStringLiteral("customer")), QStringLiteral("Buyer Ltd"));
+        QCOMPARE(head->str(QStringLiteral("company_e")), QStringLiteral("KORVALIS TRADING CO., LTD."));
+        QCOMPARE(head->str(QStringLiteral("长度单位")), QStringLiteral("IN"));
+        // 3 % of 1,000.00 is 30.00; the net 970.00 in words.
+        QCOMPARE(head->num(QStringLiteral("comamt")), 30.0);
+        QCOMPARE(head->num(QStringLiteral("totalnetamt")), 970.0);
+        QCOMPARE(head->str(QStringLiteral("moneyword")), QStringLiteral("NINE HUNDRED AND SEVENTY"));
+        QCOMPARE(head->str(QStringLiteral("cmoneyword")), QStringLiteral("玖佰柒拾元整"));
+
+        Dataset *lines = f->hub->adoReportCdetails;
+        QCOMPARE(lines->recordCount(), 2);
+        QCOMPARE(column(lines, QStringLiteral("item")), (QStringList{"1", "2"}));
+        QVERIFY(!lines->valueAt(0, lines->fieldIndex(QStringLiteral("photo"))).toByteArray().isEmpty()); // the item's case ignored
+        lines->moveTo(0);
+        QCOMPARE(lines->str(QStringLiteral("报价单位")), QStringLiteral("USD/PC"));
+        QCOMPARE(lines->num(QStringLiteral("discountprice")), 2.5); // no discount: the unit price
+        const QStringList lineIds = column(lines, QStringLiteral("id"));
+
+        // Delivery rows: two of the first line, one of the second, none of the other contract.
+        Dataset *deliveries = f->hub->adoReportCntrDelivery;
+        QCOMPARE(column(deliveries, QStringLiteral("line_id")), (QStringList{lineIds[0], lineIds[0], lineIds[1]}));
+        Dataset *proforma = f->hub->adoReportProforma;
+        QCOMPARE(proforma->recordCount(), 2);
+        QCOMPARE(proforma->valueAt(0, proforma->fieldIndex(QStringLiteral("delivery"))).toDate(), QDate(2026, 3, 11));
+        QCOMPARE(proforma->valueAt(1, proforma->fieldIndex(QStringLiteral("delivery"))).toDate(), QDate(2026, 3, 10));
+
+        // Requirements, plans and sizes: one per line of this contract, by line id.
+        Dataset *details = f->hub->adoReportOrderDetails;
+        QCOMPARE(column(details, QStringLiteral("id")), lineIds);
+        QCOMPARE(column(details, QStringLiteral("quantity")), (QStringList{"100", "200"})); // the line's quantity
+        QCOMPARE(column(details, QStringLiteral("material")), (QStringList{"毛绒 1", "毛绒 2"}));
+        QCOMPARE(column(f->hub->adoReportAstplan, QStringLiteral("line_id")), lineIds);
+        QCOMPARE(column(f->hub->adoReportSizeSetOne, QStringLiteral("line_id")), lineIds);
+        QCOMPARE(f->hub->reportXj(), QStringLiteral("1"));
+        QCOMPARE(f->hub->reportAst(), QStringLiteral("1"));
+
+        // Assortments: the two coloured rows of each line; the rows without a colour left out.
+        Dataset *assorts = f->hub->adoReportAssortOne;
+        QCOMPARE(column(assorts, QStringLiteral("id")), (QStringList{lineIds[0], lineIds[0], lineIds[1], lineIds[1]}));
+        QCOMPARE(column(assorts, QStringLiteral("subttl")), (QStringList{"2", "1", "2", "1"}));
+        // Colour sums per line: 2 × 3 + 1 × (no factor: 1) = 7 for each line; the other
+        // contract's line of the same item adds nothing.
+        Dataset *sums = f->hub->adoReportAstSum;
+        QCOMPARE(column(sums, QStringLiteral("id")), lineIds);
+        QCOMPARE(column(sums, QStringLiteral("s1")), (QStringList{"7", "7"}));
+
+        // A contract without requirements or assortments: xj and ast empty.
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QStringLiteral("HT3")},
+                                                                  {QStringLiteral("cntr_type"), QStringLiteral("出口合同")}}));
+        QVERIFY(f->hub->fillReport(PrintRequest{.moduleCode = 4, .key = QStringLiteral("HT3"), .layout = 1}, &choice, &error));
+        QCOMPARE(f->hub->reportXj(), QString());
+        QCOMPARE(f->hub->reportAst(), QString());
+        QVERIFY(f->hub->adoReportCdetails->isEmpty());
+    }
+
+    // Prices the person may not see never reach the report data: an export contract's line
+    // prices follow the sales flag, a purchase contract's the purchase flag; purchase costs
+    // follow the purchase flag everywhere.
+    void contractHiddenPrices_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("cg");
+        QTest::addColumn<QString>("xs");
+        QTest::addColumn<bool>("linePrice");    // unitprice, amount, discountprice, moneyword
+        QTest::addColumn<bool>("purchasePrice"); // gcprice, ghamt
+        QTest::newRow("export, both") << 4 << "出口合同" << "1" << "1" << true << true;
+        QTest::newRow("export, no sales flag") << 4 << "出口合同" << "1" << "0" << false << true;
+        QTest::newRow("export, no purchase flag") << 4 << "出口合同" << "0" << "1" << true << false;
+        QTest::newRow("purchase, no sales flag") << 5 << "购货合同" << "1" << "0" << true << true;
+        QTest::newRow("purchase, no purchase flag") << 5 << "购货合同" << "0" << "1" << false << false;
+        QTest::newRow("processing, no purchase flag") << 13 << "委托加工" << "0" << "1" << false << false;
+    }
+    void contractHiddenPrices()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, type);
+        QFETCH(QString, cg);
+        QFETCH(QString, xs);
+        QFETCH(bool, linePrice);
+        QFETCH(bool, purchasePrice);
+        QString why;
+        auto f = makeFixture(kvtest::sqliteDb(), &why);
+        QVERIFY2(f, qPrintable(why));
+        QVERIFY(addContract(f->db, QStringLiteral("HT1"), type, {{1, QStringLiteral("G-1")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("jiagong"), {{QStringLiteral("cntr_id"), QStringLiteral("HT1")}, {QStringLiteral("quantity"), 12.0},
+                                                                 {QStringLiteral("unitprice"), 1.5}}));
+        PrintRequest r{.moduleCode = kind, .key = QStringLiteral("HT1"), .companyId = QStringLiteral("01"), .layout = 5,
+                       .customTemplate = reports_.filePath(QStringLiteral("Order.xml"))};
+        r.cg = cg;
+        r.xs = xs;
+        lists::TemplateChoice choice;
+        QString error;
+        QVERIFY2(f->hub->fillReport(r, &choice, &error), qPrintable(error));
+        Dataset *lines = f->hub->adoReportCdetails;
+        Dataset *head = f->hub->adoReportContract;
+        lines->moveTo(0);
+        for (Dataset *d : {lines, f->hub->adoReportProforma, f->hub->adoReportOrderDetails}) {
+            QCOMPARE(d->hasField(QStringLiteral("unitprice")), linePrice);
+            QCOMPARE(d->hasField(QStringLiteral("amount")), linePrice);
+        }
+        QCOMPARE(head->hasField(QStringLiteral("amount")), linePrice);
+        QCOMPARE(lines->value(QStringLiteral("discountprice")).isNull(), !linePrice);
+        QCOMPARE(head->str(QStringLiteral("moneyword")).isEmpty(), !linePrice);
+        QCOMPARE(lines->hasField(QStringLiteral("gcprice")), purchasePrice);
+        QCOMPARE(head->hasField(QStringLiteral("ghamt")), purchasePrice);
+        // A processing material's price is a purchase price: 12 × 1.50 = 18.00.
+        Dataset *jiagong = f->hub->adoReportJiagong;
+        jiagong->moveTo(0);
+        QCOMPARE(jiagong->hasField(QStringLiteral("unitprice")), cg == QStringLiteral("1"));
+        if (cg == QStringLiteral("1"))
+            QCOMPARE(jiagong->num(QStringLiteral("amount")), 18.0);
+        else
+            QVERIFY(jiagong->value(QStringLiteral("amount")).isNull());
+    }
+
+    // An agreement: the letterhead, the agreement with its partner and its text.
+    void agreementData_data() { kvtest::addDbKinds(); }
+    void agreementData()
+    {
+        FIXTURE(f);
+        const QString no = QStringLiteral("XY'1");
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("agreement"), {{QStringLiteral("cntr_id"), no}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                                   {QStringLiteral("topic"), QStringLiteral("代理出口协议")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("faximage"), {{QStringLiteral("bianhao"), no}, {QStringLiteral("category"), QStringLiteral("协议")},
+                                                                  {QStringLiteral("rtf"), QStringLiteral("{\\rtf1 甲方乙方}")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("faximage"), {{QStringLiteral("bianhao"), no}, {QStringLiteral("category"), QStringLiteral("传真")},
+                                                                  {QStringLiteral("rtf"), QStringLiteral("{\\rtf1 other}")}}));
+        PrintRequest r{.moduleCode = 8, .key = no, .companyId = QStringLiteral("01"), .layout = 1};
+        lists::TemplateChoice choice;
+        QString error;
+        QVERIFY2(f->hub->fillReport(r, &choice, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(choice.file).fileName(), QStringLiteral("agreement.xml"));
+        QCOMPARE(f->hub->adoReportAgreement->str(QStringLiteral("customer")), QStringLiteral("Buyer Ltd"));
+        QCOMPARE(f->hub->adoReportAgreement->str(QStringLiteral("topic")), QStringLiteral("代理出口协议"));
+        QCOMPARE(f->hub->adoReportFaxImage->recordCount(), 1);
+        QVERIFY(f->hub->adoReportFaxImage->str(QStringLiteral("rtf")).contains(QStringLiteral("甲方乙方")));
+        QCOMPARE(f->hub->adoReportCompany->str(QStringLiteral("name_c")), QStringLiteral("科瓦利斯贸易有限公司"));
+    }
+
+    // Every contract template laid out on a 40-line contract with delivery rows, requirements
+    // and assortments: Chinese and English text, more than one page, nothing beyond the paper,
+    // a PDF written; an overlay prints its full layout's data at the same places.
+    void contractTemplatesLayOut_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("file");
+        for (int layout = 1; layout <= 4; ++layout) {
+            QTest::newRow(qPrintable(QStringLiteral("salescfm%1").arg(layout))) << 4 << layout << true << QStringLiteral("salescfm%1.xml").arg(layout);
+            QTest::newRow(qPrintable(QStringLiteral("salescfm%1a").arg(layout))) << 4 << layout << false << QStringLiteral("salescfm%1a.xml").arg(layout);
+        }
+        QTest::newRow("orderdetails1_e") << 4 << 6 << true << "orderdetails1_e.xml";
+        QTest::newRow("proforma1") << 11 << 1 << true << "proforma1.xml";
+        QTest::newRow("proformags2") << 4 << 8 << true << "proformags2.xml";
+        QTest::newRow("contract1") << 6 << 1 << true << "contract1.xml";
+        QTest::newRow("contractgs2") << 6 << 2 << true << "contractgs2.xml";
+    }
+    void contractTemplatesLayOut()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, layout);
+        QFETCH(bool, full);
+        QFETCH(QString, file);
+        QString why;
+        auto f = makeFixture(kvtest::sqliteDb(), &why);
+        QVERIFY2(f, qPrintable(why));
+        const QString type = kind == 6 ? QStringLiteral("进口合同") : kind == 11 ? QStringLiteral("形式发票") : QStringLiteral("出口合同");
+        QList<QPair<int, QString>> lines;
+        for (int i = 1; i <= 40; ++i) {
+            lines << qMakePair(i, QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(kvtest::insert(f->db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), lines.last().second}, {QStringLiteral("photo"), jpeg(80, 60)}}));
+        }
+        QVERIFY(addContract(f->db, QStringLiteral("HT40"), type, lines));
+        PrintRequest r{.moduleCode = kind, .key = QStringLiteral("HT40"), .companyId = QStringLiteral("01"), .layout = layout, .full = full};
+        r.xs = r.cg = QStringLiteral("1");
+        lists::TemplateChoice choice;
+        QString error;
+        QVERIFY2(f->hub->fillReport(r, &choice, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(choice.file).fileName(), file);
+        report::PreparedReport pages;
+        QVERIFY2(f->hub->prepareReport(r, &pages, &error), qPrintable(error));
+        QVERIFY(pages.pages.size() > 1);
+        bool chinese = false, english = false, lineTwenty = false;
+        for (const report::Page &p : pages.pages)
+            for (const report::PageItem &it : p.items) {
+                QVERIFY2(it.rect.left() >= -0.01 && it.rect.top() >= -0.01 && it.rect.right() <= pages.paperMm.width() + 0.01
+                             && it.rect.bottom() <= pages.paperMm.height() + 0.01,
+                         qPrintable(QStringLiteral("off the page: %1").arg(it.text)));
+                chinese = chinese || it.text.contains(QStringLiteral("科瓦利斯贸易有限公司"));
+                english = english || it.text.contains(QStringLiteral("KORVALIS TRADING"));
+                lineTwenty = lineTwenty || it.text.contains(QStringLiteral("T020"));
+            }
+        QVERIFY(chinese);
+        QVERIFY(english);
+        QVERIFY(lineTwenty);
+        if (!full) {
+            // Every item of the overlay stands where the full layout prints it.
+            PrintRequest fullRequest = r;
+            fullRequest.full = true;
+            report::PreparedReport fullPages;
+            QVERIFY2(f->hub->prepareReport(fullRequest, &fullPages, &error), qPrintable(error));
+            QCOMPARE(fullPages.pages.size(), pages.pages.size());
+            for (int p = 0; p < int(pages.pages.size()); ++p)
+                for (const report::PageItem &it : pages.pages.at(p).items) {
+                    bool placed = false;
+                    for (const report::PageItem &o : fullPages.pages.at(p).items)
+                        placed = placed || (o.text == it.text && o.imageData == it.imageData && qAbs(o.rect.left() - it.rect.left()) < 0.01
+                                            && qAbs(o.rect.top() - it.rect.top()) < 0.01);
+                    QVERIFY2(placed, qPrintable(QStringLiteral("page %1: %2 not where the full layout has it").arg(p + 1).arg(it.text)));
+                }
+        }
+        QTemporaryDir dir;
+        QVERIFY2(report::writePdf(pages, dir.filePath(QStringLiteral("c.pdf")), &error), qPrintable(error));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("c.pdf"))).size() > 1000);
+        if (qEnvironmentVariableIsSet("KV_SHOTS")) {
+            const QString shots = qEnvironmentVariable("KV_SHOTS");
+            QDir().mkpath(shots);
+            report::writePdf(pages, QDir(shots).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf")), &error);
+        }
+    }
+
+    // The agreement laid out: its partner and its text.
+    void agreementLaysOut()
+    {
+        QString why;
+        auto f = makeFixture(kvtest::sqliteDb(), &why);
+        QVERIFY2(f, qPrintable(why));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("agreement"), {{QStringLiteral("cntr_id"), QStringLiteral("XY1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                                   {QStringLiteral("topic"), QStringLiteral("代理出口协议")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("faximage"), {{QStringLiteral("bianhao"), QStringLiteral("XY1")}, {QStringLiteral("category"), QStringLiteral("协议")},
+                                                                  {QStringLiteral("rtf"), QStringLiteral("{\\rtf1\\ansi Party B exports the goods of Party A.}")}}));
+        report::PreparedReport pages;
+        QString error;
+        QVERIFY2(f->hub->prepareReport(PrintRequest{.moduleCode = 8, .key = QStringLiteral("XY1"), .companyId = QStringLiteral("01")}, &pages, &error),
+                 qPrintable(error));
+        QString all;
+        for (const report::Page &p : pages.pages)
+            for (const report::PageItem &it : p.items)
+                all += it.text + QLatin1Char('\n');
+        QVERIFY2(all.contains(QStringLiteral("代理出口协议")) && all.contains(QStringLiteral("Buyer Ltd")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Party B exports")), qPrintable(all));
     }
 
     // Every quotation template laid out on 40 lines with pictures: Chinese and English text,

@@ -2,6 +2,7 @@
 
 #include "contracts/contracteditors.h"
 #include "contracts/duplicatepictures.h"
+#include "contracts/export/contractoutput.h"
 #include "contracts/export/contractpages.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
@@ -162,9 +163,21 @@ void TfrmContractEdit::buildToolBar()
     addToolBarBreak();
     QToolBar *more = addToolBar(QStringLiteral("输出及其他"));
     more->setMovable(false);
+    formatBox_ = makeFormatBox(more);
+    more->addWidget(formatBox_);
     addCommands(more, {
-        {.id = int(C::Print), .caption = QStringLiteral("打印")},
-        {.id = int(C::Preview), .caption = QStringLiteral("预览")},
+        {.id = int(C::Print), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印当前合同"),
+         .run = [this] { outputCommand(ContractOutput::Print); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Preview), .caption = QStringLiteral("预览"), .run = [this] { outputCommand(ContractOutput::Preview); },
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::TemplateDesign), .caption = QStringLiteral("修改模版"), .run = [this] { outputCommand(ContractOutput::TemplateDesign); },
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Word), .caption = QStringLiteral("Word"), .toolTip = QStringLiteral("将当前资料保存为WORD文档"),
+         .run = [this] { outputCommand(ContractOutput::Word); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Pdf), .caption = QStringLiteral("PDF"), .toolTip = QStringLiteral("输出为PDF文件"),
+         .run = [this] { outputCommand(ContractOutput::Pdf); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将当前资料作为附件发送电子邮件给客户"),
+         .run = [this] { outputCommand(ContractOutput::Email); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
         {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。")},
@@ -503,6 +516,29 @@ void TfrmContractEdit::mailCustomer()
 void TfrmContractEdit::CalculateCost()
 {
     rules::calculateContractCost(*contract_, rules::contractLineSums(*lines_));
+}
+
+// ---- output through the print hub -------------------------------------------------------------------
+
+bool TfrmContractEdit::outputCommand(ContractOutput command)
+{
+    grid_->commitEdit();
+    commitControls();
+    ContractOutputContext c;
+    c.kind = &kind();
+    c.header = contract_;
+    c.formatIndex = formatBox_->currentIndex();
+    c.guard = guardContext();
+    c.facts = recordFacts();
+    c.editor.parent = this;
+    c.editor.save = [this] { return isReadOnly() || save(); };
+    c.editor.closeForPrint = [this] { closeWithoutSaving(); };
+    const lists::RecordRequest again{.moduleCode = kind().moduleCode, .key = number(), .parent = parentWidget(), .list = list()};
+    c.editor.reopen = [again] { TfrmContractEdit::open(again); };
+    const QPointer<TfrmContractEdit> self(this);
+    c.editor.hide = [self] { if (self) self->hide(); };
+    c.editor.show = [self] { if (self) self->show(); };
+    return runContractOutput(command, c);
 }
 
 // ---- save and close ---------------------------------------------------------------------------------

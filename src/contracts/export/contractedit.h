@@ -41,6 +41,8 @@ struct RecordRequest;
 
 namespace kv::contracts {
 
+enum class ContractOutput;
+
 class TfrmContractEdit : public ContractEditor {
     Q_OBJECT
     friend class ContractEditor;
@@ -73,11 +75,13 @@ public:
     void mailCustomer();
     // CalculateCost from the lines held (display only while read-only).
     void CalculateCost() override;
-    // The format box's index (ContractFormat) and the Excel menu's commands on it.
+    // The format box ("格式一" … "形式发票二", ContractFormat) and the output commands on it:
+    // print, preview, design, Word, PDF and e-mail (contractoutput.h) and the Excel menu.
     int printFormat() const;
     QComboBox *formatBox() const { return formatBox_; }
     QToolButton *excelButton() const { return excelButton_; }
     void excelCommand(quotations::ExcelCommand command);
+    bool outputCommand(ContractOutput command);
 
 protected:
     QString readOnlyText() const override;

@@ -85,14 +85,6 @@ QString name(const char *n) { return QString::fromUtf8(n); }
 
 } // namespace
 
-const QStringList &contractFormatNames()
-{
-    static const QStringList names{QStringLiteral("格式一"), QStringLiteral("格式二"), QStringLiteral("格式三"),
-                                   QStringLiteral("格式四"), QStringLiteral("自定义"), QStringLiteral("制作要求"),
-                                   QStringLiteral("形式发票一"), QStringLiteral("形式发票二")};
-    return names;
-}
-
 std::optional<quotations::ExcelTemplate> contractExcelTemplate(int format, const QString &picked)
 {
     if (format < 0 || format >= int(std::size(kTemplates)) || !kTemplates[format].file)

@@ -33,9 +33,8 @@ struct DocumentKind;
 
 namespace kv::contracts {
 
-// The format box of the contract editor, index 0 to 7.
+// The format box of the contract editor, index 0 to 7 (its names: contractFormats()).
 enum class ContractFormat { One, Two, Three, Four, Custom, Requirements, ProformaOne, ProformaTwo };
-const QStringList &contractFormatNames();
 
 // The template of a format, the same for every kind (SalesCfm1 … SalesCfm4, the picked
 // workbook, Proforma1, Proforma2, each with its excel.ini section); nullopt for

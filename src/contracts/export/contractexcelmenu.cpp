@@ -18,12 +18,7 @@ using quotations::ExcelCommand;
 
 void TfrmContractEdit::addExcelOutput(QToolBar *bar)
 {
-    formatBox_ = new QComboBox(bar);
-    formatBox_->setObjectName(QStringLiteral("ComboBox1"));
-    formatBox_->addItems(contractFormatNames());
-    formatBox_->setAccessibleName(QStringLiteral("格式"));
-    formatBox_->setToolTip(QStringLiteral("打印及导出的格式"));
-    bar->addWidget(formatBox_);
+    // The format box is the one of the print commands, made with them (makeFormatBox).
     // 导出EXCEL checks the right and the kind's approval itself (contractExcelRefusal).
     QAction *excelExport = addCommands(nullptr, {
         {.id = int(ContractCommand::ExcelExport), .caption = QStringLiteral("导出EXCEL"),

@@ -76,6 +76,7 @@ lists::DocumentKind makeExportContract()
     k.rightsItem = QStringLiteral("出口合同");
     k.print = contractPrint("打印出口合同:", {"salescfm1.xml|salescfm1a.xml", "salescfm2.xml|salescfm2a.xml", "salescfm3.xml|salescfm3a.xml",
                                           "salescfm4.xml|salescfm4a.xml", "*", "orderdetails1_e.xml", "proforma1.xml", "proformags2.xml"});
+    k.print.mailSubject = QStringLiteral("Sales Confirmation");
     k.lineCopyFields = {QStringLiteral("yjcgdj")}; // a copied line keeps its estimated purchase price
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "出口合同");
@@ -113,6 +114,7 @@ lists::DocumentKind makeImportContract()
     k.rightsItem = QStringLiteral("进口合同");
     k.print = contractPrint("打印进口合同:", {"contract1.xml", "contractgs2.xml", "contractgs2.xml", "contractgs2.xml", "*",
                                           "orderdetails1_e.xml", "contractgs2.xml", "contractgs2.xml"});
+    k.print.mailSubject = QStringLiteral("Contract");
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "进口合同");
         d.put("company_id", d.companyId());
@@ -140,6 +142,7 @@ lists::DocumentKind makeProforma()
     // No third or fourth layout: "没有该格式".
     k.print = contractPrint("打印形式发票:", {"proforma1.xml", "proformags2.xml", "", "", "*", "orderdetails1_e.xml", "proforma1.xml",
                                           "proformags2.xml"});
+    k.print.mailSubject = QStringLiteral("Pro Invoice");
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "形式发票");
         d.put("company_id", d.companyId());

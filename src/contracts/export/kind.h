@@ -45,6 +45,10 @@ enum class ContractCommand {
     Print,
     Preview,
     ExcelExport,
+    TemplateDesign,    // "修改模版"
+    Word,
+    Pdf,
+    Email,
 };
 
 // The three kinds, complete with their command rules (the editor is set when the editor

@@ -78,4 +78,29 @@ QStringList salesPriceColumns(const QString &table)
     return {};
 }
 
+QStringList hiddenContractPriceColumns(const QString &table, int moduleCode, bool cg, bool xs)
+{
+    const QString t = table.toLower();
+    const bool paidByUs = moduleCode == 5 || moduleCode == 13;
+    QStringList own, purchase;
+    if (t == QStringLiteral("contract")) {
+        own = {QStringLiteral("amount"), QStringLiteral("usdamt1"), QStringLiteral("ckamt")};
+        purchase = {QStringLiteral("cost"), QStringLiteral("yccost"), QStringLiteral("ghamt"), QStringLiteral("yjamt"),
+                    QStringLiteral("ghtax"), QStringLiteral("yjtax"), QStringLiteral("预计盈亏总计"), QStringLiteral("实际盈亏总计")};
+    } else if (t == QStringLiteral("cdetails")) {
+        own = {QStringLiteral("unitprice"), QStringLiteral("amount"), QStringLiteral("报关单价")};
+        purchase = {QStringLiteral("gcprice"), QStringLiteral("yjcgdj"), QStringLiteral("ghrmb"), QStringLiteral("djrmb"),
+                    QStringLiteral("unitprice1")};
+    } else if (t == QStringLiteral("jiagong")) {
+        purchase = {QStringLiteral("unitprice")};
+    }
+    QStringList hidden;
+    if (!cg)
+        hidden << purchase;
+    if (!(paidByUs ? cg : xs))
+        hidden << own;
+    hidden.removeDuplicates();
+    return hidden;
+}
+
 } // namespace kv::rules

@@ -2,19 +2,12 @@
 
 #include "data/engine/dataset.h"
 #include "forms/messages.h"
-#include "printing/emailchoice.h"
-#include "printing/printhub.h"
-#include "printing/printwindow.h"
 #include "printing/reportoutput.h"
 #include "quotations/quotation/quotationlogic.h"
-
-#include <QFileInfo>
 
 namespace kv::quotations {
 
 namespace {
-
-using printing::FileFormat;
 
 QString rightRefusal(Command command)
 {
@@ -27,27 +20,10 @@ QString rightRefusal(Command command)
     }
 }
 
-// The custom layout's file, asked for when the layout is the custom one; false when the
-// user cancelled the choice.
-bool pickCustom(const OutputContext &c, lists::PrintRequest &r)
-{
-    for (const lists::TemplateRow &row : c.kind->print.templates)
-        if (row.layout == r.layout && row.custom) {
-            r.customTemplate = printing::askTemplateFile(c.parent);
-            return !r.customTemplate.isEmpty();
-        }
-    return true;
-}
-
 bool fail(const OutputContext &c, const QString &text)
 {
     showMessage(c.parent, c.kind->title, text);
     return false;
-}
-
-bool exportFile(const OutputContext &c, const lists::PrintRequest &r, FileFormat format)
-{
-    return printing::exportRequestToFile(c.parent, c.kind->title, r, format, c.save);
 }
 
 } // namespace
@@ -83,70 +59,20 @@ bool runOutputCommand(Command command, const OutputContext &c)
     const QString category = c.header->str(QStringLiteral("category"));
     if (auto refused = outputRefusal(*c.kind, command, c.guard, c.facts, category))
         return fail(c, *refused);
-    lists::PrintRequest r = quotationRequest(*c.kind, *c.header, c.layout, c.guard.rights);
+    using lists::PrintOutput;
+    PrintOutput output;
     switch (command) {
-    case Command::Print: {
-        if (!pickCustom(c, r))
-            return false;
-        r.output = lists::PrintOutput::Hub;
-        r.reopen = c.reopen;
-        // The record is written first; a failed save keeps the editor open and prints nothing.
-        if (!c.save())
-            return false;
-        c.closeForPrint();
-        TfrmPrint::instance()->showFor(r);
-        return true;
+    case Command::Print: output = PrintOutput::Hub; break;
+    case Command::Preview: output = PrintOutput::Preview; break;
+    case Command::TemplateDesign: output = PrintOutput::Design; break;
+    case Command::Word: output = PrintOutput::Word; break;
+    case Command::Pdf: output = PrintOutput::Pdf; break;
+    case Command::Email: output = PrintOutput::Mail; break;
+    default: return false;
     }
-    case Command::Preview: {
-        if (!c.save())
-            return false;
-        if (!pickCustom(c, r))
-            return false;
-        r.output = lists::PrintOutput::Preview;
-        QString error;
-        if (!printing::showReport(r, report::ReportPreview::Mode::Restricted, c.parent, &error))
-            return fail(c, error);
-        return true;
-    }
-    case Command::TemplateDesign: {
-        if (!pickCustom(c, r))
-            return false;
-        r.output = lists::PrintOutput::Design;
-        lists::TemplateChoice choice;
-        QString error;
-        if (!printHub || !printHub->fillReport(r, &choice, &error))
-            return fail(c, error);
-        if (c.hide)
-            c.hide();
-        auto *editor = printing::designTemplate(r, choice.file, nullptr, &error);
-        if (c.show)
-            c.show();
-        if (!editor)
-            return fail(c, error);
-        return true;
-    }
-    case Command::Word:
-        r.output = lists::PrintOutput::Word;
-        return exportFile(c, r, FileFormat::Word);
-    case Command::Pdf:
-        r.output = lists::PrintOutput::Pdf;
-        return exportFile(c, r, FileFormat::Pdf);
-    case Command::Email: {
-        r.output = lists::PrintOutput::Mail;
-        if (!c.save())
-            return false;
-        report::PreparedReport pages;
-        QString error;
-        if (!printing::prepareRequest(r, &pages, &error))
-            return fail(c, error);
-        const QString address = printHub && printHub->adoReportCustomer->isOpen()
-            ? printHub->adoReportCustomer->str(QStringLiteral("email")) : QString();
-        TfrmEmailChoice dialog(std::move(pages), address, c.kind->print.mailSubject, r.key.trimmed(), c.parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    default:
-        return false;
-    }
+    printing::EditorOutput editor{.parent = c.parent, .title = c.kind->title, .entry = &c.kind->print, .save = c.save,
+                                  .closeForPrint = c.closeForPrint, .reopen = c.reopen, .hide = c.hide, .show = c.show};
+    return printing::runEditorOutput(output, quotationRequest(*c.kind, *c.header, c.layout, c.guard.rights), editor);
 }
 
 } // namespace kv::quotations
