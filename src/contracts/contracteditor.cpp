@@ -11,6 +11,7 @@
 #include "contracts/lines/markwindows.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
+#include "data/rules/cataloguerules.h"
 #include "linesources/linetarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 
@@ -161,11 +162,13 @@ void ContractEditor::forgetDeletions()
 {
     deletions_.forget(*lines_);
     removedLines_.clear();
+    rules::setLinesLeaving(*lines_, {});
 }
 
 void ContractEditor::removeDeletedLines()
 {
     removedLines_ += deletions_.take(*lines_);
+    rules::setLinesLeaving(*lines_, deletedLineIds());
 }
 
 QList<QVariant> ContractEditor::deletedLineIds() const
@@ -370,6 +373,42 @@ void ContractEditor::openCatalogue(int command)
     activate();
 }
 
+void ContractEditor::openDataChoice(int command)
+{
+    if (!mayChange(command))
+        return;
+    grid_->commitEdit();
+    auto target = linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_);
+    target->setGuard([this, command] { return commandRefusal(command); });
+    target->setOwner(this);
+    target->setLineRemover([this] { removeAllLines(); });
+    forms::openPicker(QStringLiteral("TfrmDataChoice"), this, target);
+    activate();
+    linesShownChanged();
+}
+
+void ContractEditor::removeAllLines()
+{
+    grid_->cancelEdit();
+    if (lines_->state() == DsState::Insert)
+        lines_->cancel();
+    removeDeletedLines();
+    {
+        Dataset::ControlsDisabled quiet(*lines_);
+        lines_->first();
+        while (!lines_->isEmpty() && lines_->recNo() >= 0) {
+            const QVariant id = lines_->value(QStringLiteral("id"));
+            const DeletedLine line{id, lines_->value(QStringLiteral("xvhao")), lines_->str(QStringLiteral("gsitem"))};
+            if (!lines_->remove())
+                break;
+            if (id.isValid() && !id.isNull())
+                removedLines_.append(line);
+        }
+    }
+    rules::setLinesLeaving(*lines_, deletedLineIds());
+    linesShownChanged();
+}
+
 void ContractEditor::review()
 {
     commitControls();
@@ -441,6 +480,7 @@ void ContractEditor::discardRecord()
 void ContractEditor::afterSave()
 {
     removedLines_.clear();
+    rules::setLinesLeaving(*lines_, {});
     sides_->refresh();
     // The lines again, with the line numbers the save gave them.
     DbError err;

@@ -57,6 +57,9 @@ public:
     void copyLine();
     void deleteLine();
     void undoDelete();
+    // " 从其他资料中导入数据。": the line-source chooser (TfrmDataChoice) on this contract, after
+    // `command`'s check; a source that replaces the lines deletes them as deleteLine does.
+    void openDataChoice(int command);
     void sortLines();
     void review();
     void withdrawReview();
@@ -131,6 +134,8 @@ protected:
     void forgetDeletions();
     // Removes the hidden deleted lines from the lines' batch for the save.
     void removeDeletedLines();
+    // Deletes every line, held until the save (with their side rows by id) or the discard.
+    void removeAllLines();
     // Deletes the contract after the guard and `question` with `remove` in one transaction,
     // then the window closes without asking.
     void deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove);

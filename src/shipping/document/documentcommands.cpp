@@ -64,7 +64,8 @@ void TfrmDocument1::buildCommands()
          .shortcut = QKeySequence(QStringLiteral("Ctrl+L")), .run = [this] { deleteLine(); }},
         {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入商品"),
          .run = [this] { importFromCatalogue(); }},
-        {.id = int(Command::ImportFromModules), .caption = QStringLiteral("导入数据"), .toolTip = QStringLiteral("从其他模块中导入数据")},
+        {.id = int(Command::ImportFromModules), .caption = QStringLiteral("导入数据"), .toolTip = QStringLiteral("从其他模块中导入数据"),
+         .run = [this] { importFromModules(); }},
         {.id = int(Command::CopyDocument), .caption = QStringLiteral("单证转抄"), .run = [this] { copyDocument(); },
          .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::Review), .caption = QStringLiteral("审核"), .run = [this] { review(); }, .use = CommandUse::Approve,
@@ -224,6 +225,31 @@ void TfrmDocument1::importFromCatalogue()
     target->setGuard([this] { return commandRefusal(int(Command::ImportFromCatalogue)); });
     target->setOwner(this);
     forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    activate();
+}
+
+void TfrmDocument1::importFromModules()
+{
+    grid_->commitEdit();
+    auto target = linesources::headerLineTarget(ModuleCode == 19 ? 19 : 18, document_, lines_);
+    target->setGuard([this] { return commandRefusal(int(Command::ImportFromModules)); });
+    target->setOwner(this);
+    target->setLineRemover([this] {
+        grid_->cancelEdit();
+        if (lines_->state() == DsState::Insert)
+            lines_->cancel();
+        deletedLines_ << applyLineDeletes(*lines_, hiddenLines_);
+        Dataset::ControlsDisabled quiet(*lines_);
+        lines_->first();
+        while (!lines_->isEmpty() && lines_->recNo() >= 0) {
+            const QVariant id = lines_->value(QStringLiteral("id"));
+            if (!lines_->remove())
+                break;
+            if (id.isValid() && !id.isNull())
+                deletedLines_ << id;
+        }
+    });
+    forms::openPicker(QStringLiteral("TfrmDataChoice"), this, target);
     activate();
 }
 

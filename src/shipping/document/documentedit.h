@@ -78,6 +78,9 @@ public:
     void pickPort(bool loading);
     void showForwarder();
     void importFromCatalogue();
+    // "从其他模块中导入数据": the line-source chooser on this document; a source that replaces
+    // the lines deletes them as deleteLine does (their assortment rows go with the save).
+    void importFromModules();
     void pickHsCode();
     // Output: "打印单证", "修改单证模板", "新建单证模版" (documentcommands.cpp).
     void printDocument();
