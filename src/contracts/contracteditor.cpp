@@ -363,17 +363,10 @@ void ContractEditor::openHsPicker(int command)
 
 void ContractEditor::openCatalogue(int command)
 {
-    if (!mayChange(command))
-        return;
-    grid_->commitEdit();
-    auto target = linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_);
-    target->setGuard([this, command] { return commandRefusal(command); });
-    target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
-    activate();
+    openLineSource(command, QStringLiteral("TfrmMyCommodity"));
 }
 
-void ContractEditor::openDataChoice(int command)
+void ContractEditor::openLineSource(int command, const QString &picker)
 {
     if (!mayChange(command))
         return;
@@ -382,9 +375,14 @@ void ContractEditor::openDataChoice(int command)
     target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
     target->setLineRemover([this] { removeAllLines(); });
-    forms::openPicker(QStringLiteral("TfrmDataChoice"), this, target);
+    forms::openPicker(picker, this, target);
     activate();
     linesShownChanged();
+}
+
+void ContractEditor::openDataChoice(int command)
+{
+    openLineSource(command, QStringLiteral("TfrmDataChoice"));
 }
 
 void ContractEditor::removeAllLines()

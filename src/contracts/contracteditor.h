@@ -129,6 +129,9 @@ protected:
     // The commodity search with the library picker beside it, writing lines through the
     // editor's line target after `command`'s check.
     void openCatalogue(int command);
+    // A line source by its picker name on the editor's line target (its guard: `command`'s
+    // check; lines deleted as deleteLine does), after that check.
+    void openLineSource(int command, const QString &picker);
     void showNewLine(bool added, const DbError &err);
     // Forgets the deleted lines (the record was read again or discarded).
     void forgetDeletions();

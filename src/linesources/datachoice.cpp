@@ -128,7 +128,7 @@ void TfrmDataChoice::openChosen()
     }
     const SourceChoice &c = choices_.at(chosen);
     if (!forms::hasPicker(c.picker)) {
-        showMessage(this, windowTitle(), QStringLiteral("“%1”%2").arg(c.caption, forms::commandMissingText()));
+        showMessage(this, windowTitle(), QStringLiteral("“%1”%2").arg(c.caption, commandMissingText()));
         return;
     }
     if (c.source == LineSource::ExportInvoice && target_ && target_->document().partner.trimmed().isEmpty()) {

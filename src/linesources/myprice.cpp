@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -204,7 +205,7 @@ void TfrmMyPrice::load(const QString &search)
         quotations_->setParam(it.key(), it.value());
     DbError err;
     WaitCursor wait;
-    if (!quotations_->open(&err))
+    if (!quotations_->open(&err) || !lines_->open(&err))
         showMessage(this, windowTitle(), err.message);
     pages_->setCurrentIndex(0);
 }

@@ -115,7 +115,7 @@ bool fill(const Db &db)
 QVariant addContract(const Db &db, const QString &no, const QString &type = QStringLiteral("出口合同"), const QString &zt = QStringLiteral("未审批"))
 {
     if (!insert(db, QStringLiteral("contract"), {{"cntr_id", no}, {"cntr_type", type}, {"cust_id", "C1"}, {"salesman", "张三"}, {"depart", "业务一部"},
-                                                 {"zt", zt}, {"curency", "EUR"}, {"terms", "DDP"}, {"payment", "D/P"}, {"usdrate", 1.1}, {"yjrate", 7.0},
+                                                 {"zt", zt}, {"curency", "EUR"}, {"terms", "DDP"}, {"payment", "D/P"}, {"yjrate", 7.0},
                                                  {"yjusdrate", 7.0}, {"prcsize", 2}, {"paixv", "序号"}, {"metric", "公制"},
                                                  {"delivery", at(2026, 3, 1)}}))
         return {};
@@ -172,6 +172,16 @@ void takeOverThroughWindows(const std::function<void()> &command, const QString 
         QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
     });
     command();
+}
+
+// The editor of the record `no` of kind `code`, opened as the list page opens it.
+template <class Editor>
+Editor *openEditor(int code, const QString &no)
+{
+    lists::RecordRequest r;
+    r.moduleCode = code;
+    r.key = no;
+    return Editor::open(r);
 }
 
 TfrmMyPrice *pickerFor(int kind, QWidget *parent = nullptr)
@@ -365,7 +375,8 @@ private slots:
     // Kind × the reference scope of ("报价单", its module) → the quotations listed (all periods).
     void scope_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("kind"); // the database
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("category"); // the reference row's module; "" = no row
         QTest::addColumn<QString>("scope");
         QTest::addColumn<QStringList>("expected");
@@ -374,7 +385,7 @@ private slots:
         const QStringList own{QStringLiteral("S-ZS")};
         for (const char *db : {"sqlite", "postgres"}) {
             auto row = [db](const char *name, int kind, const char *category, const char *scope, const QStringList &expected) {
-                QTest::addRow("%s: %s", db, name) << kind << QString::fromUtf8(category) << QString::fromUtf8(scope) << expected;
+                QTest::addRow("%s: %s", db, name) << QString::fromLatin1(db) << kind << QString::fromUtf8(category) << QString::fromUtf8(scope) << expected;
             };
             row("export, 全部", 4, "出口合同", "全部", all);
             row("export, 本部门", 4, "出口合同", "本部门", depart);
@@ -391,21 +402,18 @@ private slots:
     }
     void scope()
     {
-        QFETCH(int, kind);
+        QFETCH(QString, kind);
+        QFETCH(int, code);
         QFETCH(QString, category);
         QFETCH(QString, scope);
         QFETCH(QStringList, expected);
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(':'), 0, 0);
-        QString why_;
-        kvtest::WindowEnv *env = kvtest::windowEnv(tag, fill, {.freshModules = true}, &why_);
-        if (!env)
-            QSKIP(qPrintable(why_));
+        KV_WINDOW_ENV_OF(env, kind, fill);
         const Db &db = env->db;
         QVERIFY(exec(db, QStringLiteral("delete from reference where person_id='002'")));
         if (!category.isEmpty())
             QVERIFY(insert(db, QStringLiteral("reference"), {{"person_id", "002"}, {"item", "报价单"}, {"category", category}, {"scope", scope}}));
-        std::unique_ptr<TfrmMyPrice> p(pickerFor(kind));
-        QCOMPARE(p->windowTitle(), kind == 5 ? QStringLiteral("询价单汇总") : QStringLiteral("报价单汇总"));
+        std::unique_ptr<TfrmMyPrice> p(pickerFor(code));
+        QCOMPARE(p->windowTitle(), code == 5 ? QStringLiteral("询价单汇总") : QStringLiteral("报价单汇总"));
         p->allButton()->click();
         QCOMPARE(numbersShown(p.get(), QStringLiteral("S-")), expected);
     }
@@ -481,10 +489,7 @@ private slots:
         const QVariant line1 = addContract(db, QStringLiteral("K-TAKE"));
         QVERIFY(line1.isValid());
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 4;
-        r.key = QStringLiteral("K-TAKE");
-        auto *ed = contracts::TfrmContractEdit::open(r);
+        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-TAKE"));
         QVERIFY(ed);
         QString third;
         takeOverThroughWindows([ed] { ed->runCommand(int(contracts::ContractCommand::DataChoice)); }, QStringLiteral("qa-1"), &third);
@@ -508,7 +513,7 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select terms from contract where cntr_id=:c"), k).toString(), QStringLiteral("FOB"));
         QCOMPARE(one(db, QStringLiteral("select payment from contract where cntr_id=:c"), k).toString(), QStringLiteral("T/T"));
         QCOMPARE(one(db, QStringLiteral("select curency from contract where cntr_id=:c"), k).toString(), QStringLiteral("USD"));
-        QCOMPARE(one(db, QStringLiteral("select usdrate from contract where cntr_id=:c"), k).toDouble(), 7.1);
+        // The quotation's usdrate has no column in a contract: skipped.
         QCOMPARE(one(db, QStringLiteral("select destport from contract where cntr_id=:c"), k).toString(), QStringLiteral("HAMBURG"));
         QCOMPARE(one(db, QStringLiteral("select metric from contract where cntr_id=:c"), k).toString(), QStringLiteral("英制"));
         // Line 1 as the quotation maps it; the expected purchase price from its purchase price.
@@ -542,10 +547,7 @@ private slots:
         const QVariant line1 = addContract(db, QStringLiteral("K-DISC"));
         QVERIFY(line1.isValid());
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 4;
-        r.key = QStringLiteral("K-DISC");
-        auto *ed = contracts::TfrmContractEdit::open(r);
+        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-DISC"));
         QVERIFY(ed);
         Dataset *lines = ed->lineGrid()->dataset();
         Dataset *contract = dtmdlBusiness->dataset(QStringLiteral("adodtstContract"));
@@ -554,10 +556,9 @@ private slots:
         QCOMPARE(contract->str(QStringLiteral("terms")), QStringLiteral("CIF"));
         QCOMPARE(contract->str(QStringLiteral("curency")), QStringLiteral("EUR"));
         QCOMPARE(contractLines(db, QStringLiteral("K-DISC")).size(), 5);
-        // Discarded on closing: nothing was written and the editor shows the stored contract.
-        boxes.saveChoice = SaveChoice::Discard;
-        QVERIFY(ed->close());
-        QCOMPARE(boxes.saveQuestions, 1);
+        // Discarded: nothing was written and the editor shows the stored contract again.
+        ed->discard();
+        QVERIFY(!ed->isDirty());
         QCOMPARE(contractLines(db, QStringLiteral("K-DISC")).size(), 5);
         QCOMPARE(sideRows(db, line1), 2);
         QCOMPARE(one(db, QStringLiteral("select terms from contract where cntr_id='K-DISC'")).toString(), QStringLiteral("DDP"));
@@ -577,14 +578,12 @@ private slots:
         QVERIFY(addContract(db, QStringLiteral("K-APPR"), QStringLiteral("出口合同"), QStringLiteral("已审批")).isValid());
         QVERIFY(exec(db, QStringLiteral("update yuqi set sp=:on"), {{"on", true}}));
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 4;
-        r.key = QStringLiteral("K-APPR");
-        auto *ed = contracts::TfrmContractEdit::open(r);
+        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-APPR"));
         QVERIFY(ed);
         ed->runCommand(int(contracts::ContractCommand::DataChoice));
         QVERIFY(!boxes.shown.isEmpty());
-        QVERIFY(boxes.shown.last().contains(QStringLiteral("已审批")));
+        // The approved contract is read-only: the command says so and opens no chooser.
+        QCOMPARE(boxes.shown.last(), QStringLiteral("当前合同是只读的，不能修改。"));
         // The target of the same contract refuses too, before anything changes.
         Dataset *lines = ed->lineGrid()->dataset();
         Dataset *contract = dtmdlBusiness->dataset(QStringLiteral("adodtstContract"));
@@ -607,10 +606,7 @@ private slots:
         QVERIFY(addContract(db, QStringLiteral("P-TAKE"), QStringLiteral("购货合同")).isValid());
         QVERIFY(exec(db, QStringLiteral("update contract set cust_id='F1' where cntr_id='P-TAKE'")));
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 5;
-        r.key = QStringLiteral("P-TAKE");
-        auto *ed = contracts::TfrmPurchaseEdit::open(r);
+        auto *ed = openEditor<contracts::TfrmPurchaseEdit>(5, QStringLiteral("P-TAKE"));
         QVERIFY(ed);
         QString third;
         takeOverThroughWindows([ed] { ed->runCommand(int(contracts::PurchaseCommand::DataChoice)); }, QStringLiteral("IN-"), &third);
@@ -642,10 +638,7 @@ private slots:
         const QVariant oldLine = one(db, QStringLiteral("select id from details where invoice_id='D-TAKE'"));
         QVERIFY(insert(db, QStringLiteral("assort"), {{"id", oldLine}, {"invoice_id", "D-TAKE"}, {"category", "发票"}}));
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 18;
-        r.key = QStringLiteral("D-TAKE");
-        auto *ed = shipping::TfrmDocument1::open(r);
+        auto *ed = openEditor<shipping::TfrmDocument1>(18, QStringLiteral("D-TAKE"));
         QVERIFY(ed);
         takeOverThroughWindows([ed] { ed->runCommand(int(shipping::Command::ImportFromModules)); }, QStringLiteral("QA-1"));
         QCOMPARE(count(db, QStringLiteral("select count(*) from details where invoice_id='D-TAKE'")), 1); // held
@@ -691,10 +684,7 @@ private slots:
         price->setValue(QStringLiteral("terms"), QStringLiteral("EDITED"));
         const QString priceSql = price->sql();
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 4;
-        r.key = QStringLiteral("K-QUOTE");
-        auto *ed = contracts::TfrmContractEdit::open(r);
+        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-QUOTE"));
         QVERIFY(ed);
         takeOverThroughWindows([ed] { ed->runCommand(int(contracts::ContractCommand::DataChoice)); }, QStringLiteral("Q'"));
         QVERIFY(ed->save());

@@ -220,20 +220,22 @@ void TfrmDocument1::fetchContractLines()
 
 void TfrmDocument1::importFromCatalogue()
 {
-    grid_->commitEdit();
-    auto target = linesources::headerLineTarget(ModuleCode == 19 ? 19 : 18, document_, lines_);
-    target->setGuard([this] { return commandRefusal(int(Command::ImportFromCatalogue)); });
-    target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
-    activate();
+    openLineSource(int(Command::ImportFromCatalogue), QStringLiteral("TfrmMyCommodity"));
 }
 
 void TfrmDocument1::importFromModules()
 {
+    openLineSource(int(Command::ImportFromModules), QStringLiteral("TfrmDataChoice"));
+}
+
+void TfrmDocument1::openLineSource(int command, const QString &picker)
+{
     grid_->commitEdit();
     auto target = linesources::headerLineTarget(ModuleCode == 19 ? 19 : 18, document_, lines_);
-    target->setGuard([this] { return commandRefusal(int(Command::ImportFromModules)); });
+    target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
+    // A source that replaces the lines deletes them as deleteLine does: with the next save,
+    // their assortment rows with them.
     target->setLineRemover([this] {
         grid_->cancelEdit();
         if (lines_->state() == DsState::Insert)
@@ -249,7 +251,7 @@ void TfrmDocument1::importFromModules()
                 deletedLines_ << id;
         }
     });
-    forms::openPicker(QStringLiteral("TfrmDataChoice"), this, target);
+    forms::openPicker(picker, this, target);
     activate();
 }
 

@@ -145,6 +145,8 @@ protected:
     void afterSave() override;
 
 private:
+    // A line source by its picker name on the document's line target, after `command`'s check.
+    void openLineSource(int command, const QString &picker);
     TfrmDocument1(QWidget *parent, Dataset *list);
     bool loadRecord(const QString &key);
     void build();
