@@ -261,6 +261,8 @@ private slots:
             shown += b->isEnabled() ? QLatin1Char('y') : QLatin1Char('-');
         }
         QCOMPARE(shown, enabled);
+        if (kind == 4)
+            kvtest::shoot(&dlg, QStringLiteral("datachoice"));
     }
 
     // "确定" with nothing chosen opens nothing; a missing supplier refuses the export invoices;
@@ -428,6 +430,7 @@ private slots:
         for (const char *no : {"N%1", "N_2", "NX3", "nab"})
             QVERIFY(addQuotation(db, QString::fromUtf8(no), QStringLiteral("报价"), QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("业务一部"), at(2019, 5, 5)));
         QVERIFY(exec(db, QStringLiteral("update yuqi set mrts=45")));
+        PersonRights[size_t(Right::xiaoshou)] = true; // the sign-in set the person's own flags
         std::unique_ptr<TfrmMyPrice> p(pickerFor(11));
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.get()));
@@ -463,18 +466,22 @@ private slots:
         QTest::mouseClick(p->refreshButton(), Qt::LeftButton);
         QVERIFY(numbersShown(p.get(), QStringLiteral("N")).isEmpty());
         QCOMPARE(numbersShown(p.get(), QStringLiteral("QA-")), QStringList{QStringLiteral("QA-1")});
+        kvtest::shoot(p.get(), QStringLiteral("myprice"));
         // Without the sales right the customer and the prices hide.
         PersonRights[size_t(Right::xiaoshou)] = false;
         std::unique_ptr<TfrmMyPrice> hidden(pickerFor(11));
-        QTableView *lines = hidden->lineGrid()->view();
-        int shownPrices = 0;
-        for (int c = 0; c < lines->model()->columnCount(); ++c) {
-            const QString title = lines->model()->headerData(c, Qt::Horizontal).toString();
-            if ((title == QStringLiteral("单价") || title == QStringLiteral("金额")) && !lines->isColumnHidden(c))
-                ++shownPrices;
-        }
-        QCOMPARE(shownPrices, 0);
-        kvtest::shoot(p.get(), QStringLiteral("myprice"));
+        const auto pricesShown = [](TfrmMyPrice *w) {
+            QTableView *lines = w->lineGrid()->view();
+            int n = 0;
+            for (int c = 0; c < lines->model()->columnCount(); ++c) {
+                const QString title = lines->model()->headerData(c, Qt::Horizontal).toString();
+                if ((title == QStringLiteral("单价") || title == QStringLiteral("金额")) && !lines->isColumnHidden(c))
+                    ++n;
+            }
+            return n;
+        };
+        QCOMPARE(pricesShown(p.get()), 2);
+        QCOMPARE(pricesShown(hidden.get()), 0);
     }
 
     // ---- the take-over ------------------------------------------------------------------------
