@@ -10,6 +10,7 @@
 //   bench_contractlines [--pg] [contracts] [lines of the big contract]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 
 #include "contracts/lines/cntrcomedit.h"
 #include "contracts/lines/linerowswindow.h"
@@ -151,12 +152,9 @@ int main(int argc, char **argv)
     printf("data: %d contracts of 5 lines and one of %d, a delivery row per line, 200,000 packing rows,"
            " generated in %.0f ms\n", contracts, lines, generated.fillMs);
 
-    auto opened = database.open(generated.file);
     BenchModules m;
-    if (!opened || !m.open(*opened))
+    if (!bench::startModules(database, generated.file, m))
         return 1;
-    m.signIn();
-    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
 
     double floor = 0;
     int statements = 0;

@@ -10,6 +10,7 @@
 //   bench_orders [--pg] [contracts] [lines of the big order]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 
 #include "contracts/order/linesides.h"
 #include "contracts/order/orderdetails.h"
@@ -187,15 +188,9 @@ int main(int argc, char **argv)
     printf("data: %d contracts of 5 lines, 500,000 assortment rows and an order of %d lines with their side rows,"
            " generated in %.0f ms\n", contracts, lines, generated.fillMs);
 
-    auto opened = database.open(generated.file);
     BenchModules m;
-    if (!opened || !m.open(*opened))
+    if (!bench::startModules(database, generated.file, m))
         return 1;
-    Dataset persons(m.db);
-    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
-    persons.open();
-    applySignIn(persons);
-    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
 
     double floor = 0;
     int statements = 0;

@@ -8,6 +8,7 @@
 //   bench_payment [--pg] [documents] [payments per document]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
@@ -97,15 +98,9 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     printf("data: %d documents, %d payments, generated in %.0f ms\n", documents, documents * perDocument + 200, generated.fillMs);
 
-    auto opened = database.open(generated.file);
     BenchModules m;
-    if (!opened || !m.open(*opened))
+    if (!bench::startModules(database, generated.file, m))
         return 1;
-    Dataset persons(m.db);
-    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
-    persons.open();
-    applySignIn(persons);
-    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
     shipping::setPaymentDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
 
     ItemRights rights;

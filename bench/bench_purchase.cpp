@@ -9,6 +9,7 @@
 //   bench_purchase [--pg] [other contracts of 2 lines] [lines of the two big contracts]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 
 #include "contracts/purchase/purchaseedit.h"
 #include "data/engine/dataset.h"
@@ -117,18 +118,9 @@ int main(int argc, char **argv)
     printf("data: %d contracts of 2 lines and two of %d lines (%d contract lines), generated in %.0f ms\n", contracts, lines,
            contracts * 2 + lines * 2, generated.fillMs);
 
-    auto opened = database.open(generated.file);
     BenchModules m;
-    if (!opened || !m.open(*opened))
+    if (!bench::startModules(database, generated.file, m, {Right::caigou, Right::xiaoshou, Right::yingkui}))
         return 1;
-    Dataset persons(m.db);
-    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
-    persons.open();
-    applySignIn(persons);
-    for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
-        PersonRights[size_t(r)] = true;
-    // Questions are answered yes.
-    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
 
     lists::RecordRequest r;
     r.moduleCode = 5;

@@ -9,6 +9,7 @@
 //   bench_shippingcost [--pg] [documents] [lines of the big document]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 
 #include "data/engine/dataset.h"
 #include "data/globals.h"
@@ -152,17 +153,9 @@ int main(int argc, char **argv)
     printf("data: %d documents of 3 lines, one of %d lines, %d purchase lines; generated in %.0f ms\n", documents, lines,
            kContracts * kContractLines + lines, generated.fillMs);
 
-    auto opened = database.open(generated.file);
     BenchModules m;
-    if (!opened || !m.open(*opened))
+    if (!bench::startModules(database, generated.file, m, {Right::caigou, Right::xiaoshou, Right::showjhamt}))
         return 1;
-    Dataset persons(m.db);
-    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
-    persons.open();
-    applySignIn(persons);
-    for (Right r : {Right::caigou, Right::xiaoshou, Right::showjhamt})
-        PersonRights[size_t(r)] = true;
-    setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
 
     lists::RecordRequest r;
     r.moduleCode = 18;
