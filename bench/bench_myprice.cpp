@@ -6,8 +6,7 @@
 // replayed through the C library on a twin.
 //
 //   bench_myprice [--pg] [quotations] [contracts of 2 lines] [big quotation lines] [big contract lines]
-#include "benchdb.h"
-#include "benchmodules.h"
+#include "benchstart.h"
 
 #include "app/install.h"
 #include "data/engine/dataset.h"
@@ -157,9 +156,10 @@ int main(int argc, char **argv)
     printf("data: %d quotations of 2 lines and one of %d lines; %d contracts of 2 lines and one of %d lines"
            " (%d document lines); generated in %.0f ms\n",
            quotations, quoteLines, contracts, contractLines, quotations * 2 + quoteLines + contracts * 2 + contractLines, generated.fillMs);
-    auto db = database.open(generated.file);
-    if (!db)
+    BenchModules modules;
+    if (!bench::startModules(database, generated.file, modules))
         return 1;
+    const std::optional<Db> db = modules.db;
 
     printf("the picker's first screen (40 rows):\n");
     linesources::QuoteListRequest all;
@@ -171,6 +171,7 @@ int main(int argc, char **argv)
     own.period = linesources::QuotePeriod::ThisYear;
     own.today = QDate(2025, 6, 15);
     own.scope = QStringLiteral("本人");
+    const QString signedIn = CurrentUserName;
     CurrentUserName = QString::fromUtf8(salesman(7));
     firstScreen(database, *db, "one salesman's year (export contract)", own);
     linesources::QuoteListRequest search;
@@ -181,9 +182,7 @@ int main(int argc, char **argv)
 
     // The take-over: the contract and its lines held as the editor holds them, the quotation
     // taken in, then the contract saved in one transaction.
-    BenchModules modules;
-    if (!modules.open(*db))
-        return 1;
+    CurrentUserName = signedIn;
     Dataset *contract = dtmdlBusiness->dataset(QStringLiteral("adodtstContract"));
     Dataset *lines = dtmdlBusiness->dataset(QStringLiteral("adodtstCdetails"));
     contract->setSql(QStringLiteral("select * from contract where cntr_id=:c"));
@@ -197,14 +196,17 @@ int main(int argc, char **argv)
     auto target = linesources::headerLineTarget(4, contract, lines);
     linesources::TakeOverOutcome out;
     bool saved = false;
-    double floor = 0;
-    int statements = 0;
-    const double took = database.measure(*db, [&] {
-        out = linesources::takeOverQuotation(*db, *target, QString::fromUtf8(kQuote));
+    double takeFloor = 0, saveFloor = 0;
+    int takeStatements = 0, saveStatements = 0;
+    const double took = database.measure(*db, [&] { out = linesources::takeOverQuotation(*db, *target, QString::fromUtf8(kQuote)); },
+                                         &takeFloor, &takeStatements);
+    const double save = database.measure(*db, [&] {
         saved = out.done && dtmdlBusiness->saveRecord(TdtmdlBusiness::Record::Contract, {contract, lines}, &err);
-    }, &floor, &statements);
-    printf("take over a %d-line quotation into a %d-line contract and save (%d statements): %.1f ms%s;"
-           " replayed through the C library: %.1f ms\n",
-           out.lines, contractLines, statements, took, saved ? "" : qPrintable(QStringLiteral(" FAILED: ") + out.message + err.message + err.cause), floor);
+    }, &saveFloor, &saveStatements);
+    printf("a %d-line quotation into a %d-line contract%s:\n", out.lines, contractLines,
+           saved ? "" : qPrintable(QStringLiteral(" FAILED: ") + out.message + err.message + err.cause));
+    bench::printStep("taken over (held in the editor's datasets)", took, takeFloor, takeStatements);
+    bench::printStep("saved in one transaction", save, saveFloor, saveStatements);
+    bench::printStep("together", took + save, takeFloor + saveFloor, takeStatements + saveStatements);
     return 0;
 }
