@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     applySignIn(persons);
 
     const QString id = QString::fromLatin1(kCustomer);
-    struct H { const char *name; partners::BoundSql q; };
+    struct H { const char *name; BoundQuery q; };
     const H histories[] = {
         {"quotation history", partners::customerQuotationHistory(id, QStringLiteral("全部"))},
         {"contract history", partners::customerContractHistory(id, QStringLiteral("全部"))},

@@ -178,7 +178,7 @@ void report(const char *step, double took, double floor, int rows = -1)
 }
 
 // Opens a query through the dataset engine and reads every row, beside its floor.
-void readAll(bench::Target &database, const Db &db, const char *step, const BoundSql &q)
+void readAll(bench::Target &database, const Db &db, const char *step, const BoundQuery &q)
 {
     int rows = 0;
     double floor = 0;
@@ -258,7 +258,7 @@ int main(int argc, char **argv)
     if (database.settings() && qEnvironmentVariableIsSet("KV_EXPLAIN")) {
         // The plans of the deferred read of MakeGH: its cursor as planned by default (for a
         // tenth of the rows) and as the read plans it now, then the plain query run.
-        const BoundSql all = MakeGH();
+        const BoundQuery all = MakeGH();
         std::vector<QByteArray> values;
         const QByteArray text = bench::numbered(all.sql, all.params, &values);
         std::vector<const char *> v;

@@ -265,9 +265,7 @@ bool DataModule::loadByKey(const QString &name, const QString &sql, const QVaria
             *err = {QStringLiteral("数据集 %1 不存在。").arg(name), {}};
         return false;
     }
-    d->setSql(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        d->setParam(it.key(), it.value());
+    d->setQuery({sql, params});
     return d->open(err);
 }
 

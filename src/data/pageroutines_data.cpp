@@ -40,9 +40,9 @@ double priceUnitFactor(const QString &punit)
 
 // ---- payable goods ------------------------------------------------------------------------------
 
-BoundSql MakeGH(const PayableGoodsFilter &filter)
+BoundQuery MakeGH(const PayableGoodsFilter &filter)
 {
-    BoundSql q;
+    BoundQuery q;
     QString shipped, purchased;
     if (!filter.supplierId.trimmed().isEmpty()) {
         // Both sides, so that each reads only this supplier's rows through its index.
@@ -88,9 +88,9 @@ BoundSql MakeGH(const PayableGoodsFilter &filter)
     return q;
 }
 
-BoundSql PayableGoodsRows(const PayableGoodsFilter &filter)
+BoundQuery PayableGoodsRows(const PayableGoodsFilter &filter)
 {
-    BoundSql q = MakeGH(filter);
+    BoundQuery q = MakeGH(filter);
     const QString paidFilter = filter.supplierId.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE cust_id = :gh_supplier");
     q.sql = QStringLiteral("SELECT a.*, b.amount1, b.remark FROM ("
               "SELECT invoice_id, cust_id, SUM(amount) AS amount, cntr_id AS 购货合同, "

@@ -9,6 +9,7 @@
 //
 // The price history (CalculateAvgPrice) is in data/pricehistory.h; the attachment viewer
 // (ShowAttch) in lists/pageroutines.h.
+#include "data/engine/boundquery.h"
 #include "data/engine/progresssink.h"
 
 #include <QDate>
@@ -23,11 +24,6 @@ class Db;
 struct DbError;
 
 // A query with its bound values.
-struct BoundSql {
-    QString sql;
-    QVariantMap params;
-};
-
 // ---- payable goods --------------------------------------------------------------------------
 
 // Narrows the payable goods before they are grouped; an empty value does not narrow.
@@ -51,14 +47,14 @@ double priceUnitFactor(const QString &punit);
 // gsitem, description, order_id, unit, supplier_id, cntr_id, fkqx, wxht, id, punit, gsitem1,
 // 扣款, taxinvoice), and amount: the sum of each line's purchase price × quantity divided by
 // the factor of that line's own price unit.
-BoundSql MakeGH(const PayableGoodsFilter &filter = {});
+BoundQuery MakeGH(const PayableGoodsFilter &filter = {});
 
 // The payable rows of the goods-payable page and the supplier editor: MakeGH grouped per
 // invoice, supplier and purchase contract (invoice_id, cust_id, amount, 购货合同, key_id =
 // invoice and contract numbers joined, curency, etd, salesman, depart, kprq, tzkprq, wxht,
 // fkqx, shipment, 扣款, taxinvoice) with the payments booked in sfmx against the same
 // supplier, invoice and contract: amount1 (their sum, empty when none) and their latest remark.
-BoundSql PayableGoodsRows(const PayableGoodsFilter &filter = {});
+BoundQuery PayableGoodsRows(const PayableGoodsFilter &filter = {});
 
 // ---- overdue passes over the verification forms (hxdb) ---------------------------------------
 

@@ -197,19 +197,19 @@ QList<HistoryColumn> historyColumns(History h, const HistoryPrices &prices)
     return shown;
 }
 
-SqlFilter historyScope(const Db &db, History h)
+BoundQuery historyScope(const Db &db, History h)
 {
     return referenceFilter(CheckRefrence(db, historyKind(h).referenceItem, QStringLiteral("商品资料")), QStringLiteral("a."));
 }
 
-HistoryQuery historyQuery(History h, const QString &gsitem, const SqlFilter &scope, const HistoryPrices &prices)
+BoundQuery historyQuery(History h, const QString &gsitem, const BoundQuery &scope, const HistoryPrices &prices)
 {
     QStringList select;
     for (const HistoryColumn &c : historyColumns(h, prices))
         select << c.expr + QStringLiteral(" as ") + c.field;
     if (select.isEmpty())
         select << QStringLiteral("b.gsitem as gsitem");
-    HistoryQuery q;
+    BoundQuery q;
     q.params = scope.params;
     q.params.insert(QStringLiteral("gsitem"), gsitem.trimmed());
     const QString columns = select.join(QLatin1Char(','));

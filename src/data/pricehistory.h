@@ -6,6 +6,7 @@
 //
 // The history grids read it from this session's table `avgprice`; the latest price of one
 // customer and item is read from the same select without building the table.
+#include "data/engine/boundquery.h"
 #include "data/rights.h"
 
 #include <QList>
@@ -83,16 +84,12 @@ QList<HistoryColumn> historyColumns(History h, const HistoryPrices &prices);
 // The person's scope for a history: `CheckRefrence` of its reference item for "商品资料"
 // through referenceFilter on the header `a` ("全部": none; "本部门": the department; any other
 // answer or none: the person's own records).
-SqlFilter historyScope(const Db &db, History h);
+BoundQuery historyScope(const Db &db, History h);
 
 // The select of a history for commodity `gsitem`, within `scope`, with the columns of
 // `prices`; values bound. The purchase history takes the export price of the export-contract
 // line each purchase line was bought for (same export contract `wxht`, same item, same line
 // `xvhao`), so two lines of one item never repeat a purchase line.
-struct HistoryQuery {
-    QString sql;
-    QVariantMap params;
-};
-HistoryQuery historyQuery(History h, const QString &gsitem, const SqlFilter &scope, const HistoryPrices &prices);
+BoundQuery historyQuery(History h, const QString &gsitem, const BoundQuery &scope, const HistoryPrices &prices);
 
 } // namespace kv

@@ -14,7 +14,7 @@ QString permitRefusedText()
     return QStringLiteral("您没有进入该模块的权限,请与系统管理员联系。");
 }
 
-SqlFilter viewScopeFilter(int level, const QString &column)
+BoundQuery viewScopeFilter(int level, const QString &column)
 {
     switch (level) {
     case ScopeAll:
@@ -75,7 +75,7 @@ QString CheckRefrence(const QString &item, const QString &category, const QStrin
     return CheckRefrence(dtmdlBusiness->ADOConnection1, item, category, fallback);
 }
 
-SqlFilter referenceFilter(const QString &scope, const QString &column)
+BoundQuery referenceFilter(const QString &scope, const QString &column)
 {
     const QString s = scope.trimmed();
     if (s == QStringLiteral("全部"))

@@ -6,6 +6,7 @@
 // The rights are a value. A page or editor asks once, keeps its ItemRights and acts on that
 // copy; a check made for another item (a reminder probe, a dashboard, a search opened from
 // an editor) therefore never changes what the current page may do.
+#include "data/engine/boundquery.h"
 #include "data/levels.h" // ScopeLevel, scopeLevel(): the scope level of a permit row
 
 #include <QString>
@@ -19,16 +20,10 @@ class Db;
 struct DbError;
 
 // A WHERE fragment with its bound values: sql is "" (no condition), " where …" or " and …".
-struct SqlFilter {
-    QString sql;
-    QVariantMap params;
-    bool operator==(const SqlFilter &o) const { return sql == o.sql && params == o.params; }
-};
-
 // The list filter of a view level: none for ScopeAll, the department or own-records
 // fragment of the login context with its value, and a filter that matches no row for
 // anything else. `column` prefixes the column names (for example "a." for a joined query).
-SqlFilter viewScopeFilter(int level, const QString &column = {});
+BoundQuery viewScopeFilter(int level, const QString &column = {});
 
 struct ItemRights {
     QString item;
@@ -42,7 +37,7 @@ struct ItemRights {
     QString reportAPrice = QStringLiteral("0"); // "1": prices and the person may see settled amounts
     QString modifyScope;      // `scope1` as stored (trimmed)
     int viewScope = ScopeMissing;
-    SqlFilter scopeFilter = viewScopeFilter(ScopeMissing);
+    BoundQuery scopeFilter = viewScopeFilter(ScopeMissing);
 };
 
 // The rights of the signed-in person (CurrentPersonId) for `item`, read with bound values.
@@ -59,6 +54,6 @@ QString CheckRefrence(const Db &db, const QString &item, const QString &category
 // The partner-list condition of a reference scope: none for "全部", the department for
 // "本部门", the person's own records for anything else (also an empty scope). `column`
 // prefixes the column names (for example "a." for a joined header table).
-SqlFilter referenceFilter(const QString &scope, const QString &column = {});
+BoundQuery referenceFilter(const QString &scope, const QString &column = {});
 
 } // namespace kv

@@ -123,7 +123,7 @@ QString templatePath(ExportKind kind)
                                                                           : QStringLiteral("xls/客户资料.xlsx"));
 }
 
-std::optional<PartnerQuery> lastPartnerPageQuery(QString *why)
+std::optional<BoundQuery> lastPartnerPageQuery(QString *why)
 {
     // Every partner page lists through this dataset; it is opened only by a page load.
     Dataset *ds = DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstCustomer1"));
@@ -132,7 +132,7 @@ std::optional<PartnerQuery> lastPartnerPageQuery(QString *why)
             *why = QStringLiteral("请先打开一个客户、供应商或服务商列表，再导出其中的资料。");
         return std::nullopt;
     }
-    return PartnerQuery{ds->sql(), ds->params()};
+    return BoundQuery{ds->sql(), ds->params()};
 }
 
 ExportResult exportCommodities(const Db &db, const QString &templateFile, const QString &target, const ExportProgress &progress)
@@ -142,7 +142,7 @@ ExportResult exportCommodities(const Db &db, const QString &templateFile, const 
                 QStringLiteral("SELECT count(*) FROM commodity"), templateFile, target, progress);
 }
 
-ExportResult exportPartners(const Db &db, const PartnerQuery &query, const QString &templateFile, const QString &target,
+ExportResult exportPartners(const Db &db, const BoundQuery &query, const QString &templateFile, const QString &target,
                             const ExportProgress &progress)
 {
     // The page's own query decides which partners; their full rows come from the table.

@@ -7,6 +7,7 @@
 //
 //   ExportResult r = exportCommodities(db, templatePath(ExportKind::Commodities), target, progress);
 //   ExportResult r = exportPartners(db, query, templatePath(ExportKind::Partners), target, progress);
+#include "data/engine/boundquery.h"
 #include "data/engine/db.h"
 
 #include <QList>
@@ -34,13 +35,9 @@ QString exportRefusal(const QString &position);
 QString templatePath(ExportKind kind);
 
 // A partner list as a page loaded it: its SQL (with cust_id among its columns) and values.
-struct PartnerQuery {
-    QString sql;
-    QVariantMap params;
-};
 // The query of the partner page last loaded (the list page's partner dataset); nullopt with
 // *why when no partner page has been loaded in this session.
-std::optional<PartnerQuery> lastPartnerPageQuery(QString *why = nullptr);
+std::optional<BoundQuery> lastPartnerPageQuery(QString *why = nullptr);
 
 struct ExportResult {
     int rows = 0;
@@ -52,7 +49,7 @@ using ExportProgress = std::function<bool(int done, int total)>;
 
 ExportResult exportCommodities(const Db &db, const QString &templateFile, const QString &target,
                                const ExportProgress &progress = {});
-ExportResult exportPartners(const Db &db, const PartnerQuery &query, const QString &templateFile,
+ExportResult exportPartners(const Db &db, const BoundQuery &query, const QString &templateFile,
                             const QString &target, const ExportProgress &progress = {});
 
 } // namespace kv::exchange

@@ -507,7 +507,7 @@ void TfrmInOut::ExportToExcelCustomer()
     runExport(query);
 }
 
-void TfrmInOut::runExport(const std::optional<PartnerQuery> &partners)
+void TfrmInOut::runExport(const std::optional<BoundQuery> &partners)
 {
     const QString name = partners ? QStringLiteral("客户资料.xlsx") : QStringLiteral("商品资料.xlsx");
     const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);

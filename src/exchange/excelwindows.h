@@ -124,7 +124,7 @@ public:
     static void setImportRunner(std::function<void(TfrmExcelImport *)> runner);
 
 private:
-    void runExport(const std::optional<PartnerQuery> &partners);
+    void runExport(const std::optional<BoundQuery> &partners);
 
     const Db &db_;
     ExportKind kind_;

@@ -48,13 +48,9 @@ QPointer<TfrmMyCommodity> &theInstance()
 }
 
 // The last search that filled a picker, for the picker opened alone.
-struct LastQuery {
-    QString sql;
-    QVariantMap params;
-};
-LastQuery &lastQuery()
+BoundQuery &lastQuery()
 {
-    static LastQuery q;
+    static BoundQuery q;
     return q;
 }
 

@@ -12,7 +12,7 @@ WhereBuilder &WhereBuilder::add(const QString &condition, const QVariantMap &par
     return *this;
 }
 
-WhereBuilder &WhereBuilder::add(const SqlFilter &fragment)
+WhereBuilder &WhereBuilder::add(const BoundQuery &fragment)
 {
     QString c = fragment.sql.trimmed();
     for (const QLatin1String lead : {QLatin1String("where "), QLatin1String("and ")})
@@ -23,21 +23,21 @@ WhereBuilder &WhereBuilder::add(const SqlFilter &fragment)
     return add(c, fragment.params);
 }
 
-SqlFilter WhereBuilder::result() const
+BoundQuery WhereBuilder::result() const
 {
     if (conditions_.isEmpty())
         return {};
     return {QStringLiteral(" where ") + conditions_.join(QStringLiteral(" and ")), params_};
 }
 
-SqlFilter WhereBuilder::andResult() const
+BoundQuery WhereBuilder::andResult() const
 {
     if (conditions_.isEmpty())
         return {};
     return {QStringLiteral(" and ") + conditions_.join(QStringLiteral(" and ")), params_};
 }
 
-SqlFilter pageFilter(const PageFilterInput &in)
+BoundQuery pageFilter(const PageFilterInput &in)
 {
     WhereBuilder w;
     if (in.viewScope)

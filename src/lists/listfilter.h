@@ -17,12 +17,12 @@ public:
     // A condition without "where"/"and" ("fenlei='客户'", "wdate>=:d1").
     WhereBuilder &add(const QString &condition, const QVariantMap &params = {});
     // A fragment that starts with " where " or " and " (viewScopeFilter, referenceFilter).
-    WhereBuilder &add(const SqlFilter &fragment);
+    WhereBuilder &add(const BoundQuery &fragment);
     bool isEmpty() const { return conditions_.isEmpty(); }
     // "" without conditions, else " where a and b …".
-    SqlFilter result() const;
+    BoundQuery result() const;
     // "" without conditions, else " and a and b …" (to follow a fixed where clause).
-    SqlFilter andResult() const;
+    BoundQuery andResult() const;
 
 private:
     QStringList conditions_;
@@ -43,6 +43,6 @@ struct PageFilterInput {
 
 // The page filter: the view scope, then the period (dateColumn>=:d1 and dateColumn<=:d2),
 // then the page's own conditions. An empty or unknown scope matches no record.
-SqlFilter pageFilter(const PageFilterInput &in);
+BoundQuery pageFilter(const PageFilterInput &in);
 
 } // namespace kv::lists

@@ -425,9 +425,7 @@ bool GenericListPage::loadLists(const QList<PartnerList> &lists, QString *error)
         // no rows read at open but the first (the rest follow as something asks for them).
         ds->setOpenRows(1);
         const PageQuery q = partnerListQuery(l, scope, ctx_.rights.viewScope);
-        ds->setSql(q.sql);
-        for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
-            ds->setParam(it.key(), it.value());
+        ds->setQuery(q);
         DbError err;
         if (!ds->open(&err)) {
             *error = loadErrorText(err);
@@ -457,9 +455,7 @@ bool GenericListPage::ChoiceDataAll(const QString &contractType, const PageLoad 
     PageDescriptor d = *desc_;
     d.conditionParams.insert(QStringLiteral("cntr_type"), contractType);
     const PageQuery q = pageQuery(d, in);
-    ds->setSql(q.sql);
-    for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
-        ds->setParam(it.key(), it.value());
+    ds->setQuery(q);
     DbError err;
     if (!ds->open(&err)) {
         *error = loadErrorText(err);
@@ -504,9 +500,7 @@ void GenericListPage::reload()
             ok = ChoiceDataAll(d.contractType, in, &error);
         } else {
             const PageQuery q = pageQuery(d, in);
-            ds->setSql(q.sql);
-            for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
-                ds->setParam(it.key(), it.value());
+            ds->setQuery(q);
             DbError err;
             ok = ds->open(&err);
             if (!ok)

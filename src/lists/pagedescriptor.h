@@ -100,10 +100,8 @@ struct PageLoad {
     QString categoryText;
 };
 
-struct PageQuery {
-    QString sql;
-    QVariantMap params;
-    SqlFilter filter;         // the page filter on its own
+struct PageQuery : BoundQuery {
+    BoundQuery filter;        // the page filter on its own
 };
 // The page query of a descriptor. The view scope, the period (unless off) and the fixed
 // conditions form the filter; every value is bound.

@@ -23,10 +23,10 @@ QString pictureFieldFor(const QString &selector)
     return pictureFields().at(ok && n >= 1 && n <= 5 ? n - 1 : 0);
 }
 
-PictureQuery pictureQuery(PictureTable table, const QString &key, const QString &secondKey)
+BoundQuery pictureQuery(PictureTable table, const QString &key, const QString &secondKey)
 {
     const QString columns = pictureFields().join(QLatin1Char(','));
-    PictureQuery q;
+    BoundQuery q;
     q.params.insert(QStringLiteral("key"), key.trimmed());
     switch (table) {
     case PictureTable::Catalogue:
@@ -53,7 +53,7 @@ std::optional<PictureRow> readPictureRow(const Db &db, PictureTable table, const
     row.key = key.trimmed();
     if (row.key.isEmpty())
         return row;
-    const PictureQuery pq = pictureQuery(table, key, secondKey);
+    const BoundQuery pq = pictureQuery(table, key, secondKey);
     auto q = db.exec(pq.sql, pq.params, err);
     if (!q)
         return std::nullopt;

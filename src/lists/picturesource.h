@@ -12,6 +12,7 @@
 // and the page command "图片" (or the list's own "显示图片") opens the browser on it:
 // pictures::openBrowser(owner, code, BrowserKind::One). A window that is no list page (the
 // supplier editor, the commodity picker) passes its source straight to TfrmPic::GetPicture1.
+#include "data/engine/boundquery.h"
 #include "data/engine/db.h"
 
 #include <QObject>
@@ -44,11 +45,7 @@ const QStringList &pictureFields();
 QString pictureFieldFor(const QString &selector);
 
 // The query that reads one picture row: its text and bound values (keys trimmed).
-struct PictureQuery {
-    QString sql;
-    QVariantMap params;
-};
-PictureQuery pictureQuery(PictureTable table, const QString &key, const QString &secondKey = {});
+BoundQuery pictureQuery(PictureTable table, const QString &key, const QString &secondKey = {});
 
 // The pictures of one row; empty where the row has none (or there is no row).
 struct PictureRow {

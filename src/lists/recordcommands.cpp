@@ -127,9 +127,7 @@ bool runLoads(const QList<KeyedLoad> &loads, DbError *err)
             ds->cancelBatch();
         }
         if (!l.sql.isEmpty())
-            ds->setSql(l.sql);
-        for (auto it = l.params.constBegin(); it != l.params.constEnd(); ++it)
-            ds->setParam(it.key(), it.value());
+            ds->setQuery({l.sql, l.params});
         if (!ds->open(err))
             return false;
     }

@@ -103,7 +103,7 @@ std::optional<Db> dbOf(QString *why)
 
 QString shown(const std::optional<double> &v) { return v ? QString::number(*v, 'f', 4) : QStringLiteral("-"); }
 
-QStringList rowsOf(const Db &db, const HistoryQuery &q, const QString &field)
+QStringList rowsOf(const Db &db, const BoundQuery &q, const QString &field)
 {
     QStringList out;
     DbError err;
@@ -219,7 +219,7 @@ void TestPriceHistory::purchaseLinesKeepTheirExportLine()
 {
     HISTORY_DB(db);
     const HistoryPrices all{true, true, true};
-    const HistoryQuery q = historyQuery(History::Purchase, QStringLiteral("P1"), {}, all);
+    const BoundQuery q = historyQuery(History::Purchase, QStringLiteral("P1"), {}, all);
     QStringList pairs;
     DbError err;
     auto r = db->exec(q.sql, q.params, &err);
@@ -271,7 +271,7 @@ void TestPriceHistory::visibility()
     // What the query reads: the hidden price columns are not in its result at all.
     const QStringList priceFields{QStringLiteral("gcitem"), QStringLiteral("wxht"), QStringLiteral("unitprice"), QStringLiteral("gcprice"), QStringLiteral("ckprice")};
     auto readColumns = [&](History h) {
-        const HistoryQuery q = historyQuery(h, QStringLiteral("P1"), {}, prices);
+        const BoundQuery q = historyQuery(h, QStringLiteral("P1"), {}, prices);
         DbError err;
         auto r = db->exec(q.sql, q.params, &err);
         QStringList fields;

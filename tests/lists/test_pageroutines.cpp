@@ -138,7 +138,7 @@ bool payableFixture(const Db &db)
 }
 
 // The rows of a payable query as "invoice|supplier|contract|amount|amt|quantity", in key order.
-QStringList payableRows(const Db &db, const BoundSql &q)
+QStringList payableRows(const Db &db, const BoundQuery &q)
 {
     QStringList out;
     DbError err;
@@ -439,7 +439,7 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(createDb(db));
         QVERIFY(payableFixture(db));
-        const BoundSql q = PayableGoodsRows({QStringLiteral("S2"), {}});
+        const BoundQuery q = PayableGoodsRows({QStringLiteral("S2"), {}});
         Dataset d(db);
         d.setSql(q.sql);
         for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
@@ -458,7 +458,7 @@ private slots:
         QCOMPARE(d.value(QStringLiteral("yqts")).isNull() ? QVariant() : QVariant(d.value(QStringLiteral("yqts")).toInt()), overdue);
 
         // Every row of the page: S1's rows have no payment.
-        const BoundSql page = PayableGoodsRows();
+        const BoundQuery page = PayableGoodsRows();
         Dataset all(db);
         all.setSql(page.sql + QStringLiteral(" order by a.invoice_id, a.购货合同"));
         for (auto it = page.params.cbegin(); it != page.params.cend(); ++it)

@@ -293,7 +293,7 @@ private slots:
         PARTNER_ENV(env);
         struct Case { QString scope; int contractRows; double amount; };
         for (const Case &c : {Case{QStringLiteral("全部"), 3, 180}, Case{QStringLiteral("本部门"), 2, 150}, Case{QStringLiteral("本人"), 2, 150}, Case{QString(), 2, 150}}) {
-            const BoundSql q = customerContractHistory(QStringLiteral("c1"), c.scope);
+            const BoundQuery q = customerContractHistory(QStringLiteral("c1"), c.scope);
             Dataset d(env->db);
             d.setSql(q.sql);
             for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
@@ -310,7 +310,7 @@ private slots:
             QVERIFY(d.isNull(QStringLiteral("ghprice")));     // no purchase line supplies it
         }
 
-        const BoundSql s = customerShipmentHistory(QStringLiteral("C1"), QStringLiteral("全部"));
+        const BoundQuery s = customerShipmentHistory(QStringLiteral("C1"), QStringLiteral("全部"));
         Dataset ship(env->db);
         ship.setSql(s.sql);
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(ship.locate(QStringLiteral("外销发票"), QStringLiteral("FP2")));
         QCOMPARE(ship.num(QStringLiteral("已收金额")), 300.0);
 
-        const BoundSql p = customerQuotationHistory(QStringLiteral("C1"), QStringLiteral("本人"));
+        const BoundQuery p = customerQuotationHistory(QStringLiteral("C1"), QStringLiteral("本人"));
         Dataset quotes(env->db);
         quotes.setSql(p.sql);
         for (auto it = p.params.cbegin(); it != p.params.cend(); ++it)
@@ -552,7 +552,7 @@ private slots:
         struct Case { QString scope; int inquiries; int contracts; QList<double> payable; };
         for (const Case &c : {Case{QStringLiteral("全部"), 3, 2, {400, 50}}, Case{QStringLiteral("本部门"), 2, 1, {400}},
                               Case{QStringLiteral("本人"), 1, 1, {400}}, Case{QString(), 1, 1, {400}}}) {
-            auto open = [&env](Dataset &d, const BoundSql &q) {
+            auto open = [&env](Dataset &d, const BoundQuery &q) {
                 d.setSql(q.sql);
                 for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
                     d.setParam(it.key(), it.value());

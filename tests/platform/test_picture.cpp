@@ -380,7 +380,11 @@ void TestPicture::reducedScale_data()
     QTest::newRow("JPEG at 1/4") << kvtest::qtEncoded(pic, "jpeg") << QSize(501, 376);
     QTest::newRow("PNG at 1/4") << kvtest::qtEncoded(pic, "png") << QSize(501, 376);
     QTest::newRow("JPEG 2000 two levels down") << kvtest::jp2Encoded(pic) << QSize(501, 376);
-    QTest::newRow("TIFF whole") << kvtest::qtEncoded(pic, "tiff") << QSize(2001, 1501);
+    // A TIFF is read whole, then brought down once to what covers 300 × 200: the width needs
+    // the larger share (300 / 2001 > 200 / 1501), so 300 × ceil(1501 × 300 / 2001 = 225.04).
+    QTest::newRow("TIFF whole, then reduced once") << kvtest::qtEncoded(pic, "tiff") << QSize(300, 226);
+    // A BMP likewise: 300 × 226.
+    QTest::newRow("BMP whole, then reduced once") << kvtest::qtEncoded(pic, "bmp") << QSize(300, 226);
 }
 
 void TestPicture::reducedScale()

@@ -10,7 +10,7 @@
 
 using namespace kv;
 
-Q_DECLARE_METATYPE(kv::SqlFilter)
+Q_DECLARE_METATYPE(BoundQuery)
 
 class TestRights : public QObject {
     Q_OBJECT
@@ -174,7 +174,7 @@ private slots:
         QFETCH(QString, value);
         CurrentDepart = QStringLiteral("业务一部");
         CurrentUserName = QStringLiteral("张三");
-        const SqlFilter f = referenceFilter(scope, column);
+        const BoundQuery f = referenceFilter(scope, column);
         QCOMPARE(f.sql, sql);
         QCOMPARE(f.params.isEmpty() ? QString() : f.params.first().toString(), value);
     }

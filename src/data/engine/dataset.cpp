@@ -401,6 +401,13 @@ void Dataset::setDb(const Db &db)
     db_ = db;
 }
 
+void Dataset::setQuery(const BoundQuery &query)
+{
+    setSql(query.sql);
+    for (auto it = query.params.cbegin(); it != query.params.cend(); ++it)
+        setParam(it.key(), it.value());
+}
+
 void Dataset::setSql(const QString &sql)
 {
     // The same text again (a page loaded again) keeps the rows until the open that follows

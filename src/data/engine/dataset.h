@@ -37,6 +37,7 @@
 // before that write — the rows pending again with the user's values and without the
 // autonumbers that the rolled-back inserts gave them, deleted rows deleted again, an
 // unposted edit in edit again — so the next save writes everything.
+#include "data/engine/boundquery.h"
 #include "data/engine/db.h"
 
 #include <QDate>
@@ -112,6 +113,8 @@ public:
     void setSql(const QString &sql);   // closes the dataset when it is open
     QString sql() const { return sql_; }
     void setParam(const QString &name, const QVariant &value);
+    // The statement and the values of its parameters (setSql, then setParam for each value).
+    void setQuery(const BoundQuery &query);
     QVariant param(const QString &name) const;
     QVariantMap params() const { return params_; }
     void setBatch(bool batch) { batch_ = batch; }

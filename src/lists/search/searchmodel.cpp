@@ -174,7 +174,7 @@ SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
     if (auto it = spec.fixed.constFind(in.moduleCode); it != spec.fixed.constEnd())
         where.add(it->sql, it->params);
 
-    const SqlFilter clause = where.result();
+    const BoundQuery clause = where.result();
     QString query = spec.query;
     if (!spec.pageOrder.isEmpty()) {
         const PageDescriptor *page = descriptorForCode(in.moduleCode);
@@ -184,7 +184,7 @@ SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
         }
         query = page->sql.left(page->sql.lastIndexOf(QStringLiteral(" order by "))) + spec.pageOrder;
     }
-    out.query = SearchQuery{query.replace(QStringLiteral("{where}"), clause.sql), clause.params};
+    out.query = BoundQuery{query.replace(QStringLiteral("{where}"), clause.sql), clause.params};
     return out;
 }
 

@@ -12,6 +12,7 @@
 // Every value a user types is converted and checked before anything runs, and reaches the
 // database as a bound parameter. Texts match by "contains", without regard to letter case,
 // with %, _ and \ taken literally.
+#include "data/engine/boundquery.h"
 #include "data/engine/dbkind.h"
 #include "data/levels.h"
 
@@ -124,13 +125,8 @@ struct SearchInput {
     QList<Entry> entries;          // one per criterion, in the dialog's order (missing: unticked)
 };
 
-struct SearchQuery {
-    QString sql;
-    QVariantMap params;
-};
-
 struct SearchBuild {
-    std::optional<SearchQuery> query; // nullopt: nothing may run; `error` says why
+    std::optional<BoundQuery> query; // nullopt: nothing may run; `error` says why
     QString error;
 };
 

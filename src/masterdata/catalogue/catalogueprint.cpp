@@ -52,7 +52,7 @@ std::optional<DataSheetRows> PreparePrintCommodity(const Db &db, const QStringLi
     DataSheetRows rows;
     rows.commodities = std::make_shared<report::MemoryDataSource>(dataSheetColumns() + QStringList{QStringLiteral("photo")});
     const bool withHistory = historyVisible(History::Purchase, prices);
-    const SqlFilter scope = withHistory ? historyScope(db, History::Purchase) : SqlFilter{};
+    const BoundQuery scope = withHistory ? historyScope(db, History::Purchase) : BoundQuery{};
     QStringList historyFields{QStringLiteral("bianhao")};
     for (const HistoryColumn &c : historyKind(History::Purchase).columns)
         historyFields << c.field;
@@ -82,7 +82,7 @@ std::optional<DataSheetRows> PreparePrintCommodity(const Db &db, const QStringLi
         rows.commodities->addRow(row);
         if (!withHistory)
             continue;
-        const HistoryQuery hq = historyQuery(History::Purchase, key, scope, prices);
+        const BoundQuery hq = historyQuery(History::Purchase, key, scope, prices);
         auto h = db.exec(hq.sql, hq.params, &err);
         if (!h) {
             if (error)

@@ -13,7 +13,7 @@ const char *const kLevelColumns[] = {"category", "category1", "category2", "cate
 
 // The filter of every level: view scope and period on the catalogue row, and the level's own
 // column not empty.
-SqlFilter levelFilter(const TreeInput &in, const QString &column)
+BoundQuery levelFilter(const TreeInput &in, const QString &column)
 {
     lists::PageFilterInput f;
     f.scopeLevel = in.scopeLevel;
@@ -35,7 +35,7 @@ std::optional<CategoryNode> MakeCommodityTree(const Db &db, const TreeInput &in,
     CategoryNode root{rootCaption(), 0, {}};
     // Level 1: the top-level categories in use.
     {
-        const SqlFilter f = levelFilter(in, QLatin1String(kLevelColumns[0]));
+        const BoundQuery f = levelFilter(in, QLatin1String(kLevelColumns[0]));
         auto q = db.exec(QStringLiteral("select distinct a.category from commodity a%1 order by a.category").arg(f.sql), f.params, err);
         if (!q)
             return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<CategoryNode> MakeCommodityTree(const Db &db, const TreeInput &in,
     QList<QHash<QString, QStringList>> byParent;
     for (int level = 2; level <= 4; ++level) {
         const QString column = QLatin1String(kLevelColumns[level - 1]);
-        const SqlFilter f = levelFilter(in, column);
+        const BoundQuery f = levelFilter(in, column);
         auto q = db.exec(QStringLiteral("select distinct b.parent, a.%1 from commodity a inner join commoditycategory b on b.item=a.%1%2"
                                         " order by b.parent, a.%1")
                              .arg(column, f.sql),

@@ -124,7 +124,7 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
         d->setReadOnly(true);
         return d;
     };
-    const SqlFilter buyerScope = referenceFilter(CheckRefrence(db, QStringLiteral("客户"), kRightsItem), QStringLiteral("c."));
+    const BoundQuery buyerScope = referenceFilter(CheckRefrence(db, QStringLiteral("客户"), kRightsItem), QStringLiteral("c."));
     // The customers in scope, typed and looked up: never read as a whole list.
     buyers_ = forms::LookupSource{db, QStringLiteral("customer c"), QStringLiteral("c.fenlei='客户'") + buyerScope.sql,
                                   buyerScope.params, QStringLiteral("c.cust_id"),

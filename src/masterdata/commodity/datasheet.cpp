@@ -78,7 +78,7 @@ bool fillDataSheet(const Db &db, const lists::PrintRequest &request, lists::Repo
         return false;
     Rows purchases;
     if (historyVisible(History::Purchase, prices)) {
-        const HistoryQuery q = historyQuery(History::Purchase, code, historyScope(db, History::Purchase), prices);
+        const BoundQuery q = historyQuery(History::Purchase, code, historyScope(db, History::Purchase), prices);
         purchases = readRows(db, q.sql, q.params, {}, error);
         if (!purchases)
             return false;

@@ -54,10 +54,8 @@ bool HistoryPages::load(History h, QString *error)
     Dataset *rows = rows_[i];
     if (loadedFor_[i] == code_ && rows->isOpen())
         return true;
-    const HistoryQuery q = historyQuery(h, code_, historyScope(rows->db(), h), prices_);
-    rows->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        rows->setParam(it.key(), it.value());
+    const BoundQuery q = historyQuery(h, code_, historyScope(rows->db(), h), prices_);
+    rows->setQuery(q);
     DbError err;
     if (!rows->open(&err)) {
         if (error)

@@ -168,10 +168,8 @@ void TfrmMaterial::search()
     if (materials_->isOpen() && materials_->hasPendingChanges() && !writeList())
         return;
     const MaterialSearch by = byCode->isChecked() ? MaterialSearch::ByCode : byName->isChecked() ? MaterialSearch::ByName : MaterialSearch::All;
-    const MaterialQuery q = materialQuery(materials_->db().kind(), by, searchEdit->text());
-    materials_->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        materials_->setParam(it.key(), it.value());
+    const BoundQuery q = materialQuery(materials_->db().kind(), by, searchEdit->text());
+    materials_->setQuery(q);
     DbError err;
     if (!materials_->open(&err))
         showMessage(this, kTitle, err.message);

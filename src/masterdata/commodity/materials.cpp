@@ -10,7 +10,7 @@
 
 namespace kv::commodity {
 
-MaterialQuery materialQuery(int databaseKind, MaterialSearch by, const QString &text)
+BoundQuery materialQuery(int databaseKind, MaterialSearch by, const QString &text)
 {
     const QString t = text.trimmed();
     if (by == MaterialSearch::All || t.isEmpty())

@@ -2,6 +2,7 @@
 // The material list (table `material`) without windows: the search of TfrmMaterial and the
 // import of a workbook of the fixed layout (one material per row from row 2: A code `dm`,
 // B name `item`, C unit, D unit price, E category).
+#include "data/engine/boundquery.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -21,11 +22,7 @@ enum class MaterialSearch { ByCode, ByName, All };
 // The select of the list: the materials whose code or name contains `text`, ignoring letter
 // case, the text taken literally (% and _ are no wildcards); all for MaterialSearch::All or an
 // empty text. The text is bound.
-struct MaterialQuery {
-    QString sql;
-    QVariantMap params;
-};
-MaterialQuery materialQuery(int databaseKind, MaterialSearch by, const QString &text);
+BoundQuery materialQuery(int databaseKind, MaterialSearch by, const QString &text);
 
 struct MaterialImport {
     int rows = 0;          // rows read

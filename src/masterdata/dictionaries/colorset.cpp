@@ -27,7 +27,7 @@ const QString AllColours = QStringLiteral("select * from color order by colorno"
 
 } // namespace
 
-SqlFilter colourSearchQuery(ColourSearch by, const QString &text)
+BoundQuery colourSearchQuery(ColourSearch by, const QString &text)
 {
     const QString t = text.trimmed();
     if (by == ColourSearch::All || t.isEmpty())
@@ -134,10 +134,8 @@ bool TfrmColorset::search()
         showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
-    const SqlFilter q = colourSearchQuery(searchKind(), searchEdit->text());
-    colours_->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        colours_->setParam(it.key(), it.value());
+    const BoundQuery q = colourSearchQuery(searchKind(), searchEdit->text());
+    colours_->setQuery(q);
     if (!colours_->open(&err)) {
         showMessage(this, QStringLiteral("提示"), err.message + QLatin1Char('\n') + err.cause);
         return false;

@@ -27,7 +27,7 @@ namespace forms { class LineGrid; }
 
 enum class ColourSearch { Number, Chinese, English, All };
 // The colour list's query for a search.
-SqlFilter colourSearchQuery(ColourSearch by, const QString &text);
+BoundQuery colourSearchQuery(ColourSearch by, const QString &text);
 
 class TfrmColorset : public QDialog {
     Q_OBJECT

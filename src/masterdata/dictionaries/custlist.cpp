@@ -21,7 +21,7 @@ namespace {
 
 } // namespace
 
-SqlFilter partnerListQuery(dict::PartnerKind kind, const QString &referenceScope)
+BoundQuery partnerListQuery(dict::PartnerKind kind, const QString &referenceScope)
 {
     lists::WhereBuilder w;
     switch (kind) {
@@ -38,7 +38,7 @@ SqlFilter partnerListQuery(dict::PartnerKind kind, const QString &referenceScope
         return {};
     }
     w.add(referenceFilter(referenceScope));
-    const SqlFilter where = w.result();
+    const BoundQuery where = w.result();
     return {QStringLiteral("select cust_id, brief, customer, state, contactor, tel, fax, email, xifeng, leixing, scope,"
                            " notes from customer")
                 + where.sql + QStringLiteral(" order by cust_id"),
@@ -119,10 +119,8 @@ bool TfrmCustlist::reload(DbError *err)
         return true;
     // The picking module's scope for this kind of partner; no row: the person's own partners.
     const QString scope = CheckRefrence(db_, dict::referenceItem(target_->kind()), target_->referenceCategory());
-    const SqlFilter q = partnerListQuery(target_->kind(), scope);
-    list_->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        list_->setParam(it.key(), it.value());
+    const BoundQuery q = partnerListQuery(target_->kind(), scope);
+    list_->setQuery(q);
     return list_->open(err);
 }
 

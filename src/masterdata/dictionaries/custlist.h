@@ -30,7 +30,7 @@ class PageGrid;
 
 // The query of a partner list: the kind's partners narrowed by a reference scope ("全部",
 // "本部门", anything else: own records), every value bound, ordered by number.
-SqlFilter partnerListQuery(dict::PartnerKind kind, const QString &referenceScope);
+BoundQuery partnerListQuery(dict::PartnerKind kind, const QString &referenceScope);
 
 class TfrmCustlist : public QDialog {
     Q_OBJECT

@@ -51,6 +51,8 @@ void installPartnerKinds()
         };
         k.editorLoads = true;
         const QString fenlei = QString::fromUtf8(p.fenlei);
+        // The permit items of the partner pages and editors.
+        k.rightsItem = k.title = fenlei == QStringLiteral("供应商") ? QStringLiteral("供货商") : fenlei;
         if (fenlei == QStringLiteral("客户")) {
             k.editor = [](const lists::RecordRequest &r) {
                 TfrmCustomerEdit::open(r.parent, r.key, TfrmCustomerEdit::Mode::Edit, r.list);

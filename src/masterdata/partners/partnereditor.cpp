@@ -106,23 +106,19 @@ Dataset *PartnerEditor::ownQuery(const char *name, const QString &sql)
     return d;
 }
 
-Dataset *PartnerEditor::ownPart(const char *name, const BoundSql &query, const QString &table)
+Dataset *PartnerEditor::ownPart(const char *name, const BoundQuery &query, const QString &table)
 {
     auto *d = new Dataset(customer_->db(), QString::fromLatin1(name), this);
-    d->setSql(query.sql);
-    for (auto it = query.params.cbegin(); it != query.params.cend(); ++it)
-        d->setParam(it.key(), it.value());
+    d->setQuery(query);
     d->setBatch(true);
     d->setUpdateTable(table);
     d->open();
     return d;
 }
 
-void PartnerEditor::openQuery(Dataset *d, const BoundSql &q)
+void PartnerEditor::openQuery(Dataset *d, const BoundQuery &q)
 {
-    d->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        d->setParam(it.key(), it.value());
+    d->setQuery(q);
     DbError err;
     if (!d->open(&err))
         showMessage(this, messageTitle(), err.message);

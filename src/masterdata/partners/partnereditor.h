@@ -96,9 +96,9 @@ protected:
     // A read-only query of the window's own on the partner's connection.
     Dataset *ownQuery(const char *name, const QString &sql);
     // A writable query of the window's own on the partner's connection (batch).
-    Dataset *ownPart(const char *name, const BoundSql &query, const QString &table);
+    Dataset *ownPart(const char *name, const BoundQuery &query, const QString &table);
     // Opens a history query with its bound values; a failure is shown.
-    void openQuery(Dataset *d, const BoundSql &q);
+    void openQuery(Dataset *d, const BoundQuery &q);
     // Money columns of a history query shown as "#,0.00".
     static void formatMoney(Dataset *d);
     // The tool bar with its common commands: delete partner, add and delete a row, show or

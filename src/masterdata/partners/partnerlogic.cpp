@@ -40,9 +40,9 @@ QStringList customerCloseChecks(const QString &catrgory, const QString &fenlei, 
 
 namespace {
 
-BoundSql scoped(const QString &head, const QString &custId, const QString &scope, const QString &tail)
+BoundQuery scoped(const QString &head, const QString &custId, const QString &scope, const QString &tail)
 {
-    const SqlFilter f = referenceFilter(scope, QStringLiteral("a."));
+    const BoundQuery f = referenceFilter(scope, QStringLiteral("a."));
     QVariantMap params = f.params;
     params.insert(QStringLiteral("cust_id"), custId);
     return {head + f.sql + tail, params};
@@ -50,7 +50,7 @@ BoundSql scoped(const QString &head, const QString &custId, const QString &scope
 
 } // namespace
 
-BoundSql customerQuotationHistory(const QString &custId, const QString &scope)
+BoundQuery customerQuotationHistory(const QString &custId, const QString &scope)
 {
     return scoped(QStringLiteral(
                       "SELECT a.pricelist_id, a.terms, a.cust_id, a.wdate, a.salesman, b.gsitem, b.khitem, "
@@ -60,7 +60,7 @@ BoundSql customerQuotationHistory(const QString &custId, const QString &scope)
                   custId, scope, QStringLiteral(" ORDER BY a.wdate DESC, a.pricelist_id, b.item"));
 }
 
-BoundSql customerContractHistory(const QString &custId, const QString &scope)
+BoundQuery customerContractHistory(const QString &custId, const QString &scope)
 {
     // The purchase side is reduced to one price per export contract, item and line number
     // first, so that two purchase lines of one export line do not repeat it; only the purchase
@@ -84,7 +84,7 @@ BoundSql customerContractHistory(const QString &custId, const QString &scope)
                       "ORDER BY h.合同编号, h.id"));
 }
 
-BoundSql customerShipmentHistory(const QString &custId, const QString &scope)
+BoundQuery customerShipmentHistory(const QString &custId, const QString &scope)
 {
     return scoped(QStringLiteral(
                       "SELECT a.term, a.invoice_id AS 外销发票, a.cntr_id AS 出口合同, a.shipment AS 装运日期, "
@@ -98,7 +98,7 @@ BoundSql customerShipmentHistory(const QString &custId, const QString &scope)
                   custId, scope, QStringLiteral(" ORDER BY a.invoice_id"));
 }
 
-BoundSql supplierInquiryHistory(const QString &custId, const QString &scope)
+BoundQuery supplierInquiryHistory(const QString &custId, const QString &scope)
 {
     return scoped(QStringLiteral(
                       "SELECT a.terms, a.pricelist_id, a.cust_id, a.wdate, a.salesman, b.gsitem, b.punit, "
@@ -108,7 +108,7 @@ BoundSql supplierInquiryHistory(const QString &custId, const QString &scope)
                   custId, scope, QStringLiteral(" ORDER BY a.wdate DESC, a.pricelist_id, b.item"));
 }
 
-BoundSql supplierContractHistory(const QString &custId, const QString &scope)
+BoundQuery supplierContractHistory(const QString &custId, const QString &scope)
 {
     return scoped(QStringLiteral(
                       "SELECT a.cntr_id AS 合同编号, a.salesman AS 业务员, a.terms, b.description AS 商品名称, "
@@ -120,17 +120,17 @@ BoundSql supplierContractHistory(const QString &custId, const QString &scope)
                   custId, scope, QStringLiteral(" ORDER BY a.cntr_id, b.item"));
 }
 
-BoundSql supplierPayableGoods(const QString &custId, const QString &scope)
+BoundQuery supplierPayableGoods(const QString &custId, const QString &scope)
 {
-    BoundSql rows = PayableGoodsRows({custId, {}});
-    const SqlFilter f = referenceFilter(scope, QStringLiteral("p."));
+    BoundQuery rows = PayableGoodsRows({custId, {}});
+    const BoundQuery f = referenceFilter(scope, QStringLiteral("p."));
     for (auto it = f.params.cbegin(); it != f.params.cend(); ++it)
         rows.params.insert(it.key(), it.value());
     rows.sql = QStringLiteral("SELECT * FROM (%1) p WHERE 1 = 1%2 ORDER BY p.invoice_id, p.购货合同").arg(rows.sql, f.sql);
     return rows;
 }
 
-BoundSql servedCustomers(const QString &providerId)
+BoundQuery servedCustomers(const QString &providerId)
 {
     return {QStringLiteral("SELECT a.id, a.cust_id, a.shipagent_id, a.account, b.brief, b.customer "
                            "FROM custagent a LEFT OUTER JOIN customer b ON a.cust_id = b.cust_id "

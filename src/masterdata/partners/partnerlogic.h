@@ -2,7 +2,7 @@
 // What the partner editors (customers, suppliers, service providers) decide without windows:
 // the read-only state and the lock commands, the close checks, the history queries within the
 // person's reference scope, deleting a partner with all its satellites, and the quick inquiry.
-#include "data/pageroutines_data.h" // BoundSql, MakeGH
+#include "data/pageroutines_data.h" // BoundQuery, MakeGH
 #include "forms/changeguard.h"
 #include "data/rights.h"
 
@@ -38,32 +38,30 @@ QStringList customerCloseChecks(const QString &catrgory, const QString &fenlei, 
 
 // ---- history within the reference scope --------------------------------------------------
 
-using kv::BoundSql;
-
 // The quotation lines given to the customer (`a` = price, `b` = pricelst), narrowed by the
 // reference scope of "报价记录" for "客户".
-BoundSql customerQuotationHistory(const QString &custId, const QString &scope);
+BoundQuery customerQuotationHistory(const QString &custId, const QString &scope);
 // The contract lines of the customer with the purchase price of the purchase line that
 // supplies each of them (same export contract, item and line number); a line supplied by
 // several purchase lines is listed once.
-BoundSql customerContractHistory(const QString &custId, const QString &scope);
+BoundQuery customerContractHistory(const QString &custId, const QString &scope);
 // The shipping documents of the customer with what has been received on each (0 when nothing).
-BoundSql customerShipmentHistory(const QString &custId, const QString &scope);
+BoundQuery customerShipmentHistory(const QString &custId, const QString &scope);
 
 // The inquiry (and quotation) lines whose partner is the supplier, narrowed by the reference
 // scope of "询价记录" for "供货商".
-BoundSql supplierInquiryHistory(const QString &custId, const QString &scope);
+BoundQuery supplierInquiryHistory(const QString &custId, const QString &scope);
 // The contract lines whose partner is the supplier (purchase contracts above all), narrowed
 // by the reference scope of "成交记录" for "供货商".
-BoundSql supplierContractHistory(const QString &custId, const QString &scope);
+BoundQuery supplierContractHistory(const QString &custId, const QString &scope);
 // The goods payable to the supplier, one row per invoice and purchase contract with what has
 // been paid (PayableGoodsRows narrowed to the supplier before grouping), narrowed by the
 // reference scope of "购货记录" for "供货商" on the shipping documents' salesman and department.
-BoundSql supplierPayableGoods(const QString &custId, const QString &scope);
+BoundQuery supplierPayableGoods(const QString &custId, const QString &scope);
 
 // The customers a service provider serves (custagent rows by shipagent_id) with each
 // customer's short name and name.
-BoundSql servedCustomers(const QString &providerId);
+BoundQuery servedCustomers(const QString &providerId);
 // The short name and name of a partner by its number (empty when there is none).
 struct PartnerNames {
     QString brief;

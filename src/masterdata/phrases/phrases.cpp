@@ -102,9 +102,7 @@ int sourceModuleFor(const QString &category)
 bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err)
 {
     ds.cancelBatch();
-    ds.setSql(spec.sql);
-    for (auto it = spec.params.constBegin(); it != spec.params.constEnd(); ++it)
-        ds.setParam(it.key(), it.value());
+    ds.setQuery({spec.sql, spec.params});
     return ds.open(err);
 }
 

@@ -558,6 +558,28 @@ QString tooLargeText(QSize size, const QString &fileName)
 
 // ---- decoding -------------------------------------------------------------------------------
 
+namespace {
+// The decoded picture as the stored forms are made from it: in the 32-bit layout that
+// scaling and the JPEG encoder work on (converted once here, not once per stored form),
+// and, where a reader had to decode the whole picture (TIFF, BMP, interlaced PNG …),
+// brought down once to the smallest size that still covers `need` on both sides, so that
+// each stored form is scaled from that reduced copy.
+QImage workingCopy(QImage image, QSize need)
+{
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != format)
+        image.convertTo(format);
+    if (!need.isValid() || need.isEmpty() || image.width() < 2 * need.width() || image.height() < 2 * need.height())
+        return image;
+    // The side that needs the larger share sets the scale; the other is rounded up.
+    const qint64 w = image.width(), h = image.height();
+    const QSize reduced = qint64(need.width()) * h >= qint64(need.height()) * w
+        ? QSize(need.width(), int((h * need.width() + w - 1) / w))
+        : QSize(int((w * need.height() + h - 1) / h), need.height());
+    return image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
+
 Decoded decodeFor(const QByteArray &data, const SizeNeed &need, const QString &fileName)
 {
     Decoded r;
@@ -584,9 +606,11 @@ Decoded decodeFor(const QByteArray &data, const SizeNeed &need, const QString &f
     if (r.image.isNull()) {
         r.error = tooBig ? tooLargeText(r.fullSize, fileName) : damagedPictureText(f.name);
         r.fullSize = {};
-    } else if (!r.fullSize.isValid()) {
-        r.fullSize = r.image.size();
+        return r;
     }
+    if (!r.fullSize.isValid())
+        r.fullSize = r.image.size();
+    r.image = workingCopy(std::move(r.image), needed(need, r.fullSize));
     return r;
 }
 

@@ -168,9 +168,7 @@ void TfrmPriceEdit::build()
     card_->setSql(QStringLiteral("select cust_id, customer, leixing, email from customer where cust_id=:cust_id"));
     sources_ = own("inquirySources");
     const phrases::DictionarySpec sourceSpec = phrases::sourceDictionary(kind.moduleCode);
-    sources_->setSql(sourceSpec.sql);
-    for (auto it = sourceSpec.params.cbegin(); it != sourceSpec.params.cend(); ++it)
-        sources_->setParam(it.key(), it.value());
+    sources_->setQuery({sourceSpec.sql, sourceSpec.params});
     sources_->open();
     categories_ = own("categories");
     categories_->setSql(QStringLiteral("select item from commoditycategory where category='大类' order by item"));

@@ -355,7 +355,7 @@ bool deleteQuotationRows(const Db &db, const QString &number, DbError *err)
 
 BoundQuery customerListQuery(const QString &scope, const QString &current, const PartnerList &partners)
 {
-    const SqlFilter f = referenceFilter(scope);
+    const BoundQuery f = referenceFilter(scope);
     QVariantMap params = f.params;
     params.insert(QStringLiteral("current"), current.trimmed());
     // The condition is the kind's declared text, never a value typed or read.
@@ -367,9 +367,7 @@ BoundQuery customerListQuery(const QString &scope, const QString &current, const
 bool openCustomerList(Dataset &list, const QString &scope, const QString &current, const PartnerList &partners)
 {
     const BoundQuery q = customerListQuery(scope, current, partners);
-    list.setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        list.setParam(it.key(), it.value());
+    list.setQuery(q);
     return list.open();
 }
 

@@ -11,6 +11,7 @@
 //   const KindSpec &k = quotationKind();
 //   if (auto r = commandRefusal(k, Command::AddLine, context, RecordFacts::of(*price)))
 //       → show *r and stop
+#include "data/engine/boundquery.h"
 #include "data/rules/quotation.h"
 #include "quotations/quotation/kind.h"
 #include "forms/changeguard.h"
@@ -138,10 +139,6 @@ bool deleteQuotationRows(const Db &db, const QString &number, DbError *err);
 // The customers the header offers: foreign customers within the person's reference scope
 // for the kind ("客户" picked by "报价单"; `scope` is CheckRefrence's answer), and the
 // quotation's own customer `current` whatever its scope, so that the box shows it.
-struct BoundQuery {
-    QString sql;
-    QVariantMap params;
-};
 // The kind's `partners` say which rows of `customer` (inquiries: factories within "供货商").
 BoundQuery customerListQuery(const QString &scope, const QString &current,
                              const PartnerList &partners = quotationKind().partners);
