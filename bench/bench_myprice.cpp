@@ -116,12 +116,10 @@ void fill(const QString &file, int quotations, int contracts, int quoteLines, in
 void firstScreen(bench::Target &database, const Db &db, const char *what, const linesources::QuoteListRequest &r)
 {
     constexpr int kScreen = 40;
-    const SqlFilter q = linesources::quotationListQuery(db.kind(), r);
+    const BoundQuery q = linesources::quotationListQuery(db.kind(), r);
     Dataset list(db, QStringLiteral("bench.myprice"));
     list.setReadOnly(true);
-    list.setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        list.setParam(it.key(), it.value());
+    list.setQuery(q);
     list.setOpenRows(kScreen);
     QElapsedTimer t;
     t.start();

@@ -67,7 +67,7 @@ TfrmMyPrice::TfrmMyPrice(const Db &db, LineTargetPtr target, int documentKind, Q
     quotations_->setFieldFormat(QStringLiteral("wdate"), QStringLiteral("yyyy-MM-dd"));
     lines_ = new Dataset(db_, QStringLiteral("TfrmMyPrice.lines"), this);
     lines_->setReadOnly(true);
-    const SqlFilter linesQuery = quotationLinesQuery(QString());
+    const BoundQuery linesQuery = quotationLinesQuery(QString());
     lines_->setSql(linesQuery.sql);
     lines_->setMaster(quotations_, {QStringLiteral("pricelist_id")}, {QStringLiteral("p")});
 
@@ -199,10 +199,8 @@ void TfrmMyPrice::load(const QString &search)
     r.recentDays = recentDays_;
     r.search = search;
     r.scope = scope_;
-    const SqlFilter q = quotationListQuery(db_.kind(), r);
-    quotations_->setSql(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        quotations_->setParam(it.key(), it.value());
+    const BoundQuery q = quotationListQuery(db_.kind(), r);
+    quotations_->setQuery(q);
     DbError err;
     WaitCursor wait;
     if (!quotations_->open(&err) || !lines_->open(&err))

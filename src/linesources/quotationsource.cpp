@@ -193,7 +193,7 @@ PeriodBounds periodBounds(QuotePeriod period, const QDate &today, int days)
     return {};
 }
 
-SqlFilter quotationListQuery(int dbKind, const QuoteListRequest &r)
+BoundQuery quotationListQuery(int dbKind, const QuoteListRequest &r)
 {
     lists::WhereBuilder w;
     w.add(QStringLiteral("p.category=:category"), {{QStringLiteral("category"), quotationCategory(r.documentKind)}});
@@ -207,14 +207,14 @@ SqlFilter quotationListQuery(int dbKind, const QuoteListRequest &r)
         const PeriodBounds b = periodBounds(r.period, r.today, r.recentDays);
         w.add(QStringLiteral("p.wdate>=:d1 and p.wdate<:d2"), {{QStringLiteral("d1"), b.from}, {QStringLiteral("d2"), b.until}});
     }
-    const SqlFilter where = w.result();
+    const BoundQuery where = w.result();
     return {QStringLiteral("select p.pricelist_id, p.wdate, p.expiry, p.terms, c.customer, c.contactor, p.salesman, p.cust_id"
                            " from price p left join customer c on c.cust_id=p.cust_id")
                 + where.sql + QStringLiteral(" order by p.pricelist_id"),
             where.params};
 }
 
-SqlFilter quotationLinesQuery(const QString &pricelistId)
+BoundQuery quotationLinesQuery(const QString &pricelistId)
 {
     return {QStringLiteral("select id, item, gsitem, khitem, commodity, description, MOD, unit, unitprice, amount, description_c,"
                            " commodity_c from pricelst where pricelist_id=:p order by item, id"),

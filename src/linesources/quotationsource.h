@@ -50,9 +50,9 @@ struct QuoteListRequest {
 
 // The list's query: pricelist_id, wdate, expiry, terms, customer, contactor, salesman (with
 // cust_id), in number order; every value bound.
-SqlFilter quotationListQuery(int dbKind, const QuoteListRequest &request);
+BoundQuery quotationListQuery(int dbKind, const QuoteListRequest &request);
 // The lines of one quotation in line order (columns of the picker's line grid).
-SqlFilter quotationLinesQuery(const QString &pricelistId);
+BoundQuery quotationLinesQuery(const QString &pricelistId);
 
 struct TakeOverOutcome {
     bool done = false;

@@ -364,7 +364,7 @@ private slots:
         r.documentKind = 11;
         r.period = QuotePeriod::ThisYear;
         r.today = QDate(y, 7, 1);
-        const SqlFilter q = quotationListQuery(db.kind(), r);
+        const BoundQuery q = quotationListQuery(db.kind(), r);
         DbError err;
         auto rows = db.exec(q.sql, q.params, &err);
         QVERIFY2(rows, qPrintable(err.message + err.cause));
