@@ -11,6 +11,7 @@
 #include "contracts/lines/markwindows.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
+#include "data/rules/cataloguerules.h"
 #include "linesources/linetarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 
@@ -161,11 +162,13 @@ void ContractEditor::forgetDeletions()
 {
     deletions_.forget(*lines_);
     removedLines_.clear();
+    rules::setLinesLeaving(*lines_, {});
 }
 
 void ContractEditor::removeDeletedLines()
 {
     removedLines_ += deletions_.take(*lines_);
+    rules::setLinesLeaving(*lines_, deletedLineIds());
 }
 
 QList<QVariant> ContractEditor::deletedLineIds() const
@@ -360,14 +363,48 @@ void ContractEditor::openHsPicker(int command)
 
 void ContractEditor::openCatalogue(int command)
 {
+    openLineSource(command, QStringLiteral("TfrmMyCommodity"));
+}
+
+void ContractEditor::openLineSource(int command, const QString &picker)
+{
     if (!mayChange(command))
         return;
     grid_->commitEdit();
     auto target = linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_);
     target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    target->setLineRemover([this] { removeAllLines(); });
+    forms::openPicker(picker, this, target);
     activate();
+    linesShownChanged();
+}
+
+void ContractEditor::openDataChoice(int command)
+{
+    openLineSource(command, QStringLiteral("TfrmDataChoice"));
+}
+
+void ContractEditor::removeAllLines()
+{
+    grid_->cancelEdit();
+    if (lines_->state() == DsState::Insert)
+        lines_->cancel();
+    removeDeletedLines();
+    {
+        Dataset::ControlsDisabled quiet(*lines_);
+        lines_->first();
+        while (!lines_->isEmpty() && lines_->recNo() >= 0) {
+            const QVariant id = lines_->value(QStringLiteral("id"));
+            const DeletedLine line{id, lines_->value(QStringLiteral("xvhao")), lines_->str(QStringLiteral("gsitem"))};
+            if (!lines_->remove())
+                break;
+            if (id.isValid() && !id.isNull())
+                removedLines_.append(line);
+        }
+    }
+    rules::setLinesLeaving(*lines_, deletedLineIds());
+    linesShownChanged();
 }
 
 void ContractEditor::review()
@@ -441,6 +478,7 @@ void ContractEditor::discardRecord()
 void ContractEditor::afterSave()
 {
     removedLines_.clear();
+    rules::setLinesLeaving(*lines_, {});
     sides_->refresh();
     // The lines again, with the line numbers the save gave them.
     DbError err;

@@ -57,6 +57,9 @@ public:
     void copyLine();
     void deleteLine();
     void undoDelete();
+    // " 从其他资料中导入数据。": the line-source chooser (TfrmDataChoice) on this contract, after
+    // `command`'s check; a source that replaces the lines deletes them as deleteLine does.
+    void openDataChoice(int command);
     void sortLines();
     void review();
     void withdrawReview();
@@ -126,11 +129,16 @@ protected:
     // The commodity search with the library picker beside it, writing lines through the
     // editor's line target after `command`'s check.
     void openCatalogue(int command);
+    // A line source by its picker name on the editor's line target (its guard: `command`'s
+    // check; lines deleted as deleteLine does), after that check.
+    void openLineSource(int command, const QString &picker);
     void showNewLine(bool added, const DbError &err);
     // Forgets the deleted lines (the record was read again or discarded).
     void forgetDeletions();
     // Removes the hidden deleted lines from the lines' batch for the save.
     void removeDeletedLines();
+    // Deletes every line, held until the save (with their side rows by id) or the discard.
+    void removeAllLines();
     // Deletes the contract after the guard and `question` with `remove` in one transaction,
     // then the window closes without asking.
     void deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove);

@@ -3,6 +3,9 @@
 #include "forms/picktarget.h"
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditypicker.h"
+#include "linesources/datachoice.h"
+#include "linesources/myprice.h"
+#include "data/databusiness.h"
 #include "linesources/fromtext.h"
 #include "lists/recordcommands.h"
 #include "forms/messages.h"
@@ -38,6 +41,24 @@ void installLineSources()
             return;
         }
         TfrmFromText::openFile(parent, lines, options.value(QStringLiteral("file")).toString());
+    });
+    // The line-source chooser of an editor, over the editor's line target.
+    forms::registerPicker(QStringLiteral("TfrmDataChoice"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        if (!lines) {
+            showMessage(parent, QStringLiteral("数据来自..."), QStringLiteral("只能把数据导入单据的明细。"));
+            return;
+        }
+        TfrmDataChoice dlg(lines, parent);
+        dlg.exec();
+    });
+    // A quotation (an inquiry for purchase and processing contracts) taken whole into the
+    // target's document; without a target ({"module": code}) it only shows the list.
+    forms::registerPicker(QStringLiteral("TfrmMyPrice"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &options) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        const Db db = lines && lines->lines() ? lines->lines()->db() : dtmdlBusiness->ADOConnection1;
+        TfrmMyPrice dlg(db, lines, options.value(QStringLiteral("module")).toInt(), parent);
+        dlg.exec();
     });
 }
 

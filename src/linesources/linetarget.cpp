@@ -57,6 +57,29 @@ bool LineTarget::pick(const forms::PickRow &row, QString *message)
     return out.lines > 0;
 }
 
+Dataset *LineTarget::header() const { return header_; }
+
+void LineTarget::setHeader(Dataset *header) { header_ = header; }
+
+void LineTarget::setLineRemover(std::function<void()> remover) { remover_ = std::move(remover); }
+
+void LineTarget::removeAllLines()
+{
+    if (remover_) {
+        remover_();
+        return;
+    }
+    if (!lines_ || !lines_->isOpen())
+        return;
+    Dataset::ControlsDisabled quiet(*lines_);
+    if (lines_->state() == DsState::Insert)
+        lines_->cancel();
+    lines_->first();
+    while (!lines_->isEmpty() && lines_->recNo() >= 0)
+        if (!lines_->remove())
+            break;
+}
+
 LineTargetPtr headerLineTarget(int documentKind, Dataset *header, Dataset *lines)
 {
     const QString keyField = documentKeyField(lineKindOf(documentKind).value_or(LineKind::Contract));
@@ -71,6 +94,7 @@ LineTargetPtr headerLineTarget(int documentKind, Dataset *header, Dataset *lines
         d.state = h->str(QStringLiteral("zt"));
         return d;
     });
+    target->setHeader(header);
     return target;
 }
 

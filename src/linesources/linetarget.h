@@ -75,10 +75,22 @@ public:
     // commodity of the document's current line.
     bool pick(const forms::PickRow &row, QString *message) override;
 
+    // The document's header dataset (its current row is the document), for sources that set
+    // header values through its field rules (a quotation's terms); null when none was given.
+    Dataset *header() const;
+    void setHeader(Dataset *header);
+    // Deletes every line of the document as its editor deletes lines: held until the editor's
+    // save, which also removes the side rows of the deleted lines by their id; its discard
+    // brings them back. Without a remover of the editor's, the lines leave the lines' batch.
+    void setLineRemover(std::function<void()> remover);
+    void removeAllLines();
+
 private:
     int documentKind_;
     LineKind kind_;
     QPointer<Dataset> lines_;
+    QPointer<Dataset> header_;
+    std::function<void()> remover_;
     DocumentFn document_;
     QPointer<QObject> owner_;
     bool owned_ = false;
@@ -86,7 +98,8 @@ private:
 using LineTargetPtr = std::shared_ptr<LineTarget>;
 
 // A target over an editor's header dataset (its current row is the document: the key of its
-// kind, cust_id, curency, zt) and its lines. Without a guard; the editor sets its own.
+// kind, cust_id, curency, zt; header() is that dataset) and its lines. Without a guard; the
+// editor sets its own.
 LineTargetPtr headerLineTarget(int documentKind, Dataset *header, Dataset *lines);
 
 // The change guard of a document editor made from its rights snapshot, for editors that have

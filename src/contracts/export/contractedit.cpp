@@ -180,7 +180,8 @@ void TfrmContractEdit::buildToolBar()
          .run = [this] { outputCommand(ContractOutput::Email); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
         {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
-        {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。")},
+        {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。"),
+         .run = [this] { openDataChoice(int(C::DataChoice)); }},
         {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据")},
         {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
         {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {

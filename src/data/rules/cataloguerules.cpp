@@ -4,6 +4,7 @@
 #include "data/globals.h"
 #include "data/rules/commodity.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 namespace kv::rules {
@@ -142,18 +143,34 @@ double nextLineNumber(const Db &db, LineKind kind, const QString &documentNo, co
                                  pending);
 }
 
+namespace {
+constexpr const char *kLinesLeaving = "kvLinesLeaving";
+}
+
+void setLinesLeaving(Dataset &lines, const QVariantList &ids)
+{
+    lines.setProperty(kLinesLeaving, ids);
+}
+
 bool makeLineNumbersUnique(const Db &db, LineKind kind, const QString &documentNo, Dataset &lines,
                            DbError *err)
 {
     const QString table = lineTable(kind), key = documentKeyField(kind);
-    auto q = db.exec(QStringLiteral("select item from %1 where %2=:k")
+    auto q = db.exec(QStringLiteral("select id, item from %1 where %2=:k")
                          .arg(table, key),
                      {{"k", documentNo}}, err);
     if (!q)
         return false;
+    // The lines this save deletes free their numbers (a document whose lines were all
+    // replaced keeps the numbers of the new ones).
+    QSet<qint64> leaving;
+    for (const QVariant &id : lines.property(kLinesLeaving).toList())
+        if (!id.isNull())
+            leaving.insert(id.toLongLong());
     QList<double> saved;
     while (q->next())
-        saved.append(q->value(0).toDouble());
+        if (!leaving.contains(q->value(0).toLongLong()))
+            saved.append(q->value(1).toDouble());
     const int here = lines.recNo();
     QList<int> rows;
     QList<double> items;

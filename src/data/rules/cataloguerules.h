@@ -43,8 +43,12 @@ QVariantMap lineValues(const Dataset &line);
 // `lines` holds that are not saved yet.
 double nextLineNumber(const Db &db, LineKind kind, const QString &documentNo, const Dataset *lines,
                       DbError *err = nullptr);
-// At save time, inside the save's transaction: new lines whose number is taken get the
-// next free one.
+// The stored lines that the next save of `lines` deletes (their ids), said by the editor
+// that holds the deletions before its save: their numbers are free for that save's new
+// lines (a document whose lines were all replaced keeps the new lines' own numbers).
+void setLinesLeaving(Dataset &lines, const QVariantList &ids);
+// At save time, inside the save's transaction: new lines whose number is taken by a stored
+// line that stays get the next free one.
 bool makeLineNumbersUnique(const Db &db, LineKind kind, const QString &documentNo, Dataset &lines,
                            DbError *err);
 

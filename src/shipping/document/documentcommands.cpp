@@ -64,7 +64,8 @@ void TfrmDocument1::buildCommands()
          .shortcut = QKeySequence(QStringLiteral("Ctrl+L")), .run = [this] { deleteLine(); }},
         {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入商品"),
          .run = [this] { importFromCatalogue(); }},
-        {.id = int(Command::ImportFromModules), .caption = QStringLiteral("导入数据"), .toolTip = QStringLiteral("从其他模块中导入数据")},
+        {.id = int(Command::ImportFromModules), .caption = QStringLiteral("导入数据"), .toolTip = QStringLiteral("从其他模块中导入数据"),
+         .run = [this] { importFromModules(); }},
         {.id = int(Command::CopyDocument), .caption = QStringLiteral("单证转抄"), .run = [this] { copyDocument(); },
          .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::Review), .caption = QStringLiteral("审核"), .run = [this] { review(); }, .use = CommandUse::Approve,
@@ -223,11 +224,38 @@ void TfrmDocument1::fetchContractLines()
 
 void TfrmDocument1::importFromCatalogue()
 {
+    openLineSource(int(Command::ImportFromCatalogue), QStringLiteral("TfrmMyCommodity"));
+}
+
+void TfrmDocument1::importFromModules()
+{
+    openLineSource(int(Command::ImportFromModules), QStringLiteral("TfrmDataChoice"));
+}
+
+void TfrmDocument1::openLineSource(int command, const QString &picker)
+{
     grid_->commitEdit();
     auto target = linesources::headerLineTarget(ModuleCode == 19 ? 19 : 18, document_, lines_);
-    target->setGuard([this] { return commandRefusal(int(Command::ImportFromCatalogue)); });
+    target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, target);
+    // A source that replaces the lines deletes them as deleteLine does: with the next save,
+    // their assortment rows with them.
+    target->setLineRemover([this] {
+        grid_->cancelEdit();
+        if (lines_->state() == DsState::Insert)
+            lines_->cancel();
+        deletedLines_ << applyLineDeletes(*lines_, hiddenLines_);
+        Dataset::ControlsDisabled quiet(*lines_);
+        lines_->first();
+        while (!lines_->isEmpty() && lines_->recNo() >= 0) {
+            const QVariant id = lines_->value(QStringLiteral("id"));
+            if (!lines_->remove())
+                break;
+            if (id.isValid() && !id.isNull())
+                deletedLines_ << id;
+        }
+    });
+    forms::openPicker(picker, this, target);
     activate();
 }
 

@@ -81,6 +81,9 @@ public:
     void pickPort(bool loading);
     void showForwarder();
     void importFromCatalogue();
+    // "从其他模块中导入数据": the line-source chooser on this document; a source that replaces
+    // the lines deletes them as deleteLine does (their assortment rows go with the save).
+    void importFromModules();
     void pickHsCode();
     // Output: "打印单证", "修改单证模板", "新建单证模版" (documentcommands.cpp).
     void printDocument();
@@ -160,6 +163,8 @@ protected:
     void afterSave() override;
 
 private:
+    // A line source by its picker name on the document's line target, after `command`'s check.
+    void openLineSource(int command, const QString &picker);
     TfrmDocument1(QWidget *parent, Dataset *list);
     bool loadRecord(const QString &key);
     void build();
