@@ -445,6 +445,9 @@ private slots:
         bool focusMoved = false;
         kvtest::whenModal<TfrmSizeSet1>([&](TfrmSizeSet1 *w) {
             kvtest::shoot(w, QStringLiteral("shipping-sizes"));
+            // Keys go where a user's would: into the dialog once it shows, its events handled.
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QTest::qWait(30);
             forms::Form *f = w->forms().at(0);
             QCOMPARE(f->controls().size(), 12);
             QCOMPARE(f->control(QStringLiteral("s12"))->accessibleName(), QStringLiteral("尺码12"));
