@@ -21,6 +21,7 @@
 #include "quotations/quotation/quotationexcelmenu.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/letterheads.h"
 #include "support/picturefiles.h"
 #include "support/testdb.h"
 #include "support/quotationwindow.h"
@@ -62,10 +63,7 @@ bool fill(const Db &db)
     using kvtest::insert;
     if (!shelltest::seedPersons(db) || !shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}}))
         return false;
-    if (!exec(db, QStringLiteral("update company set biaozhi=:logo where company_id='01'"), {{QStringLiteral("logo"), picture(40, 20, Qt::red, "png")}})
-        || !insert(db, QStringLiteral("company"), {{QStringLiteral("company_id"), QStringLiteral("02")}, {QStringLiteral("name_c"), QStringLiteral("第二公司")},
-                                                   {QStringLiteral("tel"), QStringLiteral("0571-1")}, {QStringLiteral("biaozhi"), picture(40, 20, Qt::blue, "bmp")},
-                                                   {QStringLiteral("signature"), picture(30, 30, Qt::green, "png")}})
+    if (!kvtest::addLetterheads(db)
         || !insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("customer"), QStringLiteral("C1 Trading Ltd")},
                                                     {QStringLiteral("brief"), QStringLiteral("C1")}, {QStringLiteral("fenlei"), QStringLiteral("客户")},
                                                     {QStringLiteral("catrgory"), QStringLiteral("国外客户")}, {QStringLiteral("salesman"), QStringLiteral("张三")}}))
