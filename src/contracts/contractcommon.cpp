@@ -262,18 +262,26 @@ void LineDeletions::filter(Dataset &lines) const
     });
 }
 
-QList<QPair<QString, QString>> measureCaptions(const QString &metric)
+QList<forms::LineColumn> cartonColumns(const QString &band)
 {
-    // The quotation's captions, on the contract's fields: its carton volume is `measctn`
-    // and its volume total `meas`.
-    QList<QPair<QString, QString>> captions = quotations::measureCaptions(metric);
-    for (auto &c : captions) {
-        if (c.first == QStringLiteral("meas"))
-            c.first = QStringLiteral("measctn");
-        else if (c.first == QStringLiteral("meas1"))
-            c.first = QStringLiteral("meas");
-    }
-    return captions;
+    using forms::Footer;
+    using enum forms::Measure;
+    const QString money = QStringLiteral("#,0.00"), measure = QStringLiteral("#,0.000");
+    return {
+        {.field = QStringLiteral("length"), .caption = band + QStringLiteral("长"), .unit = Length, .unitCaption = QStringLiteral("外箱|长(%1)")},
+        {.field = QStringLiteral("width"), .caption = band + QStringLiteral("宽"), .unit = Length, .unitCaption = QStringLiteral("外箱|宽(%1)")},
+        {.field = QStringLiteral("height"), .caption = band + QStringLiteral("高"), .unit = Length, .unitCaption = QStringLiteral("外箱|高(%1)")},
+        {.field = QStringLiteral("measctn"), .caption = band + QStringLiteral("体积"), .readOnly = true, .unit = Volume,
+         .unitCaption = QStringLiteral("外箱|体积(%1)")},
+        {.field = QStringLiteral("grsctn"), .caption = band + QStringLiteral("毛重"), .unit = Weight, .unitCaption = QStringLiteral("外箱|毛重(%1)")},
+        {.field = QStringLiteral("netctn"), .caption = band + QStringLiteral("净重"), .unit = Weight, .unitCaption = QStringLiteral("外箱|净重(%1)")},
+        {.field = QStringLiteral("meas"), .caption = QStringLiteral("体积小计"), .footer = Footer::Sum, .footerFormat = measure, .unit = Volume,
+         .unitCaption = QStringLiteral("体积小计(%1)")},
+        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
+         .unit = Weight, .unitCaption = QStringLiteral("毛重小计(%1)")},
+        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
+         .unit = Weight, .unitCaption = QStringLiteral("净重小计(%1)")},
+    };
 }
 
 // ---- the contract as a whole --------------------------------------------------------------------

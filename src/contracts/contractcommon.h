@@ -4,6 +4,7 @@
 // captions of the measure columns and the deletion of a contract with its side rows. The
 // export side (export/contractlogic.h) and the purchase side (purchase/purchaselogic.h) add
 // what is their own.
+#include "forms/linegrid.h"
 #include "data/logincontext.h"
 
 #include <QList>
@@ -19,6 +20,10 @@ struct DbError;
 }
 
 namespace kv::contracts {
+
+// The carton and total measure columns of a contract's lines, under the carton's band
+// ("外箱|"): their captions follow the header's measure system ("外箱|长(CM)").
+QList<forms::LineColumn> cartonColumns(const QString &band);
 
 // ---- approval -------------------------------------------------------------------------------
 
@@ -113,8 +118,6 @@ private:
     QList<QVariant> hidden_;
 };
 
-// ChangeMetric: the captions of the carton and total measure columns by the header's system.
-QList<QPair<QString, QString>> measureCaptions(const QString &metric);
 
 // ---- the contract as a whole ----------------------------------------------------------------
 

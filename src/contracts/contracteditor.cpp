@@ -340,22 +340,6 @@ void ContractEditor::applyReview()
         note->setEnabled(!isReadOnly() && contract_->str(QStringLiteral("shr")).isEmpty());
 }
 
-void ContractEditor::applyMetric()
-{
-    for (const auto &c : measureCaptions(contract_->str(QStringLiteral("metric"))))
-        grid_->setColumnCaption(c.first, c.second);
-}
-
-void ContractEditor::pickThrough(int command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params)
-{
-    if (!mayChange(command))
-        return;
-    // The picker writes through the target after the same check, on what is current then.
-    if (target)
-        target->setGuard([this, command] { return commandRefusal(command); });
-    forms::openPicker(picker, this, target, params);
-}
-
 void ContractEditor::openHsPicker(int command)
 {
     pickThrough(command, QStringLiteral("TfrmHsCode"), dict::hsTarget(documentKind().moduleCode));

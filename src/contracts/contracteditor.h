@@ -120,10 +120,6 @@ protected:
     // Builds the review buttons beside the reviewer into `row`.
     void addReviewButtons(QHBoxLayout *row, QWidget *host);
     void applyReview();
-    // ChangeMetric: the measure columns titled by the header's system.
-    void applyMetric();
-    // Opens a picker by name with the command's check on its target.
-    void pickThrough(int command, const QString &picker, forms::PickTargetPtr target, const QVariantMap &params = {});
     // The HS code picker on the current line, after `command`'s check.
     void openHsPicker(int command);
     // The commodity search with the library picker beside it, writing lines through the

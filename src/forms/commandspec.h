@@ -44,6 +44,9 @@ struct CommandSpec {
     // itself (EditorBase::guardCommand) and sets this false.
     bool guarded = true;
     bool separatorBefore = false;
+    // A further condition of the enabled state that only the editor knows (the navigation's
+    // place in the list, the lock), asked whenever the states are refreshed.
+    std::function<bool()> when;
 };
 
 // The tooltip of a command that is not installed yet, and the message it gives when run.

@@ -6,8 +6,11 @@
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "data/globals.h"
+#include "data/logincontext.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QTableView>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QSqlError>
@@ -22,6 +25,18 @@ EditorBase::EditorBase(const QString &rightsItem, QWidget *parent)
 }
 
 EditorBase::~EditorBase() = default;
+
+Sight EditorBase::sight() const
+{
+    Sight s;
+    s.setFlag(Sees::Prices, rights_.price);
+    s.setFlag(Sees::Purchase, hasRight(Right::caigou));
+    s.setFlag(Sees::Sales, hasRight(Right::xiaoshou));
+    s.setFlag(Sees::Profit, hasRight(Right::yingkui));
+    s.setFlag(Sees::Amounts, hasRight(Right::showjhamt));
+    s.setFlag(Sees::PurchasePrice, purchasePricesShown());
+    return s;
+}
 
 void EditorBase::setMaster(Dataset *ds, const QString &caption)
 {
@@ -162,6 +177,29 @@ QList<QAction *> EditorBase::addCommands(QWidget *bar, const QList<CommandSpec> 
     return out;
 }
 
+QList<QAction *> EditorBase::addCommands(QWidget *bar, QList<CommandSpec> specs, const QHash<int, std::function<void()>> &handlers)
+{
+    for (CommandSpec &spec : specs)
+        if (!spec.run)
+            spec.run = handlers.value(spec.id);
+    return addCommands(bar, specs);
+}
+
+QMenu *EditorBase::addGridMenu(LineGrid *grid, const QList<int> &ids, const QString &objectName)
+{
+    auto *menu = new QMenu(grid);
+    menu->setObjectName(objectName);
+    for (int id : ids)
+        if (QAction *a = commandAction(id))
+            menu->addAction(a);
+    for (QTableView *view : {grid->view(), grid->frozenView()}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, menu,
+                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
+    }
+    return menu;
+}
+
 QAction *EditorBase::commandAction(int id) const
 {
     for (const DeclaredCommand &c : commands_)
@@ -226,6 +264,28 @@ bool EditorBase::mayChange(int id)
     return true;
 }
 
+std::optional<QString> EditorBase::refusalToChange(int id) const
+{
+    if (readOnly_)
+        return readOnlyText();
+    return commandRefusal(id);
+}
+
+void EditorBase::pickThrough(int id, const QString &picker, PickTargetPtr target, const QVariantMap &params, bool checkReadOnly)
+{
+    if (checkReadOnly ? !mayChange(id) : !guardCommand(id))
+        return;
+    // The picker writes through the target after the same rule, on what is current then.
+    if (target)
+        target->setGuard([this, id] { return commandRefusal(id); });
+    openPicker(picker, this, target, params);
+}
+
+void EditorBase::showWriteError(const DbError &err)
+{
+    showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+}
+
 ApprovalState EditorBase::approvalStateNow() const
 {
     return approvalState(guardContext(), recordFacts(), mayApprove());
@@ -250,6 +310,11 @@ bool EditorBase::enabledFor(const CommandSpec &spec, const ApprovalState &approv
     return true;
 }
 
+bool EditorBase::enabledNow(const CommandSpec &spec, const ApprovalState &approval) const
+{
+    return enabledFor(spec, approval) && (!spec.when || spec.when());
+}
+
 void EditorBase::refreshCommands()
 {
     if (commands_.isEmpty())
@@ -258,7 +323,7 @@ void EditorBase::refreshCommands()
     for (const DeclaredCommand &c : std::as_const(commands_)) {
         if (!c.action)
             continue;
-        c.action->setEnabled(enabledFor(c.spec, approval));
+        c.action->setEnabled(enabledNow(c.spec, approval));
         if (c.spec.use == CommandUse::Approve || c.spec.use == CommandUse::Withdraw)
             c.action->setVisible(approval.visible);
     }

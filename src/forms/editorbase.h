@@ -51,7 +51,10 @@
 #include "forms/changeguard.h"
 #include "data/engine/writegroup.h"
 #include "forms/commandspec.h"
+#include "forms/fieldshow.h"
+#include "forms/picktarget.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -63,7 +66,11 @@ class Db;
 struct DbError;
 }
 
+class QMenu;
+
 namespace kv::forms {
+
+class LineGrid;
 
 class EditorBase : public QMainWindow {
     Q_OBJECT
@@ -95,6 +102,9 @@ public:
     void setRights(const ItemRights &rights);
     const ItemRights &rights() const { return rights_; }
     GuardContext guardContext() const;
+    // What the person holds to see the declared fields and columns (fieldshow.h): the price
+    // right of the snapshot and the person's flags, plus purchasePricesShown().
+    Sight sight() const;
     // The refusal of a command on the current record, or nullopt.
     std::optional<QString> refusal(GuardAction action = GuardAction::Modify) const;
     // Runs the guard; shows the refusal and returns false when refused.
@@ -107,6 +117,11 @@ public:
     // Makes the actions of the commands and adds them to `bar` (a tool bar or menu; none: the
     // actions belong to the window only). Commands with an id are found by it afterwards.
     QList<QAction *> addCommands(QWidget *bar, const QList<CommandSpec> &specs);
+    // The same for commands declared elsewhere (the kind's table): each gets the handler of its
+    // id from `handlers`; one without stays "not installed yet".
+    QList<QAction *> addCommands(QWidget *bar, QList<CommandSpec> specs, const QHash<int, std::function<void()>> &handlers);
+    // The grid's own menu of declared commands, opened on the grid and on its frozen columns.
+    QMenu *addGridMenu(LineGrid *grid, const QList<int> &ids, const QString &objectName = QStringLiteral("PopupMenu1"));
     QAction *commandAction(int id) const;
     // Runs a command as a click does: its rule, the read-only state, then its handler (a
     // command not installed yet says so). False when it was refused or did not run.
@@ -118,6 +133,15 @@ public:
     // The rule, then the read-only state (readOnlyText()); for controls that run a command
     // without its action (a button beside an edit).
     bool mayChange(int id);
+    // The refusal of a change by command `id`, for a window or target that asks later: the
+    // read-only state (readOnlyText()), then the command's rule.
+    std::optional<QString> refusalToChange(int id) const;
+    // Opens a picker by name after the command's rule (and the read-only state with
+    // `checkReadOnly`); the target runs the rule again before it writes.
+    void pickThrough(int id, const QString &picker, PickTargetPtr target, const QVariantMap &params = {},
+                     bool checkReadOnly = true);
+    // Shows the message of a failed write (the engine's general text when it has none).
+    void showWriteError(const DbError &err);
     // Enabled and visible states of every command from the read-only and approval states.
     void refreshCommands();
     // What the approval commands show: from the rights snapshot, the record and mayApprove().
@@ -196,6 +220,8 @@ protected:
     // The refusal of a command that changes a record shown read-only.
     virtual QString readOnlyText() const { return QStringLiteral("当前资料是只读的，不能修改。"); }
     virtual GuardTexts guardTexts() const { return {}; }
+    // Whether the installation's setting of this editor shows purchase prices (Sees::PurchasePrice).
+    virtual bool purchasePricesShown() const { return false; }
     virtual RecordFacts recordFacts() const;
     // Checks before a save (required fields); a message stops the save and keeps everything.
     virtual std::optional<QString> validate() const { return std::nullopt; }
@@ -260,6 +286,7 @@ private:
     QPointer<Dataset> list_;
     QString listKeyField_;
     bool enabledFor(const CommandSpec &spec, const ApprovalState &approval) const;
+    bool enabledNow(const CommandSpec &spec, const ApprovalState &approval) const;
     bool execute(int index);
 };
 

@@ -154,7 +154,7 @@ QWidget *Form::build(const QList<FieldSpec> &fields, int columns, QWidget *paren
         }
         QWidget *cell = control;
         auto *search = qobject_cast<LookupSearch *>(control);
-        if (!spec.button.isEmpty() || search) {
+        if (!spec.button.isEmpty() || search || spec.unit != Measure::None) {
             cell = new QWidget(host);
             auto *h = new QHBoxLayout(cell);
             h->setContentsMargins(0, 0, 0, 0);
@@ -178,6 +178,12 @@ QWidget *Form::build(const QList<FieldSpec> &fields, int columns, QWidget *paren
             h->addWidget(btn, 0, Qt::AlignTop);
             b.button = btn;
         }
+        if (spec.unit != Measure::None) { // its text follows the measure system
+            auto *unit = new QLabel(cell);
+            unit->setMinimumWidth(36);
+            static_cast<QHBoxLayout *>(cell->layout())->addWidget(unit);
+            b.unit = unit;
+        }
         if (spec.control == Control::Check) {
             grid->addWidget(cell, row, col * 2 + 1, 1, span * 2 - 1);
         } else {
@@ -192,6 +198,10 @@ QWidget *Form::build(const QList<FieldSpec> &fields, int columns, QWidget *paren
         if (col >= columns) {
             ++row;
             col = 0;
+        }
+        if (spec.onClick) {
+            control->setCursor(Qt::PointingHandCursor);
+            control->installEventFilter(this);
         }
         if (spec.onDoubleClick) {
             control->installEventFilter(this);
@@ -244,9 +254,42 @@ QAbstractButton *Form::button(const QString &field) const
 
 void Form::setFieldVisible(const QString &field, bool visible)
 {
-    for (QWidget *w : {control(field), static_cast<QWidget *>(label(field)), static_cast<QWidget *>(button(field))})
+    const auto it = byField_.constFind(field.toLower());
+    if (it == byField_.constEnd())
+        return;
+    const Built &b = built_[size_t(*it)];
+    for (QWidget *w : {static_cast<QWidget *>(b.control), static_cast<QWidget *>(b.label), static_cast<QWidget *>(b.button),
+                       static_cast<QWidget *>(b.unit)})
         if (w)
             w->setVisible(visible);
+}
+
+void Form::followMeasure(Dataset *source, const QString &field, MeasureRule rule)
+{
+    new MeasureFollower(source, field, std::move(rule), [this](const std::optional<MeasureCaptions> &captions) {
+        if (!captions)
+            return;
+        for (const Built &b : built_) {
+            if (!b.unit)
+                continue;
+            b.unit->setText(captions->of(b.spec.unit));
+            if (b.control)
+                b.control->setAccessibleDescription(b.unit->text());
+        }
+    }, this);
+}
+
+QString Form::unitCaption(const QString &field) const
+{
+    const auto it = byField_.constFind(field.toLower());
+    return it == byField_.constEnd() || !built_[size_t(*it)].unit ? QString() : built_[size_t(*it)].unit->text();
+}
+
+void Form::applySight(Sight held)
+{
+    for (const Built &b : built_)
+        if (b.spec.seenWith)
+            setFieldVisible(b.spec.field, sees(held, b.spec.seenWith));
 }
 
 QList<QWidget *> Form::controls() const
@@ -330,6 +373,11 @@ void Form::keepFixedItems()
 
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (const Built &b : built_)
+            if (b.control == watched && b.spec.onClick)
+                b.spec.onClick();
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (const Built &b : built_)
             if (b.control && (b.control == watched || b.control == watched->parent()) && b.spec.onDoubleClick) {

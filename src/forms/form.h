@@ -18,6 +18,7 @@
 // Dates are typed and shown as yyyy-MM-dd; an empty date is empty. Number fields accept only
 // numbers. A form may be built in several pieces (one per page or group) over one dataset.
 #include "forms/fieldbinder.h"
+#include "forms/fieldshow.h"
 #include "forms/lookupsearch.h"
 
 #include <QHash>
@@ -73,6 +74,9 @@ struct FieldSpec {
     QString objectName;                  // the component name the description gives
     QString toolTip;
     QString buttonObjectName;
+    Measure unit = Measure::None;        // a unit caption beside the control (followMeasure)
+    Sight seenWith;                      // what a person needs to see the field (applySight)
+    std::function<void()> onClick;       // a single click (an e-mail address), with a pointing cursor
 };
 
 class Form : public QObject {
@@ -96,6 +100,14 @@ public:
     // The controls in declaration order (the Tab chain).
     QList<QWidget *> controls() const;
 
+    // The unit captions beside the fields declared with a `unit` follow the measure system in
+    // `field` of `source` (the form's own record or its header), by the editor's rule.
+    void followMeasure(Dataset *source, const QString &field, MeasureRule rule);
+    // The unit caption shown beside a field (empty when it has none).
+    QString unitCaption(const QString &field) const;
+    // Shows the fields declared with a `seenWith` that `held` covers, hides the others.
+    void applySight(Sight held);
+
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
     // Shows the current row again (after the list of a lookup was reloaded, say).
@@ -116,6 +128,7 @@ private:
         QPointer<QWidget> control;
         QPointer<QLabel> label;
         QPointer<QAbstractButton> button;
+        QPointer<QLabel> unit;
     };
     QWidget *makeControl(const FieldSpec &spec, QWidget *parent);
     void applyReadOnly(Built &b);

@@ -589,6 +589,32 @@ void LineGrid::setColumnCaption(const QString &field, const QString &caption)
     frozenHeader_->viewport()->update();
 }
 
+QList<LineColumn> withSights(const QHash<QString, Sight> &sights, QList<LineColumn> columns)
+{
+    for (LineColumn &c : columns)
+        if (const auto it = sights.constFind(c.field); it != sights.constEnd())
+            c.seenWith = *it;
+    return columns;
+}
+
+void LineGrid::followMeasure(Dataset *source, const QString &field, MeasureRule rule)
+{
+    new MeasureFollower(source, field, std::move(rule), [this](const std::optional<MeasureCaptions> &captions) {
+        if (!captions)
+            return;
+        for (qsizetype i = 0; i < columns_.size(); ++i)
+            if (columns_.at(i).unit != Measure::None)
+                setColumnCaption(columns_.at(i).field, columns_.at(i).unitCaption.arg(captions->of(columns_.at(i).unit)));
+    }, this);
+}
+
+void LineGrid::applySight(Sight held)
+{
+    for (const LineColumn &c : std::as_const(columns_))
+        if (c.seenWith && !sees(held, c.seenWith))
+            setColumnVisible(c.field, false);
+}
+
 QString LineGrid::columnCaption(const QString &field) const
 {
     const int c = columnIndex(field);

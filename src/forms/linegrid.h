@@ -20,7 +20,10 @@
 // columns with the same band share. Footer sums read every row of the dataset (a document's
 // lines), once per change, not per paint. A row that was added and left empty is dropped when
 // the user leaves it: it is never written with empty keys.
+#include "forms/fieldshow.h"
+
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -58,7 +61,15 @@ struct LineColumn {
     Dataset *lookupList = nullptr;
     QString lookupKey;
     QString lookupShow;
+    // A measure column: its caption becomes `unitCaption` with the unit of the measure system
+    // filled in ("外箱|毛重(%1)"), see followMeasure().
+    Measure unit = Measure::None;
+    QString unitCaption;
+    Sight seenWith;            // what a person needs to see the column (applySight)
 };
+
+// The columns with who sees them (`seenWith`) from a table by field.
+QList<LineColumn> withSights(const QHash<QString, Sight> &sights, QList<LineColumn> columns);
 
 class LineGrid : public QWidget {
     Q_OBJECT
@@ -79,6 +90,12 @@ public:
     bool isColumnVisible(const QString &field) const;
     void setColumnCaption(const QString &field, const QString &caption);
     QString columnCaption(const QString &field) const; // as declared, "band|caption"
+    // The captions of the measure columns follow the system in `field` of `source` (the
+    // document's header), by the editor's rule.
+    void followMeasure(Dataset *source, const QString &field, MeasureRule rule);
+    // Hides the columns declared with a `seenWith` that `held` does not cover (the others keep
+    // what the column settings gave them).
+    void applySight(Sight held);
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }

@@ -18,6 +18,7 @@
 #include "shell/shellfixture.h"
 #include "support/faults.h"
 #include "support/messageboxes.h"
+#include "support/printfixture.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
@@ -69,38 +70,19 @@ TfrmContractEdit *openContract(const QString &no)
 
 } // namespace
 
-#define PRINT_ENV(var)        \
-    KV_WINDOW_ENV(var, fill); \
-    PrintHub hub_(var->db);   \
-    printHub = &hub_
+#define PRINT_ENV(var) KV_PRINT_ENV(var, fill)
 
-class TestContractPrint : public QObject {
+class TestContractPrint : public QObject, kvtest::PrintFixture {
     Q_OBJECT
-    QTemporaryDir out_;
-    QStringList opened_;
 
 private slots:
-    void initTestCase()
-    {
-        installKinds();
-        QVERIFY(kvtest::installReportTemplates());
-        printing::setOpenFileHook([this](const QString &path) { opened_ << path; });
-    }
-    void init()
-    {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        opened_.clear();
-    }
+    void initTestCase() { QVERIFY(startPrintTests()); }
+    void init() { startPrintTest(); }
     void cleanup()
     {
-        printing::setSaveFileHook({});
         printing::setTemplateFileHook({});
-        TfrmPrint::instance()->hide();
         kvtest::closeQuietly(TfrmContractEdit::instance());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        printHub = nullptr;
+        endPrintTest();
     }
 
     // command × kind × format × export right × approval switch × zt → the refusal, or the

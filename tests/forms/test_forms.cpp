@@ -537,6 +537,100 @@ private slots:
         QCOMPARE(ds.str(QStringLiteral("descr")), QStringLiteral("line one\nline two"));
     }
 
+    // ---- units and sight -------------------------------------------------------------------
+
+    // Declared units follow the record's measure system, by the editor's rule: beside a form's
+    // control (and as its accessible description) and in a grid's column caption. A system the
+    // rule does not know leaves the captions as they were.
+    void unitsFollowMeasure()
+    {
+        Db db = kvtest::sqliteDb();
+        QVERIFY(exec(db, QStringLiteral("create table m (id text primary key, metric text, grs real, len real, vol real)")));
+        QVERIFY(exec(db, QStringLiteral("insert into m values ('A', '公制', 8, 50, 0.06)")));
+        Dataset ds(db, QStringLiteral("m"));
+        ds.setSql(QStringLiteral("select * from m"));
+        ds.setUpdateTable(QStringLiteral("m"), {QStringLiteral("id")});
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        const MeasureRule rule = [](const QString &system) -> std::optional<MeasureCaptions> {
+            if (system == QStringLiteral("公制"))
+                return MeasureCaptions{QStringLiteral("KGS"), QStringLiteral("CM"), QStringLiteral("CBM")};
+            if (system == QStringLiteral("英制"))
+                return MeasureCaptions{QStringLiteral("lbs"), QStringLiteral("IN"), QStringLiteral("CBFT")};
+            return std::nullopt;
+        };
+        Form form(&ds);
+        std::unique_ptr<QWidget> host(form.build({
+            {.caption = QStringLiteral("毛重"), .field = QStringLiteral("grs"), .control = Control::Number, .unit = Measure::Weight},
+            {.caption = QStringLiteral("长"), .field = QStringLiteral("len"), .control = Control::Number, .unit = Measure::Length},
+            {.caption = QStringLiteral("编号"), .field = QStringLiteral("id")},
+        }));
+        form.followMeasure(&ds, QStringLiteral("metric"), rule);
+        LineGrid grid;
+        grid.setColumns(&ds, {
+            {.field = QStringLiteral("id"), .caption = QStringLiteral("编号")},
+            {.field = QStringLiteral("vol"), .caption = QStringLiteral("体积小计"), .unit = Measure::Volume, .unitCaption = QStringLiteral("体积小计(%1)")},
+            {.field = QStringLiteral("grs"), .caption = QStringLiteral("外箱|毛重"), .unit = Measure::Weight, .unitCaption = QStringLiteral("外箱|毛重(%1)")},
+        });
+        grid.followMeasure(&ds, QStringLiteral("metric"), rule);
+        auto shown = [&] {
+            return QStringList{form.unitCaption(QStringLiteral("grs")), form.unitCaption(QStringLiteral("len")), form.unitCaption(QStringLiteral("id")),
+                               grid.columnCaption(QStringLiteral("vol")), grid.columnCaption(QStringLiteral("grs"))}
+                .join(QLatin1Char(' '));
+        };
+        QCOMPARE(shown(), QStringLiteral("KGS CM  体积小计(CBM) 外箱|毛重(KGS)"));
+        ds.setValue(QStringLiteral("metric"), QStringLiteral("英制"));
+        QCOMPARE(shown(), QStringLiteral("lbs IN  体积小计(CBFT) 外箱|毛重(lbs)"));
+        QCOMPARE(form.control(QStringLiteral("grs"))->accessibleDescription(), QStringLiteral("lbs"));
+        ds.setValue(QStringLiteral("metric"), QStringLiteral("其他"));
+        QCOMPARE(shown(), QStringLiteral("lbs IN  体积小计(CBFT) 外箱|毛重(lbs)"));
+        ds.cancelBatch(); // the row as stored again
+        QCOMPARE(shown(), QStringLiteral("KGS CM  体积小计(CBM) 外箱|毛重(KGS)"));
+    }
+
+    // What a field or column needs × what the person holds → shown. A form shows a field
+    // again when the person holds its needs; a grid only hides (its column settings decide the
+    // rest).
+    void sight_data()
+    {
+        QTest::addColumn<int>("needs");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<bool>("shown");
+        const int prices = int(Sees::Prices), purchase = int(Sees::Purchase), sales = int(Sees::Sales);
+        QTest::newRow("no needs, nothing held") << 0 << 0 << true;
+        QTest::newRow("price and purchase, both held") << (prices | purchase) << (prices | purchase | sales) << true;
+        QTest::newRow("price and purchase, price only") << (prices | purchase) << prices << false;
+        QTest::newRow("price and purchase, purchase only") << (prices | purchase) << purchase << false;
+        QTest::newRow("sales, everything else") << sales << (prices | purchase | int(Sees::Profit) | int(Sees::Amounts)) << false;
+    }
+    void sight()
+    {
+        QFETCH(int, needs);
+        QFETCH(int, held);
+        QFETCH(bool, shown);
+        Db db = kvtest::sqliteDb();
+        QVERIFY(exec(db, QStringLiteral("create table p (id text primary key, price real)")));
+        QVERIFY(exec(db, QStringLiteral("insert into p values ('A', 2.5)")));
+        Dataset ds(db, QStringLiteral("p"));
+        ds.setSql(QStringLiteral("select * from p"));
+        QVERIFY(ds.open());
+        const Sight need = Sight::fromInt(needs);
+        Form form(&ds);
+        std::unique_ptr<QWidget> host(form.build({{.caption = QStringLiteral("编号"), .field = QStringLiteral("id")},
+                                                  {.caption = QStringLiteral("工厂价格"), .field = QStringLiteral("price"), .seenWith = need}}));
+        LineGrid grid;
+        grid.setColumns(&ds, withSights({{QStringLiteral("price"), need}},
+                                        {{.field = QStringLiteral("id"), .caption = QStringLiteral("编号")},
+                                         {.field = QStringLiteral("price"), .caption = QStringLiteral("单价")}}));
+        form.setFieldVisible(QStringLiteral("price"), false); // shown again only when it may be
+        form.applySight(Sight::fromInt(held));
+        grid.applySight(Sight::fromInt(held));
+        QCOMPARE(!form.control(QStringLiteral("price"))->isHidden(), shown);
+        QCOMPARE(!form.label(QStringLiteral("price"))->isHidden(), shown);
+        QCOMPARE(grid.isColumnVisible(QStringLiteral("price")), shown);
+        QVERIFY(grid.isColumnVisible(QStringLiteral("id")));
+    }
+
     // ---- the editor base ---------------------------------------------------------------------
 
     void editorBase_data() { kvtest::addDbKinds(); }
@@ -614,6 +708,33 @@ private slots:
         ed.setReadOnly(false);
         QVERIFY(ed.runCommand(int(CmdChanges)));
         QCOMPARE(ran, 2);
+    }
+
+    // Commands declared in a table get their handlers by id; an editor's own condition
+    // (`when`) joins the enabled state at every refresh; one without a handler stays not
+    // installed.
+    void commandTableAndWhen()
+    {
+        Boxes boxes;
+        MiniEditor ed(nullptr, nullptr);
+        ed.setRights(rightsWith(true, QStringLiteral("全部")));
+        bool atEnd = false;
+        int ran = 0;
+        QList<CommandSpec> table{{.id = int(CmdAlways), .caption = QStringLiteral("下一条记录"), .use = CommandUse::Always},
+                                 {.id = int(CmdNoRule), .caption = QStringLiteral("保存")},
+                                 {.id = int(CmdNotInstalled), .caption = QStringLiteral("邮件")}};
+        table[0].when = [&atEnd] { return !atEnd; };
+        ed.addCommands(nullptr, table, {{int(CmdAlways), [&ran] { ++ran; }}, {int(CmdNoRule), [&ran] { ran += 10; }}});
+        QVERIFY(ed.commandAction(int(CmdAlways))->isEnabled());
+        atEnd = true;
+        ed.refreshCommands();
+        QVERIFY(!ed.commandAction(int(CmdAlways))->isEnabled());
+        QVERIFY(ed.commandAction(int(CmdNoRule))->isEnabled());
+        QVERIFY(!ed.commandAction(int(CmdNotInstalled))->isEnabled());
+        QVERIFY(ed.runCommand(int(CmdNoRule)));
+        QVERIFY(!ed.runCommand(int(CmdNotInstalled)));
+        QCOMPARE(boxes.shown.takeLast(), QStringLiteral("“邮件”的功能尚未安装，暂时不能使用。"));
+        QCOMPARE(ran, 10);
     }
 
     void editorBase()

@@ -21,6 +21,7 @@
 #include "printing/emailchoice.h"
 #include "printing/printhub.h"
 #include "printing/reportoutput.h"
+#include "support/printfixture.h"
 #include "support/messageboxes.h"
 #include "support/reportfolder.h"
 #include "support/faults.h"
@@ -178,18 +179,11 @@ QVariant valueOf(const report::DataSource *rows, int r, const char *field)
 
 } // namespace
 
-class TestCommodityCost : public QObject {
+class TestCommodityCost : public QObject, kvtest::PrintFixture {
     Q_OBJECT
-    QTemporaryDir out_;
-    QStringList opened_;
 
 private slots:
-    void initTestCase()
-    {
-        installKinds();
-        QVERIFY(kvtest::installReportTemplates());
-        printing::setOpenFileHook([this](const QString &path) { opened_ << path; });
-    }
+    void initTestCase() { QVERIFY(startPrintTests()); }
     void init() { opened_.clear(); }
     void cleanup()
     {

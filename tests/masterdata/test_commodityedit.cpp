@@ -27,6 +27,7 @@
 #include "support/messageboxes.h"
 #include "support/faults.h"
 #include "support/testdb.h"
+#include "support/windowenv.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -454,8 +455,8 @@ private slots:
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
         QCOMPARE(ed->windowTitle(), QStringLiteral("商品资料(只读)--公司货号：G1"));
-        QVERIFY(!ed->action(QStringLiteral("ToolButton15"))->isEnabled());
-        QVERIFY(!ed->action(QStringLiteral("ToolButton2"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::Lock))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::Delete))->isEnabled());
         QVERIFY(ed->form()->controlAs<QLineEdit>(QStringLiteral("commodity"))->isReadOnly());
         ed->addTier();
         QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有修改数据的权限。"));
@@ -540,6 +541,7 @@ private slots:
         QCOMPARE(ed->unitCaption(QStringLiteral("weight")), QStringLiteral("lbs"));
         QCOMPARE(ed->unitCaption(QStringLiteral("length")), QStringLiteral("IN"));
         QCOMPARE(ed->unitCaption(QStringLiteral("volume")), QStringLiteral("CBFT"));
+        kvtest::shoot(ed, QStringLiteral("commodity-imperial"));
         choose(QStringLiteral("英制")); // the same system again converts nothing
         QCOMPARE(c->num(QStringLiteral("c20")), 1165.0);
         choose(QStringLiteral("公制"));
@@ -870,15 +872,15 @@ private slots:
         auto list = listOf(env->db, QStringLiteral("N"));
         auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("N1"), list.get(), false);
         QVERIFY(ed);
-        QVERIFY(!ed->action(QStringLiteral("tlbtnTop"))->isEnabled());
-        QVERIFY(ed->action(QStringLiteral("tlbtnNext"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::First))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::Next))->isEnabled());
         Dataset *c = dtmdlBusiness->dataset(QStringLiteral("adodtstCommodity"));
 
         // Without edits no question is asked.
         QVERIFY(ed->navigate(TfrmCommodityEdit::Move::Last));
         QCOMPARE(ed->code(), QStringLiteral("N3"));
-        QVERIFY(!ed->action(QStringLiteral("tlbtnNext"))->isEnabled());
-        QVERIFY(!ed->action(QStringLiteral("tlbtnEnd"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::Next))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::Last))->isEnabled());
         QVERIFY(ed->navigate(TfrmCommodityEdit::Move::First));
         QCOMPARE(boxes.saveQuestions, 0);
 
@@ -891,7 +893,7 @@ private slots:
         QCOMPARE(ed->isDirty(), SaveChoice(choice) == SaveChoice::Cancel);
         // Another page switches the navigation off.
         ed->pages()->setCurrentIndex(1);
-        QVERIFY(!ed->action(QStringLiteral("tlbtnprevious"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::Prior))->isEnabled());
         ed->pages()->setCurrentIndex(0);
         ed->discard();
         closeEditor(ed);
@@ -990,13 +992,13 @@ private slots:
         auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("N3"), nullptr, false);
         QVERIFY(ed);
         QVERIFY(!ed->isReadOnly());
-        QVERIFY(ed->action(QStringLiteral("ToolButton15"))->isEnabled());
-        QVERIFY(!ed->action(QStringLiteral("ToolButton16"))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::Lock))->isEnabled());
+        QVERIFY(!ed->commandAction(int(Command::Unlock))->isEnabled());
         ed->lockRecord();
         QVERIFY(ed->isReadOnly());
         QCOMPARE(ed->windowTitle(), QStringLiteral("商品资料--(只读)"));
         QCOMPARE(one(env->db, QStringLiteral("select zt from commodity where bianhao='N3'")).toString(), kLocked);
-        QVERIFY(ed->action(QStringLiteral("ToolButton16"))->isEnabled());
+        QVERIFY(ed->commandAction(int(Command::Unlock))->isEnabled());
         ed->addTier();
         QCOMPARE(boxes.shown.value(0), lockedText());
         ed->unlockRecord();

@@ -22,6 +22,7 @@
 #include "data/engine/dataset.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/printfixture.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
 #include "support/quotationwindow.h"
@@ -119,39 +120,20 @@ void grab(QWidget *w, const char *name)
 
 } // namespace
 
-#define QUOTE_ENV(var)        \
-    KV_WINDOW_ENV(var, fill); \
-    PrintHub hub_(var->db);                                                                                   \
-    printHub = &hub_
+#define QUOTE_ENV(var) KV_PRINT_ENV(var, fill)
 
-class TestQuotationPrint : public QObject {
+class TestQuotationPrint : public QObject, kvtest::PrintFixture {
     Q_OBJECT
-    QTemporaryDir out_;
-    QStringList opened_;
 
 private slots:
-    void initTestCase()
-    {
-        installKinds();
-        QVERIFY(kvtest::installReportTemplates());
-        printing::setOpenFileHook([this](const QString &path) { opened_ << path; });
-    }
-    void init()
-    {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        opened_.clear();
-    }
+    void initTestCase() { QVERIFY(startPrintTests()); }
+    void init() { startPrintTest(); }
     void cleanup()
     {
-        printing::setSaveFileHook({});
         TfrmEmailChoice::setAddressHook({});
-        TfrmPrint::instance()->hide();
         if (auto *ed = TfrmPriceEdit::instance())
             ed->closeWithoutSaving();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        printHub = nullptr;
+        endPrintTest();
     }
 
     // command × export right × approval switch × zt × category → the refusal, or none.

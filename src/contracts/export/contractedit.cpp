@@ -312,14 +312,15 @@ QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
         {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = Control::Memo, .span = 3, .objectName = QStringLiteral("DBMemo5")},
         {.caption = QStringLiteral("实际购货每美元成本"), .field = QStringLiteral("cost"), .button = QStringLiteral("..."),
          .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
-         .objectName = QStringLiteral("dxDBButtonEdit1"), .buttonObjectName = QStringLiteral("btnCost")},
+         .objectName = QStringLiteral("dxDBButtonEdit1"), .buttonObjectName = QStringLiteral("btnCost"), .seenWith = forms::Sees::Profit},
         {.caption = QStringLiteral("实际购货每美元盈亏"), .field = QStringLiteral("实际盈亏"), .button = QStringLiteral("..."),
          .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
-         .objectName = QStringLiteral("DBEdit20")},
+         .objectName = QStringLiteral("DBEdit20"), .seenWith = forms::Sees::Profit},
         {.caption = QStringLiteral("预测购货每美元成本"), .field = QStringLiteral("yccost"), .button = QStringLiteral("..."),
          .onButton = [this] { runCommand(int(C::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
-         .objectName = QStringLiteral("DBEdit21")},
-        {.caption = QStringLiteral("预测购货每美元盈亏"), .field = QStringLiteral("预计盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit22")},
+         .objectName = QStringLiteral("DBEdit21"), .seenWith = forms::Sees::Profit},
+        {.caption = QStringLiteral("预测购货每美元盈亏"), .field = QStringLiteral("预计盈亏"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit22"),
+         .seenWith = forms::Sees::Profit},
         {.caption = QStringLiteral("审 批 人"), .field = QStringLiteral("spr"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit23")},
         {.caption = QStringLiteral("审批日期"), .field = QStringLiteral("sprq"), .control = Control::Date, .readOnly = forms::Always,
          .objectName = QStringLiteral("DBDateTimeEditEh3")},
@@ -390,7 +391,6 @@ void TfrmContractEdit::onActivate()
     if (!contract_->isNull(QStringLiteral("prcsize")) && decimals >= 0 && decimals <= 6)
         lines_->setFieldFormat(QStringLiteral("unitprice"), rules::unitPriceFormat(decimals));
     applyColumns();
-    applyMetric();
     CalculateCost();
     grid_->view()->viewport()->update();
 }
@@ -408,20 +408,12 @@ void TfrmContractEdit::applyColumns()
 
 void TfrmContractEdit::hidePrices()
 {
-    ColumnRights r;
-    r.priceRight = rights().price;
-    r.showPurchasePrice = settingOn(QStringLiteral("showghprice"));
-    r.xiaoshou = hasRight(Right::xiaoshou);
-    r.showjhamt = hasRight(Right::showjhamt);
-    r.caigou = hasRight(Right::caigou);
-    r.yingkui = hasRight(Right::yingkui);
-    const HiddenFields hidden = hiddenFields(r);
-    for (const QString &f : hidden.columns)
-        grid_->setColumnVisible(f, false);
+    // The price columns and profit figures by their declarations; the supplier page's
+    // supplier as the lines' 供货厂商.
+    grid_->applySight(sight());
+    form_->applySight(sight());
     if (supplierGrid_)
-        supplierGrid_->setColumnVisible(QStringLiteral("supplier"), !hidden.columns.contains(QStringLiteral("供货厂商")));
-    for (const char *f : {"cost", "实际盈亏", "yccost", "预计盈亏"})
-        form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
+        supplierGrid_->setColumnVisible(QStringLiteral("supplier"), forms::sees(sight(), priceColumnSights().value(QStringLiteral("供货厂商"))));
 }
 
 void TfrmContractEdit::headerChanged()
@@ -430,14 +422,10 @@ void TfrmContractEdit::headerChanged()
         return;
     const QString key = number();
     const QString customer = contract_->str(QStringLiteral("cust_id"));
-    const QString metric = contract_->str(QStringLiteral("metric"));
     if (key.compare(shownKey_, Qt::CaseInsensitive) != 0 || customer.compare(shownCustomer_, Qt::CaseInsensitive) != 0)
         loadCustomer();
-    if (metric != shownMetric_ && grid_)
-        applyMetric();
     shownKey_ = key;
     shownCustomer_ = customer;
-    shownMetric_ = metric;
 }
 
 void TfrmContractEdit::loadCustomer()

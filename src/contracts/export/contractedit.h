@@ -105,6 +105,7 @@ private:
     // The columns of config.ini's section of the contract's kind, then the rights (HidePrice).
     void applyColumns();
     void hidePrices();
+    bool purchasePricesShown() const override { return settingOn(QStringLiteral("showghprice")); }
 
     forms::ColumnSettings columns_{forms::contractColumnKeys()}; // what this window applied
     Dataset *attachments_ = nullptr;
@@ -118,7 +119,7 @@ private:
     QComboBox *formatBox_ = nullptr;
     QToolButton *excelButton_ = nullptr;
     QLabel *stateLabel_ = nullptr;
-    QString shownKey_, shownCustomer_, shownMetric_;
+    QString shownKey_, shownCustomer_;
 };
 
 } // namespace kv::contracts

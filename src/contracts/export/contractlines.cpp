@@ -46,11 +46,11 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
 
     const QStringList units = quotations::columnValues(dtmdlBusiness->adodtstUnit, QStringLiteral("unit_e"));
     const QStringList packings = quotations::columnValues(dtmdlBusiness->adodtstPackage, QStringLiteral("package_e"));
-    const QString money = QStringLiteral("#,0.00"), amount = QStringLiteral("#,0.##"), measure = QStringLiteral("#,0.000");
+    const QString money = QStringLiteral("#,0.00"), amount = QStringLiteral("#,0.##");
     const QString carton = QStringLiteral("外包装|");
     grid_ = new forms::LineGrid(host);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setColumns(lines_, {
+    grid_->setColumns(lines_, forms::withSights(priceColumnSights(), QList<forms::LineColumn>{
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
         {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110, .onButton = [this](int) { importFromCatalogue(); }},
         {.field = QStringLiteral("khitem"), .caption = QStringLiteral("客户货号"), .width = 100},
@@ -79,15 +79,7 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("qtyctn"), .caption = QStringLiteral("每箱数量")},
         {.field = QStringLiteral("packnum"), .caption = QStringLiteral("件数"), .footer = Footer::Sum, .footerFormat = amount},
         {.field = QStringLiteral("packunit"), .caption = QStringLiteral("包装单位"), .width = 70, .pickList = packings, .objectName = QStringLiteral("package_e")},
-        {.field = QStringLiteral("length"), .caption = carton + QStringLiteral("长")},
-        {.field = QStringLiteral("width"), .caption = carton + QStringLiteral("宽")},
-        {.field = QStringLiteral("height"), .caption = carton + QStringLiteral("高")},
-        {.field = QStringLiteral("measctn"), .caption = carton + QStringLiteral("体积"), .readOnly = true},
-        {.field = QStringLiteral("grsctn"), .caption = carton + QStringLiteral("毛重")},
-        {.field = QStringLiteral("netctn"), .caption = carton + QStringLiteral("净重")},
-        {.field = QStringLiteral("meas"), .caption = QStringLiteral("体积小计"), .footer = Footer::Sum, .footerFormat = measure},
-        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
+    } + cartonColumns(carton) + QList<forms::LineColumn>{
         {.field = QStringLiteral("codebar1"), .caption = QStringLiteral("公司条形码"), .width = 110},
         {.field = QStringLiteral("codebar2"), .caption = QStringLiteral("客户条形码"), .width = 110},
         {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
@@ -99,8 +91,9 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("tax"), .caption = QStringLiteral("预计退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
         {.field = QStringLiteral("ghtax"), .caption = QStringLiteral("合同退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
         {.field = QStringLiteral("ghrmb"), .caption = QStringLiteral("购货人民币"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
-    });
+    }));
     grid_->setFrozenColumns(2);
+    grid_->followMeasure(contract_, QStringLiteral("metric"), quotations::documentUnits);
     grid_->view()->setAccessibleName(QStringLiteral("商品名细"));
     grid_->setLayoutKey(QStringLiteral("contractLines"));
     v->addWidget(grid_, 1);
@@ -108,17 +101,12 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
     connect(grid_, &forms::LineGrid::rowActivated, this, [this](int) { runCommand(int(C::LineEditor)); });
 
     // The grid's own menu: the line commands and those still to come.
-    auto *menu = new QMenu(grid_);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QList<int> menu;
     for (C c : {C::AddLine, C::InsertLine, C::CopyLine, C::DeleteLine, C::UndoDelete, C::LineEditor, C::Delivery, C::Requirements,
                 C::PriceCalculator, C::PriceCheck, C::DataChoice, C::ImportFromCatalogue, C::RefreshFromCatalogue, C::UpdateCatalogue,
                 C::Columns, C::SortLines, C::DuplicatePictures})
-        menu->addAction(commandAction(int(c)));
-    for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
-    }
+        menu << int(c);
+    addGridMenu(grid_, menu);
     return host;
 }
 

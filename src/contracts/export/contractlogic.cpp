@@ -44,23 +44,17 @@ bool numberOwnLines(const Db &db, const QString &number, DbError *err)
 
 // ---- columns ------------------------------------------------------------------------------------
 
-HiddenFields hiddenFields(const ColumnRights &r)
+QHash<QString, forms::Sight> priceColumnSights()
 {
-    HiddenFields h;
-    const QString purchase = QStringLiteral("yjcgdj"), contracted = QStringLiteral("gcprice"), price = QStringLiteral("unitprice"),
-                  discounted = QStringLiteral("disCountPrice"), amount = QStringLiteral("amount"), declared = QStringLiteral("报关单价");
-    if (!r.priceRight)
-        h.columns << purchase << contracted << price << discounted << amount;
-    else if (!r.showPurchasePrice)
-        h.columns << purchase << contracted;
-    if (!r.xiaoshou)
-        h.columns << price << discounted << amount << declared << QStringLiteral("供货厂商");
-    if (!r.showjhamt)
-        h.columns << price << discounted << QStringLiteral("供货厂商");
-    if (!r.caigou)
-        h.columns << purchase << contracted;
-    h.profitFields = !r.yingkui;
-    return h;
+    using forms::Sees;
+    const forms::Sight purchase = Sees::Prices | Sees::PurchasePrice | Sees::Purchase, price = Sees::Prices | Sees::Sales | Sees::Amounts;
+    return {{QStringLiteral("yjcgdj"), purchase},
+            {QStringLiteral("gcprice"), purchase},
+            {QStringLiteral("unitprice"), price},
+            {QStringLiteral("disCountPrice"), price},
+            {QStringLiteral("amount"), Sees::Prices | Sees::Sales},
+            {QStringLiteral("报关单价"), Sees::Sales},
+            {QStringLiteral("供货厂商"), Sees::Sales | Sees::Amounts}};
 }
 
 // ---- the contract as a whole --------------------------------------------------------------------

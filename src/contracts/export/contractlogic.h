@@ -6,6 +6,9 @@
 //   const lists::DocumentKind &k = contractSpecFor(contract.str("cntr_type"));
 //   if (auto r = commandRefusal(k, ContractCommand::AddLine, context, RecordFacts::of(contract)))
 //       → show *r and stop
+#include "forms/fieldshow.h"
+
+#include <QHash>
 #include "contracts/contractcommon.h"
 #include "contracts/export/kind.h"
 #include "forms/changeguard.h"
@@ -44,17 +47,13 @@ bool numberOwnLines(const Db &db, const QString &number, DbError *err);
 
 // ---- columns ----------------------------------------------------------------------------------
 
-// What decides which price columns and figures a person sees (HidePrice).
-struct ColumnRights {
-    bool priceRight = false;        // the editor's rights: see prices
-    bool showPurchasePrice = false; // yuqi.showghprice
-    bool xiaoshou = false, showjhamt = false, caigou = false, yingkui = false; // the person's flags
-};
-struct HiddenFields {
-    QSet<QString> columns;      // line fields whose columns are hidden
-    bool profitFields = false;  // the header's cost and profit figures
-};
-HiddenFields hiddenFields(const ColumnRights &r);
+// What a person needs to see each price column of the lines (HidePrice, declared on the
+// columns, forms/fieldshow.h): purchase prices by the price right, the purchase flag and the
+// setting `showghprice`; the export price and its discount by the price right, the sales flag
+// and the settled-amounts flag; the amount by the price right and the sales flag; the customs
+// price by the sales flag; the supplier by the sales and settled-amounts flags. The cost and
+// profit figures need the profit flag.
+QHash<QString, forms::Sight> priceColumnSights();
 
 // ---- the contract as a whole ----------------------------------------------------------------
 

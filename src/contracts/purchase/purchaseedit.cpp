@@ -382,7 +382,6 @@ void TfrmPurchaseEdit::onActivate()
         lines_->setFieldFormat(QStringLiteral("unitprice"), rules::unitPriceFormat(decimals));
     applyKind();
     applyColumns();
-    applyMetric();
     CalculateCost();
     grid_->view()->viewport()->update();
 }
@@ -446,17 +445,13 @@ void TfrmPurchaseEdit::headerChanged()
         return;
     const QString key = number();
     const QString partner = contract_->str(QStringLiteral("cust_id"));
-    const QString metric = contract_->str(QStringLiteral("metric"));
     const QString link = contract_->str(QStringLiteral("wxht"));
     if (key.compare(shownKey_, Qt::CaseInsensitive) != 0 || partner.compare(shownPartner_, Qt::CaseInsensitive) != 0)
         loadPartner();
-    if (metric != shownMetric_ && grid_)
-        applyMetric();
     // The export prices follow the export contract named in the header.
     if (link != shownLink_ && grid_)
         grid_->view()->viewport()->update();
     shownPartner_ = partner;
-    shownMetric_ = metric;
     shownLink_ = link;
 }
 

@@ -124,7 +124,7 @@ private:
     QLabel *stateLabel_ = nullptr;
     QLabel *costLabel_ = nullptr;
     QLineEdit *rateBox_ = nullptr;
-    QString shownKey_, shownPartner_, shownMetric_, shownLink_;
+    QString shownKey_, shownPartner_, shownLink_;
 };
 
 } // namespace kv::contracts

@@ -102,13 +102,13 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
     topRow->addWidget(costLabel_);
     v->addLayout(topRow);
 
-    const QString money = QStringLiteral("#,0.00"), amount = QStringLiteral("#,0.##"), measure = QStringLiteral("#,0.000");
+    const QString money = QStringLiteral("#,0.00"), amount = QStringLiteral("#,0.##");
     const QString carton = QStringLiteral("外箱|");
     Dataset *units = dtmdlBusiness->adodtstUnit;
     Dataset *packings = dtmdlBusiness->adodtstPackage;
     grid_ = new forms::LineGrid(host);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
-    grid_->setColumns(lines_, {
+    grid_->setColumns(lines_, QList<forms::LineColumn>{
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
         {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110, .onButton = [this](int) { importFromCatalogue(); }},
         {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
@@ -138,15 +138,7 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("packnum"), .caption = QStringLiteral("件数"), .footer = Footer::Sum, .footerFormat = amount},
         {.field = QStringLiteral("packunit"), .caption = QStringLiteral("包装单位"), .width = 70, .objectName = QStringLiteral("package_c"),
          .lookupList = packings, .lookupKey = QStringLiteral("package_e"), .lookupShow = QStringLiteral("package_c")},
-        {.field = QStringLiteral("length"), .caption = carton + QStringLiteral("长")},
-        {.field = QStringLiteral("width"), .caption = carton + QStringLiteral("宽")},
-        {.field = QStringLiteral("height"), .caption = carton + QStringLiteral("高")},
-        {.field = QStringLiteral("measctn"), .caption = carton + QStringLiteral("体积"), .readOnly = true},
-        {.field = QStringLiteral("grsctn"), .caption = carton + QStringLiteral("毛重")},
-        {.field = QStringLiteral("netctn"), .caption = carton + QStringLiteral("净重")},
-        {.field = QStringLiteral("meas"), .caption = QStringLiteral("体积小计"), .footer = Footer::Sum, .footerFormat = measure},
-        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
+    } + cartonColumns(carton) + QList<forms::LineColumn>{
         // The marks are written by the save (generated) or in the marks window.
         {.field = QStringLiteral("shipmark"), .caption = QStringLiteral("唛头"), .width = 120, .readOnly = true,
          .onButton = [this](int) { runCommand(int(P::Marks)); }},
@@ -157,6 +149,7 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("ghrmb"), .caption = QStringLiteral("购货人民币"), .readOnly = true, .hidden = true},
     });
     grid_->setFrozenColumns(2);
+    grid_->followMeasure(contract_, QStringLiteral("metric"), quotations::documentUnits);
     grid_->setAccessibleCaption(QStringLiteral("商品名细"));
     grid_->setLayoutKey(QStringLiteral("purchaseLines"));
     v->addWidget(grid_, 1);
@@ -166,17 +159,12 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
     connect(lines_, &Dataset::rowRemoved, this, [this](int) { linesShownChanged(); });
 
     // The grid's own menu: the line commands and those still to come.
-    auto *menu = new QMenu(grid_);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QList<int> menu;
     for (P c : {P::AddLine, P::InsertLine, P::CopyLine, P::DeleteLine, P::UndoDelete, P::LineEditor, P::Delivery, P::Packings, P::Requirements,
                 P::Marks, P::Standard, P::HsCode, P::DataChoice, P::ImportFromCatalogue, P::RefreshFromCatalogue, P::UpdateCatalogue,
                 P::Columns, P::SortLines, P::DuplicatePictures})
-        menu->addAction(commandAction(int(c)));
-    for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
-    }
+        menu << int(c);
+    addGridMenu(grid_, menu);
     return host;
 }
 
@@ -197,13 +185,7 @@ QWidget *TfrmPurchaseEdit::buildMaterials(QWidget *parent)
         {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 160},
     });
     materialGrid_->setAccessibleCaption(QStringLiteral("进口料件"));
-    auto *menu = new QMenu(materialGrid_);
-    menu->setObjectName(QStringLiteral("PopupMenu2"));
-    menu->addAction(commandAction(int(P::AddMaterial)));
-    menu->addAction(commandAction(int(P::DeleteMaterial)));
-    materialGrid_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(materialGrid_->view(), &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &p) { menu->popup(materialGrid_->view()->viewport()->mapToGlobal(p)); });
+    addGridMenu(materialGrid_, {int(P::AddMaterial), int(P::DeleteMaterial)}, QStringLiteral("PopupMenu2"));
     return materialGrid_;
 }
 

@@ -3,55 +3,41 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/globals.h"
-#include "data/picturestore.h"
+#include "data/pricehistory.h"
 #include "data/rules/commodityrules.h"
-#include "data/rules/utils.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "lists/doccopy.h"
 #include "lists/recordcommands.h"
-#include "data/pricehistory.h"
 #include "masterdata/commodity/commodityfields.h"
 #include "masterdata/commodity/comprint.h"
 #include "masterdata/commodity/costpage.h"
 #include "masterdata/commodity/historypage.h"
+#include "masterdata/commodity/kind.h"
 #include "masterdata/commodity/othersupplier.h"
 #include "masterdata/dictionaries/picktargets.h"
-#include "masterdata/pictures/picturewindow.h"
-#include "platform/picture/pictureview.h"
 #include "platform/rtf/richtexteditor.h"
-#include "forms/dosmove.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
-#include "forms/openaddress.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace kv::commodity {
 
 namespace {
 
 QPointer<TfrmCommodityEdit> theEditor;
-
 
 const char *const kCategoryLevels[4] = {"大类", "小类", "子类", "细类"};
 
@@ -92,8 +78,9 @@ TfrmCommodityEdit *TfrmCommodityEdit::open(QWidget *parent, const QString &code,
 }
 
 TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
-    : EditorBase(kRightsItem, parent), list_(list)
+    : EditorBase(kRightsItem, parent)
 {
+    setList(list, QStringLiteral("bianhao"));
     setObjectName(QStringLiteral("TfrmCommodityEdit"));
     setWindowTitle(QStringLiteral("商品资料编辑"));
     auto ds = [](const char *name) { return dtmdlBusiness->dataset(QString::fromLatin1(name)); };
@@ -151,15 +138,13 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     histories_ = new HistoryPages(db, {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, this);
     pages_->addTab(histories_, QStringLiteral("以往价格情况"));
     costPage_ = new CostPage(goods_, costs_, [this] { pickMaterial(); }, this);
-    costPage_->addCommands(addCommands(nullptr, {
-        {.id = int(Command::AddMaterial), .caption = QStringLiteral("增加一行材料"), .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
-         .run = [this] { addMaterial(); }, .use = forms::CommandUse::Writable},
-        {.id = int(Command::DeleteMaterial), .caption = QStringLiteral("删除一行材料"), .shortcut = QKeySequence(QStringLiteral("Ctrl+L")),
-         .run = [this] { deleteMaterial(); }, .use = forms::CommandUse::Writable},
-    }), addCommands(nullptr, {{.id = int(Command::CostPrice), .caption = QStringLiteral("计算价格"), .run = [this] { costPage_->calculatePrice(); },
-                              .use = forms::CommandUse::Writable}}).constFirst(),
-        addCommands(nullptr, {{.id = int(Command::CostPrint), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印成本核算"),
-                              .run = [this] { showCostSheet(this, goods_, costs_, commodity_); }, .use = forms::CommandUse::Always}}).constFirst());
+    const QList<QAction *> cost = addCommands(nullptr, costCommands(), {
+        {int(Command::AddMaterial), [this] { addMaterial(); }},
+        {int(Command::DeleteMaterial), [this] { deleteMaterial(); }},
+        {int(Command::CostPrice), [this] { costPage_->calculatePrice(); }},
+        {int(Command::CostPrint), [this] { showCostSheet(this, goods_, costs_, commodity_); }},
+    });
+    costPage_->addCommands(cost.mid(0, 2), cost.at(2), cost.at(3));
     pages_->addTab(costPage_, QStringLiteral("商品成本核算"));
     pages_->setTabVisible(3, prices_.history);
     costPage_->setPricesVisible(prices_.costPanels);
@@ -183,8 +168,6 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     resize(1180, 860);
 }
 
-QAction *TfrmCommodityEdit::action(const QString &objectName) const { return findChild<QAction *>(objectName); }
-
 picture::PicturePane *TfrmCommodityEdit::picturePane(int slot) const
 {
     return slot >= 1 && slot <= 5 ? pictures_[slot - 1] : nullptr;
@@ -194,11 +177,8 @@ QComboBox *TfrmCommodityEdit::mainSupplierBox() const { return form_->controlAs<
 
 QString TfrmCommodityEdit::unitCaption(const QString &which) const
 {
-    if (which == QStringLiteral("weight"))
-        return weightUnits_[0]->text();
-    if (which == QStringLiteral("length"))
-        return lengthUnit_->text();
-    return volumeUnits_[0]->text();
+    const QString field = which == QStringLiteral("weight") ? QStringLiteral("grsctn") : which == QStringLiteral("length") ? QStringLiteral("height") : QStringLiteral("c20");
+    return packingForm_->unitCaption(field);
 }
 
 // ---- building -------------------------------------------------------------------------------
@@ -209,45 +189,49 @@ void TfrmCommodityEdit::buildToolBar()
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [this, bar](const QString &text, const QString &tip, const char *name, std::function<void()> fn) {
-        QAction *a = bar->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, std::move(fn));
-        return a;
-    };
-    add(QStringLiteral("第一条记录"), QStringLiteral("第一条记录"), "tlbtnTop", [this] { navigate(Move::First); });
-    add(QStringLiteral("前一条记录"), QStringLiteral("前一条记录"), "tlbtnprevious", [this] { navigate(Move::Prior); });
-    add(QStringLiteral("下一条记录"), QStringLiteral("下一条记录"), "tlbtnNext", [this] { navigate(Move::Next); });
-    add(QStringLiteral("最后一条记录"), QStringLiteral("最后一条记录"), "tlbtnEnd", [this] { navigate(Move::Last); });
-    bar->addSeparator();
-    add(QStringLiteral("存盘"), QStringLiteral("保存"), "ToolButton10", [this] { save(); })->setShortcut(QKeySequence::Save);
-    add(QStringLiteral("锁定资料"), QStringLiteral("锁定资料"), "ToolButton15", [this] { lockRecord(); });
-    add(QStringLiteral("解除锁定"), QStringLiteral("解除锁定"), "ToolButton16", [this] { unlockRecord(); });
-    add(QStringLiteral("删除当前资料"), QStringLiteral("删除当前资料"), "ToolButton2", [this] { deleteCommodity(); });
-    // Copying and the outputs check their rights themselves; they work on a read-only record.
     auto output = [this](DataSheetOutput o) { return [this, o] { runDataSheetOutput(o, outputContext()); }; };
-    addCommands(bar, {
-        {.id = int(Command::Copy), .caption = QStringLiteral("转抄资料"), .run = [this] {
-             // The editor goes on with the copy.
-             if (const auto copied = lists::runCopyCommand(*this, 1, loadedKey_))
+    QList<forms::CommandSpec> commands = toolBarCommands();
+    for (forms::CommandSpec &c : commands)
+        c.when = [this, id = Command(c.id)] { return commandOn(id); };
+    addCommands(bar, commands, {
+        {int(Command::First), [this] { navigate(Move::First); }},
+        {int(Command::Prior), [this] { navigate(Move::Prior); }},
+        {int(Command::Next), [this] { navigate(Move::Next); }},
+        {int(Command::Last), [this] { navigate(Move::Last); }},
+        {int(Command::Save), [this] { save(); }},
+        {int(Command::Lock), [this] { lockRecord(); }},
+        {int(Command::Unlock), [this] { unlockRecord(); }},
+        {int(Command::Delete), [this] { deleteCommodity(); }},
+        {int(Command::Copy), [this] {
+             if (const auto copied = lists::runCopyCommand(*this, 1, loadedKey_)) // the editor goes on with the copy
                  loadRecord(*copied);
-         }, .use = forms::CommandUse::Always},
-        {.id = int(Command::Print), .caption = QStringLiteral("打印"), .run = [this] {
-             if (const auto refused = dataSheetRefusal(DataSheetOutput::Preview, rights())) {
-                 showMessage(this, messageTitle(), *refused);
-                 return;
-             }
+         }},
+        {int(Command::Print), [this] {
+             if (const auto refused = dataSheetRefusal(DataSheetOutput::Preview, rights()))
+                 return showMessage(this, messageTitle(), *refused);
              TfrmComPrint dialog(outputContext(), histories_, {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, this);
              dialog.exec();
-         }, .use = forms::CommandUse::Always, .separatorBefore = true},
-        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改模板"), .run = output(DataSheetOutput::Design), .use = forms::CommandUse::Always},
-        {.id = int(Command::Email), .caption = QStringLiteral("发送电子邮件"), .run = output(DataSheetOutput::Mail), .use = forms::CommandUse::Always},
-        {.id = int(Command::Word), .caption = QStringLiteral("保存为WORD格式"), .run = output(DataSheetOutput::Word), .use = forms::CommandUse::Always},
-        {.id = int(Command::Pdf), .caption = QStringLiteral("输出为PDF文件"), .run = output(DataSheetOutput::Pdf), .use = forms::CommandUse::Always},
+         }},
+        {int(Command::TemplateDesign), output(DataSheetOutput::Design)},
+        {int(Command::Email), output(DataSheetOutput::Mail)},
+        {int(Command::Word), output(DataSheetOutput::Word)},
+        {int(Command::Pdf), output(DataSheetOutput::Pdf)},
+        {int(Command::Close), [this] { close(); }},
     });
-    bar->addSeparator();
-    add(QStringLiteral("关闭"), QStringLiteral("关闭"), "ToolButton7", [this] { close(); });
+}
+
+bool TfrmCommodityEdit::commandOn(Command command) const
+{
+    const NavigationButtons b = navigation();
+    switch (command) {
+    case Command::First: return b.first;
+    case Command::Prior: return b.prior;
+    case Command::Next: return b.next;
+    case Command::Last: return b.last;
+    case Command::Lock: return state().lockEnabled;
+    case Command::Unlock: return state().unlockEnabled;
+    default: return true;
+    }
 }
 
 // ---- loading a record -----------------------------------------------------------------------
@@ -290,29 +274,11 @@ void TfrmCommodityEdit::showRecord()
     reloadMainSupplierList();
     loadPictures();
     loadTech();
-    applyUnitCaptions();
     loadSummary();
     histories_->setCommodity(loadedKey_);
     costPage_->refresh();
     refreshState();
     updateNavigation();
-}
-
-void TfrmCommodityEdit::loadPictures()
-{
-    const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
-    for (int i = 0; i < 5; ++i)
-        pictures_[i]->setPicture(hasRow ? photo_->value(QString::fromUtf8(kPictureFields[i])).toByteArray() : QByteArray());
-}
-
-void TfrmCommodityEdit::loadTech()
-{
-    // The standard of the record shown; an empty one clears the editor.
-    const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
-    const QByteArray stored = hasRow ? photo_->value(QStringLiteral("tech")).toByteArray() : QByteArray();
-    const rtf::ReadResult r = techPane_->setRtf(stored);
-    if (!r.ok)
-        statusBar()->showMessage(QStringLiteral("技术标准：") + r.message(), 10000);
 }
 
 void TfrmCommodityEdit::reloadCategoryLists()
@@ -342,54 +308,18 @@ void TfrmCommodityEdit::reloadMainSupplierList()
     QComboBox *box = mainSupplierBox();
     if (!box)
         return;
-    {
-        const QSignalBlocker block(box);
-        box->clear();
-        const int n = suppliers_->isOpen() ? suppliers_->recordCount() : 0;
-        const int flag = suppliers_->fieldIndex(QStringLiteral("bz")), key = suppliers_->fieldIndex(QStringLiteral("supplier_id")),
-                  name = suppliers_->fieldIndex(QStringLiteral("supplier"));
-        for (int r = 0; r < n && flag >= 0 && key >= 0; ++r) {
-            if (!suppliers_->valueAt(r, flag).toBool())
-                continue;
-            const QString id = suppliers_->valueAt(r, key).toString().trimmed();
-            const QString shown = name >= 0 ? suppliers_->valueAt(r, name).toString().trimmed() : QString();
-            if (!id.isEmpty() && box->findData(id, Qt::UserRole, Qt::MatchFixedString) < 0)
-                box->addItem(shown.isEmpty() ? id : id + QStringLiteral("  ") + shown, id);
-        }
-        // A supplier of older data that no row marks still shows.
-        const QString current = commodity_->str(QStringLiteral("cust_id"));
-        if (!current.isEmpty() && box->findData(current, Qt::UserRole, Qt::MatchFixedString) < 0)
-            box->addItem(current, current);
-        box->setCurrentIndex(current.isEmpty() ? -1 : box->findData(current, Qt::UserRole, Qt::MatchFixedString));
-    }
-}
-
-void TfrmCommodityEdit::applyUnitCaptions()
-{
-    const auto c = unitCaptions(commodity_->value(QStringLiteral("metric")).toString());
-    if (!c)
-        return;
-    for (QLabel *l : weightUnits_)
-        l->setText(c->weight);
-    lengthUnit_->setText(c->length);
-    for (QLabel *l : volumeUnits_)
-        l->setText(c->volume);
-    for (const char *f : {"grsctn", "netctn"})
-        if (QWidget *w = packingForm_->control(QString::fromLatin1(f)))
-            w->setAccessibleDescription(c->weight);
-    for (const char *f : {"length", "width", "height"})
-        if (QWidget *w = packingForm_->control(QString::fromLatin1(f)))
-            w->setAccessibleDescription(c->length);
-    for (const char *f : {"c20", "c40", "c40hq"})
-        if (QWidget *w = packingForm_->control(QString::fromLatin1(f)))
-            w->setAccessibleDescription(c->volume);
+    const QSignalBlocker block(box);
+    box->clear();
+    const QString current = commodity_->str(QStringLiteral("cust_id"));
+    for (const auto &[id, shown] : mainSupplierItems(*suppliers_, current))
+        box->addItem(shown, id);
+    box->setCurrentIndex(current.isEmpty() ? -1 : box->findData(current, Qt::UserRole, Qt::MatchFixedString));
 }
 
 void TfrmCommodityEdit::applyPriceVisibility()
 {
-    form_->setFieldVisible(QStringLiteral("rmbprice"), prices_.factoryPrice);
-    form_->setFieldVisible(QStringLiteral("usdprice"), prices_.exportPrice);
-    form_->setFieldVisible(QStringLiteral("curency"), prices_.exportPrice);
+    // The price fields by their declarations; the pieces around them by the rule of the window.
+    form_->applySight(sight());
     summaryBox_->setVisible(prices_.summary || prices_.codedPrice);
     for (QLineEdit *e : summaryBox_->findChildren<QLineEdit *>())
         e->setVisible(prices_.summary);
@@ -403,20 +333,32 @@ void TfrmCommodityEdit::applyPriceVisibility()
     supplierPricesButton_->setVisible(prices_.supplierPrices);
 }
 
-void TfrmCommodityEdit::updateNavigation()
+NavigationButtons TfrmCommodityEdit::navigation(int *row, int *count, bool *more) const
 {
     // The page's rows are read only as far as needed: a list with rows still to read has one
     // after the current row at least.
-    const bool haveList = list_ && list_->isOpen();
-    const int row = haveList ? list_->recNo() : -1;
-    const bool more = haveList && list_->canFetchMore();
-    const int read = haveList ? list_->fetchedCount() : 0;
-    const int count = more ? std::max(read, row + 2) : read;
-    const NavigationButtons b = navigationButtons(row, count, pages_->currentIndex() == 0);
-    action(QStringLiteral("tlbtnTop"))->setEnabled(b.first);
-    action(QStringLiteral("tlbtnprevious"))->setEnabled(b.prior);
-    action(QStringLiteral("tlbtnNext"))->setEnabled(b.next);
-    action(QStringLiteral("tlbtnEnd"))->setEnabled(b.last);
+    Dataset *l = list();
+    const bool haveList = l && l->isOpen();
+    *row = haveList ? l->recNo() : -1;
+    *more = haveList && l->canFetchMore();
+    const int read = haveList ? l->fetchedCount() : 0;
+    *count = *more ? std::max(read, *row + 2) : read;
+    return navigationButtons(*row, *count, pages_ && pages_->currentIndex() == 0);
+}
+
+NavigationButtons TfrmCommodityEdit::navigation() const
+{
+    int row = 0, count = 0;
+    bool more = false;
+    return navigation(&row, &count, &more);
+}
+
+void TfrmCommodityEdit::updateNavigation()
+{
+    int row = 0, count = 0;
+    bool more = false;
+    navigation(&row, &count, &more);
+    refreshCommands();
     QString text = QStringLiteral("公司货号：") + loadedKey_;
     if (row >= 0)
         text += more ? QStringLiteral("    第 %1 条").arg(row + 1) : QStringLiteral("    第 %1 条，共 %2 条").arg(row + 1).arg(count);
@@ -497,15 +439,10 @@ void TfrmCommodityEdit::applyReadOnly(bool readOnly)
     costPage_->setReadOnly(readOnly);
     for (QToolButton *b : std::as_const(pictureButtons_))
         b->setEnabled(!readOnly);
-    for (QAction *a : tiersGrid_->view()->actions())
-        a->setEnabled(!readOnly);
     containerButton_->setEnabled(!readOnly);
     supplierPricesButton_->setEnabled(!readOnly);
     if (auto *b = findChild<QToolButton *>(QStringLiteral("SpeedButton3")))
         b->setEnabled(!readOnly);
-    action(QStringLiteral("ToolButton15"))->setEnabled(s.lockEnabled);
-    action(QStringLiteral("ToolButton16"))->setEnabled(s.unlockEnabled);
-    action(QStringLiteral("ToolButton2"))->setEnabled(!readOnly);
 }
 
 void TfrmCommodityEdit::changeEvent(QEvent *event)
@@ -529,41 +466,12 @@ std::optional<QString> TfrmCommodityEdit::validate() const
     return std::nullopt;
 }
 
-bool TfrmCommodityEdit::stageTech(DbError *err)
-{
-    // The standard goes into the photo row of the record it was loaded for.
-    if (photo_->isEmpty()) {
-        photo_->append();
-        photo_->setValue(QStringLiteral("bianhao"), loadedKey_);
-    } else if (photo_->str(QStringLiteral("bianhao")).compare(loadedKey_, Qt::CaseInsensitive) != 0) {
-        *err = {QStringLiteral("技术标准不属于当前商品，未保存。"), {}};
-        return false;
-    }
-    photo_->setValue(QStringLiteral("tech"), techPane_->isEmpty() ? QVariant() : QVariant(techPane_->rtf()));
-    return photo_->post(err);
-}
-
 QList<GroupWrite> TfrmCommodityEdit::recordWrites()
 {
     QList<GroupWrite> writes = EditorBase::recordWrites();
     if (techPane_->isModified())
         writes.append({QStringLiteral("技术标准"), [this](DbError *e) { return stageTech(e) && photo_->updateBatch(e); }});
     return writes;
-}
-
-void TfrmCommodityEdit::storeTechNow()
-{
-    if (isReadOnly() || !techPane_->isModified())
-        return;
-    DbError err;
-    if (stageTech(&err) && photo_->updateBatch(&err)) {
-        techPane_->setModified(false);
-        return;
-    }
-    photo_->cancel();
-    photo_->cancelBatch();
-    photo_->requery();
-    showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
 }
 
 void TfrmCommodityEdit::discardRecord()
@@ -577,7 +485,6 @@ void TfrmCommodityEdit::discardRecord()
     reloadCategoryLists();
     reloadMainSupplierList();
     loadTech();
-    applyUnitCaptions();
 }
 
 bool TfrmCommodityEdit::reloadRecord()
@@ -594,20 +501,9 @@ bool TfrmCommodityEdit::reloadRecord()
 
 bool TfrmCommodityEdit::mendConflict()
 {
-    // A refund rate that the HS codes spread over the catalogue while this record was open
-    // is the program's own change: when it is the only one, the record takes the stored rate
-    // and keeps every edit of the user (a rate the user typed too).
-    if (!commodity_->post())
-        return false;
-    const auto changed = rules::storedChanges(*commodity_, QStringLiteral("commodity"), QStringLiteral("bianhao"));
-    if (!changed || *changed != QStringList{QStringLiteral("taxrate")})
-        return false;
-    const QList<QPair<QString, QVariant>> edits = rules::editedFields(*commodity_);
-    if (!commodity_->requery() || commodity_->isEmpty())
-        return false;
-    for (const auto &[field, value] : edits)
-        commodity_->setCalc(field, value);
-    return commodity_->post();
+    // The refund rate that the HS codes spread meanwhile, keeping every edit of the user (a
+    // rate the user typed too).
+    return takeStoredRate(*commodity_);
 }
 
 QString TfrmCommodityEdit::saveErrorText(const QString &failedPart, const DbError &err) const
@@ -628,55 +524,23 @@ void TfrmCommodityEdit::afterSave()
 {
     techPane_->setModified(false);
     reloadMainSupplierList();
-    refreshList();
     refreshState();
-}
-
-void TfrmCommodityEdit::beforeClose()
-{
-    refreshList();
-}
-
-void TfrmCommodityEdit::refreshList()
-{
-    if (!list_ || !list_->isOpen())
-        return;
-    list_->requery();
-    list_->locate(QStringLiteral("bianhao"), loadedKey_);
-}
-
-bool TfrmCommodityEdit::settleChanges()
-{
-    commitControls();
-    if (!isDirty())
-        return true;
-    switch (askSaveDiscardCancel(this, messageTitle(), QStringLiteral("资料已修改，是否保存？"))) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        discard();
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
 }
 
 // ---- commands ---------------------------------------------------------------------------------
 
 bool TfrmCommodityEdit::navigate(Move move)
 {
-    if (!list_ || !list_->isOpen() || list_->isEmpty())
-        return false;
-    if (!settleChanges())
+    Dataset *l = list();
+    if (!l || !l->isOpen() || l->isEmpty() || !settleChanges())
         return false;
     switch (move) {
-    case Move::First: list_->first(); break;
-    case Move::Prior: list_->prior(); break;
-    case Move::Next: list_->next(); break;
-    case Move::Last: list_->last(); break;
+    case Move::First: l->first(); break;
+    case Move::Prior: l->prior(); break;
+    case Move::Next: l->next(); break;
+    case Move::Last: l->last(); break;
     }
-    const QString key = list_->str(QStringLiteral("bianhao"));
+    const QString key = l->str(QStringLiteral("bianhao"));
     if (key.compare(loadedKey_, Qt::CaseInsensitive) != 0 && !key.isEmpty())
         loadRecord(key);
     updateNavigation();
@@ -706,91 +570,6 @@ void TfrmCommodityEdit::deleteCommodity()
         return;
     const QString key = loadedKey_;
     deleteRecord(QStringLiteral("删除当前资料？"), [key](const Db &db, DbError *e) { return deleteCommodityRows(db, key, e); });
-}
-
-bool TfrmCommodityEdit::writePhotoRow(QString *error)
-{
-    DbError err;
-    if (photo_->post(&err) && photo_->updateBatch(&err))
-        return true;
-    photo_->cancel();
-    photo_->cancelBatch();
-    photo_->requery();
-    *error = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
-    return false;
-}
-
-bool TfrmCommodityEdit::insertPicture(int slot, const QString &file)
-{
-    if (slot < 1 || slot > 5 || !commandAllowed())
-        return false;
-    const QSize box = PictureWidth > 0 && PictureHeight > 0 ? QSize(PictureWidth, PictureHeight) : QSize(600, 400);
-    if (photo_->isEmpty()) {
-        photo_->append();
-        photo_->setValue(QStringLiteral("bianhao"), loadedKey_);
-    }
-    QString error;
-    const bool stored = slot == 1 ? StoreMainPicture(file, *photo_, box, &error)
-                                  : StoreFittedPicture(file, *photo_, QString::fromUtf8(kPictureFields[slot - 1]), box, &error);
-    if (!stored) {
-        photo_->cancel();
-        showMessage(this, messageTitle(), error);
-        return false;
-    }
-    if (photo_->str(QStringLiteral("bianhao")) != loadedKey_)
-        photo_->setValue(QStringLiteral("bianhao"), loadedKey_);
-    if (!writePhotoRow(&error)) {
-        showMessage(this, messageTitle(), error);
-        loadPictures();
-        return false;
-    }
-    if (slot == 1)
-        commodity_->setValue(QStringLiteral("photofile"), QFileInfo(file).absoluteFilePath());
-    loadPictures();
-    return true;
-}
-
-void TfrmCommodityEdit::deletePicture(int slot)
-{
-    if (slot < 1 || slot > 5 || !commandAllowed() || photo_->isEmpty())
-        return;
-    photo_->setValue(QString::fromUtf8(kPictureFields[slot - 1]), QVariant());
-    if (slot == 1)
-        photo_->setValue(QStringLiteral("smallphoto"), QVariant());
-    QString error;
-    if (!writePhotoRow(&error))
-        showMessage(this, messageTitle(), error);
-    loadPictures();
-}
-
-void TfrmCommodityEdit::enlargePicture(int slot)
-{
-    if (slot < 1 || slot > 5 || photo_->isEmpty())
-        return;
-    pictures::TfrmPicture::showPicture(this, *photo_, QString::number(slot));
-}
-
-void TfrmCommodityEdit::addTier()
-{
-    if (!commandAllowed())
-        return;
-    tiersGrid_->commitEdit();
-    appendLinked(tiers_, {{QStringLiteral("bianhao"), QStringLiteral("bianhao")}});
-    tiers_->post();
-}
-
-void TfrmCommodityEdit::deleteTier()
-{
-    if (!commandAllowed())
-        return;
-    if (tiers_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除当前资料？")))
-        return;
-    tiersGrid_->cancelEdit();
-    tiers_->remove();
 }
 
 void TfrmCommodityEdit::pickCategory(int level)
@@ -902,34 +681,6 @@ void TfrmCommodityEdit::enterSupplierPrices()
     reloadMainSupplierList();
 }
 
-void TfrmCommodityEdit::recalculateContainer()
-{
-    if (isReadOnly() || !commodity_->isOpen() || commodity_->isEmpty())
-        return;
-    rules::calculateContainer(*commodity_);
-}
-
-void TfrmCommodityEdit::chooseMeasurement(const QString &metric)
-{
-    if (isReadOnly() || !commodity_->isOpen() || commodity_->isEmpty())
-        return;
-    switchMeasurement(*commodity_, shownMetric_, metric);
-    shownMetric_ = metric;
-    applyUnitCaptions();
-}
-
-void TfrmCommodityEdit::mailSupplier()
-{
-    if (!suppliers_->isEmpty())
-        openAddress(this, suppliers_->value(QStringLiteral("email")).toString(), AddressKind::Mail);
-}
-
-void TfrmCommodityEdit::visitSupplierSite()
-{
-    if (!suppliers_->isEmpty())
-        openAddress(this, suppliers_->value(QStringLiteral("webadd")).toString(), AddressKind::Web);
-}
-
 void TfrmCommodityEdit::addMaterial()
 {
     if (!commandAllowed())
@@ -951,23 +702,7 @@ void TfrmCommodityEdit::pickMaterial()
 {
     if (goods_->isEmpty() || !commandAllowed())
         return;
-    // The chosen material's code, name, Chinese unit and unit price go into the current line,
-    // which recomputes its amount.
-    QPointer<Dataset> goods(goods_);
-    const QString code = loadedKey_;
-    auto target = std::make_shared<forms::FunctionPickTarget>(
-        [goods, code](const forms::PickRow &row, QString *) {
-            if (!goods || goods->isEmpty())
-                return false;
-            goods->setValue(QStringLiteral("dm"), row.value(QStringLiteral("dm")));
-            goods->setValue(QStringLiteral("item"), row.value(QStringLiteral("item")));
-            goods->setValue(QStringLiteral("unit"), row.value(QStringLiteral("unit_c")));
-            goods->setValue(QStringLiteral("unitprice"), row.value(QStringLiteral("unitprice")));
-            goods->setValue(QStringLiteral("bianhao"), code);
-            return goods->post();
-        },
-        [goods] { return !goods.isNull(); });
-    forms::openPicker(QStringLiteral("TfrmMaterial"), this, guardedTarget(target));
+    forms::openPicker(QStringLiteral("TfrmMaterial"), this, guardedTarget(materialTarget(goods_, loadedKey_)));
 }
 
 DataSheetContext TfrmCommodityEdit::outputContext()

@@ -112,7 +112,6 @@ public:
     forms::LineGrid *suppliersGrid() const { return suppliersGrid_; }
     rtf::RichTextEditor *techPane() const { return techPane_; }
     picture::PicturePane *picturePane(int slot) const;
-    QAction *action(const QString &objectName) const;
     CostPage *costPage() const { return costPage_; }
     HistoryPages *historyPages() const { return histories_; }
     QString summaryText(int index) const; // 0 最高价, 1 最低价, 2 平均价, 3 最新价
@@ -132,7 +131,6 @@ protected:
     std::optional<QString> closeQuestion() const override { return QStringLiteral("确认退出吗？"); }
     void prepareSave() override;
     void afterSave() override;
-    void beforeClose() override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -141,7 +139,6 @@ private:
     QWidget *buildMainPage();
     QWidget *buildPackingPage();
     QWidget *buildTechPage();
-    void attachUnitLabel(forms::Form *form, const QString &field, QLabel *unit);
     bool loadRecord(const QString &code);
     void showRecord();
     void loadPictures();
@@ -149,21 +146,20 @@ private:
     void reloadCategoryLists();
     void reloadMainSupplierList();
     void reloadOwnList(Dataset *list, const QString &field, forms::Form *form);
-    void applyUnitCaptions();
     void applyPriceVisibility();
+    // The navigation buttons for the list's current row, and whether a tool-bar command is on.
+    NavigationButtons navigation(int *row, int *count, bool *more) const;
+    NavigationButtons navigation() const;
+    bool commandOn(Command command) const;
     void updateNavigation();
-    void refreshList();
-    bool settleChanges();
     bool commandAllowed();
     std::optional<QString> commandGuard() const;
     EditorState state() const;
-    bool writePhotoRow(QString *error);
     bool stageTech(DbError *err);
     void storeTechNow();
     void pageChanged(int index);
     forms::PickTargetPtr guardedTarget(forms::PickTargetPtr target);
 
-    QPointer<Dataset> list_;
     Dataset *commodity_ = nullptr;
     Dataset *photo_ = nullptr;
     Dataset *tiers_ = nullptr;
@@ -191,9 +187,6 @@ private:
     QGroupBox *tiersBox_ = nullptr;
     QToolButton *supplierPricesButton_ = nullptr;
     QToolButton *containerButton_ = nullptr;
-    QLabel *weightUnits_[2] = {};
-    QLabel *lengthUnit_ = nullptr;
-    QLabel *volumeUnits_[3] = {};
     QLabel *positionLabel_ = nullptr;
     QString loadedKey_;
     QString shownMetric_;

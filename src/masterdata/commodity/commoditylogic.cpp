@@ -4,6 +4,12 @@
 #include "data/rules/goodscost.h"
 #include "data/engine/db.h"
 #include "data/rules/commodity.h"
+#include "data/rules/utils.h"
+#include "data/picturestore.h"
+#include "masterdata/commodity/commodityfields.h"
+
+#include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -110,6 +116,100 @@ bool switchMeasurement(Dataset &commodity, const QString &from, const QString &t
         commodity.setValue(field, num::toStored(convertedCapacity(commodity.num(field), toImperial)));
     }
     return true;
+}
+
+// ---- the record's rows ------------------------------------------------------------------------
+
+bool writePhotoRow(Dataset &photo, QString *error)
+{
+    DbError err;
+    if (photo.post(&err) && photo.updateBatch(&err))
+        return true;
+    photo.cancel();
+    photo.cancelBatch();
+    photo.requery();
+    *error = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+    return false;
+}
+
+bool storePicture(Dataset &photo, int slot, const QString &file, const QString &code, QSize box, QString *error)
+{
+    if (photo.isEmpty()) {
+        photo.append();
+        photo.setValue(QStringLiteral("bianhao"), code);
+    }
+    const bool stored = slot == 1 ? StoreMainPicture(file, photo, box, error)
+                                  : StoreFittedPicture(file, photo, QString::fromUtf8(kPictureFields[slot - 1]), box, error);
+    if (!stored) {
+        photo.cancel();
+        return false;
+    }
+    if (photo.str(QStringLiteral("bianhao")) != code)
+        photo.setValue(QStringLiteral("bianhao"), code);
+    return writePhotoRow(photo, error);
+}
+
+bool clearPicture(Dataset &photo, int slot, QString *error)
+{
+    photo.setValue(QString::fromUtf8(kPictureFields[slot - 1]), QVariant());
+    if (slot == 1)
+        photo.setValue(QStringLiteral("smallphoto"), QVariant());
+    return writePhotoRow(photo, error);
+}
+
+forms::PickTargetPtr materialTarget(Dataset *goodsSet, const QString &code)
+{
+    QPointer<Dataset> goods(goodsSet);
+    return std::make_shared<forms::FunctionPickTarget>(
+        [goods, code](const forms::PickRow &row, QString *) {
+            if (!goods || goods->isEmpty())
+                return false;
+            goods->setValue(QStringLiteral("dm"), row.value(QStringLiteral("dm")));
+            goods->setValue(QStringLiteral("item"), row.value(QStringLiteral("item")));
+            goods->setValue(QStringLiteral("unit"), row.value(QStringLiteral("unit_c")));
+            goods->setValue(QStringLiteral("unitprice"), row.value(QStringLiteral("unitprice")));
+            goods->setValue(QStringLiteral("bianhao"), code);
+            return goods->post();
+        },
+        [goods] { return !goods.isNull(); });
+}
+
+QList<QPair<QString, QString>> mainSupplierItems(const Dataset &suppliers, const QString &current)
+{
+    QList<QPair<QString, QString>> items;
+    auto holds = [&items](const QString &id) {
+        return std::any_of(items.cbegin(), items.cend(), [&id](const auto &i) { return i.first.compare(id, Qt::CaseInsensitive) == 0; });
+    };
+    const int n = suppliers.isOpen() ? suppliers.recordCount() : 0;
+    const int flag = suppliers.fieldIndex(QStringLiteral("bz")), key = suppliers.fieldIndex(QStringLiteral("supplier_id")),
+              name = suppliers.fieldIndex(QStringLiteral("supplier"));
+    for (int r = 0; r < n && flag >= 0 && key >= 0; ++r) {
+        if (!suppliers.valueAt(r, flag).toBool())
+            continue;
+        const QString id = suppliers.valueAt(r, key).toString().trimmed();
+        const QString shown = name >= 0 ? suppliers.valueAt(r, name).toString().trimmed() : QString();
+        if (!id.isEmpty() && !holds(id))
+            items.append({id, shown.isEmpty() ? id : id + QStringLiteral("  ") + shown});
+    }
+    // A supplier of older data that no row marks still shows.
+    if (!current.isEmpty() && !holds(current))
+        items.append({current, current});
+    return items;
+}
+
+bool takeStoredRate(Dataset &commodity)
+{
+    if (!commodity.post())
+        return false;
+    const auto changed = rules::storedChanges(commodity, QStringLiteral("commodity"), QStringLiteral("bianhao"));
+    if (!changed || *changed != QStringList{QStringLiteral("taxrate")})
+        return false;
+    const QList<QPair<QString, QVariant>> edits = rules::editedFields(commodity);
+    if (!commodity.requery() || commodity.isEmpty())
+        return false;
+    for (const auto &[field, value] : edits)
+        commodity.setCalc(field, value);
+    return commodity.post();
 }
 
 int nextSupplierItem(Dataset &suppliers)

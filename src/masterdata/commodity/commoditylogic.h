@@ -5,7 +5,10 @@
 // commodity with every row that hangs on it.
 #include "data/rules/numeric.h"
 #include "forms/changeguard.h"
+#include "forms/fieldshow.h"
+#include "forms/picktarget.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,9 +23,19 @@ namespace kv::commodity {
 
 using num::Real;
 
-// The editor's commands declared by id (forms/commandspec.h); the others of its tool bar
-// (navigation, save, lock, delete, close) are plain actions.
+// The editor's commands declared by id (forms/commandspec.h; their texts: kind.cpp).
 enum class Command {
+    First,          // "第一条记录" … through the page's list
+    Prior,
+    Next,
+    Last,
+    Save,           // "存盘"
+    Lock,           // "锁定资料"
+    Unlock,         // "解除锁定"
+    Delete,         // "删除当前资料"
+    Close,          // "关闭"
+    AddTier,        // the quantity price tiers' "增加一行"
+    DeleteTier,     // "删除一行"
     Copy,           // "转抄资料"
     Print,          // "打印": TfrmComPrint
     TemplateDesign, // "修改模板"
@@ -90,10 +103,7 @@ NavigationButtons navigationButtons(int row, int count, bool onFirstPage);
 
 // The unit captions beside the packing fields: weight, length, volume. "公制": "KGS", "CM",
 // "CBM"; "英制": "lbs", "IN", "CBFT"; any other value: nullopt (the captions stay).
-struct UnitCaptions {
-    QString weight, length, volume;
-    bool operator==(const UnitCaptions &) const = default;
-};
+using UnitCaptions = forms::MeasureCaptions;
 std::optional<UnitCaptions> unitCaptions(const QString &metric);
 
 // One cubic foot in cubic metres.
@@ -106,6 +116,28 @@ Real convertedCapacity(Real value, bool toImperial);
 // through the field rules (which recompute the container text). Carton sizes and weights stay
 // as they are. False when nothing changed.
 bool switchMeasurement(Dataset &commodity, const QString &from, const QString &to);
+
+// ---- the record's rows --------------------------------------------------------------------------
+
+// Puts picture `slot` (1 to 5) of `file` into the photo row of commodity `code` (made when there
+// is none), fitted into `box` (the first picture with its thumbnail), and writes the row at once.
+// False with the reason in `error`; the row is then read again as stored.
+bool storePicture(Dataset &photo, int slot, const QString &file, const QString &code, QSize box, QString *error);
+// Clears picture `slot` (the first with its thumbnail) and writes the row at once.
+bool clearPicture(Dataset &photo, int slot, QString *error);
+// Writes the photo row's pending change at once; on failure drops it, reads the row again and
+// says why in `error`.
+bool writePhotoRow(Dataset &photo, QString *error);
+// A pick target that puts the chosen material's code, name, Chinese unit and unit price into
+// the current material line of commodity `code` (its amount follows by the field rules).
+forms::PickTargetPtr materialTarget(Dataset *goods, const QString &code);
+// The main suppliers offered by the box: the flagged rows' suppliers (number, shown as
+// "number  name"), once each ignoring case, then `current` when no row holds it.
+QList<QPair<QString, QString>> mainSupplierItems(const Dataset &suppliers, const QString &current);
+// A refund rate that the HS codes spread over the catalogue while the record was open is the
+// program's own change: when it is the only stored change, the record takes the stored row and
+// keeps every edit of the user. False when another change stands in the way.
+bool takeStoredRate(Dataset &commodity);
 
 // ---- suppliers' prices (table othersupplier) -----------------------------------------------------
 

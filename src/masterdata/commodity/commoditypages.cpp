@@ -1,13 +1,19 @@
-// The pages of the commodity editor that hold the record's own fields: "商品资料" (fields,
-// five pictures, price summary, quantity price tiers), "包装及供货商价格" and "技术标准".
+// The pages of the commodity editor that hold the record's own fields — "商品资料" (fields,
+// five pictures, price summary, quantity price tiers), "包装及供货商价格" and "技术标准" — and
+// the commands of their pictures, tiers, packing and technical standard.
 #include "masterdata/commodity/commodityedit.h"
 
 #include "data/databusiness.h"
+#include "data/globals.h"
+#include "data/rules/commodityrules.h"
+#include "forms/messages.h"
+#include "forms/openaddress.h"
 #include "data/engine/dataset.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "masterdata/commodity/commodityfields.h"
+#include "masterdata/commodity/kind.h"
 #include "masterdata/pictures/picturewindow.h"
 #include "platform/picture/pictureview.h"
 #include "platform/rtf/richtexteditor.h"
@@ -15,6 +21,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStatusBar>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,29 +57,6 @@ void limitMemoHeights(QWidget *host)
 }
 
 } // namespace
-
-void TfrmCommodityEdit::attachUnitLabel(forms::Form *form, const QString &field, QLabel *unit)
-{
-    QWidget *control = form->control(field);
-    for (QWidget *w = control; w && w->parentWidget(); w = w->parentWidget()) {
-        auto *grid = qobject_cast<QGridLayout *>(w->parentWidget()->layout());
-        const int index = grid ? grid->indexOf(w) : -1;
-        if (index < 0)
-            continue;
-        int row = 0, column = 0, rows = 1, columns = 1;
-        grid->getItemPosition(index, &row, &column, &rows, &columns);
-        delete grid->takeAt(index);
-        auto *cell = new QWidget(w->parentWidget());
-        auto *h = new QHBoxLayout(cell);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(4);
-        w->setParent(cell);
-        h->addWidget(w, 1);
-        h->addWidget(unit);
-        grid->addWidget(cell, row, column, rows, columns);
-        break;
-    }
-}
 
 QWidget *TfrmCommodityEdit::buildMainPage()
 {
@@ -116,10 +101,12 @@ QWidget *TfrmCommodityEdit::buildMainPage()
          .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
         {.caption = QStringLiteral("颜    色"), .field = QStringLiteral("color"), .button = QStringLiteral("..."), .onButton = [this] { pickColour(); },
          .buttonObjectName = QStringLiteral("SpeedButton8")},
-        {.caption = QStringLiteral("工厂价格"), .field = QStringLiteral("rmbprice"), .control = Control::Number},
+        {.caption = QStringLiteral("工厂价格"), .field = QStringLiteral("rmbprice"), .control = Control::Number,
+         .seenWith = forms::Sees::Prices | forms::Sees::Purchase},
         {.caption = QStringLiteral("出口币种"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
-         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name")},
-        {.caption = QStringLiteral("出口单价"), .field = QStringLiteral("usdprice"), .control = Control::Number},
+         .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name"), .seenWith = forms::Sees::Prices | forms::Sees::Sales},
+        {.caption = QStringLiteral("出口单价"), .field = QStringLiteral("usdprice"), .control = Control::Number,
+         .seenWith = forms::Sees::Prices | forms::Sees::Sales},
         {.caption = QStringLiteral("汇    率"), .field = QStringLiteral("rate"), .control = Control::Number, .toolTip = QStringLiteral("1美元折人民币")},
         {.caption = QStringLiteral("主供货商"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .button = QStringLiteral("查找供货商"),
          .onButton = [this] { findSupplier(); }, .span = 2, .buttonObjectName = QStringLiteral("SpeedButton2")},
@@ -238,13 +225,8 @@ QWidget *TfrmCommodityEdit::buildMainPage()
         {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 120},
     });
     tiersGrid_->view()->setAccessibleName(QStringLiteral("数量价格"));
-    auto *addTierAct = new QAction(QStringLiteral("增加一行"), tiersGrid_->view());
-    addTierAct->setObjectName(QStringLiteral("actAddTier"));
-    auto *deleteTierAct = new QAction(QStringLiteral("删除一行"), tiersGrid_->view());
-    deleteTierAct->setObjectName(QStringLiteral("actDeleteTier"));
-    connect(addTierAct, &QAction::triggered, this, &TfrmCommodityEdit::addTier);
-    connect(deleteTierAct, &QAction::triggered, this, &TfrmCommodityEdit::deleteTier);
-    tiersGrid_->view()->addActions({addTierAct, deleteTierAct});
+    tiersGrid_->view()->addActions(addCommands(nullptr, tierCommands(), {{int(Command::AddTier), [this] { addTier(); }},
+                                                                         {int(Command::DeleteTier), [this] { deleteTier(); }}}));
     tiersGrid_->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
     tiersLayout->addWidget(tiersGrid_);
     side->addWidget(tiersBox_, 1);
@@ -257,6 +239,7 @@ QWidget *TfrmCommodityEdit::buildMainPage()
 QWidget *TfrmCommodityEdit::buildPackingPage()
 {
     using forms::Control;
+    using forms::Measure;
     auto *page = new QWidget(this);
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(4, 4, 4, 4);
@@ -267,20 +250,20 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
         {.caption = QStringLiteral("外    箱"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPackage,
          .listKey = QStringLiteral("package_e"), .listShow = QStringLiteral("package_c")},
         {.caption = QStringLiteral("度量制度"), .field = QStringLiteral("metric"), .control = Control::Combo, .items = {QStringLiteral("公制"), QStringLiteral("英制")}},
-        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number},
-        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number},
+        {.caption = QStringLiteral("每箱毛重"), .field = QStringLiteral("grsctn"), .control = Control::Number, .unit = Measure::Weight},
+        {.caption = QStringLiteral("每箱净重"), .field = QStringLiteral("netctn"), .control = Control::Number, .unit = Measure::Weight},
         {.caption = QStringLiteral("外箱长"), .field = QStringLiteral("length"), .control = Control::Number},
         {.caption = QStringLiteral("外箱宽"), .field = QStringLiteral("width"), .control = Control::Number},
-        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number},
+        {.caption = QStringLiteral("外箱高"), .field = QStringLiteral("height"), .control = Control::Number, .unit = Measure::Length},
         {.caption = QStringLiteral("内盒数量"), .field = QStringLiteral("inner"), .control = Control::Number, .toolTip = QStringLiteral("每个内包装数量")},
         {.caption = QStringLiteral("每箱内盒"), .field = QStringLiteral("outer"), .control = Control::Number, .toolTip = QStringLiteral("每个外箱所装内包装盒数")},
         {.caption = QStringLiteral("每箱数量"), .field = QStringLiteral("qtyctn"), .control = Control::Number, .toolTip = QStringLiteral("每箱数量=每盒数量X每箱盒数")},
         {.caption = QStringLiteral("单  位"), .field = QStringLiteral("unit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstUnit,
          .listKey = QStringLiteral("unit_e"), .listShow = QStringLiteral("unit_c")},
         {.caption = QStringLiteral("最小订单数"), .field = QStringLiteral("mod"), .control = Control::Number, .span = 2},
-        {.caption = QStringLiteral("20'容积"), .field = QStringLiteral("c20"), .control = Control::Number},
-        {.caption = QStringLiteral("40'容积"), .field = QStringLiteral("c40"), .control = Control::Number},
-        {.caption = QStringLiteral("40'HQ容积"), .field = QStringLiteral("c40hq"), .control = Control::Number},
+        {.caption = QStringLiteral("20'容积"), .field = QStringLiteral("c20"), .control = Control::Number, .unit = Measure::Volume},
+        {.caption = QStringLiteral("40'容积"), .field = QStringLiteral("c40"), .control = Control::Number, .unit = Measure::Volume},
+        {.caption = QStringLiteral("40'HQ容积"), .field = QStringLiteral("c40hq"), .control = Control::Number, .unit = Measure::Volume},
         {.caption = QStringLiteral("20'重量(吨)"), .field = QStringLiteral("c20wt"), .control = Control::Integer},
         {.caption = QStringLiteral("40'重量(吨)"), .field = QStringLiteral("c40wt"), .control = Control::Integer},
         {.caption = QStringLiteral("40'HQ重量(吨)"), .field = QStringLiteral("c40hqwt"), .control = Control::Integer},
@@ -292,24 +275,7 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
         b->setToolTip(QStringLiteral("包装要求维护"));
         b->setAccessibleName(QStringLiteral("包装要求维护"));
     }
-    auto unitLabel = [this](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(36);
-        return l;
-    };
-    weightUnits_[0] = unitLabel("lblGrs");
-    weightUnits_[1] = unitLabel("lblNet");
-    lengthUnit_ = unitLabel("lblMetric");
-    volumeUnits_[0] = unitLabel("Label65");
-    volumeUnits_[1] = unitLabel("Label64");
-    volumeUnits_[2] = unitLabel("Label63");
-    attachUnitLabel(packingForm_, QStringLiteral("grsctn"), weightUnits_[0]);
-    attachUnitLabel(packingForm_, QStringLiteral("netctn"), weightUnits_[1]);
-    attachUnitLabel(packingForm_, QStringLiteral("height"), lengthUnit_);
-    attachUnitLabel(packingForm_, QStringLiteral("c20"), volumeUnits_[0]);
-    attachUnitLabel(packingForm_, QStringLiteral("c40"), volumeUnits_[1]);
-    attachUnitLabel(packingForm_, QStringLiteral("c40hq"), volumeUnits_[2]);
+    packingForm_->followMeasure(commodity_, QStringLiteral("metric"), unitCaptions);
     if (auto *metric = packingForm_->controlAs<QComboBox>(QStringLiteral("metric")))
         connect(metric, &QComboBox::activated, this, [this, metric](int index) { chooseMeasurement(metric->itemText(index)); });
     v->addWidget(formHost);
@@ -375,6 +341,136 @@ QWidget *TfrmCommodityEdit::buildTechPage()
     connect(techPane_, &rtf::RichTextEditor::pictureInserted, this, &TfrmCommodityEdit::storeTechNow);
     tabs->addTab(techPane_, QStringLiteral("多媒体格式"));
     return tabs;
+}
+
+// ---- the pages' commands ------------------------------------------------------------------------
+
+void TfrmCommodityEdit::loadPictures()
+{
+    const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
+    for (int i = 0; i < 5; ++i)
+        pictures_[i]->setPicture(hasRow ? photo_->value(QString::fromUtf8(kPictureFields[i])).toByteArray() : QByteArray());
+}
+
+void TfrmCommodityEdit::loadTech()
+{
+    // The standard of the record shown; an empty one clears the editor.
+    const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
+    const QByteArray stored = hasRow ? photo_->value(QStringLiteral("tech")).toByteArray() : QByteArray();
+    const rtf::ReadResult r = techPane_->setRtf(stored);
+    if (!r.ok)
+        statusBar()->showMessage(QStringLiteral("技术标准：") + r.message(), 10000);
+}
+
+bool TfrmCommodityEdit::insertPicture(int slot, const QString &file)
+{
+    if (slot < 1 || slot > 5 || !commandAllowed())
+        return false;
+    const QSize box = PictureWidth > 0 && PictureHeight > 0 ? QSize(PictureWidth, PictureHeight) : QSize(600, 400);
+    QString error;
+    const bool stored = storePicture(*photo_, slot, file, loadedKey_, box, &error);
+    if (!stored)
+        showMessage(this, messageTitle(), error);
+    else if (slot == 1)
+        commodity_->setValue(QStringLiteral("photofile"), QFileInfo(file).absoluteFilePath());
+    loadPictures();
+    return stored;
+}
+
+void TfrmCommodityEdit::deletePicture(int slot)
+{
+    if (slot < 1 || slot > 5 || !commandAllowed() || photo_->isEmpty())
+        return;
+    QString error;
+    if (!clearPicture(*photo_, slot, &error))
+        showMessage(this, messageTitle(), error);
+    loadPictures();
+}
+
+void TfrmCommodityEdit::enlargePicture(int slot)
+{
+    if (slot < 1 || slot > 5 || photo_->isEmpty())
+        return;
+    pictures::TfrmPicture::showPicture(this, *photo_, QString::number(slot));
+}
+
+void TfrmCommodityEdit::addTier()
+{
+    if (!commandAllowed())
+        return;
+    tiersGrid_->commitEdit();
+    appendLinked(tiers_, {{QStringLiteral("bianhao"), QStringLiteral("bianhao")}});
+    tiers_->post();
+}
+
+void TfrmCommodityEdit::deleteTier()
+{
+    if (!commandAllowed())
+        return;
+    if (tiers_->isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
+        return;
+    }
+    if (!askYesNo(this, messageTitle(), QStringLiteral("删除当前资料？")))
+        return;
+    tiersGrid_->cancelEdit();
+    tiers_->remove();
+}
+
+bool TfrmCommodityEdit::stageTech(DbError *err)
+{
+    // The standard goes into the photo row of the record it was loaded for.
+    if (photo_->isEmpty()) {
+        photo_->append();
+        photo_->setValue(QStringLiteral("bianhao"), loadedKey_);
+    } else if (photo_->str(QStringLiteral("bianhao")).compare(loadedKey_, Qt::CaseInsensitive) != 0) {
+        *err = {QStringLiteral("技术标准不属于当前商品，未保存。"), {}};
+        return false;
+    }
+    photo_->setValue(QStringLiteral("tech"), techPane_->isEmpty() ? QVariant() : QVariant(techPane_->rtf()));
+    return photo_->post(err);
+}
+
+void TfrmCommodityEdit::storeTechNow()
+{
+    if (isReadOnly() || !techPane_->isModified())
+        return;
+    DbError err;
+    if (stageTech(&err) && photo_->updateBatch(&err)) {
+        techPane_->setModified(false);
+        return;
+    }
+    photo_->cancel();
+    photo_->cancelBatch();
+    photo_->requery();
+    showWriteError(err);
+}
+
+void TfrmCommodityEdit::recalculateContainer()
+{
+    if (isReadOnly() || !commodity_->isOpen() || commodity_->isEmpty())
+        return;
+    rules::calculateContainer(*commodity_);
+}
+
+void TfrmCommodityEdit::chooseMeasurement(const QString &metric)
+{
+    if (isReadOnly() || !commodity_->isOpen() || commodity_->isEmpty())
+        return;
+    switchMeasurement(*commodity_, shownMetric_, metric);
+    shownMetric_ = metric;
+}
+
+void TfrmCommodityEdit::mailSupplier()
+{
+    if (!suppliers_->isEmpty())
+        openAddress(this, suppliers_->value(QStringLiteral("email")).toString(), AddressKind::Mail);
+}
+
+void TfrmCommodityEdit::visitSupplierSite()
+{
+    if (!suppliers_->isEmpty())
+        openAddress(this, suppliers_->value(QStringLiteral("webadd")).toString(), AddressKind::Web);
 }
 
 } // namespace kv::commodity

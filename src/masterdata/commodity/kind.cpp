@@ -4,10 +4,58 @@
 #include "lists/documentkind.h"
 #include "data/databusiness.h"
 #include "masterdata/commodity/commodityedit.h"
+#include "masterdata/commodity/commoditylogic.h"
 #include "masterdata/commodity/datasheet.h"
 #include "masterdata/commodity/materiallist.h"
 
 namespace kv::commodity {
+
+QList<forms::CommandSpec> toolBarCommands()
+{
+    using forms::CommandUse;
+    auto id = [](Command c) { return int(c); };
+    // Navigation, lock and unlock are enabled as the editor finds the list and the record;
+    // copying and the outputs check their rights themselves and work on a read-only record.
+    return {
+        {.id = id(Command::First), .caption = QStringLiteral("第一条记录"), .use = CommandUse::Always},
+        {.id = id(Command::Prior), .caption = QStringLiteral("前一条记录"), .use = CommandUse::Always},
+        {.id = id(Command::Next), .caption = QStringLiteral("下一条记录"), .use = CommandUse::Always},
+        {.id = id(Command::Last), .caption = QStringLiteral("最后一条记录"), .use = CommandUse::Always},
+        {.id = id(Command::Save), .caption = QStringLiteral("存盘"), .toolTip = QStringLiteral("保存"), .shortcut = QKeySequence::Save,
+         .use = CommandUse::Always, .separatorBefore = true},
+        {.id = id(Command::Lock), .caption = QStringLiteral("锁定资料"), .use = CommandUse::Always},
+        {.id = id(Command::Unlock), .caption = QStringLiteral("解除锁定"), .use = CommandUse::Always},
+        {.id = id(Command::Delete), .caption = QStringLiteral("删除当前资料"), .use = CommandUse::Writable},
+        {.id = id(Command::Copy), .caption = QStringLiteral("转抄资料"), .use = CommandUse::Always},
+        {.id = id(Command::Print), .caption = QStringLiteral("打印"), .use = CommandUse::Always, .separatorBefore = true},
+        {.id = id(Command::TemplateDesign), .caption = QStringLiteral("修改模板"), .use = CommandUse::Always},
+        {.id = id(Command::Email), .caption = QStringLiteral("发送电子邮件"), .use = CommandUse::Always},
+        {.id = id(Command::Word), .caption = QStringLiteral("保存为WORD格式"), .use = CommandUse::Always},
+        {.id = id(Command::Pdf), .caption = QStringLiteral("输出为PDF文件"), .use = CommandUse::Always},
+        {.id = id(Command::Close), .caption = QStringLiteral("关闭"), .use = CommandUse::Always, .separatorBefore = true},
+    };
+}
+
+QList<forms::CommandSpec> tierCommands()
+{
+    return {
+        {.id = int(Command::AddTier), .caption = QStringLiteral("增加一行"), .use = forms::CommandUse::Writable},
+        {.id = int(Command::DeleteTier), .caption = QStringLiteral("删除一行"), .use = forms::CommandUse::Writable},
+    };
+}
+
+QList<forms::CommandSpec> costCommands()
+{
+    using forms::CommandUse;
+    return {
+        {.id = int(Command::AddMaterial), .caption = QStringLiteral("增加一行材料"), .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
+         .use = CommandUse::Writable},
+        {.id = int(Command::DeleteMaterial), .caption = QStringLiteral("删除一行材料"), .shortcut = QKeySequence(QStringLiteral("Ctrl+L")),
+         .use = CommandUse::Writable},
+        {.id = int(Command::CostPrice), .caption = QStringLiteral("计算价格"), .use = CommandUse::Writable},
+        {.id = int(Command::CostPrint), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印成本核算"), .use = CommandUse::Always},
+    };
+}
 
 void installCommodityKind()
 {

@@ -1,5 +1,7 @@
 #include "quotations/quotation/editorlayout.h"
 
+#include "quotations/quotation/quotationlogic.h"
+
 namespace kv::quotations {
 
 QList<forms::FieldSpec> ownFields(const KindSpec &kind, QList<forms::FieldSpec> fields)
@@ -54,8 +56,9 @@ QList<forms::FieldSpec> headerFields(const KindSpec &kind, const HeaderSources &
     if (kind.costForecast) {
         fields.append({.caption = QStringLiteral("预计每美元盈亏"), .field = QStringLiteral("预计盈亏"), .button = QStringLiteral("..."), .onButton = s.showCost,
                        .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("dxDBButtonEdit1"),
-                       .toolTip = QStringLiteral("单击按钮打开成本测算窗口"), .buttonObjectName = QStringLiteral("btnCost")});
-        fields.append({.caption = QStringLiteral("预计每美元成本"), .field = QStringLiteral("yccost"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit7")});
+                       .toolTip = QStringLiteral("单击按钮打开成本测算窗口"), .buttonObjectName = QStringLiteral("btnCost"), .seenWith = forms::Sees::Profit});
+        fields.append({.caption = QStringLiteral("预计每美元成本"), .field = QStringLiteral("yccost"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit7"),
+                       .seenWith = forms::Sees::Profit});
     }
     fields.append({.caption = QStringLiteral("产品类别"), .field = QStringLiteral("comcategory"), .control = Control::Lookup, .list = s.categories,
                    .listKey = QStringLiteral("item"), .button = QStringLiteral("..."), .onButton = s.pickCategory,
@@ -74,6 +77,7 @@ QList<forms::LineColumn> lineColumns(const KindSpec &kind, const LineButtons &b)
 {
     using forms::Footer;
     using forms::LineColumn;
+    using enum forms::Measure;
     const QString money = QStringLiteral("#,0.00");
     const QList<LineColumn> catalogue{
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 48, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
@@ -100,23 +104,26 @@ QList<forms::LineColumn> lineColumns(const KindSpec &kind, const LineButtons &b)
         {.field = QStringLiteral("inner"), .caption = QStringLiteral("内盒数量")},
         {.field = QStringLiteral("outer"), .caption = QStringLiteral("每箱内盒")},
         {.field = QStringLiteral("qtyctn"), .caption = QStringLiteral("每箱数量")},
-        {.field = QStringLiteral("grsctn"), .caption = QStringLiteral("外箱|毛重(KGS)")},
-        {.field = QStringLiteral("netctn"), .caption = QStringLiteral("外箱|净重(KGS)")},
-        {.field = QStringLiteral("length"), .caption = QStringLiteral("外箱|长(CM)")},
-        {.field = QStringLiteral("width"), .caption = QStringLiteral("外箱|宽(CM)")},
-        {.field = QStringLiteral("height"), .caption = QStringLiteral("外箱|高(CM)")},
-        {.field = QStringLiteral("meas"), .caption = QStringLiteral("外箱|体积(CBM)"), .readOnly = true},
-        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计(KGS)"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true},
-        {.field = QStringLiteral("meas1"), .caption = QStringLiteral("体积小计(CBM)"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.000"),
-         .readOnly = true},
+        {.field = QStringLiteral("grsctn"), .caption = QStringLiteral("外箱|毛重"), .unit = Weight, .unitCaption = QStringLiteral("外箱|毛重(%1)")},
+        {.field = QStringLiteral("netctn"), .caption = QStringLiteral("外箱|净重"), .unit = Weight, .unitCaption = QStringLiteral("外箱|净重(%1)")},
+        {.field = QStringLiteral("length"), .caption = QStringLiteral("外箱|长"), .unit = Length, .unitCaption = QStringLiteral("外箱|长(%1)")},
+        {.field = QStringLiteral("width"), .caption = QStringLiteral("外箱|宽"), .unit = Length, .unitCaption = QStringLiteral("外箱|宽(%1)")},
+        {.field = QStringLiteral("height"), .caption = QStringLiteral("外箱|高"), .unit = Length, .unitCaption = QStringLiteral("外箱|高(%1)")},
+        {.field = QStringLiteral("meas"), .caption = QStringLiteral("外箱|体积"), .readOnly = true, .unit = Volume,
+         .unitCaption = QStringLiteral("外箱|体积(%1)")},
+        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
+         .unit = Weight, .unitCaption = QStringLiteral("毛重小计(%1)")},
+        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
+         .unit = Weight, .unitCaption = QStringLiteral("净重小计(%1)")},
+        {.field = QStringLiteral("meas1"), .caption = QStringLiteral("体积小计"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.000"),
+         .readOnly = true, .unit = Volume, .unitCaption = QStringLiteral("体积小计(%1)")},
         {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 140},
         {.field = QStringLiteral("yjghamt"), .caption = QStringLiteral("预计采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
          .hidden = true},
         {.field = QStringLiteral("tax"), .caption = QStringLiteral("预计退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true,
          .hidden = true},
     };
-    // The kind's columns in its order, with its captions.
+    // The kind's columns in its order, with its captions and who sees its prices.
     QList<LineColumn> columns;
     for (const QString &field : kind.lineFields)
         for (const LineColumn &c : catalogue)
@@ -124,7 +131,7 @@ QList<forms::LineColumn> lineColumns(const KindSpec &kind, const LineButtons &b)
                 columns << c;
                 columns.last().caption = kind.columnCaptions.value(field, c.caption);
             }
-    return columns;
+    return forms::withSights(priceColumnSights(kind.priceRule), columns);
 }
 
 } // namespace kv::quotations

@@ -293,6 +293,93 @@ void declareRecord(KindSpec &k, bool inquiry)
 
 } // namespace
 
+// ---- the editor's commands ----------------------------------------------------------------------
+
+QList<forms::CommandSpec> editCommands(const KindSpec &kind)
+{
+    using forms::CommandUse;
+    const QString title = kind.title;
+    return {
+        {.id = int(Command::Save), .caption = QStringLiteral("保存"), .shortcut = QKeySequence::Save},
+        {.id = int(Command::DeleteQuotation), .caption = QStringLiteral("删除%1").arg(title), .toolTip = QStringLiteral("删除当前%1").arg(title)},
+        {.id = int(Command::AddLine), .caption = QStringLiteral("增加一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .separatorBefore = true},
+        {.id = int(Command::DeleteLine), .caption = QStringLiteral("删除一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+L"))},
+        {.id = int(Command::CopyLine), .caption = QStringLiteral("复制一行"), .toolTip = QStringLiteral("复制一行明细")},
+        {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入产品")},
+        {.id = int(Command::Barcode), .caption = QStringLiteral("条形码"), .toolTip = QStringLiteral("用条形码扫描器读入商品资料"), .guarded = false},
+        {.id = int(Command::InsertPictures), .caption = QStringLiteral("批量插入图片")},
+        {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片"), .toolTip = QStringLiteral("查看当前报价单图片"),
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::Approve), .caption = QStringLiteral("审批"), .use = CommandUse::Approve, .guarded = false, .separatorBefore = true},
+        {.id = int(Command::Withdraw), .caption = QStringLiteral("撤消审批"), .use = CommandUse::Withdraw, .guarded = false},
+        {.id = int(Command::Close), .caption = QStringLiteral("关闭"), .toolTip = QStringLiteral("关闭%1编辑窗口").arg(title),
+         .use = CommandUse::Always, .separatorBefore = true},
+    };
+}
+
+QList<forms::CommandSpec> outputCommands(const KindSpec &kind)
+{
+    using forms::CommandUse;
+    const QString title = kind.title;
+    // They check rights, approval and category themselves, in that order; 导出EXCEL (the last,
+    // behind the Excel button) the export right, then the kind's rule.
+    return {
+        {.id = int(Command::Print), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印%1").arg(title), .guarded = false},
+        {.id = int(Command::Preview), .caption = QStringLiteral("预览"), .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改模版"), .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::Word), .caption = QStringLiteral("Word"), .toolTip = QStringLiteral("输出到WORD"), .guarded = false},
+        {.id = int(Command::Pdf), .caption = QStringLiteral("PDF"), .toolTip = QStringLiteral("输出为PDF格式"), .guarded = false},
+        {.id = int(Command::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将%1作为电子邮件的附件发给客户。").arg(title),
+         .guarded = false},
+        {.id = int(Command::ExcelExport), .caption = QStringLiteral("导出EXCEL"), .guarded = false},
+    };
+}
+
+QList<forms::CommandSpec> toolCommands(const KindSpec &kind)
+{
+    using forms::CommandUse;
+    const QString title = kind.title;
+    QList<forms::CommandSpec> commands{
+        {.id = int(Command::PriceCheck), .caption = QStringLiteral("核算报价"), .toolTip = QStringLiteral("调整价格"), .separatorBefore = true},
+        {.id = int(Command::PriceCalculator), .caption = QStringLiteral("计算出口价格")},
+        {.id = int(Command::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品资料"),
+         .toolTip = QStringLiteral("从商品资料里重新提取数据更新当前报价单")},
+        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("定制列显示"), .use = CommandUse::Always,
+         .guarded = false},
+        {.id = int(Command::CopyRecord), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄%1").arg(title), .use = CommandUse::Always,
+         .guarded = false},
+        {.id = int(Command::ShowAttachment), .caption = QStringLiteral("附加信息"), .toolTip = QStringLiteral("显示附加信息内容"),
+         .use = CommandUse::Always},
+        {.id = int(Command::Postscript), .caption = QStringLiteral("附言"), .toolTip = QStringLiteral("报价单附言"), .use = CommandUse::Always,
+         .guarded = false},
+    };
+    commands.removeIf([&kind](const forms::CommandSpec &c) { return kind.omittedCommands.contains(c.id); });
+    return commands;
+}
+
+QList<forms::CommandSpec> lineMenuCommands()
+{
+    using forms::CommandUse;
+    return {
+        {.id = int(Command::UndoLineEdit), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("撤消未保存的明细修改"),
+         .use = CommandUse::Writable},
+        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开商品编辑窗口"), .toolTip = QStringLiteral("在商品信息编辑窗口中编辑当前商品")},
+        {.id = int(Command::CommodityDetails), .caption = QStringLiteral("商品资料编辑"), .toolTip = QStringLiteral("当前商品的资料、图片和度量制度"),
+         .use = CommandUse::Always, .guarded = false},
+        {.id = int(Command::PriceHistory), .caption = QStringLiteral("历史价格"), .use = CommandUse::Always},
+    };
+}
+
+QList<int> lineMenu()
+{
+    QList<int> ids;
+    for (Command c : {Command::AddLine, Command::LineEditor, Command::CommodityDetails, Command::DeleteLine, Command::UndoLineEdit,
+                      Command::Barcode, Command::PriceCalculator})
+        ids << int(c);
+    return ids;
+}
+
 const KindSpec &quotationKind()
 {
     static const KindSpec k = [] {

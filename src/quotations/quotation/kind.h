@@ -3,6 +3,7 @@
 // by `price.category`, edited by one window (TfrmPriceEdit). Everything that differs between
 // them is in their declarations here; the inquiry is the quotation with overrides.
 #include "forms/columnsettings.h"
+#include "forms/commandspec.h"
 #include "lists/documentkind.h"
 
 #include <QSet>
@@ -115,6 +116,17 @@ struct KindSpec : lists::DocumentKind {
 };
 const KindSpec &quotationKind();
 const KindSpec &inquiryKind();
+
+// The editor's commands as declared, by where they show: the tool bar "编辑", the output bar
+// (print to e-mail, then the Excel export behind its button), the other tools (without the
+// kind's omitted commands) and the grid's own menu. Texts, keys and how their states follow;
+// the window gives each its handler by id.
+QList<forms::CommandSpec> editCommands(const KindSpec &kind);
+QList<forms::CommandSpec> outputCommands(const KindSpec &kind);
+QList<forms::CommandSpec> toolCommands(const KindSpec &kind);
+QList<forms::CommandSpec> lineMenuCommands();
+// The commands of the grid's menu, in its order.
+QList<int> lineMenu();
 // The kind of a module code (2 or 20); the quotation's for any other code.
 const KindSpec &kindFor(int moduleCode);
 

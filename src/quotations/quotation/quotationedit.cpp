@@ -5,39 +5,21 @@
 #include "data/documentdata.h"
 #include "data/globals.h"
 #include "data/rules/quotationrules.h"
-#include "data/rules/shippingline.h"
 #include "forms/form.h"
-#include "forms/picktarget.h"
-#include "linesources/barcode.h"
-#include "linesources/linetarget.h"
 #include "lists/doccopy.h"
-#include "lists/pageroutines.h"
 #include "lists/recordcommands.h"
-#include "masterdata/dictionaries/picktargets.h"
-#include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrases.h"
-#include "masterdata/pictures/findpicture.h"
 #include "quotations/followup/followuppage.h"
-#include "quotations/details/commoditydetails.h"
-#include "quotations/lineeditor/prcecomedit.h"
-#include "quotations/pricecheck/checkpricewindow.h"
-#include "quotations/memos/memowindow.h"
-#include "quotations/viewpic/viewpictures.h"
-#include "quotations/quotation/pricecost.h"
 #include "quotations/quotation/editorlayout.h"
-#include "quotations/quotation/quotationprint.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
-#include "forms/openaddress.h"
 #include "data/rights.h"
 
 #include <QAction>
-#include <QEvent>
-#include <QItemSelectionModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSplitter>
@@ -54,28 +36,10 @@ namespace {
 
 QPointer<TfrmPriceEdit> theEditor;
 
-
 Dataset *moduleDataset(const char *name)
 {
     return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr;
 }
-
-// Opens a single-click action on a control (the customer's e-mail address).
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QWidget *w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) { w->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            fn_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> fn_;
-};
 
 } // namespace
 
@@ -216,97 +180,59 @@ QString TfrmPriceEdit::number() const
 
 void TfrmPriceEdit::buildToolBars()
 {
-    using forms::CommandUse;
     auto bar = [this](const QString &title) {
         QToolBar *b = addToolBar(title);
         b->setMovable(false);
         return b;
     };
-    const QString title = kind_.title;
-    // The kind's own commands only.
-    auto own = [this](QList<forms::CommandSpec> specs) {
-        specs.removeIf([this](const forms::CommandSpec &c) { return kind_.omittedCommands.contains(c.id); });
-        return specs;
-    };
-    addCommands(bar(QStringLiteral("编辑")), {
-        {.id = int(Command::Save), .caption = QStringLiteral("保存"), .shortcut = QKeySequence::Save, .run = [this] { save(); }},
-        {.id = int(Command::DeleteQuotation), .caption = QStringLiteral("删除%1").arg(title), .toolTip = QStringLiteral("删除当前%1").arg(title),
-         .run = [this] { deleteQuotation(); }},
-        {.id = int(Command::AddLine), .caption = QStringLiteral("增加一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
-         .run = [this] { addLine(); }, .separatorBefore = true},
-        {.id = int(Command::DeleteLine), .caption = QStringLiteral("删除一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+L")),
-         .run = [this] { deleteLine(); }},
-        {.id = int(Command::CopyLine), .caption = QStringLiteral("复制一行"), .toolTip = QStringLiteral("复制一行明细"), .run = [this] { copyLine(); }},
-        {.id = int(Command::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入产品"),
-         .run = [this] { importFromCatalogue(); }},
-        {.id = int(Command::Barcode), .caption = QStringLiteral("条形码"), .toolTip = QStringLiteral("用条形码扫描器读入商品资料"),
-         .run = [this] { openBarcode(); }, .guarded = false},
-        {.id = int(Command::InsertPictures), .caption = QStringLiteral("批量插入图片"), .run = [this] { insertPictures(); }},
-        {.id = int(Command::ViewPictures), .caption = QStringLiteral("查看图片"), .toolTip = QStringLiteral("查看当前报价单图片"),
-         .run = [this] { viewPictures(); }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::Approve), .caption = QStringLiteral("审批"), .run = [this] { approve(); }, .use = CommandUse::Approve,
-         .guarded = false, .separatorBefore = true},
-        {.id = int(Command::Withdraw), .caption = QStringLiteral("撤消审批"), .run = [this] { withdraw(); }, .use = CommandUse::Withdraw,
-         .guarded = false},
-        {.id = int(Command::Close), .caption = QStringLiteral("关闭"), .toolTip = QStringLiteral("关闭%1编辑窗口").arg(title),
-         .run = [this] { close(); }, .use = CommandUse::Always, .separatorBefore = true},
-    });
-    addToolBarBreak();
-    QToolBar *output = bar(QStringLiteral("输出及其他"));
-    addCommands(output, {
-        // The output commands check rights, approval and category themselves, in that order.
-        {.id = int(Command::Print), .caption = QStringLiteral("打印"), .toolTip = QStringLiteral("打印%1").arg(title),
-         .run = [this] { outputCommand(Command::Print); }, .guarded = false},
-        {.id = int(Command::Preview), .caption = QStringLiteral("预览"), .run = [this] { outputCommand(Command::Preview); },
-         .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::TemplateDesign), .caption = QStringLiteral("修改模版"),
-         .run = [this] { outputCommand(Command::TemplateDesign); }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::Word), .caption = QStringLiteral("Word"), .toolTip = QStringLiteral("输出到WORD"),
-         .run = [this] { outputCommand(Command::Word); }, .guarded = false},
-        {.id = int(Command::Pdf), .caption = QStringLiteral("PDF"), .toolTip = QStringLiteral("输出为PDF格式"),
-         .run = [this] { outputCommand(Command::Pdf); }, .guarded = false},
-        {.id = int(Command::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将%1作为电子邮件的附件发给客户。").arg(title),
-         .run = [this] { outputCommand(Command::Email); }, .guarded = false},
-    });
-    output->addWidget(buildLayoutBox(output));
-    // 导出EXCEL runs its own checks: the export right, then the kind's rule (excelExportRefusal).
-    QAction *excelExport = addCommands(nullptr, {
-        {.id = int(Command::ExcelExport), .caption = QStringLiteral("导出EXCEL"), .run = [this] { excelCommand(ExcelCommand::Export); },
-         .guarded = false},
-    }).constFirst();
-    addExcelButton(this, output, excelExport, [this](ExcelCommand c) { excelCommand(c); });
-    addCommands(output, own({
-        {.id = int(Command::PriceCheck), .caption = QStringLiteral("核算报价"), .toolTip = QStringLiteral("调整价格"), .run = [this] { priceCheck(); },
-         .separatorBefore = true},
-        {.id = int(Command::PriceCalculator), .caption = QStringLiteral("计算出口价格")},
-        {.id = int(Command::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品资料"),
-         .toolTip = QStringLiteral("从商品资料里重新提取数据更新当前报价单")},
-        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
-        {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("定制列显示"), .run = [this] {
+    auto output = [this](Command c) { return [this, c] { outputCommand(c); }; };
+    const QHash<int, std::function<void()>> handlers{
+        {int(Command::Save), [this] { save(); }},
+        {int(Command::DeleteQuotation), [this] { deleteQuotation(); }},
+        {int(Command::AddLine), [this] { addLine(); }},
+        {int(Command::DeleteLine), [this] { deleteLine(); }},
+        {int(Command::CopyLine), [this] { copyLine(); }},
+        {int(Command::ImportFromCatalogue), [this] { importFromCatalogue(); }},
+        {int(Command::Barcode), [this] { openBarcode(); }},
+        {int(Command::InsertPictures), [this] { insertPictures(); }},
+        {int(Command::ViewPictures), [this] { viewPictures(); }},
+        {int(Command::Approve), [this] { approve(); }},
+        {int(Command::Withdraw), [this] { withdraw(); }},
+        {int(Command::Close), [this] { close(); }},
+        {int(Command::Print), output(Command::Print)},
+        {int(Command::Preview), output(Command::Preview)},
+        {int(Command::TemplateDesign), output(Command::TemplateDesign)},
+        {int(Command::Word), output(Command::Word)},
+        {int(Command::Pdf), output(Command::Pdf)},
+        {int(Command::Email), output(Command::Email)},
+        {int(Command::ExcelExport), [this] { excelCommand(ExcelCommand::Export); }},
+        {int(Command::PriceCheck), [this] { priceCheck(); }},
+        {int(Command::Columns), [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();
-         }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::CopyRecord), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄%1").arg(title), .run = [this] {
+         }},
+        {int(Command::CopyRecord), [this] {
              // The window goes on with the copy, its state decided again.
              if (const auto copied = lists::runCopyCommand(*this, kind_.moduleCode, number()))
                  showRecord(*copied);
-         }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::ShowAttachment), .caption = QStringLiteral("附加信息"), .toolTip = QStringLiteral("显示附加信息内容"),
-         .run = [this] { showAttachment(); }, .use = CommandUse::Always},
-        {.id = int(Command::Postscript), .caption = QStringLiteral("附言"), .toolTip = QStringLiteral("报价单附言"),
-         .run = [this] { showPostscript(); }, .use = CommandUse::Always, .guarded = false},
-    }));
-    // Commands of the grid's own menu only.
-    addCommands(nullptr, {
-        {.id = int(Command::UndoLineEdit), .caption = QStringLiteral("撤消删除"), .toolTip = QStringLiteral("撤消未保存的明细修改"),
-         .run = [this] { undoLineEdit(); }, .use = CommandUse::Writable},
-        {.id = int(Command::LineEditor), .caption = QStringLiteral("打开商品编辑窗口"), .toolTip = QStringLiteral("在商品信息编辑窗口中编辑当前商品"),
-         .run = [this] { showLineWindow(true); }},
-        {.id = int(Command::CommodityDetails), .caption = QStringLiteral("商品资料编辑"), .toolTip = QStringLiteral("当前商品的资料、图片和度量制度"),
-         .run = [this] { showCommodityDetails(); }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::PriceHistory), .caption = QStringLiteral("历史价格"), .run = [this] { showPriceHistory(); },
-         .use = forms::CommandUse::Always},
-    });
+         }},
+        {int(Command::ShowAttachment), [this] { followUps_->openFile(); }},
+        {int(Command::Postscript), [this] { showPostscript(); }},
+        {int(Command::UndoLineEdit), [this] { undoLineEdit(); }},
+        {int(Command::LineEditor), [this] { showLineWindow(true); }},
+        {int(Command::CommodityDetails), [this] { showCommodityDetails(); }},
+        {int(Command::PriceHistory), [this] { showPriceHistory(); }},
+    };
+    addCommands(bar(QStringLiteral("编辑")), editCommands(kind_), handlers);
+    addToolBarBreak();
+    QToolBar *outputBar = bar(QStringLiteral("输出及其他"));
+    QList<forms::CommandSpec> outputs = outputCommands(kind_);
+    const forms::CommandSpec excelExport = outputs.takeLast();
+    addCommands(outputBar, outputs, handlers);
+    outputBar->addWidget(buildLayoutBox(outputBar));
+    addExcelButton(this, outputBar, addCommands(nullptr, {excelExport}, handlers).constFirst(), [this](ExcelCommand c) { excelCommand(c); });
+    addCommands(outputBar, toolCommands(kind_), handlers);
+    addCommands(nullptr, lineMenuCommands(), handlers); // the grid's own menu only
 }
 
 QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
@@ -340,14 +266,10 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
         {.caption = QStringLiteral("客户类型"), .field = QStringLiteral("leixing"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit10")},
         {.caption = QStringLiteral("E-mail"), .field = QStringLiteral("email"), .button = QStringLiteral("发邮件"), .onButton = [this] { mailCustomer(); },
          .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBEdit4"),
-         .toolTip = QStringLiteral("单击给客户发电子邮件"), .buttonObjectName = QStringLiteral("btnMail")},
+         .toolTip = QStringLiteral("单击给客户发电子邮件"), .buttonObjectName = QStringLiteral("btnMail"), .onClick = [this] { mailCustomer(); }},
     }), 2, host), 3);
     if (auto *memo = cardForm_->control(QStringLiteral("customer")))
         memo->setMaximumHeight(52);
-    if (auto *mail = cardForm_->control(QStringLiteral("email"))) {
-        mail->setCursor(Qt::PointingHandCursor);
-        new ClickFilter(mail, [this] { mailCustomer(); });
-    }
     layout->addLayout(top);
 
     layout->addWidget(form_->build(headerFields(kind_, {.persons = dtmdlBusiness->adodtstPerson, .companies = dtmdlBusiness->adodtstCompany,
@@ -413,6 +335,7 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
                                                   .hsCode = [this](int) { pickHsCode(); },
                                                   .lineEditor = [this](int) { runCommand(int(Command::LineEditor)); }}));
     grid_->setFrozenColumns(4);
+    grid_->followMeasure(price_, QStringLiteral("metric"), documentUnits);
     if (kind_.stampsMetric)
         connect(grid_->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex &now, const QModelIndex &before) {
@@ -425,18 +348,7 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     grid_->view()->setAccessibleName(QStringLiteral("%1明细").arg(kind_.title));
     v->addWidget(grid_, 1);
 
-    // The grid's own menu: the line commands and those still to come.
-    auto *menu = new QMenu(grid_);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
-    for (Command c : {Command::AddLine, Command::LineEditor, Command::CommodityDetails, Command::DeleteLine, Command::UndoLineEdit, Command::Barcode,
-                      Command::PriceCalculator})
-        if (QAction *a = commandAction(int(c)))
-            menu->addAction(a);
-    for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
-    }
+    addGridMenu(grid_, lineMenu()); // the line commands and those still to come
     return host;
 }
 
@@ -464,7 +376,6 @@ void TfrmPriceEdit::onActivate()
                             : rules::linePriceFormat(kind_.moduleCode, int(price_->num(QStringLiteral("prcsize"))));
     if (!fmt.isEmpty())
         lines_->setFieldFormat(QStringLiteral("unitprice"), fmt);
-    applyMetric();
     if (kind_.costForecast)
         CalculateCost();
     grid_->view()->viewport()->update();
@@ -484,25 +395,9 @@ void TfrmPriceEdit::applyColumns()
 
 void TfrmPriceEdit::hidePrices()
 {
-    PriceVisibility v;
-    v.priceRight = rights().price;
-    v.caigou = hasRight(Right::caigou);
-    v.xiaoshou = hasRight(Right::xiaoshou);
-    v.yingkui = hasRight(Right::yingkui);
-    v.showPurchasePrice = settingOn(QStringLiteral("showghprice1"));
-    const HiddenPrices hidden = hiddenPrices(v, kind_.priceRule);
-    for (const QString &f : hidden.columns)
-        if (grid_->columnIndex(f) >= 0)
-            grid_->setColumnVisible(f, false);
-    if (kind_.costForecast)
-        for (const char *f : {"预计盈亏", "yccost"})
-            form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
-}
-
-void TfrmPriceEdit::applyMetric()
-{
-    for (const auto &c : measureCaptions(price_->str(QStringLiteral("metric"))))
-        grid_->setColumnCaption(c.first, c.second);
+    // The price columns and profit figures by their declarations.
+    grid_->applySight(sight());
+    form_->applySight(sight());
 }
 
 void TfrmPriceEdit::loaded()
@@ -522,7 +417,6 @@ void TfrmPriceEdit::headerChanged()
     const QString key = price_->str(QStringLiteral("pricelist_id"));
     const QString customer = price_->str(QStringLiteral("cust_id"));
     const QString currency = price_->str(QStringLiteral("curency"));
-    const QString metric = price_->str(QStringLiteral("metric"));
     const bool sameRecord = key.compare(shownKey_, Qt::CaseInsensitive) == 0;
     if (!sameRecord || customer.compare(shownCustomer_, Qt::CaseInsensitive) != 0)
         loadCustomerCard();
@@ -532,12 +426,9 @@ void TfrmPriceEdit::headerChanged()
             if (price_->value(QStringLiteral("usdrate")).toDouble() != *rate || price_->isNull(QStringLiteral("usdrate")))
                 price_->setValue(QStringLiteral("usdrate"), *rate);
     }
-    if (metric != shownMetric_ && grid_)
-        applyMetric();
     shownKey_ = key;
     shownCustomer_ = customer;
     shownCurrency_ = currency;
-    shownMetric_ = metric;
 }
 
 void TfrmPriceEdit::loadCustomerCard()
@@ -550,496 +441,6 @@ void TfrmPriceEdit::loadCustomerCard()
     card_->open();
     if (cardForm_)
         cardForm_->refresh();
-}
-
-// ---- commands ---------------------------------------------------------------------------------------
-
-std::optional<rules::AttachmentOwner> TfrmPriceEdit::followUpOwner() const
-{
-    // The quotation this window loaded, whatever another window did to the shared header.
-    if (loadedKey_.isEmpty())
-        return std::nullopt;
-    return rules::AttachmentOwner{kind_.moduleCode, loadedKey_, {}};
-}
-
-bool TfrmPriceEdit::onFollowUps() const { return pages_ && followUps_ && pages_->currentWidget() == followUps_; }
-
-AttachmentOpener TfrmPriceEdit::attachmentOpener()
-{
-    return {.parent = this,
-            .refusal = [this]() -> std::optional<QString> {
-                if (isReadOnly())
-                    return readOnlyText();
-                return commandRefusal(int(Command::AddLine));
-            },
-            .status = [this](const QString &text) { statusBar()->showMessage(text); }};
-}
-
-void TfrmPriceEdit::showPostscript()
-{
-    commitControls();
-    MemoWindow::showFor(this, price_, postscriptMemo(), [this]() -> std::optional<QString> {
-        if (isReadOnly())
-            return readOnlyText();
-        return commandRefusal(int(Command::Postscript));
-    });
-}
-
-void TfrmPriceEdit::showPriceHistory()
-{
-    grid_->commitEdit();
-    const QString item = lines_->isEmpty() ? QString() : lines_->str(QStringLiteral("khitem"));
-    if (item.isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("请先输入客户货号。"));
-        return;
-    }
-    TfrmHisPrice dlg(this, price_->db(), item);
-    if (dlg.ok())
-        dlg.exec();
-}
-
-void TfrmPriceEdit::viewPictures()
-{
-    commitControls();
-    TfrmViewPic dlg(this, price_->db(), loadedKey_, [this] { return commandRefusal(int(Command::ViewPictures)); });
-    dlg.exec();
-    // The rows the viewer deleted leave the editor's pictures too (its own new ones stay).
-    if (photos_->isOpen() && !photos_->hasPendingChanges())
-        photos_->requery();
-}
-
-void TfrmPriceEdit::showCommodityDetails()
-{
-    grid_->commitEdit();
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
-        return;
-    }
-    TfrmCommodityDetails dlg(this, lines_, loadedKey_, hasRight(Right::xiaoshou), hasRight(Right::caigou), [this]() -> std::optional<QString> {
-        if (isReadOnly())
-            return readOnlyText();
-        return commandRefusal(int(Command::LineEditor));
-    });
-    dlg.exec();
-    if (photos_->isOpen() && !photos_->hasPendingChanges())
-        photos_->requery();
-    activate();
-}
-
-void TfrmPriceEdit::showLineWindow(bool modal)
-{
-    grid_->commitEdit();
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
-        return;
-    }
-    const bool inquiry = kind_.moduleCode != 2;
-    LineWindowOpener opener{
-        .editor = this,
-        .lines = lines_,
-        .number = loadedKey_,
-        .inquiry = inquiry,
-        .hidden = lineWindowHiddenFields(inquiry, rights().price, hasRight(Right::xiaoshou), hasRight(Right::caigou)),
-        .refusal = [this]() -> std::optional<QString> {
-            if (isReadOnly())
-                return readOnlyText();
-            return commandRefusal(int(Command::LineEditor));
-        },
-        .addLine =
-            [this] {
-                // A line, not a follow-up note: the editor shows its lines first.
-                if (pages_ && onFollowUps())
-                    pages_->setCurrentIndex(0);
-                runCommand(int(Command::AddLine));
-            },
-        .pickHsCode = [this] { pickHsCode(); },
-    };
-    if (!modal || LineWindow::openFor(this)) {
-        TfrmPrceComEdit::showShared(opener);
-        return;
-    }
-    TfrmPrceComEdit window(opener);
-    window.exec();
-    if (photos_->isOpen() && !photos_->hasPendingChanges())
-        photos_->requery();
-    activate();
-}
-
-void TfrmPriceEdit::showAttachment()
-{
-    followUps_->openFile();
-}
-
-void TfrmPriceEdit::addLine()
-{
-    if (onFollowUps()) {
-        followUps_->addNote();
-        return;
-    }
-    grid_->commitEdit();
-    DbError err;
-    if (!quotations::addLine(*lines_, number(), &err)) {
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-        return;
-    }
-    // The lines in their order again, the new line current.
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err);
-    lines_->locate(QStringLiteral("id"), id);
-    const int col = grid_->columnIndex(QStringLiteral("gsitem"));
-    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), col));
-    grid_->view()->setFocus();
-    if (settingOn(QStringLiteral("comedit")))
-        showLineWindow(false);
-}
-
-void TfrmPriceEdit::deleteLine()
-{
-    if (onFollowUps()) {
-        followUps_->deleteNote(FollowUpPage::Ask::Yes);
-        return;
-    }
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
-        return;
-    grid_->cancelEdit();
-    if (lines_->state() == DsState::Insert) {
-        lines_->cancel();
-        return;
-    }
-    if (lines_->state() == DsState::Edit)
-        lines_->cancel();
-    DbError err;
-    if (!quotations::deleteLine(*lines_, number(), &err))
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-    if (photos_->isOpen())
-        photos_->requery();
-}
-
-void TfrmPriceEdit::copyLine()
-{
-    if (onFollowUps()) {
-        showMessage(this, messageTitle(), QStringLiteral("跟进和附加信息不能复制。"));
-        return;
-    }
-    grid_->commitEdit();
-    DbError err;
-    bool ok = false;
-    {
-        ImportingRows importing(*lines_);
-        ok = CopyALine(*lines_, *kind_.lineKind, &err, kind_.lineCopyFields) && lines_->post(&err);
-    }
-    if (!ok) {
-        if (lines_->state() == DsState::Insert)
-            lines_->cancel();
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-    }
-}
-
-void TfrmPriceEdit::undoLineEdit()
-{
-    grid_->cancelEdit();
-    if (lines_->state() == DsState::Edit || lines_->state() == DsState::Insert)
-        lines_->cancel();
-}
-
-void TfrmPriceEdit::sortLines()
-{
-    grid_->commitEdit();
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err)) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    if (id.isValid())
-        lines_->locate(QStringLiteral("id"), id);
-}
-
-void TfrmPriceEdit::reprice()
-{
-    repriceBy(percentEdit_->text());
-}
-
-bool TfrmPriceEdit::repriceBy(const QString &text)
-{
-    if (!mayChange(int(Command::Reprice)))
-        return false;
-    const auto percent = parsePercent(text);
-    if (!percent) {
-        showMessage(this, messageTitle(), QStringLiteral("输入错误，不能调整"));
-        return false;
-    }
-    grid_->commitEdit();
-    DbError err;
-    if (!repriceLines(*lines_, *percent, int(price_->num(QStringLiteral("prcsize"))), &err)) {
-        showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-        return false;
-    }
-    if (kind_.costForecast)
-        CalculateCost();
-    return true;
-}
-
-void TfrmPriceEdit::deleteQuotation()
-{
-    const QString key = number();
-    if (key.isEmpty())
-        return;
-    QPointer<Dataset> list = this->list();
-    grid_->cancelEdit();
-    if (deleteRecord(QStringLiteral("删除当前%1？").arg(kind_.title),
-                     [key](const Db &db, DbError *e) { return deleteQuotationRows(db, key, e); })) {
-        // The data module lets go of the deleted rows; the page finds the rest.
-        if (price_)
-            price_->requery();
-        if (list)
-            list->requery();
-    }
-}
-
-void TfrmPriceEdit::priceCheck()
-{
-    // Quotations need the sales flag, inquiries the purchasing flag.
-    if (!hasRight(kind_.moduleCode == 2 ? Right::xiaoshou : Right::caigou)) {
-        showMessage(this, messageTitle(), QStringLiteral("你没有计算价格的权限，请与系统管理员联系."));
-        return;
-    }
-    grid_->commitEdit();
-    CheckPriceRequest r;
-    r.heading = kind_.moduleCode == 2 ? QStringLiteral("当前报价单:") : QStringLiteral("当前询价单:");
-    r.number = number();
-    r.lines = lines_;
-    r.quantityField = QStringLiteral("MOD");
-    r.volume = grid_->footerValue(QStringLiteral("meas1"));
-    r.gross = grid_->footerValue(QStringLiteral("gross"));
-    r.net = grid_->footerValue(QStringLiteral("net"));
-    r.volumeUnit = price_->str(QStringLiteral("体积单位"));
-    r.weightUnit = price_->str(QStringLiteral("重量单位"));
-    r.loadPort = price_->str(QStringLiteral("loadport"));
-    r.destPort = price_->str(QStringLiteral("destport"));
-    r.terms = price_->str(QStringLiteral("terms"));
-    r.priceDecimals = int(price_->num(QStringLiteral("prcsize")));
-    if (TfrmCheckPrice::run(this, r) && kind_.costForecast)
-        CalculateCost();
-}
-
-LineSums TfrmPriceEdit::sums() const { return lineSums(*lines_); }
-
-void TfrmPriceEdit::CalculateCost()
-{
-    quotations::CalculateCost(*price_, sums());
-}
-
-void TfrmPriceEdit::showCost()
-{
-    commitControls();
-    TfrmPriceCost dlg(this, price_, [this] { CalculateCost(); }, isReadOnly());
-    dlg.exec();
-    form_->refresh();
-    activate();
-}
-
-void TfrmPriceEdit::pickCustomer()
-{
-    if (!guardCommand(int(Command::PickCustomer)))
-        return;
-    auto target = dict::partnerTarget(kind_.moduleCode);
-    target->setGuard([this] { return commandRefusal(int(Command::PickCustomer)); });
-    forms::openPicker(QStringLiteral("TfrmCustlist"), this, target);
-}
-
-void TfrmPriceEdit::pickPort(bool loading)
-{
-    if (!guardCommand(int(Command::PickPort)))
-        return;
-    auto target = dict::portTarget(kind_.moduleCode, loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
-    target->setGuard([this] { return commandRefusal(int(Command::PickPort)); });
-    forms::openPicker(QStringLiteral("TfrmPort"), this, target);
-}
-
-void TfrmPriceEdit::pickClause(const QString &category)
-{
-    if (!guardCommand(int(Command::PickClause)))
-        return;
-    auto target = dict::clauseTarget(kind_.moduleCode, category);
-    target->setGuard([this] { return commandRefusal(int(Command::PickClause)); });
-    forms::openPicker(QStringLiteral("TfrmTerms"), this, target);
-}
-
-void TfrmPriceEdit::pickFollowUp()
-{
-    if (!guardCommand(int(Command::FollowUpPhrase)))
-        return;
-    auto target = phrases::joinedFieldTarget(price_, QStringLiteral("zxsm"));
-    target->setGuard([this] { return commandRefusal(int(Command::FollowUpPhrase)); });
-    forms::openPicker(QStringLiteral("TfrmScope"), this, target, {{QStringLiteral("category"), QStringLiteral("执行")}});
-}
-
-void TfrmPriceEdit::pickInquirySource()
-{
-    forms::openPicker(QStringLiteral("TfrmSampleFrom"), this, nullptr, {{QStringLiteral("module"), kind_.moduleCode}});
-    sources_->requery();
-    form_->reloadLookup(QStringLiteral("inquiryfrom"));
-}
-
-void TfrmPriceEdit::pickHsCode()
-{
-    if (!mayChange(int(Command::HsCode)))
-        return;
-    auto target = dict::hsTarget(kind_.moduleCode);
-    if (target)
-        target->setGuard([this] { return commandRefusal(int(Command::HsCode)); });
-    forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
-}
-
-linesources::LineTargetPtr TfrmPriceEdit::lineTarget(Command command)
-{
-    auto target = linesources::headerLineTarget(kind_.moduleCode, price_, lines_);
-    target->setGuard([this, command]() -> std::optional<QString> {
-        if (auto refusal = commandRefusal(int(command)))
-            return refusal;
-        if (isReadOnly())
-            return readOnlyText();
-        return std::nullopt;
-    });
-    target->setOwner(this);
-    return target;
-}
-
-void TfrmPriceEdit::importFromCatalogue()
-{
-    grid_->commitEdit();
-    // The commodity search with the library picker beside it writes through the editor's
-    // line target, after the same check.
-    forms::openPicker(QStringLiteral("TfrmMyCommodity"), this, lineTarget(Command::ImportFromCatalogue));
-    if (photos_->isOpen())
-        photos_->requery();
-    activate();
-}
-
-void TfrmPriceEdit::openBarcode()
-{
-    if (!mayChange(int(Command::Barcode)))
-        return;
-    grid_->commitEdit();
-    if (lines_->recordCount() == 1 && lines_->first() && lines_->str(QStringLiteral("gsitem")).isEmpty()) {
-        DbError err;
-        if (!quotations::deleteLine(*lines_, number(), &err)) {
-            showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-            return;
-        }
-    }
-    linesources::TfrmBarcode::scan(this, lineTarget(Command::Barcode));
-    if (photos_->isOpen() && !photos_->hasPendingChanges())
-        photos_->requery();
-    activate();
-}
-
-void TfrmPriceEdit::pickCategory()
-{
-    // The top level, whatever level another window opened last; no commodity is written.
-    forms::openPicker(QStringLiteral("TfrmCommodityCategory"), this, nullptr, {{QStringLiteral("level"), QStringLiteral("大类")}});
-    categories_->requery();
-    form_->reloadLookup(QStringLiteral("comcategory"));
-}
-
-void TfrmPriceEdit::insertPictures()
-{
-    pictures::TfrmFindPicture::open(this, rights());
-}
-
-void TfrmPriceEdit::showCustomer()
-{
-    const QString customer = price_->str(QStringLiteral("cust_id"));
-    if (customer.isEmpty())
-        return;
-    partners::TfrmCustomerEdit::open(this, customer, partners::TfrmCustomerEdit::Mode::View);
-}
-
-void TfrmPriceEdit::mailCustomer()
-{
-    const QString address = card_->str(QStringLiteral("email"));
-    if (address.isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("该客户没有电子邮件地址。"));
-        return;
-    }
-    openAddress(this, address, AddressKind::Mail, mailSubject(number()));
-}
-
-// ---- layout box and Excel output ----------------------------------------------------------------
-
-QWidget *TfrmPriceEdit::buildLayoutBox(QWidget *parent)
-{
-    // The layout is a choice of the window, not of the record: a row of its own, never written.
-    layout_ = new Dataset(price_->db(), QStringLiteral("outputLayout"), this);
-    layout_->setSql(QStringLiteral("select cast(:layout as varchar(20)) as layout"));
-    layout_->setParam(QStringLiteral("layout"), kind_.layouts.value(0).caption);
-    layout_->open();
-    QStringList captions;
-    for (const OutputLayout &l : kind_.layouts)
-        captions << l.caption;
-    layoutForm_ = new forms::Form(layout_, this);
-    QWidget *box = layoutForm_->build({{.caption = QStringLiteral("%1格式").arg(kind_.title), .field = QStringLiteral("layout"),
-                                        .control = forms::Control::Combo, .items = captions, .readOnly = forms::Never,
-                                        .objectName = QStringLiteral("ComboBox1"), .toolTip = kind_.layoutHint}},
-                                      1, parent);
-    // As wide as its captions, not the rest of the tool bar.
-    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    box->setMaximumWidth(box->sizeHint().width() + 120);
-    return box;
-}
-
-int TfrmPriceEdit::layoutIndex() const
-{
-    const QString chosen = layout_ ? layout_->str(QStringLiteral("layout")) : QString();
-    for (int i = 0; i < kind_.layouts.size(); ++i)
-        if (kind_.layouts.at(i).caption == chosen)
-            return i;
-    return 0;
-}
-
-void TfrmPriceEdit::excelCommand(ExcelCommand command)
-{
-    ExcelCommandContext c;
-    c.parent = this;
-    c.kind = &kind_;
-    c.header = price_;
-    c.layout = layoutIndex();
-    c.visibility = {rights().price && hasRight(Right::xiaoshou), hasRight(Right::caigou)};
-    c.refusal = [this] { return excelExportRefusal(kind_, guardContext(), recordFacts()); };
-    c.saveFirst = [this] {
-        grid_->commitEdit();
-        commitControls();
-        return isReadOnly() || save();
-    };
-    runExcelCommand(command, c);
-}
-
-// ---- output through the print hub -------------------------------------------------------------------
-
-bool TfrmPriceEdit::outputCommand(Command command)
-{
-    grid_->commitEdit();
-    commitControls();
-    OutputContext c;
-    c.parent = this;
-    c.kind = &kind_;
-    c.header = price_;
-    c.layout = outputLayout();
-    c.guard = guardContext();
-    c.facts = recordFacts();
-    c.save = [this] { return isReadOnly() || save(); };
-    c.closeForPrint = [this] { closeWithoutSaving(); };
-    const lists::RecordRequest again{.moduleCode = kind_.moduleCode, .key = number(), .list = list()};
-    const KindSpec *kind = &kind_;
-    c.reopen = [again, kind] { TfrmPriceEdit::open(again, *kind); };
-    c.hide = [this] { hide(); };
-    c.show = [this] { show(); };
-    return runOutputCommand(command, c);
 }
 
 // ---- save and close ---------------------------------------------------------------------------------
@@ -1076,7 +477,5 @@ void TfrmPriceEdit::afterSave()
 {
     statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);
 }
-
-// ---- registration -------------------------------------------------------------------------------------
 
 } // namespace kv::quotations

@@ -97,8 +97,6 @@ public:
     // The layout box's index (0 to the kind's last layout).
     int layoutIndex() const;
     forms::Form *layoutForm() const { return layoutForm_; }
-    // The current follow-up note's file ("显示附加信息内容").
-    void showAttachment();
     // The postscript window (TfrmFuye) and the current line's price history (TfrmHisPrice).
     void showPostscript();
     void showPriceHistory();
@@ -151,7 +149,9 @@ private:
     // The columns of config.ini's section, then the price rules (HidePrice).
     void applyColumns();
     void hidePrices();
-    void applyMetric();
+    bool purchasePricesShown() const override { return settingOn(QStringLiteral("showghprice1")); }
+    // The quotation's pictures read again, unless the window holds new ones unsaved.
+    void reloadPictures();
     // The follow-up tab is shown: the line commands act on its notes.
     bool onFollowUps() const;
     AttachmentOpener attachmentOpener();
@@ -179,7 +179,7 @@ private:
     forms::Form *layoutForm_ = nullptr;
     // What the header showed last, so that a change of it is noticed once.
     QString loadedKey_; // the quotation whose follow-up rows the window holds
-    QString shownKey_, shownCustomer_, shownCurrency_, shownMetric_;
+    QString shownKey_, shownCustomer_, shownCurrency_;
 };
 
 

@@ -1,5 +1,8 @@
 #include "quotations/quotation/quotationlogic.h"
 
+#include "data/rules/quotation.h"
+#include "quotations/quotation/editorlayout.h"
+
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/rules/numeric.h"
@@ -279,25 +282,31 @@ bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
 
 // ---- columns ------------------------------------------------------------------------------------
 
+QHash<QString, forms::Sight> priceColumnSights(PriceRule rule)
+{
+    using forms::Sees;
+    if (rule == PriceRule::Buying)
+        return {{QStringLiteral("unitprice"), Sees::Prices | Sees::Purchase}, {QStringLiteral("amount"), Sees::Prices | Sees::Purchase}};
+    return {{QStringLiteral("gcprice"), Sees::Prices | Sees::PurchasePrice | Sees::Purchase},
+            {QStringLiteral("unitprice"), Sees::Prices | Sees::Sales},
+            {QStringLiteral("amount"), Sees::Prices | Sees::Sales}};
+}
+
 HiddenPrices hiddenPrices(const PriceVisibility &v, PriceRule rule)
 {
+    using forms::Sees;
+    forms::Sight held;
+    held.setFlag(Sees::Prices, v.priceRight);
+    held.setFlag(Sees::Purchase, v.caigou);
+    held.setFlag(Sees::Sales, v.xiaoshou);
+    held.setFlag(Sees::Profit, v.yingkui);
+    held.setFlag(Sees::PurchasePrice, v.showPurchasePrice);
     HiddenPrices h;
-    if (rule == PriceRule::Buying) {
-        if (!v.priceRight || !v.caigou)
-            h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
-        return h;
-    }
-    if (v.priceRight) {
-        if (!v.showPurchasePrice)
-            h.columns << QStringLiteral("gcprice");
-    } else {
-        h.columns << QStringLiteral("unitprice") << QStringLiteral("gcprice") << QStringLiteral("amount");
-    }
-    if (!v.caigou)
-        h.columns << QStringLiteral("gcprice");
-    if (!v.xiaoshou)
-        h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
-    h.profitFields = !v.yingkui;
+    const QHash<QString, forms::Sight> sights = priceColumnSights(rule);
+    for (auto it = sights.cbegin(); it != sights.cend(); ++it)
+        if (!forms::sees(held, it.value()))
+            h.columns << it.key();
+    h.profitFields = rule == PriceRule::Selling && !v.yingkui;
     return h;
 }
 
@@ -313,23 +322,20 @@ QStringList lineWindowHiddenFields(bool inquiry, bool priceRight, bool xiaoshou,
     return hidden;
 }
 
+std::optional<forms::MeasureCaptions> documentUnits(const QString &metric)
+{
+    const rules::UnitCaptions u = rules::unitCaptions(metric);
+    return forms::MeasureCaptions{u.weight, u.length, u.volume};
+}
+
 QList<QPair<QString, QString>> measureCaptions(const QString &metric)
 {
-    const bool imperial = metric.trimmed() == QStringLiteral("英制");
-    const QString w = imperial ? QStringLiteral("lbs") : QStringLiteral("KGS");
-    const QString l = imperial ? QStringLiteral("IN") : QStringLiteral("CM");
-    const QString v = imperial ? QStringLiteral("CBFT") : QStringLiteral("CBM");
-    return {
-        {QStringLiteral("grsctn"), QStringLiteral("外箱|毛重(%1)").arg(w)},
-        {QStringLiteral("netctn"), QStringLiteral("外箱|净重(%1)").arg(w)},
-        {QStringLiteral("length"), QStringLiteral("外箱|长(%1)").arg(l)},
-        {QStringLiteral("width"), QStringLiteral("外箱|宽(%1)").arg(l)},
-        {QStringLiteral("height"), QStringLiteral("外箱|高(%1)").arg(l)},
-        {QStringLiteral("meas"), QStringLiteral("外箱|体积(%1)").arg(v)},
-        {QStringLiteral("gross"), QStringLiteral("毛重小计(%1)").arg(w)},
-        {QStringLiteral("net"), QStringLiteral("净重小计(%1)").arg(w)},
-        {QStringLiteral("meas1"), QStringLiteral("体积小计(%1)").arg(v)},
-    };
+    const forms::MeasureCaptions units = *documentUnits(metric);
+    QList<QPair<QString, QString>> captions;
+    for (const forms::LineColumn &c : lineColumns(quotationKind(), {}))
+        if (c.unit != forms::Measure::None)
+            captions.append({c.field, c.unitCaption.arg(units.of(c.unit))});
+    return captions;
 }
 
 bool stampMetric(Dataset &lines)

@@ -11,6 +11,7 @@
 //   const KindSpec &k = quotationKind();
 //   if (auto r = commandRefusal(k, Command::AddLine, context, RecordFacts::of(*price)))
 //       → show *r and stop
+#include "forms/fieldshow.h"
 #include "data/engine/boundquery.h"
 #include "data/rules/quotation.h"
 #include "quotations/quotation/kind.h"
@@ -121,11 +122,20 @@ struct HiddenPrices {
 // PriceRule::Buying (inquiries) unit price and amount without the price right or without the
 // purchase flag, nothing else.
 HiddenPrices hiddenPrices(const PriceVisibility &v, PriceRule rule = PriceRule::Selling);
+// What a person needs to see each price column of a kind's lines (declared on the columns,
+// forms/fieldshow.h): the sales side by the price right and the sales flag, purchase prices
+// also by the purchase flag and the setting; the buying side by the price right and the
+// purchase flag.
+QHash<QString, forms::Sight> priceColumnSights(PriceRule rule);
 // The fields the line window hides: a quotation its factory item number, an inquiry its
 // expected purchase price, HS code and tax rate; the unit price and amount without the item's
 // price right or without the person's sales-price (quotation) or purchase-price (inquiry) flag.
 QStringList lineWindowHiddenFields(bool inquiry, bool priceRight, bool xiaoshou, bool caigou);
-// ChangeMetric: the captions of the measure columns by the header's system.
+// The unit captions of a document's measure system: "lbs", "IN", "CBFT" for "英制", else
+// "KGS", "CM", "CBM" (the measure columns of quotations and contracts follow them).
+std::optional<forms::MeasureCaptions> documentUnits(const QString &metric);
+// ChangeMetric: the captions of the measure columns by the header's system (as the declared
+// columns show them).
 QList<QPair<QString, QString>> measureCaptions(const QString &metric);
 // The current line without `metric` becomes metric: 公制, CM, KGS, CBM (left in edit for the
 // grid's post). False when it had a system already or there is no current line.

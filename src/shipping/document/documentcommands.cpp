@@ -126,16 +126,8 @@ void TfrmDocument1::buildCommands()
 
 void TfrmDocument1::buildLineMenu()
 {
-    auto *menu = new QMenu(grid_);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
-    for (Command c : {Command::AddLine, Command::InsertLine, Command::CopyLine, Command::DeleteLine, Command::UndoLineDelete,
-                      Command::LineEditor})
-        menu->addAction(commandAction(int(c)));
-    for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
-    }
+    addGridMenu(grid_, {int(Command::AddLine), int(Command::InsertLine), int(Command::CopyLine), int(Command::DeleteLine),
+                        int(Command::UndoLineDelete), int(Command::LineEditor)});
     connect(grid_, &forms::LineGrid::rowActivated, this, [this] { runCommand(int(Command::LineEditor)); });
 }
 
@@ -205,8 +197,7 @@ void TfrmDocument1::refreshTotals()
 
 void TfrmDocument1::switchMetric()
 {
-    // The titles follow the header's value; the volumes are computed again.
-    applyMeasureTitles();
+    // The titles follow the header's value by themselves; the volumes are computed again.
     if (!isReadOnly())
         remeasureLines(*lines_, document_->str(QStringLiteral("metric")));
 }

@@ -239,7 +239,6 @@ void TfrmDocument1::onActivate()
 {
     ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? 19 : 18;
     applyPriceFormats();
-    applyMeasureTitles();
     applyColumns();
 }
 
@@ -254,14 +253,6 @@ void TfrmDocument1::applyPriceFormats()
     lines_->setFieldFormat(QStringLiteral("bg_price"), fmt);
     if (grid_)
         grid_->view()->viewport()->update();
-}
-
-void TfrmDocument1::applyMeasureTitles()
-{
-    if (!grid_)
-        return;
-    for (const auto &[field, title] : measureTitles(document_->str(QStringLiteral("metric"))))
-        grid_->setColumnCaption(field, title);
 }
 
 void TfrmDocument1::applyColumns()
@@ -284,16 +275,7 @@ void TfrmDocument1::hidePrices()
     showPayments(rights().price && hasRight(Right::xiaoshou) && hasRight(Right::caigou));
     if (!grid_)
         return;
-    const QStringList prices{QStringLiteral("bg_price"), QStringLiteral("报关金额"), QStringLiteral("unitprice"), QStringLiteral("amount")};
-    if (!rights().price || !hasRight(Right::xiaoshou))
-        for (const QString &f : prices)
-            grid_->setColumnVisible(f, false);
-    if (!hasRight(Right::caigou))
-        grid_->setColumnVisible(QStringLiteral("供货厂商"), false);
-    if (!hasRight(Right::showjhamt)) {
-        grid_->setColumnVisible(QStringLiteral("unitprice"), false);
-        grid_->setColumnVisible(QStringLiteral("amount"), false);
-    }
+    grid_->applySight(sight()); // the price columns by their declarations
     hideCostFigures();
 }
 
@@ -303,7 +285,6 @@ void TfrmDocument1::headerChanged()
     if (metric != shownMetric_) {
         const bool switched = !shownMetric_.isNull();
         shownMetric_ = metric;
-        applyMeasureTitles();
         if (switched && !isReadOnly())
             remeasureLines(*lines_, metric);
     }

@@ -183,7 +183,6 @@ private:
     void showPayments(bool visible);
     void buildLineMenu();
     void loadOwnLists();
-    void applyMeasureTitles();
     void applyPriceFormats();
     // The columns of config.ini's section "单证", then the price rights (HidePrice).
     void applyColumns();

@@ -292,24 +292,21 @@ int remeasureLines(Dataset &lines, const QString &metric)
     return changed;
 }
 
-QList<QPair<QString, QString>> measureTitles(const QString &metric)
+std::optional<forms::MeasureCaptions> documentUnits(const QString &metric)
 {
-    const QStringList fields{QStringLiteral("grsctn"), QStringLiteral("netctn"), QStringLiteral("length"), QStringLiteral("width"),
-                             QStringLiteral("height"), QStringLiteral("diameter"), QStringLiteral("gross"), QStringLiteral("net"),
-                             QStringLiteral("meas")};
-    QStringList titles;
     if (metric.trimmed() == rules::kMetric)
-        titles = {QStringLiteral("每件重量(KGS)|G.W."), QStringLiteral("每件重量(KGS)|N.W."), QStringLiteral("外箱尺码(CM)|长"),
-                  QStringLiteral("外箱尺码(CM)|宽"), QStringLiteral("外箱尺码(CM)|高"), QStringLiteral("外箱尺码(CM)|直径"),
-                  QStringLiteral("毛重小计(KGS)"), QStringLiteral("净重小计(KGS)"), QStringLiteral("体积小计(CBM)")};
-    else if (metric.trimmed() == rules::kImperial)
-        titles = {QStringLiteral("每件重量(lbs)|G.W."), QStringLiteral("每件重量(lbs)|N.W."), QStringLiteral("外箱尺码(IN)|长"),
-                  QStringLiteral("外箱尺码(IN)|宽"), QStringLiteral("外箱尺码(IN)|高"), QStringLiteral("外箱尺码(IN)|直径"),
-                  QStringLiteral("毛重小计(lbs)"), QStringLiteral("净重小计(lbs)"), QStringLiteral("体积小计(CUFT)")};
-    QList<QPair<QString, QString>> out;
-    for (int i = 0; i < titles.size(); ++i)
-        out.append({fields[i], titles[i]});
-    return out;
+        return forms::MeasureCaptions{QStringLiteral("KGS"), QStringLiteral("CM"), QStringLiteral("CBM")};
+    if (metric.trimmed() == rules::kImperial)
+        return forms::MeasureCaptions{QStringLiteral("lbs"), QStringLiteral("IN"), QStringLiteral("CUFT")};
+    return std::nullopt;
+}
+
+QHash<QString, forms::Sight> priceColumnSights()
+{
+    using forms::Sees;
+    const forms::Sight customs = Sees::Prices | Sees::Sales, settled = Sees::Prices | Sees::Sales | Sees::Amounts;
+    return {{QStringLiteral("bg_price"), customs}, {QStringLiteral("报关金额"), customs}, {QStringLiteral("unitprice"), settled},
+            {QStringLiteral("amount"), settled}, {QStringLiteral("供货厂商"), Sees::Purchase}};
 }
 
 QString lineOrder(const QString &paixv)

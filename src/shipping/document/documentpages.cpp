@@ -238,7 +238,8 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
     const QString four = QStringLiteral("#,0.####");
     grid_ = new forms::LineGrid(page);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
-    grid_->setColumns(lines_, {
+    using enum forms::Measure;
+    grid_->setColumns(lines_, forms::withSights(priceColumnSights(), {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 56, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
         {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110,
          .onButton = [this](int) { runCommand(int(Command::ImportFromCatalogue)); }},
@@ -265,15 +266,19 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
         {.field = QStringLiteral("packnum"), .caption = QStringLiteral("件数"), .footer = Footer::Sum, .footerFormat = four},
         {.field = QStringLiteral("package_e"), .caption = QStringLiteral("包装"), .width = 70},
         {.field = QStringLiteral("qtyctn"), .caption = QStringLiteral("每箱数量")},
-        {.field = QStringLiteral("grsctn"), .caption = QStringLiteral("每件重量|毛重")},
-        {.field = QStringLiteral("netctn"), .caption = QStringLiteral("每件重量|净重")},
-        {.field = QStringLiteral("length"), .caption = QStringLiteral("外包装尺码|长")},
-        {.field = QStringLiteral("width"), .caption = QStringLiteral("外包装尺码|宽")},
-        {.field = QStringLiteral("height"), .caption = QStringLiteral("外包装尺码|高")},
-        {.field = QStringLiteral("diameter"), .caption = QStringLiteral("外包装尺码|直径")},
-        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计"), .footer = Footer::Sum, .footerFormat = four},
-        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计"), .footer = Footer::Sum, .footerFormat = four},
-        {.field = QStringLiteral("meas"), .caption = QStringLiteral("体积小计"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.000")},
+        {.field = QStringLiteral("grsctn"), .caption = QStringLiteral("每件重量|毛重"), .unit = Weight, .unitCaption = QStringLiteral("每件重量(%1)|G.W.")},
+        {.field = QStringLiteral("netctn"), .caption = QStringLiteral("每件重量|净重"), .unit = Weight, .unitCaption = QStringLiteral("每件重量(%1)|N.W.")},
+        {.field = QStringLiteral("length"), .caption = QStringLiteral("外包装尺码|长"), .unit = Length, .unitCaption = QStringLiteral("外箱尺码(%1)|长")},
+        {.field = QStringLiteral("width"), .caption = QStringLiteral("外包装尺码|宽"), .unit = Length, .unitCaption = QStringLiteral("外箱尺码(%1)|宽")},
+        {.field = QStringLiteral("height"), .caption = QStringLiteral("外包装尺码|高"), .unit = Length, .unitCaption = QStringLiteral("外箱尺码(%1)|高")},
+        {.field = QStringLiteral("diameter"), .caption = QStringLiteral("外包装尺码|直径"), .unit = Length,
+         .unitCaption = QStringLiteral("外箱尺码(%1)|直径")},
+        {.field = QStringLiteral("gross"), .caption = QStringLiteral("毛重小计"), .footer = Footer::Sum, .footerFormat = four, .unit = Weight,
+         .unitCaption = QStringLiteral("毛重小计(%1)")},
+        {.field = QStringLiteral("net"), .caption = QStringLiteral("净重小计"), .footer = Footer::Sum, .footerFormat = four, .unit = Weight,
+         .unitCaption = QStringLiteral("净重小计(%1)")},
+        {.field = QStringLiteral("meas"), .caption = QStringLiteral("体积小计"), .footer = Footer::Sum, .footerFormat = QStringLiteral("#,0.000"),
+         .unit = Volume, .unitCaption = QStringLiteral("体积小计(%1)")},
         {.field = QStringLiteral("ctnno"), .caption = QStringLiteral("箱号")},
         {.field = QStringLiteral("配色配码"), .caption = QStringLiteral("配色配码"), .readOnly = true,
          .onButton = [this](int) { runCommand(int(Command::Assortment)); }},
@@ -286,8 +291,9 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
         {.field = QStringLiteral("分单号"), .caption = QStringLiteral("分单号"), .width = 80},
         {.field = QStringLiteral("客户条形码"), .caption = QStringLiteral("客户条形码"), .width = 100},
         {.field = QStringLiteral("xvhao"), .caption = QStringLiteral("对应出口合同行号")},
-    });
+    }));
     grid_->setFrozenColumns(2);
+    grid_->followMeasure(document_, QStringLiteral("metric"), documentUnits);
     grid_->view()->setAccessibleName(QStringLiteral("商品明细"));
     auto *top = new QHBoxLayout;
     top->addWidget(fields, 1);
