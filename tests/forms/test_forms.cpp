@@ -622,7 +622,8 @@ private slots:
         grid.setColumns(&ds, withSights({{QStringLiteral("price"), need}},
                                         {{.field = QStringLiteral("id"), .caption = QStringLiteral("编号")},
                                          {.field = QStringLiteral("price"), .caption = QStringLiteral("单价")}}));
-        form.setFieldVisible(QStringLiteral("price"), false); // shown again only when it may be
+        if (need) // a field with needs is shown again only when it may be; one without is left alone
+            form.setFieldVisible(QStringLiteral("price"), false);
         form.applySight(Sight::fromInt(held));
         grid.applySight(Sight::fromInt(held));
         QCOMPARE(!form.control(QStringLiteral("price"))->isHidden(), shown);

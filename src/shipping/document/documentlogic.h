@@ -2,11 +2,11 @@
 // What the shipping-document editor decides without windows: its read-only state and caption,
 // the figures its save stores in the header, new, copied and deleted lines, the measurement
 // switch, the line order, the contract line numbers and deleting a whole document.
+#include "data/rules/numeric.h"
+#include "forms/changeguard.h"
 #include "forms/fieldshow.h"
 
 #include <QHash>
-#include "data/rules/numeric.h"
-#include "forms/changeguard.h"
 
 #include <QPair>
 #include <QString>
@@ -83,6 +83,13 @@ void deleteCurrentLine(Dataset &lines, QVariantList &pending);
 int restoreDeletedLines(Dataset &lines, QVariantList &pending);
 QVariantList applyLineDeletes(Dataset &lines, QVariantList &pending);
 
+// Appends a copy of the current line (the copied fields, cartons as a whole number) right
+// after it, with the lines importing (`ImportingRows`) so that the item number does not refill it from the
+// catalogue; the line rules compute its amounts and weights from the copied values.
+bool copyDocumentLine(Dataset &lines, const Dataset &header);
+// The volume of every line again by the measurement system (rules::lineVolume); the changed
+// lines stay unsaved. Returns how many changed.
+int remeasureLines(Dataset &lines, const QString &metric);
 // The unit captions of the document's measure system: "KGS", "CM", "CBM" for "公制", "lbs",
 // "IN", "CUFT" for "英制"; nullopt for any other (the titles stay).
 std::optional<forms::MeasureCaptions> documentUnits(const QString &metric);
