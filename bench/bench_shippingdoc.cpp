@@ -2,7 +2,8 @@
 // lines (a million document lines) and one document of 3,000 lines. Measures opening the
 // editor to a usable window, one SaveData (totals over every line, one transaction), the
 // measurement switch (every line's volume) and the save that writes it, a sort, adding a line
-// in the middle and deleting the document with its satellites.
+// in the middle and deleting the document with its satellites. Every step prints its floor
+// beside it: its statements run again through the database's own library, prepared once.
 //
 //   bench_shippingdoc [--pg] [documents] [lines of the big document]
 #include "benchdb.h"
@@ -22,6 +23,7 @@
 
 using namespace kv;
 using namespace benchdata;
+using bench::printStep;
 
 namespace {
 
@@ -89,66 +91,73 @@ int main(int argc, char **argv)
 {
     benchdata::prepareProcess();
     bench::Target database(argc, argv);
+    database.wantTwin();
     QApplication app(argc, argv);
     const int documents = countArg(argc, argv, 1, 333333);
     const int lines = countArg(argc, argv, 2, 3000);
     GeneratedDatabase generated;
     if (!generated.make([&](const QString &file) { fill(file, documents, lines); }))
         return 1;
-    QElapsedTimer t;
     printf("data: %d documents of 3 lines and one of %d lines, generated in %.0f ms\n", documents, lines, generated.fillMs);
 
     BenchModules m;
     if (!bench::startModules(database, generated.file, m, {Right::caigou, Right::xiaoshou, Right::showjhamt}))
         return 1;
 
+    double floor = 0;
+    int statements = 0;
     lists::RecordRequest r;
     r.moduleCode = 18;
     r.key = QString::fromUtf8(kBig);
-    t.restart();
-    auto *ed = shipping::TfrmDocument1::open(r);
-    QApplication::processEvents();
-    const double openMs = ms(t);
+    shipping::TfrmDocument1 *ed = nullptr;
+    double took = database.measure(m.db, [&] {
+        ed = shipping::TfrmDocument1::open(r);
+        QApplication::processEvents();
+    }, &floor, &statements);
     if (!ed) {
         fprintf(stderr, "the editor did not open\n");
         return 1;
     }
     Dataset *details = ed->lineGrid()->dataset();
     Dataset *header = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstDocument"));
-    printf("open the editor on %d lines (loads, first activation, shown): %.1f ms\n", details->recordCount(), openMs);
+    printStep(qPrintable(QStringLiteral("open the editor on %1 lines (loads, activation, shown)").arg(details->recordCount())), took, floor,
+              statements);
 
     header->setValue(QStringLiteral("vessel"), QStringLiteral("EVER GIVEN"));
     details->moveTo(10);
     details->setValue(QStringLiteral("ctnno"), QStringLiteral("1-50"));
-    t.restart();
-    const bool saved = ed->SaveData();
-    printf("SaveData (totals over every line, one transaction):          %.1f ms%s\n", ms(t), saved ? "" : " FAILED");
+    bool saved = false;
+    took = database.measure(m.db, [&] { saved = ed->SaveData(); }, &floor, &statements);
+    printStep(saved ? "SaveData (totals over every line, one transaction)" : "SaveData FAILED", took, floor, statements);
 
-    t.restart();
-    header->setValue(QStringLiteral("metric"), QStringLiteral("英制"));
-    QApplication::processEvents();
-    printf("switch to imperial (every line's volume):                    %.1f ms\n", ms(t));
+    took = database.measure(m.db, [&] {
+        header->setValue(QStringLiteral("metric"), QStringLiteral("英制"));
+        QApplication::processEvents();
+    }, &floor, &statements);
+    printStep("switch to imperial (every line's volume)", took, floor, statements);
 
-    t.restart();
-    const bool savedSwitch = ed->SaveData();
-    printf("SaveData after the switch (every line written):              %.1f ms%s\n", ms(t), savedSwitch ? "" : " FAILED");
+    took = database.measure(m.db, [&] { saved = ed->SaveData(); }, &floor, &statements);
+    printStep(saved ? "SaveData after the switch (every line written)" : "SaveData after the switch FAILED", took, floor, statements);
 
     header->setValue(QStringLiteral("paixv"), QStringLiteral("公司货号"));
-    t.restart();
-    ed->sortLines();
-    QApplication::processEvents();
-    printf("sort by item number:                                         %.1f ms\n", ms(t));
+    took = database.measure(m.db, [&] {
+        ed->sortLines();
+        QApplication::processEvents();
+    }, &floor, &statements);
+    printStep("sort by item number", took, floor, statements);
 
     details->locate(QStringLiteral("item"), lines / 2);
-    t.restart();
-    ed->addLine(true);
-    QApplication::processEvents();
-    printf("add a line in the middle:                                    %.1f ms\n", ms(t));
+    took = database.measure(m.db, [&] {
+        ed->addLine(true);
+        QApplication::processEvents();
+    }, &floor, &statements);
+    printStep("add a line in the middle", took, floor, statements);
 
-    t.restart();
-    ed->deleteDocument();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    printf("delete the document with its satellites:                     %.1f ms%s\n", ms(t),
-           shipping::TfrmDocument1::instance() ? " (still open)" : "");
+    took = database.measure(m.db, [&] {
+        ed->deleteDocument();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }, &floor, &statements);
+    printStep(shipping::TfrmDocument1::instance() ? "delete the document (still open)" : "delete the document with its satellites", took,
+              floor, statements);
     return 0;
 }

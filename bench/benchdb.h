@@ -726,6 +726,8 @@ public:
         const std::vector<kv::Db::Statement> done = db.recordedStatements();
         if (statements)
             *statements = int(done.size());
+        if (qEnvironmentVariableIsSet("KV_BENCH_SQL"))
+            printTexts(done);
         *floorMs = twin_.ready() ? twin_.replay(done) : -1;
         return took;
     }
@@ -739,6 +741,20 @@ public:
     double shell(const QString &sql, const QVariantMap &params) const { return shellMs(file_, pg_, sql, params); }
 
 private:
+    // KV_BENCH_SQL set: each text that a step ran and how often, most frequent first (where
+    // a step's statements go).
+    static void printTexts(const std::vector<kv::Db::Statement> &done)
+    {
+        QHash<QString, int> counts;
+        QStringList order;
+        for (const kv::Db::Statement &s : done)
+            if (counts[s.text]++ == 0)
+                order << s.text;
+        std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return counts[a] > counts[b]; });
+        for (const QString &text : std::as_const(order))
+            printf("    %6d x %s\n", counts[text], qPrintable(text.simplified().left(300)));
+    }
+
     bool server_ = false;
     bool announced_ = false;
     bool wantTwin_ = false;

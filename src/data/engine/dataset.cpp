@@ -369,9 +369,13 @@ static DbError saveError(const DbError &e)
 // What a write is about to change, kept until the write (or the caller's transaction that
 // holds it) is settled.
 struct Dataset::Unsettled {
+    // A row's state before the write. Its values are kept only where the write changes them
+    // (an insert gets its autonumber and defaults back): a modified row keeps the user's values
+    // anyway. What it was read with is handed over when the write replaces it (keepOriginal),
+    // not copied beforehand: a save of many rows copies no row in vain.
     struct Saved {
         RowPtr row;
-        std::vector<QVariant> values, original;
+        std::optional<std::vector<QVariant>> values, original;
         RowStatus status = RowStatus::Unchanged;
         QVariant version;
     };
@@ -386,6 +390,18 @@ struct Dataset::Unsettled {
     std::vector<QVariant> editBackup;
     RowStatus editBackupStatus = RowStatus::Unchanged;
     QVariant lastInsertId;
+    QHash<const Row *, size_t> savedAt;  // rows → their entry, made on the first keepOriginal
+
+    // Takes over what `row` was read with, as the write is about to replace it.
+    void keepOriginal(Row &row)
+    {
+        if (savedAt.isEmpty())
+            for (size_t i = 0; i < rows.size(); ++i)
+                savedAt.insert(rows[i].row.get(), i);
+        const auto at = savedAt.constFind(&row);
+        if (at != savedAt.cend() && row.data && !rows[*at].original)
+            rows[*at].original = std::move(row.data->original);
+    }
 };
 
 Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(parent), db_(db)
@@ -1744,6 +1760,7 @@ bool Dataset::post(DbError *err)
                 *err = lastError_;
             return false; // stays in edit state with the user's values
         }
+        before->keepOriginal(*rowp);
         rowp->data->original.assign(rowp->data->values.begin(), rowp->data->values.begin() + dataFieldCount_);
         rowp->status = RowStatus::Unchanged;
         if (nested)
@@ -1854,30 +1871,45 @@ bool Dataset::writeAlone(const RowPtr &row, bool isDelete, DbError *err)
     return ok;
 }
 
+const std::vector<Dataset::WriteColumn> &Dataset::writeColumns()
+{
+    const WriteColumnsFor now{layout_, tableDef_, viewDef_, keyFields_};
+    if (now == writeColumnsFor_ && writeColumns_.size() == size_t(dataFieldCount_))
+        return writeColumns_;
+    writeColumnsFor_ = now;
+    writeColumns_.assign(size_t(dataFieldCount_), {});
+    const schema::Table *target = tableDef_ ? tableDef_ : viewDef_ ? schema::Schema::business().table(viewDef_->writes) : nullptr;
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        const FieldDef &f = fields_[size_t(i)];
+        WriteColumn &w = writeColumns_[size_t(i)];
+        w.key = keyFields_.contains(f.name, Qt::CaseInsensitive);
+        // Columns that belong to the table (all data fields when the table is not declared).
+        if (f.kind != FieldKind::Data)
+            w.inTable = false;
+        else if (tableDef_)
+            w.inTable = tableDef_->column(f.name) != nullptr;
+        else if (viewDef_ && !viewDef_->columns.isEmpty())
+            w.inTable = viewDef_->columns.contains(f.name, Qt::CaseInsensitive) || w.key;
+        else
+            w.inTable = true;
+        w.column = target ? target->column(f.name) : nullptr;
+    }
+    return writeColumns_;
+}
+
 bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
 {
     if (updateTable_.isEmpty() || readOnly_) {
         *err = {QStringLiteral("数据集 %1 不能修改。").arg(name()), QStringLiteral("read-only dataset")};
         return false;
     }
-    // Columns that belong to the table (all data fields when the table is not declared).
-    auto inTable = [&](int i) {
-        const FieldDef &f = fields_[size_t(i)];
-        if (f.kind != FieldKind::Data)
-            return false;
-        if (tableDef_)
-            return tableDef_->column(f.name) != nullptr;
-        if (viewDef_ && !viewDef_->columns.isEmpty())
-            return viewDef_->columns.contains(f.name, Qt::CaseInsensitive)
-                || keyFields_.contains(f.name, Qt::CaseInsensitive);
-        return true;
-    };
+    const std::vector<WriteColumn> &columns = writeColumns();
+    auto inTable = [&](int i) { return columns[size_t(i)].inTable; };
     const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
     // A value that the table cannot hold (a text wider than its column, a NUL) is refused
     // before anything is written, with the same words on both databases.
-    const schema::Table *target = tableDef_ ? tableDef_ : viewDef_ ? schema::Schema::business().table(viewDef_->writes) : nullptr;
     auto refused = [&](int i, const QVariant &v) {
-        const schema::Column *c = target ? target->column(fields_[size_t(i)].name) : nullptr;
+        const schema::Column *c = columns[size_t(i)].column;
         const QString problem = c ? schema::valueProblem(*c, v, fields_[size_t(i)].caption) : QString();
         if (problem.isEmpty())
             return false;
@@ -1913,7 +1945,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         auto compare = [&](int i) {
             const QVariant &o = row->data->original[size_t(i)];
             const QString col = sql::ident(fields_[size_t(i)].name);
-            const bool isKey = keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive);
+            const bool isKey = columns[size_t(i)].key;
             if (!o.isValid() || o.isNull()) {
                 conds << col + QLatin1String(" IS NULL");
             } else if (fields_[size_t(i)].type == FieldType::DateTime || fields_[size_t(i)].type == FieldType::Date) {
@@ -1933,7 +1965,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             for (const QString &k : keyFields_)
                 compare(fieldIndex(k));
             for (int i : changed)
-                if (comparable(i) && !keyFields_.contains(fields_[size_t(i)].name, Qt::CaseInsensitive))
+                if (comparable(i) && !columns[size_t(i)].key)
                     compare(i);
             if (versioned)
                 conds << QStringLiteral("xmin::text = %1").arg(bind(version));
@@ -2080,12 +2112,14 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
     return true;
 }
 
-void Dataset::markWritten(RowSet &set)
+void Dataset::markWritten(RowSet &set, Unsettled *before)
 {
     set.deleted.clear();
     for (const RowPtr &r : set.rows) {
         if (r->status == RowStatus::Unchanged)
             continue;
+        if (before)
+            before->keepOriginal(*r);
         r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
         r->status = RowStatus::Unchanged;
     }
@@ -2137,9 +2171,9 @@ bool Dataset::updateBatch(DbError *err)
     const bool reread = viewDef_ && std::any_of(before->rows.cbegin(), before->rows.cend(), [](const Unsettled::Saved &s) {
         return s.status == RowStatus::Inserted;
     });
-    markWritten(set_);
+    markWritten(set_, before.get());
     for (auto &[k, s] : stash_)
-        markWritten(s);
+        markWritten(s, before.get());
     stash_.clear();
     invalidateLookupIndex();
     if (nested)
@@ -2157,10 +2191,13 @@ std::shared_ptr<Dataset::Unsettled> Dataset::unsettled(const RowPtr &only) const
     auto u = std::make_shared<Unsettled>();
     u->generation = rowGeneration_;
     auto save = [&u](const RowPtr &r) {
-        if (r->data)
-            u->rows.push_back({r, r->data->values, r->data->original, r->status, r->data->version});
-        else
-            u->rows.push_back({r, {}, {}, r->status, {}});
+        Unsettled::Saved s{r, std::nullopt, std::nullopt, r->status, {}};
+        if (r->data) {
+            if (r->status == RowStatus::Inserted)
+                s.values = r->data->values;
+            s.version = r->data->version;
+        }
+        u->rows.push_back(std::move(s));
     };
     const Row *current = currentRow();
     const bool editing = (state_ == DsState::Edit || state_ == DsState::Insert) && current;
@@ -2193,8 +2230,10 @@ void Dataset::restoreRows(const Unsettled &u)
 {
     for (const Unsettled::Saved &s : u.rows) {
         if (s.row->data) {
-            s.row->data->values = s.values;
-            s.row->data->original = s.original;
+            if (s.values)
+                s.row->data->values = *s.values;
+            if (s.original)
+                s.row->data->original = *s.original;
             s.row->data->version = s.version;
         }
         s.row->status = s.status;

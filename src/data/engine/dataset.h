@@ -58,7 +58,7 @@
 
 namespace kv {
 
-namespace schema { struct Table; struct View; }
+namespace schema { struct Table; struct View; struct Column; }
 namespace cells { class RowIndex; }
 
 enum class FieldKind { Data, Calculated, Lookup };
@@ -359,12 +359,20 @@ private:
     void runCalcCurrent();
     bool checkBrowse(DbError *err); // posts a pending edit before moving
     bool writeRow(const RowPtr &row, bool isDelete, DbError *err);
+    // What a write needs to know of each data field, found once per layout and update table
+    // (a name lookup per field and row would cost more than the write itself).
+    struct WriteColumn {
+        bool inTable = false;                  // written: a column of the table or view
+        bool key = false;                      // one of the key fields
+        const schema::Column *column = nullptr; // the stored column, for the value checks
+    };
+    const std::vector<WriteColumn> &writeColumns();
     bool writeAlone(const RowPtr &row, bool isDelete, DbError *err); // an immediate post or delete
     bool writeAll(RowSet &set, DbError *err);
-    void markWritten(RowSet &set);
     // What a write is about to change, so that it can be put back: the pending rows (all of
     // them, or only `only`), the deleted rows, the stash and an edit in progress.
     struct Unsettled;
+    void markWritten(RowSet &set, Unsettled *before);
     std::shared_ptr<Unsettled> unsettled(const RowPtr &only = {}) const;
     void restoreRows(const Unsettled &u);
     bool putBack(const Unsettled &u);
@@ -410,6 +418,14 @@ private:
     QString autoField_;                          // explicit autonumber of a table not declared
     const schema::Table *tableDef_ = nullptr;
     const schema::View *viewDef_ = nullptr;      // set when posts write through a view
+    std::vector<WriteColumn> writeColumns_;      // see writeColumns()
+    struct WriteColumnsFor {
+        unsigned layout = 0;
+        const schema::Table *table = nullptr;
+        const schema::View *view = nullptr;
+        QStringList keys;
+        bool operator==(const WriteColumnsFor &) const = default;
+    } writeColumnsFor_;
 
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;

@@ -410,6 +410,7 @@ void setDelivery(Dataset &header, Dataset &lines)
     if (header.isNull("delivery") || lines.isEmpty())
         return;
     const int here = lines.recNo();
+    Dataset::ControlsDisabled quiet(lines);
     for (int r = 0; r < lines.recordCount(); ++r) {
         lines.moveTo(r);
         if (lines.isNull("delivery"))
