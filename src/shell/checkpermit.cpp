@@ -6,8 +6,6 @@
 
 namespace kv {
 
-bool ShowPermitMessage = false;
-
 bool CheckPermit(const Db &db, const QString &item, ItemRights *out, QWidget *parent)
 {
     DbError err;
@@ -18,7 +16,7 @@ bool CheckPermit(const Db &db, const QString &item, ItemRights *out, QWidget *pa
         return true;
     if (err.isSet())
         qWarning("CheckPermit: %s %s", qPrintable(err.message), qPrintable(err.cause));
-    if (ShowPermitMessage)
+    if (session().ShowPermitMessage)
         showMessage(parent, QStringLiteral("操作提示"), permitRefusedText());
     return false;
 }

@@ -7,7 +7,7 @@
 #include "contracts/export/contractoutput.h"
 #include "contracts/export/kind.h"
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
@@ -88,9 +88,7 @@ private slots:
     }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
+        kvtest::startSession();
         opened_.clear();
     }
     void cleanup()

@@ -2,7 +2,7 @@
 
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/picturestore.h"
 #include "data/rules/commodityrules.h"
 #include "data/rules/utils.h"
@@ -511,7 +511,7 @@ void TfrmCommodityEdit::applyReadOnly(bool readOnly)
 void TfrmCommodityEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        ModuleCode = 1;
+        session().ModuleCode = 1;
     EditorBase::changeEvent(event);
 }
 
@@ -724,7 +724,7 @@ bool TfrmCommodityEdit::insertPicture(int slot, const QString &file)
 {
     if (slot < 1 || slot > 5 || !commandAllowed())
         return false;
-    const QSize box = PictureWidth > 0 && PictureHeight > 0 ? QSize(PictureWidth, PictureHeight) : QSize(600, 400);
+    const QSize box = session().PictureWidth > 0 && session().PictureHeight > 0 ? QSize(session().PictureWidth, session().PictureHeight) : QSize(600, 400);
     if (photo_->isEmpty()) {
         photo_->append();
         photo_->setValue(QStringLiteral("bianhao"), loadedKey_);

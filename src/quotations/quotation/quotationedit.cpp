@@ -3,7 +3,7 @@
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/quotationrules.h"
 #include "data/rules/shippingline.h"
 #include "forms/form.h"
@@ -457,7 +457,7 @@ void TfrmPriceEdit::applyReadOnly(bool readOnly)
 
 void TfrmPriceEdit::onActivate()
 {
-    ModuleCode = kind_.moduleCode;
+    session().ModuleCode = kind_.moduleCode;
     applyColumns();
     const QString fmt = price_->isNull(QStringLiteral("prcsize"))
                             ? QString()
@@ -1046,7 +1046,7 @@ bool TfrmPriceEdit::outputCommand(Command command)
 
 std::optional<QString> TfrmPriceEdit::closeQuestion() const
 {
-    if (!ConfirmEditorClose)
+    if (!session().ConfirmEditorClose)
         return std::nullopt;
     return QStringLiteral("确认退出吗？");
 }
