@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -136,6 +137,20 @@ void pipeline(bench::Target &target, const QTemporaryDir &dir, int count)
         printf("  %-5s (%5.1f MB file): %d stored, %d skipped, %7.1f ms per picture, %6.2f pictures/s\n", f.name,
                double(data.size()) / 1e6, int(r.written.size()), int(r.skipped.size()), total / count,
                count * 1000.0 / total);
+        // What the pixel limits add: the size read from the header before decoding. JPEG and
+        // PNG take it from the header their own decoder reads anyway; Qt's readers read it
+        // first, so this is the most it can cost.
+        t.restart();
+        for (int i = 0; i < 20; ++i) {
+            QBuffer buf(const_cast<QByteArray *>(&data));
+            buf.open(QIODevice::ReadOnly);
+            QImageReader header(&buf, f.format);
+            if (!header.size().isValid())
+                printf("  (%s: no size in the header)\n", f.name);
+        }
+        const double check = ms(t) / 20;
+        printf("        limit check (size from the header) %6.3f ms per picture, %.2f %% of the pipeline\n", check,
+               100.0 * check / (total / count));
     }
 }
 

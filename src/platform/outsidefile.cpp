@@ -10,8 +10,9 @@ namespace kv::outside {
 
 namespace {
 
-// Reads up to the root element: a DTD can only come before it.
-QString prologFault(QXmlStreamReader &x)
+// Reads up to the root element: a DTD can only come before it. *more tells that the data
+// ended before the root element (more may follow).
+QString prologFault(QXmlStreamReader &x, bool *more = nullptr)
 {
     while (!x.atEnd()) {
         switch (x.readNext()) {
@@ -23,6 +24,8 @@ QString prologFault(QXmlStreamReader &x)
             break;
         }
     }
+    if (more)
+        *more = x.error() == QXmlStreamReader::PrematureEndOfDocumentError;
     return {}; // empty or broken: the reader itself says so
 }
 
@@ -72,8 +75,17 @@ QString readFile(const QString &path, qint64 limit, QByteArray *out)
 
 QString xmlFault(const QByteArray &xml)
 {
-    QXmlStreamReader x(xml);
-    return prologFault(x);
+    // Fed in pieces, so that only the prolog is decoded: given the whole part (a sheet can be
+    // many megabytes) the reader would decode all of it up front.
+    constexpr qsizetype kPiece = 4096;
+    QXmlStreamReader x;
+    for (qsizetype at = 0;; at += kPiece) {
+        x.addData(xml.mid(at, kPiece));
+        bool more = false;
+        const QString fault = prologFault(x, &more);
+        if (!fault.isEmpty() || !more || at + kPiece >= xml.size())
+            return fault;
+    }
 }
 
 QString xmlFault(const QString &xml)

@@ -1085,6 +1085,11 @@ void TestExcel::hostileFiles_data()
     parts = handParts(false);
     parts[2].second = QByteArray(R"(<?xml version="1.0"?><!DOCTYPE workbook [<!ENTITY x "x">]>)") + book(false).mid(38);
     QVERIFY(writeZip(path("bookdtd.xlsx"), parts));
+    // The same behind 10 KB of comment: the prolog is read in pieces, the DTD is in a later one.
+    parts = handParts(false);
+    parts[2].second = QByteArray(R"(<?xml version="1.0"?><!--)") + QByteArray(10 * 1024, 'c')
+        + R"(--><!DOCTYPE workbook [<!ENTITY x "x">]>)" + book(false).mid(38);
+    QVERIFY(writeZip(path("latedtd.xlsx"), parts));
     // Sizes and counts, each one past its lowered limit.
     parts = handParts(false);
     parts[5].second = sharedStrings(1001);
@@ -1103,6 +1108,7 @@ void TestExcel::hostileFiles_data()
 
     QTest::newRow("entity expansion") << "entities.xlsx" << "" << qint64(0) << "部件 xl/sharedStrings.xml 文件含有文档类型定义（DTD）";
     QTest::newRow("entity in the workbook part") << "bookdtd.xlsx" << "" << qint64(0) << "部件 xl/workbook.xml 文件含有文档类型定义";
+    QTest::newRow("entity after a long comment") << "latedtd.xlsx" << "" << qint64(0) << "部件 xl/workbook.xml 文件含有文档类型定义";
     QTest::newRow("shared strings") << "strings.xlsx" << "sharedStrings" << qint64(1000) << "共享字符串表超过 1000 项的上限";
     QTest::newRow("cells present") << "cells.xlsx" << "cells" << qint64(100) << "单元格超过 100 个的上限";
     QTest::newRow("text") << "text.xlsx" << "textChars" << qint64(1000) << "文字超过 1000 个字符的上限";
