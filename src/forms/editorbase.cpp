@@ -296,16 +296,7 @@ bool EditorBase::settleChanges()
     commitControls();
     if (readOnly_ || !isDirty())
         return true;
-    switch (askSaveDiscardCancel(this, messageTitle(), unsavedChangesQuestion())) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        discard();
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return askToSettle(this, messageTitle(), unsavedChangesQuestion(), [this] { return save(); }, [this] { discard(); });
 }
 
 void EditorBase::refreshState()

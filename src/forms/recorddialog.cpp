@@ -9,6 +9,21 @@ namespace kv::forms {
 
 QString unsavedChangesQuestion() { return QStringLiteral("资料已修改，是否保存？"); }
 
+bool askToSettle(QWidget *parent, const QString &title, const QString &question,
+                 const std::function<bool()> &save, const std::function<void()> &discard)
+{
+    switch (askSaveDiscardCancel(parent, title, question)) {
+    case SaveChoice::Save:
+        return save();
+    case SaveChoice::Discard:
+        discard();
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 RecordDialog::RecordDialog(const Db &db, QWidget *parent) : QDialog(parent), db_(db) {}
 
 void RecordDialog::setCloseMode(CloseMode mode, const QString &title, const QString &question)
@@ -56,17 +71,8 @@ bool RecordDialog::settleChanges(const QString &question)
     commitControls();
     if (!hasPendingChanges())
         return true;
-    switch (askSaveDiscardCancel(this, title_.isEmpty() ? windowTitle() : title_,
-                                 question.isEmpty() ? unsavedChangesQuestion() : question)) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        dropChanges();
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return askToSettle(this, title_.isEmpty() ? windowTitle() : title_, question.isEmpty() ? unsavedChangesQuestion() : question,
+                       [this] { return save(); }, [this] { dropChanges(); });
 }
 
 void RecordDialog::done(int result)

@@ -26,6 +26,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 namespace kv::forms {
 
@@ -72,6 +73,10 @@ private:
 
 // The editors' question before closing or moving on with unsaved changes.
 QString unsavedChangesQuestion();
+// Asks save / discard / stay and runs `save` or `discard` as answered; true when nothing is
+// left pending (saved or dropped), false when the user stays or the save failed.
+bool askToSettle(QWidget *parent, const QString &title, const QString &question,
+                 const std::function<bool()> &save, const std::function<void()> &discard);
 // Ends the edits in progress of a window's grids, bound controls and focused control, so
 // that their values reach their fields (EditorBase and RecordDialog before a save).
 void commitEdits(QWidget *window);

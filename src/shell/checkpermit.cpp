@@ -2,6 +2,7 @@
 
 #include "data/databusiness.h"
 #include "data/engine/db.h"
+#include "data/session.h"
 #include "forms/messages.h"
 
 namespace kv {

@@ -9,6 +9,7 @@
 #include "exchange/excelwindows.h"
 #include "platform/excel/excelzip.h"
 #include "data/logincontext.h"
+#include "data/session.h"
 #include "forms/messages.h"
 #include "report/reporttestdata.h"
 #include "support/faults.h"

@@ -4,6 +4,7 @@
 #include "shellfixture.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/session.h"
 #include "app/start.h"
 #include "shell/business.h"
 #include "forms/groupmodel.h"

@@ -2,6 +2,7 @@
 // the password change, and the login window with its keyboard movement; the first
 // password of a new database; Qt's own texts in Chinese.
 #include "shellfixture.h"
+#include "data/session.h"
 #include "forms/dosmove.h"
 #include "shell/login.h"
 #include "forms/messages.h"

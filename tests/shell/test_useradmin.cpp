@@ -14,6 +14,7 @@
 #include "forms/commands.h"
 #include "shell/copypermit.h"
 #include "data/logincontext.h"
+#include "data/session.h"
 #include "shell/login.h"
 #include "forms/messages.h"
 #include "shell/navigation.h"
@@ -1110,12 +1111,8 @@ private slots:
         QTest::mouseClick(pictures, Qt::LeftButton);
         QVERIFY(w.hasPendingChanges());
 
-        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), true));
-        QString asked;
-        kvtest::answerSaveQuestion(answer, &asked, [&] { QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), false)); });
-        QTest::mouseClick(w.closeButton, Qt::LeftButton);
-        QCOMPARE(asked, QStringLiteral("用户管理中的修改未能保存。是否再次保存？"));
-        QCOMPARE(messages_.size(), 1); // why the first write failed
+        closeWhileSettingsRefused(db, answer, [&] { QTest::mouseClick(w.closeButton, Qt::LeftButton); },
+                                  QStringLiteral("用户管理中的修改未能保存。是否再次保存？"));
         QCOMPARE(w.isVisible(), open);
         QCOMPARE(w.hasPendingChanges(), open);
         QCOMPARE(one(db, QStringLiteral("SELECT showpicture FROM yuqi")).toBool(), saved ? !before : before);
@@ -1139,12 +1136,8 @@ private slots:
         QTest::mouseClick(exportContracts, Qt::LeftButton);
         QVERIFY(dlg.hasPendingChanges());
 
-        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), true));
-        QString asked;
-        kvtest::answerSaveQuestion(answer, &asked, [&] { QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), false)); });
-        QTest::keyClick(&dlg, Qt::Key_Escape); // closes like the close box
-        QCOMPARE(asked, QStringLiteral("审批设置未能保存。是否再次保存？"));
-        QCOMPARE(messages_.size(), 1);
+        closeWhileSettingsRefused(db, answer, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }, // as the close box
+                                  QStringLiteral("审批设置未能保存。是否再次保存？"));
         QCOMPARE(dlg.isVisible(), open);
         QCOMPARE(dlg.hasPendingChanges(), open);
         QCOMPARE(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool(), saved ? !before : before);
@@ -1306,6 +1299,18 @@ private slots:
     }
 
 private:
+    // Runs `close` while the settings row may not be written: the window says why (one
+    // message) and asks `question`, answered with `answer` once the refusal is gone.
+    void closeWhileSettingsRefused(const Db &db, const QString &answer, const std::function<void()> &close, const QString &question)
+    {
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), true));
+        QString asked;
+        kvtest::answerSaveQuestion(answer, &asked, [&] { QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), false)); });
+        close();
+        QCOMPARE(asked, question);
+        QCOMPARE(messages_.size(), 1);
+    }
+
     bool openModules(const Db &db)
     {
         QString why;

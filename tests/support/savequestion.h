@@ -8,6 +8,7 @@
 #include "support/modaldialog.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QMessageBox>
 #include <functional>
 
@@ -18,6 +19,9 @@ inline void answerSaveQuestion(const QString &button, QString *asked, const std:
     whenModal<QMessageBox>([button, asked, before](QMessageBox *box) {
         if (asked)
             *asked = box->text();
+        // With KV_SHOTS naming a folder, a picture of the question as it is shown.
+        if (const QString folder = qEnvironmentVariable("KV_SHOTS"); !folder.isEmpty() && QDir().mkpath(folder))
+            box->grab().save(folder + QStringLiteral("/save-question.png"));
         if (before)
             before();
         for (QAbstractButton *b : box->buttons())
