@@ -1108,7 +1108,9 @@ private slots:
         auto *pictures = w.findChild<QCheckBox *>(QStringLiteral("showpicture"));
         QVERIFY(pictures && pictures->isVisible());
         const bool before = pictures->isChecked();
-        QTest::mouseClick(pictures, Qt::LeftButton);
+        pictures->setFocus();
+        QTest::keyClick(pictures, Qt::Key_Space);
+        QCOMPARE(pictures->isChecked(), !before);
         QVERIFY(w.hasPendingChanges());
 
         closeWhileSettingsRefused(db, answer, [&] { QTest::mouseClick(w.closeButton, Qt::LeftButton); },
