@@ -1,6 +1,7 @@
 // The customer editor on generated data of realistic size: 100,000 partners and a million
 // document lines, among them one customer with 5,000 quotation lines, 5,000 contract lines
-// and 1,000 shipments. Measures opening the editor (all pages and histories read), each
+// and 1,000 shipments. Measures opening the editor and then showing its three history pages
+// (each read when it first shows), each
 // history query beside the same SQL through the database's C library (SQLite, or libpq with
 // --pg), and exporting a grid of
 // 100,000 rows to an Excel workbook.
@@ -157,9 +158,7 @@ int main(int argc, char **argv)
     printf("\n%-20s %8s %12s %12s\n", "history", "rows", "dataset ms", database.server() ? "libpq ms" : "sqlite3 ms");
     for (const H &h : histories) {
         Dataset d(*db);
-        d.setSql(h.q.sql);
-        for (auto it = h.q.params.cbegin(); it != h.q.params.cend(); ++it)
-            d.setParam(it.key(), it.value());
+        d.setQuery(h.q);
         t.restart();
         d.open();
         const int rows = d.recordCount();
@@ -172,8 +171,14 @@ int main(int argc, char **argv)
         t.restart();
         auto *ed = partners::TfrmCustomerEdit::open(nullptr, id, partners::TfrmCustomerEdit::Mode::View);
         QApplication::processEvents();
-        printf("\nopen the editor (all pages, histories read): %.1f ms%s\n", ms(t), run ? "" : " (first)");
+        printf("\nopen the editor (its histories are read when their pages show): %.1f ms%s\n", ms(t), run ? "" : " (first)");
         if (ed) {
+            t.restart();
+            for (int page : {3, 4, 5}) {
+                ed->pages()->setCurrentIndex(page);
+                QApplication::processEvents();
+            }
+            printf("show the three history pages: %.1f ms\n", ms(t));
             ed->closeWithoutSaving();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -136,7 +136,11 @@ QWidget *Form::build(const QList<FieldSpec> &fields, int columns, QWidget *paren
     grid->setVerticalSpacing(4);
     columns = std::max(1, columns);
     int row = 0, col = 0; // col counts label-control pairs
+    // The chain goes on from the controls built before when they already sit in the same
+    // window; a page not yet placed in the window starts its own.
     QWidget *previous = controls().isEmpty() ? nullptr : controls().constLast();
+    if (previous && previous->window() != host->window())
+        previous = nullptr;
     for (const FieldSpec &spec : fields) {
         Built b;
         b.spec = spec;

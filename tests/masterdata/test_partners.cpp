@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QTimer>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -702,6 +703,20 @@ private slots:
         ed = TfrmSupplier::open(nullptr, QStringLiteral("S2"), nullptr);
         QVERIFY(ed);
         alive = ed;
+        // The histories are read when their page is first shown: a click on the tab.
+        {
+            Dataset *shown = ed->grid(QStringLiteral("inquiryHistory"))->dataset();
+            QVERIFY(!shown->isOpen());
+            QVERIFY(!ed->grid(QStringLiteral("payables"))->dataset()->isOpen());
+            ed->show();
+            QVERIFY(QTest::qWaitForWindowExposed(ed));
+            QTabBar *tabs = ed->pages()->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TfrmSupplier::Inquiries).center());
+            QCOMPARE(ed->pages()->currentIndex(), int(TfrmSupplier::Inquiries));
+            QVERIFY(shown->isOpen());
+            QCOMPARE(ed->grid(QStringLiteral("inquiryHistory"))->view()->model()->rowCount(), 1);
+            QVERIFY(!ed->grid(QStringLiteral("payables"))->dataset()->isOpen());
+        }
         QCOMPARE(ed->inquiries()->recordCount(), 1); // no reference row: his own records
         QCOMPARE(ed->contracts()->recordCount(), 1);
         QCOMPARE(ed->payables()->recordCount(), 1);

@@ -1243,6 +1243,12 @@ void TestExcel::readerStandIns_data()
     QTest::newRow("over-allocates") << "exec tail /dev/zero" << "readerMemoryBytes" << qint64(64 << 20)
                                     << "读取所需内存超过 64 MB 的上限" << 10;
     QTest::newRow("answers nonsense") << "echo nonsense" << "" << qint64(0) << "读取程序的结果不完整或已损坏" << 5;
+    // The real reader's answer cut short, and with bytes after its end: every length is checked.
+    const QString reader = QStringLiteral("'%1' --kv-xls-reader \"$0\" \"$1\" \"$2\"").arg(QCoreApplication::applicationFilePath());
+    QTest::newRow("answer cut short") << reader + QStringLiteral(" | head -c -5") << "" << qint64(0)
+                                      << "读取程序的结果不完整或已损坏" << 5;
+    QTest::newRow("answer with more after it") << reader + QStringLiteral("; printf x") << "" << qint64(0)
+                                               << "读取程序的结果不完整或已损坏" << 5;
     QTest::newRow("answers without end") << "exec cat /dev/zero" << "readerOutputBytes" << qint64(1 << 20)
                                          << "读取结果超过 1 MB 的上限" << 5;
 }

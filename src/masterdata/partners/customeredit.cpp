@@ -70,7 +70,7 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     });
     buildLayout([this](QWidget *host) { buildMainPanel(host); });
     buildPages();
-    openHistories();
+    deferHistories();
     loadPicture();
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
     pageChanged(0);
@@ -198,23 +198,30 @@ void TfrmCustomerEdit::buildPages()
     }, false);
 }
 
-void TfrmCustomerEdit::openHistories()
+void TfrmCustomerEdit::deferHistories()
 {
     const Db db = customer_->db();
-    openQuery(quoteHistory_, customerQuotationHistory(loadedKey_, CheckRefrence(db, QStringLiteral("报价记录"), QStringLiteral("客户"))));
-    openQuery(contractHistory_, customerContractHistory(loadedKey_, CheckRefrence(db, QStringLiteral("成交记录"), QStringLiteral("客户"))));
-    rules::installReceivableRules(*shipmentHistory_);
-    openQuery(shipmentHistory_, customerShipmentHistory(loadedKey_, CheckRefrence(db, QStringLiteral("出货记录"), QStringLiteral("客户"))));
-    for (Dataset *d : {quoteHistory_, contractHistory_, shipmentHistory_})
-        formatMoney(d);
+    deferHistory(3, quoteHistory_, [this, db] {
+        openQuery(quoteHistory_, customerQuotationHistory(loadedKey_, CheckRefrence(db, QStringLiteral("报价记录"), QStringLiteral("客户"))));
+        formatMoney(quoteHistory_);
+    });
+    deferHistory(4, contractHistory_, [this, db] {
+        openQuery(contractHistory_, customerContractHistory(loadedKey_, CheckRefrence(db, QStringLiteral("成交记录"), QStringLiteral("客户"))));
+        formatMoney(contractHistory_);
+    });
+    deferHistory(5, shipmentHistory_, [this, db] {
+        rules::installReceivableRules(*shipmentHistory_);
+        openQuery(shipmentHistory_, customerShipmentHistory(loadedKey_, CheckRefrence(db, QStringLiteral("出货记录"), QStringLiteral("客户"))));
+        formatMoney(shipmentHistory_);
+    });
 }
 
 Dataset *TfrmCustomerEdit::historyDataset(int page) const
 {
     switch (page) {
-    case 3: return quoteHistory_;
-    case 4: return contractHistory_;
-    case 5: return shipmentHistory_;
+    case 3: return history(quoteHistory_);
+    case 4: return history(contractHistory_);
+    case 5: return history(shipmentHistory_);
     default: return nullptr;
     }
 }

@@ -44,7 +44,7 @@ private:
     TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list);
     void buildMainPanel(QWidget *host);
     void buildPages();
-    void openHistories();
+    void deferHistories();
     void loadPicture();
 
     Mode mode_;

@@ -19,6 +19,9 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
 class QAction;
 class QVBoxLayout;
 class QRadioButton;
@@ -171,6 +174,11 @@ protected:
     // Whether "编辑记录" shows on a page (the contacts page).
     virtual bool editsOn(int page) const;
     virtual void pageChanged(int index);
+    // A history page's rows are read when they are first needed (its page shown, or the
+    // dataset asked for through history()), not when the window opens.
+    void deferHistory(int page, Dataset *d, std::function<void()> open);
+    // A deferred history's dataset, its rows read now if they were not yet.
+    Dataset *history(Dataset *d) const;
     // Brings the add, delete and edit commands in line with the page and the state.
     void updateRowCommands();
 
@@ -198,6 +206,12 @@ protected:
     Dataset *partnerNames_ = nullptr; // every partner's number and name (the complaints' party)
     forms::Form *form_ = nullptr;
     forms::Form *bankForm_ = nullptr;
+    struct DeferredHistory {
+        int page;
+        Dataset *dataset;
+        std::function<void()> open;
+    };
+    mutable std::vector<DeferredHistory> deferred_; // the histories not read yet
     QList<forms::Form *> switchedForms_;
     QTabWidget *pages_ = nullptr;
     int bankPage_ = -1;

@@ -52,7 +52,7 @@ TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
     });
     buildLayout([this](QWidget *host) { buildMainPanel(host); });
     buildPages();
-    openHistories();
+    deferHistories();
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
     pageChanged(0);
     resize(1000, 720);
@@ -155,22 +155,29 @@ void TfrmSupplier::buildPages()
     addRowMenu(addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaintColumns(QStringLiteral("投诉人"), QStringLiteral("客户")), true), false);
 }
 
-void TfrmSupplier::openHistories()
+void TfrmSupplier::deferHistories()
 {
     const Db db = customer_->db();
-    openQuery(inquiries_, supplierInquiryHistory(loadedKey_, CheckRefrence(db, QStringLiteral("询价记录"), QStringLiteral("供货商"))));
-    openQuery(contracts_, supplierContractHistory(loadedKey_, CheckRefrence(db, QStringLiteral("成交记录"), QStringLiteral("供货商"))));
+    deferHistory(Inquiries, inquiries_, [this, db] {
+        openQuery(inquiries_, supplierInquiryHistory(loadedKey_, CheckRefrence(db, QStringLiteral("询价记录"), QStringLiteral("供货商"))));
+        formatMoney(inquiries_);
+    });
+    deferHistory(Contracts, contracts_, [this, db] {
+        openQuery(contracts_, supplierContractHistory(loadedKey_, CheckRefrence(db, QStringLiteral("成交记录"), QStringLiteral("供货商"))));
+        formatMoney(contracts_);
+    });
     // The payable goods with the rules of the payment window: what is still to pay, the due
     // date and the days overdue by the data module's clock.
-    for (const char *f : {"shipment", "etd", "kprq", "tzkprq"})
-        payables_->setFieldType(QString::fromLatin1(f), FieldType::DateTime);
-    for (const char *f : {"amount", "amount1", "fkqx"})
-        payables_->setFieldType(QString::fromLatin1(f), FieldType::Double);
-    payables_->setFieldType(QStringLiteral("扣款"), FieldType::Double);
-    rules::installGoodsPayableRules(*payables_, dtmdlDocument ? dtmdlDocument->rules() : rules::RuleContext{});
-    openQuery(payables_, supplierPayableGoods(loadedKey_, CheckRefrence(db, QStringLiteral("购货记录"), QStringLiteral("供货商"))));
-    for (Dataset *d : {inquiries_, contracts_, payables_})
-        formatMoney(d);
+    deferHistory(Payables, payables_, [this, db] {
+        for (const char *f : {"shipment", "etd", "kprq", "tzkprq"})
+            payables_->setFieldType(QString::fromLatin1(f), FieldType::DateTime);
+        for (const char *f : {"amount", "amount1", "fkqx"})
+            payables_->setFieldType(QString::fromLatin1(f), FieldType::Double);
+        payables_->setFieldType(QStringLiteral("扣款"), FieldType::Double);
+        rules::installGoodsPayableRules(*payables_, dtmdlDocument ? dtmdlDocument->rules() : rules::RuleContext{});
+        openQuery(payables_, supplierPayableGoods(loadedKey_, CheckRefrence(db, QStringLiteral("购货记录"), QStringLiteral("供货商"))));
+        formatMoney(payables_);
+    });
 }
 
 Dataset *TfrmSupplier::rowDataset(int page) const
@@ -228,7 +235,7 @@ void TfrmSupplier::quickInquiry()
     TfrmXunjia dlg(this, loadedKey_, permitFor(customer_->db(), QStringLiteral("询价单")));
     dlg.exec();
     if (!dlg.created().isEmpty()) {
-        inquiries_->requery();
+        history(inquiries_)->requery();
         inquiries_->locate(QStringLiteral("pricelist_id"), dlg.created());
     }
 }
@@ -236,9 +243,9 @@ void TfrmSupplier::quickInquiry()
 Dataset *TfrmSupplier::pictureList(int page) const
 {
     if (page == Inquiries)
-        return inquiries_;
+        return history(inquiries_);
     if (page == Contracts)
-        return contracts_;
+        return history(contracts_);
     return nullptr;
 }
 
@@ -247,7 +254,7 @@ std::optional<pictures::PictureSource> TfrmSupplier::pictureSource() const
     // Other pages leave the browser on the history list it showed last.
     Dataset *list = pictureList(pages_->currentIndex());
     if (!list)
-        list = lastPictureList_ ? lastPictureList_.data() : inquiries_;
+        list = lastPictureList_ ? lastPictureList_.data() : history(inquiries_);
     return pictures::catalogueSource(list, QStringLiteral("gsitem"));
 }
 

@@ -34,9 +34,10 @@ public:
     std::optional<pictures::PictureSource> pictureSource() const;
     static constexpr int kPictureCode = 35;
 
-    Dataset *inquiries() const { return inquiries_; }
-    Dataset *contracts() const { return contracts_; }
-    Dataset *payables() const { return payables_; }
+    // The histories, read when first asked for (or their page shown).
+    Dataset *inquiries() const { return history(inquiries_); }
+    Dataset *contracts() const { return history(contracts_); }
+    Dataset *payables() const { return history(payables_); }
     Dataset *equipment() const { return equipment_; }
 
 protected:
@@ -48,7 +49,7 @@ private:
     TfrmSupplier(QWidget *parent, Dataset *list);
     void buildMainPanel(QWidget *host);
     void buildPages();
-    void openHistories();
+    void deferHistories();
     // The history list that the picture browser follows on a page (nullptr: none).
     Dataset *pictureList(int page) const;
     void followPicture();

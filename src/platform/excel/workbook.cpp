@@ -558,8 +558,11 @@ void Sheet::setCell(int row, int col, Cell c)
     // Cells come in row and column order: each lands at the end.
     auto r = rows_.end();
     if (rows_.empty() || rows_.back().number < row) {
+        // A new row is likely as full as the one before it (never more than that row holds).
+        const size_t expected = rows_.empty() ? 0 : rows_.back().cells.size();
         rows_.push_back(Row{row, {}});
         r = rows_.end() - 1;
+        r->cells.reserve(expected);
     } else {
         r = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row &a, int n) { return a.number < n; });
         if (r->number != row)

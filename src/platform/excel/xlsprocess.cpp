@@ -1,12 +1,12 @@
 #include "platform/excel/xlsprocess.h"
 
-#include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
 #include <freexl.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <signal.h>
@@ -31,7 +31,7 @@ constexpr int kMaxCol = 16384;
 constexpr const char *kReaderFlag = "--kv-xls-reader";
 constexpr quint32 kMagic = 0x4B56584C; // "KVXL"
 constexpr quint32 kEnd = 0x454E4421;   // "END!"
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2;
 
 struct ReaderCommand {
     QString program;
@@ -69,24 +69,93 @@ QString freexlFault(int rc)
 QString cellLimitText(qint64 cells) { return QStringLiteral("工作簿的单元格超过 %1 个的上限").arg(cells); }
 QString textLimitText(qint64 chars) { return QStringLiteral("工作簿中的文字超过 %1 个字符的上限").arg(chars); }
 
-// ---- the reader process: writes what it read to its standard output -----------------------
+// ---- the answer: what the reader read, in the layout of this machine ----------------------
+//
+// The reader is this same program on this same machine, so numbers go in their own layout:
+// the header (magic, version, ok), then the fault text, or the date system and the sheets:
+// name, cell count and per cell its row, column and type with the text (Text, Error), the
+// number (Number, Bool, Date) and the day and time (Date). A text is its length in UTF-16
+// units and the units. The program's side checks every length against what is left.
 
-void writeRead(QDataStream &out, bool ok, const XlsRead &r)
+class AnswerWriter {
+public:
+    template <typename T> void put(T v) { out_.append(reinterpret_cast<const char *>(&v), sizeof v); }
+    void text(const QString &t)
+    {
+        put(quint32(t.size()));
+        out_.append(reinterpret_cast<const char *>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
+    }
+    const QByteArray &bytes() const { return out_; }
+
+private:
+    QByteArray out_;
+};
+
+bool hasText(CellType t) { return t == CellType::Text || t == CellType::Error; }
+bool hasNumber(CellType t) { return t == CellType::Number || t == CellType::Bool || t == CellType::Date; }
+
+QByteArray answerOf(bool ok, const XlsRead &r)
 {
-    out << kMagic << kVersion << ok;
+    AnswerWriter w;
+    w.put(kMagic);
+    w.put(kVersion);
+    w.put(quint8(ok));
     if (!ok) {
-        out << r.fault;
+        w.text(r.fault);
     } else {
-        out << r.date1904 << quint32(r.sheets.size());
+        w.put(quint8(r.date1904));
+        w.put(quint32(r.sheets.size()));
         for (const Sheet &s : r.sheets) {
-            out << s.name << qint64(s.cellCount());
-            s.forEachCell([&out](int row, int col, const Cell &c) {
-                out << qint32(row) << qint32(col) << quint8(c.type) << c.text << c.number << c.date;
+            w.text(s.name);
+            w.put(qint64(s.cellCount()));
+            s.forEachCell([&w](int row, int col, const Cell &c) {
+                w.put(qint32(row));
+                w.put(qint32(col));
+                w.put(quint8(c.type));
+                if (hasText(c.type))
+                    w.text(c.text);
+                if (hasNumber(c.type))
+                    w.put(c.number);
+                if (c.type == CellType::Date) {
+                    w.put(qint64(c.date.date().toJulianDay()));
+                    w.put(qint32(c.date.time().msecsSinceStartOfDay()));
+                }
             });
         }
     }
-    out << kEnd;
+    w.put(kEnd);
+    return w.bytes();
 }
+
+// Reads the answer from its start; every read is checked against what is left.
+class AnswerReader {
+public:
+    explicit AnswerReader(const QByteArray &data) : at_(data.constData()), end_(data.constData() + data.size()) {}
+    template <typename T> bool take(T *v)
+    {
+        if (end_ - at_ < qsizetype(sizeof(T)))
+            return false;
+        std::memcpy(v, at_, sizeof(T));
+        at_ += sizeof(T);
+        return true;
+    }
+    bool text(QString *t)
+    {
+        quint32 units = 0;
+        if (!take(&units) || quint64(end_ - at_) / sizeof(char16_t) < units)
+            return false;
+        *t = QString(reinterpret_cast<const QChar *>(at_), qsizetype(units));
+        at_ += qsizetype(units) * qsizetype(sizeof(char16_t));
+        return true;
+    }
+    bool atEnd() const { return at_ == end_; }
+
+private:
+    const char *at_;
+    const char *end_;
+};
+
+// ---- the reader process: writes what it read to its standard output -----------------------
 
 int readerMain(const char *path, qint64 cells, qint64 chars)
 {
@@ -95,14 +164,16 @@ int readerMain(const char *path, qint64 cells, qint64 chars)
     limits.textChars = chars > 0 ? chars : limits.textChars;
     XlsRead r;
     const bool ok = readXlsHere(QFile::decodeName(path), limits, &r);
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly))
-        return 2;
-    QDataStream s(&out);
-    s.setVersion(QDataStream::Qt_6_4);
-    writeRead(s, ok, r);
-    out.flush();
-    return s.status() == QDataStream::Ok ? 0 : 3;
+    const QByteArray answer = answerOf(ok, r);
+    for (qsizetype at = 0; at < answer.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, answer.constData() + at, size_t(answer.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 3;
+        at += n;
+    }
+    return 0;
 }
 
 // Runs before main in every program that links this library: started as the reader, the
@@ -119,56 +190,71 @@ __attribute__((constructor)) void readerEntry(int argc, char **argv, char **)
 bool parseAnswer(const QByteArray &data, const ReadLimits &limits, XlsRead *out)
 {
     const QString damaged = QStringLiteral("读取程序的结果不完整或已损坏");
-    QDataStream in(data);
-    in.setVersion(QDataStream::Qt_6_4);
+    AnswerReader in(data);
     quint32 magic = 0;
     quint16 version = 0;
-    bool ok = false;
-    in >> magic >> version >> ok;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion) {
+    quint8 ok = 0;
+    if (!in.take(&magic) || !in.take(&version) || !in.take(&ok) || magic != kMagic || version != kVersion) {
         out->fault = damaged;
         return false;
     }
     if (!ok) {
-        in >> out->fault;
-        if (in.status() != QDataStream::Ok || out->fault.isEmpty())
+        if (!in.text(&out->fault) || out->fault.isEmpty())
             out->fault = damaged;
         return false;
     }
+    quint8 date1904 = 0;
     quint32 sheets = 0;
-    in >> out->date1904 >> sheets;
+    bool whole = in.take(&date1904) && in.take(&sheets);
+    out->date1904 = date1904 != 0;
     qint64 cells = 0, chars = 0;
-    for (quint32 i = 0; i < sheets && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; whole && i < sheets; ++i) {
         Sheet s;
         qint64 n = 0;
-        in >> s.name >> n;
-        if (n < 0 || cells + n > limits.cells) {
-            out->fault = n < 0 ? damaged : cellLimitText(limits.cells);
+        if (!in.text(&s.name) || !in.take(&n) || n < 0) {
+            whole = false;
+            break;
+        }
+        if (cells + n > limits.cells) {
+            out->sheets.clear();
+            out->fault = cellLimitText(limits.cells);
             return false;
         }
         cells += n;
-        for (qint64 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
+        for (qint64 k = 0; whole && k < n; ++k) {
             qint32 row = 0, col = 0;
             quint8 type = 0;
             Cell c;
-            in >> row >> col >> type >> c.text >> c.number >> c.date;
-            if (row < 1 || row > kMaxRow || col < 1 || col > kMaxCol || type > quint8(CellType::Error)) {
-                out->fault = damaged;
-                return false;
+            whole = in.take(&row) && in.take(&col) && in.take(&type) && row >= 1 && row <= kMaxRow && col >= 1
+                    && col <= kMaxCol && type <= quint8(CellType::Error);
+            if (!whole)
+                break;
+            c.type = CellType(type);
+            if (hasText(c.type))
+                whole = in.text(&c.text);
+            if (whole && hasNumber(c.type))
+                whole = in.take(&c.number);
+            if (whole && c.type == CellType::Date) {
+                qint64 day = 0;
+                qint32 msecs = 0;
+                whole = in.take(&day) && in.take(&msecs) && msecs >= 0 && msecs < 86'400'000;
+                if (whole)
+                    c.date = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs));
             }
             chars += c.text.size();
-            if (chars > limits.textChars) {
+            if (whole && chars > limits.textChars) {
+                out->sheets.clear();
                 out->fault = textLimitText(limits.textChars);
                 return false;
             }
-            c.type = CellType(type);
-            s.setCell(row, col, std::move(c));
+            if (whole)
+                s.setCell(row, col, std::move(c));
         }
-        out->sheets.push_back(std::move(s));
+        if (whole)
+            out->sheets.push_back(std::move(s));
     }
     quint32 end = 0;
-    in >> end;
-    if (in.status() != QDataStream::Ok || end != kEnd) {
+    if (!whole || !in.take(&end) || end != kEnd || !in.atEnd()) {
         out->sheets.clear();
         out->fault = damaged;
         return false;
