@@ -18,7 +18,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/database.h"
 #include "masterdata/commodity/commodityedit.h"
 #include "platform/picture/picture.h"
@@ -151,9 +151,9 @@ int main(int argc, char **argv)
     if (!db || !modules.open(*db))
         return 1;
     TdtmdlBusiness &business = *modules.business;
-    CurrentPersonId = QStringLiteral("001");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
+    session().CurrentPersonId = QStringLiteral("001");
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
     business.dataset(QStringLiteral("adodtstSupplier"))->setSql(QStringLiteral("select * from customer where fenlei='供应商'"));
     business.dataset(QStringLiteral("adodtstSupplier"))->open();
 

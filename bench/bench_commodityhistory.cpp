@@ -16,7 +16,7 @@
 
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "data/pricehistory.h"
 #include "masterdata/commodity/commodityedit.h"
@@ -120,12 +120,12 @@ int main(int argc, char **argv)
     benchdata::BenchModules modules;
     if (!db || !modules.open(*db))
         return 1;
-    CurrentPersonId = QStringLiteral("001");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights[size_t(Right::caigou)] = true;
-    PersonRights[size_t(Right::xiaoshou)] = true;
-    PersonRights[size_t(Right::updt)] = true;
+    session().CurrentPersonId = QStringLiteral("001");
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
+    session().PersonRights[size_t(Right::caigou)] = true;
+    session().PersonRights[size_t(Right::xiaoshou)] = true;
+    session().PersonRights[size_t(Right::updt)] = true;
 
     auto report = [](const char *what, double took, double floor, int statements) {
         printf("  %-40s %8.1f ms   floor %7.1f ms (%d statements)   %.2fx\n", what, took, floor, statements, floor > 0 ? took / floor : 0.0);

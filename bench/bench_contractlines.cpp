@@ -17,7 +17,7 @@
 #include "contracts/lines/markwindows.h"
 #include "contracts/purchase/purchaseedit.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"

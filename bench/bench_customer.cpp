@@ -13,7 +13,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/engine/schema.h"
 #include "forms/linegrid.h"
 #include "masterdata/partners/customeredit.h"

@@ -8,7 +8,7 @@
 //   bench_dictionaries [--pg] [commodities] [sharing] [partners]
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/hscode.h"
 #include "data/database.h"
 #include "masterdata/dictionaries/custlist.h"
@@ -124,9 +124,9 @@ int main(int argc, char **argv)
     dtmdlBusiness = &business;
     dtmdlDocument = &document;
     PrintHub hub(*db);
-    CurrentPersonId = QStringLiteral("P9");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
+    session().CurrentPersonId = QStringLiteral("P9");
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
 
     // ---- HS rate spread ----
     Dataset *hs = hub.adoHsCode;

@@ -14,7 +14,7 @@
 #include "contracts/export/contractedit.h"
 #include "contracts/export/contractpages.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 

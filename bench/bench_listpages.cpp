@@ -26,7 +26,7 @@
 #include "benchmodules.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/database.h"
 #include "lists/listpage.h"
 #include "lists/pagedescriptor.h"
@@ -176,10 +176,10 @@ bool setUp(BenchModules &m, const Db &db)
 {
     if (!m.open(db))
         return false;
-    CurrentPersonId = QStringLiteral("001");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights.fill(true);
+    session().CurrentPersonId = QStringLiteral("001");
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
+    session().PersonRights.fill(true);
     return true;
 }
 

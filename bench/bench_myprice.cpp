@@ -10,7 +10,7 @@
 
 #include "app/install.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "linesources/linetarget.h"
 #include "linesources/quotationsource.h"
 
@@ -169,8 +169,8 @@ int main(int argc, char **argv)
     own.period = linesources::QuotePeriod::ThisYear;
     own.today = QDate(2025, 6, 15);
     own.scope = QStringLiteral("本人");
-    const QString signedIn = CurrentUserName;
-    CurrentUserName = QString::fromUtf8(salesman(7));
+    const QString signedIn = session().CurrentUserName;
+    session().CurrentUserName = QString::fromUtf8(salesman(7));
     firstScreen(database, *db, "one salesman's year (export contract)", own);
     linesources::QuoteListRequest search;
     search.documentKind = 18;
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
 
     // The take-over: the contract and its lines held as the editor holds them, the quotation
     // taken in, then the contract saved in one transaction.
-    CurrentUserName = signedIn;
+    session().CurrentUserName = signedIn;
     Dataset *contract = dtmdlBusiness->dataset(QStringLiteral("adodtstContract"));
     Dataset *lines = dtmdlBusiness->dataset(QStringLiteral("adodtstCdetails"));
     contract->setSql(QStringLiteral("select * from contract where cntr_id=:c"));

@@ -12,7 +12,7 @@
 
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
 #include "lists/recordcommands.h"

@@ -10,7 +10,7 @@
 //   bench_picker [--pg] [commodities] [document lines]
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/catalogue.h"
 #include "data/engine/schema.h"
 #include "linesources/commoditylocate.h"
@@ -158,10 +158,10 @@ int main(int argc, char **argv)
     const Db *db = &modules.db;
     TdtmdlBusiness &business = *modules.business;
     DbError err;
-    CurrentPersonId = QStringLiteral("001"); // the administrator: "商品资料" of the whole company
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights.fill(true);
+    session().CurrentPersonId = QStringLiteral("001"); // the administrator: "商品资料" of the whole company
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
+    session().PersonRights.fill(true);
     QStringList messages;
     setMessageHooks([&messages](const QString &, const QString &text) { messages << text; },
                     [](const QString &, const QString &) { return true; });

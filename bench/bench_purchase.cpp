@@ -13,7 +13,7 @@
 
 #include "contracts/purchase/purchaseedit.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"

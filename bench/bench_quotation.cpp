@@ -14,7 +14,7 @@
 #include "benchpictures.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "quotations/lineeditor/prcecomedit.h"
@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     persons.open();
     applySignIn(persons);
     for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
-        PersonRights[size_t(r)] = true;
+        session().PersonRights[size_t(r)] = true;
 
     for (const int size : bigSizes(lines)) {
         lists::RecordRequest r;

@@ -10,7 +10,7 @@
 #include "benchmodules.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/database.h"
 #include "lists/listpage.h"
 #include "lists/pagedescriptor.h"
@@ -144,10 +144,10 @@ int main(int argc, char **argv)
         return 1;
 
     // Signed in as 张三 of 业务一部 (person 001), with every personal flag.
-    CurrentPersonId = QStringLiteral("001");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights.fill(true);
+    session().CurrentPersonId = QStringLiteral("001");
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
+    session().PersonRights.fill(true);
     TdtmdlBusiness business;
     TdtmdlDocument document;
     if (!business.DataModuleCreate(*db, &err) || !document.DataModuleCreate(*db, &err)) {

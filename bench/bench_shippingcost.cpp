@@ -12,7 +12,7 @@
 #include "benchstart.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"

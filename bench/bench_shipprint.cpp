@@ -9,7 +9,7 @@
 #include "benchdb.h"
 #include "benchmodules.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "lists/printentry.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportrender.h"

@@ -10,7 +10,7 @@
 //   bench_suppliers [--pg] [partners] [document lines]
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/pageroutines_data.h"
 #include "forms/progress.h"
 #include "data/engine/schema.h"
@@ -215,10 +215,10 @@ int main(int argc, char **argv)
     BenchModules modules;
     if (!db || !modules.open(*db))
         return 1;
-    CurrentPersonId = QStringLiteral("001");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights.fill(true);
+    session().CurrentPersonId = QStringLiteral("001");
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
+    session().PersonRights.fill(true);
 
     // The supplier editor: opened and shown (cold, then warm), then each history page read in full.
     partners::TfrmSupplier *ed = nullptr;

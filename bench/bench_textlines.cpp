@@ -12,7 +12,7 @@
 
 #include "app/install.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "linesources/textlines.h"
 

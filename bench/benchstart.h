@@ -11,7 +11,7 @@
 #include "benchdb.h"
 #include "benchmodules.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
 
@@ -27,7 +27,7 @@ inline bool startModules(Target &database, const QString &file, benchdata::Bench
         return false;
     m.signIn();
     for (kv::Right r : rights)
-        kv::PersonRights[size_t(r)] = true;
+        kv::session().PersonRights[size_t(r)] = true;
     kv::setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
     return true;
 }

@@ -7,7 +7,7 @@
 #include "forms/fieldbinder.h"
 #include "forms/screenfit.h"
 #include "data/database.h"
-#include "data/globals.h"
+#include "data/session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +49,7 @@ TfrmStart::TfrmStart(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfrmStart"));
-    TipPending = true;
+    session().TipPending = true;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const bool wideScreen = screen && screen->geometry().width() > 1024;
     setEnabled(false);

@@ -4,7 +4,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "contracts/lines/cntrcomedit.h"
 #include "contracts/lines/linerowswindow.h"
@@ -305,7 +305,7 @@ bool ContractEditor::approveContract()
         return false;
     }
     CalculateCost();
-    if (const auto r = costTestRefusal(documentKind().moduleCode, CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
+    if (const auto r = costTestRefusal(documentKind().moduleCode, session().CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
                                        approvalFigures(*contract_))) {
         showMessage(this, messageTitle(), *r);
         return false;
@@ -394,14 +394,14 @@ void ContractEditor::removeAllLines()
 void ContractEditor::review()
 {
     commitControls();
-    contract_->setValue(QStringLiteral("shr"), CurrentUserName);
+    contract_->setValue(QStringLiteral("shr"), session().CurrentUserName);
     applyReview();
 }
 
 void ContractEditor::withdrawReview()
 {
     commitControls();
-    if (const auto r = withdrawReviewRefusal(contract_->str(QStringLiteral("shr")), CurrentUserName)) {
+    if (const auto r = withdrawReviewRefusal(contract_->str(QStringLiteral("shr")), session().CurrentUserName)) {
         showMessage(this, messageTitle(), *r);
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "data/engine/writegroup.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/utils.h"
 

@@ -5,7 +5,7 @@
 #include "data/rulehooks.h"
 
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/catalogue.h"
 #include "data/rules/commodityrules.h"
 #include "data/rules/contract.h"
@@ -49,7 +49,7 @@ std::optional<rules::AttachmentOwner> attachmentOwner(QPointer<Dataset> price, Q
 {
     using namespace rules;
     auto current = [](Dataset *d) { return d && d->isOpen() && !d->isEmpty(); };
-    switch (ModuleCode) {
+    switch (session().ModuleCode) {
     case DocKind::Quotation:
     case DocKind::Inquiry:
         if (!current(price))
@@ -66,14 +66,14 @@ std::optional<rules::AttachmentOwner> attachmentOwner(QPointer<Dataset> price, Q
         if (!current(contract))
             return std::nullopt;
         const int kind = contractKindCode(contractKind(contract->str(QStringLiteral("cntr_type"))));
-        return AttachmentOwner{kind ? kind : ModuleCode, contract->str(QStringLiteral("cntr_id")), {}};
+        return AttachmentOwner{kind ? kind : session().ModuleCode, contract->str(QStringLiteral("cntr_id")), {}};
     }
     case DocKind::ShippingA:
     case DocKind::ShippingB: {
         Dataset *doc = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstDocument"));
         if (!current(doc))
             return std::nullopt;
-        return AttachmentOwner{ModuleCode, doc->str(QStringLiteral("invoice_id")), doc->str(QStringLiteral("cust_id"))};
+        return AttachmentOwner{session().ModuleCode, doc->str(QStringLiteral("invoice_id")), doc->str(QStringLiteral("cust_id"))};
     }
     default:
         return std::nullopt;

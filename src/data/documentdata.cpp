@@ -3,7 +3,7 @@
 #include "data/engine/writegroup.h"
 
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rulehooks.h"
 #include "data/rules/feerules.h"
 #include "data/rules/shippingdocrules.h"

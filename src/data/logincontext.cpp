@@ -18,9 +18,9 @@ const QStringList &personRightFields()
 
 QVariantMap scopeParams()
 {
-    return {{QStringLiteral("scope_depart"), CurrentDepart},
-            {QStringLiteral("scope_salesman"), CurrentUserName},
-            {QStringLiteral("scope_depart_id"), CurrentDepartId}};
+    return {{QStringLiteral("scope_depart"), session().CurrentDepart},
+            {QStringLiteral("scope_salesman"), session().CurrentUserName},
+            {QStringLiteral("scope_depart_id"), session().CurrentDepartId}};
 }
 
 bool passwordMatches(const Dataset &person, const QString &typed)
@@ -75,32 +75,34 @@ bool clearWrongPasswords(const Db &db, const QString &personId, DbError *err)
 
 void applySignIn(const Dataset &person)
 {
-    CurrentUserLevel = personLevel(person.str(QStringLiteral("zhiwu")));
-    CurrentUserName = person.str(QStringLiteral("name"));
-    CurrentDepart = person.str(QStringLiteral("depart"));
-    CurrentPersonId = person.str(QStringLiteral("person_id"));
-    CurrentDepartId = person.str(QStringLiteral("depart_id"));
-    CurrentPosition = person.str(QStringLiteral("zhiwu"));
-    ScopeWhereDepart = QStringLiteral(" where depart=:scope_depart");
-    ScopeWhereSalesman = QStringLiteral(" where salesman=:scope_salesman");
-    ScopeWhereDepartId = QStringLiteral(" where depart_id=:scope_depart_id");
+    Session &s = session();
+    s.CurrentUserLevel = personLevel(person.str(QStringLiteral("zhiwu")));
+    s.CurrentUserName = person.str(QStringLiteral("name"));
+    s.CurrentDepart = person.str(QStringLiteral("depart"));
+    s.CurrentPersonId = person.str(QStringLiteral("person_id"));
+    s.CurrentDepartId = person.str(QStringLiteral("depart_id"));
+    s.CurrentPosition = person.str(QStringLiteral("zhiwu"));
+    s.ScopeWhereDepart = QStringLiteral(" where depart=:scope_depart");
+    s.ScopeWhereSalesman = QStringLiteral(" where salesman=:scope_salesman");
+    s.ScopeWhereDepartId = QStringLiteral(" where depart_id=:scope_depart_id");
     const QStringList &fields = personRightFields();
     for (int i = 0; i < RightCount; ++i)
-        PersonRights[size_t(i)] = person.flag(fields[i]);
+        s.PersonRights[size_t(i)] = person.flag(fields[i]);
 }
 
 void clearSignIn()
 {
-    CurrentUserLevel = LevelLeast;
-    CurrentUserName.clear();
-    CurrentDepart.clear();
-    CurrentPersonId.clear();
-    CurrentDepartId.clear();
-    CurrentPosition.clear();
-    ScopeWhereDepart.clear();
-    ScopeWhereSalesman.clear();
-    ScopeWhereDepartId.clear();
-    PersonRights.fill(false);
+    Session &s = session();
+    s.CurrentUserLevel = LevelLeast;
+    s.CurrentUserName.clear();
+    s.CurrentDepart.clear();
+    s.CurrentPersonId.clear();
+    s.CurrentDepartId.clear();
+    s.CurrentPosition.clear();
+    s.ScopeWhereDepart.clear();
+    s.ScopeWhereSalesman.clear();
+    s.ScopeWhereDepartId.clear();
+    s.PersonRights.fill(false);
 }
 
 PasswordChange changePassword(const Db &db, const QString &personId, const QString &oldPassword,

@@ -5,7 +5,7 @@
 // The fragments hold named parameters only (":scope_depart", ":scope_salesman",
 // ":scope_depart_id"); every query that uses one binds scopeParams(), so a department or
 // person name is never pasted into SQL text.
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/levels.h" // personLevel(): the person level of the login
 
 #include <QDateTime>
@@ -29,7 +29,7 @@ inline constexpr int RightCount = 30;
 // The person columns of the flags, in PersonRights order.
 const QStringList &personRightFields();
 // The signed-in person's flag.
-inline bool hasRight(Right r) { return PersonRights[size_t(r)]; }
+inline bool hasRight(Right r) { return session().PersonRights[size_t(r)]; }
 
 // Values of the parameters that the scope fragments name.
 QVariantMap scopeParams();
@@ -37,7 +37,7 @@ QVariantMap scopeParams();
 // True when `typed` (surrounding blanks removed) is the password of the person dataset's
 // current row. A person without a stored password never signs in.
 bool passwordMatches(const Dataset &person, const QString &typed);
-// Writes every login global from the person dataset's current row (identity, department,
+// Writes the session's login members from the person dataset's current row (identity, department,
 // position, level, fragments, flags) and resets the item rights of the previous person.
 void applySignIn(const Dataset &person);
 // Empties the login context (nobody signed in).

@@ -1,7 +1,7 @@
 #include "data/numbering.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/rulecontext.h"
 #include "data/rules/utils.h"
 #include "data/engine/schema.h"
@@ -11,7 +11,6 @@
 
 namespace kv {
 
-QString NumberSequence;
 
 namespace numbering {
 
@@ -283,7 +282,6 @@ Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QStri
     p.year = counterYear;
     p.previousCounter = storedCounter;
     p.previousYear = storedYear;
-    NumberSequence = seq;
     return p;
 }
 
@@ -439,6 +437,11 @@ bool writePlan(const Db &db, int code, const NewRecordPlan &plan, const rules::R
         kind->installRules(header, lines, *ctx);
     if (!header.open(err))
         return false;
+    // The header is written from the plan: the lines' standard-price refresh of some kinds
+    // waits until it is (Dataset::importing()).
+    std::optional<ImportingRows> fromPlan;
+    if (kind && kind->holdsLineRefresh)
+        fromPlan.emplace(header);
     header.append();
     for (const auto &[field, value] : plan.header)
         header.setValue(field, value);
@@ -512,10 +515,6 @@ Creation createNumberedRecord(const Db &db, int moduleCode, const QString &typed
     bool wrote = false;
     bool duplicateInside = false;
     {
-        // The lines' standard-price refresh of some kinds waits until the header is written.
-        const RecordKind *kind = recordKind(moduleCode);
-        bool unused = false;
-        ScopedFlag creating(kind && kind->holdsLineRefresh ? CreatingRecord : unused);
         Transaction tx(db);
         if (!tx.ok())
             return failed(db.lastError().isSet() ? db.lastError() : DbError{QStringLiteral("无法开始数据库事务。"), {}});

@@ -34,11 +34,6 @@ namespace kv {
 class Dataset;
 namespace rules { struct RuleContext; }
 
-// The four-digit sequence part of the number that `GetBianma` proposed last since the
-// program started; empty at start and never cleared. New records of the kinds that keep
-// their sequence store it in their `bianma` column.
-extern QString NumberSequence;
-
 namespace numbering {
 
 // ---- record kinds, by module code -------------------------------------------------------------
@@ -80,7 +75,8 @@ struct RecordKind {
     std::function<void(struct Defaults &d)> defaults;
     // The field rules of the kind's editor datasets, so that they run as the defaults are set.
     std::function<void(Dataset &header, Dataset &lines, const rules::RuleContext &ctx)> installRules;
-    // The lines' standard-price refresh waits until the header is written (CreatingRecord).
+    // The lines' standard-price refresh waits until the header is written: the header is
+    // marked importing while the plan writes it.
     bool holdsLineRefresh = false;
     // How a record of the kind is copied under a new number (copyrecord.h); empty: not copied.
     copying::CopyRule copy;
@@ -164,7 +160,7 @@ struct Proposal {
 
 // Reserves the next number of the kind of `moduleCode` (its rule row located ignoring case).
 // On success the rule's counter and year are stored, `yuqi.ThisYear` moves up to the year
-// (never back), and `NumberSequence` takes the sequence part.
+// (never back), and the proposal's `sequence` holds the sequence part (NumberSequence).
 Proposal GetBianma(const Db &db, int moduleCode, const QDate &today, const QString &userName);
 
 // Gives back the number of a proposal that the user did not use: the rule's counter and year
@@ -197,7 +193,7 @@ struct NewRecordContext {
     QString salesman;            // CurrentUserName
     QString depart;              // CurrentDepart
     QDate today;
-    QString sequence;            // NumberSequence
+    QString sequence;            // NumberSequence: the proposal's sequence part; kinds that keep it store it in `bianma`
     QStringList commodityCategory; // the selected catalogue node's path, top level first
     // The data modules' field-rule lookups: when set, the kind's field rules run as the
     // default values are set, as they do for user input.

@@ -20,9 +20,9 @@ BoundQuery viewScopeFilter(int level, const QString &column)
     case ScopeAll:
         return {};
     case ScopeDepart:
-        return {QStringLiteral(" where %1depart=:scope_depart").arg(column), {{QStringLiteral("scope_depart"), CurrentDepart}}};
+        return {QStringLiteral(" where %1depart=:scope_depart").arg(column), {{QStringLiteral("scope_depart"), session().CurrentDepart}}};
     case ScopeOwn:
-        return {QStringLiteral(" where %1salesman=:scope_salesman").arg(column), {{QStringLiteral("scope_salesman"), CurrentUserName}}};
+        return {QStringLiteral(" where %1salesman=:scope_salesman").arg(column), {{QStringLiteral("scope_salesman"), session().CurrentUserName}}};
     default:
         return {QStringLiteral(" where 1=0"), {}};
     }
@@ -32,11 +32,11 @@ ItemRights permitFor(const Db &db, const QString &item, DbError *err)
 {
     ItemRights r;
     r.item = item;
-    if (CurrentPersonId.isEmpty())
+    if (session().CurrentPersonId.isEmpty())
         return r;
     auto q = db.exec(QStringLiteral("select enter, modify, export, price, new, scope, scope1 from permit"
                                     " where item=:item and person_id=:person_id order by id"),
-                     {{QStringLiteral("item"), item}, {QStringLiteral("person_id"), CurrentPersonId}}, err);
+                     {{QStringLiteral("item"), item}, {QStringLiteral("person_id"), session().CurrentPersonId}}, err);
     if (!q || !q->next())
         return r; // no row (or no answer): refused
     r.found = true;
@@ -57,12 +57,12 @@ ItemRights permitFor(const Db &db, const QString &item, DbError *err)
 
 QString CheckRefrence(const Db &db, const QString &item, const QString &category, const QString &fallback)
 {
-    if (CurrentPersonId.isEmpty())
+    if (session().CurrentPersonId.isEmpty())
         return fallback;
     auto q = db.exec(QStringLiteral("select scope from reference where item=:item and category=:category"
                                     " and person_id=:person_id order by id"),
                      {{QStringLiteral("item"), item}, {QStringLiteral("category"), category},
-                      {QStringLiteral("person_id"), CurrentPersonId}});
+                      {QStringLiteral("person_id"), session().CurrentPersonId}});
     if (!q || !q->next())
         return fallback;
     return q->value(0).toString().trimmed();
@@ -81,8 +81,8 @@ BoundQuery referenceFilter(const QString &scope, const QString &column)
     if (s == QStringLiteral("全部"))
         return {};
     if (s == QStringLiteral("本部门"))
-        return {QStringLiteral(" and %1depart=:scope_depart").arg(column), {{QStringLiteral("scope_depart"), CurrentDepart}}};
-    return {QStringLiteral(" and %1salesman=:scope_salesman").arg(column), {{QStringLiteral("scope_salesman"), CurrentUserName}}};
+        return {QStringLiteral(" and %1depart=:scope_depart").arg(column), {{QStringLiteral("scope_depart"), session().CurrentDepart}}};
+    return {QStringLiteral(" and %1salesman=:scope_salesman").arg(column), {{QStringLiteral("scope_salesman"), session().CurrentUserName}}};
 }
 
 } // namespace kv

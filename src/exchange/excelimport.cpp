@@ -2,7 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/commodity.h"
 #include "data/engine/schema.h"
 #include "platform/picture/picture.h"
@@ -86,8 +86,8 @@ const ImportKind &ImportKind::partnerKind()
 ImportContext ImportContext::current(const Db &db)
 {
     ImportContext c;
-    c.userName = CurrentUserName;
-    c.depart = CurrentDepart;
+    c.userName = session().CurrentUserName;
+    c.depart = session().CurrentDepart;
     c.today = QDate::currentDate();
     c.updt = hasRight(Right::updt);
     if (Dataset *company = DataModule::find(QStringLiteral("TdtmdlBusiness.adodtstCompany")); company && company->isOpen()

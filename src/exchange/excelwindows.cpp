@@ -3,7 +3,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "exchange/supplierpick.h"
 #include "forms/commands.h"
 #include "data/logincontext.h"
@@ -484,7 +484,7 @@ void TfrmInOut::Button1Click()
             w->exec();
         return;
     }
-    if (const QString refusal = exportRefusal(CurrentPosition); !refusal.isEmpty()) {
+    if (const QString refusal = exportRefusal(session().CurrentPosition); !refusal.isEmpty()) {
         showMessage(this, windowTitle(), refusal);
         return;
     }

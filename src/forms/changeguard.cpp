@@ -1,7 +1,7 @@
 #include "forms/changeguard.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 
 namespace kv::forms {
 
@@ -14,7 +14,7 @@ RecordFacts RecordFacts::of(const Dataset &ds, const QString &ztField, const QSt
 
 GuardContext GuardContext::current(const ItemRights &rights, bool approvalSwitch)
 {
-    return {rights, CurrentDepart, CurrentUserName, approvalSwitch};
+    return {rights, session().CurrentDepart, session().CurrentUserName, approvalSwitch};
 }
 
 bool withinModifyScope(const QString &modifyScope, const RecordFacts &record,

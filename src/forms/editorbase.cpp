@@ -2,11 +2,12 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
+#include "forms/recorddialog.h"
 #include "forms/fieldbinder.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
-#include "data/globals.h"
 #include "data/logincontext.h"
+#include "data/session.h"
 
 #include <QAction>
 #include <QMenu>
@@ -360,16 +361,7 @@ bool EditorBase::settleChanges()
     commitControls();
     if (readOnly_ || !isDirty())
         return true;
-    switch (askSaveDiscardCancel(this, messageTitle(), QStringLiteral("资料已修改，是否保存？"))) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        discard();
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return askToSettle(this, messageTitle(), unsavedChangesQuestion(), [this] { return save(); }, [this] { discard(); });
 }
 
 void EditorBase::refreshState()
@@ -397,18 +389,7 @@ bool EditorBase::isDirty() const
     return false;
 }
 
-void EditorBase::commitControls()
-{
-    for (LineGrid *g : findChildren<LineGrid *>())
-        g->commitEdit();
-    for (FieldBinder *b : findChildren<FieldBinder *>())
-        b->commitEdits();
-    if (QWidget *fw = focusWidget()) {
-        // Leaving the control ends its edit, so that the value reaches its field.
-        fw->clearFocus();
-        fw->setFocus();
-    }
-}
+void EditorBase::commitControls() { commitEdits(this); }
 
 QList<GroupWrite> EditorBase::recordWrites()
 {
@@ -504,7 +485,7 @@ bool EditorBase::approve()
         showMessage(this, messageTitle(), *r);
         return false;
     }
-    if (!writeMasterValues(approvalValues(CurrentUserName, QDate::currentDate())))
+    if (!writeMasterValues(approvalValues(session().CurrentUserName, QDate::currentDate())))
         return false;
     activate();
     return true;
@@ -516,7 +497,7 @@ bool EditorBase::withdraw()
     const QString title = parts_.isEmpty() ? QString() : parts_.first().caption;
     Dataset *m = master();
     const QString approver = m && m->isOpen() && m->hasField(QStringLiteral("spr")) ? m->str(QStringLiteral("spr")) : QString();
-    if (const auto r = withdrawRefusal(title, approvalSwitch(), mayApprove(), recordFacts(), approver, CurrentUserName)) {
+    if (const auto r = withdrawRefusal(title, approvalSwitch(), mayApprove(), recordFacts(), approver, session().CurrentUserName)) {
         showMessage(this, messageTitle(), *r);
         return false;
     }

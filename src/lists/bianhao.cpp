@@ -1,7 +1,7 @@
 #include "lists/bianhao.h"
 
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/numbering.h"
 #include "data/rules/rulecontext.h"
 #include "forms/dosmove.h"
@@ -147,7 +147,7 @@ void TfrmBianhao::FormActivate()
 
     // The proposal is made once, and never over a number the user has typed.
     QString notice;
-    if (const auto number = proposal_.propose(db_, moduleCode_, numberEdit->text(), today(), CurrentUserName, &notice))
+    if (const auto number = proposal_.propose(db_, moduleCode_, numberEdit->text(), today(), session().CurrentUserName, &notice))
         numberEdit->setText(*number);
     else if (!notice.isEmpty())
         message(notice);
@@ -179,8 +179,8 @@ void TfrmBianhao::createRecord()
     }
     numberEdit->setText(numbering::upperLetters(numberEdit->text()));
     numbering::NewRecordContext ctx;
-    ctx.salesman = CurrentUserName;
-    ctx.depart = CurrentDepart;
+    ctx.salesman = session().CurrentUserName;
+    ctx.depart = session().CurrentDepart;
     ctx.today = today();
     // The proposal's sequence goes with its own number only.
     const numbering::Proposal *proposed = proposal_.under(numberEdit->text());

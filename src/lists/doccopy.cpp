@@ -1,7 +1,7 @@
 #include "lists/doccopy.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/dosmove.h"
 #include "forms/editorbase.h"
 #include "forms/messages.h"
@@ -90,7 +90,7 @@ void TfrmDoc_copy::FormActivate()
     if (!rule_.copies())
         return;
     QString notice;
-    if (const auto number = proposal_.propose(db_, moduleCode_, numberEdit->text(), today(), CurrentUserName, &notice))
+    if (const auto number = proposal_.propose(db_, moduleCode_, numberEdit->text(), today(), session().CurrentUserName, &notice))
         numberEdit->setText(*number);
     else if (!notice.isEmpty())
         message(notice);
@@ -113,8 +113,8 @@ void TfrmDoc_copy::copy()
     numberEdit->setText(numbering::upperLetters(numberEdit->text()));
     copying::CopyContext ctx;
     ctx.today = today();
-    ctx.salesman = CurrentUserName;
-    ctx.depart = CurrentDepart;
+    ctx.salesman = session().CurrentUserName;
+    ctx.depart = session().CurrentDepart;
     ctx.modifyScope = scope_;
     if (const numbering::Proposal *p = proposal_.under(numberEdit->text())) {
         ctx.proposedNumber = p->number;

@@ -2,7 +2,7 @@
 
 #include "lists/pagedescriptor.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/numeric.h"
 #include "data/logincontext.h"
 
@@ -18,7 +18,7 @@ DisplayRights displayRights(const ItemRights &rights)
     r.xiaoshou = hasRight(Right::xiaoshou);
     r.yingkui = hasRight(Right::yingkui);
     r.showjhamt = hasRight(Right::showjhamt);
-    r.executive = CurrentUserLevel == LevelGeneralManager;
+    r.executive = session().CurrentUserLevel == LevelGeneralManager;
     return r;
 }
 

@@ -6,7 +6,7 @@
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "lists/thumbnails.h"
 #include "forms/commands.h"
 #include "forms/messages.h"
@@ -476,7 +476,7 @@ void GenericListPage::reload()
     chooseVariant();
     const PageDescriptor &d = *desc_;
     Dataset *ds = dataset();
-    ModuleCode = d.code;
+    session().ModuleCode = d.code;
 
     PageLoad in;
     in.scopeLevel = ctx_.rights.viewScope;

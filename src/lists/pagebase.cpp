@@ -1,6 +1,6 @@
 #include "lists/pagebase.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/commands.h"
 #include "forms/pagegrid.h"
 
@@ -48,13 +48,13 @@ void registerPageCommand(const QString &command, int moduleCode, PageCommandHand
 
 void ListPage::runCommand(const QString &command)
 {
-    if (const PageCommandHandler handler = pageHandlers().value({command, ModuleCode})) {
+    if (const PageCommandHandler handler = pageHandlers().value({command, session().ModuleCode})) {
         handler(this);
         return;
     }
     const QString id = pageCommandId(command);
     if (!id.isEmpty())
-        kv::runCommand(id, {window(), ModuleCode, ctx_.caption});
+        kv::runCommand(id, {window(), session().ModuleCode, ctx_.caption});
 }
 
 PlaceholderPage::PlaceholderPage(QWidget *parent) : ListPage(parent)

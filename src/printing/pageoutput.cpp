@@ -1,7 +1,7 @@
 #include "printing/pageoutput.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
 #include "lists/listpage.h"
@@ -18,7 +18,7 @@ Dataset *pageCurrentRow(ListPage *page)
 
 bool exportPageList(ListPage *page)
 {
-    if (CurrentUserLevel != 0 && CurrentUserLevel != 1) {
+    if (session().CurrentUserLevel != 0 && session().CurrentUserLevel != 1) {
         showMessage(page, QStringLiteral("打印选项"), QStringLiteral("您没有导出列表的权限."));
         return false;
     }

@@ -2,7 +2,7 @@
 
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "shell/backup.h"
 #include "data/logincontext.h"
 #include "data/pageroutines_data.h"
@@ -35,8 +35,6 @@
 namespace kv {
 
 TfrmBusiness *frmBusiness = nullptr;
-bool DashboardPending = false;
-bool TreeBuilt = false;
 
 namespace {
 
@@ -139,7 +137,7 @@ void TfrmBusiness::FormCreate()
     }
     DashboardPending = true;
     TreeBuilt = false;
-    ConfirmEditorClose = true;
+    session().ConfirmEditorClose = true;
     actExportData->setEnabled(true);
     actImportData->setEnabled(true);
 }
@@ -251,7 +249,7 @@ void TfrmBusiness::bindCommand(QAction *action, const QString &id)
 CommandContext TfrmBusiness::commandContext()
 {
     const QTreeWidgetItem *node = navigationTree->currentItem();
-    return {this, ModuleCode, node ? node->text(0) : QString()};
+    return {this, session().ModuleCode, node ? node->text(0) : QString()};
 }
 
 void TfrmBusiness::followPageCommands()
@@ -283,17 +281,17 @@ void TfrmBusiness::FormActivate()
         return;
     activating_ = true;
     if (Dataset *y = settingsRow()) {
-        PictureWidth = int(y->num(QStringLiteral("picw")));
-        PictureHeight = int(y->num(QStringLiteral("pich")));
+        session().PictureWidth = int(y->num(QStringLiteral("picw")));
+        session().PictureHeight = int(y->num(QStringLiteral("pich")));
     }
     if (!TreeBuilt) {
         MakeTreeView();
         TreeBuilt = true;
     }
     setGridHeight(0.68);
-    statusPanel[0]->setText(QStringLiteral("当前登录者：") + CurrentUserName.trimmed() + QStringLiteral("   部门：")
-                            + CurrentDepart.trimmed() + QStringLiteral("  职务：") + CurrentPosition);
-    const bool executive = CurrentPosition == QStringLiteral("系统管理员") || CurrentPosition == QStringLiteral("总经理");
+    statusPanel[0]->setText(QStringLiteral("当前登录者：") + session().CurrentUserName.trimmed() + QStringLiteral("   部门：")
+                            + session().CurrentDepart.trimmed() + QStringLiteral("  职务：") + session().CurrentPosition);
+    const bool executive = session().CurrentPosition == QStringLiteral("系统管理员") || session().CurrentPosition == QStringLiteral("总经理");
     for (QAction *a : {actUserAdmin, actApproval, actExportData, actImportData, actClearData})
         a->setEnabled(executive);
     actExportPrices->setEnabled(hasRight(Right::updateprice));
@@ -328,12 +326,12 @@ void TfrmBusiness::tipProbe()
                 break;
     }
     if (!any) {
-        ShowPermitMessage = false;
+        session().ShowPermitMessage = false;
         return;
     }
     const QString tip = QSettings(QStringLiteral("Dravon"), QStringLiteral("Korvalis")).value(QStringLiteral("Tip")).toString();
-    if (TipPending && (tip.isEmpty() || tip == QStringLiteral("0"))) {
-        ShowPermitMessage = true;
+    if (session().TipPending && (tip.isEmpty() || tip == QStringLiteral("0"))) {
+        session().ShowPermitMessage = true;
         openTodayTips(this);
     }
 }
@@ -345,7 +343,7 @@ void TfrmBusiness::MakeTreeView()
     if (!dtmdlBusiness)
         return;
     DbError err;
-    const NavNode root = buildNavigation(dtmdlBusiness->ADOConnection1, CurrentPersonId, &err);
+    const NavNode root = buildNavigation(dtmdlBusiness->ADOConnection1, session().CurrentPersonId, &err);
     auto *top = new QTreeWidgetItem(navigationTree, QStringList{root.caption});
     top->setIcon(0, style()->standardIcon(QStyle::SP_ComputerIcon));
     addNodes(top, root);
@@ -415,7 +413,7 @@ void TfrmBusiness::navigate(const QString &caption)
         WaitCursor wait;
         const int days = recentDays();
         pageArea->setRecentDays(days);
-        pageArea->periodDates(&PeriodStart, &PeriodEnd, days);
+        pageArea->periodDates(&session().PeriodStart, &session().PeriodEnd, days);
         pageArea->setControlsFor(caption);
         const QString item = permitItemFor(caption);
         if (isGroupCaption(caption) || item.isEmpty()) {
@@ -425,7 +423,7 @@ void TfrmBusiness::navigate(const QString &caption)
             if (CheckPermit(item, &rights)) {
                 runOverduePass(caption);
                 ListPage *page = pageArea->showPage(caption);
-                PageContext ctx{caption, rights, pageArea->periodOn(), PeriodStart, PeriodEnd, pageArea->statisticsMode()};
+                PageContext ctx{caption, rights, pageArea->periodOn(), session().PeriodStart, session().PeriodEnd, pageArea->statisticsMode()};
                 pageArea->applyMode(page);
                 page->load(ctx);
                 const QString title = page->pageTitle();

@@ -22,10 +22,6 @@ class DashboardArea;
 class PageArea;
 struct NavNode;
 
-// Main-window globals.
-extern bool DashboardPending;     // the first dashboard shows until the user first navigates
-extern bool TreeBuilt;            // the navigation tree has been built
-
 class TfrmBusiness : public QMainWindow {
     Q_OBJECT
 public:
@@ -55,6 +51,8 @@ public:
     PageArea *pageArea = nullptr;            // pnlClient
     QLabel *statusPanel[3] = {};
     QLabel *savingNotice = nullptr;          // Panel8 "正在保存设置..."
+    bool DashboardPending = false; // the first dashboard shows until the user first navigates
+    bool TreeBuilt = false;        // the navigation tree has been built
 
     // Commands: menu items (act…) and tool buttons (tool…). A command of the registry
     // (shell/commands.h) carries its id in the property "kvCommand".

@@ -2,11 +2,10 @@
 
 #include "data/databusiness.h"
 #include "data/engine/db.h"
+#include "data/session.h"
 #include "forms/messages.h"
 
 namespace kv {
-
-bool ShowPermitMessage = false;
 
 bool CheckPermit(const Db &db, const QString &item, ItemRights *out, QWidget *parent)
 {
@@ -18,7 +17,7 @@ bool CheckPermit(const Db &db, const QString &item, ItemRights *out, QWidget *pa
         return true;
     if (err.isSet())
         qWarning("CheckPermit: %s %s", qPrintable(err.message), qPrintable(err.cause));
-    if (ShowPermitMessage)
+    if (session().ShowPermitMessage)
         showMessage(parent, QStringLiteral("操作提示"), permitRefusedText());
     return false;
 }

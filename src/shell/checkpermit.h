@@ -6,8 +6,6 @@ class QWidget;
 
 namespace kv {
 
-extern bool ShowPermitMessage; // whether a refusal is announced
-
 // The check of the page that is about to act on `item`: reads the rights; when refused, shows
 // the refusal while ShowPermitMessage is true. `out` receives the rights either way (the page
 // keeps them). The first form uses the main data module's connection.

@@ -247,7 +247,7 @@ void TfrmChangePassword::savePassword()
     if (!dtmdlBusiness)
         return;
     DbError err;
-    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, personId_.isEmpty() ? CurrentPersonId : personId_,
+    const PasswordChange r = changePassword(dtmdlBusiness->ADOConnection1, personId_.isEmpty() ? session().CurrentPersonId : personId_,
                                             oldPasswordEdit->text(), newPasswordEdit->text(), confirmPasswordEdit->text(), &err);
     for (QLineEdit *e : {oldPasswordEdit, newPasswordEdit, confirmPasswordEdit})
         e->clear();

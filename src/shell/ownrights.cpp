@@ -70,11 +70,13 @@ const QStringList &TfrmSpSet::switchFields()
     return l;
 }
 
-TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
+TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : forms::RecordDialog(db, parent)
 {
     setObjectName(QStringLiteral("TfrmSpSet"));
     setWindowTitle(QStringLiteral("设置审批内容"));
-    settings = users::settingsRow(db_, this);
+    // The close box writes like "确定"; only a failed write (its reason shown) asks.
+    setCloseMode(CloseMode::Save, QStringLiteral("操作提示"), QStringLiteral("审批设置未能保存。是否再次保存？"));
+    settings = users::settingsRow(db, this);
     DbError err;
     settings->open(&err);
     binder_ = std::make_unique<FieldBinder>(settings);
@@ -103,38 +105,31 @@ TfrmSpSet::TfrmSpSet(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
 
 TfrmSpSet::~TfrmSpSet() = default;
 
-bool TfrmSpSet::Button1Click()
+bool TfrmSpSet::hasPendingChanges() const
 {
-    DbError err;
-    if (settings->isOpen() && settings->hasPendingChanges() && !settings->updateBatch(&err)) {
-        showMessage(this, QStringLiteral("操作提示"), err.message + QLatin1Char('\n') + err.cause);
-        return false;
-    }
-    if (dtmdlDocument && dtmdlDocument->adodtstYuqi && !dtmdlDocument->adodtstYuqi->hasPendingChanges())
-        dtmdlDocument->adodtstYuqi->requery();
-    accept();
-    return true;
+    return settings->isOpen() && settings->hasPendingChanges();
 }
 
-void TfrmSpSet::reject()
+bool TfrmSpSet::writeChanges(QString *, DbError *err)
 {
-    // The close box writes like "确定" (which closes); only a failed write (its reason shown)
-    // asks.
-    if (settings->isOpen() && settings->hasPendingChanges()) {
-        if (Button1Click())
-            return;
-        switch (askSaveDiscardCancel(this, QStringLiteral("设置审批内容"), QStringLiteral("审批设置未能保存。是否再次保存？"))) {
-        case SaveChoice::Save:
-            Button1Click();
-            return;
-        case SaveChoice::Discard:
-            settings->cancelBatch();
-            break;
-        case SaveChoice::Cancel:
-            return;
-        }
-    }
-    QDialog::reject();
+    return settings->updateBatch(err); // one row, one transaction
+}
+
+void TfrmSpSet::dropChanges() { settings->cancelBatch(); }
+
+void TfrmSpSet::afterSave()
+{
+    // The program's settings row shows the switches at once.
+    if (dtmdlDocument && dtmdlDocument->adodtstYuqi && !dtmdlDocument->adodtstYuqi->hasPendingChanges())
+        dtmdlDocument->adodtstYuqi->requery();
+}
+
+bool TfrmSpSet::Button1Click()
+{
+    if (hasPendingChanges() && !save())
+        return false;
+    accept();
+    return true;
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 // ("我的操作权限--只读"), and the approval switches of the settings row: `TfrmSpSet`
 // ("设置审批内容"). Both read into datasets of their own; neither narrows a shared list.
 #include "data/engine/db.h"
+#include "forms/recorddialog.h"
 
 #include <QDialog>
 #include <memory>
@@ -31,7 +32,7 @@ public:
     RightsTree *referenceTree = nullptr;
 };
 
-class TfrmSpSet : public QDialog {
+class TfrmSpSet : public forms::RecordDialog {
     Q_OBJECT
 public:
     explicit TfrmSpSet(const Db &db, QWidget *parent = nullptr);
@@ -43,13 +44,17 @@ public:
     static const QStringList &switchFields();
 
     // Writes the switches in one transaction and closes; stays open with a message on failure.
+    // Closing writes them the same way; a failed write asks whether to save, discard or stay
+    // (forms::RecordDialog, CloseMode::Save).
     bool Button1Click();
-    // Closing writes the switches like "确定"; a failed write asks whether to save, discard
-    // or stay.
-    void reject() override;
+    bool hasPendingChanges() const override;
+
+protected:
+    bool writeChanges(QString *failed, DbError *err) override;
+    void dropChanges() override;
+    void afterSave() override;
 
 private:
-    Db db_;
     std::unique_ptr<FieldBinder> binder_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "lists/pagebase.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/commands.h"
 #include "shell/navigation.h"
 #include "forms/pagegrid.h"

@@ -2,7 +2,7 @@
 
 #include "data/databusiness.h"
 #include "data/datamodule.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "platform/report/reportdatasetsource.h"
 #include "platform/report/reportpreview.h"
 #include "platform/report/templateeditor.h"
@@ -76,7 +76,7 @@ void openModal(const CommandContext &c, bool executive, Args &&...args)
 }
 
 void userAdmin(const CommandContext &c) { openModal<TfrmUser>(c, true); }
-void myRights(const CommandContext &c) { openModal<TfrmMyPermission>(c, false, CurrentPersonId); }
+void myRights(const CommandContext &c) { openModal<TfrmMyPermission>(c, false, session().CurrentPersonId); }
 void approval(const CommandContext &c) { openModal<TfrmSpSet>(c, true); }
 
 // The embedded database for backup and compaction, once the position allows them; the
@@ -191,7 +191,7 @@ void openTemplateEditor(QWidget *parent, const QString &path, int moduleCode)
 
 void newTemplate(const CommandContext &c)
 {
-    const int code = c.moduleCode ? c.moduleCode : ModuleCode;
+    const int code = c.moduleCode ? c.moduleCode : session().ModuleCode;
     // The node itself tells a group: the root and every node with nodes below it.
     QTreeWidgetItem *node = nullptr;
     if (c.parent)

@@ -2,7 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/seed.h"
 
 #include <QHash>
@@ -65,7 +65,7 @@ bool isExecutive(const QString &position)
     return p == QStringLiteral("系统管理员") || p == QStringLiteral("总经理");
 }
 
-bool mayMaintainData() { return isExecutive(CurrentPosition); }
+bool mayMaintainData() { return isExecutive(session().CurrentPosition); }
 
 QString maintenanceRefusedText() { return QStringLiteral("只有系统管理员或总经理可以使用该功能。"); }
 

@@ -170,33 +170,35 @@ public:
 
 } // namespace
 
-TfrmUser::TfrmUser(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
+TfrmUser::TfrmUser(const Db &connection, QWidget *parent) : forms::RecordDialog(connection, parent)
 {
     setObjectName(QStringLiteral("TfrmUser"));
     setWindowTitle(QStringLiteral("用户管理"));
+    // Closing writes what is pending; only a failed write asks to try again, drop or stay.
+    setCloseMode(CloseMode::Save, kTitle, QStringLiteral("用户管理中的修改未能保存。是否再次保存？"));
 
-    departs = new Dataset(db_, QStringLiteral("adodtstDepart"), this);
+    departs = new Dataset(db(), QStringLiteral("adodtstDepart"), this);
     departs->setSql(QStringLiteral("select * from depart order by depart_id"));
     departs->setBatch(true);
     departs->setFieldCaption(QStringLiteral("depart_id"), QStringLiteral("部门编号"));
     departs->setFieldCaption(QStringLiteral("depart"), QStringLiteral("部门名称"));
 
-    persons = new Dataset(db_, QStringLiteral("adodtstPerson"), this);
+    persons = new Dataset(db(), QStringLiteral("adodtstPerson"), this);
     persons->setSql(QStringLiteral("select * from person order by person_id"));
     persons->setBatch(true);
     persons->addLookupField(QStringLiteral("depart"), QStringLiteral("depart_id"), departs, QStringLiteral("depart_id"), QStringLiteral("depart"));
     installPersonFields(*persons, [this](const QString &id) { return pendingHashes_.count(id) > 0; });
 
-    settings = users::settingsRow(db_, this);
+    settings = users::settingsRow(db(), this);
 
-    numbering = new Dataset(db_, QStringLiteral("adodtstBianma"), this);
+    numbering = new Dataset(db(), QStringLiteral("adodtstBianma"), this);
     numbering->setSql(QStringLiteral("select * from bianma order by item"));
     numbering->setBatch(true);
     for (const auto &[f, c] : {std::pair{"item", "项目"}, {"part1", "第一部份"}, {"part2", "第二部份"}, {"part3", "第三部份"}})
         numbering->setFieldCaption(QString::fromUtf8(f), QString::fromUtf8(c));
 
-    permits = RightsTree::rowsOf(RightsTree::Kind::Permit, db_, persons, true, this);
-    references = RightsTree::rowsOf(RightsTree::Kind::Reference, db_, persons, true, this);
+    permits = RightsTree::rowsOf(RightsTree::Kind::Permit, db(), persons, true, this);
+    references = RightsTree::rowsOf(RightsTree::Kind::Reference, db(), persons, true, this);
 
     DbError err;
     for (Dataset *d : {departs, persons, settings, numbering, permits, references})
@@ -520,7 +522,7 @@ bool TfrmUser::addPerson(const QString &idText, const QString &nameText, const Q
     else if (id.size() > 10 || name.size() > 10)
         refusal = QStringLiteral("编号和姓名都不能超过10个字。");
     else if (persons->lookup(QStringLiteral("person_id"), id, QStringLiteral("person_id")).isValid()
-             || db_.scalar(QStringLiteral("SELECT count(*) FROM person WHERE person_id = :id"), {{QStringLiteral("id"), id}}).toInt() > 0
+             || db().scalar(QStringLiteral("SELECT count(*) FROM person WHERE person_id = :id"), {{QStringLiteral("id"), id}}).toInt() > 0
              || deletedPersonIds_.contains(id, Qt::CaseInsensitive))
         refusal = QStringLiteral("人员编号 %1 已经存在。").arg(id);
     else if (persons->lookup(QStringLiteral("name"), name, QStringLiteral("name")).isValid())
@@ -599,7 +601,7 @@ bool TfrmUser::deleteCurrentPerson()
     const QString id = currentPersonId();
     if (id.isEmpty())
         return false;
-    std::vector<users::PersonState> states = users::personStates(db_, *persons, deletedPersonIds_);
+    std::vector<users::PersonState> states = users::personStates(db(), *persons, deletedPersonIds_);
     for (users::PersonState &p : states)
         if (p.id.compare(id, Qt::CaseInsensitive) == 0)
             p.deleted = true;
@@ -610,7 +612,7 @@ bool TfrmUser::deleteCurrentPerson()
     }
     if (!askYesNo(this, kTitle, QStringLiteral("删除吗？")))
         return false;
-    const bool stored = db_.scalar(QStringLiteral("SELECT count(*) FROM person WHERE person_id = :id"), {{QStringLiteral("id"), id}}).toInt() > 0;
+    const bool stored = db().scalar(QStringLiteral("SELECT count(*) FROM person WHERE person_id = :id"), {{QStringLiteral("id"), id}}).toInt() > 0;
     DbError err;
     if (!persons->remove(&err)) {
         showMessage(this, kTitle, err.message);
@@ -624,26 +626,15 @@ bool TfrmUser::deleteCurrentPerson()
 
 bool TfrmUser::settlePending(const QString &what)
 {
-    return settle(kTitle, QStringLiteral("%1之前，须先保存或放弃尚未保存的修改。是否保存？").arg(what));
+    return settleChanges(QStringLiteral("%1之前，须先保存或放弃尚未保存的修改。是否保存？").arg(what));
 }
 
-bool TfrmUser::settle(const QString &title, const QString &question)
+void TfrmUser::dropChanges()
 {
-    if (!hasPendingEdits())
-        return true;
-    switch (askSaveDiscardCancel(this, title, question)) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        users::cancelEdits(data());
-        pendingHashes_.clear();
-        deletedPersonIds_.clear();
-        storedDepartRows_ = departs->recordCount();
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
+    users::cancelEdits(data());
+    pendingHashes_.clear();
+    deletedPersonIds_.clear();
+    storedDepartRows_ = departs->recordCount();
 }
 
 void TfrmUser::grantRights()
@@ -652,7 +643,7 @@ void TfrmUser::grantRights()
         return;
     const QString id = currentPersonId();
     DbError err;
-    switch (users::grantDefaultRights(db_, id, &err)) {
+    switch (users::grantDefaultRights(db(), id, &err)) {
     case users::GrantResult::AlreadyHad:
         showMessage(this, kTitle, users::alreadyHasRightsText());
         return;
@@ -674,7 +665,7 @@ void TfrmUser::revokeRights()
     if (!askYesNo(this, kTitle, QStringLiteral("删除 %1 的全部操作权限吗？").arg(persons->str(QStringLiteral("name")))))
         return;
     DbError err;
-    if (!users::deleteRights(db_, id, &err))
+    if (!users::deleteRights(db(), id, &err))
         showMessage(this, kTitle, QStringLiteral("删除操作权限未完成：") + err.message + QLatin1Char('\n') + err.cause);
     permits->requery();
     references->requery();
@@ -684,7 +675,7 @@ void TfrmUser::copyRights()
 {
     if (!settlePending(QStringLiteral("复制权限")))
         return;
-    TfrmCopyPermit dlg(db_, this);
+    TfrmCopyPermit dlg(db(), this);
     dlg.exec();
     permits->requery();
     references->requery();
@@ -778,7 +769,7 @@ void TfrmUser::refreshNames()
         const QString keep = box->currentText();
         const QSignalBlocker block(box);
         box->clear();
-        if (auto q = db_.exec(QStringLiteral("SELECT name, person_id FROM person ORDER BY person_id")))
+        if (auto q = db().exec(QStringLiteral("SELECT name, person_id FROM person ORDER BY person_id")))
             while (q->next())
                 box->addItem(q->value(0).toString().trimmed(), q->value(1));
         box->setCurrentIndex(keep.isEmpty() ? -1 : box->findText(keep));
@@ -791,10 +782,10 @@ void TfrmUser::refreshOldNames()
 {
     const auto kind = users::RecordKind(kindChoice->checkedId());
     oldSalesmanBox->clear();
-    oldSalesmanBox->addItems(users::storedNames(db_, kind, users::NameColumn::Salesman));
+    oldSalesmanBox->addItems(users::storedNames(db(), kind, users::NameColumn::Salesman));
     oldSalesmanBox->setCurrentIndex(-1);
     oldApproverBox->clear();
-    oldApproverBox->addItems(users::storedNames(db_, kind, users::NameColumn::Approver));
+    oldApproverBox->addItems(users::storedNames(db(), kind, users::NameColumn::Approver));
     oldApproverBox->setCurrentIndex(-1);
 }
 
@@ -802,7 +793,7 @@ void TfrmUser::showNewDepart()
 {
     const QString name = newSalesmanBox->currentText();
     newDepartLabel->setText(name.isEmpty() ? QString()
-        : db_.scalar(QStringLiteral("SELECT d.depart FROM person p LEFT JOIN depart d ON d.depart_id = p.depart_id WHERE p.name = :n"),
+        : db().scalar(QStringLiteral("SELECT d.depart FROM person p LEFT JOIN depart d ON d.depart_id = p.depart_id WHERE p.name = :n"),
                      {{QStringLiteral("n"), name}}).toString().trimmed());
 }
 
@@ -845,7 +836,7 @@ void TfrmUser::adjust()
     users::ReassignCounts counts;
     DbError err;
     QApplication::setOverrideCursor(Qt::WaitCursor); // one statement per part; many records take a while
-    const bool ok = users::reassign(db_, r, &counts, &err);
+    const bool ok = users::reassign(db(), r, &counts, &err);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         showMessage(this, kTitle, err.message + QLatin1Char('\n') + err.cause);
@@ -871,18 +862,18 @@ users::AdminData TfrmUser::data() const
     return d;
 }
 
-bool TfrmUser::hasPendingEdits() const
+bool TfrmUser::hasPendingChanges() const
 {
     return users::hasPendingEdits(data()) || !pendingHashes_.empty();
 }
 
-bool TfrmUser::save()
+bool TfrmUser::writeChanges(QString *, DbError *err)
 {
-    DbError err;
-    if (!users::saveAdministration(db_, data(), pendingHashes_, &err)) {
-        showMessage(this, kTitle, err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause);
-        return false;
-    }
+    return users::saveAdministration(db(), data(), pendingHashes_, err);
+}
+
+void TfrmUser::afterSave()
+{
     pendingHashes_.clear();
     deletedPersonIds_.clear();
     storedDepartRows_ = departs->recordCount();
@@ -892,7 +883,6 @@ bool TfrmUser::save()
         persons->locate(QStringLiteral("person_id"), current);
     refreshShared();
     refreshNames();
-    return true;
 }
 
 void TfrmUser::refreshShared()
@@ -904,15 +894,6 @@ void TfrmUser::refreshShared()
         for (Dataset *d : {dtmdlBusiness->adodtstDepart, dtmdlBusiness->adodtstPerson, dtmdlBusiness->adodtstBianma})
             if (d && d->isOpen() && !d->hasPendingChanges())
                 d->requery();
-}
-
-void TfrmUser::reject()
-{
-    // The close box, Esc and "关闭" all come here. Closing writes what is pending; only when
-    // that write fails (its reason shown) does the window ask to try again, drop or stay.
-    if (!hasPendingEdits() || save()
-        || settle(QStringLiteral("用户管理"), QStringLiteral("用户管理中的修改未能保存。是否再次保存？")))
-        QDialog::reject();
 }
 
 } // namespace kv

@@ -8,6 +8,7 @@
 // copy of rights and the reassignment each run in one transaction of their own, after the
 // pending edits are saved or discarded.
 #include "data/engine/db.h"
+#include "forms/recorddialog.h"
 #include "shell/userlogic.h"
 
 #include <QDialog>
@@ -29,7 +30,7 @@ class FieldBinder;
 class RightsTree;
 namespace forms { class LineGrid; }
 
-class TfrmUser : public QDialog {
+class TfrmUser : public forms::RecordDialog {
     Q_OBJECT
 public:
     explicit TfrmUser(const Db &db, QWidget *parent = nullptr);
@@ -91,12 +92,15 @@ public:
     void copyRights();
     void chooseKind(users::RecordKind kind);
     void adjust();
-    // Writes every pending edit in one transaction; false with the message shown.
-    bool save();
-    bool hasPendingEdits() const;
+    // save() writes every pending edit in one transaction (false with the message shown);
+    // closing writes the pending edits, and a failed write asks whether to save, discard or
+    // stay (forms::RecordDialog, CloseMode::Save).
+    bool hasPendingChanges() const override;
 
-    // Closing writes the pending edits; a failed write asks whether to save, discard or stay.
-    void reject() override;
+protected:
+    bool writeChanges(QString *failed, DbError *err) override;
+    void dropChanges() override;
+    void afterSave() override;
 
 private:
     void buildDepartmentsPage(QWidget *page);
@@ -106,8 +110,6 @@ private:
     users::AdminData data() const;
     // Before a command that writes by itself: save or discard the pending edits, or stop.
     bool settlePending(const QString &what);
-    // Pending edits: save, discard, or stay (false).
-    bool settle(const QString &title, const QString &question);
     QString currentPersonId() const;
     void personMoved();
     void refreshNames();
@@ -118,7 +120,6 @@ private:
     // The salted hash of an initial password typed twice; "" with the reason shown.
     QString initialHash(const QString &password, const QString &confirm);
 
-    Db db_;
     std::unique_ptr<FieldBinder> settingsBinder_;
     std::map<QString, QString> pendingHashes_; // person id → salted hash of the initial password
     QStringList deletedPersonIds_;

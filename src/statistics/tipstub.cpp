@@ -1,7 +1,7 @@
 #include "statistics/tipstub.h"
 
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -28,7 +28,7 @@ TfrmTip::TfrmTip(QWidget *parent) : QDialog(parent)
 
 void TfrmTip::done(int r)
 {
-    TipPending = false;
+    session().TipPending = false;
     QDialog::done(r);
 }
 

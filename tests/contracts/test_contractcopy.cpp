@@ -5,7 +5,7 @@
 #include "app/install.h"
 #include "contracts/export/contractedit.h"
 #include "contracts/export/kind.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/columnsettings.h"
 #include "forms/linegrid.h"
 #include "lists/doccopy.h"
@@ -83,8 +83,8 @@ private slots:
     void init()
     {
         kvtest::startSession();
-        PersonRights[size_t(Right::xiaoshou)] = true;
-        PersonRights[size_t(Right::caigou)] = true;
+        kvtest::grant(Right::xiaoshou);
+        kvtest::grant(Right::caigou);
         QFile::remove(QDir(home_).filePath(QStringLiteral("config.ini")));
     }
     void cleanup() { kvtest::closeQuietly(TfrmContractEdit::instance()); }

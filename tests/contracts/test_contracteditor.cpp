@@ -8,7 +8,7 @@
 #include "contracts/export/contractlogic.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
@@ -139,8 +139,8 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        PersonRights.fill(false);
-        CurrentUserLevel = 2;
+        session().PersonRights.fill(false);
+        session().CurrentUserLevel = 2;
     }
     void cleanup() { closeQuietly(TfrmContractEdit::instance()); }
 
@@ -439,8 +439,8 @@ private slots:
         QVERIFY(addContract(db, QStringLiteral("APP-1")));
         QVERIFY(exec(db, QStringLiteral("update yuqi set sp=:on, costmethod='每美元成本', yc=:on, cost=4.0"), {{QStringLiteral("on"), true}}));
         QVERIFY(dtmdlDocument->adodtstYuqi->requery());
-        PersonRights[size_t(Right::sp)] = true;
-        PersonRights[size_t(Right::cksh)] = true;
+        kvtest::grant(Right::sp);
+        kvtest::grant(Right::cksh);
         kvtest::MessageBoxes boxes;
         TfrmContractEdit *ed = openContract(QStringLiteral("APP-1"));
         QVERIFY(ed);
@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select zt from contract where cntr_id='APP-1'")).toString(), QStringLiteral("未审批"));
         // The general manager approves; it is written at once and stays when the window closes
         // without saving.
-        CurrentUserLevel = 1;
+        session().CurrentUserLevel = 1;
         approve->trigger();
         QCOMPARE(one(db, QStringLiteral("select zt from contract where cntr_id='APP-1'")).toString(), QStringLiteral("已审批"));
         QVERIFY(ed->isReadOnly());
@@ -481,7 +481,7 @@ private slots:
         QVERIFY(addContract(db, QStringLiteral("PI-1"), QStringLiteral("形式发票")));
         QVERIFY(exec(db, QStringLiteral("update yuqi set sp=:on"), {{QStringLiteral("on"), true}}));
         QVERIFY(dtmdlDocument->adodtstYuqi->requery());
-        PersonRights[size_t(Right::sp)] = true;
+        kvtest::grant(Right::sp);
         TfrmContractEdit *ed = openContract(QStringLiteral("PI-1"));
         QVERIFY(ed);
         QCOMPARE(ed->kind().moduleCode, 11);
@@ -506,10 +506,10 @@ private slots:
         ed->show();
         QVERIFY(QTest::qWaitForWindowExposed(ed));
         Dataset *c = ed->form()->dataset();
-        const int level = CurrentUserLevel;
-        CurrentUserLevel = 2; // not the general manager
-        auto restoreLevel = qScopeGuard([level] { CurrentUserLevel = level; });
-        PersonRights[size_t(Right::caigou)] = PersonRights[size_t(Right::yingkui)] = false;
+        const int level = session().CurrentUserLevel;
+        session().CurrentUserLevel = 2; // not the general manager
+        auto restoreLevel = qScopeGuard([level] { session().CurrentUserLevel = level; });
+        kvtest::grant(Right::caigou, session().PersonRights[size_t(Right::yingkui)] = false);
         bool opened = false;
         QTimer::singleShot(0, this, [&] {
             auto *w = qobject_cast<TfrmCntrCost *>(QApplication::activeModalWidget());
@@ -534,7 +534,7 @@ private slots:
         QVERIFY(opened);
 
         // With both flags every figure shows; freight without its RMB value keeps it open.
-        PersonRights[size_t(Right::caigou)] = PersonRights[size_t(Right::yingkui)] = true;
+        kvtest::grant(Right::caigou, session().PersonRights[size_t(Right::yingkui)] = true);
         c->setValue(QStringLiteral("freight"), 500);
         c->setValue(QStringLiteral("frtcurency"), QStringLiteral("USD"));
         {

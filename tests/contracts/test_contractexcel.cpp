@@ -10,7 +10,7 @@
 #include "contracts/export/contractoutput.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
@@ -151,7 +151,7 @@ private slots:
     void init()
     {
         kvtest::startSession();
-        CurrentUserLevel = 2;
+        session().CurrentUserLevel = 2;
     }
     void cleanup()
     {
@@ -335,7 +335,7 @@ private slots:
     {
         KV_WINDOW_ENV(env, fill);
         const QString tag = QLatin1String(QTest::currentDataTag());
-        PersonRights[size_t(Right::xiaoshou)] = true;
+        kvtest::grant(Right::xiaoshou);
         kvtest::MessageBoxes boxes;
         QStringList opened;
         QString asked;
@@ -432,7 +432,7 @@ private slots:
     void importContract()
     {
         KV_WINDOW_ENV(env, fill);
-        PersonRights[size_t(Right::xiaoshou)] = true;
+        kvtest::grant(Right::xiaoshou);
         kvtest::MessageBoxes boxes;
         QStringList opened;
         quotations::setExcelDialogHooks({.saveTarget = [&](QWidget *, const QString &) { return path(QStringLiteral("import-") + QLatin1String(QTest::currentDataTag())); },

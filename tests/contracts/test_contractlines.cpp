@@ -13,7 +13,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
@@ -191,8 +191,8 @@ private slots:
     }
     void init()
     {
-        PersonRights.fill(false);
-        CurrentUserLevel = 2;
+        session().PersonRights.fill(false);
+        session().CurrentUserLevel = 2;
     }
     void cleanup()
     {
@@ -268,9 +268,9 @@ private slots:
         const QString no = QStringLiteral("LW%1").arg(code);
         QVERIFY(addContract(env->db, no, code));
         // The sales flags, not the purchase flag (after the sign-in set the person's own).
-        PersonRights.fill(false);
-        PersonRights[size_t(Right::xiaoshou)] = true;
-        PersonRights[size_t(Right::showjhamt)] = true;
+        session().PersonRights.fill(false);
+        kvtest::grant(Right::xiaoshou);
+        kvtest::grant(Right::showjhamt);
         kvtest::MessageBoxes boxes;
         ContractEditor *ed = openEditor(no, code);
         QVERIFY(ed);

@@ -5,7 +5,7 @@
 // row of the catalogue goes).
 #include "app/install.h"
 #include "contracts/export/contractedit.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
@@ -139,7 +139,7 @@ private slots:
     void init()
     {
         kvtest::startSession();
-        CurrentUserLevel = 2;
+        session().CurrentUserLevel = 2;
     }
     void cleanup() { kvtest::closeQuietly(TfrmContractEdit::instance()); }
 
@@ -197,8 +197,8 @@ private slots:
         QFETCH(bool, flags);
         KV_WINDOW_ENV_OF(env, kind, fill);
         QVERIFY(addContracts(env->db));
-        PersonRights[size_t(Right::xiaoshou)] = flags;
-        PersonRights[size_t(Right::showjhamt)] = flags;
+        kvtest::grant(Right::xiaoshou, flags);
+        kvtest::grant(Right::showjhamt, flags);
         TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
         QVERIFY(ed);
         ed->show();

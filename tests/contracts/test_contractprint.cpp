@@ -7,7 +7,7 @@
 #include "contracts/export/contractoutput.h"
 #include "contracts/export/kind.h"
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"

@@ -15,7 +15,7 @@
 #include "data/database.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/levels.h"
 #include "data/rights.h"
 #include "forms/form.h"
@@ -220,8 +220,8 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        PersonRights.fill(false);
-        CurrentUserLevel = 2;
+        session().PersonRights.fill(false);
+        session().CurrentUserLevel = 2;
     }
     void cleanup()
     {
@@ -440,7 +440,7 @@ private slots:
         QVERIFY(ed);
         QVERIFY(!ed->isReadOnly());
         QCOMPARE(ed->windowTitle(), QStringLiteral("订单"));
-        QCOMPARE(ModuleCode, 10);
+        QCOMPARE(session().ModuleCode, 10);
         kvtest::shoot(ed, QStringLiteral("order"));
         Dataset *lines = ed->lineGrid()->dataset();
         QCOMPARE(lines->recordCount(), 3);
@@ -743,7 +743,7 @@ private slots:
         const Db &db = env->db;
         QVERIFY(addOrder(db, QStringLiteral("APP-1")));
         setSwitch(db, true);
-        PersonRights[size_t(Right::sp)] = true;
+        kvtest::grant(Right::sp);
         kvtest::MessageBoxes boxes;
         TfrmOurorderEdit *ed = openOrder(QStringLiteral("APP-1"));
         QVERIFY(ed);
@@ -791,7 +791,7 @@ private slots:
         const Db &db = env->db;
         QVERIFY(addOrder(db, QStringLiteral("GM-1")));
         setSwitch(db, true);
-        PersonRights[size_t(Right::sp)] = true;
+        kvtest::grant(Right::sp);
         QVERIFY(exec(db, QStringLiteral("update permit set scope='本部门' where person_id='002' and item=:i"), {{QStringLiteral("i"), QStringLiteral("我的订单")}}));
         kvtest::MessageBoxes boxes;
         TfrmOurorderEdit *ed = openOrder(QStringLiteral("GM-1"));

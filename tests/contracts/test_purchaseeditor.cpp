@@ -9,7 +9,7 @@
 #include "contracts/purchase/purchaselogic.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
@@ -121,16 +121,16 @@ using kvtest::closeQuietly;
 // the profit figures.
 #define PURCHASE_ENV(var)                                                                                         \
     KV_WINDOW_ENV(var, fill)                                                                                      \
-    PersonRights.fill(false);                                                                                     \
+    session().PersonRights.fill(false);                                                                                     \
     for (Right r_ : {Right::xiaoshou, Right::caigou, Right::yingkui})                                             \
-        PersonRights[size_t(r_)] = true;                                                                          \
-    CurrentUserLevel = 3;
+        session().PersonRights[size_t(r_)] = true;                                                                          \
+    session().CurrentUserLevel = 3;
 
 class TestPurchaseEditor : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installKinds(); }
-    void init() { CurrentUserLevel = 3; }
+    void init() { session().CurrentUserLevel = 3; }
     void cleanup()
     {
         closeQuietly(TfrmPurchaseEdit::instance());
@@ -469,7 +469,7 @@ private slots:
         }
         QCOMPARE(c->num(QStringLiteral("cost")), 5.9518);
         // A person without the yingkui flag sees no expenses.
-        PersonRights[size_t(Right::yingkui)] = false;
+        kvtest::grant(Right::yingkui, false);
         TfrmPurchaseCost hidden(ed, c, {}, true);
         QVERIFY(!hidden.expenseGroup()->isVisibleTo(&hidden));
         QVERIFY(hidden.incomeGroup()->isVisibleTo(&hidden));
@@ -720,8 +720,8 @@ private slots:
                                  {QStringLiteral("ghrmb"), 60000}, {QStringLiteral("xvhao"), x}}).isValid());
         // Without a refund: cost (62,226.40 − 1,360) ÷ 9,800 = 6.21085… → 6.2109; the limit is 6.2.
         QVERIFY(setSettings(db, QStringLiteral("ghsp=:on, costmethod='每美元成本', cost=6.2"), {{QStringLiteral("on"), true}}));
-        PersonRights[size_t(Right::ghsp)] = true;
-        PersonRights[size_t(Right::ghsh)] = true;
+        kvtest::grant(Right::ghsp);
+        kvtest::grant(Right::ghsh);
         kvtest::MessageBoxes boxes;
         TfrmPurchaseEdit *ed = openPurchase(QStringLiteral("P-A"));
         QVERIFY(ed);
@@ -734,10 +734,10 @@ private slots:
         QCOMPARE(boxes.shown.value(0), QStringLiteral("该合同的换汇成本超过6.2,请总经理审批"));
         QCOMPARE(one(db, QStringLiteral("select zt from contract where cntr_id='P-A'")).toString(), QStringLiteral("未审批"));
         // The general manager approves: written at once, with the review and the stamp.
-        CurrentUserLevel = 1;
+        session().CurrentUserLevel = 1;
         approve->trigger();
         QCOMPARE(one(db, QStringLiteral("select zt from contract where cntr_id='P-A'")).toString(), QStringLiteral("已审批"));
-        QCOMPARE(one(db, QStringLiteral("select shr from contract where cntr_id='P-A'")).toString(), CurrentUserName);
+        QCOMPARE(one(db, QStringLiteral("select shr from contract where cntr_id='P-A'")).toString(), session().CurrentUserName);
         QCOMPARE(one(db, QStringLiteral("select cost from contract where cntr_id='P-A'")).toDouble(), 6.2109);
         QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='P-A' and ps_id='P-A' and wxht='EX-A'")), 1);
         QVERIFY(ed->isReadOnly());
@@ -784,7 +784,7 @@ private slots:
         QVERIFY(!TfrmContractEdit::instance() || !TfrmContractEdit::instance()->isVisible());
         QCOMPARE(ed->kind().moduleCode, 13);
         QCOMPARE(ed->windowTitle(), QStringLiteral("加工合同--W-1"));
-        QCOMPARE(ModuleCode, 13);
+        QCOMPARE(session().ModuleCode, 13);
         // Another kind's contract: the window of its own rights.
         ed = openPurchase(QStringLiteral("S-1"), 7);
         QVERIFY2(ed, qPrintable(boxes.shown.join(QLatin1Char('|'))));

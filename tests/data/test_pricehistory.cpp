@@ -3,8 +3,9 @@
 // by line, and the columns a person may not see left out of the query.
 #include "data/database.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/pricehistory.h"
+#include "support/session.h"
 #include "support/faults.h"
 #include "support/testdb.h"
 
@@ -189,15 +190,13 @@ void TestPriceHistory::scope()
     QFETCH(QString, answer);
     QFETCH(QStringList, documents);
     const History h = History(history);
-    CurrentPersonId = QStringLiteral("P9");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("一部");
-    QVERIFY(db->exec(QStringLiteral("delete from reference where person_id=:p"), {{QStringLiteral("p"), CurrentPersonId}}));
+    kvtest::startSession({.depart = QStringLiteral("一部"), .personId = QStringLiteral("P9")});
+    QVERIFY(db->exec(QStringLiteral("delete from reference where person_id=:p"), {{QStringLiteral("p"), session().CurrentPersonId}}));
     if (!answer.isEmpty())
-        QVERIFY(insert(*db, QStringLiteral("reference"), {{QStringLiteral("person_id"), CurrentPersonId}, {QStringLiteral("item"), historyKind(h).referenceItem},
+        QVERIFY(insert(*db, QStringLiteral("reference"), {{QStringLiteral("person_id"), session().CurrentPersonId}, {QStringLiteral("item"), historyKind(h).referenceItem},
                                                           {QStringLiteral("category"), QStringLiteral("商品资料")}, {QStringLiteral("scope"), answer}}));
     // A row of another item for the same person changes nothing.
-    QVERIFY(insert(*db, QStringLiteral("reference"), {{QStringLiteral("person_id"), CurrentPersonId}, {QStringLiteral("item"), QStringLiteral("以往出货价格")},
+    QVERIFY(insert(*db, QStringLiteral("reference"), {{QStringLiteral("person_id"), session().CurrentPersonId}, {QStringLiteral("item"), QStringLiteral("以往出货价格")},
                                                       {QStringLiteral("category"), QStringLiteral("商品资料")}, {QStringLiteral("scope"), QStringLiteral("全部")}}));
     const HistoryPrices all{true, true, true};
     const QString key = h == History::Export ? QStringLiteral("cntr_id") : QStringLiteral("pricelist_id");

@@ -3,7 +3,7 @@
 // next, and the writes to other records made by the record's save only (cancel drops them),
 // on both database kinds.
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/commodity.h"
 #include "data/rules/quotation.h"
 #include "data/rules/utils.h"
@@ -148,7 +148,7 @@ bool near(double a, double b) { return std::fabs(a - b) < 1e-9; }
 class TestBusinessRules : public QObject {
     Q_OBJECT
 private slots:
-    void init() { ModuleCode = 0; }
+    void init() { session().ModuleCode = 0; }
 
     // Inner packing → pieces per carton → container loading; the export price and its coded
     // text; an imperial carton too small to load keeps the stored loading text.
@@ -423,7 +423,7 @@ private slots:
         KV_FIXTURE(f);
         QList<QVariantList> seen;
         for (int page : {2, 4, 5, 18, 40}) {
-            ModuleCode = page;
+            session().ModuleCode = page;
             QVERIFY(f.loadContract("PC1"));
             Dataset *c = f.ds("adodtstContract");
             Dataset *l = f.ds("adodtstCdetails");
@@ -597,7 +597,7 @@ private slots:
     {
         KV_FIXTURE(f);
         QVERIFY(f.loadContract("PC1"));
-        ModuleCode = 5;
+        session().ModuleCode = 5;
         Dataset *a = f.ds("adodtstPriceattch");
         QVERIFY(a->open());
         a->append();

@@ -5,7 +5,7 @@
 // the lookups by key, the save's one transaction, and the record's own kind.
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/engine/schema.h"
 #include "support/modules.h"
 #include "support/testdb.h"
@@ -116,7 +116,7 @@ void addKindsAndPages()
 class TestDocumentRules : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { ModuleCode = 0; }
+    void cleanup() { session().ModuleCode = 0; }
 
     // Picking a customer fills the parties and the forwarder from that customer's rows; the
     // ports make the route; company and salesman bring their texts. The save writes them.
@@ -189,7 +189,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(QString, metric);
         QFETCH(double, meas);
-        ModuleCode = page;
+        session().ModuleCode = page;
         KVTEST_MODULES(m);
         QVERIFY(loadDocument(*m.document, kInv));
         Dataset *doc = m.ds("adodtstDocument");
@@ -416,7 +416,7 @@ private slots:
     void paymentFigures()
     {
         QFETCH(int, page);
-        ModuleCode = page;
+        session().ModuleCode = page;
         KVTEST_MODULES(m);
         Dataset *pay = m.ds("adodtstPayment");
         QVERIFY(m.document->loadByKey(QStringLiteral("adodtstPayment"), QStringLiteral("select * from sfmx where invoice_id=:invoice_id"), {{QStringLiteral("invoice_id"), kInv}}));
@@ -475,7 +475,7 @@ private slots:
     void warehouseAndAssortment()
     {
         QFETCH(int, page);
-        ModuleCode = page;
+        session().ModuleCode = page;
         KVTEST_MODULES(m);
         const QVariantMap w{{QStringLiteral("bianhao"), QStringLiteral("W1")}};
         QVERIFY(m.document->loadByKey(QStringLiteral("adodtstWarehouse"), QStringLiteral("select * from warehouse where bianhao=:bianhao"), w));

@@ -9,6 +9,7 @@
 #include "exchange/excelwindows.h"
 #include "platform/excel/excelzip.h"
 #include "data/logincontext.h"
+#include "data/session.h"
 #include "forms/messages.h"
 #include "report/reporttestdata.h"
 #include "support/faults.h"
@@ -723,8 +724,8 @@ void TestExcelExchange::inOutDispatch()
     bool chooserAsked = false;
     TfrmInOut::setSaveFileChooser([&](QWidget *, const QString &) { chooserAsked = true; return QString(); });
 
-    PersonRights[size_t(Right::updt)] = false;
-    CurrentPosition = QStringLiteral("部门经理");
+    session().PersonRights[size_t(Right::updt)] = false;
+    session().CurrentPosition = QStringLiteral("部门经理");
     TfrmInOut commodities(db, ExportKind::Commodities);
     QCOMPARE(commodities.windowTitle(), QStringLiteral("导入导出"));
     QVERIFY(!commodities.importChoice->isChecked() && !commodities.exportChoice->isChecked());
@@ -732,12 +733,12 @@ void TestExcelExchange::inOutDispatch()
     commodities.Button1Click();
     QCOMPARE(messages, QStringList{QStringLiteral("你没有导入的权限。")});
     QVERIFY(opened.isEmpty());
-    PersonRights[size_t(Right::updt)] = true;
+    session().PersonRights[size_t(Right::updt)] = true;
     commodities.Button1Click();
     QCOMPARE(opened, QStringList{QStringLiteral("TfrmComExcel:从EXCEL中导入商品资料")});
 
     TfrmInOut partners(db, ExportKind::Partners);
-    PersonRights[size_t(Right::updt)] = false;
+    session().PersonRights[size_t(Right::updt)] = false;
     partners.importChoice->setChecked(true);
     partners.Button1Click();
     QCOMPARE(opened.last(), QStringLiteral("TfrmCustExcel:从EXCEL中导入客户资料"));
@@ -748,10 +749,10 @@ void TestExcelExchange::inOutDispatch()
     neither.Button1Click();
     QCOMPARE(messages, QStringList{QStringLiteral("您没有导出数据的权限。")});
     QVERIFY(!chooserAsked);
-    CurrentPosition = QStringLiteral("总经理");
+    session().CurrentPosition = QStringLiteral("总经理");
     neither.Button1Click();
     QVERIFY(chooserAsked);
-    CurrentPosition.clear();
+    session().CurrentPosition.clear();
 }
 
 void TestExcelExchange::importWindow()
@@ -878,7 +879,7 @@ void TestExcelExchange::exportWindow()
     QDir().mkpath(home + "/xls");
     QVERIFY(QFile::copy(templateFile(ExportKind::Commodities), home + "/xls/商品资料.xlsx"));
     qputenv("KORVALIS_HOME", home.toUtf8());
-    CurrentPosition = QStringLiteral("系统管理员");
+    session().CurrentPosition = QStringLiteral("系统管理员");
     const QString target = dir_.filePath(QStringLiteral("导出商品"));
     TfrmInOut::setSaveFileChooser([&](QWidget *, const QString &suggested) {
         return suggested.endsWith(QStringLiteral("商品资料.xlsx")) ? target : QString();
@@ -902,7 +903,7 @@ void TestExcelExchange::exportWindow()
     p.exportChoice->setChecked(true);
     p.okButton->click();
     QCOMPARE(messages, QStringList{QStringLiteral("请先打开一个客户、供应商或服务商列表，再导出其中的资料。")});
-    CurrentPosition.clear();
+    session().CurrentPosition.clear();
     qunsetenv("KORVALIS_HOME");
 }
 

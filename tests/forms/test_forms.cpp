@@ -2,7 +2,7 @@
 // editor base (save, discard, close and delete in one transaction).
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/database.h"
 #include "forms/changeguard.h"
 #include "forms/editorbase.h"
@@ -100,8 +100,8 @@ class TestForms : public QObject {
 private slots:
     void initTestCase()
     {
-        CurrentDepart = QStringLiteral("外贸一部");
-        CurrentUserName = QStringLiteral("张三");
+        session().CurrentDepart = QStringLiteral("外贸一部");
+        session().CurrentUserName = QStringLiteral("张三");
     }
 
     // ---- mail links ------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "data/documentdata.h"
 #include "data/pricehistory.h"
 #include "data/rules/cataloguerules.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/catalogue.h"
 #include "forms/form.h"
 #include "linesources/commoditycard.h"

@@ -11,7 +11,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/pagegrid.h"
 #include "forms/picktarget.h"
@@ -215,8 +215,8 @@ private slots:
     void init()
     {
         kvtest::startSession();
-        PersonRights[size_t(Right::xiaoshou)] = true;
-        PersonRights[size_t(Right::caigou)] = true;
+        kvtest::grant(Right::xiaoshou);
+        kvtest::grant(Right::caigou);
     }
     void cleanup()
     {
@@ -430,7 +430,7 @@ private slots:
         for (const char *no : {"N%1", "N_2", "NX3", "nab"})
             QVERIFY(addQuotation(db, QString::fromUtf8(no), QStringLiteral("报价"), QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("业务一部"), at(2019, 5, 5)));
         QVERIFY(exec(db, QStringLiteral("update yuqi set mrts=45")));
-        PersonRights[size_t(Right::xiaoshou)] = true; // the sign-in set the person's own flags
+        kvtest::grant(Right::xiaoshou); // the sign-in set the person's own flags
         std::unique_ptr<TfrmMyPrice> p(pickerFor(11));
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.get()));
@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(numbersShown(p.get(), QStringLiteral("QA-")), QStringList{QStringLiteral("QA-1")});
         kvtest::shoot(p.get(), QStringLiteral("myprice"));
         // Without the sales right the customer and the prices hide.
-        PersonRights[size_t(Right::xiaoshou)] = false;
+        kvtest::grant(Right::xiaoshou, false);
         std::unique_ptr<TfrmMyPrice> hidden(pickerFor(11));
         const auto pricesShown = [](TfrmMyPrice *w) {
             QTableView *lines = w->lineGrid()->view();

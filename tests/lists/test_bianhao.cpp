@@ -4,11 +4,12 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/numbering.h"
 #include "data/database.h"
 #include "lists/bianhao.h"
 #include "forms/messages.h"
+#include "support/session.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -77,8 +78,7 @@ void TestBianhao::initTestCase()
     QVERIFY2(schema::createDatabase(db_, &err, QStringLiteral("pw")), qPrintable(err.cause));
     setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
                     [](const QString &, const QString &) { return true; });
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
+    kvtest::startSession();
     parent_.setGeometry(100, 100, 1000, 700);
     parent_.show();
 }

@@ -1,13 +1,14 @@
 // Rules of the list pages without windows or database: the page filters in bound form, the
 // partner-list filters, columns by rights, the command states and the footer arithmetic.
 #include "app/install.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "lists/listfigures.h"
 #include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
 #include "data/logincontext.h"
 #include "shell/navigation.h"
 
+#include "support/session.h"
 #include <QSet>
 #include <QtTest>
 
@@ -25,8 +26,7 @@ private slots:
     {
         installKinds(); // what New, Edit and the line sources know of each kind
 
-        CurrentUserName = QStringLiteral("O'Brien 张");
-        CurrentDepart = QStringLiteral("业务一部");
+        kvtest::startSession({.user = QStringLiteral("O'Brien 张")});
     }
 
     // The filter of a page for each scope, with the period on and off; the values are bound.
@@ -94,9 +94,9 @@ private slots:
         QCOMPARE(keys, params);
         // The values are the person's, the period's and the page kind's.
         if (q.params.contains(QStringLiteral("scope_salesman")))
-            QCOMPARE(q.params.value(QStringLiteral("scope_salesman")).toString(), CurrentUserName);
+            QCOMPARE(q.params.value(QStringLiteral("scope_salesman")).toString(), session().CurrentUserName);
         if (q.params.contains(QStringLiteral("scope_depart")))
-            QCOMPARE(q.params.value(QStringLiteral("scope_depart")).toString(), CurrentDepart);
+            QCOMPARE(q.params.value(QStringLiteral("scope_depart")).toString(), session().CurrentDepart);
         if (period && q.params.contains(QStringLiteral("d1"))) {
             QCOMPARE(q.params.value(QStringLiteral("d1")).toDate(), D1);
             QCOMPARE(q.params.value(QStringLiteral("d2")).toDate(), D2);
@@ -104,7 +104,7 @@ private slots:
         if (q.params.contains(QStringLiteral("cntr_type")))
             QCOMPARE(q.params.value(QStringLiteral("cntr_type")).toString(), d->contractType);
         // No value of the person is ever part of the text.
-        QVERIFY(!q.sql.contains(CurrentUserName) && !q.sql.contains(CurrentDepart));
+        QVERIFY(!q.sql.contains(session().CurrentUserName) && !q.sql.contains(session().CurrentDepart));
     }
 
     void commodityCategory()

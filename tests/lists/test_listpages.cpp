@@ -5,13 +5,14 @@
 #include "listfixture.h"
 
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "lists/pagedescriptor.h"
 #include "lists/thumbnails.h"
 #include "forms/messages.h"
 #include "shell/pagearea.h"
 #include "forms/pagegrid.h"
 
+#include "support/session.h"
 #include <QBuffer>
 #include <QPushButton>
 #include <QTableView>
@@ -91,8 +92,7 @@ private slots:
     void init()
     {
         messages_.clear();
-        PersonRights.fill(false);
-        CurrentUserLevel = LevelSalesman;
+        kvtest::startSession({.level = LevelSalesman});
     }
 
     // What each document page lists for "全部", "本部门" and "本人", with the period on and
@@ -144,7 +144,7 @@ private slots:
         GenericListPage *p = f->page(caption);
         p->load(context(caption, scope, period));
         QVERIFY2(p->loadError().isEmpty(), qPrintable(p->loadError()));
-        QCOMPARE(ModuleCode, p->descriptor().code);
+        QCOMPARE(session().ModuleCode, p->descriptor().code);
         QCOMPARE(column(p->dataset(), marker), keys(prefix, listed));
         QVERIFY(messages_.isEmpty());
     }
@@ -397,11 +397,11 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, rights);
         QFETCH(bool, shown);
-        PersonRights[size_t(Right::caigou)] = rights.contains(QLatin1Char('c'));
-        PersonRights[size_t(Right::xiaoshou)] = rights.contains(QLatin1Char('x'));
-        PersonRights[size_t(Right::yingkui)] = rights.contains(QLatin1Char('y'));
-        PersonRights[size_t(Right::showjhamt)] = rights.contains(QLatin1Char('s'));
-        CurrentUserLevel = rights.contains(QLatin1Char('e')) ? LevelGeneralManager : LevelSalesman;
+        kvtest::grant(Right::caigou, rights.contains(QLatin1Char('c')));
+        kvtest::grant(Right::xiaoshou, rights.contains(QLatin1Char('x')));
+        kvtest::grant(Right::yingkui, rights.contains(QLatin1Char('y')));
+        kvtest::grant(Right::showjhamt, rights.contains(QLatin1Char('s')));
+        session().CurrentUserLevel = rights.contains(QLatin1Char('e')) ? LevelGeneralManager : LevelSalesman;
         GenericListPage *p = f->page(caption);
         p->load(context(caption, ScopeAll, true, rights.contains(QLatin1Char('p'))));
         QVERIFY(p->grid()->model()->columns().contains(field));
@@ -494,7 +494,7 @@ private slots:
         const QString folder = qEnvironmentVariable("KV_GRAB");
         if (folder.isEmpty() || kind != QStringLiteral("sqlite"))
             QSKIP("KV_GRAB is not set");
-        PersonRights.fill(true);
+        session().PersonRights.fill(true);
         PageArea area;
         area.resize(1100, 560);
         registerListPages();

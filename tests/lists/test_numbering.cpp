@@ -6,7 +6,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/numbering.h"
 #include "data/rules/rulecontext.h"
 #include "data/database.h"
@@ -282,7 +282,6 @@ void TestNumbering::proposal()
     QCOMPARE(p.status, Proposal::Proposed);
     QCOMPARE(p.number, number);
     QCOMPARE(p.sequence, number.right(4));
-    QCOMPARE(NumberSequence, number.right(4));
     // The counter keeps the sequence given, the rule its year; the common year never goes back.
     QCOMPARE(counterOf(db, kQuoteRule), number.right(4));
     QCOMPARE(db.scalar(QStringLiteral("select thisyear from bianma where item=:i"), {{"i", kQuoteRule}}).toInt(), yearAfter);
@@ -293,7 +292,6 @@ void TestNumbering::endOfRangeAndBadCounter()
 {
     KVTEST_DB(db);
     QVERIFY(prepare(db));
-    NumberSequence = QStringLiteral("0007");
 
     // 9999 given this year: no proposal, a message, and nothing reused or changed.
     QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("9999"), 2026));
@@ -302,7 +300,7 @@ void TestNumbering::endOfRangeAndBadCounter()
     QVERIFY(p.number.isEmpty());
     QVERIFY2(p.message.contains(QStringLiteral("9999")), qPrintable(p.message));
     QCOMPARE(counterOf(db, kQuoteRule), QStringLiteral("9999"));
-    QCOMPARE(NumberSequence, QStringLiteral("0007"));
+    QVERIFY(p.sequence.isEmpty());
 
     // The last free numbers taken by hand: the end of the range is reached as well.
     QVERIFY(setRule(db, kQuoteRule, QStringLiteral("BJ"), QStringLiteral("年"), QStringLiteral("9997"), 2026));
@@ -334,7 +332,7 @@ void TestNumbering::successiveNumbersAndNewYear()
     for (const char *expected : {"20250042", "20250043"}) {
         const Proposal p = GetBianma(db, 2, lastYear, {});
         QCOMPARE(p.number, QStringLiteral("bj") + QLatin1String(expected));
-        c.sequence = NumberSequence;
+        c.sequence = p.sequence;
         const Creation r = createNumberedRecord(db, 2, p.number, c);
         QCOMPARE(r.status, Creation::Created);
         QCOMPARE(r.key, QStringLiteral("BJ") + QLatin1String(expected));

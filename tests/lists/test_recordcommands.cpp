@@ -5,7 +5,7 @@
 #include "app/install.h"
 #include "listfixture.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "lists/documentkind.h"
 #include "lists/recordcommands.h"
 #include "shell/business.h"
@@ -183,7 +183,7 @@ private slots:
             QCOMPARE(messages_, QStringList{command == QStringLiteral("编辑") ? noEditorText() : commandMissingText()});
         }
         // Nothing else changed: the page, its list and its row, the main window.
-        QCOMPARE(ModuleCode, 4);
+        QCOMPARE(session().ModuleCode, 4);
         QCOMPARE(p->dataset()->recordCount(), rows);
         QCOMPARE(p->dataset()->str(QStringLiteral("cntr_id")), QStringLiteral("CK1'"));
         QVERIFY(!frm.pageAreaShown());

@@ -5,7 +5,7 @@
 #include "app/install.h"
 #include "listfixture.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "lists/listfigures.h"
 #include "lists/pagedescriptor.h"
 #include "lists/search/searchdialog.h"

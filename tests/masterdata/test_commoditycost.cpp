@@ -3,7 +3,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
@@ -300,8 +300,8 @@ private slots:
     {
         COST_ENV(env, "004");
         kvtest::MessageBoxes boxes;
-        PersonRights[size_t(Right::caigou)] = true;
-        PersonRights[size_t(Right::xiaoshou)] = true;
+        kvtest::grant(Right::caigou);
+        kvtest::grant(Right::xiaoshou);
         auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("M3"), nullptr, false);
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
@@ -401,11 +401,11 @@ private slots:
                                        {QStringLiteral("NEW-2"), QStringLiteral("新料二"), QStringLiteral("TKG"), QStringLiteral("4"), QStringLiteral("类别")}});
         TfrmMaterial list(nullptr);
         list.show();
-        PersonRights[size_t(Right::updt)] = false;
+        kvtest::grant(Right::updt, false);
         QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("Button5")), Qt::LeftButton);
         QCOMPARE(boxes.shown.value(0), QStringLiteral("你没有导入的权限。"));
         QVERIFY(!list.importPanel()->isVisible());
-        PersonRights[size_t(Right::updt)] = true;
+        kvtest::grant(Right::updt);
         QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("Button5")), Qt::LeftButton);
         QVERIFY(list.importPanel()->isVisible());
         list.fileEdit->setText(book);
@@ -593,8 +593,8 @@ private slots:
     void summaryAndHistories()
     {
         COST_ENV(env, "002");
-        PersonRights[size_t(Right::caigou)] = true;
-        PersonRights[size_t(Right::xiaoshou)] = true;
+        kvtest::grant(Right::caigou);
+        kvtest::grant(Right::xiaoshou);
         kvtest::MessageBoxes boxes;
         auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("D1"), nullptr, false);
         QVERIFY(ed);
@@ -612,7 +612,7 @@ private slots:
             ed->grab().save(QStringLiteral("/tmp/commodity-history-%1.png").arg(kind));
         closeEditor(ed);
 
-        PersonRights[size_t(Right::caigou)] = false;
+        kvtest::grant(Right::caigou, false);
         ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("D1"), nullptr, false);
         QVERIFY(!ed->historyPages()->isTabVisible(ed->historyPages()->tabOf(History::Purchase)));
         TfrmComPrint print(ed->outputContext(), ed->historyPages(), {true, false, true});
@@ -633,7 +633,7 @@ private slots:
         QVERIFY(print.run());
         QCOMPARE(opened_, QStringList{xlsx + QStringLiteral(".xlsx")});
         closeEditor(ed);
-        PersonRights[size_t(Right::caigou)] = true;
+        kvtest::grant(Right::caigou);
     }
 };
 

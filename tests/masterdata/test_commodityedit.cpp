@@ -6,7 +6,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/hscode.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
@@ -469,8 +469,8 @@ private slots:
     void priceHiding()
     {
         COMMODITY_ENV(env);
-        PersonRights[size_t(Right::caigou)] = false;
-        PersonRights[size_t(Right::xiaoshou)] = true;
+        session().PersonRights[size_t(Right::caigou)] = false;
+        session().PersonRights[size_t(Right::xiaoshou)] = true;
         auto *ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G1"), nullptr, false);
         QVERIFY(ed);
         QVERIFY(ed->form()->control(QStringLiteral("rmbprice"))->isHidden());
@@ -479,8 +479,8 @@ private slots:
         QVERIFY(ed->findChild<QToolButton *>(QStringLiteral("btnSupplierPrices"))->isHidden());
         QVERIFY(!ed->tiersGrid()->parentWidget()->isHidden());
         closeEditor(ed);
-        PersonRights[size_t(Right::caigou)] = true;
-        PersonRights[size_t(Right::xiaoshou)] = false;
+        session().PersonRights[size_t(Right::caigou)] = true;
+        session().PersonRights[size_t(Right::xiaoshou)] = false;
         ed = TfrmCommodityEdit::open(nullptr, QStringLiteral("G1"), nullptr, false);
         QVERIFY(!ed->form()->control(QStringLiteral("rmbprice"))->isHidden());
         QVERIFY(ed->form()->control(QStringLiteral("usdprice"))->isHidden());
@@ -488,7 +488,7 @@ private slots:
         QVERIFY(ed->tiersGrid()->parentWidget()->isHidden());
         QVERIFY(!ed->suppliersGrid()->isHidden());
         closeEditor(ed);
-        PersonRights[size_t(Right::xiaoshou)] = true;
+        session().PersonRights[size_t(Right::xiaoshou)] = true;
     }
 
     // inner × outer → pieces per carton → the container text, typed into the packing page.
@@ -1029,7 +1029,7 @@ private slots:
         QVERIFY(ed->commandAction(int(Command::Print))->isEnabled());
         if (qEnvironmentVariableIsSet("KV_SHOTS")) {
             closeEditor(ed);
-            PersonRights[size_t(Right::xiaoshou)] = true;
+            session().PersonRights[size_t(Right::xiaoshou)] = true;
             QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
             ed = TfrmCommodityEdit::instance();
             for (int i = 0; i < 3; ++i) {

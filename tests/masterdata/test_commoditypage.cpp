@@ -3,7 +3,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/engine/progresssink.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/pagegrid.h"
 #include "masterdata/catalogue/calcomprice.h"
@@ -581,7 +581,7 @@ private slots:
             QVERIFY(!dlg.start());
             QCOMPARE(boxes.shown.takeLast(), QStringLiteral("您没有更新商品价格的权限."));
         }
-        PersonRights[size_t(Right::updateprice)] = true;
+        kvtest::grant(Right::updateprice);
         TfrmCalComPrice1 dlg(env->db, rights, {QStringLiteral("C4")});
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -607,7 +607,7 @@ private slots:
         QTest::mouseClick(dlg.startButton, Qt::LeftButton);
         QCOMPARE(boxes.shown.takeLast(), QStringLiteral("商品价格调整完毕"));
         QVERIFY(!dlg.isVisible()); // a finished run closes the dialog
-        PersonRights.fill(false);
+        session().PersonRights.fill(false);
         QCOMPARE(kvtest::firstValue(env->db, QStringLiteral("select rate from yuqi")).toDouble(), 8.0);
         QCOMPARE(storedDate(kvtest::firstValue(env->db, QStringLiteral("select comdate from yuqi"))), QDate::currentDate());
     }

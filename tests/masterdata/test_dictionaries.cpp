@@ -6,7 +6,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/hscode.h"
 #include "data/rules/mainsupplier.h"
 #include "exchange/codetables/codetables.h"
@@ -26,8 +26,12 @@
 #include "forms/messages.h"
 #include "forms/linegrid.h"
 #include "forms/pagegrid.h"
+#include "support/faults.h"
+#include "support/savequestion.h"
+#include "support/session.h"
 #include "support/modules.h"
 #include "support/testdb.h"
+#include "support/windowenv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -165,11 +169,7 @@ std::unique_ptr<Fixture> makeFixture(const Db &db, QString *why)
     printHub = f->hub.get();
     dtmdlBusiness = f->m.business.get();
     dtmdlDocument = f->m.document.get();
-    CurrentPersonId = QStringLiteral("P9");
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    PersonRights.fill(false);
-    PersonRights[size_t(Right::bCode)] = true;
+    kvtest::startSession({.rights = {Right::bCode}, .personId = QStringLiteral("P9")});
     return f;
 }
 
@@ -267,11 +267,18 @@ private slots:
                             return answer_;
                         });
     }
-    void cleanupTestCase() { setMessageHooks({}, {}); }
+    void cleanupTestCase()
+    {
+        setMessageHooks({}, {});
+        setSaveQuestionHook({});
+    }
     void init()
     {
         messages_.clear();
         answer_ = true;
+        // A window that could not write its changes on closing: yes drops them and closes,
+        // no stays with them.
+        setSaveQuestionHook([this](const QString &, const QString &) { return answer_ ? SaveChoice::Discard : SaveChoice::Cancel; });
     }
 
     // ---- the target rules --------------------------------------------------------------------
@@ -585,7 +592,7 @@ private slots:
 
         // Without the flag bCode: an existing code's rate is read-only and cannot be saved
         // changed, codes cannot be deleted; adding stays open.
-        PersonRights[size_t(Right::bCode)] = false;
+        kvtest::grant(Right::bCode, false);
         TfrmHsCode restricted(nullptr);
         QVERIFY(hs->locate(QStringLiteral("hscode"), QStringLiteral("9999")));
         whenShown<DictionaryEditDialog>([](DictionaryEditDialog *d) {
@@ -605,7 +612,7 @@ private slots:
         QCOMPARE(f->rateOf("SP3"), 9.0);
         hs->cancelBatch();
         // With the flag, deleting asks and writes at once.
-        PersonRights[size_t(Right::bCode)] = true;
+        kvtest::grant(Right::bCode);
         TfrmHsCode full(nullptr);
         QVERIFY(hs->locate(QStringLiteral("hscode"), QStringLiteral("9999")));
         messages_.clear();
@@ -736,10 +743,10 @@ private slots:
         FIXTURE(f);
         registerCommand(cmd::CodeTables, {});
         installCodeTables();
-        PersonRights[size_t(Right::bCode)] = false;
+        kvtest::grant(Right::bCode, false);
         QVERIFY(runCommand(cmd::CodeTables, {}));
         QCOMPARE(messages_, QStringList{QStringLiteral("您没有操作代码维护的权限，请与管理员联系.")});
-        PersonRights[size_t(Right::bCode)] = true;
+        kvtest::grant(Right::bCode);
 
         TfrmSysSetup w;
         QSignalSpy finished(&w, &QDialog::finished);
@@ -1081,6 +1088,40 @@ private slots:
     // Rows that "添加" appended and the user left empty are dropped on closing, never written
     // with empty keys; a row with something typed but its key left empty is refused with the
     // row and the field named, and the window stays open.
+    // Closing writes the code tables; when that write fails the window says why and asks
+    // once: 保存 writes again (the fault gone: written and closed), 不保存 drops the new row
+    // and closes, 取消 stays with it.
+    void closeAfterFailedWrite_data() { kvtest::addSaveAnswers(); }
+    void closeAfterFailedWrite()
+    {
+        FIXTURE(f);
+        QFETCH(QString, answer);
+        QFETCH(bool, saved);
+        QFETCH(bool, open);
+        setSaveQuestionHook({}); // the real question, answered through its buttons
+        TfrmSysSetup w;
+        forms::LineGrid *packages = w.gridOf(QStringLiteral("adodtstPackage"));
+        for (int i = 0; i < w.pages()->count(); ++i)
+            if (w.pages()->widget(i)->isAncestorOf(packages))
+                w.pages()->setCurrentIndex(i);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.button(QStringLiteral("adodtstPackage"), QStringLiteral("添加")), Qt::LeftButton);
+        kvtest::typeCell(packages, QStringLiteral("package_e"), QStringLiteral("TOTES"));
+        QVERIFY(w.hasPendingChanges());
+
+        QVERIFY(kvtest::refuseWrites(f->db, QStringLiteral("package"), QStringLiteral("insert"), true));
+        QString asked;
+        kvtest::answerSaveQuestion(answer, &asked, [&] { QVERIFY(kvtest::refuseWrites(f->db, QStringLiteral("package"), QStringLiteral("insert"), false)); });
+        QTest::keyClick(&w, Qt::Key_Escape); // closes like the close box
+        QCOMPARE(asked, QStringLiteral("代码维护中的修改未能保存。是否再次保存？"));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().contains(QStringLiteral("出错的数据表：")), qPrintable(messages_.first()));
+        QCOMPARE(w.isVisible(), open);
+        QCOMPARE(w.hasPendingChanges(), open);
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from package where package_e='TOTES'")).toInt(), saved ? 1 : 0);
+    }
+
     void emptyRowsOnClose_data() { kvtest::addDbKinds(); }
     void emptyRowsOnClose()
     {

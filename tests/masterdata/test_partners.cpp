@@ -4,7 +4,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/form.h"
 #include "forms/picktarget.h"
 #include "masterdata/partners/customeredit.h"
@@ -466,9 +466,9 @@ private slots:
         ed->unlockRecord();
         QCOMPARE(boxes.shown.value(before), QStringLiteral("您不能解除锁定，请与总经理联系"));
         QVERIFY(ed->isReadOnly());
-        CurrentUserLevel = 1;
+        session().CurrentUserLevel = 1;
         ed->unlockRecord();
-        CurrentUserLevel = 3;
+        session().CurrentUserLevel = 3;
         QVERIFY(!ed->isReadOnly());
 
         // Closing with an empty 细分类 stays open with the Part's message.
@@ -832,9 +832,9 @@ private slots:
         ed->action(QStringLiteral("tlbtUnSP"))->trigger(); // a salesman may not
         QCOMPARE(boxes.shown.last(), QStringLiteral("您不能解除锁定，请与总经理联系"));
         QCOMPARE(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString(), QStringLiteral("已锁定"));
-        CurrentUserLevel = 1;
+        session().CurrentUserLevel = 1;
         ed->action(QStringLiteral("tlbtUnSP"))->trigger();
-        CurrentUserLevel = 3;
+        session().CurrentUserLevel = 3;
         QVERIFY(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString().isEmpty());
         QVERIFY(!ed->isReadOnly());
         closeWindow(ed);

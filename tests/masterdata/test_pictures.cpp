@@ -5,7 +5,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/picturestore.h"
 #include "data/database.h"
 #include "masterdata/pictures/findpicture.h"
@@ -545,7 +545,7 @@ void TestPictures::commands()
     // The manager checks the catalogue's rights of the signed-in person before it opens: a
     // person without a permit row for "商品资料" is refused.
     dtmdlBusiness = m->business.get();
-    CurrentPersonId = QStringLiteral("999");
+    session().CurrentPersonId = QStringLiteral("999");
     QVERIFY(runCommand(cmd::PictureManager, {&owner, 0, {}}));
     QCOMPARE(messages_, QStringList{QStringLiteral("您没有修改数据的权限。")});
     dtmdlBusiness = nullptr;

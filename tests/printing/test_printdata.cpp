@@ -3,7 +3,7 @@
 // (line order, pictures of this quotation only, a number holding a quote, prices the person
 // may not see), laid out with the real templates.
 #include "app/install.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "data/rules/commodity.h"
 #include "data/rules/contract.h"

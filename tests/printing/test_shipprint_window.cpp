@@ -5,7 +5,7 @@
 // choices stored, held or put into the open editor, and the list pages' commands.
 #include "app/install.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/listpage.h"
@@ -120,12 +120,8 @@ private slots:
     }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        for (Right r : {Right::xiaoshou, Right::caigou})
-            PersonRights[size_t(r)] = true;
-        ModuleCode = 18;
+        kvtest::startSession({.rights = {Right::xiaoshou, Right::caigou}});
+        session().ModuleCode = 18;
         opened_.clear();
         viewed_.clear();
         filesWhileViewed_.clear();

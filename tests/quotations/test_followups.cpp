@@ -5,7 +5,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/engine/datasetmodel.h"
 #include "platform/picture/pictureview.h"
 #include "data/rights.h"
@@ -139,10 +139,7 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        ConfirmEditorClose = false;
+        kvtest::startSession();
     }
     void cleanup() { closeQuietly(TfrmPriceEdit::instance()); }
 
@@ -287,7 +284,7 @@ private slots:
         // (the module code of a contract) does not change whose note it is.
         ed->runCommand(int(Command::AddLine));
         QCOMPARE(notes->recordCount(), 1);
-        ModuleCode = 4;
+        session().ModuleCode = 4;
         QTableView *view = page->grid()->view();
         view->setCurrentIndex(page->grid()->model()->index(0, page->grid()->columnIndex(QStringLiteral("subject"))));
         QApplication::setActiveWindow(ed);
@@ -413,7 +410,7 @@ private slots:
         QVERIFY(kvtest::insert(db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("category"), QStringLiteral("合同")},
                                                                 {QStringLiteral("subject"), QStringLiteral("验货")}}));
         // The purchase contract editor's follow-up rows (module code 5), another editor active.
-        ModuleCode = 2;
+        session().ModuleCode = 2;
         OwnerFn owner = [no]() -> std::optional<rules::AttachmentOwner> { return rules::AttachmentOwner{5, no, {}}; };
         Dataset *rows = makeFollowUpRows(db, nullptr, owner);
         std::unique_ptr<Dataset> keep(rows);

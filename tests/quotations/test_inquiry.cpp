@@ -6,7 +6,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/numbering.h"
 #include "data/rights.h"
 #include "forms/form.h"
@@ -36,7 +36,6 @@ namespace {
 using kvtest::closeQuietly;
 using kvtest::countOf;
 QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
-void setFlag(Right r, bool on) { PersonRights[size_t(r)] = on; }
 
 // 张三 (002) may change every quotation and inquiry. Factories F1 (张三's) and F2 (赵六's),
 // customer C1; commodity G1; the loading port 宁波 (NINGBO).
@@ -250,12 +249,12 @@ private slots:
         QVERIFY(addPrice(db, QStringLiteral("K1"), inquiry ? QStringLiteral("询价") : QStringLiteral("报价"),
                          inquiry ? QStringLiteral("F2") : QStringLiteral("C1")));
         for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
-            setFlag(r, true);
+            kvtest::grant(r);
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openPrice(kind, QStringLiteral("K1"));
         QVERIFY(ed);
         QCOMPARE(&ed->kind(), &kindFor(kind));
-        QCOMPARE(ModuleCode, kind);
+        QCOMPARE(session().ModuleCode, kind);
         QCOMPARE(ed->windowTitle(), caption);
         QCOMPARE(ed->pages()->tabText(0), tab);
         QStringList shown;
@@ -303,8 +302,8 @@ private slots:
         INQ_ENV(env);
         const Db &db = env->db;
         numbering::NewRecordContext c;
-        c.salesman = CurrentUserName;
-        c.depart = CurrentDepart;
+        c.salesman = session().CurrentUserName;
+        c.depart = session().CurrentDepart;
         c.today = QDate::currentDate();
         const numbering::Creation created = numbering::createNumberedRecord(db, 20, QStringLiteral("xj'1"), c);
         QVERIFY2(created.ok(), qPrintable(created.message));

@@ -5,7 +5,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "linesources/barcode.h"
 #include "linesources/fromtext.h"

@@ -5,7 +5,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "data/engine/datasetmodel.h"
@@ -88,10 +88,7 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        ConfirmEditorClose = false;
+        kvtest::startSession();
     }
     void cleanup()
     {

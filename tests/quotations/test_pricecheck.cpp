@@ -3,7 +3,7 @@
 // in line order; the adjusted prices written to every line of the item; and the dialog driven
 // from the quotation editor through its boxes and buttons.
 #include "app/install.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/linegrid.h"
 #include "quotations/pricecheck/checkprice.h"
 #include "quotations/pricecheck/checkpricewindow.h"
@@ -139,10 +139,7 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        ConfirmEditorClose = false;
+        kvtest::startSession();
     }
     void cleanup() { closeQuietly(TfrmPriceEdit::instance()); }
 
@@ -277,7 +274,7 @@ private slots:
         // Without the sales flag the command refuses.
         QVERIFY(ed->runCommand(int(Command::PriceCheck)));
         QCOMPARE(boxes.shown.value(0), QStringLiteral("你没有计算价格的权限，请与系统管理员联系."));
-        PersonRights[int(Right::xiaoshou)] = true;
+        kvtest::grant(Right::xiaoshou);
         boxes.shown.clear();
 
         bool driven = false;
@@ -349,7 +346,7 @@ private slots:
         QUOTE_ENV(env);
         const Db &db = env->db;
         QVERIFY(addContract(db, QStringLiteral("EPC")));
-        PersonRights[int(Right::xiaoshou)] = true;
+        kvtest::grant(Right::xiaoshou);
         kvtest::MessageBoxes boxes;
         lists::RecordRequest request;
         request.moduleCode = 4;

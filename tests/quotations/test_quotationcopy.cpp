@@ -6,7 +6,7 @@
 // person may not see stays hidden; the window reads the section at every activation.
 #include "app/install.h"
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/columnsettings.h"
 #include "forms/linegrid.h"
 #include "lists/doccopy.h"
@@ -201,7 +201,7 @@ private slots:
         QFETCH(QString, db);
         KV_WINDOW_ENV_OF(env, db, fill);
         QVERIFY(env->db.exec(QStringLiteral("update permit set price=:p where person_id='002' and item='报价单'"), {{"p", priceRight}}));
-        PersonRights[size_t(Right::xiaoshou)] = true;
+        kvtest::grant(Right::xiaoshou);
         const QString file = QDir(home_).filePath(QStringLiteral("config.ini"));
         QVERIFY(ini::writeGbkText(file, QStringLiteral("[报价]\r\n金额=0\r\n[excel]\r\n宽=3\r\n")));
         TfrmPriceEdit *ed = openPrice(QStringLiteral("BJ-1"));

@@ -4,7 +4,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/numbering.h"
 #include "data/rules/utils.h"
 #include "data/engine/schema.h"
@@ -61,7 +61,6 @@ bool exec(const Db &db, const QString &sql, const QVariantMap &p = {})
     return shelltest::exec(db, sql, p);
 }
 
-void setFlag(Right r, bool on) { PersonRights[size_t(r)] = on; }
 
 // Customers C1 (张三) and C2 (赵六); commodities G1 and G2 with pictures; 张三 may change every
 // quotation, 王五 his own only (without the modify right).
@@ -181,15 +180,12 @@ private slots:
     void initTestCase() { installKinds(); } // what New, Edit and the line sources know of each kind
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        ConfirmEditorClose = false;
+        kvtest::startSession();
     }
     // A failed test leaves no window behind for the next.
     void cleanup()
     {
-        ConfirmEditorClose = false;
+        session().ConfirmEditorClose = false;
         if (auto *view = partners::TfrmCustomerEdit::instance())
             view->closeWithoutSaving();
         closeQuietly(TfrmPriceEdit::instance());
@@ -498,7 +494,7 @@ private slots:
         QCOMPARE(ed->number(), no);
         QVERIFY(!ed->isReadOnly());
         QCOMPARE(ed->windowTitle(), QStringLiteral("报价单--Q'OPEN"));
-        QCOMPARE(ModuleCode, 2);
+        QCOMPARE(session().ModuleCode, 2);
         QVERIFY(ed->rights().modify);
         QCOMPARE(ed->rights().modifyScope, QStringLiteral("全部"));
         // Activation: the amount from the lines, not written until saved.
@@ -522,7 +518,7 @@ private slots:
         // KV_SCREENSHOTS=folder: the window as a user sees it.
         if (const QString shots = qEnvironmentVariable("KV_SCREENSHOTS"); !shots.isEmpty()) {
             for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
-                setFlag(r, true);
+                kvtest::grant(r);
             ed->activate();
             ed->resize(1280, 860);
             QTest::qWait(50);
@@ -574,8 +570,8 @@ private slots:
         QUOTE_ENV(env);
         const Db &db = env->db;
         numbering::NewRecordContext c;
-        c.salesman = CurrentUserName;
-        c.depart = CurrentDepart;
+        c.salesman = session().CurrentUserName;
+        c.depart = session().CurrentDepart;
         c.today = QDate::currentDate();
         const numbering::Creation created = numbering::createNumberedRecord(db, 2, QStringLiteral("q'new"), c);
         QVERIFY2(created.ok(), qPrintable(created.message));
@@ -617,7 +613,7 @@ private slots:
         const QString no = QStringLiteral("Q'AP");
         QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}}));
         setSwitch(db, true);
-        setFlag(Right::bjsp, true);
+        kvtest::grant(Right::bjsp);
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = openQuote(no);
         QVERIFY(ed);
@@ -645,14 +641,14 @@ private slots:
         QCOMPARE(boxes.shown.last(), QStringLiteral("该报价已审批过，不能修改"));
 
         // Someone else may not withdraw.
-        CurrentUserName = QStringLiteral("李四");
+        session().CurrentUserName = QStringLiteral("李四");
         ed->withdraw();
         QCOMPARE(boxes.shown.last(), QStringLiteral("请原审批人张三进行撤消操作。"));
         QCOMPARE(one(db, QStringLiteral("select zt from price where pricelist_id=:n"), k).toString(), QStringLiteral("已审批"));
-        CurrentUserName = QStringLiteral("张三");
+        session().CurrentUserName = QStringLiteral("张三");
 
         // The approval stays written when the window closes without saving.
-        ConfirmEditorClose = true;
+        session().ConfirmEditorClose = true;
         boxes.answerYes = true;
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -675,7 +671,7 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select zt from price where pricelist_id=:n"), k).toString(), QStringLiteral("未审批"));
         QCOMPARE(price->str(QStringLiteral("zt")), QStringLiteral("未审批"));
         QVERIFY(!ed->isReadOnly());
-        ConfirmEditorClose = false;
+        session().ConfirmEditorClose = false;
         closeQuietly(ed);
         setSwitch(db, false);
     }

@@ -6,7 +6,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/engine/progresssink.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
@@ -146,10 +146,7 @@ private slots:
     void initTestCase();
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        ConfirmEditorClose = false;
+        kvtest::startSession();
     }
     void cleanup();
 
@@ -468,7 +465,7 @@ QAction *excelItem(TfrmPriceEdit *ed, ExcelCommand command)
 void TestQuotationExcel::editorMenu()
 {
     EXCEL_ENV(env);
-    PersonRights[size_t(Right::xiaoshou)] = true;
+    kvtest::grant(Right::xiaoshou);
     kvtest::MessageBoxes boxes;
     QStringList opened;
     QString asked;
@@ -552,7 +549,7 @@ void TestQuotationExcel::editorMenu()
 void TestQuotationExcel::customLayout()
 {
     EXCEL_ENV(env);
-    PersonRights[size_t(Right::xiaoshou)] = true;
+    kvtest::grant(Right::xiaoshou);
     kvtest::MessageBoxes boxes;
     const QString picked = path(QStringLiteral("客户报价单.xlsx"));
     QFile::remove(picked);

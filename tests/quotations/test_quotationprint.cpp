@@ -3,7 +3,7 @@
 // opening it again on the same record; PDF written and opened; the e-mail choice handing the
 // file to a stand-in xdg-email (subject, address, attachment) and its refusals.
 #include "app/install.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
 #include "lists/recordcommands.h"
@@ -335,10 +335,10 @@ private slots:
     {
         kvtest::MessageBoxes boxes;
         lists::GenericListPage page(QStringLiteral("报价单"));
-        const int level = CurrentUserLevel;
-        CurrentUserLevel = 2;
+        const int level = session().CurrentUserLevel;
+        session().CurrentUserLevel = 2;
         QVERIFY(!printing::exportPageList(&page));
-        CurrentUserLevel = level;
+        session().CurrentUserLevel = level;
         QCOMPARE(boxes.shown, QStringList{QStringLiteral("您没有导出列表的权限.")});
     }
 

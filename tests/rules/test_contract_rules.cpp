@@ -2,7 +2,7 @@
 // figures left alone on load, and figures that do not depend on the current page.
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/utils.h"
 #include "support/testdb.h"
@@ -136,7 +136,7 @@ void TestContractRules::figuresIgnoreCurrentPage()
 {
     QList<double> seen;
     for (int page : {2, 4, 5, 18}) {
-        kv::ModuleCode = page;
+        kv::session().ModuleCode = page;
         Fixture f("购货合同");
         f.lines.setValue("ghrmb", 11700);
         f.lines.setValue("taxrate", 13);

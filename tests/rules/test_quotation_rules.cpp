@@ -1,7 +1,7 @@
 // Quotation rules on real datasets: the line chain and the header's standard price refresh.
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/quotationrules.h"
 #include "data/rules/utils.h"
@@ -59,9 +59,10 @@ void TestQuotationRules::lineAndHeader()
     QCOMPARE(lines.num("packnum"), 83.3);
     QCOMPARE(lines.num("price"), 12.14); // the build-up example: 12.1383… to two decimals
 
-    // While a record is being created, parameter changes leave the standard price alone.
+    // While the header is written from elsewhere (a new record's plan), parameter changes
+    // leave the standard price alone.
     {
-        kv::ScopedFlag creating(kv::CreatingRecord);
+        kv::ImportingRows creating(head);
         head.setValue("frate", 200);
     }
     QVERIFY(lines.isNull("unitprice1"));

@@ -3,7 +3,7 @@
 // reaches other tables only when the owning record is saved.
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/listrules.h"
 #include "data/rules/partnerrules.h"

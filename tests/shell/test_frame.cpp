@@ -4,6 +4,7 @@
 #include "shellfixture.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/session.h"
 #include "app/start.h"
 #include "shell/business.h"
 #include "forms/groupmodel.h"
@@ -112,10 +113,10 @@ private slots:
         tips_ = 0;
         setTipOpener([this](QWidget *) {
             ++tips_;
-            TipPending = false; // as the reminders window does when it closes
+            session().TipPending = false; // as the reminders window does when it closes
         });
-        TipPending = true;
-        ShowPermitMessage = false;
+        session().TipPending = true;
+        session().ShowPermitMessage = false;
         setTip(QStringLiteral("1"));
     }
 
@@ -153,8 +154,8 @@ private slots:
         QVERIFY(!frm_->actCustomerStats->isVisible());
         QCOMPARE(frm_->pageArea->recentDaysButton->text(), QStringLiteral("30天内资料"));
         QVERIFY(!frm_->pageAreaShown());
-        QVERIFY(TreeBuilt);
-        QCOMPARE(PictureWidth, 600);
+        QVERIFY(frm_->TreeBuilt);
+        QCOMPARE(session().PictureWidth, 600);
         // Every command says what it does.
         const auto actions = frm_->findChildren<QAction *>();
         for (QAction *a : actions)
@@ -194,7 +195,7 @@ private slots:
         QCOMPARE(frm_->pageArea->titleLabel->text(), QStringLiteral("当前功能：报价单处理"));
         QVERIFY(frm_->statusPanel[1]->text().startsWith(QStringLiteral("响应时间：")));
         QVERIFY(frm_->statusPanel[1]->text().endsWith(QStringLiteral("秒")));
-        QVERIFY(!DashboardPending);
+        QVERIFY(!frm_->DashboardPending);
 
         // The reminder probe of an activation checks 待付货款 (may change, all records) for its
         // own sake: the page keeps its rights.
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(page->grid->view()->isVisible());
 
         // A node whose check refuses hides the page area and leaves the page's rights.
-        ShowPermitMessage = true;
+        session().ShowPermitMessage = true;
         QVERIFY(frm_->selectNode(QStringLiteral("出口合同")));
         QVERIFY(!frm_->pageAreaShown());
         QCOMPARE(messages_, QStringList{permitRefusedText()});
@@ -343,11 +344,11 @@ private slots:
         QFETCH(int, opened);
         QFETCH(bool, message);
         setTip(tip);
-        ShowPermitMessage = true;
+        session().ShowPermitMessage = true;
         open(person);
         frm_->FormActivate(); // a dialog closed: the reminders do not open again
         QCOMPARE(tips_, opened);
-        QCOMPARE(ShowPermitMessage, message);
+        QCOMPARE(session().ShowPermitMessage, message);
         QVERIFY(messages_.isEmpty());
     }
 

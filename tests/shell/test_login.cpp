@@ -2,6 +2,7 @@
 // the password change, and the login window with its keyboard movement; the first
 // password of a new database; Qt's own texts in Chinese.
 #include "shellfixture.h"
+#include "data/session.h"
 #include "forms/dosmove.h"
 #include "shell/login.h"
 #include "forms/messages.h"
@@ -65,32 +66,32 @@ private slots:
         QVERIFY(shelltest::seedPersons(db));
         shelltest::PersonList people(db);
         people.signIn(QStringLiteral("001"));
-        QCOMPARE(CurrentUserName, QStringLiteral("admin"));
-        QCOMPARE(CurrentUserLevel, 0);
+        QCOMPARE(session().CurrentUserName, QStringLiteral("admin"));
+        QCOMPARE(session().CurrentUserLevel, 0);
         QVERIFY(hasRight(Right::sp));
         QVERIFY(hasRight(Right::cpcjtj));
 
         people.signIn(QStringLiteral("004"));
-        QCOMPARE(CurrentUserName, QStringLiteral("王五"));
-        QCOMPARE(CurrentPersonId, QStringLiteral("004"));
-        QCOMPARE(CurrentDepartId, QStringLiteral("02"));
-        QCOMPARE(CurrentDepart, QStringLiteral("业务一部"));
-        QCOMPARE(CurrentPosition, QStringLiteral("财务"));
-        QCOMPARE(CurrentUserLevel, 3);
-        QCOMPARE(ScopeWhereDepart, QStringLiteral(" where depart=:scope_depart"));
-        QCOMPARE(ScopeWhereSalesman, QStringLiteral(" where salesman=:scope_salesman"));
-        QCOMPARE(ScopeWhereDepartId, QStringLiteral(" where depart_id=:scope_depart_id"));
+        QCOMPARE(session().CurrentUserName, QStringLiteral("王五"));
+        QCOMPARE(session().CurrentPersonId, QStringLiteral("004"));
+        QCOMPARE(session().CurrentDepartId, QStringLiteral("02"));
+        QCOMPARE(session().CurrentDepart, QStringLiteral("业务一部"));
+        QCOMPARE(session().CurrentPosition, QStringLiteral("财务"));
+        QCOMPARE(session().CurrentUserLevel, 3);
+        QCOMPARE(session().ScopeWhereDepart, QStringLiteral(" where depart=:scope_depart"));
+        QCOMPARE(session().ScopeWhereSalesman, QStringLiteral(" where salesman=:scope_salesman"));
+        QCOMPARE(session().ScopeWhereDepartId, QStringLiteral(" where depart_id=:scope_depart_id"));
         const QVariantMap params = scopeParams();
         QCOMPARE(params.value(QStringLiteral("scope_depart")).toString(), QStringLiteral("业务一部"));
         QCOMPARE(params.value(QStringLiteral("scope_salesman")).toString(), QStringLiteral("王五"));
         QCOMPARE(params.value(QStringLiteral("scope_depart_id")).toString(), QStringLiteral("02"));
         for (int i = 0; i < RightCount; ++i)
-            QCOMPARE(PersonRights[size_t(i)], personRightFields()[i] == QStringLiteral("mrtj"));
+            QCOMPARE(session().PersonRights[size_t(i)], personRightFields()[i] == QStringLiteral("mrtj"));
         // A department name with a quote stays a bound value.
         QVERIFY(shelltest::exec(db, QStringLiteral("update depart set depart=:d where depart_id='02'"), {{QStringLiteral("d"), QStringLiteral("O'Neil部")}}));
         QVERIFY(people.departs->requery());
         people.signIn(QStringLiteral("004"));
-        auto q = db.exec(QStringLiteral("select count(*) from person") + ScopeWhereDepartId, scopeParams());
+        auto q = db.exec(QStringLiteral("select count(*) from person") + session().ScopeWhereDepartId, scopeParams());
         QVERIFY(q && q->next());
         QCOMPARE(q->value(0).toInt(), 3);
     }
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(shown, QStringList{QStringLiteral("操作提示:密码错误")});
         QVERIFY(login.exitButton->isEnabled());
         QVERIFY(login.isVisible());
-        QVERIFY(CurrentPersonId.isEmpty());
+        QVERIFY(session().CurrentPersonId.isEmpty());
 
         login.personCombo->setCurrentIndex(3);
         QCOMPARE(login.nameEdit->text(), QStringLiteral("王五"));
@@ -170,8 +171,8 @@ private slots:
         QTest::keyClick(login.passwordEdit, Qt::Key_Return);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(login.result(), int(QDialog::Accepted));
-        QCOMPARE(CurrentPersonId, QStringLiteral("004"));
-        QCOMPARE(CurrentDepart, QStringLiteral("业务一部"));
+        QCOMPARE(session().CurrentPersonId, QStringLiteral("004"));
+        QCOMPARE(session().CurrentDepart, QStringLiteral("业务一部"));
         shot(&login, "login");
     }
 

@@ -4,6 +4,7 @@
 #include "shellfixture.h"
 #include "forms/messages.h"
 #include "data/rights.h"
+#include "support/session.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -18,7 +19,7 @@ private slots:
     void cleanup()
     {
         setMessageHooks({}, {});
-        ShowPermitMessage = false;
+        session().ShowPermitMessage = false;
     }
 
     void scopes_data()
@@ -118,7 +119,7 @@ private slots:
         QStringList shown;
         setMessageHooks([&](const QString &, const QString &text) { shown << text; }, {});
 
-        ShowPermitMessage = true;
+        session().ShowPermitMessage = true;
         ItemRights page;
         QVERIFY(CheckPermit(db, QStringLiteral("报价单"), &page));
         QCOMPARE(page.viewScope, 3);
@@ -132,7 +133,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QVERIFY(permitFor(db, QStringLiteral("待付货款")).granted); // another item's rights: a value only
 
-        ShowPermitMessage = false;
+        session().ShowPermitMessage = false;
         QVERIFY(!CheckPermit(db, QStringLiteral("出口合同")));
         QCOMPARE(shown.size(), 2);
     }
@@ -172,8 +173,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, sql);
         QFETCH(QString, value);
-        CurrentDepart = QStringLiteral("业务一部");
-        CurrentUserName = QStringLiteral("张三");
+        kvtest::startSession();
         const BoundQuery f = referenceFilter(scope, column);
         QCOMPARE(f.sql, sql);
         QCOMPARE(f.params.isEmpty() ? QString() : f.params.first().toString(), value);

@@ -1,6 +1,6 @@
 // Start-up end to end on an empty installation folder, and databases that cannot be opened.
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/documentdata.h"
 #include "forms/fieldbinder.h"
 #include "forms/progress.h"

@@ -14,6 +14,7 @@
 #include "forms/commands.h"
 #include "shell/copypermit.h"
 #include "data/logincontext.h"
+#include "data/session.h"
 #include "shell/login.h"
 #include "forms/messages.h"
 #include "shell/navigation.h"
@@ -23,7 +24,9 @@
 #include "shell/systemcommands.h"
 #include "shell/userlogic.h"
 #include "shell/userwindow.h"
+#include "support/faults.h"
 #include "support/modules.h"
+#include "support/savequestion.h"
 #include "support/testdb.h"
 
 #include <QCheckBox>
@@ -803,7 +806,7 @@ private slots:
         });
         QVERIFY(!login.signIn());
         QCOMPARE(messages_.takeLast(), QStringLiteral("修改初始密码后才能登录。"));
-        QVERIFY(CurrentPersonId.isEmpty());
+        QVERIFY(session().CurrentPersonId.isEmpty());
 
         login.passwordEdit->setText(QStringLiteral("init-1"));
         QTimer::singleShot(0, this, [] {
@@ -815,7 +818,7 @@ private slots:
             dlg->saveButton->click();
         });
         QVERIFY(login.signIn());
-        QCOMPARE(CurrentPersonId, QStringLiteral("005"));
+        QCOMPARE(session().CurrentPersonId, QStringLiteral("005"));
         QVERIFY(!users::mustChangePassword(db, QStringLiteral("005")));
         const QString stored = one(db, QStringLiteral("SELECT pwhash FROM person WHERE person_id = '005'")).toString();
         QVERIFY(password::verify(stored, QStringLiteral("mine-2")));
@@ -859,7 +862,7 @@ private slots:
         QCOMPARE(messages_.size(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(login.signInButton->isEnabled(), 3000);
         QVERIFY(login.signIn());
-        QCOMPARE(CurrentPersonId, QStringLiteral("002"));
+        QCOMPARE(session().CurrentPersonId, QStringLiteral("002"));
         // The right password set the person's count back to none.
         QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 0);
     }
@@ -911,7 +914,7 @@ private slots:
             QCOMPARE(messages_.size(), 1);
             QVERIFY2(messages_.first().startsWith(QStringLiteral("密码错误次数过多，请 ")), qPrintable(messages_.first()));
             QVERIFY(!again.signInButton->isEnabled());
-            QVERIFY(CurrentPersonId.isEmpty());
+            QVERIFY(session().CurrentPersonId.isEmpty());
             QCOMPARE(one(db, QStringLiteral("SELECT pwfails FROM person WHERE person_id = '002'")).toInt(), 5);
         }
         // The administrator clears it; the next start takes the password at once.
@@ -922,7 +925,7 @@ private slots:
         third.personCombo->setCurrentIndex(1);
         third.passwordEdit->setText(QStringLiteral("秘密 Pw"));
         QVERIFY(third.signIn());
-        QCOMPARE(CurrentPersonId, QStringLiteral("002"));
+        QCOMPARE(session().CurrentPersonId, QStringLiteral("002"));
     }
 
     // The administrator sees each person's count in the user window and clears it there; the
@@ -960,7 +963,7 @@ private slots:
         QVERIFY(w.persons->locate(QStringLiteral("person_id"), QStringLiteral("001")));
         QVERIFY(!w.clearPasswordFailures());
         QVERIFY(messages_.takeLast().contains(QStringLiteral("没有输错密码的记录")));
-        QVERIFY(!w.hasPendingEdits());
+        QVERIFY(!w.hasPendingChanges());
     }
 
     // ---- the windows ------------------------------------------------------------------------------
@@ -1000,7 +1003,7 @@ private slots:
         w->departs->setValue(QStringLiteral("depart_id"), QStringLiteral("09"));
         w->departs->setValue(QStringLiteral("depart"), QStringLiteral("新部门"));
         w->departs->post();
-        QVERIFY(w->hasPendingEdits());
+        QVERIFY(w->hasPendingChanges());
         w->pages->setCurrentIndex(1);
         shot(w, "user_persons");
         w->pages->setCurrentIndex(0);
@@ -1043,7 +1046,7 @@ private slots:
         QVERIFY(!again.close());
         QCOMPARE(messages_.takeLast(), QStringLiteral("部门 02 仍有人员（张三），不能删除。"));
         QCOMPARE(questions_.takeLast(), QStringLiteral("用户管理中的修改未能保存。是否再次保存？"));
-        QVERIFY(again.hasPendingEdits());
+        QVERIFY(again.hasPendingChanges());
         saveAnswers_ = {SaveChoice::Discard};
         QVERIFY(again.close());
         QVERIFY(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool());
@@ -1084,6 +1087,62 @@ private slots:
         QCOMPARE(root->checkState(1), Qt::Checked);
         QVERIFY(!w.permits->hasPendingChanges());
         shot(&w, "own_rights");
+    }
+
+    // Closing writes what is pending; when that write fails the window says why and asks
+    // once: 保存 writes again (the fault gone: written and closed), 不保存 drops the change
+    // and closes, 取消 stays with it.
+    void userWindowCloseAfterFailedWrite_data() { kvtest::addSaveAnswers(); }
+    void userWindowCloseAfterFailedWrite()
+    {
+        KVTEST_DB(db);
+        QFETCH(QString, answer);
+        QFETCH(bool, saved);
+        QFETCH(bool, open);
+        QVERIFY(openModules(db));
+        setSaveQuestionHook({}); // the real question, answered through its buttons
+        TfrmUser w(db);
+        w.pages->setCurrentIndex(0); // 部门及选项
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *pictures = w.findChild<QCheckBox *>(QStringLiteral("showpicture"));
+        QVERIFY(pictures && pictures->isVisible());
+        const bool before = pictures->isChecked();
+        pictures->setFocus();
+        QTest::keyClick(pictures, Qt::Key_Space);
+        QCOMPARE(pictures->isChecked(), !before);
+        QVERIFY(w.hasPendingChanges());
+
+        closeWhileSettingsRefused(db, answer, [&] { QTest::mouseClick(w.closeButton, Qt::LeftButton); },
+                                  QStringLiteral("用户管理中的修改未能保存。是否再次保存？"));
+        QCOMPARE(w.isVisible(), open);
+        QCOMPARE(w.hasPendingChanges(), open);
+        QCOMPARE(one(db, QStringLiteral("SELECT showpicture FROM yuqi")).toBool(), saved ? !before : before);
+    }
+
+    // The approval switches close the same way.
+    void approvalSwitchesCloseAfterFailedWrite_data() { kvtest::addSaveAnswers(); }
+    void approvalSwitchesCloseAfterFailedWrite()
+    {
+        KVTEST_DB(db);
+        QFETCH(QString, answer);
+        QFETCH(bool, saved);
+        QFETCH(bool, open);
+        QVERIFY(openModules(db));
+        setSaveQuestionHook({});
+        TfrmSpSet dlg(db);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCheckBox *exportContracts = dlg.switches[2]; // 出口合同: sp
+        const bool before = exportContracts->isChecked();
+        QTest::mouseClick(exportContracts, Qt::LeftButton);
+        QVERIFY(dlg.hasPendingChanges());
+
+        closeWhileSettingsRefused(db, answer, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }, // as the close box
+                                  QStringLiteral("审批设置未能保存。是否再次保存？"));
+        QCOMPARE(dlg.isVisible(), open);
+        QCOMPARE(dlg.hasPendingChanges(), open);
+        QCOMPARE(one(db, QStringLiteral("SELECT sp FROM yuqi")).toBool(), saved ? !before : before);
     }
 
     void approvalSwitches()
@@ -1242,6 +1301,18 @@ private slots:
     }
 
 private:
+    // Runs `close` while the settings row may not be written: the window says why (one
+    // message) and asks `question`, answered with `answer` once the refusal is gone.
+    void closeWhileSettingsRefused(const Db &db, const QString &answer, const std::function<void()> &close, const QString &question)
+    {
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), true));
+        QString asked;
+        kvtest::answerSaveQuestion(answer, &asked, [&] { QVERIFY(kvtest::refuseWrites(db, QStringLiteral("yuqi"), QStringLiteral("update"), false)); });
+        close();
+        QCOMPARE(asked, question);
+        QCOMPARE(messages_.size(), 1);
+    }
+
     bool openModules(const Db &db)
     {
         QString why;

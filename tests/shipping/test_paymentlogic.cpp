@@ -4,7 +4,7 @@
 #include "app/install.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/payment.h"
 #include "data/rules/paymentrules.h"
 #include "shell/shellfixture.h"
@@ -90,8 +90,7 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
+        kvtest::startSession();
     }
 
     // ---- the refund of a goods payment --------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "app/install.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/feerules.h"
 #include "data/rules/paymentrules.h"
 #include "forms/form.h"
@@ -170,13 +170,7 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        CurrentUserLevel = 3;
-        CurrentPosition = QStringLiteral("业务员");
-        PersonRights.fill(false);
-        for (Right r : {Right::xiaoshou, Right::caigou, Right::showjhamt})
-            PersonRights[size_t(r)] = true;
+        kvtest::startSession({.rights = {Right::xiaoshou, Right::caigou, Right::showjhamt}, .level = 3, .position = QStringLiteral("业务员")});
         dialogs_.clear();
         setPaymentDialogRunner([this](QDialog &d) {
             dialogs_ << d.windowTitle();
@@ -393,7 +387,7 @@ private slots:
         w->commandAction(int(PaymentCommand::Unlock))->trigger();
         QCOMPARE(boxes.shown.last(), QStringLiteral("你没有解除锁定的权限。"));
         QCOMPARE(w->windowTitle(), QStringLiteral("收付款登记(已锁定)"));
-        CurrentPosition = QStringLiteral("财务");
+        session().CurrentPosition = QStringLiteral("财务");
         w->commandAction(int(PaymentCommand::Unlock))->trigger();
         QCOMPARE(w->windowTitle(), QStringLiteral("收付款登记"));
         QVERIFY(!w->isReadOnly());
@@ -734,7 +728,7 @@ private slots:
         QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}}));
         // The person flags as the sign-in left them, then the ones the page needs.
         for (Right right : {Right::xiaoshou, Right::caigou})
-            PersonRights[size_t(right)] = true;
+            kvtest::grant(right);
         kvtest::MessageBoxes boxes;
         lists::RecordRequest r;
         r.moduleCode = 18;
@@ -762,7 +756,7 @@ private slots:
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx where invoice_id='INV-1'")), 2);
         kvtest::closeQuietly(doc);
 
-        PersonRights[size_t(Right::caigou)] = false;
+        kvtest::grant(Right::caigou, false);
         doc = TfrmDocument1::open(r);
         QVERIFY(doc->paymentsGrid()->isHidden());
         kvtest::closeQuietly(doc);

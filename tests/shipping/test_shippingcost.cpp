@@ -5,7 +5,7 @@
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "data/rules/purchaseviewrules.h"
 #include "forms/form.h"
@@ -157,12 +157,7 @@ bool addPurchaseContract(const Db &db, const QString &contract, const QString &f
 // test environment, which sets them from the person's row).
 void grantFlags()
 {
-    PersonRights.fill(false);
-    for (Right r : {Right::xiaoshou, Right::caigou, Right::showjhamt, Right::dzsp, Right::yingkui})
-        PersonRights[size_t(r)] = true;
-    CurrentUserName = QStringLiteral("张三");
-    CurrentDepart = QStringLiteral("业务一部");
-    CurrentUserLevel = 2;
+    kvtest::startSession({.rights = {Right::xiaoshou, Right::caigou, Right::showjhamt, Right::dzsp, Right::yingkui}, .level = 2});
 }
 
 void kindRow(const QString &name, const std::function<void(QTestData &)> &rest)
@@ -271,12 +266,12 @@ private slots:
         QCOMPARE(ed->windowTitle(), QStringLiteral("单证处理(只读)--RV-1"));
         QVERIFY(!review->isEnabled() && withdraw->isEnabled());
         // Another person: refused, nothing changes.
-        CurrentUserName = QStringLiteral("李四");
+        session().CurrentUserName = QStringLiteral("李四");
         withdraw->trigger();
         QCOMPARE(boxes.shown.value(0), QStringLiteral("请原审核人张三处理。"));
         QCOMPARE(one(env->db, QStringLiteral("select zt from document where invoice_id=:n"), {{QStringLiteral("n"), no}}).toString(),
                  QStringLiteral("已审核"));
-        CurrentUserName = QStringLiteral("张三");
+        session().CurrentUserName = QStringLiteral("张三");
         withdraw->trigger();
         QCOMPARE(one(env->db, QStringLiteral("select coalesce(zt,'') || '|' || coalesce(shr,'') from document where invoice_id=:n"),
                      {{QStringLiteral("n"), no}}).toString(),
@@ -572,7 +567,7 @@ private slots:
         QVERIFY(ed->statusBar()->currentMessage().contains(QStringLiteral("1 行出货明细没有对应的购货合同行")));
         kvtest::shoot(ed, QStringLiteral("shipping-purchases"));
         // Without the purchase flag the purchase prices are hidden.
-        PersonRights[size_t(Right::caigou)] = false;
+        kvtest::grant(Right::caigou, false);
         ed->activate();
         QVERIFY(!ed->purchaseGrid()->isColumnVisible(QStringLiteral("unitprice")));
         QVERIFY(ed->purchaseGrid()->isColumnVisible(QStringLiteral("ghrmb")));
@@ -583,7 +578,7 @@ private slots:
         }
         QVERIFY(!ed->costForm()->control(QStringLiteral("rmbfreight"))->isHidden());
         // Without the profit flag (and not level 1) the figures per dollar and the profits are hidden.
-        PersonRights[size_t(Right::yingkui)] = false;
+        kvtest::grant(Right::yingkui, false);
         ed->activate();
         QVERIFY(ed->costForm()->control(QStringLiteral("usdprofit"))->isHidden());
     }

@@ -4,7 +4,7 @@
 #include "app/install.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
@@ -111,11 +111,7 @@ private slots:
     void initTestCase() { installKinds(); }
     void init()
     {
-        CurrentUserName = QStringLiteral("张三");
-        CurrentDepart = QStringLiteral("业务一部");
-        PersonRights.fill(false);
-        for (Right r : {Right::xiaoshou, Right::caigou, Right::showjhamt})
-            PersonRights[size_t(r)] = true;
+        kvtest::startSession({.rights = {Right::xiaoshou, Right::caigou, Right::showjhamt}});
     }
     void cleanup()
     {

@@ -9,7 +9,7 @@
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
 #include "lists/recordcommands.h"
@@ -129,8 +129,8 @@ QVariant stored(const Db &db, const QString &field, const QString &no)
 void grantFlags(bool showjhamt = true)
 {
     for (Right r : {Right::xiaoshou, Right::caigou})
-        PersonRights[size_t(r)] = true;
-    PersonRights[size_t(Right::showjhamt)] = showjhamt;
+        kvtest::grant(r);
+    kvtest::grant(Right::showjhamt, showjhamt);
 }
 
 void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }

@@ -11,12 +11,12 @@
 //   };
 //   KV_PRINT_ENV(env, fill);   // a window environment with the hub over its database
 #include "app/install.h"
-#include "data/globals.h"
 #include "data/logincontext.h"
 #include "printing/printhub.h"
 #include "printing/printwindow.h"
 #include "printing/reportoutput.h"
 #include "support/reportfolder.h"
+#include "support/session.h"
 #include "support/windowenv.h"
 
 #include <QCoreApplication>
@@ -47,9 +47,7 @@ protected:
     }
     void startPrintTest()
     {
-        kv::CurrentUserName = QStringLiteral("张三");
-        kv::CurrentDepart = QStringLiteral("业务一部");
-        kv::PersonRights.fill(false);
+        startSession(); // 张三 of 业务一部, no flags
         opened_.clear();
     }
     void endPrintTest()

@@ -9,11 +9,12 @@
 // window finds by name (the newest of that name) are the current test's own.
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "forms/editorbase.h"
 #include "forms/linegrid.h"
 #include "shell/shellfixture.h"
+#include "support/session.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -102,16 +103,6 @@ inline kv::ItemRights itemRights(const QString &item, bool modify, const QString
     r.modifyScope = scope;
     r.viewScope = kv::ScopeAll;
     return r;
-}
-
-// The session of a window test before each test function: `user` of `depart` signed in with
-// no person flags, editors closing without their question.
-inline void startSession(const QString &user = QStringLiteral("张三"), const QString &depart = QStringLiteral("业务一部"))
-{
-    kv::CurrentUserName = user;
-    kv::CurrentDepart = depart;
-    kv::PersonRights.fill(false);
-    kv::ConfirmEditorClose = false;
 }
 
 // Closes an editor without its questions and lets Qt delete it.

@@ -1,6 +1,6 @@
 #include "contracts/export/cntrcost.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 
 namespace kv::contracts {
@@ -42,7 +42,7 @@ TfrmCntrCost::TfrmCntrCost(QWidget *parent, Dataset *header, std::function<void(
           s.objectName = QStringLiteral("frmCntrCost");
           s.templateFile = QStringLiteral("cntrcost.xml");
           const bool caigou = hasRight(Right::caigou);
-          const bool totals = hasRight(Right::yingkui) || CurrentUserLevel == 1;
+          const bool totals = hasRight(Right::yingkui) || session().CurrentUserLevel == 1;
           s.hiddenFields = exportCostHiddenFields(caigou, totals);
           s.variables = {{QStringLiteral("cg"), caigou ? QStringLiteral("1") : QStringLiteral("0")},
                          {QStringLiteral("yk"), totals ? QStringLiteral("1") : QStringLiteral("0")}};

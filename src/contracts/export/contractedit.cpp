@@ -6,7 +6,7 @@
 #include "contracts/export/contractpages.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/shippingline.h"
@@ -381,7 +381,7 @@ void TfrmContractEdit::applyReadOnly(bool readOnly)
 void TfrmContractEdit::onActivate()
 {
     const lists::DocumentKind &k = kind();
-    ModuleCode = k.moduleCode;
+    session().ModuleCode = k.moduleCode;
     if (form_->label(QStringLiteral("cust_id"))) {
         form_->label(QStringLiteral("cust_id"))->setText(partnerIdCaption(k.moduleCode));
         if (auto *name = cardForm_->label(QStringLiteral("customer")))

@@ -3,7 +3,7 @@
 
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/form.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"

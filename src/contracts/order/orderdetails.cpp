@@ -3,7 +3,7 @@
 #include "contracts/order/assort.h"
 #include "contracts/order/sizeset.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/picturestore.h"
 #include "forms/dosmove.h"
 #include "forms/editorbase.h"
@@ -402,7 +402,7 @@ bool TfrmOrderDetails::insertPicture(int slot, const QString &file)
 {
     if (readOnly_ || slot < 1 || slot > 5 || requirements_->isEmpty())
         return false;
-    const QSize box = PictureWidth > 0 && PictureHeight > 0 ? QSize(PictureWidth, PictureHeight) : QSize(600, 400);
+    const QSize box = session().PictureWidth > 0 && session().PictureHeight > 0 ? QSize(session().PictureWidth, session().PictureHeight) : QSize(600, 400);
     QString error;
     if (!StoreFittedPicture(file, *requirements_, requirementPictureFields().at(slot - 1), box, &error)) {
         if (editing(*requirements_))

@@ -6,7 +6,7 @@
 #include "contracts/order/orderlogic.h"
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/shippingline.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
@@ -335,7 +335,7 @@ void TfrmOurorderEdit::applyReadOnly(bool readOnly)
 
 void TfrmOurorderEdit::onActivate()
 {
-    ModuleCode = factoryOrderSpec().moduleCode;
+    session().ModuleCode = factoryOrderSpec().moduleCode;
     // The unit price shows the order's decimals (0 to 4); another value keeps the format.
     const int decimals = int(contract_->num(QStringLiteral("prcsize")));
     if (!contract_->isNull(QStringLiteral("prcsize")) && decimals >= 0 && decimals <= 4)
@@ -400,7 +400,7 @@ void TfrmOurorderEdit::openRequirements()
 bool TfrmOurorderEdit::approveOrder()
 {
     commitControls();
-    if (const auto r = orderApproveRefusal(approvalSwitch(), mayApprove(), recordFacts(), rights().viewScope, CurrentUserName)) {
+    if (const auto r = orderApproveRefusal(approvalSwitch(), mayApprove(), recordFacts(), rights().viewScope, session().CurrentUserName)) {
         showMessage(this, messageTitle(), *r);
         return false;
     }
@@ -411,7 +411,7 @@ bool TfrmOurorderEdit::withdrawOrder()
 {
     commitControls();
     if (const auto r = orderWithdrawRefusal(approvalSwitch(), mayApprove(), recordFacts(), contract_->str(QStringLiteral("spr")),
-                                            CurrentUserName)) {
+                                            session().CurrentUserName)) {
         showMessage(this, messageTitle(), *r);
         return false;
     }

@@ -4,7 +4,7 @@
 #include "contracts/purchase/purchasecost.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/shippingline.h"
@@ -376,7 +376,7 @@ void TfrmPurchaseEdit::applyReadOnly(bool readOnly)
 
 void TfrmPurchaseEdit::onActivate()
 {
-    ModuleCode = kind().moduleCode;
+    session().ModuleCode = kind().moduleCode;
     const int decimals = int(contract_->num(QStringLiteral("prcsize")));
     if (!contract_->isNull(QStringLiteral("prcsize")) && decimals >= 0 && decimals <= 4)
         lines_->setFieldFormat(QStringLiteral("unitprice"), rules::unitPriceFormat(decimals));
@@ -418,7 +418,7 @@ void TfrmPurchaseEdit::hidePrices()
     r.xiaoshou = hasRight(Right::xiaoshou);
     r.caigou = hasRight(Right::caigou);
     r.yingkui = hasRight(Right::yingkui);
-    r.generalManager = CurrentUserLevel == LevelGeneralManager;
+    r.generalManager = session().CurrentUserLevel == LevelGeneralManager;
     const PurchaseHidden hidden = purchaseHiddenFields(kind().moduleCode, r);
     for (const QString &f : hidden.columns)
         grid_->setColumnVisible(f, false);

@@ -1,7 +1,7 @@
 #include "data/rules/cataloguerules.h"
 
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/commodity.h"
 
 #include <QSet>

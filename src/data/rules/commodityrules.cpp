@@ -1,6 +1,6 @@
 #include "data/rules/commodityrules.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/commodity.h"
 #include "data/rules/shippingline.h"
 #include "data/rules/utils.h"
@@ -12,7 +12,7 @@ namespace {
 void exportPriceRule(Dataset &ds, bool fromDecimals)
 {
     const int prcsize = int(ds.num(QStringLiteral("prcsize")));
-    if (!fromDecimals && (CommodityMode || !exportPriceFollowsFactoryPrice(prcsize)))
+    if (!fromDecimals && !exportPriceFollowsFactoryPrice(prcsize))
         return;
     rio::setIf(ds, QStringLiteral("usdprice"),
                exportPrice(ds.num(QStringLiteral("rmbprice")), ds.num(QStringLiteral("rate")), prcsize));
@@ -28,11 +28,8 @@ void measureCalc(Dataset &ds, const QString &volumeField)
     const QString metric = ds.str(QStringLiteral("metric"));
     const Real l = ds.num(QStringLiteral("length")), w = ds.num(QStringLiteral("width")),
                h = ds.num(QStringLiteral("height"));
-    Opt meas = rio::opt(ds, volumeField);
-    if (!CopyingRecord) {
-        meas = catalogueCartonVolume(l, w, h, metric);
-        rio::calc(ds, volumeField, meas);
-    }
+    const Opt meas = catalogueCartonVolume(l, w, h, metric);
+    rio::calc(ds, volumeField, meas);
     const MeasureTexts t = measureTexts(l, w, h, meas, metric);
     ds.setCalc(QStringLiteral("LengthUnit"), t.length);
     ds.setCalc(QStringLiteral("WidthUnit"), t.width);

@@ -2,7 +2,7 @@
 #include "data/rules/quotationrules.h"
 
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/commodity.h"
 #include "data/rules/commodityrules.h"

@@ -1,6 +1,6 @@
 #include "data/rules/quotationrules.h"
 
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/catalogue.h"
 #include "data/rules/contractrules.h"
 #include "data/rules/quotation.h"
@@ -66,7 +66,7 @@ void installQuotationHeaderRules(Dataset &header, Dataset *lines, const RuleCont
     // A pricing parameter changed: the current line's standard price follows.
     rio::onChanges(header, {"rate", "irate", "usdrate1", "frtway", "frate", "feerate", "lrrate", "crate"},
                    [lines](Dataset &d) {
-                       if (CreatingRecord || lines->isEmpty())
+                       if (d.importing() || lines->isEmpty())
                            return;
                        lines->refreshCalculated();
                        rio::setIf(*lines, "unitprice1", standardPrice(rio::opt(*lines, "price"), int(d.num("prcsize"))));

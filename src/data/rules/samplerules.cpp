@@ -1,7 +1,7 @@
 #include "data/rules/samplerules.h"
 
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/sample.h"
 #include "data/rules/utils.h"

@@ -1,7 +1,7 @@
 #include "data/rules/shippinglinerules.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/shippingdatasetio.h"
 #include "data/rules/shippingline.h"
 

@@ -113,15 +113,16 @@ struct TfrmSysSetup::Impl {
     QLabel *seal = nullptr;
 };
 
-TfrmSysSetup::TfrmSysSetup(QWidget *parent) : QDialog(parent), d(new Impl)
+TfrmSysSetup::TfrmSysSetup(QWidget *parent) : forms::RecordDialog(mainConnection(), parent), d(new Impl)
 {
     setObjectName(QStringLiteral("TfrmSysSetup"));
     setWindowTitle(QStringLiteral("代码维护"));
+    setCloseMode(CloseMode::Save, QStringLiteral("提示"), QStringLiteral("代码维护中的修改未能保存。是否再次保存？"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     resize(900, 640);
 
-    d->db = mainConnection();
+    d->db = db();
     auto mirror = [this](const char *name, const char *sql, bool batch) {
         auto *own = new Dataset(d->db, QString::fromLatin1(name), this);
         own->setSql(QString::fromLatin1(sql));
@@ -471,18 +472,31 @@ void TfrmSysSetup::clearCompanyPicture(const QString &field)
     d->company->post();
 }
 
-bool TfrmSysSetup::saveAll()
+bool TfrmSysSetup::hasPendingChanges() const
 {
-    for (forms::LineGrid *g : std::as_const(d->grids))
-        g->commitEdit();
-    QString failed;
-    DbError err;
-    if (!codetables::saveCodeTables(d->db, d->tables, &failed, &err)) {
-        const QString text = err.message + (failed.isEmpty() ? QString() : QStringLiteral("\n出错的数据表：") + failed)
-            + (err.cause.isEmpty() ? QString() : QStringLiteral("\n原因：") + err.cause);
-        setProperty("saveError", text);
-        return false;
-    }
+    for (const codetables::CodeTable &t : std::as_const(d->tables))
+        if (t.dataset && t.dataset->isOpen()
+            && (t.dataset->hasPendingChanges() || t.dataset->state() == DsState::Edit || t.dataset->state() == DsState::Insert))
+            return true;
+    return false;
+}
+
+bool TfrmSysSetup::writeChanges(QString *failed, DbError *err)
+{
+    return codetables::saveCodeTables(d->db, d->tables, failed, err);
+}
+
+void TfrmSysSetup::dropChanges()
+{
+    for (const codetables::CodeTable &t : std::as_const(d->tables))
+        if (t.dataset) {
+            t.dataset->cancel();
+            t.dataset->cancelBatch();
+        }
+}
+
+void TfrmSysSetup::afterSave()
+{
     // The lists show what was written (a currency or country without "常用" drops out).
     for (const codetables::CodeTable &t : std::as_const(d->tables))
         if (t.dataset && t.dataset->isOpen())
@@ -490,23 +504,6 @@ bool TfrmSysSetup::saveAll()
     for (const auto &[own, shared] : std::as_const(d->mirrors))
         if (shared && shared->isOpen() && !shared->hasPendingChanges())
             shared->requery();
-    setProperty("saveError", QString());
-    return true;
-}
-
-void TfrmSysSetup::done(int result)
-{
-    if (!saveAll()) {
-        const QString text = property("saveError").toString() + QStringLiteral("\n\n放弃这些修改并关闭窗口吗？");
-        if (!askYesNo(this, QStringLiteral("提示"), text))
-            return;
-        for (const codetables::CodeTable &t : std::as_const(d->tables))
-            if (t.dataset) {
-                t.dataset->cancel();
-                t.dataset->cancelBatch();
-            }
-    }
-    QDialog::done(result);
 }
 
 } // namespace kv

@@ -8,14 +8,15 @@
 // typing (forms::LineGrid) and a company form. Closing writes every pending table in one
 // transaction: rows added and left empty are dropped, a row without its key is refused with
 // the row and the field named; when a table cannot be written nothing is written, the
-// message names the table and the window stays open with the edits (the user may then drop
-// them and close). "保存" of the forward rates and of the
+// message names the table and the window asks to save again, drop the edits and close, or
+// stay with them (forms::RecordDialog, CloseMode::Save). "保存" of the forward rates and of the
 // HS codes writes that table at once; a changed HS refund rate reaches every commodity of the
 // code in the same transaction. Company pictures are the bitmap bytes as loaded.
 //
 // The main window's command "代码维护" (cmd::CodeTables) opens it for a person with the flag
 // bCode; installCodeTables() registers that command.
-#include <QDialog>
+#include "forms/recorddialog.h"
+
 #include <QList>
 
 class QLabel;
@@ -36,7 +37,7 @@ QString codeTablesRefusedText(); // "您没有操作代码维护的权限，请�
 // The command: the window for a person with bCode, else the refusal.
 void openCodeTables(QWidget *parent);
 
-class TfrmSysSetup : public QDialog {
+class TfrmSysSetup : public forms::RecordDialog {
     Q_OBJECT
 public:
     explicit TfrmSysSetup(QWidget *parent = nullptr);
@@ -55,10 +56,13 @@ public:
     bool loadCompanyPicture(const QString &field, const QString &path);
     void clearCompanyPicture(const QString &field);
     // Writes every table; false (the table named in a message) when one failed.
-    bool saveAll();
+    bool saveAll() { return save(); }
+    bool hasPendingChanges() const override;
 
 protected:
-    void done(int result) override;
+    bool writeChanges(QString *failed, DbError *err) override;
+    void dropChanges() override;
+    void afterSave() override;
 
 private:
     struct Impl;

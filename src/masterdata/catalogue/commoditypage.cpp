@@ -3,7 +3,7 @@
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "data/engine/progresssink.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/commands.h"
 #include "forms/messages.h"
@@ -327,7 +327,7 @@ void CommodityPage::fitPictures()
     const QStringList keys = selectedKeys();
     if (refused(PageCommand::FitPictures, keys))
         return;
-    const QSize box = fitBox(PictureWidth, PictureHeight);
+    const QSize box = fitBox(session().PictureWidth, session().PictureHeight);
     const WorkResult r = inPanel(progress_, PageCommand::FitPictures, int(keys.size()), [&](ProgressSink *p) {
         return fitCommodityPictures(dtmdlBusiness->connection(), keys, box, p);
     });

@@ -1,7 +1,7 @@
 #include "masterdata/catalogue/reprice.h"
 
 #include "data/engine/progresssink.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/changeguard.h"
 
 #include <QSqlQuery>
@@ -70,7 +70,7 @@ RepriceOutcome repriceCommodities(const Db &db, const QStringList &keys, const r
             continue;
         }
         const forms::RecordFacts facts{q->value(5).toString(), q->value(6).toString(), q->value(7).toString()};
-        if (!rights.modify || !forms::withinModifyScope(rights.modifyScope, facts, CurrentDepart, CurrentUserName)) {
+        if (!rights.modify || !forms::withinModifyScope(rights.modifyScope, facts, session().CurrentDepart, session().CurrentUserName)) {
             ++o.outOfScope;
             continue;
         }

@@ -2,8 +2,8 @@
 
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
 #include "data/pricehistory.h"
+#include "data/session.h"
 #include "data/rules/commodityrules.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
@@ -448,7 +448,7 @@ void TfrmCommodityEdit::applyReadOnly(bool readOnly)
 void TfrmCommodityEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        ModuleCode = 1;
+        session().ModuleCode = 1;
     EditorBase::changeEvent(event);
 }
 

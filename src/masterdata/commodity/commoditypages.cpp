@@ -4,7 +4,7 @@
 #include "masterdata/commodity/commodityedit.h"
 
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/commodityrules.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
@@ -366,7 +366,7 @@ bool TfrmCommodityEdit::insertPicture(int slot, const QString &file)
 {
     if (slot < 1 || slot > 5 || !commandAllowed())
         return false;
-    const QSize box = PictureWidth > 0 && PictureHeight > 0 ? QSize(PictureWidth, PictureHeight) : QSize(600, 400);
+    const QSize box = session().PictureWidth > 0 && session().PictureHeight > 0 ? QSize(session().PictureWidth, session().PictureHeight) : QSize(600, 400);
     QString error;
     const bool stored = storePicture(*photo_, slot, file, loadedKey_, box, &error);
     if (!stored)

@@ -3,7 +3,7 @@
 #include "data/rules/listrules.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/form.h"
 #include "masterdata/partners/markgrid.h"
 #include "masterdata/partners/partnerdialogs.h"

@@ -1,7 +1,7 @@
 #include "masterdata/partners/partnereditor.h"
 
 #include "data/databusiness.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/picktarget.h"
 #include "masterdata/partners/partnerdialogs.h"
 #include "forms/dosmove.h"
@@ -653,7 +653,7 @@ void PartnerEditor::lockRecord()
 
 void PartnerEditor::unlockRecord()
 {
-    if (!mayUnlock(CurrentUserLevel)) {
+    if (!mayUnlock(session().CurrentUserLevel)) {
         showMessage(this, messageTitle(), unlockRefusedText());
         return;
     }

@@ -1,7 +1,7 @@
 #include "masterdata/partners/partnerlogic.h"
 
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/numbering.h"
 
 #include <QSqlQuery>
@@ -228,8 +228,8 @@ QuickInquiryResult createQuickInquiry(const Db &db, const QuickInquiry &in, cons
         return r;
     }
     numbering::NewRecordContext ctx;
-    ctx.salesman = CurrentUserName;
-    ctx.depart = CurrentDepart;
+    ctx.salesman = session().CurrentUserName;
+    ctx.depart = session().CurrentDepart;
     ctx.today = today;
     DbError err;
     Transaction tx(db);

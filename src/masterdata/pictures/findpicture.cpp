@@ -2,7 +2,7 @@
 
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/pictureview.h"
 #include "masterdata/pictures/picturewindow.h"
@@ -147,13 +147,13 @@ void TfrmFindPicture::open(QWidget *parent, const std::optional<ItemRights> &ope
         showMessage(parent, kTitle, *refusal);
         return;
     }
-    ctx.salesman = CurrentUserName;
-    ctx.depart = CurrentDepart;
+    ctx.salesman = session().CurrentUserName;
+    ctx.depart = session().CurrentDepart;
     ctx.today = QDate::currentDate();
     if (Dataset *company = dtmdlBusiness->adodtstCompany; company && company->isOpen() && !company->isEmpty())
         ctx.companyId = company->value(QStringLiteral("company_id"));
-    if (PictureWidth > 0 && PictureHeight > 0)
-        ctx.box = QSize(PictureWidth, PictureHeight);
+    if (session().PictureWidth > 0 && session().PictureHeight > 0)
+        ctx.box = QSize(session().PictureWidth, session().PictureHeight);
     TfrmFindPicture dlg(db, ctx, parent);
     dlg.exec();
 }

@@ -8,7 +8,7 @@
 #include "data/engine/datasetmodel.h"
 #include "data/rules/shippingline.h"
 #include "quotations/followup/followuppage.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/quotationrules.h"
 #include "forms/form.h"
 #include "forms/picktarget.h"

@@ -3,7 +3,7 @@
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/quotationrules.h"
 #include "forms/form.h"
 #include "lists/doccopy.h"
@@ -369,7 +369,7 @@ void TfrmPriceEdit::applyReadOnly(bool readOnly)
 
 void TfrmPriceEdit::onActivate()
 {
-    ModuleCode = kind_.moduleCode;
+    session().ModuleCode = kind_.moduleCode;
     applyColumns();
     const QString fmt = price_->isNull(QStringLiteral("prcsize"))
                             ? QString()
@@ -447,7 +447,7 @@ void TfrmPriceEdit::loadCustomerCard()
 
 std::optional<QString> TfrmPriceEdit::closeQuestion() const
 {
-    if (!ConfirmEditorClose)
+    if (!session().ConfirmEditorClose)
         return std::nullopt;
     return QStringLiteral("确认退出吗？");
 }

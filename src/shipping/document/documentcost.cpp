@@ -4,7 +4,7 @@
 
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/logincontext.h"
 #include "data/rules/purchaseviewrules.h"
 #include "forms/form.h"
@@ -58,7 +58,7 @@ void TfrmDocument1::review()
         return;
     }
     // Written at once with everything pending; a failed write leaves the document unreviewed.
-    if (writeMasterValues(reviewValues(CurrentUserName)))
+    if (writeMasterValues(reviewValues(session().CurrentUserName)))
         activate();
 }
 
@@ -66,7 +66,7 @@ void TfrmDocument1::withdrawReview()
 {
     commitControls();
     if (const auto r = withdrawReviewRefusal(reviewSwitchOn(), document_->str(QStringLiteral("zt")),
-                                             document_->str(QStringLiteral("shr")), CurrentUserName)) {
+                                             document_->str(QStringLiteral("shr")), session().CurrentUserName)) {
         showMessage(this, messageTitle(), *r);
         activate();
         return;
@@ -185,7 +185,7 @@ void TfrmDocument1::SaveToCost()
 void TfrmDocument1::hideCostFigures()
 {
     const bool buyer = hasRight(Right::caigou), seesAmounts = hasRight(Right::showjhamt);
-    const bool seesProfit = hasRight(Right::yingkui) || CurrentUserLevel == 1;
+    const bool seesProfit = hasRight(Right::yingkui) || session().CurrentUserLevel == 1;
     if (costForm_) {
         for (const char *f : {"totalcost", "cost"})
             costForm_->setFieldVisible(QString::fromLatin1(f), buyer);

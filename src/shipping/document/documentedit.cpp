@@ -4,7 +4,7 @@
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
 #include "data/logincontext.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rights.h"
 #include "data/rules/purchaseviewrules.h"
 #include "data/rules/shippingline.h"
@@ -237,7 +237,7 @@ void TfrmDocument1::applyReadOnly(bool readOnly)
 
 void TfrmDocument1::onActivate()
 {
-    ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? 19 : 18;
+    session().ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? 19 : 18;
     applyPriceFormats();
     applyColumns();
 }

@@ -2,7 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/documentlines.h"
 #include "data/rules/shippingline.h"
 #include "shipping/document/kind.h"

@@ -1,7 +1,7 @@
 // The payments page of the shipping-document editor: the document's receipts and payments,
 // entered and changed in the register (TfrmPayment), which writes them.
 #include "data/documentdata.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "shipping/document/documentedit.h"
 #include "shipping/payment/paymentedit.h"
 
@@ -64,7 +64,7 @@ void TfrmDocument1::addPayment()
     Dataset *rows = payments_->dataset();
     if (!rows->isOpen())
         return;
-    appendPayment(*rows, {number(), QDate::currentDate(), CurrentUserName, CurrentDepart}, dtmdlDocument->rules());
+    appendPayment(*rows, {number(), QDate::currentDate(), session().CurrentUserName, session().CurrentDepart}, dtmdlDocument->rules());
     TfrmPayment::openOnRows(rows, rights(), this);
 }
 

@@ -1,7 +1,7 @@
 #include "shipping/document/documentprint.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/changeguard.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
@@ -34,7 +34,7 @@ void showChooser(ListPage *page, lists::PrintOutput output)
 lists::PrintRequest pagePrintRequest(ListPage *page, lists::PrintOutput output)
 {
     lists::PrintRequest r;
-    r.moduleCode = ModuleCode == 19 ? 19 : 18;
+    r.moduleCode = session().ModuleCode == 19 ? 19 : 18;
     r.output = output;
     r.fromList = true;
     r.takeRights(page->rights());

@@ -1,7 +1,7 @@
 #include "shipping/document/kprqdialog.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/changeguard.h"
 #include "forms/messages.h"
 #include "shipping/document/documentedit.h"

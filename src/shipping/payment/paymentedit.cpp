@@ -3,7 +3,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "data/rules/paymentrules.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
@@ -134,7 +134,7 @@ bool TfrmPayment::loadPageRow(const QVariant &id)
         return false;
     }
     if (!id.isValid())
-        appendPayment(*rows_, {{}, {}, CurrentUserName, CurrentDepart}, ruleContext());
+        appendPayment(*rows_, {{}, {}, session().CurrentUserName, session().CurrentDepart}, ruleContext());
     else if (rows_->isEmpty()) {
         showMessage(parentWidget(), QStringLiteral("收付款登记"), QStringLiteral("该记录已被删除。"));
         return false;
@@ -283,7 +283,7 @@ void TfrmPayment::addRow()
     // Warnings only: the new row is added all the same.
     if (const auto warning = invoiceWarning(rows_->db(), invoice))
         showMessage(this, messageTitle(), *warning);
-    appendPayment(*rows_, {invoice, date, CurrentUserName, CurrentDepart}, ruleContext());
+    appendPayment(*rows_, {invoice, date, session().CurrentUserName, session().CurrentDepart}, ruleContext());
     rowMoved();
     activate();
 }
@@ -309,7 +309,7 @@ void TfrmPayment::deleteRow()
 
 void TfrmPayment::unlockRow()
 {
-    if (const auto refusal = unlockRefusal(CurrentUserLevel, CurrentPosition)) {
+    if (const auto refusal = unlockRefusal(session().CurrentUserLevel, session().CurrentPosition)) {
         showMessage(this, messageTitle(), *refusal);
         return;
     }

@@ -1,7 +1,7 @@
 #include "statistics/memo/kind.h"
 
 #include "data/engine/dataset.h"
-#include "data/globals.h"
+#include "data/session.h"
 #include "forms/messages.h"
 #include "lists/documentkind.h"
 
@@ -19,8 +19,8 @@ void installMemoKind()
             return false;
         task->append();
         task->setValue(QStringLiteral("wdate"), r.day);
-        task->setValue(QStringLiteral("salesman"), CurrentUserName);
-        task->setValue(QStringLiteral("depart"), CurrentDepart);
+        task->setValue(QStringLiteral("salesman"), session().CurrentUserName);
+        task->setValue(QStringLiteral("depart"), session().CurrentDepart);
         task->setValue(QStringLiteral("zt"), false);
         task->setValue(QStringLiteral("tixin"), true);
         task->post();
