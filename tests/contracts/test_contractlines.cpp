@@ -38,6 +38,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace kv;
 using namespace kv::contracts;
@@ -147,9 +148,11 @@ bool setSettings(const Db &db, const QString &assignments, const QVariantMap &p 
     return exec(db, QStringLiteral("update yuqi set ") + assignments, p) && dtmdlDocument->adodtstYuqi->requery();
 }
 
-// Runs `inspect` on the modal window of type W as soon as it shows, then closes it.
+// Runs `inspect` on the modal window of type W as soon as it shows, then closes it; *seen tells
+// whether it showed. The flag is shared with the waiting timers, which may outlive the test
+// (they look again every 10 ms until `tries` runs out).
 template <class W>
-void whenModal(std::function<void(W *)> inspect, bool *seen, int tries = 200)
+void whenModal(std::function<void(W *)> inspect, const std::shared_ptr<bool> &seen, int tries = 200)
 {
     *seen = false;
     QTimer::singleShot(10, [inspect, seen, tries] {
@@ -285,7 +288,7 @@ private slots:
         view->scrollTo(cell);
         QVERIFY(view->visualRect(cell).isValid());
         QVERIFY(!(ed->lineGrid()->model()->flags(cell) & Qt::ItemIsEditable));
-        bool seen = false;
+        auto seen = std::make_shared<bool>(false);
         QString first, last, afterBack;
         bool firstBack = true, lastOn = true, backAfterStep = false, onAfterStep = false;
         bool priceShown = false, priceLabel = false, cartonShown = false, factoryItem = false;
@@ -310,10 +313,10 @@ private slots:
             afterBack = text(w, "item");
             backAfterStep = w->backButton()->isEnabled();
             onAfterStep = w->onButton()->isEnabled();
-        }, &seen);
+        }, seen);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-        QVERIFY(seen);
+        QVERIFY(*seen);
         QCOMPARE(first, QStringLiteral("G1"));
         QVERIFY(!firstBack);
         QCOMPARE(last, QStringLiteral("3"));
@@ -364,14 +367,14 @@ private slots:
         // The HS button opens the HS code dictionary (data of the print hub) on the line.
         PrintHub hub(env->db);
         printHub = &hub;
-        bool hsSeen = false;
+        auto hsSeen = std::make_shared<bool>(false);
         QString hsWindow;
-        whenModal<QWidget>([&hsWindow](QWidget *d) { hsWindow = d->objectName(); }, &hsSeen);
+        whenModal<QWidget>([&hsWindow](QWidget *d) { hsWindow = d->objectName(); }, hsSeen);
         QAbstractButton *hsButton = w->form()->button(QStringLiteral("hscode"));
         QVERIFY(hsButton);
         QVERIFY(hsButton->isEnabled());
         QTest::mouseClick(hsButton, Qt::LeftButton);
-        QVERIFY(hsSeen);
+        QVERIFY(*hsSeen);
         QCOMPARE(hsWindow, QStringLiteral("TfrmHsCode"));
         printHub = nullptr;
         // The window's add: the next line of the same editor, the window stays on it.
@@ -477,7 +480,7 @@ private slots:
         lines->setValue(QStringLiteral("quantity"), 120.0);
         QVERIFY(lines->post());
 
-        bool seen = false;
+        auto seen = std::make_shared<bool>(false);
         int rows = 0;
         double quantity = 0;
         QString unit, date, item;
@@ -489,9 +492,9 @@ private slots:
             unit = d->str(QStringLiteral("unit"));
             date = d->date(QStringLiteral("delivery")).toString(Qt::ISODate);
             item = w->grid()->model()->index(0, 0).data().toString();
-        }, &seen);
+        }, seen);
         QVERIFY(ed->runCommand(int(C::Delivery)));
-        QVERIFY(seen);
+        QVERIFY(*seen);
         QCOMPARE(rows, 1);
         QCOMPARE(quantity, 120.0);
         QCOMPARE(unit, QStringLiteral("PCS"));
@@ -506,7 +509,7 @@ private slots:
             click(w->addButton());
             rows = w->grid()->dataset()->recordCount();
             quantity = w->grid()->dataset()->num(QStringLiteral("quantity"));
-        }, &seen);
+        }, seen);
         QVERIFY(ed->runCommand(int(C::Delivery)));
         QCOMPARE(rows, 2);
         QCOMPARE(quantity, 200.0);
@@ -521,7 +524,7 @@ private slots:
 
         // Discarded batches are not stored.
         QVERIFY(lines->locate(QStringLiteral("item"), 3));
-        whenModal<TfrmCntrdelivery>([](TfrmCntrdelivery *) {}, &seen);
+        whenModal<TfrmCntrdelivery>([](TfrmCntrdelivery *) {}, seen);
         QVERIFY(ed->runCommand(int(C::Delivery)));
         closeQuietly(ed);
         QCOMPARE(batches(lineId(db, no, 3)), 0);
@@ -547,7 +550,7 @@ private slots:
         lines->setValue(QStringLiteral("quantity"), 50.0);
         QVERIFY(lines->post());
         QVERIFY(lines->isNull(QStringLiteral("id")));
-        bool seen = false;
+        auto seen = std::make_shared<bool>(false);
         int rows = 0;
         double amount = 0;
         whenModal<TfrmPkdetails>([&](TfrmPkdetails *w) {
@@ -562,9 +565,9 @@ private slots:
             d->post();
             amount = d->num(QStringLiteral("amount"));
             kvtest::shoot(w, QStringLiteral("contract-packing"));
-        }, &seen);
+        }, seen);
         QVERIFY(ed->runCommand(int(P::Packings)));
-        QVERIFY(seen);
+        QVERIFY(*seen);
         QCOMPARE(rows, 0);
         const QVariant id = one(db, QStringLiteral("select id from cdetails where cntr_id=:c and gsitem='G9'"), {{QStringLiteral("c"), no}});
         QVERIFY(id.isValid() && !id.isNull());
@@ -613,11 +616,11 @@ private slots:
         lines->edit();
         lines->setValue(QStringLiteral("gsitem"), QStringLiteral("BAD9"));
         QVERIFY(lines->post());
-        bool seen = false;
-        whenModal<TfrmCntrdelivery>([](TfrmCntrdelivery *) {}, &seen, 20);
+        auto seen = std::make_shared<bool>(false);
+        whenModal<TfrmCntrdelivery>([](TfrmCntrdelivery *) {}, seen, 20);
         QVERIFY(ed->runCommand(int(C::Delivery)));
         QTest::qWait(300);
-        QVERIFY(!seen);
+        QVERIFY(!*seen);
         QVERIFY(!boxes.shown.isEmpty());
         QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c"), {{QStringLiteral("c"), no}}), 3);
         QVERIFY(lines->locate(QStringLiteral("gsitem"), QStringLiteral("BAD9")));
