@@ -155,8 +155,8 @@ int repriceChild(const QString &file)
     price->setParam(QStringLiteral("pricelist_id"), QStringLiteral("Q'K"));
     if (!price->open() || (!lines->isOpen() && !lines->open(&err)) || lines->recordCount() != kCrashLines)
         return 3;
+    int priced = 0; // outlives the rule below, which runs during the repricing
     if (qEnvironmentVariableIsSet("KV_QUOTE_CHILD_HALT")) {
-        int priced = 0;
         lines->onChange(QStringLiteral("unitprice"), [&priced](Dataset &) {
             if (++priced == kCrashLines / 2) {
                 printf("half\n");
