@@ -394,13 +394,15 @@ static DbError saveError(const DbError &e)
 struct Dataset::Unsettled {
     // A row's state before the write. Its values are kept only where the write changes them
     // (an insert gets its autonumber and defaults back): a modified row keeps the user's values
-    // anyway. What it was read with is handed over when the write replaces it (keepOriginal),
-    // not copied beforehand: a save of many rows copies no row in vain.
+    // anyway. What it was read with is noted when the write replaces it (settle): the cells
+    // that change, not a copy of the row, so a save of many rows copies and allocates no row.
     struct Saved {
         RowPtr row;
         std::optional<std::vector<QVariant>> values, original;
         RowStatus status = RowStatus::Unchanged;
         QVariant version;
+        std::vector<std::pair<int, QVariant>> readCells; // cells of `original` that the write replaced
+        bool settled = false;
     };
     quint64 generation = 0;            // the rows held when this was taken
     std::vector<Saved> rows;           // rows with pending changes, and the row being edited
@@ -413,17 +415,35 @@ struct Dataset::Unsettled {
     std::vector<QVariant> editBackup;
     RowStatus editBackupStatus = RowStatus::Unchanged;
     QVariant lastInsertId;
-    QHash<const Row *, size_t> savedAt;  // rows → their entry, made on the first keepOriginal
+    QHash<const Row *, size_t> savedAt;  // rows → their entry, made on the first settle
 
-    // Takes over what `row` was read with, as the write is about to replace it.
-    void keepOriginal(Row &row)
+    // The row is written: what it was read with becomes its values (the first `dataFields`),
+    // noting what that replaces so that it can be put back.
+    void settle(Row &row, int dataFields)
     {
+        if (!row.data)
+            return;
         if (savedAt.isEmpty())
             for (size_t i = 0; i < rows.size(); ++i)
                 savedAt.insert(rows[i].row.get(), i);
         const auto at = savedAt.constFind(&row);
-        if (at != savedAt.cend() && row.data && !rows[*at].original)
-            rows[*at].original = std::move(row.data->original);
+        Saved *saved = at != savedAt.cend() && !rows[*at].settled ? &rows[*at] : nullptr;
+        if (saved)
+            saved->settled = true;
+        std::vector<QVariant> &original = row.data->original;
+        const std::vector<QVariant> &values = row.data->values;
+        if (original.size() < size_t(dataFields)) { // an added row: read with nothing
+            if (saved)
+                saved->original = std::move(original);
+            original.assign(values.begin(), values.begin() + dataFields);
+            return;
+        }
+        for (int i = 0; i < dataFields; ++i)
+            if (!sameValue(values[size_t(i)], original[size_t(i)])) {
+                if (saved)
+                    saved->readCells.emplace_back(i, std::move(original[size_t(i)]));
+                original[size_t(i)] = values[size_t(i)];
+            }
     }
 };
 
@@ -1783,8 +1803,7 @@ bool Dataset::post(DbError *err)
                 *err = lastError_;
             return false; // stays in edit state with the user's values
         }
-        before->keepOriginal(*rowp);
-        rowp->data->original.assign(rowp->data->values.begin(), rowp->data->values.begin() + dataFieldCount_);
+        before->settle(*rowp, dataFieldCount_);
         rowp->status = RowStatus::Unchanged;
         if (nested)
             keepUntilSettled(before, false);
@@ -2240,8 +2259,9 @@ void Dataset::markWritten(RowSet &set, Unsettled *before)
         if (r->status == RowStatus::Unchanged)
             continue;
         if (before)
-            before->keepOriginal(*r);
-        r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
+            before->settle(*r, dataFieldCount_);
+        else
+            r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
         r->status = RowStatus::Unchanged;
     }
 }
@@ -2355,6 +2375,8 @@ void Dataset::restoreRows(const Unsettled &u)
                 s.row->data->values = *s.values;
             if (s.original)
                 s.row->data->original = *s.original;
+            for (const auto &[i, read] : s.readCells)
+                s.row->data->original[size_t(i)] = read;
             s.row->data->version = s.version;
         }
         s.row->status = s.status;
