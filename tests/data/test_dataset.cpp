@@ -447,10 +447,16 @@ private slots:
         QFETCH(QString, theirs);
         KVTEST_DB(db);
         createDeclared(db, {QStringLiteral("cdetails")});
-        int item = 0;
-        for (const char *color : {"bolt", "nut", "screw", "pin", "rivet"})
-            QVERIFY(kvtest::insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("C'1")}, {QStringLiteral("item"), ++item},
-                                                                   {QStringLiteral("color"), QString::fromLatin1(color)}, {QStringLiteral("quantity"), 1}}));
+        {
+            // Stored together: on the server the rows share their version, as the lines of a
+            // contract saved at once do.
+            Transaction tx(db);
+            int item = 0;
+            for (const char *color : {"bolt", "nut", "screw", "pin", "rivet"})
+                QVERIFY(kvtest::insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("C'1")}, {QStringLiteral("item"), ++item},
+                                                                       {QStringLiteral("color"), QString::fromLatin1(color)}, {QStringLiteral("quantity"), 1}}));
+            QVERIFY(tx.commit());
+        }
         QVERIFY(kvtest::insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("C2")}, {QStringLiteral("color"), QStringLiteral("other")}}));
         Dataset ds(db, QStringLiteral("cdetails"));
         ds.setSql(QStringLiteral("select * from cdetails where cntr_id=:k order by item"));
@@ -493,7 +499,7 @@ private slots:
             return;
         }
         QVERIFY2(saved, qPrintable(err.cause));
-        QCOMPARE(written.size(), 2); // the four alike rows, then bolt
+        QVERIFY2(written.size() == 2, qPrintable(written.join(QLatin1Char('\n')))); // the four alike rows, then bolt
         QCOMPARE(count(QStringLiteral("delivery IS NOT NULL")), 5);
         QCOMPARE(count(QStringLiteral("delivery < :d AND cntr_id = :k"), {{"d", june.addDays(1)}, {"k", QStringLiteral("C'1")}}), 5);
         QCOMPARE(count(QStringLiteral("quantity = 12 AND color = 'bolt'")), 1);
