@@ -2136,7 +2136,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
     // Rows that change alike (the same columns to the same values from the same values read:
     // a date given to every line without one) are written by one statement for many rows,
     // where the short condition holds: the key of each row, the shared values read and, on the
-    // server, their shared version. A row that the statement did not write (another user changed
+    // server, each row's version. A row that the statement did not write (another user changed
     // it) is written alone, which refuses it as before.
     std::vector<const RowPtr *> alone;
     const int ki = keyFields_.size() == 1 ? fieldIndex(keyFields_.first()) : -1;
@@ -2165,10 +2165,6 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 alone.push_back(&r);
                 continue;
             }
-            // On the server the rows of a statement share their version too (the rows written
-            // by one transaction): one condition on it checks each row exactly.
-            if (!sqlite)
-                change += changeText(d.version);
             auto &rows = alike[change];
             if (rows.empty())
                 order.push_back(change);
@@ -2201,7 +2197,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                     params.insert(n, v);
                     return QLatin1Char(':') + n;
                 };
-                QStringList sets, conds, keys;
+                QStringList sets, conds, keys, versions;
                 for (int i : changed) {
                     const QString col = sql::ident(fields_[size_t(i)].name);
                     sets << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(first.values[size_t(i)])));
@@ -2211,12 +2207,15 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 QHash<QString, const RowPtr *> byKey;
                 for (size_t n = from; n < to; ++n) {
                     const RowData &d = *(*rows[n])->data;
-                    keys << bind(db_.toDb(d.original[size_t(ki)]));
+                    const QString k = bind(db_.toDb(d.original[size_t(ki)]));
+                    keys << k;
+                    if (!sqlite)
+                        versions << QStringLiteral("(%1, %2)").arg(k, bind(d.version));
                     byKey.insert(changeText(d.original[size_t(ki)]), rows[n]);
                 }
                 conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
                 if (!sqlite)
-                    conds << QStringLiteral("xmin::text = %1").arg(bind(first.version));
+                    conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
                 const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4%5")
                                          .arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), key,
                                               sqlite ? QString() : QStringLiteral(", ") + QString::fromLatin1(kRowVersion));
