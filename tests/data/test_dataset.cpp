@@ -429,6 +429,100 @@ private slots:
         QVERIFY(!ds->isNull(QStringLiteral("id")));
     }
 
+    // Rows that change alike (a date given to every line without one) are written by one
+    // statement; the next write of such a row stays short, and a row that another user
+    // changed or deleted meanwhile still fails the whole batch.
+    void alikeRowsWrittenTogether_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("theirs"); // what another user does to "nut" before the save
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const char *theirs : {"", "UPDATE cdetails SET delivery = '2026-07-01 00:00:00' WHERE color = 'nut'",
+                                       "UPDATE cdetails SET quantity = 99 WHERE color = 'nut'", "DELETE FROM cdetails WHERE color = 'nut'"})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(kind), *theirs ? QString::fromLatin1(theirs) : QStringLiteral("nobody"))))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(theirs);
+    }
+    void alikeRowsWrittenTogether()
+    {
+        QFETCH(QString, theirs);
+        KVTEST_DB(db);
+        createDeclared(db, {QStringLiteral("cdetails")});
+        {
+            // Stored together: on the server the rows share their version, as the lines of a
+            // contract saved at once do.
+            Transaction tx(db);
+            int item = 0;
+            for (const char *color : {"bolt", "nut", "screw", "pin", "rivet"})
+                QVERIFY(kvtest::insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("C'1")}, {QStringLiteral("item"), ++item},
+                                                                       {QStringLiteral("color"), QString::fromLatin1(color)}, {QStringLiteral("quantity"), 1}}));
+            QVERIFY(tx.commit());
+        }
+        QVERIFY(kvtest::insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("C2")}, {QStringLiteral("color"), QStringLiteral("other")}}));
+        Dataset ds(db, QStringLiteral("cdetails"));
+        ds.setSql(QStringLiteral("select * from cdetails where cntr_id=:k order by item"));
+        ds.setParam(QStringLiteral("k"), QStringLiteral("C'1"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        QCOMPARE(ds.recordCount(), 5);
+        const QDateTime june(QDate(2026, 6, 1), QTime());
+        for (int r = 0; r < 5; ++r) {
+            QVERIFY(ds.moveTo(r));
+            ds.setValue(QStringLiteral("delivery"), june);
+        }
+        // bolt changes more than the date: it is written alone.
+        QVERIFY(ds.locate(QStringLiteral("color"), QStringLiteral("bolt")));
+        ds.setValue(QStringLiteral("quantity"), 12);
+        Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_other"));
+        if (!theirs.isEmpty())
+            QVERIFY(other.exec(theirs));
+        auto updates = [&db] {
+            QStringList texts;
+            for (const Db::Statement &st : db.recordedStatements())
+                if (st.text.startsWith(QLatin1String("UPDATE")))
+                    texts << st.text;
+            return texts;
+        };
+        db.recordStatements();
+        DbError err;
+        const bool saved = ds.updateBatch(&err);
+        QStringList written = updates();
+        auto count = [&db](const QString &where, const QVariantMap &p = {}) {
+            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cdetails WHERE ") + where, p).toInt();
+        };
+        if (!theirs.isEmpty()) {
+            QVERIFY(!saved);
+            QVERIFY(err.conflict);
+            QVERIFY(ds.hasPendingChanges());
+            QCOMPARE(count(QStringLiteral("color <> 'nut' AND delivery IS NOT NULL")), 0); // rolled back
+            QCOMPARE(count(QStringLiteral("quantity = 12")), 0);
+            other.close();
+            return;
+        }
+        QVERIFY2(saved, qPrintable(err.cause));
+        QVERIFY2(written.size() == 2, qPrintable(written.join(QLatin1Char('\n')))); // the four alike rows, then bolt
+        QCOMPARE(count(QStringLiteral("delivery IS NOT NULL")), 5);
+        QCOMPARE(count(QStringLiteral("delivery < :d AND cntr_id = :k"), {{"d", june.addDays(1)}, {"k", QStringLiteral("C'1")}}), 5);
+        QCOMPARE(count(QStringLiteral("quantity = 12 AND color = 'bolt'")), 1);
+        QVERIFY(!ds.hasPendingChanges());
+
+        // Written together, the rows are still known as written: the next write of one names
+        // its key and its changed column only (and on the server its version, now the new one).
+        QVERIFY(ds.locate(QStringLiteral("color"), QStringLiteral("rivet")));
+        db.recordStatements();
+        ds.setValue(QStringLiteral("quantity"), 21);
+        QVERIFY2(ds.updateBatch(&err), qPrintable(err.cause));
+        written = updates();
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(!written.first().section(QStringLiteral(" WHERE "), 1).contains(QLatin1String("\"delivery\"")), qPrintable(written.first()));
+        // … and another user's change to one of them after the save is refused.
+        QVERIFY(other.exec(QStringLiteral("UPDATE cdetails SET color = 'theirs' WHERE color = 'pin'")));
+        QVERIFY(ds.locate(QStringLiteral("color"), QStringLiteral("pin")));
+        ds.setValue(QStringLiteral("quantity"), 7);
+        QVERIFY(!ds.updateBatch(&err));
+        QVERIFY(err.conflict);
+        other.close();
+    }
+
     void writesThroughView_data() { kvtest::addDbKinds(); }
     void writesThroughView()
     {

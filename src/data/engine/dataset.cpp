@@ -218,6 +218,29 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// The condition that a column still holds the value read (`bind` binds a value and gives its
+// placeholder): dates compared as dates, numbers that are no key with a relative tolerance
+// (the server may print doubles rounded).
+QString heldCondition(const QString &col, FieldType type, bool isKey, const QVariant &read, bool sqlite,
+                      const std::function<QString(const QVariant &)> &bind)
+{
+    if (!read.isValid() || read.isNull())
+        return col + QLatin1String(" IS NULL");
+    if (type == FieldType::DateTime || type == FieldType::Date)
+        return sqlite ? QStringLiteral("datetime(%1) = datetime(%2)").arg(col, bind(read)) : QStringLiteral("%1 = %2").arg(col, bind(read));
+    if (type == FieldType::Double && !isKey)
+        return QStringLiteral("abs(%1 - %2) <= 1e-9 * (1 + abs(%1))").arg(col, bind(read));
+    return QStringLiteral("%1 = %2").arg(col, bind(read));
+}
+
+// A value as text that tells apart what sameValue() tells apart (null, type, value).
+QString changeText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("\x01");
+    return QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
+}
+
 } // namespace
 
 // ---- rows read from the query ----------------------------------------------------------
@@ -371,13 +394,15 @@ static DbError saveError(const DbError &e)
 struct Dataset::Unsettled {
     // A row's state before the write. Its values are kept only where the write changes them
     // (an insert gets its autonumber and defaults back): a modified row keeps the user's values
-    // anyway. What it was read with is handed over when the write replaces it (keepOriginal),
-    // not copied beforehand: a save of many rows copies no row in vain.
+    // anyway. What it was read with is noted when the write replaces it (settle): the cells
+    // that change, not a copy of the row, so a save of many rows copies and allocates no row.
     struct Saved {
         RowPtr row;
         std::optional<std::vector<QVariant>> values, original;
         RowStatus status = RowStatus::Unchanged;
         QVariant version;
+        std::vector<std::pair<int, QVariant>> readCells; // cells of `original` that the write replaced
+        bool settled = false;
     };
     quint64 generation = 0;            // the rows held when this was taken
     std::vector<Saved> rows;           // rows with pending changes, and the row being edited
@@ -390,17 +415,35 @@ struct Dataset::Unsettled {
     std::vector<QVariant> editBackup;
     RowStatus editBackupStatus = RowStatus::Unchanged;
     QVariant lastInsertId;
-    QHash<const Row *, size_t> savedAt;  // rows → their entry, made on the first keepOriginal
+    QHash<const Row *, size_t> savedAt;  // rows → their entry, made on the first settle
 
-    // Takes over what `row` was read with, as the write is about to replace it.
-    void keepOriginal(Row &row)
+    // The row is written: what it was read with becomes its values (the first `dataFields`),
+    // noting what that replaces so that it can be put back.
+    void settle(Row &row, int dataFields)
     {
+        if (!row.data)
+            return;
         if (savedAt.isEmpty())
             for (size_t i = 0; i < rows.size(); ++i)
                 savedAt.insert(rows[i].row.get(), i);
         const auto at = savedAt.constFind(&row);
-        if (at != savedAt.cend() && row.data && !rows[*at].original)
-            rows[*at].original = std::move(row.data->original);
+        Saved *saved = at != savedAt.cend() && !rows[*at].settled ? &rows[*at] : nullptr;
+        if (saved)
+            saved->settled = true;
+        std::vector<QVariant> &original = row.data->original;
+        const std::vector<QVariant> &values = row.data->values;
+        if (original.size() < size_t(dataFields)) { // an added row: read with nothing
+            if (saved)
+                saved->original = std::move(original);
+            original.assign(values.begin(), values.begin() + dataFields);
+            return;
+        }
+        for (int i = 0; i < dataFields; ++i)
+            if (!sameValue(values[size_t(i)], original[size_t(i)])) {
+                if (saved)
+                    saved->readCells.emplace_back(i, std::move(original[size_t(i)]));
+                original[size_t(i)] = values[size_t(i)];
+            }
     }
 };
 
@@ -1760,8 +1803,7 @@ bool Dataset::post(DbError *err)
                 *err = lastError_;
             return false; // stays in edit state with the user's values
         }
-        before->keepOriginal(*rowp);
-        rowp->data->original.assign(rowp->data->values.begin(), rowp->data->values.begin() + dataFieldCount_);
+        before->settle(*rowp, dataFieldCount_);
         rowp->status = RowStatus::Unchanged;
         if (nested)
             keepUntilSettled(before, false);
@@ -1943,20 +1985,8 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 return std::nullopt;
         }
         auto compare = [&](int i) {
-            const QVariant &o = row->data->original[size_t(i)];
-            const QString col = sql::ident(fields_[size_t(i)].name);
-            const bool isKey = columns[size_t(i)].key;
-            if (!o.isValid() || o.isNull()) {
-                conds << col + QLatin1String(" IS NULL");
-            } else if (fields_[size_t(i)].type == FieldType::DateTime || fields_[size_t(i)].type == FieldType::Date) {
-                conds << (sqlite ? QStringLiteral("datetime(%1) = datetime(%2)").arg(col, bind(db_.toDb(o)))
-                                 : QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(o))));
-            } else if (fields_[size_t(i)].type == FieldType::Double && !isKey) {
-                // Compared with a relative tolerance: the server may print doubles rounded.
-                conds << QStringLiteral("abs(%1 - %2) <= 1e-9 * (1 + abs(%1))").arg(col, bind(o));
-            } else {
-                conds << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(o)));
-            }
+            conds << heldCondition(sql::ident(fields_[size_t(i)].name), fields_[size_t(i)].type, columns[size_t(i)].key,
+                                   row->data->original[size_t(i)], sqlite, [&](const QVariant &v) { return bind(db_.toDb(v)); });
         };
         auto comparable = [&](int i) {
             return inTable(i) && !fields_[size_t(i)].lazyBlob && fields_[size_t(i)].type != FieldType::Blob;
@@ -2103,8 +2133,118 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
     for (const RowPtr &r : set.deleted)
         if (!writeRow(r, true, err))
             return false;
-    for (const RowPtr &r : set.rows)
-        if (r->status == RowStatus::Modified && !writeRow(r, false, err))
+    // Rows that change alike (the same columns to the same values from the same values read:
+    // a date given to every line without one) are written by one statement for many rows,
+    // where the short condition holds: the key of each row, the shared values read and, on the
+    // server, each row's version. A row that the statement did not write (another user changed
+    // it) is written alone, which refuses it as before.
+    std::vector<const RowPtr *> alone;
+    const int ki = keyFields_.size() == 1 ? fieldIndex(keyFields_.first()) : -1;
+    const bool sqlite = db_.isSqlite();
+    const bool together = ki >= 0 && ki < dataFieldCount_ && !updateTable_.isEmpty() && !readOnly_ && !viewDef_
+                          && (sqlite ? !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_ : rowVersion_);
+    if (together) {
+        const std::vector<WriteColumn> &columns = writeColumns();
+        QHash<QString, std::vector<const RowPtr *>> alike;
+        std::vector<QString> order;
+        for (const RowPtr &r : set.rows) {
+            if (r->status != RowStatus::Modified)
+                continue;
+            const RowData &d = *r->data;
+            QString change;
+            bool groupable = sqlite || (d.version.isValid() && !d.version.isNull());
+            for (int i = 0; i < dataFieldCount_ && groupable; ++i) {
+                if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
+                    continue;
+                const FieldDef &f = fields_[size_t(i)];
+                groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob && f.type != FieldType::Bool;
+                change += QString::number(i) + QChar(0x1f) + changeText(d.values[size_t(i)]) + QChar(0x1f) + changeText(d.original[size_t(i)])
+                          + QChar(0x1e);
+            }
+            if (!groupable || change.isEmpty()) {
+                alone.push_back(&r);
+                continue;
+            }
+            auto &rows = alike[change];
+            if (rows.empty())
+                order.push_back(change);
+            rows.push_back(&r);
+        }
+        constexpr size_t kRowsAStatement = 400;
+        for (const QString &change : order) {
+            const std::vector<const RowPtr *> &rows = alike[change];
+            const RowData &first = *(*rows.front())->data;
+            // The values that the column cannot hold are refused by the write of a row alone.
+            bool fits = rows.size() > 1;
+            std::vector<int> changed;
+            for (int i = 0; i < dataFieldCount_ && fits; ++i) {
+                if (!columns[size_t(i)].inTable || sameValue(first.values[size_t(i)], first.original[size_t(i)]))
+                    continue;
+                changed.push_back(i);
+                if (const schema::Column *c = columns[size_t(i)].column)
+                    fits = schema::valueProblem(*c, first.values[size_t(i)], fields_[size_t(i)].caption).isEmpty();
+            }
+            if (!fits) {
+                alone.insert(alone.end(), rows.begin(), rows.end());
+                continue;
+            }
+            const QString key = sql::ident(fields_[size_t(ki)].name);
+            for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
+                const size_t to = std::min(rows.size(), from + kRowsAStatement);
+                QVariantMap params;
+                auto bind = [&params](const QVariant &v) {
+                    const QString n = QStringLiteral("p%1").arg(params.size());
+                    params.insert(n, v);
+                    return QLatin1Char(':') + n;
+                };
+                QStringList sets, conds, keys, versions;
+                for (int i : changed) {
+                    const QString col = sql::ident(fields_[size_t(i)].name);
+                    sets << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(first.values[size_t(i)])));
+                    conds << heldCondition(col, fields_[size_t(i)].type, false, first.original[size_t(i)], sqlite,
+                                           [&](const QVariant &v) { return bind(db_.toDb(v)); });
+                }
+                QHash<QString, const RowPtr *> byKey;
+                for (size_t n = from; n < to; ++n) {
+                    const RowData &d = *(*rows[n])->data;
+                    const QString k = bind(db_.toDb(d.original[size_t(ki)]));
+                    keys << k;
+                    if (!sqlite)
+                        versions << QStringLiteral("(%1, %2)").arg(k, bind(d.version));
+                    byKey.insert(changeText(d.original[size_t(ki)]), rows[n]);
+                }
+                conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
+                if (!sqlite)
+                    conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
+                const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4%5")
+                                         .arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), key,
+                                              sqlite ? QString() : QStringLiteral(", ") + QString::fromLatin1(kRowVersion));
+                auto q = db_.exec(text, params, err);
+                if (!q)
+                    return false;
+                while (q->next()) {
+                    const auto at = byKey.find(changeText(normalize(q->value(0), fields_[size_t(ki)].type)));
+                    if (at == byKey.end())
+                        continue;
+                    if (!sqlite)
+                        (**at)->data->version = q->value(1);
+                    byKey.erase(at);
+                }
+                q.reset();
+                // This dataset's own write: the table still holds nothing that it did not read or write.
+                if (sqlite)
+                    readMark_ = db_.changeMark(updateTable_);
+                for (const RowPtr *r : std::as_const(byKey))
+                    alone.push_back(r);
+            }
+        }
+    } else {
+        for (const RowPtr &r : set.rows)
+            if (r->status == RowStatus::Modified)
+                alone.push_back(&r);
+    }
+    for (const RowPtr *r : alone)
+        if (!writeRow(*r, false, err))
             return false;
     for (const RowPtr &r : set.rows)
         if (r->status == RowStatus::Inserted && !writeRow(r, false, err))
@@ -2119,8 +2259,9 @@ void Dataset::markWritten(RowSet &set, Unsettled *before)
         if (r->status == RowStatus::Unchanged)
             continue;
         if (before)
-            before->keepOriginal(*r);
-        r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
+            before->settle(*r, dataFieldCount_);
+        else
+            r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
         r->status = RowStatus::Unchanged;
     }
 }
@@ -2234,6 +2375,8 @@ void Dataset::restoreRows(const Unsettled &u)
                 s.row->data->values = *s.values;
             if (s.original)
                 s.row->data->original = *s.original;
+            for (const auto &[i, read] : s.readCells)
+                s.row->data->original[size_t(i)] = read;
             s.row->data->version = s.version;
         }
         s.row->status = s.status;

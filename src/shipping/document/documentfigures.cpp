@@ -164,14 +164,18 @@ bool readPurchaseSums(const Db &db, const QString &invoice, PurchaseSums *sums, 
     if (!q)
         return false;
     PurchaseSums s;
-    while (q->next()) {
-        const QSqlRecord rec = q->record();
-        const auto in = rules::purchaseLineInput([&rec](const QString &f) {
-            const int i = rec.indexOf(f);
-            return i < 0 ? QVariant() : rec.value(i);
-        });
-        addRecord(s, rules::purchaseLine(in), rec.value(QStringLiteral("unmatched")).toInt() != 0);
-    }
+    // The columns by name once (names compare ignoring case), not a copy of the record a row.
+    QHash<QString, int> columns;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        columns.insert(rec.fieldName(i).toLower(), i);
+    const int unmatched = columns.value(QStringLiteral("unmatched"), -1);
+    auto value = [&](const QString &f) {
+        const int i = columns.value(f.toLower(), -1);
+        return i < 0 ? QVariant() : q->value(i);
+    };
+    while (q->next())
+        addRecord(s, rules::purchaseLine(rules::purchaseLineInput(value)), unmatched >= 0 && q->value(unmatched).toInt() != 0);
     *sums = s;
     return true;
 }
