@@ -9,6 +9,7 @@
 //   bench_contractprint [--pg] [contracts] [lines of the big contract]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 #include "benchpictures.h"
 
 #include "app/install.h"
@@ -182,19 +183,16 @@ void fill(const QString &file, int contracts, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int contracts = countArg(argc, argv, 1, 200000);
-    const int lines = countArg(argc, argv, 2, 500);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, contracts, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int contracts = start.count(1, 200000);
+    const int lines = start.count(2, 500);
+    if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     printf("data: %d contracts of 5 lines, 500,000 assortment rows and a contract of %d lines with %d delivery rows and"
            " %d lines with requirements, plans and assortments, generated in %.0f ms\n",
-           contracts, lines, lines * 4, kDetailed, generated.fillMs);
-    auto opened = database.open(generated.file);
+           contracts, lines, lines * 4, kDetailed, start.generated.fillMs);
+    auto opened = database.open(start.generated.file);
     if (!opened)
         return 1;
     installKinds();

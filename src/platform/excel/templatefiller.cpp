@@ -861,7 +861,8 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
     const bool isDate = type == QMetaType::QDate || type == QMetaType::QDateTime;
     double serial = 0;
     if (isDate) {
-        const QDateTime dt = type == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        // A day as the wall-clock midnight it stands for (UTC: no time zone is asked).
+        const QDateTime dt = type == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0), Qt::UTC) : v.toDateTime();
         const int ds = dateStyleFor(style.isEmpty() ? 0 : style.toInt());
         if (!dt.isValid()) {
             w.writeEmptyElement(tpl.prefix + QStringLiteral("c"));
@@ -1580,12 +1581,16 @@ bool TemplateFiller::save(const QString &path, QString *error)
         return false;
     }
 
-    // The sheet first (it decides the styles, pictures and moved rows), into a file of its own.
-    QTemporaryFile sheetFile;
-    if (!sheetFile.open())
-        return fail(QStringLiteral("无法创建临时文件"));
+    // The sheet first (it decides the styles, pictures and moved rows), compressed into the
+    // package as it is written; the other parts follow it.
+    ZipWriter zip;
+    if (!zip.open(temp))
+        return fail(QStringLiteral("无法创建文件（目录不存在或没有写权限）"));
     const QString sheetPart = d->sheetParts.value(d->sheet);
-    if (!d->writeSheet(&sheetFile, &fault)) {
+    QIODevice *sheetEntry = zip.beginEntry(sheetPart);
+    const bool sheetWritten = sheetEntry && d->writeSheet(sheetEntry, &fault);
+    if (!(sheetEntry && zip.endEntry() && sheetWritten)) {
+        zip.close();
         if (d->cancelled)
             return fail(fault);
         return fail(fault.isEmpty() ? QStringLiteral("写入部件 %1 失败").arg(sheetPart) : fault);
@@ -1597,8 +1602,10 @@ bool TemplateFiller::save(const QString &path, QString *error)
     QStringList dropped;
     if (!d->stylesPart.isEmpty()) {
         QByteArray styles;
-        if (!d->writeStyles(&styles, &fault))
+        if (!d->writeStyles(&styles, &fault)) {
+            zip.close();
             return fail(fault);
+        }
         changed.insert(d->stylesPart, styles);
     }
     QSet<QString> taken;
@@ -1611,8 +1618,10 @@ bool TemplateFiller::save(const QString &path, QString *error)
         // Formulas moved: the workbook recalculates when opened, and the calculation chain of
         // the old places goes.
         const QByteArray book = d->rewriteWorkbook(&fault);
-        if (book.isEmpty())
+        if (book.isEmpty()) {
+            zip.close();
             return fail(fault);
+        }
         changed.insert(d->bookPart, book);
         QHash<QString, opc::Rel> bookRels;
         const QString bookRelsPart = d->stored(opc::relsOf(d->bookPart));
@@ -1691,31 +1700,10 @@ bool TemplateFiller::save(const QString &path, QString *error)
     if (!defaults.isEmpty() || !overrides.isEmpty() || !droppedOverrides.isEmpty())
         changed.insert(types, editContentTypes(d->entries.value(types), defaults, overrides, droppedOverrides));
 
-    // The package: the template's parts in their order, then the new ones.
-    ZipWriter zip;
-    if (!zip.open(temp))
-        return fail(QStringLiteral("无法创建文件（目录不存在或没有写权限）"));
+    // The rest of the package: the template's other parts in their order, then the new ones.
     for (const QString &name : std::as_const(d->entryOrder)) {
-        if (dropped.contains(name))
+        if (dropped.contains(name) || name == sheetPart)
             continue;
-        if (name == sheetPart) {
-            QIODevice *dev = zip.beginEntry(sheetPart);
-            if (!dev) {
-                zip.close();
-                return fail(QStringLiteral("写入部件 %1 失败").arg(sheetPart));
-            }
-            sheetFile.seek(0);
-            char buf[1 << 16];
-            qint64 got;
-            bool ok = true;
-            while (ok && (got = sheetFile.read(buf, sizeof buf)) > 0)
-                ok = dev->write(buf, got) == got;
-            if (!zip.endEntry() || !ok) {
-                zip.close();
-                return fail(QStringLiteral("写入部件 %1 失败").arg(sheetPart));
-            }
-            continue;
-        }
         if (!zip.add(name, changed.contains(name) ? changed.value(name) : d->entries.value(name))) {
             zip.close();
             return fail(QStringLiteral("写入部件 %1 失败").arg(name));
