@@ -568,8 +568,6 @@ private slots:
         QVERIFY(!TfrmPriceEdit::instance());
     }
 
-    // New on the page: the number dialog's quotation with its first line, opened by the
-    // editor registered for the page; the page's list finds it after a save.
     // The customer is typed, never chosen from a box that holds every customer: a key or a
     // name in any letter case takes a customer within the person's scope and the card
     // follows; a customer outside the scope is not found and the quotation keeps its own.
@@ -617,6 +615,8 @@ private slots:
         closeQuietly(ed);
     }
 
+    // New on the page: the number dialog's quotation with its first line, opened by the
+    // editor registered for the page; the page's list finds it after a save.
     void newThroughPage_data() { kvtest::addDbKinds(); }
     void newThroughPage()
     {
