@@ -129,18 +129,17 @@ namespace {
 // compressor costs the same whatever it is given.
 class EntryDevice : public QIODevice {
 public:
-    explicit EntryDevice(zipFile z) : zip_(z)
+    explicit EntryDevice(zipFile z) : zip_(z), pending_(new char[kGather])
     {
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); // gathered here instead
-        pending_.reserve(kGather);
     }
     bool failed = false;
 
     // Compresses what was gathered; false when the archive refused it.
     bool flush()
     {
-        const bool ok = put(pending_.constData(), pending_.size());
-        pending_.clear();
+        const bool ok = put(pending_.get(), used_);
+        used_ = 0;
         return ok;
     }
 
@@ -150,16 +149,17 @@ protected:
     {
         if (failed)
             return -1;
-        if (pending_.size() + len > kGather && !flush())
+        if (used_ + len > kGather && !flush())
             return -1;
         if (len >= kGather)
             return put(data, len) ? len : -1;
-        pending_.append(data, len);
+        memcpy(pending_.get() + used_, data, size_t(len));
+        used_ += len;
         return len;
     }
 
 private:
-    static constexpr qsizetype kGather = 256 * 1024;
+    static constexpr qint64 kGather = 256 * 1024;
 
     bool put(const char *data, qint64 len)
     {
@@ -176,7 +176,8 @@ private:
     }
 
     zipFile zip_;
-    QByteArray pending_;
+    std::unique_ptr<char[]> pending_;
+    qint64 used_ = 0;
 };
 } // namespace
 

@@ -182,6 +182,20 @@ QString relationId(const QXmlStreamAttributes &attrs)
     return {};
 }
 
+// `text` escaped as XML character data, appended as UTF-8; false (nothing appended) when it
+// holds a character that XML cannot carry, left to the XML writer to report.
+bool appendEscaped(QByteArray &out, const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    if (text.contains(u'&') || text.contains(u'<') || text.contains(u'>'))
+        out += text.toHtmlEscaped().replace(QStringLiteral("&quot;"), QStringLiteral("\"")).toUtf8();
+    else
+        out += text.toUtf8();
+    return true;
+}
+
 QString shortestNumber(double v)
 {
     char buf[64];
@@ -445,6 +459,8 @@ struct TemplateFiller::Impl {
     // ---- one save --------------------------------------------------------------------------
     bool cancelled = false;
     SheetTemplate tpl;
+    QByteArray prefixBytes; // tpl.prefix as written
+    QByteArray cellBytes;   // the cell being written (writeCell)
     const TemplateRow *row2 = nullptr;
     bool rangeMode = false;
     RowShift shift;
@@ -878,6 +894,55 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         s = QString::number(ds);
         serial = dateTimeToSerial(dt, date1904);
     }
+    // The usual cell as its bytes, past the XML writer (which sends each piece on its own):
+    // most of a large export's time otherwise.
+    {
+        QByteArray &x = cellBytes;
+        x.resize(0);
+        const QByteArray &p = prefixBytes;
+        x.append('<').append(p).append("c r=\"").append(ref.toLatin1()).append('"');
+        if (!s.isEmpty())
+            x.append(" s=\"").append(s.toLatin1()).append('"');
+        bool plain = true;
+        switch (type) {
+        case QMetaType::UnknownType:
+            x.append("/>");
+            break;
+        case QMetaType::Bool:
+            x.append(" t=\"b\"><").append(p).append("v>").append(v.toBool() ? "1" : "0").append("</").append(p).append("v></").append(p).append("c>");
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+            const QByteArray n = shortestNumber(isDate ? serial : v.toDouble()).toLatin1();
+            x.append("><").append(p).append("v>").append(n).append("</").append(p).append("v></").append(p).append("c>");
+            break;
+        }
+        default: {
+            const QString text = v.toString();
+            if (text.isEmpty()) {
+                x.append("/>");
+                break;
+            }
+            x.append(" t=\"inlineStr\"><").append(p).append("is><").append(p).append('t');
+            if (text.front().isSpace() || text.back().isSpace())
+                x.append(" xml:space=\"preserve\"");
+            x.append('>');
+            plain = appendEscaped(x, text);
+            x.append("</").append(p).append("t></").append(p).append("is></").append(p).append("c>");
+        }
+        }
+        if (plain && w.device()) {
+            w.writeCharacters(QString()); // closes the row's start tag
+            w.device()->write(x);
+            return;
+        }
+    }
     w.writeStartElement(tpl.prefix + QStringLiteral("c"));
     w.writeAttribute(QStringLiteral("r"), ref);
     if (!s.isEmpty())
@@ -1020,6 +1085,7 @@ void TemplateFiller::Impl::emitRow(QXmlStreamWriter &w, const RowJob &job)
 
 bool TemplateFiller::Impl::writeSheet(QIODevice *out, QString *fault)
 {
+    prefixBytes = tpl.prefix.toUtf8();
     QXmlStreamWriter w(out);
     bool root = false;
     for (const Tok &t : tpl.prolog) {
