@@ -894,8 +894,8 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         s = QString::number(ds);
         serial = dateTimeToSerial(dt, date1904);
     }
-    // The usual cell as its bytes, past the XML writer (which sends each piece on its own):
-    // most of a large export's time otherwise.
+    // The cell as its bytes, past the XML writer (which sends each piece on its own: most of
+    // a large export's time otherwise). Every writer here writes to a device.
     {
         QByteArray &x = cellBytes;
         x.resize(0);
@@ -937,49 +937,27 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
             x.append("</").append(p).append("t></").append(p).append("is></").append(p).append("c>");
         }
         }
-        if (plain && w.device()) {
+        if (plain) {
             w.writeCharacters(QString()); // closes the row's start tag
             w.device()->write(x);
             return;
         }
     }
+    // A text with a character that XML cannot carry: the XML writer writes it as it does
+    // (and notes the fault).
+    const QString text = v.toString();
     w.writeStartElement(tpl.prefix + QStringLiteral("c"));
     w.writeAttribute(QStringLiteral("r"), ref);
     if (!s.isEmpty())
         w.writeAttribute(QStringLiteral("s"), s);
-    switch (type) {
-    case QMetaType::UnknownType:
-        break;
-    case QMetaType::Bool:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        w.writeTextElement(tpl.prefix + QStringLiteral("v"), v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        w.writeTextElement(tpl.prefix + QStringLiteral("v"), shortestNumber(v.toDouble()));
-        break;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        w.writeTextElement(tpl.prefix + QStringLiteral("v"), shortestNumber(serial));
-        break;
-    default: {
-        const QString text = v.toString();
-        if (text.isEmpty())
-            break;
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-        w.writeStartElement(tpl.prefix + QStringLiteral("is"));
-        w.writeStartElement(tpl.prefix + QStringLiteral("t"));
-        if (text.front().isSpace() || text.back().isSpace())
-            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        w.writeCharacters(text);
-        w.writeEndElement();
-        w.writeEndElement();
-    }
-    }
+    w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
+    w.writeStartElement(tpl.prefix + QStringLiteral("is"));
+    w.writeStartElement(tpl.prefix + QStringLiteral("t"));
+    if (text.front().isSpace() || text.back().isSpace())
+        w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    w.writeCharacters(text);
+    w.writeEndElement();
+    w.writeEndElement();
     w.writeEndElement();
 }
 
