@@ -140,11 +140,7 @@ void ContractEditor::copyLine()
 
 void ContractEditor::deleteLine()
 {
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
+    if (!confirmDelete(*lines_, QStringLiteral("删除一行？")))
         return;
     grid_->cancelEdit();
     deletions_.deleteCurrent(*lines_);
@@ -182,14 +178,7 @@ QList<QVariant> ContractEditor::deletedLineIds() const
 void ContractEditor::sortLines()
 {
     grid_->commitEdit();
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err)) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    if (id.isValid() && !id.isNull())
-        lines_->locate(QStringLiteral("id"), id);
+    reorderKeepingLine(*lines_, [this](DbError *err) { return SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), err); });
 }
 
 // ---- the line windows ----------------------------------------------------------------------------

@@ -287,6 +287,27 @@ void EditorBase::showWriteError(const DbError &err)
     showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
 }
 
+bool EditorBase::confirmDelete(const Dataset &rows, const QString &question)
+{
+    if (rows.isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
+        return false;
+    }
+    return askYesNo(this, messageTitle(), question);
+}
+
+void EditorBase::reorderKeepingLine(Dataset &lines, const std::function<bool(DbError *)> &order)
+{
+    DbError err;
+    const QVariant id = lines.value(QStringLiteral("id"));
+    if (!order(&err)) {
+        showMessage(this, messageTitle(), err.message);
+        return;
+    }
+    if (id.isValid() && !id.isNull())
+        lines.locate(QStringLiteral("id"), id);
+}
+
 ApprovalState EditorBase::approvalStateNow() const
 {
     return approvalState(guardContext(), recordFacts(), mayApprove());

@@ -142,6 +142,12 @@ public:
                      bool checkReadOnly = true);
     // Shows the message of a failed write (the engine's general text when it has none).
     void showWriteError(const DbError &err);
+    // Before a row of `rows` is deleted: "没有数据可以删除。" when there is none, else asks
+    // `question`; true when the delete goes ahead.
+    bool confirmDelete(const Dataset &rows, const QString &question);
+    // Orders `lines` again through `order`, keeping the line that was current; a failure is
+    // shown.
+    void reorderKeepingLine(Dataset &lines, const std::function<bool(DbError *)> &order);
     // Enabled and visible states of every command from the read-only and approval states.
     void refreshCommands();
     // What the approval commands show: from the rights snapshot, the record and mayApprove().

@@ -228,12 +228,7 @@ void TfrmContractEdit::priceCheck()
     r.volume = grid_->footerValue(QStringLiteral("meas"));
     r.gross = grid_->footerValue(QStringLiteral("gross"));
     r.net = grid_->footerValue(QStringLiteral("net"));
-    r.volumeUnit = contract_->str(QStringLiteral("体积单位"));
-    r.weightUnit = contract_->str(QStringLiteral("重量单位"));
-    r.loadPort = contract_->str(QStringLiteral("loadport"));
-    r.destPort = contract_->str(QStringLiteral("destport"));
-    r.terms = contract_->str(QStringLiteral("terms"));
-    r.priceDecimals = int(contract_->num(QStringLiteral("prcsize")));
+    r.readHeader(*contract_);
     if (quotations::TfrmCheckPrice::run(this, r))
         CalculateCost();
 }

@@ -407,11 +407,7 @@ void TfrmCommodityEdit::deleteTier()
 {
     if (!commandAllowed())
         return;
-    if (tiers_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除当前资料？")))
+    if (!confirmDelete(*tiers_, QStringLiteral("删除当前资料？")))
         return;
     tiersGrid_->cancelEdit();
     tiers_->remove();

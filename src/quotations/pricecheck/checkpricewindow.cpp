@@ -20,6 +20,16 @@
 
 namespace kv::quotations {
 
+void CheckPriceRequest::readHeader(const Dataset &header)
+{
+    volumeUnit = header.str(QStringLiteral("体积单位"));
+    weightUnit = header.str(QStringLiteral("重量单位"));
+    loadPort = header.str(QStringLiteral("loadport"));
+    destPort = header.str(QStringLiteral("destport"));
+    terms = header.str(QStringLiteral("terms"));
+    priceDecimals = int(header.num(QStringLiteral("prcsize")));
+}
+
 namespace {
 
 const QString kTitle = QStringLiteral("核算报价");

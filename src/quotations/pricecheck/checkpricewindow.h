@@ -32,6 +32,10 @@ struct CheckPriceRequest {
     QString volumeUnit, weightUnit;
     QString loadPort, destPort, terms;
     int priceDecimals = 2;
+
+    // Takes the units, ports, terms and price decimals from the document's head (the fields
+    // that quotations and contracts share: 体积单位, 重量单位, loadport, destport, terms, prcsize).
+    void readHeader(const Dataset &header);
 };
 
 class TfrmCheckPrice : public QDialog {

@@ -111,7 +111,7 @@ void TfrmPriceEdit::showLineWindow(bool modal)
         showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
         return;
     }
-    const bool inquiry = kind_.moduleCode != 2;
+    const bool inquiry = kind_.priceRule == PriceRule::Buying;
     LineWindowOpener opener{
         .editor = this,
         .lines = lines_,
@@ -167,11 +167,7 @@ void TfrmPriceEdit::deleteLine()
         followUps_->deleteNote(FollowUpPage::Ask::Yes);
         return;
     }
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
+    if (!confirmDelete(*lines_, QStringLiteral("删除一行？")))
         return;
     grid_->cancelEdit();
     if (lines_->state() == DsState::Insert) {
@@ -217,14 +213,7 @@ void TfrmPriceEdit::undoLineEdit()
 void TfrmPriceEdit::sortLines()
 {
     grid_->commitEdit();
-    DbError err;
-    const QVariant id = lines_->value(QStringLiteral("id"));
-    if (!SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err)) {
-        showMessage(this, messageTitle(), err.message);
-        return;
-    }
-    if (id.isValid())
-        lines_->locate(QStringLiteral("id"), id);
+    reorderKeepingLine(*lines_, [this](DbError *err) { return SetOrder(*lines_, price_->str(QStringLiteral("paixv")), err); });
 }
 
 void TfrmPriceEdit::reprice()
@@ -272,25 +261,20 @@ void TfrmPriceEdit::deleteQuotation()
 void TfrmPriceEdit::priceCheck()
 {
     // Quotations need the sales flag, inquiries the purchasing flag.
-    if (!hasRight(kind_.moduleCode == 2 ? Right::xiaoshou : Right::caigou)) {
+    if (!hasRight(kind_.priceRule == PriceRule::Selling ? Right::xiaoshou : Right::caigou)) {
         showMessage(this, messageTitle(), QStringLiteral("你没有计算价格的权限，请与系统管理员联系."));
         return;
     }
     grid_->commitEdit();
     CheckPriceRequest r;
-    r.heading = kind_.moduleCode == 2 ? QStringLiteral("当前报价单:") : QStringLiteral("当前询价单:");
+    r.heading = QStringLiteral("当前%1:").arg(kind_.title);
     r.number = number();
     r.lines = lines_;
     r.quantityField = QStringLiteral("MOD");
     r.volume = grid_->footerValue(QStringLiteral("meas1"));
     r.gross = grid_->footerValue(QStringLiteral("gross"));
     r.net = grid_->footerValue(QStringLiteral("net"));
-    r.volumeUnit = price_->str(QStringLiteral("体积单位"));
-    r.weightUnit = price_->str(QStringLiteral("重量单位"));
-    r.loadPort = price_->str(QStringLiteral("loadport"));
-    r.destPort = price_->str(QStringLiteral("destport"));
-    r.terms = price_->str(QStringLiteral("terms"));
-    r.priceDecimals = int(price_->num(QStringLiteral("prcsize")));
+    r.readHeader(*price_);
     if (TfrmCheckPrice::run(this, r) && kind_.costForecast)
         CalculateCost();
 }

@@ -160,11 +160,7 @@ void TfrmDocument1::copyLine()
 
 void TfrmDocument1::deleteLine()
 {
-    if (lines_->isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("没有数据可以删除。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
+    if (!confirmDelete(*lines_, QStringLiteral("删除一行？")))
         return;
     grid_->cancelEdit();
     // The line and its assortment rows leave with the next save; until then undo brings it back.
@@ -226,7 +222,7 @@ void TfrmDocument1::importFromModules()
 void TfrmDocument1::openLineSource(int command, const QString &picker)
 {
     grid_->commitEdit();
-    auto target = linesources::headerLineTarget(session().ModuleCode == 19 ? 19 : 18, document_, lines_);
+    auto target = linesources::headerLineTarget(pageCode(), document_, lines_);
     target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
     // A source that replaces the lines deletes them as deleteLine does: with the next save,
@@ -254,7 +250,7 @@ void TfrmDocument1::pickHsCode()
 {
     if (!mayChange(int(Command::HsCode)))
         return;
-    auto target = dict::hsTarget(session().ModuleCode == 19 ? 19 : 18);
+    auto target = dict::hsTarget(pageCode());
     if (target)
         target->setGuard([this] { return commandRefusal(int(Command::HsCode)); });
     forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
@@ -275,7 +271,7 @@ void TfrmDocument1::newCustomer()
 
 void TfrmDocument1::pickCustomer()
 {
-    auto target = dict::partnerTarget(session().ModuleCode == 19 ? 19 : 18, {}, pages_->currentIndex());
+    auto target = dict::partnerTarget(pageCode(), {}, pages_->currentIndex());
     target->setGuard([this] { return commandRefusal(int(Command::PickCustomer)); });
     forms::openPicker(QStringLiteral("TfrmCustlist"), this, target);
     form_->refresh();
@@ -283,7 +279,7 @@ void TfrmDocument1::pickCustomer()
 
 void TfrmDocument1::pickTerms()
 {
-    auto target = dict::clauseTarget(session().ModuleCode == 19 ? 19 : 18, QStringLiteral("价格条款"));
+    auto target = dict::clauseTarget(pageCode(), QStringLiteral("价格条款"));
     target->setGuard([this] { return commandRefusal(int(Command::PickTerms)); });
     forms::openPicker(QStringLiteral("TfrmTerms"), this, target);
     form_->refresh();
@@ -293,7 +289,7 @@ void TfrmDocument1::pickPort(bool loading)
 {
     if (!mayChange(int(Command::PickPort)))
         return;
-    auto target = dict::portTarget(session().ModuleCode == 19 ? 19 : 18, loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
+    auto target = dict::portTarget(pageCode(), loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
     target->setGuard([this] { return commandRefusal(int(Command::PickPort)); });
     forms::openPicker(QStringLiteral("TfrmPort"), this, target);
     form_->refresh();
@@ -359,7 +355,7 @@ bool TfrmDocument1::readyToPrint()
 lists::PrintRequest TfrmDocument1::printRequest() const
 {
     lists::PrintRequest r;
-    r.moduleCode = session().ModuleCode == 19 ? 19 : 18;
+    r.moduleCode = pageCode();
     r.key = number();
     r.companyId = document_->str(QStringLiteral("company_id"));
     r.custId = document_->str(QStringLiteral("cust_id"));

@@ -242,6 +242,11 @@ void TfrmDocument1::onActivate()
     applyColumns();
 }
 
+int TfrmDocument1::pageCode()
+{
+    return session().ModuleCode == 19 ? 19 : 18;
+}
+
 void TfrmDocument1::applyPriceFormats()
 {
     if (document_->isNull(QStringLiteral("prcsize")))
