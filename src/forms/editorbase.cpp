@@ -8,6 +8,7 @@
 #include "forms/messages.h"
 #include "data/logincontext.h"
 #include "data/session.h"
+#include "data/levels.h"
 
 #include <QAction>
 #include <QMenu>
@@ -36,6 +37,8 @@ Sight EditorBase::sight() const
     s.setFlag(Sees::Profit, hasRight(Right::yingkui));
     s.setFlag(Sees::Amounts, hasRight(Right::showjhamt));
     s.setFlag(Sees::PurchasePrice, purchasePricesShown());
+    s.setFlag(Sees::ExportPrice, exportPricesShown());
+    s.setFlag(Sees::ProfitOrManager, hasRight(Right::yingkui) || session().CurrentUserLevel == LevelGeneralManager);
     return s;
 }
 

@@ -103,7 +103,8 @@ public:
     const ItemRights &rights() const { return rights_; }
     GuardContext guardContext() const;
     // What the person holds to see the declared fields and columns (fieldshow.h): the price
-    // right of the snapshot and the person's flags, plus purchasePricesShown().
+    // right of the snapshot, the person's flags and level, plus the editor's settings
+    // (purchasePricesShown(), exportPricesShown()).
     Sight sight() const;
     // The refusal of a command on the current record, or nullopt.
     std::optional<QString> refusal(GuardAction action = GuardAction::Modify) const;
@@ -226,8 +227,10 @@ protected:
     // The refusal of a command that changes a record shown read-only.
     virtual QString readOnlyText() const { return QStringLiteral("当前资料是只读的，不能修改。"); }
     virtual GuardTexts guardTexts() const { return {}; }
-    // Whether the installation's setting of this editor shows purchase prices (Sees::PurchasePrice).
+    // Whether the installation's setting of this editor shows purchase prices (Sees::PurchasePrice)
+    // and export prices (Sees::ExportPrice).
     virtual bool purchasePricesShown() const { return false; }
+    virtual bool exportPricesShown() const { return false; }
     virtual RecordFacts recordFacts() const;
     // Checks before a save (required fields); a message stops the save and keeps everything.
     virtual std::optional<QString> validate() const { return std::nullopt; }

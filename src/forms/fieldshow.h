@@ -67,6 +67,9 @@ enum class Sees : unsigned {
     Profit = 0x08,        // 显示盈亏 (`yingkui`)
     Amounts = 0x10,       // 显示进货金额 (`showjhamt`)
     PurchasePrice = 0x20, // the installation shows purchase prices (a setting of the kind)
+    ExportPrice = 0x40,   // the installation shows export prices (a setting of the kind)
+    ProfitOrManager = 0x80, // 显示盈亏 (`yingkui`) or the general manager's level: the cost and
+                            // profit figures of purchase contracts and shipping documents
 };
 Q_DECLARE_FLAGS(Sight, Sees)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Sight)

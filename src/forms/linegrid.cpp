@@ -608,6 +608,8 @@ void LineGrid::followMeasure(Dataset *source, const QString &field, MeasureRule 
     }, this);
 }
 
+void LineGrid::setSights(const QHash<QString, Sight> &sights) { columns_ = withSights(sights, columns_); }
+
 void LineGrid::applySight(Sight held)
 {
     for (const LineColumn &c : std::as_const(columns_))

@@ -96,6 +96,9 @@ public:
     // Hides the columns declared with a `seenWith` that `held` does not cover (the others keep
     // what the column settings gave them).
     void applySight(Sight held);
+    // Puts a table of needs by field on the columns (withSights), for a grid that shows
+    // records of several kinds whose columns need different things.
+    void setSights(const QHash<QString, Sight> &sights);
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }

@@ -756,6 +756,79 @@ private slots:
     }
 
     // The kinds open with their captions and labels; the export contract editor gives way.
+    // Which prices a person sees on a contract (HidePrice, rules 1 to 4 of the price columns):
+    // the export prices (出口单价, 汇率, 出口金额) with the price right, the setting
+    // showckprice and the sales flag, never on a sales contract; 单价 and 金额 with the price
+    // right and, but on a sales contract, the purchase flag; 每美元盈亏 and 每美元成本 with the
+    // profit flag or the general manager's level (1).
+    void priceSight_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("price");
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<bool>("purchase");
+        QTest::addColumn<bool>("profit");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("exportShown");
+        QTest::addColumn<bool>("priceShown");
+        QTest::addColumn<bool>("profitShown");
+        const QString buy = QStringLiteral("购货合同"), sell = QStringLiteral("销售合同"), process = QStringLiteral("委托加工");
+        for (const char *k : {"sqlite", "postgres"}) {
+            const QString kind = QString::fromLatin1(k);
+            QTest::addRow("%s purchase, everything held", k) << kind << buy << 5 << true << true << true << true << true << 3 << true << true << true;
+            QTest::addRow("%s purchase, no price right", k) << kind << buy << 5 << false << true << true << true << true << 3 << false << false << true;
+            QTest::addRow("%s purchase, setting off", k) << kind << buy << 5 << true << false << true << true << true << 3 << false << true << true;
+            QTest::addRow("%s processing, no sales flag", k) << kind << process << 13 << true << true << false << true << true << 3 << false << true << true;
+            QTest::addRow("%s purchase, no purchase flag", k) << kind << buy << 5 << true << true << true << false << true << 3 << true << false << true;
+            QTest::addRow("%s sales, no purchase flag", k) << kind << sell << 7 << true << true << true << false << true << 3 << false << true << true;
+            QTest::addRow("%s sales, no price right", k) << kind << sell << 7 << false << true << true << true << true << 3 << false << false << true;
+            QTest::addRow("%s general manager, no profit flag", k) << kind << buy << 5 << true << true << true << true << false << 1 << true << true << true;
+            QTest::addRow("%s salesman, no profit flag", k) << kind << buy << 5 << true << true << true << true << false << 3 << true << true << false;
+        }
+    }
+    void priceSight()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, code);
+        QFETCH(bool, price);
+        QFETCH(bool, setting);
+        QFETCH(bool, sales);
+        QFETCH(bool, purchase);
+        QFETCH(bool, profit);
+        QFETCH(int, level);
+        QFETCH(bool, exportShown);
+        QFETCH(bool, priceShown);
+        QFETCH(bool, profitShown);
+        PURCHASE_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addPurchaseContract(db, QStringLiteral("P-S"), QString(), type));
+        QVERIFY(exec(db, QStringLiteral("update permit set price=:p where person_id='002'"), {{QStringLiteral("p"), price}}));
+        QVERIFY(setSettings(db, QStringLiteral("showckprice=:v"), {{QStringLiteral("v"), setting}}));
+        session().PersonRights[size_t(Right::xiaoshou)] = sales;
+        session().PersonRights[size_t(Right::caigou)] = purchase;
+        session().PersonRights[size_t(Right::yingkui)] = profit;
+        session().CurrentUserLevel = level;
+        kvtest::MessageBoxes boxes;
+        TfrmPurchaseEdit *ed = openPurchase(QStringLiteral("P-S"), code);
+        QVERIFY2(ed, qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(ed->kind().moduleCode, code);
+        forms::LineGrid *grid = ed->lineGrid();
+        // 出口金额 starts hidden by the column settings: only a hidden one is told by the rule.
+        QCOMPARE(grid->isColumnVisible(QStringLiteral("ckprice")), exportShown);
+        QCOMPARE(grid->isColumnVisible(QStringLiteral("rate")), exportShown);
+        if (!exportShown)
+            QVERIFY(!grid->isColumnVisible(QStringLiteral("ckamt")));
+        QCOMPARE(grid->isColumnVisible(QStringLiteral("unitprice")), priceShown);
+        QCOMPARE(grid->isColumnVisible(QStringLiteral("amount")), priceShown);
+        for (const char *f : {"cost", "实际盈亏"})
+            QCOMPARE(!ed->form()->control(QString::fromUtf8(f))->isHidden(), profitShown);
+        QCOMPARE(!ed->costLabel()->isHidden(), profitShown);
+        closeQuietly(ed);
+    }
+
     void opensByKind_data() { kvtest::addDbKinds(); }
     void opensByKind()
     {

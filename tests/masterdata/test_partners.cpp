@@ -460,8 +460,8 @@ private slots:
         // Lock: read-only with unlock only; 张三 (业务员) may not unlock.
         ed->lockRecord();
         QVERIFY(ed->isReadOnly());
-        QVERIFY(!ed->action(QStringLiteral("tlbtSP"))->isEnabled());
-        QVERIFY(ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(PartnerCommand::Lock))->isEnabled());
+        QVERIFY(ed->commandAction(int(PartnerCommand::Unlock))->isEnabled());
         const int before = boxes.shown.size();
         ed->unlockRecord();
         QCOMPARE(boxes.shown.value(before), QStringLiteral("您不能解除锁定，请与总经理联系"));
@@ -485,7 +485,7 @@ private slots:
         auto *view = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::View);
         QVERIFY(view);
         QVERIFY(view->isReadOnly());
-        QVERIFY(!view->action(QStringLiteral("btnSave"))->isEnabled());
+        QVERIFY(!view->commandAction(int(PartnerCommand::Save))->isEnabled());
         QCOMPARE(view->windowTitle(), QStringLiteral("客户管理(只读)"));
         customer->setValue(QStringLiteral("xifeng"), QString());
         QVERIFY(view->close());
@@ -737,7 +737,7 @@ private slots:
         QCOMPARE(pic->browser().source().list.data(), ed->contracts());
         pic->close();
         ed->showPage(TfrmSupplier::Payables);
-        QVERIFY(!ed->action(QStringLiteral("btnShowPicture"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(PartnerCommand::ShowPicture))->isEnabled());
 
         // The bank page offers an empty row to type into; left empty, nothing is written.
         ed->showPage(TfrmSupplier::Bank);
@@ -754,8 +754,8 @@ private slots:
 
         // The inquiry page's "增加一行": the quick inquiry, then the history shows it.
         ed->showPage(TfrmSupplier::Inquiries);
-        QVERIFY(ed->action(QStringLiteral("btnAddRow"))->isEnabled());
-        QVERIFY(!ed->action(QStringLiteral("btnDeleteRow"))->isEnabled());
+        QVERIFY(ed->commandAction(int(PartnerCommand::AddRow))->isEnabled());
+        QVERIFY(!ed->commandAction(int(PartnerCommand::DeleteRow))->isEnabled());
         whenShown<TfrmXunjia>([](TfrmXunjia *d) {
             d->numberEdit->setText(QStringLiteral("XJ20"));
             d->itemEdit->setText(QStringLiteral("G5"));
@@ -812,14 +812,14 @@ private slots:
         PartnerEditor *ed = open();
         QVERIFY(ed);
         QVERIFY(!ed->isReadOnly());
-        QVERIFY(ed->action(QStringLiteral("tlbtSP"))->isEnabled());
-        QVERIFY(!ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
-        ed->action(QStringLiteral("tlbtSP"))->trigger();
+        QVERIFY(ed->commandAction(int(PartnerCommand::Lock))->isEnabled());
+        QVERIFY(!ed->commandAction(int(PartnerCommand::Unlock))->isEnabled());
+        ed->commandAction(int(PartnerCommand::Lock))->trigger();
         QCOMPARE(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString(), QStringLiteral("已锁定"));
         QVERIFY(ed->isReadOnly());
         QVERIFY(ed->windowTitle().endsWith(QStringLiteral("(只读)")));
-        QVERIFY(!ed->action(QStringLiteral("tlbtSP"))->isEnabled());
-        QVERIFY(ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
+        QVERIFY(!ed->commandAction(int(PartnerCommand::Lock))->isEnabled());
+        QVERIFY(ed->commandAction(int(PartnerCommand::Unlock))->isEnabled());
         closeWindow(ed);
         QCOMPARE(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString(), QStringLiteral("已锁定"));
 
@@ -828,12 +828,12 @@ private slots:
         ed = open();
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
-        QVERIFY(ed->action(QStringLiteral("tlbtUnSP"))->isEnabled());
-        ed->action(QStringLiteral("tlbtUnSP"))->trigger(); // a salesman may not
+        QVERIFY(ed->commandAction(int(PartnerCommand::Unlock))->isEnabled());
+        ed->commandAction(int(PartnerCommand::Unlock))->trigger(); // a salesman may not
         QCOMPARE(boxes.shown.last(), QStringLiteral("您不能解除锁定，请与总经理联系"));
         QCOMPARE(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString(), QStringLiteral("已锁定"));
         session().CurrentUserLevel = 1;
-        ed->action(QStringLiteral("tlbtUnSP"))->trigger();
+        ed->commandAction(int(PartnerCommand::Unlock))->trigger();
         session().CurrentUserLevel = 3;
         QVERIFY(one(env->db, QStringLiteral("select lock from customer where cust_id=:k"), key).toString().isEmpty());
         QVERIFY(!ed->isReadOnly());
@@ -934,7 +934,7 @@ private slots:
         QCOMPARE(ed->freight()->str(QStringLiteral("loadport")), QStringLiteral("NINGBO"));
         QCOMPARE(ed->freight()->str(QStringLiteral("destport")), QStringLiteral("HAMBURG"));
         ed->showPage(TfrmShipAgent::Served);
-        QVERIFY(ed->action(QStringLiteral("actEditRecord"))->isVisible());
+        QVERIFY(ed->commandAction(int(PartnerCommand::EditRecord))->isVisible());
         whenShown<TfrmCustAgent>([](TfrmCustAgent *d) {
             typeInto(d->form(), QStringLiteral("cust_id"), QStringLiteral("c1"));
             typeInto(d->form(), QStringLiteral("account"), QStringLiteral("FX-123"));
@@ -975,8 +975,8 @@ private slots:
         QCOMPARE(ed->windowTitle(), QStringLiteral("服务商管理(只读)"));
         for (int page = 0; page < ed->pages()->count(); ++page) {
             ed->showPage(page);
-            QVERIFY(!ed->action(QStringLiteral("btnAddRow"))->isEnabled());
-            QVERIFY(!ed->action(QStringLiteral("btnDeleteRow"))->isEnabled());
+            QVERIFY(!ed->commandAction(int(PartnerCommand::AddRow))->isEnabled());
+            QVERIFY(!ed->commandAction(int(PartnerCommand::DeleteRow))->isEnabled());
         }
         ed->showPage(TfrmShipAgent::Freight);
         const int rates = ed->freight()->recordCount();

@@ -1,14 +1,17 @@
 // The phrase dictionaries: picks joined into a search field or a record field through the
 // target the opener hands over, the window staying open; picks without a live target;
-// each list by its category; closing writes the list in one transaction and reports a
-// failed write.
+// each list by its category; closing writes the list in one transaction, reports a failed
+// write and asks to save again, drop the changes or stay.
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "lists/search/searchdialog.h"
 #include "masterdata/phrases/phrasedialogs.h"
 #include "forms/messages.h"
+#include "support/faults.h"
 #include "support/modules.h"
+#include "support/savequestion.h"
 #include "support/testdb.h"
+#include "support/windowenv.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -224,27 +227,39 @@ private slots:
             QVERIFY(forms::hasPicker(QString::fromUtf8(name)));
     }
 
-    // A write the database refuses is reported when the window closes: "No" keeps it open
-    // with the changes, "Yes" closes without them.
-    void failedWrite_data() { kvtest::addDbKinds(); }
+    // Closing writes the list; when the database refuses the write the window says why (the
+    // dictionary named) and asks once: 保存 writes again (the refusal gone: written and closed),
+    // 不保存 drops the new phrase and closes, 取消 stays with it.
+    void failedWrite_data() { kvtest::addSaveAnswers(); }
     void failedWrite()
     {
+        QFETCH(QString, answer);
+        QFETCH(bool, saved);
+        QFETCH(bool, open);
         PHRASES_DB(db, modules);
+        setSaveQuestionHook({}); // the real question, answered through its buttons
 
-        TfrmSampleFrom samples(40);
-        samples.show();
-        samples.addRow();
-        samples.dataset()->setValue(QStringLiteral("item"), QStringLiteral("展会")); // the key of the customers' source
-        answer_ = false;
-        samples.accept();
-        QCOMPARE(questions_.size(), 1);
-        QVERIFY(questions_[0].contains(QStringLiteral("没有保存")));
-        QVERIFY(samples.isVisible());
-        QVERIFY(samples.dataset()->hasPendingChanges());
-        answer_ = true;
-        samples.accept();
-        QVERIFY(!samples.isVisible());
-        QCOMPARE(phrasesOf(db, QStringLiteral("select category from samplefrom")), QStringList{QStringLiteral("客户")});
+        TfrmLeixing types(nullptr);
+        types.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&types));
+        QTest::qWait(30);
+        QTest::mouseClick(types.addButton(), Qt::LeftButton);
+        kvtest::typeCell(types.lines(), QStringLiteral("mc"), QStringLiteral("WHOLESALER"));
+        QVERIFY(types.hasPendingChanges());
+
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("leixing"), QStringLiteral("insert"), true));
+        QString asked;
+        kvtest::answerSaveQuestion(answer, &asked, [&] { QVERIFY(kvtest::refuseWrites(db, QStringLiteral("leixing"), QStringLiteral("insert"), false)); });
+        QTest::mouseClick(types.closeButton(), Qt::LeftButton);
+        QCOMPARE(asked, QStringLiteral("客户类型数据字典中的修改未能保存。是否再次保存？"));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().contains(QStringLiteral("出错的数据表：客户类型数据字典")), qPrintable(messages_.first()));
+        QCOMPARE(types.isVisible(), open);
+        QCOMPARE(types.hasPendingChanges(), open);
+        QCOMPARE(phrasesOf(db, QStringLiteral("select count(*) from leixing where mc='WHOLESALER'")), QStringList{saved ? QStringLiteral("1") : QStringLiteral("0")});
+        QCOMPARE(phrasesOf(db, QStringLiteral("select count(*) from leixing")), QStringList{saved ? QStringLiteral("2") : QStringLiteral("1")});
+        if (open) // the user stays; the next close writes the phrase
+            types.dataset()->cancelBatch();
     }
 
 private:

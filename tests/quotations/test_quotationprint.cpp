@@ -212,7 +212,7 @@ private slots:
         QVERIFY(preview);
         QVERIFY(!preview->report().pages.empty());
         QVERIFY(preview->report().pageText(0).contains(QStringLiteral("TEDDY BEAR 玩具熊")));
-        QVERIFY(preview->action(QStringLiteral("打印")));
+        QVERIFY(preview->action(report::ReportPreview::Command::Print));
         preview->resize(900, 700);
         grab(preview, "preview");
         preview->close();

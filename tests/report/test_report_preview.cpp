@@ -57,13 +57,13 @@ void TestReportPreview::pagingAndFind()
     w.setReport(invoice(80));
     const int pages = w.report().pageCount();
     QVERIFY(pages >= 3);
-    QVERIFY(!w.action("前一页")->isEnabled());
-    w.action("后一页")->trigger();
+    QVERIFY(!w.action(ReportPreview::Command::PreviousPage)->isEnabled());
+    w.action(ReportPreview::Command::NextPage)->trigger();
     QCOMPARE(w.currentPage(), 1);
-    w.action("最后一页")->trigger();
+    w.action(ReportPreview::Command::LastPage)->trigger();
     QCOMPARE(w.currentPage(), pages - 1);
-    QVERIFY(!w.action("后一页")->isEnabled());
-    w.action("第一页")->trigger();
+    QVERIFY(!w.action(ReportPreview::Command::NextPage)->isEnabled());
+    w.action(ReportPreview::Command::FirstPage)->trigger();
     QCOMPARE(w.currentPage(), 0);
 
     // Find goes forward from the last hit, letter case ignored, and wraps around.
@@ -101,7 +101,7 @@ void TestReportPreview::variants()
     QFETCH(QStringList, commands);
     ReportPreview w{ReportPreview::Mode(mode)};
     QCOMPARE(commandTexts(w), commands);
-    QVERIFY(w.action("100%大小")->isChecked()); // opens at 100 %
+    QVERIFY(w.action(ReportPreview::Command::ActualSize)->isChecked()); // opens at 100 %
 }
 
 void TestReportPreview::zoomFits()
@@ -117,8 +117,8 @@ void TestReportPreview::zoomFits()
     QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
     w.fitPage();
     QVERIFY(scroll->widget()->height() <= scroll->viewport()->height());
-    QVERIFY(!w.action("100%大小")->isChecked());
-    w.action("100%大小")->trigger();
+    QVERIFY(!w.action(ReportPreview::Command::ActualSize)->isChecked());
+    w.action(ReportPreview::Command::ActualSize)->trigger();
     QCOMPARE(w.zoom(), 1.0);
 }
 

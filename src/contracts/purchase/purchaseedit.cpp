@@ -319,10 +319,10 @@ QWidget *TfrmPurchaseEdit::buildHeader(QWidget *parent)
         {.caption = QStringLiteral("侧    唛"), .field = QStringLiteral("shipmark"), .control = Control::Memo, .objectName = QStringLiteral("DBMemo8")},
         {.caption = QStringLiteral("每美元盈亏"), .field = QStringLiteral("实际盈亏"), .button = QStringLiteral("..."),
          .onButton = [this] { runCommand(int(P::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
-         .objectName = QStringLiteral("dxDBButtonEdit1"), .buttonObjectName = QStringLiteral("btnProfit")},
+         .objectName = QStringLiteral("dxDBButtonEdit1"), .buttonObjectName = QStringLiteral("btnProfit"), .seenWith = forms::Sees::ProfitOrManager},
         {.caption = QStringLiteral("每美元成本"), .field = QStringLiteral("cost"), .button = QStringLiteral("..."),
          .onButton = [this] { runCommand(int(P::CostForecast)); }, .readOnly = forms::Always, .buttonFollowsReadOnly = false,
-         .objectName = QStringLiteral("dxDBButtonEdit2"), .buttonObjectName = QStringLiteral("btnCost")},
+         .objectName = QStringLiteral("dxDBButtonEdit2"), .buttonObjectName = QStringLiteral("btnCost"), .seenWith = forms::Sees::ProfitOrManager},
         {.caption = QStringLiteral("审 批 人"), .field = QStringLiteral("spr"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit18")},
         {.caption = QStringLiteral("审批日期"), .field = QStringLiteral("sprq"), .control = Control::Date, .readOnly = forms::Always,
          .objectName = QStringLiteral("DBDateTimeEditEh3")},
@@ -412,19 +412,17 @@ void TfrmPurchaseEdit::applyColumns()
 
 void TfrmPurchaseEdit::hidePrices()
 {
-    PurchaseColumnRights r;
-    r.priceRight = rights().price;
-    r.showExportPrice = settingOn(QStringLiteral("showckprice"));
-    r.xiaoshou = hasRight(Right::xiaoshou);
-    r.caigou = hasRight(Right::caigou);
-    r.yingkui = hasRight(Right::yingkui);
-    r.generalManager = session().CurrentUserLevel == LevelGeneralManager;
-    const PurchaseHidden hidden = purchaseHiddenFields(kind().moduleCode, r);
-    for (const QString &f : hidden.columns)
-        grid_->setColumnVisible(f, false);
-    for (const char *f : {"cost", "实际盈亏"})
-        form_->setFieldVisible(QString::fromUtf8(f), !hidden.profitFields);
-    costLabel_->setVisible(!hidden.profitFields);
+    // The price columns by the needs of the contract's kind, the profit figures by theirs.
+    grid_->setSights(purchaseColumnSights(kind().moduleCode));
+    grid_->applySight(sight());
+    form_->applySight(sight());
+    // The link refreshes the profit figures: it shows with them.
+    costLabel_->setVisible(forms::sees(sight(), forms::Sees::ProfitOrManager));
+}
+
+bool TfrmPurchaseEdit::exportPricesShown() const
+{
+    return contracts::exportPricesShown(kind().moduleCode, settingOn(QStringLiteral("showckprice")));
 }
 
 void TfrmPurchaseEdit::pageChanged(int index)

@@ -86,6 +86,7 @@ public:
 
 protected:
     QString readOnlyText() const override;
+    bool exportPricesShown() const override;
     void applyReadOnly(bool readOnly) override;
     void onActivate() override;
     void prepareSave() override;

@@ -59,28 +59,16 @@ QString columnSection(int moduleCode)
 
 QString purchaseMailSubject(const QString &number) { return QStringLiteral("购货合同:") + number.trimmed(); }
 
-PurchaseHidden purchaseHiddenFields(int moduleCode, const PurchaseColumnRights &r)
+QHash<QString, forms::Sight> purchaseColumnSights(int moduleCode)
 {
-    PurchaseHidden h;
-    const QStringList exportPrices{QStringLiteral("ckprice"), QStringLiteral("rate"), QStringLiteral("ckamt")};
-    if (!r.priceRight) {
-        for (const QString &f : exportPrices)
-            h.columns << f;
-        h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
-    }
-    if (moduleCode == 7) {
-        for (const QString &f : exportPrices)
-            h.columns << f;
-    } else if (r.priceRight) {
-        if (!r.showExportPrice || !r.xiaoshou)
-            for (const QString &f : exportPrices)
-                h.columns << f;
-        if (!r.caigou)
-            h.columns << QStringLiteral("unitprice") << QStringLiteral("amount");
-    }
-    h.profitFields = !(r.yingkui || r.generalManager);
-    return h;
+    using forms::Sees;
+    const forms::Sight exportPrice = Sees::Prices | Sees::Sales | Sees::ExportPrice;
+    const forms::Sight price = moduleCode == 7 ? forms::Sight(Sees::Prices) : Sees::Prices | Sees::Purchase;
+    return {{QStringLiteral("ckprice"), exportPrice}, {QStringLiteral("rate"), exportPrice}, {QStringLiteral("ckamt"), exportPrice},
+            {QStringLiteral("unitprice"), price}, {QStringLiteral("amount"), price}};
 }
+
+bool exportPricesShown(int moduleCode, bool showckprice) { return moduleCode != 7 && showckprice; }
 
 // ---- shipping marks ---------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "contracts/purchase/kind.h"
 #include "data/rules/quotation.h"
 #include "forms/changeguard.h"
+#include "forms/fieldshow.h"
 
 #include <QHash>
 #include <QList>
@@ -49,19 +50,14 @@ QString columnSection(int moduleCode);
 // The subject of a mail to the partner: "购货合同:" + the trimmed number, for every kind.
 QString purchaseMailSubject(const QString &number);
 
-// HidePrice: the line fields whose columns a person does not see, and whether the cost and
-// profit per export dollar show.
-struct PurchaseColumnRights {
-    bool priceRight = false;   // the editor's rights: see prices
-    bool showExportPrice = false; // yuqi.showckprice
-    bool xiaoshou = false, caigou = false, yingkui = false; // the person's flags
-    bool generalManager = false; // CurrentUserLevel 1
-};
-struct PurchaseHidden {
-    QSet<QString> columns;
-    bool profitFields = true; // hidden
-};
-PurchaseHidden purchaseHiddenFields(int moduleCode, const PurchaseColumnRights &r);
+// HidePrice as the needs of the line columns (forms/fieldshow.h): the export prices (出口单价,
+// 汇率, 出口金额) need the price right, the sales flag and the setting `showckprice`; 单价 and
+// 金额 the price right and, but on sales contracts, the purchase flag. The cost and profit per
+// export dollar need the profit flag or the general manager's level (Sees::ProfitOrManager).
+QHash<QString, forms::Sight> purchaseColumnSights(int moduleCode);
+// Whether export prices show on a contract of the kind (Sees::ExportPrice): the setting
+// `showckprice`, never on a sales contract (7), which serves no export contract.
+bool exportPricesShown(int moduleCode, bool showckprice);
 
 // ---- shipping marks ---------------------------------------------------------------------------
 

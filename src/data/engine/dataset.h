@@ -83,21 +83,6 @@ struct FieldDef {
 enum class DsState { Inactive, Browse, Edit, Insert };
 enum class RowStatus : std::uint8_t { Unchanged, Modified, Inserted };
 
-class Dataset;
-
-// Runs a piece of work with a process flag set, and clears it on every way out:
-//   { ScopedFlag f(CreatingRecord); … }
-class ScopedFlag {
-public:
-    explicit ScopedFlag(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~ScopedFlag() { flag_ = old_; }
-    ScopedFlag(const ScopedFlag &) = delete;
-    ScopedFlag &operator=(const ScopedFlag &) = delete;
-private:
-    bool &flag_;
-    bool old_;
-};
-
 class Dataset : public QObject {
     Q_OBJECT
 public:

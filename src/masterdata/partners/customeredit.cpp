@@ -16,7 +16,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -64,9 +63,12 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     picture_->setParam(QStringLiteral("cust_id"), loadedKey_);
     picture_->open();
 
-    buildToolBar(QStringLiteral("删除客户"), QStringLiteral("删除当前客户资料"), QStringLiteral("显示/隐藏客户资料"), [this](QToolBar *bar) {
-        addTool(bar, QStringLiteral("打印"), QStringLiteral("打印"), "btnPrint", [this] { print(); });
-        addTool(bar, QStringLiteral("保存"), QStringLiteral("保存"), "btnSave", [this] { save(); })->setShortcut(QKeySequence::Save);
+    using forms::CommandUse;
+    buildToolBar(QStringLiteral("删除客户"), QStringLiteral("删除当前客户资料"), QStringLiteral("显示/隐藏客户资料"), {
+        {.id = int(PartnerCommand::Print), .caption = QStringLiteral("打印"), .run = [this] { print(); }, .use = CommandUse::Always},
+        // The view shows the customer only; an editable window saves (a read-only one says why not).
+        {.id = int(PartnerCommand::Save), .caption = QStringLiteral("保存"), .shortcut = QKeySequence::Save, .run = [this] { save(); },
+         .use = CommandUse::Always, .when = [this] { return mode_ == Mode::Edit; }},
     });
     buildLayout([this](QWidget *host) { buildMainPanel(host); });
     buildPages();
@@ -291,13 +293,6 @@ void TfrmCustomerEdit::print()
                                    {QStringLiteral("机会信息"), QStringLiteral("opportunities")}, {QStringLiteral("报价记录"), QStringLiteral("quoteHistory")},
                                    {QStringLiteral("成交记录"), QStringLiteral("contractHistory")}, {QStringLiteral("出货记录"), QStringLiteral("shipmentHistory")},
                                    {QStringLiteral("联系人"), QStringLiteral("contacts")}, {QStringLiteral("投诉记录"), QStringLiteral("complaints")}}, 4);
-}
-
-void TfrmCustomerEdit::applyReadOnly(bool readOnly)
-{
-    PartnerEditor::applyReadOnly(readOnly);
-    if (QAction *a = action(QStringLiteral("btnSave")))
-        a->setEnabled(mode_ == Mode::Edit);
 }
 
 } // namespace kv::partners

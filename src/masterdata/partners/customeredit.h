@@ -38,7 +38,6 @@ public:
 protected:
     Dataset *rowDataset(int page) const override;
     bool viewMode() const override { return mode_ == Mode::View; }
-    void applyReadOnly(bool readOnly) override;
 
 private:
     TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list);

@@ -133,50 +133,42 @@ void PartnerEditor::formatMoney(Dataset *d)
             d->setFieldFormat(f, QStringLiteral("#,0.00"));
 }
 
-QAction *PartnerEditor::action(const QString &objectName) const
-{
-    return findChild<QAction *>(objectName);
-}
-
-QAction *PartnerEditor::addTool(QToolBar *bar, const QString &text, const QString &tip, const char *name,
-                                std::function<void()> fn)
-{
-    QAction *a = bar->addAction(text);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setToolTip(tip);
-    connect(a, &QAction::triggered, this, std::move(fn));
-    return a;
-}
-
 void PartnerEditor::buildToolBar(const QString &deleteText, const QString &deleteTip, const QString &panelText,
-                                 const std::function<void(QToolBar *)> &extra)
+                                 const QList<forms::CommandSpec> &own)
 {
+    using C = PartnerCommand;
+    using forms::CommandUse;
     auto *bar = addToolBar(QStringLiteral("工具栏"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addTool(bar, deleteText, deleteTip, "btnDeletePartner", [this] { deletePartner(); });
-    bar->addSeparator();
-    addTool(bar, QStringLiteral("增加一行"), QStringLiteral("增加一行记录"), "btnAddRow", [this] { addRow(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    addTool(bar, QStringLiteral("删除一行"), QStringLiteral("删除一行记录"), "btnDeleteRow", [this] { deleteRow(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
-    addTool(bar, panelText, panelText, "btnPanel", [this] { dataPanel_->setVisible(!dataPanel_->isVisible()); });
-    bar->addSeparator();
-    addTool(bar, QStringLiteral("锁定"), QStringLiteral("锁定记录"), "tlbtSP", [this] { lockRecord(); });
-    addTool(bar, QStringLiteral("解锁"), QStringLiteral("解除锁定"), "tlbtUnSP", [this] { unlockRecord(); });
+    addCommands(bar, {
+        {.id = int(C::DeletePartner), .caption = deleteText, .toolTip = deleteTip, .run = [this] { deletePartner(); },
+         .use = CommandUse::Writable, .guarded = false},
+        {.id = int(C::AddRow), .caption = QStringLiteral("增加一行"), .toolTip = QStringLiteral("增加一行记录"),
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .run = [this] { addRow(); }, .use = CommandUse::Writable,
+         .separatorBefore = true, .when = [this] { return addsOn(currentPage()); }},
+        {.id = int(C::DeleteRow), .caption = QStringLiteral("删除一行"), .toolTip = QStringLiteral("删除一行记录"),
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+L")), .run = [this] { deleteRow(); }, .use = CommandUse::Writable,
+         .when = [this] { return deletesOn(currentPage()); }},
+        {.id = int(C::Panel), .caption = panelText, .run = [this] { dataPanel_->setVisible(!dataPanel_->isVisible()); },
+         .use = CommandUse::Always},
+        // Locking writes at once after the change guard; unlocking is the general manager's.
+        {.id = int(C::Lock), .caption = QStringLiteral("锁定"), .toolTip = QStringLiteral("锁定记录"), .run = [this] { lockRecord(); },
+         .use = CommandUse::Writable, .guarded = false, .separatorBefore = true},
+        {.id = int(C::Unlock), .caption = QStringLiteral("解锁"), .toolTip = QStringLiteral("解除锁定"), .run = [this] { unlockRecord(); },
+         .use = CommandUse::Always, .guarded = false, .when = [this] { return state().unlockEnabled; }},
+    });
     // "编辑记录" lives in the grid menus; its shortcut works in the whole window.
-    auto *edit = new QAction(QStringLiteral("编辑记录"), this);
-    edit->setObjectName(QStringLiteral("actEditRecord"));
-    edit->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    addAction(edit);
-    connect(edit, &QAction::triggered, this, [this] { editRecord(); });
-    if (extra) {
-        bar->addSeparator();
-        extra(bar);
-    }
-    QAction *closeAct = bar->addAction(QStringLiteral("关闭"));
-    closeAct->setObjectName(QStringLiteral("btnClose"));
-    closeAct->setToolTip(QStringLiteral("关闭%1信息窗口").arg(partnerWord(kind_)));
-    connect(closeAct, &QAction::triggered, this, &QWidget::close);
+    addCommands(this, {{.id = int(C::EditRecord), .caption = QStringLiteral("编辑记录"), .shortcut = QKeySequence(QStringLiteral("Ctrl+E")),
+                        .run = [this] { editRecord(); }, .use = CommandUse::Always}});
+    QList<forms::CommandSpec> rest = own;
+    if (!rest.isEmpty())
+        rest.first().separatorBefore = true;
+    rest << forms::CommandSpec{.id = int(C::Close), .caption = QStringLiteral("关闭"),
+                               .toolTip = QStringLiteral("关闭%1信息窗口").arg(partnerWord(kind_)), .run = [this] { close(); },
+                               .use = CommandUse::Always};
+    addCommands(bar, rest);
 }
 
 void PartnerEditor::buildLayout(const std::function<void(QWidget *)> &buildPanel)
@@ -258,7 +250,7 @@ void PartnerEditor::addRowMenu(forms::LineGrid *grid, bool withEdit)
     view->addAction(add);
     view->addAction(del);
     if (withEdit)
-        if (QAction *edit = action(QStringLiteral("actEditRecord")))
+        if (QAction *edit = commandAction(int(PartnerCommand::EditRecord)))
             view->addAction(edit);
 }
 
@@ -693,15 +685,13 @@ void PartnerEditor::pageChanged(int index)
     updateRowCommands();
 }
 
+int PartnerEditor::currentPage() const { return pages_ ? pages_->currentIndex() : -1; }
+
 void PartnerEditor::updateRowCommands()
 {
-    const int page = pages_ ? pages_->currentIndex() : -1;
-    if (QAction *a = action(QStringLiteral("btnAddRow")))
-        a->setEnabled(addsOn(page) && !isReadOnly());
-    if (QAction *a = action(QStringLiteral("btnDeleteRow")))
-        a->setEnabled(deletesOn(page) && !isReadOnly());
-    if (QAction *a = action(QStringLiteral("actEditRecord")))
-        a->setVisible(editsOn(page));
+    refreshCommands();
+    if (QAction *a = commandAction(int(PartnerCommand::EditRecord)))
+        a->setVisible(editsOn(currentPage()));
 }
 
 // ---- state ----------------------------------------------------------------------------------------
@@ -729,13 +719,6 @@ void PartnerEditor::applyReadOnly(bool readOnly)
         f->setReadOnly(readOnly);
     for (forms::LineGrid *g : std::as_const(grids_))
         g->setReadOnly(readOnly || !g->property("kvEditable").toBool());
-    if (QAction *a = action(QStringLiteral("btnDeletePartner")))
-        a->setEnabled(!readOnly);
-    const EditorState s = state();
-    if (QAction *a = action(QStringLiteral("tlbtSP")))
-        a->setEnabled(s.lockEnabled);
-    if (QAction *a = action(QStringLiteral("tlbtUnSP")))
-        a->setEnabled(s.unlockEnabled);
     // Buttons of a page that change the record (the equipment's "增加一行", say).
     for (QWidget *w : findChildren<QWidget *>())
         if (w->property("kvChanges").toBool())

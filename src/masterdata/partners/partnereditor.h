@@ -8,6 +8,10 @@
 //
 // Every kind has the lock commands ("锁定记录", "解除锁定"), written at once.
 //
+// The commands are declared (forms::CommandSpec) with their ids (PartnerCommand): their
+// enabled states follow the read-only state, the lock and the page shown; tests and the grid
+// menus address them by id, commandAction(int(PartnerCommand::Lock)).
+//
 // A kind's editor adds its own parts and pages, says on which pages "增加一行" and "删除一行"
 // work (rowDataset) and what they do there (addRow, deleteRow), and extends applyReadOnly.
 #include "data/engine/dataset.h"
@@ -30,6 +34,22 @@ class QToolBar;
 
 namespace kv::partners {
 
+// The commands of the partner editors; a kind has those its tool bar declares (保存 the
+// customer's, 显示图片 the supplier's).
+enum class PartnerCommand {
+    DeletePartner, // "删除客户" / "删除供应商" / "删除服务商"
+    AddRow,        // "增加一行" on the pages that take rows
+    DeleteRow,     // "删除一行"
+    Panel,         // "显示/隐藏…资料"
+    Lock,          // "锁定"
+    Unlock,        // "解锁"
+    EditRecord,    // "编辑记录" (the contacts' menu, Ctrl+E)
+    ShowPicture,   // "显示图片"
+    Print,         // "打印"
+    Save,          // "保存"
+    Close,         // "关闭"
+};
+
 class PartnerEditor : public forms::EditorBase {
     Q_OBJECT
 public:
@@ -39,7 +59,6 @@ public:
     QTabWidget *pages() const { return pages_; }
     forms::Form *form() const { return form_; }
     forms::LineGrid *grid(const QString &name) const { return grids_.value(name); }
-    QAction *action(const QString &objectName) const;
     void showPage(int index);
 
     // Commands (also for the tests): "增加一行", "删除一行" of the current page, "编辑记录" of a
@@ -105,11 +124,9 @@ protected:
     // Money columns of a history query shown as "#,0.00".
     static void formatMoney(Dataset *d);
     // The tool bar with its common commands: delete partner, add and delete a row, show or
-    // hide the data panel; `extra` adds the kind's own before 关闭.
+    // hide the data panel, lock and unlock; `own` adds the kind's commands before 关闭.
     void buildToolBar(const QString &deleteText, const QString &deleteTip, const QString &panelText,
-                      const std::function<void(QToolBar *)> &extra = {});
-    QAction *addTool(QToolBar *bar, const QString &text, const QString &tip, const char *name,
-                     std::function<void()> fn);
+                      const QList<forms::CommandSpec> &own = {});
     // The window's layout: the data panel above the pages; `buildPanel` fills the panel.
     void buildLayout(const std::function<void(QWidget *)> &buildPanel);
     // The country choice ("常用国家", "全部国家") beside the main panel.
@@ -179,8 +196,9 @@ protected:
     void deferHistory(int page, Dataset *d, std::function<void()> open);
     // A deferred history's dataset, its rows read now if they were not yet.
     Dataset *history(Dataset *d) const;
-    // Brings the add, delete and edit commands in line with the page and the state.
+    // Brings the commands in line with the page and the state.
     void updateRowCommands();
+    int currentPage() const;
 
     // ---- state ------------------------------------------------------------------------------------
     bool locked() const;

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,9 +45,13 @@ TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
     contracts_ = ownQuery("adodtstCust_contract", {});
     payables_ = ownQuery("adodtstFukuanMX", {});
 
-    buildToolBar(QStringLiteral("删除供应商"), QStringLiteral("删除当前供应商资料"), QStringLiteral("显示/隐藏供应商资料"), [this](QToolBar *bar) {
-        addTool(bar, QStringLiteral("显示图片"), QStringLiteral("显示所选商品的图片"), "btnShowPicture", [this] { showPicture(); });
-        addTool(bar, QStringLiteral("打印"), QStringLiteral("打印"), "ToolButton10", [this] { print(); });
+    using forms::CommandUse;
+    buildToolBar(QStringLiteral("删除供应商"), QStringLiteral("删除当前供应商资料"), QStringLiteral("显示/隐藏供应商资料"), {
+        // The picture browser follows the inquiry or contract history shown.
+        {.id = int(PartnerCommand::ShowPicture), .caption = QStringLiteral("显示图片"), .toolTip = QStringLiteral("显示所选商品的图片"),
+         .run = [this] { showPicture(); }, .use = CommandUse::Always,
+         .when = [this] { return currentPage() == Inquiries || currentPage() == Contracts; }},
+        {.id = int(PartnerCommand::Print), .caption = QStringLiteral("打印"), .run = [this] { print(); }, .use = CommandUse::Always},
     });
     buildLayout([this](QWidget *host) { buildMainPanel(host); });
     buildPages();
@@ -193,13 +196,6 @@ Dataset *TfrmSupplier::rowDataset(int page) const
 }
 
 bool TfrmSupplier::addsOn(int page) const { return page == Inquiries || rowDataset(page) != nullptr; }
-
-void TfrmSupplier::pageChanged(int index)
-{
-    PartnerEditor::pageChanged(index);
-    if (QAction *a = action(QStringLiteral("btnShowPicture")))
-        a->setEnabled(pictureList(index) != nullptr);
-}
 
 void TfrmSupplier::addRow()
 {

@@ -43,7 +43,6 @@ public:
 protected:
     Dataset *rowDataset(int page) const override;
     bool addsOn(int page) const override;
-    void pageChanged(int index) override;
 
 private:
     TfrmSupplier(QWidget *parent, Dataset *list);

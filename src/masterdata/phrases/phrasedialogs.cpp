@@ -17,10 +17,21 @@
 
 namespace kv::phrases {
 
+namespace {
+
+// The dictionary's dataset: the one handed over, else the data module's.
+Dataset *dictionaryDataset(const DictionarySpec &spec, Dataset *ds) { return ds ? ds : DataModule::find(spec.dataset); }
+
+Db connectionOf(const Dataset *ds) { return ds ? ds->db() : Db(); }
+
+} // namespace
+
 PhraseDictionary::PhraseDictionary(const DictionarySpec &spec, forms::PickTargetPtr target, QWidget *parent, Dataset *ds)
-    : QDialog(parent), spec_(spec), target_(std::move(target)), ds_(ds ? ds : DataModule::find(spec.dataset))
+    : forms::RecordDialog(connectionOf(dictionaryDataset(spec, ds)), parent), spec_(spec), target_(std::move(target)),
+      ds_(dictionaryDataset(spec, ds))
 {
     setWindowTitle(spec_.title);
+    setCloseMode(CloseMode::Save, spec_.title, QStringLiteral("%1中的修改未能保存。是否再次保存？").arg(spec_.title));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *layout = new QVBoxLayout(this);
 
@@ -57,15 +68,15 @@ PhraseDictionary::PhraseDictionary(const DictionarySpec &spec, forms::PickTarget
         if (!target_)
             pickButton_->setToolTip(QStringLiteral("此处打开的字典只能维护，不能选取。"));
     }
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton_ = new QPushButton(QStringLiteral("关闭"), this);
     buttons->addStretch(1);
-    buttons->addWidget(close);
+    buttons->addWidget(closeButton_);
     layout->addLayout(buttons);
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
     connect(addButton_, &QPushButton::clicked, this, &PhraseDictionary::addRow);
     connect(removeButton_, &QPushButton::clicked, this, &PhraseDictionary::removeRow);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(filterEdit_, &QLineEdit::textChanged, this, &PhraseDictionary::applyFilter);
     resize(420, 420);
 
@@ -153,23 +164,21 @@ bool PhraseDictionary::pickCurrent()
     return written;
 }
 
-bool PhraseDictionary::saveList(QString *message)
+bool PhraseDictionary::hasPendingChanges() const { return ds_ && ds_->isOpen() && ds_->hasPendingChanges(); }
+
+bool PhraseDictionary::writeChanges(QString *failed, DbError *err)
 {
-    return !ds_ || saveDictionary(*ds_, spec_, message);
+    if (!ds_ || saveDictionary(*ds_, spec_, err))
+        return true;
+    if (failed)
+        *failed = spec_.title;
+    return false;
 }
 
-void PhraseDictionary::done(int result)
+void PhraseDictionary::dropChanges()
 {
-    if (lines_)
-        lines_->commitEdit();
-    QString message;
-    if (!saveList(&message)) {
-        const QString question = QStringLiteral("%1没有保存：%2\n是否放弃这些修改并关闭？").arg(windowTitle(), message);
-        if (!askYesNo(this, windowTitle(), question))
-            return;
+    if (ds_)
         ds_->cancelBatch();
-    }
-    QDialog::done(result);
 }
 
 TfrmScope::TfrmScope(ScopeCategory category, forms::PickTargetPtr target, QWidget *parent, Dataset *ds)

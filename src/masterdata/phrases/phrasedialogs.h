@@ -6,13 +6,12 @@
 // list without a row starts with one to type into. "选取" (or a double click in TfrmScope)
 // writes the current
 // phrase through the target the opener handed over and leaves the window open. Closing the
-// window writes the list in one transaction; a failed write is reported and the window asks
-// whether to close without the changes.
+// window writes the list in one transaction (forms::RecordDialog, CloseMode::Save); a failed
+// write is reported and the window asks to save again, to close without the changes, or to stay.
 //
 //   phrases::openScope(this, ScopeCategory::Execution, phrases::searchFieldTarget(zxsmEdit));
+#include "forms/recorddialog.h"
 #include "masterdata/phrases/phrases.h"
-
-#include <QDialog>
 
 class QLineEdit;
 class QPushButton;
@@ -24,7 +23,7 @@ class LineGrid;
 
 namespace kv::phrases {
 
-class PhraseDictionary : public QDialog {
+class PhraseDictionary : public forms::RecordDialog {
     Q_OBJECT
 public:
     // `ds` is the dictionary's dataset (the main data module's when null); `target` receives
@@ -42,12 +41,17 @@ public:
     void removeRow();
     // Writes the current phrase into the target; false when nothing was written.
     bool pickCurrent();
-    // Writes the list (what closing does); false with *message when it failed.
-    bool saveList(QString *message = nullptr);
 
-    void done(int result) override;
+    QPushButton *addButton() const { return addButton_; }
+    QPushButton *closeButton() const { return closeButton_; }
+
+    // Rows added, changed or removed and not yet written.
+    bool hasPendingChanges() const override;
 
 protected:
+    bool writeChanges(QString *failed, DbError *err) override;
+    void dropChanges() override;
+
     // TfrmScope: a double click in the grid picks the phrase.
     void pickOnDoubleClick();
 
@@ -62,6 +66,7 @@ private:
     QPushButton *addButton_ = nullptr;
     QPushButton *removeButton_ = nullptr;
     QPushButton *pickButton_ = nullptr;
+    QPushButton *closeButton_ = nullptr;
     QString loadError_;
 };
 

@@ -106,28 +106,17 @@ bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err)
     return ds.open(err);
 }
 
-bool saveDictionary(Dataset &ds, const DictionarySpec &spec, QString *message)
+bool saveDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err)
 {
-    if (message)
-        message->clear();
     if (!ds.isOpen())
         return true;
-    DbError err;
-    if (!ds.post(&err)) {
-        if (message)
-            *message = err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
+    if (!ds.post(err))
         return false;
-    }
     // A row added and left empty is no phrase: it is not written.
     ds.clearFilter();
     rules::dropEmptyNewRows(ds, {spec.field});
     // updateBatch writes every change in one transaction, or nothing.
-    if (!ds.updateBatch(&err)) {
-        if (message)
-            *message = err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
-        return false;
-    }
-    return true;
+    return ds.updateBatch(err);
 }
 
 bool pickPhrase(const forms::PickTargetPtr &target, const QString &phrase, QString *message)

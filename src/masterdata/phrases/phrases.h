@@ -63,8 +63,8 @@ int sourceModuleFor(const QString &category);
 // Reads the dictionary's rows into `ds` (pending changes of an earlier use are dropped).
 bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err = nullptr);
 // Writes the list in one transaction. Rows whose phrase was left empty are dropped first.
-// False with *message when the database refused it (the changes stay pending).
-bool saveDictionary(Dataset &ds, const DictionarySpec &spec, QString *message = nullptr);
+// False with *err when the database refused it (the changes stay pending).
+bool saveDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err = nullptr);
 // Delivers a picked phrase (column "mc" of the picked row) through `target`; false when
 // nothing was written (no live target, or its guard refused: *message).
 bool pickPhrase(const forms::PickTargetPtr &target, const QString &phrase, QString *message = nullptr);

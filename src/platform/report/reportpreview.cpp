@@ -21,7 +21,6 @@ namespace kv::report {
 
 namespace {
 constexpr double kScreenDpi = 96.0;
-enum ExportKind { ExportPdf, ExportRtf, ExportHtml, ExportXlsx, ExportJpeg };
 }
 
 ReportPreview::ReportPreview(Mode mode, QWidget *parent) : QWidget(parent), mode_(mode)
@@ -34,22 +33,22 @@ ReportPreview::ReportPreview(Mode mode, QWidget *parent) : QWidget(parent), mode
     bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(bar_);
 
-    QAction *z = addCommand(QStringLiteral("100%大小"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
+    QAction *z = addCommand(Command::ActualSize, QStringLiteral("100%大小"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
         fit_ = Fit::None;
         setZoom(1.0);
     });
     z->setCheckable(true);
     z->setChecked(true);
-    addCommand(QStringLiteral("缩放到最合适窗口大小"), {}, [this] { fitPage(); });
-    addCommand(QStringLiteral("缩放到窗口大小"), {}, [this] { fitWidth(); });
-    addCommand(QStringLiteral("放大"), QKeySequence::ZoomIn, [this] { fit_ = Fit::None; setZoom(zoom_ * 1.25); });
-    addCommand(QStringLiteral("缩小"), QKeySequence::ZoomOut, [this] { fit_ = Fit::None; setZoom(zoom_ / 1.25); });
+    addCommand(Command::FitPage, QStringLiteral("缩放到最合适窗口大小"), {}, [this] { fitPage(); });
+    addCommand(Command::FitWidth, QStringLiteral("缩放到窗口大小"), {}, [this] { fitWidth(); });
+    addCommand(Command::ZoomIn, QStringLiteral("放大"), QKeySequence::ZoomIn, [this] { fit_ = Fit::None; setZoom(zoom_ * 1.25); });
+    addCommand(Command::ZoomOut, QStringLiteral("缩小"), QKeySequence::ZoomOut, [this] { fit_ = Fit::None; setZoom(zoom_ / 1.25); });
     if (mode_ != Mode::Restricted) {
         bar_->addSeparator();
-        addCommand(QStringLiteral("第一页"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setPage(0); });
-        addCommand(QStringLiteral("前一页"), QKeySequence(Qt::Key_PageUp), [this] { setPage(page_ - 1); });
-        addCommand(QStringLiteral("后一页"), QKeySequence(Qt::Key_PageDown), [this] { setPage(page_ + 1); });
-        addCommand(QStringLiteral("最后一页"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { setPage(report_.pageCount() - 1); });
+        addCommand(Command::FirstPage, QStringLiteral("第一页"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setPage(0); });
+        addCommand(Command::PreviousPage, QStringLiteral("前一页"), QKeySequence(Qt::Key_PageUp), [this] { setPage(page_ - 1); });
+        addCommand(Command::NextPage, QStringLiteral("后一页"), QKeySequence(Qt::Key_PageDown), [this] { setPage(page_ + 1); });
+        addCommand(Command::LastPage, QStringLiteral("最后一页"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { setPage(report_.pageCount() - 1); });
     }
     if (mode_ == Mode::Full) {
         bar_->addSeparator();
@@ -60,30 +59,29 @@ ReportPreview::ReportPreview(Mode mode, QWidget *parent) : QWidget(parent), mode
         findEdit_->setMaximumWidth(180);
         bar_->addWidget(findEdit_)->setText(QStringLiteral("查找内容"));
         connect(findEdit_, &QLineEdit::returnPressed, this, [this] { findNext(); });
-        addCommand(QStringLiteral("查找"), QKeySequence::Find, [this] { findNext(); });
+        addCommand(Command::Find, QStringLiteral("查找"), QKeySequence::Find, [this] { findNext(); });
     }
     if (mode_ == Mode::Full || mode_ == Mode::Viewer) {
         bar_->addSeparator();
-        addCommand(QStringLiteral("打印"), QKeySequence::Print, [this] { print(); });
+        addCommand(Command::Print, QStringLiteral("打印"), QKeySequence::Print, [this] { print(); });
     }
     if (mode_ == Mode::Full) {
-        addCommand(QStringLiteral("页面设置"), {}, [this] { pageSetup(); });
-        addCommand(QStringLiteral("保存"), QKeySequence::Save, [this] { saveReport(); });
-        addCommand(QStringLiteral("打开"), QKeySequence::Open, [this] { openReport(); });
+        addCommand(Command::PageSetup, QStringLiteral("页面设置"), {}, [this] { pageSetup(); });
+        addCommand(Command::Save, QStringLiteral("保存"), QKeySequence::Save, [this] { saveReport(); });
+        addCommand(Command::Open, QStringLiteral("打开"), QKeySequence::Open, [this] { openReport(); });
         bar_->addSeparator();
-        addCommand(QStringLiteral("导出PDF"), {}, [this] { exportAs(ExportPdf); });
-        addCommand(QStringLiteral("导出Word(RTF)"), {}, [this] { exportAs(ExportRtf); });
-        addCommand(QStringLiteral("导出HTML"), {}, [this] { exportAs(ExportHtml); });
-        addCommand(QStringLiteral("导出Excel"), {}, [this] { exportAs(ExportXlsx); });
-        addCommand(QStringLiteral("导出JPEG"), {}, [this] { exportAs(ExportJpeg); });
+        addCommand(Command::ExportPdf, QStringLiteral("导出PDF"), {}, [this] { exportAs(Command::ExportPdf); });
+        addCommand(Command::ExportRtf, QStringLiteral("导出Word(RTF)"), {}, [this] { exportAs(Command::ExportRtf); });
+        addCommand(Command::ExportHtml, QStringLiteral("导出HTML"), {}, [this] { exportAs(Command::ExportHtml); });
+        addCommand(Command::ExportXlsx, QStringLiteral("导出Excel"), {}, [this] { exportAs(Command::ExportXlsx); });
+        addCommand(Command::ExportJpeg, QStringLiteral("导出JPEG"), {}, [this] { exportAs(Command::ExportJpeg); });
     }
     if (mode_ == Mode::Viewer) {
-        archiveAction_ = addCommand(QStringLiteral("保存修改"), {}, [this] { saveArchive(); });
-        archiveAction_->setVisible(false);
+        addCommand(Command::SaveArchive, QStringLiteral("保存修改"), {}, [this] { saveArchive(); })->setVisible(false);
     }
     if (mode_ != Mode::Embedded) {
         bar_->addSeparator();
-        addCommand(QStringLiteral("关闭"), QKeySequence(Qt::Key_Escape), [this] { window()->close(); });
+        addCommand(Command::Close, QStringLiteral("关闭"), QKeySequence(Qt::Key_Escape), [this] { window()->close(); });
     }
 
     scroll_ = new QScrollArea(this);
@@ -103,9 +101,10 @@ ReportPreview::ReportPreview(Mode mode, QWidget *parent) : QWidget(parent), mode
 
 ReportPreview::~ReportPreview() = default;
 
-QAction *ReportPreview::addCommand(const QString &text, const QKeySequence &key, std::function<void()> run)
+QAction *ReportPreview::addCommand(Command c, const QString &text, const QKeySequence &key, std::function<void()> run)
 {
     QAction *a = bar_->addAction(text);
+    actions_[c] = a;
     a->setToolTip(text);
     if (!key.isEmpty()) {
         a->setShortcut(key);
@@ -115,12 +114,10 @@ QAction *ReportPreview::addCommand(const QString &text, const QKeySequence &key,
     return a;
 }
 
-QAction *ReportPreview::action(const QString &text) const
+QAction *ReportPreview::action(Command c) const
 {
-    for (QAction *a : bar_->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
+    const auto it = actions_.find(c);
+    return it == actions_.end() ? nullptr : it->second;
 }
 
 void ReportPreview::setReport(PreparedReport report)
@@ -145,8 +142,8 @@ bool ReportPreview::openFile(const QString &path, QString *error)
 void ReportPreview::setArchiveFileName(const QString &path)
 {
     archiveFile_ = path;
-    if (archiveAction_)
-        archiveAction_->setVisible(!path.isEmpty());
+    if (QAction *a = action(Command::SaveArchive))
+        a->setVisible(!path.isEmpty());
 }
 
 void ReportPreview::setPage(int page)
@@ -158,7 +155,7 @@ void ReportPreview::setPage(int page)
 void ReportPreview::setZoom(double zoom)
 {
     zoom_ = std::clamp(zoom, 0.1, 8.0);
-    if (QAction *a = action(QStringLiteral("100%大小")))
+    if (QAction *a = action(Command::ActualSize))
         a->setChecked(fit_ == Fit::None && qFuzzyCompare(zoom_, 1.0));
     render();
 }
@@ -218,16 +215,17 @@ void ReportPreview::updateState()
     status_->setText(n ? QStringLiteral("第 %1 页 / 共 %2 页    %3%")
                              .arg(page_ + 1).arg(n).arg(qRound(zoom_ * 100))
                        : QStringLiteral("没有可显示的页"));
-    auto enable = [this](const char *text, bool on) {
-        if (QAction *a = action(QString::fromUtf8(text)))
+    auto enable = [this](Command c, bool on) {
+        if (QAction *a = action(c))
             a->setEnabled(on);
     };
-    enable("第一页", page_ > 0);
-    enable("前一页", page_ > 0);
-    enable("后一页", page_ + 1 < n);
-    enable("最后一页", page_ + 1 < n);
-    for (const char *t : {"打印", "保存", "导出PDF", "导出Word(RTF)", "导出HTML", "导出Excel", "导出JPEG", "查找"})
-        enable(t, n > 0);
+    enable(Command::FirstPage, page_ > 0);
+    enable(Command::PreviousPage, page_ > 0);
+    enable(Command::NextPage, page_ + 1 < n);
+    enable(Command::LastPage, page_ + 1 < n);
+    for (Command c : {Command::Print, Command::Save, Command::ExportPdf, Command::ExportRtf, Command::ExportHtml, Command::ExportXlsx,
+                      Command::ExportJpeg, Command::Find})
+        enable(c, n > 0);
 }
 
 bool ReportPreview::find(const QString &text)
@@ -326,22 +324,23 @@ void ReportPreview::saveArchive()
         QMessageBox::warning(this, QStringLiteral("保存修改"), err);
 }
 
-void ReportPreview::exportAs(int kind)
+void ReportPreview::exportAs(Command kind)
 {
     static const char *const filters[] = {"PDF文件 (*.pdf)", "WORD文档 (*.rtf)", "HTML文件 (*.html)",
                                           "Excel文件 (*.xlsx)", "JPEG图片 (*.jpg)"};
     static const char *const suffix[] = {".pdf", ".rtf", ".html", ".xlsx", ".jpg"};
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), report_.title + QString::fromLatin1(suffix[kind]),
-                                                      QString::fromUtf8(filters[kind]));
+    const int i = int(kind) - int(Command::ExportPdf); // the exports are declared in this order
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), report_.title + QString::fromLatin1(suffix[i]),
+                                                      QString::fromUtf8(filters[i]));
     if (path.isEmpty())
         return;
     QString err;
     bool ok = false;
     switch (kind) {
-    case ExportPdf: ok = writePdf(report_, path, &err); break;
-    case ExportRtf: ok = exportRtf(report_, path, &err); break;
-    case ExportHtml: ok = exportHtml(report_, path, &err); break;
-    case ExportXlsx: ok = exportXlsx(report_, path, &err); break;
+    case Command::ExportPdf: ok = writePdf(report_, path, &err); break;
+    case Command::ExportRtf: ok = exportRtf(report_, path, &err); break;
+    case Command::ExportHtml: ok = exportHtml(report_, path, &err); break;
+    case Command::ExportXlsx: ok = exportXlsx(report_, path, &err); break;
     default: ok = !exportJpeg(report_, path, &err).isEmpty(); break;
     }
     if (!ok)

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -25,6 +26,15 @@ class ReportPreview : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { Full, Restricted, Viewer, Embedded };
+    // The commands of the tool bar; a mode has the ones its line above lists.
+    enum class Command {
+        ActualSize, FitPage, FitWidth, ZoomIn, ZoomOut,      // "100%大小" … "缩小"
+        FirstPage, PreviousPage, NextPage, LastPage,         // "第一页" … "最后一页"
+        Find, Print, PageSetup, Save, Open,                  // "查找" … "打开"
+        ExportPdf, ExportRtf, ExportHtml, ExportXlsx, ExportJpeg, // "导出PDF" … "导出JPEG"
+        SaveArchive,                                         // "保存修改" (viewer)
+        Close,                                               // "关闭"
+    };
 
     explicit ReportPreview(Mode mode, QWidget *parent = nullptr);
     ~ReportPreview() override;
@@ -45,7 +55,8 @@ public:
     // Finds the next item holding the text (letter case ignored), from the last hit on,
     // shows its page and marks it. False when the report does not hold the text.
     bool find(const QString &text);
-    QAction *action(const QString &text) const; // by its text, for callers and tests
+    // The action of a command; nullptr when the mode has not that command.
+    QAction *action(Command c) const;
 
     // A preview window of its own that frees itself when closed.
     static ReportPreview *showPreview(PreparedReport report, Mode mode, const QString &title,
@@ -60,7 +71,7 @@ protected:
 
 private:
     enum class Fit { None, Page, Width };
-    QAction *addCommand(const QString &text, const QKeySequence &key, std::function<void()> run);
+    QAction *addCommand(Command c, const QString &text, const QKeySequence &key, std::function<void()> run);
     void render();
     void updateState();
     void print();
@@ -68,7 +79,7 @@ private:
     void saveReport();
     void openReport();
     void saveArchive();
-    void exportAs(int kind);
+    void exportAs(Command kind);
     void findNext();
     double pageWidthPx() const;
 
@@ -84,7 +95,7 @@ private:
     QLabel *pageLabel_ = nullptr;
     QLabel *status_ = nullptr;
     QLineEdit *findEdit_ = nullptr;
-    QAction *archiveAction_ = nullptr;
+    std::map<Command, QAction *> actions_;
     std::unique_ptr<QPrinter> printer_;
     bool printerPageSet_ = false;
 };

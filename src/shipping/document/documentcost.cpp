@@ -33,6 +33,7 @@ namespace {
 
 using forms::Control;
 using forms::FieldSpec;
+using forms::Sees;
 
 constexpr int kPurchasePage = 3;
 constexpr int kCostPage = 7;
@@ -101,30 +102,30 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
     }, 2, host), 1);
     top->addWidget(costForm_->build({
         {.caption = QStringLiteral("美元兑人民币汇率"), .field = QStringLiteral("rmbusdrate"), .control = Control::Number},
-        {.caption = QStringLiteral("换汇成本"), .field = QStringLiteral("usdcost"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("每美元盈利"), .field = QStringLiteral("usdprofit"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("实际盈亏"), .field = QStringLiteral("profit"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("预测盈亏"), .field = QStringLiteral("ycprofit"), .control = Control::Number, .readOnly = ro},
+        {.caption = QStringLiteral("换汇成本"), .field = QStringLiteral("usdcost"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::ProfitOrManager},
+        {.caption = QStringLiteral("每美元盈利"), .field = QStringLiteral("usdprofit"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::ProfitOrManager},
+        {.caption = QStringLiteral("实际盈亏"), .field = QStringLiteral("profit"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::ProfitOrManager},
+        {.caption = QStringLiteral("预测盈亏"), .field = QStringLiteral("ycprofit"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::ProfitOrManager},
     }, 2, host), 1);
     v->addLayout(top);
     auto *groups = new QHBoxLayout;
     // Three to a row: each charge with its RMB value and its payee.
     groups->addWidget(group(QStringLiteral("销售净收入"), costForm_->build({
-        {.caption = QStringLiteral("发票金额"), .field = QStringLiteral("amount"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("rmb_cjzj"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("原币汇率"), .field = QStringLiteral("rmbrate"), .control = Control::Number},
-        {.caption = QStringLiteral("减佣金及其他"), .field = QStringLiteral("commission"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("rmb_yj"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("加退税金额"), .field = QStringLiteral("tax"), .control = Control::Number, .readOnly = ro},
+        {.caption = QStringLiteral("发票金额"), .field = QStringLiteral("amount"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
+        {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("rmb_cjzj"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
+        {.caption = QStringLiteral("原币汇率"), .field = QStringLiteral("rmbrate"), .control = Control::Number, .seenWith = Sees::Amounts},
+        {.caption = QStringLiteral("减佣金及其他"), .field = QStringLiteral("commission"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
+        {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("rmb_yj"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
+        {.caption = QStringLiteral("加退税金额"), .field = QStringLiteral("tax"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
         {.caption = QStringLiteral("减海运费(美元)"), .field = QStringLiteral("usdfreight"), .control = Control::Number},
         {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("frmb"), .control = Control::Number, .readOnly = ro},
         payee("yfdw1"),
         {.caption = QStringLiteral("减保险费(美元)"), .field = QStringLiteral("usdinsur"), .control = Control::Number},
         {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("inrmb"), .control = Control::Number, .readOnly = ro},
         payee("yfdw3"),
-        {.caption = QStringLiteral("净收入折人民币"), .field = QStringLiteral("rmb_jsh"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("净收入折美元"), .field = QStringLiteral("netamount"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("收入合计"), .field = QStringLiteral("totalincome"), .control = Control::Number, .readOnly = ro},
+        {.caption = QStringLiteral("净收入折人民币"), .field = QStringLiteral("rmb_jsh"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
+        {.caption = QStringLiteral("净收入折美元"), .field = QStringLiteral("netamount"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
+        {.caption = QStringLiteral("收入合计"), .field = QStringLiteral("totalincome"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
     }, 3, host), host), 3);
     groups->addWidget(group(QStringLiteral("人民币支出"), costForm_->build({
         {.caption = QStringLiteral("国内运费"), .field = QStringLiteral("rmbfreight"), .control = Control::Number}, payee("yfdw2"),
@@ -134,8 +135,8 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
         {.caption = QStringLiteral("港 口 费"), .field = QStringLiteral("portfee"), .control = Control::Number}, payee("yfdw7"),
         {.caption = QStringLiteral("熏 蒸 费"), .field = QStringLiteral("xunzhengfee"), .control = Control::Number}, payee("yfdw8"),
         {.caption = QStringLiteral("其他费用"), .field = QStringLiteral("jjfee"), .control = Control::Number}, payee("yfdw9"),
-        {.caption = QStringLiteral("货    款"), .field = QStringLiteral("cost"), .control = Control::Number, .readOnly = ro},
-        {.caption = QStringLiteral("支出合计"), .field = QStringLiteral("totalcost"), .control = Control::Number, .readOnly = ro},
+        {.caption = QStringLiteral("货    款"), .field = QStringLiteral("cost"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Purchase},
+        {.caption = QStringLiteral("支出合计"), .field = QStringLiteral("totalcost"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Purchase},
         {.caption = QStringLiteral("管理费率%"), .field = QStringLiteral("managefeerate"), .control = Control::Number},
         {.caption = QStringLiteral("管理费"), .field = QStringLiteral("managefee"), .control = Control::Number, .readOnly = ro},
     }, 2, host), host), 2);
@@ -155,7 +156,7 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
     ratesGrid->setAccessibleCaption(QStringLiteral("人民币汇率预测表"));
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(group(QStringLiteral("人民币汇率预测表"), ratesGrid, host), 1);
-    auto *details = new QToolButton(host);
+    auto *details = costDetailsButton_ = new QToolButton(host);
     details->setDefaultAction(commandAction(int(Command::CostDetails)));
     details->setText(QStringLiteral("查看成本测算详细情况"));
     details->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -180,32 +181,19 @@ void TfrmDocument1::SaveToCost()
         costForm_->refresh();
 }
 
-// The cost page's figures by the person's flags; the grid columns of the purchase records by
-// the price right and the purchase flag (hidden ones come back only with the next activation).
+// The cost page's figures and the purchase records' columns by their declared needs (the hidden
+// columns come back only with the next activation).
 void TfrmDocument1::hideCostFigures()
 {
-    const bool buyer = hasRight(Right::caigou), seesAmounts = hasRight(Right::showjhamt);
-    const bool seesProfit = hasRight(Right::yingkui) || session().CurrentUserLevel == 1;
-    if (costForm_) {
-        for (const char *f : {"totalcost", "cost"})
-            costForm_->setFieldVisible(QString::fromLatin1(f), buyer);
-        for (const char *f : {"usdcost", "usdprofit", "profit", "ycprofit"})
-            costForm_->setFieldVisible(QString::fromLatin1(f), seesProfit);
-        for (const char *f : {"amount", "commission", "rmbrate", "rmb_cjzj", "rmb_yj", "rmb_jsh", "tax", "totalincome", "netamount"})
-            costForm_->setFieldVisible(QString::fromLatin1(f), seesAmounts);
-    }
-    if (auto *details = findChild<QToolButton *>(QStringLiteral("btnCostDetails")))
-        details->setVisible(buyer && seesProfit && seesAmounts);
+    if (costForm_)
+        costForm_->applySight(sight());
+    if (costDetailsButton_)
+        costDetailsButton_->setVisible(forms::sees(sight(), costDetailsSight()));
     if (!purchaseGrid_)
         return;
     for (const forms::LineColumn &c : purchaseGrid_->columns())
         purchaseGrid_->setColumnVisible(c.field, true);
-    if (!rights().price)
-        for (const char *f : {"unitprice", "amount"})
-            purchaseGrid_->setColumnVisible(QString::fromLatin1(f), false);
-    if (!buyer)
-        for (const char *f : {"unit", "amount", "unitprice", "tax", "预测购货金额", "yjtax"})
-            purchaseGrid_->setColumnVisible(QString::fromUtf8(f), false);
+    purchaseGrid_->applySight(sight());
 }
 
 // ---- purchase records ---------------------------------------------------------------------------------
@@ -221,7 +209,7 @@ QWidget *TfrmDocument1::buildPurchasePage(QWidget *parent)
     purchaseGrid_ = new forms::LineGrid(host);
     purchaseGrid_->setObjectName(QStringLiteral("DBGridEh3"));
     // Each field once: the weight column is "净重小计", the refund column "退税金额".
-    purchaseGrid_->setColumns(purchases_, {
+    purchaseGrid_->setColumns(purchases_, forms::withSights(purchaseRecordSights(), {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
         {.field = QStringLiteral("购货合同行"), .caption = QStringLiteral("对应购货合同行"), .width = 100, .color = QColor(Qt::red)},
         {.field = QStringLiteral("fileno"), .caption = QStringLiteral("关联号"), .width = 80},
@@ -268,7 +256,7 @@ QWidget *TfrmDocument1::buildPurchasePage(QWidget *parent)
         {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
         {.field = QStringLiteral("预测购货金额"), .caption = QStringLiteral("预测购货金额"), .width = 100, .footer = Footer::Sum, .footerFormat = money},
         {.field = QStringLiteral("yjtax"), .caption = QStringLiteral("预测购货退税"), .footer = Footer::Sum, .footerFormat = money},
-    });
+    }));
     purchaseGrid_->setFrozenColumns(2);
     purchaseGrid_->setReadOnly(true);
     purchaseGrid_->setAccessibleCaption(QStringLiteral("购货记录"));

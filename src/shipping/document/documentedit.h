@@ -33,6 +33,7 @@
 
 class QRadioButton;
 class QTabWidget;
+class QToolButton;
 
 namespace kv {
 namespace forms {
@@ -214,6 +215,7 @@ private:
     QAction *costDetails_ = nullptr;
     Dataset *purchases_ = nullptr;
     forms::LineGrid *purchaseGrid_ = nullptr;
+    QToolButton *costDetailsButton_ = nullptr; // "查看成本测算详细情况" on the cost page
     Dataset *rates_ = nullptr;
     Dataset *payees_ = nullptr;
     Dataset *inspections_ = nullptr;

@@ -309,6 +309,16 @@ QHash<QString, forms::Sight> priceColumnSights()
             {QStringLiteral("amount"), settled}, {QStringLiteral("供货厂商"), Sees::Purchase}};
 }
 
+QHash<QString, forms::Sight> purchaseRecordSights()
+{
+    using forms::Sees;
+    const forms::Sight priced = Sees::Prices | Sees::Purchase;
+    return {{QStringLiteral("unitprice"), priced}, {QStringLiteral("amount"), priced}, {QStringLiteral("unit"), Sees::Purchase},
+            {QStringLiteral("tax"), Sees::Purchase}, {QStringLiteral("预测购货金额"), Sees::Purchase}, {QStringLiteral("yjtax"), Sees::Purchase}};
+}
+
+forms::Sight costDetailsSight() { return forms::Sees::Purchase | forms::Sees::ProfitOrManager | forms::Sees::Amounts; }
+
 QString lineOrder(const QString &paixv)
 {
     static const QHash<QString, QString> orders{

@@ -97,6 +97,14 @@ std::optional<forms::MeasureCaptions> documentUnits(const QString &metric);
 // amount by the price right and the sales flag, the settled price and amount also by the
 // settled-amounts flag, the supplier by the purchase flag.
 QHash<QString, forms::Sight> priceColumnSights();
+// What a person needs to see the purchase records' columns: the tax-inclusive price and amount
+// by the price right and the purchase flag, the unit, the refund and the forecast purchase
+// figures by the purchase flag.
+QHash<QString, forms::Sight> purchaseRecordSights();
+// The cost page: payments (货款, 支出合计) need the purchase flag, the cost and profit per dollar
+// the profit flag or the general manager's level, the income figures the settled-amounts flag;
+// its button "查看成本测算详细情况" all three.
+forms::Sight costDetailsSight();
 // The order clause of the lines for the header's sort choice (`paixv`); `item` otherwise.
 QString lineOrder(const QString &paixv);
 // Reads the document's lines again in the order of `paixv`, by the bound number.
