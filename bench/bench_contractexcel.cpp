@@ -6,6 +6,7 @@
 //   bench_contractexcel [--pg] [other contracts of 2 lines] [lines of the contract]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 #include "benchpictures.h"
 
 #include "contracts/export/contractexcel.h"
@@ -97,19 +98,16 @@ void fill(const QString &file, int contracts, int lines, const QByteArray &jpeg)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    QCoreApplication app(argc, argv);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int contracts = countArg(argc, argv, 1, 499500);
-    const int lines = countArg(argc, argv, 2, 1000);
+    bench::Start<QCoreApplication> start(argc, argv, bench::Floors::ReadsOnly);
+    bench::Target &database = start.database;
+    const int contracts = start.count(1, 499500);
+    const int lines = start.count(2, 1000);
     const QByteArray jpeg = photoJpeg();
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, contracts, lines, jpeg); }))
+    if (!start.generate([&](const QString &file) { fill(file, contracts, lines, jpeg); }))
         return 1;
     printf("data: a contract of %d lines among %d contract lines, each item with a 600 x 400 photo of %lld bytes, generated in %.0f ms\n",
-           lines, contracts * 2 + lines, qlonglong(jpeg.size()), generated.fillMs);
-    auto opened = database.open(generated.file);
+           lines, contracts * 2 + lines, qlonglong(jpeg.size()), start.generated.fillMs);
+    auto opened = database.open(start.generated.file);
     if (!opened)
         return 1;
     PrintHub hub(*opened);
@@ -121,7 +119,7 @@ int main(int argc, char **argv)
         r.metric = QStringLiteral("公制");
         r.tmpl = {folder + QStringLiteral("/SalesCfm1.xlsx"), QStringLiteral("出口合同1"), false};
         r.iniPath = folder + QStringLiteral("/excel.ini");
-        r.target = generated.dir.filePath(QStringLiteral("contract.xlsx"));
+        r.target = start.generated.dir.filePath(QStringLiteral("contract.xlsx"));
         r.prices = true;
         QElapsedTimer t;
         t.start();

@@ -140,36 +140,24 @@ void openAndClose(Open open)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int contracts = countArg(argc, argv, 1, 200000);
-    const int lines = countArg(argc, argv, 2, 2000);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, contracts, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int contracts = start.count(1, 200000);
+    const int lines = start.count(2, 2000);
+    if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     printf("data: %d contracts of 5 lines and one of %d, a delivery row per line, 200,000 packing rows,"
-           " generated in %.0f ms\n", contracts, lines, generated.fillMs);
+           " generated in %.0f ms\n", contracts, lines, start.generated.fillMs);
 
     BenchModules m;
-    if (!bench::startModules(database, generated.file, m))
+    if (!start.modules(m))
         return 1;
 
-    double floor = 0;
+    double took = 0, floor = 0;
     int statements = 0;
-    lists::RecordRequest r;
-    r.moduleCode = 5;
-    r.key = QString::fromUtf8(kBig);
-    contracts::TfrmPurchaseEdit *ed = nullptr;
-    double took = database.measure(m.db, [&] {
-        ed = contracts::TfrmPurchaseEdit::open(r);
-        QApplication::processEvents();
-    }, &floor, &statements);
-    if (!ed) {
-        fprintf(stderr, "the editor did not open\n");
+    auto *ed = bench::openEditor<contracts::TfrmPurchaseEdit>(database, m.db, 5, QString::fromUtf8(kBig), &took, &floor, &statements);
+    if (!ed)
         return 1;
-    }
     Dataset *contractLines = ed->lineGrid()->dataset();
     printStep(qPrintable(QStringLiteral("open the contract (%1 lines)").arg(contractLines->recordCount())), took, floor, statements);
 

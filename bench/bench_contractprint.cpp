@@ -9,6 +9,7 @@
 //   bench_contractprint [--pg] [contracts] [lines of the big contract]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 #include "benchpictures.h"
 
 #include "app/install.h"
@@ -128,23 +129,7 @@ void fill(const QString &file, int contracts, int lines)
             sqlite3_bind_int(st, 8 + s, 2 + (item + s) % 4);
         sqlite3_bind_int(st, 14, 1 + item % 2);
     };
-    insertRows(db, assortSql, 500000, [&assort](sqlite3_stmt *st, int i) {
-        const bool invoice = i % 2;
-        assort(st, 1 + (i * 7) % 1000000, invoice ? key("INV", i / 10) : key("HT", (i * 7) % 1000000 / 5), invoice ? "发票" : "订单",
-               "ASSORTMENT A", i % 10 + 1);
-    });
-    insertRows(db, assortSql, kDetailed * 10, [&assort, firstBig](sqlite3_stmt *st, int i) {
-        assort(st, firstBig + i / 10, kBig, "订单", i % 10 < 5 ? "ASSORTMENT A" : "ASSORTMENT B", i % 5 + 1);
-    });
-    insertRows(db, "INSERT INTO astplan (line_id, cntr_id, gsitem, item, astname, quantity) VALUES (?,?,?,?,?,?)", kDetailed * 2,
-               [firstBig](sqlite3_stmt *st, int i) {
-                   sqlite3_bind_int64(st, 1, firstBig + i / 2);
-                   text(st, 2, kBig);
-                   text(st, 3, key("G", i / 2 % 100000));
-                   sqlite3_bind_int(st, 4, i % 2 + 1);
-                   text(st, 5, i % 2 ? "ASSORTMENT B" : "ASSORTMENT A");
-                   sqlite3_bind_int(st, 6, 600);
-               });
+    insertAssortments(db, assortSql, assort, kBig, firstBig, kDetailed);
     insertRows(db, "INSERT INTO size1 (line_id, cntr_id, gsitem, sizename1, S1, S2, S3, S4, S5, S6) VALUES (?,?,?,?,?,?,?,?,?,?)", kDetailed,
                [firstBig](sqlite3_stmt *st, int i) {
                    sqlite3_bind_int64(st, 1, firstBig + i);
@@ -182,19 +167,16 @@ void fill(const QString &file, int contracts, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int contracts = countArg(argc, argv, 1, 200000);
-    const int lines = countArg(argc, argv, 2, 500);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, contracts, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int contracts = start.count(1, 200000);
+    const int lines = start.count(2, 500);
+    if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     printf("data: %d contracts of 5 lines, 500,000 assortment rows and a contract of %d lines with %d delivery rows and"
            " %d lines with requirements, plans and assortments, generated in %.0f ms\n",
-           contracts, lines, lines * 4, kDetailed, generated.fillMs);
-    auto opened = database.open(generated.file);
+           contracts, lines, lines * 4, kDetailed, start.generated.fillMs);
+    auto opened = database.open(start.generated.file);
     if (!opened)
         return 1;
     installKinds();

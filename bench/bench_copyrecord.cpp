@@ -7,6 +7,7 @@
 //   bench_copyrecord [--pg] [quotations] [contracts of 2 lines] [quotation lines] [contract lines]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 
 #include "app/install.h"
 #include "data/copyrecord.h"
@@ -178,22 +179,19 @@ void copyOne(bench::Target &database, const Db &db, int code, const char *source
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QCoreApplication app(argc, argv);
+    bench::Start<QCoreApplication> start(argc, argv);
+    bench::Target &database = start.database;
     installKinds();
-    const int quotations = countArg(argc, argv, 1, 200000);
-    const int contracts = countArg(argc, argv, 2, 499000);
-    const int quoteLines = countArg(argc, argv, 3, 1000);
-    const int contractLines = countArg(argc, argv, 4, 2000);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, quotations, contracts, quoteLines, contractLines); }))
+    const int quotations = start.count(1, 200000);
+    const int contracts = start.count(2, 499000);
+    const int quoteLines = start.count(3, 1000);
+    const int contractLines = start.count(4, 2000);
+    if (!start.generate([&](const QString &file) { fill(file, quotations, contracts, quoteLines, contractLines); }))
         return 1;
     printf("data: %d quotations of 2 lines and one of %d lines with pictures; %d contracts of 2 lines and one of %d lines"
            " with order details, plans, assortments and sizes (%d contract lines); generated in %.0f ms\n",
-           quotations, quoteLines, contracts, contractLines, contracts * 2 + contractLines, generated.fillMs);
-    auto db = database.open(generated.file);
+           quotations, quoteLines, contracts, contractLines, contracts * 2 + contractLines, start.generated.fillMs);
+    auto db = database.open(start.generated.file);
     if (!db)
         return 1;
     copyOne(database, *db, 2, kQuote, " bj'copy ", "copy the quotation with its pictures");

@@ -79,37 +79,25 @@ void fill(const QString &file, int contracts, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int contracts = countArg(argc, argv, 1, 498000);
-    const int lines = countArg(argc, argv, 2, 2000);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, contracts, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int contracts = start.count(1, 498000);
+    const int lines = start.count(2, 2000);
+    if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     printf("data: %d contracts of 2 lines, an export contract of %d lines with delivery rows and plans, %d purchase lines on it"
            " (%d contract lines), generated in %.0f ms\n",
-           contracts, lines, lines / 2, contracts * 2 + lines + lines / 2, generated.fillMs);
+           contracts, lines, lines / 2, contracts * 2 + lines + lines / 2, start.generated.fillMs);
 
     BenchModules m;
-    if (!bench::startModules(database, generated.file, m, {Right::caigou, Right::xiaoshou, Right::yingkui, Right::showjhamt}))
+    if (!start.modules(m, {Right::caigou, Right::xiaoshou, Right::yingkui, Right::showjhamt}))
         return 1;
 
-    double floor = 0;
+    double took = 0, floor = 0;
     int statements = 0;
-    lists::RecordRequest r;
-    r.moduleCode = 4;
-    r.key = QString::fromUtf8(kExport);
-    contracts::TfrmContractEdit *ed = nullptr;
-    double took = database.measure(m.db, [&] {
-        ed = contracts::TfrmContractEdit::open(r);
-        QApplication::processEvents();
-    }, &floor, &statements);
-    if (!ed) {
-        fprintf(stderr, "the editor did not open\n");
+    auto *ed = bench::openEditor<contracts::TfrmContractEdit>(database, m.db, 4, QString::fromUtf8(kExport), &took, &floor, &statements);
+    if (!ed)
         return 1;
-    }
     Dataset *details = ed->lineGrid()->dataset();
     printStep(qPrintable(QStringLiteral("open the editor (%1 lines, all pages)").arg(details->recordCount())), took, floor, statements);
 

@@ -139,23 +139,20 @@ void firstScreen(bench::Target &database, const Db &db, const char *what, const 
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QCoreApplication app(argc, argv);
+    bench::Start<QCoreApplication> start(argc, argv);
+    bench::Target &database = start.database;
     installKinds();
-    const int quotations = countArg(argc, argv, 1, 200000);
-    const int contracts = countArg(argc, argv, 2, 299000);
-    const int quoteLines = countArg(argc, argv, 3, 1000);
-    const int contractLines = countArg(argc, argv, 4, 1000);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, quotations, contracts, quoteLines, contractLines); }))
+    const int quotations = start.count(1, 200000);
+    const int contracts = start.count(2, 299000);
+    const int quoteLines = start.count(3, 1000);
+    const int contractLines = start.count(4, 1000);
+    if (!start.generate([&](const QString &file) { fill(file, quotations, contracts, quoteLines, contractLines); }))
         return 1;
     printf("data: %d quotations of 2 lines and one of %d lines; %d contracts of 2 lines and one of %d lines"
            " (%d document lines); generated in %.0f ms\n",
-           quotations, quoteLines, contracts, contractLines, quotations * 2 + quoteLines + contracts * 2 + contractLines, generated.fillMs);
+           quotations, quoteLines, contracts, contractLines, quotations * 2 + quoteLines + contracts * 2 + contractLines, start.generated.fillMs);
     BenchModules modules;
-    if (!bench::startModules(database, generated.file, modules))
+    if (!start.modules(modules))
         return 1;
     const std::optional<Db> db = modules.db;
 

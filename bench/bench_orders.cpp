@@ -120,25 +120,9 @@ void fill(const QString &file, int contracts, int lines)
         sqlite3_bind_int(st, 14, 1);
         sqlite3_bind_int(st, 15, 600);
     };
-    // Other documents' assortments: half of invoices, half of contract lines.
-    insertRows(db, assortSql, 500000, [&assort](sqlite3_stmt *st, int i) {
-        const bool invoice = i % 2;
-        assort(st, 1 + (i * 7) % 1000000, invoice ? key("INV", i / 10) : key("HT", (i * 7) % 1000000 / 5), invoice ? "发票" : "订单",
-               "ASSORTMENT A", i % 10 + 1);
-    });
-    // The big order: per line two plans of five rows each, a size row and the requirements.
-    insertRows(db, assortSql, lines * 10, [&assort, firstBig](sqlite3_stmt *st, int i) {
-        assort(st, firstBig + i / 10, kBig, "订单", i % 10 < 5 ? "ASSORTMENT A" : "ASSORTMENT B", i % 5 + 1);
-    });
-    insertRows(db, "INSERT INTO astplan (line_id, cntr_id, gsitem, item, astname, quantity) VALUES (?,?,?,?,?,?)", lines * 2,
-               [firstBig](sqlite3_stmt *st, int i) {
-                   sqlite3_bind_int64(st, 1, firstBig + i / 2);
-                   text(st, 2, kBig);
-                   text(st, 3, key("G", i / 2 % 100000));
-                   sqlite3_bind_int(st, 4, i % 2 + 1);
-                   text(st, 5, i % 2 ? "ASSORTMENT B" : "ASSORTMENT A");
-                   sqlite3_bind_int(st, 6, 600);
-               });
+    // Other documents' assortments; the big order's: per line two plans of five rows each,
+    // then a size row and the requirements.
+    insertAssortments(db, assortSql, assort, kBig, firstBig, lines);
     insertRows(db, "INSERT INTO size1 (line_id, cntr_id, gsitem, sizename1, sizename2, S1, S2, S3, s13, s14, s15) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
                lines, [firstBig](sqlite3_stmt *st, int i) {
                    sqlite3_bind_int64(st, 1, firstBig + i);
@@ -176,36 +160,24 @@ void fill(const QString &file, int contracts, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int contracts = countArg(argc, argv, 1, 200000);
-    const int lines = countArg(argc, argv, 2, 500);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, contracts, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int contracts = start.count(1, 200000);
+    const int lines = start.count(2, 500);
+    if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     printf("data: %d contracts of 5 lines, 500,000 assortment rows and an order of %d lines with their side rows,"
-           " generated in %.0f ms\n", contracts, lines, generated.fillMs);
+           " generated in %.0f ms\n", contracts, lines, start.generated.fillMs);
 
     BenchModules m;
-    if (!bench::startModules(database, generated.file, m))
+    if (!start.modules(m))
         return 1;
 
-    double floor = 0;
+    double took = 0, floor = 0;
     int statements = 0;
-    lists::RecordRequest r;
-    r.moduleCode = 10;
-    r.key = QString::fromUtf8(kBig);
-    contracts::TfrmOurorderEdit *ed = nullptr;
-    double took = database.measure(m.db, [&] {
-        ed = contracts::TfrmOurorderEdit::open(r);
-        QApplication::processEvents();
-    }, &floor, &statements);
-    if (!ed) {
-        fprintf(stderr, "the editor did not open\n");
+    auto *ed = bench::openEditor<contracts::TfrmOurorderEdit>(database, m.db, 10, QString::fromUtf8(kBig), &took, &floor, &statements);
+    if (!ed)
         return 1;
-    }
     Dataset *orderLines = ed->lineGrid()->dataset();
     printStep(qPrintable(QStringLiteral("open the order (%1 lines)").arg(orderLines->recordCount())), took, floor, statements);
 

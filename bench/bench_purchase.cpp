@@ -56,21 +56,18 @@ void fill(const QString &file, int contracts, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int contracts = countArg(argc, argv, 1, 498000);
-    const int lines = countArg(argc, argv, 2, 2000);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, contracts, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int contracts = start.count(1, 498000);
+    const int lines = start.count(2, 2000);
+    if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     QElapsedTimer t;
     printf("data: %d contracts of 2 lines and two of %d lines (%d contract lines), generated in %.0f ms\n", contracts, lines,
-           contracts * 2 + lines * 2, generated.fillMs);
+           contracts * 2 + lines * 2, start.generated.fillMs);
 
     BenchModules m;
-    if (!bench::startModules(database, generated.file, m, {Right::caigou, Right::xiaoshou, Right::yingkui}))
+    if (!start.modules(m, {Right::caigou, Right::xiaoshou, Right::yingkui}))
         return 1;
 
     lists::RecordRequest r;

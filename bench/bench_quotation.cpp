@@ -11,6 +11,7 @@
 //   bench_quotation [--pg] [quotations] [lines of the biggest quotation]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 #include "benchpictures.h"
 
 #include "data/engine/dataset.h"
@@ -123,50 +124,30 @@ void fill(const QString &file, int quotations, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int quotations = countArg(argc, argv, 1, 200000);
-    const int lines = countArg(argc, argv, 2, 10000);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, quotations, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int quotations = start.count(1, 200000);
+    const int lines = start.count(2, 10000);
+    if (!start.generate([&](const QString &file) { fill(file, quotations, lines); }))
         return 1;
-    const QString &file = generated.file;
-    QElapsedTimer t;
     printf("data: %d quotations of 5 lines and ones of", quotations);
     for (int n : bigSizes(lines))
         printf(" %d", n);
-    printf(" lines with pictures, generated in %.0f ms\n", generated.fillMs);
+    printf(" lines with pictures, generated in %.0f ms\n", start.generated.fillMs);
 
-    auto opened = database.open(file);
     BenchModules m;
-    if (!opened || !m.open(*opened))
+    if (!start.modules(m, {Right::caigou, Right::xiaoshou, Right::yingkui}))
         return 1;
-    Dataset persons(m.db);
-    persons.setSql(QStringLiteral("select * from person where person_id='001'"));
-    persons.open();
-    applySignIn(persons);
-    for (Right r : {Right::caigou, Right::xiaoshou, Right::yingkui})
-        session().PersonRights[size_t(r)] = true;
 
     for (const int size : bigSizes(lines)) {
-        lists::RecordRequest r;
-        r.moduleCode = 2;
-        r.key = QString::fromUtf8(bigKey(size));
         printf("\nthe quotation of %d lines\n", size);
         for (int run = 0; run < 2; ++run) {
-            double floor = 0;
+            double took = 0, floor = 0;
             int statements = 0;
-            quotations::TfrmPriceEdit *ed = nullptr;
-            double took = database.measure(m.db, [&] {
-                ed = quotations::TfrmPriceEdit::open(r);
-                QApplication::processEvents();
-            }, &floor, &statements);
-            if (!ed) {
-                fprintf(stderr, "the editor did not open\n");
+            auto *ed = bench::openEditor<quotations::TfrmPriceEdit>(database, m.db, 2, QString::fromUtf8(bigKey(size)), &took, &floor,
+                                                                    &statements);
+            if (!ed)
                 return 1;
-            }
             printStep(run ? "open the editor (again)" : "open the editor (first)", took, floor, statements);
             Dataset *lineSet = ed->lineGrid()->dataset();
 

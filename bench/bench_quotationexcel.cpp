@@ -6,6 +6,7 @@
 //   bench_quotationexcel [--pg] [lines] [filler rows]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchstart.h"
 #include "benchpictures.h"
 
 #include "data/engine/progresssink.h"
@@ -72,19 +73,16 @@ void fill(const QString &file, int lines, const QByteArray &jpeg)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    QCoreApplication app(argc, argv);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int lines = countArg(argc, argv, 1, 1000);
-    const int fillerRows = countArg(argc, argv, 2, 20000);
+    bench::Start<QCoreApplication> start(argc, argv, bench::Floors::ReadsOnly);
+    bench::Target &database = start.database;
+    const int lines = start.count(1, 1000);
+    const int fillerRows = start.count(2, 20000);
     const QByteArray jpeg = photoJpeg();
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, lines, jpeg); }))
+    if (!start.generate([&](const QString &file) { fill(file, lines, jpeg); }))
         return 1;
     printf("data: one quotation of %d lines, each with a 600 x 400 photo of %lld bytes, generated in %.0f ms\n", lines,
-           qlonglong(jpeg.size()), generated.fillMs);
-    auto opened = database.open(generated.file);
+           qlonglong(jpeg.size()), start.generated.fillMs);
+    auto opened = database.open(start.generated.file);
     if (!opened)
         return 1;
     PrintHub hub(*opened);
@@ -99,7 +97,7 @@ int main(int argc, char **argv)
         r.metric = QStringLiteral("公制");
         r.tmpl = {tpl, QStringLiteral("报价单1"), false};
         r.iniPath = folder + QStringLiteral("/excel.ini");
-        r.target = generated.dir.filePath(QStringLiteral("quotation.xlsx"));
+        r.target = start.generated.dir.filePath(QStringLiteral("quotation.xlsx"));
         r.visibility = {true, true};
         QElapsedTimer t;
         t.start();
@@ -135,7 +133,7 @@ int main(int argc, char **argv)
             return excel::TemplateFiller::Feed::Row;
         });
         f.setPictures({}); // product markers without pictures: emptied
-        const QString out = generated.dir.filePath(QStringLiteral("rows.xlsx"));
+        const QString out = start.generated.dir.filePath(QStringLiteral("rows.xlsx"));
         QElapsedTimer t;
         t.start();
         if (!f.save(out, &error)) {

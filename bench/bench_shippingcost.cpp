@@ -140,21 +140,18 @@ void fill(const QString &file, int documents, int lines)
 
 int main(int argc, char **argv)
 {
-    benchdata::prepareProcess();
-    bench::Target database(argc, argv);
-    database.wantTwin();
-    QApplication app(argc, argv);
-    const int documents = countArg(argc, argv, 1, 333333);
-    const int lines = countArg(argc, argv, 2, 3000);
-    GeneratedDatabase generated;
-    if (!generated.make([&](const QString &file) { fill(file, documents, lines); }))
+    bench::Start<QApplication> start(argc, argv);
+    bench::Target &database = start.database;
+    const int documents = start.count(1, 333333);
+    const int lines = start.count(2, 3000);
+    if (!start.generate([&](const QString &file) { fill(file, documents, lines); }))
         return 1;
     QElapsedTimer t;
     printf("data: %d documents of 3 lines, one of %d lines, %d purchase lines; generated in %.0f ms\n", documents, lines,
-           kContracts * kContractLines + lines, generated.fillMs);
+           kContracts * kContractLines + lines, start.generated.fillMs);
 
     BenchModules m;
-    if (!bench::startModules(database, generated.file, m, {Right::caigou, Right::xiaoshou, Right::showjhamt}))
+    if (!start.modules(m, {Right::caigou, Right::xiaoshou, Right::showjhamt}))
         return 1;
 
     lists::RecordRequest r;

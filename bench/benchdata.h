@@ -63,6 +63,32 @@ inline int countArg(int argc, char **argv, int i, int fallback) { return argc > 
 // "C0000042": a key of seven digits after its prefix.
 inline QByteArray key(const char *prefix, int i) { return QByteArray(prefix) + QByteArray::number(i).rightJustified(7, '0'); }
 
+// The assortment rows of the contract benchmarks, each bound by `assort(st, line id, document,
+// category, plan, item)`: 500,000 of other documents (half invoices, half contract lines), and
+// for each of `lines` lines of document `big` (line ids from `firstLine`) two plans of five
+// rows each with their plan rows.
+template <class Assort>
+inline void insertAssortments(sqlite3 *db, const char *assortSql, const Assort &assort, const char *big, qint64 firstLine, int lines)
+{
+    insertRows(db, assortSql, 500000, [&assort](sqlite3_stmt *st, int i) {
+        const bool invoice = i % 2;
+        assort(st, 1 + (i * 7) % 1000000, invoice ? key("INV", i / 10) : key("HT", (i * 7) % 1000000 / 5), invoice ? "发票" : "订单",
+               "ASSORTMENT A", i % 10 + 1);
+    });
+    insertRows(db, assortSql, lines * 10, [&assort, big, firstLine](sqlite3_stmt *st, int i) {
+        assort(st, firstLine + i / 10, big, "订单", i % 10 < 5 ? "ASSORTMENT A" : "ASSORTMENT B", i % 5 + 1);
+    });
+    insertRows(db, "INSERT INTO astplan (line_id, cntr_id, gsitem, item, astname, quantity) VALUES (?,?,?,?,?,?)", lines * 2,
+               [big, firstLine](sqlite3_stmt *st, int i) {
+                   sqlite3_bind_int64(st, 1, firstLine + i / 2);
+                   text(st, 2, big);
+                   text(st, 3, key("G", i / 2 % 100000));
+                   sqlite3_bind_int(st, 4, i % 2 + 1);
+                   text(st, 5, i % 2 ? "ASSORTMENT B" : "ASSORTMENT A");
+                   sqlite3_bind_int(st, 6, 600);
+               });
+}
+
 // A quotation line: line number `item` of quotation `no`, item number G + i (of 100,000), a
 // plush toy of realistic figures.
 inline const char *const kQuotationLineSql =

@@ -1,23 +1,65 @@
 #pragma once
-// The start that the editor benchmarks share, after their data is generated:
+// The start that the benchmarks share:
 //
-//   BenchModules m;
-//   if (!bench::startModules(database, generated.file, m, {Right::caigou}))
+//   bench::Start<QApplication> start(argc, argv);  // --pg taken out of argv
+//   const int lines = start.count(1, 500);
+//   if (!start.generate([&](const QString &file) { fill(file, lines); }))
 //       return 1;
+//   BenchModules m;
+//   if (!start.modules(m, {Right::caigou}))
+//       return 1;
+//   auto *ed = bench::openEditor<TfrmPriceEdit>(start.database, m.db, 2, key, &took, &floor, &statements);
 //
-// opens the file on the run's database (copied to the server with --pg), sets the data modules
-// on it, signs in the administrator with the given rights added to his own, and lets every
-// message go unseen and every question be answered yes, as a user who clicks through.
+// Start prepares the process (offscreen, output line by line), chooses the database on the
+// command line and asks for its twin (the floors of steps that write), makes the application
+// and generates the data. startModules opens the file on the run's database (copied to the
+// server with --pg), sets the data modules on it, signs in the administrator with the given
+// rights added to his own, and lets every message go unseen and every question be answered
+// yes, as a user who clicks through. openEditor opens a record's editor as a list page does,
+// measured.
 #include "benchdb.h"
 #include "benchmodules.h"
 
 #include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
+#include "lists/recordcommands.h"
 
+#include <QCoreApplication>
+
+#include <functional>
 #include <initializer_list>
 
 namespace bench {
+
+// Whether a benchmark's steps are measured against a twin of its database (Target::wantTwin).
+enum class Floors { Replayed, ReadsOnly };
+
+template <class App>
+class Start {
+    struct Prepared {
+        Prepared() { benchdata::prepareProcess(); }
+    };
+    Prepared prepared_; // before the application is made
+    int &argc_;
+    char **argv_;
+
+public:
+    Target database;
+    App app;
+    benchdata::GeneratedDatabase generated;
+
+    Start(int &argc, char **argv, Floors floors = Floors::Replayed) : argc_(argc), argv_(argv), database(argc, argv), app(argc, argv)
+    {
+        if (floors == Floors::Replayed)
+            database.wantTwin();
+    }
+    // The count in argument `i` (after --pg is taken out), or `fallback`.
+    int count(int i, int fallback) const { return benchdata::countArg(argc_, argv_, i, fallback); }
+    bool generate(const std::function<void(const QString &file)> &fill) { return generated.make(fill); }
+    // startModules below on the generated file.
+    bool modules(benchdata::BenchModules &m, std::initializer_list<kv::Right> rights = {});
+};
 
 inline bool startModules(Target &database, const QString &file, benchdata::BenchModules &m,
                          std::initializer_list<kv::Right> rights = {})
@@ -30,6 +72,31 @@ inline bool startModules(Target &database, const QString &file, benchdata::Bench
         kv::session().PersonRights[size_t(r)] = true;
     kv::setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
     return true;
+}
+
+template <class App>
+bool Start<App>::modules(benchdata::BenchModules &m, std::initializer_list<kv::Right> rights)
+{
+    return startModules(database, generated.file, m, rights);
+}
+
+// Opens the editor of record `key` of module `moduleCode` as a list page does, measured as
+// Target::measure measures; nullptr, with a line on stderr, when it does not open.
+template <class Editor>
+Editor *openEditor(Target &database, const kv::Db &db, int moduleCode, const QString &key, double *took, double *floor,
+                   int *statements)
+{
+    kv::lists::RecordRequest r;
+    r.moduleCode = moduleCode;
+    r.key = key;
+    Editor *ed = nullptr;
+    *took = database.measure(db, [&] {
+        ed = Editor::open(r);
+        QCoreApplication::processEvents();
+    }, floor, statements);
+    if (!ed)
+        fprintf(stderr, "the editor did not open\n");
+    return ed;
 }
 
 } // namespace bench

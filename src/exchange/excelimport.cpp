@@ -185,8 +185,7 @@ QString ExcelImport::mapRefusal(const QVector<int> &columns) const
 struct ExcelImport::Impl {
     Impl(const Db &db, const ImportKind &kind, const ImportContext &ctx, const ImportOptions &o, const excel::Sheet &sheet,
          const QVector<int> &columns, ImportResult &res)
-        : db(db), kind(kind), ctx(ctx), o(o), sheet(sheet), columns(columns), res(res), qdb(db.qdb()),
-          table(schema::Schema::business().table(kind.table))
+        : db(db), kind(kind), ctx(ctx), o(o), sheet(sheet), columns(columns), res(res), table(schema::Schema::business().table(kind.table))
     {
     }
     const Db &db;
@@ -196,9 +195,7 @@ struct ExcelImport::Impl {
     const excel::Sheet &sheet;
     const QVector<int> &columns;
     ImportResult &res;
-    QSqlDatabase qdb;
     const schema::Table *table = nullptr;
-    QHash<QString, QSqlQuery> statements;
     QHash<QString, ItemRights> rights;
     QHash<QString, QString> departOf;
     bool pictureNoted = false;
@@ -224,7 +221,7 @@ struct ExcelImport::Impl {
         QStringList names;
         for (const QString &c : cols)
             names << ident(c);
-        selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(names.join(QLatin1Char(',')), kind.table, kind.keyField);
+        selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :k").arg(names.join(QLatin1Char(',')), kind.table, kind.keyField);
     }
 
     const QString &ident(const QString &column)
@@ -235,32 +232,31 @@ struct ExcelImport::Impl {
         return *it;
     }
 
-    QSqlQuery &statement(const QString &sql)
+    // Runs `sql` with `params` on the connection, whose statements stay prepared by their text.
+    // `message` says what failed unless the database explains it (a full disk, the server
+    // gone). Once the database has ended the run's transaction, nothing more may run: a
+    // statement would commit on its own.
+    std::optional<QSqlQuery> run(const QString &sql, const QVariantMap &params, const QString &message, QString *cause)
     {
-        auto it = statements.find(sql);
-        if (it == statements.end()) {
-            QSqlQuery q(qdb);
-            q.setForwardOnly(true);
-            q.prepare(sql);
-            it = statements.insert(sql, q);
+        if (!db.transactionAlive()) {
+            failed(transactionRolledBack(), cause);
+            return std::nullopt;
         }
-        return *it;
+        DbError err;
+        auto q = db.exec(sql, params, &err);
+        if (q)
+            return q;
+        if (!err.explained)
+            err.message = message;
+        failed(err, cause);
+        return std::nullopt;
     }
-
-    bool exec(const QString &sql, const QVariantList &values, QString *cause)
+    bool exec(const QString &sql, const QVariantMap &params, QString *cause)
     {
-        // Once the database has ended the run's transaction, nothing more may run: a statement
-        // would commit on its own.
-        if (!db.transactionAlive())
-            return failed(transactionRolledBack(), cause);
-        QSqlQuery &q = statement(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, db.toDb(values.at(i)));
-        if (q.exec())
-            return true;
-        *cause = q.lastError().text();
-        return failed(db.failure(QStringLiteral("数据保存出错。"), q.lastError()), cause);
+        return run(sql, params, QStringLiteral("数据保存出错。"), cause).has_value();
     }
+    // ":v0", ":v1" …: the parameter names of a written row's values.
+    static QString valueName(int i) { return QStringLiteral("v") + QString::number(i); }
 
     // Notes a failure; one that no later row can escape (a full disk, the transaction gone,
     // the server away) stops the run at this row.
@@ -317,23 +313,22 @@ void ExcelImport::Impl::row(int r)
         return;
     }
     QString cause;
-    QSqlQuery &sel = statement(selectSql);
-    sel.bindValue(0, key);
-    if (!db.transactionAlive() || !sel.exec()) {
-        const DbError e = db.transactionAlive() ? db.failure(QStringLiteral("读取数据出错。"), sel.lastError())
-                                                : transactionRolledBack();
-        if (failed(e, &cause); stopError.isSet())
-            return;
-        res.log << rowLine(r, QStringLiteral("读取数据出错，跳过：%1").arg(cause));
-        ++res.refused;
-        return;
-    }
     QVariantMap existing;
-    const bool isNew = !sel.next();
-    if (!isNew)
-        for (int i = 0; i < readColumns.size(); ++i)
-            existing.insert(readColumns.at(i), sel.value(i));
-    sel.finish();
+    bool isNew = true;
+    {
+        auto sel = run(selectSql, {{QStringLiteral("k"), key}}, QStringLiteral("读取数据出错。"), &cause);
+        if (!sel) {
+            if (stopError.isSet())
+                return;
+            res.log << rowLine(r, QStringLiteral("读取数据出错，跳过：%1").arg(cause));
+            ++res.refused;
+            return;
+        }
+        isNew = !sel->next();
+        if (!isNew)
+            for (int i = 0; i < readColumns.size(); ++i)
+                existing.insert(readColumns.at(i), sel->value(i));
+    }
     const QString storedKey = isNew ? key : existing.value(kind.keyField).toString();
 
     // The partner kind of the row decides its rights item.
@@ -464,21 +459,21 @@ void ExcelImport::Impl::row(int r)
     if (!ok)
         failed(rowTx.error(), &cause);
     QStringList cols = changes.keys();
-    QVariantList values;
-    for (const QString &c : cols)
-        values << changes.value(c);
+    QVariantMap values;
+    for (int i = 0; i < cols.size(); ++i)
+        values.insert(valueName(i), changes.value(cols[i]));
     if (ok && isNew) {
         if (!changes.contains(kind.keyField)) {
+            values.insert(valueName(int(cols.size())), key);
             cols << kind.keyField;
-            values << key;
         }
         const QString signature = QLatin1Char('I') + cols.join(QLatin1Char(','));
         auto it = writeSql.find(signature);
         if (it == writeSql.end()) {
             QStringList names, marks;
-            for (const QString &c : cols) {
-                names << ident(c);
-                marks << QStringLiteral("?");
+            for (int i = 0; i < cols.size(); ++i) {
+                names << ident(cols[i]);
+                marks << QLatin1Char(':') + valueName(i);
             }
             it = writeSql.insert(signature, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                 .arg(kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
@@ -489,25 +484,26 @@ void ExcelImport::Impl::row(int r)
         auto it = writeSql.find(signature);
         if (it == writeSql.end()) {
             QStringList sets;
-            for (const QString &c : cols)
-                sets << ident(c) + QStringLiteral("=?");
-            it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            for (int i = 0; i < cols.size(); ++i)
+                sets << ident(cols[i]) + QStringLiteral("=:") + valueName(i);
+            it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :k")
                                                 .arg(kind.table, sets.join(QLatin1Char(',')), kind.keyField));
         }
-        values << storedKey;
+        values.insert(QStringLiteral("k"), storedKey);
         ok = exec(*it, values, &cause);
     }
     // The main supplier of a commodity that has none.
     if (ok && !kind.partners && supplierApplied) {
-        QSqlQuery &has = statement(QStringLiteral("SELECT count(*) FROM othersupplier WHERE gsitem = ? AND bz = ?"));
-        has.bindValue(0, storedKey);
-        has.bindValue(1, db.toDb(true));
-        const bool hasMain = has.exec() && has.next() && has.value(0).toInt() > 0;
-        has.finish();
-        if (!hasMain)
-            ok = exec(QStringLiteral("INSERT INTO othersupplier (gsitem, supplier_id, bz, unitprice) VALUES (?,?,?,?)"),
-                      {storedKey, o.supplierId, true,
-                       changes.value(QStringLiteral("rmbprice"), existing.value(QStringLiteral("rmbprice")))},
+        bool hasMain = false;
+        if (auto has = run(QStringLiteral("SELECT count(*) FROM othersupplier WHERE gsitem = :g AND bz = :b"),
+                           {{QStringLiteral("g"), storedKey}, {QStringLiteral("b"), true}}, QStringLiteral("读取数据出错。"), &cause))
+            hasMain = has->next() && has->value(0).toInt() > 0;
+        else
+            ok = false;
+        if (ok && !hasMain)
+            ok = exec(QStringLiteral("INSERT INTO othersupplier (gsitem, supplier_id, bz, unitprice) VALUES (:g,:s,:b,:p)"),
+                      {{QStringLiteral("g"), storedKey}, {QStringLiteral("s"), o.supplierId}, {QStringLiteral("b"), true},
+                       {QStringLiteral("p"), changes.value(QStringLiteral("rmbprice"), existing.value(QStringLiteral("rmbprice")))}},
                       &cause);
     }
     // The partner's picture replaces the one it had.
@@ -520,8 +516,9 @@ void ExcelImport::Impl::row(int r)
             if (p->isMetafile()) {
                 lines << rowLine(r, QStringLiteral("第%1列的图片是%2格式，不能导入.").arg(pictureColumn).arg(p->extension().toUpper()));
             } else if (const auto jpeg = picture::fitted(p->data, QSize(300, 200))) {
-                ok = exec(QStringLiteral("DELETE FROM custpicture WHERE cust_id = ?"), {storedKey}, &cause)
-                    && exec(QStringLiteral("INSERT INTO custpicture (cust_id, custpic) VALUES (?,?)"), {storedKey, *jpeg}, &cause);
+                const QVariantMap p{{QStringLiteral("c"), storedKey}, {QStringLiteral("pic"), *jpeg}};
+                ok = exec(QStringLiteral("DELETE FROM custpicture WHERE cust_id = :c"), p, &cause)
+                    && exec(QStringLiteral("INSERT INTO custpicture (cust_id, custpic) VALUES (:c,:pic)"), p, &cause);
                 if (ok)
                     lines << okLine(r, pictureColumn);
             } else {
@@ -629,7 +626,6 @@ ImportResult ExcelImport::run(const excel::Sheet &sheet, const QVector<int> &col
             break;
         }
     }
-    d.statements.clear();
     // What came before a stop is kept while the transaction still holds it; a transaction
     // that the database ended, or a commit that fails, keeps nothing.
     bool committed = false;

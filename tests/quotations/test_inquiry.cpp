@@ -203,7 +203,7 @@ private slots:
         QTest::addColumn<QString>("columns");  // "field:caption" in order
         QTest::addColumn<QString>("buttons");  // columns with a button
         QTest::addColumn<bool>("calculator");  // the price calculator's command exists
-        QTest::addColumn<QString>("partners"); // the partners the header offers
+        QTest::addColumn<QString>("partners"); // the partners the header's field finds
         const QString quotationColumns = QStringLiteral(
             "item:序号 gsitem:公司货号 khitem:客户货号 MOD:起订数量 unit:单位 hscode:HS编码 commodity:英文商品名称 description:英文品名描述 "
             "description_c:中文商品名称 commodity_c:中文品名描述 unitprice:出口单价 gcprice:采购单价 punit:报价单位 packnum:箱数 packunit:包装 "
@@ -222,12 +222,13 @@ private slots:
                 << QStringLiteral("报价编号 客户编号 报价公司 报价日期 装运期限 客户名称") << QStringLiteral("comcategory")
                 << QStringLiteral("commission delivery 预计盈亏 yccost leixing") << quotationColumns
                 << QStringLiteral("gsitem khitem hscode description") << true << QStringLiteral("C1");
-            // The factories of 张三 (no reference row: his own) and the inquiry's own F2.
+            // The factories of 张三 (no reference row: his own); the inquiry's own F2 is shown,
+            // not found.
             QTest::newRow(qPrintable(db + QStringLiteral("/inquiry")))
                 << db << 20 << QStringLiteral("询价单") << QStringLiteral("询价单信息")
                 << QStringLiteral("询价编号 工厂编号 询价公司 询价日期 交货日期 工    厂")
                 << QStringLiteral("commission delivery 预计盈亏 yccost leixing") << QStringLiteral("comcategory") << inquiryColumns
-                << QStringLiteral("gsitem khitem description") << false << QStringLiteral("F1 F2");
+                << QStringLiteral("gsitem khitem description") << false << QStringLiteral("F1");
         }
     }
     void windowByKind()
@@ -282,9 +283,12 @@ private slots:
         const auto subject = std::find_if(notes.cbegin(), notes.cend(), [](const forms::LineColumn &c) { return c.field == QStringLiteral("subject"); });
         QCOMPARE(bool(subject->onButton), !inquiry);
         QStringList offered;
-        for (int r = 0; r < ed->customerList()->recordCount(); ++r)
-            offered << ed->customerList()->valueAt(r, ed->customerList()->fieldIndex(QStringLiteral("cust_id"))).toString();
+        for (const forms::LookupRow &r : forms::rowsBeginningWith(ed->customerSource(), QString(), 100))
+            offered << r.key;
         QCOMPARE(offered.join(QLatin1Char(' ')), partners);
+        const QString own = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->str(QStringLiteral("cust_id"));
+        QVERIFY(!own.isEmpty());
+        QCOMPARE(ed->form()->controlAs<QLineEdit>(QStringLiteral("cust_id"))->text(), own);
         // The unit-price decimals offered: 0 to 6 or 0 to 4.
         QCOMPARE(ed->form()->control(QStringLiteral("prcsize"))->toolTip(), inquiry ? QStringLiteral("请选0--4") : QStringLiteral("请选0--6"));
         ed->resize(1280, 860);

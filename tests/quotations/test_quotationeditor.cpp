@@ -10,6 +10,7 @@
 #include "data/engine/schema.h"
 #include "data/database.h"
 #include "forms/form.h"
+#include "forms/lookupsearch.h"
 #include "linesources/linetarget.h"
 #include "lists/recordcommands.h"
 #include "masterdata/partners/customeredit.h"
@@ -500,15 +501,20 @@ private slots:
         // Activation: the amount from the lines, not written until saved.
         QCOMPARE(dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->num(QStringLiteral("amount")), 250.0);
         QCOMPARE(one(db, QStringLiteral("select amount from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toDouble(), 999.0);
-        // The customer card and the own customer list; the view leaves that list alone.
+        // The customer card and the customers the field finds; the view leaves them alone.
         QCOMPARE(ed->customerForm()->controlAs<QPlainTextEdit>(QStringLiteral("customer"))->toPlainText(), QStringLiteral("C1 Trading Ltd"));
         // Without a reference row the person picks his own customers: C1, not 赵六's C2.
-        const int offered = ed->customerList()->recordCount();
-        QCOMPARE(offered, 1);
+        auto offered = [ed] {
+            QStringList keys;
+            for (const forms::LookupRow &r : forms::rowsBeginningWith(ed->customerSource(), QString(), 100))
+                keys << r.key;
+            return keys;
+        };
+        QCOMPARE(offered(), QStringList{QStringLiteral("C1")});
         ed->showCustomer();
         QVERIFY(partners::TfrmCustomerEdit::instance());
         QCOMPARE(partners::TfrmCustomerEdit::instance()->mode(), partners::TfrmCustomerEdit::Mode::View);
-        QCOMPARE(ed->customerList()->recordCount(), offered);
+        QCOMPARE(offered(), QStringList{QStringLiteral("C1")});
         partners::TfrmCustomerEdit::instance()->close();
         // A chosen currency brings its dollar rate, found by its code in any letter case.
         Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
@@ -560,6 +566,53 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));
         closeQuietly(ed);
         QVERIFY(!TfrmPriceEdit::instance());
+    }
+
+    // The customer is typed, never chosen from a box that holds every customer: a key or a
+    // name in any letter case takes a customer within the person's scope and the card
+    // follows; a customer outside the scope is not found and the quotation keeps its own.
+    void customerIsTyped_data() { kvtest::addDbKinds(); }
+    void customerIsTyped()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("Q'TYPED");
+        QVERIFY(addQuotation(db, no, {{1, "G1", 2.5, 100}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("customer"),
+                               {{QStringLiteral("cust_id"), QStringLiteral("C3")}, {QStringLiteral("customer"), QStringLiteral("Nordic Toys AB")},
+                                {QStringLiteral("brief"), QStringLiteral("NORDIC")}, {QStringLiteral("fenlei"), QStringLiteral("客户")},
+                                {QStringLiteral("catrgory"), QStringLiteral("国外客户")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                {QStringLiteral("depart"), QStringLiteral("业务一部")}}));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
+        auto *box = ed->form()->controlAs<forms::LookupSearch>(QStringLiteral("cust_id"));
+        QVERIFY(box);
+        QCOMPARE(box->accessibleName(), QStringLiteral("客户编号"));
+        QCOMPARE(box->text(), QStringLiteral("C1"));
+
+        // A name in other letters' case: Enter takes its customer, the card shows it.
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("nordic toys ab"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(price->str(QStringLiteral("cust_id")), QStringLiteral("C3"));
+        QCOMPARE(box->nameLabel()->text(), QStringLiteral("NORDIC"));
+        QCOMPARE(ed->customerForm()->controlAs<QPlainTextEdit>(QStringLiteral("customer"))->toPlainText(), QStringLiteral("Nordic Toys AB"));
+
+        // 赵六's C2 is outside 张三's scope: not found, the customer stays.
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("c2"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!boxes.shown.isEmpty() && boxes.shown.last().contains(QStringLiteral("找不到")));
+        QCOMPARE(price->str(QStringLiteral("cust_id")), QStringLiteral("C3"));
+        QCOMPARE(box->text(), QStringLiteral("C3"));
+        ed->discard();
+        closeQuietly(ed);
     }
 
     // New on the page: the number dialog's quotation with its first line, opened by the

@@ -124,29 +124,60 @@ ZipReader::Result ZipReader::read(const QString &name, QByteArray *out, qint64 l
 // ---- writing ----------------------------------------------------------------------------
 
 namespace {
+// An entry written as it comes. XML writers send many small pieces (a tag, an attribute);
+// they are gathered and compressed a quarter of a megabyte at a time, as each call into the
+// compressor costs the same whatever it is given.
 class EntryDevice : public QIODevice {
 public:
-    explicit EntryDevice(zipFile z) : zip_(z) { QIODevice::open(QIODevice::WriteOnly); }
+    explicit EntryDevice(zipFile z) : zip_(z), pending_(new char[kGather])
+    {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); // gathered here instead
+    }
     bool failed = false;
+
+    // Compresses what was gathered; false when the archive refused it.
+    bool flush()
+    {
+        const bool ok = put(pending_.get(), used_);
+        used_ = 0;
+        return ok;
+    }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 len) override
+    {
+        if (failed)
+            return -1;
+        if (used_ + len > kGather && !flush())
+            return -1;
+        if (len >= kGather)
+            return put(data, len) ? len : -1;
+        memcpy(pending_.get() + used_, data, size_t(len));
+        used_ += len;
+        return len;
+    }
+
+private:
+    static constexpr qint64 kGather = 256 * 1024;
+
+    bool put(const char *data, qint64 len)
     {
         qint64 done = 0;
         while (done < len) {
             const unsigned chunk = unsigned(qMin<qint64>(len - done, 1 << 30));
             if (zipWriteInFileInZip(zip_, data + done, chunk) != ZIP_OK) {
                 failed = true;
-                return -1;
+                return false;
             }
             done += chunk;
         }
-        return len;
+        return true;
     }
 
-private:
     zipFile zip_;
+    std::unique_ptr<char[]> pending_;
+    qint64 used_ = 0;
 };
 } // namespace
 
@@ -215,7 +246,7 @@ bool ZipWriter::endEntry()
 {
     if (!d->entry)
         return false;
-    if (d->entry->failed)
+    if (!d->entry->flush() || d->entry->failed)
         d->failed = true;
     d->entry.reset();
     if (zipCloseFileInZip(d->zip) != ZIP_OK)

@@ -182,6 +182,20 @@ QString relationId(const QXmlStreamAttributes &attrs)
     return {};
 }
 
+// `text` escaped as XML character data, appended as UTF-8; false (nothing appended) when it
+// holds a character that XML cannot carry, left to the XML writer to report.
+bool appendEscaped(QByteArray &out, const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    if (text.contains(u'&') || text.contains(u'<') || text.contains(u'>'))
+        out += text.toHtmlEscaped().replace(QStringLiteral("&quot;"), QStringLiteral("\"")).toUtf8();
+    else
+        out += text.toUtf8();
+    return true;
+}
+
 QString shortestNumber(double v)
 {
     char buf[64];
@@ -445,6 +459,8 @@ struct TemplateFiller::Impl {
     // ---- one save --------------------------------------------------------------------------
     bool cancelled = false;
     SheetTemplate tpl;
+    QByteArray prefixBytes; // tpl.prefix as written
+    QByteArray cellBytes;   // the cell being written (writeCell)
     const TemplateRow *row2 = nullptr;
     bool rangeMode = false;
     RowShift shift;
@@ -861,7 +877,8 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
     const bool isDate = type == QMetaType::QDate || type == QMetaType::QDateTime;
     double serial = 0;
     if (isDate) {
-        const QDateTime dt = type == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        // A day as the wall-clock midnight it stands for (UTC: no time zone is asked).
+        const QDateTime dt = type == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0), Qt::UTC) : v.toDateTime();
         const int ds = dateStyleFor(style.isEmpty() ? 0 : style.toInt());
         if (!dt.isValid()) {
             w.writeEmptyElement(tpl.prefix + QStringLiteral("c"));
@@ -877,43 +894,70 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         s = QString::number(ds);
         serial = dateTimeToSerial(dt, date1904);
     }
+    // The cell as its bytes, past the XML writer (which sends each piece on its own: most of
+    // a large export's time otherwise). Every writer here writes to a device.
+    {
+        QByteArray &x = cellBytes;
+        x.resize(0);
+        const QByteArray &p = prefixBytes;
+        x.append('<').append(p).append("c r=\"").append(ref.toLatin1()).append('"');
+        if (!s.isEmpty())
+            x.append(" s=\"").append(s.toLatin1()).append('"');
+        bool plain = true;
+        switch (type) {
+        case QMetaType::UnknownType:
+            x.append("/>");
+            break;
+        case QMetaType::Bool:
+            x.append(" t=\"b\"><").append(p).append("v>").append(v.toBool() ? "1" : "0").append("</").append(p).append("v></").append(p).append("c>");
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+            const QByteArray n = shortestNumber(isDate ? serial : v.toDouble()).toLatin1();
+            x.append("><").append(p).append("v>").append(n).append("</").append(p).append("v></").append(p).append("c>");
+            break;
+        }
+        default: {
+            const QString text = v.toString();
+            if (text.isEmpty()) {
+                x.append("/>");
+                break;
+            }
+            x.append(" t=\"inlineStr\"><").append(p).append("is><").append(p).append('t');
+            if (text.front().isSpace() || text.back().isSpace())
+                x.append(" xml:space=\"preserve\"");
+            x.append('>');
+            plain = appendEscaped(x, text);
+            x.append("</").append(p).append("t></").append(p).append("is></").append(p).append("c>");
+        }
+        }
+        if (plain) {
+            w.writeCharacters(QString()); // closes the row's start tag
+            w.device()->write(x);
+            return;
+        }
+    }
+    // A text with a character that XML cannot carry: the XML writer writes it as it does
+    // (and notes the fault).
+    const QString text = v.toString();
     w.writeStartElement(tpl.prefix + QStringLiteral("c"));
     w.writeAttribute(QStringLiteral("r"), ref);
     if (!s.isEmpty())
         w.writeAttribute(QStringLiteral("s"), s);
-    switch (type) {
-    case QMetaType::UnknownType:
-        break;
-    case QMetaType::Bool:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        w.writeTextElement(tpl.prefix + QStringLiteral("v"), v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        w.writeTextElement(tpl.prefix + QStringLiteral("v"), shortestNumber(v.toDouble()));
-        break;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        w.writeTextElement(tpl.prefix + QStringLiteral("v"), shortestNumber(serial));
-        break;
-    default: {
-        const QString text = v.toString();
-        if (text.isEmpty())
-            break;
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-        w.writeStartElement(tpl.prefix + QStringLiteral("is"));
-        w.writeStartElement(tpl.prefix + QStringLiteral("t"));
-        if (text.front().isSpace() || text.back().isSpace())
-            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        w.writeCharacters(text);
-        w.writeEndElement();
-        w.writeEndElement();
-    }
-    }
+    w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
+    w.writeStartElement(tpl.prefix + QStringLiteral("is"));
+    w.writeStartElement(tpl.prefix + QStringLiteral("t"));
+    if (text.front().isSpace() || text.back().isSpace())
+        w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    w.writeCharacters(text);
+    w.writeEndElement();
+    w.writeEndElement();
     w.writeEndElement();
 }
 
@@ -1019,6 +1063,7 @@ void TemplateFiller::Impl::emitRow(QXmlStreamWriter &w, const RowJob &job)
 
 bool TemplateFiller::Impl::writeSheet(QIODevice *out, QString *fault)
 {
+    prefixBytes = tpl.prefix.toUtf8();
     QXmlStreamWriter w(out);
     bool root = false;
     for (const Tok &t : tpl.prolog) {
@@ -1580,12 +1625,16 @@ bool TemplateFiller::save(const QString &path, QString *error)
         return false;
     }
 
-    // The sheet first (it decides the styles, pictures and moved rows), into a file of its own.
-    QTemporaryFile sheetFile;
-    if (!sheetFile.open())
-        return fail(QStringLiteral("无法创建临时文件"));
+    // The sheet first (it decides the styles, pictures and moved rows), compressed into the
+    // package as it is written; the other parts follow it.
+    ZipWriter zip;
+    if (!zip.open(temp))
+        return fail(QStringLiteral("无法创建文件（目录不存在或没有写权限）"));
     const QString sheetPart = d->sheetParts.value(d->sheet);
-    if (!d->writeSheet(&sheetFile, &fault)) {
+    QIODevice *sheetEntry = zip.beginEntry(sheetPart);
+    const bool sheetWritten = sheetEntry && d->writeSheet(sheetEntry, &fault);
+    if (!(sheetEntry && zip.endEntry() && sheetWritten)) {
+        zip.close();
         if (d->cancelled)
             return fail(fault);
         return fail(fault.isEmpty() ? QStringLiteral("写入部件 %1 失败").arg(sheetPart) : fault);
@@ -1597,8 +1646,10 @@ bool TemplateFiller::save(const QString &path, QString *error)
     QStringList dropped;
     if (!d->stylesPart.isEmpty()) {
         QByteArray styles;
-        if (!d->writeStyles(&styles, &fault))
+        if (!d->writeStyles(&styles, &fault)) {
+            zip.close();
             return fail(fault);
+        }
         changed.insert(d->stylesPart, styles);
     }
     QSet<QString> taken;
@@ -1611,8 +1662,10 @@ bool TemplateFiller::save(const QString &path, QString *error)
         // Formulas moved: the workbook recalculates when opened, and the calculation chain of
         // the old places goes.
         const QByteArray book = d->rewriteWorkbook(&fault);
-        if (book.isEmpty())
+        if (book.isEmpty()) {
+            zip.close();
             return fail(fault);
+        }
         changed.insert(d->bookPart, book);
         QHash<QString, opc::Rel> bookRels;
         const QString bookRelsPart = d->stored(opc::relsOf(d->bookPart));
@@ -1691,31 +1744,10 @@ bool TemplateFiller::save(const QString &path, QString *error)
     if (!defaults.isEmpty() || !overrides.isEmpty() || !droppedOverrides.isEmpty())
         changed.insert(types, editContentTypes(d->entries.value(types), defaults, overrides, droppedOverrides));
 
-    // The package: the template's parts in their order, then the new ones.
-    ZipWriter zip;
-    if (!zip.open(temp))
-        return fail(QStringLiteral("无法创建文件（目录不存在或没有写权限）"));
+    // The rest of the package: the template's other parts in their order, then the new ones.
     for (const QString &name : std::as_const(d->entryOrder)) {
-        if (dropped.contains(name))
+        if (dropped.contains(name) || name == sheetPart)
             continue;
-        if (name == sheetPart) {
-            QIODevice *dev = zip.beginEntry(sheetPart);
-            if (!dev) {
-                zip.close();
-                return fail(QStringLiteral("写入部件 %1 失败").arg(sheetPart));
-            }
-            sheetFile.seek(0);
-            char buf[1 << 16];
-            qint64 got;
-            bool ok = true;
-            while (ok && (got = sheetFile.read(buf, sizeof buf)) > 0)
-                ok = dev->write(buf, got) == got;
-            if (!zip.endEntry() || !ok) {
-                zip.close();
-                return fail(QStringLiteral("写入部件 %1 失败").arg(sheetPart));
-            }
-            continue;
-        }
         if (!zip.add(name, changed.contains(name) ? changed.value(name) : d->entries.value(name))) {
             zip.close();
             return fail(QStringLiteral("写入部件 %1 失败").arg(name));

@@ -127,7 +127,10 @@ void TfrmPriceEdit::build()
         d->setReadOnly(true);
         return d;
     };
-    customers_ = own("customers");
+    // The customers in scope, typed and looked up: never read as a whole list.
+    const BoundQuery inScope = customerCondition(CheckRefrence(db, kind.partners.referenceCategory, kind.rightsItem), kind.partners);
+    customers_ = forms::LookupSource{db, QStringLiteral("customer"), inScope.sql, inScope.params, QStringLiteral("cust_id"),
+                                     {QStringLiteral("brief"), QStringLiteral("customer")}, QStringLiteral("客户编号")};
     card_ = own("customerCard");
     card_->setSql(QStringLiteral("select cust_id, customer, leixing, email from customer where cust_id=:cust_id"));
     sources_ = own("inquirySources");
@@ -254,8 +257,8 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     top->setSpacing(0);
     top->addWidget(form_->build(ownFields(kind_, {
         {.caption = QStringLiteral("报价编号"), .field = QStringLiteral("pricelist_id"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit8")},
-        {.caption = QStringLiteral("客户编号"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = customers_,
-         .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("brief"), .button = QStringLiteral("..."), .onButton = [this] { pickCustomer(); },
+        {.caption = QStringLiteral("客户编号"), .field = QStringLiteral("cust_id"), .control = Control::Search, .search = customers_,
+         .button = QStringLiteral("..."), .onButton = [this] { pickCustomer(); },
          .objectName = QStringLiteral("DBLookupComboBox3"), .buttonObjectName = QStringLiteral("SpeedButton1")},
     }), 1, host), 2);
     top->addWidget(cardForm_->build(ownFields(kind_, {
@@ -434,9 +437,6 @@ void TfrmPriceEdit::headerChanged()
 void TfrmPriceEdit::loadCustomerCard()
 {
     const QString customer = price_->isOpen() ? price_->str(QStringLiteral("cust_id")) : QString();
-    openCustomerList(*customers_, CheckRefrence(price_->db(), kind_.partners.referenceCategory, kind_.rightsItem), customer, kind_.partners);
-    if (form_)
-        form_->reloadLookup(QStringLiteral("cust_id"));
     card_->setParam(QStringLiteral("cust_id"), customer);
     card_->open();
     if (cardForm_)

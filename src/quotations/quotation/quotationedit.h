@@ -16,6 +16,7 @@
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
+#include "forms/lookupsearch.h"
 #include "quotations/quotation/quotationexcelmenu.h"
 #include "data/rules/samplerules.h"
 #include "quotations/followup/attachwindow.h"
@@ -121,7 +122,7 @@ public:
     FollowUpPage *followUps() const { return followUps_; }
     Dataset *notes() const { return notes_; }
     QLineEdit *percentEdit() const { return percentEdit_; }
-    Dataset *customerList() const { return customers_; }
+    const forms::LookupSource &customerSource() const { return customers_; }
 
     bool showRecord(const QString &key) override;
 
@@ -163,7 +164,7 @@ private:
     Dataset *photos_ = nullptr;
     Dataset *notes_ = nullptr;
     // The window's own queries, never shared with other windows.
-    Dataset *customers_ = nullptr;   // the customers it offers
+    forms::LookupSource customers_;  // the customers its customer field finds
     Dataset *card_ = nullptr;        // the header's customer: name, type, e-mail
     Dataset *sources_ = nullptr;     // inquiry sources
     Dataset *categories_ = nullptr;  // the top-level product categories

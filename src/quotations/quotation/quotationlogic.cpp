@@ -359,15 +359,20 @@ bool deleteQuotationRows(const Db &db, const QString &number, DbError *err)
         && db.exec(QStringLiteral("delete from price where pricelist_id=:n"), p, err);
 }
 
-BoundQuery customerListQuery(const QString &scope, const QString &current, const PartnerList &partners)
+BoundQuery customerCondition(const QString &scope, const PartnerList &partners)
 {
     const BoundQuery f = referenceFilter(scope);
-    QVariantMap params = f.params;
-    params.insert(QStringLiteral("current"), current.trimmed());
     // The condition is the kind's declared text, never a value typed or read.
-    return {QStringLiteral("select cust_id, brief, customer from customer where (") + partners.condition + f.sql
-                + QStringLiteral(") or cust_id=:current order by cust_id"),
-            params};
+    return {QStringLiteral("(") + partners.condition + f.sql + QStringLiteral(")"), f.params};
+}
+
+BoundQuery customerListQuery(const QString &scope, const QString &current, const PartnerList &partners)
+{
+    BoundQuery c = customerCondition(scope, partners);
+    c.params.insert(QStringLiteral("current"), current.trimmed());
+    return {QStringLiteral("select cust_id, brief, customer from customer where ") + c.sql
+                + QStringLiteral(" or cust_id=:current order by cust_id"),
+            c.params};
 }
 
 bool openCustomerList(Dataset &list, const QString &scope, const QString &current, const PartnerList &partners)

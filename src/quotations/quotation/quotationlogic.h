@@ -146,10 +146,13 @@ bool stampMetric(Dataset &lines);
 // Deletes the header, lines, pictures and follow-up rows of quotation `number` (every value
 // bound), inside the caller's transaction.
 bool deleteQuotationRows(const Db &db, const QString &number, DbError *err);
-// The customers the header offers: foreign customers within the person's reference scope
-// for the kind ("客户" picked by "报价单"; `scope` is CheckRefrence's answer), and the
-// quotation's own customer `current` whatever its scope, so that the box shows it.
-// The kind's `partners` say which rows of `customer` (inquiries: factories within "供货商").
+// The customers the header's customer field finds, as a condition on `customer`: foreign
+// customers within the person's reference scope for the kind ("客户" picked by "报价单";
+// `scope` is CheckRefrence's answer). The kind's `partners` say which rows (inquiries:
+// factories within "供货商").
+BoundQuery customerCondition(const QString &scope, const PartnerList &partners = quotationKind().partners);
+// The same customers as a list, and the document's own customer `current` whatever its
+// scope, so that a box shows it.
 BoundQuery customerListQuery(const QString &scope, const QString &current,
                              const PartnerList &partners = quotationKind().partners);
 // Opens `list` (a window's own read-only dataset) on customerListQuery().
