@@ -116,6 +116,16 @@ void openAddress(QWidget *parent, const QString &text, AddressKind kind, const Q
         QDesktopServices::openUrl(*url);
 }
 
+void mailRecordAddress(QWidget *parent, const QString &title, const QString &address, const QString &missing,
+                       const QString &mailSubject)
+{
+    if (address.isEmpty()) {
+        showMessage(parent, title, missing);
+        return;
+    }
+    openAddress(parent, address, AddressKind::Mail, mailSubject);
+}
+
 void setOpenUrlHook(std::function<void(const QUrl &)> hook) { openHook() = std::move(hook); }
 
 } // namespace kv

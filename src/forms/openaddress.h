@@ -29,6 +29,10 @@ std::optional<QUrl> addressUrl(const QString &text, AddressKind kind);
 // Opens the address, or says in a message why it cannot; nothing for an empty text. A mail
 // link carries the addresses and, when given, the program's own subject, nothing more.
 void openAddress(QWidget *parent, const QString &text, AddressKind kind, const QString &mailSubject = {});
+// Writes a mail to the address a record holds, with the program's subject; a record without
+// one gets `missing` ("该客户没有电子邮件地址。") in a message titled `title`.
+void mailRecordAddress(QWidget *parent, const QString &title, const QString &address, const QString &missing,
+                       const QString &mailSubject);
 // Replaces the opening (tests); an empty function restores QDesktopServices::openUrl.
 void setOpenUrlHook(std::function<void(const QUrl &)> hook);
 

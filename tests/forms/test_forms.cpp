@@ -153,6 +153,23 @@ private slots:
         QCOMPARE(opened.first().query(QUrl::FullyDecoded), QStringLiteral("subject=QUOTATION:Q-1"));
     }
 
+    // A record without an address says so in the editor's words and opens nothing; one with
+    // an address opens the mail with the subject.
+    void mailRecordAddresses()
+    {
+        QList<QUrl> opened;
+        QStringList shown;
+        setOpenUrlHook([&opened](const QUrl &u) { opened << u; });
+        setMessageHooks([&shown](const QString &, const QString &text) { shown << text; }, {});
+        mailRecordAddress(nullptr, QStringLiteral("报价单"), QString(), QStringLiteral("该客户没有电子邮件地址。"), QStringLiteral("Q-1"));
+        mailRecordAddress(nullptr, QStringLiteral("报价单"), QStringLiteral("a@b.cn"), QStringLiteral("该客户没有电子邮件地址。"), QStringLiteral("Q-1"));
+        setOpenUrlHook({});
+        setMessageHooks({}, {});
+        QCOMPARE(shown, QStringList{QStringLiteral("该客户没有电子邮件地址。")});
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().toString(), QStringLiteral("mailto:a@b.cn?subject=Q-1"));
+    }
+
     // ---- windows inside the screen ---------------------------------------------------------
 
     // A window moves into the available area and shrinks to it where it is larger; one that

@@ -502,12 +502,7 @@ void TfrmPurchaseEdit::pickExecution()
 
 void TfrmPurchaseEdit::mailPartner()
 {
-    const QString address = card_->str(QStringLiteral("email"));
-    if (address.isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("该厂商没有电子邮件地址。"));
-        return;
-    }
-    openAddress(this, address, AddressKind::Mail, purchaseMailSubject(number()));
+    mailRecordAddress(this, messageTitle(), card_->str(QStringLiteral("email")), QStringLiteral("该厂商没有电子邮件地址。"), purchaseMailSubject(number()));
 }
 
 void TfrmPurchaseEdit::CalculateCost()

@@ -395,12 +395,7 @@ void TfrmPriceEdit::showCustomer()
 
 void TfrmPriceEdit::mailCustomer()
 {
-    const QString address = card_->str(QStringLiteral("email"));
-    if (address.isEmpty()) {
-        showMessage(this, messageTitle(), QStringLiteral("该客户没有电子邮件地址。"));
-        return;
-    }
-    openAddress(this, address, AddressKind::Mail, mailSubject(number()));
+    mailRecordAddress(this, messageTitle(), card_->str(QStringLiteral("email")), QStringLiteral("该客户没有电子邮件地址。"), mailSubject(number()));
 }
 
 // ---- layout box and Excel output ----------------------------------------------------------------
