@@ -59,13 +59,13 @@ ApprovalFigures approvalFigures(const Dataset &contract)
             figure(contract, QStringLiteral("实际盈亏")), figure(contract, QStringLiteral("预计盈亏"))};
 }
 
-std::optional<QString> costTestRefusal(int moduleCode, int level, const ApprovalLimits &limits,
+std::optional<QString> costTestRefusal(const lists::DocumentKind &kind, int level, const ApprovalLimits &limits,
                                        const ApprovalFigures &figures)
 {
-    if ((moduleCode != 4 && moduleCode != 5) || level == 0 || level == 1)
+    using CostTest = lists::DocumentKind::CostTest;
+    if (kind.costTest == CostTest::None || level == 0 || level == 1)
         return std::nullopt;
-    // A purchase contract has no forecast figures of its own: its actual ones are tested.
-    const ApprovalLimits l{limits.costMethod, moduleCode == 4 && limits.forecast, limits.cost, limits.profit};
+    const ApprovalLimits l{limits.costMethod, kind.costTest == CostTest::Forecast && limits.forecast, limits.cost, limits.profit};
     const bool costTest = l.costMethod.trimmed() == QStringLiteral("每美元成本");
     // What is compared and how its refusal reads.
     const char *name = costTest ? (l.forecast ? "预测成本" : "换汇成本") : (l.forecast ? "每美元预计赢利" : "每美元赢利");
@@ -83,24 +83,9 @@ std::optional<QString> costTestRefusal(int moduleCode, int level, const Approval
 
 // ---- review -----------------------------------------------------------------------------------
 
-std::optional<Right> reviewFlag(int moduleCode)
+ReviewButtons reviewButtons(const lists::DocumentKind &kind, bool flag, bool approved, const QString &reviewer)
 {
-    if (moduleCode == 4)
-        return Right::cksh;
-    if (moduleCode == 6)
-        return Right::jksh;
-    if (moduleCode == 5)
-        return Right::ghsh;
-    if (moduleCode == 7)
-        return Right::xssh;
-    if (moduleCode == 13)
-        return Right::wtsh;
-    return std::nullopt;
-}
-
-ReviewButtons reviewButtons(int moduleCode, bool flag, bool approved, const QString &reviewer)
-{
-    if (!reviewFlag(moduleCode) || !flag || approved)
+    if (!kind.reviewerFlag || !flag || approved)
         return {};
     const bool reviewed = !reviewer.trimmed().isEmpty();
     return {!reviewed, reviewed};

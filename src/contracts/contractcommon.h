@@ -6,6 +6,7 @@
 // what is their own.
 #include "forms/linegrid.h"
 #include "data/logincontext.h"
+#include "lists/documentkind.h"
 
 #include <QList>
 #include <QPair>
@@ -41,12 +42,13 @@ struct ApprovalFigures {
 };
 ApprovalLimits approvalLimits(const Dataset &yuqi);
 ApprovalFigures approvalFigures(const Dataset &contract);
-// The cost or profit test of approving an export contract (module code 4) or a purchase
-// contract (5) by a person of `level`: levels 0 and 1 (administrator, general manager) and
-// the other kinds pass; any other level is tested. A purchase contract is always tested on
-// its actual figures, an export contract on the forecast ones while `forecast` is set.
-// Equal passes; an empty figure fails with a message saying so.
-std::optional<QString> costTestRefusal(int moduleCode, int level, const ApprovalLimits &limits,
+// The cost or profit test of approving a contract of a kind with a cost test (export and
+// purchase contracts) by a person of `level`: levels 0 and 1 (administrator, general
+// manager) and the other kinds pass; any other level is tested. A kind of CostTest::Actual
+// (purchase contracts) is tested on its actual figures, one of CostTest::Forecast (export
+// contracts) on the forecast ones while `forecast` is set. Equal passes; an empty figure
+// fails with a message saying so.
+std::optional<QString> costTestRefusal(const lists::DocumentKind &kind, int level, const ApprovalLimits &limits,
                                        const ApprovalFigures &figures);
 
 // ---- review ---------------------------------------------------------------------------------
@@ -58,9 +60,7 @@ struct ReviewButtons {
     bool review = false;
     bool withdraw = false;
 };
-ReviewButtons reviewButtons(int moduleCode, bool reviewFlag, bool approved, const QString &reviewer);
-// The kind's review flag (cksh, jksh; ghsh, xssh, wtsh), or nullopt.
-std::optional<Right> reviewFlag(int moduleCode);
+ReviewButtons reviewButtons(const lists::DocumentKind &kind, bool reviewFlag, bool approved, const QString &reviewer);
 // Another person than the reviewer may not withdraw the review.
 std::optional<QString> withdrawReviewRefusal(const QString &reviewer, const QString &currentUser);
 

@@ -294,7 +294,7 @@ bool ContractEditor::approveContract()
         return false;
     }
     CalculateCost();
-    if (const auto r = costTestRefusal(documentKind().moduleCode, session().CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
+    if (const auto r = costTestRefusal(documentKind(), session().CurrentUserLevel, approvalLimits(*dtmdlDocument->adodtstYuqi),
                                        approvalFigures(*contract_))) {
         showMessage(this, messageTitle(), *r);
         return false;
@@ -318,9 +318,8 @@ void ContractEditor::addReviewButtons(QHBoxLayout *row, QWidget *host)
 
 void ContractEditor::applyReview()
 {
-    const int code = documentKind().moduleCode;
-    const auto flag = reviewFlag(code);
-    const ReviewButtons b = reviewButtons(code, flag && hasRight(*flag), forms::isApproved(recordFacts()),
+    const lists::DocumentKind &k = documentKind();
+    const ReviewButtons b = reviewButtons(k, k.reviewerFlag && hasRight(*k.reviewerFlag), forms::isApproved(recordFacts()),
                                           contract_->str(QStringLiteral("shr")));
     reviewButton_->setVisible(b.review);
     withdrawReviewButton_->setVisible(b.withdraw);

@@ -26,6 +26,49 @@ lists::DocumentKind contractKind(int code, const char *cntrType, const char *rul
     return k;
 }
 
+lists::PageDescriptor contractPage(const lists::DocumentKind &kind, const char *partnerColumn)
+{
+    const QByteArray caption = kind.rightsItem.toUtf8();
+    lists::PageDescriptor d = lists::makePage(kind.moduleCode, caption.constData(), ("当前功能：" + caption + "处理").constData(),
+                                              "TdtmdlBusiness.adodtstContract1", "dxDBGrid5", "cntr_id",
+                            "select id,yjusdrate,yjtax,ghtax,gnfee,feerate,cost,frtcurency,othcurency,commission,yjrate,"
+                            "frtrmb,othrmb,yccost,cntr_id,sdate,buyer_id,salesman,company_id,cust_id,depart,payment,"
+                            "delivery,zt,spr,sprq,shr,shyj,curency,amount,zx,zxsm,order_id,wxht,yjamt,ghamt,ckcurency,"
+                            "ckamt,yjckrate,cntr_type,预计盈亏总计,实际盈亏总计 from contract{where} order by cntr_id desc");
+    d.contractType = kind.category;
+    d.dateColumn = QStringLiteral("sdate");
+    d.conditions = {QStringLiteral("cntr_type=:cntr_type")};
+    d.conditionParams = {{QStringLiteral("cntr_type"), d.contractType}};
+    using R = lists::ColumnRule;
+    d.columns = {{QStringLiteral("cntr_id"), QStringLiteral("合同号")},
+                 {QStringLiteral("sdate"), QStringLiteral("签约日期")},
+                 {QStringLiteral("custbrief"), QString::fromUtf8(partnerColumn)},
+                 {QStringLiteral("buyer"), QStringLiteral("客户简称")},
+                 {QStringLiteral("客户类型"), QStringLiteral("客户类型")},
+                 {QStringLiteral("客户来源"), QStringLiteral("客户来源")},
+                 {QStringLiteral("wxht"), QStringLiteral("外销合同")},
+                 {QStringLiteral("order_id"), QStringLiteral("客户总订单")},
+                 {QStringLiteral("curency"), QStringLiteral("货币"), R::Price},
+                 {QStringLiteral("amount"), QStringLiteral("金额"), R::Price},
+                 {QStringLiteral("usdamt"), QStringLiteral("折美元")},
+                 {QStringLiteral("cost"), QStringLiteral("实际购货每美元成本"), R::Price},
+                 {QStringLiteral("yccost"), QStringLiteral("预测购货每美元成本"), R::Price},
+                 {QStringLiteral("预计盈亏"), QStringLiteral("预测购货每美元盈亏")},
+                 {QStringLiteral("实际盈亏"), QStringLiteral("实际购货每美元盈亏")},
+                 {QStringLiteral("预计盈亏总计"), QStringLiteral("预计盈亏总计")},
+                 {QStringLiteral("实际盈亏总计"), QStringLiteral("实际盈亏总计")},
+                 {QStringLiteral("delivery"), QStringLiteral("交货日期")},
+                 {QStringLiteral("zt"), QStringLiteral("状态")},
+                 {QStringLiteral("spr"), QStringLiteral("审批人")},
+                 {QStringLiteral("sprq"), QStringLiteral("审批日期")},
+                 {QStringLiteral("zx"), QStringLiteral("执行")},
+                 {QStringLiteral("zxsm"), QStringLiteral("执行说明")},
+                 {QStringLiteral("salesman"), QStringLiteral("业务员")},
+                 {QStringLiteral("depart"), QStringLiteral("部门")}};
+    d.sums = {QStringLiteral("amount")};
+    return d;
+}
+
 lists::PrintEntry contractPrint(const char *caption, const QList<const char *> &layouts)
 {
     using lists::TemplateRow;

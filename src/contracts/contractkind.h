@@ -29,6 +29,13 @@ QList<lists::KeyedLoad> contractLoads(const QVariant &key);
 // user picks) or "" (the kind has no such layout: "没有该格式").
 lists::PrintEntry contractPrint(const char *caption, const QList<const char *> &layouts);
 
+// The list page of a contract kind (its caption is the kind's rights item, its rows the
+// kind's `cntr_type`), with the columns every contract page has and `partnerColumn` the
+// caption of the partner's short name; the kind adds its partner lists, column rules and
+// commands.
+lists::PageDescriptor contractPage(const lists::DocumentKind &kind, const char *partnerColumn);
+// The cost and profit columns of a contract page.
+inline constexpr const char *kContractCostColumns[] = {"cost", "yccost", "预计盈亏", "实际盈亏", "预计盈亏总计", "实际盈亏总计"};
 // The kind of a family of contract kinds whose `cntr_type` is `cntrType` (trimmed); the
 // family's first kind when none is.
 const lists::DocumentKind &kindOfType(const QString &cntrType, std::initializer_list<const lists::DocumentKind *> family);

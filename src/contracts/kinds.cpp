@@ -1,5 +1,7 @@
 #include "contracts/kinds.h"
 
+#include "contracts/export/kind.h"
+#include "contracts/purchase/kind.h"
 #include "lists/documentkind.h"
 
 namespace kv::contracts {
@@ -13,6 +15,14 @@ lists::DocumentKind processingContractKind();
 lists::DocumentKind factoryOrderKind();
 lists::DocumentKind agreementKind();
 lists::DocumentKind progressKind();
+
+const lists::DocumentKind &contractKindOf(int moduleCode)
+{
+    for (const lists::DocumentKind *k : {&purchaseContractSpec(), &salesContractSpec(), &processingContractSpec()})
+        if (k->moduleCode == moduleCode)
+            return *k;
+    return contractSpecFor(moduleCode);
+}
 
 void installContractKinds()
 {

@@ -110,12 +110,6 @@ const ColumnKeys &documentViewColumnKeys()
     return keys;
 }
 
-QString contractColumnSection(const QString &cntrType)
-{
-    const QString t = cntrType.trimmed();
-    return t == QStringLiteral("委托加工") ? QStringLiteral("委托加工合同") : t;
-}
-
 QString columnSettingsFile()
 {
     return QDir(installFolder()).filePath(QStringLiteral("config.ini"));

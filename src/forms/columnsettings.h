@@ -44,9 +44,6 @@ const ColumnKeys &contractColumnKeys();
 const ColumnKeys &purchaseColumnKeys();
 const ColumnKeys &documentColumnKeys();
 const ColumnKeys &documentViewColumnKeys();
-// The section of a contract's `cntr_type` ("出口合同" …; a processing contract, "委托加工",
-// reads "委托加工合同").
-QString contractColumnSection(const QString &cntrType);
 
 // <installation folder>/config.ini
 QString columnSettingsFile();

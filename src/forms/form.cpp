@@ -296,6 +296,17 @@ void Form::applySight(Sight held)
             setFieldVisible(b.spec.field, sees(held, b.spec.seenWith));
 }
 
+void Form::applyCaptions(const QHash<QString, QString> &captions)
+{
+    for (const Built &b : built_) {
+        const QString caption = captions.value(b.spec.field, b.spec.caption);
+        if (b.label)
+            b.label->setText(caption);
+        if (b.control)
+            b.control->setAccessibleName(accessibleCaption(caption));
+    }
+}
+
 QList<QWidget *> Form::controls() const
 {
     QList<QWidget *> out;

@@ -107,6 +107,9 @@ public:
     QString unitCaption(const QString &field) const;
     // Shows the fields declared with a `seenWith` that `held` covers, hides the others.
     void applySight(Sight held);
+    // Captions the labels of the fields in `captions` with theirs and every other field with
+    // its declared caption (an editor shared by document kinds that name a field differently).
+    void applyCaptions(const QHash<QString, QString> &captions);
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }

@@ -22,6 +22,12 @@ std::optional<forms::CommandRule> DocumentKind::ruleOf(int command) const
     return *it;
 }
 
+QString DocumentKind::windowCaption(bool readOnly, const QString &number) const
+{
+    const QString &caption = readOnly ? readOnlyCaption : editableCaption;
+    return caption.contains(QLatin1String("%1")) ? caption.arg(number.trimmed()) : caption;
+}
+
 void registerKind(DocumentKind kind)
 {
     const int code = kind.moduleCode;

@@ -89,6 +89,40 @@ struct DocumentKind {
     pictures::SourceFactory pictures;
     bool fivePictures = false;
 
+    // ---- what its editor shows -----------------------------------------------------------------
+    // The editor's caption while read-only and while editable, %1 the trimmed number (a
+    // caption without %1 shows as it stands).
+    QString readOnlyCaption;
+    QString editableCaption;
+    // Captions of header fields that differ between kinds sharing an editor, by field:
+    // {"pricelist_id", "询价编号"}.
+    QHash<QString, QString> headerCaptions;
+    // The section of config.ini that says which of its line columns show.
+    QString columnSection;
+
+    // ---- its partner and its prices -------------------------------------------------------------
+    // Whom the record's partner (`cust_id`) is: a customer who buys, or a supplier or factory
+    // that sells or works for us.
+    enum class Partner { None, Customer, Supplier };
+    Partner partner = Partner::None;
+    // A contract of the export side (export and import contracts, proforma invoices): its
+    // lines carry the price to the customer and the purchase estimate, its marks name the
+    // contract's own partner.
+    bool exportSide = false;
+    // Its loading port is at home (an export contract); an import contract loads abroad.
+    bool loadsAtHome = false;
+    // What its own prices are: what we pay (purchase and processing contracts) — seen with the
+    // purchase flag, beside the export prices they serve — or what we are paid.
+    bool paidByUs = false;
+
+    // ---- approval by the general manager ------------------------------------------------------
+    // The person's review flag of the kind ("cksh"); nullopt: the kind has no review.
+    std::optional<Right> reviewerFlag;
+    // What the cost test compares before an approval below the general manager's level:
+    // nothing, the actual figures, or the forecast ones where the settings ask for them.
+    enum class CostTest { None, Actual, Forecast };
+    CostTest costTest = CostTest::None;
+
     // ---- printing ----------------------------------------------------------------------------
     // The print hub's caption, data routine and template rows (printentry.h); a kind without
     // them does not print through the hub.
@@ -96,6 +130,10 @@ struct DocumentKind {
 
     // The rule of a command, or nullopt when the kind has none for it.
     std::optional<forms::CommandRule> ruleOf(int command) const;
+    // The caption of a header field: the kind's own, else `fallback`.
+    QString caption(const QString &field, const QString &fallback) const { return headerCaptions.value(field, fallback); }
+    // The editor's window caption for the record `number`.
+    QString windowCaption(bool readOnly, const QString &number) const;
 };
 
 // Registers (or replaces) a kind, with its record facts, windows and picture source.

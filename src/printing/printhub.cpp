@@ -65,7 +65,8 @@ QStringList hiddenPriceColumns(const QString &table, const lists::PrintRequest &
 
 QStringList hiddenContractColumns(const QString &table, const lists::PrintRequest &r, QStringList more = {})
 {
-    return more << rules::hiddenContractPriceColumns(table, r.moduleCode, r.cg == QStringLiteral("1"), r.xs == QStringLiteral("1"));
+    const lists::DocumentKind *kind = lists::kindFor(r.moduleCode);
+    return more << rules::hiddenContractPriceColumns(table, kind && kind->paidByUs, r.cg == QStringLiteral("1"), r.xs == QStringLiteral("1"));
 }
 
 // Sizes 1 to 12 of an assortment row.

@@ -218,9 +218,12 @@ private slots:
         QCOMPARE(contractSpecFor(QStringLiteral("形式发票")).rightsItem, QStringLiteral("出口合同"));
         QVERIFY(contractSpecFor(11).approvalSwitch.isEmpty());
         QCOMPARE(contractSpecFor(6).approvalSwitch, QStringLiteral("jksp"));
-        QCOMPARE(windowCaption(4, true, QStringLiteral(" K1 ")), QStringLiteral("出口合同(只读)--K1"));
-        QCOMPARE(windowCaption(6, false, QStringLiteral("K1")), QStringLiteral("进口合同--K1"));
-        QCOMPARE(windowCaption(11, true, QStringLiteral("K1")), QStringLiteral("合同管理"));
+        QCOMPARE(contractSpecFor(4).windowCaption(true, QStringLiteral(" K1 ")), QStringLiteral("出口合同(只读)--K1"));
+        QCOMPARE(contractSpecFor(6).windowCaption(false, QStringLiteral("K1")), QStringLiteral("进口合同--K1"));
+        QCOMPARE(contractSpecFor(11).windowCaption(true, QStringLiteral("K1")), QStringLiteral("合同管理"));
+        // The section of config.ini that says which line columns show, by `cntr_type`.
+        QCOMPARE(contractSpecFor(6).columnSection, QStringLiteral("进口合同"));
+        QCOMPARE(contractSpecFor(11).columnSection, QStringLiteral("形式发票"));
         QCOMPARE(mailSubject(QStringLiteral(" K'1 ")), QStringLiteral("S/C:K'1"));
         QCOMPARE(insertedItem(3), 2.99);
         QCOMPARE(insertedItem(1), 0.99);
@@ -275,7 +278,7 @@ private slots:
             (yc ? f.yccost : f.cost) = v;
         else
             (yc ? f.profitExpected : f.profit) = v;
-        QCOMPARE(costTestRefusal(kind, level, limits, f).value_or(QString()), expected);
+        QCOMPARE(costTestRefusal(contractSpecFor(kind), level, limits, f).value_or(QString()), expected);
     }
 
     // ---- on both databases ----------------------------------------------------------------------

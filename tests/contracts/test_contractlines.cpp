@@ -4,6 +4,7 @@
 // a line (pending with the contract, kept by line, written by its save) and the takeover of a
 // partner's default marks (guard, question, real number, one save).
 #include "app/install.h"
+#include "contracts/kinds.h"
 #include "contracts/export/contractedit.h"
 #include "contracts/lines/cntrcomedit.h"
 #include "contracts/lines/linerowswindow.h"
@@ -94,7 +95,7 @@ QString typeOf(int code)
 bool addContract(const Db &db, const QString &no, int code, const QString &zt = QStringLiteral("未审批"))
 {
     using kvtest::insert;
-    const bool exportSide = exportSideKind(code);
+    const bool exportSide = contractKindOf(code).exportSide;
     // A purchase-side contract serves an export contract of C1, whose customer is its buyer.
     const QString served = QStringLiteral("EX-") + no;
     if (!exportSide
@@ -136,12 +137,12 @@ ContractEditor *openEditor(const QString &no, int code)
     lists::RecordRequest r;
     r.moduleCode = code;
     r.key = no;
-    if (exportSideKind(code))
+    if (contractKindOf(code).exportSide)
         return TfrmContractEdit::open(r);
     return TfrmPurchaseEdit::open(r);
 }
 
-int addCommandOf(int code) { return exportSideKind(code) ? int(C::AddLine) : int(P::AddLine); }
+int addCommandOf(int code) { return contractKindOf(code).exportSide ? int(C::AddLine) : int(P::AddLine); }
 
 bool setSettings(const Db &db, const QString &assignments, const QVariantMap &p = {})
 {
@@ -245,7 +246,7 @@ private slots:
         QFETCH(bool, caigou);
         QFETCH(bool, showjhamt);
         QFETCH(QStringList, hidden);
-        QCOMPARE(setOf(contractLineHiddenFields(kind, {price, xiaoshou, caigou, showjhamt})), setOf(hidden));
+        QCOMPARE(setOf(contractLineHiddenFields(contractKindOf(kind), {price, xiaoshou, caigou, showjhamt})), setOf(hidden));
     }
 
     // ---- the line window ---------------------------------------------------------------------

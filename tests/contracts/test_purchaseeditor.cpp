@@ -205,13 +205,13 @@ private slots:
         QCOMPARE(purchaseSpecFor(13).rightsItem, QStringLiteral("委托加工合同"));
         QCOMPARE(purchaseSpecFor(7).approvalSwitch, QStringLiteral("xssp"));
         QCOMPARE(purchaseSpecFor(5).approvalSwitch, QStringLiteral("ghsp"));
-        QCOMPARE(purchaseCaption(13, false, QStringLiteral(" W1 ")), QStringLiteral("加工合同--W1"));
-        QCOMPARE(purchaseCaption(7, true, QStringLiteral("S1")), QStringLiteral("销售合同(只读)"));
-        QCOMPARE(partnerLabels(7).partnerId, QStringLiteral("买方编号"));
-        QCOMPARE(partnerLabels(13).linkedContract, QStringLiteral("出口合同编    号"));
-        QCOMPARE(columnSection(13), QStringLiteral("委托加工合同"));
+        QCOMPARE(purchaseSpecFor(13).windowCaption(false, QStringLiteral(" W1 ")), QStringLiteral("加工合同--W1"));
+        QCOMPARE(purchaseSpecFor(7).windowCaption(true, QStringLiteral("S1")), QStringLiteral("销售合同(只读)"));
+        QCOMPARE(purchaseSpecFor(7).caption(QStringLiteral("cust_id"), QStringLiteral("工厂编号")), QStringLiteral("买方编号"));
+        QCOMPARE(purchaseSpecFor(13).caption(QStringLiteral("wxht"), QStringLiteral("出口合同编    号")), QStringLiteral("出口合同编    号"));
+        QCOMPARE(purchaseSpecFor(13).columnSection, QStringLiteral("委托加工合同"));
         QCOMPARE(purchaseMailSubject(QStringLiteral(" S1 ")), QStringLiteral("购货合同:S1"));
-        QCOMPARE(reviewFlag(13), std::optional<Right>(Right::wtsh));
+        QCOMPARE(purchaseSpecFor(13).reviewerFlag, std::optional<Right>(Right::wtsh));
     }
 
     // CheckSP: approval buttons, read-only state and review buttons by state, flag and switch.
@@ -242,7 +242,7 @@ private slots:
                                QStringLiteral("张三"), switchOn};
         const forms::RecordFacts facts{zt, QStringLiteral("业务一部"), QStringLiteral("张三")};
         const forms::ApprovalState s = forms::approvalState(ctx, facts, approver);
-        const ReviewButtons b = reviewButtons(5, reviewer, forms::isApproved(facts), shr);
+        const ReviewButtons b = reviewButtons(purchaseContractSpec(), reviewer, forms::isApproved(facts), shr);
         const QString got = QStringList{QString::number(s.readOnly), QString::number(s.approveEnabled), QString::number(s.withdrawEnabled),
                                         QString::number(s.visible), QString::number(b.review), QString::number(b.withdraw)}
                                 .join(QLatin1Char(' '));
@@ -347,10 +347,10 @@ private slots:
         const std::optional<double> v = figure.isValid() ? std::optional<double>(figure.toDouble()) : std::nullopt;
         ApprovalFigures f{1.0, 1.0, 5.0, 5.0};
         (method == QStringLiteral("每美元成本") ? f.cost : f.profit) = v;
-        QCOMPARE(costTestRefusal(5, level, limits, f).value_or(QString()), expected);
+        QCOMPARE(costTestRefusal(purchaseSpecFor(5), level, limits, f).value_or(QString()), expected);
         // Sales and processing contracts pass without a threshold.
-        QVERIFY(!costTestRefusal(7, level, limits, f));
-        QVERIFY(!costTestRefusal(13, level, limits, f));
+        QVERIFY(!costTestRefusal(purchaseSpecFor(7), level, limits, f));
+        QVERIFY(!costTestRefusal(purchaseSpecFor(13), level, limits, f));
     }
 
     // ---- generated marks --------------------------------------------------------------------------
@@ -867,6 +867,11 @@ private slots:
         // A sales contract shows no export prices.
         QVERIFY(ed->lineGrid()->isColumnVisible(QStringLiteral("unitprice")));
         QVERIFY(!ed->lineGrid()->isColumnVisible(QStringLiteral("ckprice")));
+        // Back to a processing contract: the factory's captions again.
+        ed = openPurchase(QStringLiteral("W-1"), 13);
+        QVERIFY(ed);
+        QCOMPARE(ed->form()->label(QStringLiteral("cust_id"))->text(), QStringLiteral("工厂编号"));
+        QCOMPARE(ed->form()->label(QStringLiteral("wxht"))->text(), QStringLiteral("出口合同编    号"));
     }
 };
 

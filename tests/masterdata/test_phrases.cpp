@@ -177,9 +177,6 @@ private slots:
     {
         PHRASES_DB(db, modules);
 
-        QCOMPARE(scopeCategoryFor(2), ScopeCategory::Execution);
-        QCOMPARE(scopeCategoryFor(13), ScopeCategory::Execution);
-        QCOMPARE(scopeCategoryFor(3), ScopeCategory::Business);
         TfrmScope execution(ScopeCategory::Execution, nullptr);
         QCOMPARE(execution.windowTitle(), QStringLiteral("执行说明数据字典"));
         QCOMPARE(execution.dataset()->recordCount(), 2);
@@ -202,7 +199,7 @@ private slots:
     {
         PHRASES_DB(db, modules);
 
-        TfrmSampleFrom inspection(106);
+        TfrmSampleFrom inspection(SourceList::Inspection);
         QCOMPARE(inspection.windowTitle(), QStringLiteral("验货情况"));
         QCOMPARE(inspection.dataset()->recordCount(), 1);
         QVERIFY(inspection.dataset()->str(QStringLiteral("item")).isEmpty());
@@ -212,14 +209,14 @@ private slots:
         QCOMPARE(inspection.result(), int(QDialog::Accepted));
         QCOMPARE(phrasesOf(db, QStringLiteral("select count(*) from samplefrom")), QStringList{QStringLiteral("1")});
 
-        TfrmSampleFrom again(106);
+        TfrmSampleFrom again(SourceList::Inspection);
         QCOMPARE(again.dataset()->recordCount(), 1);
         again.dataset()->setValue(QStringLiteral("item"), QStringLiteral("合格"));
         again.accept();
         QCOMPARE(phrasesOf(db, QStringLiteral("select category from samplefrom where item=:i"), {{QStringLiteral("i"), QStringLiteral("合格")}}), QStringList{QStringLiteral("验货")});
-        QCOMPARE(TfrmSampleFrom(3).windowTitle(), QStringLiteral("客户来源"));
-        QCOMPARE(TfrmSampleFrom(35).windowTitle(), QStringLiteral("供应商来源"));
-        QCOMPARE(TfrmSampleFrom(sourceModuleFor(QStringLiteral("验货"))).windowTitle(), QStringLiteral("验货情况"));
+        QCOMPARE(TfrmSampleFrom(SourceList::Customer).windowTitle(), QStringLiteral("客户来源"));
+        QCOMPARE(TfrmSampleFrom(SourceList::Supplier).windowTitle(), QStringLiteral("供应商来源"));
+        QCOMPARE(TfrmSampleFrom(sourceListFor(QStringLiteral("验货"))).windowTitle(), QStringLiteral("验货情况"));
 
         // Editors open the dictionaries by class name.
         installPhraseDictionaries();

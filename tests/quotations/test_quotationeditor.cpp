@@ -330,9 +330,9 @@ private slots:
                  QStringLiteral("请原审批人张三进行撤消操作。"));
         QVERIFY(!forms::withdrawRefusal(k.title, true, true, approved, QStringLiteral(" 张三 "), QStringLiteral("张三")));
         QVERIFY(forms::withdrawRefusal(k.title, true, true, fresh, QStringLiteral("张三"), QStringLiteral("张三")));
-        QCOMPARE(windowCaption(k, false, QStringLiteral(" Q'1 ")), QStringLiteral("报价单--Q'1"));
-        QCOMPARE(windowCaption(k, true, QStringLiteral("Q'1")), QStringLiteral("报价单（只读）--Q'1"));
-        QCOMPARE(windowCaption(inquiryKind(), true, QStringLiteral("X1")), QStringLiteral("询价单(只读)"));
+        QCOMPARE(k.windowCaption(false, QStringLiteral(" Q'1 ")), QStringLiteral("报价单--Q'1"));
+        QCOMPARE(k.windowCaption(true, QStringLiteral("Q'1")), QStringLiteral("报价单（只读）--Q'1"));
+        QCOMPARE(inquiryKind().windowCaption(true, QStringLiteral("X1")), QStringLiteral("询价单(只读)"));
     }
 
     // ---- cost forecast ----------------------------------------------------------------------

@@ -246,7 +246,6 @@ QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
 
     form_ = new forms::Form(contract_, this);
     cardForm_ = new forms::Form(card_, this);
-    const int code = kind().moduleCode;
     auto clause = [this](const char *category) { return [this, category] { pickClause(QString::fromUtf8(category)); }; };
     const QString portTip = QStringLiteral("%1代码维护");
     layout->addWidget(form_->build({
@@ -257,12 +256,12 @@ QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
          .listKey = QStringLiteral("name"), .objectName = QStringLiteral("DBLookupComboBox1")},
         {.caption = QStringLiteral("签约公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
          .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c"), .objectName = QStringLiteral("DBLookupComboBox2")},
-        {.caption = partnerIdCaption(code), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = customers_,
+        {.caption = QStringLiteral("客户编号"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = customers_,
          .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("customer"), .button = QStringLiteral("..."),
          .onButton = [this] { pickCustomer(); }, .objectName = QStringLiteral("DBLookupComboBox3"), .buttonObjectName = QStringLiteral("SpeedButton1")},
     }, 3, host));
     layout->addWidget(cardForm_->build({
-        {.caption = partnerNameCaption(code), .field = QStringLiteral("customer"), .onDoubleClick = [this] { showCustomer(); },
+        {.caption = QStringLiteral("客户名称"), .field = QStringLiteral("customer"), .onDoubleClick = [this] { showCustomer(); },
          .readOnly = forms::Always, .span = 3, .objectName = QStringLiteral("DBEdit3"), .toolTip = QStringLiteral("双击显示详细资料")},
         {.caption = QStringLiteral("电    话"), .field = QStringLiteral("tel"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit4")},
         {.caption = QStringLiteral("传    真"), .field = QStringLiteral("fax"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit5")},
@@ -364,7 +363,7 @@ QString TfrmContractEdit::readOnlyText() const { return QStringLiteral("当前�
 void TfrmContractEdit::applyReadOnly(bool readOnly)
 {
     const forms::ApprovalState s = approvalStateNow();
-    setWindowTitle(windowCaption(kind().moduleCode, readOnly, number()));
+    setWindowTitle(kind().windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
     attachmentGrid_->setReadOnly(readOnly);
@@ -377,11 +376,8 @@ void TfrmContractEdit::onActivate()
 {
     const lists::DocumentKind &k = kind();
     session().ModuleCode = k.moduleCode;
-    if (form_->label(QStringLiteral("cust_id"))) {
-        form_->label(QStringLiteral("cust_id"))->setText(partnerIdCaption(k.moduleCode));
-        if (auto *name = cardForm_->label(QStringLiteral("customer")))
-            name->setText(partnerNameCaption(k.moduleCode));
-    }
+    form_->applyCaptions(k.headerCaptions);
+    cardForm_->applyCaptions(k.headerCaptions);
     const int decimals = int(contract_->num(QStringLiteral("prcsize")));
     if (!contract_->isNull(QStringLiteral("prcsize")) && decimals >= 0 && decimals <= 6)
         lines_->setFieldFormat(QStringLiteral("unitprice"), rules::unitPriceFormat(decimals));
@@ -396,7 +392,7 @@ void TfrmContractEdit::applyColumns()
     // show as the section of the contract's own kind says; then the rights.
     for (const forms::LineColumn &c : grid_->columns())
         grid_->setColumnVisible(c.field, !c.hidden);
-    columns_.read(forms::contractColumnSection(contract_->str(QStringLiteral("cntr_type"))));
+    columns_.read(kind().columnSection);
     columns_.apply(*grid_);
     hidePrices();
 }
@@ -464,8 +460,7 @@ void TfrmContractEdit::pickCustomer()
 void TfrmContractEdit::pickPort(bool loading)
 {
     // An export contract loads at home; an import contract's loading port is abroad.
-    const bool exportKind = kind().moduleCode == 4;
-    const QString category = loading == exportKind ? QStringLiteral("装运港") : QStringLiteral("目的港");
+    const QString category = loading == kind().loadsAtHome ? QStringLiteral("装运港") : QStringLiteral("目的港");
     pickThrough(int(C::PickPort), QStringLiteral("TfrmPort"), dict::portTarget(kind().moduleCode, category));
 }
 

@@ -15,24 +15,6 @@ std::optional<QString> commandRefusal(const lists::DocumentKind &kind, ContractC
     return forms::commandRefusal(context, record, *rule, kind.texts);
 }
 
-QString windowCaption(int moduleCode, bool readOnly, const QString &number)
-{
-    if (moduleCode != 4 && moduleCode != 6)
-        return QStringLiteral("合同管理");
-    const QString title = moduleCode == 6 ? QStringLiteral("进口合同") : QStringLiteral("出口合同");
-    return title + (readOnly ? QStringLiteral("(只读)--") : QStringLiteral("--")) + number.trimmed();
-}
-
-QString partnerIdCaption(int moduleCode)
-{
-    return moduleCode == 6 ? QStringLiteral("供 货 商编    号") : QStringLiteral("客户编号");
-}
-
-QString partnerNameCaption(int moduleCode)
-{
-    return moduleCode == 6 ? QStringLiteral("供 货 商") : QStringLiteral("客户名称");
-}
-
 QString mailSubject(const QString &number) { return QStringLiteral("S/C:") + number.trimmed(); }
 
 bool numberOwnLines(const Db &db, const QString &number, DbError *err)

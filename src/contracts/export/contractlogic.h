@@ -32,12 +32,6 @@ namespace kv::contracts {
 std::optional<QString> commandRefusal(const lists::DocumentKind &kind, ContractCommand command,
                                       const forms::GuardContext &context, const forms::RecordFacts &record);
 
-// The window caption: "出口合同--" / "进口合同--" + the trimmed number, "(只读)" before "--"
-// when read-only; a proforma invoice "合同管理".
-QString windowCaption(int moduleCode, bool readOnly, const QString &number);
-// The partner's captions of the header: import contracts name the supplier.
-QString partnerIdCaption(int moduleCode);
-QString partnerNameCaption(int moduleCode);
 // The subject of a mail to the contract's customer: "S/C:" + the trimmed number.
 QString mailSubject(const QString &number);
 

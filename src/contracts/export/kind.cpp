@@ -28,6 +28,10 @@ QList<lists::KeyedLoad> exportSideLoads(const QVariant &key)
 // a kind without an approval switch is never locked by approval.
 void declareEditor(lists::DocumentKind &k)
 {
+    k.exportSide = true;
+    if (k.partner == lists::DocumentKind::Partner::None)
+        k.partner = lists::DocumentKind::Partner::Customer;
+    k.columnSection = k.category;
     setContractGuardTexts(k);
     const QString modify = k.texts.approvedModify, remove = k.texts.approvedDelete;
     const CommandRule output = contractOutputRule();
@@ -70,6 +74,43 @@ void declareEditor(lists::DocumentKind &k)
     k.editor = [](const lists::RecordRequest &r) { TfrmContractEdit::open(r); };
 }
 
+using R = lists::ColumnRule;
+
+// The export contracts' page: their customers, the cost and profit per dollar by the profit
+// flag, the execution view and the stock-up command.
+lists::PageDescriptor exportContractPage(const lists::DocumentKind &k)
+{
+    lists::PageDescriptor d = contractPage(k, "客户简称");
+    d.lists = {lists::makeRefList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'"), QStringLiteral("catrgory='国外客户'")}, "客户", "出口合同")};
+    d.contractCosts = true;
+    d.executionKey = d.keyField;
+    d.stockUpCommand = true;
+    lists::setColumnRule(d, "wxht", R::Hide);
+    lists::setColumnRule(d, "order_id", R::Show);
+    lists::setColumnRule(d, "客户类型", R::Show);
+    lists::setColumnRule(d, "客户来源", R::Show);
+    lists::setColumnRule(d, "buyer", R::Hide);
+    for (const char *c : kContractCostColumns)
+        lists::setColumnRule(d, c, R::Profit);
+    for (const char *c : {"curency", "amount", "usdamt"})
+        lists::setColumnRule(d, c, R::Sales);
+    d.commands = lists::fixedCommands("", "履约 打印");
+    return d;
+}
+
+// The import contracts' page: their foreign suppliers, no cost figures.
+lists::PageDescriptor importContractPage(const lists::DocumentKind &k)
+{
+    lists::PageDescriptor d = contractPage(k, "供货商简称");
+    d.lists = {lists::makeRefList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='供应商'"), QStringLiteral("catrgory='国外客户'")}, "供货商", "进口合同")};
+    for (const char *c : {"wxht", "order_id", "buyer"})
+        lists::setColumnRule(d, c, R::Hide);
+    for (const char *c : kContractCostColumns)
+        lists::setColumnRule(d, c, R::Hide);
+    d.commands = lists::fixedCommands("履约", "打印");
+    return d;
+}
+
 lists::DocumentKind makeExportContract()
 {
     lists::DocumentKind k = contractKind(4, "出口合同", "出口合同编码规则", "请输入出口合同编号:", "sp");
@@ -104,6 +145,12 @@ lists::DocumentKind makeExportContract()
                                                         QStringLiteral("cntr_id"), key)};
     };
     k.approverFlag = Right::sp;
+    k.reviewerFlag = Right::cksh;
+    k.costTest = lists::DocumentKind::CostTest::Forecast;
+    k.readOnlyCaption = QStringLiteral("出口合同(只读)--%1");
+    k.editableCaption = QStringLiteral("出口合同--%1");
+    k.loadsAtHome = true;
+    k.pages = {exportContractPage(k)};
     declareEditor(k);
     return k;
 }
@@ -129,6 +176,13 @@ lists::DocumentKind makeImportContract()
         d.text("metric", "公制");
     };
     k.approverFlag = Right::jksp;
+    k.reviewerFlag = Right::jksh;
+    k.readOnlyCaption = QStringLiteral("进口合同(只读)--%1");
+    k.editableCaption = QStringLiteral("进口合同--%1");
+    // The partner is the foreign supplier.
+    k.partner = lists::DocumentKind::Partner::Supplier;
+    k.headerCaptions = {{QStringLiteral("cust_id"), QStringLiteral("供 货 商编    号")}, {QStringLiteral("customer"), QStringLiteral("供 货 商")}};
+    k.pages = {importContractPage(k)};
     declareEditor(k);
     return k;
 }
@@ -155,6 +209,7 @@ lists::DocumentKind makeProforma()
     };
     k.record.copy.sourceCaption = QStringLiteral("原发票号");
     k.record.copy.targetCaption = QStringLiteral("新发票号");
+    k.readOnlyCaption = k.editableCaption = QStringLiteral("合同管理");
     declareEditor(k);
     return k;
 }
@@ -186,7 +241,10 @@ const lists::DocumentKind &contractSpecFor(const QString &cntrType)
 
 const lists::DocumentKind &contractSpecFor(int moduleCode)
 {
-    return moduleCode == 6 ? importContractSpec() : moduleCode == 11 ? proformaSpec() : exportContractSpec();
+    for (const lists::DocumentKind *k : {&importContractSpec(), &proformaSpec()})
+        if (k->moduleCode == moduleCode)
+            return *k;
+    return exportContractSpec();
 }
 
 lists::DocumentKind exportContractKind() { return exportContractSpec(); }

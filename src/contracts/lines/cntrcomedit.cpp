@@ -1,5 +1,6 @@
 #include "contracts/lines/cntrcomedit.h"
 
+#include "contracts/kinds.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "forms/form.h"
@@ -64,7 +65,7 @@ QList<forms::FieldSpec> lineFields(const QStringList &hidden)
 TfrmCntrComEdit::TfrmCntrComEdit(const ContractLineOpener &opener)
     : LineWindow(hostOf(opener), QStringLiteral("TfrmCntrComEdit")), opener_(opener)
 {
-    const QStringList hidden = contractLineHiddenFields(opener_.moduleCode, opener_.prices);
+    const QStringList hidden = contractLineHiddenFields(contractKindOf(opener_.moduleCode), opener_.prices);
     assembleForm(lineFields(hidden), hidden);
 }
 

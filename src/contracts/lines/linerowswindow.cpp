@@ -1,5 +1,6 @@
 #include "contracts/lines/linerowswindow.h"
 
+#include "contracts/kinds.h"
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
 #include "forms/linegrid.h"
@@ -176,7 +177,7 @@ TfrmPkdetails::TfrmPkdetails(const ContractLineOpener &opener)
     caption_ = QStringLiteral("货号:%1的内包装材料明细").arg(opener.lines->str(QStringLiteral("gsitem")));
     setWindowTitle(caption_);
     // Prices as the opener shows them on the line.
-    const QStringList hidden = contractLineHiddenFields(opener.moduleCode, opener.prices);
+    const QStringList hidden = contractLineHiddenFields(contractKindOf(opener.moduleCode), opener.prices);
     build({
         {.field = QStringLiteral("description"), .caption = QStringLiteral("品名描述"), .width = 200},
         {.field = QStringLiteral("quantity"), .caption = QStringLiteral("数量"), .width = 80},

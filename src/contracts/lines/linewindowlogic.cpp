@@ -2,14 +2,13 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
+#include "lists/documentkind.h"
 
 #include <QSqlQuery>
 
 namespace kv::contracts {
 
-bool exportSideKind(int moduleCode) { return moduleCode == 4 || moduleCode == 6 || moduleCode == 11; }
-
-QStringList contractLineHiddenFields(int moduleCode, const LinePriceRights &r)
+QStringList contractLineHiddenFields(const lists::DocumentKind &kind, const LinePriceRights &r)
 {
     QStringList hidden;
     auto hide = [&hidden](std::initializer_list<const char *> fields) {
@@ -17,7 +16,7 @@ QStringList contractLineHiddenFields(int moduleCode, const LinePriceRights &r)
             if (!hidden.contains(QString::fromUtf8(f)))
                 hidden << QString::fromUtf8(f);
     };
-    const bool exportSide = exportSideKind(moduleCode);
+    const bool exportSide = kind.exportSide;
     if (exportSide)
         hide({"unit_c", "package_c", "gcitem"});
     else
@@ -67,9 +66,9 @@ QStringList contractMarkCaptions()
     return {QStringLiteral("外箱正唛"), QStringLiteral("外箱侧唛"), QStringLiteral("内盒正唛"), QStringLiteral("内盒侧唛")};
 }
 
-QString markPartnerOf(int moduleCode, const Dataset &contract)
+QString markPartnerOf(const lists::DocumentKind &kind, const Dataset &contract)
 {
-    return contract.str(exportSideKind(moduleCode) ? QStringLiteral("cust_id") : QStringLiteral("buyer_id"));
+    return contract.str(kind.exportSide ? QStringLiteral("cust_id") : QStringLiteral("buyer_id"));
 }
 
 QList<PartnerMark> partnerMarks(const Db &db, const QString &custId, DbError *err)

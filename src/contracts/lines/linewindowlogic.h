@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace kv::lists {
+struct DocumentKind;
+}
+
 namespace kv {
 class Dataset;
 class Db;
@@ -14,11 +18,6 @@ struct DbError;
 }
 
 namespace kv::contracts {
-
-// The export side of `contract` (export and import contracts, proforma invoices: 4, 6, 11):
-// English units and packings, the expected purchase price shown; the purchase side (5, 7, 13)
-// shows Chinese units and the factory's item number.
-bool exportSideKind(int moduleCode);
 
 // The person's view of prices in a contract line window: the price right of the opener's
 // item and the flags `xiaoshou`, `caigou`, `showjhamt`.
@@ -31,7 +30,9 @@ struct LinePriceRights {
 // The fields of the line window hidden (with their labels) for a kind and a person. Besides
 // the line's fields the two lists of unit and packing are named by their shown column:
 // "unit_e"/"package_e" (the English lists), "unit_c"/"package_c" (the Chinese ones).
-QStringList contractLineHiddenFields(int moduleCode, const LinePriceRights &rights);
+// The export side (DocumentKind::exportSide) shows English units and packings and the
+// expected purchase price; the purchase side Chinese units and the factory's item number.
+QStringList contractLineHiddenFields(const lists::DocumentKind &kind, const LinePriceRights &rights);
 
 // A line's delivery batch as a new one starts: the contract's default delivery date, the
 // line's whole quantity, its unit and item number, keyed by the line's id.
@@ -53,7 +54,7 @@ bool appendDeliveryBatch(Dataset &deliveries, const DeliveryBatch &batch, DbErro
 QStringList contractMarkCaptions();
 // The partner whose default marks a contract offers first: an export-side contract's
 // customer (`cust_id`), a purchase-side contract's buyer (`buyer_id`).
-QString markPartnerOf(int moduleCode, const Dataset &contract);
+QString markPartnerOf(const lists::DocumentKind &kind, const Dataset &contract);
 
 // One default mark row of a partner (custmark).
 struct PartnerMark {

@@ -1,5 +1,6 @@
 #include "contracts/lines/markwindows.h"
 
+#include "contracts/kinds.h"
 #include "data/engine/dataset.h"
 #include "forms/fieldbinder.h"
 #include "forms/form.h"
@@ -117,7 +118,7 @@ TfrmCntrMark::TfrmCntrMark(const ContractLineOpener &opener) : QDialog(opener.ed
     partnerRow_ = new Dataset(db, QStringLiteral("markPartner"), this);
     partnerRow_->setBatch(true); // held in memory, never written
     partnerRow_->setSql(QStringLiteral("select cast(:c as varchar(50)) as cust_id"));
-    partnerRow_->setParam(QStringLiteral("c"), markPartnerOf(opener.moduleCode, *opener.contract));
+    partnerRow_->setParam(QStringLiteral("c"), markPartnerOf(contractKindOf(opener.moduleCode), *opener.contract));
     partnerRow_->open();
     partnerForm_ = new forms::Form(partnerRow_, this);
     forms::LookupSource customers{db, QStringLiteral("customer"), QStringLiteral("fenlei='客户'"), {}, QStringLiteral("cust_id"),

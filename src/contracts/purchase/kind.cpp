@@ -28,6 +28,9 @@ QList<lists::KeyedLoad> purchaseSideLoads(const QVariant &key)
 // The change guard and the rules of the editor's commands, the same for the three kinds.
 void declareEditor(lists::DocumentKind &k)
 {
+    if (k.partner == lists::DocumentKind::Partner::None)
+        k.partner = lists::DocumentKind::Partner::Supplier; // the factory
+    k.columnSection = k.title;
     setContractGuardTexts(k);
     const QString modify = k.texts.approvedModify, remove = k.texts.approvedDelete;
     const CommandRule output = contractOutputRule();
@@ -83,6 +86,62 @@ void declareEditor(lists::DocumentKind &k)
     k.editor = [](const lists::RecordRequest &r) { TfrmPurchaseEdit::open(r); };
 }
 
+using R = lists::ColumnRule;
+
+// The purchase contracts' page: their factories, the actual cost and profit per dollar by the
+// profit flag, amounts by the purchase flag, the execution view.
+lists::PageDescriptor purchaseContractPage(const lists::DocumentKind &k)
+{
+    lists::PageDescriptor d = contractPage(k, "工厂简称");
+    d.lists = {lists::makeRefList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("(fenlei='供应商' or fenlei='材料供应商')"), QStringLiteral("catrgory='国内客户'")},
+                                  "供货商", "购货合同"),
+               lists::makeList("TdtmdlBusiness.adodtstCustomer", "select * from customer", {QStringLiteral("(fenlei='供应商' or fenlei='材料供应商')")}),
+               lists::makeList("TdtmdlBusiness.adodtstShipagent", "select * from customer", {QStringLiteral("fenlei='客户'")})};
+    d.contractCosts = true;
+    d.executionKey = d.keyField;
+    lists::setColumnRule(d, "wxht", R::Show);
+    for (const char *c : {"order_id", "yccost", "预计盈亏", "预计盈亏总计", "客户类型", "客户来源"})
+        lists::setColumnRule(d, c, R::Hide);
+    for (const char *c : {"cost", "buyer", "实际盈亏总计"})
+        lists::setColumnRule(d, c, R::Profit);
+    for (const char *c : {"curency", "amount", "usdamt"})
+        lists::setColumnRule(d, c, R::Purchase);
+    d.commands = lists::fixedCommands("", "履约 打印");
+    return d;
+}
+
+// The sales contracts' page: their buyers with type and source, no cost figures, no printing.
+lists::PageDescriptor salesContractPage(const lists::DocumentKind &k)
+{
+    lists::PageDescriptor d = contractPage(k, "客户简称");
+    d.lists = {lists::makeList("TdtmdlBusiness.adodtstCustomer", "select * from customer"),
+               lists::makeRefList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("catrgory='国内客户'"), QStringLiteral("fenlei='客户'")}, "客户", "销售合同")};
+    for (const char *c : {"wxht", "order_id", "buyer"})
+        lists::setColumnRule(d, c, R::Hide);
+    for (const char *c : kContractCostColumns)
+        lists::setColumnRule(d, c, R::Hide);
+    lists::setColumnRule(d, "客户类型", R::Show);
+    lists::setColumnRule(d, "客户来源", R::Show);
+    d.commands = lists::fixedCommands("履约");
+    return d;
+}
+
+// The processing contracts' page: their factories, the export contract served, no cost figures.
+lists::PageDescriptor processingContractPage(const lists::DocumentKind &k)
+{
+    lists::PageDescriptor d = contractPage(k, "工厂简称");
+    d.lists = {lists::makeRefList("TdtmdlBusiness.adodtstSupplier", {QStringLiteral("(fenlei='供应商' or fenlei='材料供应商')"), QStringLiteral("catrgory='国内客户'")},
+                                  "供货商", "加工合同"),
+               lists::makeList("TdtmdlBusiness.adodtstCustomer", "select * from customer")};
+    lists::setColumnRule(d, "wxht", R::Show);
+    for (const char *c : {"order_id", "buyer", "客户类型", "客户来源"})
+        lists::setColumnRule(d, c, R::Hide);
+    for (const char *c : kContractCostColumns)
+        lists::setColumnRule(d, c, R::Hide);
+    d.commands = lists::fixedCommands("履约", "打印");
+    return d;
+}
+
 lists::DocumentKind makePurchaseContract()
 {
     lists::DocumentKind k = contractKind(5, "购货合同", "购货合同编码规则", "请输入购货合同编号:", "ghsp");
@@ -109,6 +168,12 @@ lists::DocumentKind makePurchaseContract()
         d.put("feerate", d.in.settings.feerate);
     };
     k.approverFlag = Right::ghsp;
+    k.reviewerFlag = Right::ghsh;
+    k.costTest = lists::DocumentKind::CostTest::Actual; // it has no forecast figures of its own
+    k.readOnlyCaption = QStringLiteral("购货合同(只读)");
+    k.editableCaption = QStringLiteral("购货合同--%1");
+    k.paidByUs = true;
+    k.pages = {purchaseContractPage(k)};
     declareEditor(k);
     return k;
 }
@@ -132,6 +197,14 @@ lists::DocumentKind makeSalesContract()
         d.text("metric", "公制");
     };
     k.approverFlag = Right::xssp;
+    k.reviewerFlag = Right::xssh;
+    k.readOnlyCaption = QStringLiteral("销售合同(只读)");
+    k.editableCaption = QStringLiteral("销售合同--%1");
+    // Sold at home to a buyer, from an import contract.
+    k.partner = lists::DocumentKind::Partner::Customer;
+    k.headerCaptions = {{QStringLiteral("wxht"), QStringLiteral("进口合同编    号")}, {QStringLiteral("cust_id"), QStringLiteral("买方编号")},
+                        {QStringLiteral("customer"), QStringLiteral("买方名称")}, {QStringLiteral("address"), QStringLiteral("买方地址")}};
+    k.pages = {salesContractPage(k)};
     declareEditor(k);
     return k;
 }
@@ -156,6 +229,11 @@ lists::DocumentKind makeProcessingContract()
         d.text("metric", "公制");
     };
     k.approverFlag = Right::wtsp;
+    k.reviewerFlag = Right::wtsh;
+    k.readOnlyCaption = QStringLiteral("加工合同(只读)");
+    k.editableCaption = QStringLiteral("加工合同--%1");
+    k.paidByUs = true;
+    k.pages = {processingContractPage(k)};
     // The materials to be processed go with a copy.
     k.record.copy.satellites << copying::CopySatellite{.table = QStringLiteral("jiagong"), .recordColumn = QStringLiteral("cntr_id")};
     declareEditor(k);
@@ -189,7 +267,10 @@ const lists::DocumentKind &purchaseSpecFor(const QString &cntrType)
 
 const lists::DocumentKind &purchaseSpecFor(int moduleCode)
 {
-    return moduleCode == 7 ? salesContractSpec() : moduleCode == 13 ? processingContractSpec() : purchaseContractSpec();
+    for (const lists::DocumentKind *k : {&salesContractSpec(), &processingContractSpec()})
+        if (k->moduleCode == moduleCode)
+            return *k;
+    return purchaseContractSpec();
 }
 
 lists::DocumentKind purchaseContractKind() { return purchaseContractSpec(); }

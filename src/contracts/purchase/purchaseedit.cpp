@@ -246,7 +246,6 @@ QWidget *TfrmPurchaseEdit::buildHeader(QWidget *parent)
 
     form_ = new forms::Form(contract_, this);
     cardForm_ = new forms::Form(card_, this);
-    const PartnerLabels labels = partnerLabels(kind().moduleCode);
     auto clause = [this](const char *category, const char *field) {
         return [this, category, field] { pickClause(QString::fromUtf8(category), QString::fromLatin1(field)); };
     };
@@ -259,23 +258,23 @@ QWidget *TfrmPurchaseEdit::buildHeader(QWidget *parent)
          .listKey = QStringLiteral("name"), .objectName = QStringLiteral("DBLookupComboBox1")},
         {.caption = QStringLiteral("签约公司"), .field = QStringLiteral("company_id"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCompany,
          .listKey = QStringLiteral("company_id"), .listShow = QStringLiteral("name_c"), .objectName = QStringLiteral("DBLookupComboBox2")},
-        {.caption = labels.linkedContract, .field = QStringLiteral("wxht"), .objectName = QStringLiteral("DBEdit3"),
+        {.caption = QStringLiteral("出口合同编    号"), .field = QStringLiteral("wxht"), .objectName = QStringLiteral("DBEdit3"),
          .toolTip = QStringLiteral("输入出口合同编号或形式发票编号")},
         {.caption = QStringLiteral("客户订单"), .field = QStringLiteral("order_id"), .objectName = QStringLiteral("DBEdit4")},
-        {.caption = labels.partnerId, .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = partners_,
+        {.caption = QStringLiteral("工厂编号"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = partners_,
          .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("customer"), .button = QStringLiteral("..."),
          .onButton = [this] { pickPartner(); }, .span = 3, .objectName = QStringLiteral("DBLookupComboBox3"),
          .buttonObjectName = QStringLiteral("SpeedButton1")},
     }, 3, host));
     layout->addWidget(cardForm_->build({
-        {.caption = labels.partnerName, .field = QStringLiteral("customer"), .readOnly = forms::Always, .span = 3, .objectName = QStringLiteral("DBEdit5")},
+        {.caption = QStringLiteral("工厂名称"), .field = QStringLiteral("customer"), .readOnly = forms::Always, .span = 3, .objectName = QStringLiteral("DBEdit5")},
         {.caption = QStringLiteral("电    话"), .field = QStringLiteral("tel"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit6")},
         {.caption = QStringLiteral("传    真"), .field = QStringLiteral("fax"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit7")},
         {.caption = QStringLiteral("E-mail"), .field = QStringLiteral("email"), .button = QStringLiteral("发邮件"), .onButton = [this] { mailPartner(); },
          .readOnly = forms::Always, .buttonFollowsReadOnly = false, .objectName = QStringLiteral("DBEdit9"),
          .toolTip = QStringLiteral("发送电子邮件"), .buttonObjectName = QStringLiteral("btnMail")},
         {.caption = QStringLiteral("国家地区"), .field = QStringLiteral("state"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit10")},
-        {.caption = labels.partnerAddress, .field = QStringLiteral("address"), .readOnly = forms::Always, .span = 3, .objectName = QStringLiteral("DBEdit11")},
+        {.caption = QStringLiteral("工厂地址"), .field = QStringLiteral("address"), .readOnly = forms::Always, .span = 3, .objectName = QStringLiteral("DBEdit11")},
     }, 3, host));
     layout->addWidget(form_->build({
         {.caption = QStringLiteral("有效期限"), .field = QStringLiteral("expiry"), .objectName = QStringLiteral("DBEdit12")},
@@ -361,7 +360,7 @@ QString TfrmPurchaseEdit::readOnlyText() const { return QStringLiteral("当前�
 void TfrmPurchaseEdit::applyReadOnly(bool readOnly)
 {
     const forms::ApprovalState s = approvalStateNow();
-    setWindowTitle(purchaseCaption(kind().moduleCode, readOnly, number()));
+    setWindowTitle(kind().windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
     lineTop_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
@@ -388,15 +387,8 @@ void TfrmPurchaseEdit::onActivate()
 
 void TfrmPurchaseEdit::applyKind()
 {
-    const PartnerLabels labels = partnerLabels(kind().moduleCode);
-    if (auto *l = form_->label(QStringLiteral("wxht")))
-        l->setText(labels.linkedContract);
-    if (auto *l = form_->label(QStringLiteral("cust_id")))
-        l->setText(labels.partnerId);
-    if (auto *l = cardForm_->label(QStringLiteral("customer")))
-        l->setText(labels.partnerName);
-    if (auto *l = cardForm_->label(QStringLiteral("address")))
-        l->setText(labels.partnerAddress);
+    form_->applyCaptions(kind().headerCaptions);
+    cardForm_->applyCaptions(kind().headerCaptions);
 }
 
 void TfrmPurchaseEdit::applyColumns()
@@ -405,7 +397,7 @@ void TfrmPurchaseEdit::applyColumns()
     // show as the section of the contract's own kind says; then the rights.
     for (const forms::LineColumn &c : grid_->columns())
         grid_->setColumnVisible(c.field, !c.hidden);
-    columns_.read(forms::contractColumnSection(contract_->str(QStringLiteral("cntr_type"))));
+    columns_.read(kind().columnSection);
     columns_.apply(*grid_);
     hidePrices();
 }
@@ -413,7 +405,7 @@ void TfrmPurchaseEdit::applyColumns()
 void TfrmPurchaseEdit::hidePrices()
 {
     // The price columns by the needs of the contract's kind, the profit figures by theirs.
-    grid_->setSights(purchaseColumnSights(kind().moduleCode));
+    grid_->setSights(purchaseColumnSights(kind()));
     grid_->applySight(sight());
     form_->applySight(sight());
     // The link refreshes the profit figures: it shows with them.
@@ -422,7 +414,7 @@ void TfrmPurchaseEdit::hidePrices()
 
 bool TfrmPurchaseEdit::exportPricesShown() const
 {
-    return contracts::exportPricesShown(kind().moduleCode, settingOn(QStringLiteral("showckprice")));
+    return contracts::exportPricesShown(kind(), settingOn(QStringLiteral("showckprice")));
 }
 
 void TfrmPurchaseEdit::pageChanged(int index)
@@ -458,7 +450,7 @@ void TfrmPurchaseEdit::loadPartner()
     const QString partner = contract_->isOpen() ? contract_->str(QStringLiteral("cust_id")) : QString();
     // The partners the header offers: the factories (buyers for a sales contract), and the
     // contract's own partner whatever it is.
-    const QString fenlei = kind().moduleCode == 7 ? QStringLiteral("客户") : QStringLiteral("供应商");
+    const QString fenlei = kind().partner == lists::DocumentKind::Partner::Customer ? QStringLiteral("客户") : QStringLiteral("供应商");
     partners_->setSql(QStringLiteral("select cust_id, brief, customer from customer where fenlei=:f or lower(cust_id)=lower(:c) order by cust_id"));
     partners_->setParam(QStringLiteral("f"), fenlei);
     partners_->setParam(QStringLiteral("c"), partner);

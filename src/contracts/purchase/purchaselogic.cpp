@@ -39,36 +39,18 @@ std::optional<QString> purchaseCommandRefusal(const lists::DocumentKind &kind, P
 
 // ---- captions ---------------------------------------------------------------------------------
 
-QString purchaseCaption(int moduleCode, bool readOnly, const QString &number)
-{
-    const QString title = moduleCode == 7 ? QStringLiteral("销售合同") : moduleCode == 13 ? QStringLiteral("加工合同") : QStringLiteral("购货合同");
-    return readOnly ? title + QStringLiteral("(只读)") : title + QStringLiteral("--") + number.trimmed();
-}
-
-PartnerLabels partnerLabels(int moduleCode)
-{
-    if (moduleCode == 7)
-        return {QStringLiteral("进口合同编    号"), QStringLiteral("买方编号"), QStringLiteral("买方名称"), QStringLiteral("买方地址")};
-    return {QStringLiteral("出口合同编    号"), QStringLiteral("工厂编号"), QStringLiteral("工厂名称"), QStringLiteral("工厂地址")};
-}
-
-QString columnSection(int moduleCode)
-{
-    return moduleCode == 7 ? QStringLiteral("销售合同") : moduleCode == 13 ? QStringLiteral("委托加工合同") : QStringLiteral("购货合同");
-}
-
 QString purchaseMailSubject(const QString &number) { return QStringLiteral("购货合同:") + number.trimmed(); }
 
-QHash<QString, forms::Sight> purchaseColumnSights(int moduleCode)
+QHash<QString, forms::Sight> purchaseColumnSights(const lists::DocumentKind &kind)
 {
     using forms::Sees;
     const forms::Sight exportPrice = Sees::Prices | Sees::Sales | Sees::ExportPrice;
-    const forms::Sight price = moduleCode == 7 ? forms::Sight(Sees::Prices) : Sees::Prices | Sees::Purchase;
+    const forms::Sight price = kind.paidByUs ? Sees::Prices | Sees::Purchase : forms::Sight(Sees::Prices);
     return {{QStringLiteral("ckprice"), exportPrice}, {QStringLiteral("rate"), exportPrice}, {QStringLiteral("ckamt"), exportPrice},
             {QStringLiteral("unitprice"), price}, {QStringLiteral("amount"), price}};
 }
 
-bool exportPricesShown(int moduleCode, bool showckprice) { return moduleCode != 7 && showckprice; }
+bool exportPricesShown(const lists::DocumentKind &kind, bool showckprice) { return kind.paidByUs && showckprice; }
 
 // ---- shipping marks ---------------------------------------------------------------------------
 

@@ -36,28 +36,19 @@ std::optional<QString> purchaseCommandRefusal(const lists::DocumentKind &kind, P
 
 // ---- captions ---------------------------------------------------------------------------------
 
-// "购货合同--" + the trimmed number, or "购货合同(只读)" (sales: "销售合同", processing
-// contracts: "加工合同").
-QString purchaseCaption(int moduleCode, bool readOnly, const QString &number);
-// The labels of the partner block by kind.
-struct PartnerLabels {
-    QString linkedContract; // "出口合同编    号" / "进口合同编    号"
-    QString partnerId, partnerName, partnerAddress;
-};
-PartnerLabels partnerLabels(int moduleCode);
-// The section of the kind's line columns in config.ini: "购货合同", "销售合同", "委托加工合同".
-QString columnSection(int moduleCode);
 // The subject of a mail to the partner: "购货合同:" + the trimmed number, for every kind.
 QString purchaseMailSubject(const QString &number);
 
 // HidePrice as the needs of the line columns (forms/fieldshow.h): the export prices (出口单价,
 // 汇率, 出口金额) need the price right, the sales flag and the setting `showckprice`; 单价 and
-// 金额 the price right and, but on sales contracts, the purchase flag. The cost and profit per
-// export dollar need the profit flag or the general manager's level (Sees::ProfitOrManager).
-QHash<QString, forms::Sight> purchaseColumnSights(int moduleCode);
+// 金额 the price right and, where they are what we pay (not on sales contracts), the purchase
+// flag. The cost and profit per export dollar need the profit flag or the general manager's
+// level (Sees::ProfitOrManager).
+QHash<QString, forms::Sight> purchaseColumnSights(const lists::DocumentKind &kind);
 // Whether export prices show on a contract of the kind (Sees::ExportPrice): the setting
-// `showckprice`, never on a sales contract (7), which serves no export contract.
-bool exportPricesShown(int moduleCode, bool showckprice);
+// `showckprice`, where the contract's prices are what we pay for an export (never on a sales
+// contract, which serves no export contract).
+bool exportPricesShown(const lists::DocumentKind &kind, bool showckprice);
 
 // ---- shipping marks ---------------------------------------------------------------------------
 

@@ -8,7 +8,8 @@ bool isShippingKind(int kind) { return kind == DocKind::ShippingA || kind == Doc
 bool isQuotationKind(int kind) { return kind == DocKind::Quotation || kind == DocKind::Inquiry; }
 bool isContractKind(int kind)
 {
-    return (kind >= 4 && kind <= 7) || kind == DocKind::FactoryOrder || kind == DocKind::Proforma
+    return kind == DocKind::ExportContract || kind == DocKind::PurchaseContract || kind == DocKind::ImportContract
+           || kind == DocKind::SalesContract || kind == DocKind::FactoryOrder || kind == DocKind::Proforma
            || kind == DocKind::ProcessingContract;
 }
 

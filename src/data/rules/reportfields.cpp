@@ -78,10 +78,9 @@ QStringList salesPriceColumns(const QString &table)
     return {};
 }
 
-QStringList hiddenContractPriceColumns(const QString &table, int moduleCode, bool cg, bool xs)
+QStringList hiddenContractPriceColumns(const QString &table, bool paidByUs, bool cg, bool xs)
 {
     const QString t = table.toLower();
-    const bool paidByUs = moduleCode == 5 || moduleCode == 13;
     QStringList own, purchase;
     if (t == QStringLiteral("contract")) {
         own = {QStringLiteral("amount"), QStringLiteral("usdamt1"), QStringLiteral("ckamt")};

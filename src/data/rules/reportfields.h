@@ -40,11 +40,10 @@ num::Opt processingAmount(num::Opt quantity, num::Opt unitprice);
 // "cdetails", "jiagong", "orderdetails").
 QStringList purchasePriceColumns(const QString &table);
 QStringList salesPriceColumns(const QString &table);
-// The same for the rows of a contract of kind `moduleCode` ("contract", "cdetails",
-// "jiagong"): the line prices and amounts of a purchase contract (5) and of a processing
-// contract (13) are what the company pays, so they follow the purchase flag there; on every
-// other kind they are sales prices. Purchase costs and estimates follow the purchase flag
-// on every kind.
-QStringList hiddenContractPriceColumns(const QString &table, int moduleCode, bool cg, bool xs);
+// The same for the rows of a contract ("contract", "cdetails", "jiagong"): where its line
+// prices and amounts are what the company pays (`paidByUs`: purchase and processing
+// contracts) they follow the purchase flag; elsewhere they are sales prices. Purchase costs
+// and estimates follow the purchase flag on every kind.
+QStringList hiddenContractPriceColumns(const QString &table, bool paidByUs, bool cg, bool xs);
 
 } // namespace kv::rules

@@ -35,7 +35,7 @@ std::optional<AttachmentKey> attachmentKey(int kind, const QString &recordNumber
 {
     if (isQuotationKind(kind))
         return AttachmentKey{recordNumber, QStringLiteral("报价"), std::nullopt};
-    if (kind == 4 || kind == 5 || kind == 6 || kind == 7 || kind == 11 || kind == 13)
+    if (isContractKind(kind) && kind != DocKind::FactoryOrder)
         return AttachmentKey{recordNumber, QStringLiteral("合同"), std::nullopt};
     if (isShippingKind(kind))
         return AttachmentKey{recordNumber, std::nullopt, custId};

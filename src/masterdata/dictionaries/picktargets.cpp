@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-#include <algorithm>
+#include <cstddef>
 
 namespace kv::dict {
 
@@ -15,11 +15,6 @@ namespace {
 
 const QString Business = QStringLiteral("TdtmdlBusiness.");
 const QString Document = QStringLiteral("TdtmdlDocument.");
-
-bool oneOf(int code, std::initializer_list<int> codes)
-{
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 PartnerRule partner(PartnerKind kind, const char *caption, const QString &dataset, const char *field,
                     const char *refCategory, const char *column = "cust_id")
@@ -86,36 +81,116 @@ QString referenceItem(PartnerKind kind)
     return kind == PartnerKind::Suppliers ? QStringLiteral("供货商") : QStringLiteral("客户");
 }
 
+// ---- where each module's dictionaries write ----------------------------------------------------
+
+namespace {
+
+// The clause dictionary: the field a category of clause goes to, by module; a row without a
+// category takes every category that has no row of its own.
+struct ClausePlace {
+    int code;
+    const char *category;
+    const char *dataset;
+    const char *field;
+};
+#define KV_PRICE_CLAUSES(code)                                                                     \
+    {code, "价格条款", "TdtmdlBusiness.adodtstPrice", "terms"},                                     \
+    {code, "装运期限", "TdtmdlBusiness.adodtstPrice", "shipment"},                                  \
+    {code, "", "TdtmdlBusiness.adodtstPrice", "payment"}
+#define KV_EXPORT_CLAUSES(code)                                                                    \
+    {code, "价格条款", "TdtmdlBusiness.adodtstContract", "terms"},                                  \
+    {code, "装运期限", "TdtmdlBusiness.adodtstContract", "shipment"},                               \
+    {code, "保险条款", "TdtmdlBusiness.adodtstContract", "insurance"},                              \
+    {code, "", "TdtmdlBusiness.adodtstContract", "payment"}
+#define KV_PURCHASE_CLAUSES(code)                                                                  \
+    {code, "交货时间", "TdtmdlBusiness.adodtstContract", "shipment"},                               \
+    {code, "结算方式", "TdtmdlBusiness.adodtstContract", "payment"},                                \
+    {code, "质量要求", "TdtmdlBusiness.adodtstContract", "quality"},                                \
+    {code, "验收标准", "TdtmdlBusiness.adodtstContract", "inspect"},                                \
+    {code, "包装要求", "TdtmdlBusiness.adodtstContract", "packing"},                                \
+    {code, "其他条款", "TdtmdlBusiness.adodtstContract", "remark"}
+constexpr ClausePlace kClausePlaces[] = {
+    {1, "", "TdtmdlBusiness.adodtstCommodity", "package"},
+    {304, "", "TdtmdlBusiness.adodtstPriceattch", "checkresult"},
+    {305, "", "TdtmdlBusiness.adodtstPriceattch", "checkresult"},
+    KV_PRICE_CLAUSES(2), KV_PRICE_CLAUSES(20),
+    KV_EXPORT_CLAUSES(4), KV_EXPORT_CLAUSES(6), KV_EXPORT_CLAUSES(11),
+    KV_PURCHASE_CLAUSES(5), KV_PURCHASE_CLAUSES(7), KV_PURCHASE_CLAUSES(13),
+    {18, "价格条款", "TdtmdlDocument.adodtstDocument", "term"},
+    {19, "价格条款", "TdtmdlDocument.adodtstDocument", "term"},
+};
+#undef KV_PRICE_CLAUSES
+#undef KV_EXPORT_CLAUSES
+#undef KV_PURCHASE_CLAUSES
+
+// The port dictionary: the record a port goes to by module, whether its loading port is abroad
+// (import contracts, proforma invoices: a picked "装运港" is their destination port and the
+// other way round) and the name column it takes.
+struct PortPlace {
+    int code;
+    const char *dataset;
+    bool loadsAbroad;
+    const char *name;
+};
+constexpr PortPlace kPortPlaces[] = {
+    {2, "TdtmdlBusiness.adodtstPrice", false, "portname_e"},     {20, "TdtmdlBusiness.adodtstPrice", false, "portname_c"},
+    {4, "TdtmdlBusiness.adodtstContract", false, "portname_e"},  {6, "TdtmdlBusiness.adodtstContract", true, "portname_e"},
+    {11, "TdtmdlBusiness.adodtstContract", true, "portname_e"},  {18, "TdtmdlDocument.adodtstDocument", false, "portname_e"},
+    {19, "TdtmdlDocument.adodtstDocument", false, "portname_e"}, {30, "TdtmdlDocument.adodtstFreight", false, "portname_e"},
+    {38, "TdtmdlDocument.adodtstFreight", false, "portname_e"},  {39, "TdtmdlDocument.adodtstFreight", false, "portname_e"},
+    {41, "TdtmdlDocument.adodtstFreight", false, "portname_e"},
+};
+
+// The customs code dictionary: the dataset a code goes to by module, and whether the pick also
+// teaches the commodity its code (every line table does; the commodity itself does not).
+struct HsPlace {
+    int code;
+    const char *dataset;
+    bool teachCommodity;
+};
+constexpr HsPlace kHsPlaces[] = {
+    {1, "TdtmdlBusiness.adodtstCommodity", false}, {2, "TdtmdlBusiness.adodtstPricelst", true},
+    {20, "TdtmdlBusiness.adodtstPricelst", true},  {4, "TdtmdlBusiness.adodtstCdetails", true},
+    {5, "TdtmdlBusiness.adodtstCdetails", true},   {6, "TdtmdlBusiness.adodtstCdetails", true},
+    {7, "TdtmdlBusiness.adodtstCdetails", true},   {11, "TdtmdlBusiness.adodtstCdetails", true},
+    {13, "TdtmdlBusiness.adodtstCdetails", true},  {18, "TdtmdlDocument.adodtstDetails", true},
+    {19, "TdtmdlDocument.adodtstDetails", true},
+};
+
+// The colour dictionary: the commodity's own colour; every other module an assortment row's.
+struct ColourPlace {
+    int code;
+    const char *dataset;
+    const char *field;
+};
+constexpr ColourPlace kColourPlaces[] = {{1, "TdtmdlBusiness.adodtstCommodity", "color"}};
+constexpr ColourPlace kOtherColourPlace{0, "TdtmdlDocument.adodtstAssort", "colorno"};
+
+template <class Row, std::size_t N> const Row *rowOf(const Row (&rows)[N], int code)
+{
+    for (const Row &r : rows)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
 PickPlace clauseRule(int code, const QString &category)
 {
     const QString c = category.trimmed();
-    const QString terms = QStringLiteral("terms");
-    auto at = [&](const QString &dataset, const char *field) { return PickPlace{dataset, QString::fromUtf8(field), terms}; };
-    if (code == 1)
-        return at(Business + QStringLiteral("adodtstCommodity"), "package");
-    if (code == 304 || code == 305)
-        return at(Business + QStringLiteral("adodtstPriceattch"), "checkresult");
-    if (oneOf(code, {2, 20, 4, 6, 11})) {
-        const QString ds = Business + (code == 2 || code == 20 ? QStringLiteral("adodtstPrice") : QStringLiteral("adodtstContract"));
-        if (c == QStringLiteral("价格条款"))
-            return at(ds, "terms");
-        if (c == QStringLiteral("装运期限"))
-            return at(ds, "shipment");
-        if (c == QStringLiteral("保险条款") && code != 2 && code != 20)
-            return at(ds, "insurance");
-        return at(ds, "payment");
+    const ClausePlace *any = nullptr;
+    for (const ClausePlace &p : kClausePlaces) {
+        if (p.code != code)
+            continue;
+        if (c == QString::fromUtf8(p.category))
+            return {QString::fromUtf8(p.dataset), QString::fromUtf8(p.field), QStringLiteral("terms")};
+        if (!*p.category)
+            any = &p;
     }
-    if (oneOf(code, {5, 7, 13})) {
-        static const char *const map[][2] = {{"交货时间", "shipment"}, {"结算方式", "payment"}, {"质量要求", "quality"},
-                                             {"验收标准", "inspect"},  {"包装要求", "packing"}, {"其他条款", "remark"}};
-        for (const auto &m : map)
-            if (c == QString::fromUtf8(m[0]))
-                return at(Business + QStringLiteral("adodtstContract"), m[1]);
+    if (!any)
         return {};
-    }
-    if ((code == 18 || code == 19) && c == QStringLiteral("价格条款"))
-        return at(Document + QStringLiteral("adodtstDocument"), "term");
-    return {};
+    return {QString::fromUtf8(any->dataset), QString::fromUtf8(any->field), QStringLiteral("terms")};
 }
 
 QString portList(const QString &portCategory)
@@ -125,46 +200,27 @@ QString portList(const QString &portCategory)
 
 PickPlace portRule(int code, const QString &portCategory)
 {
-    const bool loading = portList(portCategory) == QStringLiteral("装运港");
-    QString dataset;
-    bool reversed = false;
-    QString name = QStringLiteral("portname_e");
-    if (code == 2 || code == 20) {
-        dataset = Business + QStringLiteral("adodtstPrice");
-        if (code == 20)
-            name = QStringLiteral("portname_c");
-    } else if (oneOf(code, {4, 6, 11})) {
-        dataset = Business + QStringLiteral("adodtstContract");
-        reversed = code != 4; // import contracts and proforma invoices
-    } else if (code == 18 || code == 19) {
-        dataset = Document + QStringLiteral("adodtstDocument");
-    } else if (oneOf(code, {30, 38, 39, 41})) {
-        dataset = Document + QStringLiteral("adodtstFreight");
-    } else {
+    const PortPlace *p = rowOf(kPortPlaces, code);
+    if (!p)
         return {};
-    }
-    const bool toLoadPort = loading != reversed;
-    return {dataset, toLoadPort ? QStringLiteral("loadport") : QStringLiteral("destport"), name};
+    const bool loading = portList(portCategory) == QStringLiteral("装运港");
+    const bool toLoadPort = loading != p->loadsAbroad;
+    return {QString::fromUtf8(p->dataset), toLoadPort ? QStringLiteral("loadport") : QStringLiteral("destport"), QString::fromUtf8(p->name)};
 }
 
 HsRule hsRule(int code)
 {
-    if (code == 1)
-        return {Business + QStringLiteral("adodtstCommodity"), false};
-    if (code == 2 || code == 20)
-        return {Business + QStringLiteral("adodtstPricelst"), true};
-    if (oneOf(code, {4, 5, 6, 7, 11, 13}))
-        return {Business + QStringLiteral("adodtstCdetails"), true};
-    if (code == 18 || code == 19)
-        return {Document + QStringLiteral("adodtstDetails"), true};
-    return {};
+    const HsPlace *p = rowOf(kHsPlaces, code);
+    if (!p)
+        return {};
+    return {QString::fromUtf8(p->dataset), p->teachCommodity};
 }
 
 PickPlace colourRule(int code)
 {
-    if (code == 1)
-        return {Business + QStringLiteral("adodtstCommodity"), QStringLiteral("color"), QStringLiteral("color_e")};
-    return {Document + QStringLiteral("adodtstAssort"), QStringLiteral("colorno"), QStringLiteral("color_e")};
+    const ColourPlace *own = rowOf(kColourPlaces, code);
+    const ColourPlace &p = own ? *own : kOtherColourPlace;
+    return {QString::fromUtf8(p.dataset), QString::fromUtf8(p.field), QStringLiteral("color_e")};
 }
 
 // ---- targets ----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "forms/picktarget.h"
 #include "masterdata/partners/partnerdialogs.h"
+#include "masterdata/phrases/phrases.h"
 #include "forms/dosmove.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
@@ -360,7 +361,7 @@ QList<forms::FieldSpec> PartnerEditor::businessFields(bool withTypeAndSource)
     QList<forms::FieldSpec> f;
     if (withTypeAndSource) {
         // The source list of the kind: customers' (客户来源) or suppliers' (供应商来源).
-        const int module = kind_ == PartnerKind::Supplier ? 35 : 3;
+        const int sources = int(kind_ == PartnerKind::Supplier ? phrases::SourceList::Supplier : phrases::SourceList::Customer);
         f << forms::FieldSpec{.caption = QStringLiteral("类    型"), .field = QStringLiteral("leixing"), .control = Control::Lookup, .list = types_,
                               .listKey = QStringLiteral("mc"), .button = QStringLiteral("..."),
                               .onButton = [this] {
@@ -371,8 +372,8 @@ QList<forms::FieldSpec> PartnerEditor::businessFields(bool withTypeAndSource)
                               .buttonObjectName = QStringLiteral("btnLeixing")}
           << forms::FieldSpec{.caption = QStringLiteral("来    源"), .field = QStringLiteral("laiyuan"), .control = Control::Lookup, .list = sources_,
                               .listKey = QStringLiteral("item"), .button = QStringLiteral("..."),
-                              .onButton = [this, module] {
-                                  pickPhrase(QStringLiteral("TfrmSampleFrom"), QStringLiteral("laiyuan"), {{QStringLiteral("column"), QStringLiteral("item")}, {QStringLiteral("module"), module}});
+                              .onButton = [this, sources] {
+                                  pickPhrase(QStringLiteral("TfrmSampleFrom"), QStringLiteral("laiyuan"), {{QStringLiteral("column"), QStringLiteral("item")}, {QStringLiteral("sources"), sources}});
                                   sources_->requery();
                                   form_->reloadLookup(QStringLiteral("laiyuan"));
                               },

@@ -200,8 +200,8 @@ TfrmLeixing::TfrmLeixing(forms::PickTargetPtr target, QWidget *parent, Dataset *
     setObjectName(QStringLiteral("frmLeixing"));
 }
 
-TfrmSampleFrom::TfrmSampleFrom(int moduleCode, QWidget *parent, Dataset *ds)
-    : PhraseDictionary(sourceDictionary(moduleCode), nullptr, parent, ds)
+TfrmSampleFrom::TfrmSampleFrom(SourceList list, QWidget *parent, Dataset *ds)
+    : PhraseDictionary(sourceDictionary(list), nullptr, parent, ds)
 {
     setObjectName(QStringLiteral("frmSampleFrom"));
 }
@@ -237,9 +237,9 @@ void openLeixing(QWidget *parent, forms::PickTargetPtr target)
     run(dlg);
 }
 
-void openSampleFrom(QWidget *parent, int moduleCode)
+void openSampleFrom(QWidget *parent, SourceList list)
 {
-    TfrmSampleFrom dlg(moduleCode, parent);
+    TfrmSampleFrom dlg(list, parent);
     run(dlg);
 }
 
@@ -257,9 +257,9 @@ void installPhraseDictionaries()
         openLeixing(parent, std::move(target));
     });
     forms::registerPicker(QStringLiteral("TfrmSampleFrom"), [](QWidget *parent, PickTargetPtr, const QVariantMap &o) {
-        const QVariant module = o.value(QStringLiteral("module"));
-        openSampleFrom(parent, module.isValid() ? module.toInt()
-                                                : sourceModuleFor(o.value(QStringLiteral("category")).toString()));
+        // By the list's number ("sources") or its category.
+        const QVariant list = o.value(QStringLiteral("sources"));
+        openSampleFrom(parent, list.isValid() ? SourceList(list.toInt()) : sourceListFor(o.value(QStringLiteral("category")).toString()));
     });
 }
 

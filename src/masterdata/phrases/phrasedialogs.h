@@ -91,14 +91,14 @@ public:
 class TfrmSampleFrom : public PhraseDictionary {
     Q_OBJECT
 public:
-    explicit TfrmSampleFrom(int moduleCode, QWidget *parent = nullptr, Dataset *ds = nullptr);
+    explicit TfrmSampleFrom(SourceList list, QWidget *parent = nullptr, Dataset *ds = nullptr);
 };
 
 // Each opens its window modally.
 void openScope(QWidget *parent, ScopeCategory category, forms::PickTargetPtr target);
 void openCustNotes(QWidget *parent, forms::PickTargetPtr target);
 void openLeixing(QWidget *parent, forms::PickTargetPtr target);
-void openSampleFrom(QWidget *parent, int moduleCode);
+void openSampleFrom(QWidget *parent, SourceList list);
 
 // Registers the four dictionaries as pickers by class name (forms::openPicker), with the
 // options {"category": "范围" or "执行"} for TfrmScope and {"module": code} or

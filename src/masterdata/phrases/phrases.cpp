@@ -4,6 +4,8 @@
 #include "data/engine/db.h"
 #include "data/rules/utils.h"
 
+#include <iterator>
+
 namespace kv::phrases {
 
 namespace {
@@ -21,13 +23,6 @@ DictionarySpec phraseList(const char *dataset, const QString &title, const QStri
 }
 
 } // namespace
-
-ScopeCategory scopeCategoryFor(int moduleCode)
-{
-    const bool execution = moduleCode == 2 || moduleCode == 20 || (moduleCode >= 4 && moduleCode <= 7)
-        || moduleCode == 11 || moduleCode == 13;
-    return execution ? ScopeCategory::Execution : ScopeCategory::Business;
-}
 
 DictionarySpec scopeDictionary(ScopeCategory category)
 {
@@ -52,25 +47,33 @@ DictionarySpec leixingDictionary()
                       "select * from leixing order by id");
 }
 
-DictionarySpec sourceDictionary(int moduleCode)
+namespace {
+
+struct SourceListText {
+    SourceList list;
+    const char *category;
+    const char *caption;
+};
+constexpr SourceListText kSourceLists[] = {
+    {SourceList::Commodity, "商品", "产品来源"}, {SourceList::Inquiry, "报价", "询价来源"},
+    {SourceList::Sample, "样品", "样品来源"},    {SourceList::Inspection, "验货", "验货情况"},
+    {SourceList::Customer, "客户", "客户来源"},  {SourceList::Supplier, "客户", "供应商来源"},
+};
+
+const SourceListText &sourceListText(SourceList list)
 {
-    QString category = QStringLiteral("客户");
-    QString caption = QStringLiteral("供应商来源");
-    if (moduleCode == 1) {
-        category = QStringLiteral("商品");
-        caption = QStringLiteral("产品来源");
-    } else if (moduleCode == 2 || moduleCode == 20) {
-        category = QStringLiteral("报价");
-        caption = QStringLiteral("询价来源");
-    } else if (moduleCode == 40) {
-        category = QStringLiteral("样品");
-        caption = QStringLiteral("样品来源");
-    } else if (moduleCode == 106) {
-        category = QStringLiteral("验货");
-        caption = QStringLiteral("验货情况");
-    } else if (moduleCode == 3 || (moduleCode >= 31 && moduleCode <= 34)) {
-        caption = QStringLiteral("客户来源");
-    }
+    for (const SourceListText &t : kSourceLists)
+        if (t.list == list)
+            return t;
+    return kSourceLists[std::size(kSourceLists) - 1];
+}
+
+} // namespace
+
+DictionarySpec sourceDictionary(SourceList list)
+{
+    const QString category = QString::fromUtf8(sourceListText(list).category);
+    const QString caption = QString::fromUtf8(sourceListText(list).caption);
     DictionarySpec d;
     d.dataset = QStringLiteral("TdtmdlBusiness.adodtstSampleFrom");
     d.title = caption;
@@ -86,17 +89,12 @@ DictionarySpec sourceDictionary(int moduleCode)
     return d;
 }
 
-int sourceModuleFor(const QString &category)
+SourceList sourceListFor(const QString &category)
 {
-    if (category == QStringLiteral("商品"))
-        return 1;
-    if (category == QStringLiteral("报价"))
-        return 2;
-    if (category == QStringLiteral("样品"))
-        return 40;
-    if (category == QStringLiteral("验货"))
-        return 106;
-    return 3;
+    for (const SourceListText &t : kSourceLists)
+        if (category == QString::fromUtf8(t.category))
+            return t.list;
+    return SourceList::Customer;
 }
 
 bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err)

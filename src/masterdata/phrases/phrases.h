@@ -30,9 +30,15 @@ enum class ScopeCategory {
     Business,  // "范围": partners' business scope
     Execution, // "执行": execution notes of quotations and contracts
 };
-// The list a module's editors use: "执行" for quotations, inquiries and contracts (codes 2, 20,
-// 4 to 7, 11, 13), "范围" for every other code.
-ScopeCategory scopeCategoryFor(int moduleCode);
+// The source lists of TfrmSampleFrom (table `samplefrom`): each its `category` and caption.
+enum class SourceList {
+    Commodity,  // "商品", 产品来源
+    Inquiry,    // "报价", 询价来源: quotations and inquiries
+    Sample,     // "样品", 样品来源
+    Inspection, // "验货", 验货情况
+    Customer,   // "客户", 客户来源
+    Supplier,   // "客户", 供应商来源: the other partners
+};
 
 // What a dictionary window shows and how it adds rows.
 struct DictionarySpec {
@@ -52,13 +58,10 @@ struct DictionarySpec {
 DictionarySpec scopeDictionary(ScopeCategory category);          // TfrmScope
 DictionarySpec custNotesDictionary();                            // TfrmCust_notes
 DictionarySpec leixingDictionary();                              // TfrmLeixing
-// TfrmSampleFrom: the category and caption by module code (1 "商品" 产品来源, 2 and 20 "报价"
-// 询价来源, 40 "样品" 样品来源, 106 "验货" 验货情况, 3 and 31 to 34 "客户" 客户来源, any
-// other code "客户" 供应商来源).
-DictionarySpec sourceDictionary(int moduleCode);
-// A module code whose source list is `category` ("商品" 1, "报价" 2, "样品" 40, "验货" 106,
-// anything else 3), for openers that name the category.
-int sourceModuleFor(const QString &category);
+DictionarySpec sourceDictionary(SourceList list);                // TfrmSampleFrom
+// The source list of a category named by an opener ("商品", "报价", "样品", "验货"; anything
+// else: the customers').
+SourceList sourceListFor(const QString &category);
 
 // Reads the dictionary's rows into `ds` (pending changes of an earlier use are dropped).
 bool loadDictionary(Dataset &ds, const DictionarySpec &spec, DbError *err = nullptr);

@@ -76,8 +76,6 @@ struct PartnerList {
 
 // A quotation kind: the document kind with what its editor shows differently.
 struct KindSpec : lists::DocumentKind {
-    QString readOnlyCaption;     // window caption, %1 the trimmed number
-    QString editableCaption;
     bool costForecast = true;    // the cost forecast and its activation figures
     int maxPriceDecimals = 6;    // unit-price decimals offered
     QString linesCaption;        // caption of the first tab
@@ -91,9 +89,8 @@ struct KindSpec : lists::DocumentKind {
     bool followUpPhrases = true;     // the follow-up subject's phrase button
 
     // ---- the editor's header and lines ---------------------------------------------------
-    // Captions of header fields (and of the partner card's) that differ from the quotation's,
-    // by field: {"pricelist_id", "询价编号"}.
-    QHash<QString, QString> headerCaptions;
+    // Its captions (readOnlyCaption, editableCaption, headerCaptions: the partner card's
+    // included) and columnSection are the document kind's.
     // Header fields the kind does not show (the partner card's included).
     QSet<QString> omittedFields;
     bool partnerCardOpens = true;    // a double-click on the partner's name shows its record
@@ -101,8 +98,7 @@ struct KindSpec : lists::DocumentKind {
     // The line columns in their order, by field; their captions where they differ.
     QStringList lineFields;
     QHash<QString, QString> columnCaptions;
-    // The section of config.ini that says which line columns show, and its keys.
-    QString columnSection;
+    // The keys in its columnSection of config.ini.
     forms::ColumnKeys columnKeys;
     PriceRule priceRule = PriceRule::Selling;
     // Leaving a line's English description stamps a line without `metric` metric (公制, CM,
@@ -110,9 +106,6 @@ struct KindSpec : lists::DocumentKind {
     bool stampsMetric = false;
     // Commands of the editor the kind does not have (no button, no menu item).
     QSet<int> omittedCommands;
-
-    // The caption of a header field: the kind's own, else `fallback`.
-    QString caption(const QString &field, const QString &fallback) const { return headerCaptions.value(field, fallback); }
 };
 const KindSpec &quotationKind();
 const KindSpec &inquiryKind();

@@ -102,8 +102,9 @@ std::optional<QString> pageApprovalRefusal(ListPage *page, int code)
 
 void installQuotationPagePrint()
 {
-    for (int code : {2, 20}) {
-        const QString record = code == 2 ? QStringLiteral("打印报价单") : QStringLiteral("打印询价单");
+    for (const KindSpec *kind : {&quotationKind(), &inquiryKind()}) {
+        const int code = kind->moduleCode;
+        const QString record = QStringLiteral("打印") + kind->title;
         registerPageCommand(QStringLiteral("打印"), code, [record, code](ListPage *page) {
             if (!page->rights().exportRight) {
                 showMessage(page, kTitle, QStringLiteral("您没有打印资料的权限."));

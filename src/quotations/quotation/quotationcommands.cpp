@@ -320,7 +320,7 @@ void TfrmPriceEdit::pickFollowUp()
 
 void TfrmPriceEdit::pickInquirySource()
 {
-    forms::openPicker(QStringLiteral("TfrmSampleFrom"), this, nullptr, {{QStringLiteral("module"), kind_.moduleCode}});
+    forms::openPicker(QStringLiteral("TfrmSampleFrom"), this, nullptr, {{QStringLiteral("sources"), int(phrases::SourceList::Inquiry)}});
     sources_->requery();
     form_->reloadLookup(QStringLiteral("inquiryfrom"));
 }

@@ -134,7 +134,7 @@ void TfrmPriceEdit::build()
     card_ = own("customerCard");
     card_->setSql(QStringLiteral("select cust_id, customer, leixing, email from customer where cust_id=:cust_id"));
     sources_ = own("inquirySources");
-    const phrases::DictionarySpec sourceSpec = phrases::sourceDictionary(kind.moduleCode);
+    const phrases::DictionarySpec sourceSpec = phrases::sourceDictionary(phrases::SourceList::Inquiry);
     sources_->setQuery({sourceSpec.sql, sourceSpec.params});
     sources_->open();
     categories_ = own("categories");
@@ -360,7 +360,7 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
 void TfrmPriceEdit::applyReadOnly(bool readOnly)
 {
     const forms::ApprovalState s = approvalStateNow();
-    setWindowTitle(windowCaption(kind_, readOnly, number()));
+    setWindowTitle(kind_.windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
     followUps_->setReadOnly(readOnly);

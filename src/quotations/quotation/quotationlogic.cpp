@@ -47,12 +47,6 @@ std::optional<QString> commandRefusal(const KindSpec &kind, Command command, con
     return forms::commandRefusal(context, record, *rule, kind.texts);
 }
 
-QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number)
-{
-    const QString &caption = readOnly ? kind.readOnlyCaption : kind.editableCaption;
-    return caption.contains(QLatin1String("%1")) ? caption.arg(number.trimmed()) : caption;
-}
-
 // ---- approval ---------------------------------------------------------------------------------
 
 

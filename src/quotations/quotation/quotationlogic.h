@@ -38,9 +38,6 @@ namespace kv::quotations {
 std::optional<QString> commandRefusal(const KindSpec &kind, Command command, const forms::GuardContext &context,
                                       const forms::RecordFacts &record);
 
-// The window caption: "报价单--" + the trimmed number, or "报价单（只读）--" + number.
-QString windowCaption(const KindSpec &kind, bool readOnly, const QString &number);
-
 // ---- approval -------------------------------------------------------------------------------
 
 // ---- cost forecast ----------------------------------------------------------------------------

@@ -222,7 +222,7 @@ void TfrmDocument1::importFromModules()
 void TfrmDocument1::openLineSource(int command, const QString &picker)
 {
     grid_->commitEdit();
-    auto target = linesources::headerLineTarget(pageCode(), document_, lines_);
+    auto target = linesources::headerLineTarget(shippingPageCode(), document_, lines_);
     target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
     // A source that replaces the lines deletes them as deleteLine does: with the next save,
@@ -250,7 +250,7 @@ void TfrmDocument1::pickHsCode()
 {
     if (!mayChange(int(Command::HsCode)))
         return;
-    auto target = dict::hsTarget(pageCode());
+    auto target = dict::hsTarget(shippingPageCode());
     if (target)
         target->setGuard([this] { return commandRefusal(int(Command::HsCode)); });
     forms::openPicker(QStringLiteral("TfrmHsCode"), this, target);
@@ -271,7 +271,7 @@ void TfrmDocument1::newCustomer()
 
 void TfrmDocument1::pickCustomer()
 {
-    auto target = dict::partnerTarget(pageCode(), {}, pages_->currentIndex());
+    auto target = dict::partnerTarget(shippingPageCode(), {}, pages_->currentIndex());
     target->setGuard([this] { return commandRefusal(int(Command::PickCustomer)); });
     forms::openPicker(QStringLiteral("TfrmCustlist"), this, target);
     form_->refresh();
@@ -279,7 +279,7 @@ void TfrmDocument1::pickCustomer()
 
 void TfrmDocument1::pickTerms()
 {
-    auto target = dict::clauseTarget(pageCode(), QStringLiteral("价格条款"));
+    auto target = dict::clauseTarget(shippingPageCode(), QStringLiteral("价格条款"));
     target->setGuard([this] { return commandRefusal(int(Command::PickTerms)); });
     forms::openPicker(QStringLiteral("TfrmTerms"), this, target);
     form_->refresh();
@@ -289,7 +289,7 @@ void TfrmDocument1::pickPort(bool loading)
 {
     if (!mayChange(int(Command::PickPort)))
         return;
-    auto target = dict::portTarget(pageCode(), loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
+    auto target = dict::portTarget(shippingPageCode(), loading ? QStringLiteral("装运港") : QStringLiteral("目的港"));
     target->setGuard([this] { return commandRefusal(int(Command::PickPort)); });
     forms::openPicker(QStringLiteral("TfrmPort"), this, target);
     form_->refresh();
@@ -355,7 +355,7 @@ bool TfrmDocument1::readyToPrint()
 lists::PrintRequest TfrmDocument1::printRequest() const
 {
     lists::PrintRequest r;
-    r.moduleCode = pageCode();
+    r.moduleCode = shippingPageCode();
     r.key = number();
     r.companyId = document_->str(QStringLiteral("company_id"));
     r.custId = document_->str(QStringLiteral("cust_id"));

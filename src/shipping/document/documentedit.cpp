@@ -1,6 +1,7 @@
 #include "shipping/document/documentedit.h"
 
 #include "data/databusiness.h"
+#include "data/rules/catalogue.h"
 #include "data/documentdata.h"
 #include "data/engine/dataset.h"
 #include "data/logincontext.h"
@@ -237,14 +238,9 @@ void TfrmDocument1::applyReadOnly(bool readOnly)
 
 void TfrmDocument1::onActivate()
 {
-    session().ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? 19 : 18;
+    session().ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? rules::DocKind::ShippingB : rules::DocKind::ShippingA;
     applyPriceFormats();
     applyColumns();
-}
-
-int TfrmDocument1::pageCode()
-{
-    return session().ModuleCode == 19 ? 19 : 18;
 }
 
 void TfrmDocument1::applyPriceFormats()

@@ -164,8 +164,6 @@ protected:
     void afterSave() override;
 
 private:
-    // The page the document was activated from: 19 (settled documents) or 18.
-    static int pageCode();
     // A line source by its picker name on the document's line target, after `command`'s check.
     void openLineSource(int command, const QString &picker);
     TfrmDocument1(QWidget *parent, Dataset *list);

@@ -11,6 +11,7 @@
 #include "printing/docprnchoice.h"
 #include "printing/pageoutput.h"
 #include "printing/printchoice.h"
+#include "shipping/document/kind.h"
 #include "shipping/document/documentlogic.h"
 
 namespace kv::shipping {
@@ -34,7 +35,7 @@ void showChooser(ListPage *page, lists::PrintOutput output)
 lists::PrintRequest pagePrintRequest(ListPage *page, lists::PrintOutput output)
 {
     lists::PrintRequest r;
-    r.moduleCode = session().ModuleCode == 19 ? 19 : 18;
+    r.moduleCode = shippingPageCode();
     r.output = output;
     r.fromList = true;
     r.takeRights(page->rights());

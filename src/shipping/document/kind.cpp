@@ -4,6 +4,8 @@
 
 #include "data/rules/shippingdocrules.h"
 #include "data/rules/shippinglinerules.h"
+#include "data/rules/catalogue.h"
+#include "data/session.h"
 #include "shipping/document/documentedit.h"
 
 namespace kv::shipping {
@@ -125,6 +127,11 @@ lists::DocumentKind shippingDocumentKind(int code)
     k.commandRules.insert(int(Command::NewCustomer), {forms::ApprovalCheck::None, {}, forms::RightsCheck::Right});
     k.commandRules.insert(int(Command::PurchaseRecords), {forms::ApprovalCheck::None, {}, forms::RightsCheck::Scope});
     return k;
+}
+
+int shippingPageCode()
+{
+    return session().ModuleCode == rules::DocKind::ShippingB ? rules::DocKind::ShippingB : rules::DocKind::ShippingA;
 }
 
 } // namespace kv::shipping

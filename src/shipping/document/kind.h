@@ -56,4 +56,8 @@ lists::DocumentKind shippingDocumentKind(int code);
 // The state of the review that the `dzsp` switch turns on.
 inline const QString kReviewedState = QStringLiteral("已审核");
 
+// The page a shipping document was activated from, by the session's module code: settled
+// documents (19) or shipped ones (18).
+int shippingPageCode();
+
 } // namespace kv::shipping
