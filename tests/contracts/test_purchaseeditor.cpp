@@ -864,6 +864,7 @@ private slots:
         QCOMPARE(ed->windowTitle(), QStringLiteral("销售合同--S-1"));
         QCOMPARE(ed->form()->label(QStringLiteral("wxht"))->text(), QStringLiteral("进口合同编    号"));
         QCOMPARE(ed->form()->label(QStringLiteral("cust_id"))->text(), QStringLiteral("买方编号"));
+        kvtest::shoot(ed, QStringLiteral("sales-contract"));
         // A sales contract shows no export prices.
         QVERIFY(ed->lineGrid()->isColumnVisible(QStringLiteral("unitprice")));
         QVERIFY(!ed->lineGrid()->isColumnVisible(QStringLiteral("ckprice")));
