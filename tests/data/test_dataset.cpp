@@ -95,6 +95,44 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM t_line WHERE qty = 1")).toString(), QStringLiteral("big"));
     }
 
+    // A chain of changes (qty → price → name) computes the calculated fields once, at its
+    // end; a rule of the chain that reads a field the calculation sets (amount, a data field)
+    // sees it computed for the values at that moment.
+    void calculationOncePerChain()
+    {
+        Db db = kvtest::sqliteDb();
+        createLines(db);
+        auto ds = lines(db);
+        ds->addCalculatedField(QStringLiteral("total"));
+        int calcs = 0;
+        ds->setCalcRule([&calcs](Dataset &d) {
+            ++calcs;
+            d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")));
+            d.setCalc(QStringLiteral("amount"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")));
+        });
+        double amountSeen = -1;
+        bool readAmount = false;
+        ds->onChange(QStringLiteral("qty"), [](Dataset &d) { d.setValue(QStringLiteral("price"), d.num(QStringLiteral("price")) * 2); });
+        ds->onChange(QStringLiteral("price"), [](Dataset &d) { d.setValue(QStringLiteral("name"), QStringLiteral("priced")); });
+        ds->onChange(QStringLiteral("name"), [&](Dataset &d) {
+            if (readAmount)
+                amountSeen = d.num(QStringLiteral("amount"));
+        });
+        QVERIFY(ds->open());
+        QCOMPARE(ds->num(QStringLiteral("total")), 15.0); // first row: 10 × 1.5
+        calcs = 0;
+        ds->setValue(QStringLiteral("qty"), 4);
+        QCOMPARE(calcs, 1);
+        QCOMPARE(ds->num(QStringLiteral("total")), 12.0); // 4 × 3
+        QCOMPARE(ds->num(QStringLiteral("amount")), 12.0);
+        readAmount = true;
+        calcs = 0;
+        ds->setValue(QStringLiteral("qty"), 5);
+        QCOMPARE(amountSeen, 30.0); // 5 × 6, read by the last rule of the chain
+        QCOMPARE(calcs, 1);
+        QCOMPARE(ds->num(QStringLiteral("total")), 30.0);
+    }
+
     void masterDetail_data() { kvtest::addDbKinds(); }
     void masterDetail()
     {
@@ -391,6 +429,39 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("code='IM' AND name IS NULL")), 1);
         QVERIFY2(ds->remove(&err), qPrintable(err.cause));
         QCOMPARE(count(db, QStringLiteral("code='IM'")), 0);
+    }
+
+    // A row posted at once inside a transaction that then rolls back is pending again: also
+    // when another row is in edit by then, and when the same row is in edit again and that
+    // edit is cancelled. The next write writes it.
+    void rolledBackPostPendingAgain_data() { kvtest::addDbKinds(); }
+    void rolledBackPostPendingAgain()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        auto ds = lines(db, {}, false);
+        QVERIFY(ds->open());
+        for (const bool sameRow : {false, true}) {
+            {
+                Transaction tx(db);
+                QVERIFY(ds->first());
+                ds->setValue(QStringLiteral("qty"), sameRow ? 12 : 11);
+                QVERIFY(ds->post());
+                if (!sameRow)
+                    QVERIFY(ds->next());
+                ds->setValue(QStringLiteral("name"), QStringLiteral("in edit")); // when the transaction rolls back
+            }
+            QCOMPARE(ds->state(), DsState::Edit);
+            ds->cancel();
+            QVERIFY2(ds->hasPendingChanges(), sameRow ? "same row" : "another row");
+        }
+        QCOMPARE(count(db, QStringLiteral("qty IN (11, 12) OR name = 'in edit'")), 0);
+        QVERIFY(ds->first());
+        QCOMPARE(ds->num(QStringLiteral("qty")), 12.0);
+        QVERIFY(ds->updateBatch());
+        QVERIFY(!ds->hasPendingChanges());
+        QCOMPARE(count(db, QStringLiteral("qty = 12 AND name = 'bolt'")), 1);
+        QCOMPARE(count(db, QStringLiteral("name = 'in edit'")), 0);
     }
 
     void batchInsideCallersTransaction_data() { kvtest::addDbKinds(); }

@@ -48,21 +48,24 @@ inline bool failWritesOf(const kv::Db &db, const QString &table, const QString &
 }
 
 // The database refuses every `what` ("insert", "update", "delete") of `table` while `on`
-// (a trigger that raises an error).
-inline bool refuseWrites(const kv::Db &db, const QString &table, const QString &what, bool on)
+// (a trigger that raises an error); with `when` (a condition on NEW or OLD, "NEW.code = 'X'")
+// only the rows that meet it.
+inline bool refuseWrites(const kv::Db &db, const QString &table, const QString &what, bool on, const QString &when = {})
 {
     const QString trigger = QStringLiteral("kv_refuse_%1_%2").arg(what, table);
     if (db.isSqlite()) {
         if (!on)
             return db.exec(QStringLiteral("drop trigger if exists %1").arg(trigger)).has_value();
-        return db.exec(QStringLiteral("create trigger %1 before %2 on %3 begin select raise(abort, 'refused'); end").arg(trigger, what, table))
+        return db.exec(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, 'refused'); end")
+                           .arg(trigger, what, table, when.isEmpty() ? QString() : QStringLiteral("when ") + when))
             .has_value();
     }
     if (!on)
         return db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(trigger, table)).has_value();
     return db.exec(QStringLiteral("create or replace function kv_refuse() returns trigger language plpgsql as "
                                   "$$ begin raise exception 'refused'; end $$")).has_value()
-        && db.exec(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function kv_refuse()").arg(trigger, what, table))
+        && db.exec(QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function kv_refuse()")
+                       .arg(trigger, what, table, when.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(when)))
                .has_value();
 }
 

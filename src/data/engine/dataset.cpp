@@ -1,5 +1,6 @@
 #include "data/engine/dataset.h"
 
+#include "data/engine/allornothing.h"
 #include "data/engine/cellstore.h"
 #include "data/engine/readers.h"
 #include "data/engine/schema.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace kv {
 
@@ -243,6 +245,41 @@ QString changeText(const QVariant &v)
 
 } // namespace
 
+// ---- what a dataset keeps for its rules and writes ----------------------------------------
+
+namespace {
+
+// Kept beside each dataset, by its address, and dropped with it: what its change rules, its
+// calculated fields and its writes learn as they run.
+struct DatasetExtras {
+    std::vector<char> calcWrites;                   // data fields that the calculated-fields rule sets
+    bool calcLearned = false;                       // that rule has run since the fields were made
+    std::vector<const Dataset::Rule *> fieldRules;  // per field: its change rule (empty: to be found)
+    QHash<QByteArray, QString> updateTexts;         // the text of an update of one row, by its shape
+};
+
+// Node-based, so that a reference stays valid while other datasets are added.
+std::unordered_map<const Dataset *, DatasetExtras> &extrasTable()
+{
+    static std::unordered_map<const Dataset *, DatasetExtras> table;
+    return table;
+}
+
+DatasetExtras &extrasOf(const Dataset *ds)
+{
+    return extrasTable()[ds];
+}
+
+// The row of each dataset whose calculated fields wait for the end of a chain of changes
+// (Dataset::setField); empty while no chain runs.
+QHash<const Dataset *, const void *> &staleRows()
+{
+    static QHash<const Dataset *, const void *> rows;
+    return rows;
+}
+
+} // namespace
+
 // ---- rows read from the query ----------------------------------------------------------
 
 // Rows are made in blocks: a block's Row objects are freed together when the last of them is
@@ -423,11 +460,16 @@ struct Dataset::Unsettled {
     {
         if (!row.data)
             return;
-        if (savedAt.isEmpty())
-            for (size_t i = 0; i < rows.size(); ++i)
-                savedAt.insert(rows[i].row.get(), i);
-        const auto at = savedAt.constFind(&row);
-        Saved *saved = at != savedAt.cend() && !rows[*at].settled ? &rows[*at] : nullptr;
+        Saved *saved = nullptr;
+        if (rows.size() == 1) { // a row posted at once
+            saved = rows.front().row.get() == &row && !rows.front().settled ? &rows.front() : nullptr;
+        } else {
+            if (savedAt.isEmpty())
+                for (size_t i = 0; i < rows.size(); ++i)
+                    savedAt.insert(rows[i].row.get(), i);
+            const auto at = savedAt.constFind(&row);
+            saved = at != savedAt.cend() && !rows[*at].settled ? &rows[*at] : nullptr;
+        }
         if (saved)
             saved->settled = true;
         std::vector<QVariant> &original = row.data->original;
@@ -452,12 +494,17 @@ Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(p
     setObjectName(name);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    extrasTable().erase(this);
+    staleRows().remove(this);
+}
 
 void Dataset::setDb(const Db &db)
 {
     close();
     db_ = db;
+    extrasOf(this).updateTexts.clear();
 }
 
 void Dataset::setQuery(const BoundQuery &query)
@@ -475,6 +522,7 @@ void Dataset::setSql(const QString &sql)
         return;
     close();
     sql_ = sql;
+    extrasOf(this).updateTexts.clear();
     if (!updateTableExplicit_) {
         const QStringList tables = sql::tables(sql_);
         updateTable_ = tables.isEmpty() ? QString() : tables.first();
@@ -499,6 +547,7 @@ QVariant Dataset::param(const QString &name) const
 
 void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields, const QString &autoNumberField)
 {
+    extrasOf(this).updateTexts.clear();
     updateTable_ = table;
     keyFields_ = keyFields;
     autoField_ = autoNumberField;
@@ -565,6 +614,7 @@ void Dataset::setFieldType(const QString &field, FieldType type)
 void Dataset::onChange(const QString &field, Rule rule)
 {
     changeRules_[field.toLower()] = std::move(rule);
+    extrasOf(this).fieldRules.clear();
 }
 
 void Dataset::setMaster(Dataset *master, const QStringList &masterFields, const QStringList &detailParams)
@@ -802,6 +852,12 @@ void Dataset::buildFields(const QSqlRecord &rec)
     }
     dataFieldCount_ = columns;
     queryColumns_ = columns;
+    {
+        DatasetExtras &x = extrasOf(this);
+        x.fieldRules.clear();
+        x.calcWrites.clear();
+        x.calcLearned = false;
+    }
     // Rows read earlier keep their meaning while the same columns come back.
     QStringList signature;
     for (int i = 0; i < dataFieldCount_; ++i)
@@ -821,6 +877,7 @@ void Dataset::close()
     state_ = DsState::Inactive;
     fetcher_.reset();
     ++rowGeneration_;
+    staleRows().remove(this);
     set_ = RowSet{};
     resetRowState();
     stash_.clear();
@@ -908,6 +965,9 @@ void Dataset::fetchAll()
 
 int Dataset::fieldIndex(const QString &name) const
 {
+    // Names come mostly in lower case already (the rules' "unitprice"): found without a copy.
+    if (const auto it = fieldIndex_.constFind(name); it != fieldIndex_.cend())
+        return *it;
     return fieldIndex_.value(name.toLower(), -1);
 }
 
@@ -984,20 +1044,30 @@ void Dataset::materialize(Row &row) const
         return;
     if (!row.data)
         row.data = std::make_unique<RowData>();
-    row.data->values.resize(fields_.size());
-    if (!row.raw)
+    std::vector<QVariant> &values = row.data->values;
+    if (!row.raw) {
+        values.resize(fields_.size());
         return;
-    if (cellColumns_ > queryColumns_) {
-        // The row's version follows its values.
-        std::vector<QVariant> all(static_cast<size_t>(cellColumns_));
-        cells::cellValues(row.raw, cellColumns_, all.data());
-        std::move(all.begin(), all.begin() + queryColumns_, row.data->values.begin());
-        row.data->version = all.back();
-    } else {
-        cells::cellValues(row.raw, queryColumns_, row.data->values.data());
     }
-    for (int i = 0; i < queryColumns_; ++i)
-        row.data->values[size_t(i)] = normalize(row.data->values[size_t(i)], fields_[size_t(i)].type);
+    // The cells straight into the values (one allocation); the row's version follows them.
+    values.resize(std::max(fields_.size(), size_t(cellColumns_)));
+    cells::cellValues(row.raw, cellColumns_, values.data());
+    if (cellColumns_ > queryColumns_) {
+        row.data->version = std::move(values[size_t(queryColumns_)]);
+        for (size_t i = size_t(queryColumns_); i < size_t(cellColumns_); ++i)
+            values[i] = QVariant();
+    }
+    values.resize(fields_.size());
+    for (int i = 0; i < queryColumns_; ++i) {
+        QVariant &v = values[size_t(i)];
+        const FieldType t = fields_[size_t(i)].type;
+        // Most cells are of their field's type already.
+        const int id = v.typeId();
+        if ((t == FieldType::String && id == QMetaType::QString && !static_cast<const QString *>(v.constData())->isNull())
+            || (t == FieldType::Double && id == QMetaType::Double) || (t == FieldType::Integer && id == QMetaType::LongLong))
+            continue;
+        v = normalize(v, t);
+    }
 }
 
 QVariant Dataset::dataValue(const Row &row, int idx) const
@@ -1019,6 +1089,13 @@ QVariant Dataset::rawValue(const Row &row, int idx, int place) const
     case FieldKind::Data:
         if (f.lazyBlob)
             loadBlob(const_cast<Row &>(row), idx);
+        // A field that the calculated-fields rule sets, read in the middle of a chain of
+        // changes: as the rule would leave it now.
+        if (!staleRows().isEmpty() && staleRows().value(this) == &row) {
+            const DatasetExtras &x = extrasOf(this);
+            if (!x.calcLearned || (size_t(idx) < x.calcWrites.size() && x.calcWrites[size_t(idx)]))
+                const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
+        }
         return dataValue(row, idx);
     case FieldKind::Calculated:
         if (!row.calcValid) {
@@ -1137,10 +1214,17 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         if (!row)
             return;
         materialize(*row);
-        if (f.kind == FieldKind::Calculated)
+        if (f.kind == FieldKind::Calculated) {
             row->data->values[size_t(i)] = value;
-        else
+        } else {
             storeValue(*row, i, value);
+            if (inCalc_) { // noted, so that a read of it during a chain of changes is current
+                std::vector<char> &writes = extrasOf(this).calcWrites;
+                if (writes.size() < fields_.size())
+                    writes.resize(fields_.size(), 0);
+                writes[size_t(i)] = 1;
+            }
+        }
         if (!inCalc_)
             tellRow(cur_);
         return;
@@ -1160,23 +1244,45 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     }
     if (f.type == FieldType::String || f.type == FieldType::Unknown)
         invalidateLookupIndex();
-    runCalc(*row);
+    // The calculated fields are recomputed once for the whole chain of changes that this
+    // value starts (unit price → amount → cartons), when it ends; a rule of the chain that
+    // reads one of them (or a field that the calculation sets) gets it computed then.
+    const bool outermost = ruleDepth_ == 0;
+    // Held until the chain ends, whatever its rules do to the rows.
+    const RowPtr held = outermost && cur_ >= 0 && cur_ < int(view_.size()) ? set_.rows[size_t(view_[size_t(cur_)])] : nullptr;
+    row->calcValid = false;
+    staleRows().insert(this, row);
     tellRow(cur_);
-    auto it = changeRules_.find(f.name.toLower());
-    if (it != changeRules_.end() && it->second) {
+    std::vector<const Rule *> &rules = extrasOf(this).fieldRules;
+    if (rules.size() != fields_.size()) {
+        // Each field's change rule, found by name once per layout and set of rules.
+        rules.assign(fields_.size(), nullptr);
+        for (size_t k = 0; k < fields_.size(); ++k)
+            if (auto r = changeRules_.find(fields_[k].name.toLower()); r != changeRules_.end() && r->second)
+                rules[k] = &r->second;
+    }
+    if (const Rule *rule = rules[size_t(i)]) {
         if (ruleDepth_ >= 32) {
             qWarning("Dataset %s: field rules nest too deep at %s", qPrintable(name()), qPrintable(field));
             return;
         }
         ++ruleDepth_;
         struct Guard { int &d; ~Guard() { --d; } } guard{ruleDepth_};
-        it->second(*this);
+        (*rule)(*this);
     }
+    if (!outermost)
+        return;
+    staleRows().remove(this);
+    if (held && !held->calcValid)
+        runCalc(*held);
 }
 
 void Dataset::runCalc(Row &row)
 {
     row.calcValid = true;
+    if (!staleRows().isEmpty())
+        if (auto it = staleRows().find(this); it != staleRows().end() && *it == &row)
+            staleRows().erase(it);
     if (!calcRule_ || !rulesEnabled_)
         return;
     materialize(row);
@@ -1187,6 +1293,7 @@ void Dataset::runCalc(Row &row)
     calcRule_(*this);
     inCalc_ = savedInCalc;
     activeRow_ = savedActive;
+    extrasOf(this).calcLearned = true;
 }
 
 void Dataset::refreshCalculated()
@@ -1751,7 +1858,8 @@ void Dataset::addRow(int pos)
     tellCurrent();
     if (afterInsert_)
         afterInsert_(*this);
-    runCalc(*row);
+    if (!row->calcValid) // the defaults' changes have computed it already
+        runCalc(*row);
 }
 
 bool Dataset::post(DbError *err)
@@ -1903,9 +2011,10 @@ bool Dataset::remove(DbError *err)
 bool Dataset::writeAlone(const RowPtr &row, bool isDelete, DbError *err)
 {
     // Inside a transaction SQLite undoes a statement that fails by itself, so the row needs no
-    // savepoint of its own there; the server's transaction would be lost with the statement.
+    // savepoint of its own there; the server's transaction would be lost with the statement,
+    // which matters only to a caller that goes on after a failure (not an all-or-nothing one).
     std::optional<Transaction> tx;
-    if (!db_.isSqlite() || !Transaction::isOpen(db_))
+    if (!Transaction::isOpen(db_) || (!db_.isSqlite() && !AllOrNothing::holds(db_)))
         tx.emplace(db_);
     const bool ok = (!tx || tx->ok()) && writeRow(row, isDelete, err) && (!tx || tx->commit());
     if (!ok && !err->isSet() && tx)
@@ -1920,6 +2029,7 @@ const std::vector<Dataset::WriteColumn> &Dataset::writeColumns()
         return writeColumns_;
     writeColumnsFor_ = now;
     writeColumns_.assign(size_t(dataFieldCount_), {});
+    extrasOf(this).updateTexts.clear();
     const schema::Table *target = tableDef_ ? tableDef_ : viewDef_ ? schema::Schema::business().table(viewDef_->writes) : nullptr;
     for (int i = 0; i < dataFieldCount_; ++i) {
         const FieldDef &f = fields_[size_t(i)];
@@ -1947,7 +2057,6 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     }
     const std::vector<WriteColumn> &columns = writeColumns();
     auto inTable = [&](int i) { return columns[size_t(i)].inTable; };
-    const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
     // A value that the table cannot hold (a text wider than its column, a NUL) is refused
     // before anything is written, with the same words on both databases.
     auto refused = [&](int i, const QVariant &v) {
@@ -1960,10 +2069,19 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     };
     QVariantMap params;
     int p = 0;
+    // False while the values are bound to a text made before for a row like this one.
+    bool building = true;
     auto bind = [&](const QVariant &v) {
-        const QString n = QStringLiteral("p%1").arg(p++);
+        static const QStringList names = [] {
+            QStringList n;
+            for (int k = 0; k < 256; ++k)
+                n << QStringLiteral("p%1").arg(k);
+            return n;
+        }();
+        const QString n = p < names.size() ? names[p] : QStringLiteral("p%1").arg(p);
+        ++p;
         params.insert(n, v);
-        return QLatin1Char(':') + n;
+        return building ? QLatin1Char(':') + n : QString();
     };
     const bool sqlite = db_.isSqlite();
     // The row is named by its key and must still hold what was read. Short: the key, the
@@ -1985,8 +2103,14 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 return std::nullopt;
         }
         auto compare = [&](int i) {
-            conds << heldCondition(sql::ident(fields_[size_t(i)].name), fields_[size_t(i)].type, columns[size_t(i)].key,
-                                   row->data->original[size_t(i)], sqlite, [&](const QVariant &v) { return bind(db_.toDb(v)); });
+            const QVariant &read = row->data->original[size_t(i)];
+            if (!building) { // the same values bound in the same order as heldCondition binds them
+                if (read.isValid() && !read.isNull())
+                    bind(db_.toDb(read));
+                return;
+            }
+            conds << heldCondition(sql::ident(fields_[size_t(i)].name), fields_[size_t(i)].type, columns[size_t(i)].key, read, sqlite,
+                                   [&](const QVariant &v) { return bind(db_.toDb(v)); });
         };
         auto comparable = [&](int i) {
             return inTable(i) && !fields_[size_t(i)].lazyBlob && fields_[size_t(i)].type != FieldType::Blob;
@@ -1997,8 +2121,11 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             for (int i : changed)
                 if (comparable(i) && !columns[size_t(i)].key)
                     compare(i);
-            if (versioned)
-                conds << QStringLiteral("xmin::text = %1").arg(bind(version));
+            if (versioned) {
+                const QString at = bind(version);
+                if (building)
+                    conds << QStringLiteral("xmin::text = %1").arg(at);
+            }
         } else {
             for (int i = 0; i < dataFieldCount_; ++i)
                 if (comparable(i))
@@ -2012,6 +2139,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     for (;;) {
         params.clear();
         p = 0;
+        building = true;
         QString text;
         if (isDelete) {
             if (keyFields_.isEmpty()) {
@@ -2050,27 +2178,62 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
                 return false;
             }
-            QStringList sets;
             std::vector<int> changed;
             for (int i = 0; i < dataFieldCount_; ++i) {
                 if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
                     continue;
+                if (refused(i, row->data->values[size_t(i)]))
+                    return false;
+                changed.push_back(i);
+            }
+            if (changed.empty())
+                return true;
+            // The text depends on the columns written, the form of the condition and which of
+            // the values it compares were read as null (IS NULL): the rows of a repricing
+            // share one text, made once.
+            auto readNull = [&](int i) {
+                const QVariant &r = row->data->original[size_t(i)];
+                return !r.isValid() || r.isNull();
+            };
+            QByteArray shape;
+            shape.reserve(int(changed.size()) * 3 + 8);
+            shape += shortForm ? (versioned ? 'v' : 's') : 'f';
+            for (int i : changed) {
+                shape += char(i & 0xff);
+                shape += char(i >> 8);
+                shape += readNull(i) ? '1' : '0';
+            }
+            if (shortForm) {
+                for (const QString &k : keyFields_)
+                    if (const int ki = fieldIndex(k); ki >= 0 && ki < dataFieldCount_)
+                        shape += readNull(ki) ? '1' : '0';
+            } else {
+                for (int i = 0; i < dataFieldCount_; ++i)
+                    shape += readNull(i) ? '1' : '0';
+            }
+            QHash<QByteArray, QString> &texts = extrasOf(this).updateTexts;
+            const auto made = texts.constFind(shape);
+            building = made == texts.cend();
+            QStringList sets;
+            for (int i : changed) {
                 QVariant v = row->data->values[size_t(i)];
                 if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
                     v = false; // yes/no columns hold no nulls
-                if (refused(i, v))
-                    return false;
-                sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(i)].name), bind(db_.toDb(v)));
-                changed.push_back(i);
+                const QString at = bind(db_.toDb(v));
+                if (building)
+                    sets << sql::ident(fields_[size_t(i)].name) + QLatin1String(" = ") + at;
             }
-            if (sets.isEmpty())
-                return true;
             auto where = whereOriginal(changed);
             if (!where) {
                 *err = {QStringLiteral("数据集 %1 缺少主键字段。").arg(name()), QStringLiteral("key not selected")};
                 return false;
             }
-            text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where) + returnVersion;
+            if (building) {
+                text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), *where) + returnVersion;
+                texts.insert(shape, text);
+            } else {
+                text = *made;
+            }
         }
         // SQLite counts the rows that a view's triggers change only in total_changes().
         const bool countByTotal = viewDef_ && sqlite;
@@ -2096,6 +2259,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                         continue;
                     row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
                 }
+                const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
                 if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)
                     lastInsertId_ = row->data->values[size_t(fieldIndex(autoCol))];
             }
@@ -2410,20 +2574,32 @@ bool Dataset::putBack(const Unsettled &u)
         reshow = true;
     }
     bool stateBack = false;
-    if (u.editRow && state_ == DsState::Browse) {
-        if (currentRow() == u.editRow.get()) {
+    if (u.editRow) {
+        const bool current = currentRow() == u.editRow.get();
+        const bool editing = state_ == DsState::Edit || state_ == DsState::Insert;
+        if (current && !editing) {
             state_ = u.state;
             editBackup_ = u.editBackup;
             editBackupStatus_ = u.editBackupStatus;
             stateBack = true;
-        } else if (u.state == DsState::Edit && u.editRow->status == RowStatus::Unchanged && u.editRow->data) {
-            // Moved on meanwhile: the edit stays, as posted.
+        } else if (u.editRow->data) {
+            // Moved on meanwhile (another row may be in edit now), or in edit again: the edit
+            // stays, as posted, pending for the next write, also when the new edit is cancelled.
             const RowData &d = *u.editRow->data;
-            for (int i = 0; i < dataFieldCount_ && size_t(i) < d.original.size(); ++i)
-                if (!sameValue(d.values[size_t(i)], d.original[size_t(i)])) {
-                    u.editRow->status = RowStatus::Modified;
-                    break;
-                }
+            auto differs = [&](const std::vector<QVariant> &values) {
+                for (int i = 0; i < dataFieldCount_ && size_t(i) < d.original.size() && size_t(i) < values.size(); ++i)
+                    if (!sameValue(values[size_t(i)], d.original[size_t(i)]))
+                        return true;
+                return false;
+            };
+            if (u.state == DsState::Edit && u.editRow->status == RowStatus::Unchanged && differs(d.values))
+                u.editRow->status = RowStatus::Modified;
+            if (current && state_ == DsState::Edit && editBackupStatus_ == RowStatus::Unchanged) {
+                if (u.editRow->status == RowStatus::Inserted)
+                    editBackupStatus_ = RowStatus::Inserted; // its insert was undone
+                else if (differs(editBackup_))
+                    editBackupStatus_ = RowStatus::Modified;
+            }
         }
     }
     invalidateLookupIndex();

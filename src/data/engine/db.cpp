@@ -1,4 +1,5 @@
 #include "data/engine/db.h"
+#include "data/engine/allornothing.h"
 
 #include "data/engine/dbkind.h"
 #include "data/engine/ownerfiles.h"
@@ -1118,6 +1119,38 @@ Transaction::Transaction(const Db &db) : db_(db)
 bool Transaction::isOpen(const Db &db)
 {
     return transactionDepth().value(db.name()) > 0;
+}
+
+// The transaction levels that an AllOrNothing scope marks, innermost last.
+static QHash<QString, std::vector<int>> &wholeLevels()
+{
+    static QHash<QString, std::vector<int>> levels;
+    return levels;
+}
+
+AllOrNothing::AllOrNothing(const Db &db) : connection_(db.name())
+{
+    wholeLevels()[connection_].push_back(transactionDepth().value(connection_));
+}
+
+AllOrNothing::~AllOrNothing()
+{
+    auto it = wholeLevels().find(connection_);
+    if (it == wholeLevels().end())
+        return;
+    if (!it->empty())
+        it->pop_back();
+    if (it->empty())
+        wholeLevels().erase(it);
+}
+
+bool AllOrNothing::holds(const Db &db)
+{
+    const auto it = wholeLevels().constFind(db.name());
+    if (it == wholeLevels().cend() || it->empty())
+        return false;
+    const int depth = transactionDepth().value(db.name());
+    return depth > 0 && it->back() == depth;
 }
 
 void Transaction::whenSettled(const Db &db, std::function<void(bool)> settled)
