@@ -405,9 +405,9 @@ bool EditorBase::isDirty() const
     for (const Part &p : parts_) {
         if (!p.written || !p.ds || !p.ds->isOpen())
             continue;
-        if (p.ds->state() == DsState::Edit || p.ds->state() == DsState::Insert)
-            return true;
-        if (p.ds->isBatch() && p.ds->hasPendingChanges())
+        // An edit, a batch's changes, or rows of lines written at once that a rolled-back
+        // transaction (a failed repricing) left pending.
+        if (p.ds->hasPendingChanges())
             return true;
     }
     return false;
@@ -451,7 +451,12 @@ bool EditorBase::save()
             continue;
         QPointer<Dataset> ds = p.ds;
         writes.append({p.caption, [ds](DbError *e) {
-            return !ds || (ds->state() != DsState::Edit && ds->state() != DsState::Insert) || ds->post(e);
+            if (!ds)
+                return true;
+            if ((ds->state() == DsState::Edit || ds->state() == DsState::Insert) && !ds->post(e))
+                return false;
+            // Lines written at once that a rolled-back transaction left pending go now.
+            return ds->isBatch() || !ds->hasPendingChanges() || ds->updateBatch(e);
         }});
     }
     writes += recordWrites();

@@ -23,6 +23,7 @@
 #include "forms/openaddress.h"
 #include "data/rights.h"
 #include "shell/shellfixture.h"
+#include "support/faults.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 #include "support/quotationwindow.h"
@@ -957,6 +958,42 @@ private slots:
         closeQuietly(ed);
     }
 
+    // A repricing that fails at a line writes nothing and says so; the lines it reached keep
+    // their new prices, pending: the editor counts as changed and its save writes them.
+    void failedRepricingLeavesLinesPending_data() { kvtest::addDbKinds(); }
+    void failedRepricingLeavesLinesPending()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("Q'RF");
+        QVERIFY(addQuotation(db, no, {{1, "G1", 2, 10}, {2, "G2", 2, 10}, {3, "G3", 2, 10}, {4, "G4", 2, 10}}));
+        const QVariantMap k{{QStringLiteral("n"), no}};
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("pricelst"), QStringLiteral("update"), true, QStringLiteral("NEW.gsitem = 'G3'")));
+        QVERIFY(!ed->repriceBy(QStringLiteral("10")));
+        QCOMPARE(boxes.shown.last(), Dataset::updateErrorText());
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=2 and amount=20"), k), 4);
+        auto shown = [lines] {
+            QStringList prices;
+            const int price = lines->fieldIndex(QStringLiteral("unitprice"));
+            for (int r = 0; r < lines->recordCount(); ++r)
+                prices << QString::number(lines->valueAt(r, price).toDouble());
+            return prices.join(QLatin1Char(' '));
+        };
+        QCOMPARE(shown(), QStringLiteral("2.2 2.2 2.2 2"));
+        QVERIFY(ed->isDirty());
+
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("pricelst"), QStringLiteral("update"), false));
+        QVERIFY(ed->save());
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=2.2 and amount=22"), k), 3);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=2"), k), 1);
+        QVERIFY(!ed->isDirty());
+        closeQuietly(ed);
+    }
+
     // ---- a crash, and the write-ahead log ------------------------------------------------------
 
     // The program killed while it reprices 5,000 lines leaves every line as it was; the
@@ -1001,6 +1038,15 @@ private slots:
         QVERIFY(run(false, whole));
         QVERIFY(whole.waitForFinished(120000));
         QCOMPARE(whole.exitCode(), 0);
+        // The repricing's commit leaves the log within a checkpoint's size (1000 pages; the
+        // page size is the file header's bytes 16-17, 1 meaning 65536).
+        QFile header(file);
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        const QByteArray head = header.read(18);
+        QCOMPARE(head.size(), 18);
+        const int page = (quint8(head[16]) << 8 | quint8(head[17])) == 1 ? 65536 : (quint8(head[16]) << 8 | quint8(head[17]));
+        const qint64 log = QFileInfo(file + QStringLiteral("-wal")).size();
+        QVERIFY2(log <= 1000LL * page, qPrintable(QStringLiteral("%1 bytes of log").arg(log)));
         QCOMPARE(prices(2.2), kCrashLines);
     }
 

@@ -3,6 +3,7 @@
 #include "data/rules/quotation.h"
 #include "quotations/quotation/editorlayout.h"
 
+#include "data/engine/allornothing.h"
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/rules/numeric.h"
@@ -154,16 +155,20 @@ bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err)
     if (!lines.isOpen())
         return false;
     const int keep = lines.recNo();
+    // The grid and the line's picture follow once, at the end: after the transaction has
+    // committed or rolled back, so that what they read again is read outside it.
+    Dataset::ControlsDisabled quiet(lines);
     Transaction tx(lines.db());
     if (!tx.ok()) {
         if (err)
             *err = {Dataset::updateErrorText(), QStringLiteral("无法开始数据库事务。")};
         return false;
     }
+    // Every line or none: the first line that fails gives the repricing up, so the lines
+    // need no savepoint each.
+    const AllOrNothing whole(lines.db());
     if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
         return false;
-    // The grid and the line's picture follow once, at the end.
-    Dataset::ControlsDisabled quiet(lines);
     const int n = lines.recordCount();
     for (int r = 0; r < n; ++r) {
         lines.moveTo(r);
