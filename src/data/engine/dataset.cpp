@@ -1,6 +1,7 @@
 #include "data/engine/dataset.h"
 
 #include "data/engine/cellstore.h"
+#include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
 #include "data/engine/schema.h"
 
@@ -10,6 +11,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
+#include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
 
@@ -256,8 +258,9 @@ struct Dataset::RowBlock {
 // The query of an open dataset while rows remain to be read. Either a read on a connection
 // of its own (readers.h), read as far as the dataset needs, or the query on the dataset's own
 // connection, read whole when the dataset opens: its first row comes through the Qt query,
-// the others on SQLite are stepped through the C library on the statement of that query,
-// which is what makes reading large results cheap. Qt's driver returns each value by its
+// the others on SQLite are stepped through the C library on the statement of that query, and
+// on the server read from the client library's result, which is what makes reading large
+// results cheap. Qt's driver returns each value by its
 // storage class (integer, real, text, blob), and so do the stored cells.
 class Dataset::Fetcher final : public PendingRead {
 public:
@@ -276,6 +279,9 @@ public:
             if (stmt_ && sqlite3_column_count(stmt_) != columns_)
                 stmt_ = nullptr;
         }
+        // On the server every row is in the client library's result already.
+        if (const pg_result *r = pg::rows(*query_); r && PQnfields(r) == columns_)
+            pg_ = r;
     }
     ~Fetcher() override { end(); }
 
@@ -323,6 +329,12 @@ private:
                 end();
                 return false;
             }
+        } else if (pg_) {
+            if (pgRow_ >= PQntuples(pg_)) {
+                end();
+                return false;
+            }
+            raw = writer_.fromPg(pg_, pgRow_++, *arena_);
         } else if (first_ || !stmt_) {
             first_ = false;
             if (!query_->next()) {
@@ -356,6 +368,7 @@ private:
         if (stmt_)
             sqlite3_reset(stmt_); // ends the read transaction at once
         stmt_ = nullptr;
+        pg_ = nullptr;
         query_.reset();
         active_ = false;
         block_.reset();
@@ -366,6 +379,8 @@ private:
     int columns_;
     unsigned layout_;
     sqlite3_stmt *stmt_ = nullptr;
+    const pg_result *pg_ = nullptr;
+    int pgRow_ = 0;
     bool first_ = true;
     bool active_ = true;
     cells::RowWriter writer_;
