@@ -2143,6 +2143,26 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     }
 }
 
+// The server's type of an array of values of the key column `c` (empty when not declared or
+// of no type that a grouped write passes as an array).
+static QString serverArrayType(const schema::Column *c)
+{
+    if (!c)
+        return {};
+    switch (c->type) {
+    case schema::ColType::SmallInt:
+    case schema::ColType::Integer:
+    case schema::ColType::AutoNumber:
+        return QStringLiteral("integer");
+    case schema::ColType::Text:
+        return c->nocase ? QStringLiteral("citext") : QStringLiteral("text");
+    case schema::ColType::Memo:
+        return QStringLiteral("text");
+    default:
+        return {};
+    }
+}
+
 bool Dataset::writeAll(RowSet &set, DbError *err)
 {
     for (const RowPtr &r : set.deleted)
@@ -2204,6 +2224,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 continue;
             }
             const QString key = sql::ident(fields_[size_t(ki)].name);
+            const QString keyArray = sqlite ? QString() : serverArrayType(columns[size_t(ki)].column);
             for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
                 const size_t to = std::min(rows.size(), from + kRowsAStatement);
                 QVariantMap params;
@@ -2220,17 +2241,32 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                                            [&](const QVariant &v) { return bind(db_.toDb(v)); });
                 }
                 QHash<QString, const RowPtr *> byKey;
+                QVariantList keyValues, versionValues;
                 for (size_t n = from; n < to; ++n) {
                     const RowData &d = *(*rows[n])->data;
+                    byKey.insert(changeText(d.original[size_t(ki)]), rows[n]);
+                    if (!keyArray.isEmpty()) {
+                        keyValues << db_.toDb(d.original[size_t(ki)]);
+                        versionValues << d.version;
+                        continue;
+                    }
                     const QString k = bind(db_.toDb(d.original[size_t(ki)]));
                     keys << k;
                     if (!sqlite)
                         versions << QStringLiteral("(%1, %2)").arg(k, bind(d.version));
-                    byKey.insert(changeText(d.original[size_t(ki)]), rows[n]);
                 }
-                conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
-                if (!sqlite)
-                    conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
+                if (!keyArray.isEmpty()) {
+                    // The keys and versions as two arrays: one text for any number of rows, the
+                    // rows found through the key's index and each paired with its own version.
+                    const QString k = bind(keyValues);
+                    conds << QStringLiteral("%1 = ANY(%2)").arg(key, k)
+                          << QStringLiteral("(%1, xmin::text) IN (SELECT * FROM unnest(CAST(%2 AS %3[]), CAST(%4 AS text[])))")
+                                 .arg(key, k, keyArray, bind(versionValues));
+                } else {
+                    conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
+                    if (!sqlite)
+                        conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
+                }
                 const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4%5")
                                          .arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), key,
                                               sqlite ? QString() : QStringLiteral(", ") + QString::fromLatin1(kRowVersion));

@@ -200,6 +200,29 @@ std::optional<QByteArray> paramText(const QVariant &v, unsigned type)
         // time zone the moment.
         return dt.toOffsetFromUtc(dt.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
     }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        // An array: every element quoted, NULL for no value.
+        QByteArray out = "{";
+        const QVariantList list = v.toList();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            const std::optional<QByteArray> e = paramText(list[i], 0);
+            if (!e) {
+                out += "NULL";
+                continue;
+            }
+            out += '"';
+            for (const char ch : *e) {
+                if (ch == '"' || ch == '\\')
+                    out += '\\';
+                out += ch;
+            }
+            out += '"';
+        }
+        return out + '}';
+    }
     default: {
         QByteArray b = v.toString().toUtf8();
         return b.isNull() ? QByteArray("", 0) : b;
