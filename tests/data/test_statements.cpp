@@ -2,6 +2,8 @@
 // back as the Qt drivers give them, the errors that the save code tells apart, statements
 // that the statement cache drops and prepares again, and a server session that ends between
 // two statements.
+#include "data/engine/dataset.h"
+#include "linefixture.h"
 #include "support/faults.h"
 #include "support/testdb.h"
 
@@ -273,6 +275,52 @@ private slots:
             const int held = db.scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt();
             QVERIFY2(held > 0 && held <= 256, qPrintable(QString::number(held)));
         }
+    }
+
+    // Rows keyed by texts that change alike are written together, whatever their keys hold
+    // (quotes, a backslash, a comma, braces, Chinese); on the server by one text for any number
+    // of rows.
+    void groupedWriteOfTextKeys_data() { kvtest::addDbKinds(); }
+    void groupedWriteOfTextKeys()
+    {
+        KVTEST_DB(db);
+        linetest::createDeclared(db, {QStringLiteral("material")});
+        const QStringList keys = {QStringLiteral("O'Neil"), QStringLiteral("back\\slash"), QStringLiteral("a,b"), QStringLiteral("{x}"),
+                                  QStringLiteral("say \"hi\""), QStringLiteral("布料"), QStringLiteral("NULL"), QStringLiteral("plain")};
+        for (const QString &k : keys)
+            QVERIFY(kvtest::insert(db, QStringLiteral("material"), {{QStringLiteral("dm"), k}, {QStringLiteral("unit"), QStringLiteral("PCS")}}));
+        Dataset ds(db, QStringLiteral("material"));
+        ds.setSql(QStringLiteral("select * from material order by dm"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        // The unit of rows [from, to) in the order of their keys.
+        auto save = [&](const QString &unit, int from, int to) {
+            for (int r = from; r < to; ++r) {
+                ds.moveTo(r);
+                ds.setValue(QStringLiteral("unit"), unit);
+            }
+            db.recordStatements();
+            DbError err;
+            const bool ok = ds.updateBatch(&err);
+            QStringList updates;
+            for (const Db::Statement &st : db.recordedStatements())
+                if (st.text.startsWith(QLatin1String("UPDATE")))
+                    updates << st.text;
+            return ok ? updates : QStringList{err.message, err.cause};
+        };
+        const QStringList three = save(QStringLiteral("SET"), 0, 3);
+        QVERIFY2(three.size() == 1 && three.first().startsWith(QLatin1String("UPDATE")), qPrintable(three.join(QLatin1Char('\n'))));
+        const QStringList five = save(QStringLiteral("箱"), 3, 8);
+        QVERIFY2(five.size() == 1 && five.first().startsWith(QLatin1String("UPDATE")), qPrintable(five.join(QLatin1Char('\n'))));
+        if (db.isServer())
+            QCOMPARE(five.first(), three.first());
+        QVERIFY(ds.first());
+        for (int r = 0; r < 8; ++r, ds.next()) {
+            const QString k = ds.str(QStringLiteral("dm"));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT unit FROM material WHERE dm = :k"), {{QStringLiteral("k"), k}}).toString(),
+                     r < 3 ? QStringLiteral("SET") : QStringLiteral("箱"));
+        }
+        QVERIFY(!ds.hasPendingChanges());
     }
 
     // The server ends the session between two statements: a read connects again by itself and
