@@ -8,6 +8,7 @@
 // library: the SQLite library, or libpq for the server.
 #include "benchdata.h"
 #include "data/engine/db.h"
+#include "data/engine/pgexec.h"
 #include "data/database.h"
 #include "support/testdb.h"
 
@@ -594,12 +595,13 @@ private:
                 const QVariant &v = vs[i];
                 if (!v.isValid() || v.isNull())
                     continue;
-                if (v.typeId() == QMetaType::QByteArray) {
-                    texts[size_t(i)] = v.toByteArray();
+                // As the program sends them (arrays of a grouped write included).
+                std::optional<QByteArray> t = kv::pg::paramText(v);
+                if (!t)
+                    continue;
+                texts[size_t(i)] = std::move(*t);
+                if (v.typeId() == QMetaType::QByteArray)
                     formats[size_t(i)] = 1;
-                } else {
-                    texts[size_t(i)] = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17) : pgText(v);
-                }
                 values[size_t(i)] = texts[size_t(i)].constData();
                 lengths[size_t(i)] = int(texts[size_t(i)].size());
             }

@@ -2,6 +2,7 @@
 
 #include "data/engine/allornothing.h"
 #include "data/engine/cellstore.h"
+#include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
 #include "data/engine/schema.h"
 
@@ -11,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
+#include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -293,8 +295,9 @@ struct Dataset::RowBlock {
 // The query of an open dataset while rows remain to be read. Either a read on a connection
 // of its own (readers.h), read as far as the dataset needs, or the query on the dataset's own
 // connection, read whole when the dataset opens: its first row comes through the Qt query,
-// the others on SQLite are stepped through the C library on the statement of that query,
-// which is what makes reading large results cheap. Qt's driver returns each value by its
+// the others on SQLite are stepped through the C library on the statement of that query, and
+// on the server read from the client library's result, which is what makes reading large
+// results cheap. Qt's driver returns each value by its
 // storage class (integer, real, text, blob), and so do the stored cells.
 class Dataset::Fetcher final : public PendingRead {
 public:
@@ -313,6 +316,9 @@ public:
             if (stmt_ && sqlite3_column_count(stmt_) != columns_)
                 stmt_ = nullptr;
         }
+        // On the server every row is in the client library's result already.
+        if (const pg_result *r = pg::rows(*query_); r && PQnfields(r) == columns_)
+            pg_ = r;
     }
     ~Fetcher() override { end(); }
 
@@ -360,6 +366,12 @@ private:
                 end();
                 return false;
             }
+        } else if (pg_) {
+            if (pgRow_ >= PQntuples(pg_)) {
+                end();
+                return false;
+            }
+            raw = writer_.fromPg(pg_, pgRow_++, *arena_);
         } else if (first_ || !stmt_) {
             first_ = false;
             if (!query_->next()) {
@@ -393,6 +405,7 @@ private:
         if (stmt_)
             sqlite3_reset(stmt_); // ends the read transaction at once
         stmt_ = nullptr;
+        pg_ = nullptr;
         query_.reset();
         active_ = false;
         block_.reset();
@@ -403,6 +416,8 @@ private:
     int columns_;
     unsigned layout_;
     sqlite3_stmt *stmt_ = nullptr;
+    const pg_result *pg_ = nullptr;
+    int pgRow_ = 0;
     bool first_ = true;
     bool active_ = true;
     cells::RowWriter writer_;
@@ -2292,6 +2307,26 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     }
 }
 
+// The server's type of an array of values of the key column `c` (empty when not declared or
+// of no type that a grouped write passes as an array).
+static QString serverArrayType(const schema::Column *c)
+{
+    if (!c)
+        return {};
+    switch (c->type) {
+    case schema::ColType::SmallInt:
+    case schema::ColType::Integer:
+    case schema::ColType::AutoNumber:
+        return QStringLiteral("integer");
+    case schema::ColType::Text:
+        return c->nocase ? QStringLiteral("citext") : QStringLiteral("text");
+    case schema::ColType::Memo:
+        return QStringLiteral("text");
+    default:
+        return {};
+    }
+}
+
 bool Dataset::writeAll(RowSet &set, DbError *err)
 {
     for (const RowPtr &r : set.deleted)
@@ -2353,6 +2388,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 continue;
             }
             const QString key = sql::ident(fields_[size_t(ki)].name);
+            const QString keyArray = sqlite ? QString() : serverArrayType(columns[size_t(ki)].column);
             for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
                 const size_t to = std::min(rows.size(), from + kRowsAStatement);
                 QVariantMap params;
@@ -2369,17 +2405,32 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                                            [&](const QVariant &v) { return bind(db_.toDb(v)); });
                 }
                 QHash<QString, const RowPtr *> byKey;
+                QVariantList keyValues, versionValues;
                 for (size_t n = from; n < to; ++n) {
                     const RowData &d = *(*rows[n])->data;
+                    byKey.insert(changeText(d.original[size_t(ki)]), rows[n]);
+                    if (!keyArray.isEmpty()) {
+                        keyValues << db_.toDb(d.original[size_t(ki)]);
+                        versionValues << d.version;
+                        continue;
+                    }
                     const QString k = bind(db_.toDb(d.original[size_t(ki)]));
                     keys << k;
                     if (!sqlite)
                         versions << QStringLiteral("(%1, %2)").arg(k, bind(d.version));
-                    byKey.insert(changeText(d.original[size_t(ki)]), rows[n]);
                 }
-                conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
-                if (!sqlite)
-                    conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
+                if (!keyArray.isEmpty()) {
+                    // The keys and versions as two arrays: one text for any number of rows, the
+                    // rows found through the key's index and each paired with its own version.
+                    const QString k = bind(keyValues);
+                    conds << QStringLiteral("%1 = ANY(%2)").arg(key, k)
+                          << QStringLiteral("(%1, xmin::text) IN (SELECT * FROM unnest(CAST(%2 AS %3[]), CAST(%4 AS text[])))")
+                                 .arg(key, k, keyArray, bind(versionValues));
+                } else {
+                    conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
+                    if (!sqlite)
+                        conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
+                }
                 const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4%5")
                                          .arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), key,
                                               sqlite ? QString() : QStringLiteral(", ") + QString::fromLatin1(kRowVersion));

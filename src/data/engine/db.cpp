@@ -3,6 +3,7 @@
 
 #include "data/engine/dbkind.h"
 #include "data/engine/ownerfiles.h"
+#include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
 #include "data/engine/schema.h"
 
@@ -25,6 +26,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kv {
@@ -83,14 +85,51 @@ QHash<QString, int> &transactionDepth()
 
 // ---- statements kept prepared ----------------------------------------------------------
 
+// The sessions of the server connections: a statement prepared in one session is freed on
+// the server (DEALLOCATE) only while that session lasts.
+QHash<QString, quint64> &serverSessions()
+{
+    static QHash<QString, quint64> all;
+    return all;
+}
+void newServerSession(const QString &connection)
+{
+    static quint64 serial = 0;
+    serverSessions().insert(connection, ++serial);
+}
+
+// Statements that the cache dropped, to be freed on the server before the next statement
+// that runs outside a transaction (inside one, a failure would end the transaction).
+struct Dropped {
+    QString connection;
+    quint64 session = 0;
+    QByteArray name;
+};
+std::vector<Dropped> &droppedStatements()
+{
+    static auto *all = new std::vector<Dropped>;
+    return *all;
+}
+
 // One statement of a connection, prepared the first time its text runs and kept for the next.
 struct Prepared {
     QString positional;             // the text with "?" placeholders
     QStringList names;              // the parameters in order
     bool keep = false;              // kept prepared (a query or a data change)
-    std::optional<QSqlQuery> query; // prepared on the connection once it ran
-    bool leased = false;            // a caller holds its result
+    std::optional<QSqlQuery> query; // SQLite: prepared on the connection once it ran
+    bool leased = false;            // SQLite: a caller holds its result
     quint64 used = 0;               // when it last ran (the least used go first)
+    // The server: the statement's name in the session that prepared it and its parameters'
+    // types. Its results are the caller's own, so it is never held.
+    QString connection;
+    quint64 session = 0;
+    QByteArray serverName;
+    std::vector<unsigned> types;
+    ~Prepared()
+    {
+        if (!serverName.isEmpty())
+            droppedStatements().push_back({connection, session, serverName});
+    }
 };
 using PreparedPtr = std::shared_ptr<Prepared>;
 
@@ -442,6 +481,88 @@ bool insideTransaction(const QSqlDatabase &d, int kind)
     return status == PQTRANS_INTRANS || status == PQTRANS_ACTIVE || status == PQTRANS_INERROR;
 }
 
+// Frees on the server the statements of this session that the cache dropped, while no
+// transaction is open; those of an ended session went with it.
+void freeDropped(const QString &connection, PGconn *c)
+{
+    std::vector<Dropped> &all = droppedStatements();
+    if (all.empty())
+        return;
+    const quint64 session = serverSessions().value(connection);
+    const bool idle = PQtransactionStatus(c) == PQTRANS_IDLE;
+    QByteArray sql;
+    for (auto it = all.begin(); it != all.end();) {
+        if (it->connection != connection || (it->session == session && !idle)) {
+            ++it;
+            continue;
+        }
+        if (it->session == session)
+            sql += "DEALLOCATE " + it->name + ';';
+        it = all.erase(it);
+    }
+    if (!sql.isEmpty())
+        PQclear(PQexec(c, sql.constData()));
+}
+
+// Runs a statement on the server through the client library: a kept statement is prepared
+// once per session and run with its values as parameters, any other runs as it is. The
+// query, or nullopt with `e` set (`prepared` false when the statement could not be prepared).
+std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &connection, Prepared &stmt, const QString &text,
+                                     const QVariantList &values, QSqlError *e, bool *prepared)
+{
+    PGconn *c = serverHandle(d);
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        *e = QSqlError(QStringLiteral("QPSQL: Unable to send query"),
+                       c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("no connection to the server"),
+                       QSqlError::ConnectionError);
+        return std::nullopt;
+    }
+    freeDropped(connection, c);
+    PGresult *r = nullptr;
+    if (!stmt.keep) {
+        r = PQexec(c, text.toUtf8().constData());
+    } else {
+        if (stmt.serverName.isEmpty()) {
+            static quint64 serial = 0;
+            const QByteArray name = "kv_" + QByteArray::number(++serial);
+            QStringList names;
+            const QByteArray sql = pg::numbered(text, &names);
+            PGresult *p = PQprepare(c, name.constData(), sql.constData(), int(names.size()), nullptr);
+            const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+            if (!ok)
+                *e = pg::error(c, p, "Unable to prepare statement");
+            PQclear(p);
+            if (!ok) {
+                *prepared = false;
+                return std::nullopt;
+            }
+            stmt.serverName = name;
+            stmt.connection = connection;
+            stmt.session = serverSessions().value(connection);
+        }
+        // A number with a fraction for an integer parameter is rounded as the server rounds it
+        // in an assignment: the parameters' types are asked for the first time it happens.
+        if (stmt.types.empty() && std::any_of(values.cbegin(), values.cend(), [](const QVariant &v) {
+                const int t = v.typeId();
+                return (t == QMetaType::Double || t == QMetaType::Float) && v.toDouble() != std::trunc(v.toDouble());
+            })) {
+            PGresult *desc = PQdescribePrepared(c, stmt.serverName.constData());
+            if (PQresultStatus(desc) == PGRES_COMMAND_OK)
+                for (int i = 0; i < PQnparams(desc); ++i)
+                    stmt.types.push_back(PQparamtype(desc, i));
+            PQclear(desc);
+        }
+        const pg::Params p(values, stmt.types);
+        r = PQexecPrepared(c, stmt.serverName.constData(), p.count(), p.values(), p.lengths(), p.formats(), 0);
+    }
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+        return QSqlQuery(pg::result(d.driver(), r));
+    *e = pg::error(c, r, "Unable to create query");
+    PQclear(r);
+    return std::nullopt;
+}
+
 std::function<void(bool)> &reconnectNotice()
 {
     static std::function<void(bool)> notice;
@@ -575,6 +696,7 @@ std::optional<Db> Db::openServer(const QString &name, const ServerSettings &s, D
     db.kind_ = DbServer;
     db.location_ = where;
     states().insert(name, {});
+    newServerSession(name);
     db.exec(QStringLiteral("SET client_min_messages TO warning"));
     readers::openPool(name, {DbServer, {}, s});
     return db;
@@ -652,6 +774,8 @@ void Db::close()
     }
     QSqlDatabase::removeDatabase(name_);
     states().remove(name_);
+    serverSessions().remove(name_);
+    std::erase_if(droppedStatements(), [&](const Dropped &d) { return d.connection == name_; });
     name_.clear();
     kind_ = 0;
 }
@@ -702,6 +826,7 @@ bool Db::connectNow() const
     }
     // A new session: the temporary tables of the old one are gone.
     *it = ConnState{};
+    newServerSession(name_);
     const QString name = name_;
     QMetaObject::invokeMethod(DbEvents::instance(), [name] { emit DbEvents::instance()->reconnected(name); },
                               Qt::QueuedConnection);
@@ -896,6 +1021,21 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
     settleUnlessJoined(name_);
     auto reads = [&] { return reading.match(text).hasMatch(); };
     const bool inTransaction = transactionDepth().value(name_) > 0;
+    // The values in the order of the placeholders, as the database stores them.
+    auto boundValues = [&](const Prepared &stmt) {
+        QVariantList values;
+        values.reserve(stmt.names.size());
+        for (const QString &n : stmt.names) {
+            auto it = params.constFind(n);
+            if (it == params.constEnd()) {
+                // Parameter names compare without regard to case, as in the rest of the SQL.
+                for (auto j = params.constBegin(); j != params.constEnd(); ++j)
+                    if (j.key().compare(n, Qt::CaseInsensitive) == 0) { it = j; break; }
+            }
+            values << (it == params.constEnd() ? QVariant() : toDb(it.value()));
+        }
+        return values;
+    };
     for (int attempt = 0;; ++attempt) {
         if (kind_ == DbServer && !inTransaction && connectionLost()) {
             DbError lost;
@@ -907,83 +1047,83 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         if (inTransaction && ((kind_ == DbServer && connectionLost()) || !insideTransaction(qdb(), kind_)))
             return fail(transactionRolledBack());
         const PreparedPtr stmt = statementFor(name_, text);
-        bool ok = false;
+        // Statements without parameters that are no query run directly: the server cannot
+        // prepare DDL. A change of the schema drops what was prepared on the old one.
+        if (!stmt->keep && changesSchema(text))
+            forgetStatements(name_);
+        std::optional<QSqlQuery> done;
+        QSqlError e;
         bool prepared = true;
-        std::optional<QSqlQuery> own; // a statement run once, or its kept one held by a caller
-        QSqlQuery *q = nullptr;
-        if (!stmt->keep) {
-            // Statements without parameters that are no query run directly: the server cannot
-            // prepare DDL. A change of the schema drops what was prepared on the old one.
-            if (changesSchema(text))
-                forgetStatements(name_);
-            own.emplace(qdb());
-            q = &*own;
-            q->setForwardOnly(true);
-            ok = q->exec(text);
-            if (!recordings().isEmpty())
-                record(name_, text);
+        bool ownStatement = false; // run on a statement of its own, not the kept one
+        const QVariantList values = stmt->keep ? boundValues(*stmt) : QVariantList();
+        if (!recordings().isEmpty())
+            stmt->keep ? record(name_, stmt->positional, values) : record(name_, text);
+        if (kind_ == DbServer) {
+            done = runOnServer(qdb(), name_, *stmt, text, values, &e, &prepared);
+            if (!prepared)
+                statementCaches()[name_].byText.remove(text);
         } else {
-            if (stmt->leased) {
+            std::optional<QSqlQuery> own; // a statement run once, or its kept one held by a caller
+            QSqlQuery *q = nullptr;
+            bool ok = false;
+            if (!stmt->keep) {
                 own.emplace(qdb());
-                own->setForwardOnly(true);
-                prepared = own->prepare(stmt->positional);
                 q = &*own;
-            } else if (!stmt->query) {
-                stmt->query.emplace(qdb());
-                stmt->query->setForwardOnly(true);
-                prepared = stmt->query->prepare(stmt->positional);
-                q = &*stmt->query;
-                if (!prepared) {
-                    own = std::move(stmt->query);
-                    q = &*own;
-                    stmt->query.reset();
-                    statementCaches()[name_].byText.remove(text);
-                }
+                q->setForwardOnly(true);
+                ok = q->exec(text);
             } else {
-                q = &*stmt->query;
-            }
-            if (prepared) {
-                QVariantList bound;
-                const bool recording = !recordings().isEmpty() && recordings().contains(name_);
-                for (int i = 0; i < stmt->names.size(); ++i) {
-                    const QString &n = stmt->names[i];
-                    auto it = params.constFind(n);
-                    if (it == params.constEnd()) {
-                        // Parameter names compare without regard to case, as in the rest of the SQL.
-                        for (auto j = params.constBegin(); j != params.constEnd(); ++j)
-                            if (j.key().compare(n, Qt::CaseInsensitive) == 0) { it = j; break; }
+                if (stmt->leased) {
+                    own.emplace(qdb());
+                    own->setForwardOnly(true);
+                    prepared = own->prepare(stmt->positional);
+                    q = &*own;
+                } else if (!stmt->query) {
+                    stmt->query.emplace(qdb());
+                    stmt->query->setForwardOnly(true);
+                    prepared = stmt->query->prepare(stmt->positional);
+                    q = &*stmt->query;
+                    if (!prepared) {
+                        own = std::move(stmt->query);
+                        q = &*own;
+                        stmt->query.reset();
+                        statementCaches()[name_].byText.remove(text);
                     }
-                    const QVariant v = it == params.constEnd() ? QVariant() : toDb(it.value());
-                    q->bindValue(i, v);
-                    if (recording)
-                        bound << v;
+                } else {
+                    q = &*stmt->query;
                 }
-                if (recording)
-                    record(name_, stmt->positional, bound);
-                ok = q->exec();
+                if (prepared) {
+                    for (int i = 0; i < values.size(); ++i)
+                        q->bindValue(i, values[i]);
+                    ok = q->exec();
+                }
+            }
+            ownStatement = own.has_value();
+            if (ok && own) {
+                done = std::move(own);
+            } else if (ok) {
+                stmt->leased = true;
+                done.emplace(new KeptResult(stmt));
+            } else {
+                e = q->lastError();
+                if (!own)
+                    q->finish();
             }
         }
-        if (ok) {
+        if (done) {
             lastError_ = {};
             if (text.contains(QLatin1String("temp"), Qt::CaseInsensitive))
                 if (const auto m = tempTableRe().match(text); m.hasMatch())
                     if (auto st = states().find(name_); st != states().end())
                         st->sessionTables.insert(m.captured(1).toLower());
-            if (kind_ == DbEmbedded && transactionDepth().value(name_) == 0 && !q->isSelect())
+            if (kind_ == DbEmbedded && transactionDepth().value(name_) == 0 && !done->isSelect())
                 relieveLog(name_); // a change committed by itself
-            if (own)
-                return own;
-            stmt->leased = true;
-            return QSqlQuery(new KeptResult(stmt));
+            return done;
         }
-        const QSqlError e = q->lastError();
-        if (!own)
-            q->finish();
         // A read that met a server that went away runs once more on a new connection.
         if (attempt == 0 && kind_ == DbServer && !inTransaction && reads() && findLost() && tryReconnect())
             continue;
         // A kept statement whose table changed its columns meanwhile is prepared again.
-        if (attempt == 0 && kind_ == DbServer && !own && e.nativeErrorCode() == QLatin1String("0A000")
+        if (attempt == 0 && kind_ == DbServer && stmt->keep && !ownStatement && e.nativeErrorCode() == QLatin1String("0A000")
             && transactionDepth().value(name_) == 0) {
             statementCaches()[name_].byText.remove(text);
             continue;

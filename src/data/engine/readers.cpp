@@ -1,6 +1,7 @@
 #include "data/engine/readers.h"
 
 #include "data/engine/cellstore.h"
+#include "data/engine/pgexec.h"
 
 #include <QHash>
 #include <QSqlField>
@@ -77,35 +78,6 @@ QMetaType::Type sqliteDeclared(const QString &declared)
     if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
         return QMetaType::Bool;
     return QMetaType::QString;
-}
-
-// The type the Qt PostgreSQL driver gives a column of the server's type `oid`.
-QMetaType::Type pgType(Oid oid)
-{
-    switch (oid) {
-    case 16: return QMetaType::Bool;
-    case 20: return QMetaType::LongLong;
-    case 21: case 23: case 26: case 24: case 28: case 29: return QMetaType::Int;
-    case 700: case 701: case 1700: return QMetaType::Double;
-    case 1082: return QMetaType::QDate;
-    case 1083: case 1266: return QMetaType::QTime;
-    case 1114: case 1184: return QMetaType::QDateTime;
-    case 17: return QMetaType::QByteArray;
-    default: return QMetaType::QString;
-    }
-}
-
-// A parameter as text for the server: what the Qt driver would send for it.
-QByteArray pgText(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    case QMetaType::Double: return QByteArray::number(v.toDouble(), 'g', 17);
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate).toLatin1();
-    case QMetaType::QTime: return v.toTime().toString(Qt::ISODateWithMs).toLatin1();
-    default: return v.toString().toUtf8();
-    }
 }
 
 QVariant paramValue(const QVariantMap &params, const QString &name)
@@ -337,7 +309,7 @@ public:
         }
         cursor_ = QByteArray("kv_read") + QByteArray::number(++conn_->serial);
         QStringList names;
-        const QByteArray text = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + numbered(sql, &names).toUtf8();
+        const QByteArray text = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + pg::numbered(sql, &names);
         if (!exec(text, names, params, error)) {
             command("ROLLBACK", nullptr);
             return false;
@@ -347,7 +319,7 @@ public:
             return false;
         const int n = PQnfields(res_);
         for (int i = 0; i < n; ++i)
-            record_.append(QSqlField(QString::fromUtf8(PQfname(res_, i)), QMetaType(pgType(PQftype(res_, i)))));
+            record_.append(QSqlField(QString::fromUtf8(PQfname(res_, i)), QMetaType(pg::columnType(PQftype(res_, i)))));
         writer_ = std::make_unique<cells::RowWriter>(n);
         if (PQntuples(res_) == 0)
             end();
@@ -397,7 +369,7 @@ public:
             return std::nullopt;
         }
         QStringList names;
-        const QByteArray text = numbered(sql, &names).toUtf8();
+        const QByteArray text = pg::numbered(sql, &names);
         // Inside a savepoint: a query that fails leaves the read's transaction usable.
         if (!command("SAVEPOINT kv_query", error))
             return std::nullopt;
@@ -420,50 +392,13 @@ public:
     }
 
 private:
-    static QString numbered(const QString &sql, QStringList *names)
-    {
-        const QString positional = sql::positional(sql, names);
-        QString out;
-        out.reserve(positional.size() + 8);
-        int n = 0;
-        bool quoted = false;
-        QChar quote;
-        for (const QChar c : positional) {
-            if (quoted) {
-                if (c == quote)
-                    quoted = false;
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quoted = true;
-                quote = c;
-            } else if (c == QLatin1Char('?')) {
-                out += QLatin1Char('$') + QString::number(++n);
-                continue;
-            }
-            out += c;
-        }
-        return out;
-    }
-
     PGresult *run(const QByteArray &text, const QStringList &names, const QVariantMap &params)
     {
-        std::vector<QByteArray> texts(size_t(names.size()));
-        std::vector<const char *> values(size_t(names.size()), nullptr);
-        std::vector<int> lengths(size_t(names.size()), 0), formats(size_t(names.size()), 0);
-        for (int i = 0; i < names.size(); ++i) {
-            const QVariant v = paramValue(params, names[i]);
-            if (!v.isValid() || v.isNull())
-                continue;
-            if (v.typeId() == QMetaType::QByteArray) {
-                texts[size_t(i)] = v.toByteArray();
-                formats[size_t(i)] = 1; // bytes as they are
-            } else {
-                texts[size_t(i)] = pgText(v);
-            }
-            values[size_t(i)] = texts[size_t(i)].constData();
-            lengths[size_t(i)] = int(texts[size_t(i)].size());
-        }
-        return PQexecParams(conn_->pg, text.constData(), int(names.size()), nullptr, values.data(), lengths.data(),
-                            formats.data(), 0);
+        QVariantList values;
+        for (const QString &n : names)
+            values << paramValue(params, n);
+        const pg::Params p(values);
+        return PQexecParams(conn_->pg, text.constData(), p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0);
     }
 
     bool exec(const QByteArray &text, const QStringList &names, const QVariantMap &params, QString *error)

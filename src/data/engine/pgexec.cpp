@@ -1,0 +1,365 @@
+#include "data/engine/pgexec.h"
+
+#include "data/engine/db.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <cmath>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <optional>
+
+namespace kv::pg {
+
+namespace {
+
+// Type numbers of the server's built-in types.
+enum : Oid {
+    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, RegprocOid = 24, OidOid = 26, XidOid = 28,
+    CidOid = 29, Float4Oid = 700, Float8Oid = 701, AbstimeOid = 702, ReltimeOid = 703, DateOid = 1082, TimeOid = 1083,
+    TimestampOid = 1114, TimestampTzOid = 1184, TimeTzOid = 1266, NumericOid = 1700, BitOid = 1560, VarbitOid = 1562,
+};
+
+bool integerType(unsigned t) { return t == Int2Oid || t == Int4Oid || t == Int8Oid; }
+
+// A query over a result of the client library: every row is in memory, so results of several
+// statements can be read side by side and nothing is pending on the connection.
+class PgResult final : public QSqlResult {
+public:
+    PgResult(const QSqlDriver *driver, PGresult *res) : QSqlResult(driver), res_(res)
+    {
+        const bool rows = PQresultStatus(res_) == PGRES_TUPLES_OK;
+        count_ = rows ? PQntuples(res_) : 0;
+        setForwardOnly(true);
+        setSelect(rows);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+    }
+    ~PgResult() override { PQclear(res_); }
+    QVariant handle() const override { return {}; }
+    const PGresult *rows() const { return res_; }
+
+protected:
+    QVariant data(int i) override
+    {
+        if (at() < 0 || i < 0 || i >= PQnfields(res_))
+            return {};
+        return value(res_, at(), i, numericalPrecisionPolicy());
+    }
+    bool isNull(int i) override { return at() < 0 || i < 0 || i >= PQnfields(res_) || PQgetisnull(res_, at(), i); }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int i) override
+    {
+        if (i < 0 || i >= count_)
+            return false;
+        setAt(i);
+        return true;
+    }
+    bool fetchFirst() override { return at() == QSql::BeforeFirstRow && fetch(0); }
+    bool fetchNext() override { return at() != QSql::AfterLastRow && fetch(at() < 0 ? 0 : at() + 1); }
+    bool fetchPrevious() override { return false; }
+    bool fetchLast() override { return fetch(count_ - 1); }
+    int size() override { return isSelect() ? count_ : -1; }
+    int numRowsAffected() override { return std::atoi(PQcmdTuples(res_)); }
+    QVariant lastInsertId() const override { return {}; }
+    QSqlRecord record() const override
+    {
+        if (!record_) {
+            record_.emplace();
+            if (isSelect())
+                for (int i = 0; i < PQnfields(res_); ++i)
+                    record_->append(field(i));
+        }
+        return *record_;
+    }
+
+private:
+    // The column as Qt's driver describes it: name, type, length and precision.
+    QSqlField field(int i) const
+    {
+        const Oid type = PQftype(res_, i);
+        QSqlField f(QString::fromUtf8(PQfname(res_, i)), QMetaType(columnType(type)));
+        int len = PQfsize(res_, i);
+        int precision = PQfmod(res_, i);
+        switch (type) {
+        case TimestampOid:
+        case TimestampTzOid:
+            precision = 3;
+            break;
+        case NumericOid:
+            if (precision != -1) {
+                len = precision >> 16;
+                precision = (precision - 4) & 0xffff;
+            }
+            break;
+        case BitOid:
+        case VarbitOid:
+            len = precision;
+            precision = -1;
+            break;
+        default:
+            if (len == -1 && precision >= 4) {
+                len = precision - 4;
+                precision = -1;
+            }
+        }
+        f.setLength(len);
+        f.setPrecision(precision);
+        return f;
+    }
+
+    PGresult *res_;
+    int count_ = 0;
+    mutable std::optional<QSqlRecord> record_;
+};
+
+} // namespace
+
+// The value types of Qt's driver.
+QMetaType::Type columnType(unsigned oid)
+{
+    switch (oid) {
+    case BoolOid: return QMetaType::Bool;
+    case Int8Oid: return QMetaType::LongLong;
+    case Int2Oid: case Int4Oid: case OidOid: case RegprocOid: case XidOid: case CidOid: return QMetaType::Int;
+    case NumericOid: case Float4Oid: case Float8Oid: return QMetaType::Double;
+    case AbstimeOid: case ReltimeOid: case DateOid: return QMetaType::QDate;
+    case TimeOid: case TimeTzOid: return QMetaType::QTime;
+    case TimestampOid: case TimestampTzOid: return QMetaType::QDateTime;
+    case ByteaOid: return QMetaType::QByteArray;
+    default: return QMetaType::QString;
+    }
+}
+
+std::optional<QByteArray> paramText(const QVariant &v, unsigned type)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString *s = static_cast<const QString *>(v.constData());
+        if (s->isNull())
+            return std::nullopt;
+        QByteArray b = s->toUtf8();
+        return b.isNull() ? QByteArray("", 0) : b;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray *b = static_cast<const QByteArray *>(v.constData());
+        if (b->isNull())
+            return std::nullopt;
+        return *b;
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QByteArray::number(v.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return QByteArrayLiteral("NaN");
+        if (std::isinf(d))
+            return d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
+        // A whole number in digits, which every numeric type reads (1e+06 an integer would
+        // not); for an integer column a fraction is rounded half away from zero, as the server
+        // assigns a number with a fraction to it.
+        if (std::fabs(d) < 9.2e18 && (d == std::trunc(d) || integerType(type)))
+            return QByteArray::number(qint64(std::round(d)));
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QDate:
+        if (!v.toDate().isValid())
+            return std::nullopt;
+        return v.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime:
+        if (!v.toTime().isValid())
+            return std::nullopt;
+        return QLocale::c().toString(v.toTime(), QStringLiteral("hh:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return std::nullopt;
+        // The wall time with its offset from UTC: a timestamp column keeps the wall time as
+        // it was given (read back alike, as the read connections and SQLite do), a column with
+        // time zone the moment.
+        return dt.toOffsetFromUtc(dt.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        // An array: every element quoted, NULL for no value.
+        QByteArray out = "{";
+        const QVariantList list = v.toList();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            const std::optional<QByteArray> e = paramText(list[i], 0);
+            if (!e) {
+                out += "NULL";
+                continue;
+            }
+            out += '"';
+            for (const char ch : *e) {
+                if (ch == '"' || ch == '\\')
+                    out += '\\';
+                out += ch;
+            }
+            out += '"';
+        }
+        return out + '}';
+    }
+    default: {
+        QByteArray b = v.toString().toUtf8();
+        return b.isNull() ? QByteArray("", 0) : b;
+    }
+    }
+}
+
+Params::Params(const QVariantList &values, const std::vector<unsigned> &types)
+{
+    const size_t n = size_t(values.size());
+    texts_.resize(n);
+    values_.assign(n, nullptr);
+    lengths_.assign(n, 0);
+    formats_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const QVariant &v = values[qsizetype(i)];
+        std::optional<QByteArray> t = paramText(v, i < types.size() ? types[i] : 0);
+        if (!t)
+            continue; // NULL
+        if (v.typeId() == QMetaType::QByteArray)
+            formats_[i] = 1; // the bytes as they are
+        texts_[i] = std::move(*t);
+        values_[i] = texts_[i].constData();
+        lengths_[i] = int(texts_[i].size());
+    }
+}
+
+QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionPolicy policy)
+{
+    const Oid oid = PQftype(res, col);
+    const QMetaType::Type type = columnType(oid);
+    if (PQgetisnull(res, row, col))
+        return QVariant(QMetaType(type), nullptr);
+    const char *val = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    switch (type) {
+    case QMetaType::Bool:
+        return QVariant(val[0] == 't');
+    case QMetaType::QString:
+        return QString::fromUtf8(val, len);
+    case QMetaType::LongLong:
+        if (val[0] == '-')
+            return QByteArray::fromRawData(val, len).toLongLong();
+        return QVariant(qlonglong(QByteArray::fromRawData(val, len).toULongLong()));
+    case QMetaType::Int:
+        return std::atoi(val);
+    case QMetaType::Double: {
+        if (oid == NumericOid && policy == QSql::HighPrecision)
+            return QString::fromLatin1(val, len);
+        bool ok = false;
+        double d = QByteArray::fromRawData(val, len).toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(val, "NaN") == 0)
+                d = qQNaN();
+            else if (qstricmp(val, "Infinity") == 0)
+                d = qInf();
+            else if (qstricmp(val, "-Infinity") == 0)
+                d = -qInf();
+            else
+                return {};
+        }
+        if (oid == NumericOid && policy == QSql::LowPrecisionInt64)
+            return QVariant(qlonglong(d));
+        if (oid == NumericOid && policy == QSql::LowPrecisionInt32)
+            return QVariant(int(d));
+        return d;
+    }
+    case QMetaType::QDate:
+        return QDate::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+    case QMetaType::QTime:
+        return QTime::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+    case QMetaType::QDateTime: {
+        // "2026-03-05 10:20:30[.123][+08]": an offset is completed to "+08:00".
+        QString t = QString::fromLatin1(val, len);
+        if (t.size() < 10)
+            return QDateTime();
+        const QChar sign = t[t.size() - 3];
+        if (sign == QLatin1Char('-') || sign == QLatin1Char('+'))
+            t += QLatin1String(":00");
+        return QDateTime::fromString(t, Qt::ISODate).toLocalTime();
+    }
+    case QMetaType::QByteArray: {
+        size_t n = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(val), &n);
+        QByteArray b(reinterpret_cast<const char *>(bytes), qsizetype(bytes ? n : 0));
+        PQfreemem(bytes);
+        return b;
+    }
+    default:
+        return {};
+    }
+}
+
+QSqlResult *result(const QSqlDriver *driver, pg_result *res)
+{
+    return new PgResult(driver, res);
+}
+
+const pg_result *rows(const QSqlQuery &q)
+{
+    const auto *r = dynamic_cast<const PgResult *>(q.result());
+    return r ? r->rows() : nullptr;
+}
+
+QSqlError error(pg_conn *c, const pg_result *res, const char *what)
+{
+    QString message = QString::fromUtf8(res ? PQresultErrorMessage(res) : "");
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(c));
+    const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QString code = state ? QString::fromLatin1(state) : QString();
+    if (!code.isEmpty())
+        message += QStringLiteral("(%1)").arg(code);
+    return QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", what), message,
+                     QSqlError::StatementError, code);
+}
+
+QByteArray numbered(const QString &sql, QStringList *names)
+{
+    const QString positional = sql::positional(sql, names);
+    QString out;
+    out.reserve(positional.size() + 8);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : positional) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+} // namespace kv::pg

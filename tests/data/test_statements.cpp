@@ -1,0 +1,381 @@
+// Statements run through Db::exec on both databases: values of every kind written and read
+// back as the Qt drivers give them, the errors that the save code tells apart, statements
+// that the statement cache drops and prepares again, and a server session that ends between
+// two statements.
+#include "data/engine/dataset.h"
+#include "linefixture.h"
+#include "support/faults.h"
+#include "support/testdb.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <QScopeGuard>
+#include <cmath>
+#include <ctime>
+
+using namespace kv;
+
+namespace {
+
+// One value written into a column of its own and read back.
+struct ValueCase {
+    const char *name;
+    const char *pgColumn;
+    const char *sqliteColumn;
+    QVariant written;
+    QVariant read;                    // what comes back (null: SQL NULL)
+    QMetaType::Type pgType;           // the type the server's value is given as
+    QVariant readOnSqlite = QVariant(); // when it differs there
+};
+
+QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s));
+}
+
+QByteArray everyByte()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b.append(char(i));
+    return b;
+}
+
+const std::vector<ValueCase> &valueCases()
+{
+    static const std::vector<ValueCase> cases = {
+        {"integer", "integer", "INTEGER", 42, 42, QMetaType::Int},
+        {"negative integer", "integer", "INTEGER", -7, -7, QMetaType::Int},
+        {"integer beyond 32 bits", "bigint", "INTEGER", qlonglong(9007199254740993LL), qlonglong(9007199254740993LL),
+         QMetaType::LongLong},
+        {"double", "double precision", "REAL", 0.1, 0.1, QMetaType::Double},
+        {"small double", "double precision", "REAL", -1.25e-7, -1.25e-7, QMetaType::Double},
+        {"numeric to its scale", "numeric(12,4)", "NUMERIC(12,4)", 1234.5678, 1234.5678, QMetaType::Double},
+        // The server rounds a fraction given for an integer column half away from zero.
+        {"whole double into an integer", "integer", "INTEGER", 1000000.0, 1000000, QMetaType::Int},
+        {"fraction into an integer", "integer", "INTEGER", 2.5, 3, QMetaType::Int, 2.5},
+        {"negative fraction into an integer", "integer", "INTEGER", -2.5, -3, QMetaType::Int, -2.5},
+        {"Chinese text with quotes", "text", "TEXT",
+         QStringLiteral("报价单：‘唛头’ O'Neil \"双引号\" \\反斜杠 :name ? $1"),
+         QStringLiteral("报价单：‘唛头’ O'Neil \"双引号\" \\反斜杠 :name ? $1"), QMetaType::QString},
+        {"empty text", "varchar(20)", "TEXT", QStringLiteral(""), QStringLiteral(""), QMetaType::QString},
+        {"null text", "varchar(20)", "TEXT", QVariant(QString()), QVariant(), QMetaType::QString},
+        {"no value", "integer", "INTEGER", QVariant(), QVariant(), QMetaType::Int},
+        {"date and time", "timestamp", "TEXT", at(2026, 3, 5, 10, 20, 30), at(2026, 3, 5, 10, 20, 30), QMetaType::QDateTime},
+        {"date as its midnight", "timestamp", "TEXT", QDate(2026, 12, 31), at(2026, 12, 31), QMetaType::QDateTime},
+        {"null date", "timestamp", "TEXT", QVariant(QDate()), QVariant(), QMetaType::QDateTime},
+        {"yes", "boolean", "INTEGER", true, true, QMetaType::Bool, 1},
+        {"no", "boolean", "INTEGER", false, false, QMetaType::Bool, 0},
+        {"every byte", "bytea", "BLOB", everyByte(), everyByte(), QMetaType::QByteArray},
+        {"no bytes", "bytea", "BLOB", QByteArray("", 0), QByteArray("", 0), QMetaType::QByteArray},
+    };
+    return cases;
+}
+
+// The value read, compared as the written kind: SQLite gives dates as their stored text.
+bool sameValue(const QVariant &read, const QVariant &expected, bool sqlite)
+{
+    if (!expected.isValid() || expected.isNull())
+        return read.isNull();
+    if (read.isNull())
+        return false;
+    switch (expected.typeId()) {
+    case QMetaType::QDateTime:
+        return (sqlite ? QDateTime::fromString(read.toString(), QLatin1String(sql::kSqliteDateTimeFormat)) : read.toDateTime())
+            == expected.toDateTime();
+    case QMetaType::Double:
+        return std::fabs(read.toDouble() - expected.toDouble()) <= 1e-12 * std::max(1.0, std::fabs(expected.toDouble()));
+    case QMetaType::QByteArray:
+        return read.toByteArray() == expected.toByteArray();
+    case QMetaType::Bool:
+        return read.toBool() == expected.toBool();
+    case QMetaType::QString:
+        return read.typeId() == QMetaType::QString && read.toString() == expected.toString();
+    default:
+        return read.toLongLong() == expected.toLongLong() && read.toDouble() == expected.toDouble();
+    }
+}
+
+// The server's own id of the session behind `db`.
+int backendOf(const Db &db) { return db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt(); }
+
+void endSession(const Db &other, int pid)
+{
+    QVERIFY(other.exec(QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}}));
+    // The session is gone once the server no longer lists it.
+    QTRY_COMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :pid"),
+                              {{QStringLiteral("pid"), pid}}).toInt(), 0);
+}
+
+} // namespace
+
+class TestStatements : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8()); }
+
+    // Each kind of value is written as a bound parameter and read back alike, on both
+    // databases; on the server as the type that Qt's driver gives the column (a NULL too),
+    // and found again when bound in a condition.
+    void valuesRoundTrip_data() { kvtest::addDbKinds(); }
+    void valuesRoundTrip()
+    {
+        KVTEST_DB(db);
+        const bool sqlite = db.isSqlite();
+        const auto &cases = valueCases();
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const ValueCase &c = cases[i];
+            const QString table = QStringLiteral("t_value%1").arg(i);
+            QVERIFY(db.exec(QStringLiteral("CREATE TABLE %1 (id integer PRIMARY KEY, v %2)")
+                                .arg(table, QString::fromLatin1(sqlite ? c.sqliteColumn : c.pgColumn))));
+            DbError err;
+            QVERIFY2(db.exec(QStringLiteral("INSERT INTO %1 (id, v) VALUES (:id, :v)").arg(table),
+                             {{QStringLiteral("id"), 1}, {QStringLiteral("v"), c.written}}, &err),
+                     qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), err.cause)));
+            auto q = db.exec(QStringLiteral("SELECT v FROM %1 WHERE id = :id").arg(table), {{QStringLiteral("id"), 1}});
+            QVERIFY(q && q->next());
+            const QVariant read = q->value(0);
+            const QVariant expected = sqlite && c.readOnSqlite.isValid() ? c.readOnSqlite : c.read;
+            QVERIFY2(sameValue(read, expected, sqlite),
+                     qPrintable(QStringLiteral("%1: read %2 (%3)").arg(QString::fromLatin1(c.name), read.toString(),
+                                                                      QString::fromLatin1(read.typeName()))));
+            QCOMPARE(q->isNull(0), expected.isNull() || !expected.isValid());
+            if (!sqlite) {
+                QVERIFY2(read.typeId() == c.pgType, c.name);
+                QCOMPARE(q->record().field(0).metaType().id(), int(c.pgType));
+            }
+            // The value bound in a condition finds the row (NULL finds none).
+            if (!c.read.isNull() && c.read.isValid() && c.pgType != QMetaType::QByteArray && c.pgType != QMetaType::Double) {
+                const QVariant key = sqlite && c.readOnSqlite.isValid() ? c.readOnSqlite : c.read;
+                QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE v = :v").arg(table), {{QStringLiteral("v"), key}})
+                             .toInt(),
+                         1);
+            }
+        }
+    }
+
+    // A date and time is kept as the wall time that was given, whatever the machine's time
+    // zone (China's here): read back the same, and stored as that text, as SQLite stores it
+    // and as the read connections read it.
+    void wallTimeInAnyTimeZone_data() { kvtest::addDbKinds(); }
+    void wallTimeInAnyTimeZone()
+    {
+        KVTEST_DB(db);
+        const QByteArray zone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Asia/Shanghai");
+        ::tzset();
+        auto restore = qScopeGuard([&] {
+            hadZone ? qputenv("TZ", zone) : qunsetenv("TZ");
+            ::tzset();
+        });
+        QCOMPARE(QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30)).offsetFromUtc(), 8 * 3600);
+        QVERIFY(db.exec(db.isServer() ? QStringLiteral("CREATE TABLE t_when (id integer PRIMARY KEY, v timestamp)")
+                                      : QStringLiteral("CREATE TABLE t_when (id integer PRIMARY KEY, v DATETIME)")));
+        const QDateTime given(QDate(2026, 3, 5), QTime(10, 20, 30));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_when (id, v) VALUES (1, :v), (2, :d)"),
+                        {{QStringLiteral("v"), given}, {QStringLiteral("d"), QDate(2026, 12, 31)}}));
+        auto q = db.exec(QStringLiteral("SELECT v, CAST(v AS TEXT) FROM t_when ORDER BY id"));
+        QVERIFY(q && q->next());
+        QVERIFY(sameValue(q->value(0), given, db.isSqlite()));
+        QCOMPARE(q->value(1).toString(), QStringLiteral("2026-03-05 10:20:30"));
+        QVERIFY(q->next());
+        QVERIFY(sameValue(q->value(0), QDateTime(QDate(2026, 12, 31), QTime(0, 0)), db.isSqlite()));
+        QCOMPARE(q->value(1).toString(), QStringLiteral("2026-12-31 00:00:00"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_when WHERE v = :v"), {{QStringLiteral("v"), given}}).toInt(), 1);
+    }
+
+    // The errors that the save code tells apart arrive as such through exec: a statement that
+    // cannot be prepared, a value the database refuses, a full disk (the server's), and a
+    // session that the server ends inside a transaction, after which nothing of that work runs.
+    void errorsOfEachClass_data() { kvtest::addDbKinds(); }
+    void errorsOfEachClass()
+    {
+        KVTEST_DB(db);
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_err (id integer PRIMARY KEY, code varchar(20))")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_err (id, code) VALUES (1, 'A')")));
+        DbError err;
+
+        QVERIFY(!db.exec(QStringLiteral("SELEKT code FROM t_err WHERE id = :id"), {{QStringLiteral("id"), 1}}, &err));
+        QCOMPARE(err.message, QStringLiteral("数据库语句出错。"));
+        QVERIFY(!err.cause.isEmpty());
+        QVERIFY(!err.stopsWork());
+
+        err = {};
+        QVERIFY(!db.exec(QStringLiteral("INSERT INTO t_err (id, code) VALUES (:id, :code)"),
+                         {{QStringLiteral("id"), 1}, {QStringLiteral("code"), QStringLiteral("B")}}, &err));
+        QCOMPARE(err.message, QStringLiteral("数据库操作出错。"));
+        QVERIFY(!err.stopsWork());
+        if (db.isServer())
+            QVERIFY2(err.cause.contains(QLatin1String("23505")), qPrintable(err.cause)); // unique_violation
+        // The statement that failed runs again with other values.
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_err (id, code) VALUES (:id, :code)"),
+                        {{QStringLiteral("id"), 2}, {QStringLiteral("code"), QStringLiteral("B")}}));
+
+        if (db.isSqlite())
+            return; // a full disk and an ended transaction on SQLite: test_engine, test_dataset
+        QVERIFY(kvtest::failWritesOf(db, QStringLiteral("t_err"), QStringLiteral("code"), QStringLiteral("FULL"),
+                                     kvtest::WriteFault::DiskFull));
+        err = {};
+        QVERIFY(!db.exec(QStringLiteral("INSERT INTO t_err (id, code) VALUES (:id, :code)"),
+                         {{QStringLiteral("id"), 3}, {QStringLiteral("code"), QStringLiteral("FULL")}}, &err));
+        QVERIFY2(err.diskFull && err.stopsWork() && !err.connectionLost, qPrintable(err.message));
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_end (id integer PRIMARY KEY, code varchar(20))")));
+        QVERIFY(kvtest::failWritesOf(db, QStringLiteral("t_end"), QStringLiteral("code"), QStringLiteral("END"),
+                                     kvtest::WriteFault::TransactionEnded));
+        const QString insert = QStringLiteral("INSERT INTO t_end (id, code) VALUES (:id, :code)");
+        QVERIFY(db.exec(insert, {{QStringLiteral("id"), 1}, {QStringLiteral("code"), QStringLiteral("A")}}));
+        {
+            Transaction tx(db);
+            QVERIFY(tx.ok());
+            QVERIFY(db.exec(insert, {{QStringLiteral("id"), 4}, {QStringLiteral("code"), QStringLiteral("C")}}));
+            err = {};
+            QVERIFY(!db.exec(insert, {{QStringLiteral("id"), 5}, {QStringLiteral("code"), QStringLiteral("END")}}, &err));
+            QVERIFY2(err.connectionLost && err.stopsWork(), qPrintable(err.message));
+            QCOMPARE(err.message, connectionLostText());
+            err = {};
+            QVERIFY(!db.exec(insert, {{QStringLiteral("id"), 6}, {QStringLiteral("code"), QStringLiteral("D")}}, &err));
+            QVERIFY2(err.rolledBack && err.stopsWork(), qPrintable(err.message));
+            QVERIFY(!tx.commit());
+        }
+        // Outside the transaction the connection serves again, in a new session.
+        QVERIFY(db.exec(insert, {{QStringLiteral("id"), 7}, {QStringLiteral("code"), QStringLiteral("E")}}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(code, ',' ORDER BY id) FROM t_end")).toString(),
+                 QStringLiteral("A,E"));
+    }
+
+    // More texts than the cache keeps: the statements it drops are freed on the server (the
+    // session holds no more than the cache), and a dropped text runs again, prepared anew.
+    void statementDroppedAndPreparedAgain_data() { kvtest::addDbKinds(); }
+    void statementDroppedAndPreparedAgain()
+    {
+        KVTEST_DB(db);
+        auto sum = [&](int i, int v) {
+            return db.scalar(QStringLiteral("SELECT :v + %1").arg(i), {{QStringLiteral("v"), v}}).toInt();
+        };
+        QCOMPARE(sum(0, 5), 5);
+        for (int i = 1; i <= 400; ++i)
+            QCOMPARE(sum(i, 1), i + 1);
+        QCOMPARE(sum(0, 7), 7); // dropped long ago: prepared again
+        if (db.isServer()) {
+            const int held = db.scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt();
+            QVERIFY2(held > 0 && held <= 256, qPrintable(QString::number(held)));
+        }
+        // Dropped inside a transaction: freed once it has ended, and what it wrote stays.
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_many (id integer PRIMARY KEY)")));
+        {
+            Transaction tx(db);
+            QVERIFY(tx.ok());
+            for (int i = 1; i <= 300; ++i)
+                QVERIFY(db.exec(QStringLiteral("INSERT INTO t_many (id) VALUES (:id + %1 - %1)").arg(i), {{QStringLiteral("id"), i}}));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_many")).toInt(), 300);
+        if (db.isServer()) {
+            const int held = db.scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt();
+            QVERIFY2(held > 0 && held <= 256, qPrintable(QString::number(held)));
+        }
+    }
+
+    // Rows keyed by texts that change alike are written together, whatever their keys hold
+    // (quotes, a backslash, a comma, braces, Chinese); on the server by one text for any number
+    // of rows.
+    void groupedWriteOfTextKeys_data() { kvtest::addDbKinds(); }
+    void groupedWriteOfTextKeys()
+    {
+        KVTEST_DB(db);
+        linetest::createDeclared(db, {QStringLiteral("material")});
+        const QStringList keys = {QStringLiteral("O'Neil"), QStringLiteral("back\\slash"), QStringLiteral("a,b"), QStringLiteral("{x}"),
+                                  QStringLiteral("say \"hi\""), QStringLiteral("布料"), QStringLiteral("NULL"), QStringLiteral("plain")};
+        for (const QString &k : keys)
+            QVERIFY(kvtest::insert(db, QStringLiteral("material"), {{QStringLiteral("dm"), k}, {QStringLiteral("unit"), QStringLiteral("PCS")}}));
+        Dataset ds(db, QStringLiteral("material"));
+        ds.setSql(QStringLiteral("select * from material order by dm"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        // The unit of rows [from, to) in the order of their keys.
+        auto save = [&](const QString &unit, int from, int to) {
+            for (int r = from; r < to; ++r) {
+                ds.moveTo(r);
+                ds.setValue(QStringLiteral("unit"), unit);
+            }
+            db.recordStatements();
+            DbError err;
+            const bool ok = ds.updateBatch(&err);
+            QStringList updates;
+            for (const Db::Statement &st : db.recordedStatements())
+                if (st.text.startsWith(QLatin1String("UPDATE")))
+                    updates << st.text;
+            return ok ? updates : QStringList{err.message, err.cause};
+        };
+        const QStringList three = save(QStringLiteral("SET"), 0, 3);
+        QVERIFY2(three.size() == 1 && three.first().startsWith(QLatin1String("UPDATE")), qPrintable(three.join(QLatin1Char('\n'))));
+        const QStringList five = save(QStringLiteral("箱"), 3, 8);
+        QVERIFY2(five.size() == 1 && five.first().startsWith(QLatin1String("UPDATE")), qPrintable(five.join(QLatin1Char('\n'))));
+        if (db.isServer())
+            QCOMPARE(five.first(), three.first());
+        QVERIFY(ds.first());
+        for (int r = 0; r < 8; ++r, ds.next()) {
+            const QString k = ds.str(QStringLiteral("dm"));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT unit FROM material WHERE dm = :k"), {{QStringLiteral("k"), k}}).toString(),
+                     r < 3 ? QStringLiteral("SET") : QStringLiteral("箱"));
+        }
+        QVERIFY(!ds.hasPendingChanges());
+    }
+
+    // The server ends the session between two statements: a read connects again by itself and
+    // runs its statement, prepared in the new session, and the data modules are told; a write
+    // fails once and the next one connects again. Inside a transaction the work stops.
+    void sessionEndsBetweenStatements()
+    {
+        auto opened = kvtest::serverDb();
+        if (!opened) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("no test server");
+            QSKIP("no test server (KORVALIS_TEST_PG)");
+        }
+        Db db = *opened;
+        Db other = kvtest::secondConnection(db, QStringLiteral("statements_other"));
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_s (id integer PRIMARY KEY, name text)")));
+        const QString insert = QStringLiteral("INSERT INTO t_s (id, name) VALUES (:id, :name)");
+        const QString read = QStringLiteral("SELECT name FROM t_s WHERE id = :id");
+        QVERIFY(db.exec(insert, {{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("一")}}));
+        QCOMPARE(db.scalar(read, {{QStringLiteral("id"), 1}}).toString(), QStringLiteral("一"));
+        QCoreApplication::processEvents(); // what earlier tests told is told before the spy listens
+        QSignalSpy reconnected(DbEvents::instance(), &DbEvents::reconnected);
+
+        const int first = backendOf(db);
+        endSession(other, first);
+        QCOMPARE(db.scalar(read, {{QStringLiteral("id"), 1}}).toString(), QStringLiteral("一"));
+        QVERIFY(backendOf(db) != first);
+        QVERIFY(!db.connectionLost());
+        QTRY_COMPARE(reconnected.count(), 1);
+        QCOMPARE(reconnected.first().first().toString(), db.name());
+
+        // A write that finds the session gone is not sent again (the server may have run it):
+        // it fails saying so, and the next write connects again.
+        endSession(other, backendOf(db));
+        DbError err;
+        QVERIFY(!db.exec(insert, {{QStringLiteral("id"), 2}, {QStringLiteral("name"), QStringLiteral("二")}}, &err));
+        QVERIFY2(err.connectionLost, qPrintable(err.message));
+        QVERIFY2(db.exec(insert, {{QStringLiteral("id"), 2}, {QStringLiteral("name"), QStringLiteral("二")}}, &err),
+                 qPrintable(err.message + err.cause));
+        QCOMPARE(other.scalar(read, {{QStringLiteral("id"), 2}}).toString(), QStringLiteral("二"));
+
+        {
+            Transaction tx(db);
+            QVERIFY(tx.ok());
+            QVERIFY(db.exec(insert, {{QStringLiteral("id"), 3}, {QStringLiteral("name"), QStringLiteral("三")}}));
+            endSession(other, backendOf(db));
+            QVERIFY(!db.exec(insert, {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("四")}}, &err));
+            QVERIFY2(err.connectionLost && err.stopsWork(), qPrintable(err.message));
+            QVERIFY(!tx.commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_s")).toInt(), 2);
+        QCOMPARE(db.scalar(read, {{QStringLiteral("id"), 2}}).toString(), QStringLiteral("二"));
+        other.close();
+    }
+};
+
+QTEST_MAIN(TestStatements)
+#include "test_statements.moc"
