@@ -32,13 +32,16 @@ bool LinePhotos::readRows(QString *error)
     byItem_.reserve(n);
     for (int r = n - 1; r >= 0; --r) // the first row of an item number is its row
         byItem_.insert(rows_->valueAt(r, item).toString().toUpper(), r);
-    rowsOf_ = number_;
     rowsRead_ = true;
     return true;
 }
 
 bool LinePhotos::load(const QString &number, const QString &gsitem, QString *error)
 {
+    if (number != number_) {
+        rowsRead_ = false;
+        loads_ = 0;
+    }
     number_ = number;
     gsitem_ = gsitem.trimmed();
     onLineRow_ = false;
@@ -46,7 +49,15 @@ bool LinePhotos::load(const QString &number, const QString &gsitem, QString *err
     // A line without an item number has no pictures yet.
     if (gsitem_.isEmpty())
         return true;
-    if ((!rowsRead_ || rowsOf_ != number_) && !readRows(error))
+    // The first line reads its own row (a dialog on one line reads no more); a window that
+    // steps on reads the quotation's rows once.
+    if (++loads_ == 1) {
+        if (!readLineRow(error))
+            return false;
+        onLineRow_ = true;
+        return true;
+    }
+    if (!rowsRead_ && !readRows(error))
         return false;
     at_ = byItem_.value(gsitem_.toUpper(), -1);
     if (at_ >= 0)

@@ -27,8 +27,9 @@ class LinePhotos : public QObject {
 public:
     LinePhotos(const Db &db, QObject *parent);
 
-    // Finds the row of the line among the quotation's picture rows (read for the first line of
-    // `number`, and again after this window wrote one); an empty item number has none.
+    // Finds the row of the line: the first line of `number` reads its own row, the next ones
+    // find theirs among the quotation's picture rows, read once (again after a write); an
+    // empty item number has none.
     bool load(const QString &number, const QString &gsitem, QString *error = nullptr);
     // The dataset on the line's row (picture() is empty when the line has none).
     Dataset *row() const;
@@ -46,10 +47,10 @@ private:
     bool readLineRow(QString *error);
     bool write(const QString &failure, QString *error);
 
-    Dataset *rows_ = nullptr;   // every picture row of `rowsOf_`
+    Dataset *rows_ = nullptr;   // every picture row of `number_`
     QHash<QString, int> byItem_; // upper-case item number → its first row in rows_
-    QString rowsOf_;
     bool rowsRead_ = false;
+    int loads_ = 0;              // lines shown of `number_`
     int at_ = -1;               // the line's row in rows_, -1: none
     Dataset *lineRow_ = nullptr; // the line's row read for a write
     bool onLineRow_ = false;     // the line is shown from lineRow_ (written since it was found)
