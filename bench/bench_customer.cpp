@@ -1,7 +1,7 @@
 // The customer editor on generated data of realistic size: 100,000 partners and a million
 // document lines, among them one customer with 5,000 quotation lines, 5,000 contract lines
-// and 1,000 shipments. Measures opening the editor and then showing its three history pages
-// (each read when it first shows), each
+// and 1,000 shipments. Measures opening the editor (beside its statements replayed through the
+// C library) and then showing its three history pages (each read when it first shows), each
 // history query beside the same SQL through the database's C library (SQLite, or libpq with
 // --pg), and exporting a grid of
 // 100,000 rows to an Excel workbook.
@@ -139,6 +139,7 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     printf("data: %d partners, %d background shipping lines, generated in %.0f ms\n", partners, background, generated.fillMs);
 
+    database.wantTwin(); // the floor of the editor's open: its statements replayed
     auto db = database.open(file);
     BenchModules modules;
     if (!db || !modules.open(*db))
@@ -168,10 +169,15 @@ int main(int argc, char **argv)
     }
 
     for (int run = 0; run < 3; ++run) {
-        t.restart();
-        auto *ed = partners::TfrmCustomerEdit::open(nullptr, id, partners::TfrmCustomerEdit::Mode::View);
-        QApplication::processEvents();
-        printf("\nopen the editor (its histories are read when their pages show): %.1f ms%s\n", ms(t), run ? "" : " (first)");
+        partners::TfrmCustomerEdit *ed = nullptr;
+        double floor = 0;
+        int statements = 0;
+        const double took = database.measure(*db, [&] {
+            ed = partners::TfrmCustomerEdit::open(nullptr, id, partners::TfrmCustomerEdit::Mode::View);
+            QApplication::processEvents();
+        }, &floor, &statements);
+        printf("\nopen the editor (its histories are read when their pages show): %.1f ms%s   floor %.1f ms (%d statements)   %.2fx\n",
+               took, run ? "" : " (first)", floor, statements, floor > 0 ? took / floor : 0.0);
         if (ed) {
             t.restart();
             for (int page : {3, 4, 5}) {

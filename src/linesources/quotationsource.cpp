@@ -93,42 +93,67 @@ const QList<FieldMap> &lineMap(LineKind kind, int documentKind)
     return none;
 }
 
-// A row of the quotation by lower-case column name (the databases spell `MOD` differently).
-using SourceRow = QHash<QString, QVariant>;
+// The rows of a query of the quotation, with its columns by lower-case name (the databases
+// spell `MOD` differently).
+struct SourceRows {
+    QHash<QString, int> columns;
+    QList<QVariantList> rows;
+    int column(const char *name) const { return columns.value(QString::fromUtf8(name).toLower(), -1); }
+};
 
-std::optional<QList<SourceRow>> readRows(const Db &db, const QString &sql, const QString &key, DbError *err)
+std::optional<SourceRows> readRows(const Db &db, const QString &sql, const QString &key, DbError *err)
 {
     auto q = db.exec(sql, {{QStringLiteral("p"), key}}, err);
     if (!q)
         return std::nullopt;
-    QList<SourceRow> rows;
+    SourceRows out;
+    const QSqlRecord rec = q->record();
+    const int n = rec.count();
+    for (int i = 0; i < n; ++i)
+        out.columns.insert(rec.fieldName(i).toLower(), i);
     while (q->next()) {
-        const QSqlRecord rec = q->record();
-        SourceRow row;
-        for (int i = 0; i < rec.count(); ++i)
-            row.insert(rec.fieldName(i).toLower(), q->value(i));
-        rows.append(row);
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(q->value(i));
+        out.rows.append(std::move(row));
     }
-    return rows;
+    return out;
+}
+
+// A field map resolved against one dataset and one query, once for all rows: the target's
+// field, and the query's column or the fixed value. Fields the target does not have and
+// columns the quotation does not have are left out.
+struct MapStep {
+    QString to;
+    int from; // -1: `fixed`
+    QVariant fixed;
+};
+
+QList<MapStep> resolve(const Dataset &ds, const QList<FieldMap> &map, const SourceRows &source)
+{
+    QList<MapStep> steps;
+    for (const FieldMap &m : map) {
+        QString to = QString::fromUtf8(m.to);
+        if (ds.fieldIndex(to) < 0)
+            continue;
+        if (!m.from) {
+            steps.append({std::move(to), -1, m.fixed});
+            continue;
+        }
+        const int from = source.column(m.from);
+        if (from >= 0)
+            steps.append({std::move(to), from, {}});
+    }
+    return steps;
 }
 
 // Sets the mapped fields of the dataset's current row through its field rules, in the map's
 // order (a currency before the rate that the quotation gives).
-void apply(Dataset &ds, const QList<FieldMap> &map, const SourceRow &source)
+void apply(Dataset &ds, const QList<MapStep> &steps, const QVariantList &row)
 {
-    for (const FieldMap &m : map) {
-        const QString to = QString::fromUtf8(m.to);
-        if (ds.fieldIndex(to) < 0)
-            continue;
-        if (!m.from) {
-            ds.setValue(to, m.fixed);
-            continue;
-        }
-        const QString from = QString::fromUtf8(m.from).toLower();
-        if (!source.contains(from))
-            continue;
-        ds.setValue(to, source.value(from));
-    }
+    for (const MapStep &s : steps)
+        ds.setValue(s.to, s.from < 0 ? s.fixed : row.at(s.from));
 }
 
 // The sample's making sheets: the quotation's pictures under the sample's number, replacing
@@ -242,7 +267,7 @@ TakeOverOutcome takeOverQuotation(const Db &db, LineTarget &target, const QStrin
     }
     DbError err;
     const auto head = readRows(db, QStringLiteral("select * from price where pricelist_id=:p"), pricelistId, &err);
-    if (!head || head->isEmpty()) {
+    if (!head || head->rows.isEmpty()) {
         out.message = head ? QStringLiteral("报价单“%1”已不存在。").arg(pricelistId) : err.message;
         return out;
     }
@@ -252,27 +277,28 @@ TakeOverOutcome takeOverQuotation(const Db &db, LineTarget &target, const QStrin
         return out;
     }
     const LineKind kind = target.kind();
-    apply(*header, headerMap(kind), head->first());
+    apply(*header, resolve(*header, headerMap(kind), *head), head->rows.first());
     const QString keyField = documentKeyField(kind);
     const QString documentNo = header->str(keyField);
 
     // The lines' own rules (catalogue fill, picture copies) wait: every field is copied here.
     ImportingRows importing(*lines);
     target.removeAllLines();
-    const QList<FieldMap> &map = lineMap(kind, target.documentKind());
-    const bool hasPacknum = lines->fieldIndex(QStringLiteral("packnum")) >= 0;
+    const QList<MapStep> map = resolve(*lines, lineMap(kind, target.documentKind()), *quoted);
+    const bool setsKey = !documentNo.isEmpty() && lines->fieldIndex(keyField) >= 0;
+    // Cartons are whole: the quoted figure rounded half to even.
+    const int packnum = kind == LineKind::Contract && lines->fieldIndex(QStringLiteral("packnum")) >= 0 ? quoted->column("packnum") : -1;
+    const QString packnumField = QStringLiteral("packnum");
     {
         Dataset::ControlsDisabled quiet(*lines);
-        for (const SourceRow &row : *quoted) {
+        for (const QVariantList &row : quoted->rows) {
             lines->append();
-            if (!documentNo.isEmpty() && lines->fieldIndex(keyField) >= 0)
+            if (setsKey)
                 lines->setValue(keyField, documentNo);
             apply(*lines, map, row);
-            // Cartons are whole: the quoted figure rounded half to even.
-            if (kind == LineKind::Contract && hasPacknum && row.contains(QStringLiteral("packnum"))) {
-                const QVariant p = row.value(QStringLiteral("packnum"));
-                lines->setValue(QStringLiteral("packnum"),
-                                p.isNull() ? QVariant() : QVariant(num::toStored(num::roundEven(p.toDouble()))));
+            if (packnum >= 0) {
+                const QVariant p = row.at(packnum);
+                lines->setValue(packnumField, p.isNull() ? QVariant() : QVariant(num::toStored(num::roundEven(p.toDouble()))));
             }
             if (!lines->post(&err)) {
                 lines->cancel();
@@ -282,7 +308,7 @@ TakeOverOutcome takeOverQuotation(const Db &db, LineTarget &target, const QStrin
             ++out.lines;
         }
     }
-    if (!quoted->isEmpty())
+    if (!quoted->rows.isEmpty())
         lines->first();
     if (kind == LineKind::Sample)
         queueMakingSheets(*header, pricelistId);

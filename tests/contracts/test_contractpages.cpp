@@ -117,15 +117,24 @@ TfrmContractEdit *openContract(const QString &no)
     return TfrmContractEdit::open(r);
 }
 
-forms::LineGrid *pageGrid(TfrmContractEdit *ed, const QString &caption)
+int pageIndex(TfrmContractEdit *ed, const QString &caption)
 {
     QTabWidget *pages = ed->pages();
     for (int i = 0; i < pages->count(); ++i)
-        if (pages->tabText(i) == caption) {
-            pages->setCurrentIndex(i);
-            return qobject_cast<forms::LineGrid *>(pages->widget(i));
-        }
-    return nullptr;
+        if (pages->tabText(i) == caption)
+            return i;
+    return -1;
+}
+
+// The page's grid, the page shown first (`show`) or not.
+forms::LineGrid *pageGrid(TfrmContractEdit *ed, const QString &caption, bool show = true)
+{
+    const int i = pageIndex(ed, caption);
+    if (i < 0)
+        return nullptr;
+    if (show)
+        ed->pages()->setCurrentIndex(i);
+    return qobject_cast<forms::LineGrid *>(ed->pages()->widget(i));
 }
 
 } // namespace
@@ -211,6 +220,63 @@ private slots:
         QCOMPARE(bought->str(QStringLiteral("unit_c")), QStringLiteral("只"));
         QCOMPARE(bought->str(QStringLiteral("ps_id")), QStringLiteral("P1"));
         QCOMPARE(grid->isColumnVisible(QStringLiteral("supplier")), flags);
+    }
+
+    // Both pages are read when they first show: not at the open, not by a save before; a
+    // record shown while one of them is in front is read for it at once, the other page again
+    // only when it shows.
+    void readWhenShown_data() { kvtest::addDbKinds(); }
+    void readWhenShown()
+    {
+        PAGES_ENV(env);
+        QVERIFY(addContracts(env->db));
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from cdetails where cntr_id='K2'"), {}));
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from contract where cntr_id='K2'"), {}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QStringLiteral("K2")},
+                                                                    {QStringLiteral("cntr_type"), QStringLiteral("出口合同")},
+                                                                    {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                                    {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                                                    {QStringLiteral("zt"), QStringLiteral("未审批")},
+                                                                    {QStringLiteral("paixv"), QStringLiteral("序号")},
+                                                                    {QStringLiteral("delivery"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("K2")}, {QStringLiteral("item"), 1.0},
+                                                                    {QStringLiteral("gsitem"), QStringLiteral("G9")}, {QStringLiteral("quantity"), 3.0}}));
+        kvtest::MessageBoxes boxes;
+        TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        Dataset *stock = pageGrid(ed, QStringLiteral("备货数量"), false)->dataset();
+        Dataset *bought = pageGrid(ed, QStringLiteral("供货厂商"), false)->dataset();
+        QVERIFY(!stock->isOpen());
+        QVERIFY(!bought->isOpen());
+
+        // A save first: a line's colour written, the pages still unread.
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(lines->locate(QStringLiteral("item"), 1.0));
+        lines->setValue(QStringLiteral("color"), QStringLiteral("RED"));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select color from cdetails where cntr_id='K''1' and item=1")).toString(), QStringLiteral("RED"));
+        QVERIFY(!stock->isOpen());
+        QVERIFY(!bought->isOpen());
+
+        pageGrid(ed, QStringLiteral("备货数量"));
+        QCOMPARE(stock->recordCount(), 4);
+        QCOMPARE(stock->str(QStringLiteral("gsitem")), QStringLiteral("G1"));
+        QCOMPARE(stock->value(QStringLiteral("qty")).toDouble(), 50.0);
+        QVERIFY(!bought->isOpen());
+
+        // The other contract, shown while the stocking page is in front.
+        QCOMPARE(openContract(QStringLiteral("K2")), ed);
+        QCOMPARE(ed->number(), QStringLiteral("K2"));
+        QVERIFY(stock->isOpen());
+        QCOMPARE(stock->recordCount(), 1);
+        QCOMPARE(stock->str(QStringLiteral("gsitem")), QStringLiteral("G9"));
+        QVERIFY(stock->value(QStringLiteral("qty")).isNull());
+        QVERIFY(!bought->isOpen());
+        pageGrid(ed, QStringLiteral("供货厂商"));
+        QVERIFY(bought->isOpen());
+        QCOMPARE(bought->recordCount(), 0);
     }
 
     // ---- 删除打印重复资料 ----------------------------------------------------------------------

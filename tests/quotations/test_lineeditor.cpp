@@ -223,6 +223,60 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select color from pricelst where pricelist_id=:n and gsitem='G3'"), k).toString(), QStringLiteral("Red"));
     }
 
+    // Each line's pictures are found among the quotation's rows by item number, ignoring case:
+    // the first row of an item that has two, never another quotation's row of the same item. A
+    // picture stored from the window goes into that first row and shows after steps away.
+    void picturesByItem_data() { kvtest::addDbKinds(); }
+    void picturesByItem()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QPI"), other = QStringLiteral("QPX");
+        QVERIFY(addQuotation(db, no) && addQuotation(db, other));
+        QVERIFY(setShowSetting(db, false));
+        const QByteArray a = kvtest::qtEncoded(kvtest::testPicture(30, 20), "png"), b = kvtest::qtEncoded(kvtest::testPicture(40, 20), "png"),
+                         c = kvtest::qtEncoded(kvtest::testPicture(50, 20), "png"), x = kvtest::qtEncoded(kvtest::testPicture(60, 20), "png");
+        struct Row {
+            QString number;
+            const char *gsitem;
+            QByteArray photo;
+        };
+        for (const Row &r : {Row{other, "G1", x}, Row{no, "g2", a}, Row{no, "G3", b}, Row{no, "G3", c}})
+            QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), r.number},
+                                                                      {QStringLiteral("gsitem"), QString::fromUtf8(r.gsitem)},
+                                                                      {QStringLiteral("photo"), r.photo}}));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QVERIFY(ed->lineGrid()->dataset()->first());
+        ed->showLineWindow(false);
+        TfrmPrceComEdit *w = TfrmPrceComEdit::current();
+        QVERIFY(w);
+        QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G1"));
+        QVERIFY(w->picture(1)->isEmpty());
+        click(w->onButton());
+        QCOMPARE(w->picture(1)->pictureData(), a);
+        click(w->onButton());
+        QCOMPARE(w->picture(1)->pictureData(), b);
+
+        QTemporaryDir dir;
+        QVERIFY(kvtest::writeFile(dir.filePath(QStringLiteral("p.png")), kvtest::qtEncoded(kvtest::testPicture(300, 200), "png")));
+        QVERIFY(w->insertPicture(2, dir.filePath(QStringLiteral("p.png"))));
+        QVERIFY(!w->picture(2)->isEmpty());
+        click(w->backButton());
+        QCOMPARE(w->picture(1)->pictureData(), a);
+        QVERIFY(w->picture(2)->isEmpty());
+        click(w->onButton());
+        QCOMPARE(w->picture(1)->pictureData(), b);
+        QVERIFY(!w->picture(2)->isEmpty());
+        const QVariantMap k{{QStringLiteral("n"), no}};
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and 图片二 is not null"), k), 1);
+        QCOMPARE(one(db, QStringLiteral("select photo from pricephoto where pricelist_id=:n and 图片二 is not null"), k).toByteArray(), b);
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
     // "显示此编辑窗口" decides whether the editor's add-line command opens the window; unticking
     // it and adding a line adds the line and closes the window, and the setting is stored.
     void addLineSetting_data() { kvtest::addDbKinds(); }

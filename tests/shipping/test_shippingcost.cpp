@@ -973,6 +973,60 @@ private slots:
         QVERIFY(!ed->attachmentPage(0)->addNote());
         QCOMPARE(ed->attachmentRows(0)->recordCount(), 1);
     }
+
+    // The stored inspection and claims rows are read when their page first shows or code asks
+    // for them, not when the window opens; a save before that writes the rest of the document
+    // and leaves them as stored.
+    void attachmentsReadWhenShown_data() { kvtest::addDbKinds(); }
+    void attachmentsReadWhenShown()
+    {
+        QFETCH(QString, kind);
+        COST_ENV(env, kind);
+        kvtest::MessageBoxes boxes;
+        const QString no = QStringLiteral("AT-2");
+        QVERIFY(addDocument(env->db, no) && addCost(env->db, no));
+        for (const auto &[category, result] : {std::pair{"单证", "合格"}, std::pair{"索赔", "短装"}})
+            QVERIFY(kvtest::insert(env->db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), no},
+                                                                           {QStringLiteral("category"), QString::fromUtf8(category)},
+                                                                           {QStringLiteral("checkresult"), QString::fromUtf8(result)}}));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        auto *inspections = ed->findChild<Dataset *>(QStringLiteral("inspections"));
+        auto *claims = ed->findChild<Dataset *>(QStringLiteral("claims"));
+        QVERIFY(inspections && claims);
+        QVERIFY(!inspections->isOpen());
+        QVERIFY(!claims->isOpen());
+
+        ed->pages()->setCurrentIndex(5);
+        QVERIFY(inspections->isOpen());
+        QCOMPARE(inspections->recordCount(), 1);
+        QCOMPARE(inspections->str(QStringLiteral("checkresult")), QStringLiteral("合格"));
+        QCOMPARE(ed->attachmentPage(0)->grid()->model()->rowCount(), 1);
+        QVERIFY(!claims->isOpen());
+
+        // A save before the claims page showed: the header written, the claim as stored.
+        ed->pages()->setCurrentIndex(2);
+        Dataset *header = DataModule::find(QStringLiteral("TdtmdlDocument.adodtstDocument"));
+        header->setValue(QStringLiteral("vessel"), QStringLiteral("EVER GIVEN"));
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select vessel from document where invoice_id=:n"), {{QStringLiteral("n"), no}}).toString(),
+                 QStringLiteral("EVER GIVEN"));
+        QVERIFY(!claims->isOpen());
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n and category='索赔' and checkresult='短装'"),
+                       {{QStringLiteral("n"), no}}), 1);
+
+        // Asked for by code (a command on the page's rows): read then, once.
+        QCOMPARE(ed->attachmentRows(1)->recordCount(), 1);
+        QCOMPARE(claims->str(QStringLiteral("checkresult")), QStringLiteral("短装"));
+        claims->setValue(QStringLiteral("claim"), 80.0);
+        ed->pages()->setCurrentIndex(6);
+        QCOMPARE(claims->value(QStringLiteral("claim")).toDouble(), 80.0); // showing the page read nothing again
+        QCOMPARE(ed->attachmentPage(1)->grid()->model()->rowCount(), 1);
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select claim from priceatch where pricelist_id=:n and category='索赔'"), {{QStringLiteral("n"), no}}).toDouble(),
+                 80.0);
+    }
 };
 
 QTEST_MAIN(TestShippingCost)

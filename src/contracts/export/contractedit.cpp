@@ -96,8 +96,10 @@ void TfrmContractEdit::build()
     prepareStocking(*stocking_);
     supplierLines_ = new Dataset(db, QStringLiteral("adoGouhuo"), this);
     prepareSupplierLines(*supplierLines_);
-    pages_->addTab(buildStockingPage(pages_, stocking_), QStringLiteral("备货数量"));
-    pages_->addTab(supplierGrid_ = buildSupplierPage(pages_, supplierLines_), QStringLiteral("供货厂商"));
+    stockingPage_ = pages_->addTab(buildStockingPage(pages_, stocking_), QStringLiteral("备货数量"));
+    supplierPage_ = pages_->addTab(supplierGrid_ = buildSupplierPage(pages_, supplierLines_), QStringLiteral("供货厂商"));
+    // The purchase side of the contract is read when its page shows.
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { pageReads_.pageShown(page); });
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -114,8 +116,17 @@ void TfrmContractEdit::loaded()
     DbError err;
     SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
     if (stocking_) {
-        openStocking(*stocking_, number(), &err);
-        openSupplierLines(*supplierLines_, number(), &err);
+        // Each record's purchase side when its page first shows (at once when it is shown).
+        const auto read = [this](bool (*open)(Dataset &, const QString &, DbError *), Dataset *rows) {
+            return [this, open, rows] {
+                DbError e;
+                if (!open(*rows, number(), &e))
+                    statusBar()->showMessage(e.message, 5000);
+            };
+        };
+        pageReads_.defer(stockingPage_, stocking_, read(openStocking, stocking_));
+        pageReads_.defer(supplierPage_, supplierLines_, read(openSupplierLines, supplierLines_));
+        pageReads_.pageShown(pages_->currentIndex());
     }
     headerChanged();
     refreshState();

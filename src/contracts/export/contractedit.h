@@ -18,6 +18,7 @@
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/columnsettings.h"
+#include "forms/deferredreads.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "quotations/quotation/quotationexcelmenu.h"
@@ -115,6 +116,8 @@ private:
     forms::LineGrid *attachmentGrid_ = nullptr;
     Dataset *stocking_ = nullptr;      // adoBeihuo: the lines beside what was bought for them
     Dataset *supplierLines_ = nullptr; // the purchase lines that serve the contract
+    int stockingPage_ = -1, supplierPage_ = -1;
+    forms::DeferredReads pageReads_; // the two pages above, read when first shown
     forms::LineGrid *supplierGrid_ = nullptr;
     QComboBox *formatBox_ = nullptr;
     QToolButton *excelButton_ = nullptr;

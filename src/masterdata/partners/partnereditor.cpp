@@ -534,8 +534,7 @@ void PartnerEditor::printGrids(const QString &dialogName, const QList<QPair<QStr
         showMessage(this, messageTitle(), QStringLiteral("您没有打印的权限。"));
         return;
     }
-    while (!deferred_.empty()) // every grid offered prints its rows
-        history(deferred_.front().dataset);
+    histories_.readAll(); // every grid offered prints its rows
     QList<PartnerPrintChoice> choices;
     for (const auto &g : grids)
         choices << PartnerPrintChoice{g.first, grids_.value(g.second)};
@@ -654,29 +653,13 @@ void PartnerEditor::unlockRecord()
         refreshState();
 }
 
-void PartnerEditor::deferHistory(int page, Dataset *d, std::function<void()> open)
-{
-    deferred_.push_back({page, d, std::move(open)});
-}
+void PartnerEditor::deferHistory(int page, Dataset *d, std::function<void()> open) { histories_.defer(page, d, std::move(open)); }
 
-Dataset *PartnerEditor::history(Dataset *d) const
-{
-    const auto it = std::find_if(deferred_.begin(), deferred_.end(), [d](const DeferredHistory &h) { return h.dataset == d; });
-    if (it != deferred_.end()) {
-        const std::function<void()> open = std::move(it->open);
-        deferred_.erase(it);
-        open();
-    }
-    return d;
-}
+Dataset *PartnerEditor::history(Dataset *d) const { return histories_.need(d); }
 
 void PartnerEditor::pageChanged(int index)
 {
-    for (size_t i = 0; i < deferred_.size(); ++i)
-        if (deferred_[i].page == index) {
-            history(deferred_[i].dataset);
-            break;
-        }
+    histories_.pageShown(index);
     // The bank page of a partner without a bank row gets an empty one to type into; it is
     // written only when something was typed (writeRecord).
     if (index == bankPage_ && bank_->isOpen() && bank_->isEmpty() && !isReadOnly()) {

@@ -15,6 +15,7 @@
 // A kind's editor adds its own parts and pages, says on which pages "增加一行" and "删除一行"
 // work (rowDataset) and what they do there (addRow, deleteRow), and extends applyReadOnly.
 #include "data/engine/dataset.h"
+#include "forms/deferredreads.h"
 #include "forms/editorbase.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
@@ -224,12 +225,7 @@ protected:
     Dataset *partnerNames_ = nullptr; // every partner's number and name (the complaints' party)
     forms::Form *form_ = nullptr;
     forms::Form *bankForm_ = nullptr;
-    struct DeferredHistory {
-        int page;
-        Dataset *dataset;
-        std::function<void()> open;
-    };
-    mutable std::vector<DeferredHistory> deferred_; // the histories not read yet
+    forms::DeferredReads histories_; // the histories not read yet
     QList<forms::Form *> switchedForms_;
     QTabWidget *pages_ = nullptr;
     int bankPage_ = -1;

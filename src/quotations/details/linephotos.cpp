@@ -10,23 +10,76 @@ namespace kv::quotations {
 
 LinePhotos::LinePhotos(const Db &db, QObject *parent) : QObject(parent)
 {
-    row_ = new Dataset(db, QStringLiteral("linePhoto"), this);
-    row_->setSql(QStringLiteral("select * from pricephoto where pricelist_id=:n and upper(gsitem)=upper(:g) order by id"));
+    rows_ = new Dataset(db, QStringLiteral("linePhotos"), this);
+    rows_->setReadOnly(true);
+    rows_->setSql(QStringLiteral("select * from pricephoto where pricelist_id=:n order by id"));
+    lineRow_ = new Dataset(db, QStringLiteral("linePhoto"), this);
+    lineRow_->setSql(QStringLiteral("select * from pricephoto where pricelist_id=:n and upper(gsitem)=upper(:g) order by id"));
+}
+
+bool LinePhotos::readRows(QString *error)
+{
+    rows_->setParam(QStringLiteral("n"), number_);
+    DbError err;
+    if (!rows_->open(&err)) {
+        if (error)
+            *error = err.message;
+        return false;
+    }
+    byItem_.clear();
+    const int item = rows_->fieldIndex(QStringLiteral("gsitem"));
+    const int n = rows_->recordCount();
+    byItem_.reserve(n);
+    for (int r = n - 1; r >= 0; --r) // the first row of an item number is its row
+        byItem_.insert(rows_->valueAt(r, item).toString().toUpper(), r);
+    rowsRead_ = true;
+    return true;
 }
 
 bool LinePhotos::load(const QString &number, const QString &gsitem, QString *error)
 {
+    if (number != number_) {
+        rowsRead_ = false;
+        loads_ = 0;
+    }
     number_ = number;
     gsitem_ = gsitem.trimmed();
+    onLineRow_ = false;
+    at_ = -1;
     // A line without an item number has no pictures yet.
-    if (gsitem_.isEmpty()) {
-        row_->close();
+    if (gsitem_.isEmpty())
+        return true;
+    // The first line reads its own row (a dialog on one line reads no more); a window that
+    // steps on reads the quotation's rows once.
+    if (++loads_ == 1) {
+        if (!readLineRow(error))
+            return false;
+        onLineRow_ = true;
         return true;
     }
-    row_->setParam(QStringLiteral("n"), number_);
-    row_->setParam(QStringLiteral("g"), gsitem_);
+    if (!rowsRead_ && !readRows(error))
+        return false;
+    at_ = byItem_.value(gsitem_.toUpper(), -1);
+    if (at_ >= 0)
+        rows_->moveTo(at_);
+    return true;
+}
+
+Dataset *LinePhotos::row() const { return onLineRow_ ? lineRow_ : rows_; }
+
+QByteArray LinePhotos::picture(const QString &field) const
+{
+    if (onLineRow_)
+        return lineRow_->isOpen() && !lineRow_->isEmpty() ? lineRow_->value(field).toByteArray() : QByteArray();
+    return at_ >= 0 ? rows_->valueAt(at_, rows_->fieldIndex(field)).toByteArray() : QByteArray();
+}
+
+bool LinePhotos::readLineRow(QString *error)
+{
+    lineRow_->setParam(QStringLiteral("n"), number_);
+    lineRow_->setParam(QStringLiteral("g"), gsitem_);
     DbError err;
-    if (!row_->open(&err)) {
+    if (!lineRow_->open(&err)) {
         if (error)
             *error = err.message;
         return false;
@@ -34,17 +87,16 @@ bool LinePhotos::load(const QString &number, const QString &gsitem, QString *err
     return true;
 }
 
-QByteArray LinePhotos::picture(const QString &field) const
-{
-    return row_->isOpen() && !row_->isEmpty() ? row_->value(field).toByteArray() : QByteArray();
-}
-
 bool LinePhotos::write(const QString &failure, QString *error)
 {
     DbError err;
-    if (row_->post(&err))
+    if (lineRow_->post(&err)) {
+        // The line shows the row as written; the others are read again at the next line.
+        onLineRow_ = true;
+        rowsRead_ = false;
         return true;
-    row_->cancel();
+    }
+    lineRow_->cancel();
     if (error)
         *error = failure + (err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
     return false;
@@ -57,16 +109,18 @@ bool LinePhotos::store(const QString &field, const QString &file, QString *error
             *error = QStringLiteral("请先输入公司货号，再插入图片。");
         return false;
     }
-    if (row_->isEmpty()) {
-        row_->append();
-        row_->setValue(QStringLiteral("pricelist_id"), number_);
-        row_->setValue(QStringLiteral("gsitem"), gsitem_);
+    if (!readLineRow(error))
+        return false;
+    if (lineRow_->isEmpty()) {
+        lineRow_->append();
+        lineRow_->setValue(QStringLiteral("pricelist_id"), number_);
+        lineRow_->setValue(QStringLiteral("gsitem"), gsitem_);
     } else {
-        row_->edit();
+        lineRow_->edit();
     }
     QString why;
-    if (!StoreFittedPicture(file, *row_, field, kLinePictureBox, &why)) {
-        row_->cancel();
+    if (!StoreFittedPicture(file, *lineRow_, field, kLinePictureBox, &why)) {
+        lineRow_->cancel();
         if (error)
             *error = why;
         return false;
@@ -76,10 +130,14 @@ bool LinePhotos::store(const QString &field, const QString &file, QString *error
 
 bool LinePhotos::clear(const QString &field, QString *error)
 {
-    if (!row_->isOpen() || row_->isEmpty() || row_->isNull(field))
+    if (gsitem_.isEmpty() || picture(field).isEmpty())
         return true;
-    row_->edit();
-    row_->setValue(field, QVariant());
+    if (!readLineRow(error))
+        return false;
+    if (lineRow_->isEmpty() || lineRow_->isNull(field))
+        return true;
+    lineRow_->edit();
+    lineRow_->setValue(field, QVariant());
     return write(QStringLiteral("图片没有删除："), error);
 }
 

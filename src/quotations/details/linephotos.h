@@ -1,9 +1,12 @@
 #pragma once
 // The picture row (`pricephoto`) of one quotation or inquiry line, for the windows that show a
-// line as a form: read for the line's number and item number (item numbers without regard to
-// case), and a picture stored into or cleared from one of its five slots at once, each change
-// written on its own. A line without a picture row gets one when its first picture comes.
+// line as a form and step from line to line: the picture rows of the quotation are read once
+// and found by item number (without regard to case), so a step reads nothing; a picture stored
+// into or cleared from one of its five slots is written at once, each change on its own, into
+// the line's row read fresh for it. A line without a picture row gets one when its first picture
+// comes.
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -24,9 +27,12 @@ class LinePhotos : public QObject {
 public:
     LinePhotos(const Db &db, QObject *parent);
 
-    // Reads the row of the line; an empty item number reads none.
+    // Finds the row of the line: the first line of `number` reads its own row, the next ones
+    // find theirs among the quotation's picture rows, read once (again after a write); an
+    // empty item number has none.
     bool load(const QString &number, const QString &gsitem, QString *error = nullptr);
-    Dataset *row() const { return row_; }
+    // The dataset on the line's row (picture() is empty when the line has none).
+    Dataset *row() const;
     QByteArray picture(const QString &field) const;
 
     // Stores `file` fitted into kLinePictureBox in `field` and writes the row; false with a
@@ -36,9 +42,18 @@ public:
     bool clear(const QString &field, QString *error);
 
 private:
+    bool readRows(QString *error);
+    // The line's row read fresh, for a write.
+    bool readLineRow(QString *error);
     bool write(const QString &failure, QString *error);
 
-    Dataset *row_ = nullptr;
+    Dataset *rows_ = nullptr;   // every picture row of `number_`
+    QHash<QString, int> byItem_; // upper-case item number → its first row in rows_
+    bool rowsRead_ = false;
+    int loads_ = 0;              // lines shown of `number_`
+    int at_ = -1;               // the line's row in rows_, -1: none
+    Dataset *lineRow_ = nullptr; // the line's row read for a write
+    bool onLineRow_ = false;     // the line is shown from lineRow_ (written since it was found)
     QString number_;
     QString gsitem_;
 };

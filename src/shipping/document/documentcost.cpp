@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace kv::shipping {
 
 namespace {
@@ -373,18 +375,31 @@ QWidget *TfrmDocument1::buildAttachmentPage(QWidget *parent, int which)
     return page;
 }
 
-void TfrmDocument1::loadAttachments()
+void TfrmDocument1::deferAttachments(int inspectionPage, int claimsPage)
 {
-    DbError err;
-    for (const auto &[rows, category] : {std::pair{inspections_, "单证"}, std::pair{claims_, "索赔"}})
-        if (rows && !quotations::loadFollowUpRows(*rows, number(), QString::fromUtf8(category), &err))
-            statusBar()->showMessage(err.message, 5000);
+    // Read when their page first shows or their rows are asked for; a page not read has
+    // nothing to save (recordWrites writes open rows only).
+    for (const auto &[rows, page, category] : {std::tuple{inspections_, inspectionPage, "单证"}, std::tuple{claims_, claimsPage, "索赔"}})
+        pageReads_.defer(page, rows, [this, rows = rows, category = QString::fromUtf8(category)] {
+            DbError err;
+            if (!quotations::loadFollowUpRows(*rows, number(), category, &err))
+                statusBar()->showMessage(err.message, 5000);
+        });
 }
+
+quotations::FollowUpPage *TfrmDocument1::attachmentPage(int which) const
+{
+    attachmentRows(which);
+    return which == 0 ? inspectionPage_ : claimsPage_;
+}
+
+Dataset *TfrmDocument1::attachmentRows(int which) const { return pageReads_.need(which == 0 ? inspections_ : claims_); }
 
 // ---- pages --------------------------------------------------------------------------------------------
 
 void TfrmDocument1::pageShown(int page)
 {
+    pageReads_.pageShown(page);
     if (page == kCostPage)
         SaveToCost();
     if (page == kPurchasePage && purchases_ && !purchases_->isOpen())

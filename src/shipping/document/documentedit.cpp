@@ -140,10 +140,10 @@ void TfrmDocument1::build()
     pages_->addTab(buildShippingPage(pages_), QStringLiteral("报关及船务"));
     pages_->addTab(buildPurchasePage(pages_), QStringLiteral("购货记录"));
     pages_->addTab(buildPaymentsPage(pages_), QStringLiteral("实际收付登记"));
-    pages_->addTab(buildAttachmentPage(pages_, 0), QStringLiteral("验货记录"));
-    pages_->addTab(buildAttachmentPage(pages_, 1), QStringLiteral("索赔记录"));
+    const int inspectionPage = pages_->addTab(buildAttachmentPage(pages_, 0), QStringLiteral("验货记录"));
+    const int claimsPage = pages_->addTab(buildAttachmentPage(pages_, 1), QStringLiteral("索赔记录"));
     pages_->addTab(buildCostPage(pages_), QStringLiteral("费用及盈亏情况"));
-    loadAttachments();
+    deferAttachments(inspectionPage, claimsPage);
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     buildLineMenu();

@@ -23,6 +23,7 @@
 // decides the read-only state, the "(只读)" caption and the commands from that snapshot, the
 // review switch `dzsp` and `zt` (documentlogic.h).
 #include "forms/columnsettings.h"
+#include "forms/deferredreads.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
@@ -138,9 +139,10 @@ public:
     forms::LineGrid *purchaseGrid() const { return purchaseGrid_; }
     Dataset *purchaseRecords() const { return purchases_; }
     Dataset *costRow() const { return cost_; }
-    // The inspection (0) and claims (1) pages' rows and pages.
-    quotations::FollowUpPage *attachmentPage(int which) const { return which == 0 ? inspectionPage_ : claimsPage_; }
-    Dataset *attachmentRows(int which) const { return which == 0 ? inspections_ : claims_; }
+    // The inspection (0) and claims (1) pages' rows and pages, their rows read now if their
+    // page has not shown yet.
+    quotations::FollowUpPage *attachmentPage(int which) const;
+    Dataset *attachmentRows(int which) const;
     forms::LineGrid *paymentsGrid() const { return payments_; }
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
@@ -178,7 +180,8 @@ private:
     QWidget *buildPurchasePage(QWidget *parent);
     QWidget *buildCostPage(QWidget *parent);
     QWidget *buildAttachmentPage(QWidget *parent, int which);
-    void loadAttachments();
+    // The inspection and claims rows wait for their pages.
+    void deferAttachments(int inspectionPage, int claimsPage);
     void hideCostFigures();
     void pageShown(int page);
     void showPayments(bool visible);
@@ -220,6 +223,7 @@ private:
     Dataset *claims_ = nullptr;
     quotations::FollowUpPage *inspectionPage_ = nullptr;
     quotations::FollowUpPage *claimsPage_ = nullptr;
+    forms::DeferredReads pageReads_; // pages read when first shown
     // The line totals of the save in progress (the header's figures after the transfer).
     DocumentSums saveSums_;
     QString saveNote_; // what the save has to say besides "数据已保存。"
