@@ -562,24 +562,11 @@ private:
         }
         sqlite3_reset(st);
     }
+    // The recorded text (positional "?") numbered as the server takes it, as the engine does.
     static QByteArray dollars(const QString &text)
     {
-        QString out;
-        int n = 0;
-        QChar quote;
-        for (const QChar c : text) {
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-            } else if (c == QLatin1Char('?')) {
-                out += QStringLiteral("$%1").arg(++n);
-                continue;
-            }
-            out += c;
-        }
-        return out.toUtf8();
+        QStringList names;
+        return kv::pg::numbered(text, &names);
     }
     struct PgParams {
         std::vector<QByteArray> texts;
