@@ -12,9 +12,11 @@
 //   ds.updateBatch(&err);                     // one transaction; conflicts fail the batch
 //
 // Field rules run in this order whenever a data field is set, by a user or by code: the
-// value is stored, the calculated fields of the row are recomputed, then the field's change
-// rule runs. A value that a change rule sets starts the same sequence for its own field, so
-// rules chain. Values set by the calculated-fields rule run no change rules.
+// value is stored, then the field's change rule runs. A value that a change rule sets starts
+// the same sequence for its own field, so rules chain. The calculated fields of the row are
+// recomputed once, when the whole chain ends; a rule that reads a calculated field (or a
+// data field that the calculation sets) during the chain gets it computed for the values
+// then. Values set by the calculated-fields rule run no change rules.
 //
 // Reading. open() runs the query and reads its first rows; the others are read as the
 // current row, a grid or a caller reaches them. recordCount(), last(), sort and filter read
