@@ -15,7 +15,6 @@
 #include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
-#include <unordered_map>
 
 namespace kv {
 
@@ -247,41 +246,6 @@ QString changeText(const QVariant &v)
 
 } // namespace
 
-// ---- what a dataset keeps for its rules and writes ----------------------------------------
-
-namespace {
-
-// Kept beside each dataset, by its address, and dropped with it: what its change rules, its
-// calculated fields and its writes learn as they run.
-struct DatasetExtras {
-    std::vector<char> calcWrites;                   // data fields that the calculated-fields rule sets
-    bool calcLearned = false;                       // that rule has run since the fields were made
-    std::vector<const Dataset::Rule *> fieldRules;  // per field: its change rule (empty: to be found)
-    QHash<QByteArray, QString> updateTexts;         // the text of an update of one row, by its shape
-};
-
-// Node-based, so that a reference stays valid while other datasets are added.
-std::unordered_map<const Dataset *, DatasetExtras> &extrasTable()
-{
-    static std::unordered_map<const Dataset *, DatasetExtras> table;
-    return table;
-}
-
-DatasetExtras &extrasOf(const Dataset *ds)
-{
-    return extrasTable()[ds];
-}
-
-// The row of each dataset whose calculated fields wait for the end of a chain of changes
-// (Dataset::setField); empty while no chain runs.
-QHash<const Dataset *, const void *> &staleRows()
-{
-    static QHash<const Dataset *, const void *> rows;
-    return rows;
-}
-
-} // namespace
-
 // ---- rows read from the query ----------------------------------------------------------
 
 // Rows are made in blocks: a block's Row objects are freed together when the last of them is
@@ -509,17 +473,13 @@ Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(p
     setObjectName(name);
 }
 
-Dataset::~Dataset()
-{
-    extrasTable().erase(this);
-    staleRows().remove(this);
-}
+Dataset::~Dataset() = default;
 
 void Dataset::setDb(const Db &db)
 {
     close();
     db_ = db;
-    extrasOf(this).updateTexts.clear();
+    updateTexts_.clear();
 }
 
 void Dataset::setQuery(const BoundQuery &query)
@@ -537,7 +497,7 @@ void Dataset::setSql(const QString &sql)
         return;
     close();
     sql_ = sql;
-    extrasOf(this).updateTexts.clear();
+    updateTexts_.clear();
     if (!updateTableExplicit_) {
         const QStringList tables = sql::tables(sql_);
         updateTable_ = tables.isEmpty() ? QString() : tables.first();
@@ -562,7 +522,7 @@ QVariant Dataset::param(const QString &name) const
 
 void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields, const QString &autoNumberField)
 {
-    extrasOf(this).updateTexts.clear();
+    updateTexts_.clear();
     updateTable_ = table;
     keyFields_ = keyFields;
     autoField_ = autoNumberField;
@@ -629,7 +589,7 @@ void Dataset::setFieldType(const QString &field, FieldType type)
 void Dataset::onChange(const QString &field, Rule rule)
 {
     changeRules_[field.toLower()] = std::move(rule);
-    extrasOf(this).fieldRules.clear();
+    fieldRules_.clear();
 }
 
 void Dataset::setMaster(Dataset *master, const QStringList &masterFields, const QStringList &detailParams)
@@ -867,12 +827,9 @@ void Dataset::buildFields(const QSqlRecord &rec)
     }
     dataFieldCount_ = columns;
     queryColumns_ = columns;
-    {
-        DatasetExtras &x = extrasOf(this);
-        x.fieldRules.clear();
-        x.calcWrites.clear();
-        x.calcLearned = false;
-    }
+    fieldRules_.clear();
+    calcWrites_.clear();
+    calcLearned_ = false;
     // Rows read earlier keep their meaning while the same columns come back.
     QStringList signature;
     for (int i = 0; i < dataFieldCount_; ++i)
@@ -892,7 +849,7 @@ void Dataset::close()
     state_ = DsState::Inactive;
     fetcher_.reset();
     ++rowGeneration_;
-    staleRows().remove(this);
+    staleRow_ = nullptr;
     set_ = RowSet{};
     resetRowState();
     stash_.clear();
@@ -1106,9 +1063,8 @@ QVariant Dataset::rawValue(const Row &row, int idx, int place) const
             loadBlob(const_cast<Row &>(row), idx);
         // A field that the calculated-fields rule sets, read in the middle of a chain of
         // changes: as the rule would leave it now.
-        if (!staleRows().isEmpty() && staleRows().value(this) == &row) {
-            const DatasetExtras &x = extrasOf(this);
-            if (!x.calcLearned || (size_t(idx) < x.calcWrites.size() && x.calcWrites[size_t(idx)]))
+        if (staleRow_ == &row) {
+            if (!calcLearned_ || (size_t(idx) < calcWrites_.size() && calcWrites_[size_t(idx)]))
                 const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
         }
         return dataValue(row, idx);
@@ -1234,7 +1190,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         } else {
             storeValue(*row, i, value);
             if (inCalc_) { // noted, so that a read of it during a chain of changes is current
-                std::vector<char> &writes = extrasOf(this).calcWrites;
+                std::vector<char> &writes = calcWrites_;
                 if (writes.size() < fields_.size())
                     writes.resize(fields_.size(), 0);
                 writes[size_t(i)] = 1;
@@ -1266,9 +1222,9 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     // Held until the chain ends, whatever its rules do to the rows.
     const RowPtr held = outermost && cur_ >= 0 && cur_ < int(view_.size()) ? set_.rows[size_t(view_[size_t(cur_)])] : nullptr;
     row->calcValid = false;
-    staleRows().insert(this, row);
+    staleRow_ = row;
     tellRow(cur_);
-    std::vector<const Rule *> &rules = extrasOf(this).fieldRules;
+    std::vector<const Rule *> &rules = fieldRules_;
     if (rules.size() != fields_.size()) {
         // Each field's change rule, found by name once per layout and set of rules.
         rules.assign(fields_.size(), nullptr);
@@ -1287,7 +1243,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     }
     if (!outermost)
         return;
-    staleRows().remove(this);
+    staleRow_ = nullptr;
     if (held && !held->calcValid)
         runCalc(*held);
 }
@@ -1295,9 +1251,8 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
 void Dataset::runCalc(Row &row)
 {
     row.calcValid = true;
-    if (!staleRows().isEmpty())
-        if (auto it = staleRows().find(this); it != staleRows().end() && *it == &row)
-            staleRows().erase(it);
+    if (staleRow_ == &row)
+        staleRow_ = nullptr;
     if (!calcRule_ || !rulesEnabled_)
         return;
     materialize(row);
@@ -1308,7 +1263,7 @@ void Dataset::runCalc(Row &row)
     calcRule_(*this);
     inCalc_ = savedInCalc;
     activeRow_ = savedActive;
-    extrasOf(this).calcLearned = true;
+    calcLearned_ = true;
 }
 
 void Dataset::refreshCalculated()
@@ -2044,7 +1999,7 @@ const std::vector<Dataset::WriteColumn> &Dataset::writeColumns()
         return writeColumns_;
     writeColumnsFor_ = now;
     writeColumns_.assign(size_t(dataFieldCount_), {});
-    extrasOf(this).updateTexts.clear();
+    updateTexts_.clear();
     const schema::Table *target = tableDef_ ? tableDef_ : viewDef_ ? schema::Schema::business().table(viewDef_->writes) : nullptr;
     for (int i = 0; i < dataFieldCount_; ++i) {
         const FieldDef &f = fields_[size_t(i)];
@@ -2226,7 +2181,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 for (int i = 0; i < dataFieldCount_; ++i)
                     shape += readNull(i) ? '1' : '0';
             }
-            QHash<QByteArray, QString> &texts = extrasOf(this).updateTexts;
+            QHash<QByteArray, QString> &texts = updateTexts_;
             const auto made = texts.constFind(shape);
             building = made == texts.cend();
             QStringList sets;
