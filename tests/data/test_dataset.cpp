@@ -603,9 +603,12 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("theirs"); // what another user does to item 3 before the save
         QTest::addColumn<int>("statements"); // the updates of a save that nobody disturbed
+        // SQLite: VALUES lists of 64 rows, the rest in lists of 32, 16, … rows (5 = 4 + 1,
+        // 450 = 7 × 64 + 2); the server: 400 rows a statement.
         for (const char *kind : {"sqlite", "postgres"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1: 5 rows").arg(QString::fromLatin1(kind)))) << QString::fromLatin1(kind) << 5 << QString() << 1;
-            QTest::newRow(qPrintable(QStringLiteral("%1: 450 rows").arg(QString::fromLatin1(kind)))) << QString::fromLatin1(kind) << 450 << QString() << 2;
+            const bool sqlite = QByteArray(kind) == "sqlite";
+            QTest::newRow(qPrintable(QStringLiteral("%1: 5 rows").arg(QString::fromLatin1(kind)))) << QString::fromLatin1(kind) << 5 << QString() << (sqlite ? 2 : 1);
+            QTest::newRow(qPrintable(QStringLiteral("%1: 450 rows").arg(QString::fromLatin1(kind)))) << QString::fromLatin1(kind) << 450 << QString() << (sqlite ? 8 : 2);
             for (const char *theirs : {"UPDATE cdetails SET unitprice = 7 WHERE item = 3", "UPDATE cdetails SET color = 'theirs' WHERE item = 3",
                                        "DELETE FROM cdetails WHERE item = 3"})
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(kind), QString::fromLatin1(theirs))))

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
+#include <bit>
 #include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
@@ -242,6 +243,45 @@ QString changeText(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return QStringLiteral("\x01");
     return QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
+}
+
+// Appends to `key` bytes that tell values apart at least as finely as changeText() does
+// (rows whose keys match change alike), without making a text of every number: a number
+// by its bits, a text by its characters, each with its type and length.
+void changeKey(QByteArray &key, const QVariant &v)
+{
+    auto put = [&key](int type, const void *data, qsizetype size) {
+        key.append(reinterpret_cast<const char *>(&type), sizeof type);
+        key.append(reinterpret_cast<const char *>(&size), sizeof size);
+        key.append(static_cast<const char *>(data), size);
+    };
+    if (!v.isValid() || v.isNull()) {
+        put(0, nullptr, 0);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble() == 0 ? 0.0 : v.toDouble(); // -0 as 0
+        put(QMetaType::Double, &d, sizeof d);
+        return;
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const qlonglong n = v.toLongLong();
+        put(v.typeId(), &n, sizeof n);
+        return;
+    }
+    case QMetaType::QString: {
+        const QString t = v.toString();
+        put(QMetaType::QString, t.constData(), t.size() * qsizetype(sizeof(QChar)));
+        return;
+    }
+    default: {
+        const QString t = changeText(v);
+        put(-1, t.constData(), t.size() * qsizetype(sizeof(QChar)));
+        return;
+    }
+    }
 }
 
 } // namespace
@@ -2287,8 +2327,9 @@ static QString serverArrayType(const schema::Column *c)
     }
 }
 
-// Rows that one statement of a grouped write names at most.
+// Rows that one statement of a grouped write names at most; on SQLite, rows of one VALUES list.
 constexpr size_t kRowsAStatement = 400;
+constexpr size_t kRowsAValuesList = 64;
 
 bool Dataset::writeAll(RowSet &set, DbError *err)
 {
@@ -2307,21 +2348,22 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                           && (sqlite ? !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_ : rowVersion_);
     if (together) {
         const std::vector<WriteColumn> &columns = writeColumns();
-        QHash<QString, std::vector<const RowPtr *>> alike;
-        std::vector<QString> order;
+        QHash<QByteArray, std::vector<const RowPtr *>> alike;
+        std::vector<QByteArray> order;
         for (const RowPtr &r : set.rows) {
             if (r->status != RowStatus::Modified)
                 continue;
             const RowData &d = *r->data;
-            QString change;
+            QByteArray change;
             bool groupable = sqlite || (d.version.isValid() && !d.version.isNull());
             for (int i = 0; i < dataFieldCount_ && groupable; ++i) {
                 if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
                     continue;
                 const FieldDef &f = fields_[size_t(i)];
                 groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob && f.type != FieldType::Bool;
-                change += QString::number(i) + QChar(0x1f) + changeText(d.values[size_t(i)]) + QChar(0x1f) + changeText(d.original[size_t(i)])
-                          + QChar(0x1e);
+                change.append(reinterpret_cast<const char *>(&i), sizeof i);
+                changeKey(change, d.values[size_t(i)]);
+                changeKey(change, d.original[size_t(i)]);
             }
             if (!groupable || change.isEmpty()) {
                 alone.push_back(&r);
@@ -2333,7 +2375,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             rows.push_back(&r);
         }
         std::vector<const RowPtr *> single; // rows whose change no other row shares
-        for (const QString &change : order) {
+        for (const QByteArray &change : order) {
             const std::vector<const RowPtr *> &rows = alike[change];
             if (rows.size() == 1) {
                 single.push_back(rows.front());
@@ -2470,8 +2512,12 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 if (first.original[size_t(i)].isValid() && !first.original[size_t(i)].isNull())
                     compared.push_back(i);
             }
-            for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
-                const size_t to = std::min(rows.size(), from + kRowsAStatement);
+            for (size_t from = 0, to = 0; from < rows.size(); from = to) {
+                // SQLite prepares a VALUES list at a cost that grows with its rows: lists of
+                // 64 rows, the rest in lists of 32, 16, … rows, so that a few texts serve every
+                // number of rows and each is prepared once.
+                const size_t left = rows.size() - from;
+                to = from + (sqlite ? (left >= kRowsAValuesList ? kRowsAValuesList : std::bit_floor(left)) : std::min(left, kRowsAStatement));
                 QVariantMap params;
                 auto bind = [&params](const QVariant &v) {
                     const QString n = QStringLiteral("p%1").arg(params.size());
