@@ -594,6 +594,97 @@ private slots:
         other.close();
     }
 
+    // Rows that change the same columns, each to values of its own (a repricing of every
+    // line), are written by one statement per 400 rows; a row that another user changed or
+    // deleted meanwhile still fails the whole batch, and nothing of it is written.
+    void differentValuesWrittenTogether_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("theirs"); // what another user does to item 3 before the save
+        QTest::addColumn<int>("statements"); // the updates of a save that nobody disturbed
+        // SQLite: VALUES lists of 64 rows, the rest in lists of 32, 16, … rows (5 = 4 + 1,
+        // 450 = 7 × 64 + 2); the server: 400 rows a statement.
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const bool sqlite = QByteArray(kind) == "sqlite";
+            QTest::newRow(qPrintable(QStringLiteral("%1: 5 rows").arg(QString::fromLatin1(kind)))) << QString::fromLatin1(kind) << 5 << QString() << (sqlite ? 2 : 1);
+            QTest::newRow(qPrintable(QStringLiteral("%1: 450 rows").arg(QString::fromLatin1(kind)))) << QString::fromLatin1(kind) << 450 << QString() << (sqlite ? 8 : 2);
+            for (const char *theirs : {"UPDATE cdetails SET unitprice = 7 WHERE item = 3", "UPDATE cdetails SET color = 'theirs' WHERE item = 3",
+                                       "DELETE FROM cdetails WHERE item = 3"})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(kind), QString::fromLatin1(theirs))))
+                    << QString::fromLatin1(kind) << 5 << QString::fromLatin1(theirs) << 0;
+        }
+    }
+    void differentValuesWrittenTogether()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, theirs);
+        QFETCH(int, statements);
+        KVTEST_DB(db);
+        createDeclared(db, {QStringLiteral("cdetails")});
+        {
+            Transaction tx(db);
+            for (int item = 1; item <= rows; ++item)
+                QVERIFY(kvtest::insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("C'1")}, {QStringLiteral("item"), item},
+                                                                       {QStringLiteral("unitprice"), 2.5}, {QStringLiteral("amount"), 25}}));
+            QVERIFY(tx.commit());
+        }
+        Dataset ds(db, QStringLiteral("cdetails"));
+        ds.setSql(QStringLiteral("select * from cdetails where cntr_id=:k order by item"));
+        ds.setParam(QStringLiteral("k"), QStringLiteral("C'1"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        QCOMPARE(ds.recordCount(), rows);
+        // Item n: price n + 0.25 and amount 10 × that; item 2 loses its amount.
+        for (int r = 0; r < rows; ++r) {
+            QVERIFY(ds.moveTo(r));
+            ds.setValue(QStringLiteral("unitprice"), r + 1.25);
+            ds.setValue(QStringLiteral("amount"), r == 1 ? QVariant() : QVariant((r + 1.25) * 10));
+        }
+        Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_other"));
+        if (!theirs.isEmpty())
+            QVERIFY(other.exec(theirs));
+        db.recordStatements();
+        DbError err;
+        const bool saved = ds.updateBatch(&err);
+        int updates = 0;
+        for (const Db::Statement &st : db.recordedStatements())
+            updates += st.text.startsWith(QLatin1String("UPDATE")) ? 1 : 0;
+        auto count = [&db](const QString &where) {
+            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM cdetails WHERE ") + where).toInt();
+        };
+        if (!theirs.isEmpty()) {
+            QVERIFY(!saved);
+            QVERIFY(err.conflict);
+            QVERIFY2(err.message.startsWith(Dataset::conflictText()), qPrintable(err.message));
+            QVERIFY(ds.hasPendingChanges());
+            QCOMPARE(count(QStringLiteral("unitprice = item + 0.25")), 0); // rolled back
+            QVERIFY(ds.moveTo(3));
+            QCOMPARE(ds.num(QStringLiteral("unitprice")), 4.25);            // the edits stay
+            other.close();
+            return;
+        }
+        QVERIFY2(saved, qPrintable(err.cause));
+        QCOMPARE(updates, statements);
+        QCOMPARE(count(QStringLiteral("abs(unitprice - (item + 0.25)) < 1e-9")), rows);
+        QCOMPARE(count(QStringLiteral("abs(amount - (item + 0.25) * 10) < 1e-9")), rows - 1);
+        QCOMPARE(count(QStringLiteral("item = 2 AND amount IS NULL")), 1);
+        QVERIFY(!ds.hasPendingChanges());
+        // Written together, each row is known as written: another user's change to one of them
+        // after the save is refused, and a row nobody touched is written.
+        QVERIFY(other.exec(QStringLiteral("UPDATE cdetails SET color = 'theirs' WHERE item = 3")));
+        QVERIFY(ds.moveTo(2));
+        ds.setValue(QStringLiteral("unitprice"), 9);
+        QVERIFY(!ds.updateBatch(&err));
+        QVERIFY(err.conflict);
+        ds.cancelBatch();
+        QVERIFY(ds.moveTo(3));
+        ds.setValue(QStringLiteral("unitprice"), 9);
+        QVERIFY2(ds.updateBatch(&err), qPrintable(err.cause));
+        QCOMPARE(count(QStringLiteral("item = 4 AND unitprice = 9")), 1);
+        other.close();
+    }
+
     void writesThroughView_data() { kvtest::addDbKinds(); }
     void writesThroughView()
     {

@@ -141,7 +141,7 @@ bool makeCrashFile(const QString &file)
 
 // A child run of this test (KV_QUOTE_CHILD names the file): reprices quotation "Q'K" by 10%
 // through the editor's routine. With KV_QUOTE_CHILD_HALT it says "half" once half the lines
-// are written inside the repricing's transaction, and waits there to be killed.
+// are repriced inside the repricing's transaction, and waits there to be killed.
 int repriceChild(const QString &file)
 {
     DbError err;
@@ -958,7 +958,7 @@ private slots:
         closeQuietly(ed);
     }
 
-    // A repricing that fails at a line writes nothing and says so; the lines it reached keep
+    // A repricing whose write of a line is refused writes nothing and says so; the lines keep
     // their new prices, pending: the editor counts as changed and its save writes them.
     void failedRepricingLeavesLinesPending_data() { kvtest::addDbKinds(); }
     void failedRepricingLeavesLinesPending()
@@ -983,13 +983,12 @@ private slots:
                 prices << QString::number(lines->valueAt(r, price).toDouble());
             return prices.join(QLatin1Char(' '));
         };
-        QCOMPARE(shown(), QStringLiteral("2.2 2.2 2.2 2"));
+        QCOMPARE(shown(), QStringLiteral("2.2 2.2 2.2 2.2"));
         QVERIFY(ed->isDirty());
 
         QVERIFY(kvtest::refuseWrites(db, QStringLiteral("pricelst"), QStringLiteral("update"), false));
         QVERIFY(ed->save());
-        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=2.2 and amount=22"), k), 3);
-        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=2"), k), 1);
+        QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=2.2 and amount=22"), k), 4);
         QVERIFY(!ed->isDirty());
         closeQuietly(ed);
     }

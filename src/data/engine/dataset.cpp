@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
+#include <bit>
 #include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
@@ -242,6 +243,45 @@ QString changeText(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return QStringLiteral("\x01");
     return QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
+}
+
+// Appends to `key` bytes that tell values apart at least as finely as changeText() does
+// (rows whose keys match change alike), without making a text of every number: a number
+// by its bits, a text by its characters, each with its type and length.
+void changeKey(QByteArray &key, const QVariant &v)
+{
+    auto put = [&key](int type, const void *data, qsizetype size) {
+        key.append(reinterpret_cast<const char *>(&type), sizeof type);
+        key.append(reinterpret_cast<const char *>(&size), sizeof size);
+        key.append(static_cast<const char *>(data), size);
+    };
+    if (!v.isValid() || v.isNull()) {
+        put(0, nullptr, 0);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble() == 0 ? 0.0 : v.toDouble(); // -0 as 0
+        put(QMetaType::Double, &d, sizeof d);
+        return;
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const qlonglong n = v.toLongLong();
+        put(v.typeId(), &n, sizeof n);
+        return;
+    }
+    case QMetaType::QString: {
+        const QString t = v.toString();
+        put(QMetaType::QString, t.constData(), t.size() * qsizetype(sizeof(QChar)));
+        return;
+    }
+    default: {
+        const QString t = changeText(v);
+        put(-1, t.constData(), t.size() * qsizetype(sizeof(QChar)));
+        return;
+    }
+    }
 }
 
 } // namespace
@@ -2277,9 +2317,25 @@ static QString serverArrayType(const schema::Column *c)
         return c->nocase ? QStringLiteral("citext") : QStringLiteral("text");
     case schema::ColType::Memo:
         return QStringLiteral("text");
+    case schema::ColType::Double:
+    case schema::ColType::Currency:
+        return QStringLiteral("double precision");
+    case schema::ColType::DateTime:
+        return QStringLiteral("timestamp");
     default:
         return {};
     }
+}
+
+// The rows of `left` that the next statement of a grouped write names: 400 where the rows go
+// as arrays (one text for any number of rows); else, where every row has placeholders of its
+// own and a text costs its preparation once (SQLite), 64 and the rest in 32, 16, … rows, so
+// that a few small texts serve every number of rows.
+static size_t rowsAStatement(size_t left, bool placeholdersEach)
+{
+    if (!placeholdersEach)
+        return std::min<size_t>(left, 400);
+    return left >= 64 ? 64 : std::bit_floor(left);
 }
 
 bool Dataset::writeAll(RowSet &set, DbError *err)
@@ -2299,21 +2355,22 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                           && (sqlite ? !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_ : rowVersion_);
     if (together) {
         const std::vector<WriteColumn> &columns = writeColumns();
-        QHash<QString, std::vector<const RowPtr *>> alike;
-        std::vector<QString> order;
+        QHash<QByteArray, std::vector<const RowPtr *>> alike;
+        std::vector<QByteArray> order;
         for (const RowPtr &r : set.rows) {
             if (r->status != RowStatus::Modified)
                 continue;
             const RowData &d = *r->data;
-            QString change;
+            QByteArray change;
             bool groupable = sqlite || (d.version.isValid() && !d.version.isNull());
             for (int i = 0; i < dataFieldCount_ && groupable; ++i) {
                 if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
                     continue;
                 const FieldDef &f = fields_[size_t(i)];
                 groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob && f.type != FieldType::Bool;
-                change += QString::number(i) + QChar(0x1f) + changeText(d.values[size_t(i)]) + QChar(0x1f) + changeText(d.original[size_t(i)])
-                          + QChar(0x1e);
+                change.append(reinterpret_cast<const char *>(&i), sizeof i);
+                changeKey(change, d.values[size_t(i)]);
+                changeKey(change, d.original[size_t(i)]);
             }
             if (!groupable || change.isEmpty()) {
                 alone.push_back(&r);
@@ -2324,12 +2381,16 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 order.push_back(change);
             rows.push_back(&r);
         }
-        constexpr size_t kRowsAStatement = 400;
-        for (const QString &change : order) {
+        std::vector<const RowPtr *> single; // rows whose change no other row shares
+        for (const QByteArray &change : order) {
             const std::vector<const RowPtr *> &rows = alike[change];
+            if (rows.size() == 1) {
+                single.push_back(rows.front());
+                continue;
+            }
             const RowData &first = *(*rows.front())->data;
             // The values that the column cannot hold are refused by the write of a row alone.
-            bool fits = rows.size() > 1;
+            bool fits = true;
             std::vector<int> changed;
             for (int i = 0; i < dataFieldCount_ && fits; ++i) {
                 if (!columns[size_t(i)].inTable || sameValue(first.values[size_t(i)], first.original[size_t(i)]))
@@ -2344,8 +2405,8 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             }
             const QString key = sql::ident(fields_[size_t(ki)].name);
             const QString keyArray = sqlite ? QString() : serverArrayType(columns[size_t(ki)].column);
-            for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
-                const size_t to = std::min(rows.size(), from + kRowsAStatement);
+            for (size_t from = 0, to = 0; from < rows.size(); from = to) {
+                to = from + rowsAStatement(rows.size() - from, keyArray.isEmpty());
                 QVariantMap params;
                 auto bind = [&params](const QVariant &v) {
                     const QString n = QStringLiteral("p%1").arg(params.size());
@@ -2402,6 +2463,134 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 }
                 q.reset();
                 // This dataset's own write: the table still holds nothing that it did not read or write.
+                if (sqlite)
+                    readMark_ = db_.changeMark(updateTable_);
+                for (const RowPtr *r : std::as_const(byKey))
+                    alone.push_back(r);
+            }
+        }
+        // Rows that change the same columns, each to values of its own (a repricing: every
+        // line its price and amount), are written by one statement per 400 rows as well: the
+        // values of each row in a list joined to the table by the key. On SQLite a VALUES list
+        // (UPDATE … FROM) that also carries the values read of the changed columns, compared
+        // as a row written alone compares them; on the server arrays unnested (one text for
+        // any number of rows), each row paired with its version. A row that the statement did
+        // not write is written alone, which refuses it when another user changed it.
+        QHash<QByteArray, std::vector<const RowPtr *>> shaped;
+        std::vector<QByteArray> shapes;
+        for (const RowPtr *r : single) {
+            const RowData &d = *(*r)->data;
+            QByteArray shape;
+            bool fits = true;
+            for (int i = 0; i < dataFieldCount_ && fits; ++i) {
+                if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
+                    continue;
+                const schema::Column *c = columns[size_t(i)].column;
+                fits = c && (sqlite || !serverArrayType(c).isEmpty())
+                       && schema::valueProblem(*c, d.values[size_t(i)], fields_[size_t(i)].caption).isEmpty();
+                shape += char(i & 0xff);
+                shape += char(i >> 8);
+                // On SQLite the condition compares the value read, or asks for a null.
+                shape += sqlite && (!d.original[size_t(i)].isValid() || d.original[size_t(i)].isNull()) ? '1' : '0';
+            }
+            if (!fits || (sqlite ? false : !d.version.isValid() || d.version.isNull())) {
+                alone.push_back(r);
+                continue;
+            }
+            auto &rows = shaped[shape];
+            if (rows.empty())
+                shapes.push_back(shape);
+            rows.push_back(r);
+        }
+        const QString table = sql::ident(updateTable_);
+        const QString key = table + QLatin1Char('.') + sql::ident(fields_[size_t(ki)].name);
+        for (const QByteArray &shape : shapes) {
+            const std::vector<const RowPtr *> &rows = shaped[shape];
+            if (rows.size() == 1) {
+                alone.push_back(rows.front());
+                continue;
+            }
+            const RowData &first = *(*rows.front())->data;
+            std::vector<int> changed, compared; // compared: the changed columns read with a value
+            for (int i = 0; i < dataFieldCount_; ++i) {
+                if (!columns[size_t(i)].inTable || sameValue(first.values[size_t(i)], first.original[size_t(i)]))
+                    continue;
+                changed.push_back(i);
+                if (first.original[size_t(i)].isValid() && !first.original[size_t(i)].isNull())
+                    compared.push_back(i);
+            }
+            for (size_t from = 0, to = 0; from < rows.size(); from = to) {
+                to = from + rowsAStatement(rows.size() - from, sqlite);
+                QVariantMap params;
+                auto bind = [&params](const QVariant &v) {
+                    const QString n = QStringLiteral("p%1").arg(params.size());
+                    params.insert(n, v);
+                    return QLatin1Char(':') + n;
+                };
+                QStringList sets, conds;
+                QString text;
+                if (sqlite) {
+                    // column1: the key, then the new values, then the values read compared.
+                    auto slot = [](size_t k) { return QStringLiteral("v.column%1").arg(k + 1); };
+                    for (size_t k = 0; k < changed.size(); ++k)
+                        sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(changed[k])].name), slot(k + 1));
+                    conds << QStringLiteral("%1 = v.column1").arg(key);
+                    size_t next = changed.size() + 1;
+                    for (int i : changed)
+                        conds << heldCondition(table + QLatin1Char('.') + sql::ident(fields_[size_t(i)].name), fields_[size_t(i)].type, false,
+                                               first.original[size_t(i)], true, [&](const QVariant &) { return slot(next++); });
+                    QStringList tuples;
+                    for (size_t n = from; n < to; ++n) {
+                        const RowData &d = *(*rows[n])->data;
+                        QStringList tuple;
+                        tuple << bind(db_.toDb(d.original[size_t(ki)]));
+                        for (int i : changed)
+                            tuple << bind(db_.toDb(d.values[size_t(i)]));
+                        for (int i : compared)
+                            tuple << bind(db_.toDb(d.original[size_t(i)]));
+                        tuples << QLatin1Char('(') + tuple.join(QLatin1Char(',')) + QLatin1Char(')');
+                    }
+                    text = QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %4 RETURNING %5")
+                               .arg(table, sets.join(QLatin1Char(',')), tuples.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")),
+                                    sql::ident(fields_[size_t(ki)].name));
+                } else {
+                    QVariantList keyValues, versionValues;
+                    std::vector<QVariantList> newValues(changed.size());
+                    for (size_t n = from; n < to; ++n) {
+                        const RowData &d = *(*rows[n])->data;
+                        keyValues << db_.toDb(d.original[size_t(ki)]);
+                        versionValues << d.version;
+                        for (size_t k = 0; k < changed.size(); ++k)
+                            newValues[k] << db_.toDb(d.values[size_t(changed[k])]);
+                    }
+                    QStringList arrays, names;
+                    arrays << QStringLiteral("CAST(%1 AS %2[])").arg(bind(keyValues), serverArrayType(columns[size_t(ki)].column))
+                           << QStringLiteral("CAST(%1 AS text[])").arg(bind(versionValues));
+                    names << QStringLiteral("k") << QStringLiteral("ver");
+                    for (size_t k = 0; k < changed.size(); ++k) {
+                        arrays << QStringLiteral("CAST(%1 AS %2[])").arg(bind(newValues[k]), serverArrayType(columns[size_t(changed[k])].column));
+                        names << QStringLiteral("c%1").arg(k);
+                        sets << QStringLiteral("%1 = v.c%2").arg(sql::ident(fields_[size_t(changed[k])].name)).arg(k);
+                    }
+                    text = QStringLiteral("UPDATE %1 SET %2 FROM unnest(%3) AS v(%4) WHERE %5 = v.k AND %1.xmin::text = v.ver RETURNING %5, %1.%6")
+                               .arg(table, sets.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')), names.join(QLatin1Char(',')), key,
+                                    QString::fromLatin1(kRowVersion));
+                }
+                QHash<QString, const RowPtr *> byKey;
+                for (size_t n = from; n < to; ++n)
+                    byKey.insert(changeText((*rows[n])->data->original[size_t(ki)]), rows[n]);
+                auto q = db_.exec(text, params, err);
+                if (!q)
+                    return false;
+                while (q->next()) {
+                    const auto at = byKey.find(changeText(normalize(q->value(0), fields_[size_t(ki)].type)));
+                    if (at == byKey.end())
+                        continue;
+                    if (!sqlite)
+                        (**at)->data->version = q->value(1);
+                    byKey.erase(at);
+                }
+                q.reset();
                 if (sqlite)
                     readMark_ = db_.changeMark(updateTable_);
                 for (const RowPtr *r : std::as_const(byKey))

@@ -118,6 +118,8 @@ struct Prepared {
     bool keep = false;              // kept prepared (a query or a data change)
     std::optional<QSqlQuery> query; // SQLite: prepared on the connection once it ran
     bool leased = false;            // SQLite: a caller holds its result
+    // The table of this session that the statement creates (CREATE TEMP TABLE), found once.
+    std::optional<QString> sessionTable;
     quint64 used = 0;               // when it last ran (the least used go first)
     // The server: the statement's name in the session that prepared it and its parameters'
     // types. Its results are the caller's own, so it is never held.
@@ -1111,10 +1113,15 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         }
         if (done) {
             lastError_ = {};
-            if (text.contains(QLatin1String("temp"), Qt::CaseInsensitive))
-                if (const auto m = tempTableRe().match(text); m.hasMatch())
-                    if (auto st = states().find(name_); st != states().end())
-                        st->sessionTables.insert(m.captured(1).toLower());
+            if (!stmt->sessionTable) {
+                stmt->sessionTable.emplace();
+                if (text.contains(QLatin1String("temp"), Qt::CaseInsensitive))
+                    if (const auto m = tempTableRe().match(text); m.hasMatch())
+                        stmt->sessionTable = m.captured(1).toLower();
+            }
+            if (!stmt->sessionTable->isEmpty())
+                if (auto st = states().find(name_); st != states().end())
+                    st->sessionTables.insert(*stmt->sessionTable);
             if (kind_ == DbEmbedded && transactionDepth().value(name_) == 0 && !done->isSelect())
                 relieveLog(name_); // a change committed by itself
             return done;

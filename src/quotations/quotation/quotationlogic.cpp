@@ -5,6 +5,7 @@
 
 #include "data/engine/allornothing.h"
 #include "data/engine/dataset.h"
+#include "data/engine/heldposts.h"
 #include "data/engine/db.h"
 #include "data/rules/numeric.h"
 #include "data/rules/quotationrules.h"
@@ -169,13 +170,20 @@ bool repriceLines(Dataset &lines, double percent, int prcsize, DbError *err)
     const AllOrNothing whole(lines.db());
     if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
         return false;
-    const int n = lines.recordCount();
-    for (int r = 0; r < n; ++r) {
-        lines.moveTo(r);
-        if (lines.isNull(QStringLiteral("unitprice")))
-            continue;
-        lines.setValue(QStringLiteral("unitprice"), repricedUnitPrice(lines.num(QStringLiteral("unitprice")), percent, prcsize));
-        if (!lines.post(err))
+    {
+        // The lines are written together once all are repriced: by one statement per few
+        // hundred lines, not one each.
+        HeldPosts held(lines);
+        const int n = lines.recordCount();
+        for (int r = 0; r < n; ++r) {
+            lines.moveTo(r);
+            if (lines.isNull(QStringLiteral("unitprice")))
+                continue;
+            lines.setValue(QStringLiteral("unitprice"), repricedUnitPrice(lines.num(QStringLiteral("unitprice")), percent, prcsize));
+            if (!lines.post(err))
+                return false;
+        }
+        if (!held.write(err))
             return false;
     }
     if (!tx.commit()) {
