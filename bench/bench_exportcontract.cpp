@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     if (!ed)
         return 1;
     Dataset *details = ed->lineGrid()->dataset();
-    printStep(qPrintable(QStringLiteral("open the editor (%1 lines, all pages)").arg(details->recordCount())), took, floor, statements);
+    printStep(qPrintable(QStringLiteral("open the editor (%1 lines; the stocking and supplier pages are read when first shown)").arg(details->recordCount())), took, floor, statements);
 
     took = database.measure(m.db, [&] {
         ed->activate();

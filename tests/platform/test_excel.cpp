@@ -333,6 +333,7 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void fillTemplate();
+    void fedRowsOfDifferentLengths();
     void failedSaveKeepsTarget();
     void formulaRefs_data();
     void formulaRefs();
@@ -755,6 +756,58 @@ void TestExcel::fillTemplate()
     QCOMPARE(zipEntry(out, "xl/worksheets/sheet2.xml"), zipEntry(tpl, "xl/worksheets/sheet2.xml"));
     QCOMPARE(zipEntry(out, "xl/workbook.xml"), zipEntry(tpl, "xl/workbook.xml"));
     QCOMPARE(zipEntry(out, "xl/sharedStrings.xml"), zipEntry(tpl, "xl/sharedStrings.xml"));
+}
+
+// Fed rows of different lengths beside cells set in the fed range and template cells after
+// and between the values: each row has its own cells only, a set cell wins over the feed.
+void TestExcel::fedRowsOfDifferentLengths()
+{
+    const QString tpl = path("lengths.xlsx");
+    lxw_workbook *wb = workbook_new(tpl.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "资料");
+    lxw_format *boxed = workbook_add_format(wb);
+    format_set_border(boxed, LXW_BORDER_THIN);
+    worksheet_write_string(ws, 0, 0, "货号", nullptr);
+    for (int c = 0; c < 3; ++c)
+        worksheet_write_blank(ws, 1, lxw_col_t(c), boxed);
+    worksheet_write_blank(ws, 1, 3, boxed); // D2: a template cell between values
+    worksheet_write_string(ws, 1, 4, "keep", nullptr); // E2
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+
+    TemplateFiller f;
+    QString error;
+    QVERIFY2(f.open(tpl, &error), qPrintable(error));
+    f.setCell(2, 6, QStringLiteral("F2"));
+    f.setCell(3, 2, QStringLiteral("set"));
+    const QList<QVariantList> rows = {
+        {QStringLiteral("a1"), 1, QStringLiteral("c1")},
+        {QStringLiteral("a2"), 2, QStringLiteral("c2")},
+        {QStringLiteral("a3")},
+        {QStringLiteral("a4"), 4},
+    };
+    int next = 0;
+    f.setRowFeed(2, [&](QVariantList *cells) {
+        if (next == rows.size())
+            return TemplateFiller::Feed::End;
+        *cells = rows.at(next++);
+        return TemplateFiller::Feed::Row;
+    });
+    const QString out = path("lengths-filled.xlsx");
+    QVERIFY2(f.save(out, &error), qPrintable(error));
+
+    Workbook b;
+    QVERIFY2(b.load(out, &error), qPrintable(error));
+    const Sheet &s = b.sheet(0);
+    const QStringList expected[] = {
+        {"a1", "1", "c1", "", "keep", "F2"},
+        {"a2", "set", "c2", "", "", ""},
+        {"a3", "", "", "", "", ""},
+        {"a4", "4", "", "", "", ""},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c)
+            QVERIFY2(cellText(s.cell(r + 2, c + 1)) == expected[r][c],
+                     qPrintable(QStringLiteral("row %1 column %2: %3").arg(r + 2).arg(c + 1).arg(cellText(s.cell(r + 2, c + 1)))));
 }
 
 void TestExcel::failedSaveKeepsTarget()

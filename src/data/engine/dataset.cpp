@@ -2,6 +2,7 @@
 
 #include "data/engine/allornothing.h"
 #include "data/engine/cellstore.h"
+#include "data/engine/localtime.h"
 #include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
 #include "data/engine/schema.h"
@@ -84,7 +85,7 @@ QDateTime parseStoredDateTime(const QString &t)
     const QTime tm(num(11, 2, &ok), num(14, 2, &ok), num(17, 2, &ok));
     if (!ok || !d.isValid() || !tm.isValid())
         return {};
-    QDateTime dt(d, tm);
+    const QDateTime dt = localDateTime(d, tm);
     // A local time that does not exist (clocks put forward) goes through the general parser.
     if (!dt.isValid() || dt.time() != tm || dt.date() != d)
         return {};

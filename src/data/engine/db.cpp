@@ -2,6 +2,7 @@
 #include "data/engine/allornothing.h"
 
 #include "data/engine/dbkind.h"
+#include "data/engine/localtime.h"
 #include "data/engine/ownerfiles.h"
 #include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
@@ -26,7 +27,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace kv {
@@ -572,6 +575,25 @@ std::function<void(bool)> &reconnectNotice()
 }
 
 } // namespace
+
+QDateTime localDateTime(QDate day, QTime time)
+{
+    struct Kept {
+        qint64 day = std::numeric_limits<qint64>::min();
+        int msecs = -1;
+        QDateTime value;
+    };
+    thread_local std::array<Kept, 16> kept;
+    const qint64 jd = day.toJulianDay();
+    const int ms = time.isValid() ? time.msecsSinceStartOfDay() : -1;
+    Kept &k = kept[size_t((jd * 31 + ms) & 15)];
+    if (k.day != jd || k.msecs != ms) {
+        k.value = QDateTime(day, time);
+        k.day = jd;
+        k.msecs = ms;
+    }
+    return k.value;
+}
 
 std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbError *err)
 {

@@ -1,6 +1,7 @@
 #include "data/engine/pgexec.h"
 
 #include "data/engine/db.h"
+#include "data/engine/localtime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -295,6 +296,25 @@ QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionP
     case QMetaType::QTime:
         return QTime::fromString(QString::fromLatin1(val, len), Qt::ISODate);
     case QMetaType::QDateTime: {
+        // "2026-03-05 10:20:30" (a timestamp in whole seconds): its local time, made without
+        // the general parser.
+        if (oid == TimestampOid && len == 19 && val[4] == '-' && val[7] == '-' && val[10] == ' ' && val[13] == ':'
+            && val[16] == ':') {
+            auto num = [&](int at, int n) {
+                int v = 0;
+                for (int i = at; i < at + n; ++i) {
+                    if (val[i] < '0' || val[i] > '9')
+                        return -1;
+                    v = v * 10 + (val[i] - '0');
+                }
+                return v;
+            };
+            const QDate d(num(0, 4), num(5, 2), num(8, 2));
+            const QTime tm(num(11, 2), num(14, 2), num(17, 2));
+            if (d.isValid() && tm.isValid())
+                if (const QDateTime dt = localDateTime(d, tm); dt.isValid() && dt.date() == d && dt.time() == tm)
+                    return dt;
+        }
         // "2026-03-05 10:20:30[.123][+08]": an offset is completed to "+08:00".
         QString t = QString::fromLatin1(val, len);
         if (t.size() < 10)

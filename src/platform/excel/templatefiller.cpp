@@ -196,13 +196,6 @@ bool appendEscaped(QByteArray &out, const QString &text)
     return true;
 }
 
-QString shortestNumber(double v)
-{
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, int(res.ptr - buf));
-}
-
 // A value as the text it gives among other text.
 QString valueText(const QVariant &v)
 {
@@ -461,6 +454,8 @@ struct TemplateFiller::Impl {
     SheetTemplate tpl;
     QByteArray prefixBytes; // tpl.prefix as written
     QByteArray cellBytes;   // the cell being written (writeCell)
+    std::vector<QByteArray> columnBytes; // column letters by number, as written
+    bool startTagOpen = false; // a row's start tag that the XML writer has not closed yet
     const TemplateRow *row2 = nullptr;
     bool rangeMode = false;
     RowShift shift;
@@ -869,9 +864,23 @@ bool TemplateFiller::Impl::writeStyles(QByteArray *out, QString *fault)
 
 // ---- cells ------------------------------------------------------------------------------------
 
+// Appends the digits of a whole number.
+void appendNumber(QByteArray &x, qint64 n)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, n);
+    x.append(buf, qsizetype(res.ptr - buf));
+}
+
+// Appends the Latin-1 characters of a short text (a cell reference, a style number).
+void appendLatin1(QByteArray &x, const QString &s)
+{
+    for (const QChar c : s)
+        x.append(char(c.unicode()));
+}
+
 void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, const QVariant &v, const QString &style)
 {
-    const QString ref = columnLetters(col) + QString::number(row);
     QString s = style;
     const int type = v.isNull() ? QMetaType::UnknownType : v.typeId();
     const bool isDate = type == QMetaType::QDate || type == QMetaType::QDateTime;
@@ -882,9 +891,10 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         const int ds = dateStyleFor(style.isEmpty() ? 0 : style.toInt());
         if (!dt.isValid()) {
             w.writeEmptyElement(tpl.prefix + QStringLiteral("c"));
-            w.writeAttribute(QStringLiteral("r"), ref);
+            w.writeAttribute(QStringLiteral("r"), columnLetters(col) + QString::number(row));
             if (!s.isEmpty())
                 w.writeAttribute(QStringLiteral("s"), s);
+            startTagOpen = true;
             return;
         }
         if (ds < 0) { // no cell styles to carry a date format: the date as text
@@ -900,9 +910,19 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         QByteArray &x = cellBytes;
         x.resize(0);
         const QByteArray &p = prefixBytes;
-        x.append('<').append(p).append("c r=\"").append(ref.toLatin1()).append('"');
-        if (!s.isEmpty())
-            x.append(" s=\"").append(s.toLatin1()).append('"');
+        if (size_t(col) >= columnBytes.size())
+            columnBytes.resize(size_t(col) + 1);
+        QByteArray &letters = columnBytes[size_t(col)];
+        if (letters.isEmpty())
+            letters = columnLetters(col).toLatin1();
+        x.append('<').append(p).append("c r=\"").append(letters);
+        appendNumber(x, row);
+        x.append('"');
+        if (!s.isEmpty()) {
+            x.append(" s=\"");
+            appendLatin1(x, s);
+            x.append('"');
+        }
         bool plain = true;
         switch (type) {
         case QMetaType::UnknownType:
@@ -919,8 +939,9 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         case QMetaType::Float:
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
-            const QByteArray n = shortestNumber(isDate ? serial : v.toDouble()).toLatin1();
-            x.append("><").append(p).append("v>").append(n).append("</").append(p).append("v></").append(p).append("c>");
+            char n[64];
+            const auto res = std::to_chars(n, n + sizeof n, isDate ? serial : v.toDouble());
+            x.append("><").append(p).append("v>").append(n, qsizetype(res.ptr - n)).append("</").append(p).append("v></").append(p).append("c>");
             break;
         }
         default: {
@@ -938,7 +959,10 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
         }
         }
         if (plain) {
-            w.writeCharacters(QString()); // closes the row's start tag
+            if (startTagOpen) {
+                w.writeCharacters(QString()); // closes the row's start tag
+                startTagOpen = false;
+            }
             w.device()->write(x);
             return;
         }
@@ -947,7 +971,7 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
     // (and notes the fault).
     const QString text = v.toString();
     w.writeStartElement(tpl.prefix + QStringLiteral("c"));
-    w.writeAttribute(QStringLiteral("r"), ref);
+    w.writeAttribute(QStringLiteral("r"), columnLetters(col) + QString::number(row));
     if (!s.isEmpty())
         w.writeAttribute(QStringLiteral("s"), s);
     w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
@@ -959,6 +983,7 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndElement();
+    startTagOpen = true;
 }
 
 void TemplateFiller::Impl::writeValue(QXmlStreamWriter &w, int row, int col, QVariant v, const QString &style)
@@ -1035,26 +1060,37 @@ void TemplateFiller::Impl::emitRow(QXmlStreamWriter &w, const RowJob &job)
         for (const QXmlStreamAttribute &a : styleRow->attrs)
             if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans"))
                 w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-    std::map<int, int> cols; // column → 1 template cell, 2 value, 3 both
-    if (t)
-        for (const auto &c : t->cells)
-            cols[c.first] |= 1;
-    if (job.values)
-        for (const auto &v : *job.values)
-            cols[v.first] |= 2;
-    for (const auto &[col, what] : cols) {
-        if (!(what & 2)) {
-            writeTemplateCell(w, t->cells.at(col), job);
+    startTagOpen = true;
+    // The template's cells and the values, both in column order, walked side by side.
+    static const std::map<int, TemplateCell> noCells;
+    static const std::map<int, QVariant> noValues;
+    const std::map<int, TemplateCell> &tcells = t ? t->cells : noCells;
+    const std::map<int, QVariant> &values = job.values ? *job.values : noValues;
+    auto ti = tcells.begin();
+    auto vi = values.begin();
+    while (ti != tcells.end() || vi != values.end()) {
+        if (vi == values.end() || (ti != tcells.end() && ti->first < vi->first)) {
+            writeTemplateCell(w, ti->second, job);
+            startTagOpen = true; // the XML writer may hold an empty element open
+            ++ti;
             continue;
         }
+        const int col = vi->first;
         QString style;
-        if (what & 1)
-            style = t->cells.at(col).style;
-        else if (!t && row2 && row2->cells.count(col))
-            style = row2->cells.at(col).style;
-        else if (styleRow && styleRow->attrs.value(QLatin1String("customFormat")) == QLatin1String("1"))
+        if (ti != tcells.end() && ti->first == col) {
+            style = ti->second.style;
+            ++ti;
+        } else if (!t && row2) {
+            const auto r2 = row2->cells.find(col);
+            if (r2 != row2->cells.end())
+                style = r2->second.style;
+            else if (styleRow && styleRow->attrs.value(QLatin1String("customFormat")) == QLatin1String("1"))
+                style = styleRow->attrs.value(QLatin1String("s")).toString();
+        } else if (styleRow && styleRow->attrs.value(QLatin1String("customFormat")) == QLatin1String("1")) {
             style = styleRow->attrs.value(QLatin1String("s")).toString();
-        writeValue(w, job.out, col, job.values->at(col), style);
+        }
+        writeValue(w, job.out, col, vi->second, style);
+        ++vi;
     }
     w.writeEndElement();
 }
@@ -1104,6 +1140,10 @@ bool TemplateFiller::Impl::writeFedRows(QXmlStreamWriter &w, QString *fault)
     };
     int feedRow = feed ? feedFirst : 0;
     QVariantList fed;
+    // The cells of a fed row; a row without cells set keeps the previous row's entries and
+    // replaces their values (no entry made per cell).
+    std::map<int, QVariant> values;
+    bool plainRow = false; // values holds columns 1 … n of the last fed row, nothing else
     auto staticIt = order.begin();
     for (;;) {
         const int nextStatic = staticIt == order.end() ? INT_MAX : staticIt->first;
@@ -1119,12 +1159,18 @@ bool TemplateFiller::Impl::writeFedRows(QXmlStreamWriter &w, QString *fault)
                 feedRow = 0;
                 continue;
             }
-            std::map<int, QVariant> values;
-            if (cells.count(feedRow))
-                values = cells.at(feedRow);
+            const auto set = cells.find(feedRow);
+            if (set != cells.end() || !plainRow) {
+                values = set != cells.end() ? set->second : std::map<int, QVariant>();
+                plainRow = set == cells.end();
+            }
+            if (plainRow)
+                values.erase(values.upper_bound(int(fed.size())), values.end());
             for (int i = 0; i < fed.size(); ++i)
-                if (!values.count(i + 1))
+                if (plainRow)
                     values[i + 1] = fed.at(i);
+                else
+                    values.try_emplace(i + 1, fed.at(i));
             emitRow(w, job(feedRow, &values));
             if (staticIt != order.end() && staticIt->first == feedRow)
                 ++staticIt;
