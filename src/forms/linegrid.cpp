@@ -392,7 +392,7 @@ LineGrid::LineGrid(QWidget *parent) : QWidget(parent)
     frozenView_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
     frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozenView_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozenView_->setFrameShape(QFrame::NoFrame); // no border of its own over the grid (a style sheet would cost every grid its own style)
     frozenView_->setAlternatingRowColors(true);
     frozenView_->setEditTriggers(view_->editTriggers());
     frozenView_->hide();

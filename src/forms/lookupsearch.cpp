@@ -15,22 +15,30 @@ namespace kv::forms {
 
 namespace {
 
-// The rows of `source` that `condition` (over the lower-case column :kv_c) picks, in key order.
-std::vector<LookupRow> rowsWhere(const LookupSource &s, const QString &text, bool prefix, int limit, DbError *err)
+// How a text picks rows: a key or name beginning with it, a key or name equal to it (both
+// ignoring letter case), or the key equal to it.
+enum class Match { Prefix, Equal, Key };
+
+// The rows of `source` that the text picks, in key order.
+std::vector<LookupRow> rowsWhere(const LookupSource &s, const QString &text, Match match, int limit, DbError *err)
 {
     QStringList columns{s.key};
     columns << s.names;
     QStringList tests;
-    for (const QString &c : std::as_const(columns))
-        tests << (prefix ? QStringLiteral("lower(%1) LIKE :kv_t ESCAPE '\\'").arg(c) : QStringLiteral("lower(%1) = :kv_t").arg(c));
+    if (match == Match::Key) // the key column ignores letter case and is indexed
+        tests << QStringLiteral("%1 = :kv_t").arg(s.key);
+    else
+        for (const QString &c : std::as_const(columns))
+            tests << (match == Match::Prefix ? QStringLiteral("lower(%1) LIKE :kv_t ESCAPE '\\'").arg(c)
+                                             : QStringLiteral("lower(%1) = :kv_t").arg(c));
     QString where = QStringLiteral("(") + tests.join(QLatin1String(" OR ")) + QLatin1Char(')');
     if (!s.where.trimmed().isEmpty())
         where = QStringLiteral("(%1) AND %2").arg(s.where, where);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
                             .arg(columns.join(QLatin1String(", ")), s.from, where, s.key, sql::limit(limit));
     QVariantMap params = s.params;
-    const QString t = text.trimmed().toLower();
-    params.insert(QStringLiteral("kv_t"), prefix ? sql::likeLiteral(t) + QLatin1Char('%') : t);
+    const QString t = match == Match::Key ? text.trimmed() : text.trimmed().toLower();
+    params.insert(QStringLiteral("kv_t"), match == Match::Prefix ? sql::likeLiteral(t) + QLatin1Char('%') : t);
     std::vector<LookupRow> out;
     auto q = s.db.exec(sql, params, err);
     while (q && q->next()) {
@@ -56,12 +64,17 @@ QString LookupRow::text() const
 
 std::vector<LookupRow> rowsNamed(const LookupSource &source, const QString &text, int limit, DbError *err)
 {
-    return rowsWhere(source, text, false, limit, err);
+    return rowsWhere(source, text, Match::Equal, limit, err);
+}
+
+std::vector<LookupRow> rowsWithKey(const LookupSource &source, const QString &key, DbError *err)
+{
+    return rowsWhere(source, key, Match::Key, 1, err);
 }
 
 std::vector<LookupRow> rowsBeginningWith(const LookupSource &source, const QString &text, int limit, DbError *err)
 {
-    return rowsWhere(source, text, true, limit, err);
+    return rowsWhere(source, text, Match::Prefix, limit, err);
 }
 
 LookupSearch::LookupSearch(const LookupSource &source, QWidget *parent) : QLineEdit(parent), source_(source)
@@ -107,8 +120,9 @@ void LookupSearch::refresh()
         shownKey_ = key;
         shownName_.clear();
         if (!key.isEmpty()) {
-            // The name of the row stored: the key is unique, so one row at most.
-            const auto rows = rowsNamed(source_, key, 8);
+            // The name of the row stored: the key is unique, so one row at most, found through
+            // the key's index (a search among the names would read the whole list).
+            const auto rows = rowsWithKey(source_, key);
             for (const LookupRow &r : rows)
                 if (r.key.compare(key, Qt::CaseInsensitive) == 0) {
                     shownName_ = r.names.value(0);

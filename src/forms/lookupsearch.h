@@ -49,6 +49,9 @@ struct LookupRow {
 
 // Rows whose key or a name is `text` (trimmed, ignoring letter case), in key order.
 std::vector<LookupRow> rowsNamed(const LookupSource &source, const QString &text, int limit, DbError *err = nullptr);
+// The row whose key is `key` (trimmed): the key column ignores letter case, as the program's
+// key columns do, so its index finds it.
+std::vector<LookupRow> rowsWithKey(const LookupSource &source, const QString &key, DbError *err = nullptr);
 // Rows whose key or a name begins with `text`, in key order.
 std::vector<LookupRow> rowsBeginningWith(const LookupSource &source, const QString &text, int limit, DbError *err = nullptr);
 

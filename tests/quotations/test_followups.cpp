@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -359,6 +360,55 @@ private slots:
         QVERIFY(ed->save());
         QCOMPARE(stored(), 0);
         QCOMPARE(one(db, QStringLiteral("select count(*) from priceatch where pricelist_id='OTHER'")).toInt(), 1);
+        closeQuietly(ed);
+    }
+
+    // The follow-up rows are read when their page first shows: a save before that writes the
+    // header and loses no stored note; the page shown through its tab shows the notes; another
+    // quotation shown while the page is in front shows its own at once.
+    void readWhenShown_data() { kvtest::addDbKinds(); }
+    void readWhenShown()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QW'1"), other = QStringLiteral("QW2");
+        QVERIFY(addQuotation(db, no));
+        QVERIFY(addQuotation(db, other, QStringLiteral("未审批"), QStringLiteral("C2")));
+        QVERIFY(addAttachment(db, no, QStringLiteral("a.pdf"), QStringLiteral("pdf"), "%PDF-a"));
+        QVERIFY(addAttachment(db, no, QStringLiteral("b.pdf"), QStringLiteral("pdf"), "%PDF-b"));
+        QVERIFY(addAttachment(db, other, QStringLiteral("c.doc"), QStringLiteral("doc"), "doc"));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        Dataset *rows = ed->followUps()->rows();
+        QVERIFY(!rows->isOpen());
+
+        // A save first: the header written, the notes unread and still stored.
+        dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"))->setValue(QStringLiteral("terms"), QStringLiteral("FOB SHANGHAI"));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        const QVariantMap k{{QStringLiteral("n"), no}};
+        QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), k).toString(), QStringLiteral("FOB SHANGHAI"));
+        QCOMPARE(one(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), k).toInt(), 2);
+        QVERIFY(!rows->isOpen());
+
+        // The page shown through its tab.
+        QTabBar *tabs = ed->pages()->tabBar();
+        const int page = ed->pages()->indexOf(ed->followUps());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        QCOMPARE(ed->pages()->currentIndex(), page);
+        QVERIFY(rows->isOpen());
+        QCOMPARE(rows->recordCount(), 2);
+        QCOMPARE(ed->followUps()->grid()->model()->rowCount(), 2);
+        QCOMPARE(rows->str(QStringLiteral("filename")), QStringLiteral("a.pdf"));
+
+        // The other quotation, shown while the page is in front.
+        QCOMPARE(openQuote(other), ed);
+        QCOMPARE(ed->number(), other);
+        QVERIFY(rows->isOpen());
+        QCOMPARE(rows->recordCount(), 1);
+        QCOMPARE(rows->str(QStringLiteral("filename")), QStringLiteral("c.doc"));
         closeQuietly(ed);
     }
 

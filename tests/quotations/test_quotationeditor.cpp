@@ -613,6 +613,13 @@ private slots:
         QCOMPARE(price->str(QStringLiteral("cust_id")), QStringLiteral("C3"));
         QCOMPARE(box->text(), QStringLiteral("C3"));
         ed->discard();
+
+        // A quotation that stores its customer's number in other letters' case shows the name.
+        const QString lower = QStringLiteral("Q'LOWER");
+        QVERIFY(addQuotation(db, lower, {{1, "G1", 2.5, 100}}, {{QStringLiteral("cust_id"), QStringLiteral("c3")}}));
+        QCOMPARE(openQuote(lower), ed);
+        QCOMPARE(box->text(), QStringLiteral("c3"));
+        QCOMPARE(box->nameLabel()->text(), QStringLiteral("NORDIC"));
         closeQuietly(ed);
     }
 

@@ -90,10 +90,6 @@ bool TfrmPriceEdit::loadRecord(const QString &key)
         showMessage(parentWidget(), title, QStringLiteral("找不到%1“%2”。").arg(kind_.title, key));
         return false;
     }
-    if (!loadFollowUpRows(*notes_, number(), kind_.followUpCategory, &err)) {
-        showMessage(parentWidget(), title, err.message);
-        return false;
-    }
     loadedKey_ = number();
     return true;
 }
@@ -146,7 +142,7 @@ void TfrmPriceEdit::build()
         photos_->open();
     {
         DbError err;
-        SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err);
+        orderLoadedLines(*lines_, price_->str(QStringLiteral("paixv")), &err);
     }
 
     buildToolBars();
@@ -163,7 +159,9 @@ void TfrmPriceEdit::build()
     v->addWidget(split);
     pages_->addTab(first, kind.linesCaption);
     followUps_ = new FollowUpPage(notes_, [this] { return followUpOwner(); }, attachmentOpener(), pages_, kind.followUpPhrases);
-    pages_->addTab(followUps_, QStringLiteral("跟进和附加信息"));
+    followUpPage_ = pages_->addTab(followUps_, QStringLiteral("跟进和附加信息"));
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { pageReads_.pageShown(page); });
+    deferFollowUps();
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -219,7 +217,10 @@ void TfrmPriceEdit::buildToolBars()
              if (const auto copied = lists::runCopyCommand(*this, kind_.moduleCode, number()))
                  showRecord(*copied);
          }},
-        {int(Command::ShowAttachment), [this] { followUps_->openFile(); }},
+        {int(Command::ShowAttachment), [this] {
+             pageReads_.need(notes_);
+             followUps_->openFile();
+         }},
         {int(Command::Postscript), [this] { showPostscript(); }},
         {int(Command::UndoLineEdit), [this] { undoLineEdit(); }},
         {int(Command::LineEditor), [this] { showLineWindow(true); }},
@@ -408,9 +409,21 @@ void TfrmPriceEdit::loaded()
     DbError err;
     if (!photos_->isOpen())
         photos_->open();
-    SetOrder(*lines_, price_->str(QStringLiteral("paixv")), &err);
+    orderLoadedLines(*lines_, price_->str(QStringLiteral("paixv")), &err);
+    deferFollowUps();
     headerChanged();
     refreshState();
+}
+
+void TfrmPriceEdit::deferFollowUps()
+{
+    // Each record's notes when their page first shows (at once when it is shown).
+    pageReads_.defer(followUpPage_, notes_, [this, key = loadedKey_] {
+        DbError e;
+        if (!loadFollowUpRows(*notes_, key, kind_.followUpCategory, &e))
+            statusBar()->showMessage(e.message, 5000);
+    });
+    pageReads_.pageShown(pages_->currentIndex());
 }
 
 void TfrmPriceEdit::headerChanged()

@@ -13,6 +13,7 @@
 // The kind is a parameter (quotationlogic.h): the inquiry editor is this window with
 // inquiryKind().
 #include "forms/columnsettings.h"
+#include "forms/deferredreads.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
@@ -120,7 +121,8 @@ public:
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
     FollowUpPage *followUps() const { return followUps_; }
-    Dataset *notes() const { return notes_; }
+    // The follow-up rows, read now if their page has not shown yet.
+    Dataset *notes() const { return pageReads_.need(notes_); }
     QLineEdit *percentEdit() const { return percentEdit_; }
     const forms::LookupSource &customerSource() const { return customers_; }
 
@@ -145,6 +147,8 @@ private:
     QWidget *buildLines(QWidget *parent);
     QWidget *buildLayoutBox(QWidget *parent);
     void loaded();
+    // The follow-up rows of the record shown, read when their page first shows.
+    void deferFollowUps();
     void headerChanged();
     void loadCustomerCard();
     // The columns of config.ini's section, then the price rules (HidePrice).
@@ -174,6 +178,8 @@ private:
     forms::ColumnSettings columns_; // what this window read of config.ini and applied
     QTabWidget *pages_ = nullptr;
     FollowUpPage *followUps_ = nullptr;
+    int followUpPage_ = -1;
+    forms::DeferredReads pageReads_; // the follow-up page, read when first shown
     QLineEdit *percentEdit_ = nullptr;
     QToolButton *percentButton_ = nullptr;
     Dataset *layout_ = nullptr;       // the layout box's one row (field "layout"), never written

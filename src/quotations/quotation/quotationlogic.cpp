@@ -287,6 +287,13 @@ bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
     return lines.open(err);
 }
 
+bool orderLoadedLines(Dataset &lines, const QString &paixv, DbError *err)
+{
+    if (lines.isOpen() && lines.sql() == lineOrderSql(paixv))
+        return true;
+    return SetOrder(lines, paixv, err);
+}
+
 // ---- columns ------------------------------------------------------------------------------------
 
 QHash<QString, forms::Sight> priceColumnSights(PriceRule rule)

@@ -100,6 +100,9 @@ bool deleteLine(Dataset &lines, const QString &documentNo, DbError *err);
 QString lineOrderSql(const QString &paixv);
 // SetOrder: posts an unposted line, then reopens the lines in that order.
 bool SetOrder(Dataset &lines, const QString &paixv, DbError *err);
+// The lines of a record just loaded in the order `paixv` asks: read again only when the load
+// read them in another order.
+bool orderLoadedLines(Dataset &lines, const QString &paixv, DbError *err);
 
 // ---- columns ----------------------------------------------------------------------------------
 
