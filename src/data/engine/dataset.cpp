@@ -2328,16 +2328,9 @@ static QString serverArrayType(const schema::Column *c)
     }
 }
 
-// The rows of `left` that the next statement of a grouped write names: 400 where the rows go
-// as arrays (one text for any number of rows); else, where every row has placeholders of its
-// own and a text costs its preparation once (SQLite), 64 and the rest in 32, 16, … rows, so
-// that a few small texts serve every number of rows.
-static size_t rowsAStatement(size_t left, bool placeholdersEach)
-{
-    if (!placeholdersEach)
-        return std::min<size_t>(left, 400);
-    return left >= 64 ? 64 : std::bit_floor(left);
-}
+// Rows that one statement of a grouped write names at most; on SQLite, rows of one VALUES list.
+constexpr size_t kRowsAStatement = 400;
+constexpr size_t kRowsAValuesList = 64;
 
 bool Dataset::writeAll(RowSet &set, DbError *err)
 {
@@ -2406,8 +2399,8 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             }
             const QString key = sql::ident(fields_[size_t(ki)].name);
             const QString keyArray = sqlite ? QString() : serverArrayType(columns[size_t(ki)].column);
-            for (size_t from = 0, to = 0; from < rows.size(); from = to) {
-                to = from + rowsAStatement(rows.size() - from, keyArray.isEmpty());
+            for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
+                const size_t to = std::min(rows.size(), from + kRowsAStatement);
                 QVariantMap params;
                 auto bind = [&params](const QVariant &v) {
                     const QString n = QStringLiteral("p%1").arg(params.size());
@@ -2521,7 +2514,11 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                     compared.push_back(i);
             }
             for (size_t from = 0, to = 0; from < rows.size(); from = to) {
-                to = from + rowsAStatement(rows.size() - from, sqlite);
+                // SQLite prepares a VALUES list at a cost that grows with its rows: lists of
+                // 64 rows, the rest in lists of 32, 16, … rows, so that a few texts serve every
+                // number of rows and each is prepared once.
+                const size_t left = rows.size() - from;
+                to = from + (sqlite ? (left >= kRowsAValuesList ? kRowsAValuesList : std::bit_floor(left)) : std::min(left, kRowsAStatement));
                 QVariantMap params;
                 auto bind = [&params](const QVariant &v) {
                     const QString n = QStringLiteral("p%1").arg(params.size());
