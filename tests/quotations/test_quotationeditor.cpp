@@ -42,6 +42,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/types.h>
 
 using namespace kv;
@@ -141,7 +142,8 @@ bool makeCrashFile(const QString &file)
 
 // A child run of this test (KV_QUOTE_CHILD names the file): reprices quotation "Q'K" by 10%
 // through the editor's routine. With KV_QUOTE_CHILD_HALT it says "half" once half the lines
-// are repriced inside the repricing's transaction, and waits there to be killed.
+// are written inside the repricing's transaction (a trigger of its own session counts the
+// rows the writes update), and waits there to be killed.
 int repriceChild(const QString &file)
 {
     DbError err;
@@ -157,15 +159,21 @@ int repriceChild(const QString &file)
     price->setParam(QStringLiteral("pricelist_id"), QStringLiteral("Q'K"));
     if (!price->open() || (!lines->isOpen() && !lines->open(&err)) || lines->recordCount() != kCrashLines)
         return 3;
-    int priced = 0; // outlives the rule below, which runs during the repricing
     if (qEnvironmentVariableIsSet("KV_QUOTE_CHILD_HALT")) {
-        lines->onChange(QStringLiteral("unitprice"), [&priced](Dataset &) {
-            if (++priced == kCrashLines / 2) {
+        const QVariant h = db->qdb().driver()->handle();
+        sqlite3 *handle = h.isValid() ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+        auto written = [](sqlite3_context *context, int, sqlite3_value **) {
+            static int rows = 0;
+            if (++rows == kCrashLines / 2) {
                 printf("half\n");
                 fflush(stdout);
                 QThread::sleep(60);
             }
-        });
+            sqlite3_result_null(context);
+        };
+        if (!handle || sqlite3_create_function(handle, "kv_written", 0, SQLITE_UTF8, nullptr, written, nullptr, nullptr) != SQLITE_OK
+            || !db->exec(QStringLiteral("CREATE TEMP TRIGGER kv_count AFTER UPDATE OF unitprice ON pricelst BEGIN SELECT kv_written(); END")))
+            return 5;
     }
     if (!repriceLines(*lines, 10, 2, &err))
         return 4;
