@@ -2349,6 +2349,32 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                           && (sqlite ? !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_ : rowVersion_);
     if (together) {
         const std::vector<WriteColumn> &columns = writeColumns();
+        // Runs one statement that writes many rows and returns the key (and on the server the
+        // new version) of each row it wrote; the rows of `rows` it did not write go alone.
+        auto writeTogether = [&](const QString &text, const QVariantMap &params, const std::vector<const RowPtr *> &rows, size_t from,
+                                 size_t to) {
+            QHash<QString, const RowPtr *> byKey;
+            for (size_t n = from; n < to; ++n)
+                byKey.insert(changeText((*rows[n])->data->original[size_t(ki)]), rows[n]);
+            auto q = db_.exec(text, params, err);
+            if (!q)
+                return false;
+            while (q->next()) {
+                const auto at = byKey.find(changeText(normalize(q->value(0), fields_[size_t(ki)].type)));
+                if (at == byKey.end())
+                    continue;
+                if (!sqlite)
+                    (**at)->data->version = q->value(1);
+                byKey.erase(at);
+            }
+            q.reset();
+            // This dataset's own write: the table still holds nothing that it did not read or write.
+            if (sqlite)
+                readMark_ = db_.changeMark(updateTable_);
+            for (const RowPtr *r : std::as_const(byKey))
+                alone.push_back(r);
+            return true;
+        };
         QHash<QByteArray, std::vector<const RowPtr *>> alike;
         std::vector<QByteArray> order;
         for (const RowPtr &r : set.rows) {
@@ -2414,11 +2440,9 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                     conds << heldCondition(col, fields_[size_t(i)].type, false, first.original[size_t(i)], sqlite,
                                            [&](const QVariant &v) { return bind(db_.toDb(v)); });
                 }
-                QHash<QString, const RowPtr *> byKey;
                 QVariantList keyValues, versionValues;
                 for (size_t n = from; n < to; ++n) {
                     const RowData &d = *(*rows[n])->data;
-                    byKey.insert(changeText(d.original[size_t(ki)]), rows[n]);
                     if (!keyArray.isEmpty()) {
                         keyValues << db_.toDb(d.original[size_t(ki)]);
                         versionValues << d.version;
@@ -2444,23 +2468,8 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4%5")
                                          .arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), key,
                                               sqlite ? QString() : QStringLiteral(", ") + QString::fromLatin1(kRowVersion));
-                auto q = db_.exec(text, params, err);
-                if (!q)
+                if (!writeTogether(text, params, rows, from, to))
                     return false;
-                while (q->next()) {
-                    const auto at = byKey.find(changeText(normalize(q->value(0), fields_[size_t(ki)].type)));
-                    if (at == byKey.end())
-                        continue;
-                    if (!sqlite)
-                        (**at)->data->version = q->value(1);
-                    byKey.erase(at);
-                }
-                q.reset();
-                // This dataset's own write: the table still holds nothing that it did not read or write.
-                if (sqlite)
-                    readMark_ = db_.changeMark(updateTable_);
-                for (const RowPtr *r : std::as_const(byKey))
-                    alone.push_back(r);
             }
         }
         // Rows that change the same columns, each to values of its own (a repricing: every
@@ -2574,25 +2583,8 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                                .arg(table, sets.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')), names.join(QLatin1Char(',')), key,
                                     QString::fromLatin1(kRowVersion));
                 }
-                QHash<QString, const RowPtr *> byKey;
-                for (size_t n = from; n < to; ++n)
-                    byKey.insert(changeText((*rows[n])->data->original[size_t(ki)]), rows[n]);
-                auto q = db_.exec(text, params, err);
-                if (!q)
+                if (!writeTogether(text, params, rows, from, to))
                     return false;
-                while (q->next()) {
-                    const auto at = byKey.find(changeText(normalize(q->value(0), fields_[size_t(ki)].type)));
-                    if (at == byKey.end())
-                        continue;
-                    if (!sqlite)
-                        (**at)->data->version = q->value(1);
-                    byKey.erase(at);
-                }
-                q.reset();
-                if (sqlite)
-                    readMark_ = db_.changeMark(updateTable_);
-                for (const RowPtr *r : std::as_const(byKey))
-                    alone.push_back(r);
             }
         }
     } else {
