@@ -141,3 +141,5 @@ bool prepareDatabase(const std::function<QString()> &askPassword, DbError *err)
 }
 
 } // namespace kv
+
+#include "moc_start.cpp"

@@ -135,3 +135,5 @@ void ContractCostWindow::done(int result)
 }
 
 } // namespace kv::contracts
+
+#include "moc_contractcost.cpp"

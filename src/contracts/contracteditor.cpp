@@ -462,3 +462,5 @@ void ContractEditor::afterSave()
 }
 
 } // namespace kv::contracts
+
+#include "moc_contracteditor.cpp"

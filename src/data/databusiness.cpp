@@ -138,3 +138,5 @@ void TdtmdlBusiness::cancelRecord(Record record, const QList<Dataset *> &dataset
 }
 
 } // namespace kv
+
+#include "moc_databusiness.cpp"

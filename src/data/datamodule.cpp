@@ -415,3 +415,5 @@ bool isAmountField(const QString &name)
 }
 
 } // namespace kv
+
+#include "moc_datamodule.cpp"

@@ -185,3 +185,5 @@ bool TdtmdlDocument::FindFee(const QString &invoiceId, DbError *err)
 }
 
 } // namespace kv
+
+#include "moc_documentdata.cpp"

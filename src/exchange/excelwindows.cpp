@@ -572,3 +572,5 @@ void installExchangeWindows()
 }
 
 } // namespace kv::exchange
+
+#include "moc_excelwindows.cpp"

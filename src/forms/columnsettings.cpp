@@ -257,3 +257,5 @@ bool runColumnDialog(QWidget *opener, ColumnSettings &settings, LineGrid &grid)
 }
 
 } // namespace kv::forms
+
+#include "moc_columnsettings.cpp"

@@ -79,3 +79,5 @@ bool DosMove::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace kv
+
+#include "moc_dosmove.cpp"

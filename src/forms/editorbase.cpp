@@ -691,3 +691,5 @@ void EditorBase::changeEvent(QEvent *event)
 }
 
 } // namespace kv::forms
+
+#include "moc_editorbase.cpp"

@@ -188,3 +188,5 @@ void FieldBinder::store(QWidget *w)
 }
 
 } // namespace kv
+
+#include "moc_fieldbinder.cpp"

@@ -404,3 +404,5 @@ bool Form::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace kv::forms
+
+#include "moc_form.cpp"

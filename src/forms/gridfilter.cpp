@@ -174,3 +174,5 @@ void GridFilter::apply()
 }
 
 } // namespace kv
+
+#include "moc_gridfilter.cpp"

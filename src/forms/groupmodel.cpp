@@ -305,3 +305,5 @@ void GroupModel::sort(int column, Qt::SortOrder order)
 }
 
 } // namespace kv
+
+#include "moc_groupmodel.cpp"

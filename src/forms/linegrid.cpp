@@ -836,3 +836,5 @@ void LineGrid::restoreLayout()
 }
 
 } // namespace kv::forms
+
+#include "moc_linegrid.cpp"

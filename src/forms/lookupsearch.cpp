@@ -206,3 +206,5 @@ void LookupSearch::take(const LookupRow &row)
 }
 
 } // namespace kv::forms
+
+#include "moc_lookupsearch.cpp"

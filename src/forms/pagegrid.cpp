@@ -928,3 +928,5 @@ void PageGrid::datasetMoved(int row)
 }
 
 } // namespace kv
+
+#include "moc_pagegrid.cpp"

@@ -51,3 +51,5 @@ void TfrmProgress::finish()
 }
 
 } // namespace kv
+
+#include "moc_progress.cpp"

@@ -88,3 +88,5 @@ void RecordDialog::done(int result)
 }
 
 } // namespace kv::forms
+
+#include "moc_recorddialog.cpp"

@@ -138,3 +138,5 @@ void TfrmBarcode::buttonClicked()
 }
 
 } // namespace kv::linesources
+
+#include "moc_barcode.cpp"

@@ -178,3 +178,5 @@ TfrmCommdata *TfrmCommdata::showCard(QWidget *parent, const Db &db, const QStrin
 }
 
 } // namespace kv::linesources
+
+#include "moc_commoditycard.cpp"

@@ -182,3 +182,5 @@ bool TfrmCommodityLocate::search()
 }
 
 } // namespace kv::linesources
+
+#include "moc_commoditylocate.cpp"

@@ -553,3 +553,5 @@ void openCommodityPicker(QWidget *parent, LineTargetPtr target)
 }
 
 } // namespace kv::linesources
+
+#include "moc_commoditypicker.cpp"

@@ -149,3 +149,5 @@ void TfrmDataChoice::openChosen()
 }
 
 } // namespace kv::linesources
+
+#include "moc_datachoice.cpp"

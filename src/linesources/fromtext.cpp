@@ -71,3 +71,5 @@ TextImport TfrmFromText::importText()
 }
 
 } // namespace kv::linesources
+
+#include "moc_fromtext.cpp"

@@ -251,3 +251,5 @@ void TfrmMyPrice::exportQuotation()
 }
 
 } // namespace kv::linesources
+
+#include "moc_myprice.cpp"

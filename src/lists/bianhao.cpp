@@ -247,3 +247,5 @@ void TfrmBianhao::showEvent(QShowEvent *e)
 }
 
 } // namespace kv
+
+#include "moc_bianhao.cpp"

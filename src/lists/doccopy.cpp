@@ -161,3 +161,5 @@ std::optional<QString> runCopyCommand(forms::EditorBase &editor, int moduleCode,
 }
 
 } // namespace kv::lists
+
+#include "moc_doccopy.cpp"

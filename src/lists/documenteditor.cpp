@@ -23,3 +23,5 @@ QString DocumentEditor::readOnlyText() const
 }
 
 } // namespace kv::lists
+
+#include "moc_documenteditor.cpp"

@@ -782,3 +782,5 @@ void registerListPages()
 }
 
 } // namespace kv::lists
+
+#include "moc_listpage.cpp"

@@ -104,3 +104,5 @@ ListPage *createPage(const QString &caption, QWidget *parent)
 }
 
 } // namespace kv
+
+#include "moc_pagebase.cpp"

@@ -188,3 +188,5 @@ void PictureBrowser::step(int delta)
 }
 
 } // namespace kv::pictures
+
+#include "moc_picturesource.cpp"

@@ -91,3 +91,5 @@ void ThumbnailDelegate::fetchPending()
 }
 
 } // namespace kv::lists
+
+#include "moc_thumbnails.cpp"

@@ -60,3 +60,5 @@ QRadioButton *TfrmDocPrnChoice::button(const QString &caption) const
 }
 
 } // namespace kv
+
+#include "moc_docprnchoice.cpp"

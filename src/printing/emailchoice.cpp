@@ -139,3 +139,5 @@ bool TfrmEmailChoice::send()
 }
 
 } // namespace kv
+
+#include "moc_emailchoice.cpp"

@@ -66,3 +66,5 @@ void TfrmPicAdj::accept()
 }
 
 } // namespace kv
+
+#include "moc_picadj.cpp"

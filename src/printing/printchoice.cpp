@@ -409,3 +409,5 @@ void TfrmPrintChoice::closeEvent(QCloseEvent *e)
 }
 
 } // namespace kv
+
+#include "moc_printchoice.cpp"

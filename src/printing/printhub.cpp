@@ -595,3 +595,5 @@ bool PrintHub::prepareReport(const lists::PrintRequest &request, report::Prepare
 }
 
 } // namespace kv
+
+#include "moc_printhub.cpp"

@@ -102,3 +102,5 @@ void TfrmPrint::closeEvent(QCloseEvent *e)
 }
 
 } // namespace kv
+
+#include "moc_printwindow.cpp"

@@ -227,3 +227,5 @@ void TfrmReport::restoreDefaults()
 }
 
 } // namespace kv::printing
+
+#include "moc_reporttable.cpp"

@@ -511,3 +511,5 @@ void TfrmBusiness::closeEvent(QCloseEvent *e)
 }
 
 } // namespace kv
+
+#include "moc_business.cpp"

@@ -82,3 +82,5 @@ bool TfrmCopyPermit::Button1Click()
 }
 
 } // namespace kv
+
+#include "moc_copypermit.cpp"

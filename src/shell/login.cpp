@@ -369,3 +369,5 @@ void installLoginWindows()
 }
 
 } // namespace kv
+
+#include "moc_login.cpp"

@@ -133,3 +133,5 @@ bool TfrmSpSet::Button1Click()
 }
 
 } // namespace kv
+
+#include "moc_ownrights.cpp"

@@ -240,3 +240,5 @@ QPushButton *PageArea::commandButton(const QString &command) const
 }
 
 } // namespace kv
+
+#include "moc_pagearea.cpp"

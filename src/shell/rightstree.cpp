@@ -290,3 +290,5 @@ void RightsTree::itemEdited(QTreeWidgetItem *item, int column)
 }
 
 } // namespace kv
+
+#include "moc_rightstree.cpp"

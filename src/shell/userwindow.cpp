@@ -897,3 +897,5 @@ void TfrmUser::refreshShared()
 }
 
 } // namespace kv
+
+#include "moc_userwindow.cpp"

@@ -125,3 +125,5 @@ void DashboardArea::showBackground()
 }
 
 } // namespace kv
+
+#include "moc_tipstub.cpp"

@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QScopeGuard>
 #include <cmath>
 #include <ctime>

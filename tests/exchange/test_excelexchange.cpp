@@ -17,6 +17,8 @@
 #include "support/testdb.h"
 
 #include <QBuffer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QImage>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -12,6 +12,7 @@
 #include "support/faults.h"
 #include "support/testdb.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace kv;

@@ -22,6 +22,7 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>

@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QLineEdit>
+#include <QLabel>
+#include <QSqlDriver>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QUrl>

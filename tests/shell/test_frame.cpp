@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QtTest>
 
 using namespace kv;

@@ -75,3 +75,5 @@ TfrmCntrCost::TfrmCntrCost(QWidget *parent, Dataset *header, std::function<void(
 }
 
 } // namespace kv::contracts
+
+#include "moc_cntrcost.cpp"

@@ -556,3 +556,5 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
 }
 
 } // namespace kv::contracts
+
+#include "moc_contractedit.cpp"

@@ -80,3 +80,5 @@ TfrmCntrComEdit *TfrmCntrComEdit::of(const QWidget *editor)
 }
 
 } // namespace kv::contracts
+
+#include "moc_cntrcomedit.cpp"

@@ -220,3 +220,5 @@ void TfrmPkdetails::changeEvent(QEvent *event)
 }
 
 } // namespace kv::contracts
+
+#include "moc_linerowswindow.cpp"

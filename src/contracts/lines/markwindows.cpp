@@ -269,3 +269,5 @@ void TfrmCntrMark::done(int result)
 }
 
 } // namespace kv::contracts
+
+#include "moc_markwindows.cpp"

@@ -279,3 +279,5 @@ void TfrmAssort::done(int result)
 }
 
 } // namespace kv::contracts
+
+#include "moc_assort.cpp"

@@ -318,3 +318,5 @@ void LineSideRows::refresh()
 }
 
 } // namespace kv::contracts
+
+#include "moc_linesides.cpp"

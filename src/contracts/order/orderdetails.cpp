@@ -483,3 +483,5 @@ void openLineRequirements(forms::EditorBase *editor, LineSideRows *sides, Datase
 }
 
 } // namespace kv::contracts
+
+#include "moc_orderdetails.cpp"

@@ -497,3 +497,5 @@ void TfrmOurorderEdit::afterSave()
 }
 
 } // namespace kv::contracts
+
+#include "moc_orderedit.cpp"

@@ -78,3 +78,5 @@ void TfrmSizeSet::accept()
 }
 
 } // namespace kv::contracts
+
+#include "moc_sizeset.cpp"

@@ -76,3 +76,5 @@ TfrmPurchaseCost::TfrmPurchaseCost(QWidget *parent, Dataset *header, std::functi
 }
 
 } // namespace kv::contracts
+
+#include "moc_purchasecost.cpp"

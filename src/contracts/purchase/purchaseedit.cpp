@@ -568,3 +568,5 @@ QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
 }
 
 } // namespace kv::contracts
+
+#include "moc_purchaseedit.cpp"

@@ -2967,3 +2967,5 @@ QString formatValue(const QVariant &v, const QString &fmt)
 }
 
 } // namespace kv
+
+#include "moc_dataset.cpp"

@@ -172,3 +172,5 @@ double DatasetModel::columnSum(const QString &field) const
 }
 
 } // namespace kv
+
+#include "moc_datasetmodel.cpp"

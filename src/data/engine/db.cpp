@@ -1560,3 +1560,5 @@ QString likeNoCase(int kind, const QString &expr, const QString &param)
 
 } // namespace sql
 } // namespace kv
+
+#include "moc_db.cpp"

@@ -507,3 +507,5 @@ void TfrmSysSetup::afterSave()
 }
 
 } // namespace kv
+
+#include "moc_codetables.cpp"

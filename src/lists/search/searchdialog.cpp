@@ -453,3 +453,5 @@ void installSearchDialogs()
 }
 
 } // namespace kv::lists::search
+
+#include "moc_searchdialog.cpp"

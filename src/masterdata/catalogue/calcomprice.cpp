@@ -220,3 +220,5 @@ std::optional<QStringList> TfrmCalComPrice1::runKeys()
 }
 
 } // namespace kv::catalogue
+
+#include "moc_calcomprice.cpp"

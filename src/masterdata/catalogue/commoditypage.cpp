@@ -428,3 +428,5 @@ void registerCommodityPage()
 }
 
 } // namespace kv::catalogue
+
+#include "moc_commoditypage.cpp"

@@ -240,3 +240,5 @@ void openComPrnChoice(QWidget *page, const QStringList &keys, const ItemRights &
 }
 
 } // namespace kv::catalogue
+
+#include "moc_comprnchoice.cpp"

@@ -719,3 +719,5 @@ DataSheetContext TfrmCommodityEdit::outputContext()
 }
 
 } // namespace kv::commodity
+
+#include "moc_commodityedit.cpp"

@@ -199,3 +199,5 @@ bool TfrmComPrint::run()
 }
 
 } // namespace kv::commodity
+
+#include "moc_comprint.cpp"

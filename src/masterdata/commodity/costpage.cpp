@@ -193,3 +193,5 @@ void CostPage::refresh()
 }
 
 } // namespace kv::commodity
+
+#include "moc_costpage.cpp"

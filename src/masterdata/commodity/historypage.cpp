@@ -79,3 +79,5 @@ bool HistoryPages::load(History h, QString *error)
 }
 
 } // namespace kv::commodity
+
+#include "moc_historypage.cpp"

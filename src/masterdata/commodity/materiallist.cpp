@@ -325,3 +325,5 @@ void TfrmMaterial::closeEvent(QCloseEvent *event)
 }
 
 } // namespace kv::commodity
+
+#include "moc_materiallist.cpp"

@@ -131,3 +131,5 @@ void TfrmOtherSupplier::done(int result)
 }
 
 } // namespace kv::commodity
+
+#include "moc_othersupplier.cpp"

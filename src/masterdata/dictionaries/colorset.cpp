@@ -243,3 +243,5 @@ void TfrmColorset::pick(QWidget *parent, const forms::PickTargetPtr &target, boo
 }
 
 } // namespace kv
+
+#include "moc_colorset.cpp"

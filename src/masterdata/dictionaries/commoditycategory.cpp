@@ -193,3 +193,5 @@ void TfrmCommodityCategory::open(QWidget *parent, const dict::CategoryLevel &lev
 }
 
 } // namespace kv
+
+#include "moc_commoditycategory.cpp"

@@ -153,3 +153,5 @@ void TfrmCustlist::pick(QWidget *parent, const dict::PartnerTargetPtr &target)
 }
 
 } // namespace kv
+
+#include "moc_custlist.cpp"

@@ -445,3 +445,5 @@ void TfrmPort::pick(QWidget *parent, const dict::ListTargetPtr &target)
 }
 
 } // namespace kv
+
+#include "moc_dictionarywindow.cpp"

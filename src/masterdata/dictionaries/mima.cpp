@@ -109,3 +109,5 @@ void TfrmMima::open(QWidget *parent)
 }
 
 } // namespace kv
+
+#include "moc_mima.cpp"

@@ -296,3 +296,5 @@ void TfrmCustomerEdit::print()
 }
 
 } // namespace kv::partners
+
+#include "moc_customeredit.cpp"

@@ -334,3 +334,5 @@ bool TfrmXunjia::confirm()
 }
 
 } // namespace kv::partners
+
+#include "moc_partnerdialogs.cpp"

@@ -752,3 +752,5 @@ void PartnerEditor::refreshList()
 }
 
 } // namespace kv::partners
+
+#include "moc_partnereditor.cpp"

@@ -155,3 +155,5 @@ void TfrmShipAgent::pickPort(const QString &portList)
 }
 
 } // namespace kv::partners
+
+#include "moc_shipagentedit.cpp"

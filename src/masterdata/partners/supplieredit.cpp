@@ -282,3 +282,5 @@ void TfrmSupplier::print()
 }
 
 } // namespace kv::partners
+
+#include "moc_supplieredit.cpp"

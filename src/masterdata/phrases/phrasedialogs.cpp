@@ -264,3 +264,5 @@ void installPhraseDictionaries()
 }
 
 } // namespace kv::phrases
+
+#include "moc_phrasedialogs.cpp"

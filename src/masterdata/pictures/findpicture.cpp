@@ -520,3 +520,5 @@ void TfrmFindPicture::closeEvent(QCloseEvent *e)
 }
 
 } // namespace kv::pictures
+
+#include "moc_findpicture.cpp"

@@ -173,3 +173,5 @@ bool openBrowser(QWidget *owner, int moduleCode, BrowserKind kind)
 }
 
 } // namespace kv::pictures
+
+#include "moc_picturebrowser.cpp"

@@ -79,3 +79,5 @@ void TfrmPicture::savePicture() { savePictureCommand(this, pane_->pictureData())
 void TfrmPicture::copyPicture() { copyPictureCommand(this, pane_->pictureData()); }
 
 } // namespace kv::pictures
+
+#include "moc_picturewindow.cpp"

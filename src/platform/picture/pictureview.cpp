@@ -171,3 +171,5 @@ bool copyPictureToClipboard(const QByteArray &picture)
 }
 
 } // namespace kv::picture
+
+#include "moc_pictureview.cpp"

@@ -376,3 +376,5 @@ bool ReportPreview::showViewer(const QString &path, const QString &archiveFileNa
 }
 
 } // namespace kv::report
+
+#include "moc_reportpreview.cpp"

@@ -122,3 +122,5 @@ void TemplateEditor::setText(const QString &text) { edit_->setPlainText(text); }
 QString TemplateEditor::message() const { return message_->text(); }
 
 } // namespace kv::report
+
+#include "moc_templateeditor.cpp"

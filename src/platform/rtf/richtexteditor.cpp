@@ -544,3 +544,5 @@ RichTextWindow::RichTextWindow(const QString &title, QWidget *parent) : QDialog(
 }
 
 } // namespace kv::rtf
+
+#include "moc_richtexteditor.cpp"

@@ -255,3 +255,5 @@ void TfrmCommodityDetails::closeEvent(QCloseEvent *event)
 }
 
 } // namespace kv::quotations
+
+#include "moc_commoditydetails.cpp"

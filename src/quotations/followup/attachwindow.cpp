@@ -213,3 +213,5 @@ TfrmAttach *openAttachment(Dataset &attachments, const AttachmentOpener &opener)
 }
 
 } // namespace kv::quotations
+
+#include "moc_attachwindow.cpp"

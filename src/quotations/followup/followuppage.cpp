@@ -249,3 +249,5 @@ void FollowUpPage::pickSubject()
 }
 
 } // namespace kv::quotations
+
+#include "moc_followuppage.cpp"

@@ -140,3 +140,5 @@ bool TfrmGendan::writeNotes()
 }
 
 } // namespace kv::quotations
+
+#include "moc_gendan.cpp"

@@ -279,3 +279,5 @@ void LineWindow::closeEvent(QCloseEvent *event)
 }
 
 } // namespace kv::quotations
+
+#include "moc_linewindow.cpp"

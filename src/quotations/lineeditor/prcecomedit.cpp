@@ -186,3 +186,5 @@ bool TfrmPrceComEdit::deletePicture(int slot)
 }
 
 } // namespace kv::quotations
+
+#include "moc_prcecomedit.cpp"

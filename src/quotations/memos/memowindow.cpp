@@ -159,3 +159,5 @@ TfrmHisPrice::TfrmHisPrice(QWidget *parent, const Db &db, const QString &khitem)
 }
 
 } // namespace kv::quotations
+
+#include "moc_memowindow.cpp"

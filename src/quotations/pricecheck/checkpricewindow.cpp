@@ -320,3 +320,5 @@ bool TfrmCheckPrice::adjust()
 }
 
 } // namespace kv::quotations
+
+#include "moc_checkpricewindow.cpp"

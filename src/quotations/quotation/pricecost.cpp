@@ -180,3 +180,5 @@ void TfrmPriceCost::done(int result)
 }
 
 } // namespace kv::quotations
+
+#include "moc_pricecost.cpp"

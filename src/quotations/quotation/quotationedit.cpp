@@ -492,3 +492,5 @@ void TfrmPriceEdit::afterSave()
 }
 
 } // namespace kv::quotations
+
+#include "moc_quotationedit.cpp"

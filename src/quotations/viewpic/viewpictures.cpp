@@ -130,3 +130,5 @@ bool TfrmViewPic::writeDeletions()
 }
 
 } // namespace kv::quotations
+
+#include "moc_viewpictures.cpp"

@@ -64,3 +64,5 @@ TfrmComEdit *TfrmComEdit::of(const QWidget *editor)
 }
 
 } // namespace kv::shipping
+
+#include "moc_comedit.cpp"

@@ -400,3 +400,5 @@ void TfrmDocument1::afterSave()
 }
 
 } // namespace kv::shipping
+
+#include "moc_documentedit.cpp"

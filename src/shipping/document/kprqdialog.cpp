@@ -266,3 +266,5 @@ bool TfrmKprq1::clearDate(bool told)
 }
 
 } // namespace kv::shipping
+
+#include "moc_kprqdialog.cpp"

@@ -246,3 +246,5 @@ QStringList TfrmPkDetail::companyTexts() const
 }
 
 } // namespace kv::shipping
+
+#include "moc_sidewindows.cpp"

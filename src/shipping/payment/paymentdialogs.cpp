@@ -540,3 +540,5 @@ void TfrmKoukuan::confirm()
 }
 
 } // namespace kv::shipping
+
+#include "moc_paymentdialogs.cpp"

@@ -462,3 +462,5 @@ void TfrmPayment::closeEvent(QCloseEvent *event)
 }
 
 } // namespace kv::shipping
+
+#include "moc_paymentedit.cpp"
