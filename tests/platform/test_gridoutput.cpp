@@ -1,4 +1,6 @@
 // Grid output: what a grid shows goes to a workbook and to the report engine unchanged.
+#include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "platform/excel/workbook.h"
 #include "platform/gridoutput/gridoutput.h"
 #include "platform/report/reportdata.h"
@@ -6,10 +8,13 @@
 #include "platform/report/reporttemplate.h"
 
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/testdb.h"
 
 using namespace kv;
 
@@ -55,6 +60,28 @@ struct Fixture {
         view.setModel(&model);
         view.setColumnHidden(4, true);
         view.horizontalHeader()->moveSection(2, 1);
+    }
+};
+// Shows the code column (0) as "货号 <code>", as a grid that shows a name for a stored key does.
+QVariant shownCode(const QVariant &stored, int column, int role)
+{
+    if (role == Qt::DisplayRole && column == 0)
+        return QStringLiteral("货号 ") + stored.toString();
+    return stored;
+}
+class ShownCodeProxy : public QIdentityProxyModel {
+public:
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return shownCode(QIdentityProxyModel::data(index, role == Qt::DisplayRole ? Qt::EditRole : role), index.column(), role);
+    }
+};
+class ShownCodeModel : public DatasetModel {
+public:
+    using DatasetModel::DatasetModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return shownCode(DatasetModel::data(index, role == Qt::DisplayRole ? Qt::EditRole : role), index.column(), role);
     }
 };
 } // namespace
@@ -148,6 +175,46 @@ private slots:
 
         QVERIFY(!gridout::exportXlsx(g, dir.filePath(QStringLiteral("missing/x.xlsx")), &error));
         QVERIFY(error.contains(QStringLiteral("x.xlsx")));
+    }
+
+    // Texts go out as the grid shows them, whatever model shows them: the dataset model
+    // shows a stored text as it is; a proxy or a subclass may show another text.
+    void textsAsShown_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 dataset model, 1 proxy over it, 2 subclass of it
+        QTest::addColumn<QString>("code");
+        QTest::newRow("dataset model") << 0 << QStringLiteral("0012");
+        QTest::newRow("proxy showing another text") << 1 << QStringLiteral("货号 0012");
+        QTest::newRow("subclass showing another text") << 2 << QStringLiteral("货号 0012");
+    }
+    void textsAsShown()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, code);
+        Db db = kvtest::sqliteDb();
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t (code TEXT, name TEXT, qty INTEGER)")));
+        QVERIFY(kvtest::insert(db, QStringLiteral("t"), {{QStringLiteral("code"), QStringLiteral("0012")}, {QStringLiteral("name"), QStringLiteral("毛绒玩具 & <熊>")}, {QStringLiteral("qty"), 5}}));
+        Dataset ds(db, QStringLiteral("t"));
+        ds.setSql(QStringLiteral("SELECT code, name, qty FROM t"));
+        ds.setReadOnly(true);
+        QVERIFY(ds.open());
+        DatasetModel plain(&ds);
+        ShownCodeModel sub(&ds);
+        ShownCodeProxy proxy;
+        proxy.setSourceModel(&plain);
+        QAbstractItemModel *models[] = {&plain, &proxy, &sub};
+        QTableView view;
+        view.setModel(models[kind]);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(gridout::exportXlsx(gridout::fromView(&view, QStringLiteral("商品")), dir.filePath(QStringLiteral("g.xlsx")), &error), qPrintable(error));
+        excel::Workbook book;
+        QVERIFY2(book.load(dir.filePath(QStringLiteral("g.xlsx")), &error), qPrintable(error));
+        const excel::Sheet &sheet = book.activeSheet();
+        QCOMPARE(sheet.cell(3, 1).type, excel::CellType::Text);
+        QCOMPARE(excel::cellText(sheet.cell(3, 1)), code);
+        QCOMPARE(excel::cellText(sheet.cell(3, 2)), QStringLiteral("毛绒玩具 & <熊>"));
+        QCOMPARE(sheet.cell(3, 3).number, 5.0);
     }
 
     void printReport()
