@@ -174,6 +174,8 @@ private slots:
     void commands();
     void managerWindow();
     void storeIntoRow();
+    void paneShowsPicture_data();
+    void paneShowsPicture();
 
 private:
     QStringList messages_, questions_;
@@ -656,6 +658,64 @@ void TestPictures::storeIntoRow()
     QVERIFY(message.startsWith(picture::fitErrorText()));
     QCOMPARE(jpegSizeOf(row->value(QStringLiteral("photo"))), QSize(600, 200));
     QCOMPARE(jpegSizeOf(row->value(QStringLiteral("图片三"))), QSize(100, 33));
+}
+
+// A pane shows a picture fitted and centred at whatever size it has, whether it decoded the
+// picture for that size or whole; a picture that cannot be read leaves it empty at once.
+void TestPictures::paneShowsPicture_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("whole");
+    QTest::addColumn<bool>("enlarge");
+    QTest::addColumn<QSize>("pane");
+    QTest::addColumn<QRect>("shownAt");
+    const QByteArray jpeg = kvtest::qtEncoded(kvtest::testPicture(1200, 800), "jpeg");
+    // 1200 × 800 in 200 × 150: scaled by 1/6 to 200 × 133, 8 pixels from the top.
+    QTest::newRow("jpeg, small pane") << jpeg << QSize(1200, 800) << true << QSize(200, 150) << QRect(0, 8, 200, 133);
+    // In 600 × 450: by 1/2 to 600 × 400, 25 from the top.
+    QTest::newRow("jpeg, large pane") << jpeg << QSize(1200, 800) << true << QSize(600, 450) << QRect(0, 25, 600, 400);
+    QTest::newRow("jpeg, full size") << jpeg << QSize(1200, 800) << false << QSize(1300, 900) << QRect(50, 50, 1200, 800);
+    QTest::newRow("small jpeg kept") << kvtest::qtEncoded(kvtest::testPicture(100, 60), "jpeg") << QSize(100, 60) << false
+                                     << QSize(200, 150) << QRect(50, 45, 100, 60);
+    QTest::newRow("png") << kvtest::qtEncoded(kvtest::testPicture(400, 200), "png") << QSize(400, 200) << true
+                         << QSize(200, 150) << QRect(0, 25, 200, 100);
+    QTest::newRow("cut-off jpeg") << jpeg.left(jpeg.size() / 2) << QSize() << true << QSize(200, 150) << QRect();
+    QTest::newRow("no picture") << QByteArray("not a picture") << QSize() << true << QSize(200, 150) << QRect();
+}
+
+void TestPictures::paneShowsPicture()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, whole);
+    QFETCH(bool, enlarge);
+    QFETCH(QSize, pane);
+    QFETCH(QRect, shownAt);
+    for (const bool wholeFirst : {false, true}) {
+        picture::PicturePane p;
+        p.setEnlarge(enlarge);
+        p.resize(pane);
+        p.setPicture(bytes);
+        QCOMPARE(p.isEmpty(), !whole.isValid());
+        QCOMPARE(p.pictureData(), whole.isValid() ? bytes : QByteArray());
+        if (wholeFirst)
+            QCOMPARE(p.image().size(), whole.isValid() ? whole : QSize(0, 0));
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QCOMPARE(p.pictureRect(), shownAt);
+        const QImage shown = p.grab().toImage();
+        if (whole.isValid()) {
+            // The test picture: red on its left half, blue on its right.
+            const QColor left = shown.pixelColor(shownAt.left() + shownAt.width() / 4, shownAt.center().y());
+            const QColor right = shown.pixelColor(shownAt.right() - shownAt.width() / 4, shownAt.center().y());
+            QVERIFY2(left.red() > 180 && left.blue() < 80, qPrintable(left.name()));
+            QVERIFY2(right.blue() > 180 && right.red() < 80, qPrintable(right.name()));
+            // Outside the picture the pane's own background.
+            if (shownAt.top() > 2)
+                QCOMPARE(shown.pixelColor(pane.width() / 2, 1), p.palette().color(QPalette::Base));
+        }
+        QCOMPARE(p.image().size(), whole.isValid() ? whole : QSize(0, 0));
+        QCOMPARE(p.isEmpty(), !whole.isValid());
+    }
 }
 
 QTEST_MAIN(TestPictures)

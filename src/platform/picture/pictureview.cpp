@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace kv::picture {
@@ -23,13 +24,41 @@ PicturePane::PicturePane(QWidget *parent) : QWidget(parent)
     setAutoFillBackground(true);
 }
 
+namespace {
+// A JPEG whose header reads and whose last bytes are its end marker: its decode waits for the
+// size it is shown at. Anything else (another format, a cut-off file) is decoded at once, so
+// that a picture that cannot be read leaves the pane empty as soon as it is set.
+std::optional<QSize> wholeJpegSize(const QByteArray &data)
+{
+    const qsizetype n = data.size();
+    if (n < 4 || uchar(data[n - 2]) != 0xFF || uchar(data[n - 1]) != 0xD9)
+        return std::nullopt;
+    return jpegSize(data);
+}
+} // namespace
+
 void PicturePane::setPicture(const QByteArray &data)
 {
     data_ = data;
-    image_ = data.isEmpty() ? QImage() : decode(data);
-    if (image_.isNull())
+    whole_ = QImage();
+    shown_ = QImage();
+    size_ = QSize();
+    if (const auto s = data.isEmpty() ? std::nullopt : wholeJpegSize(data)) {
+        size_ = *s;
+    } else if (!data.isEmpty()) {
+        whole_ = decode(data);
+        size_ = whole_.size();
+    }
+    if (size_.isEmpty())
         data_.clear();
     update();
+}
+
+QImage PicturePane::image() const
+{
+    if (whole_.isNull() && !data_.isEmpty())
+        whole_ = decode(data_);
+    return whole_;
 }
 
 void PicturePane::clear() { setPicture({}); }
@@ -55,7 +84,7 @@ QRect placedRect(QSize picture, const QRect &area, bool enlarge)
 
 QRect PicturePane::pictureRect() const
 {
-    return image_.isNull() ? QRect() : placedRect(image_.size(), contentsRect(), enlarge_);
+    return data_.isEmpty() ? QRect() : placedRect(size_, contentsRect(), enlarge_);
 }
 
 QSize PicturePane::sizeHint() const { return {200, 150}; }
@@ -65,10 +94,22 @@ void PicturePane::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (image_.isNull())
+    const QRect at = pictureRect();
+    if (at.isEmpty())
         return;
+    if (whole_.isNull()) {
+        const QSize need = (QSizeF(at.size()) * devicePixelRatioF()).toSize();
+        if (shown_.isNull() || shown_.width() < need.width() || shown_.height() < need.height()) {
+            shown_ = decodeFor(data_, [need](QSize) { return need; }).image;
+            if (shown_.isNull()) { // the picture's data is damaged past its header
+                data_.clear();
+                size_ = QSize();
+                return;
+            }
+        }
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(pictureRect(), image_);
+    p.drawImage(at, whole_.isNull() ? shown_ : whole_);
 }
 
 void PicturePane::mouseReleaseEvent(QMouseEvent *e)

@@ -16,6 +16,8 @@ namespace kv::picture {
 // A pane that draws one picture proportionally, centred and smoothly scaled to the pane. With
 // setEnlarge(false) a picture smaller than the pane keeps its size (the enlarged view shrinks
 // large pictures to the window and never blows small ones up). An empty picture clears it.
+// A JPEG is decoded when the pane is first painted, at the smallest scale that covers the size
+// it is shown at (a pane never painted decodes nothing); image() decodes the whole picture.
 class PicturePane : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +25,9 @@ public:
 
     void setPicture(const QByteArray &data);  // the stored bytes (JPEG, or any readable format)
     void clear();
-    bool isEmpty() const { return image_.isNull(); }
+    bool isEmpty() const { return data_.isEmpty(); }
     QByteArray pictureData() const { return data_; }
-    QImage image() const { return image_; }
+    QImage image() const; // the whole picture
     void setEnlarge(bool enlarge);
     // Where the picture is drawn in the pane (empty without a picture).
     QRect pictureRect() const;
@@ -42,7 +44,9 @@ protected:
 
 private:
     QByteArray data_;
-    QImage image_;
+    QSize size_;           // the picture's own size
+    mutable QImage whole_; // the whole picture, once decoded
+    QImage shown_;         // the copy painted: covers the shown size, or null
     bool enlarge_ = true;
 };
 
