@@ -202,7 +202,8 @@ struct ExcelImport::Impl {
     ImportResult &res;
     const schema::Table *table = nullptr;
     QHash<QString, ItemRights> rights;
-    QHash<QString, QString> departOf;
+    QHash<QString, QString> departOf; // the department of every person by name
+    bool departsRead = false;
     bool pictureNoted = false;
     bool supplierApplied = false; // this row's commodity takes the chosen supplier
     QStringList readColumns;      // what a row's lookup reads: the key, the mapped fields, what rules need
@@ -309,12 +310,16 @@ struct ExcelImport::Impl {
     {
         if (name == ctx.userName)
             return ctx.depart;
-        auto it = departOf.find(name);
-        if (it == departOf.end())
-            it = departOf.insert(name, db.scalar(QStringLiteral("SELECT d.depart FROM person p INNER JOIN depart d ON p.depart_id = d.depart_id"
-                                                                " WHERE p.name = :n"),
-                                                 {{QStringLiteral("n"), name}}).toString());
-        return *it;
+        // The staff is read once (names are compared exactly, as the column does): a sheet
+        // names a new salesman on nearly every row.
+        if (!departsRead) {
+            departsRead = true;
+            if (auto q = db.exec(QStringLiteral("SELECT p.name, d.depart FROM person p INNER JOIN depart d ON p.depart_id = d.depart_id")))
+                while (q->next())
+                    if (const QString n = q->value(0).toString(); !departOf.contains(n))
+                        departOf.insert(n, q->value(1).toString());
+        }
+        return departOf.value(name);
     }
 
     int width(const QString &column) const
