@@ -13,6 +13,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace kv::exchange {
 
@@ -197,14 +202,20 @@ struct ExcelImport::Impl {
     ImportResult &res;
     const schema::Table *table = nullptr;
     QHash<QString, ItemRights> rights;
-    QHash<QString, QString> departOf;
+    QHash<QString, QString> departOf; // the department of every person by name
+    bool departsRead = false;
     bool pictureNoted = false;
     bool supplierApplied = false; // this row's commodity takes the chosen supplier
     QStringList readColumns;      // what a row's lookup reads: the key, the mapped fields, what rules need
     QString selectSql;
+    QString groupSelectSql;       // the lookup of a group's keys (see lookupGroup)
     QHash<QString, QString> quoted;
     QHash<QString, QString> writeSql; // statement by the columns it writes
     DbError stopError;                // set: the run stops at the row that met it
+
+    // Rows are read and written in groups of this many: one lookup for the group's keys and,
+    // while no row is refused, one savepoint for the group.
+    static constexpr int kGroupRows = 128;
 
     void prepare()
     {
@@ -218,10 +229,28 @@ struct ExcelImport::Impl {
                 cols << QString::fromUtf8(c);
         cols.removeDuplicates();
         readColumns = cols;
-        QStringList names;
-        for (const QString &c : cols)
+        QStringList names, inGroup;
+        for (const QString &c : cols) {
             names << ident(c);
+            inGroup << QStringLiteral("t.") + ident(c);
+        }
         selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :k").arg(names.join(QLatin1Char(',')), kind.table, kind.keyField);
+        // Each key beside its place in the group, so that the database's own comparison (letter
+        // case ignored as the key column declares) pairs a sheet key with its row.
+        const QString key = QStringLiteral("t.") + ident(kind.keyField);
+        if (db.isServer()) {
+            const schema::Column *k = table ? table->column(kind.keyField) : nullptr;
+            groupSelectSql = QStringLiteral("SELECT v.i, %1 FROM unnest(CAST(:keys AS %2[])) WITH ORDINALITY AS v(k, i)"
+                                            " INNER JOIN %3 t ON %4 = v.k")
+                                 .arg(inGroup.join(QLatin1Char(',')), k && k->nocase ? QStringLiteral("citext") : QStringLiteral("text"),
+                                      kind.table, key);
+        } else {
+            QStringList values;
+            for (int i = 0; i < kGroupRows; ++i)
+                values << QStringLiteral("(%1, :k%2)").arg(i + 1).arg(i);
+            groupSelectSql = QStringLiteral("SELECT v.column1, %1 FROM (VALUES %2) AS v INNER JOIN %3 t ON %4 = v.column2")
+                                 .arg(inGroup.join(QLatin1Char(',')), values.join(QLatin1Char(',')), kind.table, key);
+        }
     }
 
     const QString &ident(const QString &column)
@@ -281,12 +310,16 @@ struct ExcelImport::Impl {
     {
         if (name == ctx.userName)
             return ctx.depart;
-        auto it = departOf.find(name);
-        if (it == departOf.end())
-            it = departOf.insert(name, db.scalar(QStringLiteral("SELECT d.depart FROM person p INNER JOIN depart d ON p.depart_id = d.depart_id"
-                                                                " WHERE p.name = :n"),
-                                                 {{QStringLiteral("n"), name}}).toString());
-        return *it;
+        // The staff is read once (names are compared exactly, as the column does): a sheet
+        // names a new salesman on nearly every row.
+        if (!departsRead) {
+            departsRead = true;
+            if (auto q = db.exec(QStringLiteral("SELECT p.name, d.depart FROM person p INNER JOIN depart d ON p.depart_id = d.depart_id")))
+                while (q->next())
+                    if (const QString n = q->value(0).toString(); !departOf.contains(n))
+                        departOf.insert(n, q->value(1).toString());
+        }
+        return departOf.value(name);
     }
 
     int width(const QString &column) const
@@ -295,41 +328,124 @@ struct ExcelImport::Impl {
         return c && c->type == schema::ColType::Text ? c->size : 0;
     }
 
-    void row(int r);
+    // What a sheet row comes to before anything of it is written.
+    struct RowPlan {
+        enum Outcome { Skip, Refuse, Write };
+        int r = 0;
+        Outcome outcome = Write;
+        QString line;              // Skip and Refuse: the row's one log line
+        QString key;               // the sheet's key, trimmed
+        bool isNew = true;
+        QString storedKey;
+        QStringList lines;         // a line per cell taken
+        QVariantMap changes;
+        bool supplierApplied = false;
+        QVariant supplierPrice;    // the unit price of the main supplier it gets
+        enum PictureNote { NoPicture, XlsNote, Shown, Stored, Unreadable } picture = NoPicture;
+        int pictureColumn = 0;
+        QString pictureLine;       // Shown: the line said whether or not the row is written
+        QByteArray jpeg;           // Stored: the picture as the partner keeps it
+    };
+
+    RowPlan start(int r);
+    bool lookupOne(RowPlan &p, QVariantMap *existing, bool *found);
+    bool lookupGroup(const QVector<RowPlan *> &plans, QVector<std::optional<QVariantMap>> *found);
+    void decide(RowPlan &p, const QVariantMap *existing);
+    QStringList insertColumns(const RowPlan &p) const;
+    bool insertTogether(const QVector<RowPlan *> &rows, QString *cause);
+    bool write(RowPlan &p, QString *cause);
+    bool writeMain(RowPlan &p, QString *cause);
+    bool writeExtras(RowPlan &p, QString *cause);
+    bool writeGroup(std::vector<RowPlan> &plans);
+    void writeAlone(RowPlan &p);
+    void settle(const RowPlan &p, bool ok, const QString &cause = {});
+    int runRows(const ImportProgress &progress, bool *cancelled);
     void commodityRules(QVariantMap &changes, const QVariantMap &existing, bool isNew, bool cnterqtyFromSheet);
 };
 
-void ExcelImport::Impl::row(int r)
+// The key of row r, or the reason it is skipped.
+ExcelImport::Impl::RowPlan ExcelImport::Impl::start(int r)
 {
-    const QString key = excel::cellText(sheet.cell(r, columns.first())).trimmed();
-    if (key.isEmpty()) {
-        res.log << rowLine(r, QStringLiteral("的编号为空，跳过."));
-        ++res.skipped;
-        return;
+    RowPlan p;
+    p.r = r;
+    p.key = excel::cellText(sheet.cell(r, columns.first())).trimmed();
+    if (p.key.isEmpty()) {
+        p.outcome = RowPlan::Skip;
+        p.line = rowLine(r, QStringLiteral("的编号为空，跳过."));
+    } else if (int w = width(kind.keyField); w > 0 && p.key.size() > w) {
+        p.outcome = RowPlan::Skip;
+        p.line = rowLine(r, QStringLiteral("的编号“%1”超过%2个字符，跳过.").arg(p.key).arg(w));
     }
-    if (int w = width(kind.keyField); w > 0 && key.size() > w) {
-        res.log << rowLine(r, QStringLiteral("的编号“%1”超过%2个字符，跳过.").arg(key).arg(w));
-        ++res.skipped;
-        return;
-    }
+    return p;
+}
+
+// The stored row of one key; false (the row refused, or the run stopped) when it cannot be read.
+bool ExcelImport::Impl::lookupOne(RowPlan &p, QVariantMap *existing, bool *found)
+{
     QString cause;
-    QVariantMap existing;
-    bool isNew = true;
-    {
-        auto sel = run(selectSql, {{QStringLiteral("k"), key}}, QStringLiteral("读取数据出错。"), &cause);
-        if (!sel) {
-            if (stopError.isSet())
-                return;
-            res.log << rowLine(r, QStringLiteral("读取数据出错，跳过：%1").arg(cause));
-            ++res.refused;
-            return;
-        }
-        isNew = !sel->next();
-        if (!isNew)
-            for (int i = 0; i < readColumns.size(); ++i)
-                existing.insert(readColumns.at(i), sel->value(i));
+    auto sel = run(selectSql, {{QStringLiteral("k"), p.key}}, QStringLiteral("读取数据出错。"), &cause);
+    if (!sel) {
+        p.outcome = RowPlan::Refuse;
+        p.line = rowLine(p.r, QStringLiteral("读取数据出错，跳过：%1").arg(cause));
+        return false;
     }
-    const QString storedKey = isNew ? key : existing.value(kind.keyField).toString();
+    *found = sel->next();
+    if (*found)
+        for (int i = 0; i < readColumns.size(); ++i)
+            existing->insert(readColumns.at(i), sel->value(i));
+    return true;
+}
+
+// The stored rows of a group's keys (no key twice in a group), in the group's order.
+bool ExcelImport::Impl::lookupGroup(const QVector<RowPlan *> &plans, QVector<std::optional<QVariantMap>> *found)
+{
+    QVariantMap params;
+    if (db.isServer()) {
+        QVariantList keys;
+        for (const RowPlan *p : plans)
+            keys << p->key;
+        params.insert(QStringLiteral("keys"), keys);
+    } else {
+        for (int i = 0; i < kGroupRows; ++i)
+            params.insert(QStringLiteral("k") + QString::number(i), i < plans.size() ? QVariant(plans[i]->key) : QVariant());
+    }
+    // In a savepoint: should the server refuse the read, the run's transaction goes on.
+    Transaction readTx(db);
+    if (!readTx.ok())
+        return false;
+    QString cause;
+    {
+        auto sel = run(groupSelectSql, params, QStringLiteral("读取数据出错。"), &cause);
+        if (!sel)
+            return false;
+        found->fill(std::nullopt, plans.size());
+        while (sel->next()) {
+            const qsizetype i = sel->value(0).toLongLong() - 1;
+            if (i < 0 || i >= plans.size() || (*found)[i])
+                continue;
+            QVariantMap &row = (*found)[i].emplace();
+            for (int c = 0; c < readColumns.size(); ++c)
+                row.insert(readColumns.at(c), sel->value(c + 1));
+        }
+    }
+    return readTx.commit();
+}
+
+// Rights, cells and rules: what the row writes (existing: its stored row, or null for a new one).
+void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
+{
+    static const QVariantMap none;
+    const QVariantMap &existing = found ? *found : none;
+    const int r = p.r;
+    const QString &key = p.key;
+    p.isNew = !found;
+    const bool isNew = p.isNew;
+    p.storedKey = isNew ? key : existing.value(kind.keyField).toString();
+    const QString &storedKey = p.storedKey;
+    auto skip = [&](const QString &line) {
+        p.outcome = RowPlan::Skip;
+        p.line = line;
+    };
 
     // The partner kind of the row decides its rights item.
     auto mapped = [&](const QString &column) -> int {
@@ -352,32 +468,21 @@ void ExcelImport::Impl::row(int r)
     const ItemRights &rt = rightsOf(item);
     if (!isNew) {
         if (existing.value(QStringLiteral("zt")).toString().trimmed() == kLocked
-            || existing.value(QStringLiteral("lock")).toString().trimmed() == kLocked) {
-            res.log << rowLine(r, QStringLiteral("的“%1”已锁定，跳过.").arg(storedKey));
-            ++res.skipped;
-            return;
-        }
-        if (!rt.modify) {
-            res.log << rowLine(r, QStringLiteral("的“%1”已存在，你没有修改%2的权限，跳过.").arg(storedKey, item));
-            ++res.skipped;
-            return;
-        }
+            || existing.value(QStringLiteral("lock")).toString().trimmed() == kLocked)
+            return skip(rowLine(r, QStringLiteral("的“%1”已锁定，跳过.").arg(storedKey)));
+        if (!rt.modify)
+            return skip(rowLine(r, QStringLiteral("的“%1”已存在，你没有修改%2的权限，跳过.").arg(storedKey, item)));
         if (!insideModifyScope(rt.modifyScope, existing.value(QStringLiteral("depart")).toString(),
-                               existing.value(QStringLiteral("salesman")).toString(), ctx.depart, ctx.userName)) {
-            res.log << rowLine(r, QStringLiteral("的“%1”不在你的修改范围内，跳过.").arg(storedKey));
-            ++res.skipped;
-            return;
-        }
+                               existing.value(QStringLiteral("salesman")).toString(), ctx.depart, ctx.userName))
+            return skip(rowLine(r, QStringLiteral("的“%1”不在你的修改范围内，跳过.").arg(storedKey)));
     } else if (!rt.newRight) {
-        res.log << rowLine(r, QStringLiteral("的“%1”是新%2，你没有新建的权限，跳过.").arg(key, item));
-        ++res.skipped;
-        return;
+        return skip(rowLine(r, QStringLiteral("的“%1”是新%2，你没有新建的权限，跳过.").arg(key, item)));
     }
 
-    QStringList lines;
+    QStringList &lines = p.lines;
     lines.reserve(columns.size());
     const QString prefix = rowPrefix(r);
-    QVariantMap changes;
+    QVariantMap &changes = p.changes;
     supplierApplied = false;
     int pictureColumn = 0;
     for (int k = 0; k < kind.fields.size(); ++k) {
@@ -451,22 +556,94 @@ void ExcelImport::Impl::row(int r)
             changes.insert(QStringLiteral("wdate"), QDateTime(ctx.today, QTime(0, 0)));
         }
         commodityRules(changes, existing, isNew, columns.value(31) > 0 && changes.contains(QStringLiteral("cnterqty")));
+        p.supplierApplied = supplierApplied;
+        if (supplierApplied)
+            p.supplierPrice = changes.value(QStringLiteral("rmbprice"), existing.value(QStringLiteral("rmbprice")));
     }
 
-    // One savepoint per row: a refused row leaves nothing behind.
-    Transaction rowTx(db);
-    bool ok = rowTx.ok();
-    if (!ok)
-        failed(rowTx.error(), &cause);
-    QStringList cols = changes.keys();
-    QVariantMap values;
-    for (int i = 0; i < cols.size(); ++i)
-        values.insert(valueName(i), changes.value(cols[i]));
-    if (ok && isNew) {
-        if (!changes.contains(kind.keyField)) {
-            values.insert(valueName(int(cols.size())), key);
-            cols << kind.keyField;
+    // The partner's picture replaces the one it had.
+    p.pictureColumn = pictureColumn;
+    if (pictureColumn) {
+        if (!o.picturesReadable) {
+            p.picture = RowPlan::XlsNote;
+        } else if (const excel::Picture *pic = sheet.pictureAt(r, pictureColumn)) {
+            if (pic->isMetafile()) {
+                p.picture = RowPlan::Shown;
+                p.pictureLine = rowLine(r, QStringLiteral("第%1列的图片是%2格式，不能导入.").arg(pictureColumn).arg(pic->extension().toUpper()));
+            } else if (const auto jpeg = picture::fitted(pic->data, QSize(300, 200))) {
+                p.picture = RowPlan::Stored;
+                p.jpeg = *jpeg;
+            } else {
+                p.picture = RowPlan::Unreadable;
+            }
         }
+    }
+}
+
+// The columns a new row writes: its changes and its key.
+QStringList ExcelImport::Impl::insertColumns(const RowPlan &p) const
+{
+    QStringList cols = p.changes.keys();
+    if (!p.changes.contains(kind.keyField))
+        cols << kind.keyField;
+    return cols;
+}
+
+// New rows that write the same columns, many to a statement: lists of kGroupRows rows, the
+// rest in lists of half as many, and so on (each length is a text prepared once).
+bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *cause)
+{
+    const QStringList cols = insertColumns(*rows.front());
+    const QString signature = QLatin1Char('I') + cols.join(QLatin1Char(','));
+    for (qsizetype done = 0; done < rows.size();) {
+        int n = kGroupRows;
+        while (n > rows.size() - done)
+            n /= 2;
+        const QString textKey = signature + QLatin1Char('#') + QString::number(n);
+        auto it = writeSql.find(textKey);
+        if (it == writeSql.end()) {
+            QStringList names, lists;
+            for (const QString &c : cols)
+                names << ident(c);
+            for (int i = 0; i < n; ++i) {
+                QStringList marks;
+                for (int c = 0; c < cols.size(); ++c)
+                    marks << QStringLiteral(":r%1c%2").arg(i).arg(c);
+                lists << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
+            it = writeSql.insert(textKey, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                              .arg(kind.table, names.join(QLatin1Char(',')), lists.join(QLatin1Char(','))));
+        }
+        QVariantMap values;
+        for (int i = 0; i < n; ++i) {
+            const RowPlan &p = *rows[done + i];
+            for (int c = 0; c < cols.size(); ++c)
+                values.insert(QStringLiteral("r%1c%2").arg(i).arg(c),
+                              cols[c] == kind.keyField && !p.changes.contains(kind.keyField) ? QVariant(p.key) : p.changes.value(cols[c]));
+        }
+        if (!exec(*it, values, cause))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The row's statements, without a savepoint of its own.
+bool ExcelImport::Impl::write(RowPlan &p, QString *cause)
+{
+    return writeMain(p, cause) && writeExtras(p, cause);
+}
+
+// The row itself: inserted or updated.
+bool ExcelImport::Impl::writeMain(RowPlan &p, QString *cause)
+{
+    const QVariantMap &changes = p.changes;
+    bool ok = true;
+    if (p.isNew) {
+        const QStringList cols = insertColumns(p);
+        QVariantMap values;
+        for (int i = 0; i < cols.size(); ++i)
+            values.insert(valueName(i), i < changes.size() ? changes.value(cols[i]) : QVariant(p.key));
         const QString signature = QLatin1Char('I') + cols.join(QLatin1Char(','));
         auto it = writeSql.find(signature);
         if (it == writeSql.end()) {
@@ -478,8 +655,11 @@ void ExcelImport::Impl::row(int r)
             it = writeSql.insert(signature, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                 .arg(kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         }
-        ok = exec(*it, values, &cause);
-    } else if (ok && !cols.isEmpty()) {
+        ok = exec(*it, values, cause);
+    } else if (const QStringList cols = changes.keys(); !cols.isEmpty()) {
+        QVariantMap values;
+        for (int i = 0; i < cols.size(); ++i)
+            values.insert(valueName(i), changes.value(cols[i]));
         const QString signature = QLatin1Char('U') + cols.join(QLatin1Char(','));
         auto it = writeSql.find(signature);
         if (it == writeSql.end()) {
@@ -489,54 +669,217 @@ void ExcelImport::Impl::row(int r)
             it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :k")
                                                 .arg(kind.table, sets.join(QLatin1Char(',')), kind.keyField));
         }
-        values.insert(QStringLiteral("k"), storedKey);
-        ok = exec(*it, values, &cause);
+        values.insert(QStringLiteral("k"), p.storedKey);
+        ok = exec(*it, values, cause);
     }
+    return ok;
+}
+
+// What goes with the row: the main supplier, the picture.
+bool ExcelImport::Impl::writeExtras(RowPlan &p, QString *cause)
+{
+    bool ok = true;
     // The main supplier of a commodity that has none.
-    if (ok && !kind.partners && supplierApplied) {
+    if (p.supplierApplied) {
         bool hasMain = false;
         if (auto has = run(QStringLiteral("SELECT count(*) FROM othersupplier WHERE gsitem = :g AND bz = :b"),
-                           {{QStringLiteral("g"), storedKey}, {QStringLiteral("b"), true}}, QStringLiteral("读取数据出错。"), &cause))
+                           {{QStringLiteral("g"), p.storedKey}, {QStringLiteral("b"), true}}, QStringLiteral("读取数据出错。"), cause))
             hasMain = has->next() && has->value(0).toInt() > 0;
         else
             ok = false;
         if (ok && !hasMain)
             ok = exec(QStringLiteral("INSERT INTO othersupplier (gsitem, supplier_id, bz, unitprice) VALUES (:g,:s,:b,:p)"),
-                      {{QStringLiteral("g"), storedKey}, {QStringLiteral("s"), o.supplierId}, {QStringLiteral("b"), true},
-                       {QStringLiteral("p"), changes.value(QStringLiteral("rmbprice"), existing.value(QStringLiteral("rmbprice")))}},
-                      &cause);
+                      {{QStringLiteral("g"), p.storedKey}, {QStringLiteral("s"), o.supplierId}, {QStringLiteral("b"), true},
+                       {QStringLiteral("p"), p.supplierPrice}},
+                      cause);
     }
-    // The partner's picture replaces the one it had.
-    if (ok && pictureColumn) {
-        if (!o.picturesReadable) {
-            if (!pictureNoted)
-                lines << QStringLiteral("xls工作簿中的图片不能读取，图片列未导入.");
-            pictureNoted = true;
-        } else if (const excel::Picture *p = sheet.pictureAt(r, pictureColumn)) {
-            if (p->isMetafile()) {
-                lines << rowLine(r, QStringLiteral("第%1列的图片是%2格式，不能导入.").arg(pictureColumn).arg(p->extension().toUpper()));
-            } else if (const auto jpeg = picture::fitted(p->data, QSize(300, 200))) {
-                const QVariantMap p{{QStringLiteral("c"), storedKey}, {QStringLiteral("pic"), *jpeg}};
-                ok = exec(QStringLiteral("DELETE FROM custpicture WHERE cust_id = :c"), p, &cause)
-                    && exec(QStringLiteral("INSERT INTO custpicture (cust_id, custpic) VALUES (:c,:pic)"), p, &cause);
-                if (ok)
-                    lines << okLine(r, pictureColumn);
-            } else {
-                lines << errorLine(r, pictureColumn);
-            }
+    if (ok && p.picture == RowPlan::Stored) {
+        const QVariantMap pic{{QStringLiteral("c"), p.storedKey}, {QStringLiteral("pic"), p.jpeg}};
+        ok = exec(QStringLiteral("DELETE FROM custpicture WHERE cust_id = :c"), pic, cause)
+            && exec(QStringLiteral("INSERT INTO custpicture (cust_id, custpic) VALUES (:c,:pic)"), pic, cause);
+    }
+    return ok;
+}
+
+// The rows of a group inside one savepoint: new rows that write the same columns together,
+// then the updates, then what goes with each row. False, with nothing of the group written,
+// when the database refuses anything.
+bool ExcelImport::Impl::writeGroup(std::vector<RowPlan> &plans)
+{
+    Transaction groupTx(db);
+    if (!groupTx.ok())
+        return false;
+    QString cause;
+    QHash<QString, QVector<RowPlan *>> inserts;
+    QStringList order;
+    for (RowPlan &p : plans) {
+        if (p.outcome != RowPlan::Write)
+            continue;
+        if (!p.isNew) {
+            if (!writeMain(p, &cause))
+                return false;
+            continue;
         }
+        const QString signature = insertColumns(p).join(QLatin1Char(','));
+        auto it = inserts.find(signature);
+        if (it == inserts.end()) {
+            order << signature;
+            it = inserts.insert(signature, {});
+        }
+        *it << &p;
     }
+    for (const QString &signature : order)
+        if (!insertTogether(inserts.value(signature), &cause))
+            return false;
+    for (RowPlan &p : plans)
+        if (p.outcome == RowPlan::Write && !writeExtras(p, &cause))
+            return false;
+    return groupTx.commit();
+}
+
+// One savepoint for the row: a refused row leaves nothing behind.
+void ExcelImport::Impl::writeAlone(RowPlan &p)
+{
+    QString cause;
+    Transaction rowTx(db);
+    bool ok = rowTx.ok();
+    if (!ok)
+        failed(rowTx.error(), &cause);
+    ok = ok && write(p, &cause);
     if (ok && !rowTx.commit())
         ok = failed(rowTx.error(), &cause);
     if (stopError.isSet())
         return; // the run reports where it stopped; this row's lines were never written
-    res.log << lines;
+    settle(p, ok, cause);
+}
+
+// The row's lines and count, once it stands in the transaction (ok) or was refused.
+void ExcelImport::Impl::settle(const RowPlan &p, bool ok, const QString &cause)
+{
+    if (p.outcome != RowPlan::Write) {
+        res.log << p.line;
+        ++(p.outcome == RowPlan::Skip ? res.skipped : res.refused);
+        return;
+    }
+    res.log << p.lines;
     if (!ok) {
-        res.log << rowLine(r, QStringLiteral("数据保存出错，本行未导入：%1").arg(cause.trimmed()));
+        res.log << rowLine(p.r, QStringLiteral("数据保存出错，本行未导入：%1").arg(cause.trimmed()));
         ++res.refused;
         return;
     }
-    ++(isNew ? res.created : res.updated);
+    switch (p.picture) {
+    case RowPlan::NoPicture: break;
+    case RowPlan::XlsNote:
+        if (!pictureNoted)
+            res.log << QStringLiteral("xls工作簿中的图片不能读取，图片列未导入.");
+        pictureNoted = true;
+        break;
+    case RowPlan::Shown: res.log << p.pictureLine; break;
+    case RowPlan::Stored: res.log << okLine(p.r, p.pictureColumn); break;
+    case RowPlan::Unreadable: res.log << errorLine(p.r, p.pictureColumn); break;
+    }
+    ++(p.isNew ? res.created : res.updated);
+}
+
+// The rows of the range, a group at a time: the group's keys are read by one statement and its
+// rows written inside one savepoint. Should the database refuse anything of the group, the
+// savepoint is rolled back and the group written again row by row, each row in a savepoint of
+// its own, so that a refused row is logged alone and the others stand. A key that comes again
+// begins a new group, so that it finds the row written for it before. Returns the row where
+// the run stopped (0: it did not).
+int ExcelImport::Impl::runRows(const ImportProgress &progress, bool *cancelled)
+{
+    const int total = o.lastRow - o.firstRow + 1;
+    int r = o.firstRow;
+    while (r <= o.lastRow) {
+        std::vector<RowPlan> plans;
+        plans.reserve(kGroupRows);
+        QVector<RowPlan *> keyed;
+        QSet<QString> seen;
+        for (; r <= o.lastRow && seen.size() < kGroupRows; ++r) {
+            RowPlan p = start(r);
+            if (p.outcome == RowPlan::Write) {
+                const QString folded = p.key.toCaseFolded();
+                if (seen.contains(folded))
+                    break;
+                seen.insert(folded);
+            }
+            plans.push_back(std::move(p));
+        }
+        for (RowPlan &p : plans)
+            if (p.outcome == RowPlan::Write)
+                keyed << &p;
+        QVector<std::optional<QVariantMap>> found;
+        const bool grouped = keyed.isEmpty() || lookupGroup(keyed, &found);
+        if (stopError.isSet())
+            return plans.front().r;
+        // The rows as they will be written; a read that fails stops the group before its row.
+        int stoppedAt = 0;
+        size_t decided = 0;
+        for (qsizetype k = 0; decided < plans.size(); ++decided) {
+            RowPlan &p = plans[decided];
+            if (p.outcome == RowPlan::Write) {
+                QVariantMap existing;
+                bool isStored = false;
+                if (grouped) {
+                    isStored = bool(found[k]);
+                    if (isStored)
+                        existing = *found[k];
+                } else if (!lookupOne(p, &existing, &isStored) && stopError.isSet()) {
+                    stoppedAt = p.r;
+                    break;
+                }
+                ++k;
+                if (p.outcome == RowPlan::Write)
+                    decide(p, isStored ? &existing : nullptr);
+                if (stopError.isSet()) {
+                    stoppedAt = p.r;
+                    break;
+                }
+            }
+            if (progress && !progress(p.r - o.firstRow + 1, total) && p.r < o.lastRow) {
+                *cancelled = true;
+                ++decided;
+                break;
+            }
+        }
+        plans.resize(decided);
+        // The group inside one savepoint; when anything is refused, again row by row.
+        const DbError stop = stopError;
+        stopError = {};
+        bool written = false;
+        if (std::any_of(plans.begin(), plans.end(), [](const RowPlan &p) { return p.outcome == RowPlan::Write; })) {
+            written = writeGroup(plans);
+        } else {
+            written = true;
+        }
+        if (!written && !db.transactionAlive()) {
+            // Nothing of the run stays.
+            if (stop.isSet())
+                stopError = stop;
+            else if (!stopError.isSet())
+                stopError = transactionRolledBack();
+            return plans.front().r;
+        }
+        stopError = {};
+        for (RowPlan &p : plans) {
+            if (written || p.outcome != RowPlan::Write)
+                settle(p, true);
+            else
+                writeAlone(p);
+            if (stopError.isSet())
+                return p.r;
+        }
+        if (stoppedAt) {
+            stopError = stop;
+            return stoppedAt;
+        }
+        if (*cancelled) {
+            res.log << QStringLiteral("导入已取消，第%1行及以前的行已导入.").arg(plans.back().r);
+            return 0;
+        }
+    }
+    return 0;
 }
 
 void ExcelImport::Impl::commodityRules(QVariantMap &changes, const QVariantMap &existing, bool isNew, bool cnterqtyFromSheet)
@@ -612,20 +955,7 @@ ImportResult ExcelImport::run(const excel::Sheet &sheet, const QVector<int> &col
         res.error = QStringLiteral("数据保存出错。无法开始事务：%1").arg(db_.qdb().lastError().text());
         return res;
     }
-    const int total = o.lastRow - o.firstRow + 1;
-    int stoppedAt = 0;
-    for (int r = o.firstRow; r <= o.lastRow; ++r) {
-        d.row(r);
-        if (d.stopError.isSet()) {
-            stoppedAt = r;
-            break;
-        }
-        if (progress && !progress(r - o.firstRow + 1, total) && r < o.lastRow) {
-            res.cancelled = true;
-            res.log << QStringLiteral("导入已取消，第%1行及以前的行已导入.").arg(r);
-            break;
-        }
-    }
+    const int stoppedAt = d.runRows(progress, &res.cancelled);
     // What came before a stop is kept while the transaction still holds it; a transaction
     // that the database ended, or a commit that fails, keeps nothing.
     bool committed = false;

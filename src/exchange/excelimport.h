@@ -11,10 +11,11 @@
 //   if (!run.readMap(&columns, &error)) → error
 //   ImportResult r = run.run(sheet, columns, options, progress);   // r.log ends "导入完成."
 //
-// A run is one transaction; each sheet row is a savepoint inside it. A row is found by its
-// key, trimmed, through the table's index without regard to case; a found row is updated, any
-// other created. A row the database refuses is rolled back to its savepoint and logged, and
-// the run goes on. A failure that no later row can escape (a full disk, a transaction that
+// A run is one transaction. A row is found by its key, trimmed, through the table's index
+// without regard to case; a found row is updated, any other created. Rows are read and
+// written a group at a time, each group in a savepoint; a group the database refuses is
+// written again row by row, each row in a savepoint of its own: a row the database refuses
+// is rolled back to its savepoint and logged, and the run goes on. A failure that no later row can escape (a full disk, a transaction that
 // the database ended, the server gone) stops the run at that row: what the transaction still
 // holds is committed and reported ("已导入 N 条，第 M 行起未导入：磁盘已满…"), and no later
 // row is written, neither in the run nor on its own. Cancelling (the progress callback answers false) stops after the current

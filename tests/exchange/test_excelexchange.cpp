@@ -1,6 +1,6 @@
 // Excel import and export of commodities and partners: the import routine on a small sheet
 // (letter case, defaults on new rows only, the creation date, empty keys, locked and
-// out-of-scope rows, a row the database refuses, cancelling, pictures), the export into the
+// out-of-scope rows, a row the database refuses, a sheet of many rows, cancelling, pictures), the export into the
 // templates and an exported partner sheet imported again, and the windows.
 #include "data/database.h"
 #include "data/engine/dataset.h"
@@ -146,6 +146,8 @@ private slots:
     void commodityImport();
     void commodityRefusals_data() { kvtest::addDbKinds(); }
     void commodityRefusals();
+    void manyRows_data() { kvtest::addDbKinds(); }
+    void manyRows();
     void cancelKeepsDoneRows_data() { kvtest::addDbKinds(); }
     void cancelKeepsDoneRows();
     void importStopsTruthfully_data();
@@ -389,6 +391,51 @@ void TestExcelExchange::commodityRefusals()
         QVERIFY(imp2.readMap(&cleared));
         QCOMPARE(cleared, QVector<int>(32, 0));
     }
+}
+
+// A sheet of several hundred rows: existing rows all the way down are found (in other
+// letter case) and updated, a key that comes again updates the row created for it a few rows
+// before, and a row the database refuses leaves the rows around it imported.
+void TestExcelExchange::manyRows()
+{
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    QVERIFY(setMap(db, "comexcel", {{1, "A"}, {6, "B"}}));
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", QStringLiteral("OLD-%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                                 {"commodity", "OLD"}, {"salesman", "王五"}, {"depart", "业务一部"}}));
+    QVERIFY(refuseKey(db, "commodity", "bianhao", "NEW-0249"));
+    excel::Sheet s;
+    // Row r: every fourth an existing commodity, the others new ones.
+    for (int r = 2; r <= 401; ++r) {
+        const int i = r - 2;
+        s.setCell(r, 1, text(i % 4 == 0 ? QStringLiteral("old-%1").arg(i / 4, 3, 10, QLatin1Char('0'))
+                                        : QStringLiteral("NEW-%1").arg(i, 4, 10, QLatin1Char('0'))));
+        s.setCell(r, 2, text(QStringLiteral("NAME-%1").arg(r)));
+    }
+    s.setCell(301, 1, text("new-0289")); // row 291's key again
+    ExcelImport imp(db, ImportKind::commodityKind(), context({{"商品资料", rightsWith(true, true, "全部")}}));
+    QVector<int> cols;
+    QVERIFY(imp.readMap(&cols));
+    ImportOptions o;
+    o.firstRow = 2;
+    o.lastRow = 401;
+    const ImportResult r = imp.run(s, cols, o);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.updated, 101);
+    QCOMPARE(r.created, 298);
+    QCOMPARE(r.refused, 1);
+    QVERIFY(std::any_of(r.log.begin(), r.log.end(),
+                        [](const QString &l) { return l.startsWith(QStringLiteral("EXCEL中第251行数据保存出错，本行未导入：")); }));
+    QCOMPARE(r.log.last(), QStringLiteral("导入完成."));
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), 398);
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE commodity = 'OLD'").toInt(), 0);
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'OLD-099'").toInt(), 1);
+    QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'OLD-099'").toString(), QStringLiteral("NAME-398"));
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'NEW-0289'").toInt(), 1);
+    QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'NEW-0289'").toString(), QStringLiteral("NAME-301"));
+    QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'NEW-0250'").toString(), QStringLiteral("NAME-252"));
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'NEW-0249'").toInt(), 0);
 }
 
 void TestExcelExchange::cancelKeepsDoneRows()
