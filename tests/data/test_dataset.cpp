@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <optional>
+
 using namespace kv;
 using linetest::createDeclared;
 
@@ -462,6 +464,46 @@ private slots:
         QVERIFY(!ds->hasPendingChanges());
         QCOMPARE(count(db, QStringLiteral("qty = 12 AND name = 'bolt'")), 1);
         QCOMPARE(count(db, QStringLiteral("name = 'in edit'")), 0);
+    }
+
+    // A row that the database refuses while rows are posted one by one inside a transaction
+    // (the caller's, or the one that an editor's lines share) leaves the rows before it
+    // written and the transaction usable: the rows after it are written and all commit.
+    void refusedPostLeavesTheOthers_data() { kvtest::addDbKinds(); }
+    void refusedPostLeavesTheOthers()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        QVERIFY(db.exec(QStringLiteral("CREATE UNIQUE INDEX t_line_name ON t_line (name)")));
+        for (const bool grouped : {false, true}) {
+            const int base = grouped ? 200 : 100;
+            auto ds = lines(db, {}, false);
+            ds->setGroupedWrites(grouped);
+            QVERIFY(ds->open());
+            std::optional<Transaction> tx;
+            if (!grouped)
+                tx.emplace(db);
+            QVERIFY(ds->first());
+            ds->setValue(QStringLiteral("qty"), base + 1);
+            QVERIFY(ds->post());
+            QVERIFY(ds->next());
+            ds->setValue(QStringLiteral("name"), QStringLiteral("screw")); // the third row's
+            DbError err;
+            QVERIFY(!ds->post(&err));
+            QVERIFY(!err.message.isEmpty());
+            QCOMPARE(ds->state(), DsState::Edit);
+            ds->cancel();
+            QVERIFY(ds->next());
+            ds->setValue(QStringLiteral("qty"), base + 3);
+            QVERIFY2(ds->post(&err), qPrintable(err.cause));
+            if (tx)
+                QVERIFY(tx->commit());
+            else
+                QVERIFY(GroupedWrites::settle(db));
+            QCOMPARE(count(db, QStringLiteral("qty IN (:a, :b)"), {{"a", base + 1}, {"b", base + 3}}), 2);
+            QCOMPARE(count(db, QStringLiteral("name = 'screw'")), 1);
+            QCOMPARE(count(db, QStringLiteral("name = 'nut'")), 1);
+        }
     }
 
     void batchInsideCallersTransaction_data() { kvtest::addDbKinds(); }

@@ -1,6 +1,7 @@
 #include "data/engine/dataset.h"
 
 #include "data/engine/allornothing.h"
+#include "data/engine/rowsavepoint.h"
 #include "data/engine/cellstore.h"
 #include "data/engine/localtime.h"
 #include "data/engine/pgexec.h"
@@ -2021,16 +2022,29 @@ bool Dataset::remove(DbError *err)
 
 bool Dataset::writeAlone(const RowPtr &row, bool isDelete, DbError *err)
 {
-    // Inside a transaction SQLite undoes a statement that fails by itself, so the row needs no
-    // savepoint of its own there; the server's transaction would be lost with the statement,
-    // which matters only to a caller that goes on after a failure (not an all-or-nothing one).
-    std::optional<Transaction> tx;
-    if (!Transaction::isOpen(db_) || (!db_.isSqlite() && !AllOrNothing::holds(db_)))
-        tx.emplace(db_);
-    const bool ok = (!tx || tx->ok()) && writeRow(row, isDelete, err) && (!tx || tx->commit());
-    if (!ok && !err->isSet() && tx)
-        *err = tx->error();
-    return ok;
+    // Outside a transaction the row is written in one of its own. Inside one, SQLite undoes a
+    // statement that fails by itself; the server's transaction would be lost with the
+    // statement, which matters only to a caller that goes on after a failure (not an
+    // all-or-nothing one): there the row's statements are undone alone (RowSavepoint, which
+    // takes no round trip of its own).
+    if (!Transaction::isOpen(db_)) {
+        Transaction tx(db_);
+        const bool ok = tx.ok() && writeRow(row, isDelete, err) && tx.commit();
+        if (!ok && !err->isSet())
+            *err = tx.error();
+        return ok;
+    }
+    std::optional<RowSavepoint> sp;
+    if (!db_.isSqlite() && !AllOrNothing::holds(db_))
+        sp.emplace(db_);
+    if (!writeRow(row, isDelete, err)) {
+        if (sp)
+            sp->undo();
+        return false;
+    }
+    if (sp)
+        sp->keep();
+    return true;
 }
 
 const std::vector<Dataset::WriteColumn> &Dataset::writeColumns()

@@ -1,5 +1,6 @@
 #include "data/engine/db.h"
 #include "data/engine/allornothing.h"
+#include "data/engine/rowsavepoint.h"
 
 #include "data/engine/dbkind.h"
 #include "data/engine/localtime.h"
@@ -509,12 +510,75 @@ void freeDropped(const QString &connection, PGconn *c)
         PQclear(PQexec(c, sql.constData()));
 }
 
+// ---- the savepoint of a row's write on the server (RowSavepoint) ---------------------------
+
+// Per connection: a row's write wants its savepoint (sent with its first statement), the
+// savepoint is open on the server, or its release waits for the next statement.
+struct RowSavepointState {
+    bool wanted = false;
+    bool open = false;
+    bool releasePending = false;
+};
+QHash<QString, RowSavepointState> &rowSavepoints()
+{
+    static QHash<QString, RowSavepointState> all;
+    return all;
+}
+const char kRowSavepoint[] = "SAVEPOINT kv_row";
+const char kRowRelease[] = "RELEASE SAVEPOINT kv_row";
+
+// The statements that go before `text` on the server: the release of the last row's
+// savepoint and the savepoint of the row being written. A release or a rollback to an outer
+// savepoint ends the row's savepoint by itself (it was made inside it), and after a failed
+// statement a release would fail: the pending release is then dropped.
+std::vector<QByteArray> rowSavepointPreamble(const QString &connection, const QString &text)
+{
+    std::vector<QByteArray> out;
+    if (rowSavepoints().isEmpty())
+        return out;
+    const auto it = rowSavepoints().find(connection);
+    if (it == rowSavepoints().end())
+        return out;
+    if (it->releasePending) {
+        static const char *const ends[] = {"release", "rollback", nullptr};
+        if (!startsWithWord(text, ends))
+            out.emplace_back(kRowRelease);
+        it->releasePending = false;
+    }
+    if (it->wanted && !it->open) {
+        out.emplace_back(kRowSavepoint);
+        it->open = true;
+    }
+    if (!it->wanted && !it->open && !it->releasePending)
+        rowSavepoints().erase(it);
+    return out;
+}
+
+// Statements without parameters sent at once in one round trip; false with `e` set when one
+// failed (the rest are then not run).
+bool sendAtOnce(PGconn *c, const std::vector<QByteArray> &texts, QSqlError *e)
+{
+    QByteArray sql;
+    for (const QByteArray &t : texts)
+        sql += t + ';';
+    PGresult *r = PQexec(c, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok)
+        *e = pg::error(c, r, "Unable to create query");
+    PQclear(r);
+    return ok;
+}
+
 // Runs a statement on the server through the client library: a kept statement is prepared
 // once per session and run with its values as parameters, any other runs as it is. The
+// statements of `preamble` (without parameters) go before it, in the same round trip when
+// the statement is prepared already; `preambleOk` receives how many of them succeeded. The
 // query, or nullopt with `e` set (`prepared` false when the statement could not be prepared).
 std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &connection, Prepared &stmt, const QString &text,
-                                     const QVariantList &values, QSqlError *e, bool *prepared)
+                                     const QVariantList &values, QSqlError *e, bool *prepared,
+                                     const std::vector<QByteArray> &preamble, int *preambleOk)
 {
+    *preambleOk = 0;
     PGconn *c = serverHandle(d);
     if (!c || PQstatus(c) != CONNECTION_OK) {
         *e = QSqlError(QStringLiteral("QPSQL: Unable to send query"),
@@ -523,7 +587,64 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
         return std::nullopt;
     }
     freeDropped(connection, c);
+    const bool needsTypes = stmt.keep && stmt.types.empty() && std::any_of(values.cbegin(), values.cend(), [](const QVariant &v) {
+        const int t = v.typeId();
+        return (t == QMetaType::Double || t == QMetaType::Float) && v.toDouble() != std::trunc(v.toDouble());
+    });
+    // Sent apart first where the statement needs round trips of its own before it runs.
+    if (!preamble.empty() && (!stmt.keep || stmt.serverName.isEmpty() || needsTypes)) {
+        if (!sendAtOnce(c, preamble, e))
+            return std::nullopt;
+        *preambleOk = int(preamble.size());
+    }
+    const bool together = !preamble.empty() && *preambleOk == 0;
     PGresult *r = nullptr;
+    if (together) {
+        // One round trip: the savepoint statements and the statement in a pipeline.
+        const pg::Params p(values, stmt.types);
+        bool sent = PQenterPipelineMode(c) == 1;
+        for (const QByteArray &t : preamble)
+            sent = sent && PQsendQueryParams(c, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQsendQueryPrepared(c, stmt.serverName.constData(), p.count(), p.values(), p.lengths(), p.formats(), 0) == 1;
+        sent = sent && PQpipelineSync(c) == 1;
+        // The results of the statements sent, each followed by a null, then the sync's.
+        const int queries = sent ? int(preamble.size()) + 1 : 0;
+        PGresult *failed = nullptr;
+        for (int q = 0; q < queries; ++q) {
+            PGresult *res = PQgetResult(c);
+            if (!res)
+                break; // the connection broke
+            for (PGresult *more = PQgetResult(c); more; more = PQgetResult(c))
+                PQclear(more);
+            const ExecStatusType st = PQresultStatus(res);
+            const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+            if (q < int(preamble.size())) {
+                if (ok)
+                    ++*preambleOk;
+                else if (!failed && st != PGRES_PIPELINE_ABORTED)
+                    failed = res, res = nullptr;
+                PQclear(res);
+            } else if (ok) {
+                r = res;
+            } else if (!failed && st != PGRES_PIPELINE_ABORTED) {
+                failed = res;
+            } else {
+                PQclear(res);
+            }
+        }
+        while (PGresult *rest = PQgetResult(c)) { // the sync
+            const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
+            PQclear(rest);
+            if (sync)
+                break;
+        }
+        PQexitPipelineMode(c);
+        if (r)
+            return QSqlQuery(pg::result(d.driver(), r));
+        *e = pg::error(c, failed, "Unable to create query");
+        PQclear(failed);
+        return std::nullopt;
+    }
     if (!stmt.keep) {
         r = PQexec(c, text.toUtf8().constData());
     } else {
@@ -547,10 +668,7 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
         }
         // A number with a fraction for an integer parameter is rounded as the server rounds it
         // in an assignment: the parameters' types are asked for the first time it happens.
-        if (stmt.types.empty() && std::any_of(values.cbegin(), values.cend(), [](const QVariant &v) {
-                const int t = v.typeId();
-                return (t == QMetaType::Double || t == QMetaType::Float) && v.toDouble() != std::trunc(v.toDouble());
-            })) {
+        if (needsTypes) {
             PGresult *desc = PQdescribePrepared(c, stmt.serverName.constData());
             if (PQresultStatus(desc) == PGRES_COMMAND_OK)
                 for (int i = 0; i < PQnparams(desc); ++i)
@@ -1080,10 +1198,20 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         bool prepared = true;
         bool ownStatement = false; // run on a statement of its own, not the kept one
         const QVariantList values = stmt->keep ? boundValues(*stmt) : QVariantList();
-        if (!recordings().isEmpty())
+        std::vector<QByteArray> preamble;
+        if (kind_ == DbServer && inTransaction)
+            preamble = rowSavepointPreamble(name_, text);
+        if (!recordings().isEmpty()) {
+            for (const QByteArray &t : preamble)
+                record(name_, QString::fromLatin1(t));
             stmt->keep ? record(name_, stmt->positional, values) : record(name_, text);
+        }
         if (kind_ == DbServer) {
-            done = runOnServer(qdb(), name_, *stmt, text, values, &e, &prepared);
+            int preambleOk = 0;
+            done = runOnServer(qdb(), name_, *stmt, text, values, &e, &prepared, preamble, &preambleOk);
+            if (preambleOk < int(preamble.size()) && preamble.back() == kRowSavepoint)
+                if (auto it = rowSavepoints().find(name_); it != rowSavepoints().end())
+                    it->open = false; // the row's savepoint was not made
             if (!prepared)
                 statementCaches()[name_].byText.remove(text);
         } else {
@@ -1214,6 +1342,7 @@ std::vector<Db::Statement> Db::recordedStatements() const
 
 bool Db::transaction() const
 {
+    rowSavepoints().remove(name_);
     // A transaction begins a save: a server found gone is asked again at once (and for a
     // moment), so that the first save after the server is back succeeds.
     for (int attempt = 0;; ++attempt) {
@@ -1237,6 +1366,7 @@ bool Db::transaction() const
 // Commit and rollback never connect again: the transaction belongs to the session it began in.
 bool Db::commit() const
 {
+    rowSavepoints().remove(name_); // the transaction's end releases them
     QSqlDatabase d = QSqlDatabase::database(name_, false);
     record(name_, QStringLiteral("COMMIT"));
     if (d.commit()) {
@@ -1251,6 +1381,7 @@ bool Db::commit() const
 
 bool Db::rollback() const
 {
+    rowSavepoints().remove(name_);
     QSqlDatabase d = QSqlDatabase::database(name_, false);
     record(name_, QStringLiteral("ROLLBACK"));
     const bool ok = d.rollback();
@@ -1380,6 +1511,53 @@ bool Transaction::commit()
     if (!ok_ || done_)
         return false;
     return finish(true);
+}
+
+RowSavepoint::RowSavepoint(const Db &db) : db_(db)
+{
+    if (db.isSqlite() || !Transaction::isOpen(db))
+        return;
+    RowSavepointState &st = rowSavepoints()[db.name()];
+    if (st.wanted || st.open)
+        return; // inside the savepoint of a row already
+    st.wanted = true;
+    active_ = true;
+}
+
+RowSavepoint::~RowSavepoint()
+{
+    if (active_)
+        undo();
+}
+
+void RowSavepoint::keep()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    const auto it = rowSavepoints().find(db_.name());
+    if (it == rowSavepoints().end())
+        return;
+    it->wanted = false;
+    if (it->open) {
+        it->open = false;
+        it->releasePending = true; // sent with the next statement
+    }
+}
+
+bool RowSavepoint::undo()
+{
+    if (!active_)
+        return true;
+    active_ = false;
+    const auto it = rowSavepoints().find(db_.name());
+    if (it == rowSavepoints().end())
+        return true;
+    it->wanted = false;
+    if (!it->open)
+        return true; // nothing was sent
+    it->open = false;
+    return db_.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kv_row; RELEASE SAVEPOINT kv_row")).has_value();
 }
 
 GroupedWrites::GroupedWrites(const Db &db)
