@@ -589,7 +589,7 @@ QStringList ExcelImport::Impl::insertColumns(const RowPlan &p) const
     return cols;
 }
 
-// New rows that write the same columns, many to a statement: lists of kGroupRows rows, the
+// New rows that write the same columns (or one new row), many to a statement: lists of kGroupRows rows, the
 // rest in lists of half as many, and so on (each length is a text prepared once).
 bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *cause)
 {
@@ -640,22 +640,7 @@ bool ExcelImport::Impl::writeMain(RowPlan &p, QString *cause)
     const QVariantMap &changes = p.changes;
     bool ok = true;
     if (p.isNew) {
-        const QStringList cols = insertColumns(p);
-        QVariantMap values;
-        for (int i = 0; i < cols.size(); ++i)
-            values.insert(valueName(i), i < changes.size() ? changes.value(cols[i]) : QVariant(p.key));
-        const QString signature = QLatin1Char('I') + cols.join(QLatin1Char(','));
-        auto it = writeSql.find(signature);
-        if (it == writeSql.end()) {
-            QStringList names, marks;
-            for (int i = 0; i < cols.size(); ++i) {
-                names << ident(cols[i]);
-                marks << QLatin1Char(':') + valueName(i);
-            }
-            it = writeSql.insert(signature, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                .arg(kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        }
-        ok = exec(*it, values, cause);
+        ok = insertTogether({&p}, cause);
     } else if (const QStringList cols = changes.keys(); !cols.isEmpty()) {
         QVariantMap values;
         for (int i = 0; i < cols.size(); ++i)

@@ -1,6 +1,5 @@
 #include "data/engine/dataset.h"
 
-#include "data/engine/allornothing.h"
 #include "data/engine/rowsavepoint.h"
 #include "data/engine/cellstore.h"
 #include "data/engine/localtime.h"
@@ -2034,16 +2033,12 @@ bool Dataset::writeAlone(const RowPtr &row, bool isDelete, DbError *err)
             *err = tx.error();
         return ok;
     }
-    std::optional<RowSavepoint> sp;
-    if (!db_.isSqlite() && !AllOrNothing::holds(db_))
-        sp.emplace(db_);
+    RowSavepoint sp(db_);
     if (!writeRow(row, isDelete, err)) {
-        if (sp)
-            sp->undo();
+        sp.undo();
         return false;
     }
-    if (sp)
-        sp->keep();
+    sp.keep();
     return true;
 }
 

@@ -1515,7 +1515,7 @@ bool Transaction::commit()
 
 RowSavepoint::RowSavepoint(const Db &db) : db_(db)
 {
-    if (db.isSqlite() || !Transaction::isOpen(db))
+    if (db.isSqlite() || !Transaction::isOpen(db) || AllOrNothing::holds(db))
         return;
     RowSavepointState &st = rowSavepoints()[db.name()];
     if (st.wanted || st.open)
