@@ -542,9 +542,10 @@ private slots:
         QVERIFY(!ds->isNull(QStringLiteral("id")));
     }
 
-    // Rows that change alike (a date given to every line without one) are written by one
-    // statement; the next write of such a row stays short, and a row that another user
-    // changed or deleted meanwhile still fails the whole batch.
+    // Rows that change alike (a date given to every line without one, and the yes/no mark of
+    // a line stamped at save) are written by one statement; the next write of such a row stays
+    // short, and a row that another user changed or deleted meanwhile still fails the whole
+    // batch.
     void alikeRowsWrittenTogether_data()
     {
         QTest::addColumn<QString>("kind");
@@ -581,6 +582,7 @@ private slots:
         for (int r = 0; r < 5; ++r) {
             QVERIFY(ds.moveTo(r));
             ds.setValue(QStringLiteral("delivery"), june);
+            ds.setValue(QStringLiteral("update_new"), true);
         }
         // bolt changes more than the date: it is written alone.
         QVERIFY(ds.locate(QStringLiteral("color"), QStringLiteral("bolt")));
@@ -615,6 +617,7 @@ private slots:
         QVERIFY2(written.size() == 2, qPrintable(written.join(QLatin1Char('\n')))); // the four alike rows, then bolt
         QCOMPARE(count(QStringLiteral("delivery IS NOT NULL")), 5);
         QCOMPARE(count(QStringLiteral("delivery < :d AND cntr_id = :k"), {{"d", june.addDays(1)}, {"k", QStringLiteral("C'1")}}), 5);
+        QCOMPARE(count(QStringLiteral("update_new = :yes"), {{"yes", true}}), 5);
         QCOMPARE(count(QStringLiteral("quantity = 12 AND color = 'bolt'")), 1);
         QVERIFY(!ds.hasPendingChanges());
 

@@ -186,10 +186,17 @@ void TestListsUtils::lineNumbers()
     lines.setValue("item", 8);
     QVERIFY(lines.post());
     QCOMPARE(kv::rules::nextLineNumber(db, LineKind::Contract, "C1", &lines), 9.0);
-    // Another user saved line 8 meanwhile: the save moves ours to 9.
+    // Another user saved line 8 meanwhile: the save moves ours to 9. Stepping over the lines
+    // to look does not walk a grid or the bound controls through them: they are told once,
+    // and the row the user was on stays current.
     exec(db, "insert into cdetails (cntr_id, item) values ('C1', 8)");
+    QVERIFY(lines.moveTo(1));
+    QSignalSpy moved(&lines, &kv::Dataset::currentChanged);
     kv::DbError err;
     QVERIFY(makeLineNumbersUnique(db, LineKind::Contract, "C1", lines, &err));
+    QVERIFY2(moved.count() <= 1, qPrintable(QString::number(moved.count())));
+    QCOMPARE(lines.recNo(), 1);
+    QCOMPARE(lines.num("item"), 2.0);
     lines.last();
     QCOMPARE(lines.num("item"), 9.0);
 }

@@ -223,6 +223,12 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// The value a column is written with: yes/no columns hold no nulls.
+QVariant writtenValue(FieldType type, const QVariant &v)
+{
+    return type == FieldType::Bool && (!v.isValid() || v.isNull()) ? QVariant(false) : v;
+}
+
 // The condition that a column still holds the value read (`bind` binds a value and gives its
 // placeholder): dates compared as dates, numbers that are no key with a relative tolerance
 // (the server may print doubles rounded).
@@ -2236,10 +2242,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             building = made == texts.cend();
             QStringList sets;
             for (int i : changed) {
-                QVariant v = row->data->values[size_t(i)];
-                if (fields_[size_t(i)].type == FieldType::Bool && (!v.isValid() || v.isNull()))
-                    v = false; // yes/no columns hold no nulls
-                const QString at = bind(db_.toDb(v));
+                const QString at = bind(db_.toDb(writtenValue(fields_[size_t(i)].type, row->data->values[size_t(i)])));
                 if (building)
                     sets << sql::ident(fields_[size_t(i)].name) + QLatin1String(" = ") + at;
             }
@@ -2396,7 +2399,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
                     continue;
                 const FieldDef &f = fields_[size_t(i)];
-                groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob && f.type != FieldType::Bool;
+                groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob;
                 change.append(reinterpret_cast<const char *>(&i), sizeof i);
                 changeKey(change, d.values[size_t(i)]);
                 changeKey(change, d.original[size_t(i)]);
@@ -2445,7 +2448,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 QStringList sets, conds, keys, versions;
                 for (int i : changed) {
                     const QString col = sql::ident(fields_[size_t(i)].name);
-                    sets << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(first.values[size_t(i)])));
+                    sets << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(writtenValue(fields_[size_t(i)].type, first.values[size_t(i)]))));
                     conds << heldCondition(col, fields_[size_t(i)].type, false, first.original[size_t(i)], sqlite,
                                            [&](const QVariant &v) { return bind(db_.toDb(v)); });
                 }
@@ -2561,7 +2564,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                         QStringList tuple;
                         tuple << bind(db_.toDb(d.original[size_t(ki)]));
                         for (int i : changed)
-                            tuple << bind(db_.toDb(d.values[size_t(i)]));
+                            tuple << bind(db_.toDb(writtenValue(fields_[size_t(i)].type, d.values[size_t(i)])));
                         for (int i : compared)
                             tuple << bind(db_.toDb(d.original[size_t(i)]));
                         tuples << QLatin1Char('(') + tuple.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -2577,7 +2580,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                         keyValues << db_.toDb(d.original[size_t(ki)]);
                         versionValues << d.version;
                         for (size_t k = 0; k < changed.size(); ++k)
-                            newValues[k] << db_.toDb(d.values[size_t(changed[k])]);
+                            newValues[k] << db_.toDb(writtenValue(fields_[size_t(changed[k])].type, d.values[size_t(changed[k])]));
                     }
                     QStringList arrays, names;
                     arrays << QStringLiteral("CAST(%1 AS %2[])").arg(bind(keyValues), serverArrayType(columns[size_t(ki)].column))

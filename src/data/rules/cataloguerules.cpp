@@ -171,6 +171,8 @@ bool makeLineNumbersUnique(const Db &db, LineKind kind, const QString &documentN
     while (q->next())
         if (!leaving.contains(q->value(0).toLongLong()))
             saved.append(q->value(1).toDouble());
+    // Stepping over the lines tells no grid or bound control; they follow once at the end.
+    const Dataset::ControlsDisabled quiet(lines);
     const int here = lines.recNo();
     QList<int> rows;
     QList<double> items;
