@@ -569,6 +569,39 @@ private slots:
         QVERIFY(msg.contains(QStringLiteral("1 个已锁定")));
     }
 
+    // A run longer than a statement's group: 150 commodities priced 6.8 × n yuan come out at n
+    // dollars, every tenth locked one and the keys that are gone counted wherever they fall.
+    void repriceManyGroups_data() { kvtest::addDbKinds(); }
+    void repriceManyGroups()
+    {
+        PAGE_ENV(env);
+        const ItemRights rights = kvtest::itemRights(QStringLiteral("商品资料"), true, QStringLiteral("全部"));
+        QStringList keys;
+        {
+            Transaction tx(env->db);
+            for (int n = 1; n <= 150; ++n) {
+                const QString key = QStringLiteral("M%1").arg(n, 3, 10, QLatin1Char('0'));
+                QVERIFY(kvtest::insert(env->db, QStringLiteral("commodity"),
+                                       {{QStringLiteral("bianhao"), key}, {QStringLiteral("rmbprice"), 6.8 * n}, {QStringLiteral("usdprice"), 0.5},
+                                        {QStringLiteral("zt"), n % 10 == 0 ? QStringLiteral("已锁定") : QString()}}));
+                keys << key;
+                if (n % 50 == 0)
+                    keys << QStringLiteral("gone%1").arg(n);
+            }
+            QVERIFY(tx.commit());
+        }
+        rules::RepriceSettings byRate;
+        byRate.exchangeRate = 6.8;
+        TestProgress watch;
+        const RepriceOutcome o = repriceCommodities(env->db, keys, byRate, QDate(2026, 3, 1), rights, &watch);
+        QVERIFY2(o.committed(), qPrintable(o.error));
+        QCOMPARE(o.changed, 135);
+        QCOMPARE(o.locked, 15);
+        QCOMPARE(o.missing, 3);
+        for (int n = 1; n <= 150; ++n)
+            QCOMPARE(priceOf(env->db, "usdprice", qPrintable(QStringLiteral("M%1").arg(n, 3, 10, QLatin1Char('0')))), n % 10 == 0 ? 0.5 : double(n));
+    }
+
     // The selection's dialog: the flag, the checks, the question, the run and the stored date and rate.
     void repriceDialog_data() { kvtest::addDbKinds(); }
     void repriceDialog()

@@ -1,10 +1,15 @@
 #include "masterdata/catalogue/reprice.h"
 
 #include "data/engine/progresssink.h"
+#include "data/engine/schema.h"
 #include "data/session.h"
 #include "forms/changeguard.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
+#include <bit>
+#include <vector>
 
 namespace kv::catalogue {
 
@@ -32,6 +37,174 @@ QStringList topCategories(const Db &db)
     return names;
 }
 
+namespace {
+
+// Commodities read and written by one statement each way.
+constexpr int kGroup = 64;
+
+// One commodity of a group as read.
+struct Read {
+    QVariant id;
+    rules::CommodityPrices before;
+    forms::RecordFacts facts;
+};
+
+// The statements of a run: a group's rows read by their keys, and the new prices of many rows
+// written at once, each row only while it still holds the prices read (coalesce: an empty price
+// was read as 0). On SQLite a VALUES list joined by the key (a group of fewer keys is padded
+// with nulls, so that one text serves every group); on the server arrays unnested.
+class Statements {
+public:
+    explicit Statements(const Db &db) : db_(db), server_(db.isServer())
+    {
+        const schema::Table *t = schema::Schema::business().table(QStringLiteral("commodity"));
+        const schema::Column *key = t ? t->column(QStringLiteral("bianhao")) : nullptr;
+        const QString columns = QStringLiteral("t.id, t.rmbprice, t.usdprice, t.rate, t.prcsize, t.zt, t.depart, t.salesman");
+        if (server_) {
+            read_ = QStringLiteral("SELECT v.i, %1 FROM unnest(CAST(:keys AS %2[])) WITH ORDINALITY AS v(k, i) INNER JOIN commodity t ON t.bianhao = v.k")
+                        .arg(columns, key && key->nocase ? QStringLiteral("citext") : QStringLiteral("text"));
+        } else {
+            QStringList values;
+            for (int i = 0; i < kGroup; ++i)
+                values << QStringLiteral("(%1, :k%2)").arg(i).arg(i);
+            read_ = QStringLiteral("SELECT v.column1, %1 FROM (VALUES %2) AS v INNER JOIN commodity t ON t.bianhao = v.column2")
+                        .arg(columns, values.join(QLatin1Char(',')));
+        }
+    }
+
+    // The rows of `keys` found, by their place in `keys`.
+    std::optional<std::vector<std::optional<Read>>> read(const QStringList &keys, DbError *err) const
+    {
+        QVariantMap params;
+        if (server_) {
+            params.insert(QStringLiteral("keys"), keys);
+        } else {
+            for (int i = 0; i < kGroup; ++i)
+                params.insert(QStringLiteral("k%1").arg(i), i < keys.size() ? QVariant(keys.at(i)) : QVariant());
+        }
+        auto q = db_.exec(read_, params, err);
+        if (!q)
+            return std::nullopt;
+        std::vector<std::optional<Read>> rows(size_t(keys.size()));
+        while (q->next()) {
+            const int at = q->value(0).toInt() - (server_ ? 1 : 0);
+            if (at < 0 || at >= keys.size() || rows[size_t(at)])
+                continue;
+            Read r;
+            r.id = q->value(1);
+            r.before.rmbprice = q->value(2).toDouble();
+            r.before.usdprice = q->value(3).toDouble();
+            r.before.rate = q->value(4).toDouble();
+            r.before.prcsize = q->value(5).isNull() ? 2 : q->value(5).toInt();
+            r.facts = {q->value(6).toString(), q->value(7).toString(), q->value(8).toString()};
+            rows[size_t(at)] = std::move(r);
+        }
+        return rows;
+    }
+
+    struct Write {
+        QVariant id;
+        rules::CommodityPrices before, after;
+    };
+    // Writes the rows; the ids of those written go to `written`.
+    bool write(const std::vector<Write> &rows, const QDateTime &date, QSet<qint64> *written, DbError *err) const
+    {
+        for (size_t from = 0, to = 0; from < rows.size(); from = to) {
+            // SQLite: lists of a power of two rows, so that a few texts serve every group.
+            const size_t left = rows.size() - from;
+            to = from + (server_ ? left : std::bit_floor(left));
+            QVariantMap params{{QStringLiteral("date"), date}};
+            QString text;
+            if (server_) {
+                QVariantList ids, rmb, usd, rate, rmb0, usd0, rate0;
+                for (size_t n = from; n < to; ++n) {
+                    const Write &w = rows[n];
+                    ids << w.id;
+                    rmb << num::toStored(w.after.rmbprice);
+                    usd << num::toStored(w.after.usdprice);
+                    rate << num::toStored(w.after.rate);
+                    rmb0 << num::toStored(w.before.rmbprice);
+                    usd0 << num::toStored(w.before.usdprice);
+                    rate0 << num::toStored(w.before.rate);
+                }
+                params.insert(QStringLiteral("ids"), ids);
+                params.insert(QStringLiteral("rmb"), rmb);
+                params.insert(QStringLiteral("usd"), usd);
+                params.insert(QStringLiteral("rate"), rate);
+                params.insert(QStringLiteral("rmb0"), rmb0);
+                params.insert(QStringLiteral("usd0"), usd0);
+                params.insert(QStringLiteral("rate0"), rate0);
+                text = QStringLiteral(
+                    "UPDATE commodity SET rmbprice = v.rmb, usdprice = v.usd, rate = v.rate, updatedate = :date"
+                    " FROM unnest(CAST(:ids AS integer[]), CAST(:rmb AS double precision[]), CAST(:usd AS double precision[]),"
+                    " CAST(:rate AS double precision[]), CAST(:rmb0 AS double precision[]), CAST(:usd0 AS double precision[]),"
+                    " CAST(:rate0 AS double precision[])) AS v(id, rmb, usd, rate, rmb0, usd0, rate0)"
+                    " WHERE commodity.id = v.id AND coalesce(commodity.rmbprice, 0) = v.rmb0 AND coalesce(commodity.usdprice, 0) = v.usd0"
+                    " AND coalesce(commodity.rate, 0) = v.rate0 RETURNING commodity.id");
+            } else {
+                const size_t count = to - from;
+                for (size_t n = from; n < to; ++n) {
+                    const Write &w = rows[n];
+                    const Names &k = names()[n - from];
+                    params.insert(k.id, w.id);
+                    params.insert(k.rmb, num::toStored(w.after.rmbprice));
+                    params.insert(k.usd, num::toStored(w.after.usdprice));
+                    params.insert(k.rate, num::toStored(w.after.rate));
+                    params.insert(k.rmb0, num::toStored(w.before.rmbprice));
+                    params.insert(k.usd0, num::toStored(w.before.usdprice));
+                    params.insert(k.rate0, num::toStored(w.before.rate));
+                }
+                QString &made = writes_[count];
+                if (made.isEmpty()) {
+                    QStringList tuples;
+                    for (size_t n = 0; n < count; ++n) {
+                        const Names &k = names()[n];
+                        tuples << QStringLiteral("(:%1, :%2, :%3, :%4, :%5, :%6, :%7)").arg(k.id, k.rmb, k.usd, k.rate, k.rmb0, k.usd0, k.rate0);
+                    }
+                    made = QStringLiteral(
+                               "UPDATE commodity SET rmbprice = v.column2, usdprice = v.column3, rate = v.column4, updatedate = :date"
+                               " FROM (VALUES %1) AS v WHERE commodity.id = v.column1 AND coalesce(commodity.rmbprice, 0) = v.column5"
+                               " AND coalesce(commodity.usdprice, 0) = v.column6 AND coalesce(commodity.rate, 0) = v.column7 RETURNING commodity.id")
+                               .arg(tuples.join(QLatin1Char(',')));
+                }
+                text = made;
+            }
+            auto q = db_.exec(text, params, err);
+            if (!q)
+                return false;
+            while (q->next())
+                written->insert(q->value(0).toLongLong());
+        }
+        return true;
+    }
+
+private:
+    // The placeholders of a row of the SQLite VALUES list, by its place in the list.
+    struct Names {
+        QString id, rmb, usd, rate, rmb0, usd0, rate0;
+    };
+    static const std::vector<Names> &names()
+    {
+        static const std::vector<Names> all = [] {
+            std::vector<Names> v;
+            for (int k = 0; k < kGroup; ++k) {
+                const QString n = QString::number(k);
+                v.push_back({QStringLiteral("i") + n, QStringLiteral("r") + n, QStringLiteral("u") + n, QStringLiteral("t") + n,
+                             QStringLiteral("ro") + n, QStringLiteral("uo") + n, QStringLiteral("to") + n});
+            }
+            return v;
+        }();
+        return all;
+    }
+
+    const Db &db_;
+    const bool server_;
+    QString read_;
+    mutable QHash<size_t, QString> writes_; // SQLite: the text for a list of so many rows
+};
+
+} // namespace
+
 RepriceOutcome repriceCommodities(const Db &db, const QStringList &keys, const rules::RepriceSettings &settings,
                                   const QDate &date, const ItemRights &rights, ProgressSink *progress)
 {
@@ -48,55 +221,57 @@ RepriceOutcome repriceCommodities(const Db &db, const QStringList &keys, const r
     Transaction tx(db);
     if (!tx.ok())
         return fail(tx.error().message);
-    const QString read = QStringLiteral("select id, rmbprice, usdprice, rate, prcsize, zt, depart, salesman from commodity where bianhao=:code");
-    // The row is written only while it still holds the prices read (coalesce: an empty price
-    // was read as 0).
-    const QString write = QStringLiteral(
-        "update commodity set rmbprice=:rmb, usdprice=:usd, rate=:rate, updatedate=:date"
-        " where id=:id and coalesce(rmbprice,0)=:rmb0 and coalesce(usdprice,0)=:usd0 and coalesce(rate,0)=:rate0");
-    for (int i = 0; i < keys.size(); ++i) {
-        if (progress && !progress->step(i)) {
-            o = RepriceOutcome{};
-            o.cancelled = true;
-            progress->finish();
-            return o; // the transaction rolls back
+    const Statements statements(db);
+    const QDateTime stamp(date, QTime(0, 0));
+    // The commodities go in groups: each key is told to the progress, the group is read by one
+    // statement and its new prices written by another. A key that comes again starts a new
+    // group, so that it is read as the group before it left it.
+    for (int i = 0; i < keys.size();) {
+        QStringList group;
+        QSet<QString> inGroup;
+        for (; i < keys.size() && group.size() < kGroup; ++i) {
+            const QString folded = keys.at(i).toCaseFolded();
+            if (inGroup.contains(folded))
+                break;
+            if (progress && !progress->step(i)) {
+                o = RepriceOutcome{};
+                o.cancelled = true;
+                progress->finish();
+                return o; // the transaction rolls back
+            }
+            inGroup.insert(folded);
+            group << keys.at(i);
         }
         DbError err;
-        auto q = db.exec(read, {{QStringLiteral("code"), keys.at(i)}}, &err);
-        if (!q)
+        const auto rows = statements.read(group, &err);
+        if (!rows)
             return fail(err.message + QLatin1Char(' ') + err.cause);
-        if (!q->next()) {
-            ++o.missing;
-            continue;
+        std::vector<Statements::Write> writes;
+        std::vector<int> placeOf; // each write's place in the group
+        for (int g = 0; g < group.size(); ++g) {
+            const std::optional<Read> &r = (*rows)[size_t(g)];
+            if (!r) {
+                ++o.missing;
+                continue;
+            }
+            if (!rights.modify || !forms::withinModifyScope(rights.modifyScope, r->facts, session().CurrentDepart, session().CurrentUserName)) {
+                ++o.outOfScope;
+                continue;
+            }
+            if (r->facts.zt.trimmed() == forms::kLocked) {
+                ++o.locked;
+                continue;
+            }
+            writes.push_back({r->id, r->before, rules::repricedCommodity(r->before, settings)});
+            placeOf.push_back(g);
         }
-        const forms::RecordFacts facts{q->value(5).toString(), q->value(6).toString(), q->value(7).toString()};
-        if (!rights.modify || !forms::withinModifyScope(rights.modifyScope, facts, session().CurrentDepart, session().CurrentUserName)) {
-            ++o.outOfScope;
-            continue;
-        }
-        if (facts.zt.trimmed() == forms::kLocked) {
-            ++o.locked;
-            continue;
-        }
-        const QVariant id = q->value(0);
-        rules::CommodityPrices before;
-        before.rmbprice = q->value(1).toDouble();
-        before.usdprice = q->value(2).toDouble();
-        before.rate = q->value(3).toDouble();
-        before.prcsize = q->value(4).isNull() ? 2 : q->value(4).toInt();
-        q.reset();
-        const rules::CommodityPrices after = rules::repricedCommodity(before, settings);
-        auto w = db.exec(write,
-                         {{QStringLiteral("rmb"), num::toStored(after.rmbprice)}, {QStringLiteral("usd"), num::toStored(after.usdprice)},
-                          {QStringLiteral("rate"), num::toStored(after.rate)}, {QStringLiteral("date"), QDateTime(date, QTime(0, 0))},
-                          {QStringLiteral("id"), id}, {QStringLiteral("rmb0"), num::toStored(before.rmbprice)},
-                          {QStringLiteral("usd0"), num::toStored(before.usdprice)}, {QStringLiteral("rate0"), num::toStored(before.rate)}},
-                         &err);
-        if (!w)
+        QSet<qint64> written;
+        if (!statements.write(writes, stamp, &written, &err))
             return fail(err.message + QLatin1Char(' ') + err.cause);
-        if (w->numRowsAffected() != 1)
-            return fail(QStringLiteral("商品“%1”已被其他用户修改，价格没有调整，请重新调整。").arg(keys.at(i)));
-        ++o.changed;
+        for (size_t n = 0; n < writes.size(); ++n)
+            if (!written.contains(writes[n].id.toLongLong()))
+                return fail(QStringLiteral("商品“%1”已被其他用户修改，价格没有调整，请重新调整。").arg(group.at(placeOf[n])));
+        o.changed += int(writes.size());
     }
     if (progress)
         progress->step(int(keys.size()));
