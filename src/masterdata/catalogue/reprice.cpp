@@ -39,8 +39,10 @@ QStringList topCategories(const Db &db)
 
 namespace {
 
-// Commodities read and written by one statement each way.
+// Commodities read and written by one statement each way: on SQLite a VALUES list, whose
+// preparation grows with its rows; on the server arrays, one text for any number of rows.
 constexpr int kGroup = 64;
+constexpr int kServerGroup = 512;
 
 // One commodity of a group as read.
 struct Read {
@@ -71,6 +73,8 @@ public:
                         .arg(columns, values.join(QLatin1Char(',')));
         }
     }
+
+    int groupSize() const { return server_ ? kServerGroup : kGroup; }
 
     // The rows of `keys` found, by their place in `keys`.
     std::optional<std::vector<std::optional<Read>>> read(const QStringList &keys, DbError *err) const
@@ -222,6 +226,7 @@ RepriceOutcome repriceCommodities(const Db &db, const QStringList &keys, const r
     if (!tx.ok())
         return fail(tx.error().message);
     const Statements statements(db);
+    const int groupSize = statements.groupSize();
     const QDateTime stamp(date, QTime(0, 0));
     // The commodities go in groups: each key is told to the progress, the group is read by one
     // statement and its new prices written by another. A key that comes again starts a new
@@ -229,7 +234,7 @@ RepriceOutcome repriceCommodities(const Db &db, const QStringList &keys, const r
     for (int i = 0; i < keys.size();) {
         QStringList group;
         QSet<QString> inGroup;
-        for (; i < keys.size() && group.size() < kGroup; ++i) {
+        for (; i < keys.size() && group.size() < groupSize; ++i) {
             const QString folded = keys.at(i).toCaseFolded();
             if (inGroup.contains(folded))
                 break;

@@ -3,7 +3,7 @@
 // category) and "更新商品出口价格" (TfrmCalComPrice1: the page's selection), without windows.
 //
 // The commodities are named by key before anything is written; the run reads them by their
-// keys inside one transaction, 64 keys to a statement, skips (and counts) the locked ones and
+// keys inside one transaction, a group of keys to a statement, skips (and counts) the locked ones and
 // those outside the modify scope of "商品资料", writes the new prices (rules::repricedCommodity)
 // of each group with the date in one statement and checks that every row still held what was
 // read. Cancel, a failed write or a row changed by
