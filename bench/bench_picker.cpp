@@ -8,6 +8,7 @@
 //   - "重新提取数据" (the whole catalogue) to the first screen.
 //
 //   bench_picker [--pg] [commodities] [document lines]
+#include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/session.h"
@@ -166,6 +167,8 @@ int main(int argc, char **argv)
     setMessageHooks([&messages](const QString &, const QString &text) { messages << text; },
                     [](const QString &, const QString &) { return true; });
 
+    installKinds(); // what the line targets know of each document kind, as the program installs it
+
     // The open quotation and its editor's target.
     if (!business.loadByKey(QStringLiteral("adodtstPrice"), QStringLiteral("select * from price where pricelist_id=:k"), {{QStringLiteral("k"), QStringLiteral("BENCH")}}, &err)) {
         fprintf(stderr, "quotation: %s\n", qPrintable(err.cause));
@@ -183,23 +186,25 @@ int main(int argc, char **argv)
     search->show();
     QApplication::processEvents();
 
-    auto run = [&](const char *what, const QString &caption, const QString &value) {
+    auto run = [&](const char *what, const QString &caption, const QString &value) -> bool {
         search->fill(search->criterion(QStringLiteral("英文品名描述")), {QString()});
         search->fill(search->criterion(QStringLiteral("商品大类")), {QString()});
         search->fill(search->criterion(caption), {value});
         t.restart();
         if (!search->search()) {
             fprintf(stderr, "%s: %s\n", what, qPrintable(messages.join(QStringLiteral("; "))));
-            return;
+            return false;
         }
         paint(search->picker());
         const double first = ms(t);
         printf("%-34s %8.1f ms to the first screen (%s rows)\n", what, first,
                qPrintable(search->picker()->list()->canFetchMore() ? QStringLiteral("%1+").arg(search->picker()->list()->fetchedCount())
                                                                    : QString::number(search->picker()->list()->recordCount())));
+        return true;
     };
-    run("search by name (contains)", QStringLiteral("英文品名描述"), QStringLiteral("item 4242"));
-    run("search by category", QStringLiteral("商品大类"), QStringLiteral("类别07"));
+    if (!run("search by name (contains)", QStringLiteral("英文品名描述"), QStringLiteral("item 4242"))
+        || !run("search by category", QStringLiteral("商品大类"), QStringLiteral("类别07")))
+        return 1;
 
     // 500 of the category's commodities into the quotation, with pictures and price look-ups.
     TfrmMyCommodity *picker = search->picker();
