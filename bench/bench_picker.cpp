@@ -213,11 +213,11 @@ int main(int argc, char **argv)
         view->model()->fetchMore({});
     view->selectionModel()->select(QItemSelection(view->model()->index(0, 0), view->model()->index(499, 0)),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    t.restart();
-    picker->exportSelected();
-    const double exported = ms(t);
-    printf("%-34s %8.1f ms (%.2f ms a commodity; %d lines, %d picture rows)%s\n", "export of 500 commodities", exported,
-           exported / 500, pricelst->recordCount(),
+    double floor = 0;
+    int statements = 0;
+    const double exported = database.measure(*db, [&] { picker->exportSelected(); }, &floor, &statements);
+    bench::printStep("export of 500 commodities", exported, floor, statements);
+    printf("    %.2f ms a commodity; %d lines, %d picture rows%s\n", exported / 500, pricelst->recordCount(),
            db->scalar(QStringLiteral("select count(*) from pricephoto where pricelist_id='BENCH'")).toInt(),
            messages.isEmpty() ? "" : qPrintable(QStringLiteral("  ") + messages.join(QStringLiteral("; "))));
 

@@ -74,8 +74,8 @@ bool fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c
 }
 
 // Ends the line's edit: the quotation line's picture row and, for shipping documents, the
-// line itself are written now, in one transaction; the editor's other unsaved changes stay
-// unsaved. On failure nothing of the line is written and `message` says why.
+// line itself are written now, in one transaction (a savepoint inside the run's); the
+// editor's other unsaved changes stay unsaved. On failure nothing of the line is written and `message` says why.
 bool settleLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c, QString *message)
 {
     const Db &db = line.db();
@@ -241,15 +241,15 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
     Dataset &line = *target.lines();
     const LineKind kind = target.kind();
     const Plan plan = planFor(target);
-    // Together: one transaction round every line; the rows added are known by their tokens
-    // so that a failure or a cancel can take them out of the dataset again.
+    // One transaction round every line, so that the lines do not commit one by one; each
+    // line's own writes are a savepoint inside it. Together, a failure or a cancel takes every
+    // line out again (the rows added are known by their tokens); otherwise the lines before a
+    // failed or cancelled one stay.
     std::optional<Transaction> all;
-    if (together == Together::Yes) {
-        all.emplace(line.db());
-        if (!all->ok()) {
-            out.message = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
-            return out;
-        }
+    all.emplace(line.db());
+    if (!all->ok()) {
+        out.message = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
+        return out;
     }
     QList<Dataset::RowToken> added;
     bool failed = false;
@@ -292,12 +292,15 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
             break;
         }
     }
-    if (!all)
+    const bool keep = together == Together::No || (!failed && !out.cancelled);
+    if (keep && all->commit())
         return out;
-    if (!failed && !out.cancelled && all->commit())
-        return out;
-    if (!failed && !out.cancelled)
-        out.message = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
+    if (keep) {
+        // The lines could not be committed: none of them is written.
+        const QString why = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
+        out.message = out.message.isEmpty() ? why : out.message + QStringLiteral("\n") + why;
+        out.cancelled = false;
+    }
     // Nothing is written: the transaction goes back, and the rows added leave the dataset
     // (written rows come back as pending when it rolls back; they are dropped with the rest).
     all.reset();

@@ -78,8 +78,9 @@ struct NewLine {
     Commodity commodity;
     QVariantMap values;
 };
-// How a run of new lines is written: each on its own (a failure keeps the lines before it),
-// or all together in one transaction (a failure or a cancel leaves none of them).
+// How a run of new lines is written, in one transaction either way: each line in a savepoint
+// of its own (a failure keeps the lines before it), or all together (a failure or a cancel
+// leaves none of them).
 enum class Together { No, Yes };
 // The lines appended in order, as exportCommodities does.
 ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const ExportProgress &progress, Together together);
