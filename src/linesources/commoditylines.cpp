@@ -5,6 +5,8 @@
 #include "data/pricehistory.h"
 #include "data/rules/cataloguerules.h"
 
+#include <algorithm>
+
 namespace kv::linesources {
 
 namespace {
@@ -253,19 +255,20 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
     }
     QList<Dataset::RowToken> added;
     bool failed = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const NewLine &n = lines.at(i);
-        // After the document's stored lines and the lines it holds unsaved (samples: none).
-        std::optional<double> number;
-        if (kind != LineKind::Sample) {
-            DbError err;
-            number = rules::nextLineNumber(line.db(), kind, plan.document.key, &line, &err);
-            if (err.isSet()) {
-                out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
-                failed = true;
-                break;
-            }
+    // The numbers go on after the document's stored lines and the lines it holds unsaved
+    // (samples: none), found once: inside the run's transaction each line added is the last.
+    std::optional<double> next;
+    if (kind != LineKind::Sample) {
+        DbError err;
+        next = rules::nextLineNumber(line.db(), kind, plan.document.key, &line, &err);
+        if (err.isSet()) {
+            out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
+            failed = true;
         }
+    }
+    for (int i = 0; i < lines.size() && !failed; ++i) {
+        const NewLine &n = lines.at(i);
+        const std::optional<double> number = next;
         line.append();
         if (line.state() != DsState::Insert) {
             out.message = QStringLiteral("单据明细不能添加新行：%1").arg(line.lastError().message);
@@ -287,6 +290,8 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
         }
         added << token;
         ++out.lines;
+        if (next)
+            next = (line.hasField(QStringLiteral("item")) ? std::max(*next, line.num(QStringLiteral("item"))) : *next) + 1;
         if (progress && !progress(i + 1, int(lines.size()))) {
             out.cancelled = i + 1 < lines.size();
             break;
