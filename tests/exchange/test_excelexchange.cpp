@@ -324,7 +324,7 @@ void TestExcelExchange::commodityRefusals()
     QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "OTHER-1"}, {"commodity", "OLD"}, {"salesman", "李四"},
                                              {"depart", "业务二部"}}));
     QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "MINE-1"}, {"commodity", "OLD"}, {"salesman", "赵六"},
-                                             {"depart", "业务一部"}}));
+                                             {"depart", "业务一部"}, {"英文报关品名", "MINE CUSTOMS"}}));
     QVERIFY(refuseKey(db, "commodity", "bianhao", "BAD-1"));
     excel::Sheet s;
     const QStringList keys = {"LOCK-1", "OTHER-1", "BAD-1", "MINE-1", "NEW-1"};
@@ -356,6 +356,9 @@ void TestExcelExchange::commodityRefusals()
     QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'OTHER-1'").toString(), QStringLiteral("OLD"));
     QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'MINE-1'").toString(), QStringLiteral("NEW"));
     QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'BAD-1'").toInt(), 0);
+    // A customs name of its own stays; an empty one follows the name.
+    QCOMPARE(one(db, "SELECT 英文报关品名 FROM commodity WHERE bianhao = 'MINE-1'").toString(), QStringLiteral("MINE CUSTOMS"));
+    QCOMPARE(one(db, "SELECT 英文报关品名 FROM commodity WHERE bianhao = 'NEW-1'").toString(), QStringLiteral("NEW"));
     // Rows after the refused one went on; the chosen supplier became the main supplier of
     // the commodities without one.
     QCOMPARE(one(db, "SELECT cust_id FROM commodity WHERE bianhao = 'NEW-1'").toString(), QStringLiteral("S-9"));
