@@ -1,6 +1,7 @@
 #include "exchange/excelimport.h"
 
 #include "data/datamodule.h"
+#include "data/engine/arraytype.h"
 #include "data/engine/dataset.h"
 #include "data/session.h"
 #include "data/rules/commodity.h"
@@ -239,8 +240,9 @@ struct ExcelImport::Impl {
     bool pictureNoted = false;
     bool supplierApplied = false; // this row's commodity takes the chosen supplier
 
-    // The columns by slot: name, quoted name, declared text width (0: none).
-    QStringList slotName, slotIdent;
+    // The columns by slot: name, quoted name, declared text width (0: none), the server's
+    // type of an array of its values (empty: none).
+    QStringList slotName, slotIdent, slotArray;
     std::vector<int> slotWidth;
     std::vector<int> fieldSlot;   // the slot of every field of the kind (-1: the picture)
     std::vector<int> readSlots;   // what a row's lookup reads: the key, the mapped fields, what rules need
@@ -273,6 +275,9 @@ struct ExcelImport::Impl {
         slotIdent << sql::ident(lower);
         const schema::Column *c = table ? table->column(lower) : nullptr;
         slotWidth.push_back(c && c->type == schema::ColType::Text ? c->size : 0);
+        // An integer column takes its values as numbers, which it rounds as it rounds one value.
+        const bool integer = c && (c->type == schema::ColType::Integer || c->type == schema::ColType::SmallInt);
+        slotArray << (integer ? QStringLiteral("numeric") : serverArrayType(c));
         return int(slotName.size() - 1);
     }
     int slotOf(const char *column) { return slotOf(QString::fromUtf8(column)); }
@@ -455,7 +460,9 @@ struct ExcelImport::Impl {
     bool lookupGroup(const QVector<RowPlan *> &plans, std::vector<std::optional<SlotValues>> *found);
     void decide(RowPlan &p, const SlotValues *existing);
     SlotSet insertColumns(const RowPlan &p) const;
+    SlotSet updateColumns(const RowPlan &p) const;
     bool insertTogether(const QVector<RowPlan *> &rows, QString *cause);
+    bool updateTogether(const QVector<RowPlan *> &rows, QString *cause);
     bool write(RowPlan &p, QString *cause);
     bool writeMain(RowPlan &p, QString *cause);
     bool writeExtras(RowPlan &p, QString *cause);
@@ -689,6 +696,97 @@ SlotSet ExcelImport::Impl::insertColumns(const RowPlan &p) const
     return cols;
 }
 
+// The columns an existing row writes: its changes but its key, which it keeps as stored.
+SlotSet ExcelImport::Impl::updateColumns(const RowPlan &p) const
+{
+    SlotSet cols = p.changes.set;
+    cols.reset(size_t(s.key));
+    return cols;
+}
+
+// Existing rows that write the same columns, many to a statement, each row's key and values
+// joined to the table by the key: on SQLite a VALUES list of kGroupRows rows, the rest in
+// lists of half as many, and so on (each length a text prepared once); on the server an array
+// a column (one text for any number of rows).
+bool ExcelImport::Impl::updateTogether(const QVector<RowPlan *> &rows, QString *cause)
+{
+    const SlotSet colSet = updateColumns(*rows.front());
+    std::vector<int> cols;
+    for (int i = 0; i < int(slotName.size()); ++i)
+        if (colSet.test(size_t(i)))
+            cols.push_back(i);
+    if (cols.empty())
+        return true;
+    const int width = int(cols.size());
+    const QString signature = QLatin1Char('U') + QString::fromLatin1(colSet.to_string());
+    const QString &key = slotIdent.at(s.key);
+    if (db.isServer()) {
+        const bool arrays = !slotArray.at(s.key).isEmpty()
+            && std::all_of(cols.begin(), cols.end(), [&](int c) { return !slotArray.at(c).isEmpty(); });
+        if (!arrays) {
+            for (RowPlan *p : rows)
+                if (!writeMain(*p, cause))
+                    return false;
+            return true;
+        }
+        auto it = writeSql.find(signature);
+        if (it == writeSql.end()) {
+            QStringList unnest{QStringLiteral("CAST(:%1 AS %2[])").arg(paramName(0), slotArray.at(s.key))}, names{QStringLiteral("k")}, sets;
+            for (int c = 0; c < width; ++c) {
+                unnest << QStringLiteral("CAST(:%1 AS %2[])").arg(paramName(c + 1), slotArray.at(cols[size_t(c)]));
+                names << QStringLiteral("c%1").arg(c);
+                sets << QStringLiteral("%1 = v.c%2").arg(slotIdent.at(cols[size_t(c)])).arg(c);
+            }
+            it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 FROM unnest(%3) AS v(%4) WHERE %1.%5 = v.k")
+                                                .arg(kind.table, sets.join(QLatin1Char(',')), unnest.join(QLatin1Char(',')),
+                                                     names.join(QLatin1Char(',')), key));
+        }
+        std::vector<QVariantList> lists(size_t(width) + 1);
+        for (QVariantList &l : lists)
+            l.reserve(rows.size());
+        for (const RowPlan *p : rows) {
+            lists[0] << p->storedKey;
+            for (int c = 0; c < width; ++c)
+                lists[size_t(c) + 1] << p->changes.value(cols[size_t(c)]);
+        }
+        QVariantMap values;
+        for (int c = 0; c <= width; ++c)
+            values.insert(values.cend(), paramName(c), lists[size_t(c)]);
+        return exec(*it, values, cause);
+    }
+    for (qsizetype done = 0; done < rows.size();) {
+        int n = kGroupRows;
+        while (n > rows.size() - done)
+            n /= 2;
+        const QString textKey = signature + QLatin1Char('#') + QString::number(n);
+        auto it = writeSql.find(textKey);
+        if (it == writeSql.end()) {
+            QStringList sets, lists;
+            for (int c = 0; c < width; ++c)
+                sets << QStringLiteral("%1 = v.column%2").arg(slotIdent.at(cols[size_t(c)])).arg(c + 2);
+            for (int i = 0; i < n; ++i) {
+                QStringList marks;
+                for (int c = 0; c <= width; ++c)
+                    marks << QLatin1Char(':') + paramName(i * (width + 1) + c);
+                lists << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
+            it = writeSql.insert(textKey, QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %1.%4 = v.column1")
+                                              .arg(kind.table, sets.join(QLatin1Char(',')), lists.join(QLatin1Char(',')), key));
+        }
+        QVariantMap values;
+        for (int i = 0; i < n; ++i) {
+            const RowPlan &p = *rows[done + i];
+            values.insert(values.cend(), paramName(i * (width + 1)), p.storedKey);
+            for (int c = 0; c < width; ++c)
+                values.insert(values.cend(), paramName(i * (width + 1) + c + 1), p.changes.value(cols[size_t(c)]));
+        }
+        if (!exec(*it, values, cause))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 // New rows that write the same columns (or one new row), many to a statement: lists of kGroupRows rows, the
 // rest in lists of half as many, and so on (each length is a text prepared once).
 bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *cause)
@@ -746,17 +844,17 @@ bool ExcelImport::Impl::writeMain(RowPlan &p, QString *cause)
     bool ok = true;
     if (p.isNew) {
         ok = insertTogether({&p}, cause);
-    } else if (changes.set.any()) {
+    } else if (SlotSet written = updateColumns(p); written.any()) {
         QVariantMap values;
         QStringList sets;
         int n = 0;
         for (int i = 0; i < int(slotName.size()); ++i)
-            if (changes.contains(i)) {
+            if (written.test(size_t(i))) {
                 values.insert(values.cend(), paramName(n), changes.value(i));
                 sets << slotIdent.at(i) + QStringLiteral("=:") + paramName(n);
                 ++n;
             }
-        const QString signature = QLatin1Char('U') + QString::fromLatin1(changes.set.to_string());
+        const QString signature = QLatin1Char('u') + QString::fromLatin1(written.to_string());
         auto it = writeSql.find(signature);
         if (it == writeSql.end())
             it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :k")
@@ -793,33 +891,30 @@ bool ExcelImport::Impl::writeExtras(RowPlan &p, QString *cause)
     return ok;
 }
 
-// The rows of a group inside one savepoint: new rows that write the same columns together,
-// then the updates, then what goes with each row. False, with nothing of the group written,
-// when the database refuses anything.
+// The rows of a group inside one savepoint: existing rows that write the same columns
+// together, then new rows so, then what goes with each row. False, with nothing of the group
+// written, when the database refuses anything.
 bool ExcelImport::Impl::writeGroup(std::vector<RowPlan> &plans)
 {
     Transaction groupTx(db);
     if (!groupTx.ok())
         return false;
     QString cause;
-    std::unordered_map<SlotSet, QVector<RowPlan *>, SlotSetHash> inserts;
-    std::vector<SlotSet> order;
+    // Rows by the columns they write, updates and inserts apart, in the order first met.
+    std::unordered_map<SlotSet, QVector<RowPlan *>, SlotSetHash> updates, inserts;
+    std::vector<std::pair<bool, SlotSet>> order;
     for (RowPlan &p : plans) {
         if (p.outcome != RowPlan::Write)
             continue;
-        if (!p.isNew) {
-            if (!writeMain(p, &cause))
-                return false;
-            continue;
-        }
-        const SlotSet signature = insertColumns(p);
-        auto [it, added] = inserts.try_emplace(signature);
+        const SlotSet signature = p.isNew ? insertColumns(p) : updateColumns(p);
+        auto [it, added] = (p.isNew ? inserts : updates).try_emplace(signature);
         if (added)
-            order.push_back(signature);
+            order.emplace_back(p.isNew, signature);
         it->second << &p;
     }
-    for (const SlotSet &signature : order)
-        if (!insertTogether(inserts[signature], &cause))
+    std::stable_partition(order.begin(), order.end(), [](const auto &o) { return !o.first; });
+    for (const auto &[isNew, signature] : order)
+        if (!(isNew ? insertTogether(inserts[signature], &cause) : updateTogether(updates[signature], &cause)))
             return false;
     for (RowPlan &p : plans)
         if (p.outcome == RowPlan::Write && !writeExtras(p, &cause))
