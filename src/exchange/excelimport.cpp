@@ -341,6 +341,9 @@ struct ExcelImport::Impl {
             okText.push_back(QString::number(c) + QStringLiteral("列OK."));
             errorText.push_back(QString::number(c) + QStringLiteral("列错误."));
         }
+        // A line a cell and one more a row, for the rows the sheet holds.
+        const qsizetype rows = std::max(0, std::min(o.lastRow, sheet.rowCount()) - o.firstRow + 1);
+        res.log.reserve(rows * (std::count_if(columns.begin(), columns.end(), [](int c) { return c > 0; }) + 1) + 2);
 
         selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :k").arg(names.join(QLatin1Char(',')), kind.table, kind.keyField);
         // Each key beside its place in the group, so that the database's own comparison (letter
