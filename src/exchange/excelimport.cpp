@@ -1,6 +1,7 @@
 #include "exchange/excelimport.h"
 
 #include "data/datamodule.h"
+#include "data/engine/arraytype.h"
 #include "data/engine/dataset.h"
 #include "data/session.h"
 #include "data/rules/commodity.h"
@@ -16,6 +17,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bitset>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -187,6 +190,36 @@ QString ExcelImport::mapRefusal(const QVector<int> &columns) const
 
 // ---- one run -------------------------------------------------------------------------------
 
+namespace {
+
+// A run knows every column it reads or writes by a place of its own (its slot): a row's values
+// are a vector by slot and the columns it sets a set of slots, so that nothing of a row is
+// found by name.
+constexpr int kMaxSlots = 128;
+using SlotSet = std::bitset<kMaxSlots>;
+
+struct SlotValues {
+    std::vector<QVariant> values;
+    SlotSet set;
+    bool contains(int s) const { return s >= 0 && set.test(size_t(s)); }
+    const QVariant &value(int s) const
+    {
+        static const QVariant none;
+        return contains(s) ? values[size_t(s)] : none;
+    }
+    void insert(int s, QVariant v)
+    {
+        values[size_t(s)] = std::move(v);
+        set.set(size_t(s));
+    }
+};
+
+struct SlotSetHash {
+    size_t operator()(const SlotSet &s) const { return std::hash<SlotSet>()(s); }
+};
+
+} // namespace
+
 struct ExcelImport::Impl {
     Impl(const Db &db, const ImportKind &kind, const ImportContext &ctx, const ImportOptions &o, const excel::Sheet &sheet,
          const QVector<int> &columns, ImportResult &res)
@@ -206,19 +239,53 @@ struct ExcelImport::Impl {
     bool departsRead = false;
     bool pictureNoted = false;
     bool supplierApplied = false; // this row's commodity takes the chosen supplier
-    QStringList readColumns;      // what a row's lookup reads: the key, the mapped fields, what rules need
+
+    // The columns by slot: name, quoted name, declared text width (0: none), the server's
+    // type of an array of its values (empty: none).
+    QStringList slotName, slotIdent, slotArray;
+    std::vector<int> slotWidth;
+    std::vector<int> fieldSlot;   // the slot of every field of the kind (-1: the picture)
+    std::vector<int> readSlots;   // what a row's lookup reads: the key, the mapped fields, what rules need
+    // The slots the rules name.
+    struct {
+        int key, zt, lock, depart, salesman, fenlei, catrgory, xifeng, companyId, metric, prcsize, wdate, inner, outer,
+            qtyctn, length, width, height, grsctn, unit, packunit, rmbprice, cnterqty, commodity, descriptionC, customsEn,
+            customsCn, custId;
+        int containers[6]; // c20, c40, c40hq, c20wt, c40wt, c40hqwt
+    } s{};
+    QVariant newDate;             // the creation date of new commodities
+    std::vector<QString> okText, errorText; // "c列OK." / "c列错误." by sheet column
     QString selectSql;
     QString groupSelectSql;       // the lookup of a group's keys (see lookupGroup)
-    QHash<QString, QString> quoted;
-    QHash<QString, QString> writeSql; // statement by the columns it writes
+    QStringList paramNames;       // ":p00000" … as the grouped statements name their values
+    QHash<QString, QString> writeSql; // statement by what it writes and how many rows
     DbError stopError;                // set: the run stops at the row that met it
 
     // Rows are read and written in groups of this many: one lookup for the group's keys and,
     // while no row is refused, one savepoint for the group.
     static constexpr int kGroupRows = 128;
 
+    int slotOf(const QString &column)
+    {
+        const QString lower = column.toLower();
+        if (const qsizetype i = slotName.indexOf(lower); i >= 0)
+            return int(i);
+        Q_ASSERT(slotName.size() < kMaxSlots);
+        slotName << lower;
+        slotIdent << sql::ident(lower);
+        const schema::Column *c = table ? table->column(lower) : nullptr;
+        slotWidth.push_back(c && c->type == schema::ColType::Text ? c->size : 0);
+        // An integer column takes its values as numbers, which it rounds as it rounds one value.
+        const bool integer = c && (c->type == schema::ColType::Integer || c->type == schema::ColType::SmallInt);
+        slotArray << (integer ? QStringLiteral("numeric") : serverArrayType(c));
+        return int(slotName.size() - 1);
+    }
+    int slotOf(const char *column) { return slotOf(QString::fromUtf8(column)); }
+
     void prepare()
     {
+        for (const ImportField &f : kind.fields)
+            fieldSlot.push_back(f.type == FieldType::Picture ? -1 : slotOf(f.column));
         QStringList cols{kind.keyField, QStringLiteral("zt"), QStringLiteral("depart"), QStringLiteral("salesman")};
         if (kind.partners)
             cols << QStringLiteral("lock") << QStringLiteral("fenlei");
@@ -228,16 +295,60 @@ struct ExcelImport::Impl {
                                   "英文报关品名", "中文报关品名"})
                 cols << QString::fromUtf8(c);
         cols.removeDuplicates();
-        readColumns = cols;
         QStringList names, inGroup;
         for (const QString &c : cols) {
-            names << ident(c);
-            inGroup << QStringLiteral("t.") + ident(c);
+            const int slot = slotOf(c);
+            readSlots.push_back(slot);
+            names << slotIdent.at(slot);
+            inGroup << QStringLiteral("t.") + slotIdent.at(slot);
         }
+        s.key = slotOf(kind.keyField);
+        s.zt = slotOf("zt");
+        s.lock = slotOf("lock");
+        s.depart = slotOf("depart");
+        s.salesman = slotOf("salesman");
+        s.fenlei = slotOf("fenlei");
+        s.catrgory = slotOf("catrgory");
+        s.xifeng = slotOf("xifeng");
+        s.companyId = slotOf("company_id");
+        s.metric = slotOf("metric");
+        s.prcsize = slotOf("prcsize");
+        s.wdate = slotOf("wdate");
+        s.inner = slotOf("inner");
+        s.outer = slotOf("outer");
+        s.qtyctn = slotOf("qtyctn");
+        s.length = slotOf("length");
+        s.width = slotOf("width");
+        s.height = slotOf("height");
+        s.grsctn = slotOf("grsctn");
+        s.unit = slotOf("unit");
+        s.packunit = slotOf("packunit");
+        s.rmbprice = slotOf("rmbprice");
+        s.cnterqty = slotOf("cnterqty");
+        s.commodity = slotOf("commodity");
+        s.descriptionC = slotOf("description_c");
+        s.customsEn = slotOf("英文报关品名");
+        s.customsCn = slotOf("中文报关品名");
+        s.custId = slotOf("cust_id");
+        int i = 0;
+        for (const char *c : {"c20", "c40", "c40hq", "c20wt", "c40wt", "c40hqwt"})
+            s.containers[i++] = slotOf(c);
+        newDate = QDateTime(ctx.today, QTime(0, 0));
+        int last = 0;
+        for (int c : columns)
+            last = std::max(last, c);
+        for (int c = 0; c <= last; ++c) {
+            okText.push_back(QString::number(c) + QStringLiteral("列OK."));
+            errorText.push_back(QString::number(c) + QStringLiteral("列错误."));
+        }
+        // A line a cell and one more a row, for the rows the sheet holds.
+        const qsizetype rows = std::max(0, std::min(o.lastRow, sheet.rowCount()) - o.firstRow + 1);
+        res.log.reserve(rows * (std::count_if(columns.begin(), columns.end(), [](int c) { return c > 0; }) + 1) + 2);
+
         selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :k").arg(names.join(QLatin1Char(',')), kind.table, kind.keyField);
         // Each key beside its place in the group, so that the database's own comparison (letter
         // case ignored as the key column declares) pairs a sheet key with its row.
-        const QString key = QStringLiteral("t.") + ident(kind.keyField);
+        const QString key = QStringLiteral("t.") + slotIdent.at(s.key);
         if (db.isServer()) {
             const schema::Column *k = table ? table->column(kind.keyField) : nullptr;
             groupSelectSql = QStringLiteral("SELECT v.i, %1 FROM unnest(CAST(:keys AS %2[])) WITH ORDINALITY AS v(k, i)"
@@ -253,12 +364,20 @@ struct ExcelImport::Impl {
         }
     }
 
-    const QString &ident(const QString &column)
+    SlotValues emptyRow() const
     {
-        auto it = quoted.find(column);
-        if (it == quoted.end())
-            it = quoted.insert(column, sql::ident(column.toLower()));
-        return *it;
+        SlotValues v;
+        v.values.resize(size_t(slotName.size()));
+        return v;
+    }
+
+    // The name of the i-th value of a grouped statement: names in the order of their values
+    // sort alike, so the values go into their map at its end.
+    const QString &paramName(int i)
+    {
+        while (paramNames.size() <= i)
+            paramNames << QStringLiteral("p%1").arg(paramNames.size(), 5, 10, QLatin1Char('0'));
+        return paramNames.at(i);
     }
 
     // Runs `sql` with `params` on the connection, whose statements stay prepared by their text.
@@ -284,8 +403,6 @@ struct ExcelImport::Impl {
     {
         return run(sql, params, QStringLiteral("数据保存出错。"), cause).has_value();
     }
-    // ":v0", ":v1" …: the parameter names of a written row's values.
-    static QString valueName(int i) { return QStringLiteral("v") + QString::number(i); }
 
     // Notes a failure; one that no later row can escape (a full disk, the transaction gone,
     // the server away) stops the run at this row.
@@ -322,12 +439,6 @@ struct ExcelImport::Impl {
         return departOf.value(name);
     }
 
-    int width(const QString &column) const
-    {
-        const schema::Column *c = table ? table->column(column) : nullptr;
-        return c && c->type == schema::ColType::Text ? c->size : 0;
-    }
-
     // What a sheet row comes to before anything of it is written.
     struct RowPlan {
         enum Outcome { Skip, Refuse, Write };
@@ -337,8 +448,8 @@ struct ExcelImport::Impl {
         QString key;               // the sheet's key, trimmed
         bool isNew = true;
         QString storedKey;
-        QStringList lines;         // a line per cell taken
-        QVariantMap changes;
+        std::vector<int> cells;    // a sheet column per cell taken: c when it was taken, -c when in error
+        SlotValues changes;
         bool supplierApplied = false;
         QVariant supplierPrice;    // the unit price of the main supplier it gets
         enum PictureNote { NoPicture, XlsNote, Shown, Stored, Unreadable } picture = NoPicture;
@@ -348,11 +459,13 @@ struct ExcelImport::Impl {
     };
 
     RowPlan start(int r);
-    bool lookupOne(RowPlan &p, QVariantMap *existing, bool *found);
-    bool lookupGroup(const QVector<RowPlan *> &plans, QVector<std::optional<QVariantMap>> *found);
-    void decide(RowPlan &p, const QVariantMap *existing);
-    QStringList insertColumns(const RowPlan &p) const;
+    bool lookupOne(RowPlan &p, SlotValues *existing, bool *found);
+    bool lookupGroup(const QVector<RowPlan *> &plans, std::vector<std::optional<SlotValues>> *found);
+    void decide(RowPlan &p, const SlotValues *existing);
+    SlotSet insertColumns(const RowPlan &p) const;
+    SlotSet updateColumns(const RowPlan &p) const;
     bool insertTogether(const QVector<RowPlan *> &rows, QString *cause);
+    bool updateTogether(const QVector<RowPlan *> &rows, QString *cause);
     bool write(RowPlan &p, QString *cause);
     bool writeMain(RowPlan &p, QString *cause);
     bool writeExtras(RowPlan &p, QString *cause);
@@ -360,7 +473,7 @@ struct ExcelImport::Impl {
     void writeAlone(RowPlan &p);
     void settle(const RowPlan &p, bool ok, const QString &cause = {});
     int runRows(const ImportProgress &progress, bool *cancelled);
-    void commodityRules(QVariantMap &changes, const QVariantMap &existing, bool isNew, bool cnterqtyFromSheet);
+    void commodityRules(SlotValues &changes, const SlotValues &existing, bool isNew, bool cnterqtyFromSheet);
 };
 
 // The key of row r, or the reason it is skipped.
@@ -372,7 +485,7 @@ ExcelImport::Impl::RowPlan ExcelImport::Impl::start(int r)
     if (p.key.isEmpty()) {
         p.outcome = RowPlan::Skip;
         p.line = rowLine(r, QStringLiteral("的编号为空，跳过."));
-    } else if (int w = width(kind.keyField); w > 0 && p.key.size() > w) {
+    } else if (int w = slotWidth[size_t(s.key)]; w > 0 && p.key.size() > w) {
         p.outcome = RowPlan::Skip;
         p.line = rowLine(r, QStringLiteral("的编号“%1”超过%2个字符，跳过.").arg(p.key).arg(w));
     }
@@ -380,7 +493,7 @@ ExcelImport::Impl::RowPlan ExcelImport::Impl::start(int r)
 }
 
 // The stored row of one key; false (the row refused, or the run stopped) when it cannot be read.
-bool ExcelImport::Impl::lookupOne(RowPlan &p, QVariantMap *existing, bool *found)
+bool ExcelImport::Impl::lookupOne(RowPlan &p, SlotValues *existing, bool *found)
 {
     QString cause;
     auto sel = run(selectSql, {{QStringLiteral("k"), p.key}}, QStringLiteral("读取数据出错。"), &cause);
@@ -390,14 +503,16 @@ bool ExcelImport::Impl::lookupOne(RowPlan &p, QVariantMap *existing, bool *found
         return false;
     }
     *found = sel->next();
-    if (*found)
-        for (int i = 0; i < readColumns.size(); ++i)
-            existing->insert(readColumns.at(i), sel->value(i));
+    if (*found) {
+        *existing = emptyRow();
+        for (size_t i = 0; i < readSlots.size(); ++i)
+            existing->insert(readSlots[i], sel->value(int(i)));
+    }
     return true;
 }
 
 // The stored rows of a group's keys (no key twice in a group), in the group's order.
-bool ExcelImport::Impl::lookupGroup(const QVector<RowPlan *> &plans, QVector<std::optional<QVariantMap>> *found)
+bool ExcelImport::Impl::lookupGroup(const QVector<RowPlan *> &plans, std::vector<std::optional<SlotValues>> *found)
 {
     QVariantMap params;
     if (db.isServer()) {
@@ -418,29 +533,29 @@ bool ExcelImport::Impl::lookupGroup(const QVector<RowPlan *> &plans, QVector<std
         auto sel = run(groupSelectSql, params, QStringLiteral("读取数据出错。"), &cause);
         if (!sel)
             return false;
-        found->fill(std::nullopt, plans.size());
+        found->assign(size_t(plans.size()), std::nullopt);
         while (sel->next()) {
             const qsizetype i = sel->value(0).toLongLong() - 1;
-            if (i < 0 || i >= plans.size() || (*found)[i])
+            if (i < 0 || i >= plans.size() || (*found)[size_t(i)])
                 continue;
-            QVariantMap &row = (*found)[i].emplace();
-            for (int c = 0; c < readColumns.size(); ++c)
-                row.insert(readColumns.at(c), sel->value(c + 1));
+            SlotValues &row = (*found)[size_t(i)].emplace(emptyRow());
+            for (size_t c = 0; c < readSlots.size(); ++c)
+                row.insert(readSlots[c], sel->value(int(c) + 1));
         }
     }
     return readTx.commit();
 }
 
 // Rights, cells and rules: what the row writes (existing: its stored row, or null for a new one).
-void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
+void ExcelImport::Impl::decide(RowPlan &p, const SlotValues *found)
 {
-    static const QVariantMap none;
-    const QVariantMap &existing = found ? *found : none;
+    static const SlotValues none;
+    const SlotValues &existing = found ? *found : none;
     const int r = p.r;
     const QString &key = p.key;
     p.isNew = !found;
     const bool isNew = p.isNew;
-    p.storedKey = isNew ? key : existing.value(kind.keyField).toString();
+    p.storedKey = isNew ? key : existing.value(s.key).toString();
     const QString &storedKey = p.storedKey;
     auto skip = [&](const QString &line) {
         p.outcome = RowPlan::Skip;
@@ -448,17 +563,14 @@ void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
     };
 
     // The partner kind of the row decides its rights item.
-    auto mapped = [&](const QString &column) -> int {
-        for (int k = 0; k < kind.fields.size(); ++k)
-            if (kind.fields[k].column == column)
-                return columns.value(k);
-        return 0;
-    };
     QString item = QStringLiteral("商品资料");
     if (kind.partners) {
-        QString fenlei = existing.value(QStringLiteral("fenlei")).toString();
+        QString fenlei = existing.value(s.fenlei).toString();
         if (isNew) {
-            const int c = mapped(QStringLiteral("fenlei"));
+            int c = 0;
+            for (size_t k = 0; k < fieldSlot.size(); ++k)
+                if (fieldSlot[k] == s.fenlei)
+                    c = columns.value(qsizetype(k));
             fenlei = c ? excel::cellText(sheet.cell(r, c)).trimmed() : QString();
             if (fenlei.isEmpty())
                 fenlei = o.fenlei;
@@ -467,22 +579,21 @@ void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
     }
     const ItemRights &rt = rightsOf(item);
     if (!isNew) {
-        if (existing.value(QStringLiteral("zt")).toString().trimmed() == kLocked
-            || existing.value(QStringLiteral("lock")).toString().trimmed() == kLocked)
+        if (existing.value(s.zt).toString().trimmed() == kLocked || existing.value(s.lock).toString().trimmed() == kLocked)
             return skip(rowLine(r, QStringLiteral("的“%1”已锁定，跳过.").arg(storedKey)));
         if (!rt.modify)
             return skip(rowLine(r, QStringLiteral("的“%1”已存在，你没有修改%2的权限，跳过.").arg(storedKey, item)));
-        if (!insideModifyScope(rt.modifyScope, existing.value(QStringLiteral("depart")).toString(),
-                               existing.value(QStringLiteral("salesman")).toString(), ctx.depart, ctx.userName))
+        if (!insideModifyScope(rt.modifyScope, existing.value(s.depart).toString(), existing.value(s.salesman).toString(),
+                               ctx.depart, ctx.userName))
             return skip(rowLine(r, QStringLiteral("的“%1”不在你的修改范围内，跳过.").arg(storedKey)));
     } else if (!rt.newRight) {
         return skip(rowLine(r, QStringLiteral("的“%1”是新%2，你没有新建的权限，跳过.").arg(key, item)));
     }
 
-    QStringList &lines = p.lines;
-    lines.reserve(columns.size());
-    const QString prefix = rowPrefix(r);
-    QVariantMap &changes = p.changes;
+    std::vector<int> &cells = p.cells;
+    cells.reserve(size_t(columns.size()));
+    p.changes = emptyRow();
+    SlotValues &changes = p.changes;
     supplierApplied = false;
     int pictureColumn = 0;
     for (int k = 0; k < kind.fields.size(); ++k) {
@@ -490,6 +601,7 @@ void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
         if (c <= 0)
             continue;
         const ImportField &f = kind.fields[k];
+        const int slot = fieldSlot[size_t(k)];
         const excel::Cell &cell = sheet.cell(r, c);
         switch (f.type) {
         case FieldType::Picture:
@@ -497,18 +609,16 @@ void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
             break;
         case FieldType::Text: {
             const QString text = k == 0 ? storedKey : excel::cellText(cell);
-            const bool choice = kind.partners
-                && (f.column == QLatin1String("catrgory") || f.column == QLatin1String("fenlei")
-                    || f.column == QLatin1String("xifeng") || f.column == QLatin1String("salesman"));
+            const bool choice = kind.partners && (slot == s.catrgory || slot == s.fenlei || slot == s.xifeng || slot == s.salesman);
             if (choice && text.trimmed().isEmpty())
                 break; // the dialog's choice (new rows) or unchanged (existing rows)
-            if (const int w = width(f.column); w > 0 && text.size() > w) {
-                lines << cellLine(prefix, c, false);
+            if (const int w = slotWidth[size_t(slot)]; w > 0 && text.size() > w) {
+                cells.push_back(-c);
                 break;
             }
             // An empty cell empties the field (as NULL, like a field never given).
-            changes.insert(f.column, text.isEmpty() ? QVariant() : QVariant(text));
-            lines << cellLine(prefix, c, true);
+            changes.insert(slot, text.isEmpty() ? QVariant() : QVariant(text));
+            cells.push_back(c);
             break;
         }
         case FieldType::Number:
@@ -522,9 +632,10 @@ void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
             } else if (const auto d = excel::cellDate(cell)) {
                 v = *d;
             }
-            if (v.isValid())
-                changes.insert(f.column, v);
-            lines << cellLine(prefix, c, v.isValid()); // a value that does not convert leaves the field
+            const bool valid = v.isValid();
+            if (valid)
+                changes.insert(slot, std::move(v));
+            cells.push_back(valid ? c : -c); // a value that does not convert leaves the field
             break;
         }
         }
@@ -532,33 +643,33 @@ void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
 
     if (kind.partners) {
         if (isNew) {
-            if (!changes.contains(QStringLiteral("catrgory")))
-                changes.insert(QStringLiteral("catrgory"), o.catrgory);
-            if (!changes.contains(QStringLiteral("fenlei")))
-                changes.insert(QStringLiteral("fenlei"), o.fenlei);
-            if (!changes.contains(QStringLiteral("xifeng")))
-                changes.insert(QStringLiteral("xifeng"), o.xifeng);
-            if (!changes.contains(QStringLiteral("salesman")))
-                changes.insert(QStringLiteral("salesman"), ctx.userName);
+            if (!changes.contains(s.catrgory))
+                changes.insert(s.catrgory, o.catrgory);
+            if (!changes.contains(s.fenlei))
+                changes.insert(s.fenlei, o.fenlei);
+            if (!changes.contains(s.xifeng))
+                changes.insert(s.xifeng, o.xifeng);
+            if (!changes.contains(s.salesman))
+                changes.insert(s.salesman, ctx.userName);
         }
         // The department follows a new or changed salesman, when the person is known.
-        const QString salesman = changes.value(QStringLiteral("salesman")).toString();
-        if (changes.contains(QStringLiteral("salesman")) && salesman != existing.value(QStringLiteral("salesman")).toString())
+        const QString salesman = changes.value(s.salesman).toString();
+        if (changes.contains(s.salesman) && salesman != existing.value(s.salesman).toString())
             if (const QString depart = personDepart(salesman); !depart.isEmpty())
-                changes.insert(QStringLiteral("depart"), depart);
+                changes.insert(s.depart, depart);
     } else {
         if (isNew) {
-            changes.insert(QStringLiteral("company_id"), ctx.companyId);
-            changes.insert(QStringLiteral("metric"), QStringLiteral("公制"));
-            changes.insert(QStringLiteral("prcsize"), 2);
-            changes.insert(QStringLiteral("salesman"), ctx.userName);
-            changes.insert(QStringLiteral("depart"), ctx.depart);
-            changes.insert(QStringLiteral("wdate"), QDateTime(ctx.today, QTime(0, 0)));
+            changes.insert(s.companyId, ctx.companyId);
+            changes.insert(s.metric, QStringLiteral("公制"));
+            changes.insert(s.prcsize, 2);
+            changes.insert(s.salesman, ctx.userName);
+            changes.insert(s.depart, ctx.depart);
+            changes.insert(s.wdate, newDate);
         }
-        commodityRules(changes, existing, isNew, columns.value(31) > 0 && changes.contains(QStringLiteral("cnterqty")));
+        commodityRules(changes, existing, isNew, columns.value(31) > 0 && changes.contains(s.cnterqty));
         p.supplierApplied = supplierApplied;
         if (supplierApplied)
-            p.supplierPrice = changes.value(QStringLiteral("rmbprice"), existing.value(QStringLiteral("rmbprice")));
+            p.supplierPrice = changes.contains(s.rmbprice) ? changes.value(s.rmbprice) : existing.value(s.rmbprice);
     }
 
     // The partner's picture replaces the one it had.
@@ -581,20 +692,115 @@ void ExcelImport::Impl::decide(RowPlan &p, const QVariantMap *found)
 }
 
 // The columns a new row writes: its changes and its key.
-QStringList ExcelImport::Impl::insertColumns(const RowPlan &p) const
+SlotSet ExcelImport::Impl::insertColumns(const RowPlan &p) const
 {
-    QStringList cols = p.changes.keys();
-    if (!p.changes.contains(kind.keyField))
-        cols << kind.keyField;
+    SlotSet cols = p.changes.set;
+    cols.set(size_t(s.key));
     return cols;
+}
+
+// The columns an existing row writes: its changes but its key, which it keeps as stored.
+SlotSet ExcelImport::Impl::updateColumns(const RowPlan &p) const
+{
+    SlotSet cols = p.changes.set;
+    cols.reset(size_t(s.key));
+    return cols;
+}
+
+// Existing rows that write the same columns, many to a statement, each row's key and values
+// joined to the table by the key: on SQLite a VALUES list of kGroupRows rows, the rest in
+// lists of half as many, and so on (each length a text prepared once); on the server an array
+// a column (one text for any number of rows).
+bool ExcelImport::Impl::updateTogether(const QVector<RowPlan *> &rows, QString *cause)
+{
+    const SlotSet colSet = updateColumns(*rows.front());
+    std::vector<int> cols;
+    for (int i = 0; i < int(slotName.size()); ++i)
+        if (colSet.test(size_t(i)))
+            cols.push_back(i);
+    if (cols.empty())
+        return true;
+    const int width = int(cols.size());
+    const QString signature = QLatin1Char('U') + QString::fromLatin1(colSet.to_string());
+    const QString &key = slotIdent.at(s.key);
+    if (db.isServer()) {
+        const bool arrays = !slotArray.at(s.key).isEmpty()
+            && std::all_of(cols.begin(), cols.end(), [&](int c) { return !slotArray.at(c).isEmpty(); });
+        if (!arrays) {
+            for (RowPlan *p : rows)
+                if (!writeMain(*p, cause))
+                    return false;
+            return true;
+        }
+        auto it = writeSql.find(signature);
+        if (it == writeSql.end()) {
+            QStringList unnest{QStringLiteral("CAST(:%1 AS %2[])").arg(paramName(0), slotArray.at(s.key))}, names{QStringLiteral("k")}, sets;
+            for (int c = 0; c < width; ++c) {
+                unnest << QStringLiteral("CAST(:%1 AS %2[])").arg(paramName(c + 1), slotArray.at(cols[size_t(c)]));
+                names << QStringLiteral("c%1").arg(c);
+                sets << QStringLiteral("%1 = v.c%2").arg(slotIdent.at(cols[size_t(c)])).arg(c);
+            }
+            it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 FROM unnest(%3) AS v(%4) WHERE %1.%5 = v.k")
+                                                .arg(kind.table, sets.join(QLatin1Char(',')), unnest.join(QLatin1Char(',')),
+                                                     names.join(QLatin1Char(',')), key));
+        }
+        std::vector<QVariantList> lists(size_t(width) + 1);
+        for (QVariantList &l : lists)
+            l.reserve(rows.size());
+        for (const RowPlan *p : rows) {
+            lists[0] << p->storedKey;
+            for (int c = 0; c < width; ++c)
+                lists[size_t(c) + 1] << p->changes.value(cols[size_t(c)]);
+        }
+        QVariantMap values;
+        for (int c = 0; c <= width; ++c)
+            values.insert(values.cend(), paramName(c), lists[size_t(c)]);
+        return exec(*it, values, cause);
+    }
+    for (qsizetype done = 0; done < rows.size();) {
+        int n = kGroupRows;
+        while (n > rows.size() - done)
+            n /= 2;
+        const QString textKey = signature + QLatin1Char('#') + QString::number(n);
+        auto it = writeSql.find(textKey);
+        if (it == writeSql.end()) {
+            QStringList sets, lists;
+            for (int c = 0; c < width; ++c)
+                sets << QStringLiteral("%1 = v.column%2").arg(slotIdent.at(cols[size_t(c)])).arg(c + 2);
+            for (int i = 0; i < n; ++i) {
+                QStringList marks;
+                for (int c = 0; c <= width; ++c)
+                    marks << QLatin1Char(':') + paramName(i * (width + 1) + c);
+                lists << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
+            it = writeSql.insert(textKey, QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %1.%4 = v.column1")
+                                              .arg(kind.table, sets.join(QLatin1Char(',')), lists.join(QLatin1Char(',')), key));
+        }
+        QVariantMap values;
+        for (int i = 0; i < n; ++i) {
+            const RowPlan &p = *rows[done + i];
+            values.insert(values.cend(), paramName(i * (width + 1)), p.storedKey);
+            for (int c = 0; c < width; ++c)
+                values.insert(values.cend(), paramName(i * (width + 1) + c + 1), p.changes.value(cols[size_t(c)]));
+        }
+        if (!exec(*it, values, cause))
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 // New rows that write the same columns (or one new row), many to a statement: lists of kGroupRows rows, the
 // rest in lists of half as many, and so on (each length is a text prepared once).
 bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *cause)
 {
-    const QStringList cols = insertColumns(*rows.front());
-    const QString signature = QLatin1Char('I') + cols.join(QLatin1Char(','));
+    const SlotSet colSet = insertColumns(*rows.front());
+    std::vector<int> cols;
+    for (int i = 0; i < int(slotName.size()); ++i)
+        if (colSet.test(size_t(i)))
+            cols.push_back(i);
+    const int width = int(cols.size());
+    const QString signature = QLatin1Char('I') + QString::fromLatin1(colSet.to_string());
     for (qsizetype done = 0; done < rows.size();) {
         int n = kGroupRows;
         while (n > rows.size() - done)
@@ -603,12 +809,12 @@ bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *
         auto it = writeSql.find(textKey);
         if (it == writeSql.end()) {
             QStringList names, lists;
-            for (const QString &c : cols)
-                names << ident(c);
+            for (int c : cols)
+                names << slotIdent.at(c);
             for (int i = 0; i < n; ++i) {
                 QStringList marks;
-                for (int c = 0; c < cols.size(); ++c)
-                    marks << QStringLiteral(":r%1c%2").arg(i).arg(c);
+                for (int c = 0; c < width; ++c)
+                    marks << QLatin1Char(':') + paramName(i * width + c);
                 lists << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
             }
             it = writeSql.insert(textKey, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
@@ -617,9 +823,9 @@ bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *
         QVariantMap values;
         for (int i = 0; i < n; ++i) {
             const RowPlan &p = *rows[done + i];
-            for (int c = 0; c < cols.size(); ++c)
-                values.insert(QStringLiteral("r%1c%2").arg(i).arg(c),
-                              cols[c] == kind.keyField && !p.changes.contains(kind.keyField) ? QVariant(p.key) : p.changes.value(cols[c]));
+            for (int c = 0; c < width; ++c)
+                values.insert(values.cend(), paramName(i * width + c),
+                              cols[size_t(c)] == s.key && !p.changes.contains(s.key) ? QVariant(p.key) : p.changes.value(cols[size_t(c)]));
         }
         if (!exec(*it, values, cause))
             return false;
@@ -637,23 +843,25 @@ bool ExcelImport::Impl::write(RowPlan &p, QString *cause)
 // The row itself: inserted or updated.
 bool ExcelImport::Impl::writeMain(RowPlan &p, QString *cause)
 {
-    const QVariantMap &changes = p.changes;
+    const SlotValues &changes = p.changes;
     bool ok = true;
     if (p.isNew) {
         ok = insertTogether({&p}, cause);
-    } else if (const QStringList cols = changes.keys(); !cols.isEmpty()) {
+    } else if (SlotSet written = updateColumns(p); written.any()) {
         QVariantMap values;
-        for (int i = 0; i < cols.size(); ++i)
-            values.insert(valueName(i), changes.value(cols[i]));
-        const QString signature = QLatin1Char('U') + cols.join(QLatin1Char(','));
+        QStringList sets;
+        int n = 0;
+        for (int i = 0; i < int(slotName.size()); ++i)
+            if (written.test(size_t(i))) {
+                values.insert(values.cend(), paramName(n), changes.value(i));
+                sets << slotIdent.at(i) + QStringLiteral("=:") + paramName(n);
+                ++n;
+            }
+        const QString signature = QLatin1Char('u') + QString::fromLatin1(written.to_string());
         auto it = writeSql.find(signature);
-        if (it == writeSql.end()) {
-            QStringList sets;
-            for (int i = 0; i < cols.size(); ++i)
-                sets << ident(cols[i]) + QStringLiteral("=:") + valueName(i);
+        if (it == writeSql.end())
             it = writeSql.insert(signature, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :k")
                                                 .arg(kind.table, sets.join(QLatin1Char(',')), kind.keyField));
-        }
         values.insert(QStringLiteral("k"), p.storedKey);
         ok = exec(*it, values, cause);
     }
@@ -686,35 +894,30 @@ bool ExcelImport::Impl::writeExtras(RowPlan &p, QString *cause)
     return ok;
 }
 
-// The rows of a group inside one savepoint: new rows that write the same columns together,
-// then the updates, then what goes with each row. False, with nothing of the group written,
-// when the database refuses anything.
+// The rows of a group inside one savepoint: existing rows that write the same columns
+// together, then new rows so, then what goes with each row. False, with nothing of the group
+// written, when the database refuses anything.
 bool ExcelImport::Impl::writeGroup(std::vector<RowPlan> &plans)
 {
     Transaction groupTx(db);
     if (!groupTx.ok())
         return false;
     QString cause;
-    QHash<QString, QVector<RowPlan *>> inserts;
-    QStringList order;
+    // Rows by the columns they write, updates and inserts apart, in the order first met.
+    std::unordered_map<SlotSet, QVector<RowPlan *>, SlotSetHash> updates, inserts;
+    std::vector<std::pair<bool, SlotSet>> order;
     for (RowPlan &p : plans) {
         if (p.outcome != RowPlan::Write)
             continue;
-        if (!p.isNew) {
-            if (!writeMain(p, &cause))
-                return false;
-            continue;
-        }
-        const QString signature = insertColumns(p).join(QLatin1Char(','));
-        auto it = inserts.find(signature);
-        if (it == inserts.end()) {
-            order << signature;
-            it = inserts.insert(signature, {});
-        }
-        *it << &p;
+        const SlotSet signature = p.isNew ? insertColumns(p) : updateColumns(p);
+        auto [it, added] = (p.isNew ? inserts : updates).try_emplace(signature);
+        if (added)
+            order.emplace_back(p.isNew, signature);
+        it->second << &p;
     }
-    for (const QString &signature : order)
-        if (!insertTogether(inserts.value(signature), &cause))
+    std::stable_partition(order.begin(), order.end(), [](const auto &o) { return !o.first; });
+    for (const auto &[isNew, signature] : order)
+        if (!(isNew ? insertTogether(inserts[signature], &cause) : updateTogether(updates[signature], &cause)))
             return false;
     for (RowPlan &p : plans)
         if (p.outcome == RowPlan::Write && !writeExtras(p, &cause))
@@ -746,7 +949,9 @@ void ExcelImport::Impl::settle(const RowPlan &p, bool ok, const QString &cause)
         ++(p.outcome == RowPlan::Skip ? res.skipped : res.refused);
         return;
     }
-    res.log << p.lines;
+    const QString prefix = rowPrefix(p.r);
+    for (int c : p.cells)
+        res.log << (prefix % (c > 0 ? okText[size_t(c)] : errorText[size_t(-c)]));
     if (!ok) {
         res.log << rowLine(p.r, QStringLiteral("数据保存出错，本行未导入：%1").arg(cause.trimmed()));
         ++res.refused;
@@ -794,29 +999,33 @@ int ExcelImport::Impl::runRows(const ImportProgress &progress, bool *cancelled)
         for (RowPlan &p : plans)
             if (p.outcome == RowPlan::Write)
                 keyed << &p;
-        QVector<std::optional<QVariantMap>> found;
+        std::vector<std::optional<SlotValues>> found;
         const bool grouped = keyed.isEmpty() || lookupGroup(keyed, &found);
         if (stopError.isSet())
             return plans.front().r;
         // The rows as they will be written; a read that fails stops the group before its row.
         int stoppedAt = 0;
         size_t decided = 0;
-        for (qsizetype k = 0; decided < plans.size(); ++decided) {
+        for (size_t k = 0; decided < plans.size(); ++decided) {
             RowPlan &p = plans[decided];
             if (p.outcome == RowPlan::Write) {
-                QVariantMap existing;
-                bool isStored = false;
+                SlotValues alone;
+                const SlotValues *existing = nullptr;
                 if (grouped) {
-                    isStored = bool(found[k]);
+                    if (found[k])
+                        existing = &*found[k];
+                } else {
+                    bool isStored = false;
+                    if (!lookupOne(p, &alone, &isStored) && stopError.isSet()) {
+                        stoppedAt = p.r;
+                        break;
+                    }
                     if (isStored)
-                        existing = *found[k];
-                } else if (!lookupOne(p, &existing, &isStored) && stopError.isSet()) {
-                    stoppedAt = p.r;
-                    break;
+                        existing = &alone;
                 }
                 ++k;
                 if (p.outcome == RowPlan::Write)
-                    decide(p, isStored ? &existing : nullptr);
+                    decide(p, existing);
                 if (stopError.isSet()) {
                     stoppedAt = p.r;
                     break;
@@ -867,55 +1076,51 @@ int ExcelImport::Impl::runRows(const ImportProgress &progress, bool *cancelled)
     return 0;
 }
 
-void ExcelImport::Impl::commodityRules(QVariantMap &changes, const QVariantMap &existing, bool isNew, bool cnterqtyFromSheet)
+void ExcelImport::Impl::commodityRules(SlotValues &changes, const SlotValues &existing, bool isNew, bool cnterqtyFromSheet)
 {
-    auto value = [&](const char *f) {
-        const QString k = QString::fromLatin1(f);
-        return changes.contains(k) ? changes.value(k) : existing.value(k);
-    };
-    auto num = [&](const char *f) { return rules::Real(value(f).toDouble()); };
+    auto value = [&](int slot) -> const QVariant & { return changes.contains(slot) ? changes.value(slot) : existing.value(slot); };
+    auto num = [&](int slot) { return rules::Real(value(slot).toDouble()); };
     // Container capacities and weight limits that are 0 or empty get the usual ones.
-    const std::pair<const char *, int> containers[] = {{"c20", 26}, {"c40", 55}, {"c40hq", 65},
-                                                       {"c20wt", 17}, {"c40wt", 20}, {"c40hqwt", 26}};
-    for (const auto &[f, dflt] : containers)
-        if (isZeroOrEmpty(value(f)))
-            changes.insert(QString::fromLatin1(f), dflt);
+    const int usual[] = {26, 55, 65, 17, 20, 26};
+    for (int i = 0; i < 6; ++i)
+        if (isZeroOrEmpty(value(s.containers[i])))
+            changes.insert(s.containers[i], usual[i]);
     // Pieces per carton from inner boxes and boxes per carton.
-    if (changes.contains(QStringLiteral("inner")) || changes.contains(QStringLiteral("outer")))
-        if (const auto q = rules::piecesPerCarton(num("inner"), num("outer")))
-            changes.insert(QStringLiteral("qtyctn"), double(*q));
+    if (changes.contains(s.inner) || changes.contains(s.outer))
+        if (const auto q = rules::piecesPerCarton(num(s.inner), num(s.outer)))
+            changes.insert(s.qtyctn, double(*q));
     // The container quantities follow the carton, unless the sheet gives them.
     bool loading = isNew;
-    for (const char *f : {"qtyctn", "length", "width", "height", "grsctn", "metric", "unit", "packunit"})
-        loading = loading || changes.contains(QString::fromLatin1(f));
+    for (int f : {s.qtyctn, s.length, s.width, s.height, s.grsctn, s.metric, s.unit, s.packunit})
+        loading = loading || changes.contains(f);
     if (loading && !cnterqtyFromSheet) {
         rules::ContainerInput in;
-        in.length = num("length");
-        in.width = num("width");
-        in.height = num("height");
-        in.qtyctn = num("qtyctn");
-        in.grsctn = num("grsctn");
-        in.imperial = !rules::isMetricSystem(value("metric").toString());
-        in.c20 = num("c20");
-        in.c40 = num("c40");
-        in.c40hq = num("c40hq");
-        in.c20wt = num("c20wt");
-        in.c40wt = num("c40wt");
-        in.c40hqwt = num("c40hqwt");
-        in.unit = value("unit").toString();
-        in.packunit = value("packunit").toString().trimmed();
+        in.length = num(s.length);
+        in.width = num(s.width);
+        in.height = num(s.height);
+        in.qtyctn = num(s.qtyctn);
+        in.grsctn = num(s.grsctn);
+        in.imperial = !rules::isMetricSystem(value(s.metric).toString());
+        in.c20 = num(s.containers[0]);
+        in.c40 = num(s.containers[1]);
+        in.c40hq = num(s.containers[2]);
+        in.c20wt = num(s.containers[3]);
+        in.c40wt = num(s.containers[4]);
+        in.c40hqwt = num(s.containers[5]);
+        in.unit = value(s.unit).toString();
+        in.packunit = value(s.packunit).toString().trimmed();
         if (const auto load = rules::containerLoad(in))
-            changes.insert(QStringLiteral("cnterqty"), load->text);
+            changes.insert(s.cnterqty, load->text);
     }
     // Customs names follow the names while they are empty.
-    if (!changes.value(QStringLiteral("commodity")).toString().isEmpty() && value("英文报关品名").toString().trimmed().isEmpty())
-        changes.insert(QStringLiteral("英文报关品名"), changes.value(QStringLiteral("commodity")).toString().left(50));
-    if (!changes.value(QStringLiteral("description_c")).toString().isEmpty() && value("中文报关品名").toString().trimmed().isEmpty())
-        changes.insert(QStringLiteral("中文报关品名"), changes.value(QStringLiteral("description_c")).toString().left(50));
+    if (!changes.value(s.commodity).toString().isEmpty() && value(s.customsEn).toString().trimmed().isEmpty())
+        changes.insert(s.customsEn, changes.value(s.commodity).toString().left(50));
+    if (!changes.value(s.descriptionC).toString().isEmpty() && value(s.customsCn).toString().trimmed().isEmpty())
+        changes.insert(s.customsCn, changes.value(s.descriptionC).toString().left(50));
     // The chosen supplier becomes the main supplier of a commodity that has none.
-    supplierApplied = !o.supplierId.isEmpty() && value("cust_id").toString().trimmed().isEmpty();
+    supplierApplied = !o.supplierId.isEmpty() && value(s.custId).toString().trimmed().isEmpty();
     if (supplierApplied)
-        changes.insert(QStringLiteral("cust_id"), o.supplierId);
+        changes.insert(s.custId, o.supplierId);
 }
 
 ImportResult ExcelImport::run(const excel::Sheet &sheet, const QVector<int> &columns, const ImportOptions &o,

@@ -119,17 +119,23 @@ ImportContext context(const QHash<QString, ItemRights> &rights)
     return c;
 }
 
-// A database refuses a row: a trigger that aborts inserts of one key.
-bool refuseKey(const Db &db, const QString &table, const QString &column, const QString &key)
+// A database refuses rows: triggers that abort inserting or updating a row of these keys.
+bool refuseKey(const Db &db, const QString &table, const QString &column, const QStringList &keys)
 {
-    if (db.isSqlite())
-        return bool(db.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN NEW.%2 = '%3'"
-                                           " BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
-                                .arg(table, column, key)));
-    return db.exec(QStringLiteral("CREATE FUNCTION refuse_%1() RETURNS trigger AS $$ BEGIN IF NEW.%2 = '%3' THEN"
+    const QString in = QLatin1Char('\'') + keys.join(QStringLiteral("','")) + QLatin1Char('\'');
+    if (db.isSqlite()) {
+        for (const char *event : {"INSERT", "UPDATE"})
+            if (!db.exec(QStringLiteral("CREATE TRIGGER refuse_%1_%4 BEFORE %4 ON %1 WHEN NEW.%2 IN (%3)"
+                                        " BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                             .arg(table, column, in, QString::fromLatin1(event))))
+                return false;
+        return true;
+    }
+    return db.exec(QStringLiteral("CREATE FUNCTION refuse_%1() RETURNS trigger AS $$ BEGIN IF NEW.%2 IN (%3) THEN"
                                   " RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
-                       .arg(table, column, key))
-        && db.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_%1()").arg(table));
+                       .arg(table, column, in))
+        && db.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_%1()")
+                       .arg(table));
 }
 
 } // namespace
@@ -324,8 +330,8 @@ void TestExcelExchange::commodityRefusals()
     QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "OTHER-1"}, {"commodity", "OLD"}, {"salesman", "李四"},
                                              {"depart", "业务二部"}}));
     QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", "MINE-1"}, {"commodity", "OLD"}, {"salesman", "赵六"},
-                                             {"depart", "业务一部"}}));
-    QVERIFY(refuseKey(db, "commodity", "bianhao", "BAD-1"));
+                                             {"depart", "业务一部"}, {"英文报关品名", "MINE CUSTOMS"}}));
+    QVERIFY(refuseKey(db, "commodity", "bianhao", {"BAD-1"}));
     excel::Sheet s;
     const QStringList keys = {"LOCK-1", "OTHER-1", "BAD-1", "MINE-1", "NEW-1"};
     for (int i = 0; i < keys.size(); ++i) {
@@ -356,6 +362,9 @@ void TestExcelExchange::commodityRefusals()
     QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'OTHER-1'").toString(), QStringLiteral("OLD"));
     QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'MINE-1'").toString(), QStringLiteral("NEW"));
     QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'BAD-1'").toInt(), 0);
+    // A customs name of its own stays; an empty one follows the name.
+    QCOMPARE(one(db, "SELECT 英文报关品名 FROM commodity WHERE bianhao = 'MINE-1'").toString(), QStringLiteral("MINE CUSTOMS"));
+    QCOMPARE(one(db, "SELECT 英文报关品名 FROM commodity WHERE bianhao = 'NEW-1'").toString(), QStringLiteral("NEW"));
     // Rows after the refused one went on; the chosen supplier became the main supplier of
     // the commodities without one.
     QCOMPARE(one(db, "SELECT cust_id FROM commodity WHERE bianhao = 'NEW-1'").toString(), QStringLiteral("S-9"));
@@ -395,7 +404,7 @@ void TestExcelExchange::commodityRefusals()
 
 // A sheet of several hundred rows: existing rows all the way down are found (in other
 // letter case) and updated, a key that comes again updates the row created for it a few rows
-// before, and a row the database refuses leaves the rows around it imported.
+// before, and a new or existing row the database refuses leaves the rows around it imported.
 void TestExcelExchange::manyRows()
 {
     KVTEST_DB(db);
@@ -404,7 +413,7 @@ void TestExcelExchange::manyRows()
     for (int i = 0; i < 100; ++i)
         QVERIFY(kvtest::insert(db, "commodity", {{"bianhao", QStringLiteral("OLD-%1").arg(i, 3, 10, QLatin1Char('0'))},
                                                  {"commodity", "OLD"}, {"salesman", "王五"}, {"depart", "业务一部"}}));
-    QVERIFY(refuseKey(db, "commodity", "bianhao", "NEW-0249"));
+    QVERIFY(refuseKey(db, "commodity", "bianhao", {"NEW-0249", "OLD-050"}));
     excel::Sheet s;
     // Row r: every fourth an existing commodity, the others new ones.
     for (int r = 2; r <= 401; ++r) {
@@ -422,14 +431,17 @@ void TestExcelExchange::manyRows()
     o.lastRow = 401;
     const ImportResult r = imp.run(s, cols, o);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
-    QCOMPARE(r.updated, 101);
+    QCOMPARE(r.updated, 100);
     QCOMPARE(r.created, 298);
-    QCOMPARE(r.refused, 1);
-    QVERIFY(std::any_of(r.log.begin(), r.log.end(),
-                        [](const QString &l) { return l.startsWith(QStringLiteral("EXCEL中第251行数据保存出错，本行未导入：")); }));
+    QCOMPARE(r.refused, 2);
+    for (const char *refused : {"EXCEL中第202行数据保存出错，本行未导入：", "EXCEL中第251行数据保存出错，本行未导入："})
+        QVERIFY2(std::any_of(r.log.begin(), r.log.end(), [&](const QString &l) { return l.startsWith(QString::fromUtf8(refused)); }),
+                 refused);
     QCOMPARE(r.log.last(), QStringLiteral("导入完成."));
     QCOMPARE(one(db, "SELECT count(*) FROM commodity").toInt(), 398);
-    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE commodity = 'OLD'").toInt(), 0);
+    QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE commodity = 'OLD'").toInt(), 1);
+    QCOMPARE(one(db, "SELECT bianhao FROM commodity WHERE commodity = 'OLD'").toString(), QStringLiteral("OLD-050"));
+    QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'OLD-051'").toString(), QStringLiteral("NAME-206"));
     QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'OLD-099'").toInt(), 1);
     QCOMPARE(one(db, "SELECT commodity FROM commodity WHERE bianhao = 'OLD-099'").toString(), QStringLiteral("NAME-398"));
     QCOMPARE(one(db, "SELECT count(*) FROM commodity WHERE bianhao = 'NEW-0289'").toInt(), 1);

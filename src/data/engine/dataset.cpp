@@ -1,4 +1,5 @@
 #include "data/engine/dataset.h"
+#include "data/engine/arraytype.h"
 
 #include "data/engine/rowsavepoint.h"
 #include "data/engine/cellstore.h"
@@ -2315,9 +2316,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     }
 }
 
-// The server's type of an array of values of the key column `c` (empty when not declared or
-// of no type that a grouped write passes as an array).
-static QString serverArrayType(const schema::Column *c)
+QString serverArrayType(const schema::Column *c)
 {
     if (!c)
         return {};

@@ -66,6 +66,13 @@ DbEvents *DbEvents::instance()
 
 namespace {
 
+// The values a prepared query binds, set in one go: QSqlResult::bindValue names every
+// position as it binds it (a text and a hash entry per value), which a grouped write of
+// thousands of values pays on every run. The driver reads this list when it runs.
+struct BoundValues : QSqlResult {
+    static QVariantList &of(const QSqlQuery &q) { return (q.result()->*(&BoundValues::boundValues))(); }
+};
+
 // What the process knows about each open connection, by its name.
 struct ConnState {
     bool lost = false;           // the server went away; connect again before the next use
@@ -1167,8 +1174,12 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
     auto boundValues = [&](const Prepared &stmt) {
         QVariantList values;
         values.reserve(stmt.names.size());
+        // Values named in the order of the text (a grouped write's) are found in one pass.
+        auto next = params.constBegin();
         for (const QString &n : stmt.names) {
-            auto it = params.constFind(n);
+            auto it = next != params.constEnd() && next.key() == n ? next : params.constFind(n);
+            if (it != params.constEnd())
+                next = std::next(it);
             if (it == params.constEnd()) {
                 // Parameter names compare without regard to case, as in the rest of the SQL.
                 for (auto j = params.constBegin(); j != params.constEnd(); ++j)
@@ -1244,8 +1255,7 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
                     q = &*stmt->query;
                 }
                 if (prepared) {
-                    for (int i = 0; i < values.size(); ++i)
-                        q->bindValue(i, values[i]);
+                    BoundValues::of(*q) = values;
                     ok = q->exec();
                 }
             }

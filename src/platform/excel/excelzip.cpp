@@ -182,6 +182,7 @@ private:
 } // namespace
 
 struct ZipWriter::Impl {
+    static constexpr int kLevel = 3;
     zipFile zip = nullptr;
     bool failed = false;
     std::unique_ptr<EntryDevice> entry;
@@ -197,9 +198,11 @@ struct ZipWriter::Impl {
         zi.tmz_date.tm_min = uInt(now.time().minute());
         zi.tmz_date.tm_sec = uInt(now.time().second());
         const QByteArray n = name.toUtf8();
-        // Bit 11: the name is UTF-8.
+        // Bit 11: the name is UTF-8. Compression level 3: a large sheet's XML (most of it the
+        // same few tags) compresses in less than half the time of the default level 6, into a
+        // file about a tenth larger.
         if (zipOpenNewFileInZip4_64(zip, n.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                    kLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
                                     nullptr, 0, 0, 1 << 11, 0) != ZIP_OK) {
             failed = true;
             return false;
