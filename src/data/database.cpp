@@ -20,7 +20,9 @@ namespace kv::schema {
 // 8: upper-case indexes on the commodities' barcode columns.
 // 9: size names keyed by their contract line (size1.line_id); the factory orders' item
 //    我的订单 under 我的合同 for every holder of 出口合同.
-int currentVersion() { return 9; }
+// 10: indexes for the printouts' picture joins: pricephoto on the quotation and the trimmed
+//     upper-case item number, photo on the upper-case item number.
+int currentVersion() { return 10; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
@@ -118,13 +120,26 @@ static bool keySizesByLineAndGrantOrders(const Db &db, DbError *err)
         .has_value();
 }
 
+// Version 10: the printouts join lines to their picture rows by the upper-case item number,
+// which no index served: a quotation of 1,000 lines read its picture rows a million times.
+// Both get an index on that form (new databases make them from the declaration).
+static bool indexPictureJoins(const Db &db, DbError *err)
+{
+    const QStringList stored = storedTables(db);
+    if (stored.contains(QStringLiteral("pricephoto"))
+        && !db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS pricephoto_item_upper ON pricephoto (pricelist_id, upper(trim(gsitem)))"), {}, err))
+        return false;
+    return !stored.contains(QStringLiteral("photo"))
+        || db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS photo_bianhao_upper ON photo (upper(bianhao))"), {}, err).has_value();
+}
+
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
     static const std::vector<MigrationStep> steps{
         {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}, {8, indexBarcodes},
-        {9, keySizesByLineAndGrantOrders}};
+        {9, keySizesByLineAndGrantOrders}, {10, indexPictureJoins}};
     return steps;
 }
 

@@ -107,6 +107,8 @@ private slots:
     void commodityColumnMap();
     void contactTelephonesMigrate_data() { kvtest::addDbKinds(); }
     void contactTelephonesMigrate();
+    void pictureJoinIndexes_data() { kvtest::addDbKinds(); }
+    void pictureJoinIndexes();
     void refusesNewerDatabase_data() { kvtest::addDbKinds(); }
     void refusesNewerDatabase();
     void scratchTablesArePerSession_data() { kvtest::addDbKinds(); }
@@ -615,6 +617,31 @@ void TestSchema::commodityColumnMap()
     QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
     QCOMPARE(storedVersion(db), currentVersion());
     check();
+}
+
+// The printouts' picture joins compare upper-case item numbers: a new database has both
+// indexes on that form, and a version-9 database gets them; the quotation's lines find their
+// picture rows through it whatever the case and the spaces around the number.
+void TestSchema::pictureJoinIndexes()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    const QString count = db.isServer() ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = :n")
+                                        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = :n");
+    const QStringList names{QStringLiteral("pricephoto_item_upper"), QStringLiteral("photo_bianhao_upper")};
+    for (const QString &n : names)
+        QCOMPARE(one(db, count, {{QStringLiteral("n"), n}}).toInt(), 1);
+    for (const QString &n : names)
+        QVERIFY(ddl(db, QStringLiteral("DROP INDEX ") + n));
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 9")));
+    DbError err;
+    QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+    QCOMPARE(storedVersion(db), currentVersion());
+    for (const QString &n : names)
+        QCOMPARE(one(db, count, {{QStringLiteral("n"), n}}).toInt(), 1);
+    QVERIFY(run(db, QStringLiteral("INSERT INTO pricephoto (pricelist_id, gsitem, photo) VALUES ('Q1', ' ab-1 ', 'x')")));
+    QCOMPARE(one(db, QStringLiteral("SELECT b.photo FROM pricephoto b WHERE b.pricelist_id = 'Q1' AND upper(trim(b.gsitem)) = upper(trim(:g))"),
+                 {{QStringLiteral("g"), QStringLiteral("AB-1")}}).toByteArray(), QByteArray("x"));
 }
 
 // A version-4 file holds the office telephone in `otel` and the home telephone in `htel`; the

@@ -100,6 +100,14 @@ table photo
   图片四        blob
   图片五        blob
   tech          blob
+-- A document's printout finds the pictures of its lines' items whatever the letter case: the
+-- item number is indexed on its upper-case text, the form the print's join compares.
+sql sqlite
+CREATE INDEX IF NOT EXISTS photo_bianhao_upper ON photo (upper(bianhao))
+end
+sql pg
+CREATE INDEX IF NOT EXISTS photo_bianhao_upper ON photo (upper(bianhao))
+end
 
 table goods
   id            autonumber

@@ -133,6 +133,14 @@ table pricephoto
   图片五        blob
   smallphoto    blob
 index pricephoto(pricelist_id,gsitem)
+-- The quotation's printout joins each line to its picture row by the trimmed upper-case item
+-- number: indexed on that form, so that a line finds its row without reading the others.
+sql sqlite
+CREATE INDEX IF NOT EXISTS pricephoto_item_upper ON pricephoto (pricelist_id, upper(trim(gsitem)))
+end
+sql pg
+CREATE INDEX IF NOT EXISTS pricephoto_item_upper ON pricephoto (pricelist_id, upper(trim(gsitem)))
+end
 
 table priceatch
   id            autonumber
