@@ -6,6 +6,7 @@
 // follow-up note) is set beside the plain quotation query.
 //
 //   bench_search [--pg] [partners] [quotations] [contracts]
+#include "app/install.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/databusiness.h"
@@ -156,6 +157,7 @@ int main(int argc, char **argv)
     }
     dtmdlBusiness = &business;
     dtmdlDocument = &document;
+    installKinds(); // the pages' descriptors are declared on the document kinds, as the program installs them
 
     QWidget host;
     host.resize(1200, 700);
@@ -178,6 +180,10 @@ int main(int argc, char **argv)
     QVariantMap lastParams;
     for (const Case &c : cases) {
         const PageDescriptor *d = descriptorForCode(c.code);
+        if (!d) {
+            fprintf(stderr, "no page for module %d\n", c.code);
+            return 1;
+        }
         auto *page = new GenericListPage(d->caption, &host);
         lay->addWidget(page);
         page->show();
