@@ -215,11 +215,26 @@ int compareValues(const QVariant &a, const QVariant &b)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    const int ta = a.typeId(), tb = b.typeId();
+    const bool an = ta == QMetaType::UnknownType || a.isNull(), bn = tb == QMetaType::UnknownType || b.isNull();
     if (an || bn)
         return an == bn;
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return a.toString() == b.toString();
+    // A row's values are compared with what was read at every write: the common types in
+    // place, without copying a value.
+    if (ta == tb) {
+        switch (ta) {
+        case QMetaType::QString:
+            return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+        case QMetaType::Double:
+            return *static_cast<const double *>(a.constData()) == *static_cast<const double *>(b.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
+        case QMetaType::Int:
+            return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+        default:
+            break;
+        }
+    }
     return a == b;
 }
 
@@ -1898,7 +1913,10 @@ bool Dataset::post(DbError *err)
     }
     const DsState was = state_;
     // The row and its edit as they are, to put back if the write fails or the caller's
-    // transaction rolls back (an insert without the autonumber it got).
+    // transaction rolls back (an insert without the autonumber it got). The edit's backup is
+    // moved, not copied: it goes with the record once the row is written.
+    std::vector<QVariant> backup = std::move(editBackup_);
+    editBackup_.clear();
     const std::shared_ptr<Unsettled> before = batch_ ? nullptr : unsettled(set_.rows[size_t(view_[size_t(cur_)])]);
     if (was == DsState::Edit && rowp->status == RowStatus::Unchanged) {
         bool changed = false;
@@ -1917,6 +1935,7 @@ bool Dataset::post(DbError *err)
         const bool ok = writeAlone(row, false, &e);
         if (!ok) {
             restoreRows(*before);
+            editBackup_ = std::move(backup);
             lastError_ = saveError(e);
             if (err)
                 *err = lastError_;
@@ -1924,11 +1943,13 @@ bool Dataset::post(DbError *err)
         }
         before->settle(*rowp, dataFieldCount_);
         rowp->status = RowStatus::Unchanged;
-        if (nested)
+        if (nested) {
+            if (before->editRow)
+                before->editBackup = std::move(backup);
             keepUntilSettled(before, false);
+        }
     }
     state_ = DsState::Browse;
-    editBackup_.clear();
     tellState();
     tellRow(cur_);
     return true;
