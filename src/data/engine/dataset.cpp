@@ -1297,11 +1297,16 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     // value starts (unit price → amount → cartons), when it ends; a rule of the chain that
     // reads one of them (or a field that the calculation sets) gets it computed then. A field
     // that the calculated-fields rule neither reads nor sets, as learned while it ran (a
-    // remark), leaves them as computed: the rule would compute the same again.
+    // remark, a repriced unit price), leaves them as computed: the rule would compute the same
+    // again. A row whose calculated fields were not computed yet (never shown) gets them when
+    // they are read, unless the rule sets data fields, which its write needs now.
     const bool outermost = ruleDepth_ == 0;
     // Held until the chain ends, whatever its rules do to the rows.
     const RowPtr held = outermost && cur_ >= 0 && cur_ < int(view_.size()) ? set_.rows[size_t(view_[size_t(cur_)])] : nullptr;
-    if (!calcLearned_ || !row->calcValid || (size_t(i) < calcWrites_.size() && calcWrites_[size_t(i)])) {
+    bool recalc = !calcLearned_ || (size_t(i) < calcWrites_.size() && calcWrites_[size_t(i)]);
+    if (!recalc && !row->calcValid)
+        recalc = std::any_of(calcWrites_.cbegin(), calcWrites_.cend(), [](char use) { return (use & kCalcSets) != 0; });
+    if (recalc) {
         row->calcValid = false;
         staleRow_ = row;
     }
@@ -1325,8 +1330,9 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     }
     if (!outermost)
         return;
+    const bool stale = held && staleRow_ == held.get();
     staleRow_ = nullptr;
-    if (held && !held->calcValid)
+    if (stale && !held->calcValid)
         runCalc(*held);
 }
 
