@@ -352,11 +352,25 @@ rules::RuleContext DataModule::ruleContext() const
     ctx.unitChinese = [text](const QString &unit) {
         return text(QStringLiteral("select unit_c from gunit where lower(unit_e)=lower(:u)"), {{QStringLiteral("u"), unit.trimmed()}});
     };
-    // The settings row is read by line rules at every calculation: kept like the rates.
-    auto settings = std::make_shared<ShortMemo<int, std::optional<QSqlRecord>>>();
+    // The settings row is read by line rules at every calculation: kept like the rates, its
+    // columns by lower-case name (a record finds a column by comparing every name).
+    using SettingsRow = std::shared_ptr<const QHash<QString, QVariant>>;
+    auto settings = std::make_shared<ShortMemo<int, SettingsRow>>();
     ctx.setting = [row, settings](const QString &field) -> QVariant {
-        const auto r = settings->get(0, [&] { return row(QStringLiteral("select * from yuqi"), {}); });
-        return r ? r->value(field.toLower()) : QVariant();
+        const SettingsRow r = settings->get(0, [&]() -> SettingsRow {
+            const auto rec = row(QStringLiteral("select * from yuqi"), {});
+            if (!rec)
+                return nullptr;
+            auto columns = std::make_shared<QHash<QString, QVariant>>();
+            for (int i = rec->count() - 1; i >= 0; --i) // the first of equal names wins
+                columns->insert(rec->fieldName(i).toLower(), rec->value(i));
+            return columns;
+        });
+        if (!r)
+            return {};
+        if (const auto it = r->constFind(field); it != r->cend())
+            return *it;
+        return r->value(field.toLower());
     };
     ctx.message = [handler = messageHandler_](const QString &text) {
         if (*handler)

@@ -135,6 +135,54 @@ private slots:
         QCOMPARE(ds->num(QStringLiteral("total")), 30.0);
     }
 
+    // The calculated fields are computed again when a change touches a field that the
+    // calculation reads or sets, as learned while it runs; a field that it read on no run yet
+    // (price, read only for big quantities) is learned when it is first read. A cancelled edit
+    // puts the values and the calculation back.
+    void calculationFollowsWhatItReads()
+    {
+        Db db = kvtest::sqliteDb();
+        createLines(db);
+        auto ds = lines(db);
+        ds->addCalculatedField(QStringLiteral("total"));
+        int calcs = 0;
+        ds->setCalcRule([&calcs](Dataset &d) {
+            ++calcs;
+            const double qty = d.num(QStringLiteral("qty"));
+            d.setCalc(QStringLiteral("total"), qty > 100 ? qty * d.num(QStringLiteral("price")) : qty);
+        });
+        QVERIFY(ds->open());
+        QCOMPARE(ds->num(QStringLiteral("total")), 10.0); // bolt: 10 pieces, price not read
+        calcs = 0;
+        ds->setValue(QStringLiteral("name"), QStringLiteral("renamed"));
+        ds->setValue(QStringLiteral("price"), 4.0);
+        QCOMPARE(calcs, 0);
+        QCOMPARE(ds->num(QStringLiteral("total")), 10.0);
+        ds->setValue(QStringLiteral("qty"), 200);
+        QCOMPARE(ds->num(QStringLiteral("total")), 800.0); // 200 × 4: the price set meanwhile counts
+        calcs = 0;
+        ds->setValue(QStringLiteral("price"), 5.0);
+        QCOMPARE(calcs, 1);
+        QCOMPARE(ds->num(QStringLiteral("total")), 1000.0);
+        QVERIFY(ds->post());
+
+        QVERIFY(ds->next()); // nut: 20 × 0.25, as read
+        ds->setValue(QStringLiteral("qty"), 300);
+        ds->setValue(QStringLiteral("name"), QStringLiteral("washer"));
+        QCOMPARE(ds->num(QStringLiteral("total")), 75.0);
+        QCOMPARE(ds->oldValue(QStringLiteral("qty")).toInt(), 20);
+        ds->cancel();
+        QCOMPARE(ds->num(QStringLiteral("qty")), 20.0);
+        QCOMPARE(ds->str(QStringLiteral("name")), QStringLiteral("nut"));
+        QCOMPARE(ds->num(QStringLiteral("total")), 20.0);
+        QCOMPARE(ds->rowStatus(), RowStatus::Unchanged);
+        QVERIFY(ds->first());
+        QCOMPARE(ds->rowStatus(), RowStatus::Modified); // the first row's edit is still pending
+        QVERIFY(ds->updateBatch());
+        QCOMPARE(count(db, QStringLiteral("qty = 200 AND price = 5 AND name = 'renamed'")), 1);
+        QCOMPARE(count(db, QStringLiteral("qty = 20 AND name = 'nut'")), 1);
+    }
+
     void masterDetail_data() { kvtest::addDbKinds(); }
     void masterDetail()
     {

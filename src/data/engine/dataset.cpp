@@ -216,10 +216,30 @@ int compareValues(const QVariant &a, const QVariant &b)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    const int ta = a.typeId(), tb = b.typeId();
+    // A row's values are compared with what was read at every edit and write: the common
+    // types in place, without copying a value (a null one of these types is marked null).
+    if (ta == tb && (ta == QMetaType::QString || ta == QMetaType::Double || ta == QMetaType::LongLong || ta == QMetaType::Int)) {
+        const bool an = a.data_ptr().is_null, bn = b.data_ptr().is_null;
+        if (an || bn)
+            return an == bn;
+        switch (ta) {
+        case QMetaType::QString:
+            return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+        case QMetaType::Double:
+            return *static_cast<const double *>(a.constData()) == *static_cast<const double *>(b.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
+        case QMetaType::Int:
+            return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+        default:
+            break;
+        }
+    }
+    const bool an = ta == QMetaType::UnknownType || a.isNull(), bn = tb == QMetaType::UnknownType || b.isNull();
     if (an || bn)
         return an == bn;
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+    if (ta == QMetaType::QString && tb == QMetaType::QString)
         return a.toString() == b.toString();
     return a == b;
 }
@@ -228,6 +248,21 @@ bool sameValue(const QVariant &a, const QVariant &b)
 QVariant writtenValue(FieldType type, const QVariant &v)
 {
     return type == FieldType::Bool && (!v.isValid() || v.isNull()) ? QVariant(false) : v;
+}
+
+// What the calculated-fields rule is learned to do with a data field as it runs (flags in
+// Dataset::calcWrites_): set it, or read it. A change of a field that it neither reads nor
+// sets leaves the calculated fields as they are.
+constexpr char kCalcSets = 1;
+constexpr char kCalcReads = 2;
+
+void noteCalcUse(std::vector<char> &uses, size_t fields, int idx, char use)
+{
+    if (idx < 0)
+        return;
+    if (uses.size() < fields)
+        uses.resize(fields, 0);
+    uses[size_t(idx)] |= use;
 }
 
 // The condition that a column still holds the value read (`bind` binds a value and gives its
@@ -1105,6 +1140,10 @@ QVariant Dataset::dataValue(const Row &row, int idx) const
 QVariant Dataset::rawValue(const Row &row, int idx, int place) const
 {
     const FieldDef &f = fields_[size_t(idx)];
+    if (inCalc_ && &row == activeRow_) { // the calculated fields depend on it
+        auto &uses = const_cast<std::vector<char> &>(calcWrites_);
+        noteCalcUse(uses, fields_.size(), f.kind == FieldKind::Lookup ? fieldIndex(f.lookupKeyField) : idx, kCalcReads);
+    }
     switch (f.kind) {
     case FieldKind::Data:
         if (f.lazyBlob)
@@ -1112,7 +1151,7 @@ QVariant Dataset::rawValue(const Row &row, int idx, int place) const
         // A field that the calculated-fields rule sets, read in the middle of a chain of
         // changes: as the rule would leave it now.
         if (staleRow_ == &row) {
-            if (!calcLearned_ || (size_t(idx) < calcWrites_.size() && calcWrites_[size_t(idx)]))
+            if (!calcLearned_ || (size_t(idx) < calcWrites_.size() && (calcWrites_[size_t(idx)] & kCalcSets)))
                 const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
         }
         return dataValue(row, idx);
@@ -1190,6 +1229,8 @@ QVariant Dataset::oldValue(const QString &field) const
     const int i = fieldIndex(field);
     if (!row || i < 0 || i >= dataFieldCount_)
         return {};
+    if (inCalc_ && row == activeRow_)
+        noteCalcUse(const_cast<std::vector<char> &>(calcWrites_), fields_.size(), i, kCalcReads);
     if ((state_ == DsState::Edit || state_ == DsState::Insert) && !editBackup_.empty() && !activeRow_)
         return editBackup_[size_t(i)];
     if (row->data && !row->data->original.empty())
@@ -1237,12 +1278,8 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
             row->data->values[size_t(i)] = value;
         } else {
             storeValue(*row, i, value);
-            if (inCalc_) { // noted, so that a read of it during a chain of changes is current
-                std::vector<char> &writes = calcWrites_;
-                if (writes.size() < fields_.size())
-                    writes.resize(fields_.size(), 0);
-                writes[size_t(i)] = 1;
-            }
+            if (inCalc_) // noted, so that a read of it during a chain of changes is current
+                noteCalcUse(calcWrites_, fields_.size(), i, kCalcSets);
         }
         if (!inCalc_)
             tellRow(cur_);
@@ -1265,12 +1302,21 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         invalidateLookupIndex();
     // The calculated fields are recomputed once for the whole chain of changes that this
     // value starts (unit price → amount → cartons), when it ends; a rule of the chain that
-    // reads one of them (or a field that the calculation sets) gets it computed then.
+    // reads one of them (or a field that the calculation sets) gets it computed then. A field
+    // that the calculated-fields rule neither reads nor sets, as learned while it ran (a
+    // remark, a repriced unit price), leaves them as computed: the rule would compute the same
+    // again. A row whose calculated fields were not computed yet (never shown) gets them when
+    // they are read, unless the rule sets data fields, which its write needs now.
     const bool outermost = ruleDepth_ == 0;
     // Held until the chain ends, whatever its rules do to the rows.
     const RowPtr held = outermost && cur_ >= 0 && cur_ < int(view_.size()) ? set_.rows[size_t(view_[size_t(cur_)])] : nullptr;
-    row->calcValid = false;
-    staleRow_ = row;
+    bool recalc = !calcLearned_ || (size_t(i) < calcWrites_.size() && calcWrites_[size_t(i)]);
+    if (!recalc && !row->calcValid)
+        recalc = std::any_of(calcWrites_.cbegin(), calcWrites_.cend(), [](char use) { return (use & kCalcSets) != 0; });
+    if (recalc) {
+        row->calcValid = false;
+        staleRow_ = row;
+    }
     tellRow(cur_);
     std::vector<const Rule *> &rules = fieldRules_;
     if (rules.size() != fields_.size()) {
@@ -1291,8 +1337,9 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     }
     if (!outermost)
         return;
+    const bool stale = held && staleRow_ == held.get();
     staleRow_ = nullptr;
-    if (held && !held->calcValid)
+    if (stale && !held->calcValid)
         runCalc(*held);
 }
 
@@ -1833,9 +1880,21 @@ void Dataset::edit()
     if (state_ != DsState::Browse || !row)
         return;
     materialize(*row);
-    if (row->status == RowStatus::Unchanged && row->data->original.empty())
-        row->data->original.assign(row->data->values.begin(), row->data->values.begin() + dataFieldCount_);
-    editBackup_.assign(row->data->values.begin(), row->data->values.end());
+    std::vector<QVariant> &values = row->data->values, &original = row->data->original;
+    // The values as the edit began, for cancel() and oldValue(). A row that holds what was read
+    // or last written (most rows: its values are its original) keeps no copy: cancel() takes
+    // them from what was read.
+    bool asRead = row->status == RowStatus::Unchanged;
+    if (asRead && original.empty()) {
+        original.assign(values.begin(), values.begin() + dataFieldCount_);
+    } else {
+        for (int i = 0; i < dataFieldCount_ && asRead; ++i)
+            asRead = size_t(i) < original.size() && sameValue(values[size_t(i)], original[size_t(i)]);
+    }
+    if (asRead)
+        editBackup_.clear();
+    else
+        editBackup_.assign(values.begin(), values.end());
     editBackupStatus_ = row->status;
     state_ = DsState::Edit;
     tellState();
@@ -1905,7 +1964,10 @@ bool Dataset::post(DbError *err)
     }
     const DsState was = state_;
     // The row and its edit as they are, to put back if the write fails or the caller's
-    // transaction rolls back (an insert without the autonumber it got).
+    // transaction rolls back (an insert without the autonumber it got). The edit's backup is
+    // moved, not copied: it goes with the record once the row is written.
+    std::vector<QVariant> backup = std::move(editBackup_);
+    editBackup_.clear();
     const std::shared_ptr<Unsettled> before = batch_ ? nullptr : unsettled(set_.rows[size_t(view_[size_t(cur_)])]);
     if (was == DsState::Edit && rowp->status == RowStatus::Unchanged) {
         bool changed = false;
@@ -1924,6 +1986,7 @@ bool Dataset::post(DbError *err)
         const bool ok = writeAlone(row, false, &e);
         if (!ok) {
             restoreRows(*before);
+            editBackup_ = std::move(backup);
             lastError_ = saveError(e);
             if (err)
                 *err = lastError_;
@@ -1931,11 +1994,13 @@ bool Dataset::post(DbError *err)
         }
         before->settle(*rowp, dataFieldCount_);
         rowp->status = RowStatus::Unchanged;
-        if (nested)
+        if (nested) {
+            if (before->editRow)
+                before->editBackup = std::move(backup);
             keepUntilSettled(before, false);
+        }
     }
     state_ = DsState::Browse;
-    editBackup_.clear();
     tellState();
     tellRow(cur_);
     return true;
@@ -1961,8 +2026,18 @@ void Dataset::cancel()
     if (state_ == DsState::Edit) {
         Row *row = currentRow();
         if (row && !editBackup_.empty()) {
-            row->data->values = editBackup_;
+            if (editBackup_.size() >= row->data->values.size()) {
+                row->data->values = editBackup_;
+            } else { // the data fields only: the calculated ones follow them
+                std::copy(editBackup_.begin(), editBackup_.end(), row->data->values.begin());
+                row->calcValid = false;
+            }
             row->status = editBackupStatus_;
+        } else if (row && row->data && row->data->original.size() >= size_t(dataFieldCount_)) {
+            // The edit began on the values read or last written (edit()).
+            std::copy(row->data->original.begin(), row->data->original.begin() + dataFieldCount_, row->data->values.begin());
+            row->status = editBackupStatus_;
+            row->calcValid = false;
         }
         state_ = DsState::Browse;
         editBackup_.clear();
@@ -2750,6 +2825,11 @@ bool Dataset::putBack(const Unsettled &u)
     // Rows read again meanwhile are the database's: nothing of the old rows is shown.
     if (!isOpen() || rowGeneration_ != u.generation)
         return false;
+    // An edit in progress that began on the values read keeps no copy of them (edit()); what
+    // was read may be put back now, so the edit's own starting point is copied first.
+    if (state_ == DsState::Edit && editBackup_.empty())
+        if (const Row *row = currentRow(); row && row->data && row->data->original.size() >= size_t(dataFieldCount_))
+            editBackup_.assign(row->data->original.begin(), row->data->original.begin() + dataFieldCount_);
     restoreRows(u);
     for (const RowPtr &r : u.deleted)
         if (std::find(set_.deleted.cbegin(), set_.deleted.cend(), r) == set_.deleted.cend())

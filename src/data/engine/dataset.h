@@ -442,8 +442,8 @@ private:
     int ruleDepth_ = 0;
     bool inCalc_ = false;
     mutable Row *activeRow_ = nullptr;           // row that the calculated-fields rule works on
-    // Learned as the rules and writes run: the data fields that the calculated-fields rule sets
-    // (calcLearned_: it has run since the fields were made), each field's change rule (empty:
+    // Learned as the rules and writes run: the data fields that the calculated-fields rule sets or reads (flags;
+    // calcLearned_: it has run since the fields were made), each field's change rule (empty:
     // to be found), and the row whose calculated fields wait for the end of a chain of changes.
     std::vector<char> calcWrites_;
     bool calcLearned_ = false;

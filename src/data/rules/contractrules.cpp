@@ -167,17 +167,17 @@ void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
     lines.setCalcRule([ctx](Dataset &d) {
         const Dataset *h = d.master();
         QuotationLineInput in;
-        in.length = d.num("length"); in.width = d.num("width"); in.height = d.num("height");
-        in.grsctn = d.num("grsctn"); in.netctn = d.num("netctn"); in.packnum = d.num("packnum");
-        in.gcprice = d.num("gcprice"); in.mod = d.num("MOD"); in.taxrate = d.num("taxrate");
-        in.qtyctn = d.num("qtyctn");
-        const QuotationLineFigures f = quotationLineFigures(in, h ? priceParams(*h, "crate") : PriceParams{}, vat(ctx));
-        rio::calc(d, "meas", f.meas);
-        rio::calc(d, "gross", f.gross);
-        rio::calc(d, "net", f.net);
-        rio::calc(d, "meas1", f.meas1);
-        rio::calc(d, "yjghamt", f.yjghamt);
-        rio::calc(d, "tax", f.tax);
+        in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width")); in.height = d.num(QStringLiteral("height"));
+        in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn")); in.packnum = d.num(QStringLiteral("packnum"));
+        in.gcprice = d.num(QStringLiteral("gcprice")); in.mod = d.num(QStringLiteral("MOD")); in.taxrate = d.num(QStringLiteral("taxrate"));
+        in.qtyctn = d.num(QStringLiteral("qtyctn"));
+        const QuotationLineFigures f = quotationLineFigures(in, h ? priceParams(*h, QStringLiteral("crate")) : PriceParams{}, vat(ctx));
+        rio::calc(d, QStringLiteral("meas"), f.meas);
+        rio::calc(d, QStringLiteral("gross"), f.gross);
+        rio::calc(d, QStringLiteral("net"), f.net);
+        rio::calc(d, QStringLiteral("meas1"), f.meas1);
+        rio::calc(d, QStringLiteral("yjghamt"), f.yjghamt);
+        rio::calc(d, QStringLiteral("tax"), f.tax);
         setBuildUp(d, f.build);
     });
     rio::onChanges(lines, {"MOD", "unitprice", "usdprice", "punit"}, [](Dataset &d) {
@@ -222,32 +222,32 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
     lines.setCalcRule([ctx](Dataset &d) {
         const Dataset *h = d.master();
         ContractLineInput in;
-        in.length = d.num("length"); in.width = d.num("width"); in.height = d.num("height");
-        in.packnum = d.num("packnum"); in.grsctn = d.num("grsctn"); in.netctn = d.num("netctn");
-        in.qtyctn = d.num("qtyctn"); in.gcprice = d.num("gcprice"); in.unitprice = d.num("unitprice");
-        in.quantity = d.num("quantity"); in.punit = d.str("punit");
-        in.ckprice = rio::opt(d, "ckprice");
-        in.ckpunit = d.hasField("ckpunit") ? d.str("ckpunit") : d.str("punit");
-        in.yjcgdj = d.num("yjcgdj"); in.ghrmb = d.num("ghrmb"); in.taxrate = d.num("taxrate");
+        in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width")); in.height = d.num(QStringLiteral("height"));
+        in.packnum = d.num(QStringLiteral("packnum")); in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn"));
+        in.qtyctn = d.num(QStringLiteral("qtyctn")); in.gcprice = d.num(QStringLiteral("gcprice")); in.unitprice = d.num(QStringLiteral("unitprice"));
+        in.quantity = d.num(QStringLiteral("quantity")); in.punit = d.str(QStringLiteral("punit"));
+        in.ckprice = rio::opt(d, QStringLiteral("ckprice"));
+        in.ckpunit = d.hasField(QStringLiteral("ckpunit")) ? d.str(QStringLiteral("ckpunit")) : d.str(QStringLiteral("punit"));
+        in.yjcgdj = d.num(QStringLiteral("yjcgdj")); in.ghrmb = d.num(QStringLiteral("ghrmb")); in.taxrate = d.num(QStringLiteral("taxrate"));
         in.declaredPrice = d.num(QStringLiteral("报关单价"));
         ContractHeaderParams hp;
         hp.kind = kindOf(h);
         if (h) {
-            hp.price = priceParams(*h, "commission");
-            hp.discount = h->num("discount");
+            hp.price = priceParams(*h, QStringLiteral("commission"));
+            hp.discount = h->num(QStringLiteral("discount"));
         }
         hp.vatPercent = vat(ctx);
         const ContractLineFigures f = contractLineFigures(in, hp);
-        rio::calc(d, "measctn", f.measctn);
-        rio::calc(d, "gross", f.gross);
-        rio::calc(d, "net", f.net);
+        rio::calc(d, QStringLiteral("measctn"), f.measctn);
+        rio::calc(d, QStringLiteral("gross"), f.gross);
+        rio::calc(d, QStringLiteral("net"), f.net);
         setBuildUp(d, f.build);
-        rio::calc(d, "disCountPrice", f.discountPrice);
-        rio::calc(d, "ckamt", f.ckamt);
-        rio::calc(d, "gcamt", f.gcamt);
-        rio::calc(d, "yjghamt", f.yjghamt);
-        rio::calc(d, "tax", f.tax);
-        rio::calc(d, "ghtax", f.ghtax);
+        rio::calc(d, QStringLiteral("disCountPrice"), f.discountPrice);
+        rio::calc(d, QStringLiteral("ckamt"), f.ckamt);
+        rio::calc(d, QStringLiteral("gcamt"), f.gcamt);
+        rio::calc(d, QStringLiteral("yjghamt"), f.yjghamt);
+        rio::calc(d, QStringLiteral("tax"), f.tax);
+        rio::calc(d, QStringLiteral("ghtax"), f.ghtax);
         rio::calc(d, QStringLiteral("报关金额"), f.declaredAmount);
     });
     auto amountRule = [](Dataset &d) {
