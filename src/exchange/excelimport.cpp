@@ -464,6 +464,7 @@ struct ExcelImport::Impl {
     void decide(RowPlan &p, const SlotValues *existing);
     SlotSet insertColumns(const RowPlan &p) const;
     SlotSet updateColumns(const RowPlan &p) const;
+    std::vector<int> slotsOf(const SlotSet &set) const;
     bool insertTogether(const QVector<RowPlan *> &rows, QString *cause);
     bool updateTogether(const QVector<RowPlan *> &rows, QString *cause);
     bool write(RowPlan &p, QString *cause);
@@ -707,6 +708,16 @@ SlotSet ExcelImport::Impl::updateColumns(const RowPlan &p) const
     return cols;
 }
 
+// The slots of `set`, in order.
+std::vector<int> ExcelImport::Impl::slotsOf(const SlotSet &set) const
+{
+    std::vector<int> out;
+    for (int i = 0; i < int(slotName.size()); ++i)
+        if (set.test(size_t(i)))
+            out.push_back(i);
+    return out;
+}
+
 // Existing rows that write the same columns, many to a statement, each row's key and values
 // joined to the table by the key: on SQLite a VALUES list of kGroupRows rows, the rest in
 // lists of half as many, and so on (each length a text prepared once); on the server an array
@@ -714,10 +725,7 @@ SlotSet ExcelImport::Impl::updateColumns(const RowPlan &p) const
 bool ExcelImport::Impl::updateTogether(const QVector<RowPlan *> &rows, QString *cause)
 {
     const SlotSet colSet = updateColumns(*rows.front());
-    std::vector<int> cols;
-    for (int i = 0; i < int(slotName.size()); ++i)
-        if (colSet.test(size_t(i)))
-            cols.push_back(i);
+    const std::vector<int> cols = slotsOf(colSet);
     if (cols.empty())
         return true;
     const int width = int(cols.size());
@@ -795,10 +803,7 @@ bool ExcelImport::Impl::updateTogether(const QVector<RowPlan *> &rows, QString *
 bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *cause)
 {
     const SlotSet colSet = insertColumns(*rows.front());
-    std::vector<int> cols;
-    for (int i = 0; i < int(slotName.size()); ++i)
-        if (colSet.test(size_t(i)))
-            cols.push_back(i);
+    const std::vector<int> cols = slotsOf(colSet);
     const int width = int(cols.size());
     const QString signature = QLatin1Char('I') + QString::fromLatin1(colSet.to_string());
     for (qsizetype done = 0; done < rows.size();) {
