@@ -53,6 +53,89 @@ void setBuildUp(Dataset &d, const PriceBuildUp &b)
     rio::calc(d, QStringLiteral("price"), b.price);
 }
 
+// A line's values by name as its figures read them: row `row` of the lines as they stand,
+// read in place (nothing is computed or kept in the row). The conversions are the dataset's
+// own (num, optNum, str) for its current row.
+class LineValues {
+public:
+    LineValues(const Dataset &lines, int row) : lines_(lines), row_(row) {}
+    std::optional<double> optNum(const QString &field) const
+    {
+        const QVariant v = value(field);
+        if (!v.isValid() || v.isNull())
+            return std::nullopt;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    }
+    double num(const QString &field) const { return optNum(field).value_or(0.0); }
+    QString str(const QString &field) const
+    {
+        const QVariant v = value(field);
+        return v.isValid() ? v.toString().trimmed() : QString();
+    }
+    bool hasField(const QString &field) const { return lines_.hasField(field); }
+
+private:
+    QVariant value(const QString &field) const
+    {
+        const int i = lines_.fieldIndex(field);
+        return i < 0 ? QVariant() : lines_.valueAt(row_, i);
+    }
+    const Dataset &lines_;
+    int row_;
+};
+
+// What a quotation line's figures are computed from: its own values (the current row of the
+// dataset in a rule, or a row read in place).
+template <class Values>
+QuotationLineInput quotationLineInput(const Values &d)
+{
+    QuotationLineInput in;
+    in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
+    in.height = d.num(QStringLiteral("height")); in.grsctn = d.num(QStringLiteral("grsctn"));
+    in.netctn = d.num(QStringLiteral("netctn")); in.packnum = d.num(QStringLiteral("packnum"));
+    in.gcprice = d.num(QStringLiteral("gcprice")); in.mod = d.num(QStringLiteral("MOD"));
+    in.taxrate = d.num(QStringLiteral("taxrate")); in.qtyctn = d.num(QStringLiteral("qtyctn"));
+    return in;
+}
+
+// The same for a contract line of any kind.
+template <class Values>
+ContractLineInput contractLineInput(const Values &d)
+{
+    ContractLineInput in;
+    in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
+    in.height = d.num(QStringLiteral("height")); in.packnum = d.num(QStringLiteral("packnum"));
+    in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn"));
+    in.qtyctn = d.num(QStringLiteral("qtyctn")); in.gcprice = d.num(QStringLiteral("gcprice"));
+    in.unitprice = d.num(QStringLiteral("unitprice")); in.quantity = d.num(QStringLiteral("quantity"));
+    in.punit = d.str(QStringLiteral("punit"));
+    if (const auto ck = d.optNum(QStringLiteral("ckprice")))
+        in.ckprice = Real(*ck);
+    in.ckpunit = d.hasField(QStringLiteral("ckpunit")) ? d.str(QStringLiteral("ckpunit")) : d.str(QStringLiteral("punit"));
+    in.yjcgdj = d.num(QStringLiteral("yjcgdj")); in.ghrmb = d.num(QStringLiteral("ghrmb"));
+    in.taxrate = d.num(QStringLiteral("taxrate"));
+    in.declaredPrice = d.num(QStringLiteral("报关单价"));
+    return in;
+}
+
+// A contract's parameters of its lines' figures.
+ContractHeaderParams contractHeaderParams(const Dataset *h, const RuleContext &ctx)
+{
+    ContractHeaderParams hp;
+    hp.kind = kindOf(h);
+    if (h) {
+        hp.price = priceParams(*h, QStringLiteral("commission"));
+        hp.discount = h->num(QStringLiteral("discount"));
+    }
+    hp.vatPercent = vat(ctx);
+    return hp;
+}
+
+// A figure as its calculated field holds it (stored precision; none counts 0 in a sum).
+Real asStored(const Opt &x) { return x ? Real(num::toStored(*x)) : Real(0); }
+
 ContractEstimateInput estimateInput(const Dataset &d, const RuleContext &ctx)
 {
     ContractEstimateInput in;
@@ -77,7 +160,7 @@ ContractEstimateInput contractEstimateInput(const Dataset &header, const RuleCon
     return estimateInput(header, ctx);
 }
 
-ContractLineSums contractLineSums(const Dataset &lines)
+ContractLineSums contractLineSums(const Dataset &lines, const RuleContext *ctx)
 {
     ContractLineSums s;
     if (!lines.isOpen())
@@ -86,12 +169,65 @@ ContractLineSums contractLineSums(const Dataset &lines)
               yjghamt = lines.fieldIndex(QStringLiteral("yjghamt")), tax = lines.fieldIndex(QStringLiteral("tax")),
               ghtax = lines.fieldIndex(QStringLiteral("ghtax"));
     auto add = [&lines](int field, int row) { return field < 0 ? Real(0) : Real(lines.valueAt(row, field).toDouble()); };
-    for (int r = 0; r < lines.recordCount(); ++r) {
+    const int n = lines.recordCount();
+    if (!ctx || !lines.rulesEnabled()) {
+        for (int r = 0; r < n; ++r) {
+            s.amount += add(amount, r);
+            s.ghrmb += add(ghrmb, r);
+            s.yjghamt += add(yjghamt, r);
+            s.tax += add(tax, r);
+            s.ghtax += add(ghtax, r);
+        }
+        return s;
+    }
+    // The calculated figures from each row's values, as the line rule computes them, without
+    // computing and keeping every field of every row.
+    const ContractHeaderParams hp = contractHeaderParams(lines.master(), *ctx);
+    for (int r = 0; r < n; ++r) {
         s.amount += add(amount, r);
         s.ghrmb += add(ghrmb, r);
-        s.yjghamt += add(yjghamt, r);
-        s.tax += add(tax, r);
-        s.ghtax += add(ghtax, r);
+        if (yjghamt < 0 && tax < 0 && ghtax < 0)
+            continue;
+        const ContractLineFigures f = contractLineFigures(contractLineInput(LineValues(lines, r)), hp);
+        if (yjghamt >= 0)
+            s.yjghamt += asStored(f.yjghamt);
+        if (tax >= 0)
+            s.tax += asStored(f.tax);
+        if (ghtax >= 0)
+            s.ghtax += asStored(f.ghtax);
+    }
+    return s;
+}
+
+QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx)
+{
+    QuotationLineSums s;
+    if (!lines.isOpen())
+        return s;
+    const int amount = lines.fieldIndex(QStringLiteral("amount")), yjghamt = lines.fieldIndex(QStringLiteral("yjghamt")),
+              tax = lines.fieldIndex(QStringLiteral("tax"));
+    auto add = [&lines](int field, int row) { return field < 0 ? Real(0) : Real(lines.valueAt(row, field).toDouble()); };
+    const int n = lines.recordCount();
+    if (!lines.rulesEnabled()) {
+        for (int r = 0; r < n; ++r) {
+            s.amount += add(amount, r);
+            s.yjghamt += add(yjghamt, r);
+            s.tax += add(tax, r);
+        }
+        return s;
+    }
+    const Dataset *h = lines.master();
+    const PriceParams params = h ? priceParams(*h, QStringLiteral("crate")) : PriceParams{};
+    const Real vatPercent = vat(ctx);
+    for (int r = 0; r < n; ++r) {
+        s.amount += add(amount, r);
+        if (yjghamt < 0 && tax < 0)
+            continue;
+        const QuotationLineFigures f = quotationLineFigures(quotationLineInput(LineValues(lines, r)), params, vatPercent);
+        if (yjghamt >= 0)
+            s.yjghamt += asStored(f.yjghamt);
+        if (tax >= 0)
+            s.tax += asStored(f.tax);
     }
     return s;
 }
@@ -166,12 +302,7 @@ void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
                          "profit", "premium", "commission", "price"});
     lines.setCalcRule([ctx](Dataset &d) {
         const Dataset *h = d.master();
-        QuotationLineInput in;
-        in.length = d.num("length"); in.width = d.num("width"); in.height = d.num("height");
-        in.grsctn = d.num("grsctn"); in.netctn = d.num("netctn"); in.packnum = d.num("packnum");
-        in.gcprice = d.num("gcprice"); in.mod = d.num("MOD"); in.taxrate = d.num("taxrate");
-        in.qtyctn = d.num("qtyctn");
-        const QuotationLineFigures f = quotationLineFigures(in, h ? priceParams(*h, "crate") : PriceParams{}, vat(ctx));
+        const QuotationLineFigures f = quotationLineFigures(quotationLineInput(d), h ? priceParams(*h, "crate") : PriceParams{}, vat(ctx));
         rio::calc(d, "meas", f.meas);
         rio::calc(d, "gross", f.gross);
         rio::calc(d, "net", f.net);
@@ -220,24 +351,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
                          "commission", "price", "disCountPrice", "ckamt", "gcamt", "yjghamt", "tax",
                          "ghtax", QStringLiteral("报关金额")});
     lines.setCalcRule([ctx](Dataset &d) {
-        const Dataset *h = d.master();
-        ContractLineInput in;
-        in.length = d.num("length"); in.width = d.num("width"); in.height = d.num("height");
-        in.packnum = d.num("packnum"); in.grsctn = d.num("grsctn"); in.netctn = d.num("netctn");
-        in.qtyctn = d.num("qtyctn"); in.gcprice = d.num("gcprice"); in.unitprice = d.num("unitprice");
-        in.quantity = d.num("quantity"); in.punit = d.str("punit");
-        in.ckprice = rio::opt(d, "ckprice");
-        in.ckpunit = d.hasField("ckpunit") ? d.str("ckpunit") : d.str("punit");
-        in.yjcgdj = d.num("yjcgdj"); in.ghrmb = d.num("ghrmb"); in.taxrate = d.num("taxrate");
-        in.declaredPrice = d.num(QStringLiteral("报关单价"));
-        ContractHeaderParams hp;
-        hp.kind = kindOf(h);
-        if (h) {
-            hp.price = priceParams(*h, "commission");
-            hp.discount = h->num("discount");
-        }
-        hp.vatPercent = vat(ctx);
-        const ContractLineFigures f = contractLineFigures(in, hp);
+        const ContractLineFigures f = contractLineFigures(contractLineInput(d), contractHeaderParams(d.master(), ctx));
         rio::calc(d, "measctn", f.measctn);
         rio::calc(d, "gross", f.gross);
         rio::calc(d, "net", f.net);
