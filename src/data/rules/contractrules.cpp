@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <map>
+#include <vector>
 
 namespace kv::rules {
 
@@ -53,69 +54,72 @@ void setBuildUp(Dataset &d, const PriceBuildUp &b)
     rio::calc(d, QStringLiteral("price"), b.price);
 }
 
-// A line's values by name as its figures read them: row `row` of the lines as they stand,
-// read in place (nothing is computed or kept in the row). The conversions are the dataset's
-// own (num, optNum, str) for its current row.
-class LineValues {
+// Numbers of the lines' rows read in place (nothing is computed or kept in a row), the
+// fields found once; as Dataset::num reads them (empty or not a number: 0).
+class LineNumbers {
 public:
-    LineValues(const Dataset &lines, int row) : lines_(lines), row_(row) {}
-    std::optional<double> optNum(const QString &field) const
+    LineNumbers(const Dataset &lines, const QList<QString> &fields) : lines_(lines)
     {
-        const QVariant v = value(field);
+        for (const QString &f : fields)
+            fields_.push_back(lines.fieldIndex(f));
+    }
+    Real at(int row, int which) const
+    {
+        const int field = fields_[size_t(which)];
+        if (field < 0)
+            return 0;
+        const QVariant v = lines_.valueAt(row, field);
         if (!v.isValid() || v.isNull())
-            return std::nullopt;
+            return 0;
         bool ok = false;
         const double d = v.toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
+        return ok ? Real(d) : Real(0);
     }
-    double num(const QString &field) const { return optNum(field).value_or(0.0); }
-    QString str(const QString &field) const
-    {
-        const QVariant v = value(field);
-        return v.isValid() ? v.toString().trimmed() : QString();
-    }
-    bool hasField(const QString &field) const { return lines_.hasField(field); }
 
 private:
-    QVariant value(const QString &field) const
-    {
-        const int i = lines_.fieldIndex(field);
-        return i < 0 ? QVariant() : lines_.valueAt(row_, i);
-    }
     const Dataset &lines_;
-    int row_;
+    std::vector<int> fields_;
 };
 
-// What a quotation line's figures are computed from: its own values (the current row of the
-// dataset in a rule, or a row read in place).
-template <class Values>
-QuotationLineInput quotationLineInput(const Values &d)
+// The fields of the purchase side of a line's figures, in the order of its input
+// (quotationPurchaseFigures, ContractPurchaseInput): what the line rule and the cost
+// forecast's sums read.
+enum QuotationPurchaseField { QGcprice, QMod, QTaxrate };
+QList<QString> quotationPurchaseFields() { return {QStringLiteral("gcprice"), QStringLiteral("MOD"), QStringLiteral("taxrate")}; }
+enum ContractPurchaseField { CYjcgdj, CQuantity, CGhrmb, CTaxrate };
+QList<QString> contractPurchaseFields()
+{
+    return {QStringLiteral("yjcgdj"), QStringLiteral("quantity"), QStringLiteral("ghrmb"), QStringLiteral("taxrate")};
+}
+
+// What a quotation line's figures are computed from: the current row's values.
+QuotationLineInput quotationLineInput(const Dataset &d)
 {
     QuotationLineInput in;
     in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
     in.height = d.num(QStringLiteral("height")); in.grsctn = d.num(QStringLiteral("grsctn"));
     in.netctn = d.num(QStringLiteral("netctn")); in.packnum = d.num(QStringLiteral("packnum"));
-    in.gcprice = d.num(QStringLiteral("gcprice")); in.mod = d.num(QStringLiteral("MOD"));
-    in.taxrate = d.num(QStringLiteral("taxrate")); in.qtyctn = d.num(QStringLiteral("qtyctn"));
+    in.qtyctn = d.num(QStringLiteral("qtyctn"));
+    const QList<QString> purchase = quotationPurchaseFields();
+    in.gcprice = d.num(purchase[QGcprice]); in.mod = d.num(purchase[QMod]); in.taxrate = d.num(purchase[QTaxrate]);
     return in;
 }
 
 // The same for a contract line of any kind.
-template <class Values>
-ContractLineInput contractLineInput(const Values &d)
+ContractLineInput contractLineInput(const Dataset &d)
 {
     ContractLineInput in;
     in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
     in.height = d.num(QStringLiteral("height")); in.packnum = d.num(QStringLiteral("packnum"));
     in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn"));
     in.qtyctn = d.num(QStringLiteral("qtyctn")); in.gcprice = d.num(QStringLiteral("gcprice"));
-    in.unitprice = d.num(QStringLiteral("unitprice")); in.quantity = d.num(QStringLiteral("quantity"));
+    in.unitprice = d.num(QStringLiteral("unitprice"));
     in.punit = d.str(QStringLiteral("punit"));
-    if (const auto ck = d.optNum(QStringLiteral("ckprice")))
-        in.ckprice = Real(*ck);
+    in.ckprice = rio::opt(d, QStringLiteral("ckprice"));
     in.ckpunit = d.hasField(QStringLiteral("ckpunit")) ? d.str(QStringLiteral("ckpunit")) : d.str(QStringLiteral("punit"));
-    in.yjcgdj = d.num(QStringLiteral("yjcgdj")); in.ghrmb = d.num(QStringLiteral("ghrmb"));
-    in.taxrate = d.num(QStringLiteral("taxrate"));
+    const QList<QString> purchase = contractPurchaseFields();
+    in.yjcgdj = d.num(purchase[CYjcgdj]); in.quantity = d.num(purchase[CQuantity]);
+    in.ghrmb = d.num(purchase[CGhrmb]); in.taxrate = d.num(purchase[CTaxrate]);
     in.declaredPrice = d.num(QStringLiteral("报关单价"));
     return in;
 }
@@ -182,13 +186,18 @@ ContractLineSums contractLineSums(const Dataset &lines, const RuleContext *ctx)
     }
     // The calculated figures from each row's values, as the line rule computes them, without
     // computing and keeping every field of every row.
-    const ContractHeaderParams hp = contractHeaderParams(lines.master(), *ctx);
+    const Dataset *h = lines.master();
+    const ContractKind kind = kindOf(h);
+    const Real vatPercent = vat(*ctx);
+    const LineNumbers numbers(lines, contractPurchaseFields());
     for (int r = 0; r < n; ++r) {
         s.amount += add(amount, r);
         s.ghrmb += add(ghrmb, r);
         if (yjghamt < 0 && tax < 0 && ghtax < 0)
             continue;
-        const ContractLineFigures f = contractLineFigures(contractLineInput(LineValues(lines, r)), hp);
+        const ContractPurchaseFigures f =
+            contractPurchaseFigures({numbers.at(r, CYjcgdj), numbers.at(r, CQuantity), numbers.at(r, CGhrmb), numbers.at(r, CTaxrate)},
+                                    kind, vatPercent);
         if (yjghamt >= 0)
             s.yjghamt += asStored(f.yjghamt);
         if (tax >= 0)
@@ -216,14 +225,13 @@ QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx
         }
         return s;
     }
-    const Dataset *h = lines.master();
-    const PriceParams params = h ? priceParams(*h, QStringLiteral("crate")) : PriceParams{};
     const Real vatPercent = vat(ctx);
+    const LineNumbers numbers(lines, quotationPurchaseFields());
     for (int r = 0; r < n; ++r) {
         s.amount += add(amount, r);
         if (yjghamt < 0 && tax < 0)
             continue;
-        const QuotationLineFigures f = quotationLineFigures(quotationLineInput(LineValues(lines, r)), params, vatPercent);
+        const QuotationPurchaseFigures f = quotationPurchaseFigures(numbers.at(r, QGcprice), numbers.at(r, QMod), numbers.at(r, QTaxrate), vatPercent);
         if (yjghamt >= 0)
             s.yjghamt += asStored(f.yjghamt);
         if (tax >= 0)
