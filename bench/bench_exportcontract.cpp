@@ -101,6 +101,16 @@ int main(int argc, char **argv)
     Dataset *details = ed->lineGrid()->dataset();
     printStep(qPrintable(QStringLiteral("open the editor (%1 lines; the stocking and supplier pages are read when first shown)").arg(details->recordCount())), took, floor, statements);
 
+    // The same contract again in a new window, as once the program has shown a window.
+    ed->closeWithoutSaving();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ed = bench::openEditor<contracts::TfrmContractEdit>(database, m.db, 4, QString::fromUtf8(kExport), &took, &floor, &statements);
+    if (!ed)
+        return 1;
+    details = ed->lineGrid()->dataset();
+    printStep("open the editor again (warm)", took, floor, statements);
+
     took = database.measure(m.db, [&] {
         ed->activate();
         QApplication::processEvents();

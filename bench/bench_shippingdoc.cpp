@@ -123,6 +123,21 @@ int main(int argc, char **argv)
     printStep(qPrintable(QStringLiteral("open the editor on %1 lines (loads, activation, shown)").arg(details->recordCount())), took, floor,
               statements);
 
+    // The same document again in a new window, as once the program has shown a window.
+    ed->closeWithoutSaving();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    took = database.measure(m.db, [&] {
+        ed = shipping::TfrmDocument1::open(r);
+        QApplication::processEvents();
+    }, &floor, &statements);
+    if (!ed) {
+        fprintf(stderr, "the editor did not open again\n");
+        return 1;
+    }
+    details = ed->lineGrid()->dataset();
+    printStep("open the editor again (warm)", took, floor, statements);
+
     header->setValue(QStringLiteral("vessel"), QStringLiteral("EVER GIVEN"));
     details->moveTo(10);
     details->setValue(QStringLiteral("ctnno"), QStringLiteral("1-50"));

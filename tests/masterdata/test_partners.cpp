@@ -878,6 +878,59 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A grid page is built when it first shows: a click on its tab shows its rows; a save
+    // before then writes the record and leaves that page's rows as they are stored.
+    void gridPagesBuiltWhenShown_data() { kvtest::addDbKinds(); }
+    void gridPagesBuiltWhenShown()
+    {
+        PARTNER_ENV(env);
+        Boxes boxes;
+        QVERIFY(env->db.exec(QStringLiteral("insert into contactor (cust_id, name, htel) values ('C1', 'Han Meimei', '0571-55554444')"), {}).has_value());
+        const int contacts = count(env->db, QStringLiteral("select count(*) from contactor where cust_id='C1'"));
+        const int agents = count(env->db, QStringLiteral("select count(*) from custagent where cust_id='C1'"));
+        auto *ed = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::Edit);
+        QVERIFY(ed);
+        QPointer<TfrmCustomerEdit> alive(ed);
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("contacts")));
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("agents")));
+
+        auto *name = ed->form()->controlAs<QLineEdit>(QStringLiteral("customer"));
+        name->setText(QStringLiteral("C1 Pages"));
+        emit name->editingFinished();
+        QVERIFY(ed->save());
+        QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id='C1'")).toString(), QStringLiteral("C1 Pages"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from contactor where cust_id='C1'")), contacts);
+        QCOMPARE(one(env->db, QStringLiteral("select htel from contactor where cust_id='C1' and name='Han Meimei'")).toString(),
+                 QStringLiteral("0571-55554444"));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from custagent where cust_id='C1'")), agents);
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("contacts")));
+
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QTabBar *tabs = ed->pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(7).center());
+        QCOMPARE(ed->pages()->currentIndex(), 7);
+        auto *grid = ed->findChild<forms::LineGrid *>(QStringLiteral("contacts"));
+        QVERIFY(grid);
+        QVERIFY(grid->isVisible());
+        // The grid shows the editor's contact rows.
+        Dataset *rows = dtmdlBusiness->dataset(QStringLiteral("adodtstContactor"));
+        QVERIFY(rows->recordCount() > 0);
+        const QString first = rows->valueAt(0, rows->fieldIndex(QStringLiteral("name"))).toString();
+        QAbstractItemModel *shown = grid->view()->model();
+        QCOMPARE(shown->rowCount(), rows->recordCount());
+        bool found = false;
+        for (int c = 0; c < shown->columnCount() && !found; ++c)
+            found = shown->index(0, c).data().toString() == first;
+        QVERIFY(found);
+        // The page of the forwarders is still not built; asking for its grid builds it.
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("agents")));
+        QCOMPARE(ed->grid(QStringLiteral("agents"))->view()->model()->rowCount(), agents);
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+    }
+
     // A complaint names its supplier by name under 相关供货厂商 (the picker writes its number).
     void complaintParty_data() { kvtest::addDbKinds(); }
     void complaintParty()

@@ -23,7 +23,7 @@ struct Fixture {
     kv::Dataset head{db}, lines{db};
     RuleContext ctx;
     QStringList messages;
-    Fixture(const QString &type, double discount = 0)
+    Fixture(const QString &type, double discount = 0, double vat = 0)
     {
         exec(db, "create table contract (cntr_id text primary key, cntr_type text, delivery text, curency text,"
                  " discount double, metric text, rate double, usdrate1 double, frtway text, frate double,"
@@ -52,6 +52,8 @@ struct Fixture {
         lines.setMaster(&head, {"cntr_id"});
         ctx.pending = std::make_shared<PendingWrites>();
         ctx.message = [this](const QString &m) { messages << m; };
+        if (vat != 0)
+            ctx.setting = [vat](const QString &field) { return field == "addtax" ? QVariant(vat) : QVariant(); };
         installContractLineRules(lines, ctx);
         installContractHeaderRules(head, &lines, ctx);
         head.open();
@@ -68,6 +70,8 @@ private slots:
     void quantityWritesAtSave();
     void discountRefusedIsRestored();
     void figuresIgnoreCurrentPage();
+    void lineSumsInPlace_data();
+    void lineSumsInPlace();
 };
 
 void TestContractRules::storedFiguresStayOnLoad()
@@ -145,6 +149,48 @@ void TestContractRules::figuresIgnoreCurrentPage()
     }
     for (int i = 3; i < seen.size(); ++i)
         QCOMPARE(seen.at(i), seen.at(i % 3));
+}
+
+void TestContractRules::lineSumsInPlace_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("ghtax"); // the purchase refund: export and purchase contracts only
+    QTest::newRow("export") << QStringLiteral("出口合同") << 1345.0;
+    QTest::newRow("purchase") << QStringLiteral("购货合同") << 1345.0;
+    QTest::newRow("import") << QStringLiteral("进口合同") << 0.0;
+}
+
+// The sums computed from each row in place are the sums of what the rows' calculated fields
+// hold, also with an edit pending in a line.
+void TestContractRules::lineSumsInPlace()
+{
+    QFETCH(QString, type);
+    QFETCH(double, ghtax);
+    Fixture f(type, 0, 17);
+    exec(f.db, "insert into cdetails (cntr_id,gsitem,quantity,amount,yjcgdj,taxrate,ghrmb) values"
+               " ('C1','A2',10,100,11.7,13,11700), ('C1','B2',20,200,5.85,9,585)");
+    QVERIFY(f.lines.requery());
+    auto same = [](const ContractLineSums &a, const ContractLineSums &b) {
+        return double(a.amount) == double(b.amount) && double(a.ghrmb) == double(b.ghrmb)
+            && qFuzzyCompare(1 + double(a.yjghamt), 1 + double(b.yjghamt)) && qFuzzyCompare(1 + double(a.tax), 1 + double(b.tax))
+            && qFuzzyCompare(1 + double(a.ghtax), 1 + double(b.ghtax));
+    };
+    // 10 × 11.7 and 20 × 5.85: 117 each; refunds at 17 % VAT: 117 / 1.17 × 13 % = 13 and × 9 % = 9;
+    // the purchase amounts 11700 and 585: 1300 and 45.
+    ContractLineSums s = contractLineSums(f.lines, &f.ctx);
+    QCOMPARE(double(s.amount), 1299.0);
+    QCOMPARE(double(s.ghrmb), 12285.0);
+    QCOMPARE(double(s.yjghamt), 234.0);
+    QCOMPARE(double(s.tax), 22.0);
+    QCOMPARE(double(s.ghtax), ghtax);
+    QVERIFY(same(s, contractLineSums(f.lines)));
+    // A line edited and not saved counts as it stands: 20 × 11.7 = 234, refund 18.
+    QVERIFY(f.lines.locate("gsitem", "B2"));
+    f.lines.setValue("yjcgdj", 11.7);
+    s = contractLineSums(f.lines, &f.ctx);
+    QCOMPARE(double(s.yjghamt), 351.0);
+    QCOMPARE(double(s.tax), 31.0);
+    QVERIFY(same(s, contractLineSums(f.lines)));
 }
 
 QTEST_GUILESS_MAIN(TestContractRules)

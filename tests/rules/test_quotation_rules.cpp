@@ -15,6 +15,7 @@ class TestQuotationRules : public QObject {
     Q_OBJECT
 private slots:
     void lineAndHeader();
+    void lineSumsInPlace();
 };
 
 void TestQuotationRules::lineAndHeader()
@@ -73,6 +74,59 @@ void TestQuotationRules::lineAndHeader()
     head.setValue("curency", "EUR");
     QCOMPARE(head.num("yjrate"), 7.6);
     QCOMPARE(head.num("yjusdrate"), 6.9);
+}
+
+// The quotation's line sums computed from each row in place: the sums of what the rows'
+// calculated fields hold, also with an edit pending in a line.
+void TestQuotationRules::lineSumsInPlace()
+{
+    kv::Db db = kvtest::sqliteDb();
+    kv::DbError err;
+    QVERIFY(db.exec("create table price (pricelist_id text primary key, category text, rate double,"
+                    " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
+                    " irate double, crate double, prcsize integer)", {}, &err));
+    QVERIFY(db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
+                    " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double)", {}, &err));
+    QVERIFY(db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2)", {}, &err));
+    QVERIFY(db.exec("insert into pricelst (pricelist_id,gsitem,MOD,amount,gcprice,taxrate) values"
+                    " ('Q1','A',10,50,11.7,13), ('Q1','B',20,70,5.85,9), ('Q1','C',5,30,null,null)", {}, &err));
+    kv::Dataset head(db), lines(db);
+    head.setSql("select * from price where pricelist_id='Q1'");
+    lines.setSql("select * from pricelst where pricelist_id=:pricelist_id");
+    lines.setUpdateTable("pricelst", {"id"});
+    lines.setBatch(true);
+    lines.setMaster(&head, {"pricelist_id"});
+    RuleContext ctx;
+    ctx.setting = [](const QString &field) { return field == "addtax" ? QVariant(17) : QVariant(); };
+    installQuotationLineRules(lines, ctx);
+    QVERIFY(head.open() && lines.open());
+    auto fieldSums = [&lines] {
+        double y = 0, t = 0;
+        for (int r = 0; r < lines.recordCount(); ++r) {
+            y += lines.valueAt(r, lines.fieldIndex("yjghamt")).toDouble();
+            t += lines.valueAt(r, lines.fieldIndex("tax")).toDouble();
+        }
+        return std::pair{y, t};
+    };
+    // 11.7 × 10 and 5.85 × 20: 117 each; refunds at 17 % VAT: 13 and 9; a line without a
+    // purchase price adds nothing.
+    QuotationLineSums s = quotationLineSums(lines, ctx);
+    QCOMPARE(double(s.amount), 150.0);
+    QCOMPARE(double(s.yjghamt), 234.0);
+    QCOMPARE(double(s.tax), 22.0);
+    auto [y, t] = fieldSums();
+    QCOMPARE(double(s.yjghamt), y);
+    QCOMPARE(double(s.tax), t);
+    // An edit not saved yet counts as it stands: 5 × 11.7 = 58.5, refund 6.5.
+    QVERIFY(lines.locate("gsitem", "C"));
+    lines.setValue("gcprice", 11.7);
+    lines.setValue("taxrate", 13);
+    s = quotationLineSums(lines, ctx);
+    QCOMPARE(double(s.yjghamt), 292.5);
+    QCOMPARE(double(s.tax), 28.5);
+    std::tie(y, t) = fieldSums();
+    QCOMPARE(double(s.yjghamt), y);
+    QCOMPARE(double(s.tax), t);
 }
 
 QTEST_GUILESS_MAIN(TestQuotationRules)

@@ -64,6 +64,8 @@ TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list)
     setObjectName(QStringLiteral("frmContractEdit"));
     setWindowTitle(QStringLiteral("合同管理"));
     attachments_ = moduleDataset("adodtstPriceattch");
+    if (dtmdlBusiness)
+        lineRules_ = dtmdlBusiness->ruleContext();
     setMaster(contract_, QStringLiteral("合同"));
     addPart(lines_, QStringLiteral("商品明细"));
     addPart(attachments_, QStringLiteral("附加信息"));
@@ -500,7 +502,7 @@ void TfrmContractEdit::mailCustomer()
 
 void TfrmContractEdit::CalculateCost()
 {
-    rules::calculateContractCost(*contract_, rules::contractLineSums(*lines_));
+    rules::calculateContractCost(*contract_, rules::contractLineSums(*lines_, &lineRules_));
 }
 
 // ---- output through the print hub -------------------------------------------------------------------

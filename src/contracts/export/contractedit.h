@@ -13,6 +13,7 @@
 // Deleting removes the contract with every side row in one transaction and closes the window.
 //
 // The record's `cntr_type` decides its kind (kind.h), whatever page opened it.
+#include "data/rules/rulecontext.h"
 #include "contracts/contracteditor.h"
 #include "contracts/export/contractlogic.h"
 #include "data/engine/dataset.h"
@@ -110,6 +111,7 @@ private:
 
     forms::ColumnSettings columns_{forms::contractColumnKeys()}; // what this window applied
     Dataset *attachments_ = nullptr;
+    rules::RuleContext lineRules_; // the rule context of the lines' rules (the VAT rate of their figures)
     Dataset *customers_ = nullptr; // the customers (or suppliers) the header offers
     Dataset *card_ = nullptr;      // the header's partner: tel, fax, e-mail, state, address
     forms::Form *cardForm_ = nullptr;

@@ -60,6 +60,16 @@ Real contractLineAmount(Real quantity, Real discountedUnitPrice, const QString &
     return perUnitAmount(quantity, discountedUnitPrice, punit);
 }
 
+ContractPurchaseFigures contractPurchaseFigures(const ContractPurchaseInput &in, ContractKind kind, Real vatPercent)
+{
+    ContractPurchaseFigures f;
+    f.yjghamt = in.yjcgdj * in.quantity;
+    f.tax = purchaseRefund(f.yjghamt, vatPercent, in.taxrate);
+    if (kind == ContractKind::Export || kind == ContractKind::Purchase)
+        f.ghtax = purchaseRefund(in.ghrmb, vatPercent, in.taxrate);
+    return f;
+}
+
 ContractLineFigures contractLineFigures(const ContractLineInput &in, const ContractHeaderParams &h)
 {
     ContractLineFigures f;
@@ -71,10 +81,10 @@ ContractLineFigures contractLineFigures(const ContractLineInput &in, const Contr
     // The export price is quoted per the export line's own price unit.
     f.ckamt = perUnitAmount(in.quantity, orZero(in.ckprice), in.ckpunit);
     f.gcamt = in.ghrmb;
-    f.yjghamt = in.yjcgdj * in.quantity;
-    f.tax = purchaseRefund(f.yjghamt, h.vatPercent, in.taxrate);
-    if (h.kind == ContractKind::Export || h.kind == ContractKind::Purchase)
-        f.ghtax = purchaseRefund(in.ghrmb, h.vatPercent, in.taxrate);
+    const ContractPurchaseFigures p = contractPurchaseFigures({in.yjcgdj, in.quantity, in.ghrmb, in.taxrate}, h.kind, h.vatPercent);
+    f.yjghamt = p.yjghamt;
+    f.tax = p.tax;
+    f.ghtax = p.ghtax;
     f.declaredAmount = perUnitAmount(in.declaredPrice, in.quantity, in.punit);
     return f;
 }

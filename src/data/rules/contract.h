@@ -57,6 +57,17 @@ struct ContractLineFigures {
     Real declaredAmount = 0;
 };
 ContractLineFigures contractLineFigures(const ContractLineInput &in, const ContractHeaderParams &h);
+// The purchase side of a line's figures, the part that the contract's cost forecast sums:
+// the expected purchase amount (yjcgdj × quantity), its refund, and the refund of the
+// purchase amount (ghrmb; export and purchase contracts only).
+struct ContractPurchaseInput {
+    Real yjcgdj = 0, quantity = 0, ghrmb = 0, taxrate = 0;
+};
+struct ContractPurchaseFigures {
+    Real yjghamt = 0, tax = 0;
+    Opt ghtax;
+};
+ContractPurchaseFigures contractPurchaseFigures(const ContractPurchaseInput &in, ContractKind kind, Real vatPercent);
 
 // RMB values of a purchase line in the contract currency: unit price to four decimals and
 // amount to 0.01 at the forecast rate; an RMB contract keeps them as they are.

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <map>
+#include <vector>
 
 namespace kv::rules {
 
@@ -53,6 +54,92 @@ void setBuildUp(Dataset &d, const PriceBuildUp &b)
     rio::calc(d, QStringLiteral("price"), b.price);
 }
 
+// Numbers of the lines' rows read in place (nothing is computed or kept in a row), the
+// fields found once; as Dataset::num reads them (empty or not a number: 0).
+class LineNumbers {
+public:
+    LineNumbers(const Dataset &lines, const QList<QString> &fields) : lines_(lines)
+    {
+        for (const QString &f : fields)
+            fields_.push_back(lines.fieldIndex(f));
+    }
+    Real at(int row, int which) const
+    {
+        const int field = fields_[size_t(which)];
+        if (field < 0)
+            return 0;
+        const QVariant v = lines_.valueAt(row, field);
+        if (!v.isValid() || v.isNull())
+            return 0;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? Real(d) : Real(0);
+    }
+
+private:
+    const Dataset &lines_;
+    std::vector<int> fields_;
+};
+
+// The fields of the purchase side of a line's figures, in the order of its input
+// (quotationPurchaseFigures, ContractPurchaseInput): what the line rule and the cost
+// forecast's sums read.
+enum QuotationPurchaseField { QGcprice, QMod, QTaxrate };
+QList<QString> quotationPurchaseFields() { return {QStringLiteral("gcprice"), QStringLiteral("MOD"), QStringLiteral("taxrate")}; }
+enum ContractPurchaseField { CYjcgdj, CQuantity, CGhrmb, CTaxrate };
+QList<QString> contractPurchaseFields()
+{
+    return {QStringLiteral("yjcgdj"), QStringLiteral("quantity"), QStringLiteral("ghrmb"), QStringLiteral("taxrate")};
+}
+
+// What a quotation line's figures are computed from: the current row's values.
+QuotationLineInput quotationLineInput(const Dataset &d)
+{
+    QuotationLineInput in;
+    in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
+    in.height = d.num(QStringLiteral("height")); in.grsctn = d.num(QStringLiteral("grsctn"));
+    in.netctn = d.num(QStringLiteral("netctn")); in.packnum = d.num(QStringLiteral("packnum"));
+    in.qtyctn = d.num(QStringLiteral("qtyctn"));
+    const QList<QString> purchase = quotationPurchaseFields();
+    in.gcprice = d.num(purchase[QGcprice]); in.mod = d.num(purchase[QMod]); in.taxrate = d.num(purchase[QTaxrate]);
+    return in;
+}
+
+// The same for a contract line of any kind.
+ContractLineInput contractLineInput(const Dataset &d)
+{
+    ContractLineInput in;
+    in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
+    in.height = d.num(QStringLiteral("height")); in.packnum = d.num(QStringLiteral("packnum"));
+    in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn"));
+    in.qtyctn = d.num(QStringLiteral("qtyctn")); in.gcprice = d.num(QStringLiteral("gcprice"));
+    in.unitprice = d.num(QStringLiteral("unitprice"));
+    in.punit = d.str(QStringLiteral("punit"));
+    in.ckprice = rio::opt(d, QStringLiteral("ckprice"));
+    in.ckpunit = d.hasField(QStringLiteral("ckpunit")) ? d.str(QStringLiteral("ckpunit")) : d.str(QStringLiteral("punit"));
+    const QList<QString> purchase = contractPurchaseFields();
+    in.yjcgdj = d.num(purchase[CYjcgdj]); in.quantity = d.num(purchase[CQuantity]);
+    in.ghrmb = d.num(purchase[CGhrmb]); in.taxrate = d.num(purchase[CTaxrate]);
+    in.declaredPrice = d.num(QStringLiteral("报关单价"));
+    return in;
+}
+
+// A contract's parameters of its lines' figures.
+ContractHeaderParams contractHeaderParams(const Dataset *h, const RuleContext &ctx)
+{
+    ContractHeaderParams hp;
+    hp.kind = kindOf(h);
+    if (h) {
+        hp.price = priceParams(*h, QStringLiteral("commission"));
+        hp.discount = h->num(QStringLiteral("discount"));
+    }
+    hp.vatPercent = vat(ctx);
+    return hp;
+}
+
+// A figure as its calculated field holds it (stored precision; none counts 0 in a sum).
+Real asStored(const Opt &x) { return x ? Real(num::toStored(*x)) : Real(0); }
+
 ContractEstimateInput estimateInput(const Dataset &d, const RuleContext &ctx)
 {
     ContractEstimateInput in;
@@ -77,7 +164,7 @@ ContractEstimateInput contractEstimateInput(const Dataset &header, const RuleCon
     return estimateInput(header, ctx);
 }
 
-ContractLineSums contractLineSums(const Dataset &lines)
+ContractLineSums contractLineSums(const Dataset &lines, const RuleContext *ctx)
 {
     ContractLineSums s;
     if (!lines.isOpen())
@@ -86,12 +173,69 @@ ContractLineSums contractLineSums(const Dataset &lines)
               yjghamt = lines.fieldIndex(QStringLiteral("yjghamt")), tax = lines.fieldIndex(QStringLiteral("tax")),
               ghtax = lines.fieldIndex(QStringLiteral("ghtax"));
     auto add = [&lines](int field, int row) { return field < 0 ? Real(0) : Real(lines.valueAt(row, field).toDouble()); };
-    for (int r = 0; r < lines.recordCount(); ++r) {
+    const int n = lines.recordCount();
+    if (!ctx || !lines.rulesEnabled()) {
+        for (int r = 0; r < n; ++r) {
+            s.amount += add(amount, r);
+            s.ghrmb += add(ghrmb, r);
+            s.yjghamt += add(yjghamt, r);
+            s.tax += add(tax, r);
+            s.ghtax += add(ghtax, r);
+        }
+        return s;
+    }
+    // The calculated figures from each row's values, as the line rule computes them, without
+    // computing and keeping every field of every row.
+    const Dataset *h = lines.master();
+    const ContractKind kind = kindOf(h);
+    const Real vatPercent = vat(*ctx);
+    const LineNumbers numbers(lines, contractPurchaseFields());
+    for (int r = 0; r < n; ++r) {
         s.amount += add(amount, r);
         s.ghrmb += add(ghrmb, r);
-        s.yjghamt += add(yjghamt, r);
-        s.tax += add(tax, r);
-        s.ghtax += add(ghtax, r);
+        if (yjghamt < 0 && tax < 0 && ghtax < 0)
+            continue;
+        const ContractPurchaseFigures f =
+            contractPurchaseFigures({numbers.at(r, CYjcgdj), numbers.at(r, CQuantity), numbers.at(r, CGhrmb), numbers.at(r, CTaxrate)},
+                                    kind, vatPercent);
+        if (yjghamt >= 0)
+            s.yjghamt += asStored(f.yjghamt);
+        if (tax >= 0)
+            s.tax += asStored(f.tax);
+        if (ghtax >= 0)
+            s.ghtax += asStored(f.ghtax);
+    }
+    return s;
+}
+
+QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx)
+{
+    QuotationLineSums s;
+    if (!lines.isOpen())
+        return s;
+    const int amount = lines.fieldIndex(QStringLiteral("amount")), yjghamt = lines.fieldIndex(QStringLiteral("yjghamt")),
+              tax = lines.fieldIndex(QStringLiteral("tax"));
+    auto add = [&lines](int field, int row) { return field < 0 ? Real(0) : Real(lines.valueAt(row, field).toDouble()); };
+    const int n = lines.recordCount();
+    if (!lines.rulesEnabled()) {
+        for (int r = 0; r < n; ++r) {
+            s.amount += add(amount, r);
+            s.yjghamt += add(yjghamt, r);
+            s.tax += add(tax, r);
+        }
+        return s;
+    }
+    const Real vatPercent = vat(ctx);
+    const LineNumbers numbers(lines, quotationPurchaseFields());
+    for (int r = 0; r < n; ++r) {
+        s.amount += add(amount, r);
+        if (yjghamt < 0 && tax < 0)
+            continue;
+        const QuotationPurchaseFigures f = quotationPurchaseFigures(numbers.at(r, QGcprice), numbers.at(r, QMod), numbers.at(r, QTaxrate), vatPercent);
+        if (yjghamt >= 0)
+            s.yjghamt += asStored(f.yjghamt);
+        if (tax >= 0)
+            s.tax += asStored(f.tax);
     }
     return s;
 }
@@ -166,12 +310,7 @@ void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
                          "profit", "premium", "commission", "price"});
     lines.setCalcRule([ctx](Dataset &d) {
         const Dataset *h = d.master();
-        QuotationLineInput in;
-        in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width")); in.height = d.num(QStringLiteral("height"));
-        in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn")); in.packnum = d.num(QStringLiteral("packnum"));
-        in.gcprice = d.num(QStringLiteral("gcprice")); in.mod = d.num(QStringLiteral("MOD")); in.taxrate = d.num(QStringLiteral("taxrate"));
-        in.qtyctn = d.num(QStringLiteral("qtyctn"));
-        const QuotationLineFigures f = quotationLineFigures(in, h ? priceParams(*h, QStringLiteral("crate")) : PriceParams{}, vat(ctx));
+        const QuotationLineFigures f = quotationLineFigures(quotationLineInput(d), h ? priceParams(*h, QStringLiteral("crate")) : PriceParams{}, vat(ctx));
         rio::calc(d, QStringLiteral("meas"), f.meas);
         rio::calc(d, QStringLiteral("gross"), f.gross);
         rio::calc(d, QStringLiteral("net"), f.net);
@@ -220,24 +359,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
                          "commission", "price", "disCountPrice", "ckamt", "gcamt", "yjghamt", "tax",
                          "ghtax", QStringLiteral("报关金额")});
     lines.setCalcRule([ctx](Dataset &d) {
-        const Dataset *h = d.master();
-        ContractLineInput in;
-        in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width")); in.height = d.num(QStringLiteral("height"));
-        in.packnum = d.num(QStringLiteral("packnum")); in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn"));
-        in.qtyctn = d.num(QStringLiteral("qtyctn")); in.gcprice = d.num(QStringLiteral("gcprice")); in.unitprice = d.num(QStringLiteral("unitprice"));
-        in.quantity = d.num(QStringLiteral("quantity")); in.punit = d.str(QStringLiteral("punit"));
-        in.ckprice = rio::opt(d, QStringLiteral("ckprice"));
-        in.ckpunit = d.hasField(QStringLiteral("ckpunit")) ? d.str(QStringLiteral("ckpunit")) : d.str(QStringLiteral("punit"));
-        in.yjcgdj = d.num(QStringLiteral("yjcgdj")); in.ghrmb = d.num(QStringLiteral("ghrmb")); in.taxrate = d.num(QStringLiteral("taxrate"));
-        in.declaredPrice = d.num(QStringLiteral("报关单价"));
-        ContractHeaderParams hp;
-        hp.kind = kindOf(h);
-        if (h) {
-            hp.price = priceParams(*h, QStringLiteral("commission"));
-            hp.discount = h->num(QStringLiteral("discount"));
-        }
-        hp.vatPercent = vat(ctx);
-        const ContractLineFigures f = contractLineFigures(in, hp);
+        const ContractLineFigures f = contractLineFigures(contractLineInput(d), contractHeaderParams(d.master(), ctx));
         rio::calc(d, QStringLiteral("measctn"), f.measctn);
         rio::calc(d, QStringLiteral("gross"), f.gross);
         rio::calc(d, QStringLiteral("net"), f.net);

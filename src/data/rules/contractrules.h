@@ -34,8 +34,17 @@ void installContractLineSatelliteRules(Dataset &satellite, const Dataset *contra
                                        const RuleContext &ctx);
 // The estimate's inputs from a contract header row (the currency's dollar rate through ctx).
 ContractEstimateInput contractEstimateInput(const Dataset &header, const RuleContext &ctx = {});
-// The sums of the contract lines that the dataset holds, unsaved ones included.
-ContractLineSums contractLineSums(const Dataset &lines);
+// The sums of the contract lines that the dataset holds, unsaved ones included. With the
+// rule context of the lines' rules (`ctx`), the calculated figures are computed from each
+// row's values in place, as the line rule computes them; without it they are read from the
+// rows' calculated fields (which computes and keeps every field of every row).
+ContractLineSums contractLineSums(const Dataset &lines, const RuleContext *ctx = nullptr);
+// The sums of a quotation's lines (amount, expected purchase amount, expected refund), the
+// figures computed in place as the line rule computes them; `ctx` gives the VAT rate.
+struct QuotationLineSums {
+    Real amount = 0, yjghamt = 0, tax = 0;
+};
+QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx);
 // CalculateCost on the header's current row (contractCostFigures): sets each stored figure
 // where it differs from what the row holds, so an unchanged contract stays unchanged.
 // Nothing is written to the database.

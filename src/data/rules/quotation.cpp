@@ -69,6 +69,14 @@ Real purchaseRefund(Real amount, Real vatPercent, Real refundPercent)
     return roundEven(amount / (vatPercent * 0.01L + 1) * 100 * (refundPercent * 0.01L)) / 100;
 }
 
+QuotationPurchaseFigures quotationPurchaseFigures(Real gcprice, Real mod, Real taxrate, Real vatPercent)
+{
+    QuotationPurchaseFigures f;
+    f.yjghamt = gcprice * mod;
+    f.tax = purchaseRefund(f.yjghamt, vatPercent, taxrate);
+    return f;
+}
+
 QuotationLineFigures quotationLineFigures(const QuotationLineInput &in, const PriceParams &p,
                                           Real vatPercent)
 {
@@ -81,8 +89,9 @@ QuotationLineFigures quotationLineFigures(const QuotationLineInput &in, const Pr
     f.gross = in.grsctn * in.packnum;
     f.net = in.netctn * in.packnum;
     f.meas1 = roundEven(orZero(f.meas) * 1000 * in.packnum) / 1000;
-    f.yjghamt = in.gcprice * in.mod;
-    f.tax = purchaseRefund(f.yjghamt, vatPercent, in.taxrate);
+    const QuotationPurchaseFigures purchase = quotationPurchaseFigures(in.gcprice, in.mod, in.taxrate, vatPercent);
+    f.yjghamt = purchase.yjghamt;
+    f.tax = purchase.tax;
     f.build = priceBuildUp(in.gcprice, f.meas, in.grsctn, in.qtyctn, p);
     return f;
 }

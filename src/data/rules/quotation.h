@@ -74,6 +74,12 @@ struct QuotationLineFigures {
     Real tax = 0;      // expected refund (RMB)
     PriceBuildUp build;
 };
+// The purchase side of a line's figures, the part that the cost forecast sums: the expected
+// purchase amount (gcprice × MOD) and its refund.
+struct QuotationPurchaseFigures {
+    Real yjghamt = 0, tax = 0;
+};
+QuotationPurchaseFigures quotationPurchaseFigures(Real gcprice, Real mod, Real taxrate, Real vatPercent);
 QuotationLineFigures quotationLineFigures(const QuotationLineInput &in, const PriceParams &p,
                                           Real vatPercent);
 

@@ -125,9 +125,9 @@ void TfrmCustomerEdit::buildMainPanel(QWidget *host)
 void TfrmCustomerEdit::buildPages()
 {
     using forms::Footer;
-    addRowMenu(addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true), false);
+    addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
     addGridPage(QStringLiteral("历史信息"), QStringLiteral("finished"), finished_, finishedColumns(), false);
-    addRowMenu(addGridPage(QStringLiteral("机会信息"), QStringLiteral("opportunities"), opportunity_, opportunityColumns(), true), false);
+    addGridPage(QStringLiteral("机会信息"), QStringLiteral("opportunities"), opportunity_, opportunityColumns(), true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
     addGridPage(QStringLiteral("报价记录"), QStringLiteral("quoteHistory"), quoteHistory_, priceHistoryColumns(false), false);
     addGridPage(QStringLiteral("成交记录"), QStringLiteral("contractHistory"), contractHistory_, contractHistoryColumns(false), false);
     addGridPage(QStringLiteral("出货记录"), QStringLiteral("shipmentHistory"), shipmentHistory_, {
@@ -144,12 +144,13 @@ void TfrmCustomerEdit::buildPages()
 
     bankPage_ = pages_->addTab(buildBankPage(false), QStringLiteral("银行资料及特殊要求"));
 
-    auto *contacts = addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false);
-    addRowMenu(contacts, true);
-    connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
+    addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false, [this](forms::LineGrid *contacts) {
+        addRowMenu(contacts, true);
+        connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
+    });
     QList<forms::LineColumn> complaints = complaintColumns(QStringLiteral("相关供货厂商"), QStringLiteral("供应商"));
     complaints.last().caption = QStringLiteral("客户反馈");
-    addRowMenu(addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaints, true), false);
+    addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaints, true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
 
     // Default shipping marks, one sub-page per kind.
     auto *markPage = new QWidget(pages_);

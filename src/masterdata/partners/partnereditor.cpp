@@ -224,19 +224,43 @@ forms::Form *PartnerEditor::switchedForm(Dataset *ds)
     return f;
 }
 
-forms::LineGrid *PartnerEditor::addGridPage(const QString &caption, const QString &name, Dataset *ds,
-                                            const QList<forms::LineColumn> &columns, bool editable)
+void PartnerEditor::addGridPage(const QString &caption, const QString &name, Dataset *ds, const QList<forms::LineColumn> &columns,
+                                bool editable, std::function<void(forms::LineGrid *)> ready)
 {
-    auto *grid = new forms::LineGrid(pages_);
+    auto *page = new QWidget(pages_);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pendingGrids_.insert(name, {page, caption, ds, columns, editable, std::move(ready)});
+    pages_->addTab(page, caption);
+}
+
+forms::LineGrid *PartnerEditor::buildGrid(const QString &name)
+{
+    if (forms::LineGrid *built = grids_.value(name))
+        return built;
+    const auto pending = pendingGrids_.constFind(name);
+    if (pending == pendingGrids_.cend())
+        return nullptr;
+    const PendingGrid p = *pending;
+    pendingGrids_.erase(pending);
+    auto *grid = new forms::LineGrid(p.page);
     grid->setObjectName(name);
-    grid->setAccessibleCaption(caption);
-    grid->setColumns(ds, columns);
-    grid->setProperty("kvEditable", editable);
-    if (!editable)
-        grid->setReadOnly(true);
+    grid->setAccessibleCaption(p.caption);
+    grid->setColumns(p.ds, p.columns);
+    grid->setProperty("kvEditable", p.editable);
+    grid->setReadOnly(isReadOnly() || !p.editable);
+    p.page->layout()->addWidget(grid);
+    grid->show(); // a child added to a page on screen shows only when told
     grids_.insert(name, grid);
-    pages_->addTab(grid, caption);
+    if (p.ready)
+        p.ready(grid);
     return grid;
+}
+
+forms::LineGrid *PartnerEditor::grid(const QString &name) const
+{
+    // Building a page's grid changes nothing a caller sees but the grid's being there.
+    return const_cast<PartnerEditor *>(this)->buildGrid(name);
 }
 
 void PartnerEditor::addRowMenu(forms::LineGrid *grid, bool withEdit)
@@ -537,7 +561,7 @@ void PartnerEditor::printGrids(const QString &dialogName, const QList<QPair<QStr
     histories_.readAll(); // every grid offered prints its rows
     QList<PartnerPrintChoice> choices;
     for (const auto &g : grids)
-        choices << PartnerPrintChoice{g.first, grids_.value(g.second)};
+        choices << PartnerPrintChoice{g.first, grid(g.second)};
     TfrmPartnerPrint dlg(this, dialogName, choices, initial);
     dlg.exec();
 }
@@ -659,6 +683,14 @@ Dataset *PartnerEditor::history(Dataset *d) const { return histories_.need(d); }
 
 void PartnerEditor::pageChanged(int index)
 {
+    // The page's grid the first time it shows.
+    if (QWidget *page = pages_->widget(index))
+        for (auto p = pendingGrids_.cbegin(); p != pendingGrids_.cend(); ++p)
+            if (p->page == page) {
+                const QString name = p.key(); // the entry goes as the grid is built
+                buildGrid(name);
+                break;
+            }
     histories_.pageShown(index);
     // The bank page of a partner without a bank row gets an empty one to type into; it is
     // written only when something was typed (writeRecord).

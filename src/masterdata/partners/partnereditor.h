@@ -59,7 +59,8 @@ public:
 
     QTabWidget *pages() const { return pages_; }
     forms::Form *form() const { return form_; }
-    forms::LineGrid *grid(const QString &name) const { return grids_.value(name); }
+    // A grid by name; a grid page not shown yet is built now.
+    forms::LineGrid *grid(const QString &name) const;
     void showPage(int index);
 
     // Commands (also for the tests): "增加一行", "删除一行" of the current page, "编辑记录" of a
@@ -134,8 +135,10 @@ protected:
     QWidget *countryChoice(QWidget *host);
     void loadCountries(bool all);
     // A grid page; `editable` grids follow the read-only state, the others stay read-only.
-    forms::LineGrid *addGridPage(const QString &caption, const QString &name, Dataset *ds,
-                                 const QList<forms::LineColumn> &columns, bool editable);
+    // The grid is built when its page first shows (or grid() asks for it), and `ready` then
+    // runs on it (its menus and signals); its rows are the dataset's whether it is built or not.
+    void addGridPage(const QString &caption, const QString &name, Dataset *ds, const QList<forms::LineColumn> &columns,
+                     bool editable, std::function<void(forms::LineGrid *)> ready = {});
     // The menu of the satellite grids: "增加记录" (Ctrl+A), "删除记录" (Ctrl+L) and, where
     // `withEdit`, "编辑记录".
     void addRowMenu(forms::LineGrid *grid, bool withEdit);
@@ -230,6 +233,17 @@ protected:
     QTabWidget *pages_ = nullptr;
     int bankPage_ = -1;
     QHash<QString, forms::LineGrid *> grids_;
+    // The grid pages not shown yet, by grid name: what builds each.
+    struct PendingGrid {
+        QWidget *page = nullptr;
+        QString caption;
+        Dataset *ds = nullptr;
+        QList<forms::LineColumn> columns;
+        bool editable = false;
+        std::function<void(forms::LineGrid *)> ready;
+    };
+    QHash<QString, PendingGrid> pendingGrids_;
+    forms::LineGrid *buildGrid(const QString &name);
     QWidget *dataPanel_ = nullptr;
     QRadioButton *commonCountries_ = nullptr, *allCountries_ = nullptr;
 };

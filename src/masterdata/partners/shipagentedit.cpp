@@ -61,8 +61,8 @@ void TfrmShipAgent::buildMainPanel(QWidget *host)
 
 void TfrmShipAgent::buildPages()
 {
-    addRowMenu(addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true), false);
-    addRowMenu(addGridPage(QStringLiteral("运价资料"), QStringLiteral("freight"), freight_, {
+    addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
+    addGridPage(QStringLiteral("运价资料"), QStringLiteral("freight"), freight_, {
         {.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期")},
         {.field = QStringLiteral("loadport"), .caption = QStringLiteral("装运港"), .width = 140, .onButton = [this](int) { pickPort(QStringLiteral("装运港")); }},
         {.field = QStringLiteral("destport"), .caption = QStringLiteral("目的港"), .width = 140, .onButton = [this](int) { pickPort(QStringLiteral("目的港")); }},
@@ -73,20 +73,22 @@ void TfrmShipAgent::buildPages()
         {.field = QStringLiteral("portfee"), .caption = QStringLiteral("港口费")},
         {.field = QStringLiteral("custfee"), .caption = QStringLiteral("海关费")},
         {.field = QStringLiteral("qtfee"), .caption = QStringLiteral("其它费用")},
-    }, true), false);
+    }, true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
     bankPage_ = pages_->addTab(buildBankPage(true), QStringLiteral("银行资料"));
-    auto *contacts = addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false);
-    addRowMenu(contacts, true);
-    connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
-    addRowMenu(addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaintColumns(QStringLiteral("相关供货厂商"), QStringLiteral("供应商")), true), false);
-    auto *served = addGridPage(QStringLiteral("指定客户"), QStringLiteral("served"), served_, {
+    addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false, [this](forms::LineGrid *contacts) {
+        addRowMenu(contacts, true);
+        connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
+    });
+    addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaintColumns(QStringLiteral("相关供货厂商"), QStringLiteral("供应商")), true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
+    addGridPage(QStringLiteral("指定客户"), QStringLiteral("served"), served_, {
         {.field = QStringLiteral("cust_id"), .caption = QStringLiteral("客户编号"), .readOnly = true},
         {.field = QStringLiteral("brief"), .caption = QStringLiteral("客户简称"), .readOnly = true},
         {.field = QStringLiteral("customer"), .caption = QStringLiteral("客户名称"), .width = 220, .readOnly = true},
         {.field = QStringLiteral("account"), .caption = QStringLiteral("到付帐号"), .width = 140},
-    }, true);
-    addRowMenu(served, true);
-    connect(served, &forms::LineGrid::rowActivated, this, [this](int) { editServed(); });
+    }, true, [this](forms::LineGrid *served) {
+        addRowMenu(served, true);
+        connect(served, &forms::LineGrid::rowActivated, this, [this](int) { editServed(); });
+    });
 }
 
 Dataset *TfrmShipAgent::rowDataset(int page) const

@@ -116,12 +116,10 @@ void TfrmSupplier::buildPages()
     capacityLayout->addWidget(equipGrid, 1);
     pages_->addTab(capacity, QStringLiteral("生产能力"));
 
-    addRowMenu(addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true), false);
+    addGridPage(QStringLiteral("联系活动"), QStringLiteral("activities"), activity_, activityColumns(), true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
     addGridPage(QStringLiteral("历史信息"), QStringLiteral("finished"), finished_, finishedColumns(), false);
-    addRowMenu(addGridPage(QStringLiteral("机会信息"), QStringLiteral("opportunities"), opportunity_, opportunityColumns(), true), false);
+    addGridPage(QStringLiteral("机会信息"), QStringLiteral("opportunities"), opportunity_, opportunityColumns(), true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
 
-    auto *inquiryGrid = addGridPage(QStringLiteral("询价记录"), QStringLiteral("inquiryHistory"), inquiries_, priceHistoryColumns(true), false);
-    auto *contractGrid = addGridPage(QStringLiteral("成交记录"), QStringLiteral("contractHistory"), contracts_, contractHistoryColumns(true), false);
     // The history grids' menus; a click moves an open picture browser to the clicked line.
     auto pictureAction = [this](QTableView *view) {
         auto *a = new QAction(QStringLiteral("显示图片"), view);
@@ -129,13 +127,19 @@ void TfrmSupplier::buildPages()
         view->addAction(a);
         connect(view, &QTableView::clicked, this, [this] { followPicture(); });
     };
-    inquiryGrid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *addInquiry = new QAction(QStringLiteral("增加一行"), inquiryGrid->view());
-    connect(addInquiry, &QAction::triggered, this, [this] { quickInquiry(); });
-    inquiryGrid->view()->addAction(addInquiry);
-    pictureAction(inquiryGrid->view());
-    contractGrid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    pictureAction(contractGrid->view());
+    addGridPage(QStringLiteral("询价记录"), QStringLiteral("inquiryHistory"), inquiries_, priceHistoryColumns(true), false,
+                [this, pictureAction](forms::LineGrid *inquiryGrid) {
+                    inquiryGrid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+                    auto *addInquiry = new QAction(QStringLiteral("增加一行"), inquiryGrid->view());
+                    connect(addInquiry, &QAction::triggered, this, [this] { quickInquiry(); });
+                    inquiryGrid->view()->addAction(addInquiry);
+                    pictureAction(inquiryGrid->view());
+                });
+    addGridPage(QStringLiteral("成交记录"), QStringLiteral("contractHistory"), contracts_, contractHistoryColumns(true), false,
+                [pictureAction](forms::LineGrid *contractGrid) {
+                    contractGrid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+                    pictureAction(contractGrid->view());
+                });
 
     addGridPage(QStringLiteral("付款记录"), QStringLiteral("payables"), payables_, {
         {.field = QStringLiteral("invoice_id"), .caption = QStringLiteral("外销发票"), .footer = Footer::Count},
@@ -152,10 +156,11 @@ void TfrmSupplier::buildPages()
     }, false);
 
     bankPage_ = pages_->addTab(buildBankPage(true), QStringLiteral("银行资料"));
-    auto *contacts = addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false);
-    addRowMenu(contacts, true);
-    connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
-    addRowMenu(addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaintColumns(QStringLiteral("投诉人"), QStringLiteral("客户")), true), false);
+    addGridPage(QStringLiteral("联系人"), QStringLiteral("contacts"), contactor_, contactColumns(), false, [this](forms::LineGrid *contacts) {
+        addRowMenu(contacts, true);
+        connect(contacts, &forms::LineGrid::rowActivated, this, [this](int) { editContact(); });
+    });
+    addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaintColumns(QStringLiteral("投诉人"), QStringLiteral("客户")), true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
 }
 
 void TfrmSupplier::deferHistories()

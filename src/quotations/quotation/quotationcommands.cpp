@@ -279,7 +279,7 @@ void TfrmPriceEdit::priceCheck()
         CalculateCost();
 }
 
-LineSums TfrmPriceEdit::sums() const { return lineSums(*lines_); }
+LineSums TfrmPriceEdit::sums() const { return lineSums(*lines_, lineRules_); }
 
 void TfrmPriceEdit::CalculateCost()
 {

@@ -102,6 +102,8 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
     setWindowTitle(QStringLiteral("报价单编辑窗口"));
     price_ = moduleDataset("adodtstPrice");
     lines_ = moduleDataset("adodtstPricelst");
+    if (dtmdlBusiness)
+        lineRules_ = dtmdlBusiness->ruleContext();
     photos_ = moduleDataset("adodtstPricePhoto");
     // The follow-up rows are the window's own, keyed to the quotation it shows.
     notes_ = makeFollowUpRows(price_->db(), this, [this] { return followUpOwner(); });

@@ -165,6 +165,8 @@ private:
     const KindSpec &kind_;
     Dataset *price_ = nullptr;
     Dataset *lines_ = nullptr;
+    // The rule context of the lines' rules (the VAT rate of their figures).
+    rules::RuleContext lineRules_;
     Dataset *photos_ = nullptr;
     Dataset *notes_ = nullptr;
     // The window's own queries, never shared with other windows.

@@ -9,6 +9,7 @@
 #include "data/engine/db.h"
 #include "data/rules/numeric.h"
 #include "data/rules/quotationrules.h"
+#include "data/rules/contractrules.h"
 #include "lists/pageroutines.h"
 #include "data/rights.h"
 
@@ -54,27 +55,13 @@ std::optional<QString> commandRefusal(const KindSpec &kind, Command command, con
 
 // ---- cost forecast ------------------------------------------------------------------------------
 
-LineSums lineSums(const Dataset &lines)
+LineSums lineSums(const Dataset &lines, const rules::RuleContext &ctx)
 {
+    const rules::QuotationLineSums r = rules::quotationLineSums(lines, ctx);
     LineSums s;
-    if (!lines.isOpen())
-        return s;
-    const int amount = lines.fieldIndex(QStringLiteral("amount"));
-    const int yjghamt = lines.fieldIndex(QStringLiteral("yjghamt"));
-    const int tax = lines.fieldIndex(QStringLiteral("tax"));
-    num::Real a = 0, y = 0, t = 0;
-    const int n = lines.recordCount();
-    for (int r = 0; r < n; ++r) {
-        if (amount >= 0)
-            a += lines.valueAt(r, amount).toDouble();
-        if (yjghamt >= 0)
-            y += lines.valueAt(r, yjghamt).toDouble();
-        if (tax >= 0)
-            t += lines.valueAt(r, tax).toDouble();
-    }
-    s.amount = toDouble(a);
-    s.yjghamt = toDouble(y);
-    s.tax = toDouble(t);
+    s.amount = toDouble(r.amount);
+    s.yjghamt = toDouble(r.yjghamt);
+    s.tax = toDouble(r.tax);
     return s;
 }
 

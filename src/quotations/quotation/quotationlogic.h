@@ -14,6 +14,7 @@
 #include "forms/fieldshow.h"
 #include "data/engine/boundquery.h"
 #include "data/rules/quotation.h"
+#include "data/rules/rulecontext.h"
 #include "quotations/quotation/kind.h"
 #include "forms/changeguard.h"
 #include "data/logincontext.h"
@@ -42,13 +43,14 @@ std::optional<QString> commandRefusal(const KindSpec &kind, Command command, con
 
 // ---- cost forecast ----------------------------------------------------------------------------
 
-// Sums over every line the lines dataset holds, unsaved ones included.
+// Sums over every line the lines dataset holds, unsaved ones included; the calculated
+// figures as the line rule computes them with `ctx` (the lines' rule context).
 struct LineSums {
     double amount = 0;  // amount
     double yjghamt = 0; // expected purchase amount (calculated per line)
     double tax = 0;     // expected tax refund (calculated per line)
 };
-LineSums lineSums(const Dataset &lines);
+LineSums lineSums(const Dataset &lines, const rules::RuleContext &ctx);
 
 // CalculateCost on plain values: the header's amount, expected purchase amount and refund
 // are the line sums to four decimals; the cost per US dollar follows from the header's

@@ -289,7 +289,7 @@ void TfrmDocument1::CalculatePurchaseQty()
     }
     if (id.isValid())
         purchases_->locate(QStringLiteral("id"), id);
-    const PurchaseSums s = sumPurchaseRecords(*purchases_);
+    const PurchaseCount s = countPurchaseRecords(*purchases_);
     if (s.unmatched > 0)
         statusBar()->showMessage(QStringLiteral("购货记录 %1 条，其中 %2 行出货明细没有对应的购货合同行（未计入货款）。")
                                      .arg(s.records).arg(s.unmatched));

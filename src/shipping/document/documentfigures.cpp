@@ -158,6 +158,20 @@ PurchaseSums sumPurchaseRecords(const Dataset &records)
     return s;
 }
 
+PurchaseCount countPurchaseRecords(const Dataset &records)
+{
+    PurchaseCount c;
+    if (!records.isOpen())
+        return c;
+    c.records = records.recordCount();
+    const int unmatched = records.fieldIndex(QStringLiteral("unmatched"));
+    if (unmatched >= 0)
+        for (int r = 0; r < c.records; ++r)
+            if (records.valueAt(r, unmatched).toInt() != 0)
+                ++c.unmatched;
+    return c;
+}
+
 bool readPurchaseSums(const Db &db, const QString &invoice, PurchaseSums *sums, DbError *err)
 {
     auto q = db.exec(purchaseRecordsSql(QString(), db.isServer()), {{QStringLiteral("invoice"), invoice}}, err);

@@ -64,6 +64,13 @@ struct PurchaseSums {
 };
 // Sums over the records (rows of purchaseRecordsSql with the purchase-view rules installed).
 PurchaseSums sumPurchaseRecords(const Dataset &records);
+// The records and those without a purchase-contract line (the status bar's count), without
+// the figures.
+struct PurchaseCount {
+    int records = 0;
+    int unmatched = 0;
+};
+PurchaseCount countPurchaseRecords(const Dataset &records);
 // Reads the records of `invoice` on `db` (inside the caller's transaction, so lines written in
 // it count) and sums them.
 bool readPurchaseSums(const Db &db, const QString &invoice, PurchaseSums *sums, DbError *err);
