@@ -18,6 +18,7 @@
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
+#include "support/windowenv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -878,6 +879,31 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A partner window opened again reads the partner afresh: what another user changed
+    // since it was last shown (its name, a contact added) shows.
+    void reopenReadsAfresh_data() { kvtest::addDbKinds(); }
+    void reopenReadsAfresh()
+    {
+        PARTNER_ENV(env);
+        Boxes boxes;
+        auto *ed = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::Edit);
+        QVERIFY(ed);
+        Dataset *contacts = dtmdlBusiness->dataset(QStringLiteral("adodtstContactor"));
+        const int before = contacts->recordCount();
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const Db other = kvtest::secondConnection(env->db, QStringLiteral("other_") + QTest::currentDataTag());
+        QVERIFY(other.exec(QStringLiteral("insert into contactor (cust_id, name) values ('C1', 'Wei Hua')")));
+        QVERIFY(other.exec(QStringLiteral("update customer set customer='C1 Renamed' where cust_id='C1'")));
+        ed = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::Edit);
+        QVERIFY(ed);
+        QCOMPARE(contacts->recordCount(), before + 1);
+        QVERIFY(contacts->locate(QStringLiteral("name"), QStringLiteral("Wei Hua")));
+        QCOMPARE(ed->form()->controlAs<QLineEdit>(QStringLiteral("customer"))->text(), QStringLiteral("C1 Renamed"));
+        QVERIFY(ed->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // A grid page is built when it first shows: a click on its tab shows its rows; a save
     // before then writes the record and leaves that page's rows as they are stored.
     void gridPagesBuiltWhenShown_data() { kvtest::addDbKinds(); }
@@ -915,7 +941,7 @@ private slots:
         QVERIFY(grid->isVisible());
         // The grid shows the editor's contact rows.
         Dataset *rows = dtmdlBusiness->dataset(QStringLiteral("adodtstContactor"));
-        QVERIFY(rows->recordCount() > 0);
+        QCOMPARE(rows->recordCount(), contacts);
         const QString first = rows->valueAt(0, rows->fieldIndex(QStringLiteral("name"))).toString();
         QAbstractItemModel *shown = grid->view()->model();
         QCOMPARE(shown->rowCount(), rows->recordCount());
@@ -926,6 +952,7 @@ private slots:
         // The page of the forwarders is still not built; asking for its grid builds it.
         QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("agents")));
         QCOMPARE(ed->grid(QStringLiteral("agents"))->view()->model()->rowCount(), agents);
+        kvtest::shoot(ed, QStringLiteral("customer-") + QTest::currentDataTag()); // every page, built as it shows
         QVERIFY(ed->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);

@@ -45,8 +45,7 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     for (int k = 0; k < 4; ++k) {
         marks_[k] = dtmdlBusiness->dataset(QStringLiteral("adoMark%1").arg(k + 1));
         addPart(marks_[k], QString::fromUtf8(kMarkCaptions[k]));
-        if (!marks_[k]->isOpen())
-            marks_[k]->open();
+        readOnPartner(marks_[k]);
     }
     setCloseMode(mode_ == Mode::Edit ? CloseMode::Save : CloseMode::Ask);
 

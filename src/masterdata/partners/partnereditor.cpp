@@ -38,12 +38,25 @@ bool PartnerEditor::closeOtherPartnerEditors(QWidget *except)
     return true;
 }
 
+void PartnerEditor::readOnPartner(Dataset *d)
+{
+    if (!d)
+        return;
+    if (!d->isOpen())
+        d->open();
+    else if (!d->hasPendingChanges())
+        d->requery();
+}
+
 bool PartnerEditor::loadPartner(QWidget *parent, const QString &custId, const QString &title)
 {
     Dataset *customer = dtmdlBusiness ? dtmdlBusiness->dataset(QStringLiteral("adodtstCustomer")) : nullptr;
     if (!customer)
         return false;
-    if (!customer->isOpen() || customer->str(QStringLiteral("cust_id")).compare(custId.trimmed(), Qt::CaseInsensitive) != 0) {
+    // A new window reads the partner afresh (another user may have changed it since it was
+    // last shown), unless the dataset holds it with changes not yet written (a new partner).
+    const bool held = customer->isOpen() && customer->str(QStringLiteral("cust_id")).compare(custId.trimmed(), Qt::CaseInsensitive) == 0;
+    if (!held || !customer->hasPendingChanges()) {
         customer->cancelBatch();
         customer->setSql(QStringLiteral("select * from customer where cust_id=:cust_id"));
         customer->setParam(QStringLiteral("cust_id"), custId.trimmed());
@@ -84,10 +97,9 @@ PartnerEditor::PartnerEditor(PartnerKind kind, const QString &rightsItem, const 
     setCloseMode(CloseMode::Save);
     takeRights();
 
-    // The satellites follow the partner; each opens on this partner now.
+    // The satellites follow the partner; each is read on this partner now.
     for (Dataset *d : {activity_, finished_, opportunity_, contactor_, bank_, complaint_})
-        if (d && !d->isOpen())
-            d->open();
+        readOnPartner(d);
 
     countries_ = ownQuery("countries", {});
     types_ = ownQuery("types", QStringLiteral("select mc from leixing order by mc"));

@@ -38,8 +38,7 @@ TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
     setObjectName(QStringLiteral("TfrmSupplier"));
     equipment_ = dtmdlBusiness->dataset(QStringLiteral("adoEquip"));
     addPart(equipment_, QStringLiteral("设备"));
-    if (!equipment_->isOpen())
-        equipment_->open();
+    readOnPartner(equipment_);
 
     inquiries_ = ownQuery("adoHisPrice", {});
     contracts_ = ownQuery("adodtstCust_contract", {});
