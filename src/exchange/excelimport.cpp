@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/engine/arraytype.h"
+#include "data/engine/datasetutil.h"
 #include "data/engine/dataset.h"
 #include "data/session.h"
 #include "data/rules/commodity.h"
@@ -766,9 +767,7 @@ bool ExcelImport::Impl::updateTogether(const QVector<RowPlan *> &rows, QString *
         return exec(*it, values, cause);
     }
     for (qsizetype done = 0; done < rows.size();) {
-        int n = kGroupRows;
-        while (n > rows.size() - done)
-            n /= 2;
+        const int n = int(valuesListRows(size_t(rows.size() - done), size_t(kGroupRows)));
         const QString textKey = signature + QLatin1Char('#') + QString::number(n);
         auto it = writeSql.find(textKey);
         if (it == writeSql.end()) {
@@ -807,9 +806,7 @@ bool ExcelImport::Impl::insertTogether(const QVector<RowPlan *> &rows, QString *
     const int width = int(cols.size());
     const QString signature = QLatin1Char('I') + QString::fromLatin1(colSet.to_string());
     for (qsizetype done = 0; done < rows.size();) {
-        int n = kGroupRows;
-        while (n > rows.size() - done)
-            n /= 2;
+        const int n = int(valuesListRows(size_t(rows.size() - done), size_t(kGroupRows)));
         const QString textKey = signature + QLatin1Char('#') + QString::number(n);
         auto it = writeSql.find(textKey);
         if (it == writeSql.end()) {

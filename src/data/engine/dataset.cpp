@@ -1,4 +1,5 @@
 #include "data/engine/dataset.h"
+#include "data/engine/datasetutil.h"
 #include "data/engine/arraytype.h"
 
 #include "data/engine/rowsavepoint.h"
@@ -2613,7 +2614,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 // 64 rows, the rest in lists of 32, 16, … rows, so that a few texts serve every
                 // number of rows and each is prepared once.
                 const size_t left = rows.size() - from;
-                to = from + (sqlite ? (left >= kRowsAValuesList ? kRowsAValuesList : std::bit_floor(left)) : std::min(left, kRowsAStatement));
+                to = from + (sqlite ? valuesListRows(left, kRowsAValuesList) : std::min(left, kRowsAStatement));
                 QVariantMap params;
                 auto bind = [&params](const QVariant &v) {
                     const QString n = QStringLiteral("p%1").arg(params.size());

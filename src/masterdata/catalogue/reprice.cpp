@@ -1,6 +1,7 @@
 #include "masterdata/catalogue/reprice.h"
 
 #include "data/engine/progresssink.h"
+#include "data/engine/datasetutil.h"
 #include "data/engine/schema.h"
 #include "data/session.h"
 #include "forms/changeguard.h"
@@ -8,7 +9,6 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
-#include <bit>
 #include <vector>
 
 namespace kv::catalogue {
@@ -116,7 +116,7 @@ public:
         for (size_t from = 0, to = 0; from < rows.size(); from = to) {
             // SQLite: lists of a power of two rows, so that a few texts serve every group.
             const size_t left = rows.size() - from;
-            to = from + (server_ ? left : std::bit_floor(left));
+            to = from + (server_ ? left : valuesListRows(left, size_t(kGroup)));
             QVariantMap params{{QStringLiteral("date"), date}};
             QString text;
             if (server_) {

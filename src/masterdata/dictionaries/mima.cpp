@@ -1,4 +1,5 @@
 #include "masterdata/dictionaries/mima.h"
+#include "data/engine/datasetutil.h"
 
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
@@ -19,16 +20,6 @@ namespace kv {
 namespace {
 
 
-// Opens a settings dataset, or reads it again when it holds no edits.
-void reread(Dataset *d)
-{
-    if (!d)
-        return;
-    if (!d->isOpen())
-        d->open();
-    else if (!d->hasPendingChanges())
-        d->requery();
-}
 
 } // namespace
 
@@ -46,8 +37,8 @@ TfrmMima::TfrmMima(Dataset *mima, Dataset *mimaSet, QWidget *parent) : QDialog(p
     setWindowTitle(QStringLiteral("设置价格编码"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(360, 460);
-    reread(mima_);
-    reread(mimaSet_);
+    readAgain(mima_);
+    readAgain(mimaSet_);
     if (mima_) {
         mima_->setFieldCaption(QStringLiteral("digit"), QStringLiteral("数字"));
         mima_->setFieldCaption(QStringLiteral("zimu"), QStringLiteral("字符"));

@@ -1,4 +1,5 @@
 #include "masterdata/partners/customeredit.h"
+#include "data/engine/datasetutil.h"
 
 #include "data/rules/listrules.h"
 #include "data/databusiness.h"
@@ -45,7 +46,7 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     for (int k = 0; k < 4; ++k) {
         marks_[k] = dtmdlBusiness->dataset(QStringLiteral("adoMark%1").arg(k + 1));
         addPart(marks_[k], QString::fromUtf8(kMarkCaptions[k]));
-        readOnPartner(marks_[k]);
+        readAgain(marks_[k]);
     }
     setCloseMode(mode_ == Mode::Edit ? CloseMode::Save : CloseMode::Ask);
 

@@ -1,4 +1,5 @@
 #include "masterdata/partners/partnereditor.h"
+#include "data/engine/datasetutil.h"
 
 #include "data/databusiness.h"
 #include "data/session.h"
@@ -36,16 +37,6 @@ bool PartnerEditor::closeOtherPartnerEditors(QWidget *except)
             return false;
     }
     return true;
-}
-
-void PartnerEditor::readOnPartner(Dataset *d)
-{
-    if (!d)
-        return;
-    if (!d->isOpen())
-        d->open();
-    else if (!d->hasPendingChanges())
-        d->requery();
 }
 
 bool PartnerEditor::loadPartner(QWidget *parent, const QString &custId, const QString &title)
@@ -99,7 +90,7 @@ PartnerEditor::PartnerEditor(PartnerKind kind, const QString &rightsItem, const 
 
     // The satellites follow the partner; each is read on this partner now.
     for (Dataset *d : {activity_, finished_, opportunity_, contactor_, bank_, complaint_})
-        readOnPartner(d);
+        readAgain(d);
 
     countries_ = ownQuery("countries", {});
     types_ = ownQuery("types", QStringLiteral("select mc from leixing order by mc"));

@@ -115,9 +115,6 @@ protected:
     }
 
     static bool closeOtherPartnerEditors(QWidget *except);
-    // Reads a dataset of the main data module on the loaded partner: opens it, or reads it
-    // afresh when it still holds the rows of an earlier window and nothing unwritten.
-    static void readOnPartner(Dataset *d);
 
     // ---- building -------------------------------------------------------------------------------
     // A read-only query of the window's own on the partner's connection.

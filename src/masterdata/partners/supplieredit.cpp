@@ -1,4 +1,5 @@
 #include "masterdata/partners/supplieredit.h"
+#include "data/engine/datasetutil.h"
 
 #include "data/databusiness.h"
 #include "data/documentdata.h"
@@ -38,7 +39,7 @@ TfrmSupplier::TfrmSupplier(QWidget *parent, Dataset *list)
     setObjectName(QStringLiteral("TfrmSupplier"));
     equipment_ = dtmdlBusiness->dataset(QStringLiteral("adoEquip"));
     addPart(equipment_, QStringLiteral("设备"));
-    readOnPartner(equipment_);
+    readAgain(equipment_);
 
     inquiries_ = ownQuery("adoHisPrice", {});
     contracts_ = ownQuery("adodtstCust_contract", {});
