@@ -8,7 +8,11 @@
 #include "platform/report/reportrender.h"
 #include "support/measure.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QSet>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -64,6 +68,7 @@ private slots:
     void filesThatAreNoReports();
     void pdfHoldsChineseAndEnglishText();
     void exportsWriteEveryPage();
+    void pdfPicturesEmbeddedOnceAndDrawnInPlace();
     void printSequence_data();
     void printSequence();
 };
@@ -419,6 +424,73 @@ void TestReportOutput::exportsWriteEveryPage()
     // A folder that does not exist gives a message naming the file.
     QVERIFY(!exportRtf(r, dir.filePath("none/a.rtf"), &err));
     QVERIFY(err.contains("a.rtf"));
+}
+
+// A picture whose bytes several items share is embedded once, also across pages, and every
+// item draws its own picture, including one that comes again after others were drawn.
+void TestReportOutput::pdfPicturesEmbeddedOnceAndDrawnInPlace()
+{
+    auto jpeg = [](QColor c) {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(c);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPG", 95);
+        return bytes;
+    };
+    const QByteArray red = jpeg(Qt::red), blue = jpeg(Qt::blue);
+    PreparedReport r;
+    r.paperMm = QSizeF(100, 100);
+    auto picture = [](const QByteArray &bytes, double x) {
+        PageItem it;
+        it.kind = ItemKind::Picture;
+        it.rect = QRectF(x, 10, 20, 20);
+        it.imageData = bytes; // shares the bytes, as the layout's items of one picture do
+        return it;
+    };
+    r.pages.resize(2);
+    r.pages[0].items = {picture(red, 10), picture(blue, 40), picture(red, 70)};
+    r.pages[1].items = {picture(blue, 10), picture(red, 40)};
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("pictures.pdf");
+    QString err;
+    QVERIFY2(writePdf(r, pdf, &err), qPrintable(err));
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        QSKIP("poppler's tools are not installed");
+
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    QVERIFY(list.waitForFinished(30000));
+    QSet<QString> objects;
+    int placements = 0;
+    for (const QString &line : QString::fromLatin1(list.readAllStandardOutput()).split('\n').mid(2)) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() > 11) {
+            ++placements;
+            objects << f[10];
+        }
+    }
+    QCOMPARE(placements, 5);
+    QCOMPARE(objects.size(), 2);
+
+    QProcess ppm;
+    ppm.start("pdftoppm", {"-r", "25.4", "-png", pdf, dir.filePath("page")}); // a pixel a millimetre
+    QVERIFY(ppm.waitForFinished(30000));
+    const QList<QList<QColor>> expected{{Qt::red, Qt::blue, Qt::red}, {Qt::blue, Qt::red}};
+    for (int page = 0; page < 2; ++page) {
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("page-*%1.png").arg(page + 1)});
+        QCOMPARE(files.size(), 1);
+        const QImage img(dir.filePath(files.first()));
+        QVERIFY(!img.isNull());
+        for (int i = 0; i < expected[page].size(); ++i) {
+            const QColor got = img.pixelColor(20 + 30 * i, 20);
+            const QColor want = expected[page][i];
+            QVERIFY2(qAbs(got.red() - want.red()) < 40 && qAbs(got.blue() - want.blue()) < 40,
+                     qPrintable(QStringLiteral("page %1 picture %2: %3").arg(page + 1).arg(i + 1).arg(got.name())));
+        }
+    }
 }
 
 void TestReportOutput::printSequence_data()

@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QTextDocument>
 
+#include <map>
+
 namespace kv::report {
 
 namespace {
@@ -35,9 +37,58 @@ void drawBarcode(QPainter &p, const PageItem &it, const QRectF &r, double dpi)
     p.setBrush(Qt::NoBrush);
 }
 
-} // namespace
+// The pictures of one pass over a report's pages (a PDF, a print run): each is decoded when
+// first drawn and let go after its last use in the pass, so a long report holds only the
+// pictures still to come again and its memory does not grow with the pages already written.
+// Items that share one picture's bytes get the same decoded image, which the PDF writer
+// embeds once.
+class PassPictures
+{
+public:
+    PassPictures(const PreparedReport &r, const QList<int> &pages)
+    {
+        for (int page : pages)
+            if (page >= 0 && page < r.pageCount())
+                for (const PageItem &it : r.pages[size_t(page)].items)
+                    if (it.kind == ItemKind::Picture && !it.imageData.isEmpty())
+                        ++uses_[key(it)].left;
+    }
 
-void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi)
+    QImage take(const PageItem &it)
+    {
+        if (it.imageData.isEmpty())
+            return {};
+        const auto found = uses_.find(key(it));
+        if (found == uses_.end())
+            return QImage::fromData(it.imageData);
+        Use &u = found->second;
+        QImage img = u.image.isNull() ? QImage::fromData(it.imageData) : u.image;
+        if (--u.left > 0)
+            u.image = img;
+        else
+            uses_.erase(found);
+        return img;
+    }
+
+private:
+    using Key = std::pair<const char *, qsizetype>;
+    static Key key(const PageItem &it) { return {it.imageData.constData(), it.imageData.size()}; }
+    struct Use {
+        int left = 0;
+        QImage image;
+    };
+    std::map<Key, Use> uses_;
+};
+
+QList<int> allPages(const PreparedReport &r)
+{
+    QList<int> pages;
+    for (int i = 0; i < r.pageCount(); ++i)
+        pages << i;
+    return pages;
+}
+
+void drawPage(QPainter &p, const PreparedReport &r, int page, double dpi, PassPictures *pictures)
 {
     if (page < 0 || page >= r.pageCount())
         return;
@@ -62,7 +113,7 @@ void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi)
             p.setBrush(Qt::NoBrush);
             continue;
         case ItemKind::Picture:
-            p.drawImage(rect, it.image());
+            p.drawImage(rect, pictures ? pictures->take(it) : it.image());
             break;
         case ItemKind::Barcode:
             drawBarcode(p, it, rect, dpi);
@@ -101,6 +152,13 @@ void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi)
     p.restore();
 }
 
+} // namespace
+
+void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi)
+{
+    drawPage(p, r, page, dpi, nullptr);
+}
+
 QImage renderPageImage(const PreparedReport &r, int page, double dpi)
 {
     const QSize size(qRound(r.paperMm.width() / 25.4 * dpi), qRound(r.paperMm.height() / 25.4 * dpi));
@@ -128,10 +186,11 @@ bool writePdf(const PreparedReport &r, const QString &path, QString *error)
             *error = QStringLiteral("PDF 文件 %1 无法写入。").arg(QDir::toNativeSeparators(path));
         return false;
     }
+    PassPictures pictures(r, allPages(r));
     for (int i = 0; i < r.pageCount(); ++i) {
         if (i > 0)
             pdf.newPage();
-        renderPage(p, r, i, pdf.resolution());
+        drawPage(p, r, i, pdf.resolution(), &pictures);
     }
     p.end();
     return true;
@@ -188,10 +247,11 @@ bool printReport(const PreparedReport &r, QPrinter *printer, QString *error, boo
         ? std::min(paper.width() / (r.paperMm.width() / 25.4 * dpi), paper.height() / (r.paperMm.height() / 25.4 * dpi))
         : 1.0;
     p.scale(scale, scale);
+    PassPictures pictures(r, seq);
     for (int k = 0; k < seq.size(); ++k) {
         if (k > 0)
             printer->newPage();
-        renderPage(p, r, seq[k], dpi);
+        drawPage(p, r, seq[k], dpi, &pictures);
     }
     p.end();
     return true;
