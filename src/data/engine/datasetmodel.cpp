@@ -2,6 +2,8 @@
 
 #include "platform/gridoutput/gridoutput.h"
 
+#include <typeinfo>
+
 namespace kv {
 
 DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), ds_(ds)
@@ -94,6 +96,12 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         return {};
     case gridout::DisplayFormatRole:
         return def.displayFormat;
+    case gridout::ShowsTextValueRole:
+        // formatValue shows a text as it is; a subclass may show another text for it.
+        if (typeid(*this) == typeid(DatasetModel))
+            return QVariant::fromValue(quintptr(static_cast<const QAbstractItemModel *>(this)));
+        return {};
+
     case Qt::CheckStateRole:
         if (def.type == FieldType::Bool)
             return ds_->valueAt(index.row(), f).toBool() ? Qt::Checked : Qt::Unchecked;

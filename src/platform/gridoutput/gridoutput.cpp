@@ -54,6 +54,7 @@ GridOutput fromView(QTableView *view, const QString &title, const std::function<
         if (model->rowCount() > 0) {
             const QModelIndex first = model->index(0, section);
             c.displayFormat = model->data(first, DisplayFormatRole).toString();
+            c.showsTextValue = model->data(first, ShowsTextValueRole).value<quintptr>() == quintptr(model);
             const QVariant a = model->data(first, Qt::TextAlignmentRole);
             if (a.isValid())
                 c.align = Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask;
@@ -217,7 +218,8 @@ bool exportXlsx(const GridOutput &grid, const QString &pathIn, QString *error)
                 worksheet_write_datetime(ws, row, lxw_col_t(c), &d, dateFmt);
             } else {
                 // What the grid shows (a Boolean shows its tick), as text.
-                const QString shown = m->data(idx, Qt::DisplayRole).toString();
+                const QString shown = col.showsTextValue && v.typeId() == QMetaType::QString
+                                          ? v.toString() : m->data(idx, Qt::DisplayRole).toString();
                 worksheet_write_string(ws, row, lxw_col_t(c), shown.toUtf8().constData(), textFmt);
             }
         }

@@ -29,12 +29,18 @@ namespace kv::gridout {
 // The display format of a column's values ("#,0.00", "0.000", "yyyy-MM-dd"), given by models
 // that know it (the dataset model) through this role on any cell.
 inline constexpr int DisplayFormatRole = Qt::UserRole + 41;
+// A model whose column shows a text value as it is (no lookup or other mapping) answers this
+// role with its own address (quintptr), so that an output takes the text from the value
+// instead of asking for it again. The address tells a model's own answer from one a proxy
+// passed on from the model under it, which may show another text.
+inline constexpr int ShowsTextValueRole = Qt::UserRole + 42;
 
 struct OutputColumn {
     int section = 0;        // model column
     QString caption;        // "外箱 毛重(KGS)" for a two-level title
     int widthPx = 80;
     QString displayFormat;  // from DisplayFormatRole
+    bool showsTextValue = false; // from ShowsTextValueRole
     Qt::Alignment align = Qt::AlignLeft;
     QString footer;         // text under the column ("" = none)
 };
