@@ -91,15 +91,16 @@ bool generate(const QString &file, const QByteArray &picture)
 }
 
 // libxlsxwriter writing catalogue 2's cells and pictures into a new workbook: the floor of the
-// catalogue's writing.
+// catalogue's writing. Each commodity's picture is fitted into the box as the catalogue must
+// (the generated commodities share one picture; real ones each have their own).
 double xlsxwriterFloor(const QString &path, const QByteArray &picture, int commodities)
 {
     QElapsedTimer t;
     t.start();
     lxw_workbook *wb = workbook_new(path.toUtf8().constData());
     lxw_worksheet *ws = workbook_add_worksheet(wb, "产品目录");
-    const QByteArray fitted = *picture::fitted(picture, {230, 100});
     for (int i = 0; i < commodities; ++i) {
+        const QByteArray fitted = *picture::fitted(picture, {230, 100});
         const int block = i / 2, col = i % 2 ? 5 : 0;
         const lxw_row_t top = lxw_row_t(6 + block * 7);
         lxw_image_options opt{};

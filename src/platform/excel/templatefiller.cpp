@@ -387,13 +387,17 @@ QByteArray editContentTypes(const QByteArray &types, const QHash<QString, QStrin
     return out;
 }
 
-// A free part name: pattern with %1 for a number.
-QString freeName(const QSet<QString> &taken, const QString &pattern)
+// A free part name: pattern with %1 for a number, the first free one from *from on (names
+// given out are taken, so a run of them goes on where the last one stopped).
+QString freeName(const QSet<QString> &taken, const QString &pattern, int *from = nullptr)
 {
-    for (int n = 1;; ++n) {
+    for (int n = from ? *from : 1;; ++n) {
         const QString name = pattern.arg(n);
-        if (!taken.contains(name.toLower()))
+        if (!taken.contains(name.toLower())) {
+            if (from)
+                *from = n + 1;
             return name;
+        }
     }
 }
 
@@ -1742,9 +1746,11 @@ bool TemplateFiller::save(const QString &path, QString *error)
         // One media part per picture, one relationship each.
         QList<NewRel> mediaRels;
         QStringList relOfMedia;
+        std::map<QString, int> nextMedia; // per extension
         for (size_t m = 0; m < d->media.size(); ++m) {
             const pictures::Media &md = d->media[m];
-            const QString part = freeName(taken, QStringLiteral("xl/media/kvpicture%1.") + md.extension);
+            auto next = nextMedia.try_emplace(md.extension, 1).first;
+            const QString part = freeName(taken, QStringLiteral("xl/media/kvpicture%1.") + md.extension, &next->second);
             taken.insert(part.toLower());
             added.append({part, md.data});
             defaults.insert(md.extension.toLower(), pictures::contentType(md.extension));
