@@ -68,7 +68,7 @@ public:
         } else {
             QStringList values;
             for (int i = 0; i < kGroup; ++i)
-                values << QStringLiteral("(%1, :k%2)").arg(i).arg(i);
+                values << QStringLiteral("(%1, :%2)").arg(i).arg(names()[size_t(i)].key);
             read_ = QStringLiteral("SELECT v.column1, %1 FROM (VALUES %2) AS v INNER JOIN commodity t ON t.bianhao = v.column2")
                         .arg(columns, values.join(QLatin1Char(',')));
         }
@@ -83,8 +83,8 @@ public:
         if (server_) {
             params.insert(QStringLiteral("keys"), keys);
         } else {
-            for (int i = 0; i < kGroup; ++i)
-                params.insert(QStringLiteral("k%1").arg(i), i < keys.size() ? QVariant(keys.at(i)) : QVariant());
+            for (int i = 0; i < kGroup; ++i) // names in the text's order: each goes in at the end
+                params.insert(params.cend(), names()[size_t(i)].key, i < keys.size() ? QVariant(keys.at(i)) : QVariant());
         }
         auto q = db_.exec(read_, params, err);
         if (!q)
@@ -117,7 +117,7 @@ public:
             // SQLite: lists of a power of two rows, so that a few texts serve every group.
             const size_t left = rows.size() - from;
             to = from + (server_ ? left : valuesListRows(left, size_t(kGroup)));
-            QVariantMap params{{QStringLiteral("date"), date}};
+            QVariantMap params{{QStringLiteral("a"), date}};
             QString text;
             if (server_) {
                 QVariantList ids, rmb, usd, rate, rmb0, usd0, rate0;
@@ -139,7 +139,7 @@ public:
                 params.insert(QStringLiteral("usd0"), usd0);
                 params.insert(QStringLiteral("rate0"), rate0);
                 text = QStringLiteral(
-                    "UPDATE commodity SET rmbprice = v.rmb, usdprice = v.usd, rate = v.rate, updatedate = :date"
+                    "UPDATE commodity SET rmbprice = v.rmb, usdprice = v.usd, rate = v.rate, updatedate = :a"
                     " FROM unnest(CAST(:ids AS integer[]), CAST(:rmb AS double precision[]), CAST(:usd AS double precision[]),"
                     " CAST(:rate AS double precision[]), CAST(:rmb0 AS double precision[]), CAST(:usd0 AS double precision[]),"
                     " CAST(:rate0 AS double precision[])) AS v(id, rmb, usd, rate, rmb0, usd0, rate0)"
@@ -150,13 +150,15 @@ public:
                 for (size_t n = from; n < to; ++n) {
                     const Write &w = rows[n];
                     const Names &k = names()[n - from];
-                    params.insert(k.id, w.id);
-                    params.insert(k.rmb, num::toStored(w.after.rmbprice));
-                    params.insert(k.usd, num::toStored(w.after.usdprice));
-                    params.insert(k.rate, num::toStored(w.after.rate));
-                    params.insert(k.rmb0, num::toStored(w.before.rmbprice));
-                    params.insert(k.usd0, num::toStored(w.before.usdprice));
-                    params.insert(k.rate0, num::toStored(w.before.rate));
+                    // Names in the text's order, so each goes in at the end of the map and the
+                    // statement finds its values in one pass.
+                    params.insert(params.cend(), k.id, w.id);
+                    params.insert(params.cend(), k.rmb, num::toStored(w.after.rmbprice));
+                    params.insert(params.cend(), k.usd, num::toStored(w.after.usdprice));
+                    params.insert(params.cend(), k.rate, num::toStored(w.after.rate));
+                    params.insert(params.cend(), k.rmb0, num::toStored(w.before.rmbprice));
+                    params.insert(params.cend(), k.usd0, num::toStored(w.before.usdprice));
+                    params.insert(params.cend(), k.rate0, num::toStored(w.before.rate));
                 }
                 QString &made = writes_[count];
                 if (made.isEmpty()) {
@@ -166,7 +168,7 @@ public:
                         tuples << QStringLiteral("(:%1, :%2, :%3, :%4, :%5, :%6, :%7)").arg(k.id, k.rmb, k.usd, k.rate, k.rmb0, k.usd0, k.rate0);
                     }
                     made = QStringLiteral(
-                               "UPDATE commodity SET rmbprice = v.column2, usdprice = v.column3, rate = v.column4, updatedate = :date"
+                               "UPDATE commodity SET rmbprice = v.column2, usdprice = v.column3, rate = v.column4, updatedate = :a"
                                " FROM (VALUES %1) AS v WHERE commodity.id = v.column1 AND coalesce(commodity.rmbprice, 0) = v.column5"
                                " AND coalesce(commodity.usdprice, 0) = v.column6 AND coalesce(commodity.rate, 0) = v.column7 RETURNING commodity.id")
                                .arg(tuples.join(QLatin1Char(',')));
@@ -183,18 +185,23 @@ public:
     }
 
 private:
-    // The placeholders of a row of the SQLite VALUES list, by its place in the list.
+    // The placeholders of a row of the SQLite VALUES lists, by its place in the list: a key
+    // read, and the values written. They sort in the order they stand in the texts (":a", the
+    // date, stands before the list), which keeps building the parameters linear.
     struct Names {
-        QString id, rmb, usd, rate, rmb0, usd0, rate0;
+        QString key, id, rmb, usd, rate, rmb0, usd0, rate0;
     };
     static const std::vector<Names> &names()
     {
+        static_assert(kGroup <= 100, "two digits name a row");
         static const std::vector<Names> all = [] {
             std::vector<Names> v;
             for (int k = 0; k < kGroup; ++k) {
-                const QString n = QString::number(k);
-                v.push_back({QStringLiteral("i") + n, QStringLiteral("r") + n, QStringLiteral("u") + n, QStringLiteral("t") + n,
-                             QStringLiteral("ro") + n, QStringLiteral("uo") + n, QStringLiteral("to") + n});
+                const QString n = QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
+                v.push_back({QStringLiteral("k") + n, QStringLiteral("v") + n + QLatin1Char('a'), QStringLiteral("v") + n + QLatin1Char('b'),
+                             QStringLiteral("v") + n + QLatin1Char('c'), QStringLiteral("v") + n + QLatin1Char('d'),
+                             QStringLiteral("v") + n + QLatin1Char('e'), QStringLiteral("v") + n + QLatin1Char('f'),
+                             QStringLiteral("v") + n + QLatin1Char('g')});
             }
             return v;
         }();
