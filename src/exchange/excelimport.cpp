@@ -4,6 +4,7 @@
 #include "data/engine/arraytype.h"
 #include "data/engine/datasetutil.h"
 #include "data/engine/dataset.h"
+#include "data/engine/keyedread.h"
 #include "data/session.h"
 #include "data/rules/commodity.h"
 #include "data/engine/schema.h"
@@ -257,7 +258,7 @@ struct ExcelImport::Impl {
     QVariant newDate;             // the creation date of new commodities
     std::vector<QString> okText, errorText; // "c列OK." / "c列错误." by sheet column
     QString selectSql;
-    QString groupSelectSql;       // the lookup of a group's keys (see lookupGroup)
+    std::optional<KeyedRead> groupRead; // the lookup of a group's keys (see lookupGroup)
     QStringList paramNames;       // ":p00000" … as the grouped statements name their values
     QHash<QString, QString> writeSql; // statement by what it writes and how many rows
     DbError stopError;                // set: the run stops at the row that met it
@@ -347,22 +348,7 @@ struct ExcelImport::Impl {
         res.log.reserve(rows * (std::count_if(columns.begin(), columns.end(), [](int c) { return c > 0; }) + 1) + 2);
 
         selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :k").arg(names.join(QLatin1Char(',')), kind.table, kind.keyField);
-        // Each key beside its place in the group, so that the database's own comparison (letter
-        // case ignored as the key column declares) pairs a sheet key with its row.
-        const QString key = QStringLiteral("t.") + slotIdent.at(s.key);
-        if (db.isServer()) {
-            const schema::Column *k = table ? table->column(kind.keyField) : nullptr;
-            groupSelectSql = QStringLiteral("SELECT v.i, %1 FROM unnest(CAST(:keys AS %2[])) WITH ORDINALITY AS v(k, i)"
-                                            " INNER JOIN %3 t ON %4 = v.k")
-                                 .arg(inGroup.join(QLatin1Char(',')), k && k->nocase ? QStringLiteral("citext") : QStringLiteral("text"),
-                                      kind.table, key);
-        } else {
-            QStringList values;
-            for (int i = 0; i < kGroupRows; ++i)
-                values << QStringLiteral("(%1, :k%2)").arg(i + 1).arg(i);
-            groupSelectSql = QStringLiteral("SELECT v.column1, %1 FROM (VALUES %2) AS v INNER JOIN %3 t ON %4 = v.column2")
-                                 .arg(inGroup.join(QLatin1Char(',')), values.join(QLatin1Char(',')), kind.table, key);
-        }
+        groupRead.emplace(db.isServer(), inGroup.join(QLatin1Char(',')), kind.table, kind.keyField, kGroupRows);
     }
 
     SlotValues emptyRow() const
@@ -516,28 +502,22 @@ bool ExcelImport::Impl::lookupOne(RowPlan &p, SlotValues *existing, bool *found)
 // The stored rows of a group's keys (no key twice in a group), in the group's order.
 bool ExcelImport::Impl::lookupGroup(const QVector<RowPlan *> &plans, std::vector<std::optional<SlotValues>> *found)
 {
-    QVariantMap params;
-    if (db.isServer()) {
-        QVariantList keys;
-        for (const RowPlan *p : plans)
-            keys << p->key;
-        params.insert(QStringLiteral("keys"), keys);
-    } else {
-        for (int i = 0; i < kGroupRows; ++i)
-            params.insert(QStringLiteral("k") + QString::number(i), i < plans.size() ? QVariant(plans[i]->key) : QVariant());
-    }
+    QStringList keys;
+    for (const RowPlan *p : plans)
+        keys << p->key;
+    const QVariantMap params = groupRead->params(keys);
     // In a savepoint: should the server refuse the read, the run's transaction goes on.
     Transaction readTx(db);
     if (!readTx.ok())
         return false;
     QString cause;
     {
-        auto sel = run(groupSelectSql, params, QStringLiteral("读取数据出错。"), &cause);
+        auto sel = run(groupRead->sql(), params, QStringLiteral("读取数据出错。"), &cause);
         if (!sel)
             return false;
         found->assign(size_t(plans.size()), std::nullopt);
         while (sel->next()) {
-            const qsizetype i = sel->value(0).toLongLong() - 1;
+            const qsizetype i = KeyedRead::place(sel->value(0));
             if (i < 0 || i >= plans.size() || (*found)[size_t(i)])
                 continue;
             SlotValues &row = (*found)[size_t(i)].emplace(emptyRow());

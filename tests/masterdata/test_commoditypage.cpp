@@ -602,6 +602,50 @@ private slots:
             QCOMPARE(priceOf(env->db, "usdprice", qPrintable(QStringLiteral("M%1").arg(n, 3, 10, QLatin1Char('0')))), n % 10 == 0 ? 0.5 : double(n));
     }
 
+    // Catalogue 2 of more commodities than one read takes, in the order chosen, with a key that
+    // does not exist in between (the pairs then take one commodity from each of two reads): every
+    // commodity comes with its own picture. Picture n is (40 + n) × 30 pixels, within the box.
+    void catalogueManyGroups_data() { kvtest::addDbKinds(); }
+    void catalogueManyGroups()
+    {
+        PAGE_ENV(env);
+        PrintHub hub(env->db);
+        printHub = &hub;
+        auto cleanup = qScopeGuard([] { printHub = nullptr; });
+        QStringList keys;
+        {
+            Transaction tx(env->db);
+            for (int n = 1; n <= 70; ++n) {
+                const QString key = QStringLiteral("P%1").arg(n, 3, 10, QLatin1Char('0'));
+                QVERIFY(kvtest::insert(env->db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), key}}));
+                QVERIFY(kvtest::insert(env->db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), key}, {QStringLiteral("photo"), jpeg(40 + n, 30)}}));
+                keys.prepend(key.toLower()); // chosen last first; the codes compare without regard to case
+                if (n == 40)
+                    keys.prepend(QStringLiteral("gone"));
+            }
+            QVERIFY(tx.commit());
+        }
+        QTemporaryDir dir;
+        const QString cat = dir.filePath(QStringLiteral("cat2.xlsx"));
+        const CatalogueResult r = fillCatalogue(env->db, Catalogue::Two, keys, {true, true, true}, QStringLiteral("K2"),
+                                                sourceFile(QStringLiteral("templates/ExcelTemplate/ComCategoryList2.xlsx")), cat, {230, 100}, nullptr);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.commodities, 70);
+        QCOMPARE(r.pictures, 70 + 1); // and the letterhead's logo
+        excel::Workbook catalogue;
+        QString error;
+        QVERIFY2(catalogue.load(cat, &error), qPrintable(error));
+        const excel::Sheet &s = catalogue.sheet(0);
+        // Pairs of blocks 7 rows apart from row 8: P070 | P069, P068 | P067, ...
+        for (int k = 0; k < 70; ++k) {
+            const int n = 70 - k, row = 8 + 7 * (k / 2), col = k % 2 ? 7 : 2;
+            QCOMPARE(s.cell(row, col).text, QStringLiteral("P%1").arg(n, 3, 10, QLatin1Char('0')));
+            const excel::Picture *p = s.pictureAt(row - 1, col - 1);
+            QVERIFY2(p, qPrintable(QStringLiteral("P%1").arg(n)));
+            QCOMPARE(picture::decode(p->data).size(), QSize(40 + n, 30));
+        }
+    }
+
     // The selection's dialog: the flag, the checks, the question, the run and the stored date and rate.
     void repriceDialog_data() { kvtest::addDbKinds(); }
     void repriceDialog()

@@ -1,6 +1,7 @@
 #include "masterdata/catalogue/catalogueprint.h"
 
 #include "data/engine/dataset.h"
+#include "data/engine/keyedread.h"
 #include "data/engine/progresssink.h"
 #include "data/pricehistory.h"
 #include "platform/excel/excelini.h"
@@ -154,26 +155,87 @@ QString proposedCompany(const Db &db, const QStringList &keys)
 
 namespace {
 
-// One commodity's values by the catalogue's names (the fields of pairBase()).
-std::optional<QVariantMap> catalogueValues(const Db &db, const QString &code, const PrintFlags &flags, DbError *err)
+// The catalogue's commodities, read a group at a time with each one's first picture: one
+// statement for a group of commodities instead of two for each.
+class CatalogueReader
 {
-    auto q = db.exec(QStringLiteral("select bianhao, description, commodity, description_c, commodity_c, \"mod\", usdprice, package,"
-                                    " 型号, qtyctn, \"inner\", \"outer\", grsctn, netctn, length, width, height, metric, remark, color,"
-                                    " material, weight from commodity where bianhao=:code"),
-                     {{QStringLiteral("code"), code}}, err);
-    if (!q || !q->next())
-        return std::nullopt;
-    static const QStringList names = pairBase().mid(0, 22);
-    QVariantMap v;
-    for (int i = 0; i < names.size(); ++i)
-        v.insert(names.at(i), q->value(i));
-    if (!(flags.priceRight && flags.xiaoshou))
-        v.insert(QStringLiteral("单价"), QVariant());
-    const CatalogueCells cells = catalogueCellTexts([&v](const QString &name) { return v.value(name); });
-    for (const auto &[name, text] : cells.named())
-        v.insert(name, text);
-    return v;
-}
+public:
+    CatalogueReader(const Db &db, const QStringList &keys, const PrintFlags &flags)
+        : db_(db), keys_(keys), flags_(flags),
+          read_(db.isServer(),
+                QStringLiteral("t.bianhao, t.description, t.commodity, t.description_c, t.commodity_c, t.\"mod\", t.usdprice,"
+                               " t.package, t.型号, t.qtyctn, t.\"inner\", t.\"outer\", t.grsctn, t.netctn, t.length, t.width,"
+                               " t.height, t.metric, t.remark, t.color, t.material, t.weight,"
+                               " (SELECT p.photo FROM photo p WHERE p.bianhao = t.bianhao ORDER BY p.id LIMIT 1)"),
+                QStringLiteral("commodity"), QStringLiteral("bianhao"), db.isServer() ? 256 : 32)
+    {
+    }
+
+    // The values of the commodity keys[i] by the catalogue's names (the fields of pairBase());
+    // nullopt when there is none, or when the read failed (err set).
+    std::optional<QVariantMap> values(int i, DbError *err)
+    {
+        if (i < from_ || i >= from_ + int(group_.size())) {
+            if (!readGroup(i, err))
+                return std::nullopt;
+        }
+        return group_[size_t(i - from_)];
+    }
+
+    // The first picture of a commodity read lately (the item number as the catalogue shows it).
+    QByteArray picture(const QString &code) const
+    {
+        const QString c = code.trimmed();
+        for (const auto *pictures : {&pictures_, &previousPictures_})
+            if (auto it = pictures->constFind(c); it != pictures->constEnd())
+                return *it;
+        return firstPicture(db_, c);
+    }
+
+private:
+    bool readGroup(int at, DbError *err)
+    {
+        const QStringList keys = keys_.mid(at, read_.groupRows());
+        auto q = db_.exec(read_.sql(), read_.params(keys), err);
+        if (!q)
+            return false;
+        from_ = at;
+        group_.assign(size_t(keys.size()), std::nullopt);
+        previousPictures_ = std::move(pictures_);
+        pictures_.clear();
+        static const QStringList names = pairBase().mid(0, 22);
+        while (q->next()) {
+            const int place = KeyedRead::place(q->value(0));
+            if (place < 0 || place >= keys.size() || group_[size_t(place)])
+                continue;
+            QVariantMap v;
+            for (int c = 0; c < names.size(); ++c)
+                v.insert(names.at(c), q->value(c + 1));
+            if (!(flags_.priceRight && flags_.xiaoshou))
+                v.insert(QStringLiteral("单价"), QVariant());
+            const CatalogueCells cells = catalogueCellTexts([&v](const QString &name) { return v.value(name); });
+            for (const auto &[name, text] : cells.named())
+                v.insert(name, text);
+            // The picture of the code as stored; a code with spaces about it is looked up
+            // by its trimmed form when its picture is asked for.
+            const QString code = q->value(1).toString();
+            if (code == code.trimmed())
+                pictures_.insert(code, q->value(int(names.size()) + 1).toByteArray());
+            group_[size_t(place)] = std::move(v);
+        }
+        return true;
+    }
+
+    const Db &db_;
+    const QStringList &keys_;
+    const PrintFlags flags_;
+    KeyedRead read_;
+    int from_ = 0;
+    std::vector<std::optional<QVariantMap>> group_;
+    // The pictures of the group read last and of the one before it (a row of catalogue 2 may
+    // take its two commodities from two groups).
+    QHash<QString, QByteArray> pictures_, previousPictures_;
+};
 
 } // namespace
 
@@ -203,7 +265,8 @@ CatalogueResult fillCatalogue(const Db &db, Catalogue c, const QStringList &keys
             pictures.seal = company->value(QStringLiteral("signature")).toByteArray();
         }
     }
-    pictures.product = [&db](const QString &code) { return firstPicture(db, code.trimmed()); };
+    CatalogueReader reader(db, keys, flags);
+    pictures.product = [&reader](const QString &code) { return reader.picture(code); };
     pictures.box = box;
     filler.setPictures(pictures);
 
@@ -216,8 +279,7 @@ CatalogueResult fillCatalogue(const Db &db, Catalogue c, const QStringList &keys
                 r.cancelled = true;
                 return std::nullopt;
             }
-            const QString code = keys.at(next++);
-            if (auto v = catalogueValues(db, code, flags, &readError)) {
+            if (auto v = reader.values(next++, &readError)) {
                 ++r.commodities;
                 return v;
             }

@@ -2,7 +2,7 @@
 
 #include "data/engine/progresssink.h"
 #include "data/engine/datasetutil.h"
-#include "data/engine/schema.h"
+#include "data/engine/keyedread.h"
 #include "data/session.h"
 #include "forms/changeguard.h"
 
@@ -57,41 +57,24 @@ struct Read {
 // with nulls, so that one text serves every group); on the server arrays unnested.
 class Statements {
 public:
-    explicit Statements(const Db &db) : db_(db), server_(db.isServer())
+    explicit Statements(const Db &db)
+        : db_(db), server_(db.isServer()),
+          read_(server_, QStringLiteral("t.id, t.rmbprice, t.usdprice, t.rate, t.prcsize, t.zt, t.depart, t.salesman"),
+                QStringLiteral("commodity"), QStringLiteral("bianhao"), server_ ? kServerGroup : kGroup)
     {
-        const schema::Table *t = schema::Schema::business().table(QStringLiteral("commodity"));
-        const schema::Column *key = t ? t->column(QStringLiteral("bianhao")) : nullptr;
-        const QString columns = QStringLiteral("t.id, t.rmbprice, t.usdprice, t.rate, t.prcsize, t.zt, t.depart, t.salesman");
-        if (server_) {
-            read_ = QStringLiteral("SELECT v.i, %1 FROM unnest(CAST(:keys AS %2[])) WITH ORDINALITY AS v(k, i) INNER JOIN commodity t ON t.bianhao = v.k")
-                        .arg(columns, key && key->nocase ? QStringLiteral("citext") : QStringLiteral("text"));
-        } else {
-            QStringList values;
-            for (int i = 0; i < kGroup; ++i)
-                values << QStringLiteral("(%1, :%2)").arg(i).arg(names()[size_t(i)].key);
-            read_ = QStringLiteral("SELECT v.column1, %1 FROM (VALUES %2) AS v INNER JOIN commodity t ON t.bianhao = v.column2")
-                        .arg(columns, values.join(QLatin1Char(',')));
-        }
     }
 
-    int groupSize() const { return server_ ? kServerGroup : kGroup; }
+    int groupSize() const { return read_.groupRows(); }
 
     // The rows of `keys` found, by their place in `keys`.
     std::optional<std::vector<std::optional<Read>>> read(const QStringList &keys, DbError *err) const
     {
-        QVariantMap params;
-        if (server_) {
-            params.insert(QStringLiteral("keys"), keys);
-        } else {
-            for (int i = 0; i < kGroup; ++i) // names in the text's order: each goes in at the end
-                params.insert(params.cend(), names()[size_t(i)].key, i < keys.size() ? QVariant(keys.at(i)) : QVariant());
-        }
-        auto q = db_.exec(read_, params, err);
+        auto q = db_.exec(read_.sql(), read_.params(keys), err);
         if (!q)
             return std::nullopt;
         std::vector<std::optional<Read>> rows(size_t(keys.size()));
         while (q->next()) {
-            const int at = q->value(0).toInt() - (server_ ? 1 : 0);
+            const int at = KeyedRead::place(q->value(0));
             if (at < 0 || at >= keys.size() || rows[size_t(at)])
                 continue;
             Read r;
@@ -185,11 +168,11 @@ public:
     }
 
 private:
-    // The placeholders of a row of the SQLite VALUES lists, by its place in the list: a key
-    // read, and the values written. They sort in the order they stand in the texts (":a", the
-    // date, stands before the list), which keeps building the parameters linear.
+    // The placeholders of a row of the SQLite VALUES list written, by its place in the list.
+    // They sort in the order they stand in the text (":a", the date, stands before the list),
+    // which keeps building the parameters linear.
     struct Names {
-        QString key, id, rmb, usd, rate, rmb0, usd0, rate0;
+        QString id, rmb, usd, rate, rmb0, usd0, rate0;
     };
     static const std::vector<Names> &names()
     {
@@ -198,7 +181,7 @@ private:
             std::vector<Names> v;
             for (int k = 0; k < kGroup; ++k) {
                 const QString n = QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
-                v.push_back({QStringLiteral("k") + n, QStringLiteral("v") + n + QLatin1Char('a'), QStringLiteral("v") + n + QLatin1Char('b'),
+                v.push_back({QStringLiteral("v") + n + QLatin1Char('a'), QStringLiteral("v") + n + QLatin1Char('b'),
                              QStringLiteral("v") + n + QLatin1Char('c'), QStringLiteral("v") + n + QLatin1Char('d'),
                              QStringLiteral("v") + n + QLatin1Char('e'), QStringLiteral("v") + n + QLatin1Char('f'),
                              QStringLiteral("v") + n + QLatin1Char('g')});
@@ -210,7 +193,7 @@ private:
 
     const Db &db_;
     const bool server_;
-    QString read_;
+    KeyedRead read_;
     mutable QHash<size_t, QString> writes_; // SQLite: the text for a list of so many rows
 };
 
