@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QImage>
 #include <QSet>
 #include <QProcess>
@@ -427,7 +429,8 @@ void TestReportOutput::exportsWriteEveryPage()
 }
 
 // A picture whose bytes several items share is embedded once, also across pages, and every
-// item draws its own picture, including one that comes again after others were drawn.
+// item draws its own picture, including one that comes again after others were drawn: in a
+// PDF, and printed (to a PDF printer) in two collated copies.
 void TestReportOutput::pdfPicturesEmbeddedOnceAndDrawnInPlace()
 {
     auto jpeg = [](QColor c) {
@@ -452,11 +455,21 @@ void TestReportOutput::pdfPicturesEmbeddedOnceAndDrawnInPlace()
     r.pages.resize(2);
     r.pages[0].items = {picture(red, 10), picture(blue, 40), picture(red, 70)};
     r.pages[1].items = {picture(blue, 10), picture(red, 40)};
+    const QList<QList<QColor>> pages{{Qt::red, Qt::blue, Qt::red}, {Qt::blue, Qt::red}};
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("pictures.pdf");
     QString err;
     QVERIFY2(writePdf(r, pdf, &err), qPrintable(err));
+    const QString printed = dir.filePath("printed.pdf");
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        printer.setCopyCount(2);
+        printer.setCollateCopies(true);
+        QVERIFY2(printReport(r, &printer, &err), qPrintable(err));
+    }
     if (QStandardPaths::findExecutable("pdfimages").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
         QSKIP("poppler's tools are not installed");
 
@@ -475,22 +488,27 @@ void TestReportOutput::pdfPicturesEmbeddedOnceAndDrawnInPlace()
     QCOMPARE(placements, 5);
     QCOMPARE(objects.size(), 2);
 
-    QProcess ppm;
-    ppm.start("pdftoppm", {"-r", "25.4", "-png", pdf, dir.filePath("page")}); // a pixel a millimetre
-    QVERIFY(ppm.waitForFinished(30000));
-    const QList<QList<QColor>> expected{{Qt::red, Qt::blue, Qt::red}, {Qt::blue, Qt::red}};
-    for (int page = 0; page < 2; ++page) {
-        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("page-*%1.png").arg(page + 1)});
-        QCOMPARE(files.size(), 1);
-        const QImage img(dir.filePath(files.first()));
-        QVERIFY(!img.isNull());
-        for (int i = 0; i < expected[page].size(); ++i) {
-            const QColor got = img.pixelColor(20 + 30 * i, 20);
-            const QColor want = expected[page][i];
-            QVERIFY2(qAbs(got.red() - want.red()) < 40 && qAbs(got.blue() - want.blue()) < 40,
-                     qPrintable(QStringLiteral("page %1 picture %2: %3").arg(page + 1).arg(i + 1).arg(got.name())));
+    // The colour at each picture's middle, page by page.
+    auto check = [&](const QString &file, const QList<QList<QColor>> &expected) {
+        const QString stem = QFileInfo(file).completeBaseName();
+        QProcess ppm;
+        ppm.start("pdftoppm", {"-r", "25.4", "-png", file, dir.filePath(stem)}); // a pixel a millimetre
+        QVERIFY(ppm.waitForFinished(30000));
+        const QStringList files = QDir(dir.path()).entryList({stem + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), expected.size());
+        for (int page = 0; page < expected.size(); ++page) {
+            const QImage img(dir.filePath(files.at(page)));
+            QVERIFY(!img.isNull());
+            for (int i = 0; i < expected[page].size(); ++i) {
+                const QColor got = img.pixelColor(20 + 30 * i, 20);
+                const QColor want = expected[page][i];
+                QVERIFY2(qAbs(got.red() - want.red()) < 40 && qAbs(got.blue() - want.blue()) < 40,
+                         qPrintable(QStringLiteral("%1 page %2 picture %3: %4").arg(stem).arg(page + 1).arg(i + 1).arg(got.name())));
+            }
         }
-    }
+    };
+    check(pdf, pages);
+    check(printed, pages + pages);
 }
 
 void TestReportOutput::printSequence_data()

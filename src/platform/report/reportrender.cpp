@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <map>
+#include <optional>
 
 namespace kv::report {
 
@@ -247,11 +248,18 @@ bool printReport(const PreparedReport &r, QPrinter *printer, QString *error, boo
         ? std::min(paper.width() / (r.paperMm.width() / 25.4 * dpi), paper.height() / (r.paperMm.height() / 25.4 * dpi))
         : 1.0;
     p.scale(scale, scale);
-    PassPictures pictures(r, seq);
+    std::optional<PassPictures> pictures;
     for (int k = 0; k < seq.size(); ++k) {
         if (k > 0)
             printer->newPage();
-        drawPage(p, r, seq[k], dpi, &pictures);
+        // Each collated copy is a pass of its own: a picture is not kept from one copy to the next.
+        if (k == 0 || seq[k] < seq[k - 1]) {
+            int end = k + 1;
+            while (end < seq.size() && seq[end] >= seq[end - 1])
+                ++end;
+            pictures.emplace(r, seq.mid(k, end - k));
+        }
+        drawPage(p, r, seq[k], dpi, &*pictures);
     }
     p.end();
     return true;
