@@ -518,6 +518,13 @@ private slots:
         // fee rate 0 → totalcost 8000; usdcost = R4(8000 / 1940) = 4.1237.
         QCOMPARE(one(env->db, QStringLiteral("select cost from document where invoice_id=:n"), n).toDouble(), 4.1237);
         QCOMPARE(one(env->db, QStringLiteral("select usdamt from document where invoice_id=:n"), n).toDouble(), 1940.0);
+        // The purchase records, read again when their page shows, follow the saved line.
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QTabBar *tabs = ed->pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+        QCOMPARE(ed->pages()->currentIndex(), 3);
+        QCOMPARE(ed->purchaseGrid()->footerValue(QStringLiteral("ghrmb")), 8000.0);
+        QCOMPARE(ed->purchaseRecords()->num(QStringLiteral("quantity")), 1000.0);
         // A commodity longer than the cost row holds: the cost row cannot be written, and
         // neither the lines nor the header are.
         ed->form()->dataset()->setValue(QStringLiteral("commodity"), QString(150, QLatin1Char('X')));

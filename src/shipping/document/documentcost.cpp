@@ -187,7 +187,7 @@ void TfrmDocument1::SaveToCost()
     if (!cost_->isOpen() || cost_->isEmpty())
         return;
     const QVariant addtax = dtmdlDocument->rules().setting ? dtmdlDocument->rules().setting(QStringLiteral("addtax")) : QVariant();
-    applyCostTransfer(*cost_, saveToCost(transferInput(*document_, *lines_, *cost_, sumPurchaseRecords(*purchases_), addtax)));
+    applyCostTransfer(*cost_, saveToCost(transferInput(*document_, *lines_, *cost_, sumPurchaseRecords(*neededPurchases()), addtax)));
     if (costForm_)
         costForm_->refresh();
 }
@@ -304,8 +304,26 @@ void TfrmDocument1::CalculatePurchaseQty()
                                      .arg(s.records).arg(s.unmatched));
 }
 
+void TfrmDocument1::purchasesChanged()
+{
+    if (pages_ && pages_->currentIndex() == kPurchasePage)
+        CalculatePurchaseQty();
+    else
+        purchases_->close();
+}
+
+Dataset *TfrmDocument1::neededPurchases()
+{
+    if (!purchases_->isOpen())
+        CalculatePurchaseQty();
+    return purchases_;
+}
+
+Dataset *TfrmDocument1::purchaseRecords() const { return const_cast<TfrmDocument1 *>(this)->neededPurchases(); }
+
 void TfrmDocument1::editInvoiceDates()
 {
+    neededPurchases();
     if (!purchases_ || !purchases_->isOpen() || purchases_->isEmpty()) {
         showMessage(this, messageTitle(), QStringLiteral("没有购货记录。"));
         return;

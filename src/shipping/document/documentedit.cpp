@@ -407,21 +407,26 @@ void TfrmDocument1::discardRecord()
     dtmdlDocument->cancelDocument();
 }
 
-void TfrmDocument1::reloadLines()
+void TfrmDocument1::readLinesAgain()
 {
-    // The lines as stored, in the order of the sort choice.
     const QVariant id = lines_->value(QStringLiteral("id"));
     lines_->requery();
     lines_->setSort(lineOrder(document_->str(QStringLiteral("paixv"))));
     if (id.isValid())
         lines_->locate(QStringLiteral("id"), id);
+}
+
+void TfrmDocument1::reloadLines()
+{
+    readLinesAgain();
     CalculatePurchaseQty();
 }
 
 void TfrmDocument1::afterSave()
 {
     deletedLines_.clear();
-    reloadLines();
+    readLinesAgain();
+    purchasesChanged();
     if (costForm_)
         costForm_->refresh();
     statusBar()->showMessage(QStringLiteral("数据已保存。") + saveNote_, 5000);

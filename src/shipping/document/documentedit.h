@@ -141,7 +141,8 @@ public:
     // The cost page's form; asking builds the page if it has not shown yet.
     forms::Form *costForm() const;
     forms::LineGrid *purchaseGrid() const { return purchaseGrid_; }
-    Dataset *purchaseRecords() const { return purchases_; }
+    // The purchase records, read again now if a save left them to be read when next needed.
+    Dataset *purchaseRecords() const;
     Dataset *costRow() const { return cost_; }
     // The inspection (0) and claims (1) pages' rows and pages, their rows read (and the page
     // built) now if their page has not shown yet.
@@ -196,6 +197,12 @@ private:
     void hideCostFigures();
     void pageShown(int page);
     void showPayments(bool visible);
+    // The lines as stored, in the order of the sort choice.
+    void readLinesAgain();
+    // The stored lines changed (a save): the purchase records are read again now where their
+    // page shows, else when next needed (`neededPurchases`).
+    void purchasesChanged();
+    Dataset *neededPurchases();
     void buildLineMenu();
     void loadOwnLists();
     void applyPriceFormats();
