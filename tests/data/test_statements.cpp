@@ -3,6 +3,7 @@
 // that the statement cache drops and prepares again, and a server session that ends between
 // two statements.
 #include "data/engine/dataset.h"
+#include "data/engine/pgexec.h"
 #include "linefixture.h"
 #include "support/faults.h"
 #include "support/testdb.h"
@@ -13,6 +14,7 @@
 #include <QSqlRecord>
 #include <QScopeGuard>
 #include <cmath>
+#include <libpq-fe.h>
 #include <ctime>
 
 using namespace kv;
@@ -154,6 +156,97 @@ private slots:
                          1);
             }
         }
+    }
+
+    // A result that holds a byte array comes from the server in binary (a picture is not sent
+    // as hex text twice its size): every kind of value beside it, and a row of NULLs, reads the
+    // same as from a text result, through a query and through a dataset.
+    void binaryResultsReadAlike()
+    {
+        auto opened = kvtest::serverDb();
+        if (!opened) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("no test server");
+            QSKIP("no test server (KORVALIS_TEST_PG)");
+        }
+        const Db db = *opened;
+        struct Column {
+            const char *name, *type;
+            QVariant value;
+        };
+        const QByteArray picture = everyByte().repeated(300);
+        std::vector<Column> columns = {
+            {"i", "integer", -7},
+            {"si", "smallint", -3},
+            {"bi", "bigint", qlonglong(-9007199254740993LL)},
+            {"d", "double precision", -1.25e-7},
+            {"n", "numeric(12,4)", 1234.5678},
+            {"nsmall", "numeric(12,4)", -0.0005},
+            {"nzero", "numeric(12,4)", 0},
+            {"nbig", "numeric", 12345678901.25},
+            {"nwhole", "numeric(18,0)", -20000},
+            {"t", "text", QStringLiteral("报价单：‘唛头’ O'Neil")},
+            {"v", "varchar(20)", QStringLiteral("")},
+            {"c", "char(4)", QStringLiteral("AB  ")},
+            {"b", "boolean", true},
+            {"f", "boolean", false},
+            {"ts", "timestamp", at(2026, 3, 5, 10, 20, 30)},
+            {"tsms", "timestamp", QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30, 125))},
+            {"tsold", "timestamp", at(1899, 12, 31, 23, 59, 59)},
+            {"tz", "timestamptz", QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30), Qt::OffsetFromUTC, 8 * 3600)},
+            {"dt", "date", QDate(2026, 12, 31)},
+            {"dtold", "date", QDate(1999, 12, 31)},
+        };
+        // Texts that ignore letter case (the schema's citext: a type of the database's own).
+        QVERIFY(db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")));
+        columns.push_back({"ci", "citext", QStringLiteral("Wei Hua 布料")});
+        QStringList defs{QStringLiteral("id integer PRIMARY KEY"), QStringLiteral("pic bytea")}, names, binds;
+        QVariantMap values{{QStringLiteral("id"), 1}, {QStringLiteral("pic"), picture}};
+        for (const Column &c : columns) {
+            defs << QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.type));
+            names << QLatin1String(c.name);
+            binds << QLatin1Char(':') + QLatin1String(c.name);
+            values.insert(QLatin1String(c.name), c.value);
+        }
+        const QString list = names.join(QStringLiteral(", "));
+        QVERIFY(db.exec(QStringLiteral("DROP TABLE IF EXISTS t_binary")));
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_binary (%1)").arg(defs.join(QStringLiteral(", ")))));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_binary (id, pic, %1) VALUES (:id, :pic, %2)").arg(list, binds.join(QStringLiteral(", "))), values));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_binary (id) VALUES (2)")));
+        const QString withPicture = QStringLiteral("SELECT pic, %1 FROM t_binary WHERE id = :id").arg(list);
+        const QString withoutPicture = QStringLiteral("SELECT %1 FROM t_binary WHERE id = :id").arg(list);
+        for (const int id : {1, 2}) {
+            const QVariantMap key{{QStringLiteral("id"), id}};
+            auto binary = db.exec(withPicture, key);
+            auto text = db.exec(withoutPicture, key);
+            QVERIFY(binary && binary->next() && text && text->next());
+            QVERIFY(PQfformat(pg::rows(*binary), 0) == 1);
+            QVERIFY(PQfformat(pg::rows(*text), 0) == 0);
+            QCOMPARE(binary->value(0).toByteArray(), id == 1 ? picture : QByteArray());
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const QVariant b = binary->value(c + 1), t = text->value(c);
+                QVERIFY2(b.typeId() == t.typeId() && b.isNull() == t.isNull() && b == t,
+                         qPrintable(QStringLiteral("%1: %2 / %3").arg(QLatin1String(columns[size_t(c)].name), b.toString(), t.toString())));
+                if (id == 1)
+                    QVERIFY2(sameValue(t, columns[size_t(c)].value, false), columns[size_t(c)].name);
+            }
+        }
+        // A dataset that reads every row at once (inside a transaction) reads the same way.
+        Transaction tx(db);
+        QVERIFY(tx.ok());
+        Dataset pictured(db, QStringLiteral("pictured")), plain(db, QStringLiteral("plain"));
+        pictured.setSql(QStringLiteral("SELECT pic, %1 FROM t_binary ORDER BY id").arg(list));
+        plain.setSql(QStringLiteral("SELECT %1 FROM t_binary ORDER BY id").arg(list));
+        QVERIFY(pictured.open() && plain.open());
+        QCOMPARE(pictured.recordCount(), 2);
+        QCOMPARE(plain.recordCount(), 2);
+        QCOMPARE(pictured.valueAt(0, 0).toByteArray(), picture);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const QVariant b = pictured.valueAt(r, c + 1), t = plain.valueAt(r, c);
+                QVERIFY2(b.typeId() == t.typeId() && b.isNull() == t.isNull() && b == t,
+                         qPrintable(QStringLiteral("%1: %2 / %3").arg(QLatin1String(columns[size_t(c)].name), b.toString(), t.toString())));
+            }
     }
 
     // A date and time is kept as the wall time that was given, whatever the machine's time

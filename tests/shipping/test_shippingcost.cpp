@@ -9,6 +9,7 @@
 #include "data/logincontext.h"
 #include "data/rules/purchaseviewrules.h"
 #include "forms/form.h"
+#include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "lists/recordcommands.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QTabBar>
 #include <QTableView>
 #include <QLineEdit>
 #include <QMenu>
@@ -516,6 +518,13 @@ private slots:
         // fee rate 0 → totalcost 8000; usdcost = R4(8000 / 1940) = 4.1237.
         QCOMPARE(one(env->db, QStringLiteral("select cost from document where invoice_id=:n"), n).toDouble(), 4.1237);
         QCOMPARE(one(env->db, QStringLiteral("select usdamt from document where invoice_id=:n"), n).toDouble(), 1940.0);
+        // The purchase records, read again when their page shows, follow the saved line.
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QTabBar *tabs = ed->pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+        QCOMPARE(ed->pages()->currentIndex(), 3);
+        QCOMPARE(ed->purchaseGrid()->footerValue(QStringLiteral("ghrmb")), 8000.0);
+        QCOMPARE(ed->purchaseRecords()->num(QStringLiteral("quantity")), 1000.0);
         // A commodity longer than the cost row holds: the cost row cannot be written, and
         // neither the lines nor the header are.
         ed->form()->dataset()->setValue(QStringLiteral("commodity"), QString(150, QLatin1Char('X')));
@@ -972,6 +981,75 @@ private slots:
         QVERIFY(!ed->attachmentPage(0)->menu()->actions().value(0)->isEnabled());
         QVERIFY(!ed->attachmentPage(0)->addNote());
         QCOMPARE(ed->attachmentRows(0)->recordCount(), 1);
+    }
+
+    // The shipping, inspection, claims and cost pages are built when they first show: a save
+    // before then writes the header and leaves what those pages hold as stored; a click on a
+    // tab shows its page with the record's values, and what is typed there is saved.
+    void pagesBuiltWhenShown_data() { kvtest::addDbKinds(); }
+    void pagesBuiltWhenShown()
+    {
+        QFETCH(QString, kind);
+        COST_ENV(env, kind);
+        kvtest::MessageBoxes boxes;
+        const QString no = QStringLiteral("PG-1");
+        const QVariantMap n{{QStringLiteral("n"), no}};
+        QVERIFY(addDocument(env->db, no, {{QStringLiteral("vessel"), QStringLiteral("MSC ANNA")}, {QStringLiteral("loadport"), QStringLiteral("NINGBO")}}));
+        QVERIFY(addCost(env->db, no));
+        QVERIFY(exec(env->db, QStringLiteral("update cost set rmbfreight=1200, customfee=350 where bianhao=:n"), n));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("category"), QStringLiteral("单证")},
+                                                                       {QStringLiteral("checkresult"), QStringLiteral("合格")}}));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QVERIFY(!ed->form()->control(QStringLiteral("vessel")));
+        QVERIFY(!ed->findChild<forms::Form *>(QStringLiteral("costHeaderForm")));
+        QVERIFY(!ed->findChild<quotations::FollowUpPage *>());
+
+        // A save from the main page.
+        auto *docId = ed->form()->controlAs<QLineEdit>(QStringLiteral("doc_id"));
+        docId->setText(QStringLiteral("SEA-9"));
+        emit docId->editingFinished();
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select doc_id from document where invoice_id=:n"), n).toString(), QStringLiteral("SEA-9"));
+        QCOMPARE(one(env->db, QStringLiteral("select vessel from document where invoice_id=:n"), n).toString(), QStringLiteral("MSC ANNA"));
+        QCOMPARE(one(env->db, QStringLiteral("select loadport from document where invoice_id=:n"), n).toString(), QStringLiteral("NINGBO"));
+        QCOMPARE(one(env->db, QStringLiteral("select rmbfreight from cost where bianhao=:n"), n).toDouble(), 1200.0);
+        QCOMPARE(one(env->db, QStringLiteral("select customfee from cost where bianhao=:n"), n).toDouble(), 350.0);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n and category='单证' and checkresult='合格'"), n), 1);
+        QVERIFY(!ed->form()->control(QStringLiteral("vessel")));
+
+        QTabBar *tabs = ed->pages()->tabBar();
+        const auto click = [ed, tabs](int page) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+            return ed->pages()->currentIndex() == page;
+        };
+        QVERIFY(click(2));
+        auto *vessel = ed->form()->controlAs<QLineEdit>(QStringLiteral("vessel"));
+        QVERIFY(vessel && vessel->isVisible());
+        QCOMPARE(vessel->text(), QStringLiteral("MSC ANNA"));
+        vessel->setText(QStringLiteral("EVER GIVEN"));
+        emit vessel->editingFinished();
+
+        QVERIFY(click(5));
+        auto *inspections = ed->findChild<quotations::FollowUpPage *>(QStringLiteral("TabSheet6"));
+        QVERIFY(inspections && inspections->isVisible());
+        QCOMPARE(inspections->grid()->model()->rowCount(), 1);
+        QVERIFY(!ed->findChild<quotations::FollowUpPage *>(QStringLiteral("TabSheet7")));
+
+        QVERIFY(click(7));
+        auto *freight = ed->findChild<forms::Form *>(QStringLiteral("costHeaderForm")) ? ed->costForm()->controlAs<QLineEdit>(QStringLiteral("rmbfreight")) : nullptr;
+        QVERIFY(freight && freight->isVisible());
+        QCOMPARE(freight->text().remove(QLatin1Char(',')).toDouble(), 1200.0);
+        auto *rates = ed->findChild<forms::LineGrid *>(QStringLiteral("DBGridEh5"));
+        QVERIFY(rates && rates->isVisible());
+        QCOMPARE(rates->view()->model()->rowCount(), 1);
+        freight->setText(QStringLiteral("1500"));
+        emit freight->editingFinished();
+
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select vessel from document where invoice_id=:n"), n).toString(), QStringLiteral("EVER GIVEN"));
+        QCOMPARE(one(env->db, QStringLiteral("select rmbfreight from cost where bianhao=:n"), n).toDouble(), 1500.0);
     }
 
     // The stored inspection and claims rows are read when their page first shows or code asks

@@ -1,5 +1,7 @@
 #include "data/engine/cellstore.h"
 
+#include "data/engine/pgexec.h"
+
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdlib>
@@ -249,8 +251,47 @@ const std::uint8_t *RowWriter::fromPg(const pg_result *res, int row, Arena &aren
         if (PQgetisnull(res, row, c))
             continue;
         const char *v = PQgetvalue(res, row, c);
-        const int len = PQgetlength(res, row, c);
-        switch (PQftype(res, c)) {
+        int len = PQgetlength(res, row, c);
+        const Oid type = PQftype(res, c);
+        QByteArray text; // a binary number or date as its text
+        if (PQfformat(res, c) == 1) {
+            switch (type) {
+            case Bool:
+                buf_[size_t(c)] = v[0] ? BoolTrue : BoolFalse;
+                continue;
+            case Int2:
+            case Int4: {
+                const qint32 x = qint32(pg::binaryInteger(v, len));
+                putFixed(c, Int32, &x, sizeof x);
+                continue;
+            }
+            case Int8: {
+                const qint64 x = pg::binaryInteger(v, len);
+                putFixed(c, Int64, &x, sizeof x);
+                continue;
+            }
+            case Float8: {
+                const double x = pg::binaryDouble(v);
+                putFixed(c, Double, &x, sizeof x);
+                continue;
+            }
+            case Bytea:
+                putBytes(c, Bytes, v, size_t(len));
+                continue;
+            case Numeric:
+            case Date:
+            case Timestamp:
+            case TimestampTz:
+                text = pg::binaryText(type, v, len);
+                v = text.constData();
+                len = int(text.size());
+                break;
+            default:
+                putBytes(c, Text8, v, size_t(len)); // texts are their bytes
+                continue;
+            }
+        }
+        switch (type) {
         case Bool:
             buf_[size_t(c)] = v[0] == 't' ? BoolTrue : BoolFalse;
             break;

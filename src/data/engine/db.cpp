@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -138,6 +139,7 @@ struct Prepared {
     quint64 session = 0;
     QByteArray serverName;
     std::vector<unsigned> types;
+    bool binary = false; // its results asked for in binary (pg::readsBinary)
     ~Prepared()
     {
         if (!serverName.isEmpty())
@@ -561,6 +563,22 @@ std::vector<QByteArray> rowSavepointPreamble(const QString &connection, const QS
     return out;
 }
 
+// The server's type number of `citext` (0 without it), asked once per session.
+unsigned textType(PGconn *c, const QString &connection)
+{
+    static QHash<QString, std::pair<quint64, unsigned>> known; // per connection: session, type
+    const quint64 session = serverSessions().value(connection);
+    if (const auto it = known.constFind(connection); it != known.constEnd() && it->first == session)
+        return it->second;
+    PGresult *r = PQexec(c, "SELECT coalesce(to_regtype('citext')::oid, 0)");
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    const unsigned type = ok ? unsigned(std::strtoul(PQgetvalue(r, 0, 0), nullptr, 10)) : 0;
+    PQclear(r);
+    if (ok) // asked again after a failure (a transaction that failed before)
+        known.insert(connection, {session, type});
+    return type;
+}
+
 // Statements without parameters sent at once in one round trip; false with `e` set when one
 // failed (the rest are then not run).
 bool sendAtOnce(PGconn *c, const std::vector<QByteArray> &texts, QSqlError *e)
@@ -612,7 +630,8 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
         bool sent = PQenterPipelineMode(c) == 1;
         for (const QByteArray &t : preamble)
             sent = sent && PQsendQueryParams(c, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-        sent = sent && PQsendQueryPrepared(c, stmt.serverName.constData(), p.count(), p.values(), p.lengths(), p.formats(), 0) == 1;
+        sent = sent && PQsendQueryPrepared(c, stmt.serverName.constData(), p.count(), p.values(), p.lengths(), p.formats(),
+                                           stmt.binary ? 1 : 0) == 1;
         sent = sent && PQpipelineSync(c) == 1;
         // The results of the statements sent, each followed by a null, then the sync's.
         const int queries = sent ? int(preamble.size()) + 1 : 0;
@@ -660,11 +679,36 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
             const QByteArray name = "kv_" + QByteArray::number(++serial);
             QStringList names;
             const QByteArray sql = pg::numbered(text, &names);
-            PGresult *p = PQprepare(c, name.constData(), sql.constData(), int(names.size()), nullptr);
-            const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+            // Prepared and described in one round trip: the description gives the parameters'
+            // types and whether the results are read in binary.
+            PGresult *p = nullptr, *desc = nullptr;
+            if (PQenterPipelineMode(c) == 1) {
+                if (PQsendPrepare(c, name.constData(), sql.constData(), int(names.size()), nullptr) == 1
+                    && PQsendDescribePrepared(c, name.constData()) == 1 && PQpipelineSync(c) == 1) {
+                    for (PGresult **into : {&p, &desc}) {
+                        *into = PQgetResult(c);
+                        while (PGresult *more = PQgetResult(c)) // up to the null that ends each
+                            PQclear(more);
+                    }
+                    while (PGresult *rest = PQgetResult(c)) { // the sync
+                        const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
+                        PQclear(rest);
+                        if (sync)
+                            break;
+                    }
+                }
+                PQexitPipelineMode(c);
+            }
+            const bool ok = p && PQresultStatus(p) == PGRES_COMMAND_OK;
             if (!ok)
                 *e = pg::error(c, p, "Unable to prepare statement");
             PQclear(p);
+            if (ok && desc && PQresultStatus(desc) == PGRES_COMMAND_OK) {
+                for (int i = 0; i < PQnparams(desc); ++i)
+                    stmt.types.push_back(PQparamtype(desc, i));
+                stmt.binary = pg::readsBinary(desc, [c, &connection] { return textType(c, connection); });
+            }
+            PQclear(desc);
             if (!ok) {
                 *prepared = false;
                 return std::nullopt;
@@ -675,7 +719,7 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
         }
         // A number with a fraction for an integer parameter is rounded as the server rounds it
         // in an assignment: the parameters' types are asked for the first time it happens.
-        if (needsTypes) {
+        if (needsTypes && stmt.types.empty()) {
             PGresult *desc = PQdescribePrepared(c, stmt.serverName.constData());
             if (PQresultStatus(desc) == PGRES_COMMAND_OK)
                 for (int i = 0; i < PQnparams(desc); ++i)
@@ -683,7 +727,7 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
             PQclear(desc);
         }
         const pg::Params p(values, stmt.types);
-        r = PQexecPrepared(c, stmt.serverName.constData(), p.count(), p.values(), p.lengths(), p.formats(), 0);
+        r = PQexecPrepared(c, stmt.serverName.constData(), p.count(), p.values(), p.lengths(), p.formats(), stmt.binary ? 1 : 0);
     }
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)

@@ -12,6 +12,8 @@
 #include <QSqlResult>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <libpq-fe.h>
 #include <optional>
 
@@ -21,12 +23,97 @@ namespace {
 
 // Type numbers of the server's built-in types.
 enum : Oid {
-    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, RegprocOid = 24, OidOid = 26, XidOid = 28,
+    BoolOid = 16, ByteaOid = 17, NameOid = 19, TextOid = 25, BpcharOid = 1042, VarcharOid = 1043, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, RegprocOid = 24, OidOid = 26, XidOid = 28,
     CidOid = 29, Float4Oid = 700, Float8Oid = 701, AbstimeOid = 702, ReltimeOid = 703, DateOid = 1082, TimeOid = 1083,
     TimestampOid = 1114, TimestampTzOid = 1184, TimeTzOid = 1266, NumericOid = 1700, BitOid = 1560, VarbitOid = 1562,
 };
 
 bool integerType(unsigned t) { return t == Int2Oid || t == Int4Oid || t == Int8Oid; }
+
+// Binary values come in network byte order.
+quint64 bigEndian(const char *p, int bytes)
+{
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | uchar(p[i]);
+    return v;
+}
+
+// A number of at least `width` digits.
+QByteArray padded(qint64 v, int width)
+{
+    QByteArray digits = QByteArray::number(v);
+    return digits.size() < width ? QByteArray(width - digits.size(), '0') + digits : digits;
+}
+
+// A numeric as the server writes it: its digits in groups of four (base 10,000) from the group
+// `weight`, the sign, then as many decimals as its scale.
+QByteArray numericText(const char *p, int len)
+{
+    if (len < 8)
+        return {};
+    const int ndigits = qint16(bigEndian(p, 2)), weight = qint16(bigEndian(p + 2, 2)), dscale = int(bigEndian(p + 6, 2));
+    const quint64 sign = bigEndian(p + 4, 2);
+    if (sign == 0xC000)
+        return QByteArrayLiteral("NaN");
+    if (sign == 0xD000)
+        return QByteArrayLiteral("Infinity");
+    if (sign == 0xF000)
+        return QByteArrayLiteral("-Infinity");
+    if (ndigits < 0 || len < 8 + 2 * ndigits)
+        return {};
+    const auto group = [p, ndigits](int i) { return i >= 0 && i < ndigits ? qint64(bigEndian(p + 8 + 2 * i, 2)) : 0; };
+    QByteArray out = sign == 0x4000 ? QByteArrayLiteral("-") : QByteArray();
+    if (weight < 0)
+        out += '0';
+    for (int i = 0; i <= weight; ++i)
+        out += i == 0 ? QByteArray::number(group(i)) : padded(group(i), 4);
+    if (dscale > 0) {
+        QByteArray decimals;
+        for (int i = weight + 1; decimals.size() < dscale; ++i)
+            decimals += padded(group(i), 4);
+        out += '.' + decimals.left(dscale);
+    }
+    return out;
+}
+
+// A date as the server writes it ("2026-03-05", "0044-03-15 BC" apart: `bc`).
+QByteArray dateText(QDate d, bool *bc)
+{
+    *bc = d.year() < 0;
+    return padded(std::abs(d.year()), 4) + '-' + padded(d.month(), 2) + '-' + padded(d.day(), 2);
+}
+
+constexpr qint64 kMicrosPerDay = 86400000000LL;
+const QDate kEpoch(2000, 1, 1); // the server's day 0
+
+// A date and time from microseconds since the server's epoch: "2026-03-05 10:20:30[.5]",
+// with "+00" for a moment in UTC.
+QByteArray timestampText(qint64 us, bool utc)
+{
+    if (us == std::numeric_limits<qint64>::max())
+        return QByteArrayLiteral("infinity");
+    if (us == std::numeric_limits<qint64>::min())
+        return QByteArrayLiteral("-infinity");
+    qint64 days = us / kMicrosPerDay, rest = us % kMicrosPerDay;
+    if (rest < 0) {
+        rest += kMicrosPerDay;
+        --days;
+    }
+    bool bc = false;
+    QByteArray out = dateText(kEpoch.addDays(days), &bc);
+    const qint64 seconds = rest / 1000000, micros = rest % 1000000;
+    out += ' ' + padded(seconds / 3600, 2) + ':' + padded(seconds / 60 % 60, 2) + ':' + padded(seconds % 60, 2);
+    if (micros != 0) {
+        QByteArray fraction = padded(micros, 6);
+        while (fraction.endsWith('0'))
+            fraction.chop(1);
+        out += '.' + fraction;
+    }
+    if (utc)
+        out += "+00";
+    return bc ? out + " BC" : out;
+}
 
 // A query over a result of the client library: every row is in memory, so results of several
 // statements can be read side by side and nothing is pending on the connection.
@@ -251,6 +338,81 @@ Params::Params(const QVariantList &values, const std::vector<unsigned> &types)
     }
 }
 
+// The built-in types read from binary here (byte arrays apart).
+bool binaryType(Oid t)
+{
+    switch (t) {
+    case BoolOid: case Int2Oid: case Int4Oid: case Int8Oid: case Float8Oid: case NumericOid: case DateOid:
+    case TimestampOid: case TimestampTzOid: case TextOid: case NameOid: case BpcharOid: case VarcharOid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool readsBinary(const pg_result *description, const std::function<unsigned()> &textType)
+{
+    bool bytes = false, other = false;
+    for (int i = 0; i < PQnfields(description); ++i) {
+        const Oid t = PQftype(description, i);
+        if (t == ByteaOid)
+            bytes = true;
+        else if (!binaryType(t))
+            other = true;
+    }
+    if (!bytes || !other)
+        return bytes;
+    const unsigned text = textType ? textType() : 0;
+    for (int i = 0; i < PQnfields(description); ++i) {
+        const Oid t = PQftype(description, i);
+        if (t != ByteaOid && !binaryType(t) && (text == 0 || t != text))
+            return false;
+    }
+    return true;
+}
+
+qint64 binaryInteger(const char *val, int len)
+{
+    switch (len) {
+    case 2: return qint16(bigEndian(val, 2));
+    case 4: return qint32(bigEndian(val, 4));
+    default: return qint64(bigEndian(val, 8));
+    }
+}
+
+double binaryDouble(const char *val)
+{
+    const quint64 bits = bigEndian(val, 8);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+QByteArray binaryText(unsigned oid, const char *val, int len)
+{
+    switch (oid) {
+    case NumericOid:
+        return numericText(val, len);
+    case DateOid: {
+        if (len != 4)
+            return {};
+        const qint32 days = qint32(bigEndian(val, 4));
+        if (days == std::numeric_limits<qint32>::max())
+            return QByteArrayLiteral("infinity");
+        if (days == std::numeric_limits<qint32>::min())
+            return QByteArrayLiteral("-infinity");
+        bool bc = false;
+        const QByteArray out = dateText(kEpoch.addDays(days), &bc);
+        return bc ? out + " BC" : out;
+    }
+    case TimestampOid:
+    case TimestampTzOid:
+        return len == 8 ? timestampText(qint64(bigEndian(val, 8)), oid == TimestampTzOid) : QByteArray();
+    default:
+        return {};
+    }
+}
+
 QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionPolicy policy)
 {
     const Oid oid = PQftype(res, col);
@@ -258,7 +420,23 @@ QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionP
     if (PQgetisnull(res, row, col))
         return QVariant(QMetaType(type), nullptr);
     const char *val = PQgetvalue(res, row, col);
-    const int len = PQgetlength(res, row, col);
+    int len = PQgetlength(res, row, col);
+    QByteArray text; // a binary number or date as its text
+    if (PQfformat(res, col) == 1) {
+        switch (oid) {
+        case BoolOid: return QVariant(val[0] != 0);
+        case Int2Oid: case Int4Oid: return int(binaryInteger(val, len));
+        case Int8Oid: return QVariant(qlonglong(binaryInteger(val, len)));
+        case Float8Oid: return binaryDouble(val);
+        case ByteaOid: return QByteArray(val, len);
+        case NumericOid: case DateOid: case TimestampOid: case TimestampTzOid:
+            text = binaryText(oid, val, len);
+            val = text.constData();
+            len = int(text.size());
+            break;
+        default: return QString::fromUtf8(val, len); // texts are their bytes
+        }
+    }
     switch (type) {
     case QMetaType::Bool:
         return QVariant(val[0] == 't');

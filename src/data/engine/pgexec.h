@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,7 +46,21 @@ std::optional<QByteArray> paramText(const QVariant &v, unsigned type = 0);
 
 // The type Qt's PostgreSQL driver gives a column of the server's type `oid`.
 QMetaType::Type columnType(unsigned oid);
-// The value of row `row`, column `col` of `res`, as Qt's PostgreSQL driver gives it.
+
+// Whether the results of a statement that `description` describes (PQdescribePrepared) are
+// asked for in binary: they hold a byte array (as text it is twice its size, made and decoded
+// on either side) and every column is of a type read from binary here; `textType` gives the
+// type number of `citext` (texts that ignore letter case, a text in binary too), asked only
+// when a column has a type that is not built in. The values read are the same in either format.
+bool readsBinary(const pg_result *description, const std::function<unsigned()> &textType);
+// A binary number, date or date and time (numeric, date, timestamp, timestamptz) as the text
+// the server gives for it (a timestamptz in UTC, "+00"); empty for other types.
+QByteArray binaryText(unsigned oid, const char *val, int len);
+// A binary integer of 2, 4 or 8 bytes, and a binary double precision number.
+qint64 binaryInteger(const char *val, int len);
+double binaryDouble(const char *val);
+// The value of row `row`, column `col` of `res`, as Qt's PostgreSQL driver gives it (from a
+// text or a binary result).
 QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble);
 
 // A query reading `res` (which it takes over) for the caller of Db::exec.

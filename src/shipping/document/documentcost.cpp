@@ -38,6 +38,8 @@ using forms::FieldSpec;
 using forms::Sees;
 
 constexpr int kPurchasePage = 3;
+constexpr int kInspectionPage = 5;
+constexpr int kClaimsPage = 6;
 constexpr int kCostPage = 7;
 
 QGroupBox *group(const QString &title, QWidget *content, QWidget *parent)
@@ -82,6 +84,7 @@ void TfrmDocument1::withdrawReview()
 
 QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
 {
+    rates_->open();
     auto *host = new QWidget;
     host->setObjectName(QStringLiteral("TabSheet8"));
     auto *v = new QVBoxLayout(host);
@@ -173,12 +176,18 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
     return scroll;
 }
 
+forms::Form *TfrmDocument1::costForm() const
+{
+    const_cast<TfrmDocument1 *>(this)->buildPage(kCostPage);
+    return costForm_;
+}
+
 void TfrmDocument1::SaveToCost()
 {
     if (!cost_->isOpen() || cost_->isEmpty())
         return;
     const QVariant addtax = dtmdlDocument->rules().setting ? dtmdlDocument->rules().setting(QStringLiteral("addtax")) : QVariant();
-    applyCostTransfer(*cost_, saveToCost(transferInput(*document_, *lines_, *cost_, sumPurchaseRecords(*purchases_), addtax)));
+    applyCostTransfer(*cost_, saveToCost(transferInput(*document_, *lines_, *cost_, sumPurchaseRecords(*neededPurchases()), addtax)));
     if (costForm_)
         costForm_->refresh();
 }
@@ -295,8 +304,26 @@ void TfrmDocument1::CalculatePurchaseQty()
                                      .arg(s.records).arg(s.unmatched));
 }
 
+void TfrmDocument1::purchasesChanged()
+{
+    if (pages_ && pages_->currentIndex() == kPurchasePage)
+        CalculatePurchaseQty();
+    else
+        purchases_->close();
+}
+
+Dataset *TfrmDocument1::neededPurchases()
+{
+    if (!purchases_->isOpen())
+        CalculatePurchaseQty();
+    return purchases_;
+}
+
+Dataset *TfrmDocument1::purchaseRecords() const { return const_cast<TfrmDocument1 *>(this)->neededPurchases(); }
+
 void TfrmDocument1::editInvoiceDates()
 {
+    neededPurchases();
     if (!purchases_ || !purchases_->isOpen() || purchases_->isEmpty()) {
         showMessage(this, messageTitle(), QStringLiteral("没有购货记录。"));
         return;
@@ -314,18 +341,33 @@ void TfrmDocument1::editInvoiceDates()
 
 // ---- inspection and claims ----------------------------------------------------------------------------
 
+namespace {
+
+// The rows belong to the document the editor shows (a shipping document's attachment key).
+quotations::OwnerFn attachmentOwner(const TfrmDocument1 *editor, const Dataset *header)
+{
+    return [editor, header]() -> std::optional<rules::AttachmentOwner> {
+        if (editor->number().isEmpty())
+            return std::nullopt;
+        return rules::AttachmentOwner{18, editor->number(), header->str(QStringLiteral("cust_id"))};
+    };
+}
+
+} // namespace
+
+void TfrmDocument1::makeAttachmentRows(int which)
+{
+    const bool inspection = which == 0;
+    Dataset *rows = quotations::makeFollowUpRows(document_->db(), this, attachmentOwner(this, document_));
+    rows->setObjectName(inspection ? QStringLiteral("inspections") : QStringLiteral("claims"));
+    (inspection ? inspections_ : claims_) = rows;
+}
+
 QWidget *TfrmDocument1::buildAttachmentPage(QWidget *parent, int which)
 {
     const bool inspection = which == 0;
-    // The rows belong to the document the editor shows (a shipping document's attachment key).
-    const quotations::OwnerFn owner = [this]() -> std::optional<rules::AttachmentOwner> {
-        if (number().isEmpty())
-            return std::nullopt;
-        return rules::AttachmentOwner{18, number(), document_->str(QStringLiteral("cust_id"))};
-    };
-    Dataset *rows = quotations::makeFollowUpRows(document_->db(), this, owner);
-    rows->setObjectName(inspection ? QStringLiteral("inspections") : QStringLiteral("claims"));
-    (inspection ? inspections_ : claims_) = rows;
+    const quotations::OwnerFn owner = attachmentOwner(this, document_);
+    Dataset *rows = inspection ? inspections_ : claims_;
     const QString title = inspection ? QStringLiteral("验货记录") : QStringLiteral("索赔记录");
     // The subject: a supplier's name from the partner picker, into this page's current row.
     auto pickSupplier = [this, rows] {
@@ -389,6 +431,8 @@ void TfrmDocument1::deferAttachments(int inspectionPage, int claimsPage)
 
 quotations::FollowUpPage *TfrmDocument1::attachmentPage(int which) const
 {
+    // Building a page changes nothing a caller sees but its widgets being there.
+    const_cast<TfrmDocument1 *>(this)->buildPage(which == 0 ? kInspectionPage : kClaimsPage);
     attachmentRows(which);
     return which == 0 ? inspectionPage_ : claimsPage_;
 }
@@ -399,6 +443,7 @@ Dataset *TfrmDocument1::attachmentRows(int which) const { return pageReads_.need
 
 void TfrmDocument1::pageShown(int page)
 {
+    buildPage(page);
     pageReads_.pageShown(page);
     if (page == kCostPage)
         SaveToCost();

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace kv::shipping {
 
@@ -137,12 +138,15 @@ void TfrmDocument1::build()
     form_ = new forms::Form(document_, this);
     pages_->addTab(buildMainPage(pages_), QStringLiteral("主要信息"));
     pages_->addTab(buildGoodsPage(pages_), QStringLiteral("商品信息"));
-    pages_->addTab(buildShippingPage(pages_), QStringLiteral("报关及船务"));
+    // The pages the window does not show when it opens are built when they first show.
+    addDeferredPage(QStringLiteral("报关及船务"), [this](QWidget *host) { return buildShippingPage(host); });
     pages_->addTab(buildPurchasePage(pages_), QStringLiteral("购货记录"));
     pages_->addTab(buildPaymentsPage(pages_), QStringLiteral("实际收付登记"));
-    const int inspectionPage = pages_->addTab(buildAttachmentPage(pages_, 0), QStringLiteral("验货记录"));
-    const int claimsPage = pages_->addTab(buildAttachmentPage(pages_, 1), QStringLiteral("索赔记录"));
-    pages_->addTab(buildCostPage(pages_), QStringLiteral("费用及盈亏情况"));
+    makeAttachmentRows(0);
+    makeAttachmentRows(1);
+    const int inspectionPage = addDeferredPage(QStringLiteral("验货记录"), [this](QWidget *host) { return buildAttachmentPage(host, 0); });
+    const int claimsPage = addDeferredPage(QStringLiteral("索赔记录"), [this](QWidget *host) { return buildAttachmentPage(host, 1); });
+    addDeferredPage(QStringLiteral("费用及盈亏情况"), [this](QWidget *host) { return buildCostPage(host); });
     deferAttachments(inspectionPage, claimsPage);
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
@@ -188,10 +192,35 @@ void TfrmDocument1::loadOwnLists()
     forwarders_ = own("forwarders", "select cust_id, brief, customer from customer where fenlei='服务商' order by cust_id");
     forwarders_->open();
     payees_ = forwarders_;
+    // Read when their pages are built (the cost page, the shipping page).
     rates_ = own("adoYqrate", "select * from yqrate order by nian, yue");
-    rates_->open();
     countries_ = own("countries", "select gjmc_e, gjmc from statename order by gjmc_e");
-    countries_->open();
+}
+
+int TfrmDocument1::addDeferredPage(const QString &caption, std::function<QWidget *(QWidget *host)> build)
+{
+    auto *host = new QWidget(pages_);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const int page = pages_->addTab(host, caption);
+    pendingPages_.insert(page, std::move(build));
+    return page;
+}
+
+void TfrmDocument1::buildPage(int page)
+{
+    const auto pending = pendingPages_.find(page);
+    if (pending == pendingPages_.end())
+        return;
+    const std::function<QWidget *(QWidget *)> build = std::move(*pending);
+    pendingPages_.erase(pending);
+    QWidget *host = pages_->widget(page);
+    QWidget *content = build(host);
+    host->layout()->addWidget(content);
+    content->show(); // a child added to a page on screen shows only when told
+    // The new controls follow the window's read-only state and the person's sight.
+    applyReadOnly(isReadOnly());
+    hideCostFigures();
 }
 
 // ---- state ------------------------------------------------------------------------------------------
@@ -378,21 +407,26 @@ void TfrmDocument1::discardRecord()
     dtmdlDocument->cancelDocument();
 }
 
-void TfrmDocument1::reloadLines()
+void TfrmDocument1::readLinesAgain()
 {
-    // The lines as stored, in the order of the sort choice.
     const QVariant id = lines_->value(QStringLiteral("id"));
     lines_->requery();
     lines_->setSort(lineOrder(document_->str(QStringLiteral("paixv"))));
     if (id.isValid())
         lines_->locate(QStringLiteral("id"), id);
+}
+
+void TfrmDocument1::reloadLines()
+{
+    readLinesAgain();
     CalculatePurchaseQty();
 }
 
 void TfrmDocument1::afterSave()
 {
     deletedLines_.clear();
-    reloadLines();
+    readLinesAgain();
+    purchasesChanged();
     if (costForm_)
         costForm_->refresh();
     statusBar()->showMessage(QStringLiteral("数据已保存。") + saveNote_, 5000);

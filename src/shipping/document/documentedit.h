@@ -30,7 +30,10 @@
 #include "shipping/document/documentlogic.h"
 #include "shipping/document/kind.h"
 
+#include <QHash>
 #include <QPointer>
+
+#include <functional>
 
 class QRadioButton;
 class QTabWidget;
@@ -135,12 +138,14 @@ public:
     void reloadLines();
 
     forms::Form *form() const { return form_; }
-    forms::Form *costForm() const { return costForm_; }
+    // The cost page's form; asking builds the page if it has not shown yet.
+    forms::Form *costForm() const;
     forms::LineGrid *purchaseGrid() const { return purchaseGrid_; }
-    Dataset *purchaseRecords() const { return purchases_; }
+    // The purchase records, read again now if a save left them to be read when next needed.
+    Dataset *purchaseRecords() const;
     Dataset *costRow() const { return cost_; }
-    // The inspection (0) and claims (1) pages' rows and pages, their rows read now if their
-    // page has not shown yet.
+    // The inspection (0) and claims (1) pages' rows and pages, their rows read (and the page
+    // built) now if their page has not shown yet.
     quotations::FollowUpPage *attachmentPage(int which) const;
     Dataset *attachmentRows(int which) const;
     forms::LineGrid *paymentsGrid() const { return payments_; }
@@ -180,11 +185,24 @@ private:
     QWidget *buildPurchasePage(QWidget *parent);
     QWidget *buildCostPage(QWidget *parent);
     QWidget *buildAttachmentPage(QWidget *parent, int which);
-    // The inspection and claims rows wait for their pages.
+    // The inspection (0) and claims (1) rows, made at the open; read when their page first
+    // shows or code asks for them (deferAttachments).
+    void makeAttachmentRows(int which);
     void deferAttachments(int inspectionPage, int claimsPage);
+    // A page whose widgets are built when it first shows, or when code asks for them: until
+    // then the tab holds an empty page. Its fields are the datasets' all along, so a save
+    // before writes what they hold.
+    int addDeferredPage(const QString &caption, std::function<QWidget *(QWidget *host)> build);
+    void buildPage(int page);
     void hideCostFigures();
     void pageShown(int page);
     void showPayments(bool visible);
+    // The lines as stored, in the order of the sort choice.
+    void readLinesAgain();
+    // The stored lines changed (a save): the purchase records are read again now where their
+    // page shows, else when next needed (`neededPurchases`).
+    void purchasesChanged();
+    Dataset *neededPurchases();
     void buildLineMenu();
     void loadOwnLists();
     void applyPriceFormats();
@@ -224,6 +242,7 @@ private:
     quotations::FollowUpPage *inspectionPage_ = nullptr;
     quotations::FollowUpPage *claimsPage_ = nullptr;
     forms::DeferredReads pageReads_; // pages read when first shown
+    QHash<int, std::function<QWidget *(QWidget *)>> pendingPages_; // pages built when first shown
     // The line totals of the save in progress (the header's figures after the transfer).
     DocumentSums saveSums_;
     QString saveNote_; // what the save has to say besides "数据已保存。"

@@ -129,6 +129,7 @@ QWidget *TfrmDocument1::buildTemplateSource(QWidget *parent)
 
 QWidget *TfrmDocument1::buildShippingPage(QWidget *parent)
 {
+    countries_->open();
     auto *host = new QWidget;
     host->setObjectName(QStringLiteral("TabSheet3"));
     auto *v = new QVBoxLayout(host);
