@@ -282,7 +282,9 @@ TakeOverOutcome takeOverQuotation(const Db &db, LineTarget &target, const QStrin
     const QString documentNo = header->str(keyField);
 
     // The lines' own rules (catalogue fill, picture copies) wait: every field is copied here.
+    // The contract's total is summed once, when every line is in.
     ImportingRows importing(*lines);
+    rules::ContractTotalHeld total(*lines);
     target.removeAllLines();
     const QList<MapStep> map = resolve(*lines, lineMap(kind, target.documentKind()), *quoted);
     const bool setsKey = !documentNo.isEmpty() && lines->fieldIndex(keyField) >= 0;

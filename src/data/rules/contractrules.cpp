@@ -440,8 +440,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
     lines.onChange("amount", [ctx](Dataset &d) {
         Dataset *h = d.master();
         // The header's amount is the total of its lines, saved or not.
-        if (h && h->isOpen() && !h->isEmpty())
-            updateContractAmount(*h, d);
+        contractAmountChanged(d);
         if (kindOf(h) != ContractKind::Purchase)
             return;
         d.setValue("ghrmb", num::toStored(rmbAmount(d.num("amount"), h->str("curency"), h->num("yjrate"))));
@@ -457,10 +456,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         });
     });
     // A deleted line leaves the header's total.
-    QObject::connect(&lines, &Dataset::rowRemoved, &lines, [&lines] {
-        if (Dataset *h = lines.master(); h && h->isOpen() && !h->isEmpty())
-            updateContractAmount(*h, lines);
-    });
+    QObject::connect(&lines, &Dataset::rowRemoved, &lines, [&lines] { contractAmountChanged(lines); });
     // The purchase lines that serve an export line take its declared price.
     lines.onChange(QStringLiteral("报关单价"), [ctx](Dataset &d) {
         if (!ctx.pending)
