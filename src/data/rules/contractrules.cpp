@@ -523,18 +523,12 @@ void installContractLineSatelliteRules(Dataset &satellite, const Dataset *contra
 }
 
 // ---- contract header ----------------------------------------------------------------------
-void setDelivery(Dataset &header, Dataset &lines)
+bool stampLineDelivery(const Db &db, const QString &number, const QVariant &delivery, DbError *err)
 {
-    if (header.isNull("delivery") || lines.isEmpty())
-        return;
-    const int here = lines.recNo();
-    Dataset::ControlsDisabled quiet(lines);
-    for (int r = 0; r < lines.recordCount(); ++r) {
-        lines.moveTo(r);
-        if (lines.isNull("delivery"))
-            lines.setValue("delivery", header.value("delivery"));
-    }
-    lines.moveTo(here);
+    if (!delivery.isValid() || delivery.isNull() || number.trimmed().isEmpty())
+        return true;
+    return db.exec("update cdetails set delivery=:d where cntr_id=:c and delivery is null", {{"d", delivery}, {"c", number}}, err)
+        .has_value();
 }
 
 void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx)
