@@ -12,6 +12,7 @@
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "data/rules/cataloguerules.h"
+#include "data/rules/contractrules.h"
 #include "linesources/linetarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 
@@ -421,6 +422,16 @@ GroupWrite ContractEditor::deletedLineSideRows() const
             if (!deleteLineSideRows(db, l.id, e))
                 return false;
         return true;
+    }};
+}
+
+GroupWrite ContractEditor::lineDeliveryWrite() const
+{
+    const Db db = contract_->db();
+    QPointer<Dataset> contract = contract_;
+    return {QStringLiteral("交货日期"), [db, contract](DbError *e) {
+        return !contract || !contract->isOpen() || contract->isEmpty()
+            || rules::stampLineDelivery(db, contract->str(QStringLiteral("cntr_id")), contract->value(QStringLiteral("delivery")), e);
     }};
 }
 

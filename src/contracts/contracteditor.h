@@ -140,6 +140,9 @@ protected:
     void deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove);
     // The write of a save that deletes the side rows of the lines deleted (by their id).
     GroupWrite deletedLineSideRows() const;
+    // The write of a save that gives the contract's delivery date to the lines without one, by
+    // one statement after the lines are written (afterSave reads the lines again).
+    GroupWrite lineDeliveryWrite() const;
     // The default delivery question: "默认交货日期没有输入，是否输入？".
     std::optional<QString> closeChecks() const override;
     void afterSave() override;

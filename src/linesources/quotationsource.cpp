@@ -277,13 +277,16 @@ TakeOverOutcome takeOverQuotation(const Db &db, LineTarget &target, const QStrin
         return out;
     }
     const LineKind kind = target.kind();
+    // The lines' own rules (catalogue fill, picture copies) wait: every field is copied here.
+    // The contract's total is summed once, when every line is in.
+    ImportingRows importing(*lines);
+    rules::ContractTotalHeld total(*lines);
+    // The old lines go before the terms change, so that the header's rules that follow a term
+    // into every line (units, currency) do not rewrite lines about to be deleted.
+    target.removeAllLines();
     apply(*header, resolve(*header, headerMap(kind), *head), head->rows.first());
     const QString keyField = documentKeyField(kind);
     const QString documentNo = header->str(keyField);
-
-    // The lines' own rules (catalogue fill, picture copies) wait: every field is copied here.
-    ImportingRows importing(*lines);
-    target.removeAllLines();
     const QList<MapStep> map = resolve(*lines, lineMap(kind, target.documentKind()), *quoted);
     const bool setsKey = !documentNo.isEmpty() && lines->fieldIndex(keyField) >= 0;
     // Cartons are whole: the quoted figure rounded half to even.

@@ -305,12 +305,25 @@ private slots:
         lines->setValue(QStringLiteral("unitprice"), 100);
         lines->setValue(QStringLiteral("yjcgdj"), 300);
         QVERIFY(lines->post());
+        // Line 1 has a delivery date of its own.
+        QVERIFY(goToItem(lines, 1));
+        lines->edit();
+        lines->setValue(QStringLiteral("delivery"), QDateTime(QDate(2026, 4, 1), QTime(0, 0)));
+        QVERIFY(lines->post());
         // Nothing is written before the save.
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1'")), 3);
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1'")), 4);
-        // The new line takes the default delivery; every line its own id as line number.
+        // The lines without a delivery date take the default one, line 1 keeps its own, and
+        // the editor shows them so; every line its own id as line number.
         QCOMPARE(one(db, QStringLiteral("select delivery from cdetails where cntr_id='SAVE-1' and item=4")).toDate(), QDate(2026, 3, 1));
+        QCOMPARE(one(db, QStringLiteral("select delivery from cdetails where cntr_id='SAVE-1' and item=1")).toDate(), QDate(2026, 4, 1));
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1' and delivery is not null")), 4);
+        QVERIFY(goToItem(lines, 4));
+        QCOMPARE(lines->date(QStringLiteral("delivery")), QDate(2026, 3, 1));
+        QVERIFY(goToItem(lines, 1));
+        QCOMPARE(lines->date(QStringLiteral("delivery")), QDate(2026, 4, 1));
+        QVERIFY(!lines->hasPendingChanges());
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='SAVE-1' and xvhao=id")), 4);
         // Four lines of 1,000 USD at 7: 28,000 RMB, 4,000 net dollars; expected purchase
         // 5,000 + 4,000 + 4,000 + 3,000 = 16,000: forecast cost 16,000 / 4,000 = 4; no

@@ -183,6 +183,58 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("qty = 20 AND name = 'nut'")), 1);
     }
 
+    // While the controls are disabled nothing shows the rows: values set and rows added leave
+    // the calculated fields to be computed when read, with the values then (3 × 4 = 12,
+    // 7 × 0.25 = 1.75, 2 × 5 = 10). A calculation that sets a data field still runs at once,
+    // since the write takes that field (2 × 5 = 10 written as amount).
+    void calculationWaitsWhileControlsOff()
+    {
+        Db db = kvtest::sqliteDb();
+        createLines(db);
+        auto ds = lines(db);
+        ds->addCalculatedField(QStringLiteral("total"));
+        int calcs = 0;
+        ds->setCalcRule([&calcs](Dataset &d) {
+            ++calcs;
+            d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")));
+        });
+        QVERIFY(ds->open());
+        QCOMPARE(ds->num(QStringLiteral("total")), 15.0);
+        calcs = 0;
+        {
+            Dataset::ControlsDisabled quiet(*ds);
+            ds->setValue(QStringLiteral("qty"), 3);
+            ds->setValue(QStringLiteral("price"), 4.0);
+            QVERIFY(ds->next());
+            ds->setValue(QStringLiteral("qty"), 7);
+            ds->append();
+            ds->setValue(QStringLiteral("qty"), 2);
+            ds->setValue(QStringLiteral("price"), 5.0);
+            QVERIFY(ds->post());
+            QCOMPARE(calcs, 0);
+            QCOMPARE(ds->num(QStringLiteral("total")), 10.0);
+            QCOMPARE(calcs, 1);
+        }
+        const int total = ds->fieldIndex(QStringLiteral("total"));
+        QCOMPARE(ds->valueAt(0, total).toDouble(), 12.0);
+        QCOMPARE(ds->valueAt(1, total).toDouble(), 1.75);
+        QCOMPARE(ds->valueAt(3, total).toDouble(), 10.0);
+
+        auto setting = lines(db);
+        setting->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("amount"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+        QVERIFY(setting->open());
+        QCOMPARE(setting->num(QStringLiteral("amount")), 15.0);
+        {
+            Dataset::ControlsDisabled quiet(*setting);
+            QVERIFY(setting->last());
+            setting->setValue(QStringLiteral("qty"), 2);
+            setting->setValue(QStringLiteral("price"), 5.0);
+            QVERIFY(setting->post());
+        }
+        QVERIFY(setting->updateBatch());
+        QCOMPARE(count(db, QStringLiteral("name = 'screw' AND amount = 10")), 1);
+    }
+
     void masterDetail_data() { kvtest::addDbKinds(); }
     void masterDetail()
     {

@@ -544,6 +544,39 @@ private slots:
         QCOMPARE(q->value(12).toString(), QStringLiteral("BROWN"));
     }
 
+    // The contract's total after a takeover is the total of the lines taken, worked out by
+    // hand: 100 × 1.5 + 200 × 2.0 + 10 × 10.0 = 150 + 400 + 100 = 650, in the editor and as
+    // saved; a quotation without lines leaves a total of 0, not the old lines' 5.
+    void contractTotalAfterTakeover_data() { kvtest::addDbKinds(); }
+    void contractTotalAfterTakeover()
+    {
+        MYPRICE_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addContract(db, QStringLiteral("K-TOT")).isValid());
+        QVERIFY(exec(db, QStringLiteral("update contract set amount=5 where cntr_id='K-TOT'")));
+        kvtest::MessageBoxes boxes;
+        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-TOT"));
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        Dataset *contract = dtmdlBusiness->dataset(QStringLiteral("adodtstContract"));
+        takeOverThroughWindows([ed] { ed->runCommand(int(contracts::ContractCommand::DataChoice)); }, QStringLiteral("qa-1"));
+        QCOMPARE(lines->recordCount(), 3);
+        QList<double> amounts;
+        for (int r = 0; r < lines->recordCount(); ++r)
+            amounts << lines->valueAt(r, lines->fieldIndex(QStringLiteral("amount"))).toDouble();
+        QCOMPARE(amounts, (QList<double>{150.0, 400.0, 100.0}));
+        QCOMPARE(contract->num(QStringLiteral("amount")), 650.0);
+        QVERIFY(ed->save());
+        QCOMPARE(one(db, QStringLiteral("select amount from contract where cntr_id='K-TOT'")).toDouble(), 650.0);
+        QCOMPARE(one(db, QStringLiteral("select sum(amount) from cdetails where cntr_id='K-TOT'")).toDouble(), 650.0);
+        // Every line replaced by none.
+        auto target = headerLineTarget(4, contract, lines);
+        QVERIFY(takeOverQuotation(db, *target, QStringLiteral("QB-EMPTY")).done);
+        QCOMPARE(lines->recordCount(), 0);
+        QCOMPARE(contract->num(QStringLiteral("amount")), 0.0);
+        ed->discard();
+    }
+
     // A quotation without lines empties the lines and still takes the terms; the discard
     // then restores lines, side rows and header.
     void emptyQuotationAndDiscard_data() { kvtest::addDbKinds(); }

@@ -27,6 +27,7 @@ class TestListsUtils : public QObject {
     Q_OBJECT
 private slots:
     void contractTotal();
+    void contractTotalHeld();
     void compaction();
     void readOnlyForm();
     void textImport();
@@ -65,6 +66,52 @@ void TestListsUtils::contractTotal()
     }
     updateContractAmount(head, lines);
     QCOMPARE(head.num("amount"), 0.0);
+}
+
+// While held, a change of the lines leaves the header's total as it was; the last hold to end
+// puts the total of the lines in (100 + 50 + 25.5 = 175.5), and without a change meanwhile
+// the total stays untouched.
+void TestListsUtils::contractTotalHeld()
+{
+    kv::Db db = kvtest::sqliteDb();
+    exec(db, "create table contract (cntr_id text primary key, amount double)");
+    exec(db, "create table cdetails (id integer primary key autoincrement, cntr_id text, item double, amount double)");
+    exec(db, "insert into contract values ('C1', 999)");
+    exec(db, "insert into cdetails (cntr_id, item, amount) values ('C1', 1, 100), ('C1', 2, 50)");
+    kv::Dataset head(db), lines(db);
+    head.setSql("select * from contract where cntr_id=:c");
+    head.setParam("c", "C1");
+    head.setUpdateTable("contract", {"cntr_id"});
+    head.setBatch(true);
+    lines.setSql("select * from cdetails where cntr_id=:c");
+    lines.setUpdateTable("cdetails", {"id"});
+    lines.setBatch(true);
+    lines.setMaster(&head, {"cntr_id"}, {"c"});
+    QVERIFY(head.open() && lines.open());
+    {
+        ContractTotalHeld outer(lines);
+        {
+            ContractTotalHeld inner(lines);
+            lines.append();
+            lines.setValue("cntr_id", "C1");
+            lines.setValue("amount", 25.5);
+            QVERIFY(lines.post());
+            contractAmountChanged(lines);
+        }
+        QCOMPARE(head.num("amount"), 999.0);
+        contractAmountChanged(lines);
+        QCOMPARE(head.num("amount"), 999.0);
+    }
+    QCOMPARE(head.num("amount"), 175.5);
+    // Not held: at once.
+    lines.first();
+    QVERIFY(lines.remove());
+    contractAmountChanged(lines);
+    QCOMPARE(head.num("amount"), 75.5);
+    // A hold without a change leaves the total alone.
+    head.setValue("amount", 1.0);
+    { ContractTotalHeld idle(lines); }
+    QCOMPARE(head.num("amount"), 1.0);
 }
 
 void TestListsUtils::compaction()

@@ -533,7 +533,6 @@ bool TfrmContractEdit::outputCommand(ContractOutput command)
 void TfrmContractEdit::prepareSave()
 {
     removeDeletedLines();
-    rules::setDelivery(*contract_, *lines_);
     CalculateCost();
 }
 
@@ -554,6 +553,7 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     writes.append(deletedLineSideRows());
     const QString key = number();
     writes.append({QStringLiteral("调整序号"), [db, key](DbError *e) { return numberOwnLines(db, key, e); }});
+    writes.append(lineDeliveryWrite());
     return writes;
 }
 

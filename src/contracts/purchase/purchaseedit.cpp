@@ -536,7 +536,6 @@ void TfrmPurchaseEdit::prepareSave()
     if (isReadOnly())
         return;
     CalculateCost();
-    rules::setDelivery(*contract_, *lines_);
     const MarkSets sets = markSets();
     stampLines(*lines_, *contract_, contract_->flag(QStringLiteral("mkcategory")) ? &sets : nullptr);
 }
@@ -564,6 +563,9 @@ QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
     writes.append({QStringLiteral("出口合同关联"), [db, key, factory, wxht, deleted](DbError *e) {
         return unlinkDeletedLines(db, key, factory, wxht, deleted, e);
     }});
+    // A read-only contract (a withdrawal writes it) keeps what it has.
+    if (!isReadOnly())
+        writes.append(lineDeliveryWrite());
     return writes;
 }
 

@@ -257,6 +257,14 @@ QVariant writtenValue(FieldType type, const QVariant &v)
 constexpr char kCalcSets = 1;
 constexpr char kCalcReads = 2;
 
+// Whether the calculated fields of a row that nothing shows may wait until they are read:
+// the rule has run (what it reads and sets is known) and sets no data field, which a write
+// of the row needs at once.
+bool calcMayWait(bool learned, const std::vector<char> &uses)
+{
+    return learned && std::none_of(uses.cbegin(), uses.cend(), [](char use) { return (use & kCalcSets) != 0; });
+}
+
 void noteCalcUse(std::vector<char> &uses, size_t fields, int idx, char use)
 {
     if (idx < 0)
@@ -1340,7 +1348,9 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         return;
     const bool stale = held && staleRow_ == held.get();
     staleRow_ = nullptr;
-    if (stale && !held->calcValid)
+    // While the controls are disabled (code copying or repricing rows) nothing shows the row:
+    // its calculated fields are computed when read, not after every value set.
+    if (stale && !held->calcValid && !(controlsOff_ > 0 && calcMayWait(calcLearned_, calcWrites_)))
         runCalc(*held);
 }
 
@@ -1936,7 +1946,7 @@ void Dataset::addRow(int pos)
     tellCurrent();
     if (afterInsert_)
         afterInsert_(*this);
-    if (!row->calcValid) // the defaults' changes have computed it already
+    if (!row->calcValid && !(controlsOff_ > 0 && calcMayWait(calcLearned_, calcWrites_))) // the defaults' changes have computed it already
         runCalc(*row);
 }
 

@@ -155,22 +155,6 @@ void setLinesLeaving(Dataset &lines, const QVariantList &ids)
 bool makeLineNumbersUnique(const Db &db, LineKind kind, const QString &documentNo, Dataset &lines,
                            DbError *err)
 {
-    const QString table = lineTable(kind), key = documentKeyField(kind);
-    auto q = db.exec(QStringLiteral("select id, item from %1 where %2=:k")
-                         .arg(table, key),
-                     {{"k", documentNo}}, err);
-    if (!q)
-        return false;
-    // The lines this save deletes free their numbers (a document whose lines were all
-    // replaced keeps the numbers of the new ones).
-    QSet<qint64> leaving;
-    for (const QVariant &id : lines.property(kLinesLeaving).toList())
-        if (!id.isNull())
-            leaving.insert(id.toLongLong());
-    QList<double> saved;
-    while (q->next())
-        if (!leaving.contains(q->value(0).toLongLong()))
-            saved.append(q->value(1).toDouble());
     // Stepping over the lines tells no grid or bound control; they follow once at the end.
     const Dataset::ControlsDisabled quiet(lines);
     const int here = lines.recNo();
@@ -183,6 +167,31 @@ bool makeLineNumbersUnique(const Db &db, LineKind kind, const QString &documentN
             items.append(lines.num(QStringLiteral("item")));
         }
     }
+    // Without new lines there is nothing to number: the saved numbers are not read.
+    if (rows.isEmpty()) {
+        if (here >= 0)
+            lines.moveTo(here);
+        return true;
+    }
+    const QString table = lineTable(kind), key = documentKeyField(kind);
+    auto q = db.exec(QStringLiteral("select id, item from %1 where %2=:k")
+                         .arg(table, key),
+                     {{"k", documentNo}}, err);
+    if (!q) {
+        if (here >= 0)
+            lines.moveTo(here);
+        return false;
+    }
+    // The lines this save deletes free their numbers (a document whose lines were all
+    // replaced keeps the numbers of the new ones).
+    QSet<qint64> leaving;
+    for (const QVariant &id : lines.property(kLinesLeaving).toList())
+        if (!id.isNull())
+            leaving.insert(id.toLongLong());
+    QList<double> saved;
+    while (q->next())
+        if (!leaving.contains(q->value(0).toLongLong()))
+            saved.append(q->value(1).toDouble());
     const QList<double> unique = uniqueLineNumbers(saved, items);
     for (int i = 0; i < rows.size(); ++i)
         if (unique.at(i) != items.at(i)) {

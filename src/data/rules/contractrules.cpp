@@ -440,8 +440,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
     lines.onChange("amount", [ctx](Dataset &d) {
         Dataset *h = d.master();
         // The header's amount is the total of its lines, saved or not.
-        if (h && h->isOpen() && !h->isEmpty())
-            updateContractAmount(*h, d);
+        contractAmountChanged(d);
         if (kindOf(h) != ContractKind::Purchase)
             return;
         d.setValue("ghrmb", num::toStored(rmbAmount(d.num("amount"), h->str("curency"), h->num("yjrate"))));
@@ -457,10 +456,7 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         });
     });
     // A deleted line leaves the header's total.
-    QObject::connect(&lines, &Dataset::rowRemoved, &lines, [&lines] {
-        if (Dataset *h = lines.master(); h && h->isOpen() && !h->isEmpty())
-            updateContractAmount(*h, lines);
-    });
+    QObject::connect(&lines, &Dataset::rowRemoved, &lines, [&lines] { contractAmountChanged(lines); });
     // The purchase lines that serve an export line take its declared price.
     lines.onChange(QStringLiteral("报关单价"), [ctx](Dataset &d) {
         if (!ctx.pending)
@@ -527,18 +523,12 @@ void installContractLineSatelliteRules(Dataset &satellite, const Dataset *contra
 }
 
 // ---- contract header ----------------------------------------------------------------------
-void setDelivery(Dataset &header, Dataset &lines)
+bool stampLineDelivery(const Db &db, const QString &number, const QVariant &delivery, DbError *err)
 {
-    if (header.isNull("delivery") || lines.isEmpty())
-        return;
-    const int here = lines.recNo();
-    Dataset::ControlsDisabled quiet(lines);
-    for (int r = 0; r < lines.recordCount(); ++r) {
-        lines.moveTo(r);
-        if (lines.isNull("delivery"))
-            lines.setValue("delivery", header.value("delivery"));
-    }
-    lines.moveTo(here);
+    if (!delivery.isValid() || delivery.isNull() || number.trimmed().isEmpty())
+        return true;
+    return db.exec("update cdetails set delivery=:d where cntr_id=:c and delivery is null", {{"d", delivery}, {"c", number}}, err)
+        .has_value();
 }
 
 void installContractHeaderRules(Dataset &header, Dataset *lines, const RuleContext &ctx)

@@ -49,7 +49,9 @@ QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx
 // where it differs from what the row holds, so an unchanged contract stays unchanged.
 // Nothing is written to the database.
 void calculateContractCost(Dataset &header, const ContractLineSums &sums);
-// Gives the contract's delivery date to lines without one.
-void setDelivery(Dataset &header, Dataset &lines);
+// Gives the contract's delivery date (`delivery`, nothing when null) to the lines of contract
+// `number` without one, in the database: one statement after the save has written the lines
+// (the editor reads its lines again after the save).
+bool stampLineDelivery(const Db &db, const QString &number, const QVariant &delivery, DbError *err);
 
 } // namespace kv::rules

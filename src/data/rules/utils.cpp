@@ -96,6 +96,47 @@ void updateContractAmount(Dataset &contract, const Dataset &lines)
     contract.setValue(QStringLiteral("amount"), total);
 }
 
+namespace {
+
+// The holds on a lines dataset and whether a change came meanwhile (dynamic properties, so
+// that the mark goes with the dataset).
+constexpr const char *kTotalHolds = "kvContractTotalHolds";
+constexpr const char *kTotalDue = "kvContractTotalDue";
+
+void sumIntoMaster(Dataset &lines)
+{
+    if (Dataset *h = lines.master(); h && h->isOpen() && !h->isEmpty())
+        updateContractAmount(*h, lines);
+}
+
+} // namespace
+
+ContractTotalHeld::ContractTotalHeld(Dataset &lines) : lines_(&lines)
+{
+    lines.setProperty(kTotalHolds, lines.property(kTotalHolds).toInt() + 1);
+}
+
+ContractTotalHeld::~ContractTotalHeld()
+{
+    if (!lines_)
+        return;
+    const int holds = lines_->property(kTotalHolds).toInt() - 1;
+    lines_->setProperty(kTotalHolds, holds > 0 ? QVariant(holds) : QVariant());
+    if (holds > 0 || !lines_->property(kTotalDue).toBool())
+        return;
+    lines_->setProperty(kTotalDue, QVariant());
+    sumIntoMaster(*lines_);
+}
+
+void contractAmountChanged(Dataset &lines)
+{
+    if (lines.property(kTotalHolds).toInt() > 0) {
+        lines.setProperty(kTotalDue, true);
+        return;
+    }
+    sumIntoMaster(lines);
+}
+
 QString collapseSeparators(const QString &text, QChar separator)
 {
     QString out;

@@ -39,6 +39,24 @@ num::Real contractTotal(const QList<double> &lineAmounts);
 // Puts the total of the lines held by `lines` (saved or not, deleted ones left out) into
 // `amount` of the current contract row. Called before printing and when the editor closes.
 void updateContractAmount(Dataset &contract, const Dataset &lines);
+// While held, the line rules that keep the header's total (the amount rule, a deleted line)
+// do not sum every line at each change but note that the total is due; the last hold to end
+// puts the total of the lines into the header once (updateContractAmount). For work that
+// changes many lines at once (a quotation taken over: every line replaced), which would sum
+// all lines at every line. Marks the lines dataset only; nests.
+class ContractTotalHeld {
+public:
+    explicit ContractTotalHeld(Dataset &lines);
+    ~ContractTotalHeld();
+    ContractTotalHeld(const ContractTotalHeld &) = delete;
+    ContractTotalHeld &operator=(const ContractTotalHeld &) = delete;
+
+private:
+    QPointer<Dataset> lines_;
+};
+// The header total of the lines' master after a change of `lines`: now (updateContractAmount
+// when the master holds a row), or noted for the end of a ContractTotalHeld.
+void contractAmountChanged(Dataset &lines);
 
 // Text import: runs of the separator become one, leading separators go, and the text ends
 // with exactly one separator ("" stays "").
