@@ -116,7 +116,7 @@ void TfrmContractEdit::loaded()
 {
     forgetDeletions();
     DbError err;
-    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    orderLoadedLines(*lines_, contract_->str(QStringLiteral("paixv")), &err);
     if (stocking_) {
         // Each record's purchase side when its page first shows (at once when it is shown).
         const auto read = [this](bool (*open)(Dataset &, const QString &, DbError *), Dataset *rows) {
@@ -444,6 +444,8 @@ void TfrmContractEdit::loadCustomer()
     card_->open();
     if (cardForm_)
         cardForm_->refresh();
+    shownKey_ = number();
+    shownCustomer_ = customer;
 }
 
 // ---- header commands -------------------------------------------------------------------------------
