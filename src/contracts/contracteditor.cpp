@@ -2,7 +2,6 @@
 #include "contracts/order/orderdetails.h"
 
 #include "data/databusiness.h"
-#include "data/datamodule.h"
 #include "data/documentdata.h"
 #include "data/engine/datasetmodel.h"
 #include "data/session.h"
@@ -58,21 +57,14 @@ Dataset *ContractEditor::moduleDataset(const char *name)
 
 bool ContractEditor::loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key)
 {
-    // The lines are read once, by their load, in the order the contract asks: not as the
-    // header moves to the contract (lines with pending changes stay, kept for their contract),
-    // nor again in another order.
+    // The lines are read once, in the order the contract asks.
     Dataset *contract = moduleDataset("adodtstContract");
-    Dataset *lines = moduleDataset("adodtstCdetails");
-    if (lines && lines->isOpen() && !lines->hasPendingChanges())
-        lines->close();
-    for (lists::KeyedLoad load : loads) {
-        if (lines && contract && contract->isOpen() && load.sql.isEmpty() && DataModule::find(load.dataset) == lines)
-            load.sql = lineOrderSql(contract->str(QStringLiteral("paixv")));
-        DbError err;
-        if (!lists::runLoads({load}, &err)) {
-            showMessage(parent, title, err.message);
-            return false;
-        }
+    DbError err;
+    if (!lists::runRecordLoads(loads, moduleDataset("adodtstCdetails"), [contract] {
+            return lineOrderSql(contract && contract->isOpen() ? contract->str(QStringLiteral("paixv")) : QString());
+        }, &err)) {
+        showMessage(parent, title, err.message);
+        return false;
     }
     if (!contract || contract->isEmpty()) {
         showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
