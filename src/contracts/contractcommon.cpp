@@ -147,6 +147,14 @@ QString lineOrderSql(const QString &paixv)
                                                          : QStringLiteral("select * from cdetails where cntr_id=:cntr_id order by item");
 }
 
+namespace {
+
+// Set on the lines while SetOrder orders the rows held in memory: an open keeps that order
+// until SetOrder reads them again.
+const char *const kOrderedHeld = "kvOrderedHeld";
+
+} // namespace
+
 bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
 {
     if (!postedFirst(lines, err))
@@ -155,13 +163,22 @@ bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
     const QString order = paixv.trimmed() == QStringLiteral("公司货号") ? QStringLiteral("gsitem, item") : QStringLiteral("item");
     if (lines.isOpen() && lines.hasPendingChanges()) {
         lines.setSort(order);
+        lines.setProperty(kOrderedHeld, true);
         return true;
     }
     lines.setSort(QString());
+    lines.setProperty(kOrderedHeld, false);
     if (lines.isOpen() && lines.sql() == sql)
         return lines.requery(err);
     lines.setSql(sql);
     return lines.open(err);
+}
+
+bool orderLoadedLines(Dataset &lines, const QString &paixv, DbError *err)
+{
+    if (lines.isOpen() && !lines.hasPendingChanges() && !lines.property(kOrderedHeld).toBool() && lines.sql() == lineOrderSql(paixv))
+        return true;
+    return SetOrder(lines, paixv, err);
 }
 
 bool deleteLineSideRows(const Db &db, const QVariant &lineId, DbError *err)
@@ -230,6 +247,9 @@ QList<DeletedLine> LineDeletions::take(Dataset &lines)
 
 void LineDeletions::forget(Dataset &lines)
 {
+    // The filter is set only while lines are hidden: without one the view stays as it is.
+    if (hidden_.isEmpty())
+        return;
     hidden_.clear();
     lines.clearFilter();
 }

@@ -82,6 +82,9 @@ QString lineOrderSql(const QString &paixv);
 // SetOrder: opens the lines in that order, or, when they hold unsaved changes, orders the
 // rows held, so that sorting never writes nor drops an edit.
 bool SetOrder(Dataset &lines, const QString &paixv, DbError *err);
+// The lines of a contract just loaded in the order `paixv` asks: read again only when the load
+// read them in another order (or SetOrder left rows held in an order of their own).
+bool orderLoadedLines(Dataset &lines, const QString &paixv, DbError *err);
 // The side rows of one line by its id: delivery rows, assortment plans, size names, production
 // requirements, packing materials and order assortments; inside the caller's transaction.
 bool deleteLineSideRows(const Db &db, const QVariant &lineId, DbError *err);

@@ -58,12 +58,15 @@ Dataset *ContractEditor::moduleDataset(const char *name)
 
 bool ContractEditor::loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key)
 {
+    // The lines are read once, in the order the contract asks.
+    Dataset *contract = moduleDataset("adodtstContract");
     DbError err;
-    if (!lists::runLoads(loads, &err)) {
+    if (!lists::runRecordLoads(loads, moduleDataset("adodtstCdetails"), [contract] {
+            return lineOrderSql(contract && contract->isOpen() ? contract->str(QStringLiteral("paixv")) : QString());
+        }, &err)) {
         showMessage(parent, title, err.message);
         return false;
     }
-    Dataset *contract = moduleDataset("adodtstContract");
     if (!contract || contract->isEmpty()) {
         showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
         return false;

@@ -197,6 +197,8 @@ QMenu *EditorBase::addGridMenu(LineGrid *grid, const QList<int> &ids, const QStr
         if (QAction *a = commandAction(id))
             menu->addAction(a);
     for (QTableView *view : {grid->view(), grid->frozenView()}) {
+        if (!view)
+            continue; // no frozen columns
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, menu,
                 [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });

@@ -342,7 +342,7 @@ protected:
         QHeaderView *h = grid_->view_->horizontalHeader();
         const int offset = grid_->view_->viewport()->x() + grid_->view_->x();
         p.setPen(palette().color(QPalette::WindowText));
-        const int frozenRight = grid_->frozen_ > 0 && grid_->frozenView_->isVisible()
+        const int frozenRight = grid_->frozen_ > 0 && grid_->frozenView_ && grid_->frozenView_->isVisible()
                                     ? grid_->frozenView_->x() + grid_->frozenView_->width() : -1;
         for (int c = 0; c < grid_->columns_.size(); ++c) {
             if (h->isSectionHidden(c) || grid_->columns_[c].footer == Footer::None)
@@ -364,6 +364,19 @@ private:
 
 // ---- the grid ---------------------------------------------------------------------------------
 
+namespace {
+
+// The frozen columns' view shows the main view's model, selection and widths.
+void followView(QTableView *frozen, QTableView *main)
+{
+    frozen->setModel(main->model());
+    frozen->setSelectionModel(main->selectionModel());
+    for (int c = 0; c < main->model()->columnCount(); ++c)
+        frozen->setColumnWidth(c, main->columnWidth(c));
+}
+
+} // namespace
+
 LineGrid::LineGrid(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -383,53 +396,64 @@ LineGrid::LineGrid(QWidget *parent) : QWidget(parent)
     header_->setSectionsMovable(true);
     layout->addWidget(view_, 1);
 
-    frozenView_ = new LineView(view_);
-    frozenView_->setObjectName(QStringLiteral("frozenLines"));
-    frozenHeader_ = new Header(frozenView_);
-    frozenView_->setHorizontalHeader(frozenHeader_);
-    frozenView_->setFocusPolicy(Qt::NoFocus);
-    frozenView_->verticalHeader()->hide();
-    frozenView_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
-    frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozenView_->setFrameShape(QFrame::NoFrame); // no border of its own over the grid (a style sheet would cost every grid its own style)
-    frozenView_->setAlternatingRowColors(true);
-    frozenView_->setEditTriggers(view_->editTriggers());
-    frozenView_->hide();
-
     footer_ = new FooterBar(this);
     layout->addWidget(footer_);
 
     delegate_ = new Delegate(this);
     view_->setItemDelegate(delegate_);
-    frozenView_->setItemDelegate(delegate_);
 
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(frozenView_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (logical < frozen_) {
+        if (logical < frozen_ && frozenView_) {
             frozenView_->setColumnWidth(logical, size);
             updateFrozenGeometry();
         }
         footer_->update();
     });
     connect(header_, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
-    connect(frozenHeader_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (logical < frozen_ && header_->sectionSize(logical) != size)
-            header_->resizeSection(logical, size);
-    });
     view_->installEventFilter(this);
-    frozenView_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
     connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
         if (!(model_->flags(i) & Qt::ItemIsEditable))
             emit rowActivated(i.row());
     });
-    connect(frozenView_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (!(model_->flags(i) & Qt::ItemIsEditable))
-            emit rowActivated(i.row());
-    });
+}
+
+void LineGrid::setFrozenColumns(int count)
+{
+    frozen_ = std::max(0, count);
+    if (frozen_ > 0 && !frozenView_) {
+        // The view over the frozen columns, made when a grid first freezes some: most never do.
+        frozenView_ = new LineView(view_);
+        frozenView_->setObjectName(QStringLiteral("frozenLines"));
+        frozenHeader_ = new Header(frozenView_);
+        frozenView_->setHorizontalHeader(frozenHeader_);
+        frozenView_->setFocusPolicy(Qt::NoFocus);
+        frozenView_->verticalHeader()->hide();
+        frozenView_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+        frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozenView_->setFrameShape(QFrame::NoFrame); // no border of its own over the grid (a style sheet would cost every grid its own style)
+        frozenView_->setAlternatingRowColors(true);
+        frozenView_->setEditTriggers(view_->editTriggers());
+        frozenView_->setAccessibleName(view_->accessibleName());
+        frozenView_->hide();
+        frozenView_->setItemDelegate(delegate_);
+        connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(frozenView_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(frozenHeader_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (logical < frozen_ && header_->sectionSize(logical) != size)
+                header_->resizeSection(logical, size);
+        });
+        frozenView_->installEventFilter(this);
+        connect(frozenView_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+            if (!(model_->flags(i) & Qt::ItemIsEditable))
+                emit rowActivated(i.row());
+        });
+        if (model_)
+            followView(frozenView_, view_);
+    }
+    syncFrozen();
 }
 
 LineGrid::~LineGrid()
@@ -456,8 +480,6 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
         fields << c.field;
     model_->setColumns(fields);
     view_->setModel(model_);
-    frozenView_->setModel(model_);
-    frozenView_->setSelectionModel(view_->selectionModel());
 
     for (int c = 0; c < columns_.size(); ++c) {
         const LineColumn &col = columns_[c];
@@ -469,9 +491,10 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
                          view_->fontMetrics().averageCharWidth() * chars + 8);
         }
         view_->setColumnWidth(c, w);
-        frozenView_->setColumnWidth(c, w);
         view_->setColumnHidden(c, col.hidden);
     }
+    if (frozenView_)
+        followView(frozenView_, view_);
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
                 if (before.isValid())
@@ -520,16 +543,14 @@ int LineGrid::columnIndex(const QString &field) const
     return -1;
 }
 
-void LineGrid::setFrozenColumns(int count)
-{
-    frozen_ = std::max(0, count);
-    syncFrozen();
-}
-
 void LineGrid::syncFrozen()
 {
     if (!model_)
         return;
+    if (!frozenView_) {
+        footer_->update();
+        return;
+    }
     for (int c = 0; c < columns_.size(); ++c)
         frozenView_->setColumnHidden(c, c >= frozen_ || view_->isColumnHidden(c));
     frozenView_->setVisible(frozen_ > 0);
@@ -546,7 +567,7 @@ void LineGrid::syncFrozen()
 
 void LineGrid::updateFrozenGeometry()
 {
-    if (frozen_ <= 0)
+    if (frozen_ <= 0 || !frozenView_)
         return;
     int w = 0;
     for (int c = 0; c < frozen_ && c < columns_.size(); ++c)
@@ -586,7 +607,8 @@ void LineGrid::setColumnCaption(const QString &field, const QString &caption)
     columns_[c].caption = caption;
     emit model_->headerDataChanged(Qt::Horizontal, c, c);
     header_->viewport()->update();
-    frozenHeader_->viewport()->update();
+    if (frozenHeader_)
+        frozenHeader_->viewport()->update();
 }
 
 QList<LineColumn> withSights(const QHash<QString, Sight> &sights, QList<LineColumn> columns)
@@ -637,7 +659,8 @@ void LineGrid::setAccessibleCaption(const QString &caption)
 {
     setAccessibleName(caption);
     view_->setAccessibleName(caption);
-    frozenView_->setAccessibleName(caption);
+    if (frozenView_)
+        frozenView_->setAccessibleName(caption);
 }
 
 void LineGrid::setFooterVisible(bool visible)
@@ -707,13 +730,15 @@ QString LineGrid::footerText(const QString &field) const
 void LineGrid::commitEdit()
 {
     for (QTableView *v : {view_, frozenView_})
-        lineView(v)->finishEdit(true);
+        if (v)
+            lineView(v)->finishEdit(true);
 }
 
 void LineGrid::cancelEdit()
 {
     for (QTableView *v : {view_, frozenView_})
-        lineView(v)->finishEdit(false);
+        if (v)
+            lineView(v)->finishEdit(false);
 }
 
 bool LineGrid::dropEmptyNewRow()

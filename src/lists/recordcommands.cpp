@@ -113,6 +113,19 @@ KeyedLoad keyedLoad(const QString &dataset, const QString &table, const QString 
 
 KeyedLoad reopenLoad(const QString &dataset) { return {dataset, {}, {}}; }
 
+bool runRecordLoads(const QList<KeyedLoad> &loads, Dataset *lines, const std::function<QString()> &linesSql, DbError *err)
+{
+    if (lines && lines->isOpen() && !lines->hasPendingChanges())
+        lines->close();
+    for (KeyedLoad load : loads) {
+        if (lines && load.sql.isEmpty() && DataModule::find(load.dataset) == lines)
+            load.sql = linesSql();
+        if (!runLoads({load}, err))
+            return false;
+    }
+    return true;
+}
+
 bool runLoads(const QList<KeyedLoad> &loads, DbError *err)
 {
     for (const KeyedLoad &l : loads) {

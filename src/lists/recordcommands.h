@@ -98,5 +98,10 @@ std::optional<QString> editRefusal(int moduleCode, const ItemRights &rights);
 QList<KeyedLoad> executionLoads(int moduleCode, const QVariant &key);
 // Runs loads in order; the first failure stops them (err says which).
 bool runLoads(const QList<KeyedLoad> &loads, DbError *err = nullptr);
+// The same for a record whose lines follow its header: `lines` (opened by a load of its own
+// text) is read once, by that load, with the text `linesSql` gives for the header loaded
+// before it, never first as the header moves to the record. Lines holding pending changes
+// stay as they are, kept for their record.
+bool runRecordLoads(const QList<KeyedLoad> &loads, Dataset *lines, const std::function<QString()> &linesSql, DbError *err = nullptr);
 
 } // namespace kv::lists

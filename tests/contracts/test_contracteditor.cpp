@@ -11,12 +11,15 @@
 #include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QScopeGuard>
@@ -332,6 +335,58 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select yjamt from contract where cntr_id='SAVE-1'")).toDouble(), 16000.0);
         QCOMPARE(one(db, QStringLiteral("select yccost from contract where cntr_id='SAVE-1'")).toDouble(), 4.0);
         QVERIFY(one(db, QStringLiteral("select cost from contract where cntr_id='SAVE-1'")).isNull());
+    }
+
+    // The open reads the lines once, in the order the contract asks ("公司货号": by item
+    // number; otherwise by line number), in a new window and when the window shows another
+    // contract.
+    void linesReadOnceInOrder_data() { kvtest::addDbKinds(); }
+    void linesReadOnceInOrder()
+    {
+        CONTRACT_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addContract(db, QStringLiteral("ORD-1")));
+        QVERIFY(addContract(db, QStringLiteral("ORD-2")));
+        QVERIFY(exec(db, QStringLiteral("update contract set paixv='公司货号' where cntr_id='ORD-2'")));
+        // ORD-2's item numbers run against its line numbers.
+        QVERIFY(exec(db, QStringLiteral("update cdetails set gsitem='Z3' where cntr_id='ORD-2' and item=1")));
+        QVERIFY(exec(db, QStringLiteral("update cdetails set gsitem='M2' where cntr_id='ORD-2' and item=2")));
+        QVERIFY(exec(db, QStringLiteral("update cdetails set gsitem='A1' where cntr_id='ORD-2' and item=3")));
+        kvtest::MessageBoxes boxes;
+        boxes.saveChoice = SaveChoice::Discard; // the costs computed at the open are not kept
+        Dataset *module = dtmdlBusiness->dataset(QStringLiteral("adodtstCdetails"));
+        QVERIFY(module);
+        const Db lineDb = module->db();
+
+        struct Step {
+            const char *contract;
+            QStringList shown; // 公司货号 down the grid
+        };
+        const Step steps[] = {{"ORD-2", {QStringLiteral("A1"), QStringLiteral("M2"), QStringLiteral("Z3")}},
+                              {"ORD-1", {QStringLiteral("G1"), QStringLiteral("G1"), QStringLiteral("G2")}},
+                              {"ORD-2", {QStringLiteral("A1"), QStringLiteral("M2"), QStringLiteral("Z3")}}};
+        TfrmContractEdit *ed = nullptr;
+        for (const Step &step : steps) {
+            lineDb.recordStatements();
+            TfrmContractEdit *now = openContract(QString::fromLatin1(step.contract));
+            const std::vector<Db::Statement> ran = lineDb.recordedStatements();
+            QVERIFY(now);
+            QVERIFY(!ed || now == ed); // the window shows the other contract
+            ed = now;
+            QCOMPARE(ed->number(), QString::fromLatin1(step.contract));
+            QStringList reads;
+            for (const Db::Statement &st : ran)
+                if (st.text.contains(QStringLiteral("from cdetails"), Qt::CaseInsensitive))
+                    reads << st.text;
+            QVERIFY2(reads.size() == 1, qPrintable(reads.join(QLatin1Char('\n'))));
+            QAbstractItemModel *grid = ed->lineGrid()->model();
+            const int column = ed->lineGrid()->columnIndex(QStringLiteral("gsitem"));
+            QStringList shown;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                shown << grid->index(r, column).data().toString();
+            QCOMPARE(shown, step.shown);
+        }
+        QVERIFY(boxes.shown.isEmpty());
     }
 
     void failedSaveWritesNothing_data() { kvtest::addDbKinds(); }

@@ -6,6 +6,7 @@
 #include "app/install.h"
 #include "contracts/export/contractedit.h"
 #include "data/session.h"
+#include "data/engine/datasetmodel.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
@@ -14,6 +15,7 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -126,7 +128,8 @@ int pageIndex(TfrmContractEdit *ed, const QString &caption)
     return -1;
 }
 
-// The page's grid, the page shown first (`show`) or not.
+// The page's grid, the page shown first (`show`) or not (nullptr while the page was never
+// built).
 forms::LineGrid *pageGrid(TfrmContractEdit *ed, const QString &caption, bool show = true)
 {
     const int i = pageIndex(ed, caption);
@@ -134,7 +137,23 @@ forms::LineGrid *pageGrid(TfrmContractEdit *ed, const QString &caption, bool sho
         return nullptr;
     if (show)
         ed->pages()->setCurrentIndex(i);
-    return qobject_cast<forms::LineGrid *>(ed->pages()->widget(i));
+    QWidget *page = ed->pages()->widget(i);
+    if (auto *grid = qobject_cast<forms::LineGrid *>(page))
+        return grid;
+    return page->findChild<forms::LineGrid *>();
+}
+
+// The page's grid after a click on its tab.
+forms::LineGrid *clickPage(TfrmContractEdit *ed, const QString &caption)
+{
+    const int i = pageIndex(ed, caption);
+    if (i < 0)
+        return nullptr;
+    QTabBar *tabs = ed->pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    if (ed->pages()->currentIndex() != i)
+        return nullptr;
+    return pageGrid(ed, caption, false);
 }
 
 } // namespace
@@ -241,13 +260,20 @@ private slots:
                                                                     {QStringLiteral("delivery"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}}));
         QVERIFY(kvtest::insert(env->db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("K2")}, {QStringLiteral("item"), 1.0},
                                                                     {QStringLiteral("gsitem"), QStringLiteral("G9")}, {QStringLiteral("quantity"), 3.0}}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), QStringLiteral("K'1")},
+                                                                     {QStringLiteral("category"), QStringLiteral("合同")},
+                                                                     {QStringLiteral("subject"), QStringLiteral("Inspection report")}}));
         kvtest::MessageBoxes boxes;
         TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
         QVERIFY(ed);
         ed->show();
         QVERIFY(QTest::qWaitForWindowExposed(ed));
-        Dataset *stock = pageGrid(ed, QStringLiteral("备货数量"), false)->dataset();
-        Dataset *bought = pageGrid(ed, QStringLiteral("供货厂商"), false)->dataset();
+        // The pages behind the header are neither built nor read.
+        for (const char *page : {"附加信息", "备货数量", "供货厂商"})
+            QVERIFY2(!pageGrid(ed, QString::fromUtf8(page), false), page);
+        Dataset *stock = ed->findChild<Dataset *>(QStringLiteral("adoBeihuo"));
+        Dataset *bought = ed->findChild<Dataset *>(QStringLiteral("adoGouhuo"));
+        QVERIFY(stock && bought);
         QVERIFY(!stock->isOpen());
         QVERIFY(!bought->isOpen());
 
@@ -257,11 +283,23 @@ private slots:
         lines->setValue(QStringLiteral("color"), QStringLiteral("RED"));
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(one(env->db, QStringLiteral("select color from cdetails where cntr_id='K''1' and item=1")).toString(), QStringLiteral("RED"));
+        QCOMPARE(one(env->db, QStringLiteral("select count(*) from priceatch where pricelist_id='K''1'")).toInt(), 1);
         QVERIFY(!stock->isOpen());
         QVERIFY(!bought->isOpen());
 
-        pageGrid(ed, QStringLiteral("备货数量"));
+        // The attachments' page shows the stored row.
+        forms::LineGrid *notes = clickPage(ed, QStringLiteral("附加信息"));
+        QVERIFY(notes);
+        QVERIFY(notes->isVisible());
+        QCOMPARE(notes->model()->rowCount(), 1);
+        QCOMPARE(notes->model()->index(0, notes->columnIndex(QStringLiteral("subject"))).data().toString(), QStringLiteral("Inspection report"));
+
+        forms::LineGrid *stockGrid = clickPage(ed, QStringLiteral("备货数量"));
+        QVERIFY(stockGrid);
+        QVERIFY(stockGrid->isVisible());
+        QCOMPARE(stockGrid->dataset(), stock);
         QCOMPARE(stock->recordCount(), 4);
+        QCOMPARE(stockGrid->model()->index(0, stockGrid->columnIndex(QStringLiteral("gsitem"))).data().toString(), QStringLiteral("G1"));
         QCOMPARE(stock->str(QStringLiteral("gsitem")), QStringLiteral("G1"));
         QCOMPARE(stock->value(QStringLiteral("qty")).toDouble(), 50.0);
         QVERIFY(!bought->isOpen());
@@ -274,7 +312,10 @@ private slots:
         QCOMPARE(stock->str(QStringLiteral("gsitem")), QStringLiteral("G9"));
         QVERIFY(stock->value(QStringLiteral("qty")).isNull());
         QVERIFY(!bought->isOpen());
-        pageGrid(ed, QStringLiteral("供货厂商"));
+        QVERIFY(!pageGrid(ed, QStringLiteral("供货厂商"), false));
+        forms::LineGrid *boughtGrid = clickPage(ed, QStringLiteral("供货厂商"));
+        QVERIFY(boughtGrid);
+        QCOMPARE(boughtGrid->dataset(), bought);
         QVERIFY(bought->isOpen());
         QCOMPARE(bought->recordCount(), 0);
     }

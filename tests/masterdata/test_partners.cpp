@@ -428,6 +428,7 @@ private slots:
         ed->showPage(8);
         ed->addRow();
         dtmdlBusiness->dataset(QStringLiteral("adodtstComplaint"))->setValue(QStringLiteral("description"), QStringLiteral("破损"));
+        ed->showPage(9); // the default marks
         auto *addMark = ed->findChild<QToolButton *>(QStringLiteral("btnAddMark2"));
         QVERIFY(addMark);
         addMark->click();
@@ -912,6 +913,8 @@ private slots:
         PARTNER_ENV(env);
         Boxes boxes;
         QVERIFY(env->db.exec(QStringLiteral("insert into contactor (cust_id, name, htel) values ('C1', 'Han Meimei', '0571-55554444')"), {}).has_value());
+        QVERIFY(env->db.exec(QStringLiteral("insert into custmark (cust_id, leibie, xh, description) values ('C1', 1, '1', 'MADE IN CHINA')"), {}).has_value());
+        const int marks = count(env->db, QStringLiteral("select count(*) from custmark where cust_id='C1' and leibie=1"));
         const int contacts = count(env->db, QStringLiteral("select count(*) from contactor where cust_id='C1'"));
         const int agents = count(env->db, QStringLiteral("select count(*) from custagent where cust_id='C1'"));
         auto *ed = TfrmCustomerEdit::open(nullptr, QStringLiteral("C1"), TfrmCustomerEdit::Mode::Edit);
@@ -929,7 +932,10 @@ private slots:
         QCOMPARE(one(env->db, QStringLiteral("select htel from contactor where cust_id='C1' and name='Han Meimei'")).toString(),
                  QStringLiteral("0571-55554444"));
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from custagent where cust_id='C1'")), agents);
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from custmark where cust_id='C1' and leibie=1")), marks);
         QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("contacts")));
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("marks1")));
+        QVERIFY(!ed->findChild<QToolButton *>(QStringLiteral("btnAddMark1")));
 
         ed->show();
         QVERIFY(QTest::qWaitForWindowExposed(ed));
@@ -949,6 +955,16 @@ private slots:
         for (int c = 0; c < shown->columnCount() && !found; ++c)
             found = shown->index(0, c).data().toString() == first;
         QVERIFY(found);
+        // The default marks' page, built as its tab is clicked, shows the stored mark.
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("marks1")));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(9).center());
+        QCOMPARE(ed->pages()->currentIndex(), 9);
+        auto *markGrid = ed->findChild<forms::LineGrid *>(QStringLiteral("marks1"));
+        QVERIFY(markGrid);
+        QVERIFY(markGrid->isVisible());
+        QCOMPARE(markGrid->model()->rowCount(), marks);
+        QCOMPARE(markGrid->model()->index(0, markGrid->columnIndex(QStringLiteral("description"))).data().toString(), QStringLiteral("MADE IN CHINA"));
+        QVERIFY(ed->findChild<QToolButton *>(QStringLiteral("btnAddMark1"))->isEnabled());
         // The page of the forwarders is still not built; asking for its grid builds it.
         QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("agents")));
         QCOMPARE(ed->grid(QStringLiteral("agents"))->view()->model()->rowCount(), agents);

@@ -93,15 +93,27 @@ void TfrmContractEdit::build()
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->addTab(buildHeader(pages_), QStringLiteral("概况"));
     pages_->addTab(buildLines(pages_), QStringLiteral("商品名细"));
-    pages_->addTab(buildAttachments(pages_), QStringLiteral("附加信息"));
+    // The pages behind the header and the lines are built when they first show.
+    pageBuilds_.add(pages_, QStringLiteral("附加信息"), [this](QWidget *page) {
+        QWidget *grid = buildAttachments(page);
+        attachmentGrid_->setReadOnly(isReadOnly());
+        return grid;
+    });
     stocking_ = new Dataset(db, QStringLiteral("adoBeihuo"), this);
     prepareStocking(*stocking_);
     supplierLines_ = new Dataset(db, QStringLiteral("adoGouhuo"), this);
     prepareSupplierLines(*supplierLines_);
-    stockingPage_ = pages_->addTab(buildStockingPage(pages_, stocking_), QStringLiteral("备货数量"));
-    supplierPage_ = pages_->addTab(supplierGrid_ = buildSupplierPage(pages_, supplierLines_), QStringLiteral("供货厂商"));
+    stockingPage_ = pageBuilds_.add(pages_, QStringLiteral("备货数量"), [this](QWidget *page) { return buildStockingPage(page, stocking_); });
+    supplierPage_ = pageBuilds_.add(pages_, QStringLiteral("供货厂商"), [this](QWidget *page) {
+        supplierGrid_ = buildSupplierPage(page, supplierLines_);
+        hidePrices();
+        return supplierGrid_;
+    });
     // The purchase side of the contract is read when its page shows.
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { pageReads_.pageShown(page); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
+        pageBuilds_.need(page);
+        pageReads_.pageShown(page);
+    });
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -116,7 +128,7 @@ void TfrmContractEdit::loaded()
 {
     forgetDeletions();
     DbError err;
-    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    orderLoadedLines(*lines_, contract_->str(QStringLiteral("paixv")), &err);
     if (stocking_) {
         // Each record's purchase side when its page first shows (at once when it is shown).
         const auto read = [this](bool (*open)(Dataset &, const QString &, DbError *), Dataset *rows) {
@@ -379,7 +391,8 @@ void TfrmContractEdit::applyReadOnly(bool readOnly)
     setWindowTitle(kind().windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
-    attachmentGrid_->setReadOnly(readOnly);
+    if (attachmentGrid_)
+        attachmentGrid_->setReadOnly(readOnly);
     stateLabel_->setText(contract_->str(QStringLiteral("zt")));
     stateLabel_->setVisible(s.visible);
     applyReview();
@@ -444,6 +457,8 @@ void TfrmContractEdit::loadCustomer()
     card_->open();
     if (cardForm_)
         cardForm_->refresh();
+    shownKey_ = number();
+    shownCustomer_ = customer;
 }
 
 // ---- header commands -------------------------------------------------------------------------------

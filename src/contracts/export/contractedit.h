@@ -19,6 +19,7 @@
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
 #include "forms/columnsettings.h"
+#include "forms/deferredpages.h"
 #include "forms/deferredreads.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
@@ -120,6 +121,7 @@ private:
     Dataset *supplierLines_ = nullptr; // the purchase lines that serve the contract
     int stockingPage_ = -1, supplierPage_ = -1;
     forms::DeferredReads pageReads_; // the two pages above, read when first shown
+    forms::DeferredPages pageBuilds_; // the attachments and the two pages above, built when first shown
     forms::LineGrid *supplierGrid_ = nullptr;
     QComboBox *formatBox_ = nullptr;
     QToolButton *excelButton_ = nullptr;

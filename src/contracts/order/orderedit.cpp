@@ -309,6 +309,8 @@ QWidget *TfrmOurorderEdit::buildLines(QWidget *parent)
     for (C c : {C::AddLine, C::DeleteLine, C::Requirements, C::ImportFromCatalogue})
         menu->addAction(commandAction(int(c)));
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
+        if (!view)
+            continue; // no frozen columns
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });

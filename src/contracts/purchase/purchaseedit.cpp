@@ -124,7 +124,7 @@ void TfrmPurchaseEdit::loaded()
 {
     forgetDeletions();
     DbError err;
-    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    orderLoadedLines(*lines_, contract_->str(QStringLiteral("paixv")), &err);
     for (Dataset *m : marks_)
         if (m && !m->isOpen())
             m->open();
@@ -461,6 +461,7 @@ void TfrmPurchaseEdit::loadPartner()
     card_->open();
     if (cardForm_)
         cardForm_->refresh();
+    shownPartner_ = partner;
 }
 
 // ---- header commands -------------------------------------------------------------------------------

@@ -74,7 +74,10 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     buildPages();
     deferHistories();
     loadPicture();
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int i) {
+        pageBuilds_.need(i);
+        pageChanged(i);
+    });
     pageChanged(0);
     resize(1000, 720);
 }
@@ -152,10 +155,25 @@ void TfrmCustomerEdit::buildPages()
     complaints.last().caption = QStringLiteral("客户反馈");
     addGridPage(QStringLiteral("投诉记录"), QStringLiteral("complaints"), complaint_, complaints, true, [this](forms::LineGrid *g) { addRowMenu(g, false); });
 
-    // Default shipping marks, one sub-page per kind.
-    auto *markPage = new QWidget(pages_);
-    auto *markLayout = new QVBoxLayout(markPage);
-    markPages_ = new QTabWidget(markPage);
+    // Default shipping marks, one sub-page per kind, built when the page first shows.
+    pageBuilds_.add(pages_, QStringLiteral("常用唛头设置"), [this](QWidget *page) { return buildMarkPages(page); });
+
+    addGridPage(QStringLiteral("指定货代"), QStringLiteral("agents"), agents_, {
+        {.field = QStringLiteral("shipagent_id"), .caption = QStringLiteral("货代编号")},
+        {.field = QStringLiteral("brief"), .caption = QStringLiteral("简称")},
+        {.field = QStringLiteral("customer"), .caption = QStringLiteral("名称"), .width = 200},
+        {.field = QStringLiteral("contactor"), .caption = QStringLiteral("联系人")},
+        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话")},
+        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真")},
+        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件")},
+        {.field = QStringLiteral("address"), .caption = QStringLiteral("地址"), .width = 200},
+        {.field = QStringLiteral("account"), .caption = QStringLiteral("到付帐号")},
+    }, false);
+}
+
+QWidget *TfrmCustomerEdit::buildMarkPages(QWidget *host)
+{
+    markPages_ = new QTabWidget(host);
     for (int k = 0; k < 4; ++k) {
         auto *page = new QWidget(markPages_);
         auto *v = new QVBoxLayout(page);
@@ -185,21 +203,16 @@ void TfrmCustomerEdit::buildPages()
         connect(del, &QToolButton::clicked, this, [this, marks] { deleteCurrent(marks); });
         markPages_->addTab(page, QString::fromUtf8(kMarkCaptions[k]));
     }
-    markLayout->addWidget(markPages_);
-    pages_->addTab(markPage, QStringLiteral("常用唛头设置"));
-
-    addGridPage(QStringLiteral("指定货代"), QStringLiteral("agents"), agents_, {
-        {.field = QStringLiteral("shipagent_id"), .caption = QStringLiteral("货代编号")},
-        {.field = QStringLiteral("brief"), .caption = QStringLiteral("简称")},
-        {.field = QStringLiteral("customer"), .caption = QStringLiteral("名称"), .width = 200},
-        {.field = QStringLiteral("contactor"), .caption = QStringLiteral("联系人")},
-        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话")},
-        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真")},
-        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件")},
-        {.field = QStringLiteral("address"), .caption = QStringLiteral("地址"), .width = 200},
-        {.field = QStringLiteral("account"), .caption = QStringLiteral("到付帐号")},
-    }, false);
+    const bool readOnly = isReadOnly();
+    for (QWidget *w : markPages_->findChildren<QWidget *>())
+        if (w->property("kvChanges").toBool())
+            w->setEnabled(!readOnly);
+    for (int k = 0; k < 4; ++k)
+        if (forms::LineGrid *g = grids_.value(QStringLiteral("marks%1").arg(k + 1)))
+            g->setReadOnly(readOnly);
+    return markPages_;
 }
+
 
 void TfrmCustomerEdit::deferHistories()
 {

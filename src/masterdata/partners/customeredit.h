@@ -7,6 +7,7 @@
 // Mode Edit (the customer pages' Edit and the number dialog) saves on close; mode View (the
 // quotation and contract editors' customer fields) shows everything read-only and closes
 // without checks or writes.
+#include "forms/deferredpages.h"
 #include "masterdata/partners/partnereditor.h"
 
 class QLabel;
@@ -43,6 +44,8 @@ private:
     TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list);
     void buildMainPanel(QWidget *host);
     void buildPages();
+    // The default marks' page: four sub-pages of a grid with its add and delete buttons.
+    QWidget *buildMarkPages(QWidget *host);
     void deferHistories();
     void loadPicture();
 
@@ -52,6 +55,7 @@ private:
     Dataset *quoteHistory_ = nullptr, *contractHistory_ = nullptr, *shipmentHistory_ = nullptr;
     Dataset *agents_ = nullptr, *picture_ = nullptr;
     QTabWidget *markPages_ = nullptr;
+    forms::DeferredPages pageBuilds_; // the default marks' page, built when it first shows
     QLabel *pictureView_ = nullptr;
 };
 

@@ -139,6 +139,8 @@ void FollowUpPage::setUp(AttachmentColumns spec)
     show->setObjectName(QStringLiteral("N5"));
     connect(show, &QAction::triggered, this, [this] { openFile(); });
     for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
+        if (!view)
+            continue; // no frozen columns
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint &p) { menu_->popup(view->viewport()->mapToGlobal(p)); });

@@ -82,7 +82,9 @@ bool TfrmPriceEdit::loadRecord(const QString &key)
 {
     const QString title = QStringLiteral("%1编辑窗口").arg(kind_.title);
     DbError err;
-    if (!lists::runLoads(kind_.loads(key), &err)) {
+    // The lines are read once, in the order the quotation asks.
+    if (!lists::runRecordLoads(kind_.loads(key), lines_, [this] { return lineOrderSql(price_->isOpen() ? price_->str(QStringLiteral("paixv")) : QString()); },
+                               &err)) {
         showMessage(parentWidget(), title, err.message);
         return false;
     }
@@ -139,6 +141,10 @@ void TfrmPriceEdit::build()
     categories_->setSql(QStringLiteral("select item from commoditycategory where category='大类' order by item"));
     categories_->open();
     loadCustomerCard();
+    // The header as the card was read for it: headerChanged reads again only what changes.
+    shownKey_ = number();
+    shownCustomer_ = price_->str(QStringLiteral("cust_id"));
+    shownCurrency_ = price_->str(QStringLiteral("curency"));
 
     if (!photos_->isOpen())
         photos_->open();

@@ -275,6 +275,8 @@ QWidget *TfrmDocument1::buildPurchasePage(QWidget *parent)
     menu->setObjectName(QStringLiteral("PopupMenu3"));
     menu->addAction(commandAction(int(Command::PurchaseRecords)));
     for (QTableView *view : {purchaseGrid_->view(), purchaseGrid_->frozenView()}) {
+        if (!view)
+            continue; // no frozen columns
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
