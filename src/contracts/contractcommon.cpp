@@ -204,6 +204,12 @@ bool copyCurrentLine(Dataset &lines, const QStringList &extraFields, DbError *er
     return ok;
 }
 
+namespace {
+// Marks the lines dataset while a filter hides deleted lines. The mark lives with the dataset,
+// so a window that went away without a save or a discard leaves it for the next one to clear.
+constexpr char kLinesHidden[] = "kvLinesHidden";
+} // namespace
+
 void LineDeletions::deleteCurrent(Dataset &lines)
 {
     if (lines.state() == DsState::Insert) {
@@ -233,6 +239,7 @@ QList<DeletedLine> LineDeletions::take(Dataset &lines)
     QList<DeletedLine> removed;
     if (hidden_.isEmpty())
         return removed;
+    lines.setProperty(kLinesHidden, false);
     lines.clearFilter();
     for (const QVariant &id : std::as_const(hidden_)) {
         if (!lines.locate(QStringLiteral("id"), id))
@@ -247,15 +254,17 @@ QList<DeletedLine> LineDeletions::take(Dataset &lines)
 
 void LineDeletions::forget(Dataset &lines)
 {
-    // The filter is set only while lines are hidden: without one the view stays as it is.
-    if (hidden_.isEmpty())
-        return;
     hidden_.clear();
+    // Without a filter hiding lines the view stays as it is (clearing reads every row).
+    if (!lines.property(kLinesHidden).toBool())
+        return;
+    lines.setProperty(kLinesHidden, false);
     lines.clearFilter();
 }
 
 void LineDeletions::filter(Dataset &lines) const
 {
+    lines.setProperty(kLinesHidden, !hidden_.isEmpty());
     if (hidden_.isEmpty()) {
         lines.clearFilter();
         return;

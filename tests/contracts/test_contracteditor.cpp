@@ -450,6 +450,29 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select color from cdetails where id=:id"), {{QStringLiteral("id"), f->line3}}).toString(), QStringLiteral("RED"));
     }
 
+    // A window that goes away without a save or a discard while a deleted line is hidden does
+    // not leave the line hidden for the next window on the contract.
+    void hiddenLineNotLeftHidden_data() { kvtest::addDbKinds(); }
+    void hiddenLineNotLeftHidden()
+    {
+        CONTRACT_ENV(env);
+        QVERIFY(addContract(env->db, QStringLiteral("GONE-1")));
+        kvtest::MessageBoxes boxes;
+        boxes.saveChoice = SaveChoice::Discard;
+        TfrmContractEdit *ed = openContract(QStringLiteral("GONE-1"));
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(goToItem(lines, 2));
+        ed->deleteLine();
+        QCOMPARE(lines->recordCount(), 2);
+        delete ed; // not closed: neither saved nor discarded
+        ed = openContract(QStringLiteral("GONE-1"));
+        QVERIFY(ed);
+        QCOMPARE(ed->lineGrid()->dataset()->recordCount(), 3);
+        QCOMPARE(ed->lineGrid()->model()->rowCount(), 3);
+        QVERIFY(ed->deletedLineIds().isEmpty());
+    }
+
     void insertLine_data() { kvtest::addDbKinds(); }
     void insertLine()
     {
