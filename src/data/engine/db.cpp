@@ -579,6 +579,17 @@ unsigned textType(PGconn *c, const QString &connection)
     return type;
 }
 
+// Reads a pipeline's results up to and with its sync.
+void readToSync(PGconn *c)
+{
+    while (PGresult *rest = PQgetResult(c)) {
+        const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
+        PQclear(rest);
+        if (sync)
+            break;
+    }
+}
+
 // Statements without parameters sent at once in one round trip; false with `e` set when one
 // failed (the rest are then not run).
 bool sendAtOnce(PGconn *c, const std::vector<QByteArray> &texts, QSqlError *e)
@@ -658,12 +669,7 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
                 PQclear(res);
             }
         }
-        while (PGresult *rest = PQgetResult(c)) { // the sync
-            const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
-            PQclear(rest);
-            if (sync)
-                break;
-        }
+        readToSync(c);
         PQexitPipelineMode(c);
         if (r)
             return QSqlQuery(pg::result(d.driver(), r));
@@ -690,12 +696,7 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
                         while (PGresult *more = PQgetResult(c)) // up to the null that ends each
                             PQclear(more);
                     }
-                    while (PGresult *rest = PQgetResult(c)) { // the sync
-                        const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
-                        PQclear(rest);
-                        if (sync)
-                            break;
-                    }
+                    readToSync(c);
                 }
                 PQexitPipelineMode(c);
             }
