@@ -74,10 +74,7 @@ TfrmCustomerEdit::TfrmCustomerEdit(QWidget *parent, Mode mode, Dataset *list)
     buildPages();
     deferHistories();
     loadPicture();
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int i) {
-        pageBuilds_.need(i);
-        pageChanged(i);
-    });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
     pageChanged(0);
     resize(1000, 720);
 }

@@ -7,7 +7,6 @@
 // Mode Edit (the customer pages' Edit and the number dialog) saves on close; mode View (the
 // quotation and contract editors' customer fields) shows everything read-only and closes
 // without checks or writes.
-#include "forms/deferredpages.h"
 #include "masterdata/partners/partnereditor.h"
 
 class QLabel;
@@ -55,7 +54,6 @@ private:
     Dataset *quoteHistory_ = nullptr, *contractHistory_ = nullptr, *shipmentHistory_ = nullptr;
     Dataset *agents_ = nullptr, *picture_ = nullptr;
     QTabWidget *markPages_ = nullptr;
-    forms::DeferredPages pageBuilds_; // the default marks' page, built when it first shows
     QLabel *pictureView_ = nullptr;
 };
 

@@ -230,40 +230,26 @@ forms::Form *PartnerEditor::switchedForm(Dataset *ds)
 void PartnerEditor::addGridPage(const QString &caption, const QString &name, Dataset *ds, const QList<forms::LineColumn> &columns,
                                 bool editable, std::function<void(forms::LineGrid *)> ready)
 {
-    auto *page = new QWidget(pages_);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    pendingGrids_.insert(name, {page, caption, ds, columns, editable, std::move(ready)});
-    pages_->addTab(page, caption);
-}
-
-forms::LineGrid *PartnerEditor::buildGrid(const QString &name)
-{
-    if (forms::LineGrid *built = grids_.value(name))
-        return built;
-    const auto pending = pendingGrids_.constFind(name);
-    if (pending == pendingGrids_.cend())
-        return nullptr;
-    const PendingGrid p = *pending;
-    pendingGrids_.erase(pending);
-    auto *grid = new forms::LineGrid(p.page);
-    grid->setObjectName(name);
-    grid->setAccessibleCaption(p.caption);
-    grid->setColumns(p.ds, p.columns);
-    grid->setProperty("kvEditable", p.editable);
-    grid->setReadOnly(isReadOnly() || !p.editable);
-    p.page->layout()->addWidget(grid);
-    grid->show(); // a child added to a page on screen shows only when told
-    grids_.insert(name, grid);
-    if (p.ready)
-        p.ready(grid);
-    return grid;
+    gridPages_.insert(name, pageBuilds_.add(pages_, caption, [=, this](QWidget *page) {
+        auto *grid = new forms::LineGrid(page);
+        grid->setObjectName(name);
+        grid->setAccessibleCaption(caption);
+        grid->setColumns(ds, columns);
+        grid->setProperty("kvEditable", editable);
+        grid->setReadOnly(isReadOnly() || !editable);
+        grids_.insert(name, grid);
+        if (ready)
+            ready(grid);
+        return grid;
+    }));
 }
 
 forms::LineGrid *PartnerEditor::grid(const QString &name) const
 {
     // Building a page's grid changes nothing a caller sees but the grid's being there.
-    return const_cast<PartnerEditor *>(this)->buildGrid(name);
+    if (const auto page = gridPages_.constFind(name); page != gridPages_.cend())
+        const_cast<PartnerEditor *>(this)->pageBuilds_.need(*page);
+    return grids_.value(name);
 }
 
 void PartnerEditor::addRowMenu(forms::LineGrid *grid, bool withEdit)
@@ -686,14 +672,7 @@ Dataset *PartnerEditor::history(Dataset *d) const { return histories_.need(d); }
 
 void PartnerEditor::pageChanged(int index)
 {
-    // The page's grid the first time it shows.
-    if (QWidget *page = pages_->widget(index))
-        for (auto p = pendingGrids_.cbegin(); p != pendingGrids_.cend(); ++p)
-            if (p->page == page) {
-                const QString name = p.key(); // the entry goes as the grid is built
-                buildGrid(name);
-                break;
-            }
+    pageBuilds_.need(index); // a page's widgets the first time it shows
     histories_.pageShown(index);
     // The bank page of a partner without a bank row gets an empty one to type into; it is
     // written only when something was typed (writeRecord).

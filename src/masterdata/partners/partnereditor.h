@@ -15,6 +15,7 @@
 // A kind's editor adds its own parts and pages, says on which pages "增加一行" and "删除一行"
 // work (rowDataset) and what they do there (addRow, deleteRow), and extends applyReadOnly.
 #include "data/engine/dataset.h"
+#include "forms/deferredpages.h"
 #include "forms/deferredreads.h"
 #include "forms/editorbase.h"
 #include "forms/form.h"
@@ -233,17 +234,10 @@ protected:
     QTabWidget *pages_ = nullptr;
     int bankPage_ = -1;
     QHash<QString, forms::LineGrid *> grids_;
-    // The grid pages not shown yet, by grid name: what builds each.
-    struct PendingGrid {
-        QWidget *page = nullptr;
-        QString caption;
-        Dataset *ds = nullptr;
-        QList<forms::LineColumn> columns;
-        bool editable = false;
-        std::function<void(forms::LineGrid *)> ready;
-    };
-    QHash<QString, PendingGrid> pendingGrids_;
-    forms::LineGrid *buildGrid(const QString &name);
+    // Pages built when they first show (the grid pages, a customer's default marks) and the
+    // page of each grid page, by grid name.
+    forms::DeferredPages pageBuilds_;
+    QHash<QString, int> gridPages_;
     QWidget *dataPanel_ = nullptr;
     QRadioButton *commonCountries_ = nullptr, *allCountries_ = nullptr;
 };

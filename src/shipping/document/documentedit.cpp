@@ -139,14 +139,14 @@ void TfrmDocument1::build()
     pages_->addTab(buildMainPage(pages_), QStringLiteral("主要信息"));
     pages_->addTab(buildGoodsPage(pages_), QStringLiteral("商品信息"));
     // The pages the window does not show when it opens are built when they first show.
-    addDeferredPage(QStringLiteral("报关及船务"), [this](QWidget *host) { return buildShippingPage(host); });
+    pageBuilds_.add(pages_, QStringLiteral("报关及船务"), [this](QWidget *host) { return buildShippingPage(host); });
     pages_->addTab(buildPurchasePage(pages_), QStringLiteral("购货记录"));
     pages_->addTab(buildPaymentsPage(pages_), QStringLiteral("实际收付登记"));
     makeAttachmentRows(0);
     makeAttachmentRows(1);
-    const int inspectionPage = addDeferredPage(QStringLiteral("验货记录"), [this](QWidget *host) { return buildAttachmentPage(host, 0); });
-    const int claimsPage = addDeferredPage(QStringLiteral("索赔记录"), [this](QWidget *host) { return buildAttachmentPage(host, 1); });
-    addDeferredPage(QStringLiteral("费用及盈亏情况"), [this](QWidget *host) { return buildCostPage(host); });
+    const int inspectionPage = pageBuilds_.add(pages_, QStringLiteral("验货记录"), [this](QWidget *host) { return buildAttachmentPage(host, 0); });
+    const int claimsPage = pageBuilds_.add(pages_, QStringLiteral("索赔记录"), [this](QWidget *host) { return buildAttachmentPage(host, 1); });
+    pageBuilds_.add(pages_, QStringLiteral("费用及盈亏情况"), [this](QWidget *host) { return buildCostPage(host); });
     deferAttachments(inspectionPage, claimsPage);
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
@@ -197,27 +197,10 @@ void TfrmDocument1::loadOwnLists()
     countries_ = own("countries", "select gjmc_e, gjmc from statename order by gjmc_e");
 }
 
-int TfrmDocument1::addDeferredPage(const QString &caption, std::function<QWidget *(QWidget *host)> build)
-{
-    auto *host = new QWidget(pages_);
-    auto *layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const int page = pages_->addTab(host, caption);
-    pendingPages_.insert(page, std::move(build));
-    return page;
-}
-
 void TfrmDocument1::buildPage(int page)
 {
-    const auto pending = pendingPages_.find(page);
-    if (pending == pendingPages_.end())
+    if (pageBuilds_.built(page) || !pageBuilds_.need(page))
         return;
-    const std::function<QWidget *(QWidget *)> build = std::move(*pending);
-    pendingPages_.erase(pending);
-    QWidget *host = pages_->widget(page);
-    QWidget *content = build(host);
-    host->layout()->addWidget(content);
-    content->show(); // a child added to a page on screen shows only when told
     // The new controls follow the window's read-only state and the person's sight.
     applyReadOnly(isReadOnly());
     hideCostFigures();

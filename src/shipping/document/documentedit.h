@@ -23,6 +23,7 @@
 // decides the read-only state, the "(只读)" caption and the commands from that snapshot, the
 // review switch `dzsp` and `zt` (documentlogic.h).
 #include "forms/columnsettings.h"
+#include "forms/deferredpages.h"
 #include "forms/deferredreads.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
@@ -189,10 +190,8 @@ private:
     // shows or code asks for them (deferAttachments).
     void makeAttachmentRows(int which);
     void deferAttachments(int inspectionPage, int claimsPage);
-    // A page whose widgets are built when it first shows, or when code asks for them: until
-    // then the tab holds an empty page. Its fields are the datasets' all along, so a save
-    // before writes what they hold.
-    int addDeferredPage(const QString &caption, std::function<QWidget *(QWidget *host)> build);
+    // A page's widgets, built when it first shows or code asks for them (pageBuilds_); its
+    // fields are the datasets' all along, so a save before writes what they hold.
     void buildPage(int page);
     void hideCostFigures();
     void pageShown(int page);
@@ -242,7 +241,7 @@ private:
     quotations::FollowUpPage *inspectionPage_ = nullptr;
     quotations::FollowUpPage *claimsPage_ = nullptr;
     forms::DeferredReads pageReads_; // pages read when first shown
-    QHash<int, std::function<QWidget *(QWidget *)>> pendingPages_; // pages built when first shown
+    forms::DeferredPages pageBuilds_; // pages built when first shown
     // The line totals of the save in progress (the header's figures after the transfer).
     DocumentSums saveSums_;
     QString saveNote_; // what the save has to say besides "数据已保存。"
