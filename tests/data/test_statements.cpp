@@ -3,6 +3,7 @@
 // that the statement cache drops and prepares again, and a server session that ends between
 // two statements.
 #include "data/engine/dataset.h"
+#include "data/engine/liteexec.h"
 #include "data/engine/pgexec.h"
 #include "linefixture.h"
 #include "support/faults.h"
@@ -10,11 +11,14 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QScopeGuard>
 #include <cmath>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <ctime>
 
 using namespace kv;
@@ -247,6 +251,142 @@ private slots:
                 QVERIFY2(b.typeId() == t.typeId() && b.isNull() == t.isNull() && b == t,
                          qPrintable(QStringLiteral("%1: %2 / %3").arg(QLatin1String(columns[size_t(c)].name), b.toString(), t.toString())));
             }
+    }
+
+    // A kept SQLite statement runs on the C library straight; what its query gives must be
+    // what Qt's own driver gives for the same statement, since the dataset, the lists and
+    // every reader take field types and values as that driver makes them: the record (names,
+    // field types from declared types or from the first row), each value's type and
+    // nullness, rows affected, the last inserted id, values bound, and errors.
+    void sqliteQueriesReadAsQtDriver()
+    {
+        const Db db = kvtest::sqliteDb(QStringLiteral("liteAlike"));
+        const QSqlDatabase qdb = db.qdb();
+        const QVariant h = qdb.driver()->handle();
+        QVERIFY(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+        auto ours = [&](const QString &text, const QVariantList &values, QSqlError *e) -> std::optional<QSqlQuery> {
+            auto st = lite::Statement::prepare(handle, QStringLiteral("liteAlike"), text, e);
+            if (!st)
+                return std::nullopt;
+            return lite::run(qdb.driver(), st, values, e);
+        };
+        auto qts = [&](const QString &text, const QVariantList &values, QSqlError *e) -> std::optional<QSqlQuery> {
+            QSqlQuery q(qdb);
+            q.setForwardOnly(true);
+            if (!q.prepare(text)) {
+                *e = q.lastError();
+                return std::nullopt;
+            }
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            if (!q.exec()) {
+                *e = q.lastError();
+                return std::nullopt;
+            }
+            return q;
+        };
+        // The declared types the schema uses and a few more, and a column with none.
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_alike (id INTEGER PRIMARY KEY, i INTEGER, n NUMERIC(12,4), r REAL, "
+                                       "t TEXT, v VARCHAR(20), b BLOB, bo BOOLEAN, d DATE, ts TIMESTAMP, big BIGINT, u)")));
+        const QString insert = QStringLiteral("INSERT INTO t_alike (id, i, n, r, t, v, b, bo, d, ts, big, u) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const QVariantList rows[] = {
+            {1, 7, 1234.5678, 0.1, QStringLiteral("报价单"), QStringLiteral(""), QByteArray("\0\1x", 3), 1,
+             QStringLiteral("2026-12-31 00:00:00"), QStringLiteral("2026-12-31 10:20:30"), qlonglong(9007199254740993LL), 5},
+            // Values of another storage class than their column's (SQLite keeps what it cannot convert).
+            {2, QStringLiteral("seven"), QStringLiteral("n/a"), 3, 8, 4.5, QStringLiteral("text in a blob"), QStringLiteral("t"),
+             20261231, 1.5, QStringLiteral("x"), QByteArray("\xff", 1)},
+            {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+             QVariant(), QVariant()},
+        };
+        for (const QVariantList &row : rows) {
+            QSqlError e;
+            QVERIFY2(ours(insert, row, &e), qPrintable(e.text()));
+        }
+        auto sameQuery = [&](const QString &text, const QVariantList &values) {
+            QSqlError e1, e2;
+            auto a = ours(text, values, &e1);
+            auto b = qts(text, values, &e2);
+            QVERIFY2(a && b, qPrintable(text + QLatin1String(": ") + e1.text() + QLatin1String(" / ") + e2.text()));
+            QCOMPARE(a->isSelect(), b->isSelect());
+            const QSqlRecord ra = a->record(), rb = b->record();
+            QCOMPARE(ra.count(), rb.count());
+            for (int c = 0; c < ra.count(); ++c) {
+                QCOMPARE(ra.fieldName(c), rb.fieldName(c));
+                QVERIFY2(ra.field(c).metaType() == rb.field(c).metaType(),
+                         qPrintable(QStringLiteral("%1 %2: %3 / %4").arg(text, ra.fieldName(c), QLatin1String(ra.field(c).metaType().name()),
+                                                                         QLatin1String(rb.field(c).metaType().name()))));
+                QCOMPARE(ra.field(c).tableName(), rb.field(c).tableName());
+            }
+            for (int n = 0;; ++n) {
+                const bool na = a->next(), nb = b->next();
+                QCOMPARE(na, nb);
+                if (!na)
+                    break;
+                QCOMPARE(a->at(), b->at());
+                for (int c = 0; c < ra.count(); ++c) {
+                    const QVariant va = a->value(c), vb = b->value(c);
+                    QVERIFY2(va.metaType() == vb.metaType() && va.isNull() == vb.isNull() && va == vb && a->isNull(c) == b->isNull(c),
+                             qPrintable(QStringLiteral("%1, row %2, %3: %4 (%5) / %6 (%7)")
+                                            .arg(text).arg(n).arg(ra.fieldName(c), va.toString(), QLatin1String(va.typeName()),
+                                                                  vb.toString(), QLatin1String(vb.typeName()))));
+                }
+            }
+            QVERIFY(!a->lastError().isValid());
+        };
+        const QString all = QStringLiteral("SELECT id, i, n, r, t, v, b, bo, d, ts, big, u FROM t_alike");
+        // The first row decides the types of columns declared with none, so each row comes first once.
+        for (int first = 1; first <= 3; ++first) {
+            sameQuery(all + QStringLiteral(" ORDER BY id = ? DESC, id"), {first});
+            sameQuery(QStringLiteral("SELECT i + 1 AS k, u, NULL AS nul, 'lit' AS lit, \"t\", count(*) OVER () AS c "
+                                     "FROM t_alike ORDER BY id = ? DESC, id"),
+                      {first});
+        }
+        sameQuery(all + QStringLiteral(" WHERE id < ?"), {0}); // no rows: declared types alone
+        // Values bound as the driver binds them, read back by their storage class and quoted.
+        const QVariant binds[] = {QVariant(), QString(), QStringLiteral(""), QStringLiteral("唛头 O'Neil"), 42, qlonglong(-5),
+                                  0.25, true, QByteArray(), QByteArray(""), QByteArray("\0a", 2), uint(7), QTime(10, 20, 30, 5),
+                                  QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30, 125))};
+        for (const QVariant &v : binds)
+            sameQuery(QStringLiteral("SELECT typeof(?) AS ty, quote(?) AS qu"), {v, v});
+        // Writes: no record, the rows they changed, and the id of the last row inserted.
+        QSqlError e;
+        auto upd = ours(QStringLiteral("UPDATE t_alike SET i = ? WHERE id >= ?"), {9, 2}, &e);
+        QVERIFY(upd && !upd->isSelect());
+        QCOMPARE(upd->numRowsAffected(), 2);
+        auto ins = ours(QStringLiteral("INSERT INTO t_alike (id, t) VALUES (?, ?)"), {40, QStringLiteral("x")}, &e);
+        QVERIFY(ins);
+        QCOMPARE(ins->lastInsertId(), QVariant(qlonglong(40)));
+        QCOMPARE(ins->numRowsAffected(), 1);
+        auto ret = ours(QStringLiteral("INSERT INTO t_alike (id, t) VALUES (?, ?) RETURNING id, t"), {41, QStringLiteral("y")}, &e);
+        QVERIFY(ret && ret->isSelect() && ret->next());
+        QCOMPARE(ret->value(0), QVariant(qlonglong(41)));
+        QVERIFY(!ret->next());
+        // Errors of preparing and of running, with the driver's texts, types and native codes.
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_alike_nn (k INTEGER PRIMARY KEY, v TEXT NOT NULL)")));
+        const std::pair<QString, QVariantList> failing[] = {
+            {QStringLiteral("SELECT nosuch FROM t_alike WHERE id = ?"), {1}},
+            {QStringLiteral("INSERT INTO t_alike_nn (k, v) VALUES (?, ?)"), {1, QVariant()}},
+            {QStringLiteral("INSERT INTO t_alike (id) VALUES (?)"), {1}},
+            {QStringLiteral("SELECT 1; SELECT ?"), {1}},
+        };
+        for (const auto &[text, values] : failing) {
+            QSqlError e1, e2;
+            QVERIFY(!ours(text, values, &e1));
+            QVERIFY(!qts(text, values, &e2));
+            QCOMPARE(e1.type(), e2.type());
+            QCOMPARE(e1.nativeErrorCode(), e2.nativeErrorCode());
+            QCOMPARE(e1.driverText(), e2.driverText());
+            QCOMPARE(e1.databaseText(), e2.databaseText());
+        }
+        // A statement a query still reads is finalized when its connection closes: the query
+        // then reads no more, and letting it go later is safe.
+        auto held = db.exec(all + QStringLiteral(" WHERE id > :from ORDER BY id"), {{QStringLiteral("from"), 0}});
+        QVERIFY(held && held->next());
+        Db closing = db;
+        closing.close();
+        QVERIFY(!held->next());
     }
 
     // A date and time is kept as the wall time that was given, whatever the machine's time

@@ -4,6 +4,7 @@
 
 #include "data/engine/rowsavepoint.h"
 #include "data/engine/cellstore.h"
+#include "data/engine/liteexec.h"
 #include "data/engine/localtime.h"
 #include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
@@ -366,12 +367,9 @@ public:
     Fetcher(QSqlQuery &&q, int columns, unsigned layout)
         : query_(std::move(q)), columns_(columns), layout_(layout), writer_(columns)
     {
-        const QVariant h = query_->result() ? query_->result()->handle() : QVariant();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
-            stmt_ = *static_cast<sqlite3_stmt *const *>(h.constData());
-            if (stmt_ && sqlite3_column_count(stmt_) != columns_)
-                stmt_ = nullptr;
-        }
+        stmt_ = lite::statementOf(*query_);
+        if (stmt_ && sqlite3_column_count(stmt_) != columns_)
+            stmt_ = nullptr;
         // On the server every row is in the client library's result already.
         if (const pg_result *r = pg::rows(*query_); r && PQnfields(r) == columns_)
             pg_ = r;

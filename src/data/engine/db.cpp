@@ -3,6 +3,7 @@
 #include "data/engine/rowsavepoint.h"
 
 #include "data/engine/dbkind.h"
+#include "data/engine/liteexec.h"
 #include "data/engine/localtime.h"
 #include "data/engine/ownerfiles.h"
 #include "data/engine/pgexec.h"
@@ -67,13 +68,6 @@ DbEvents *DbEvents::instance()
 
 namespace {
 
-// The values a prepared query binds, set in one go: QSqlResult::bindValue names every
-// position as it binds it (a text and a hash entry per value), which a grouped write of
-// thousands of values pays on every run. The driver reads this list when it runs.
-struct BoundValues : QSqlResult {
-    static QVariantList &of(const QSqlQuery &q) { return (q.result()->*(&BoundValues::boundValues))(); }
-};
-
 // What the process knows about each open connection, by its name.
 struct ConnState {
     bool lost = false;           // the server went away; connect again before the next use
@@ -128,8 +122,7 @@ struct Prepared {
     QString positional;             // the text with "?" placeholders
     QStringList names;              // the parameters in order
     bool keep = false;              // kept prepared (a query or a data change)
-    std::optional<QSqlQuery> query; // SQLite: prepared on the connection once it ran
-    bool leased = false;            // SQLite: a caller holds its result
+    std::shared_ptr<lite::Statement> lite; // SQLite: prepared on the connection once it ran
     // The table of this session that the statement creates (CREATE TEMP TABLE), found once.
     std::optional<QString> sessionTable;
     quint64 used = 0;               // when it last ran (the least used go first)
@@ -213,7 +206,7 @@ PreparedPtr statementFor(const QString &connection, const QString &text)
         // The least used quarter goes (those not held by a caller).
         std::vector<std::pair<quint64, QString>> byUse;
         for (auto it = cache.byText.cbegin(); it != cache.byText.cend(); ++it)
-            if (!(*it)->leased)
+            if (!(*it)->lite || !(*it)->lite->leased)
                 byUse.emplace_back((*it)->used, it.key());
         std::sort(byUse.begin(), byUse.end());
         for (size_t i = 0; i < byUse.size() && i < size_t(kKeptStatements / 4); ++i)
@@ -223,54 +216,6 @@ PreparedPtr statementFor(const QString &connection, const QString &text)
     cache.byText.insert(text, p);
     return p;
 }
-
-// The result of a kept statement, handed to the caller as a QSqlQuery of its own: reading
-// goes to the kept query, and when the caller lets it go the statement is reset and free for
-// its next run.
-class KeptResult final : public QSqlResult {
-public:
-    explicit KeptResult(PreparedPtr p) : QSqlResult(p->query->driver()), p_(std::move(p))
-    {
-        const QSqlQuery &q = *p_->query;
-        setQuery(q.lastQuery());
-        setForwardOnly(true);
-        setSelect(q.isSelect());
-        setActive(true);
-        setAt(QSql::BeforeFirstRow);
-    }
-    ~KeptResult() override
-    {
-        p_->query->finish();
-        p_->leased = false;
-    }
-    QVariant handle() const override { return p_->query->result() ? p_->query->result()->handle() : QVariant(); }
-
-protected:
-    QVariant data(int i) override { return p_->query->value(i); }
-    bool isNull(int i) override { return p_->query->isNull(i); }
-    bool reset(const QString &) override { return false; }
-    bool fetch(int i) override { return moved(p_->query->seek(i)); }
-    bool fetchFirst() override { return at() == QSql::BeforeFirstRow && moved(p_->query->next()); }
-    bool fetchNext() override { return moved(p_->query->next()); }
-    bool fetchPrevious() override { return false; }
-    bool fetchLast() override { return moved(p_->query->last()); }
-    int size() override { return p_->query->size(); }
-    int numRowsAffected() override { return p_->query->numRowsAffected(); }
-    QSqlRecord record() const override { return p_->query->record(); }
-    QVariant lastInsertId() const override { return p_->query->lastInsertId(); }
-    void detachFromResultSet() override { p_->query->finish(); }
-
-private:
-    bool moved(bool ok)
-    {
-        if (ok)
-            setAt(p_->query->at());
-        else if (p_->query->lastError().isValid())
-            setLastError(p_->query->lastError());
-        return ok;
-    }
-    PreparedPtr p_;
-};
 
 // ---- statements kept for a benchmark ------------------------------------------------------
 
@@ -788,6 +733,7 @@ std::optional<Db> Db::openSqlite(const QString &name, const QString &file, DbErr
     readers::closePool(name);
     unwatchLog(name);
     forgetStatements(name);
+    lite::finalizeAll(name);
     QSqlDatabase::removeDatabase(name);
     bool opened = false;
     DbError e;
@@ -960,6 +906,7 @@ void Db::close()
     readers::closePool(name_);
     unwatchLog(name_);
     forgetStatements(name_);
+    lite::finalizeAll(name_);
     recordings().remove(name_);
     {
         QSqlDatabase q = QSqlDatabase::database(name_, false);
@@ -1252,7 +1199,6 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         std::optional<QSqlQuery> done;
         QSqlError e;
         bool prepared = true;
-        bool ownStatement = false; // run on a statement of its own, not the kept one
         const QVariantList values = stmt->keep ? boundValues(*stmt) : QVariantList();
         std::vector<QByteArray> preamble;
         if (kind_ == DbServer && inTransaction)
@@ -1271,49 +1217,26 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
             if (!prepared)
                 statementCaches()[name_].byText.remove(text);
         } else {
-            std::optional<QSqlQuery> own; // a statement run once, or its kept one held by a caller
-            QSqlQuery *q = nullptr;
-            bool ok = false;
             if (!stmt->keep) {
-                own.emplace(qdb());
-                q = &*own;
-                q->setForwardOnly(true);
-                ok = q->exec(text);
+                QSqlQuery own(qdb());
+                own.setForwardOnly(true);
+                if (own.exec(text))
+                    done = std::move(own);
+                else
+                    e = own.lastError();
             } else {
-                if (stmt->leased) {
-                    own.emplace(qdb());
-                    own->setForwardOnly(true);
-                    prepared = own->prepare(stmt->positional);
-                    q = &*own;
-                } else if (!stmt->query) {
-                    stmt->query.emplace(qdb());
-                    stmt->query->setForwardOnly(true);
-                    prepared = stmt->query->prepare(stmt->positional);
-                    q = &*stmt->query;
-                    if (!prepared) {
-                        own = std::move(stmt->query);
-                        q = &*own;
-                        stmt->query.reset();
+                // A statement whose kept one a caller still reads runs on one of its own.
+                std::shared_ptr<lite::Statement> run = stmt->lite && !stmt->lite->leased ? stmt->lite : nullptr;
+                if (!run) {
+                    run = lite::Statement::prepare(fileHandle(qdb()), name_, stmt->positional, &e);
+                    prepared = run != nullptr;
+                    if (!prepared)
                         statementCaches()[name_].byText.remove(text);
-                    }
-                } else {
-                    q = &*stmt->query;
+                    else if (!stmt->lite)
+                        stmt->lite = run;
                 }
-                if (prepared) {
-                    BoundValues::of(*q) = values;
-                    ok = q->exec();
-                }
-            }
-            ownStatement = own.has_value();
-            if (ok && own) {
-                done = std::move(own);
-            } else if (ok) {
-                stmt->leased = true;
-                done.emplace(new KeptResult(stmt));
-            } else {
-                e = q->lastError();
-                if (!own)
-                    q->finish();
+                if (prepared)
+                    done = lite::run(qdb().driver(), std::move(run), values, &e);
             }
         }
         if (done) {
@@ -1335,7 +1258,7 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
         if (attempt == 0 && kind_ == DbServer && !inTransaction && reads() && findLost() && tryReconnect())
             continue;
         // A kept statement whose table changed its columns meanwhile is prepared again.
-        if (attempt == 0 && kind_ == DbServer && stmt->keep && !ownStatement && e.nativeErrorCode() == QLatin1String("0A000")
+        if (attempt == 0 && kind_ == DbServer && stmt->keep && e.nativeErrorCode() == QLatin1String("0A000")
             && transactionDepth().value(name_) == 0) {
             statementCaches()[name_].byText.remove(text);
             continue;
