@@ -94,38 +94,6 @@ int bind(sqlite3_stmt *st, int i, const QVariant &v)
     }
 }
 
-// The field type of a declared column type, as Qt's driver reads it.
-QMetaType::Type declaredType(const QString &declared)
-{
-    const QString t = declared.toLower();
-    if (t == QLatin1String("integer") || t == QLatin1String("int"))
-        return QMetaType::Int;
-    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real")
-        || t.startsWith(QLatin1String("numeric")))
-        return QMetaType::Double;
-    if (t == QLatin1String("blob"))
-        return QMetaType::QByteArray;
-    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
-        return QMetaType::Bool;
-    return QMetaType::QString;
-}
-
-QMetaType::Type storedType(int storageClass)
-{
-    switch (storageClass) {
-    case SQLITE_INTEGER:
-        return QMetaType::Int;
-    case SQLITE_FLOAT:
-        return QMetaType::Double;
-    case SQLITE_BLOB:
-        return QMetaType::QByteArray;
-    case SQLITE_TEXT:
-        return QMetaType::QString;
-    default:
-        return QMetaType::UnknownType;
-    }
-}
-
 // A query's result: the statement's rows read as they are stepped.
 class Result final : public QSqlResult {
 public:
@@ -257,7 +225,7 @@ protected:
             const QString name = QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(s, i))).remove(QLatin1Char('"'));
             const QString declared = QString(reinterpret_cast<const QChar *>(sqlite3_column_decltype16(s, i)));
             const int stored = i < int(firstTypes_.size()) ? firstTypes_[size_t(i)] : -1;
-            const QMetaType::Type type = declared.isEmpty() ? storedType(stored) : declaredType(declared);
+            const QMetaType::Type type = columnType(declared, stored);
             const QString table = QString(reinterpret_cast<const QChar *>(sqlite3_column_table_name16(s, i)));
             QSqlField f(name, QMetaType(type), table);
             f.setSqlType(stored);
@@ -318,6 +286,35 @@ private:
 };
 
 } // namespace
+
+QMetaType::Type columnType(const QString &declared, int storageClass)
+{
+    if (declared.isEmpty()) {
+        switch (storageClass) {
+        case SQLITE_INTEGER:
+            return QMetaType::Int;
+        case SQLITE_FLOAT:
+            return QMetaType::Double;
+        case SQLITE_BLOB:
+            return QMetaType::QByteArray;
+        case SQLITE_TEXT:
+            return QMetaType::QString;
+        default:
+            return QMetaType::UnknownType;
+        }
+    }
+    const QString t = declared.toLower();
+    if (t == QLatin1String("integer") || t == QLatin1String("int"))
+        return QMetaType::Int;
+    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real")
+        || t.startsWith(QLatin1String("numeric")))
+        return QMetaType::Double;
+    if (t == QLatin1String("blob"))
+        return QMetaType::QByteArray;
+    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
+        return QMetaType::Bool;
+    return QMetaType::QString;
+}
 
 Statement::Statement(sqlite3_stmt *st, const QString &connection, const QString &text)
     : st_(st), connection_(connection), text_(text)

@@ -54,6 +54,10 @@ void finalizeAll(const QString &connection);
 std::optional<QSqlQuery> run(const QSqlDriver *driver, std::shared_ptr<Statement> st, QVariantList values,
                              QSqlError *error);
 
+// The type of a result's column as Qt's SQLite driver gives it: by its declared type, or
+// where it has none by the storage class of its value in the first row (-1: no row).
+QMetaType::Type columnType(const QString &declared, int storageClass);
+
 // The statement a query of SQLite steps (of ours or of Qt's driver), or null.
 sqlite3_stmt *statementOf(const QSqlQuery &q);
 

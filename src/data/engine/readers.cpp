@@ -1,4 +1,5 @@
 #include "data/engine/readers.h"
+#include "data/engine/liteexec.h"
 
 #include "data/engine/cellstore.h"
 #include "data/engine/pgexec.h"
@@ -63,21 +64,6 @@ std::function<void(const QString &)> &readsEnded()
 {
     static std::function<void(const QString &)> listener;
     return listener;
-}
-
-// The value's type as the Qt SQLite driver names a column's declared type.
-QMetaType::Type sqliteDeclared(const QString &declared)
-{
-    const QString t = declared.toLower();
-    if (t == QLatin1String("integer") || t == QLatin1String("int"))
-        return QMetaType::Int;
-    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real") || t.startsWith(QLatin1String("numeric")))
-        return QMetaType::Double;
-    if (t == QLatin1String("blob"))
-        return QMetaType::QByteArray;
-    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
-        return QMetaType::Bool;
-    return QMetaType::QString;
 }
 
 QVariant paramValue(const QVariantMap &params, const QString &name)
@@ -205,18 +191,8 @@ public:
         for (int i = 0; i < columns_; ++i) {
             const QString name = QString::fromUtf8(sqlite3_column_name(st_, i)).remove(QLatin1Char('"'));
             const char *declared = sqlite3_column_decltype(st_, i);
-            QMetaType::Type type = QMetaType::UnknownType;
-            if (declared && *declared) {
-                type = sqliteDeclared(QString::fromUtf8(declared));
-            } else if (hasRow_) {
-                switch (sqlite3_column_type(st_, i)) {
-                case SQLITE_INTEGER: type = QMetaType::Int; break;
-                case SQLITE_FLOAT: type = QMetaType::Double; break;
-                case SQLITE_BLOB: type = QMetaType::QByteArray; break;
-                case SQLITE_TEXT: type = QMetaType::QString; break;
-                default: break;
-                }
-            }
+            const QMetaType::Type type = lite::columnType(declared ? QString::fromUtf8(declared) : QString(),
+                                                          hasRow_ ? sqlite3_column_type(st_, i) : -1);
             record_.append(QSqlField(name, QMetaType(type)));
         }
         writer_ = std::make_unique<cells::RowWriter>(columns_);
