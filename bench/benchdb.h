@@ -150,6 +150,15 @@ inline double sqliteFloor(const QString &file, const QString &sql, const QVarian
     return elapsed;
 }
 
+// The server's type number of citext (0 without it), for kv::pg::readsBinary.
+inline unsigned citextType(PGconn *c)
+{
+    PGresult *r = PQexec(c, "SELECT coalesce(to_regtype('citext')::oid, 0)");
+    const unsigned type = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? unsigned(std::strtoul(PQgetvalue(r, 0, 0), nullptr, 10)) : 0u;
+    PQclear(r);
+    return type;
+}
+
 inline double pgFloor(const kv::ServerSettings &s, const QString &sql, const QVariantMap &params, int rows, int *read,
                       size_t *valueBytes = nullptr)
 {
@@ -159,6 +168,18 @@ inline double pgFloor(const kv::ServerSettings &s, const QString &sql, const QVa
     std::vector<const char *> v;
     for (const QByteArray &b : values)
         v.push_back(b.constData());
+    // Results in binary where the program asks for them so (pictures as bytes, not hex text):
+    // the statement is described first, apart from the time measured.
+    int format = 0;
+    if (PGresult *p = PQprepare(c, "", text.constData(), 0, nullptr); PQresultStatus(p) == PGRES_COMMAND_OK) {
+        PGresult *desc = PQdescribePrepared(c, "");
+        if (PQresultStatus(desc) == PGRES_COMMAND_OK)
+            format = kv::pg::readsBinary(desc, [c] { return citextType(c); }) ? 1 : 0;
+        PQclear(desc);
+        PQclear(p);
+    } else {
+        PQclear(p);
+    }
     QElapsedTimer t;
     t.start();
     int n = 0;
@@ -169,14 +190,14 @@ inline double pgFloor(const kv::ServerSettings &s, const QString &sql, const QVa
                 bytes += size_t(PQgetlength(r, i, j));
     };
     if (rows < 0) {
-        PGresult *r = PQexecParams(c, text.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        PGresult *r = PQexecParams(c, text.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, format);
         if (PQresultStatus(r) != PGRES_TUPLES_OK)
             fprintf(stderr, "floor: %s\n", PQresultErrorMessage(r));
         consume(r);
         PQclear(r);
     } else {
         // Row by row as the server sends them, stopping after `rows`.
-        PQsendQueryParams(c, text.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        PQsendQueryParams(c, text.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, format);
         PQsetSingleRowMode(c);
         while (n < rows) {
             PGresult *r = PQgetResult(c);
@@ -618,25 +639,44 @@ private:
             PQclear(PQexec(pg_, s.text.toUtf8().constData()));
             return;
         }
-        QByteArray name = pgStatements_.value(s.text);
-        if (name.isEmpty()) {
-            name = "kv_floor" + QByteArray::number(pgStatements_.size() + 1);
-            PGresult *r = PQprepare(pg_, name.constData(), dollars(s.text).constData(), 0, nullptr);
+        auto found = pgStatements_.constFind(s.text);
+        if (found == pgStatements_.constEnd()) {
+            PgStatement st{"kv_floor" + QByteArray::number(pgStatements_.size() + 1), false};
+            PGresult *r = PQprepare(pg_, st.name.constData(), dollars(s.text).constData(), 0, nullptr);
             if (PQresultStatus(r) != PGRES_COMMAND_OK)
                 fprintf(stderr, "replay: %s", PQresultErrorMessage(r));
             PQclear(r);
-            pgStatements_.insert(s.text, name);
+            // Results asked for in binary where the program asks for them so (pictures as bytes).
+            PGresult *desc = PQdescribePrepared(pg_, st.name.constData());
+            if (PQresultStatus(desc) == PGRES_COMMAND_OK)
+                st.binary = kv::pg::readsBinary(desc, [this] { return citext(); });
+            PQclear(desc);
+            found = pgStatements_.insert(s.text, st);
         }
         PgParams p(s.values);
-        PGresult *r = PQexecPrepared(pg_, name.constData(), int(s.values.size()), p.values.data(), p.lengths.data(), p.formats.data(), 0);
+        PGresult *r = PQexecPrepared(pg_, found->name.constData(), int(s.values.size()), p.values.data(), p.lengths.data(),
+                                     p.formats.data(), found->binary ? 1 : 0);
         consume(r);
         PQclear(r);
     }
 
     sqlite3 *lite_ = nullptr, *liteRead_ = nullptr;
     QHash<QString, sqlite3_stmt *> liteStatements_, readStatements_;
+    // The server's type number of citext, asked once (0 without it).
+    unsigned citext()
+    {
+        if (!citext_)
+            citext_ = citextType(pg_);
+        return *citext_;
+    }
+
     PGconn *pg_ = nullptr, *pgRead_ = nullptr;
-    QHash<QString, QByteArray> pgStatements_;
+    struct PgStatement {
+        QByteArray name;
+        bool binary = false;
+    };
+    QHash<QString, PgStatement> pgStatements_;
+    std::optional<unsigned> citext_;
 };
 
 // The database a benchmark measures, chosen on its command line: the SQLite file that it
