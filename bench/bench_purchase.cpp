@@ -1,10 +1,11 @@
 // The purchase contract editor on generated data of realistic size: a purchase contract of
 // 2,000 lines serving an export contract of 2,000 lines, among a million contract lines.
-// Measures opening the editor to a usable window, one activation (footers, export prices,
-// CalculateCost with the export contract), "获取对应出口合同关联行号" against the same matching
-// as one query through the database's C library, the save with generated marks and the link
-// stamp on every line (against its statements replayed through the C library), and deleting
-// the contract with its side rows and the freeing of its export lines.
+// Measures opening the editor to a usable window (first and again, each beside the floor of
+// its statements), one activation (footers, export prices, CalculateCost with the export
+// contract), "获取对应出口合同关联行号" against the same matching as one query through the
+// database's C library, the save with generated marks and the link stamp on every line
+// (against its statements replayed through the C library), and deleting the contract with its
+// side rows and the freeing of its export lines.
 //
 //   bench_purchase [--pg] [other contracts of 2 lines] [lines of the two big contracts]
 #include "benchdb.h"
@@ -70,19 +71,23 @@ int main(int argc, char **argv)
     if (!start.modules(m, {Right::caigou, Right::xiaoshou, Right::yingkui}))
         return 1;
 
-    lists::RecordRequest r;
-    r.moduleCode = 5;
-    r.key = QString::fromUtf8(kPurchase);
-    t.restart();
-    auto *ed = contracts::TfrmPurchaseEdit::open(r);
-    QApplication::processEvents();
-    const double openMs = ms(t);
-    if (!ed) {
-        fprintf(stderr, "the editor did not open\n");
-        return 1;
+    // Opened, closed and opened again: the second open is the warm one, each beside its floor.
+    contracts::TfrmPurchaseEdit *ed = nullptr;
+    for (int run = 0; run < 2; ++run) {
+        if (ed) {
+            ed->closeWithoutSaving();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+        double took = 0, floor = 0;
+        int statements = 0;
+        ed = bench::openEditor<contracts::TfrmPurchaseEdit>(database, m.db, 5, QString::fromUtf8(kPurchase), &took, &floor, &statements);
+        if (!ed)
+            return 1;
+        printf("open the editor on %d lines (loads, first activation, shown), %s: %.1f ms   floor %.1f ms (%d statements)   %.2fx\n",
+               ed->lineGrid()->dataset()->recordCount(), run ? "again" : "first", took, floor, statements, floor > 0 ? took / floor : 0.0);
     }
     Dataset *details = ed->lineGrid()->dataset();
-    printf("open the editor on %d lines (loads, first activation, shown):  %.1f ms\n", details->recordCount(), openMs);
 
     t.restart();
     ed->activate();

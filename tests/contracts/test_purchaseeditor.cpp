@@ -12,6 +12,8 @@
 #include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
+#include "forms/linegrid.h"
+#include "quotations/followup/followuppage.h"
 #include "lists/recordcommands.h"
 #include "support/faults.h"
 #include "support/messageboxes.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -826,6 +829,76 @@ private slots:
         for (const char *f : {"cost", "实际盈亏"})
             QCOMPARE(!ed->form()->control(QString::fromUtf8(f))->isHidden(), profitShown);
         QCOMPARE(!ed->costLabel()->isHidden(), profitShown);
+        closeQuietly(ed);
+    }
+
+    // The materials' and the follow-ups' pages are built when their tab is first clicked: a
+    // save before then writes the header and keeps their stored rows; a click shows the page
+    // with the contract's rows, and a row added there is saved.
+    void pagesBuiltWhenShown_data() { kvtest::addDbKinds(); }
+    void pagesBuiltWhenShown()
+    {
+        PURCHASE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("P-P'1");
+        const QVariantMap c{{QStringLiteral("c"), no}};
+        QVERIFY(addPurchaseContract(db, no, QString(), QStringLiteral("委托加工")));
+        QVERIFY(exec(db, QStringLiteral("insert into jiagong (cntr_id, commodity, quantity) values (:c, '钢管', 5)"), c));
+        QVERIFY(exec(db, QStringLiteral("insert into priceatch (pricelist_id, category, subject) values (:c, '合同', '样品已寄')"), c));
+        kvtest::MessageBoxes boxes;
+        TfrmPurchaseEdit *ed = openPurchase(no, 13);
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        // Each page: its tab, its caption, its grid's name, the table of its rows and the field
+        // a row added there is given.
+        struct Page {
+            int tab;
+            const char *caption, *grid, *rows, *field;
+        };
+        const Page pages[] = {{2, "进口料件", "TabSheet3", "select %1 from jiagong where cntr_id=:c", "commodity"},
+                              {3, "跟单及附加信息", "TabSheet4", "select %1 from priceatch where pricelist_id=:c and category='合同'", "subject"}};
+        const QString stored[] = {QStringLiteral("钢管"), QStringLiteral("样品已寄")};
+        const auto rowsOf = [&](const Page &p) { return count(db, QString::fromUtf8(p.rows).arg(QStringLiteral("count(*)")), c); };
+        for (const Page &p : pages) {
+            QCOMPARE(ed->pages()->tabText(p.tab), QString::fromUtf8(p.caption));
+            QVERIFY2(!ed->pageBuilt(p.tab), p.caption);
+            QVERIFY2(!ed->findChild<QWidget *>(QString::fromLatin1(p.grid)), p.caption);
+        }
+
+        // A save from the header.
+        ed->form()->dataset()->setValue(QStringLiteral("splace"), QStringLiteral("宁波"));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(db, QStringLiteral("select splace from contract where cntr_id=:c"), c).toString(), QStringLiteral("宁波"));
+        for (int i = 0; i < 2; ++i) {
+            const Page &p = pages[i];
+            QCOMPARE(rowsOf(p), 1);
+            QCOMPARE(one(db, QString::fromUtf8(p.rows).arg(QString::fromLatin1(p.field)), c).toString(), stored[i]);
+            QVERIFY2(!ed->pageBuilt(p.tab), p.caption);
+        }
+
+        // Each tab clicked: the page shows the stored row; a row added there goes with the save.
+        QTabBar *tabs = ed->pages()->tabBar();
+        for (int i = 0; i < 2; ++i) {
+            const Page &p = pages[i];
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(p.tab).center());
+            QCOMPARE(ed->pages()->currentIndex(), p.tab);
+            QWidget *page = ed->findChild<QWidget *>(QString::fromLatin1(p.grid));
+            QVERIFY2(page && page->isVisible(), p.caption);
+            forms::LineGrid *grid = i == 0 ? ed->materialGrid() : ed->followUpPage()->grid();
+            QCOMPARE(grid->view()->model()->rowCount(), 1);
+            QCOMPARE(grid->view()->model()->index(0, grid->columnIndex(QString::fromLatin1(p.field))).data().toString(), stored[i]);
+            ed->addRow();
+            grid->dataset()->setValue(QString::fromLatin1(p.field), QStringLiteral("added %1").arg(i));
+        }
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        for (int i = 0; i < 2; ++i) {
+            const Page &p = pages[i];
+            QCOMPARE(rowsOf(p), 2);
+            QCOMPARE(count(db, QString::fromUtf8(p.rows).arg(QStringLiteral("count(*)")) + QStringLiteral(" and %1=:v").arg(QString::fromLatin1(p.field)),
+                           {{QStringLiteral("c"), no}, {QStringLiteral("v"), QStringLiteral("added %1").arg(i)}}),
+                     1);
+        }
         closeQuietly(ed);
     }
 

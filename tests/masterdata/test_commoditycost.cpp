@@ -18,6 +18,8 @@
 #include "masterdata/commodity/materiallist.h"
 #include "masterdata/commodity/materials.h"
 #include "platform/report/reportdata.h"
+#include "platform/rtf/richtexteditor.h"
+#include "platform/rtf/rtf.h"
 #include "printing/emailchoice.h"
 #include "printing/printhub.h"
 #include "printing/reportoutput.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -38,6 +41,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <xlsxwriter.h>
 
@@ -634,6 +638,105 @@ private slots:
         QCOMPARE(opened_, QStringList{xlsx + QStringLiteral(".xlsx")});
         closeEditor(ed);
         kvtest::grant(Right::caigou);
+    }
+
+    // The packing, technical standard, history and cost pages are built when their tab is
+    // first clicked: a save before then keeps every value they show as stored; each page
+    // clicked shows the record's values, and what is typed there is saved.
+    void pagesBuiltWhenShown_data() { kvtest::addDbKinds(); }
+    void pagesBuiltWhenShown()
+    {
+        COST_ENV(env, "002");
+        kvtest::grant(Right::caigou);
+        kvtest::grant(Right::xiaoshou);
+        kvtest::MessageBoxes boxes;
+        const QString code = QStringLiteral("P'1");
+        QVERIFY(insert(env->db, QStringLiteral("commodity"),
+                       row({{"bianhao", code}, {"salesman", QStringLiteral("张三")}, {"depart", QStringLiteral("业务一部")}, {"metric", QStringLiteral("公制")},
+                            {"commodity", QStringLiteral("MUG")}, {"length", 50.0}, {"grsctn", 8.5}, {"cnterqty", QStringLiteral("20' 500 CTNS")},
+                            {"standard", QStringLiteral("ASTM F963")}, {"remark", QStringLiteral("glazed")}})));
+        QVERIFY(insert(env->db, QStringLiteral("photo"), row({{"bianhao", code}, {"tech", QByteArray("{\\rtf1 Lead free}")}})));
+        QVERIFY(insert(env->db, QStringLiteral("othersupplier"), row({{"item", 1}, {"gsitem", code}, {"supplier_id", QStringLiteral("S1")}, {"bz", true}})));
+        QVERIFY(insert(env->db, QStringLiteral("goods"), row({{"bianhao", code}, {"xh", 1}, {"dm", QStringLiteral("Ab-1")}, {"item", QStringLiteral("钢管")},
+                                                               {"quantity", 2.0}, {"unitprice", 2.5}, {"amount", 5.0}})));
+        QVERIFY(insert(env->db, QStringLiteral("goodscost"), row({{"bianhao", code}, {"choice", QStringLiteral("直接分摊")}, {"category", QStringLiteral("增值税")},
+                                                                   {"mngfee", 3.0}, {"taxrate", 6.0}})));
+        QVERIFY(insert(env->db, QStringLiteral("contract"), row({{"cntr_id", QStringLiteral("E'9")}, {"cntr_type", QStringLiteral("出口合同")}, {"salesman", QStringLiteral("张三")},
+                                                                  {"depart", QStringLiteral("业务一部")}, {"cust_id", QStringLiteral("S1")}})));
+        QVERIFY(insert(env->db, QStringLiteral("cdetails"), row({{"cntr_id", QStringLiteral("E'9")}, {"gsitem", code}, {"unitprice", 3.0}, {"quantity", 4.0},
+                                                                  {"amount", 12.0}, {"xvhao", 1}})));
+        const auto value = [&](const char *sql) { return kvtest::firstValue(env->db, QString::fromUtf8(sql), {{QStringLiteral("c"), code}}); };
+        const auto plain = [](const QVariant &rtf) { return rtf::toPlainText(rtf.toByteArray()).trimmed(); };
+
+        auto *ed = TfrmCommodityEdit::open(nullptr, code, nullptr, false);
+        QVERIFY(ed);
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        // Each page: its tab, a widget only it has, what it shows of the record, an edit typed
+        // on it, and the stored value of that edit.
+        struct Page {
+            int tab;
+            const char *part;
+            std::function<QString()> shown;
+            std::function<void()> type;
+            const char *sql;
+            double typed;
+        };
+        const QList<Page> pages{
+            {1, "btnContainer", [ed] { return ed->packingForm()->controlAs<QLineEdit>(QStringLiteral("grsctn"))->text() + QLatin1Char('|')
+                                              + QString::number(ed->suppliersGrid()->view()->model()->rowCount()); },
+             [ed] { typeInto(ed->packingForm(), QStringLiteral("grsctn"), QStringLiteral("9.25")); }, "select grsctn from commodity where bianhao=:c", 9.25},
+            {2, "PageControl3", [ed] { return ed->findChild<QPlainTextEdit *>(QStringLiteral("standard"))->toPlainText() + QLatin1Char('|')
+                                              + ed->techPane()->textEdit()->toPlainText().trimmed(); },
+             [ed] {
+                 clickTab(ed->findChild<QTabWidget *>(QStringLiteral("PageControl3")), 1); // "多媒体格式"
+                 QTextEdit *text = ed->techPane()->textEdit();
+                 text->moveCursor(QTextCursor::End);
+                 QTest::keyClicks(text, QStringLiteral(", EN71"));
+             }, nullptr, 0},
+            {3, "PageControl2", [ed] { return QString::number(ed->historyPages()->grid(History::Export)->view()->model()->rowCount()); }, {}, nullptr, 0},
+            {4, "TabSheet5", [ed] { return ed->costPage()->form()->controlAs<QLineEdit>(QStringLiteral("mngfee"))->text(); },
+             [ed] { typeInto(ed->costPage()->form(), QStringLiteral("mngfee"), QStringLiteral("4")); }, "select mngfee from goodscost where bianhao=:c", 4.0},
+        };
+        for (const Page &p : pages) {
+            QVERIFY2(!ed->pageBuilt(p.tab), p.part);
+            QVERIFY2(!ed->findChild<QWidget *>(QString::fromLatin1(p.part)), p.part);
+        }
+
+        // A save from the first page: the name written, everything the other pages show kept.
+        typeInto(ed->form(), QStringLiteral("commodity"), QStringLiteral("MUG 350ML"));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(value("select commodity from commodity where bianhao=:c").toString(), QStringLiteral("MUG 350ML"));
+        QCOMPARE(value("select length from commodity where bianhao=:c").toDouble(), 50.0);
+        QCOMPARE(value("select grsctn from commodity where bianhao=:c").toDouble(), 8.5);
+        QCOMPARE(value("select cnterqty from commodity where bianhao=:c").toString(), QStringLiteral("20' 500 CTNS"));
+        QCOMPARE(value("select standard from commodity where bianhao=:c").toString(), QStringLiteral("ASTM F963"));
+        QCOMPARE(value("select remark from commodity where bianhao=:c").toString(), QStringLiteral("glazed"));
+        QCOMPARE(plain(value("select tech from photo where bianhao=:c")), QStringLiteral("Lead free"));
+        QCOMPARE(value("select count(*) from othersupplier where gsitem=:c").toInt(), 1);
+        QCOMPARE(value("select quantity from goods where bianhao=:c").toDouble(), 2.0);
+        QCOMPARE(value("select mngfee from goodscost where bianhao=:c").toDouble(), 3.0);
+        QCOMPARE(value("select choice from goodscost where bianhao=:c").toString(), QStringLiteral("直接分摊"));
+        for (const Page &p : pages)
+            QVERIFY2(!ed->pageBuilt(p.tab), p.part);
+
+        // Each tab clicked: its page shows the record, and an edit there goes with the save.
+        const QStringList expected{QStringLiteral("8.5|1"), QStringLiteral("ASTM F963|Lead free"), QStringLiteral("1"), QStringLiteral("3")};
+        for (int i = 0; i < pages.size(); ++i) {
+            const Page &p = pages[i];
+            clickTab(ed->pages(), p.tab);
+            QWidget *part = ed->findChild<QWidget *>(QString::fromLatin1(p.part));
+            QVERIFY2(part && part->isVisible(), p.part);
+            QCOMPARE(p.shown().remove(QLatin1Char(',')), expected[i]);
+            if (p.type)
+                p.type();
+        }
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        for (const Page &p : pages)
+            if (p.sql)
+                QCOMPARE(value(p.sql).toDouble(), p.typed);
+        QCOMPARE(plain(value("select tech from photo where bianhao=:c")), QStringLiteral("Lead free, EN71"));
+        QCOMPARE(value("select commodity from commodity where bianhao=:c").toString(), QStringLiteral("MUG 350ML"));
+        closeEditor(ed);
     }
 };
 

@@ -275,7 +275,7 @@ private slots:
         kvtest::shoot(ed, QStringLiteral("quotation"));
         FollowUpPage *page = ed->followUps();
         QVERIFY(page);
-        ed->pages()->setCurrentWidget(page);
+        ed->pages()->setCurrentWidget(page->parentWidget());
         Dataset *notes = ed->notes();
         QCOMPARE(notes->recordCount(), 0);
         const QVariantMap k{{QStringLiteral("n"), no}};
@@ -317,7 +317,7 @@ private slots:
         ed = openQuote(no);
         page = ed->followUps();
         notes = ed->notes();
-        ed->pages()->setCurrentWidget(page);
+        ed->pages()->setCurrentWidget(page->parentWidget());
         ed->runCommand(int(Command::AddLine));
         notes->setValue(QStringLiteral("subject"), QStringLiteral("one"));
         ed->runCommand(int(Command::AddLine));
@@ -363,9 +363,10 @@ private slots:
         closeQuietly(ed);
     }
 
-    // The follow-up rows are read when their page first shows: a save before that writes the
-    // header and loses no stored note; the page shown through its tab shows the notes; another
-    // quotation shown while the page is in front shows its own at once.
+    // The follow-up page is built and its rows read when it first shows: a save before that
+    // writes the header and loses no stored note; the page shown through its tab shows the
+    // notes, and a note added there is saved; another quotation shown while the page is in
+    // front shows its own at once.
     void readWhenShown_data() { kvtest::addDbKinds(); }
     void readWhenShown()
     {
@@ -382,7 +383,10 @@ private slots:
         QVERIFY(ed);
         ed->show();
         QVERIFY(QTest::qWaitForWindowExposed(ed));
-        Dataset *rows = ed->followUps()->rows();
+        QVERIFY(!ed->followUpsBuilt());
+        QVERIFY(!ed->findChild<FollowUpPage *>());
+        auto *rows = ed->findChild<Dataset *>(QStringLiteral("adodtstPriceattch"));
+        QVERIFY(rows);
         QVERIFY(!rows->isOpen());
 
         // A save first: the header written, the notes unread and still stored.
@@ -392,16 +396,27 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), k).toString(), QStringLiteral("FOB SHANGHAI"));
         QCOMPARE(one(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), k).toInt(), 2);
         QVERIFY(!rows->isOpen());
+        QVERIFY(!ed->findChild<FollowUpPage *>());
 
         // The page shown through its tab.
         QTabBar *tabs = ed->pages()->tabBar();
-        const int page = ed->pages()->indexOf(ed->followUps());
+        const int page = 1;
+        QCOMPARE(ed->pages()->tabText(page), QStringLiteral("跟进和附加信息"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
         QCOMPARE(ed->pages()->currentIndex(), page);
+        auto *notes = ed->findChild<FollowUpPage *>();
+        QVERIFY(notes && notes->isVisible());
+        QCOMPARE(notes->rows(), rows);
         QVERIFY(rows->isOpen());
         QCOMPARE(rows->recordCount(), 2);
-        QCOMPARE(ed->followUps()->grid()->model()->rowCount(), 2);
+        QCOMPARE(notes->grid()->model()->rowCount(), 2);
         QCOMPARE(rows->str(QStringLiteral("filename")), QStringLiteral("a.pdf"));
+        // A note added on the page goes with the save.
+        ed->runCommand(int(Command::AddLine));
+        rows->setValue(QStringLiteral("subject"), QStringLiteral("sample sent"));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n and subject='sample sent'"), k).toInt(), 1);
+        QCOMPARE(one(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:n"), k).toInt(), 3);
 
         // The other quotation, shown while the page is in front.
         QCOMPARE(openQuote(other), ed);
@@ -427,7 +442,7 @@ private slots:
         QVERIFY(ed);
         QVERIFY(ed->isReadOnly());
         FollowUpPage *page = ed->followUps();
-        ed->pages()->setCurrentWidget(page);
+        ed->pages()->setCurrentWidget(page->parentWidget());
         QVERIFY(!page->menu()->actions().at(0)->isEnabled());
         QVERIFY(!page->addNote());
         QCOMPARE(ed->notes()->recordCount(), 1);

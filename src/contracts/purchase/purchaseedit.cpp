@@ -89,16 +89,25 @@ void TfrmPurchaseEdit::build()
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->addTab(buildHeader(pages_), QStringLiteral("合同概况"));
     pages_->addTab(buildLines(pages_), QStringLiteral("商品名细"));
-    pages_->addTab(buildMaterials(pages_), QStringLiteral("进口料件"));
-    pages_->setTabToolTip(2, QStringLiteral("委托加工合同专用"));
-    followUpPage_ = new quotations::FollowUpPage(
-        followUps_, [this]() -> std::optional<rules::AttachmentOwner> { return rules::AttachmentOwner{kind().moduleCode, number(), {}}; },
-        {.parent = this,
-         .refusal = [this]() -> std::optional<QString> { return commandRefusal(int(P::AddFollowUp)); },
-         .status = [this](const QString &text) { statusBar()->showMessage(text); }},
-        pages_);
-    followUpPage_->setObjectName(QStringLiteral("TabSheet4"));
-    pages_->addTab(followUpPage_, QStringLiteral("跟单及附加信息"));
+    // The materials and the follow-ups are built when their page first shows; they take the
+    // window's read-only state then.
+    materialsPage_ = pageBuilds_.add(pages_, QStringLiteral("进口料件"), [this](QWidget *page) {
+        QWidget *grid = buildMaterials(page);
+        materialGrid_->setReadOnly(isReadOnly());
+        return grid;
+    });
+    pages_->setTabToolTip(materialsPage_, QStringLiteral("委托加工合同专用"));
+    followUpsPage_ = pageBuilds_.add(pages_, QStringLiteral("跟单及附加信息"), [this](QWidget *page) {
+        followUpPage_ = new quotations::FollowUpPage(
+            followUps_, [this]() -> std::optional<rules::AttachmentOwner> { return rules::AttachmentOwner{kind().moduleCode, number(), {}}; },
+            {.parent = this,
+             .refusal = [this]() -> std::optional<QString> { return commandRefusal(int(P::AddFollowUp)); },
+             .status = [this](const QString &text) { statusBar()->showMessage(text); }},
+            page);
+        followUpPage_->setObjectName(QStringLiteral("TabSheet4"));
+        followUpPage_->setReadOnly(commandRefusal(int(P::AddFollowUp)).has_value());
+        return followUpPage_;
+    });
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
@@ -197,7 +206,7 @@ void TfrmPurchaseEdit::buildToolBar()
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();
          }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(P::ShowAttachment), .caption = QStringLiteral("显示附加信息"), .run = [this] { followUpPage_->openFile(); },
+        {.id = int(P::ShowAttachment), .caption = QStringLiteral("显示附加信息"), .run = [this] { followUpPage()->openFile(); },
          .use = CommandUse::Always},
         {.id = int(P::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
         {.id = int(P::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }, .use = CommandUse::Always},
@@ -228,7 +237,7 @@ void TfrmPurchaseEdit::buildToolBar()
          .run = [this] { CalculateCost(); }, .use = CommandUse::Always},
         {.id = int(P::AddMaterial), .caption = QStringLiteral("增加一行"), .run = [this] { addRow(); }},
         {.id = int(P::DeleteMaterial), .caption = QStringLiteral("删除一行"), .run = [this] { deleteRow(); }},
-        {.id = int(P::AddFollowUp), .caption = QStringLiteral("增加一行"), .run = [this] { followUpPage_->addNote(); },
+        {.id = int(P::AddFollowUp), .caption = QStringLiteral("增加一行"), .run = [this] { followUpPage()->addNote(); },
          .use = CommandUse::Always},
     });
 }
@@ -364,10 +373,12 @@ void TfrmPurchaseEdit::applyReadOnly(bool readOnly)
     form_->setReadOnly(readOnly);
     lineTop_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
-    materialGrid_->setReadOnly(readOnly);
+    if (materialGrid_)
+        materialGrid_->setReadOnly(readOnly);
     rateBox_->setReadOnly(readOnly);
     // Follow-up notes may be added to an approved contract by who may change it.
-    followUpPage_->setReadOnly(commandRefusal(int(P::AddFollowUp)).has_value());
+    if (followUpPage_)
+        followUpPage_->setReadOnly(commandRefusal(int(P::AddFollowUp)).has_value());
     stateLabel_->setText(contract_->str(QStringLiteral("zt")));
     stateLabel_->setVisible(s.visible);
     applyReview();
@@ -419,7 +430,7 @@ bool TfrmPurchaseEdit::exportPricesShown() const
 
 void TfrmPurchaseEdit::pageChanged(int index)
 {
-    Q_UNUSED(index)
+    pageBuilds_.need(index); // a page's widgets the first time it shows
     // The line commands act on the lines and the materials only.
     const bool onRows = pages_->currentIndex() == 1 || pages_->currentIndex() == 2;
     refreshState();

@@ -21,6 +21,7 @@
 #include "contracts/purchase/purchaselogic.h"
 #include "data/engine/dataset.h"
 #include "forms/columnsettings.h"
+#include "forms/deferredpages.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "lists/documenteditor.h"
@@ -79,8 +80,11 @@ public:
     // CalculateCost from the lines held (display only while read-only).
     void CalculateCost() override;
 
-    forms::LineGrid *materialGrid() const { return materialGrid_; }
-    quotations::FollowUpPage *followUpPage() const { return followUpPage_; }
+    // The materials' and the follow-ups' pages are built when they first show; asking for
+    // them builds them now.
+    forms::LineGrid *materialGrid() const { return pageBuilds_.need(materialsPage_) ? materialGrid_ : nullptr; }
+    quotations::FollowUpPage *followUpPage() const { return pageBuilds_.need(followUpsPage_) ? followUpPage_ : nullptr; }
+    bool pageBuilt(int page) const { return pageBuilds_.built(page); }
     QLineEdit *rateBox() const { return rateBox_; }
     QLabel *costLabel() const { return costLabel_; }
 
@@ -122,6 +126,8 @@ private:
     forms::Form *lineTop_ = nullptr;
     forms::LineGrid *materialGrid_ = nullptr;
     quotations::FollowUpPage *followUpPage_ = nullptr;
+    mutable forms::DeferredPages pageBuilds_; // the materials and the follow-ups
+    int materialsPage_ = -1, followUpsPage_ = -1;
     QLabel *stateLabel_ = nullptr;
     QLabel *costLabel_ = nullptr;
     QLineEdit *rateBox_ = nullptr;

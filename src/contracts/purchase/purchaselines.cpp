@@ -198,13 +198,13 @@ void TfrmPurchaseEdit::addRow()
         addLine();
         break;
     case MaterialsPage:
-        materialGrid_->commitEdit();
+        materialGrid()->commitEdit();
         appendLinked(materials_, {{QStringLiteral("cntr_id"), QStringLiteral("cntr_id")}});
         materials_->post();
         materialGrid_->view()->setFocus();
         break;
     case FollowUpPage:
-        followUpPage_->addNote();
+        followUpPage()->addNote();
         break;
     default:
         break; // the header page adds nothing
@@ -220,7 +220,7 @@ void TfrmPurchaseEdit::deleteRow()
     case MaterialsPage:
         if (materials_->isEmpty() || !askYesNo(this, messageTitle(), QStringLiteral("删除一行？")))
             return;
-        materialGrid_->cancelEdit();
+        materialGrid()->cancelEdit();
         if (materials_->state() == DsState::Insert)
             materials_->cancel();
         else

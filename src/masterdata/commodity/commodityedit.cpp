@@ -133,21 +133,7 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->addTab(buildMainPage(), QStringLiteral("商品资料"));
-    pages_->addTab(buildPackingPage(), QStringLiteral("包装及供货商价格"));
-    pages_->addTab(buildTechPage(), QStringLiteral("技术标准"));
-    histories_ = new HistoryPages(db, {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, this);
-    pages_->addTab(histories_, QStringLiteral("以往价格情况"));
-    costPage_ = new CostPage(goods_, costs_, [this] { pickMaterial(); }, this);
-    const QList<QAction *> cost = addCommands(nullptr, costCommands(), {
-        {int(Command::AddMaterial), [this] { addMaterial(); }},
-        {int(Command::DeleteMaterial), [this] { deleteMaterial(); }},
-        {int(Command::CostPrice), [this] { costPage_->calculatePrice(); }},
-        {int(Command::CostPrint), [this] { showCostSheet(this, goods_, costs_, commodity_); }},
-    });
-    costPage_->addCommands(cost.mid(0, 2), cost.at(2), cost.at(3));
-    pages_->addTab(costPage_, QStringLiteral("商品成本核算"));
-    pages_->setTabVisible(3, prices_.history);
-    costPage_->setPricesVisible(prices_.costPanels);
+    addLatePages();
     setCentralWidget(pages_);
     positionLabel_ = new QLabel(this);
     statusBar()->addWidget(positionLabel_, 1);
@@ -168,6 +154,48 @@ TfrmCommodityEdit::TfrmCommodityEdit(QWidget *parent, Dataset *list)
     resize(1180, 860);
 }
 
+void TfrmCommodityEdit::addLatePages()
+{
+    // The pages behind "商品资料" are built when they first show (or code asks for them).
+    packingPage_ = pageBuilds_.add(pages_, QStringLiteral("包装及供货商价格"), [this](QWidget *page) {
+        QWidget *content = buildPackingPage(page);
+        newPageBuilt();
+        return content;
+    });
+    techPage_ = pageBuilds_.add(pages_, QStringLiteral("技术标准"), [this](QWidget *page) {
+        QWidget *content = buildTechPage(page);
+        loadTech();
+        newPageBuilt();
+        return content;
+    });
+    historyPage_ = pageBuilds_.add(pages_, QStringLiteral("以往价格情况"), [this](QWidget *page) {
+        histories_ = new HistoryPages(commodity_->db(), {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, page);
+        histories_->setCommodity(loadedKey_);
+        return histories_;
+    });
+    pages_->setTabVisible(historyPage_, prices_.history);
+    costCommands_ = addCommands(nullptr, costCommands(), {
+        {int(Command::AddMaterial), [this] { addMaterial(); }},
+        {int(Command::DeleteMaterial), [this] { deleteMaterial(); }},
+        {int(Command::CostPrice), [this] { costPage()->calculatePrice(); }},
+        {int(Command::CostPrint), [this] { showCostSheet(this, goods_, costs_, commodity_); }},
+    });
+    costPageIndex_ = pageBuilds_.add(pages_, QStringLiteral("商品成本核算"), [this](QWidget *page) {
+        costPage_ = new CostPage(goods_, costs_, [this] { pickMaterial(); }, page);
+        costPage_->addCommands(costCommands_.mid(0, 2), costCommands_.at(2), costCommands_.at(3));
+        costPage_->setPricesVisible(prices_.costPanels);
+        costPage_->refresh();
+        newPageBuilt();
+        return costPage_;
+    });
+}
+
+void TfrmCommodityEdit::newPageBuilt()
+{
+    applyReadOnly(isReadOnly());
+    applyPriceVisibility();
+}
+
 picture::PicturePane *TfrmCommodityEdit::picturePane(int slot) const
 {
     return slot >= 1 && slot <= 5 ? pictures_[slot - 1] : nullptr;
@@ -178,7 +206,7 @@ QComboBox *TfrmCommodityEdit::mainSupplierBox() const { return form_->controlAs<
 QString TfrmCommodityEdit::unitCaption(const QString &which) const
 {
     const QString field = which == QStringLiteral("weight") ? QStringLiteral("grsctn") : which == QStringLiteral("length") ? QStringLiteral("height") : QStringLiteral("c20");
-    return packingForm_->unitCaption(field);
+    return packingForm()->unitCaption(field);
 }
 
 // ---- building -------------------------------------------------------------------------------
@@ -209,7 +237,7 @@ void TfrmCommodityEdit::buildToolBar()
         {int(Command::Print), [this] {
              if (const auto refused = dataSheetRefusal(DataSheetOutput::Preview, rights()))
                  return showMessage(this, messageTitle(), *refused);
-             TfrmComPrint dialog(outputContext(), histories_, {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, this);
+             TfrmComPrint dialog(outputContext(), historyPages(), {rights().price, hasRight(Right::caigou), hasRight(Right::xiaoshou)}, this);
              dialog.exec();
          }},
         {int(Command::TemplateDesign), output(DataSheetOutput::Design)},
@@ -275,8 +303,10 @@ void TfrmCommodityEdit::showRecord()
     loadPictures();
     loadTech();
     loadSummary();
-    histories_->setCommodity(loadedKey_);
-    costPage_->refresh();
+    if (histories_)
+        histories_->setCommodity(loadedKey_);
+    if (costPage_)
+        costPage_->refresh();
     refreshState();
     updateNavigation();
 }
@@ -328,9 +358,11 @@ void TfrmCommodityEdit::applyPriceVisibility()
     if (auto *coded = findChild<QToolButton *>(QStringLiteral("SpeedButton4")))
         coded->setVisible(prices_.codedPrice);
     tiersBox_->setVisible(prices_.tiers);
-    suppliersGrid_->setVisible(prices_.supplierGrid);
-    suppliersGrid_->setColumnVisible(QStringLiteral("unitprice"), prices_.supplierPrices);
-    supplierPricesButton_->setVisible(prices_.supplierPrices);
+    if (suppliersGrid_) { // the packing page, once built
+        suppliersGrid_->setVisible(prices_.supplierGrid);
+        suppliersGrid_->setColumnVisible(QStringLiteral("unitprice"), prices_.supplierPrices);
+        supplierPricesButton_->setVisible(prices_.supplierPrices);
+    }
 }
 
 NavigationButtons TfrmCommodityEdit::navigation(int *row, int *count, bool *more) const
@@ -367,10 +399,11 @@ void TfrmCommodityEdit::updateNavigation()
 
 void TfrmCommodityEdit::pageChanged(int index)
 {
+    pageBuilds_.need(index); // a page's widgets the first time it shows
     updateNavigation();
-    if (pages_->widget(index) == histories_) {
+    if (index == historyPage_) {
         histories_->loadCurrent();
-    } else if (pages_->widget(index) == costPage_) {
+    } else if (index == costPageIndex_) {
         // A commodity without a cost sheet gets its defaults, written with the next save.
         if (!isReadOnly())
             ensureCostRow(*costs_, loadedKey_);
@@ -432,15 +465,20 @@ void TfrmCommodityEdit::applyReadOnly(bool readOnly)
 {
     const EditorState s = state();
     setWindowTitle(s.caption);
+    // The pages not built yet take the state when they are.
     for (forms::Form *f : {form_, packingForm_, textForm_})
-        f->setReadOnly(readOnly);
+        if (f)
+            f->setReadOnly(readOnly);
     tiersGrid_->setReadOnly(readOnly);
-    techPane_->setReadOnly(readOnly);
-    costPage_->setReadOnly(readOnly);
+    if (techPane_)
+        techPane_->setReadOnly(readOnly);
+    if (costPage_)
+        costPage_->setReadOnly(readOnly);
     for (QToolButton *b : std::as_const(pictureButtons_))
         b->setEnabled(!readOnly);
-    containerButton_->setEnabled(!readOnly);
-    supplierPricesButton_->setEnabled(!readOnly);
+    for (QToolButton *b : {containerButton_, supplierPricesButton_})
+        if (b)
+            b->setEnabled(!readOnly);
     if (auto *b = findChild<QToolButton *>(QStringLiteral("SpeedButton3")))
         b->setEnabled(!readOnly);
 }
@@ -469,7 +507,7 @@ std::optional<QString> TfrmCommodityEdit::validate() const
 QList<GroupWrite> TfrmCommodityEdit::recordWrites()
 {
     QList<GroupWrite> writes = EditorBase::recordWrites();
-    if (techPane_->isModified())
+    if (techPane_ && techPane_->isModified())
         writes.append({QStringLiteral("技术标准"), [this](DbError *e) { return stageTech(e) && photo_->updateBatch(e); }});
     return writes;
 }
@@ -522,7 +560,8 @@ void TfrmCommodityEdit::prepareSave()
 
 void TfrmCommodityEdit::afterSave()
 {
-    techPane_->setModified(false);
+    if (techPane_)
+        techPane_->setModified(false);
     reloadMainSupplierList();
     refreshState();
 }
@@ -675,7 +714,8 @@ void TfrmCommodityEdit::enterSupplierPrices()
 {
     if (!commandAllowed())
         return;
-    suppliersGrid_->commitEdit();
+    if (suppliersGrid_)
+        suppliersGrid_->commitEdit();
     TfrmOtherSupplier dlg(commodity_, suppliers_, rights(), [this] { return commandGuard(); }, this);
     dlg.exec();
     reloadMainSupplierList();
@@ -685,7 +725,8 @@ void TfrmCommodityEdit::addMaterial()
 {
     if (!commandAllowed())
         return;
-    costPage_->materialsGrid()->commitEdit();
+    if (costPage_)
+        costPage_->materialsGrid()->commitEdit();
     appendLinked(goods_, {{QStringLiteral("bianhao"), QStringLiteral("bianhao")}});
     goods_->post();
 }
@@ -694,7 +735,8 @@ void TfrmCommodityEdit::deleteMaterial()
 {
     if (!commandAllowed() || goods_->isEmpty())
         return;
-    costPage_->materialsGrid()->cancelEdit();
+    if (costPage_)
+        costPage_->materialsGrid()->cancelEdit();
     goods_->remove();
 }
 

@@ -13,6 +13,7 @@
 // "最后一条记录"), asking to save, discard or stay when the record shown has unsaved changes.
 //
 // One window at a time: the page's Edit opens it modally, the number dialog modeless.
+#include "forms/deferredpages.h"
 #include "forms/editorbase.h"
 #include "forms/lookupsearch.h"
 #include "forms/picktarget.h"
@@ -105,15 +106,18 @@ public:
     DataSheetContext outputContext();
 
     // ---- what the tests look at ---------------------------------------------------------------
+    // The pages after "商品资料" are built when they first show; asking for one of their parts
+    // builds its page now.
     QTabWidget *pages() const { return pages_; }
     forms::Form *form() const { return form_; }
-    forms::Form *packingForm() const { return packingForm_; }
+    forms::Form *packingForm() const { return needPage(packingPage_) ? packingForm_ : nullptr; }
     forms::LineGrid *tiersGrid() const { return tiersGrid_; }
-    forms::LineGrid *suppliersGrid() const { return suppliersGrid_; }
-    rtf::RichTextEditor *techPane() const { return techPane_; }
+    forms::LineGrid *suppliersGrid() const { return needPage(packingPage_) ? suppliersGrid_ : nullptr; }
+    rtf::RichTextEditor *techPane() const { return needPage(techPage_) ? techPane_ : nullptr; }
     picture::PicturePane *picturePane(int slot) const;
-    CostPage *costPage() const { return costPage_; }
-    HistoryPages *historyPages() const { return histories_; }
+    CostPage *costPage() const { return needPage(costPageIndex_) ? costPage_ : nullptr; }
+    HistoryPages *historyPages() const { return needPage(historyPage_) ? histories_ : nullptr; }
+    bool pageBuilt(int page) const { return pageBuilds_.built(page); }
     QString summaryText(int index) const; // 0 最高价, 1 最低价, 2 平均价, 3 最新价
     QString unitCaption(const QString &which) const; // "weight", "length", "volume"
     QComboBox *mainSupplierBox() const;
@@ -137,8 +141,12 @@ private:
     TfrmCommodityEdit(QWidget *parent, Dataset *list);
     void buildToolBar();
     QWidget *buildMainPage();
-    QWidget *buildPackingPage();
-    QWidget *buildTechPage();
+    QWidget *buildPackingPage(QWidget *parent);
+    QWidget *buildTechPage(QWidget *parent);
+    void addLatePages();
+    QWidget *needPage(int page) const { return pageBuilds_.need(page); }
+    // The controls of a page just built follow the record, the read-only state and the sight.
+    void newPageBuilt();
     bool loadRecord(const QString &code);
     void showRecord();
     void loadPictures();
@@ -188,6 +196,10 @@ private:
     QToolButton *supplierPricesButton_ = nullptr;
     QToolButton *containerButton_ = nullptr;
     QLabel *positionLabel_ = nullptr;
+    QList<QAction *> costCommands_; // the cost page's commands, made with the window
+    // The packing, technical standard, history and cost pages, built when first shown.
+    mutable forms::DeferredPages pageBuilds_;
+    int packingPage_ = -1, techPage_ = -1, historyPage_ = -1, costPageIndex_ = -1;
     QString loadedKey_;
     QString shownMetric_;
     QString categoryParents_[3];

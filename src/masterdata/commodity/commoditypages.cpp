@@ -236,11 +236,11 @@ QWidget *TfrmCommodityEdit::buildMainPage()
     return page;
 }
 
-QWidget *TfrmCommodityEdit::buildPackingPage()
+QWidget *TfrmCommodityEdit::buildPackingPage(QWidget *parent)
 {
     using forms::Control;
     using forms::Measure;
-    auto *page = new QWidget(this);
+    auto *page = new QWidget(parent);
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(4, 4, 4, 4);
     packingForm_ = new forms::Form(commodity_, this);
@@ -324,9 +324,9 @@ QWidget *TfrmCommodityEdit::buildPackingPage()
     return page;
 }
 
-QWidget *TfrmCommodityEdit::buildTechPage()
+QWidget *TfrmCommodityEdit::buildTechPage(QWidget *parent)
 {
-    auto *tabs = new QTabWidget(this);
+    auto *tabs = new QTabWidget(parent);
     tabs->setObjectName(QStringLiteral("PageControl3"));
     textForm_ = new forms::Form(commodity_, this);
     tabs->addTab(textForm_->build({
@@ -354,7 +354,10 @@ void TfrmCommodityEdit::loadPictures()
 
 void TfrmCommodityEdit::loadTech()
 {
-    // The standard of the record shown; an empty one clears the editor.
+    // The standard of the record shown; an empty one clears the editor. Until its page is
+    // built the standard stays in the photo row.
+    if (!techPane_)
+        return;
     const bool hasRow = photo_->isOpen() && !photo_->isEmpty();
     const QByteArray stored = hasRow ? photo_->value(QStringLiteral("tech")).toByteArray() : QByteArray();
     const rtf::ReadResult r = techPane_->setRtf(stored);
@@ -429,7 +432,7 @@ bool TfrmCommodityEdit::stageTech(DbError *err)
 
 void TfrmCommodityEdit::storeTechNow()
 {
-    if (isReadOnly() || !techPane_->isModified())
+    if (isReadOnly() || !techPane_ || !techPane_->isModified())
         return;
     DbError err;
     if (stageTech(&err) && photo_->updateBatch(&err)) {

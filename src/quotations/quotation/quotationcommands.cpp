@@ -47,7 +47,7 @@ std::optional<rules::AttachmentOwner> TfrmPriceEdit::followUpOwner() const
     return rules::AttachmentOwner{kind_.moduleCode, loadedKey_, {}};
 }
 
-bool TfrmPriceEdit::onFollowUps() const { return pages_ && followUps_ && pages_->currentWidget() == followUps_; }
+bool TfrmPriceEdit::onFollowUps() const { return pages_ && followUps_ && pages_->currentIndex() == followUpPage_; }
 
 AttachmentOpener TfrmPriceEdit::attachmentOpener()
 {

@@ -166,9 +166,16 @@ void TfrmPriceEdit::build()
     split->setStretchFactor(1, 1);
     v->addWidget(split);
     pages_->addTab(first, kind.linesCaption);
-    followUps_ = new FollowUpPage(notes_, [this] { return followUpOwner(); }, attachmentOpener(), pages_, kind.followUpPhrases);
-    followUpPage_ = pages_->addTab(followUps_, QStringLiteral("跟进和附加信息"));
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { pageReads_.pageShown(page); });
+    // The follow-up page is built when it first shows.
+    followUpPage_ = pageBuilds_.add(pages_, QStringLiteral("跟进和附加信息"), [this, phrases = kind.followUpPhrases](QWidget *page) {
+        followUps_ = new FollowUpPage(notes_, [this] { return followUpOwner(); }, attachmentOpener(), page, phrases);
+        followUps_->setReadOnly(isReadOnly());
+        return followUps_;
+    });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
+        pageBuilds_.need(page);
+        pageReads_.pageShown(page);
+    });
     deferFollowUps();
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
@@ -227,7 +234,7 @@ void TfrmPriceEdit::buildToolBars()
          }},
         {int(Command::ShowAttachment), [this] {
              pageReads_.need(notes_);
-             followUps_->openFile();
+             followUps()->openFile();
          }},
         {int(Command::Postscript), [this] { showPostscript(); }},
         {int(Command::UndoLineEdit), [this] { undoLineEdit(); }},
@@ -372,7 +379,8 @@ void TfrmPriceEdit::applyReadOnly(bool readOnly)
     setWindowTitle(kind_.windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
-    followUps_->setReadOnly(readOnly);
+    if (followUps_)
+        followUps_->setReadOnly(readOnly);
     percentEdit_->setReadOnly(readOnly);
     percentButton_->setEnabled(!readOnly);
     // The approval state shows with the approval buttons.

@@ -13,6 +13,7 @@
 // The kind is a parameter (quotationlogic.h): the inquiry editor is this window with
 // inquiryKind().
 #include "forms/columnsettings.h"
+#include "forms/deferredpages.h"
 #include "forms/deferredreads.h"
 #include "data/engine/dataset.h"
 #include "lists/documenteditor.h"
@@ -120,7 +121,9 @@ public:
     forms::Form *customerForm() const { return cardForm_; }
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
-    FollowUpPage *followUps() const { return followUps_; }
+    // The follow-up page, built now if it has not shown yet.
+    FollowUpPage *followUps() const { return pageBuilds_.need(followUpPage_) ? followUps_ : nullptr; }
+    bool followUpsBuilt() const { return pageBuilds_.built(followUpPage_); }
     // The follow-up rows, read now if their page has not shown yet.
     Dataset *notes() const { return pageReads_.need(notes_); }
     QLineEdit *percentEdit() const { return percentEdit_; }
@@ -182,6 +185,7 @@ private:
     FollowUpPage *followUps_ = nullptr;
     int followUpPage_ = -1;
     forms::DeferredReads pageReads_; // the follow-up page, read when first shown
+    mutable forms::DeferredPages pageBuilds_; // and built then
     QLineEdit *percentEdit_ = nullptr;
     QToolButton *percentButton_ = nullptr;
     Dataset *layout_ = nullptr;       // the layout box's one row (field "layout"), never written
