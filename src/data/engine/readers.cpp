@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <libpq-fe.h>
 #include <list>
+#include <condition_variable>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace kv {
 namespace readers {
@@ -33,13 +36,56 @@ using ConnPtr = std::shared_ptr<Conn>;
 
 class Reader;
 
+// A server read connection made on a thread of its own while the program goes on: a new
+// connection is a new process on the server, which takes tens of milliseconds to start. The
+// pool takes it at its first read; a pool that closes first leaves it to the thread to close.
+struct EarlyConnection {
+    std::mutex lock;
+    PGconn *pg = nullptr;
+    bool done = false;
+    bool abandoned = false;
+    std::condition_variable ready;
+};
+
+PGconn *connectServer(const ServerSettings &s)
+{
+    const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), db = s.database.toUtf8(), user = s.user.toUtf8(),
+                     password = s.password.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", "application_name", nullptr};
+    const char *values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                            password.isEmpty() ? nullptr : password.constData(), "10", "UTF8", "korvalis-read", nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
+std::shared_ptr<EarlyConnection> connectEarly(const ServerSettings &s)
+{
+    auto early = std::make_shared<EarlyConnection>();
+    std::thread([early, s] {
+        PGconn *pg = connectServer(s);
+        std::lock_guard<std::mutex> hold(early->lock);
+        if (early->abandoned) {
+            PQfinish(pg);
+            return;
+        }
+        early->pg = pg;
+        early->done = true;
+        early->ready.notify_all();
+    }).detach();
+    return early;
+}
+
 struct Pool {
     PoolSettings settings;
     bool closed = false;
     std::vector<ConnPtr> idle;
     std::list<Reader *> active; // oldest first
     int open = 0;               // connections idle or in use
+    std::shared_ptr<EarlyConnection> early; // the server's first read connection, on its way
 
+    // Waits for the early connection; nullptr when there is none or it failed (the caller
+    // connects itself and reports its error).
+    PGconn *takeEarly();
+    void dropEarly();
     ConnPtr connect(QString *error);
     ConnPtr acquire(QString *error);
     void release(const ConnPtr &c);
@@ -289,6 +335,13 @@ private:
     std::unique_ptr<cells::RowWriter> writer_;
 };
 
+// Reads the answers still due on a read connection (the ROLLBACK that ended its last read).
+void drain(PGconn *c)
+{
+    while (PGresult *r = PQgetResult(c))
+        PQclear(r);
+}
+
 class PgReader final : public Reader {
 public:
     using Reader::Reader;
@@ -300,23 +353,64 @@ public:
     bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
     {
         *lost = false;
-        // The cursor is planned as the plain query would be (the default plans for a tenth of
-        // the rows, which can turn a hash join into nested loops that never finish): the rows
-        // are read on to their end more often than not.
-        if (!command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL cursor_tuple_fraction = 1", error)) {
-            *lost = PQstatus(conn_->pg) != CONNECTION_OK;
-            return false;
-        }
+        drain(conn_->pg);
         cursor_ = QByteArray("kv_read") + QByteArray::number(++conn_->serial);
         QStringList names;
         const QByteArray text = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + pg::numbered(sql, &names);
-        if (!exec(text, names, params, error)) {
-            command("ROLLBACK", nullptr);
+        QVariantList values;
+        for (const QString &n : names)
+            values << paramValue(params, n);
+        const pg::Params p(values);
+        const QByteArray fetchText = "FETCH " + QByteArray::number(batch_) + " FROM " + cursor_;
+        // One round trip: the snapshot's transaction, the cursor and its first rows. The cursor
+        // is planned as the plain query would be (the default plans for a tenth of the rows,
+        // which can turn a hash join into nested loops that never finish): the rows are read
+        // on to their end more often than not.
+        PGconn *c = conn_->pg;
+        const char *const texts[] = {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "SET LOCAL cursor_tuple_fraction = 1",
+                                     text.constData(), fetchText.constData()};
+        bool sent = PQenterPipelineMode(c) == 1;
+        for (int i = 0; i < 4 && sent; ++i)
+            sent = i == 2 ? PQsendQueryParams(c, texts[i], p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0) == 1
+                          : PQsendQueryParams(c, texts[i], 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(c) == 1;
+        PGresult *results[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (int i = 0; i < 4 && sent; ++i) {
+            results[i] = PQgetResult(c);
+            if (!results[i])
+                break; // the connection broke
+            while (PGresult *more = PQgetResult(c)) // up to the null that ends each
+                PQclear(more);
+        }
+        if (sent)
+            while (PGresult *rest = PQgetResult(c)) { // up to and with the sync
+                const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
+                PQclear(rest);
+                if (sync)
+                    break;
+            }
+        PQexitPipelineMode(c);
+        const bool begun = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+        int failed = -1;
+        for (int i = 0; i < 4 && failed < 0; ++i)
+            if (!results[i] || PQresultStatus(results[i]) != (i == 3 ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
+                failed = i;
+        if (failed >= 0) {
+            // The first statement that failed says why (those after it were not run).
+            PGresult *why = results[failed];
+            *error = why ? QString::fromUtf8(PQresultErrorMessage(why)).trimmed() : QString::fromUtf8(PQerrorMessage(c)).trimmed();
+            for (PGresult *r : results)
+                PQclear(r);
+            *lost = PQstatus(c) != CONNECTION_OK;
+            if (begun && !*lost)
+                command("ROLLBACK", nullptr);
             return false;
         }
+        for (int i = 0; i < 3; ++i)
+            PQclear(results[i]);
         inTransaction_ = true;
-        if (!fetch(error))
-            return false;
+        res_ = results[3];
+        row_ = 0;
         const int n = PQnfields(res_);
         for (int i = 0; i < n; ++i)
             record_.append(QSqlField(QString::fromUtf8(PQfname(res_, i)), QMetaType(pg::columnType(PQftype(res_, i)))));
@@ -356,8 +450,10 @@ public:
         if (res_)
             PQclear(res_);
         res_ = nullptr;
-        if (inTransaction_ && conn_ && PQstatus(conn_->pg) == CONNECTION_OK)
-            command("ROLLBACK", nullptr); // closes the cursor with the snapshot
+        // Closes the cursor with the snapshot; its answer is read when the connection is used
+        // next, so that a read that ends costs no round trip of its own.
+        if (inTransaction_ && conn_ && PQstatus(conn_->pg) == CONNECTION_OK && PQsendQuery(conn_->pg, "ROLLBACK") != 1)
+            PQclear(PQexec(conn_->pg, "ROLLBACK"));
         inTransaction_ = false;
         release();
     }
@@ -454,6 +550,33 @@ int &idleInProcess(int kind)
 }
 constexpr int kIdleSqlite = 4, kIdleServer = 2;
 
+PGconn *Pool::takeEarly()
+{
+    if (!early)
+        return nullptr;
+    const std::shared_ptr<EarlyConnection> e = std::move(early);
+    std::unique_lock<std::mutex> hold(e->lock);
+    e->ready.wait(hold, [&e] { return e->done; });
+    PGconn *pg = std::exchange(e->pg, nullptr);
+    if (pg && PQstatus(pg) != CONNECTION_OK) {
+        PQfinish(pg);
+        pg = nullptr;
+    }
+    return pg;
+}
+
+void Pool::dropEarly()
+{
+    if (!early)
+        return;
+    const std::shared_ptr<EarlyConnection> e = std::move(early);
+    std::lock_guard<std::mutex> hold(e->lock);
+    if (e->done)
+        PQfinish(std::exchange(e->pg, nullptr));
+    else
+        e->abandoned = true; // the thread closes it when it is made
+}
+
 ConnPtr Pool::connect(QString *error)
 {
     auto c = std::make_shared<Conn>();
@@ -467,13 +590,9 @@ ConnPtr Pool::connect(QString *error)
         sqlite3_exec(c->lite, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     } else {
         const ServerSettings &s = settings.server;
-        const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), db = s.database.toUtf8(),
-                         user = s.user.toUtf8(), password = s.password.toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding",
-                              "application_name", nullptr};
-        const char *values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                                password.isEmpty() ? nullptr : password.constData(), "10", "UTF8", "korvalis-read", nullptr};
-        c->pg = PQconnectdbParams(keys, values, 0);
+        c->pg = takeEarly();
+        if (!c->pg)
+            c->pg = connectServer(s);
         if (PQstatus(c->pg) != CONNECTION_OK) {
             *error = QString::fromUtf8(PQerrorMessage(c->pg)).trimmed();
             if (!s.password.isEmpty())
@@ -530,6 +649,10 @@ void openPool(const QString &connection, const PoolSettings &settings)
     closePool(connection);
     auto p = std::make_shared<Pool>();
     p->settings = settings;
+    // The first read of a server connection follows its opening closely (the data modules'
+    // lists): its connection is made meanwhile.
+    if (settings.kind == 3)
+        p->early = connectEarly(settings.server);
     pools().insert(connection, p);
 }
 
@@ -551,6 +674,7 @@ void closePool(const QString &connection)
     if (!p)
         return;
     finishReads(*p);
+    p->dropEarly();
     p->closed = true;
     idleInProcess(p->settings.kind) -= int(p->idle.size());
     p->open -= int(p->idle.size());
