@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
-#include <functional>
 
 using namespace kv;
 
@@ -508,57 +507,6 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT photo FROM photo WHERE bianhao = :b"), {{"b", lineCode(555)}}).toByteArray(),
                  QByteArray("new"));
         QCOMPARE(ds.recordCount(), 600);
-    }
-
-    // The pictures of a row are read when they are needed: a column of thumbnails reads one
-    // picture a row, a form that shows every picture of its row reads the rest with the
-    // second, and a picture the user set meanwhile is kept.
-    void blobsOfOneRow_data() { kvtest::addDbKinds(); }
-    void blobsOfOneRow()
-    {
-        KVTEST_DB(db);
-        createDeclared(db, {QStringLiteral("pricephoto")});
-        const QStringList pictures{QStringLiteral("photo"), QStringLiteral("图片二"), QStringLiteral("图片三"),
-                                   QStringLiteral("图片四"), QStringLiteral("图片五"), QStringLiteral("smallphoto")};
-        auto stored = [](int row, int slot) { return QByteArray(row + slot + 1, char('a' + slot)); };
-        for (int r = 0; r < 3; ++r)
-            QVERIFY(db.exec(QStringLiteral("INSERT INTO pricephoto (pricelist_id, gsitem, photo, 图片二, 图片三, 图片四, 图片五, smallphoto) "
-                                           "VALUES ('Q1', :g, :p0, :p1, :p2, :p3, :p4, :p5)"),
-                            {{"g", lineCode(r)}, {"p0", stored(r, 0)}, {"p1", stored(r, 1)}, {"p2", stored(r, 2)},
-                             {"p3", stored(r, 3)}, {"p4", stored(r, 4)}, {"p5", stored(r, 5)}}));
-        Dataset ds(db, QStringLiteral("pictures"));
-        ds.setSql(QStringLiteral("select * from pricephoto where pricelist_id='Q1' order by id"));
-        QVERIFY(ds.open());
-        auto reads = [&](const std::function<void()> &work) {
-            db.recordStatements();
-            work();
-            int n = 0;
-            for (const Db::Statement &st : db.recordedStatements())
-                n += st.text.contains(QLatin1String("FROM \"pricephoto\""));
-            return n;
-        };
-        // The thumbnails' column: one picture of each row, one read each.
-        QCOMPARE(reads([&] {
-                     for (int r = 0; r < 3; ++r)
-                         QCOMPARE(ds.valueAt(r, ds.fieldIndex(QStringLiteral("smallphoto"))).toByteArray(), stored(r, 5));
-                 }),
-                 3);
-        // The form on the second row: the user's new third picture, then every picture shown.
-        ds.moveTo(1);
-        ds.setValue(QStringLiteral("图片三"), QByteArray("new"));
-        QCOMPARE(reads([&] {
-                     for (int slot = 0; slot < 6; ++slot)
-                         QCOMPARE(ds.value(pictures[slot]).toByteArray(), slot == 2 ? QByteArray("new") : stored(1, slot));
-                 }),
-                 1);
-        // The first row showed its thumbnail: the form reads its other pictures at once.
-        ds.cancel();
-        ds.moveTo(0);
-        QCOMPARE(reads([&] {
-                     for (int slot = 0; slot < 6; ++slot)
-                         QCOMPARE(ds.value(pictures[slot]).toByteArray(), stored(0, slot));
-                 }),
-                 1);
     }
 };
 

@@ -1057,19 +1057,9 @@ void Dataset::loadBlob(Row &row, int idx) const
     materialize(row);
     if (row.data->blobLoaded.size() < fields_.size())
         row.data->blobLoaded.resize(fields_.size(), false);
-    std::vector<char> &loaded = row.data->blobLoaded;
-    if (loaded[size_t(idx)] || row.status == RowStatus::Inserted)
+    if (row.data->blobLoaded[size_t(idx)] || row.status == RowStatus::Inserted)
         return;
-    // The first blob that a row needs is read alone (a grid's thumbnail column reads no more);
-    // once a second one is wanted (a form showing every picture of the row), the row's other
-    // blobs not read yet come with it in the same statement.
-    std::vector<int> wanted{idx};
-    if (std::any_of(loaded.cbegin(), loaded.cend(), [](char l) { return l != 0; }))
-        for (int i = 0; i < int(fields_.size()); ++i)
-            if (i != idx && fields_[size_t(i)].lazyBlob && !loaded[size_t(i)])
-                wanted.push_back(i);
-    for (int i : wanted)
-        loaded[size_t(i)] = true;
+    row.data->blobLoaded[size_t(idx)] = true;
     QStringList where;
     QVariantMap params;
     for (int k = 0; k < keyFields_.size(); ++k) {
@@ -1080,19 +1070,13 @@ void Dataset::loadBlob(Row &row, int idx) const
         params.insert(QStringLiteral("k%1").arg(k),
                       row.data->original.empty() ? row.data->values[size_t(ki)] : row.data->original[size_t(ki)]);
     }
-    QStringList columns;
-    for (int i : wanted)
-        columns << sql::ident(fields_[size_t(i)].name);
     const QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                             .arg(columns.join(QLatin1Char(',')), sql::ident(updateTable_), where.join(QLatin1String(" AND ")));
+                             .arg(sql::ident(fields_[size_t(idx)].name), sql::ident(updateTable_), where.join(QLatin1String(" AND ")));
     if (auto q = db_.exec(text, params); q && q->next()) {
-        for (int c = 0; c < int(wanted.size()); ++c) {
-            const QVariant v = normalize(q->value(c), FieldType::Blob);
-            const size_t i = size_t(wanted[size_t(c)]);
-            row.data->values[i] = v;
-            if (!row.data->original.empty())
-                row.data->original[i] = v;
-        }
+        const QVariant v = normalize(q->value(0), FieldType::Blob);
+        row.data->values[size_t(idx)] = v;
+        if (!row.data->original.empty())
+            row.data->original[size_t(idx)] = v;
     }
 }
 
