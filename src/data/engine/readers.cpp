@@ -8,10 +8,7 @@
 #include <algorithm>
 #include <libpq-fe.h>
 #include <list>
-#include <condition_variable>
-#include <mutex>
 #include <sqlite3.h>
-#include <thread>
 
 namespace kv {
 namespace readers {
@@ -36,17 +33,6 @@ using ConnPtr = std::shared_ptr<Conn>;
 
 class Reader;
 
-// A server read connection made on a thread of its own while the program goes on: a new
-// connection is a new process on the server, which takes tens of milliseconds to start. The
-// pool takes it at its first read; a pool that closes first leaves it to the thread to close.
-struct EarlyConnection {
-    std::mutex lock;
-    PGconn *pg = nullptr;
-    bool done = false;
-    bool abandoned = false;
-    std::condition_variable ready;
-};
-
 PGconn *connectServer(const ServerSettings &s)
 {
     const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), db = s.database.toUtf8(), user = s.user.toUtf8(),
@@ -57,35 +43,12 @@ PGconn *connectServer(const ServerSettings &s)
     return PQconnectdbParams(keys, values, 0);
 }
 
-std::shared_ptr<EarlyConnection> connectEarly(const ServerSettings &s)
-{
-    auto early = std::make_shared<EarlyConnection>();
-    std::thread([early, s] {
-        PGconn *pg = connectServer(s);
-        std::lock_guard<std::mutex> hold(early->lock);
-        if (early->abandoned) {
-            PQfinish(pg);
-            return;
-        }
-        early->pg = pg;
-        early->done = true;
-        early->ready.notify_all();
-    }).detach();
-    return early;
-}
-
 struct Pool {
     PoolSettings settings;
     bool closed = false;
     std::vector<ConnPtr> idle;
     std::list<Reader *> active; // oldest first
     int open = 0;               // connections idle or in use
-    std::shared_ptr<EarlyConnection> early; // the server's first read connection, on its way
-
-    // Waits for the early connection; nullptr when there is none or it failed (the caller
-    // connects itself and reports its error).
-    PGconn *takeEarly();
-    void dropEarly();
     ConnPtr connect(QString *error);
     ConnPtr acquire(QString *error);
     void release(const ConnPtr &c);
@@ -550,33 +513,6 @@ int &idleInProcess(int kind)
 }
 constexpr int kIdleSqlite = 4, kIdleServer = 2;
 
-PGconn *Pool::takeEarly()
-{
-    if (!early)
-        return nullptr;
-    const std::shared_ptr<EarlyConnection> e = std::move(early);
-    std::unique_lock<std::mutex> hold(e->lock);
-    e->ready.wait(hold, [&e] { return e->done; });
-    PGconn *pg = std::exchange(e->pg, nullptr);
-    if (pg && PQstatus(pg) != CONNECTION_OK) {
-        PQfinish(pg);
-        pg = nullptr;
-    }
-    return pg;
-}
-
-void Pool::dropEarly()
-{
-    if (!early)
-        return;
-    const std::shared_ptr<EarlyConnection> e = std::move(early);
-    std::lock_guard<std::mutex> hold(e->lock);
-    if (e->done)
-        PQfinish(std::exchange(e->pg, nullptr));
-    else
-        e->abandoned = true; // the thread closes it when it is made
-}
-
 ConnPtr Pool::connect(QString *error)
 {
     auto c = std::make_shared<Conn>();
@@ -590,9 +526,7 @@ ConnPtr Pool::connect(QString *error)
         sqlite3_exec(c->lite, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     } else {
         const ServerSettings &s = settings.server;
-        c->pg = takeEarly();
-        if (!c->pg)
-            c->pg = connectServer(s);
+        c->pg = connectServer(s);
         if (PQstatus(c->pg) != CONNECTION_OK) {
             *error = QString::fromUtf8(PQerrorMessage(c->pg)).trimmed();
             if (!s.password.isEmpty())
@@ -649,10 +583,6 @@ void openPool(const QString &connection, const PoolSettings &settings)
     closePool(connection);
     auto p = std::make_shared<Pool>();
     p->settings = settings;
-    // The first read of a server connection follows its opening closely (the data modules'
-    // lists): its connection is made meanwhile.
-    if (settings.kind == 3)
-        p->early = connectEarly(settings.server);
     pools().insert(connection, p);
 }
 
@@ -674,7 +604,6 @@ void closePool(const QString &connection)
     if (!p)
         return;
     finishReads(*p);
-    p->dropEarly();
     p->closed = true;
     idleInProcess(p->settings.kind) -= int(p->idle.size());
     p->open -= int(p->idle.size());
