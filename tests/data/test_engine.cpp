@@ -310,6 +310,39 @@ private slots:
         QCOMPARE(page->recordCount(), kLines + 1);
     }
 
+    // Reads that follow each other on the read connections: one that ends with its first rows
+    // leaves its connection to the next read, which sees what was written since; a read that
+    // fails says why, and the next one reads.
+    void readsOneAfterAnother_data() { kvtest::addDbKinds(); }
+    void readsOneAfterAnother()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        const Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_other"));
+        for (int round = 1; round <= 3; ++round) {
+            auto few = lines(db, QStringLiteral("where id <= 3"));
+            QVERIFY(few->open());
+            QVERIFY(!few->canFetchMore());
+            QCOMPARE(few->recordCount(), 3);
+            // Written by another user after that read ended.
+            QVERIFY(other.exec(QStringLiteral("UPDATE t_line SET name = :n WHERE code = :c"),
+                               {{QStringLiteral("n"), QStringLiteral("round %1").arg(round)}, {QStringLiteral("c"), lineCode(2)}}));
+            auto page = lines(db);
+            QVERIFY(page->open());
+            QVERIFY(page->canFetchMore());
+            QVERIFY(page->locate(QStringLiteral("code"), lineCode(2)));
+            QCOMPARE(page->str(QStringLiteral("name")), QStringLiteral("round %1").arg(round));
+            page.reset();
+
+            Dataset broken(db, QStringLiteral("broken"));
+            broken.setSql(QStringLiteral("select * from t_line where no_such_column = 1"));
+            DbError err;
+            QVERIFY(!broken.open(&err));
+            QVERIFY2(err.cause.contains(QLatin1String("no_such_column")), qPrintable(err.cause));
+        }
+        QCOMPARE(readers::readersInUse(db.name()), 0);
+    }
+
     // The server stops during a session and starts again: the save fails with the message and
     // keeps the edit; once the server is back, the next save connects again by itself and
     // writes it, and the module reads its other datasets again.

@@ -34,13 +34,22 @@ using ConnPtr = std::shared_ptr<Conn>;
 
 class Reader;
 
+PGconn *connectServer(const ServerSettings &s)
+{
+    const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), db = s.database.toUtf8(), user = s.user.toUtf8(),
+                     password = s.password.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", "application_name", nullptr};
+    const char *values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                            password.isEmpty() ? nullptr : password.constData(), "10", "UTF8", "korvalis-read", nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
 struct Pool {
     PoolSettings settings;
     bool closed = false;
     std::vector<ConnPtr> idle;
     std::list<Reader *> active; // oldest first
     int open = 0;               // connections idle or in use
-
     ConnPtr connect(QString *error);
     ConnPtr acquire(QString *error);
     void release(const ConnPtr &c);
@@ -265,6 +274,13 @@ private:
     std::unique_ptr<cells::RowWriter> writer_;
 };
 
+// Reads the answers still due on a read connection (the ROLLBACK that ended its last read).
+void drain(PGconn *c)
+{
+    while (PGresult *r = PQgetResult(c))
+        PQclear(r);
+}
+
 class PgReader final : public Reader {
 public:
     using Reader::Reader;
@@ -276,23 +292,64 @@ public:
     bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
     {
         *lost = false;
-        // The cursor is planned as the plain query would be (the default plans for a tenth of
-        // the rows, which can turn a hash join into nested loops that never finish): the rows
-        // are read on to their end more often than not.
-        if (!command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL cursor_tuple_fraction = 1", error)) {
-            *lost = PQstatus(conn_->pg) != CONNECTION_OK;
-            return false;
-        }
+        drain(conn_->pg);
         cursor_ = QByteArray("kv_read") + QByteArray::number(++conn_->serial);
         QStringList names;
         const QByteArray text = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + pg::numbered(sql, &names);
-        if (!exec(text, names, params, error)) {
-            command("ROLLBACK", nullptr);
+        QVariantList values;
+        for (const QString &n : names)
+            values << paramValue(params, n);
+        const pg::Params p(values);
+        const QByteArray fetchText = "FETCH " + QByteArray::number(batch_) + " FROM " + cursor_;
+        // One round trip: the snapshot's transaction, the cursor and its first rows. The cursor
+        // is planned as the plain query would be (the default plans for a tenth of the rows,
+        // which can turn a hash join into nested loops that never finish): the rows are read
+        // on to their end more often than not.
+        PGconn *c = conn_->pg;
+        const char *const texts[] = {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "SET LOCAL cursor_tuple_fraction = 1",
+                                     text.constData(), fetchText.constData()};
+        bool sent = PQenterPipelineMode(c) == 1;
+        for (int i = 0; i < 4 && sent; ++i)
+            sent = i == 2 ? PQsendQueryParams(c, texts[i], p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0) == 1
+                          : PQsendQueryParams(c, texts[i], 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(c) == 1;
+        PGresult *results[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (int i = 0; i < 4 && sent; ++i) {
+            results[i] = PQgetResult(c);
+            if (!results[i])
+                break; // the connection broke
+            while (PGresult *more = PQgetResult(c)) // up to the null that ends each
+                PQclear(more);
+        }
+        if (sent)
+            while (PGresult *rest = PQgetResult(c)) { // up to and with the sync
+                const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
+                PQclear(rest);
+                if (sync)
+                    break;
+            }
+        PQexitPipelineMode(c);
+        const bool begun = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+        int failed = -1;
+        for (int i = 0; i < 4 && failed < 0; ++i)
+            if (!results[i] || PQresultStatus(results[i]) != (i == 3 ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
+                failed = i;
+        if (failed >= 0) {
+            // The first statement that failed says why (those after it were not run).
+            PGresult *why = results[failed];
+            *error = why ? QString::fromUtf8(PQresultErrorMessage(why)).trimmed() : QString::fromUtf8(PQerrorMessage(c)).trimmed();
+            for (PGresult *r : results)
+                PQclear(r);
+            *lost = PQstatus(c) != CONNECTION_OK;
+            if (begun && !*lost)
+                command("ROLLBACK", nullptr);
             return false;
         }
+        for (int i = 0; i < 3; ++i)
+            PQclear(results[i]);
         inTransaction_ = true;
-        if (!fetch(error))
-            return false;
+        res_ = results[3];
+        row_ = 0;
         const int n = PQnfields(res_);
         for (int i = 0; i < n; ++i)
             record_.append(QSqlField(QString::fromUtf8(PQfname(res_, i)), QMetaType(pg::columnType(PQftype(res_, i)))));
@@ -332,8 +389,10 @@ public:
         if (res_)
             PQclear(res_);
         res_ = nullptr;
-        if (inTransaction_ && conn_ && PQstatus(conn_->pg) == CONNECTION_OK)
-            command("ROLLBACK", nullptr); // closes the cursor with the snapshot
+        // Closes the cursor with the snapshot; its answer is read when the connection is used
+        // next, so that a read that ends costs no round trip of its own.
+        if (inTransaction_ && conn_ && PQstatus(conn_->pg) == CONNECTION_OK && PQsendQuery(conn_->pg, "ROLLBACK") != 1)
+            PQclear(PQexec(conn_->pg, "ROLLBACK"));
         inTransaction_ = false;
         release();
     }
@@ -443,13 +502,7 @@ ConnPtr Pool::connect(QString *error)
         sqlite3_exec(c->lite, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     } else {
         const ServerSettings &s = settings.server;
-        const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), db = s.database.toUtf8(),
-                         user = s.user.toUtf8(), password = s.password.toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding",
-                              "application_name", nullptr};
-        const char *values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                                password.isEmpty() ? nullptr : password.constData(), "10", "UTF8", "korvalis-read", nullptr};
-        c->pg = PQconnectdbParams(keys, values, 0);
+        c->pg = connectServer(s);
         if (PQstatus(c->pg) != CONNECTION_OK) {
             *error = QString::fromUtf8(PQerrorMessage(c->pg)).trimmed();
             if (!s.password.isEmpty())
