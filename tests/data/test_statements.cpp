@@ -512,6 +512,41 @@ private slots:
         }
     }
 
+    // Making again a temporary table that the session has ("if not exists") changes no schema:
+    // the statements prepared so far are kept. A table made anew drops them, as any DDL does.
+    void sessionTableMadeAgainKeepsStatements_data() { kvtest::addDbKinds(); }
+    void sessionTableMadeAgainKeepsStatements()
+    {
+        KVTEST_DB(db);
+        // Statements prepared on the connection: on the server its prepared statements (those
+        // dropped are freed at the next statement), on SQLite the handle's statements.
+        auto prepared = [&]() -> int {
+            if (db.isServer()) {
+                db.scalar(QStringLiteral("SELECT 1"));
+                return db.scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt();
+            }
+            const QVariant h = db.qdb().driver()->handle();
+            sqlite3 *c = *static_cast<sqlite3 *const *>(h.constData());
+            int n = 0;
+            for (sqlite3_stmt *st = sqlite3_next_stmt(c, nullptr); st; st = sqlite3_next_stmt(c, st))
+                ++n;
+            return n;
+        };
+        const QString make = QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS t_scratch (id integer, v varchar(10))");
+        QVERIFY(db.exec(make));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO t_scratch (id, v) VALUES (:id, :v)"), {{QStringLiteral("id"), i}, {QStringLiteral("v"), QStringLiteral("行%1").arg(i)}}));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_scratch WHERE id >= :from"), {{QStringLiteral("from"), 0}}).toInt(), 5);
+        const int before = prepared();
+        QVERIFY(before >= 2);
+        QVERIFY(db.exec(make));
+        QCOMPARE(prepared(), before);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_scratch WHERE id >= :from"), {{QStringLiteral("from"), 0}}).toInt(), 5);
+        QVERIFY(db.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS t_scratch2 (id integer)")));
+        QVERIFY2(prepared() < before, qPrintable(QString::number(prepared())));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t_scratch WHERE id >= :from"), {{QStringLiteral("from"), 3}}).toInt(), 2);
+    }
+
     // Rows keyed by texts that change alike are written together, whatever their keys hold
     // (quotes, a backslash, a comma, braces, Chinese); on the server by one text for any number
     // of rows.

@@ -396,6 +396,18 @@ const QRegularExpression &tempTableRe()
     return re;
 }
 
+// A "create temporary table if not exists" of a table that the connection's session has
+// made already.
+bool makesKnownSessionTable(const QString &connection, const QString &text)
+{
+    static const QRegularExpression ifNotExists(QStringLiteral("\\bif\\s+not\\s+exists\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto st = states().constFind(connection);
+    if (st == states().constEnd() || st->sessionTables.isEmpty() || !ifNotExists.match(text).hasMatch())
+        return false;
+    const auto m = tempTableRe().match(text);
+    return m.hasMatch() && st->sessionTables.contains(m.captured(1).toLower());
+}
+
 bool writable(const QString &path)
 {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
@@ -1193,8 +1205,9 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
             return fail(transactionRolledBack());
         const PreparedPtr stmt = statementFor(name_, text);
         // Statements without parameters that are no query run directly: the server cannot
-        // prepare DDL. A change of the schema drops what was prepared on the old one.
-        if (!stmt->keep && changesSchema(text))
+        // prepare DDL. A change of the schema drops what was prepared on the old one; making
+        // a temporary table "if not exists" that this session has made already changes nothing.
+        if (!stmt->keep && changesSchema(text) && !makesKnownSessionTable(name_, text))
             forgetStatements(name_);
         std::optional<QSqlQuery> done;
         QSqlError e;
