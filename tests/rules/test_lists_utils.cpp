@@ -21,6 +21,27 @@ void exec(const kv::Db &db, const QString &sql, const QVariantMap &p = {})
     kv::DbError err;
     QVERIFY2(db.exec(sql, p, &err).has_value(), qPrintable(err.cause));
 }
+
+// A contract C1 whose header says 999 and whose two stored lines come to 100 + 50, its header
+// and lines held as the editor holds them (batch).
+struct ContractFixture {
+    kv::Db db = kvtest::sqliteDb();
+    kv::Dataset head{db}, lines{db};
+    ContractFixture()
+    {
+        exec(db, "create table contract (cntr_id text primary key, amount double)");
+        exec(db, "create table cdetails (id integer primary key autoincrement, cntr_id text, item double, amount double)");
+        exec(db, "insert into contract values ('C1', 999)");
+        exec(db, "insert into cdetails (cntr_id, item, amount) values ('C1', 1, 100), ('C1', 2, 50)");
+        head.setSql("select * from contract where cntr_id=:c");
+        head.setParam("c", "C1");
+        head.setUpdateTable("contract", {"cntr_id"});
+        head.setBatch(true);
+        lines.setSql("select * from cdetails where cntr_id=:c");
+        lines.setUpdateTable("cdetails", {"id"});
+        lines.setBatch(true);
+    }
+};
 } // namespace
 
 class TestListsUtils : public QObject {
@@ -38,20 +59,9 @@ private slots:
 
 void TestListsUtils::contractTotal()
 {
-    kv::Db db = kvtest::sqliteDb();
-    exec(db, "create table contract (cntr_id text primary key, amount double)");
-    exec(db, "create table cdetails (id integer primary key autoincrement, cntr_id text, item double, amount double)");
-    exec(db, "insert into contract values ('C1', 999)");
-    exec(db, "insert into cdetails (cntr_id, item, amount) values ('C1', 1, 100), ('C1', 2, 50)");
-    kv::Dataset head(db), lines(db);
-    head.setSql("select * from contract where cntr_id=:c");
-    head.setParam("c", "C1");
-    head.setUpdateTable("contract", {"cntr_id"});
-    head.setBatch(true);
-    lines.setSql("select * from cdetails where cntr_id=:c");
+    ContractFixture f;
+    kv::Dataset &head = f.head, &lines = f.lines;
     lines.setParam("c", "C1");
-    lines.setUpdateTable("cdetails", {"id"});
-    lines.setBatch(true);
     QVERIFY(head.open() && lines.open());
     lines.append(); // a line not saved yet counts
     lines.setValue("cntr_id", "C1");
@@ -73,19 +83,8 @@ void TestListsUtils::contractTotal()
 // the total stays untouched.
 void TestListsUtils::contractTotalHeld()
 {
-    kv::Db db = kvtest::sqliteDb();
-    exec(db, "create table contract (cntr_id text primary key, amount double)");
-    exec(db, "create table cdetails (id integer primary key autoincrement, cntr_id text, item double, amount double)");
-    exec(db, "insert into contract values ('C1', 999)");
-    exec(db, "insert into cdetails (cntr_id, item, amount) values ('C1', 1, 100), ('C1', 2, 50)");
-    kv::Dataset head(db), lines(db);
-    head.setSql("select * from contract where cntr_id=:c");
-    head.setParam("c", "C1");
-    head.setUpdateTable("contract", {"cntr_id"});
-    head.setBatch(true);
-    lines.setSql("select * from cdetails where cntr_id=:c");
-    lines.setUpdateTable("cdetails", {"id"});
-    lines.setBatch(true);
+    ContractFixture f;
+    kv::Dataset &head = f.head, &lines = f.lines;
     lines.setMaster(&head, {"cntr_id"}, {"c"});
     QVERIFY(head.open() && lines.open());
     {
