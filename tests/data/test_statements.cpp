@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QScopeGuard>
 #include <cmath>
+#include <map>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <ctime>
@@ -265,8 +266,14 @@ private slots:
         const QVariant h = qdb.driver()->handle();
         QVERIFY(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
         sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+        // Each text prepared once and run again, as Db::exec keeps its statements: a statement
+        // whose first row has values of other storage classes than the last run's types its
+        // columns anew.
+        std::map<QString, std::shared_ptr<lite::Statement>> kept;
         auto ours = [&](const QString &text, const QVariantList &values, QSqlError *e) -> std::optional<QSqlQuery> {
-            auto st = lite::Statement::prepare(handle, QStringLiteral("liteAlike"), text, e);
+            std::shared_ptr<lite::Statement> &st = kept[text];
+            if (!st || st->leased)
+                st = lite::Statement::prepare(handle, QStringLiteral("liteAlike"), text, e);
             if (!st)
                 return std::nullopt;
             return lite::run(qdb.driver(), st, values, e);
@@ -344,6 +351,14 @@ private slots:
                       {first});
         }
         sameQuery(all + QStringLiteral(" WHERE id < ?"), {0}); // no rows: declared types alone
+        // A schema change gives a kept statement other columns.
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_grows (id INTEGER PRIMARY KEY, t TEXT)")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_grows VALUES (1, 'a')")));
+        const QString grows = QStringLiteral("SELECT * FROM t_grows WHERE id >= ?");
+        sameQuery(grows, {0});
+        QVERIFY(db.exec(QStringLiteral("ALTER TABLE t_grows ADD COLUMN later REAL")));
+        sameQuery(grows, {0});
+        QCOMPARE(ours(grows, {0}, nullptr)->record().count(), 3);
         // Values bound as the driver binds them, read back by their storage class and quoted.
         const QVariant binds[] = {QVariant(), QString(), QStringLiteral(""), QStringLiteral("唛头 O'Neil"), 42, qlonglong(-5),
                                   0.25, true, QByteArray(), QByteArray(""), QByteArray("\0a", 2), uint(7), QTime(10, 20, 30, 5),

@@ -2359,13 +2359,13 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 const QSqlRecord rec = q->record();
                 for (int c = 0; c < rec.count(); ++c) {
                     if (rowVersion_ && rec.fieldName(c) == QLatin1String(kRowVersionColumn)) {
-                        row->data->version = q->value(c);
+                        row->data->version = rec.value(c);
                         continue;
                     }
                     const int fi = fieldIndex(rec.fieldName(c));
                     if (fi < 0 || fi >= dataFieldCount_ || fields_[size_t(fi)].lazyBlob)
                         continue;
-                    row->data->values[size_t(fi)] = normalize(q->value(c), fields_[size_t(fi)].type);
+                    row->data->values[size_t(fi)] = normalize(rec.value(c), fields_[size_t(fi)].type);
                 }
                 const QString autoCol = tableDef_ ? tableDef_->autoNumberColumn() : autoField_;
                 if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0)

@@ -1298,7 +1298,7 @@ std::optional<QVariantMap> Db::firstRow(const QString &text, const QVariantMap &
     QVariantMap row;
     const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)
-        row.insert(rec.fieldName(i).toLower(), q->value(i));
+        row.insert(rec.fieldName(i).toLower(), rec.value(i)); // the record holds the row's values
     return row;
 }
 

@@ -220,17 +220,34 @@ protected:
         sqlite3_stmt *s = stmt();
         if (!s || !isSelect())
             return rec;
+        auto storedIn = [&](int i) { return i < int(firstTypes_.size()) ? int(firstTypes_[size_t(i)]) : -1; };
+        // A schema change prepares the statement again, maybe with other columns.
+        const int prepared = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+        Statement::Record &last = st_->lastRecord;
+        if (last.prepared == prepared) {
+            bool alike = true;
+            for (size_t k = 0; alike && k < last.undeclared.size(); ++k)
+                alike = storedIn(last.undeclared[k]) == last.classes[k];
+            if (alike)
+                return last.record;
+        }
+        Statement::Record made;
+        made.prepared = prepared;
         const int n = sqlite3_column_count(s);
         for (int i = 0; i < n; ++i) {
             const QString name = QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(s, i))).remove(QLatin1Char('"'));
             const QString declared = QString(reinterpret_cast<const QChar *>(sqlite3_column_decltype16(s, i)));
-            const int stored = i < int(firstTypes_.size()) ? firstTypes_[size_t(i)] : -1;
+            const int stored = storedIn(i);
+            if (declared.isEmpty()) {
+                made.undeclared.push_back(i);
+                made.classes.push_back(static_cast<signed char>(stored));
+            }
             const QMetaType::Type type = columnType(declared, stored);
             const QString table = QString(reinterpret_cast<const QChar *>(sqlite3_column_table_name16(s, i)));
-            QSqlField f(name, QMetaType(type), table);
-            f.setSqlType(stored);
-            rec.append(f);
+            rec.append(QSqlField(name, QMetaType(type), table));
         }
+        made.record = rec;
+        last = std::move(made);
         return rec;
     }
     QVariant handle() const override { return QVariant::fromValue(StatementHandle{stmt()}); }

@@ -7,12 +7,15 @@
 // declared column types, or from the first row where a column has none, errors with the same
 // texts, types and native codes, and values bound as that driver binds them. What it saves
 // is the driver's work at every run: the record built again, each row copied into a cache.
+// (A record's fields carry no SQL type code, which nothing here reads.)
 #include <QMetaType>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +39,15 @@ public:
     const QString &text() const { return text_; }
     // A caller holds a query that reads it: a second run meanwhile needs a statement of its own.
     bool leased = false;
+    // The record of the last run, kept for the next runs whose columns type alike: the same
+    // storage classes in the first row of the columns that declare no type, and the statement
+    // not prepared again since (a schema change can change its columns).
+    struct Record {
+        QSqlRecord record;
+        std::vector<int> undeclared;     // columns typed by their first value
+        std::vector<signed char> classes; // ...and the storage classes that typed them
+        int prepared = -1;
+    } lastRecord;
 
 private:
     Statement(sqlite3_stmt *st, const QString &connection, const QString &text);
