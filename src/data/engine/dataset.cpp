@@ -218,26 +218,27 @@ int compareValues(const QVariant &a, const QVariant &b)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    const int ta = a.typeId(), tb = b.typeId();
     // A row's values are compared with what was read at every edit and write: the common
-    // types in place, without copying a value (a null one of these types is marked null).
-    if (ta == tb && (ta == QMetaType::QString || ta == QMetaType::Double || ta == QMetaType::LongLong || ta == QMetaType::Int)) {
+    // types in place, without copying a value (a null one of these types is marked null),
+    // told apart by their type's interface, which costs no call.
+    static const QtPrivate::QMetaTypeInterface *const kString = QMetaType::fromType<QString>().iface(),
+                                               *const kDouble = QMetaType::fromType<double>().iface(),
+                                               *const kLong = QMetaType::fromType<qlonglong>().iface(),
+                                               *const kInt = QMetaType::fromType<int>().iface();
+    const QtPrivate::QMetaTypeInterface *ia = a.data_ptr().typeInterface(), *ib = b.data_ptr().typeInterface();
+    if (ia == ib && (ia == kString || ia == kDouble || ia == kLong || ia == kInt)) {
         const bool an = a.data_ptr().is_null, bn = b.data_ptr().is_null;
         if (an || bn)
             return an == bn;
-        switch (ta) {
-        case QMetaType::QString:
+        if (ia == kString)
             return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
-        case QMetaType::Double:
+        if (ia == kDouble)
             return *static_cast<const double *>(a.constData()) == *static_cast<const double *>(b.constData());
-        case QMetaType::LongLong:
+        if (ia == kLong)
             return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
-        case QMetaType::Int:
-            return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
-        default:
-            break;
-        }
+        return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
     }
+    const int ta = a.typeId(), tb = b.typeId();
     const bool an = ta == QMetaType::UnknownType || a.isNull(), bn = tb == QMetaType::UnknownType || b.isNull();
     if (an || bn)
         return an == bn;

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -251,7 +252,29 @@ struct WalState {
     QString file;
     bool wal = false;
     bool grown = false;                   // the log grew past a checkpoint while a read was open
-    QHash<QByteArray, quint64> writes;    // rows this connection changed, per table
+    // Rows this connection changed, per table (lower case). The table of the last row changed
+    // and of the last question are kept at hand: a write of many rows names one table.
+    std::unordered_map<QByteArray, quint64> writes;
+    QByteArray lastWritten;               // as SQLite names it
+    quint64 *lastWrites = nullptr;
+    QString lastAsked;
+    const quint64 *lastAnswer = nullptr;
+    quint64 &writesTo(const char *table)
+    {
+        if (!lastWrites || lastWritten != table) {
+            lastWritten = table;
+            lastWrites = &writes[lastWritten.toLower()];
+        }
+        return *lastWrites;
+    }
+    quint64 writesAsked(const QString &table)
+    {
+        if (!lastAnswer || lastAsked != table) {
+            lastAsked = table;
+            lastAnswer = &writes[table.toLower().toUtf8()];
+        }
+        return *lastAnswer;
+    }
     sqlite3_stmt *dataVersion = nullptr;  // "PRAGMA data_version": commits of other connections
     ~WalState() { sqlite3_finalize(dataVersion); }
 };
@@ -313,7 +336,7 @@ int walCommitted(void *context, sqlite3 *h, const char *database, int pages)
 
 void tableWritten(void *context, int, const char *, const char *table, sqlite3_int64)
 {
-    ++static_cast<WalState *>(context)->writes[QByteArray(table).toLower()];
+    ++static_cast<WalState *>(context)->writesTo(table);
 }
 
 void watchLog(const QString &connection, const QString &file, bool wal)
@@ -1314,7 +1337,7 @@ std::optional<Db::ChangeMark> Db::changeMark(const QString &table) const
     }
     m.otherCommits = sqlite3_column_int64(w->dataVersion, 0);
     sqlite3_reset(w->dataVersion);
-    m.tableWrites = w->writes.value(table.toLower().toUtf8());
+    m.tableWrites = w->writesAsked(table);
     return m;
 }
 
