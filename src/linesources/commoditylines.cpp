@@ -1,5 +1,6 @@
 #include "linesources/commoditylines.h"
 
+#include "data/engine/allornothing.h"
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/pricehistory.h"
@@ -46,7 +47,8 @@ Plan planFor(const LineTarget &t)
 }
 
 // Fills the current line (in insert or edit state) with the commodity, by the target's kind.
-bool fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c, QString *message)
+bool fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c, QString *message,
+              const rules::CatalogueRows *known = nullptr)
 {
     const QString g = key(c);
     switch (kind) {
@@ -56,7 +58,7 @@ bool fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c
         ImportingRows importing(line);
         line.setValue(QStringLiteral("gsitem"), g);
         if (!rules::fillLineFromCatalogue(line, plan.documentKind, plan.document.partner, {},
-                                          plan.document.currency, plan.context)) {
+                                          plan.document.currency, plan.context, known)) {
             *message = QStringLiteral("商品“%1”的资料不能全部填入单据明细。").arg(g);
             return false;
         }
@@ -84,8 +86,12 @@ bool settleLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity 
     DbError err;
     bool ok = false;
     {
-        Transaction tx(db);
-        ok = tx.ok();
+        // In a run whose lines stand or fall together a failure ends the whole run: the line
+        // needs no savepoint of its own.
+        std::optional<Transaction> tx;
+        if (!AllOrNothing::holds(db))
+            tx.emplace(db);
+        ok = !tx || tx->ok();
         if (ok && kind == LineKind::Quotation)
             ok = writeQuotationLinePictures(db, plan.document.key, key(c), &err);
         if (ok) {
@@ -97,7 +103,7 @@ bool settleLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity 
             ok = line.post(&err);
             line.setBatch(batch);
         }
-        if (ok && !tx.commit()) {
+        if (ok && tx && !tx->commit()) {
             ok = false;
             err = {Dataset::updateErrorText(), db.lastError().cause};
         }
@@ -179,16 +185,12 @@ bool writeQuotationLinePictures(const Db &db, const QString &pricelistId, const 
     const QVariantMap p{{QStringLiteral("p"), pricelistId.trimmed()}, {QStringLiteral("g"), gsitem.trimmed()}};
     if (!db.exec(QStringLiteral("delete from pricephoto where pricelist_id=:p and gsitem=:g"), p, err))
         return false;
-    auto q = db.exec(QStringLiteral("insert into pricephoto (pricelist_id,gsitem,photo,smallphoto,图片二,图片三,图片四,图片五)"
-                                    " select :p,:g,photo,smallphoto,图片二,图片三,图片四,图片五 from photo"
-                                    " where id=(select min(id) from photo where bianhao=:g)"),
-                     p, err);
-    if (!q)
-        return false;
-    if (q->numRowsAffected() > 0)
-        return true;
     // A commodity without pictures still gives the line its picture row, empty.
-    return db.exec(QStringLiteral("insert into pricephoto (pricelist_id,gsitem) values (:p,:g)"), p, err).has_value();
+    return db.exec(QStringLiteral("insert into pricephoto (pricelist_id,gsitem,photo,smallphoto,图片二,图片三,图片四,图片五)"
+                                  " select :p,:g,f.photo,f.smallphoto,f.图片二,f.图片三,f.图片四,f.图片五"
+                                  " from (select 1 as one) o left join photo f on f.id=(select min(id) from photo where bianhao=:g)"),
+                   p, err)
+        .has_value();
 }
 
 ExportOutcome exportToCurrentLine(LineTarget &target, const Commodity &commodity)
@@ -249,6 +251,9 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
     // failed or cancelled one stay.
     std::optional<Transaction> all;
     all.emplace(line.db());
+    std::optional<AllOrNothing> whole;
+    if (together == Together::Yes)
+        whole.emplace(line.db());
     if (!all->ok()) {
         out.message = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
         return out;
@@ -266,7 +271,22 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
             failed = true;
         }
     }
+    // The catalogue rows that the quotation lines' fill reads, a group of lines at a time.
+    constexpr int kGroup = 256;
+    rules::CatalogueRows known;
     for (int i = 0; i < lines.size() && !failed; ++i) {
+        if (kind == LineKind::Quotation && i % kGroup == 0) {
+            QStringList items;
+            for (int k = i; k < std::min(int(lines.size()), i + kGroup); ++k)
+                items << key(lines.at(k).commodity);
+            known = {};
+            DbError err;
+            if (!rules::readCatalogueRows(line.db(), plan.documentKind, plan.document.partner, items, &known, &err)) {
+                out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
+                failed = true;
+                break;
+            }
+        }
         const NewLine &n = lines.at(i);
         const std::optional<double> number = next;
         line.append();
@@ -279,7 +299,7 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
         linkToDocument(line, kind, plan.document.key);
         if (number && line.hasField(QStringLiteral("item")))
             line.setValue(QStringLiteral("item"), *number);
-        bool ok = fillLine(line, kind, plan, n.commodity, &out.message);
+        bool ok = fillLine(line, kind, plan, n.commodity, &out.message, &known);
         for (auto it = n.values.cbegin(); ok && it != n.values.cend(); ++it)
             if (line.hasField(it.key()))
                 line.setValue(it.key(), it.value());
@@ -308,6 +328,7 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
     }
     // Nothing is written: the transaction goes back, and the rows added leave the dataset
     // (written rows come back as pending when it rolls back; they are dropped with the rest).
+    whole.reset();
     all.reset();
     for (int r = line.recordCount() - 1; r >= 0 && !added.isEmpty(); --r) {
         line.moveTo(r);

@@ -2,6 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
+#include "data/engine/keyedread.h"
 #include "platform/rtf/rtfcodepage.h"
 
 #include <QFile>
@@ -109,20 +110,35 @@ TextImport importTextLines(LineTarget &target, const QList<TextLine> &lines, con
     }
     const Db db = target.lines()->db();
     const QString quantity = quantityField(target.kind());
-    QList<NewLine> added;
-    added.reserve(lines.size());
-    for (const TextLine &t : lines) {
-        out.problems << t.problems;
-        // The catalogue's own spelling of the item (the key compares without regard to case); an
-        // item it lacks still gives a line, which the catalogue cannot fill.
+    // The catalogue's own spelling of each item (the key compares without regard to case),
+    // read for a group of lines at a time; an item it lacks still gives a line, which the
+    // catalogue cannot fill.
+    const KeyedRead spelling(db.isServer(), QStringLiteral("min(t.bianhao)"), QStringLiteral("commodity"),
+                             QStringLiteral("bianhao"), 256);
+    QStringList spelt;
+    spelt.reserve(lines.size());
+    for (qsizetype from = 0; from < lines.size(); from += spelling.groupRows()) {
+        QStringList keys;
+        for (qsizetype i = from; i < std::min(lines.size(), from + spelling.groupRows()); ++i)
+            keys << lines.at(i).item;
         DbError err;
-        const QVariant key = db.scalar(QStringLiteral("select min(bianhao) from commodity where bianhao=:g"),
-                                       {{QStringLiteral("g"), t.item}}, &err);
-        if (err.isSet()) {
+        auto q = db.exec(spelling.sql() + QStringLiteral(" GROUP BY 1"), spelling.params(keys), &err);
+        if (!q) {
             out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
             return out;
         }
-        QString item = key.toString().trimmed();
+        QStringList found(keys.size());
+        while (q->next())
+            if (const int at = KeyedRead::place(q->value(0)); at >= 0 && at < found.size())
+                found[at] = q->value(1).toString();
+        spelt << found;
+    }
+    QList<NewLine> added;
+    added.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TextLine &t = lines.at(i);
+        out.problems << t.problems;
+        QString item = spelt.at(i).trimmed();
         if (item.isEmpty()) {
             item = t.item;
             out.problems << lineText(t.lineNo, QStringLiteral("商品库里没有货号“%1”").arg(t.item));

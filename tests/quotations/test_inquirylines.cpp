@@ -5,6 +5,7 @@
 #include "app/install.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/rules/cataloguerules.h"
 #include "data/session.h"
 #include "data/rights.h"
 #include "linesources/barcode.h"
@@ -53,6 +54,13 @@ bool fill(const Db &db)
     if (!commodity("G1", "BEAR", "6901234567892", "Cb-G1", 3.0, 20.0) || !commodity("A100", "DOLL", "AB'12", "", 1.5, 10.0)
         || !insert(db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("G1")}, {QStringLiteral("smallphoto"), QByteArray("small")},
                                                 {QStringLiteral("photo"), QByteArray("photo")}}))
+        return false;
+    // The factory's own price of G1 (named in other letters), and another factory's.
+    const auto own = [&](const char *supplier, const char *item, double price) {
+        return insert(db, QStringLiteral("othersupplier"), {{QStringLiteral("supplier_id"), QString::fromUtf8(supplier)},
+                                                            {QStringLiteral("gsitem"), QString::fromUtf8(item)}, {QStringLiteral("unitprice"), price}});
+    };
+    if (!own("F1", "g1", 17.5) || !own("F2", "G1", 99))
         return false;
     const auto price = [&](const char *no, const char *category, const char *partner) {
         if (!insert(db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QString::fromUtf8(no)}, {QStringLiteral("category"), QString::fromUtf8(category)},
@@ -250,7 +258,7 @@ private slots:
         QTest::addColumn<QString>("added"); // lines 5 to 7 as held
         for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
             QTest::newRow(qPrintable(db + QStringLiteral("/quotation"))) << db << 2 << QStringLiteral("5:G1:5:3 6:A100:7:1.25 7:ZZ9:0:0");
-            QTest::newRow(qPrintable(db + QStringLiteral("/inquiry"))) << db << 20 << QStringLiteral("5:G1:5:20 6:A100:7:1.25 7:ZZ9:0:0");
+            QTest::newRow(qPrintable(db + QStringLiteral("/inquiry"))) << db << 20 << QStringLiteral("5:G1:5:17.5 6:A100:7:1.25 7:ZZ9:0:0");
             QTest::newRow(qPrintable(db + QStringLiteral("/contract"))) << db << 4 << QStringLiteral("5:G1:5:3 6:A100:7:1.25 7:ZZ9:0:0");
         }
     }
@@ -296,6 +304,9 @@ private slots:
         } else {
             QCOMPARE(storedLines(db, d), stored + QStringLiteral(" 4:NEW4:0:0 ") + added);
             QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:k and gsitem='G1' and smallphoto is not null"), k), 1);
+            // A commodity without pictures gets its line's picture row all the same, empty.
+            QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:k and gsitem='A100'"
+                                                " and photo is null and smallphoto is null"), k), 1);
         }
         lines->cancelBatch();
     }
@@ -384,7 +395,8 @@ private slots:
             QTest::mouseClick(dlg->closeButton(), Qt::LeftButton);
         });
         ed->runCommand(int(quotations::Command::Barcode));
-        QVERIFY2(storedLines(db, d) == QStringLiteral("1:G1:0:20 2:A100:0:10 3:G1:0:20"), qPrintable(storedLines(db, d) + boxes.shown.join('|')));
+        // G1 at the factory's own price, A100 (none there) at the catalogue's.
+        QVERIFY2(storedLines(db, d) == QStringLiteral("1:G1:0:17.5 2:A100:0:10 3:G1:0:17.5"), qPrintable(storedLines(db, d) + boxes.shown.join('|')));
         QCOMPARE(boxes.shown, (QStringList{QStringLiteral("商品库里没有公司条形玛为：NOPE的商品"),
                                            QStringLiteral("商品库里没有客户条形玛为：6901234567892的商品")}));
 
@@ -411,7 +423,7 @@ private slots:
         boxes.shown.clear();
         ed->runCommand(int(quotations::Command::Barcode));
         TfrmBarcode::setFileChooser({});
-        QCOMPARE(storedLines(db, d), QStringLiteral("1:G1:0:20 2:A100:0:10 3:G1:0:20 4:G1:0:20 5:A100:2:9.5 6:货号不存在:1:0"));
+        QCOMPARE(storedLines(db, d), QStringLiteral("1:G1:0:17.5 2:A100:0:10 3:G1:0:17.5 4:G1:0:17.5 5:A100:2:9.5 6:货号不存在:1:0"));
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown.first().startsWith(QStringLiteral("资料已导入.")));
         QVERIFY(boxes.shown.first().contains(QStringLiteral("第2行：商品库里没有货号“货号不存在”")));
@@ -442,6 +454,45 @@ private slots:
                  QStringLiteral("G1"));
         QVERIFY(!commodityByBarcode(db, Barcode::Customer, QStringLiteral("x' or '1'='1")));
         QVERIFY(!commodityByBarcode(db, Barcode::Company, QStringLiteral("  ")));
+    }
+
+    // The catalogue rows that a run of lines reads beforehand, a group at a time: each item's
+    // own row on both sides of a group's end, an item the catalogue lacks, the factory's own
+    // price (letter case ignored) or none, and an item that two price rows answer left to the
+    // fill itself.
+    void catalogueRowsInGroups_data() { kvtest::addDbKinds(); }
+    void catalogueRowsInGroups()
+    {
+        LINES_ENV(env);
+        const Db &db = env->db;
+        QStringList items;
+        for (int i = 0; i < 300; ++i) {
+            items << QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(kvtest::insert(db, QStringLiteral("commodity"), {{QStringLiteral("bianhao"), items.last()}, {QStringLiteral("rmbprice"), i + 0.5}}));
+        }
+        for (const auto &[item, price] : {std::pair{"k256", 4.0}, {"K299", 5.0}, {"K299", 6.0}})
+            QVERIFY(kvtest::insert(db, QStringLiteral("othersupplier"), {{QStringLiteral("supplier_id"), QStringLiteral("F1")},
+                                                                         {QStringLiteral("gsitem"), QString::fromLatin1(item)}, {QStringLiteral("unitprice"), price}}));
+        items << QStringLiteral("NOSUCH");
+        rules::CatalogueRows rows;
+        DbError err;
+        QVERIFY2(rules::readCatalogueRows(db, 20, QStringLiteral(" F1 "), items, &rows, &err), qPrintable(err.cause));
+        QCOMPARE(rows.commodity.size(), 301);
+        for (int i : {0, 255, 256, 299}) {
+            const auto row = rows.commodity.value(items.at(i));
+            QVERIFY(row);
+            QCOMPARE(row->value(QStringLiteral("bianhao")).toString(), items.at(i));
+            QCOMPARE(row->value(QStringLiteral("rmbprice")).toDouble(), i + 0.5);
+        }
+        QVERIFY(rows.commodity.contains(QStringLiteral("NOSUCH")) && !rows.commodity.value(QStringLiteral("NOSUCH")));
+        QCOMPARE(rows.supplierPrice.value(QStringLiteral("K256")), std::optional<double>(4.0));
+        QVERIFY(rows.supplierPrice.contains(QStringLiteral("K001")) && !rows.supplierPrice.value(QStringLiteral("K001")));
+        QVERIFY(!rows.supplierPrice.contains(QStringLiteral("K299")));
+        // A document of the selling side reads no supplier's prices.
+        rules::CatalogueRows selling;
+        QVERIFY(rules::readCatalogueRows(db, 2, QStringLiteral("C1"), items.mid(0, 3), &selling, &err));
+        QCOMPARE(selling.commodity.size(), 3);
+        QVERIFY(selling.supplierPrice.isEmpty());
     }
 };
 

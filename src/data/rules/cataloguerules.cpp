@@ -1,6 +1,7 @@
 #include "data/rules/cataloguerules.h"
 
 #include "data/engine/db.h"
+#include "data/engine/keyedread.h"
 #include "data/session.h"
 #include "data/rules/commodity.h"
 
@@ -48,22 +49,83 @@ bool applyFieldCopies(Dataset &line, const QList<FieldCopy> &copies)
     return true;
 }
 
+bool readCatalogueRows(const Db &db, int kind, const QString &partnerId, const QStringList &items,
+                       CatalogueRows *rows, DbError *err)
+{
+    constexpr int kGroup = 256;
+    const bool ownPrices = isPurchaseSide(kind) && !partnerId.trimmed().isEmpty();
+    const KeyedRead commodities(db.isServer(), QStringLiteral("t.*"), QStringLiteral("commodity"), QStringLiteral("bianhao"), kGroup);
+    const KeyedRead own(db.isServer(), QStringLiteral("t.unitprice"), QStringLiteral("othersupplier"), QStringLiteral("gsitem"), kGroup);
+    for (qsizetype from = 0; from < items.size(); from += kGroup) {
+        const QStringList group = items.mid(from, kGroup);
+        // Reads the group's rows, each by its item's place; a place that more than one row
+        // answers is left out, for the fill to read as it always does.
+        auto read = [&](const KeyedRead &keyed, const QString &more, const QVariantMap &extra, auto take, auto keep) {
+            QVariantMap params = keyed.params(group);
+            params.insert(extra);
+            auto q = db.exec(keyed.sql() + more, params, err);
+            if (!q)
+                return false;
+            std::vector<int> answers(size_t(group.size()), 0);
+            while (q->next())
+                if (const int at = KeyedRead::place(q->value(0)); at >= 0 && at < group.size() && ++answers[size_t(at)] == 1)
+                    take(at, *q);
+            for (qsizetype i = 0; i < group.size(); ++i)
+                if (answers[size_t(i)] <= 1)
+                    keep(i);
+            return true;
+        };
+        QList<std::optional<QVariantMap>> found(group.size());
+        const bool read1 = read(
+            commodities, QString(), {},
+            [&](int at, const QSqlQuery &q) {
+                QVariantMap row;
+                const QSqlRecord rec = q.record();
+                for (int c = 1; c < rec.count(); ++c) // after the place
+                    row.insert(rec.fieldName(c).toLower(), rec.value(c));
+                found[at] = row;
+            },
+            [&](qsizetype i) { rows->commodity.insert(group.at(i), found.at(i)); });
+        if (!read1)
+            return false;
+        if (!ownPrices)
+            continue;
+        QList<std::optional<double>> prices(group.size());
+        const bool read2 = read(
+            own, QStringLiteral(" AND t.supplier_id = :kv_supplier"), {{QStringLiteral("kv_supplier"), partnerId.trimmed()}},
+            [&](int at, const QSqlQuery &q) { prices[at] = q.value(1).toDouble(); },
+            [&](qsizetype i) { rows->supplierPrice.insert(group.at(i), prices.at(i)); });
+        if (!read2)
+            return false;
+    }
+    return true;
+}
+
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
-                           const QString &headerOrderId, const QString &currency, const RuleContext &ctx)
+                           const QString &headerOrderId, const QString &currency, const RuleContext &ctx,
+                           const CatalogueRows *known)
 {
     const QString g = line.str(QStringLiteral("gsitem"));
     const Db &db = line.db();
     CatalogueSource src;
     src.headerOrderId = headerOrderId;
-    const auto commodity = db.firstRow(QStringLiteral("select * from commodity where bianhao=:g"), {{"g", g}});
+    const auto knownRow = known ? known->commodity.constFind(g) : QHash<QString, std::optional<QVariantMap>>::const_iterator();
+    const auto commodity = known && knownRow != known->commodity.cend()
+        ? *knownRow
+        : db.firstRow(QStringLiteral("select * from commodity where bianhao=:g"), {{"g", g}});
     bool ok = true;
     if (commodity) {
         src.commodity = *commodity;
         if (isPurchaseSide(kind) && !partnerId.trimmed().isEmpty()) {
-            const auto own = db.firstRow(QStringLiteral("select unitprice from othersupplier where supplier_id=:s and gsitem=:g"),
-                                      {{"s", partnerId.trimmed()}, {"g", g}});
-            if (own)
-                src.supplierPrice = own->value("unitprice").toDouble();
+            const auto knownPrice = known ? known->supplierPrice.constFind(g) : QHash<QString, std::optional<double>>::const_iterator();
+            if (known && knownPrice != known->supplierPrice.cend()) {
+                src.supplierPrice = *knownPrice;
+            } else {
+                const auto own = db.firstRow(QStringLiteral("select unitprice from othersupplier where supplier_id=:s and gsitem=:g"),
+                                             {{"s", partnerId.trimmed()}, {"g", g}});
+                if (own)
+                    src.supplierPrice = own->value("unitprice").toDouble();
+            }
         }
         ok = applyFieldCopies(line, catalogueFill(kind, src));
     }

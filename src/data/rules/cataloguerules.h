@@ -9,6 +9,20 @@
 
 namespace kv::rules {
 
+// Catalogue rows read before for a run of new lines, a group of items at a time, so that the
+// fill of each line need not read its own: per item number as the lines name it, its
+// commodity row (none: the catalogue lacks the item) and, for documents of the purchase side,
+// the supplier's own price of it (none: the supplier has no row of it). An item that the run
+// did not read, or that names more than one row, is read by the fill itself.
+struct CatalogueRows {
+    QHash<QString, std::optional<QVariantMap>> commodity;
+    QHash<QString, std::optional<double>> supplierPrice;
+};
+// Reads the rows of `items` (at most a few hundred at once) into `rows`; false with *err when
+// a read failed.
+bool readCatalogueRows(const Db &db, int kind, const QString &partnerId, const QStringList &items,
+                       CatalogueRows *rows, DbError *err);
+
 // Fills the current line of `line` from the commodity of its `gsitem`. `kind` is the
 // document's kind (catalogue.h), `partnerId` the document's customer or supplier,
 // `headerOrderId` the export contract's order number, `currency` the document's currency
@@ -16,7 +30,8 @@ namespace kv::rules {
 // lines are importing; the picker calls it for the commodities it exports. Returns false
 // when the commodity was found but a required field could not be taken.
 bool fillLineFromCatalogue(Dataset &line, int kind, const QString &partnerId,
-                           const QString &headerOrderId, const QString &currency, const RuleContext &ctx);
+                           const QString &headerOrderId, const QString &currency, const RuleContext &ctx,
+                           const CatalogueRows *known = nullptr);
 
 // Sets the copied values on the current row of `line` in order. A field the line lacks is
 // skipped when optional; a required one stops the copy (the values taken so far stay) and
