@@ -664,6 +664,12 @@ private slots:
             QCOMPARE(w.markGrid(1)->dataset()->recordCount(), 2);
             QCOMPARE(w.markGrid(3)->dataset()->recordCount(), 0);
             QCOMPARE(w.markGrid(4)->dataset()->recordCount(), 1);
+            // The grids show the rows taken over, on their set's current row.
+            for (int leibie : {1, 3, 4}) {
+                forms::LineGrid *grid = w.markGrid(leibie);
+                QCOMPARE(grid->view()->model()->rowCount(), grid->dataset()->recordCount());
+                QCOMPARE(grid->view()->currentIndex().row(), grid->dataset()->recNo());
+            }
             kvtest::shoot(&w, QStringLiteral("contract-marks"));
         }
         // Nothing is written before the save; a discard keeps the stored rows.

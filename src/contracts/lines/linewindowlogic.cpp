@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <list>
+
 namespace kv::contracts {
 
 QStringList contractLineHiddenFields(const lists::DocumentKind &kind, const LinePriceRights &r)
@@ -89,16 +91,20 @@ QList<PartnerMark> partnerMarks(const Db &db, const QString &custId, DbError *er
 
 bool replaceContractMarks(const QList<Dataset *> &markSets, const QString &number, const QList<PartnerMark> &rows, DbError *err)
 {
+    // The grids and bound controls follow once at the end, not at every row removed or added
+    // (a grid lays its rows out again whenever its current row moves).
+    std::list<Dataset::ControlsDisabled> quiet;
     for (Dataset *set : markSets) {
         if (!set)
             continue;
+        quiet.emplace_back(*set);
         if (set->state() == DsState::Insert)
             set->cancel();
         else if (set->state() == DsState::Edit)
             set->post();
         set->clearFilter();
         while (!set->isEmpty()) {
-            set->first();
+            set->last();
             if (!set->remove(err))
                 return false;
         }
