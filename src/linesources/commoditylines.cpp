@@ -258,6 +258,9 @@ ExportOutcome appendLines(LineTarget &target, const QList<NewLine> &lines, const
         out.message = Dataset::updateErrorText() + QStringLiteral("\n") + all->error().cause;
         return out;
     }
+    // The grid and the datasets that follow the current line (its pictures) catch up once,
+    // when the run ends, not at every line.
+    const Dataset::ControlsDisabled quiet(line);
     QList<Dataset::RowToken> added;
     bool failed = false;
     // The numbers go on after the document's stored lines and the lines it holds unsaved

@@ -8,6 +8,7 @@
 #include "data/rules/cataloguerules.h"
 #include "data/session.h"
 #include "data/rights.h"
+#include "forms/linegrid.h"
 #include "linesources/barcode.h"
 #include "linesources/fromtext.h"
 #include "linesources/textlines.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -424,6 +426,11 @@ private slots:
         ed->runCommand(int(quotations::Command::Barcode));
         TfrmBarcode::setFileChooser({});
         QCOMPARE(storedLines(db, d), QStringLiteral("1:G1:0:17.5 2:A100:0:10 3:G1:0:17.5 4:G1:0:17.5 5:A100:2:9.5 6:货号不存在:1:0"));
+        // The editor's grid, told once at the end of the run, shows every line and stands on
+        // the dataset's current one.
+        forms::LineGrid *grid = ed->lineGrid();
+        QCOMPARE(grid->view()->model()->rowCount(), grid->dataset()->recordCount());
+        QCOMPARE(grid->view()->currentIndex().row(), grid->dataset()->recNo());
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown.first().startsWith(QStringLiteral("资料已导入.")));
         QVERIFY(boxes.shown.first().contains(QStringLiteral("第2行：商品库里没有货号“货号不存在”")));
