@@ -132,7 +132,12 @@ void FieldBinder::show(const Binding &b)
     const int fi = ds_->fieldIndex(b.field);
     const QString fmt = fi >= 0 ? ds_->fieldDef(fi).displayFormat : QString();
     QWidget *w = b.widget;
-    if (auto *e = qobject_cast<QLineEdit *>(w)) e->setText(formatValue(v, fmt).remove(fmt.contains(QLatin1Char(',')) ? QStringLiteral(",") : QString()));
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        // A text already shown is left alone: setting it again lays the text out anew.
+        const QString text = formatValue(v, fmt).remove(fmt.contains(QLatin1Char(',')) ? QStringLiteral(",") : QString());
+        if (e->text() != text)
+            e->setText(text);
+    }
     else if (auto *c = qobject_cast<QComboBox *>(w)) {
         if (c->property(kKeyedComboProperty).toBool())
             c->setCurrentIndex(v.isNull() ? -1 : c->findData(v.toString().trimmed(), Qt::UserRole, Qt::MatchFixedString));
