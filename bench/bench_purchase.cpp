@@ -7,7 +7,7 @@
 // (against its statements replayed through the C library), and deleting the contract with its
 // side rows and the freeing of its export lines.
 //
-//   bench_purchase [--pg] [other contracts of 2 lines] [lines of the two big contracts]
+//   bench_purchase [--pg] [other contracts of 2 lines] [lines of the two big contracts] [warm opens]
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "benchstart.h"
@@ -61,6 +61,7 @@ int main(int argc, char **argv)
     bench::Target &database = start.database;
     const int contracts = start.count(1, 498000);
     const int lines = start.count(2, 2000);
+    const int warmOpens = std::max(1, start.count(3, 1));
     if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     QElapsedTimer t;
@@ -71,9 +72,9 @@ int main(int argc, char **argv)
     if (!start.modules(m, {Right::caigou, Right::xiaoshou, Right::yingkui}))
         return 1;
 
-    // Opened, closed and opened again: the second open is the warm one, each beside its floor.
+    // Opened, closed and opened again: the opens after the first are warm, each beside its floor.
     contracts::TfrmPurchaseEdit *ed = nullptr;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run <= warmOpens; ++run) {
         if (ed) {
             ed->closeWithoutSaving();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
