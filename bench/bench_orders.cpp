@@ -178,19 +178,16 @@ int main(int argc, char **argv)
     double took = 0, floor = 0;
     int statements = 0;
     // Opened, closed and opened again: the opens after the first are warm.
-    contracts::TfrmOurorderEdit *ed = nullptr;
-    for (int run = 0; run <= warmOpens; ++run) {
-        if (ed) {
-            ed->closeWithoutSaving();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
-        ed = bench::openEditor<contracts::TfrmOurorderEdit>(database, m.db, 10, QString::fromUtf8(kBig), &took, &floor, &statements);
-        if (!ed)
-            return 1;
-        printStep(qPrintable(QStringLiteral("open the order (%1 lines), %2").arg(ed->lineGrid()->dataset()->recordCount()).arg(run ? "again" : "first")),
-                  took, floor, statements);
-    }
+    auto *ed = bench::openEditorRuns<contracts::TfrmOurorderEdit>(
+        database, m.db, 10, QString::fromUtf8(kBig), 1 + warmOpens,
+        [](int run, contracts::TfrmOurorderEdit *opened, double openTook, double openFloor, int openStatements) {
+            printStep(qPrintable(QStringLiteral("open the order (%1 lines), %2")
+                                     .arg(opened->lineGrid()->dataset()->recordCount())
+                                     .arg(QLatin1String(run ? "again" : "first"))),
+                      openTook, openFloor, openStatements);
+        });
+    if (!ed)
+        return 1;
     Dataset *orderLines = ed->lineGrid()->dataset();
 
     // A line in the middle: its requirements (the order's side rows read once), then a plan's

@@ -73,21 +73,15 @@ int main(int argc, char **argv)
         return 1;
 
     // Opened, closed and opened again: the opens after the first are warm, each beside its floor.
-    contracts::TfrmPurchaseEdit *ed = nullptr;
-    for (int run = 0; run <= warmOpens; ++run) {
-        if (ed) {
-            ed->closeWithoutSaving();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
-        double took = 0, floor = 0;
-        int statements = 0;
-        ed = bench::openEditor<contracts::TfrmPurchaseEdit>(database, m.db, 5, QString::fromUtf8(kPurchase), &took, &floor, &statements);
-        if (!ed)
-            return 1;
-        printf("open the editor on %d lines (loads, first activation, shown), %s: %.1f ms   floor %.1f ms (%d statements)   %.2fx\n",
-               ed->lineGrid()->dataset()->recordCount(), run ? "again" : "first", took, floor, statements, floor > 0 ? took / floor : 0.0);
-    }
+    auto *ed = bench::openEditorRuns<contracts::TfrmPurchaseEdit>(
+        database, m.db, 5, QString::fromUtf8(kPurchase), 1 + warmOpens,
+        [](int run, contracts::TfrmPurchaseEdit *opened, double took, double floor, int statements) {
+            printf("open the editor on %d lines (loads, first activation, shown), %s: %.1f ms   floor %.1f ms (%d statements)   %.2fx\n",
+                   opened->lineGrid()->dataset()->recordCount(), run ? "again" : "first", took, floor, statements,
+                   floor > 0 ? took / floor : 0.0);
+        });
+    if (!ed)
+        return 1;
     Dataset *details = ed->lineGrid()->dataset();
 
     t.restart();
