@@ -95,21 +95,20 @@ int main(int argc, char **argv)
 
     double took = 0, floor = 0;
     int statements = 0;
-    auto *ed = bench::openEditor<contracts::TfrmContractEdit>(database, m.db, 4, QString::fromUtf8(kExport), &took, &floor, &statements);
+    // The same contract again in a new window, as once the program has shown a window.
+    auto *ed = bench::openEditorRuns<contracts::TfrmContractEdit>(
+        database, m.db, 4, QString::fromUtf8(kExport), 2,
+        [](int run, contracts::TfrmContractEdit *opened, double openTook, double openFloor, int openStatements) {
+            if (run == 0)
+                printStep(qPrintable(QStringLiteral("open the editor (%1 lines; the stocking and supplier pages are read when first shown)")
+                                         .arg(opened->lineGrid()->dataset()->recordCount())),
+                          openTook, openFloor, openStatements);
+            else
+                printStep("open the editor again (warm)", openTook, openFloor, openStatements);
+        });
     if (!ed)
         return 1;
     Dataset *details = ed->lineGrid()->dataset();
-    printStep(qPrintable(QStringLiteral("open the editor (%1 lines; the stocking and supplier pages are read when first shown)").arg(details->recordCount())), took, floor, statements);
-
-    // The same contract again in a new window, as once the program has shown a window.
-    ed->closeWithoutSaving();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    ed = bench::openEditor<contracts::TfrmContractEdit>(database, m.db, 4, QString::fromUtf8(kExport), &took, &floor, &statements);
-    if (!ed)
-        return 1;
-    details = ed->lineGrid()->dataset();
-    printStep("open the editor again (warm)", took, floor, statements);
 
     took = database.measure(m.db, [&] {
         ed->activate();

@@ -1,13 +1,14 @@
 // The factory order on generated data of realistic size: 200,000 contracts of 5 lines (a
 // million contract lines) with 500,000 assortment rows, and one order of 500 lines, each line
 // with its requirements (five 600 × 400 pictures), two plans, a size row and ten assortment
-// rows. Measures opening the order, opening a line's requirements and its assortments (every
-// side row of the order read once, then one line and one plan shown), saving after edits of a
-// line and of its requirements, the print data of the order and deleting it. Every step prints
-// its floor beside it: the statements it ran, run again through the database's own library
-// with each text prepared once, on a twin of the database that follows it step by step.
+// rows. Measures opening the order (first and again), opening a line's requirements and its
+// assortments (every side row of the order read once, then one line and one plan shown), saving
+// after edits of a line and of its requirements, the print data of the order and deleting it.
+// Every step prints its floor beside it: the statements it ran, run again through the
+// database's own library with each text prepared once, on a twin of the database that follows
+// it step by step.
 //
-//   bench_orders [--pg] [contracts] [lines of the big order]
+//   bench_orders [--pg] [contracts] [lines of the big order] [warm opens]
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "benchstart.h"
@@ -164,6 +165,7 @@ int main(int argc, char **argv)
     bench::Target &database = start.database;
     const int contracts = start.count(1, 200000);
     const int lines = start.count(2, 500);
+    const int warmOpens = std::max(1, start.count(3, 1));
     if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     printf("data: %d contracts of 5 lines, 500,000 assortment rows and an order of %d lines with their side rows,"
@@ -175,11 +177,18 @@ int main(int argc, char **argv)
 
     double took = 0, floor = 0;
     int statements = 0;
-    auto *ed = bench::openEditor<contracts::TfrmOurorderEdit>(database, m.db, 10, QString::fromUtf8(kBig), &took, &floor, &statements);
+    // Opened, closed and opened again: the opens after the first are warm.
+    auto *ed = bench::openEditorRuns<contracts::TfrmOurorderEdit>(
+        database, m.db, 10, QString::fromUtf8(kBig), 1 + warmOpens,
+        [](int run, contracts::TfrmOurorderEdit *opened, double openTook, double openFloor, int openStatements) {
+            printStep(qPrintable(QStringLiteral("open the order (%1 lines), %2")
+                                     .arg(opened->lineGrid()->dataset()->recordCount())
+                                     .arg(QLatin1String(run ? "again" : "first"))),
+                      openTook, openFloor, openStatements);
+        });
     if (!ed)
         return 1;
     Dataset *orderLines = ed->lineGrid()->dataset();
-    printStep(qPrintable(QStringLiteral("open the order (%1 lines)").arg(orderLines->recordCount())), took, floor, statements);
 
     // A line in the middle: its requirements (the order's side rows read once), then a plan's
     // assortments.

@@ -7,7 +7,7 @@
 // (against its statements replayed through the C library), and deleting the contract with its
 // side rows and the freeing of its export lines.
 //
-//   bench_purchase [--pg] [other contracts of 2 lines] [lines of the two big contracts]
+//   bench_purchase [--pg] [other contracts of 2 lines] [lines of the two big contracts] [warm opens]
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "benchstart.h"
@@ -61,6 +61,7 @@ int main(int argc, char **argv)
     bench::Target &database = start.database;
     const int contracts = start.count(1, 498000);
     const int lines = start.count(2, 2000);
+    const int warmOpens = std::max(1, start.count(3, 1));
     if (!start.generate([&](const QString &file) { fill(file, contracts, lines); }))
         return 1;
     QElapsedTimer t;
@@ -71,22 +72,16 @@ int main(int argc, char **argv)
     if (!start.modules(m, {Right::caigou, Right::xiaoshou, Right::yingkui}))
         return 1;
 
-    // Opened, closed and opened again: the second open is the warm one, each beside its floor.
-    contracts::TfrmPurchaseEdit *ed = nullptr;
-    for (int run = 0; run < 2; ++run) {
-        if (ed) {
-            ed->closeWithoutSaving();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
-        double took = 0, floor = 0;
-        int statements = 0;
-        ed = bench::openEditor<contracts::TfrmPurchaseEdit>(database, m.db, 5, QString::fromUtf8(kPurchase), &took, &floor, &statements);
-        if (!ed)
-            return 1;
-        printf("open the editor on %d lines (loads, first activation, shown), %s: %.1f ms   floor %.1f ms (%d statements)   %.2fx\n",
-               ed->lineGrid()->dataset()->recordCount(), run ? "again" : "first", took, floor, statements, floor > 0 ? took / floor : 0.0);
-    }
+    // Opened, closed and opened again: the opens after the first are warm, each beside its floor.
+    auto *ed = bench::openEditorRuns<contracts::TfrmPurchaseEdit>(
+        database, m.db, 5, QString::fromUtf8(kPurchase), 1 + warmOpens,
+        [](int run, contracts::TfrmPurchaseEdit *opened, double took, double floor, int statements) {
+            printf("open the editor on %d lines (loads, first activation, shown), %s: %.1f ms   floor %.1f ms (%d statements)   %.2fx\n",
+                   opened->lineGrid()->dataset()->recordCount(), run ? "again" : "first", took, floor, statements,
+                   floor > 0 ? took / floor : 0.0);
+        });
+    if (!ed)
+        return 1;
     Dataset *details = ed->lineGrid()->dataset();
 
     t.restart();

@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -96,6 +97,31 @@ Editor *openEditor(Target &database, const kv::Db &db, int moduleCode, const QSt
     }, floor, statements);
     if (!ed)
         fprintf(stderr, "the editor did not open\n");
+    return ed;
+}
+
+// openEditor `opens` times (at least once), each in a new window after the one before closed
+// without saving: the first open cold, the others warm, as once the program has shown a
+// window. `report(run, editor, took, floor, statements)` follows each open (run 0 the cold
+// one). The last editor, or null when one did not open.
+template <class Editor>
+Editor *openEditorRuns(Target &database, const kv::Db &db, int moduleCode, const QString &key, int opens,
+                       const std::function<void(int run, Editor *ed, double took, double floor, int statements)> &report)
+{
+    Editor *ed = nullptr;
+    for (int run = 0; run < std::max(1, opens); ++run) {
+        if (ed) {
+            ed->closeWithoutSaving();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        double took = 0, floor = 0;
+        int statements = 0;
+        ed = openEditor<Editor>(database, db, moduleCode, key, &took, &floor, &statements);
+        if (!ed)
+            return nullptr;
+        report(run, ed, took, floor, statements);
+    }
     return ed;
 }
 

@@ -36,6 +36,10 @@ ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Datas
     setList(list, QStringLiteral("cntr_id"));
     contract_ = moduleDataset("adodtstContract");
     lines_ = moduleDataset("adodtstCdetails");
+    if (dtmdlBusiness)
+        lineRules_ = dtmdlBusiness->ruleContext();
+    if (lines_)
+        lineSums_ = std::make_unique<rules::ContractLineSummary>(*lines_, lineRules_);
     // The side rows of the lines belong to the record: written with its save, dropped with
     // its discard.
     deliveries_ = moduleDataset("adodtstCntrdelivery");

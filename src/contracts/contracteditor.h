@@ -14,6 +14,7 @@
 #include "contracts/lines/lineopener.h"
 #include "contracts/order/linesides.h"
 #include "data/engine/dataset.h"
+#include "data/rules/contractrules.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "lists/documenteditor.h"
@@ -21,6 +22,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QHBoxLayout;
 class QTabWidget;
@@ -150,6 +152,9 @@ protected:
 
     Dataset *contract_ = nullptr;
     Dataset *lines_ = nullptr;
+    rules::RuleContext lineRules_; // the rule context of the lines' rules (the VAT rate of their figures)
+    // The lines' sums, kept while neither the lines nor what they are computed from changed.
+    std::unique_ptr<rules::ContractLineSummary> lineSums_;
     Dataset *deliveries_ = nullptr; // adodtstCntrdelivery: the current line's delivery batches
     Dataset *packings_ = nullptr;   // adodtstPkdetails: the current line's packing materials
     Dataset *marks_[4] = {};        // adoCntrmark1 .. adoCntrMark4

@@ -13,7 +13,11 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace kv::forms {
 
@@ -43,6 +47,31 @@ void markUnaccepted(QLineEdit *e)
         e->setStyleSheet(e->hasAcceptableInput() ? QString() : QStringLiteral("QLineEdit { background: #ffe0e0; }"));
     });
 }
+
+// The combo box of a lookup list. It is sized as QComboBox::AdjustToMinimumContentsLengthWithIcon
+// sizes one (a list of thousands of partners is not measured item by item for the box's
+// width), without setting that policy: setting it makes the popup at once, and a window of
+// many lookups would make every popup while it opens. The popup is made when it first shows.
+class LookupCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QSize sizeHint() const override { return contentsLengthHint(); }
+    QSize minimumSizeHint() const override { return contentsLengthHint(); }
+
+private:
+    // The minimum contents length in "X"s with room for an icon, the height of a line or an
+    // icon, and what the style adds.
+    QSize contentsLengthHint() const
+    {
+        const QFontMetrics &fm = fontMetrics();
+        const QSize icon = iconSize();
+        const QSize text(minimumContentsLength() * fm.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4,
+                         std::max(std::max(qCeil(QFontMetricsF(fm).height()), 14) + 2, icon.height() + 2));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, this);
+    }
+};
 
 bool hasCjk(const QString &s)
 {
@@ -93,10 +122,8 @@ QWidget *Form::makeControl(const FieldSpec &spec, QWidget *parent)
         return c;
     }
     case Control::Lookup: {
-        auto *c = new QComboBox(parent);
+        auto *c = new LookupCombo(parent);
         c->setProperty(kKeyedComboProperty, true);
-        // A list of thousands of partners is not measured item by item for the box's width.
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(8);
         return c;
     }

@@ -494,6 +494,11 @@ private slots:
         QVERIFY(!withoutExpenses.contains(QStringLiteral("支出合计人民币")));
         QVERIFY(withoutExpenses.contains(QStringLiteral("5.9518")));
         QVERIFY(!printed(false, true).contains(QStringLiteral("收入合计人民币")));
+        // The next activation follows an edit of a line: 500 × 10.
+        Dataset *lines = ed->lineGrid()->dataset();
+        lines->setValue(QStringLiteral("quantity"), 500);
+        ed->activate();
+        QCOMPARE(c->num(QStringLiteral("ckamt")), 5000.0);
         QVERIFY(setSettings(db, QStringLiteral("addtax=0")));
     }
 

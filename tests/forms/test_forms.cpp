@@ -396,6 +396,28 @@ private slots:
         QVERIFY(country->currentText().contains(QStringLiteral("美国")));
         country->setCurrentIndex(country->findData(QStringLiteral("CHN")));
         QCOMPARE(ds.str(QStringLiteral("country")), QStringLiteral("CHN"));
+        // Its size is that of a box sized by eight characters with room for an icon, whatever
+        // its items (a long one too); its popup, made when it first shows, offers the list.
+        QComboBox bySize(&host);
+        bySize.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        bySize.setMinimumContentsLength(8);
+        const QString wide = QStringLiteral("A VERY LONG NAME OF A COUNTRY THAT NO BOX SHOULD MEASURE");
+        for (QComboBox *box : {static_cast<QComboBox *>(&bySize), country})
+            box->addItem(wide);
+        for (int i = 0; i < country->count() - 1; ++i)
+            bySize.addItem(country->itemText(i), country->itemData(i));
+        QCOMPARE(country->sizeHint(), bySize.sizeHint());
+        QCOMPARE(country->minimumSizeHint(), bySize.minimumSizeHint());
+        country->removeItem(country->count() - 1);
+        host.show();
+        country->showPopup();
+        QVERIFY(country->view()->isVisible());
+        QStringList offered;
+        for (int i = 0; i < country->view()->model()->rowCount(); ++i)
+            offered << country->view()->model()->index(i, 0).data(Qt::UserRole).toString();
+        QCOMPARE(offered, (QStringList{QStringLiteral("CHN"), QStringLiteral("USA")}));
+        country->hidePopup();
+        host.hide();
 
         // Dates: yyyy-MM-dd shown and typed; an impossible date is not taken.
         auto *date = form.controlAs<QLineEdit>(QStringLiteral("wdate"));

@@ -72,6 +72,7 @@ private slots:
     void figuresIgnoreCurrentPage();
     void lineSumsInPlace_data();
     void lineSumsInPlace();
+    void summaryFollowsChanges();
 };
 
 void TestContractRules::storedFiguresStayOnLoad()
@@ -191,6 +192,72 @@ void TestContractRules::lineSumsInPlace()
     QCOMPARE(double(s.yjghamt), 351.0);
     QCOMPARE(double(s.tax), 31.0);
     QVERIFY(same(s, contractLineSums(f.lines)));
+}
+
+// The export amounts (quantity × the export line's price per its price unit) and the refunds
+// that an editor keeps between activations follow every change of what they are computed
+// from: the lines, the export lines they look up, the VAT rate and the contract's kind.
+void TestContractRules::summaryFollowsChanges()
+{
+    Fixture f("购货合同");
+    exec(f.db, "insert into cdetails (id,cntr_id,gsitem,quantity,unitprice,punit) values"
+               " (101,'E1','A2',10,2.5,null), (102,'E1','B2',20,30,'百')");
+    exec(f.db, "insert into cdetails (cntr_id,gsitem,quantity,amount,yjcgdj,taxrate,ghrmb,xvhao) values"
+               " ('C1','A2',10,100,11.7,13,11700,101), ('C1','B2',20,200,5.85,9,585,102)");
+    kv::Dataset exportLines(f.db);
+    exportLines.setSql("select * from cdetails where cntr_id='E1'");
+    exportLines.setUpdateTable("cdetails", {"id"});
+    f.lines.addLookupField("ckprice", "xvhao", &exportLines, "id", "unitprice");
+    f.lines.addLookupField("ckpunit", "xvhao", &exportLines, "id", "punit");
+    QVERIFY(exportLines.open());
+    QVERIFY(f.lines.requery());
+    auto vat = std::make_shared<double>(17);
+    RuleContext ctx;
+    ctx.setting = [vat](const QString &field) { return field == "addtax" ? QVariant(*vat) : QVariant(); };
+    ContractLineSummary summary(f.lines, ctx);
+    auto sums = [&summary] { return QList<double>{double(summary.exportAmount()), double(summary.lineSums().ghtax)}; };
+
+    // A1 has no export line; 10 × 2.5 and 20 × 30 per hundred: 25 + 6. Refunds at 17 % VAT:
+    // 11,700 ÷ 1.17 × 13 % and 585 ÷ 1.17 × 9 %: 1,300 + 45. The calculated fields sum alike.
+    QCOMPARE(sums(), (QList<double>{31, 1345}));
+    QCOMPARE(double(contractExportAmountSum(f.lines)), 31.0);
+    QCOMPARE(sums(), (QList<double>{31, 1345}));
+    // A line now serving the other export line: B2 20 × 2.5 = 50.
+    QVERIFY(f.lines.locate("gsitem", "B2"));
+    f.lines.setValue("xvhao", 101);
+    QCOMPARE(sums(), (QList<double>{75, 1345}));
+    // An edit while the controls are off is told only when they are on again: A2 10 × 30 per
+    // hundred = 3.
+    {
+        kv::Dataset::ControlsDisabled quiet(f.lines);
+        QVERIFY(f.lines.locate("gsitem", "A2"));
+        f.lines.setValue("xvhao", 102);
+        QCOMPARE(sums(), (QList<double>{53, 1345}));
+    }
+    QCOMPARE(sums(), (QList<double>{53, 1345}));
+    // The export line's price: B2 20 × 3.
+    QVERIFY(exportLines.locate("id", 101));
+    exportLines.setValue("unitprice", 3);
+    QVERIFY(exportLines.post());
+    QCOMPARE(sums(), (QList<double>{63, 1345}));
+    // The export lines read again, A2's now priced per ten: 10 × 30 ÷ 10 = 30.
+    exec(f.db, "update cdetails set punit='十' where id=102");
+    QVERIFY(exportLines.requery());
+    QCOMPARE(sums(), (QList<double>{90, 1345}));
+    // A line added (1 × 3), then removed.
+    f.lines.append();
+    f.lines.setValue("gsitem", "C3");
+    f.lines.setValue("xvhao", 101);
+    f.lines.setValue("quantity", 1);
+    QCOMPARE(sums(), (QList<double>{93, 1345}));
+    QVERIFY(f.lines.remove());
+    QCOMPARE(sums(), (QList<double>{90, 1345}));
+    // No VAT: 11,700 × 13 % + 585 × 9 %.
+    *vat = 0;
+    QCOMPARE(sums(), (QList<double>{90, 1573.65}));
+    // An import contract has no purchase refund.
+    f.head.setValue("cntr_type", QStringLiteral("进口合同"));
+    QCOMPARE(sums(), (QList<double>{90, 0}));
 }
 
 QTEST_GUILESS_MAIN(TestContractRules)

@@ -64,8 +64,6 @@ TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list)
     setObjectName(QStringLiteral("frmContractEdit"));
     setWindowTitle(QStringLiteral("合同管理"));
     attachments_ = moduleDataset("adodtstPriceattch");
-    if (dtmdlBusiness)
-        lineRules_ = dtmdlBusiness->ruleContext();
     setMaster(contract_, QStringLiteral("合同"));
     addPart(lines_, QStringLiteral("商品明细"));
     addPart(attachments_, QStringLiteral("附加信息"));
@@ -517,7 +515,8 @@ void TfrmContractEdit::mailCustomer()
 
 void TfrmContractEdit::CalculateCost()
 {
-    rules::calculateContractCost(*contract_, rules::contractLineSums(*lines_, &lineRules_));
+    if (lineSums_)
+        rules::calculateContractCost(*contract_, lineSums_->lineSums());
 }
 
 // ---- output through the print hub -------------------------------------------------------------------

@@ -112,7 +112,6 @@ private:
 
     forms::ColumnSettings columns_{forms::contractColumnKeys()}; // what this window applied
     Dataset *attachments_ = nullptr;
-    rules::RuleContext lineRules_; // the rule context of the lines' rules (the VAT rate of their figures)
     Dataset *customers_ = nullptr; // the customers (or suppliers) the header offers
     Dataset *card_ = nullptr;      // the header's partner: tel, fax, e-mail, state, address
     forms::Form *cardForm_ = nullptr;

@@ -35,13 +35,17 @@ namespace {
 QPointer<TfrmOurorderEdit> theEditor;
 using C = OrderCommand;
 const QString kTitle = QStringLiteral("订单处理");
+// The order's lines go by their numbers.
+const QString kLineOrder = QStringLiteral("序号");
 
 Dataset *moduleDataset(const char *name) { return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr; }
 
 bool loadOrder(QWidget *parent, const QString &key)
 {
+    // The lines are read once, in their order.
     DbError err;
-    if (!lists::runLoads(factoryOrderSpec().loads(key), &err)) {
+    if (!lists::runRecordLoads(factoryOrderSpec().loads(key), moduleDataset("adodtstCdetails"), [] { return lineOrderSql(kLineOrder); },
+                               &err)) {
         showMessage(parent, kTitle, err.message);
         return false;
     }
@@ -142,9 +146,11 @@ void TfrmOurorderEdit::loaded()
 {
     removedLines_.clear();
     sides_->reset();
-    lines_->clearFilter();
+    // Lines that a contract editor hid as deleted show again (without such a filter the view
+    // stays: clearing it reads every row).
+    LineDeletions().forget(*lines_);
     DbError err;
-    SetOrder(*lines_, QStringLiteral("序号"), &err);
+    orderLoadedLines(*lines_, kLineOrder, &err);
     shownFactory_ = QStringLiteral("\x01"); // the card is read again
     loadFactory();
     refreshState();

@@ -514,7 +514,7 @@ void TfrmPurchaseEdit::CalculateCost()
     if (grid_)
         grid_->commitEdit();
     DbError err;
-    if (!contracts::CalculateCost(*contract_, *lines_, &err))
+    if (lineSums_ && !contracts::CalculateCost(*contract_, purchaseSums(*lineSums_), &err))
         statusBar()->showMessage(QStringLiteral("读取出口合同出错：") + err.message, 5000);
     if (form_)
         form_->refresh();

@@ -147,16 +147,10 @@ std::optional<ExportSide> readExportSide(const Db &db, const QString &wxht, DbEr
     return side;
 }
 
-PurchaseSums purchaseSums(const Dataset &lines)
+PurchaseSums purchaseSums(rules::ContractLineSummary &lines)
 {
-    PurchaseSums s;
-    if (!lines.isOpen())
-        return s;
-    const rules::ContractLineSums common = rules::contractLineSums(lines);
-    s.amount = double(common.amount);
-    s.ghtax = double(common.ghtax);
-    s.ckamt = lines.columnSum(QStringLiteral("ckamt"));
-    return s;
+    const rules::ContractLineSums common = lines.lineSums();
+    return {double(common.amount), double(lines.exportAmount()), double(common.ghtax)};
 }
 
 PurchaseCostFigures purchaseCostFigures(const PurchaseSums &sums, const ExportSide &side, rules::ContractEstimateInput header)
@@ -183,14 +177,14 @@ PurchaseCostFigures purchaseCostFigures(const PurchaseSums &sums, const ExportSi
     return f;
 }
 
-bool CalculateCost(Dataset &header, const Dataset &lines, DbError *err)
+bool CalculateCost(Dataset &header, const PurchaseSums &sums, DbError *err)
 {
     if (!header.isOpen() || header.isEmpty())
         return true;
     const auto side = readExportSide(header.db(), header.str(QStringLiteral("wxht")), err);
     if (!side)
         return false;
-    const PurchaseCostFigures f = purchaseCostFigures(purchaseSums(lines), *side, rules::contractEstimateInput(header));
+    const PurchaseCostFigures f = purchaseCostFigures(sums, *side, rules::contractEstimateInput(header));
     auto put = [&header](const QString &field, const QVariant &v) {
         if (!header.hasField(field))
             return;

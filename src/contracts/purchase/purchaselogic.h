@@ -24,6 +24,9 @@ namespace kv {
 class Dataset;
 class Db;
 struct DbError;
+namespace rules {
+class ContractLineSummary;
+}
 }
 
 namespace kv::contracts {
@@ -90,7 +93,8 @@ std::optional<ExportSide> readExportSide(const Db &db, const QString &wxht, DbEr
 struct PurchaseSums {
     double amount = 0, ckamt = 0, ghtax = 0;
 };
-PurchaseSums purchaseSums(const Dataset &lines);
+// The sums of the lines held, as the lines' summary keeps them.
+PurchaseSums purchaseSums(rules::ContractLineSummary &lines);
 struct PurchaseCostFigures {
     rules::Opt amount; // empty without lines (or when they sum to 0)
     double ckamt = 0, ghtax = 0;
@@ -99,10 +103,10 @@ struct PurchaseCostFigures {
     rules::Opt profitExpected, profitActual;
 };
 PurchaseCostFigures purchaseCostFigures(const PurchaseSums &sums, const ExportSide &side, rules::ContractEstimateInput header);
-// CalculateCost on the header's current row: reads the export contract, sets each stored
-// figure where it differs. Nothing is written to the database. False (with `err`) when the
-// export contract could not be read.
-bool CalculateCost(Dataset &header, const Dataset &lines, DbError *err);
+// CalculateCost on the header's current row with the sums of its lines: reads the export
+// contract, sets each stored figure where it differs. Nothing is written to the database.
+// False (with `err`) when the export contract could not be read.
+bool CalculateCost(Dataset &header, const PurchaseSums &sums, DbError *err);
 
 // "获取对应出口合同关联行号": the export lines of `wxht` by their trimmed company and customer
 // item numbers (ignoring case) and their customer order as stored; the first line (by id)

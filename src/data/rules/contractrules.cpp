@@ -92,6 +92,13 @@ QList<QString> contractPurchaseFields()
     return {QStringLiteral("yjcgdj"), QStringLiteral("quantity"), QStringLiteral("ghrmb"), QStringLiteral("taxrate")};
 }
 
+// The price unit of a line's export price: the export line's own (a looked-up field), or the
+// line's where the lines have none.
+QString exportUnitField(const Dataset &lines)
+{
+    return lines.hasField(QStringLiteral("ckpunit")) ? QStringLiteral("ckpunit") : QStringLiteral("punit");
+}
+
 // What a quotation line's figures are computed from: the current row's values.
 QuotationLineInput quotationLineInput(const Dataset &d)
 {
@@ -116,7 +123,7 @@ ContractLineInput contractLineInput(const Dataset &d)
     in.unitprice = d.num(QStringLiteral("unitprice"));
     in.punit = d.str(QStringLiteral("punit"));
     in.ckprice = rio::opt(d, QStringLiteral("ckprice"));
-    in.ckpunit = d.hasField(QStringLiteral("ckpunit")) ? d.str(QStringLiteral("ckpunit")) : d.str(QStringLiteral("punit"));
+    in.ckpunit = d.str(exportUnitField(d));
     const QList<QString> purchase = contractPurchaseFields();
     in.yjcgdj = d.num(purchase[CYjcgdj]); in.quantity = d.num(purchase[CQuantity]);
     in.ghrmb = d.num(purchase[CGhrmb]); in.taxrate = d.num(purchase[CTaxrate]);
@@ -206,6 +213,69 @@ ContractLineSums contractLineSums(const Dataset &lines, const RuleContext *ctx)
             s.ghtax += asStored(f.ghtax);
     }
     return s;
+}
+
+Real contractExportAmountSum(const Dataset &lines, const RuleContext *ctx)
+{
+    if (!lines.isOpen() || !lines.hasField(QStringLiteral("ckamt")))
+        return 0;
+    if (!ctx || !lines.rulesEnabled())
+        return lines.columnSum(QStringLiteral("ckamt"));
+    // Each row's export amount as the line rule computes it (contractLineFigures), without
+    // computing and keeping every field of every row.
+    const LineNumbers numbers(lines, {QStringLiteral("quantity"), QStringLiteral("ckprice")});
+    const int unit = lines.fieldIndex(exportUnitField(lines));
+    // Every line looks up its export line: those are read at once, not looked up in groups of
+    // keys among the rows not read yet.
+    for (int f : {lines.fieldIndex(QStringLiteral("ckprice")), unit})
+        if (f >= 0 && lines.fieldDef(f).kind == FieldKind::Lookup && lines.fieldDef(f).lookupSource
+            && lines.fieldDef(f).lookupSource->isOpen())
+            lines.fieldDef(f).lookupSource->fetchAll();
+    const int n = lines.recordCount();
+    Real sum = 0;
+    for (int r = 0; r < n; ++r) {
+        const QVariant u = lines.valueAt(r, unit);
+        sum += Real(num::toStored(perUnitAmount(numbers.at(r, 0), numbers.at(r, 1), u.isValid() ? u.toString().trimmed() : QString())));
+    }
+    return sum;
+}
+
+ContractLineSummary::ContractLineSummary(const Dataset &lines, const RuleContext &ctx) : lines_(&lines), ctx_(ctx)
+{
+    changes_.watch(lines);
+}
+
+template <class T>
+bool ContractLineSummary::holds(const std::optional<Kept<T>> &kept, Key *now) const
+{
+    *now = {changes_.mark(), kindOf(lines_->master()), vat(ctx_)};
+    return kept && kept->key == *now && !changes_.changedSince(kept->key.mark) && lines_->rulesEnabled();
+}
+
+ContractLineSums ContractLineSummary::lineSums()
+{
+    if (!lines_)
+        return {};
+    Key now;
+    if (!holds(sums_, &now)) {
+        const ContractLineSums s = contractLineSums(*lines_, &ctx_);
+        now.mark = changes_.mark(); // as the rows are now, every one read
+        sums_ = Kept<ContractLineSums>{now, s};
+    }
+    return sums_->value;
+}
+
+Real ContractLineSummary::exportAmount()
+{
+    if (!lines_)
+        return 0;
+    Key now;
+    if (!holds(exportAmount_, &now)) {
+        const Real s = contractExportAmountSum(*lines_, &ctx_);
+        now.mark = changes_.mark();
+        exportAmount_ = Kept<Real>{now, s};
+    }
+    return exportAmount_->value;
 }
 
 QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx)

@@ -3,9 +3,12 @@
 // dataset's master (the header dataset); the record's own kind (`price.category`,
 // `contract.cntr_type`) decides the branches, never the current page.
 #include "data/engine/dataset.h"
+#include "data/engine/datasetchanges.h"
 #include "data/rules/contract.h"
 #include "data/rules/quotation.h"
 #include "data/rules/rulecontext.h"
+
+#include <optional>
 
 namespace kv::rules {
 
@@ -39,6 +42,44 @@ ContractEstimateInput contractEstimateInput(const Dataset &header, const RuleCon
 // row's values in place, as the line rule computes them; without it they are read from the
 // rows' calculated fields (which computes and keeps every field of every row).
 ContractLineSums contractLineSums(const Dataset &lines, const RuleContext *ctx = nullptr);
+// The sum of the lines' export amounts (the calculated field ckamt: each line's quantity at
+// the price of the export line it serves, per that line's price unit), the same two ways: with
+// the lines' rule context computed from each row's values in place, without it read from the
+// rows' calculated field.
+Real contractExportAmountSum(const Dataset &lines, const RuleContext *ctx = nullptr);
+// The sums of a contract's lines with the lines' rule context (contractLineSums,
+// contractExportAmountSum), kept between calls while nothing they are computed from changed:
+// the lines and the export lines they look up told no change (DatasetChanges), the contract's
+// kind and the VAT rate are the same and the lines' rules are on. An editor's activation that
+// finds nothing changed sums nothing again.
+class ContractLineSummary {
+public:
+    ContractLineSummary(const Dataset &lines, const RuleContext &ctx);
+    ContractLineSums lineSums();
+    Real exportAmount();
+
+private:
+    struct Key {
+        quint64 mark = 0;
+        ContractKind kind = ContractKind::Other;
+        Real vat = 0;
+        bool operator==(const Key &) const = default;
+    };
+    template <class T>
+    struct Kept {
+        Key key;
+        T value;
+    };
+    // Whether `kept` still holds; the key of now in `now`.
+    template <class T>
+    bool holds(const std::optional<Kept<T>> &kept, Key *now) const;
+
+    QPointer<const Dataset> lines_;
+    RuleContext ctx_;
+    DatasetChanges changes_;
+    std::optional<Kept<ContractLineSums>> sums_;
+    std::optional<Kept<Real>> exportAmount_;
+};
 // The sums of a quotation's lines (amount, expected purchase amount, expected refund), the
 // figures computed in place as the line rule computes them; `ctx` gives the VAT rate.
 struct QuotationLineSums {
