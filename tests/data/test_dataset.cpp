@@ -287,6 +287,37 @@ private slots:
         QVERIFY(!ds->value(QStringLiteral("customer")).isValid());
     }
 
+    // A calculated field that reads a lookup field follows the lookup's source when that is
+    // read again or closed, also on rows whose figures were computed before.
+    void calculatedFollowsLookupSource_data() { kvtest::addDbKinds(); }
+    void calculatedFollowsLookupSource()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        Dataset head(db, QStringLiteral("head"));
+        head.setSql(QStringLiteral("select * from t_head"));
+        QVERIFY(head.open());
+        auto ds = lines(db);
+        ds->addLookupField(QStringLiteral("customer"), QStringLiteral("code"), &head, QStringLiteral("code"), QStringLiteral("customer"));
+        ds->addCalculatedField(QStringLiteral("label"));
+        ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("label"), d.str(QStringLiteral("name")) + QStringLiteral(" for ") + d.str(QStringLiteral("customer"))); });
+        QVERIFY(ds->open());
+        const int label = ds->fieldIndex(QStringLiteral("label"));
+        auto labels = [&] {
+            QStringList out;
+            for (int r = 0; r < ds->recordCount(); ++r)
+                out << ds->valueAt(r, label).toString();
+            return out;
+        };
+        QCOMPARE(labels(), (QStringList{QStringLiteral("bolt for Acme"), QStringLiteral("nut for Acme"), QStringLiteral("screw for Bolt")}));
+        QVERIFY(db.exec(QStringLiteral("UPDATE t_head SET customer = 'Apex' WHERE code = 'A1'")));
+        QVERIFY(head.requery());
+        QCOMPARE(labels(), (QStringList{QStringLiteral("bolt for Apex"), QStringLiteral("nut for Apex"), QStringLiteral("screw for Bolt")}));
+        head.close();
+        QCOMPARE(labels(), (QStringList{QStringLiteral("bolt for "), QStringLiteral("nut for "), QStringLiteral("screw for ")}));
+        QVERIFY(!ds->hasPendingChanges());
+    }
+
     void batchWriteAndReread_data() { kvtest::addDbKinds(); }
     void batchWriteAndReread()
     {

@@ -648,9 +648,10 @@ void Dataset::addLookupField(const QString &name, const QString &keyField, Datas
     f.lookupResultField = resultField;
     extraFields_.push_back(f);
     if (source) {
-        // A change in the source changes what the lookup shows.
-        connect(source, &Dataset::rowsReset, this, [this] { if (isOpen()) emit rowsReset(); });
-        connect(source, &Dataset::closed, this, [this] { if (isOpen()) emit rowsReset(); });
+        // A change in the source changes what the lookup shows, and what the calculated
+        // fields computed from it.
+        connect(source, &Dataset::rowsReset, this, [this] { if (isOpen()) refreshCalculated(); });
+        connect(source, &Dataset::closed, this, [this] { if (isOpen()) refreshCalculated(); });
     }
     if (isOpen())
         requery();
