@@ -2,6 +2,7 @@
 
 #include "data/engine/db.h"
 #include "platform/report/reportdata.h"
+#include "platform/report/reportpicturereader.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -53,10 +54,22 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
 {
     const QVariantMap key{{QStringLiteral("key"), request.key.trimmed()}};
     const QString lines = QStringLiteral("(select id from cdetails where cntr_id=:key)");
+    // The pictures stay in the database: the rows hold references that the report reads when
+    // it draws their pages.
+    const auto pictures = report::databasePictures(db);
+    const QStringList photos = report::pictureColumns(QStringLiteral("orderdetails"));
+    const auto catalogue = [&](QVariantMap &row) {
+        report::referPictures(row, pictures, QStringLiteral("photo"), {QStringLiteral("id")}, {QStringLiteral("photo_row")}, photos);
+    };
+    const auto requirements = [&](QVariantMap &row) {
+        report::referPictures(row, pictures, QStringLiteral("orderdetails"), {QStringLiteral("id"), QStringLiteral("category")},
+                              {QStringLiteral("id"), QStringLiteral("category")}, photos);
+    };
     struct Read {
         const char *link;
         QString sql;
         QVariantMap params;
+        std::function<void(QVariantMap &)> each = {};
     };
     const Read reads[] = {
         {"frDBCompany", QStringLiteral("select * from company where company_id=:c"), {{QStringLiteral("c"), request.companyId.trimmed()}}},
@@ -65,10 +78,15 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
                         " from contract a left join customer f on f.cust_id=a.cust_id where a.cntr_id=:key"),
          key},
         {"frDBCdetails",
-         QStringLiteral("select a.*, b.photo as photo, b.图片二 as 图片二, b.图片三 as 图片三, b.图片四 as 图片四, b.图片五 as 图片五"
+         QStringLiteral("select a.*, b.id as photo_row, length(b.photo) as photo, length(b.图片二) as 图片二, length(b.图片三) as 图片三,"
+                        " length(b.图片四) as 图片四, length(b.图片五) as 图片五"
                         " from cdetails a left join photo b on upper(b.bianhao)=upper(a.gsitem) where a.cntr_id=:key order by a.item, a.id"),
-         key},
-        {"frDBOrderDetails", QStringLiteral("select * from orderdetails where category='订单' and id in ") + lines, key},
+         key, catalogue},
+        {"frDBOrderDetails",
+         QStringLiteral("select %1 from orderdetails o where o.category='订单' and o.id in ")
+                 .arg(report::columnsWithPictureLengths(QStringLiteral("orderdetails"), QStringLiteral("o")))
+             + lines,
+         key, requirements},
         {"RMDBSizeSet", QStringLiteral("select * from size1 where line_id in ") + lines, key},
         {"RMDBAstplan", QStringLiteral("select * from astplan where line_id in ") + lines + QStringLiteral(" order by line_id, item, id"), key},
         {"RMDBAstSum",
@@ -77,7 +95,7 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
          key},
     };
     for (const Read &r : reads) {
-        const Rows rows = rowsOf(db, r.sql, r.params, error);
+        const Rows rows = rowsOf(db, r.sql, r.params, error, {}, r.each);
         if (!rows)
             return false;
         links->append({QString::fromLatin1(r.link), rows});
