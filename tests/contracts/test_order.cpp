@@ -1046,6 +1046,12 @@ private slots:
         lists::ReportLinks links;
         QString error;
         QVERIFY2(fillOrderReport(db, request, &links, &error), qPrintable(error));
+        // Beside the pictures, an assortment row's pieces: its one size of 2.
+        for (const auto &[link, rows] : links)
+            if (link == QStringLiteral("frDBAssort")) {
+                QCOMPARE(rows->rowCount(), 2);
+                QCOMPARE(rows->value(0, rows->fieldIndex(QStringLiteral("subttl"))).toLongLong(), 2);
+            }
         report::ReportEngine engine;
         QVERIFY2(engine.loadTemplate(qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/report/Order.xml"), &error),
                  qPrintable(error));

@@ -4,6 +4,7 @@
 #include "platform/report/reportdata.h"
 #include "platform/report/reportpicturereader.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -13,9 +14,10 @@ namespace {
 
 using Rows = std::shared_ptr<report::MemoryDataSource>;
 
-// The rows of a bound query as a report source; `each` may add computed fields to a row.
+// The rows of a bound query as a report source; `each` may add computed fields to a row (its
+// values in the order of `names`, then the computed fields).
 Rows rowsOf(const Db &db, const QString &sql, const QVariantMap &params, QString *error, const QStringList &computed = {},
-            const std::function<void(QVariantMap &)> &each = {})
+            const std::function<void(QVariantList &, const QStringList &names)> &each = {})
 {
     DbError err;
     auto q = db.exec(sql, params, &err);
@@ -29,12 +31,15 @@ Rows rowsOf(const Db &db, const QString &sql, const QVariantMap &params, QString
     for (int c = 0; c < columns.count(); ++c)
         names << columns.fieldName(c);
     auto out = std::make_shared<report::MemoryDataSource>(names + computed);
+    const QStringList all = names + computed;
     while (q->next()) {
-        QVariantMap row;
+        QVariantList row;
+        row.reserve(all.size());
         for (int c = 0; c < names.size(); ++c)
-            row.insert(names.at(c), q->value(c));
+            row.append(q->value(c));
+        row.resize(all.size());
         if (each)
-            each(row);
+            each(row, all);
         out->addRow(row);
     }
     return out;
@@ -58,18 +63,18 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
     // it draws their pages.
     const auto pictures = report::databasePictures(db);
     const QStringList photos = report::pictureColumns(QStringLiteral("orderdetails"));
-    const auto catalogue = [&](QVariantMap &row) {
-        report::referPictures(row, pictures, QStringLiteral("photo"), {QStringLiteral("id")}, {QStringLiteral("photo_row")}, photos);
+    const auto catalogue = [&](report::MemoryDataSource &rows) {
+        report::referPictures(rows, pictures, QStringLiteral("photo"), {QStringLiteral("id")}, {QStringLiteral("photo_row")}, photos);
     };
-    const auto requirements = [&](QVariantMap &row) {
-        report::referPictures(row, pictures, QStringLiteral("orderdetails"), {QStringLiteral("id"), QStringLiteral("category")},
+    const auto requirements = [&](report::MemoryDataSource &rows) {
+        report::referPictures(rows, pictures, QStringLiteral("orderdetails"), {QStringLiteral("id"), QStringLiteral("category")},
                               {QStringLiteral("id"), QStringLiteral("category")}, photos);
     };
     struct Read {
         const char *link;
         QString sql;
         QVariantMap params;
-        std::function<void(QVariantMap &)> each = {};
+        std::function<void(report::MemoryDataSource &)> then = {};
     };
     const Read reads[] = {
         {"frDBCompany", QStringLiteral("select * from company where company_id=:c"), {{QStringLiteral("c"), request.companyId.trimmed()}}},
@@ -95,18 +100,24 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
          key},
     };
     for (const Read &r : reads) {
-        const Rows rows = rowsOf(db, r.sql, r.params, error, {}, r.each);
+        const Rows rows = rowsOf(db, r.sql, r.params, error);
         if (!rows)
             return false;
+        if (r.then)
+            r.then(*rows);
         links->append({QString::fromLatin1(r.link), rows});
     }
     // The assortment rows with the pieces of a row (its sizes, without the factor).
     const Rows assorts = rowsOf(db, QStringLiteral("select * from assort where category='订单' and id in ") + lines + QStringLiteral(" order by id, astname, item"),
-                                key, error, {QStringLiteral("subttl")}, [](QVariantMap &row) {
+                                key, error, {QStringLiteral("subttl")}, [sizes = QList<int>()](QVariantList &row, const QStringList &names) mutable {
+                                    if (sizes.isEmpty())
+                                        for (int n = 1; n <= 12; ++n)
+                                            sizes << int(names.indexOf(QRegularExpression(QStringLiteral("^S%1$").arg(n),
+                                                                                           QRegularExpression::CaseInsensitiveOption)));
                                     qlonglong pieces = 0;
-                                    for (int n = 1; n <= 12; ++n)
-                                        pieces += row.value(QStringLiteral("S%1").arg(n)).toLongLong();
-                                    row.insert(QStringLiteral("subttl"), pieces);
+                                    for (int c : sizes)
+                                        pieces += c >= 0 ? row.at(c).toLongLong() : 0;
+                                    row.last() = pieces;
                                 });
     if (!assorts)
         return false;

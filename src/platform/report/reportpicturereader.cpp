@@ -144,20 +144,28 @@ QStringList pictureColumns(const QString &table)
     return cols;
 }
 
-void referPictures(QVariantMap &row, const std::shared_ptr<PictureReader> &reader, const QString &table,
+void referPictures(MemoryDataSource &rows, const std::shared_ptr<PictureReader> &reader, const QString &table,
                    const QStringList &keyColumns, const QStringList &keyFields, const QStringList &pictures)
 {
-    QVariantList key;
+    QList<int> keys, fields;
     for (const QString &f : keyFields)
-        key << row.value(f);
-    for (const QString &p : pictures) {
-        auto field = row.find(p);
-        if (field == row.end())
-            continue;
-        if (field->isNull() || field->toLongLong() <= 0)
-            *field = QVariant();
-        else
-            *field = pictureRef(reader, table, keyColumns, key, p);
+        keys << rows.fieldIndex(f);
+    QStringList named;
+    for (const QString &p : pictures)
+        if (const int f = rows.fieldIndex(p); f >= 0) {
+            fields << f;
+            named << p;
+        }
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QVariantList key;
+        for (int k : keys)
+            key << rows.value(r, k);
+        for (int i = 0; i < fields.size(); ++i) {
+            const QVariant length = rows.value(r, fields.at(i));
+            rows.setValue(r, fields.at(i), length.isNull() || length.toLongLong() <= 0
+                                               ? QVariant()
+                                               : pictureRef(reader, table, keyColumns, key, named.at(i)));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 //   auto pictures = report::databasePictures(db);
 //   row["photo"] = report::pictureRef(pictures, "orderdetails", {"id", "category"}, {id, category}, "photo");
 #include "data/engine/db.h"
+#include "platform/report/reportdata.h"
 #include "platform/report/reportpages.h"
 
 namespace kv::report {
@@ -23,10 +24,10 @@ QString columnsWithPictureLengths(const QString &table, const QString &alias);
 // The picture (blob) columns of `table`.
 QStringList pictureColumns(const QString &table);
 
-// In a row of a report's data, the fields `pictures` (the pictures' lengths, as the query read
-// them) become references to the same columns of the row of `table` whose key columns hold the
-// row's fields `keyFields`; a row without a picture keeps null.
-void referPictures(QVariantMap &row, const std::shared_ptr<PictureReader> &reader, const QString &table,
+// In the rows of a report's data, the fields `pictures` (the pictures' lengths, as the query
+// read them) become references to the same columns of the row of `table` whose key columns
+// hold the row's fields `keyFields`; a row without a picture keeps null.
+void referPictures(MemoryDataSource &rows, const std::shared_ptr<PictureReader> &reader, const QString &table,
                    const QStringList &keyColumns, const QStringList &keyFields, const QStringList &pictures);
 
 } // namespace kv::report
