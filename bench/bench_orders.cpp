@@ -3,9 +3,10 @@
 // with its requirements (five 600 × 400 pictures), two plans, a size row and ten assortment
 // rows. Measures opening the order, opening a line's requirements and its assortments (every
 // side row of the order read once, then one line and one plan shown), saving after edits of a
-// line and of its requirements, the print data of the order and deleting it. Every step prints
-// its floor beside it: the statements it ran, run again through the database's own library
-// with each text prepared once, on a twin of the database that follows it step by step.
+// line and of its requirements, the print data of the order (with the memory it takes), the
+// order laid out on Order.xml and written as PDF (time and peak memory) and deleting it. Every
+// step prints its floor beside it: the statements it ran, run again through the database's own
+// library with each text prepared once, on a twin of the database that follows it step by step.
 //
 //   bench_orders [--pg] [contracts] [lines of the big order]
 #include "benchdb.h"

@@ -27,6 +27,7 @@
 #include "platform/report/reportrender.h"
 #include "lists/printentry.h"
 #include "support/messageboxes.h"
+#include "support/pdfimages.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
@@ -41,7 +42,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -1081,20 +1081,9 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
             QSKIP("poppler's tools are not installed");
         // Each placement of a picture and the colour of each embedded picture.
-        QProcess list;
-        list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-        QVERIFY(list.waitForFinished(30000));
-        int placements = 0;
-        QSet<QString> objects;
-        for (const QString &line : QString::fromLatin1(list.readAllStandardOutput()).split(u'\n').mid(2)) {
-            const QStringList f = line.simplified().split(u' ');
-            if (f.size() > 11) {
-                ++placements;
-                objects << f[10];
-            }
-        }
-        QCOMPARE(placements, 4); // the catalogue's red on lines 1 and 2, line 1's cyan and yellow
-        QCOMPARE(objects.size(), 3);
+        const kvtest::PdfImages images = kvtest::listPdfImages(pdf);
+        QCOMPARE(images.placements, 4); // the catalogue's red on lines 1 and 2, line 1's cyan and yellow
+        QCOMPARE(images.objects, 3);
         QProcess extract;
         extract.start(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("img"))});
         QVERIFY(extract.waitForFinished(30000));

@@ -7,6 +7,7 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
 #include "support/measure.h"
+#include "support/pdfimages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -494,20 +495,9 @@ void TestReportOutput::pdfPicturesEmbeddedOnceAndDrawnInPlace()
     if (QStandardPaths::findExecutable("pdfimages").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
         QSKIP("poppler's tools are not installed");
 
-    QProcess list;
-    list.start("pdfimages", {"-list", pdf});
-    QVERIFY(list.waitForFinished(30000));
-    QSet<QString> objects;
-    int placements = 0;
-    for (const QString &line : QString::fromLatin1(list.readAllStandardOutput()).split('\n').mid(2)) {
-        const QStringList f = line.simplified().split(' ');
-        if (f.size() > 11) {
-            ++placements;
-            objects << f[10];
-        }
-    }
-    QCOMPARE(placements, 5);
-    QCOMPARE(objects.size(), 2);
+    const kvtest::PdfImages images = kvtest::listPdfImages(pdf);
+    QCOMPARE(images.placements, 5);
+    QCOMPARE(images.objects, 2);
 
     // The colour at each picture's middle, page by page.
     auto check = [&](const QString &file, const QList<QList<QColor>> &expected) {
@@ -609,20 +599,9 @@ void TestReportOutput::picturesByReference()
     QVERIFY2(err.contains(QStringLiteral("1 张图片")) && err.contains(QStringLiteral("t id=9 的 pic")), qPrintable(err));
     if (QStandardPaths::findExecutable("pdfimages").isEmpty())
         QSKIP("poppler's tools are not installed");
-    QProcess list;
-    list.start("pdfimages", {"-list", pdf});
-    QVERIFY(list.waitForFinished(30000));
-    QSet<QString> objects;
-    int placements = 0;
-    for (const QString &line : QString::fromLatin1(list.readAllStandardOutput()).split('\n').mid(2)) {
-        const QStringList f = line.simplified().split(' ');
-        if (f.size() > 11) {
-            ++placements;
-            objects << f[10];
-        }
-    }
-    QCOMPARE(placements, 22); // two of each of 11 rows
-    QCOMPARE(objects.size(), 9);
+    const kvtest::PdfImages images = kvtest::listPdfImages(pdf);
+    QCOMPARE(images.placements, 22); // two of each of 11 rows
+    QCOMPARE(images.objects, 9);
 }
 
 void TestReportOutput::printSequence_data()
