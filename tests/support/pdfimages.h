@@ -10,6 +10,7 @@ namespace kvtest {
 struct PdfImages {
     int placements = 0;
     int objects = 0;
+    QStringList sizes; // "width x height" in pixels of each placement, in page order
 };
 
 // Runs "pdfimages -list"; a finished run with nothing listed gives zeros.
@@ -25,6 +26,7 @@ inline PdfImages listPdfImages(const QString &pdf)
         if (f.size() > 11) {
             ++out.placements;
             objects << f[10];
+            out.sizes << f[3] + u'x' + f[4];
         }
     }
     out.objects = int(objects.size());

@@ -5,6 +5,7 @@
 #include "platform/report/reportpicturereader.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -63,18 +64,14 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
     // it draws their pages.
     const auto pictures = report::databasePictures(db);
     const QStringList photos = report::pictureColumns(QStringLiteral("orderdetails"));
-    const auto catalogue = [&](report::MemoryDataSource &rows) {
-        report::referPictures(rows, pictures, QStringLiteral("photo"), {QStringLiteral("id")}, {QStringLiteral("photo_row")}, photos);
-    };
-    const auto requirements = [&](report::MemoryDataSource &rows) {
-        report::referPictures(rows, pictures, QStringLiteral("orderdetails"), {QStringLiteral("id"), QStringLiteral("category")},
-                              {QStringLiteral("id"), QStringLiteral("category")}, photos);
-    };
+    const report::PictureRows::Pictures catalogue{pictures, QStringLiteral("photo"), {QStringLiteral("id")}, {QStringLiteral("photo_row")}, photos};
+    const report::PictureRows::Pictures requirements{pictures, QStringLiteral("orderdetails"), {QStringLiteral("id"), QStringLiteral("category")},
+                                                     {QStringLiteral("id"), QStringLiteral("category")}, photos};
     struct Read {
         const char *link;
         QString sql;
         QVariantMap params;
-        std::function<void(report::MemoryDataSource &)> then = {};
+        std::optional<report::PictureRows::Pictures> pictures = {};
     };
     const Read reads[] = {
         {"frDBCompany", QStringLiteral("select * from company where company_id=:c"), {{QStringLiteral("c"), request.companyId.trimmed()}}},
@@ -103,9 +100,10 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
         const Rows rows = rowsOf(db, r.sql, r.params, error);
         if (!rows)
             return false;
-        if (r.then)
-            r.then(*rows);
-        links->append({QString::fromLatin1(r.link), rows});
+        if (r.pictures)
+            links->append({QString::fromLatin1(r.link), std::make_shared<report::PictureRows>(rows, *r.pictures)});
+        else
+            links->append({QString::fromLatin1(r.link), rows});
     }
     // The assortment rows with the pieces of a row (its sizes, without the factor).
     const Rows assorts = rowsOf(db, QStringLiteral("select * from assort where category='订单' and id in ") + lines + QStringLiteral(" order by id, astname, item"),

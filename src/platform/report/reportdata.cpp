@@ -29,12 +29,6 @@ void MemoryDataSource::addRow(const QVariantMap &values)
     rows_.push_back(row);
 }
 
-void MemoryDataSource::setValue(int row, int field, const QVariant &value)
-{
-    if (row >= 0 && row < rowCount() && field >= 0 && field < fields_.size())
-        rows_[size_t(row)][field] = value;
-}
-
 int MemoryDataSource::fieldIndex(const QString &name) const
 {
     return index_.value(name.toLower(), -1);

@@ -34,7 +34,6 @@ public:
     void setFields(const QStringList &fields);
     void addRow(const QVariantList &values);       // values in field order
     void addRow(const QVariantMap &values);        // values by field name
-    void setValue(int row, int field, const QVariant &value);
     void clear() { rows_.clear(); }
 
     int rowCount() const override { return int(rows_.size()); }

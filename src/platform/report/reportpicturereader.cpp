@@ -123,11 +123,13 @@ QVariant pictureRef(const std::shared_ptr<PictureReader> &reader, const QString 
     return QVariant::fromValue(PictureRef{reader, table, keyColumns, key, column});
 }
 
-QString columnsWithPictureLengths(const QString &table, const QString &alias)
+QString columnsWithPictureLengths(const QString &table, const QString &alias, const QStringList &hidden)
 {
     QStringList cols;
     if (const schema::Table *t = schema::Schema::business().table(table))
         for (const schema::Column &c : t->columns) {
+            if (hidden.contains(c.name, Qt::CaseInsensitive))
+                continue;
             const QString name = schema::sqlName(c.name);
             cols << (c.type == schema::ColType::Blob ? QStringLiteral("length(%1.%2) as %2").arg(alias, name) : alias + u'.' + name);
         }
@@ -144,29 +146,35 @@ QStringList pictureColumns(const QString &table)
     return cols;
 }
 
-void referPictures(MemoryDataSource &rows, const std::shared_ptr<PictureReader> &reader, const QString &table,
-                   const QStringList &keyColumns, const QStringList &keyFields, const QStringList &pictures)
+PictureRows::PictureRows(std::shared_ptr<DataSource> rows, Pictures pictures) : rows_(std::move(rows)), p_(std::move(pictures))
 {
-    QList<int> keys, fields;
-    for (const QString &f : keyFields)
-        keys << rows.fieldIndex(f);
-    QStringList named;
-    for (const QString &p : pictures)
-        if (const int f = rows.fieldIndex(p); f >= 0) {
-            fields << f;
-            named << p;
-        }
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QVariantList key;
-        for (int k : keys)
-            key << rows.value(r, k);
-        for (int i = 0; i < fields.size(); ++i) {
-            const QVariant length = rows.value(r, fields.at(i));
-            rows.setValue(r, fields.at(i), length.isNull() || length.toLongLong() <= 0
-                                               ? QVariant()
-                                               : pictureRef(reader, table, keyColumns, key, named.at(i)));
-        }
-    }
+    refresh();
+}
+
+void PictureRows::refresh()
+{
+    rows_->refresh();
+    keys_.clear();
+    columns_.clear();
+    for (const QString &f : p_.keyFields)
+        keys_ << rows_->fieldIndex(f);
+    for (const QString &c : p_.columns)
+        if (const int f = rows_->fieldIndex(c); f >= 0)
+            columns_.insert(f, c);
+}
+
+QVariant PictureRows::value(int row, int field) const
+{
+    const QVariant v = rows_->value(row, field);
+    const auto column = columns_.constFind(field);
+    if (column == columns_.constEnd())
+        return v;
+    if (v.isNull() || v.toLongLong() <= 0)
+        return {};
+    QVariantList key;
+    for (int k : keys_)
+        key << rows_->value(row, k);
+    return pictureRef(p_.reader, p_.table, p_.keyColumns, key, column.value());
 }
 
 } // namespace kv::report

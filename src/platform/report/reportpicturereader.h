@@ -18,16 +18,39 @@ std::shared_ptr<PictureReader> databasePictures(const Db &db);
 QVariant pictureRef(const std::shared_ptr<PictureReader> &reader, const QString &table, const QStringList &keyColumns,
                     const QVariantList &key, const QString &column);
 
-// The columns of `table` for a report's query, each after `alias.`: its picture (blob) columns
-// as their length in bytes, under their own names, for referPictures().
-QString columnsWithPictureLengths(const QString &table, const QString &alias);
+// The columns of `table` but `hidden` for a report's query, each after `alias.`: its picture
+// (blob) columns as their length in bytes, under their own names, for PictureRows.
+QString columnsWithPictureLengths(const QString &table, const QString &alias, const QStringList &hidden = {});
 // The picture (blob) columns of `table`.
 QStringList pictureColumns(const QString &table);
 
-// In the rows of a report's data, the fields `pictures` (the pictures' lengths, as the query
-// read them) become references to the same columns of the row of `table` whose key columns
-// hold the row's fields `keyFields`; a row without a picture keeps null.
-void referPictures(MemoryDataSource &rows, const std::shared_ptr<PictureReader> &reader, const QString &table,
-                   const QStringList &keyColumns, const QStringList &keyFields, const QStringList &pictures);
+// Rows of a report's data whose fields `pictures` hold the pictures' lengths (as the query read
+// them), shown as references to the same columns of the row of `table` whose key columns hold
+// the row's fields `keyFields`; a row without a picture shows null. Every other field and call
+// goes to the rows as they are.
+class PictureRows : public DataSource {
+public:
+    struct Pictures {
+        std::shared_ptr<PictureReader> reader;
+        QString table;
+        QStringList keyColumns;
+        QStringList keyFields;
+        QStringList columns;
+    };
+    PictureRows(std::shared_ptr<DataSource> rows, Pictures pictures);
+
+    int rowCount() const override { return rows_->rowCount(); }
+    int fieldIndex(const QString &name) const override { return rows_->fieldIndex(name); }
+    QVariant value(int row, int field) const override;
+    QStringList fieldNames() const override { return rows_->fieldNames(); }
+    void setCurrentRow(int row) override { rows_->setCurrentRow(row); }
+    void refresh() override;
+
+private:
+    std::shared_ptr<DataSource> rows_;
+    Pictures p_;
+    QList<int> keys_;           // the key fields' indexes in the rows
+    QHash<int, QString> columns_; // field index → picture column
+};
 
 } // namespace kv::report
