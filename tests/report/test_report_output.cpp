@@ -602,6 +602,19 @@ void TestReportOutput::picturesByReference()
     const kvtest::PdfImages images = kvtest::listPdfImages(pdf);
     QCOMPARE(images.placements, 22); // two of each of 11 rows
     QCOMPARE(images.objects, 9);
+
+    // Our report file holds the pictures' bytes: opened again it shows them without the reader.
+    const QString file = dir.filePath("refs.rmp");
+    QVERIFY(!named.save(file, &err));
+    QVERIFY2(err.contains(QStringLiteral("t id=9 的 pic")), qPrintable(err));
+    PreparedReport opened;
+    QVERIFY2(opened.load(file, &err), qPrintable(err));
+    QVERIFY(opened.pictures.empty());
+    int kept = 0;
+    for (const Page &p : opened.pages)
+        for (const PageItem &it : p.items)
+            kept += it.kind == ItemKind::Picture && it.picture < 0 && !QImage::fromData(it.imageData).isNull();
+    QCOMPARE(kept, 22);
 }
 
 void TestReportOutput::printSequence_data()
