@@ -31,8 +31,8 @@ Rows rowsOf(const Db &db, const QString &sql, const QVariantMap &params, QString
     QStringList names;
     for (int c = 0; c < columns.count(); ++c)
         names << columns.fieldName(c);
-    auto out = std::make_shared<report::MemoryDataSource>(names + computed);
     const QStringList all = names + computed;
+    auto out = std::make_shared<report::MemoryDataSource>(all);
     while (q->next()) {
         QVariantList row;
         row.reserve(all.size());
