@@ -198,13 +198,17 @@ int main(int argc, char **argv)
         double floor = 0;
         int statements = 0;
         bool ok = false;
+        const double dataBefore = bench::residentMiB();
+        bench::resetPeakMemory();
         const double took = database.measure(*opened, [&] { ok = hub.fillReport(r, &choice, &error); }, &floor, &statements);
+        const double dataPeak = bench::peakMemoryMiB() - dataBefore;
         printf("%s\n", name);
         bench::printStep(qPrintable(QStringLiteral("report data (%1 lines, %2 delivery rows, %3 assortments)")
                                  .arg(hub.adoReportCdetails->recordCount())
                                  .arg(hub.adoReportCntrDelivery->recordCount())
                                  .arg(hub.adoReportAssortOne->recordCount())),
                   took, floor, statements);
+        printf("  %-50s %9.1f MiB peak\n", "  memory of the report data", dataPeak);
         if (!ok) {
             fprintf(stderr, "FAILED: %s\n", qPrintable(error));
             return 1;
@@ -213,14 +217,16 @@ int main(int argc, char **argv)
         ok = engine.loadTemplate(choice.file, &error);
         hub.bindReport(engine, r, choice);
         report::PreparedReport pages;
+        const double before = bench::residentMiB();
+        bench::resetPeakMemory();
         QElapsedTimer t;
         t.start();
         ok = ok && engine.prepare(&pages, &error);
         const double prepareMs = ms(t);
         t.restart();
         ok = ok && report::writePdf(pages, out.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf")), &error);
-        printf("  %d pages laid out in %.1f ms, PDF written in %.1f ms%s\n", pages.pageCount(), prepareMs, ms(t),
-               ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+        printf("  %d pages laid out in %.1f ms, PDF written in %.1f ms, peak memory %.1f MiB over the data%s\n", pages.pageCount(),
+               prepareMs, ms(t), bench::peakMemoryMiB() - before, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
     }
     printHub = nullptr;
     return 0;

@@ -3,10 +3,11 @@
 // with its requirements (five 600 × 400 pictures), two plans, a size row and ten assortment
 // rows. Measures opening the order (first and again), opening a line's requirements and its
 // assortments (every side row of the order read once, then one line and one plan shown), saving
-// after edits of a line and of its requirements, the print data of the order and deleting it.
-// Every step prints its floor beside it: the statements it ran, run again through the
-// database's own library with each text prepared once, on a twin of the database that follows
-// it step by step.
+// after edits of a line and of its requirements, the print data of the order (with the memory
+// it takes), the order laid out on Order.xml and written as PDF (time and peak memory) and
+// deleting it. Every step prints its floor beside it: the statements it ran, run again through
+// the database's own library with each text prepared once, on a twin of the database that
+// follows it step by step.
 //
 //   bench_orders [--pg] [contracts] [lines of the big order] [warm opens]
 #include "benchdb.h"
@@ -24,8 +25,12 @@
 #include "forms/messages.h"
 #include "lists/recordcommands.h"
 
+#include "platform/report/reportengine.h"
+#include "platform/report/reportrender.h"
+
 #include <QApplication>
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 
@@ -234,16 +239,44 @@ int main(int argc, char **argv)
     took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
     printStep(saved ? "save (header, lines, side rows, queued writes)" : "save FAILED", took, floor, statements);
 
+    // The print data, then the report laid out and written as PDF from it; the memory each
+    // adds at its peak over what the process held before it.
     lists::PrintRequest request;
     request.moduleCode = 10;
     request.key = ed->number();
+    lists::ReportLinks links;
+    double before = bench::residentMiB();
+    bench::resetPeakMemory();
     took = database.measure(m.db, [&] {
-        lists::ReportLinks links;
         QString error;
         if (!contracts::fillOrderReport(m.db, request, &links, &error))
             fprintf(stderr, "print data FAILED: %s\n", qPrintable(error));
     }, &floor, &statements);
     printStep("the print data of the order", took, floor, statements);
+    printf("  %-50s %9.1f MiB peak, %.1f MiB held\n", "  memory of the print data", bench::peakMemoryMiB() - before,
+           bench::residentMiB() - before);
+    {
+        report::ReportEngine engine;
+        QString error;
+        bool ok = engine.loadTemplate(QStringLiteral(KORVALIS_TEMPLATE_DIR "/report/Order.xml"), &error);
+        for (const auto &[link, rows] : links)
+            engine.bind(link, rows);
+        QTemporaryDir out;
+        report::PreparedReport pages;
+        before = bench::residentMiB();
+        bench::resetPeakMemory();
+        QElapsedTimer t;
+        t.start();
+        ok = ok && engine.prepare(&pages, &error);
+        const double layoutMs = ms(t);
+        const double layoutPeak = bench::peakMemoryMiB() - before;
+        t.restart();
+        ok = ok && report::writePdf(pages, out.filePath(QStringLiteral("order.pdf")), &error);
+        printf("  %-50s %9.1f ms, PDF %.1f ms   peak memory %.1f MiB (layout %.1f MiB)%s\n",
+               qPrintable(QStringLiteral("layout (%1 pages)").arg(pages.pageCount())), layoutMs, ms(t), bench::peakMemoryMiB() - before,
+               layoutPeak, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+    }
+    links.clear();
 
     took = database.measure(m.db, [&] {
         ed->deleteOrder();

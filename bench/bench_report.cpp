@@ -146,30 +146,12 @@ double plainPdfMs(const PreparedReport &r, const QString &path)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The peak of the process's resident memory since the last reset, in MiB.
-void resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-double peakMemoryMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
-
 void run(const char *name, ReportEngine &engine, const QString &dir)
 {
     for (int pass = 1; pass <= 2; ++pass) {
         QString err;
         PreparedReport r;
-        resetPeakMemory();
+        bench::resetPeakMemory();
         QElapsedTimer t;
         t.start();
         if (!engine.prepare(&r, &err)) {
@@ -184,7 +166,7 @@ void run(const char *name, ReportEngine &engine, const QString &dir)
             return;
         }
         const double pdfMs = double(t.nsecsElapsed()) / 1e6;
-        const double peak = peakMemoryMiB();
+        const double peak = bench::peakMemoryMiB();
         const double plainMs = plainPdfMs(r, QDir(dir).filePath(QStringLiteral("%1_plain.pdf").arg(QString::fromLatin1(name))));
         const double total = layoutMs + pdfMs;
         std::printf("%-22s %s PDF %5d pages  layout %8.1f ms  pdf %8.1f ms  total %8.1f ms   "

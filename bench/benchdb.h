@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QHash>
@@ -36,6 +37,27 @@ inline void printStep(const char *step, double took, double floor, int statement
 }
 
 using benchdata::ms;
+
+// The peak of the process's resident memory since the last reset, in MiB; resident() is the
+// memory now.
+inline void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+inline double statusMiB(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+inline double peakMemoryMiB() { return statusMiB("VmHWM:"); }
+inline double residentMiB() { return statusMiB("VmRSS:"); }
 
 // True when the arguments ask for the server (--pg); the flag is taken out of argv.
 inline bool takeFlag(int &argc, char **argv, const char *flag)

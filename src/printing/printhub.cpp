@@ -9,6 +9,7 @@
 #include "data/rules/reportfields.h"
 #include "platform/report/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
+#include "platform/report/reportpicturereader.h"
 #include "forms/progress.h"
 #include "printing/shipprint.h"
 
@@ -294,6 +295,7 @@ bool PrintHub::fillReport(const lists::PrintRequest &request, lists::TemplateCho
     pairedLines_.reset();
     ownLinks_.clear();
     recordLinks_.clear();
+    contractPictures_.reset();
     reportXj_.clear();
     reportAst_.clear();
     shipData_.reset();
@@ -421,12 +423,14 @@ bool PrintHub::PrintContract(const lists::PrintRequest &request, lists::Template
         ? QStringLiteral("a.gsitem, a.item, a.id") : QStringLiteral("a.item, a.id");
     const QStringList hiddenLine = hiddenContractColumns(QStringLiteral("cdetails"), request);
     // The lines with the Chinese captions of their units and the catalogue's pictures of their
-    // item (one picture row per item, the item compared without regard to case).
+    // item (one picture row per item, the item compared without regard to case); the pictures
+    // are read when their pages are drawn (their lengths here, references when bound).
     const QString lineRows = QStringLiteral(
         "select %1, (select min(g.unit_c) from gunit g where lower(g.unit_e)=lower(a.unit)) as 中文单位,"
         " (select min(u.punit_e) from price_unit u where u.punit_c=a.punit) as punit_e,"
         " (select min(k.package_c) from package k where k.package_e=a.packunit) as 中文包装单位,"
-        " b.photo as photo, b.图片二 as 图片二, b.图片三 as 图片三, b.图片四 as 图片四, b.图片五 as 图片五"
+        " b.id as photo_row, length(b.photo) as photo, length(b.图片二) as 图片二, length(b.图片三) as 图片三,"
+        " length(b.图片四) as 图片四, length(b.图片五) as 图片五"
         " from cdetails a left outer join photo b on b.id=(select min(p.id) from photo p where upper(p.bianhao)=upper(a.gsitem))"
         " where a.cntr_id=:key order by %2")
         .arg(visibleColumns(QStringLiteral("cdetails"), QStringLiteral("a"), hiddenLine), order);
@@ -458,7 +462,8 @@ bool PrintHub::PrintContract(const lists::PrintRequest &request, lists::Template
     const QString details = QStringLiteral("select %1, %2 from cdetails a inner join orderdetails b on b.id=a.id and b.category='订单'"
                                            " where a.cntr_id=:key order by a.item, a.id")
         .arg(linePart.join(QStringLiteral(", ")),
-             visibleColumns(QStringLiteral("orderdetails"), QStringLiteral("b"), {QStringLiteral("quantity"), QStringLiteral("description")}));
+             report::columnsWithPictureLengths(QStringLiteral("orderdetails"), QStringLiteral("b"),
+                                               {QStringLiteral("quantity"), QStringLiteral("description")}));
     if (!openWith(adoReportOrderDetails, details, key, error))
         return false;
     if (!openWith(adoReportAstplan, QStringLiteral("select * from astplan where line_id in ") + lines
@@ -487,6 +492,7 @@ bool PrintHub::PrintContract(const lists::PrintRequest &request, lists::Template
         .arg(sums.join(QStringLiteral(", ")), withColour({}), lines);
     if (!openWith(adoReportAstSum, astSum, key, error))
         return false;
+    contractPictures_ = report::databasePictures(conn_);
     reportXj_ = adoReportOrderDetails->isEmpty() ? QString() : QStringLiteral("1");
     reportAst_ = adoReportAssortOne->isEmpty() ? QString() : QStringLiteral("1");
     recordLinks_ = {{QStringLiteral("frDBContract"), adoReportContract},
@@ -572,8 +578,21 @@ void PrintHub::bindReport(report::ReportEngine &engine, const lists::PrintReques
     engine.bind(QStringLiteral("RMDBPricePhoto"), std::make_shared<DatasetSource>(adoReportPricePhoto));
     for (const auto &[link, rows] : ownLinks_)
         engine.bind(link, rows);
-    for (const auto &[link, rows] : recordLinks_)
-        engine.bind(link, std::make_shared<DatasetSource>(rows));
+    const QStringList photos = report::pictureColumns(QStringLiteral("orderdetails"));
+    for (const auto &[link, rows] : recordLinks_) {
+        auto source = std::make_shared<DatasetSource>(rows);
+        if (contractPictures_ && rows == adoReportCdetails)
+            engine.bind(link, std::make_shared<report::PictureRows>(
+                                  source, report::PictureRows::Pictures{contractPictures_, QStringLiteral("photo"), {QStringLiteral("id")},
+                                                                        {QStringLiteral("photo_row")}, photos}));
+        else if (contractPictures_ && rows == adoReportOrderDetails)
+            engine.bind(link, std::make_shared<report::PictureRows>(
+                                  source, report::PictureRows::Pictures{contractPictures_, QStringLiteral("orderdetails"),
+                                                                        {QStringLiteral("id"), QStringLiteral("category")},
+                                                                        {QStringLiteral("id"), QStringLiteral("category")}, photos}));
+        else
+            engine.bind(link, source);
+    }
     engine.setVariable(QStringLiteral("xj"), reportXj_);
     engine.setVariable(QStringLiteral("ast"), reportAst_);
     engine.setVariable(QStringLiteral("aPrice"), request.aPrice);

@@ -30,6 +30,7 @@ namespace kv::report {
 class ReportEngine;
 struct PreparedReport;
 class DataSource;
+class PictureReader;
 }
 
 namespace kv {
@@ -109,8 +110,10 @@ private:
     // The links a kind's own data routine filled for the request (PrintData::Own).
     lists::ReportLinks ownLinks_;
     std::shared_ptr<printing::ShipPrintData> shipData_;
-    // The links of the contract or agreement just filled.
+    // The links of the contract or agreement just filled; the reader of the contract's pictures,
+    // which its lines and requirements hold as their lengths (bound as references).
     QList<QPair<QString, Dataset *>> recordLinks_;
+    std::shared_ptr<report::PictureReader> contractPictures_;
     QString reportXj_, reportAst_;
 };
 

@@ -25,13 +25,17 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reportpages.h"
 #include "platform/report/reportrender.h"
+#include "lists/printentry.h"
 #include "support/messageboxes.h"
+#include "support/pdfimages.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +47,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace kv;
 using namespace kv::contracts;
@@ -1015,6 +1021,89 @@ private slots:
     // An older file: size rows without their line, persons with 出口合同 and no 我的订单. The
     // size rows take the first line of their contract and item; every holder of 出口合同 gets
     // 我的订单 with the same rights.
+    // The print keeps references to the pictures and reads them when the PDF is written: the
+    // PDF holds every picture at its place (one catalogue picture shown on two lines embedded
+    // once); a requirements row written again after the data was prepared prints its picture
+    // of now; a picture gone by then is named after the run, the rest of the file written.
+    void printPictures_data() { kvtest::addDbKinds(); }
+    void printPictures()
+    {
+        ORDER_ENV(env);
+        const Db &db = env->db;
+        const auto f = addOrder(db, QStringLiteral("PRINT-1"));
+        QVERIFY(f);
+        auto setPictures = [&](const QVariant &id, const QVariantMap &pictures) {
+            for (auto it = pictures.begin(); it != pictures.end(); ++it)
+                QVERIFY(exec(db, QStringLiteral("update orderdetails set %1=:p where id=:id and category='订单'").arg(it.key()),
+                             {{QStringLiteral("p"), it.value()}, {QStringLiteral("id"), id}}));
+        };
+        setPictures(f->line1, {{QStringLiteral("photo"), jpeg(Qt::green)}, {QStringLiteral("图片二"), jpeg(Qt::yellow)}});
+        setPictures(f->line2, {{QStringLiteral("photo"), jpeg(Qt::magenta)}});
+
+        lists::PrintRequest request;
+        request.moduleCode = 10;
+        request.key = QStringLiteral("PRINT-1");
+        lists::ReportLinks links;
+        QString error;
+        QVERIFY2(fillOrderReport(db, request, &links, &error), qPrintable(error));
+        // Beside the pictures, an assortment row's pieces: its one size of 2.
+        for (const auto &[link, rows] : links)
+            if (link == QStringLiteral("frDBAssort")) {
+                QCOMPARE(rows->rowCount(), 2);
+                QCOMPARE(rows->value(0, rows->fieldIndex(QStringLiteral("subttl"))).toLongLong(), 2);
+            }
+        report::ReportEngine engine;
+        QVERIFY2(engine.loadTemplate(qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/report/Order.xml"), &error),
+                 qPrintable(error));
+        for (const auto &[link, rows] : links)
+            engine.bind(link, rows);
+        report::PreparedReport pages;
+        QVERIFY2(engine.prepare(&pages, &error), qPrintable(error));
+
+        // Line 1's requirements row written again (deleted and inserted: another physical row)
+        // with a new first picture; line 2's picture removed.
+        const QVariantMap line1{{QStringLiteral("id"), f->line1}};
+        QVERIFY(exec(db, QStringLiteral("delete from orderdetails where id=:id and category='订单'"), line1));
+        QVERIFY(kvtest::insert(db, QStringLiteral("orderdetails"),
+                               {{QStringLiteral("id"), f->line1}, {QStringLiteral("cntr_id"), QStringLiteral("PRINT-1")},
+                                {QStringLiteral("category"), QStringLiteral("订单")}, {QStringLiteral("photo"), jpeg(Qt::cyan)},
+                                {QStringLiteral("图片二"), jpeg(Qt::yellow)}}));
+        setPictures(f->line2, {{QStringLiteral("photo"), QVariant(QMetaType::fromType<QByteArray>())}});
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("order.pdf"));
+        QVERIFY(!report::writePdf(pages, pdf, &error));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY2(error.contains(QStringLiteral("1 张图片")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("orderdetails id=%1 category=订单 的 photo").arg(f->line2.toString())), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("id=%1 ").arg(f->line1.toString())), qPrintable(error));
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+            QSKIP("poppler's tools are not installed");
+        // Each placement of a picture and the colour of each embedded picture.
+        const kvtest::PdfImages images = kvtest::listPdfImages(pdf);
+        QCOMPARE(images.placements, 4); // the catalogue's red on lines 1 and 2, line 1's cyan and yellow
+        QCOMPARE(images.objects, 3);
+        QProcess extract;
+        extract.start(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("img"))});
+        QVERIFY(extract.waitForFinished(30000));
+        const QList<QColor> candidates{Qt::red, Qt::green, Qt::yellow, Qt::magenta, Qt::cyan};
+        QStringList colours;
+        for (const QString &file : QDir(dir.path()).entryList({QStringLiteral("img-*.png")}, QDir::Files, QDir::Name)) {
+            const QImage img(dir.filePath(file));
+            const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
+            auto distance = [&c](const QColor &o) {
+                return qAbs(c.red() - o.red()) + qAbs(c.green() - o.green()) + qAbs(c.blue() - o.blue());
+            };
+            colours << std::ranges::min(candidates, {}, distance).name();
+        }
+        colours.removeDuplicates();
+        colours.sort();
+        QStringList expected{QColor(Qt::red).name(), QColor(Qt::cyan).name(), QColor(Qt::yellow).name()};
+        expected.sort();
+        QCOMPARE(colours, expected);
+    }
+
     void migration_data() { kvtest::addDbKinds(); }
     void migration()
     {

@@ -13,6 +13,7 @@
 #include "platform/report/reportrender.h"
 #include "printing/printhub.h"
 #include "support/modules.h"
+#include "support/pdfimages.h"
 #include "support/picturefiles.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -458,7 +460,8 @@ private slots:
         Dataset *lines = f->hub->adoReportCdetails;
         QCOMPARE(lines->recordCount(), 2);
         QCOMPARE(column(lines, QStringLiteral("item")), (QStringList{"1", "2"}));
-        QVERIFY(!lines->valueAt(0, lines->fieldIndex(QStringLiteral("photo"))).toByteArray().isEmpty()); // the item's case ignored
+        // The item's case ignored; the picture stays in the database, its length read.
+        QVERIFY(lines->valueAt(0, lines->fieldIndex(QStringLiteral("photo"))).toLongLong() > 0);
         lines->moveTo(0);
         QCOMPARE(lines->str(QStringLiteral("报价单位")), QStringLiteral("USD/PC"));
         QCOMPARE(lines->num(QStringLiteral("discountprice")), 2.5); // no discount: the unit price
@@ -499,6 +502,48 @@ private slots:
         QCOMPARE(f->hub->reportXj(), QString());
         QCOMPARE(f->hub->reportAst(), QString());
         QVERIFY(f->hub->adoReportCdetails->isEmpty());
+    }
+
+    // The requirements' pictures stay in the database until the PDF is written: a row written
+    // again after the report was prepared prints its pictures of now, a picture gone by then is
+    // left out and named after the run.
+    void contractPicturesAtWriting_data() { kvtest::addDbKinds(); }
+    void contractPicturesAtWriting()
+    {
+        FIXTURE(f);
+        QVERIFY(addContract(f->db, QStringLiteral("HT1"), QStringLiteral("出口合同"), {{1, QStringLiteral("G-1")}, {2, QStringLiteral("G-2")}}));
+        const QVariant line1 = scalarOf(f->db, QStringLiteral("select id from cdetails where cntr_id='HT1' and item=1"));
+        const QVariant line2 = scalarOf(f->db, QStringLiteral("select id from cdetails where cntr_id='HT1' and item=2"));
+        auto setPicture = [&](const QVariant &id, const QString &column, const QVariant &picture) {
+            DbError err;
+            return f->db.exec(QStringLiteral("update orderdetails set %1=:p where id=:id").arg(column),
+                              {{QStringLiteral("p"), picture}, {QStringLiteral("id"), id}}, &err).has_value();
+        };
+        QVERIFY(setPicture(line1, QStringLiteral("photo"), jpeg(60, 40)));
+        QVERIFY(setPicture(line1, QStringLiteral("图片三"), jpeg(50, 50)));
+        QVERIFY(setPicture(line2, QStringLiteral("photo"), jpeg(40, 60)));
+        report::PreparedReport pages;
+        QString error;
+        QVERIFY2(f->hub->prepareReport(PrintRequest{.moduleCode = 4, .key = QStringLiteral("HT1"), .companyId = QStringLiteral("01"), .layout = 6},
+                                       &pages, &error),
+                 qPrintable(error));
+
+        DbError err;
+        QVERIFY(f->db.exec(QStringLiteral("delete from orderdetails where id=:id"), {{QStringLiteral("id"), line1}}, &err));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("orderdetails"), {{QStringLiteral("id"), line1}, {QStringLiteral("cntr_id"), QStringLiteral("HT1")},
+                                                                      {QStringLiteral("category"), QStringLiteral("订单")}, {QStringLiteral("photo"), jpeg(80, 20)},
+                                                                      {QStringLiteral("图片三"), jpeg(30, 30)}}));
+        QVERIFY(setPicture(line2, QStringLiteral("photo"), QVariant(QMetaType::fromType<QByteArray>())));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY(!report::writePdf(pages, pdf, &error));
+        QVERIFY2(error.contains(QStringLiteral("1 张图片")) && error.contains(QStringLiteral("orderdetails id=%1 category=订单 的 photo").arg(line2.toString())),
+                 qPrintable(error));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+            QSKIP("poppler's tools are not installed");
+        QStringList sizes = kvtest::listPdfImages(pdf).sizes;
+        sizes.sort();
+        QCOMPARE(sizes, (QStringList{QStringLiteral("30x30"), QStringLiteral("80x20")}));
     }
 
     // Prices the person may not see never reach the report data: an export contract's line

@@ -7,6 +7,7 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
 #include "support/measure.h"
+#include "support/pdfimages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,6 +49,26 @@ PreparedReport invoice(int lines)
     return r;
 }
 
+// Pictures kept by a reader in memory under their row's key, read as a database would: it
+// counts its reads and the pictures each read asks for.
+class MemoryPictures : public PictureReader {
+public:
+    QHash<QString, QByteArray> rows; // key → picture
+    QList<int> reads;                // pictures asked for, per read
+    QStringList asked;
+    std::vector<Result> read(const std::vector<const PictureRef *> &refs) override
+    {
+        reads << int(refs.size());
+        std::vector<Result> out;
+        for (const PictureRef *r : refs) {
+            asked << r->key.value(0).toString();
+            const QByteArray bytes = rows.value(r->key.value(0).toString());
+            out.push_back({bytes, bytes.isEmpty() ? QStringLiteral("记录已不存在") : QString()});
+        }
+        return out;
+    }
+};
+
 } // namespace
 
 class TestReportOutput : public QObject {
@@ -71,6 +92,7 @@ private slots:
     void pdfHoldsChineseAndEnglishText();
     void exportsWriteEveryPage();
     void pdfPicturesEmbeddedOnceAndDrawnInPlace();
+    void picturesByReference();
     void printSequence_data();
     void printSequence();
 };
@@ -473,20 +495,9 @@ void TestReportOutput::pdfPicturesEmbeddedOnceAndDrawnInPlace()
     if (QStandardPaths::findExecutable("pdfimages").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
         QSKIP("poppler's tools are not installed");
 
-    QProcess list;
-    list.start("pdfimages", {"-list", pdf});
-    QVERIFY(list.waitForFinished(30000));
-    QSet<QString> objects;
-    int placements = 0;
-    for (const QString &line : QString::fromLatin1(list.readAllStandardOutput()).split('\n').mid(2)) {
-        const QStringList f = line.simplified().split(' ');
-        if (f.size() > 11) {
-            ++placements;
-            objects << f[10];
-        }
-    }
-    QCOMPARE(placements, 5);
-    QCOMPARE(objects.size(), 2);
+    const kvtest::PdfImages images = kvtest::listPdfImages(pdf);
+    QCOMPARE(images.placements, 5);
+    QCOMPARE(images.objects, 2);
 
     // The colour at each picture's middle, page by page.
     auto check = [&](const QString &file, const QList<QList<QColor>> &expected) {
@@ -509,6 +520,101 @@ void TestReportOutput::pdfPicturesEmbeddedOnceAndDrawnInPlace()
     };
     check(pdf, pages);
     check(printed, pages + pages);
+}
+
+// A picture named by reference lays out where its bytes would (fitted into its box when it is
+// drawn), is read once however often it shows, the next pages' pictures in one read, and one
+// that cannot be read is left out and named after the run.
+void TestReportOutput::picturesByReference()
+{
+    const QString xml = QStringLiteral(
+        "<report><page size='A4' orientation='portrait' margins='10,10,10,10'/>"
+        "<masterData link='rows' height='60'>"
+        "<text x='0' y='0' width='30' height='6'>[rows.no]</text>"
+        "<picture x='40' y='0' width='50' height='50' field='rows.pic' mode='fit'/>"
+        "<picture x='100' y='0' width='40' height='20' field='rows.pic'/>"
+        "</masterData></report>");
+    // 12 rows over 3 pages; rows 3 and 7 show row 1's picture, row 9's is gone when drawn.
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    auto reader = std::make_shared<MemoryPictures>();
+    auto byBytes = std::make_shared<MemoryDataSource>(QStringList{"no", "pic"});
+    auto byRef = std::make_shared<MemoryDataSource>(QStringList{"no", "pic"});
+    for (int i = 1; i <= 12; ++i) {
+        const int owner = (i == 3 || i == 7) ? 1 : i;
+        const QByteArray bytes = pngPicture(10 + owner * 7, 40 - owner, colours[owner % 4]);
+        byBytes->addRow(QVariantList{i, bytes});
+        byRef->addRow(QVariantList{i, QVariant::fromValue(PictureRef{reader, "t", {"id"}, {owner}, "pic"})});
+        if (owner != 9)
+            reader->rows.insert(QString::number(owner), bytes);
+    }
+    auto prepare = [&](std::shared_ptr<MemoryDataSource> rows) {
+        ReportEngine e;
+        QString err;
+        PreparedReport r;
+        if (!e.loadTemplateText(xml, "refs.xml", {}, &err))
+            qWarning() << err;
+        e.bind("rows", rows);
+        if (!e.prepare(&r, &err))
+            qWarning() << err;
+        return r;
+    };
+    const PreparedReport held = prepare(byBytes), named = prepare(byRef);
+    QCOMPARE(named.pageCount(), 3);
+    QCOMPARE(named.pageCount(), held.pageCount());
+    QCOMPARE(int(named.pictures.size()), 10); // rows 1 to 12 less the two that show row 1's
+
+    // Page by page the same items at the same places, less row 9's two pictures.
+    PicturePass pass(named, allPages(named));
+    for (int p = 0; p < named.pageCount(); ++p) {
+        const Page got = pass.next();
+        std::vector<PageItem> want;
+        for (const PageItem &it : held.pages[size_t(p)].items)
+            if (!(it.kind == ItemKind::Picture && it.imageData == byBytes->value(8, 1).toByteArray()))
+                want.push_back(it);
+        QCOMPARE(got.items.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            QCOMPARE(got.items[i].kind, want[i].kind);
+            QVERIFY2(qAbs(got.items[i].rect.left() - want[i].rect.left()) < 1e-9 && qAbs(got.items[i].rect.top() - want[i].rect.top()) < 1e-9
+                         && qAbs(got.items[i].rect.width() - want[i].rect.width()) < 1e-9
+                         && qAbs(got.items[i].rect.height() - want[i].rect.height()) < 1e-9,
+                     qPrintable(QStringLiteral("page %1 item %2").arg(p + 1).arg(i)));
+            QCOMPARE(got.items[i].imageData, want[i].imageData);
+            pass.written(got.items[i]);
+        }
+    }
+    // Every picture asked for once, the first page's read taking the next pages' too.
+    QStringList asked = reader->asked;
+    asked.removeDuplicates();
+    QCOMPARE(reader->asked.size(), asked.size());
+    QCOMPARE(asked.size(), 10);
+    QCOMPARE(reader->reads, QList<int>{10});
+    QCOMPARE(pass.failures(), QStringList{QStringLiteral("t id=9 的 pic：记录已不存在")});
+
+    // The PDF: written, row 9 named after it; every other placement there, row 1's picture
+    // embedded once.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("refs.pdf");
+    QString err;
+    QVERIFY(!writePdf(named, pdf, &err));
+    QVERIFY2(err.contains(QStringLiteral("1 张图片")) && err.contains(QStringLiteral("t id=9 的 pic")), qPrintable(err));
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+        QSKIP("poppler's tools are not installed");
+    const kvtest::PdfImages images = kvtest::listPdfImages(pdf);
+    QCOMPARE(images.placements, 22); // two of each of 11 rows
+    QCOMPARE(images.objects, 9);
+
+    // Our report file holds the pictures' bytes: opened again it shows them without the reader.
+    const QString file = dir.filePath("refs.rmp");
+    QVERIFY(!named.save(file, &err));
+    QVERIFY2(err.contains(QStringLiteral("t id=9 的 pic")), qPrintable(err));
+    PreparedReport opened;
+    QVERIFY2(opened.load(file, &err), qPrintable(err));
+    QVERIFY(opened.pictures.empty());
+    int kept = 0;
+    for (const Page &p : opened.pages)
+        for (const PageItem &it : p.items)
+            kept += it.kind == ItemKind::Picture && it.picture < 0 && !QImage::fromData(it.imageData).isNull();
+    QCOMPARE(kept, 22);
 }
 
 void TestReportOutput::printSequence_data()

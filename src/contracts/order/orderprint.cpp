@@ -2,7 +2,10 @@
 
 #include "data/engine/db.h"
 #include "platform/report/reportdata.h"
+#include "platform/report/reportpicturereader.h"
 
+#include <QRegularExpression>
+#include <optional>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -12,9 +15,10 @@ namespace {
 
 using Rows = std::shared_ptr<report::MemoryDataSource>;
 
-// The rows of a bound query as a report source; `each` may add computed fields to a row.
+// The rows of a bound query as a report source; `each` may add computed fields to a row (its
+// values in the order of `names`, then the computed fields).
 Rows rowsOf(const Db &db, const QString &sql, const QVariantMap &params, QString *error, const QStringList &computed = {},
-            const std::function<void(QVariantMap &)> &each = {})
+            const std::function<void(QVariantList &, const QStringList &names)> &each = {})
 {
     DbError err;
     auto q = db.exec(sql, params, &err);
@@ -27,13 +31,16 @@ Rows rowsOf(const Db &db, const QString &sql, const QVariantMap &params, QString
     QStringList names;
     for (int c = 0; c < columns.count(); ++c)
         names << columns.fieldName(c);
-    auto out = std::make_shared<report::MemoryDataSource>(names + computed);
+    const QStringList all = names + computed;
+    auto out = std::make_shared<report::MemoryDataSource>(all);
     while (q->next()) {
-        QVariantMap row;
+        QVariantList row;
+        row.reserve(all.size());
         for (int c = 0; c < names.size(); ++c)
-            row.insert(names.at(c), q->value(c));
+            row.append(q->value(c));
+        row.resize(all.size());
         if (each)
-            each(row);
+            each(row, all);
         out->addRow(row);
     }
     return out;
@@ -53,10 +60,18 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
 {
     const QVariantMap key{{QStringLiteral("key"), request.key.trimmed()}};
     const QString lines = QStringLiteral("(select id from cdetails where cntr_id=:key)");
+    // The pictures stay in the database: the rows hold references that the report reads when
+    // it draws their pages.
+    const auto pictures = report::databasePictures(db);
+    const QStringList photos = report::pictureColumns(QStringLiteral("orderdetails"));
+    const report::PictureRows::Pictures catalogue{pictures, QStringLiteral("photo"), {QStringLiteral("id")}, {QStringLiteral("photo_row")}, photos};
+    const report::PictureRows::Pictures requirements{pictures, QStringLiteral("orderdetails"), {QStringLiteral("id"), QStringLiteral("category")},
+                                                     {QStringLiteral("id"), QStringLiteral("category")}, photos};
     struct Read {
         const char *link;
         QString sql;
         QVariantMap params;
+        std::optional<report::PictureRows::Pictures> pictures = {};
     };
     const Read reads[] = {
         {"frDBCompany", QStringLiteral("select * from company where company_id=:c"), {{QStringLiteral("c"), request.companyId.trimmed()}}},
@@ -65,10 +80,15 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
                         " from contract a left join customer f on f.cust_id=a.cust_id where a.cntr_id=:key"),
          key},
         {"frDBCdetails",
-         QStringLiteral("select a.*, b.photo as photo, b.图片二 as 图片二, b.图片三 as 图片三, b.图片四 as 图片四, b.图片五 as 图片五"
+         QStringLiteral("select a.*, b.id as photo_row, length(b.photo) as photo, length(b.图片二) as 图片二, length(b.图片三) as 图片三,"
+                        " length(b.图片四) as 图片四, length(b.图片五) as 图片五"
                         " from cdetails a left join photo b on upper(b.bianhao)=upper(a.gsitem) where a.cntr_id=:key order by a.item, a.id"),
-         key},
-        {"frDBOrderDetails", QStringLiteral("select * from orderdetails where category='订单' and id in ") + lines, key},
+         key, catalogue},
+        {"frDBOrderDetails",
+         QStringLiteral("select %1 from orderdetails o where o.category='订单' and o.id in ")
+                 .arg(report::columnsWithPictureLengths(QStringLiteral("orderdetails"), QStringLiteral("o")))
+             + lines,
+         key, requirements},
         {"RMDBSizeSet", QStringLiteral("select * from size1 where line_id in ") + lines, key},
         {"RMDBAstplan", QStringLiteral("select * from astplan where line_id in ") + lines + QStringLiteral(" order by line_id, item, id"), key},
         {"RMDBAstSum",
@@ -80,15 +100,22 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
         const Rows rows = rowsOf(db, r.sql, r.params, error);
         if (!rows)
             return false;
-        links->append({QString::fromLatin1(r.link), rows});
+        if (r.pictures)
+            links->append({QString::fromLatin1(r.link), std::make_shared<report::PictureRows>(rows, *r.pictures)});
+        else
+            links->append({QString::fromLatin1(r.link), rows});
     }
     // The assortment rows with the pieces of a row (its sizes, without the factor).
     const Rows assorts = rowsOf(db, QStringLiteral("select * from assort where category='订单' and id in ") + lines + QStringLiteral(" order by id, astname, item"),
-                                key, error, {QStringLiteral("subttl")}, [](QVariantMap &row) {
+                                key, error, {QStringLiteral("subttl")}, [sizes = QList<int>()](QVariantList &row, const QStringList &names) mutable {
+                                    if (sizes.isEmpty())
+                                        for (int n = 1; n <= 12; ++n)
+                                            sizes << int(names.indexOf(QRegularExpression(QStringLiteral("^S%1$").arg(n),
+                                                                                           QRegularExpression::CaseInsensitiveOption)));
                                     qlonglong pieces = 0;
-                                    for (int n = 1; n <= 12; ++n)
-                                        pieces += row.value(QStringLiteral("S%1").arg(n)).toLongLong();
-                                    row.insert(QStringLiteral("subttl"), pieces);
+                                    for (int c : sizes)
+                                        pieces += c >= 0 ? row.at(c).toLongLong() : 0;
+                                    row.last() = pieces;
                                 });
     if (!assorts)
         return false;

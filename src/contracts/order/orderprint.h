@@ -10,7 +10,9 @@
 //   frDBAssort       the order assortments of each plan (`id`, `astname`), with `subttl`
 //   RMDBAstSum       per line and colour the pieces of each size (size × factor), colours in
 //                    the order of their first row
-// Nothing is deleted or changed by a print.
+// The pictures (of the catalogue and of the requirements) are references to their rows
+// (photo by `id`, orderdetails by `id` and `category`), read when their pages are drawn
+// (report::PictureRef). Nothing is deleted or changed by a print.
 #include "lists/printentry.h"
 
 namespace kv {

@@ -582,6 +582,12 @@ private:
             case ObjectKind::Picture: {
                 it.kind = ItemKind::Picture;
                 QVariant v = o.field ? evaluate(*o.field, *this) : QVariant();
+                if (v.metaType() == QMetaType::fromType<PictureRef>()) {
+                    // Read when its page is drawn; fitted into the object's box then.
+                    it.picture = pictureIndex(v.value<PictureRef>());
+                    it.fit = o.fitPicture;
+                    break;
+                }
                 QByteArray data = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
                 if (data.isEmpty())
                     data = o.fileData;
@@ -628,9 +634,10 @@ private:
             bl.items.push_back(std::move(it));
         }
         if (grow > 0) {
-            // Objects that reach the band's bottom (table cells) grow with it.
+            // Objects that reach the band's bottom (table cells) grow with it; a picture still
+            // to be fitted keeps its box.
             for (PageItem &it : bl.items)
-                if (it.kind != ItemKind::Line && it.rect.bottom() >= b.height - 0.01 && it.rect.bottom() < b.height + grow - 0.01)
+                if (it.kind != ItemKind::Line && !it.fit && it.rect.bottom() >= b.height - 0.01 && it.rect.bottom() < b.height + grow - 0.01)
                     it.rect.setBottom(b.height + grow);
             bl.height = b.height + grow;
         }
@@ -638,6 +645,21 @@ private:
             if (it.kind != ItemKind::Line)
                 bl.height = std::max(bl.height, it.rect.bottom());
         return bl;
+    }
+
+    // One entry per picture: items that show the same picture name the same entry.
+    int pictureIndex(const PictureRef &ref)
+    {
+        QString k = ref.table + u'\x1f' + ref.column + u'\x1f' + QString::number(quintptr(ref.reader.get()));
+        for (const QVariant &v : ref.key)
+            k += u'\x1f' + v.toString();
+        auto found = pictureIndex_.constFind(k);
+        if (found != pictureIndex_.constEnd())
+            return found.value();
+        rep_.pictures.push_back(ref);
+        const int index = int(rep_.pictures.size()) - 1;
+        pictureIndex_.insert(k, index);
+        return index;
     }
 
     const ReportTemplate &t_;
@@ -652,6 +674,7 @@ private:
     int line_ = 0;
     std::vector<const BandDef *> activeData_;
     QHash<QString, int> curRow_;
+    QHash<QString, int> pictureIndex_;
     mutable QHash<QString, QHash<QString, int>> fieldIdx_;
     QHash<QString, QHash<QString, std::vector<int>>> detailIndex_;
     std::unordered_map<const ExprNode *, Accumulator> accs_;

@@ -48,13 +48,23 @@ QByteArray barcodePng(const PageItem &it)
     return png;
 }
 
-QByteArray pictureBytes(const PageItem &it, const char *format)
+QByteArray pictureBytes(PicturePass &pictures, const PageItem &it, const char *format)
 {
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    it.image().save(&buf, format, 90);
+    pictures.image(it).save(&buf, format, 90);
     return out;
+}
+
+// The file is written; pictures that could not be read are reported after it.
+bool written(const PicturePass &pictures, const QString &kind, const QString &path, QString *error)
+{
+    if (pictures.failures().isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1文件 %2 已写出，但%3").arg(kind, QDir::toNativeSeparators(path), pictures.failureText());
+    return false;
 }
 
 // ---- RTF ------------------------------------------------------------------------------
@@ -131,10 +141,12 @@ bool exportRtf(const PreparedReport &r, const QString &path, QString *error)
                      "{\\colortbl;\\red0\\green0\\blue0;}\n";
     out += "\\paperw" + QByteArray::number(twips(r.paperMm.width())) + "\\paperh"
            + QByteArray::number(twips(r.paperMm.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
+    PicturePass pictures(r, allPages(r));
     for (int p = 0; p < r.pageCount(); ++p) {
         if (p > 0)
             out += "\\pard\\plain\\page\n";
-        for (const PageItem &it : r.pages[size_t(p)].items) {
+        const Page page = pictures.next();
+        for (const PageItem &it : page.items) {
             switch (it.kind) {
             case ItemKind::Line:
                 out += rtfDrawing("\\dpline", it.rect, it.lineWidth);
@@ -144,7 +156,7 @@ bool exportRtf(const PreparedReport &r, const QString &path, QString *error)
                 continue;
             case ItemKind::Picture:
             case ItemKind::Barcode: {
-                const QByteArray data = it.kind == ItemKind::Picture ? pictureBytes(it, "JPEG") : barcodePng(it);
+                const QByteArray data = it.kind == ItemKind::Picture ? pictureBytes(pictures, it, "JPEG") : barcodePng(it);
                 out += "{" + rtfFrame(it.rect) + "{\\pict" + (it.kind == ItemKind::Picture ? "\\jpegblip" : "\\pngblip")
                        + "\\picwgoal" + QByteArray::number(twips(it.rect.width())) + "\\pichgoal"
                        + QByteArray::number(twips(it.rect.height())) + "\n" + data.toHex() + "}\\par}\n";
@@ -170,7 +182,7 @@ bool exportRtf(const PreparedReport &r, const QString &path, QString *error)
         }
     }
     out += "}\n";
-    return writeFile(path, out, QStringLiteral("RTF "), error);
+    return writeFile(path, out, QStringLiteral("RTF "), error) && written(pictures, QStringLiteral("RTF "), path, error);
 }
 
 bool exportHtml(const PreparedReport &r, const QString &path, QString *error)
@@ -185,13 +197,15 @@ bool exportHtml(const PreparedReport &r, const QString &path, QString *error)
              .arg(r.title.toHtmlEscaped());
     const int n = r.pageCount();
     auto mm = [](double v) { return QString::number(v, 'f', 2) + QStringLiteral("mm"); };
+    PicturePass pictures(r, allPages(r));
     for (int p = 0; p < n; ++p) {
         h += QStringLiteral("<div class=\"nav\" id=\"page%1\"><a href=\"#page1\">第一页</a><a href=\"#page%2\">上一页</a>"
                             "<a href=\"#page%3\">下一页</a><a href=\"#page%4\">最后一页</a></div>\n")
                  .arg(p + 1).arg(std::max(1, p)).arg(std::min(n, p + 2)).arg(n);
         h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(mm(r.paperMm.width()), mm(r.paperMm.height()));
         QString svg;
-        for (const PageItem &it : r.pages[size_t(p)].items) {
+        const Page page = pictures.next();
+        for (const PageItem &it : page.items) {
             const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
                                     .arg(mm(it.rect.x()), mm(it.rect.y()), mm(it.rect.width()), mm(it.rect.height()));
             switch (it.kind) {
@@ -209,7 +223,7 @@ bool exportHtml(const PreparedReport &r, const QString &path, QString *error)
             case ItemKind::Picture:
             case ItemKind::Barcode: {
                 const bool pic = it.kind == ItemKind::Picture;
-                const QByteArray data = pic ? pictureBytes(it, "JPEG") : barcodePng(it);
+                const QByteArray data = pic ? pictureBytes(pictures, it, "JPEG") : barcodePng(it);
                 h += QStringLiteral("<img style=\"%1\" src=\"data:image/%2;base64,%3\">\n")
                          .arg(box, pic ? QStringLiteral("jpeg") : QStringLiteral("png"), QString::fromLatin1(data.toBase64()));
                 break;
@@ -255,7 +269,7 @@ bool exportHtml(const PreparedReport &r, const QString &path, QString *error)
         h += QStringLiteral("</div>\n");
     }
     h += QStringLiteral("</body></html>\n");
-    return writeFile(path, h.toUtf8(), QStringLiteral("HTML "), error);
+    return writeFile(path, h.toUtf8(), QStringLiteral("HTML "), error) && written(pictures, QStringLiteral("HTML "), path, error);
 }
 
 bool exportXlsx(const PreparedReport &r, const QString &path, QString *error)
@@ -300,10 +314,12 @@ bool exportXlsx(const PreparedReport &r, const QString &path, QString *error)
         return fmt;
     };
     std::vector<QByteArray> keep; // picture buffers live until the workbook is closed
+    PicturePass pictures(r, allPages(r));
     for (int p = 0; p < r.pageCount(); ++p) {
         const QByteArray name = QStringLiteral("第%1页").arg(p + 1).toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
-        const auto &items = r.pages[size_t(p)].items;
+        const Page page = pictures.next();
+        const auto &items = page.items;
         std::vector<double> xs{0}, ys{0};
         for (const PageItem &it : items) {
             if (it.kind == ItemKind::Line || it.kind == ItemKind::Rect)
@@ -324,7 +340,7 @@ bool exportXlsx(const PreparedReport &r, const QString &path, QString *error)
             const int lastRow = std::max(row, indexOf(ys, it.rect.bottom()) - 1);
             const int lastCol = std::max(col, indexOf(xs, it.rect.right()) - 1);
             if (it.kind == ItemKind::Picture || it.kind == ItemKind::Barcode) {
-                keep.push_back(it.kind == ItemKind::Picture ? pictureBytes(it, "PNG") : barcodePng(it));
+                keep.push_back(it.kind == ItemKind::Picture ? pictureBytes(pictures, it, "PNG") : barcodePng(it));
                 const QImage img = QImage::fromData(keep.back());
                 lxw_image_options opt{};
                 opt.x_offset = int((it.rect.left() - xs[size_t(col)]) / 25.4 * 96);
@@ -357,24 +373,28 @@ bool exportXlsx(const PreparedReport &r, const QString &path, QString *error)
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
         return fail(error, QStringLiteral("Excel "), path, QString::fromUtf8(lxw_strerror(err)));
-    return true;
+    return written(pictures, QStringLiteral("Excel "), path, error);
 }
 
 QStringList exportJpeg(const PreparedReport &r, const QString &path, QString *error, double dpi)
 {
     QStringList files;
+    QStringList failures;
     const QFileInfo fi(path);
     for (int p = 0; p < r.pageCount(); ++p) {
         const QString name = r.pageCount() == 1
             ? path
             : fi.dir().filePath(QStringLiteral("%1_%2.%3").arg(fi.completeBaseName()).arg(p + 1)
                                     .arg(fi.suffix().isEmpty() ? QStringLiteral("jpg") : fi.suffix()));
-        if (!renderPageImage(r, p, dpi).save(name, "JPEG", 90)) {
+        if (!renderPageImage(r, p, dpi, &failures).save(name, "JPEG", 90)) {
             fail(error, QStringLiteral("JPEG "), name);
             return {};
         }
         files << name;
     }
+    // The pictures are written; the pictures that could not be read are named after them.
+    if (!failures.isEmpty() && error)
+        *error = QStringLiteral("JPEG 文件已写出，但%1 张图片无法读取，未打印：\n%2").arg(failures.size()).arg(failures.join(u'\n'));
     return files;
 }
 

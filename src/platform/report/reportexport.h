@@ -14,7 +14,8 @@ bool exportXlsx(const PreparedReport &r, const QString &path, QString *error);
 // Why XLSX cannot be written in this process, or empty when it can.
 QString xlsxUnavailableReason();
 // One JPEG per page: "name.jpg" for a single page, else "name_1.jpg", "name_2.jpg", …
-// Returns the files written (empty on failure).
+// Returns the files written (empty on failure); pictures that could not be read are named
+// in *error then.
 QStringList exportJpeg(const PreparedReport &r, const QString &path, QString *error, double dpi = 150);
 
 } // namespace kv::report

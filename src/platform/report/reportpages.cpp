@@ -5,6 +5,8 @@
 #include <QCache>
 #include <QDataStream>
 #include <QFile>
+#include <QImageReader>
+#include <QBuffer>
 #include <QSaveFile>
 #include <QDir>
 #include <QTextDocument>
@@ -121,6 +123,172 @@ QImage PageItem::image() const
     return img;
 }
 
+QString PictureRef::rowText() const
+{
+    QString text = table;
+    for (int i = 0; i < keyColumns.size(); ++i)
+        text += QLatin1Char(' ') + keyColumns.at(i) + QLatin1Char('=') + key.value(i).toString();
+    return text;
+}
+
+QList<int> allPages(const PreparedReport &r)
+{
+    QList<int> pages;
+    for (int i = 0; i < r.pageCount(); ++i)
+        pages << i;
+    return pages;
+}
+
+namespace {
+// At most this many pictures are read in one go: the next pages' pictures, a few pages' worth.
+constexpr int kReadAhead = 24;
+} // namespace
+
+PicturePass::PicturePass(const PreparedReport &r, const QList<int> &pages, Keep keep) : r_(r), keep_(keep)
+{
+    for (int page : pages)
+        if (page >= 0 && page < r.pageCount()) {
+            pages_ << page;
+            for (const PageItem &it : r.pages[size_t(page)].items)
+                if (it.kind == ItemKind::Picture && (!it.imageData.isEmpty() || it.picture >= 0))
+                    ++uses_[key(it)].left;
+        }
+}
+
+PicturePass::~PicturePass() = default;
+
+PicturePass::Key PicturePass::key(const PageItem &it)
+{
+    if (it.picture >= 0)
+        return {nullptr, it.picture};
+    return {it.imageData.constData(), it.imageData.size()};
+}
+
+void PicturePass::release(const Key &k, Use &u)
+{
+    if (--u.left <= 0)
+        uses_.erase(k);
+}
+
+// Reads the pictures of the next pages that are not read yet, up to kReadAhead of them, in
+// one read per reader.
+void PicturePass::readAhead()
+{
+    std::vector<int> wanted;
+    for (int k = at_; k < pages_.size() && int(wanted.size()) < kReadAhead; ++k)
+        for (const PageItem &it : r_.pages[size_t(pages_.at(k))].items) {
+            if (it.kind != ItemKind::Picture || it.picture < 0 || it.picture >= int(r_.pictures.size()))
+                continue;
+            Use &u = uses_[key(it)];
+            if (u.read || std::find(wanted.begin(), wanted.end(), it.picture) != wanted.end())
+                continue;
+            wanted.push_back(it.picture);
+        }
+    std::map<PictureReader *, std::vector<int>> byReader;
+    for (int index : wanted)
+        byReader[r_.pictures[size_t(index)].reader.get()].push_back(index);
+    for (const auto &[reader, indexes] : byReader) {
+        std::vector<const PictureRef *> refs;
+        for (int index : indexes)
+            refs.push_back(&r_.pictures[size_t(index)]);
+        std::vector<PictureReader::Result> got;
+        if (reader)
+            got = reader->read(refs);
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            Use &u = uses_[{nullptr, indexes[i]}];
+            u.read = true;
+            const PictureReader::Result res = i < got.size() ? got[i] : PictureReader::Result{{}, QStringLiteral("无法读取")};
+            u.bytes = res.bytes;
+            if (res.bytes.isEmpty())
+                failures_ << QStringLiteral("%1 的 %2：%3").arg(refs[i]->rowText(), refs[i]->column, res.why);
+        }
+    }
+}
+
+Page PicturePass::next()
+{
+    if (at_ >= pages_.size())
+        return {};
+    Page page;
+    const std::vector<PageItem> &items = r_.pages[size_t(pages_.at(at_))].items;
+    page.items.reserve(items.size());
+    for (const PageItem &it : items) {
+        if (it.kind != ItemKind::Picture || it.picture < 0) {
+            page.items.push_back(it);
+            continue;
+        }
+        const Key k = key(it);
+        auto found = uses_.find(k);
+        if (found == uses_.end() || !found->second.read) {
+            readAhead();
+            found = uses_.find(k);
+        }
+        if (found == uses_.end())
+            continue;
+        Use &u = found->second;
+        if (u.bytes.isEmpty()) {
+            release(k, u); // noted as failed when read
+            continue;
+        }
+        QBuffer buf(&u.bytes);
+        QImageReader reader(&buf);
+        const QSize size = reader.size();
+        if (!size.isValid()) {
+            const PictureRef &ref = r_.pictures[size_t(it.picture)];
+            failures_ << QStringLiteral("%1 的 %2：不是可以识别的图片").arg(ref.rowText(), ref.column);
+            u.bytes.clear(); // its other uses are left out without a second note
+            release(k, u);
+            continue;
+        }
+        PageItem placed = it;
+        placed.imageData = u.bytes;
+        if (it.fit) {
+            QSizeF s(size);
+            s.scale(it.rect.size(), Qt::KeepAspectRatio);
+            placed.rect = QRectF(it.rect.x() + (it.rect.width() - s.width()) / 2, it.rect.y() + (it.rect.height() - s.height()) / 2,
+                                 s.width(), s.height());
+            placed.fit = false;
+        }
+        page.items.push_back(std::move(placed));
+    }
+    ++at_;
+    return page;
+}
+
+QImage PicturePass::image(const PageItem &it)
+{
+    if (it.kind != ItemKind::Picture || (it.imageData.isEmpty() && it.picture < 0))
+        return {};
+    if (keep_ == Keep::Recent && it.picture < 0)
+        return it.image();
+    const Key k = key(it);
+    const auto found = uses_.find(k);
+    if (found == uses_.end())
+        return QImage::fromData(it.imageData);
+    Use &u = found->second;
+    QImage img = u.image.isNull() ? QImage::fromData(it.imageData) : u.image;
+    if (u.left > 1)
+        u.image = img;
+    release(k, u);
+    return img;
+}
+
+void PicturePass::written(const PageItem &it)
+{
+    if (it.kind != ItemKind::Picture || (it.imageData.isEmpty() && it.picture < 0))
+        return;
+    const Key k = key(it);
+    if (const auto found = uses_.find(k); found != uses_.end())
+        release(k, found->second);
+}
+
+QString PicturePass::failureText() const
+{
+    if (failures_.isEmpty())
+        return {};
+    return QStringLiteral("%1 张图片无法读取，未打印：\n%2").arg(failures_.size()).arg(failures_.join(u'\n'));
+}
+
 QString PreparedReport::pageText(int page) const
 {
     QStringList lines;
@@ -135,26 +303,37 @@ QString PreparedReport::pageText(int page) const
 bool PreparedReport::save(const QString &path, QString *error) const
 {
     QByteArray payload;
+    QString failures;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
         out << title << paperMm << quint32(pages.size());
-        for (const Page &p : pages) {
+        PicturePass pass(*this, allPages(*this));
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const Page p = pass.next();
             out << quint32(p.items.size());
-            for (const PageItem &it : p.items)
+            for (const PageItem &it : p.items) {
                 out << quint8(it.kind) << it.rect << it.text << it.family << it.fontSize
                     << it.bold << it.italic << it.underline << qint32(it.align) << it.wrap
                     << it.color << it.background << qint32(it.frame) << it.lineWidth
                     << it.imageData << it.bars;
+                pass.written(it);
+            }
         }
+        failures = pass.failureText();
     }
     QSaveFile f(path);
     if (f.open(QIODevice::WriteOnly)) {
         QDataStream out(&f);
         out.setVersion(QDataStream::Qt_6_4);
         out << kMagic << kVersion << qCompress(payload);
-        if (out.status() == QDataStream::Ok && f.commit())
-            return true;
+        if (out.status() == QDataStream::Ok && f.commit()) {
+            if (failures.isEmpty())
+                return true;
+            if (error)
+                *error = QStringLiteral("报表文件 %1 已保存，但%2").arg(QDir::toNativeSeparators(path), failures);
+            return false;
+        }
     }
     if (error)
         *error = QStringLiteral("报表文件 %1 无法保存：%2").arg(QDir::toNativeSeparators(path), f.errorString());

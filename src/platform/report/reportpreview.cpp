@@ -341,7 +341,7 @@ void ReportPreview::exportAs(Command kind)
     case Command::ExportRtf: ok = exportRtf(report_, path, &err); break;
     case Command::ExportHtml: ok = exportHtml(report_, path, &err); break;
     case Command::ExportXlsx: ok = exportXlsx(report_, path, &err); break;
-    default: ok = !exportJpeg(report_, path, &err).isEmpty(); break;
+    default: ok = !exportJpeg(report_, path, &err).isEmpty() && err.isEmpty(); break;
     }
     if (!ok)
         QMessageBox::warning(this, QStringLiteral("导出"), err);

@@ -38,67 +38,15 @@ void drawBarcode(QPainter &p, const PageItem &it, const QRectF &r, double dpi)
     p.setBrush(Qt::NoBrush);
 }
 
-// The pictures of one pass over a report's pages (a PDF, a print run): each is decoded when
-// first drawn and let go after its last use in the pass, so a long report holds only the
-// pictures still to come again and its memory does not grow with the pages already written.
-// Items that share one picture's bytes get the same decoded image, which the PDF writer
-// embeds once.
-class PassPictures
+// Draws the page that the pass gave last.
+void drawPage(QPainter &p, const Page &page, double dpi, PicturePass &pictures)
 {
-public:
-    PassPictures(const PreparedReport &r, const QList<int> &pages)
-    {
-        for (int page : pages)
-            if (page >= 0 && page < r.pageCount())
-                for (const PageItem &it : r.pages[size_t(page)].items)
-                    if (it.kind == ItemKind::Picture && !it.imageData.isEmpty())
-                        ++uses_[key(it)].left;
-    }
-
-    QImage take(const PageItem &it)
-    {
-        if (it.imageData.isEmpty())
-            return {};
-        const auto found = uses_.find(key(it));
-        if (found == uses_.end())
-            return QImage::fromData(it.imageData);
-        Use &u = found->second;
-        QImage img = u.image.isNull() ? QImage::fromData(it.imageData) : u.image;
-        if (--u.left > 0)
-            u.image = img;
-        else
-            uses_.erase(found);
-        return img;
-    }
-
-private:
-    using Key = std::pair<const char *, qsizetype>;
-    static Key key(const PageItem &it) { return {it.imageData.constData(), it.imageData.size()}; }
-    struct Use {
-        int left = 0;
-        QImage image;
-    };
-    std::map<Key, Use> uses_;
-};
-
-QList<int> allPages(const PreparedReport &r)
-{
-    QList<int> pages;
-    for (int i = 0; i < r.pageCount(); ++i)
-        pages << i;
-    return pages;
-}
-
-void drawPage(QPainter &p, const PreparedReport &r, int page, double dpi, PassPictures *pictures)
-{
-    if (page < 0 || page >= r.pageCount())
-        return;
     const double s = dpi / 25.4;
     auto px = [s](const QRectF &mm) { return QRectF(mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s); };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const PageItem &it : r.pages[size_t(page)].items) {
+    for (const PageItem &it : page.items) {
         const QRectF rect = px(it.rect);
         QPen pen(it.color, std::max(1.0, it.lineWidth * s));
         pen.setCapStyle(Qt::SquareCap);
@@ -114,7 +62,7 @@ void drawPage(QPainter &p, const PreparedReport &r, int page, double dpi, PassPi
             p.setBrush(Qt::NoBrush);
             continue;
         case ItemKind::Picture:
-            p.drawImage(rect, pictures ? pictures->take(it) : it.image());
+            p.drawImage(rect, pictures.image(it));
             break;
         case ItemKind::Barcode:
             drawBarcode(p, it, rect, dpi);
@@ -155,12 +103,17 @@ void drawPage(QPainter &p, const PreparedReport &r, int page, double dpi, PassPi
 
 } // namespace
 
-void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi)
+void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi, QStringList *failures)
 {
-    drawPage(p, r, page, dpi, nullptr);
+    if (page < 0 || page >= r.pageCount())
+        return;
+    PicturePass pictures(r, {page}, PicturePass::Keep::Recent);
+    drawPage(p, pictures.next(), dpi, pictures);
+    if (failures)
+        *failures += pictures.failures();
 }
 
-QImage renderPageImage(const PreparedReport &r, int page, double dpi)
+QImage renderPageImage(const PreparedReport &r, int page, double dpi, QStringList *failures)
 {
     const QSize size(qRound(r.paperMm.width() / 25.4 * dpi), qRound(r.paperMm.height() / 25.4 * dpi));
     QImage img(size, QImage::Format_RGB32);
@@ -169,7 +122,7 @@ QImage renderPageImage(const PreparedReport &r, int page, double dpi)
     img.setDotsPerMeterY(dpm);
     img.fill(Qt::white);
     QPainter p(&img);
-    renderPage(p, r, page, dpi);
+    renderPage(p, r, page, dpi, failures);
     return img;
 }
 
@@ -187,13 +140,18 @@ bool writePdf(const PreparedReport &r, const QString &path, QString *error)
             *error = QStringLiteral("PDF 文件 %1 无法写入。").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    PassPictures pictures(r, allPages(r));
+    PicturePass pictures(r, allPages(r));
     for (int i = 0; i < r.pageCount(); ++i) {
         if (i > 0)
             pdf.newPage();
-        drawPage(p, r, i, pdf.resolution(), &pictures);
+        drawPage(p, pictures.next(), pdf.resolution(), pictures);
     }
     p.end();
+    if (!pictures.failures().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("PDF 文件 %1 已写出，但%2").arg(QDir::toNativeSeparators(path), pictures.failureText());
+        return false;
+    }
     return true;
 }
 
@@ -248,7 +206,8 @@ bool printReport(const PreparedReport &r, QPrinter *printer, QString *error, boo
         ? std::min(paper.width() / (r.paperMm.width() / 25.4 * dpi), paper.height() / (r.paperMm.height() / 25.4 * dpi))
         : 1.0;
     p.scale(scale, scale);
-    std::optional<PassPictures> pictures;
+    std::optional<PicturePass> pictures;
+    QString failures;
     for (int k = 0; k < seq.size(); ++k) {
         if (k > 0)
             printer->newPage();
@@ -257,11 +216,20 @@ bool printReport(const PreparedReport &r, QPrinter *printer, QString *error, boo
             int end = k + 1;
             while (end < seq.size() && seq[end] >= seq[end - 1])
                 ++end;
+            if (pictures && failures.isEmpty())
+                failures = pictures->failureText();
             pictures.emplace(r, seq.mid(k, end - k));
         }
-        drawPage(p, r, seq[k], dpi, &*pictures);
+        drawPage(p, pictures->next(), dpi, *pictures);
     }
     p.end();
+    if (pictures && failures.isEmpty())
+        failures = pictures->failureText();
+    if (!failures.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("已打印，但") + failures;
+        return false;
+    }
     return true;
 }
 

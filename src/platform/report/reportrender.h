@@ -10,11 +10,14 @@ class QPrinter;
 namespace kv::report {
 
 // Draws one page with its paper corner at the painter's origin; dpi is the resolution of
-// the painter's device (fonts follow the device's own resolution).
-void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi);
+// the painter's device (fonts follow the device's own resolution). Pictures that the page
+// names by reference are read in one go; those that cannot be are added to *failures.
+void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi, QStringList *failures = nullptr);
 // A page as a picture at the given resolution, white paper.
-QImage renderPageImage(const PreparedReport &r, int page, double dpi);
-// Writes all pages to a PDF file; texts stay text (searchable, copyable).
+QImage renderPageImage(const PreparedReport &r, int page, double dpi, QStringList *failures = nullptr);
+// Writes all pages to a PDF file; texts stay text (searchable, copyable). A picture that
+// cannot be read (PicturePass) is left out, the file written, and false returned with every
+// such picture named in *error; printing does the same.
 bool writePdf(const PreparedReport &r, const QString &path, QString *error);
 // Prints on a printer set up by a print dialog: its page range, copies and collation. With
 // usePrinterPage the paper chosen in a page setup stays and each page is scaled to fit it;
