@@ -338,10 +338,9 @@ bool TfrmPrintChoice::printSelected()
         QString error;
         if (!printing::prepareRequest(r, &pages, &error))
             return fail(error);
-        if (!printing::writeReport(pages, format, path, &error))
-            return fail(printing::exportFailedText(format) + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + error);
-        printing::openWrittenFile(path);
-        return true;
+        bool written = false;
+        const bool ok = printing::writeReport(pages, format, path, &error, &written);
+        return printing::finishFileOutput(this, kTitle, format, path, ok, written, error);
     }
     // The archive folders beside the program, and this form's archive file when it has one.
     const QDir home(installFolder());

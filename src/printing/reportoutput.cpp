@@ -136,23 +136,43 @@ bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode 
     return true;
 }
 
-bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error)
+bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error,
+                 bool *written)
 {
     WaitCursor wait;
+    if (written)
+        *written = false;
     switch (format) {
-    case FileFormat::Word: return report::exportRtf(pages, path, error);
-    case FileFormat::Excel: return report::exportXlsx(pages, path, error);
-    case FileFormat::Html: return report::exportHtml(pages, path, error);
-    case FileFormat::Report: return pages.save(path, error);
-    case FileFormat::Pdf: return report::writePdf(pages, path, error);
+    case FileFormat::Word: return report::exportRtf(pages, path, error, written);
+    case FileFormat::Excel: return report::exportXlsx(pages, path, error, written);
+    case FileFormat::Html: return report::exportHtml(pages, path, error, written);
+    case FileFormat::Report: return pages.save(path, error, written);
+    case FileFormat::Pdf: return report::writePdf(pages, path, error, written);
     }
     return false;
 }
 
-bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error)
+bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error,
+                  bool *written)
 {
+    if (written)
+        *written = false;
     report::PreparedReport pages;
-    return prepareRequest(request, &pages, error) && writeReport(pages, format, path, error);
+    return prepareRequest(request, &pages, error) && writeReport(pages, format, path, error, written);
+}
+
+bool finishFileOutput(QWidget *parent, const QString &title, FileFormat format, const QString &path, bool ok,
+                      bool written, const QString &error)
+{
+    if (!ok && !written) {
+        if (!error.isEmpty()) // a cancelled preparation says nothing
+            showMessage(parent, title, exportFailedText(format) + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + error);
+        return false;
+    }
+    if (!ok)
+        showMessage(parent, title, error);
+    openWrittenFile(path);
+    return true;
 }
 
 bool pickCustomTemplate(QWidget *parent, const lists::PrintEntry &entry, lists::PrintRequest &request)
@@ -179,12 +199,9 @@ bool exportRequestToFile(QWidget *parent, const QString &title, const lists::Pri
     if (beforeWrite && !beforeWrite())
         return false;
     QString error;
-    if (!writeRequest(request, format, path, &error)) {
-        showMessage(parent, title, exportFailedText(format) + QLatin1Char('\n') + error);
-        return false;
-    }
-    openWrittenFile(path);
-    return true;
+    bool written = false;
+    const bool ok = writeRequest(request, format, path, &error, &written);
+    return finishFileOutput(parent, title, format, path, ok, written, error);
 }
 
 bool runEditorOutput(lists::PrintOutput output, lists::PrintRequest r, const EditorOutput &e)

@@ -36,10 +36,18 @@ bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *
 // Prepares and shows the report in a preview of its own.
 bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode mode, QWidget *parent,
                 QString *error);
-// Writes a prepared report in a format.
-bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error);
+// Writes a prepared report in a format. False with *error also when a picture could not be
+// read and the file was written without it: *written (when given) tells that apart.
+bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error,
+                 bool *written = nullptr);
 // Prepares the request and writes it.
-bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error);
+bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error,
+                  bool *written = nullptr);
+// After a file output of a user's: opens the file when it was written, and tells what went
+// wrong under `title` — a file not written as a failed export (exportFailedText), a file
+// written without some pictures by naming them. True when the file was written.
+bool finishFileOutput(QWidget *parent, const QString &title, FileFormat format, const QString &path, bool ok,
+                      bool written, const QString &error);
 // Word or PDF of a record: asks for the file ("输出到WORD"/"输出为PDF格式", named by the key),
 // runs `beforeWrite` (the record's save; false stops, its message shown), writes the request
 // (a failure says so under `title`) and opens the file. False when cancelled or failed.

@@ -25,6 +25,7 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reportpages.h"
 #include "platform/report/reportrender.h"
+#include "printing/reportoutput.h"
 #include "lists/printentry.h"
 #include "support/messageboxes.h"
 #include "support/pdfimages.h"
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QSqlError>
@@ -1072,11 +1074,41 @@ private slots:
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("order.pdf"));
-        QVERIFY(!report::writePdf(pages, pdf, &error));
+        bool written = false;
+        QVERIFY(!report::writePdf(pages, pdf, &error, &written));
+        QVERIFY(written);
         QVERIFY(QFileInfo(pdf).size() > 0);
         QVERIFY2(error.contains(QStringLiteral("1 张图片")), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("orderdetails id=%1 category=订单 的 photo").arg(f->line2.toString())), qPrintable(error));
         QVERIFY2(!error.contains(QStringLiteral("id=%1 ").arg(f->line1.toString())), qPrintable(error));
+        // What the user is told: a file written without some pictures is opened and the
+        // pictures named; a file not written is a failed export; a file written whole is
+        // opened with nothing said.
+        {
+            kvtest::MessageBoxes boxes;
+            QStringList opened;
+            printing::setOpenFileHook([&opened](const QString &path) { opened << path; });
+            const auto guard = qScopeGuard([] { printing::setOpenFileHook({}); });
+            const struct {
+                bool ok, written;
+                QString error;
+                bool opens;
+                QString told;
+            } cases[] = {
+                {false, true, error, true, error},
+                {false, false, QStringLiteral("PDF 文件无法写入。"), false,
+                 QStringLiteral("不能保存为PDF格式。\n") + QDir::toNativeSeparators(pdf) + QStringLiteral("\nPDF 文件无法写入。")},
+                {true, true, QString(), true, QString()},
+            };
+            for (const auto &c : cases) {
+                opened.clear();
+                boxes.shown.clear();
+                QCOMPARE(printing::finishFileOutput(nullptr, QStringLiteral("订单"), printing::FileFormat::Pdf, pdf, c.ok, c.written, c.error),
+                         c.written);
+                QCOMPARE(opened, c.opens ? QStringList{pdf} : QStringList());
+                QCOMPARE(boxes.shown, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+            }
+        }
 
         if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
             QSKIP("poppler's tools are not installed");

@@ -406,11 +406,9 @@ void registerCommodityPage()
             if (path.isEmpty())
                 return;
             const QString file = printing::withExtension(path, format);
-            if (!printing::writeReport(pages, format, file, &error)) {
-                showMessage(p, kTitle, printing::exportFailedText(format) + QLatin1Char('\n') + error);
-                return;
-            }
-            printing::openWrittenFile(file);
+            bool written = false;
+            const bool ok = printing::writeReport(pages, format, file, &error, &written);
+            printing::finishFileOutput(p, kTitle, format, file, ok, written, error);
         });
     }
     // The main menu's "调整商品出口价格".

@@ -58,8 +58,10 @@ QByteArray pictureBytes(PicturePass &pictures, const PageItem &it, const char *f
 }
 
 // The file is written; pictures that could not be read are reported after it.
-bool written(const PicturePass &pictures, const QString &kind, const QString &path, QString *error)
+bool written(const PicturePass &pictures, const QString &kind, const QString &path, QString *error, bool *done)
 {
+    if (done)
+        *done = true;
     if (pictures.failures().isEmpty())
         return true;
     if (error)
@@ -135,8 +137,10 @@ QString xlsxUnavailableReason()
     return {};
 }
 
-bool exportRtf(const PreparedReport &r, const QString &path, QString *error)
+bool exportRtf(const PreparedReport &r, const QString &path, QString *error, bool *done)
 {
+    if (done)
+        *done = false;
     QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 Noto Sans CJK SC;}}\n"
                      "{\\colortbl;\\red0\\green0\\blue0;}\n";
     out += "\\paperw" + QByteArray::number(twips(r.paperMm.width())) + "\\paperh"
@@ -182,11 +186,13 @@ bool exportRtf(const PreparedReport &r, const QString &path, QString *error)
         }
     }
     out += "}\n";
-    return writeFile(path, out, QStringLiteral("RTF "), error) && written(pictures, QStringLiteral("RTF "), path, error);
+    return writeFile(path, out, QStringLiteral("RTF "), error) && written(pictures, QStringLiteral("RTF "), path, error, done);
 }
 
-bool exportHtml(const PreparedReport &r, const QString &path, QString *error)
+bool exportHtml(const PreparedReport &r, const QString &path, QString *error, bool *done)
 {
+    if (done)
+        *done = false;
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n<style>"
                         "body{background:#888;margin:0;padding:8px;font-family:'Noto Sans CJK SC',sans-serif}"
@@ -269,11 +275,13 @@ bool exportHtml(const PreparedReport &r, const QString &path, QString *error)
         h += QStringLiteral("</div>\n");
     }
     h += QStringLiteral("</body></html>\n");
-    return writeFile(path, h.toUtf8(), QStringLiteral("HTML "), error) && written(pictures, QStringLiteral("HTML "), path, error);
+    return writeFile(path, h.toUtf8(), QStringLiteral("HTML "), error) && written(pictures, QStringLiteral("HTML "), path, error, done);
 }
 
-bool exportXlsx(const PreparedReport &r, const QString &path, QString *error)
+bool exportXlsx(const PreparedReport &r, const QString &path, QString *error, bool *done)
 {
+    if (done)
+        *done = false;
     if (const QString why = xlsxUnavailableReason(); !why.isEmpty()) {
         if (error)
             *error = why;
@@ -373,7 +381,7 @@ bool exportXlsx(const PreparedReport &r, const QString &path, QString *error)
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
         return fail(error, QStringLiteral("Excel "), path, QString::fromUtf8(lxw_strerror(err)));
-    return written(pictures, QStringLiteral("Excel "), path, error);
+    return written(pictures, QStringLiteral("Excel "), path, error, done);
 }
 
 QStringList exportJpeg(const PreparedReport &r, const QString &path, QString *error, double dpi)

@@ -8,9 +8,11 @@
 
 namespace kv::report {
 
-bool exportRtf(const PreparedReport &r, const QString &path, QString *error);
-bool exportHtml(const PreparedReport &r, const QString &path, QString *error);
-bool exportXlsx(const PreparedReport &r, const QString &path, QString *error);
+// Each returns false with *error when a picture could not be read, the file written without
+// it: *written (when given) tells a written file from one that could not be written.
+bool exportRtf(const PreparedReport &r, const QString &path, QString *error, bool *written = nullptr);
+bool exportHtml(const PreparedReport &r, const QString &path, QString *error, bool *written = nullptr);
+bool exportXlsx(const PreparedReport &r, const QString &path, QString *error, bool *written = nullptr);
 // Why XLSX cannot be written in this process, or empty when it can.
 QString xlsxUnavailableReason();
 // One JPEG per page: "name.jpg" for a single page, else "name_1.jpg", "name_2.jpg", …

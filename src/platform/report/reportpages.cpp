@@ -300,8 +300,10 @@ QString PreparedReport::pageText(int page) const
     return lines.join(u'\n');
 }
 
-bool PreparedReport::save(const QString &path, QString *error) const
+bool PreparedReport::save(const QString &path, QString *error, bool *written) const
 {
+    if (written)
+        *written = false;
     QByteArray payload;
     QString failures;
     {
@@ -328,6 +330,8 @@ bool PreparedReport::save(const QString &path, QString *error) const
         out.setVersion(QDataStream::Qt_6_4);
         out << kMagic << kVersion << qCompress(payload);
         if (out.status() == QDataStream::Ok && f.commit()) {
+            if (written)
+                *written = true;
             if (failures.isEmpty())
                 return true;
             if (error)

@@ -89,8 +89,9 @@ struct PreparedReport {
     // Our prepared-report file. Errors name the file. Loading reads only a regular file (no
     // device or pipe) within the limits above. Saving writes the bytes of every picture, also
     // of those named by reference (read then); a picture that cannot be read is left out and
-    // the file is written, false with the failures in *error.
-    bool save(const QString &path, QString *error) const;
+    // the file is written, false with the failures in *error (*written, when given, tells a
+    // written file from one that could not be written).
+    bool save(const QString &path, QString *error, bool *written = nullptr) const;
     bool load(const QString &path, QString *error);
 };
 

@@ -126,8 +126,10 @@ QImage renderPageImage(const PreparedReport &r, int page, double dpi, QStringLis
     return img;
 }
 
-bool writePdf(const PreparedReport &r, const QString &path, QString *error)
+bool writePdf(const PreparedReport &r, const QString &path, QString *error, bool *written)
 {
+    if (written)
+        *written = false;
     QPdfWriter pdf(path);
     pdf.setTitle(r.title);
     pdf.setCreator(QStringLiteral("Korvalis"));
@@ -147,6 +149,8 @@ bool writePdf(const PreparedReport &r, const QString &path, QString *error)
         drawPage(p, pictures.next(), pdf.resolution(), pictures);
     }
     p.end();
+    if (written)
+        *written = true;
     if (!pictures.failures().isEmpty()) {
         if (error)
             *error = QStringLiteral("PDF 文件 %1 已写出，但%2").arg(QDir::toNativeSeparators(path), pictures.failureText());

@@ -17,8 +17,9 @@ void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi, QStr
 QImage renderPageImage(const PreparedReport &r, int page, double dpi, QStringList *failures = nullptr);
 // Writes all pages to a PDF file; texts stay text (searchable, copyable). A picture that
 // cannot be read (PicturePass) is left out, the file written, and false returned with every
-// such picture named in *error; printing does the same.
-bool writePdf(const PreparedReport &r, const QString &path, QString *error);
+// such picture named in *error (*written, when given, tells a written file from one that could
+// not be written); printing does the same.
+bool writePdf(const PreparedReport &r, const QString &path, QString *error, bool *written = nullptr);
 // Prints on a printer set up by a print dialog: its page range, copies and collation. With
 // usePrinterPage the paper chosen in a page setup stays and each page is scaled to fit it;
 // otherwise the printer takes the report's paper size.
