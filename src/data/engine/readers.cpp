@@ -21,8 +21,35 @@ struct Conn {
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
     int serial = 0; // names the cursors of this connection
+    // SQLite: the statements of reads that ended, reset and kept by their text, so that a
+    // read of the same text binds its values without preparing it again (the most recent few).
+    std::vector<std::pair<QByteArray, sqlite3_stmt *>> kept;
+    static constexpr size_t kKept = 32;
+    sqlite3_stmt *take(const QByteArray &text)
+    {
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->first == text) {
+                sqlite3_stmt *st = it->second;
+                kept.erase(it);
+                return st;
+            }
+        return nullptr;
+    }
+    // Ends a statement's read (a reset lets the snapshot go) and keeps it for its text.
+    void keep(const QByteArray &text, sqlite3_stmt *st)
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        kept.emplace_back(text, st);
+        if (kept.size() > kKept) {
+            sqlite3_finalize(kept.front().second);
+            kept.erase(kept.begin());
+        }
+    }
     ~Conn()
     {
+        for (const auto &[text, st] : kept)
+            sqlite3_finalize(st);
         if (lite)
             sqlite3_close_v2(lite);
         if (pg)
@@ -183,8 +210,9 @@ public:
     bool start(const QString &sql, const QVariantMap &params, QString *error)
     {
         QStringList names;
-        const QByteArray text = sql::positional(sql, &names).toUtf8();
-        if (sqlite3_prepare_v2(conn_->lite, text.constData(), int(text.size()), &st_, nullptr) != SQLITE_OK
+        text_ = sql::positional(sql, &names).toUtf8();
+        st_ = conn_->take(text_);
+        if ((!st_ && sqlite3_prepare_v2(conn_->lite, text_.constData(), int(text_.size()), &st_, nullptr) != SQLITE_OK)
             || !bindSqlite(st_, names, params)) {
             *error = QString::fromUtf8(sqlite3_errmsg(conn_->lite));
             return false;
@@ -230,8 +258,10 @@ public:
 
     void end() override
     {
-        if (st_)
-            sqlite3_finalize(st_); // ends the read snapshot
+        if (st_ && conn_)
+            conn_->keep(text_, st_); // reset: ends the read snapshot
+        else if (st_)
+            sqlite3_finalize(st_);
         st_ = nullptr;
         release();
     }
@@ -268,6 +298,7 @@ public:
     }
 
 private:
+    QByteArray text_;
     sqlite3_stmt *st_ = nullptr;
     bool hasRow_ = false;
     int columns_ = 0;
