@@ -1111,7 +1111,9 @@ private slots:
         QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where remark='seen'")), kLines);
         closeQuietly(ed);
         open.close();
-        QVERIFY2(QFileInfo(log).size() <= 1000 * page, qPrintable(QString::number(QFileInfo(log).size())));
+        // The file keeps the size it had at the last checkpoint: a checkpoint's 1000 pages and
+        // the frames of the commit that reached them, whichever test ran before this one.
+        QVERIFY2(QFileInfo(log).size() <= 1100 * page, qPrintable(QString::number(QFileInfo(log).size())));
     }
 };
 
