@@ -247,6 +247,19 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// The name of a write's k-th value ("p0", "p1", …), made once for the first few thousand: a
+// grouped write binds thousands of values.
+QString paramName(int k)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> n;
+        for (int i = 0; i < 4096; ++i)
+            n.push_back(QStringLiteral("p%1").arg(i));
+        return n;
+    }();
+    return k >= 0 && k < int(names.size()) ? names[size_t(k)] : QStringLiteral("p%1").arg(k);
+}
+
 // The value a column is written with: yes/no columns hold no nulls.
 QVariant writtenValue(FieldType type, const QVariant &v)
 {
@@ -2185,13 +2198,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     // False while the values are bound to a text made before for a row like this one.
     bool building = true;
     auto bind = [&](const QVariant &v) {
-        static const QStringList names = [] {
-            QStringList n;
-            for (int k = 0; k < 256; ++k)
-                n << QStringLiteral("p%1").arg(k);
-            return n;
-        }();
-        const QString n = p < names.size() ? names[p] : QStringLiteral("p%1").arg(p);
+        const QString n = paramName(p);
         ++p;
         params.insert(n, v);
         return building ? QLatin1Char(':') + n : QString();
@@ -2526,7 +2533,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 const size_t to = std::min(rows.size(), from + kRowsAStatement);
                 QVariantMap params;
                 auto bind = [&params](const QVariant &v) {
-                    const QString n = QStringLiteral("p%1").arg(params.size());
+                    const QString n = paramName(int(params.size()));
                     params.insert(n, v);
                     return QLatin1Char(':') + n;
                 };
@@ -2627,7 +2634,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 to = from + (sqlite ? valuesListRows(left, kRowsAValuesList) : std::min(left, kRowsAStatement));
                 QVariantMap params;
                 auto bind = [&params](const QVariant &v) {
-                    const QString n = QStringLiteral("p%1").arg(params.size());
+                    const QString n = paramName(int(params.size()));
                     params.insert(n, v);
                     return QLatin1Char(':') + n;
                 };
