@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -115,23 +116,15 @@ TextImport importTextLines(LineTarget &target, const QList<TextLine> &lines, con
     // catalogue cannot fill.
     const KeyedRead spelling(db.isServer(), QStringLiteral("min(t.bianhao)"), QStringLiteral("commodity"),
                              QStringLiteral("bianhao"), 256);
-    QStringList spelt;
-    spelt.reserve(lines.size());
-    for (qsizetype from = 0; from < lines.size(); from += spelling.groupRows()) {
-        QStringList keys;
-        for (qsizetype i = from; i < std::min(lines.size(), from + spelling.groupRows()); ++i)
-            keys << lines.at(i).item;
-        DbError err;
-        auto q = db.exec(spelling.sql() + QStringLiteral(" GROUP BY 1"), spelling.params(keys), &err);
-        if (!q) {
-            out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
-            return out;
-        }
-        QStringList found(keys.size());
-        while (q->next())
-            if (const int at = KeyedRead::place(q->value(0)); at >= 0 && at < found.size())
-                found[at] = q->value(1).toString();
-        spelt << found;
+    QStringList items;
+    for (const TextLine &t : lines)
+        items << t.item;
+    QStringList spelt(items.size());
+    DbError err;
+    if (!spelling.read(db, items, [&spelt](int at, const QSqlQuery &q) { spelt[at] = q.value(1).toString(); }, &err,
+                       QStringLiteral(" GROUP BY 1"))) {
+        out.message = err.message + (err.cause.isEmpty() ? QString() : QStringLiteral("\n") + err.cause);
+        return out;
     }
     QList<NewLine> added;
     added.reserve(lines.size());

@@ -27,6 +27,23 @@ KeyedRead::KeyedRead(bool server, const QString &columns, const QString &table, 
                .arg(columns, values.join(QLatin1Char(',')), from, keyColumn);
 }
 
+bool KeyedRead::read(const Db &db, const QStringList &keys, const std::function<void(int, const QSqlQuery &)> &row,
+                     DbError *err, const QString &more, const QVariantMap &extra) const
+{
+    for (qsizetype from = 0; from < keys.size(); from += groupRows_) {
+        const QStringList group = keys.mid(from, groupRows_);
+        QVariantMap values = params(group);
+        values.insert(extra);
+        auto q = db.exec(sql_ + more, values, err);
+        if (!q)
+            return false;
+        while (q->next())
+            if (const int at = place(q->value(0)); at >= 0 && at < group.size())
+                row(int(from) + at, *q);
+    }
+    return true;
+}
+
 QVariantMap KeyedRead::params(const QStringList &keys) const
 {
     QVariantMap p;

@@ -6,14 +6,20 @@
 // prepared once); on the server an array unnested with its places.
 //
 //   KeyedRead read(db.isServer(), "t.id, t.rmbprice", "commodity", "bianhao", 64);
-//   auto q = db.exec(read.sql(), read.params(keys));
-//   while (q->next()) { const int at = KeyedRead::place(q->value(0)); ... q->value(1) ... }
+//   read.read(db, keys, [&](int at, const QSqlQuery &q) { ... keys[at] ... q.value(1) ... }, &err);
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
+class QSqlQuery;
+
 namespace kv {
+
+class Db;
+struct DbError;
 
 class KeyedRead
 {
@@ -26,6 +32,12 @@ public:
     const QString &sql() const { return sql_; }
     // The values of a read of `keys` (at most groupRows()).
     QVariantMap params(const QStringList &keys) const;
+    // Reads the rows of `keys`, one statement a group of groupRows(), and hands each row to
+    // `row` with the place in `keys` of the key it answers (a key may have several rows, or
+    // none). `more` goes after the text (a further condition on t's join, a GROUP BY), with
+    // `extra` its values. False with *err when a read failed.
+    bool read(const Db &db, const QStringList &keys, const std::function<void(int place, const QSqlQuery &row)> &row,
+              DbError *err, const QString &more = {}, const QVariantMap &extra = {}) const;
     // The place in the group (0-based) of a result row's first column.
     static int place(const QVariant &first) { return first.toInt() - 1; }
 

@@ -6,6 +6,7 @@
 #include "data/rules/commodity.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace kv::rules {
@@ -53,51 +54,39 @@ bool readCatalogueRows(const Db &db, int kind, const QString &partnerId, const Q
                        CatalogueRows *rows, DbError *err)
 {
     constexpr int kGroup = 256;
-    const bool ownPrices = isPurchaseSide(kind) && !partnerId.trimmed().isEmpty();
+    const qsizetype n = items.size();
+    // How many rows answered each item: an item that more than one answers is left out, for
+    // the fill to read as it always does.
+    std::vector<int> answers(size_t(n), 0);
+    QList<std::optional<QVariantMap>> found(n);
     const KeyedRead commodities(db.isServer(), QStringLiteral("t.*"), QStringLiteral("commodity"), QStringLiteral("bianhao"), kGroup);
+    const bool read = commodities.read(db, items, [&](int at, const QSqlQuery &q) {
+        if (++answers[size_t(at)] > 1)
+            return;
+        QVariantMap row;
+        const QSqlRecord rec = q.record();
+        for (int c = 1; c < rec.count(); ++c) // after the place
+            row.insert(rec.fieldName(c).toLower(), rec.value(c));
+        found[at] = row;
+    }, err);
+    if (!read)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (answers[size_t(i)] <= 1)
+            rows->commodity.insert(items.at(i), found.at(i));
+    if (!isPurchaseSide(kind) || partnerId.trimmed().isEmpty())
+        return true;
+    answers.assign(size_t(n), 0);
+    QList<std::optional<double>> prices(n);
     const KeyedRead own(db.isServer(), QStringLiteral("t.unitprice"), QStringLiteral("othersupplier"), QStringLiteral("gsitem"), kGroup);
-    for (qsizetype from = 0; from < items.size(); from += kGroup) {
-        const QStringList group = items.mid(from, kGroup);
-        // Reads the group's rows, each by its item's place; a place that more than one row
-        // answers is left out, for the fill to read as it always does.
-        auto read = [&](const KeyedRead &keyed, const QString &more, const QVariantMap &extra, auto take, auto keep) {
-            QVariantMap params = keyed.params(group);
-            params.insert(extra);
-            auto q = db.exec(keyed.sql() + more, params, err);
-            if (!q)
-                return false;
-            std::vector<int> answers(size_t(group.size()), 0);
-            while (q->next())
-                if (const int at = KeyedRead::place(q->value(0)); at >= 0 && at < group.size() && ++answers[size_t(at)] == 1)
-                    take(at, *q);
-            for (qsizetype i = 0; i < group.size(); ++i)
-                if (answers[size_t(i)] <= 1)
-                    keep(i);
-            return true;
-        };
-        QList<std::optional<QVariantMap>> found(group.size());
-        const bool read1 = read(
-            commodities, QString(), {},
-            [&](int at, const QSqlQuery &q) {
-                QVariantMap row;
-                const QSqlRecord rec = q.record();
-                for (int c = 1; c < rec.count(); ++c) // after the place
-                    row.insert(rec.fieldName(c).toLower(), rec.value(c));
-                found[at] = row;
-            },
-            [&](qsizetype i) { rows->commodity.insert(group.at(i), found.at(i)); });
-        if (!read1)
-            return false;
-        if (!ownPrices)
-            continue;
-        QList<std::optional<double>> prices(group.size());
-        const bool read2 = read(
-            own, QStringLiteral(" AND t.supplier_id = :kv_supplier"), {{QStringLiteral("kv_supplier"), partnerId.trimmed()}},
-            [&](int at, const QSqlQuery &q) { prices[at] = q.value(1).toDouble(); },
-            [&](qsizetype i) { rows->supplierPrice.insert(group.at(i), prices.at(i)); });
-        if (!read2)
-            return false;
-    }
+    if (!own.read(db, items, [&](int at, const QSqlQuery &q) {
+            if (++answers[size_t(at)] == 1)
+                prices[at] = q.value(1).toDouble();
+        }, err, QStringLiteral(" AND t.supplier_id = :kv_supplier"), {{QStringLiteral("kv_supplier"), partnerId.trimmed()}}))
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (answers[size_t(i)] <= 1)
+            rows->supplierPrice.insert(items.at(i), prices.at(i));
     return true;
 }
 

@@ -196,21 +196,15 @@ private:
     bool readGroup(int at, DbError *err)
     {
         const QStringList keys = keys_.mid(at, read_.groupRows());
-        auto q = db_.exec(read_.sql(), read_.params(keys), err);
-        if (!q)
-            return false;
-        from_ = at;
-        group_.assign(size_t(keys.size()), std::nullopt);
-        previousPictures_ = std::move(pictures_);
-        pictures_.clear();
+        std::vector<std::optional<QVariantMap>> group(size_t(keys.size()));
+        QHash<QString, QByteArray> pictures;
         static const QStringList names = pairBase().mid(0, 22);
-        while (q->next()) {
-            const int place = KeyedRead::place(q->value(0));
-            if (place < 0 || place >= keys.size() || group_[size_t(place)])
-                continue;
+        const bool read = read_.read(db_, keys, [&](int place, const QSqlQuery &q) {
+            if (group[size_t(place)])
+                return;
             QVariantMap v;
             for (int c = 0; c < names.size(); ++c)
-                v.insert(names.at(c), q->value(c + 1));
+                v.insert(names.at(c), q.value(c + 1));
             if (!(flags_.priceRight && flags_.xiaoshou))
                 v.insert(QStringLiteral("单价"), QVariant());
             const CatalogueCells cells = catalogueCellTexts([&v](const QString &name) { return v.value(name); });
@@ -218,11 +212,17 @@ private:
                 v.insert(name, text);
             // The picture of the code as stored; a code with spaces about it is looked up
             // by its trimmed form when its picture is asked for.
-            const QString code = q->value(1).toString();
+            const QString code = q.value(1).toString();
             if (code == code.trimmed())
-                pictures_.insert(code, q->value(int(names.size()) + 1).toByteArray());
-            group_[size_t(place)] = std::move(v);
-        }
+                pictures.insert(code, q.value(int(names.size()) + 1).toByteArray());
+            group[size_t(place)] = std::move(v);
+        }, err);
+        if (!read)
+            return false;
+        from_ = at;
+        group_ = std::move(group);
+        previousPictures_ = std::move(pictures_);
+        pictures_ = std::move(pictures);
         return true;
     }
 

@@ -69,23 +69,21 @@ public:
     // The rows of `keys` found, by their place in `keys`.
     std::optional<std::vector<std::optional<Read>>> read(const QStringList &keys, DbError *err) const
     {
-        auto q = db_.exec(read_.sql(), read_.params(keys), err);
-        if (!q)
-            return std::nullopt;
         std::vector<std::optional<Read>> rows(size_t(keys.size()));
-        while (q->next()) {
-            const int at = KeyedRead::place(q->value(0));
-            if (at < 0 || at >= keys.size() || rows[size_t(at)])
-                continue;
+        const bool read = read_.read(db_, keys, [&rows](int at, const QSqlQuery &q) {
+            if (rows[size_t(at)])
+                return;
             Read r;
-            r.id = q->value(1);
-            r.before.rmbprice = q->value(2).toDouble();
-            r.before.usdprice = q->value(3).toDouble();
-            r.before.rate = q->value(4).toDouble();
-            r.before.prcsize = q->value(5).isNull() ? 2 : q->value(5).toInt();
-            r.facts = {q->value(6).toString(), q->value(7).toString(), q->value(8).toString()};
+            r.id = q.value(1);
+            r.before.rmbprice = q.value(2).toDouble();
+            r.before.usdprice = q.value(3).toDouble();
+            r.before.rate = q.value(4).toDouble();
+            r.before.prcsize = q.value(5).isNull() ? 2 : q.value(5).toInt();
+            r.facts = {q.value(6).toString(), q.value(7).toString(), q.value(8).toString()};
             rows[size_t(at)] = std::move(r);
-        }
+        }, err);
+        if (!read)
+            return std::nullopt;
         return rows;
     }
 
