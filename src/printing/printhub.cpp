@@ -2,7 +2,6 @@
 
 #include "lists/documentkind.h"
 
-#include "data/engine/schema.h"
 #include "data/rules/assort.h"
 #include "data/rules/commodity.h"
 #include "data/rules/contract.h"
@@ -45,13 +44,7 @@ void fillSide(Dataset &d, const QString &n)
 // The stored columns of `table` as "a.col, …", without those the person may not see.
 QString visibleColumns(const QString &table, const QString &alias, const QStringList &hidden)
 {
-    const schema::Table *t = schema::Schema::business().table(table);
-    QStringList cols;
-    if (t)
-        for (const schema::Column &c : t->columns)
-            if (!hidden.contains(c.name, Qt::CaseInsensitive))
-                cols << alias + QLatin1Char('.') + schema::sqlName(c.name);
-    return cols.join(QStringLiteral(", "));
+    return report::tableColumns(table, alias, hidden, false);
 }
 
 QStringList hiddenPriceColumns(const QString &table, const lists::PrintRequest &r)
@@ -462,8 +455,8 @@ bool PrintHub::PrintContract(const lists::PrintRequest &request, lists::Template
     const QString details = QStringLiteral("select %1, %2 from cdetails a inner join orderdetails b on b.id=a.id and b.category='订单'"
                                            " where a.cntr_id=:key order by a.item, a.id")
         .arg(linePart.join(QStringLiteral(", ")),
-             report::columnsWithPictureLengths(QStringLiteral("orderdetails"), QStringLiteral("b"),
-                                               {QStringLiteral("quantity"), QStringLiteral("description")}));
+             report::tableColumns(QStringLiteral("orderdetails"), QStringLiteral("b"),
+                                  {QStringLiteral("quantity"), QStringLiteral("description")}, true));
     if (!openWith(adoReportOrderDetails, details, key, error))
         return false;
     if (!openWith(adoReportAstplan, QStringLiteral("select * from astplan where line_id in ") + lines

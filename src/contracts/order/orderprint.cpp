@@ -86,7 +86,7 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
          key, catalogue},
         {"frDBOrderDetails",
          QStringLiteral("select %1 from orderdetails o where o.category='订单' and o.id in ")
-                 .arg(report::columnsWithPictureLengths(QStringLiteral("orderdetails"), QStringLiteral("o")))
+                 .arg(report::tableColumns(QStringLiteral("orderdetails"), QStringLiteral("o"), {}, true))
              + lines,
          key, requirements},
         {"RMDBSizeSet", QStringLiteral("select * from size1 where line_id in ") + lines, key},

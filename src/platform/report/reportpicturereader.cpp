@@ -123,7 +123,7 @@ QVariant pictureRef(const std::shared_ptr<PictureReader> &reader, const QString 
     return QVariant::fromValue(PictureRef{reader, table, keyColumns, key, column});
 }
 
-QString columnsWithPictureLengths(const QString &table, const QString &alias, const QStringList &hidden)
+QString tableColumns(const QString &table, const QString &alias, const QStringList &hidden, bool pictureLengths)
 {
     QStringList cols;
     if (const schema::Table *t = schema::Schema::business().table(table))
@@ -131,7 +131,7 @@ QString columnsWithPictureLengths(const QString &table, const QString &alias, co
             if (hidden.contains(c.name, Qt::CaseInsensitive))
                 continue;
             const QString name = schema::sqlName(c.name);
-            cols << (c.type == schema::ColType::Blob ? QStringLiteral("length(%1.%2) as %2").arg(alias, name) : alias + u'.' + name);
+            cols << (pictureLengths && c.type == schema::ColType::Blob ? QStringLiteral("length(%1.%2) as %2").arg(alias, name) : alias + u'.' + name);
         }
     return cols.join(QStringLiteral(", "));
 }

@@ -18,9 +18,10 @@ std::shared_ptr<PictureReader> databasePictures(const Db &db);
 QVariant pictureRef(const std::shared_ptr<PictureReader> &reader, const QString &table, const QStringList &keyColumns,
                     const QVariantList &key, const QString &column);
 
-// The columns of `table` but `hidden` for a report's query, each after `alias.`: its picture
-// (blob) columns as their length in bytes, under their own names, for PictureRows.
-QString columnsWithPictureLengths(const QString &table, const QString &alias, const QStringList &hidden = {});
+// The columns of `table` but `hidden` for a report's query, each after `alias.`; with
+// `pictureLengths` its picture (blob) columns as their length in bytes, under their own names,
+// for PictureRows.
+QString tableColumns(const QString &table, const QString &alias, const QStringList &hidden, bool pictureLengths);
 // The picture (blob) columns of `table`.
 QStringList pictureColumns(const QString &table);
 
