@@ -57,18 +57,6 @@ QByteArray pictureBytes(PicturePass &pictures, const PageItem &it, const char *f
     return out;
 }
 
-// The file is written; pictures that could not be read are reported after it.
-bool written(const PicturePass &pictures, const QString &kind, const QString &path, QString *error, bool *done)
-{
-    if (done)
-        *done = true;
-    if (pictures.failures().isEmpty())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1文件 %2 已写出，但%3").arg(kind, QDir::toNativeSeparators(path), pictures.failureText());
-    return false;
-}
-
 // ---- RTF ------------------------------------------------------------------------------
 
 int twips(double mm) { return qRound(mm * 1440 / 25.4); }
@@ -186,7 +174,7 @@ bool exportRtf(const PreparedReport &r, const QString &path, QString *error, boo
         }
     }
     out += "}\n";
-    return writeFile(path, out, QStringLiteral("RTF "), error) && written(pictures, QStringLiteral("RTF "), path, error, done);
+    return writeFile(path, out, QStringLiteral("RTF "), error) && pictures.fileWritten(QStringLiteral("RTF "), path, error, done);
 }
 
 bool exportHtml(const PreparedReport &r, const QString &path, QString *error, bool *done)
@@ -275,7 +263,7 @@ bool exportHtml(const PreparedReport &r, const QString &path, QString *error, bo
         h += QStringLiteral("</div>\n");
     }
     h += QStringLiteral("</body></html>\n");
-    return writeFile(path, h.toUtf8(), QStringLiteral("HTML "), error) && written(pictures, QStringLiteral("HTML "), path, error, done);
+    return writeFile(path, h.toUtf8(), QStringLiteral("HTML "), error) && pictures.fileWritten(QStringLiteral("HTML "), path, error, done);
 }
 
 bool exportXlsx(const PreparedReport &r, const QString &path, QString *error, bool *done)
@@ -381,7 +369,7 @@ bool exportXlsx(const PreparedReport &r, const QString &path, QString *error, bo
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
         return fail(error, QStringLiteral("Excel "), path, QString::fromUtf8(lxw_strerror(err)));
-    return written(pictures, QStringLiteral("Excel "), path, error, done);
+    return pictures.fileWritten(QStringLiteral("Excel "), path, error, done);
 }
 
 QStringList exportJpeg(const PreparedReport &r, const QString &path, QString *error, double dpi)
@@ -402,7 +390,7 @@ QStringList exportJpeg(const PreparedReport &r, const QString &path, QString *er
     }
     // The pictures are written; the pictures that could not be read are named after them.
     if (!failures.isEmpty() && error)
-        *error = QStringLiteral("JPEG 文件已写出，但%1 张图片无法读取，未打印：\n%2").arg(failures.size()).arg(failures.join(u'\n'));
+        *error = QStringLiteral("JPEG 文件已写出，但") + failedPicturesText(failures);
     return files;
 }
 

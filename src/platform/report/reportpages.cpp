@@ -282,11 +282,22 @@ void PicturePass::written(const PageItem &it)
         release(k, found->second);
 }
 
-QString PicturePass::failureText() const
+QString failedPicturesText(const QStringList &failures)
 {
-    if (failures_.isEmpty())
+    if (failures.isEmpty())
         return {};
-    return QStringLiteral("%1 张图片无法读取，未打印：\n%2").arg(failures_.size()).arg(failures_.join(u'\n'));
+    return QStringLiteral("%1 张图片无法读取，未打印：\n%2").arg(failures.size()).arg(failures.join(u'\n'));
+}
+
+bool PicturePass::fileWritten(const QString &kind, const QString &path, QString *error, bool *done) const
+{
+    if (done)
+        *done = true;
+    if (failures_.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1文件 %2 已写出，但%3").arg(kind, QDir::toNativeSeparators(path), failureText());
+    return false;
 }
 
 QString PreparedReport::pageText(int page) const

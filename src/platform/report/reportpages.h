@@ -95,6 +95,10 @@ struct PreparedReport {
     bool load(const QString &path, QString *error);
 };
 
+// Pictures that could not be printed, one line each naming the row, as one message
+// ("N 张图片无法读取，未打印：" and the rows), or empty when there are none.
+QString failedPicturesText(const QStringList &failures);
+
 // The pages of one pass over a report (a PDF, a print run, an export, a page on screen) in the
 // order of the pass, with the pictures they draw. Pictures that items name by reference are
 // read ahead for the next pages, several pages' pictures in one read, each once per pass;
@@ -119,7 +123,11 @@ public:
     // The pictures that could not be printed, one line each naming the row; empty when all were.
     QStringList failures() const { return failures_; }
     // The failures as one message ("…无法读取，未打印：" and the rows), or empty.
-    QString failureText() const;
+    QString failureText() const { return failedPicturesText(failures_); }
+    // The end of an output whose file `path` is written: true when every picture was printed,
+    // else false with the failures in *error ("<kind>文件 … 已写出，但…"); *done (when given)
+    // is set, the file being there either way.
+    bool fileWritten(const QString &kind, const QString &path, QString *error, bool *done) const;
 
 private:
     struct Use {

@@ -149,14 +149,7 @@ bool writePdf(const PreparedReport &r, const QString &path, QString *error, bool
         drawPage(p, pictures.next(), pdf.resolution(), pictures);
     }
     p.end();
-    if (written)
-        *written = true;
-    if (!pictures.failures().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("PDF 文件 %1 已写出，但%2").arg(QDir::toNativeSeparators(path), pictures.failureText());
-        return false;
-    }
-    return true;
+    return pictures.fileWritten(QStringLiteral("PDF "), path, error, written);
 }
 
 QList<int> printSequence(int pageCount, int fromPage, int toPage, int copies, bool collate)
