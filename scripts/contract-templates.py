@@ -2,7 +2,10 @@
 # Writes the contract report templates of templates/report/ from one description: the sales
 # confirmations salescfm1-4 with their overlay variants salescfm1a-4a, the import contracts
 # contract1 and contractgs2, the proforma invoices proforma1 and proformags2, the production
-# requirements orderdetails1_e and the agreement. The templates share their header, terms and
+# requirements orderdetails1_e (and orderdetails1 in Chinese) and the agreement; on the purchase
+# side the purchase contracts purchase1-4 with their overlay variants purchase1a-4a, the sales
+# contracts sales and salesgs2, the processing contract jiagong and the technical standards
+# of the lines, standard. The templates share their header, terms and
 # signature blocks here; an overlay variant is its full layout without the form's texts,
 # frames and rules, every data field at the same place in millimetres (same page, margins and
 # band heights).
@@ -363,6 +366,167 @@ report("orderdetails1_e", "生产要求 PRODUCTION REQUIREMENTS：每个商品�
     Band("summary", 30, [
         text(0, 2, W, 4.5, "PACKING 包装: [frDBContract.packing]", stretch="true"),
         text(0, 6.5, W, 4.5, "REMARK 备注: [frDBContract.remark]", stretch="true"),
+        rule(106, 24, W, 24),
+        text(106, 25, 80, 5, "[frDBCompany.name_c]", align="center"),
+    ]),
+])
+
+
+# ---- purchase side ------------------------------------------------------------------------------
+# Contracts with a factory (purchase, processing) or a buyer at home (sales), in Chinese. The
+# prices follow the person's purchase flag (cg) on purchase and processing contracts and the
+# sales flag (xs) on sales contracts; the print hub leaves them out of the data as well.
+
+def domestic_parties(partner):
+    """The partner, our company and the contract's number, date and place; from y 28, 20 mm."""
+    rows = [
+        ("%s:" % partner, "[frDBContract.customer]", "合同编号:", "[frDBContract.cntr_id]"),
+        ("地址:", "[frDBContract.customer_add]", "签约日期:", "[frDBContract.sdate|yyyy-MM-dd]"),
+        ("电话/传真:", "[frDBContract.customer_tel] / [frDBContract.customer_fax]", "签约地点:", "[frDBContract.splace]"),
+        ("需方:" if partner == "供方" else "供方:", "[frDBCompany.name_c]", "交货日期:", "[frDBContract.delivery|yyyy-MM-dd]"),
+    ]
+    objs, y = [], 28
+    for lc, lv, rc, rv in rows:
+        objs += [cap(0, y, 22, 4.5, lc), text(22, y, 86, 4.5, lv), cap(108, y, 24, 4.5, rc), text(132, y, 54, 4.5, rv)]
+        y += 4.5
+    return objs
+
+
+def domestic_footer(link, flag, amount_x, amount_w, qty_x, qty_w):
+    return Band("dataFooter", 7, [
+        cell(0, qty_x, 7, "合计:", form=True, align="right", bold="true"),
+        cell(qty_x, qty_w, 7, "[SUM(%s.quantity)|#,0.##]" % link, align="center", bold="true"),
+        cell(qty_x + qty_w, amount_x - qty_x - qty_w, 7, "", form=True),
+        cell(amount_x, amount_w, 7, "[SUM(%s.amount)|#,0.00]" % link, align="right", bold="true", visible="%s = 1" % flag),
+    ])
+
+
+def domestic_terms(partner, flag, materials=False):
+    """The amount in words, the clauses, the processing materials, the signatures."""
+    objs = [
+        cap(0, 1, 30, 4.5, "合计金额(大写):", visible="%s = 1" % flag),
+        text(30, 1, 156, 4.5, "[frDBContract.cmoneyword]", visible="%s = 1" % flag),
+    ]
+    rows = [("质量要求:", "[frDBContract.quality]", 4.5), ("验收标准:", "[frDBContract.inspect]", 4.5),
+            ("包装要求:", "[frDBContract.packing]", 4.5), ("交货时间:", "[frDBContract.shipment]", 4.5),
+            ("结算方式:", "[frDBContract.payment]", 4.5), ("唛头:", "[frDBContract.mark]", 9),
+            ("其他条款:", "[frDBContract.remark]", 9)]
+    y = 6.5
+    for c, v, h in rows:
+        objs += [cap(0, y, 30, 4.5, c), text(30, y, 156, h, v, stretch="true")]
+        y += h
+    y += 4
+    ours, theirs = ("需方(盖章)", "供方(盖章)") if partner == "供方" else ("供方(盖章)", "需方(盖章)")
+    objs += [
+        cap(0, y, 80, 5, ours), text(0, y + 5, 80, 5, "[frDBCompany.name_c]"),
+        picture(20, y + 10, 30, 14, "frDBCompany.signature"),
+        rule(0, y + 26, 80, y + 26), cap(0, y + 27, 80, 5, "代表签字:"),
+        cap(106, y, 80, 5, theirs), text(106, y + 5, 80, 5, "[frDBContract.customer]"),
+        rule(106, y + 26, W, y + 26), cap(106, y + 27, 80, 5, "代表签字:"),
+    ]
+    return Band("summary", y + 33, objs)
+
+
+def materials_band():
+    """The processing contract's materials (jiagong), after the lines."""
+    J = "frDBJiagong"
+    cols = [("料件名称", 50, "[%s.commodity]" % J, {}), ("规格描述", 56, "[%s.description]" % J, {}),
+            ("数量", 24, "[%s.quantity|#,0.##]" % J, {"align": "center"}), ("单位", 16, "[%s.unit]" % J, {"align": "center"}),
+            ("单价", 20, "[%s.unitprice|#,0.00##]" % J, {"align": "center", "visible": "cg = 1"}),
+            ("备注", 20, "[%s.remark]" % J, {})]
+    header, row, x = [], [], 0
+    for caption, width, content, kw in cols:
+        header.append(headcell(x, width, 6, caption))
+        row.append(cell(x, width, 6, content, **kw))
+        x += width
+    assert abs(x - W) < 0.01, x
+    return Band("masterData", 6, row, {"link": J}, [Band("columnHeader", 6, header, {"repeat": "true"})])
+
+
+def domestic_report(name, comment, title, partner, flag, columns, height, sums, overlay=False, materials=False):
+    amount_x, amount_w, qty_x, qty_w = sums
+    bands = [
+        Band("reportTitle", 48, letterhead(title, "") + domestic_parties(partner)),
+        page_header(title),
+        lines_band(columns, height, C, True, domestic_footer(C, flag, amount_x, amount_w, qty_x, qty_w)),
+    ]
+    if materials:
+        bands.append(materials_band())
+    bands.append(domestic_terms(partner, flag, materials))
+    report(name, comment, bands, overlay)
+
+
+def priced(flag):
+    return {"align": "center", "visible": "%s = 1" % flag}, {"align": "right", "visible": "%s = 1" % flag}
+
+
+def domestic_lines(flag):
+    price, amount = priced(flag)
+    return {
+        1: ([("序号", 9, "[%s.item|0]" % C, {"align": "center"}),
+             ("图片", 28, None, {}),
+             ("货号", 26, "[%s.gsitem]\n[%s.gcitem]" % (C, C), {"align": "center"}),
+             ("品名及规格", 59, "[%s.commodity_c]\n[%s.description_c]" % (C, C), {}),
+             ("数量", 22, "[%s.quantity|#,0.##]\n[%s.中文单位]" % (C, C), {"align": "center"}),
+             ("单价", 20, "[%s.unitprice|#,0.00##]" % C, price),
+             ("金额", 22, "[%s.amount|#,0.00]" % C, amount)], 24, (164, 22, 122, 22)),
+        2: ([("序号", 9, "[%s.item|0]" % C, {"align": "center"}),
+             ("货号", 24, "[%s.gsitem]" % C, {"align": "center"}),
+             ("工厂货号", 22, "[%s.gcitem]" % C, {"align": "center"}),
+             ("品名及规格", 55, "[%s.commodity_c] [%s.description_c]" % (C, C), {}),
+             ("包装", 22, "[%s.qtyctn|#,0]/箱\n[%s.packnum|#,0] 箱" % (C, C), {"align": "center"}),
+             ("数量", 18, "[%s.quantity|#,0.##]\n[%s.中文单位]" % (C, C), {"align": "center"}),
+             ("单价", 18, "[%s.unitprice|#,0.00##]" % C, price),
+             ("金额", 18, "[%s.amount|#,0.00]" % C, amount)], 12, (168, 18, 132, 18)),
+        3: ([("序号", 9, "[%s.item|0]" % C, {"align": "center"}),
+             ("货号", 24, "[%s.gsitem]" % C, {"align": "center"}),
+             ("中文品名", 40, "[%s.commodity_c]" % C, {}),
+             ("规格描述", 35, "[%s.description_c]" % C, {}),
+             ("材料", 20, "[%s.material]" % C, {"align": "center"}),
+             ("数量", 20, "[%s.quantity|#,0.##] [%s.中文单位]" % (C, C), {"align": "center"}),
+             ("单价", 18, "[%s.unitprice|#,0.00##]" % C, price),
+             ("金额", 20, "[%s.amount|#,0.00]" % C, amount)], 12, (166, 20, 128, 20)),
+        4: ([("序号", 9, "[%s.item|0]" % C, {"align": "center"}),
+             ("图片", 24, None, {}),
+             ("货号", 24, "[%s.gsitem]\n[%s.gcitem]" % (C, C), {"align": "center"}),
+             ("品名及规格", 43, "[%s.commodity_c]\n[%s.description_c]" % (C, C), {}),
+             ("外箱尺寸(CM)", 24, "[%s.length|0.#]×[%s.width|0.#]×[%s.height|0.#]\n[%s.qtyctn|#,0]/箱" % (C, C, C, C),
+              {"align": "center"}),
+             ("数量", 20, "[%s.quantity|#,0.##]\n[%s.中文单位]" % (C, C), {"align": "center"}),
+             ("单价", 20, "[%s.unitprice|#,0.00##]" % C, price),
+             ("金额", 22, "[%s.amount|#,0.00]" % C, amount)], 20, (164, 22, 120, 20)),
+    }
+
+
+purchase_lines = domestic_lines("cg")
+for n, (cols, height, sums) in purchase_lines.items():
+    for overlay in (False, True):
+        domestic_report("purchase%d%s" % (n, "a" if overlay else ""),
+                        "购货合同，格式%s（%s）。" % ("一二三四"[n - 1], "套打：只打印数据，位置与全打相同" if overlay else "全打"),
+                        "购货合同", "供方", "cg", cols, height, sums, overlay)
+sales_lines = domestic_lines("xs")
+domestic_report("sales", "销售合同，格式一。", "销售合同", "需方", "xs", *sales_lines[1])
+domestic_report("salesgs2", "销售合同，格式二（无图片）。", "销售合同", "需方", "xs", *sales_lines[2])
+domestic_report("jiagong", "委托加工合同：加工的商品和进口料件。", "委托加工合同", "供方", "cg", *purchase_lines[2], materials=True)
+
+# The technical standard of each line of a contract.
+report("standard", "技术标准：合同每个商品的技术标准。", [
+    Band("reportTitle", 48, letterhead("技术标准", "") + domestic_parties("供方")),
+    page_header("技术标准"),
+    Band("masterData", 10, [
+        text(0, 0, W, 5, "[%s.item|0]. 货号: [%s.gsitem]   工厂货号: [%s.gcitem]   [%s.commodity_c]" % (C, C, C, C),
+             bold="true", background=HEAD),
+        text(0, 5, W, 5, "[%s.standard]" % C, stretch="true"),
+    ], {"link": C}),
+])
+
+report("orderdetails1", "制作要求：每个商品的制作要求、尺码、配码方案、配码明细和颜色合计。", [
+    Band("reportTitle", 48, letterhead("制作要求", "") + domestic_parties("供方")),
+    page_header("制作要求"),
+    Band("masterData", 56, requirements, {"link": O}, [sizes, plans, colour_sums]),
+    Band("summary", 30, [
+        text(0, 2, W, 4.5, "包装要求: [frDBContract.packing]", stretch="true"),
+        text(0, 6.5, W, 4.5, "其他条款: [frDBContract.remark]", stretch="true"),
         rule(106, 24, W, 24),
         text(106, 25, 80, 5, "[frDBCompany.name_c]", align="center"),
     ]),

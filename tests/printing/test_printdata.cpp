@@ -224,7 +224,9 @@ private slots:
         QTest::newRow("export requirements") << 4 << 6 << "" << false << "orderdetails1_e.xml" << "";
         QTest::newRow("export proforma two") << 4 << 8 << "" << true << "proformags2.xml" << "";
         QTest::newRow("import layout 8") << 6 << 8 << "" << true << "contractgs2.xml" << "";
-        QTest::newRow("processing layout 3") << 13 << 3 << "" << false << "jiagong.xml" << "";
+        QTest::newRow("processing layout 1") << 13 << 1 << "" << false << "jiagong.xml" << "";
+        QTest::newRow("processing layout 3 (none)") << 13 << 3 << "" << false << "" << none;
+        QTest::newRow("sales layout 4 (none)") << 7 << 4 << "" << true << "" << none;
         QTest::newRow("export custom without a file") << 4 << 5 << "" << true << "" << "自定义";
         QTest::newRow("purchase layout 7") << 5 << 7 << "" << true << "standard.xml" << "";
         QTest::newRow("purchase layout 8 (none)") << 5 << 8 << "" << true << "" << none;

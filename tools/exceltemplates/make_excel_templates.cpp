@@ -17,6 +17,7 @@
 // 产品1.xlsx, 产品2.xlsx the guides of the two catalogues
 // SalesCfm1.xlsx … SalesCfm4.xlsx, Proforma1.xlsx, Proforma2.xlsx: the export contract's
 //                    formats one to four and the two proforma invoices; 出口合同.xlsx their guide
+// Purchase1.xlsx … Purchase4.xlsx: the purchase editor's formats one to four; 购货合同.xlsx their guide
 #include "platform/excel/excelini.h"
 #include "platform/ini/gbkini.h"
 #include "masterdata/catalogue/catalogueprint.h"
@@ -504,29 +505,39 @@ void contractHeader(Sheet &s, const Formats &f, const Frame &fr)
     letterheadAndHeader(s, f, fr, labels);
 }
 
-// The terms, the marks and the two signatures below the products, from `row` on.
-int contractFooter(Sheet &s, const Formats &f, int row, const Frame &fr)
+// Clauses below the products (label, Main field; the tall ones 42 points high), then the two
+// signatures with the seal under the right one, from `row` on; the last row.
+using Clauses = std::vector<std::pair<const char *, const char *>>;
+int clausesAndSignatures(Sheet &s, const Formats &f, int row, const Frame &fr, const Clauses &lines, const QStringList &tall,
+                         const QString &left, const QString &right)
 {
-    const char *lines[][2] = {{"Terms 价格条款:", "价格条款"},  {"Payment 付款方法:", "付款方法"}, {"Loading 装运港:", "装运港"},
-                              {"Destination 目的港:", "目的港"}, {"Shipment 装运期限:", "装运期限"}, {"Packing 包装:", "包装条款"},
-                              {"Insurance 保险:", "保险条款"},   {"Main mark 正唛:", "正唛"},        {"Side mark 侧唛:", "侧唛"},
-                              {"Remarks 备注:", "备注"}};
     const char value = char(fr.labelTo + 1);
-    for (const auto &l : lines) {
-        span(s, 'A', fr.labelTo, row, QString::fromUtf8(l[0]), f.label);
-        span(s, value, fr.last, row, m("Main", l[1]), f.value);
-        if (QByteArray(l[1]).contains("唛") || QByteArray(l[1]) == "备注")
+    for (const auto &[label, field] : lines) {
+        span(s, 'A', fr.labelTo, row, QString::fromUtf8(label), f.label);
+        span(s, value, fr.last, row, m("Main", field), f.value);
+        if (tall.contains(QString::fromUtf8(field)))
             s.height(row, 42);
         ++row;
     }
     row += 1;
     const char signFrom = char(fr.last - 3);
-    span(s, 'A', char(signFrom - 1), row, QStringLiteral("The Buyer 买方:"), f.label);
-    span(s, signFrom, fr.last, row, QStringLiteral("The Seller 卖方: %1").arg(m("Main", "业务员")), f.label);
+    span(s, 'A', char(signFrom - 1), row, left, f.label);
+    span(s, signFrom, fr.last, row, right.arg(m("Main", "业务员")), f.label);
     ++row;
     s.put(cell(signFrom, row).constData(), QStringLiteral("法人签章"));
     s.height(row, 90);
     return row;
+}
+
+// The terms, the marks and the two signatures below the products, from `row` on.
+int contractFooter(Sheet &s, const Formats &f, int row, const Frame &fr)
+{
+    const Clauses lines = {{"Terms 价格条款:", "价格条款"},  {"Payment 付款方法:", "付款方法"}, {"Loading 装运港:", "装运港"},
+                           {"Destination 目的港:", "目的港"}, {"Shipment 装运期限:", "装运期限"}, {"Packing 包装:", "包装条款"},
+                           {"Insurance 保险:", "保险条款"},   {"Main mark 正唛:", "正唛"},        {"Side mark 侧唛:", "侧唛"},
+                           {"Remarks 备注:", "备注"}};
+    return clausesAndSignatures(s, f, row, fr, lines, {QStringLiteral("正唛"), QStringLiteral("侧唛"), QStringLiteral("备注")},
+                                QStringLiteral("The Buyer 买方:"), QStringLiteral("The Seller 卖方: %1"));
 }
 
 const Around kContract{contractHeader, contractFooter};
@@ -644,6 +655,21 @@ bool proforma2(const QString &path)
                         30, kContract);
 }
 
+// The guide's sheet "字段": the markers of Main (`main`), Company and Product.
+void contractFieldsSheet(lxw_workbook *wb, const Formats &f, const QStringList &main)
+{
+    Sheet fields{wb, workbook_add_worksheet(wb, "字段")};
+    fields.widths({26, 26, 26});
+    const char *aliases[] = {"Main", "Company", "Product"};
+    const QStringList *lists[] = {&main, &kv::quotations::excelCompanyFields(), &kv::contracts::contractExcelProductFields()};
+    for (int c = 0; c < 3; ++c) {
+        worksheet_write_string(fields.ws, 0, lxw_col_t(c), aliases[c], f.head);
+        for (int r = 0; r < lists[c]->size(); ++r)
+            worksheet_write_string(fields.ws, lxw_row_t(r + 1), lxw_col_t(c),
+                                   u8(QStringLiteral("{%1.%2}").arg(QString::fromUtf8(aliases[c]), lists[c]->at(r))).constData(), f.cell);
+    }
+}
+
 // The guide of the contract templates: markers, aliases, the Details range, pictures, excel.ini.
 bool contractGuide(const QString &path)
 {
@@ -683,17 +709,88 @@ bool contractGuide(const QString &path)
         worksheet_write_string(s.ws, lxw_row_t(i), 0, u8(lines.at(i)).constData(), i == 0 ? f.title : f.value);
     page(s, int(lines.size()), 1, false);
 
-    Sheet fields{wb, workbook_add_worksheet(wb, "字段")};
-    fields.widths({26, 26, 26});
-    const char *aliases[] = {"Main", "Company", "Product"};
-    const QStringList *lists[] = {&kv::contracts::contractExcelMainFields(), &kv::quotations::excelCompanyFields(),
-                                  &kv::contracts::contractExcelProductFields()};
-    for (int c = 0; c < 3; ++c) {
-        worksheet_write_string(fields.ws, 0, lxw_col_t(c), aliases[c], f.head);
-        for (int r = 0; r < lists[c]->size(); ++r)
-            worksheet_write_string(fields.ws, lxw_row_t(r + 1), lxw_col_t(c),
-                                   u8(QStringLiteral("{%1.%2}").arg(QString::fromUtf8(aliases[c]), lists[c]->at(r))).constData(), f.cell);
+    contractFieldsSheet(wb, f, kv::contracts::contractExcelMainFields());
+    return close(wb, path);
+}
+
+// ---- contracts of the purchase editor ------------------------------------------------------------
+
+const Variant kPurchase{"合同", "购货合同", "供方:", true};
+
+// The purchase contract's header: the factory and the contract's number, date and delivery.
+void purchaseHeader(Sheet &s, const Formats &f, const Frame &fr)
+{
+    const HeaderLabels labels = {{V->partner, "客户名称", "合同编号:", "编号"},
+                                 {"地址:", "客户地址", "签约日期:", "日期"},
+                                 {"电话:", "客户电话", "交货日期:", "交货日期"},
+                                 {"传真:", "传真", "货币:", "货币"}};
+    letterheadAndHeader(s, f, fr, labels);
+}
+
+// The clauses and the two signatures below the products, from `row` on.
+int purchaseFooter(Sheet &s, const Formats &f, int row, const Frame &fr)
+{
+    const Clauses lines = {{"质量要求:", "质量要求"}, {"验收标准:", "验收标准"}, {"包装要求:", "包装条款"}, {"交货时间:", "装运期限"},
+                           {"结算方式:", "付款方法"}, {"唛头:", "正唛"},         {"其他条款:", "其他条款"}};
+    return clausesAndSignatures(s, f, row, fr, lines, {QStringLiteral("正唛"), QStringLiteral("其他条款")}, QStringLiteral("供方(盖章):"),
+                                QStringLiteral("需方(盖章): %1"));
+}
+
+const Around kPurchaseAround{purchaseHeader, purchaseFooter};
+
+// Purchase1 … Purchase4: the purchase editor's formats one to four (pictures 230 × 100).
+bool purchaseTemplate(const QString &path, int format)
+{
+    V = &kPurchase;
+    const ListColumn picture{34, "产品图片", "产品图片", Look::Picture};
+    const ListColumn item{12, "公司货号", "公司货号"};
+    const ListColumn name{16, "中文商品名称", "中文商品名称", Look::Wrap};
+    const ListColumn description{26, "中文品名描述", "中文品名描述", Look::Wrap};
+    const ListColumn quantity{9, "数量", "数量", Look::Number};
+    const ListColumn unit{7, "单位", "单位"};
+    const ListColumn price{10, "单价", "单价", Look::Money};
+    const ListColumn amount{12, "金额", "金额", Look::Money};
+    std::vector<ListColumn> columns;
+    switch (format) {
+    case 1: columns = {picture, item, name, description, quantity, unit, price, amount}; break;
+    case 2: columns = {picture, item, name, description, {10, "颜色", "颜色"}, {8, "每箱数量", "每箱数量", Look::Number},
+                       {8, "箱数", "箱数", Look::Number}, {14, "箱规", "箱规"}, quantity, unit, price, amount}; break;
+    case 3: columns = {picture, item, name, {12, "包装描述", "包装描述", Look::Wrap}, {8, "内盒数量", "内盒数量", Look::Number},
+                       {8, "每箱数量", "每箱数量", Look::Number}, {8, "每箱毛重", "每箱毛重", Look::Number},
+                       {8, "每箱净重", "每箱净重", Look::Number}, {14, "箱规", "箱规"}, quantity, price, amount}; break;
+    default: columns = {picture, item, name, description, {10, "规格型号", "规格型号"}, {10, "材料", "材料"},
+                        {11, "HS编码", "HSCode"}, quantity, unit, price, amount}; break;
     }
+    const QByteArray title = QStringLiteral("购货合同格式%1").arg(QStringLiteral("一二三四").at(format - 1)).toUtf8();
+    return listTemplate(path, title.constData(), columns, 80, kPurchaseAround);
+}
+
+// The guide of the purchase editor's templates.
+bool purchaseGuide(const QString &path)
+{
+    lxw_workbook *wb = newBook(path, "购货合同EXCEL模版说明");
+    const Formats f = formats(wb);
+    Sheet s{wb, workbook_add_worksheet(wb, "模版说明")};
+    s.widths({96});
+    const QStringList lines{
+        QStringLiteral("购货合同EXCEL模版说明"),
+        QString(),
+        QStringLiteral("1、模版是普通的.xlsx工作簿，程序只填写第一个工作表。购货合同、销售合同和委托加工合同用同一组模版："),
+        QStringLiteral("   格式一 Purchase1.xlsx，格式二 Purchase2.xlsx，格式三 Purchase3.xlsx，格式四 Purchase4.xlsx；"),
+        QStringLiteral("   “自定义”时选择自己的.xlsx工作簿；“制作要求”和“技术标准”没有EXCEL模版。"),
+        QStringLiteral("2、在单元格里写 {别名.字段名} 表示在这里填入该字段的内容，例如 {Main.编号}、{Product.单价}。"),
+        QStringLiteral("   别名：Main = 合同表头和供方（或需方）；Company = 签约公司；Product = 合同明细。字段见“字段”工作表。"),
+        QStringLiteral("3、明细所在的行要定义名称“Details”，这些行按商品逐个复制，合计公式自动扩展。"),
+        QStringLiteral("4、图片：“公司标志”“法人签章”插入签约公司的标志和签章；{Product.产品图片} 插入商品资料中该货号的图片，"),
+        QStringLiteral("   按 excel.ini 的 [购货合同1]…[购货合同4]（自定义模版用文件全名作节名）缩放，没有设置时按 230 × 100。"),
+        QStringLiteral("5、{Product.箱规} 是外箱长X宽X高，公制合同以CM、英制合同以IN为单位。"),
+        QStringLiteral("6、没有采购价格权限（购货、加工合同）或销售价格权限（销售合同）时“单价”“金额”不导出。"),
+        QStringLiteral("7、不使用宏，不需要信任Visual Basic工程。"),
+    };
+    for (int i = 0; i < lines.size(); ++i)
+        worksheet_write_string(s.ws, lxw_row_t(i), 0, u8(lines.at(i)).constData(), i == 0 ? f.title : f.value);
+    page(s, int(lines.size()), 1, false);
+    contractFieldsSheet(wb, f, kv::contracts::purchaseExcelMainFields());
     return close(wb, path);
 }
 
@@ -829,6 +926,9 @@ int main(int argc, char **argv)
          && salesCfm3(dir.filePath(QStringLiteral("SalesCfm3.xlsx"))) && salesCfm4(dir.filePath(QStringLiteral("SalesCfm4.xlsx")))
          && proforma1(dir.filePath(QStringLiteral("Proforma1.xlsx"))) && proforma2(dir.filePath(QStringLiteral("Proforma2.xlsx")))
          && contractGuide(dir.filePath(QStringLiteral("出口合同.xlsx")));
+    for (int n = 1; n <= 4 && ok; ++n)
+        ok = purchaseTemplate(dir.filePath(QStringLiteral("Purchase%1.xlsx").arg(n)), n);
+    ok = ok && purchaseGuide(dir.filePath(QStringLiteral("购货合同.xlsx")));
     V = &kQuotation; // the catalogues show the English names as the quotation does
     ok = ok && catalogueOne(dir.filePath(QStringLiteral("ComCategoryList1.xlsx")))
          && catalogueTwo(dir.filePath(QStringLiteral("ComCategoryList2.xlsx")))

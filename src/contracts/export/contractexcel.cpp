@@ -41,6 +41,37 @@ const ExcelField kMain[] = {
     {"业务员", "a.salesman"},
 };
 
+// The purchase side's contract sheet: its terms under their own names, the partner (the
+// factory or the buyer) under the customer's.
+const ExcelField kPurchaseMain[] = {
+    {"质量要求", "a.quality"},
+    {"验收标准", "a.inspect"},
+    {"包装费用", "a.packing"},
+    {"包装条款", "a.packing"},
+    {"总金额", "a.amount", FieldType::Double},
+    {"正唛", "a.mark"},
+    {"侧唛", "a.shipmark"},
+    {"保险条款", "a.insurance"},
+    {"其他条款", "a.remark"},
+    {"付款方法", "a.payment"},
+    {"装运港", "a.loadport"},
+    {"目的港", "a.destport"},
+    {"价格条款", "a.terms"},
+    {"编号", "a.cntr_id"},
+    {"日期", "a.sdate", FieldType::DateTime},
+    {"客户名称", "b.customer"},
+    {"联系人", "b.contactor"},
+    {"客户电话", "b.tel"},
+    {"客户邮件", "b.email"},
+    {"传真", "b.fax"},
+    {"客户地址", "b.address"},
+    {"客户订单", "a.order_id"},
+    {"交货日期", "a.delivery", FieldType::DateTime},
+    {"装运期限", "a.shipment"},
+    {"货币", "a.curency"},
+    {"业务员", "a.salesman"},
+};
+
 const ExcelField kProduct[] = {
     {"公司货号", "gsitem"},
     {"英文品名描述", "description"},
@@ -81,21 +112,39 @@ const FormatTemplate kTemplates[] = {
     {"Proforma1.xlsx", "形式发票1"}, {"Proforma2.xlsx", "形式发票2"},
 };
 
+// The purchase editor's: 格式一 to 格式四, the picked workbook; none for "制作要求" and
+// "技术标准".
+const FormatTemplate kPurchaseTemplates[] = {
+    {"Purchase1.xlsx", "购货合同1"}, {"Purchase2.xlsx", "购货合同2"}, {"Purchase3.xlsx", "购货合同3"},
+    {"Purchase4.xlsx", "购货合同4"}, {"", ""},                       {nullptr, ""},
+    {nullptr, ""},
+};
+
 QString name(const char *n) { return QString::fromUtf8(n); }
 
-} // namespace
-
-std::optional<quotations::ExcelTemplate> contractExcelTemplate(int format, const QString &picked)
+std::optional<quotations::ExcelTemplate> templateOf(std::span<const FormatTemplate> table, int format, const QString &picked)
 {
-    if (format < 0 || format >= int(std::size(kTemplates)) || !kTemplates[format].file)
+    if (format < 0 || format >= int(table.size()) || !table[format].file)
         return std::nullopt;
-    const FormatTemplate &t = kTemplates[format];
+    const FormatTemplate &t = table[format];
     if (!*t.file) {
         if (picked.isEmpty())
             return std::nullopt;
         return quotations::ExcelTemplate{picked, QFileInfo(picked).fileName(), false};
     }
     return quotations::ExcelTemplate{QDir(excel::excelTemplateFolder()).filePath(name(t.file)), name(t.section), false};
+}
+
+} // namespace
+
+std::optional<quotations::ExcelTemplate> contractExcelTemplate(int format, const QString &picked)
+{
+    return templateOf(kTemplates, format, picked);
+}
+
+std::optional<quotations::ExcelTemplate> purchaseExcelTemplate(int format, const QString &picked)
+{
+    return templateOf(kPurchaseTemplates, format, picked);
 }
 
 std::optional<QString> contractExcelRefusal(const lists::DocumentKind &kind, bool exportRight, bool switchOn, const QString &zt)
@@ -110,6 +159,12 @@ std::optional<QString> contractExcelRefusal(const lists::DocumentKind &kind, boo
 const QStringList &contractExcelMainFields()
 {
     static const QStringList out = quotations::excelFieldNames(kMain);
+    return out;
+}
+
+const QStringList &purchaseExcelMainFields()
+{
+    static const QStringList out = quotations::excelFieldNames(kPurchaseMain);
     return out;
 }
 
@@ -135,13 +190,14 @@ quotations::ExcelExportResult exportContractToExcel(PrintHub &hub, const Contrac
     fill.companyId = request.companyId;
 
     // Main: the contract with its customer.
+    const std::span<const ExcelField> main = request.purchaseSide ? std::span<const ExcelField>(kPurchaseMain) : std::span<const ExcelField>(kMain);
     hub.ExcelMain->setSql(QStringLiteral("select %1 from contract a left outer join customer b on a.cust_id = b.cust_id"
                                          " where a.cntr_id = :cntr_id")
-                              .arg(quotations::excelSelectList(kMain, *hub.ExcelMain)));
+                              .arg(quotations::excelSelectList(main, *hub.ExcelMain)));
     hub.ExcelMain->setParam(QStringLiteral("cntr_id"), number);
     if (!hub.ExcelMain->open(&err))
         return dbFailure(err);
-    fill.mainFields = contractExcelMainFields();
+    fill.mainFields = request.purchaseSide ? purchaseExcelMainFields() : contractExcelMainFields();
     fill.mainValues = quotations::excelRowValues(*hub.ExcelMain, fill.mainFields);
 
     // Product: one row per line by line number; the prices only for those who may see them.
@@ -161,14 +217,18 @@ quotations::ExcelExportResult exportContractToExcel(PrintHub &hub, const Contrac
     return quotations::fillExcelTemplate(hub, fill, progress);
 }
 
-quotations::ExcelOutput contractExcelOutput(Dataset *header, bool prices)
+quotations::ExcelOutput contractExcelOutput(Dataset *header, bool prices, bool purchaseSide)
 {
     quotations::ExcelOutput o;
     o.title = QStringLiteral("合同");
-    o.guide = QStringLiteral("出口合同.xlsx");
+    o.guide = purchaseSide ? QStringLiteral("购货合同.xlsx") : QStringLiteral("出口合同.xlsx");
     o.custom = [](int format) { return format == int(ContractFormat::Custom); };
-    o.templateOf = [](int format, const QString &picked) { return contractExcelTemplate(format, picked); };
-    o.fill = [header, prices](PrintHub &hub, const quotations::ExcelTemplate &tmpl, const QString &target, ProgressSink *progress) {
+    if (purchaseSide)
+        o.templateOf = [](int format, const QString &picked) { return purchaseExcelTemplate(format, picked); };
+    else
+        o.templateOf = [](int format, const QString &picked) { return contractExcelTemplate(format, picked); };
+    o.fill = [header, prices, purchaseSide](PrintHub &hub, const quotations::ExcelTemplate &tmpl, const QString &target,
+                                            ProgressSink *progress) {
         ContractExcelRequest r;
         r.number = header->str(QStringLiteral("cntr_id"));
         r.companyId = header->str(QStringLiteral("company_id"));
@@ -177,6 +237,7 @@ quotations::ExcelOutput contractExcelOutput(Dataset *header, bool prices)
         r.iniPath = excel::excelIniPath();
         r.target = target;
         r.prices = prices;
+        r.purchaseSide = purchaseSide;
         return exportContractToExcel(hub, r, progress);
     };
     return o;

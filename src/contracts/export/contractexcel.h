@@ -40,6 +40,10 @@ enum class ContractFormat { One, Two, Three, Four, Custom, Requirements, Proform
 // workbook, Proforma1, Proforma2, each with its excel.ini section); nullopt for
 // "制作要求", which has none, and for "自定义" without a picked file.
 std::optional<quotations::ExcelTemplate> contractExcelTemplate(int format, const QString &picked = {});
+// The purchase editor's (purchase, sales and processing contracts): Purchase1 … Purchase4
+// with excel.ini's sections "购货合同1" … "购货合同4", the picked workbook; nullopt for
+// "制作要求" and "技术标准".
+std::optional<quotations::ExcelTemplate> purchaseExcelTemplate(int format, const QString &picked = {});
 
 // The checks of "导出EXCEL": the export right of the editor's snapshot, then the kind's own
 // approval switch (a proforma invoice has none) with the contract not approved.
@@ -48,6 +52,8 @@ std::optional<QString> contractExcelRefusal(const lists::DocumentKind &kind, boo
 // The fields templates name, by alias.
 const QStringList &contractExcelMainFields();
 const QStringList &contractExcelProductFields();
+// The purchase side's contract sheet (质量要求, 验收标准, 包装费用, 其他条款, 交货日期 …).
+const QStringList &purchaseExcelMainFields();
 
 struct ContractExcelRequest {
     QString number;    // the contract
@@ -56,13 +62,15 @@ struct ContractExcelRequest {
     quotations::ExcelTemplate tmpl;
     QString iniPath;   // excel.ini
     QString target;    // the workbook written (.xlsx)
-    bool prices = false; // 单价, 金额: the editor's price right and the person's sales flag
+    bool prices = false; // 单价, 金额: the editor's price right and the person's sales (purchase) flag
+    bool purchaseSide = false; // the purchase editor's contract sheet
 };
 quotations::ExcelExportResult exportContractToExcel(PrintHub &hub, const ContractExcelRequest &request,
                                                     ProgressSink *progress = nullptr);
 
 // The menu's output for the contract `header` (its number, company and system read when the
 // command runs).
-quotations::ExcelOutput contractExcelOutput(Dataset *header, bool prices);
+// `purchaseSide`: the purchase editor's templates, guide "购货合同.xlsx" and contract sheet.
+quotations::ExcelOutput contractExcelOutput(Dataset *header, bool prices, bool purchaseSide = false);
 
 } // namespace kv::contracts

@@ -11,13 +11,13 @@ namespace kv::contracts {
 
 namespace {
 
-QString rightRefusal(ContractOutput command)
+QString rightRefusal(const ContractOutputKind &kind, ContractOutput command)
 {
     switch (command) {
     case ContractOutput::Print: return QStringLiteral("您没有打印合同的权限。");
     case ContractOutput::TemplateDesign: return QStringLiteral("您没有修改模版的权限。");
     case ContractOutput::Word:
-    case ContractOutput::Pdf: return QStringLiteral("您没有导出合同的权限。");
+    case ContractOutput::Pdf: return kind.exportRightText;
     case ContractOutput::Email: return QStringLiteral("您没有发电子邮件的权限。");
     case ContractOutput::Preview: return {};
     }
@@ -30,22 +30,40 @@ bool needsApproval(ContractOutput command)
         || command == ContractOutput::Email;
 }
 
-// The formats the editor refuses for a kind (index of the format box): import contracts (6)
-// and proforma invoices (11) have no third and fourth format.
-bool formatRefused(int moduleCode, int formatIndex)
+// The formats of the purchase editor's kinds that have no report: sales contracts none of
+// format three and four, processing contracts none of two to four (nor a technical standard
+// to design).
+const ContractOutputKind kOutputKinds[] = {
+    {.moduleCode = 6, .refused = {2, 3}},
+    {.moduleCode = 11, .refused = {2, 3}},
+    {.moduleCode = 5, .formats = purchaseFormats, .exportRightText = QStringLiteral("您没有导出资料的权限。")},
+    {.moduleCode = 7, .formats = purchaseFormats, .refused = {2, 3}, .refusedText = QStringLiteral("没有该格式的报表"),
+     .designRefused = {2, 3}, .designText = QStringLiteral("销售合同没有格式三和格式四"),
+     .exportRightText = QStringLiteral("您没有导出资料的权限。")},
+    {.moduleCode = 13, .formats = purchaseFormats, .refused = {1, 2, 3}, .refusedText = QStringLiteral("没有该格式的报表"),
+     .designRefused = {1, 2, 3, 6}, .designText = QStringLiteral("加工合同没有格式二，格式三和格式四"),
+     .exportRightText = QStringLiteral("您没有导出资料的权限。")},
+};
+
+std::optional<QString> formatRefusal(const ContractOutputKind &kind, ContractOutput command, int formatIndex)
 {
-    struct Refused {
-        int moduleCode;
-        QList<int> formats;
-    };
-    static const Refused table[] = {{6, {2, 3}}, {11, {2, 3}}};
-    for (const Refused &r : table)
-        if (r.moduleCode == moduleCode)
-            return r.formats.contains(formatIndex);
-    return false;
+    // The designer has its own list where the kind gives it a text of its own.
+    const bool designer = command == ContractOutput::TemplateDesign && !kind.designText.isEmpty();
+    if (!(designer ? kind.designRefused : kind.refused).contains(formatIndex))
+        return std::nullopt;
+    return designer ? kind.designText : kind.refusedText;
 }
 
 } // namespace
+
+const ContractOutputKind &contractOutputKind(int moduleCode)
+{
+    for (const ContractOutputKind &k : kOutputKinds)
+        if (k.moduleCode == moduleCode)
+            return k;
+    static const ContractOutputKind any;
+    return any;
+}
 
 const QStringList &contractFormats()
 {
@@ -55,11 +73,19 @@ const QStringList &contractFormats()
     return formats;
 }
 
-QComboBox *makeFormatBox(QWidget *parent)
+const QStringList &purchaseFormats()
+{
+    static const QStringList formats{QStringLiteral("格式一"), QStringLiteral("格式二"), QStringLiteral("格式三"),
+                                     QStringLiteral("格式四"), QStringLiteral("自定义"), QStringLiteral("制作要求"),
+                                     QStringLiteral("技术标准")};
+    return formats;
+}
+
+QComboBox *makeFormatBox(QWidget *parent, const QStringList &formats)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("ComboBox1"));
-    box->addItems(contractFormats());
+    box->addItems(formats);
     box->setCurrentIndex(0);
     box->setAccessibleName(QStringLiteral("打印格式"));
     box->setToolTip(QStringLiteral("打印、预览、修改模版、WORD、PDF和邮件所用的格式"));
@@ -71,14 +97,20 @@ std::optional<QString> contractOutputRefusal(const lists::DocumentKind &kind, Co
                                              const forms::GuardContext &context, const forms::RecordFacts &record,
                                              int formatIndex)
 {
-    const QString right = rightRefusal(command);
-    if (!right.isEmpty() && !context.rights.exportRight)
-        return right;
+    if (auto r = contractOutputRightRefusal(kind, command, context))
+        return r;
     if (needsApproval(command))
         if (auto r = forms::commandRefusal(context, record, contractOutputRule()))
             return r;
-    if (formatRefused(kind.moduleCode, formatIndex))
-        return lists::noSuchLayoutText();
+    return formatRefusal(contractOutputKind(kind.moduleCode), command, formatIndex);
+}
+
+std::optional<QString> contractOutputRightRefusal(const lists::DocumentKind &kind, ContractOutput command,
+                                                  const forms::GuardContext &context)
+{
+    const QString right = rightRefusal(contractOutputKind(kind.moduleCode), command);
+    if (!right.isEmpty() && !context.rights.exportRight)
+        return right;
     return std::nullopt;
 }
 
@@ -97,10 +129,23 @@ lists::PrintRequest contractRequest(const lists::DocumentKind &kind, const Datas
 
 bool runContractOutput(ContractOutput command, const ContractOutputContext &c)
 {
-    if (auto refused = contractOutputRefusal(*c.kind, command, c.guard, c.facts, c.formatIndex)) {
-        showMessage(c.editor.parent, c.kind->title, *refused);
+    auto refuse = [&c](const QString &text) {
+        showMessage(c.editor.parent, c.kind->title, text);
         return false;
+    };
+    if (command == ContractOutput::Print) {
+        if (auto refused = contractOutputRightRefusal(*c.kind, command, c.guard))
+            return refuse(*refused);
+        if (c.deleted)
+            return false;
+        if (c.deliveryFirst && c.deliveryFirst())
+            return false;
     }
+    if (auto refused = contractOutputRefusal(*c.kind, command, c.guard, c.facts, c.formatIndex))
+        return refuse(*refused);
+    // The template is laid out on the record as the window shows it.
+    if (command == ContractOutput::TemplateDesign && c.editor.save && !c.editor.save())
+        return false;
     using lists::PrintOutput;
     static const QMap<ContractOutput, PrintOutput> outputs{
         {ContractOutput::Print, PrintOutput::Hub},   {ContractOutput::Preview, PrintOutput::Preview},

@@ -181,8 +181,9 @@ lists::DocumentKind makePurchaseContract()
 lists::DocumentKind makeSalesContract()
 {
     lists::DocumentKind k = contractKind(7, "销售合同", "销售合同编码规则", "请输入销售合同编号:", "xssp");
-    k.print = contractPrint("打印销售合同:", {"sales.xml", "salesgs2.xml", "salesgs2.xml", "salesgs2.xml", "*", "orderdetails1.xml",
-                                          "salesgs2.xml", "salesgs2.xml"});
+    // No report of formats three and four; the technical standard of every purchase-side kind
+    // is the one standard.xml.
+    k.print = contractPrint("打印销售合同:", {"sales.xml", "salesgs2.xml", "", "", "*", "orderdetails1.xml", "standard.xml", ""});
     k.rightsItem = QStringLiteral("销售合同");
     k.record.defaults = [](numbering::Defaults &d) {
         d.text("cntr_type", "销售合同");
@@ -212,8 +213,8 @@ lists::DocumentKind makeSalesContract()
 lists::DocumentKind makeProcessingContract()
 {
     lists::DocumentKind k = contractKind(13, "委托加工", "加工合同编码规则", "请输入加工合同编号:", "wtsp");
-    k.print = contractPrint("打印加工合同:", {"jiagong.xml", "jiagong.xml", "jiagong.xml", "jiagong.xml", "*", "orderdetails1.xml",
-                                          "jiagong.xml", "jiagong.xml"});
+    // No report of formats two to four.
+    k.print = contractPrint("打印加工合同:", {"jiagong.xml", "", "", "", "*", "orderdetails1.xml", "standard.xml", ""});
     k.rightsItem = QStringLiteral("委托加工合同");
     k.title = QStringLiteral("委托加工合同");
     k.record.defaults = [](numbering::Defaults &d) {

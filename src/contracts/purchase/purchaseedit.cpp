@@ -192,14 +192,8 @@ void TfrmPurchaseEdit::buildToolBar()
     QToolBar *more = addToolBar(QStringLiteral("输出及其他"));
     more->setObjectName(QStringLiteral("ToolBar2"));
     more->setMovable(false);
+    addOutputCommands(more);
     addCommands(more, {
-        {.id = int(P::Print), .caption = QStringLiteral("打印")},
-        {.id = int(P::Preview), .caption = QStringLiteral("预览")},
-        {.id = int(P::ExcelExport), .caption = QStringLiteral("Excel"), .toolTip = QStringLiteral("输出EXCEL格式")},
-        {.id = int(P::Word), .caption = QStringLiteral("Word")},
-        {.id = int(P::Pdf), .caption = QStringLiteral("PDF")},
-        {.id = int(P::Email), .caption = QStringLiteral("邮件")},
-        {.id = int(P::TemplateDesign), .caption = QStringLiteral("模版")},
         {.id = int(P::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品信息"), .separatorBefore = true},
         {.id = int(P::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
         {.id = int(P::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {

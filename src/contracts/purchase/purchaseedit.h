@@ -28,6 +28,8 @@
 
 #include <QPointer>
 
+class QComboBox;
+class QToolBar;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -42,10 +44,13 @@ struct RecordRequest;
 }
 namespace quotations {
 class FollowUpPage;
+enum class ExcelCommand;
 }
 }
 
 namespace kv::contracts {
+
+enum class ContractOutput;
 
 class TfrmPurchaseEdit : public ContractEditor {
     Q_OBJECT
@@ -77,6 +82,13 @@ public:
     void showStandard();
     void deleteDuplicatePictures();
     void openCostForecast();
+    // The format box ("格式一" … "技术标准") and the output commands on it: print, preview,
+    // Word, PDF, e-mail and design through the print hub (contractoutput.h), the Excel menu
+    // (purchaseoutput.cpp).
+    QComboBox *formatBox() const { return formatBox_; }
+    int printFormat() const;
+    bool outputCommand(ContractOutput command);
+    void excelCommand(quotations::ExcelCommand command);
     // CalculateCost from the lines held (display only while read-only).
     void CalculateCost() override;
 
@@ -103,6 +115,9 @@ private:
     explicit TfrmPurchaseEdit(QWidget *parent, Dataset *list);
     void build();
     void buildToolBar();
+    void addOutputCommands(QToolBar *bar); // the format box, the output commands, the Excel button
+    bool contractGone() const;             // deleted: print and Excel do nothing
+    bool excelPrices() const;              // 单价 and 金额 in the Excel sheet
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildLines(QWidget *parent);
     QWidget *buildMaterials(QWidget *parent);
@@ -129,6 +144,8 @@ private:
     mutable forms::DeferredPages pageBuilds_; // the materials and the follow-ups
     int materialsPage_ = -1, followUpsPage_ = -1;
     QLabel *stateLabel_ = nullptr;
+    QComboBox *formatBox_ = nullptr;
+    QToolButton *excelButton_ = nullptr;
     QLabel *costLabel_ = nullptr;
     QLineEdit *rateBox_ = nullptr;
     QString shownKey_, shownPartner_, shownLink_;
