@@ -4,6 +4,7 @@
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditypicker.h"
 #include "linesources/datachoice.h"
+#include "linesources/mycontract.h"
 #include "linesources/myprice.h"
 #include "data/databusiness.h"
 #include "linesources/fromtext.h"
@@ -41,6 +42,16 @@ void installLineSources()
             return;
         }
         TfrmFromText::openFile(parent, lines, options.value(QStringLiteral("file")).toString());
+    });
+    // An earlier contract's lines into the target's contract ("出口合同", "进口合同").
+    forms::registerPicker(QStringLiteral("TfrmMyContract"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        if (!lines || !lines->lines() || lines->kind() != LineKind::Contract) {
+            showMessage(parent, QStringLiteral("我的合同"), QStringLiteral("从出口合同导入出运单据的功能尚未安装。"));
+            return;
+        }
+        TfrmMyContract dlg(lines->lines()->db(), lines, parent);
+        dlg.exec();
     });
     // The line-source chooser of an editor, over the editor's line target.
     forms::registerPicker(QStringLiteral("TfrmDataChoice"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {

@@ -1,0 +1,385 @@
+#include "linesources/contractsource.h"
+
+#include "data/databusiness.h"
+#include "data/engine/dataset.h"
+#include "data/rights.h"
+#include "data/rules/cataloguerules.h"
+#include "data/rules/utils.h"
+#include "lists/listfilter.h"
+
+#include <QSqlRecord>
+
+namespace kv::linesources {
+
+namespace {
+
+using namespace rules::DocKind;
+
+const QString kExport = QStringLiteral("出口合同");
+
+// The kinds the picker serves. Warehouse slips (16) and samples (40) list what their Parts
+// give; their editors connect them when they land.
+const QList<ContractSourceKind> &sourceKinds()
+{
+    using B = ContractSourceKind::Balance;
+    const QString placedTitle = QStringLiteral("出口合同数量");
+    static const QList<ContractSourceKind> kinds = {
+        {.documentKind = PurchaseContract, .types = {kExport}, .refItem = kExport, .refCategory = QStringLiteral("购货合同"),
+         .balance = B::Placed, .placedType = QStringLiteral("购货合同"), .linkedPage = true, .chooseMode = false,
+         .quantityTitle = placedTitle, .drawnTitle = QStringLiteral("已备货数量"), .balanceTitle = QStringLiteral("未备货数量"),
+         .usedUpText = QStringLiteral(",该商品已备好货.")},
+        {.documentKind = ProcessingContract, .types = {kExport, QStringLiteral("我的订单")}, .balance = B::Placed,
+         .placedType = QStringLiteral("委托加工"), .quantityTitle = placedTitle, .drawnTitle = QStringLiteral("已备货数量"),
+         .balanceTitle = QStringLiteral("未备货数量"), .usedUpText = QStringLiteral(",该商品已出货完毕.")},
+        // A sales contract draws on an import contract as a purchase contract on an export one.
+        {.documentKind = SalesContract, .types = {QStringLiteral("进口合同")}, .refItem = QStringLiteral("进口合同"),
+         .refCategory = QStringLiteral("销售合同"), .balance = B::Placed, .placedType = QStringLiteral("销售合同"), .linkedPage = true,
+         .quantityTitle = QStringLiteral("进口合同数量"), .drawnTitle = QStringLiteral("已出货数量"),
+         .balanceTitle = QStringLiteral("未出货数量"), .usedUpText = QStringLiteral(",该商品已出货完毕.")},
+        {.documentKind = 16, .types = {QStringLiteral("购货合同"), QStringLiteral("我的订单")}, .balance = B::AllLinked,
+         .quantityTitle = QStringLiteral("购货合同数量"), .usedUpText = QStringLiteral(",该商品已出货完毕.")},
+        {.documentKind = ShippingA, .types = {kExport}, .refItem = kExport, .refCategory = QStringLiteral("单证处理"),
+         .balance = B::Shipped, .quantityTitle = QStringLiteral("购货合同数量"), .drawnTitle = QStringLiteral("已出货数量"),
+         .balanceTitle = QStringLiteral("未出货数量"), .usedUpText = QStringLiteral(",该商品已出货完毕.")},
+        {.documentKind = ShippingB, .types = {kExport}, .refItem = kExport, .refCategory = QStringLiteral("单证处理"),
+         .balance = B::Shipped, .quantityTitle = QStringLiteral("购货合同数量"), .drawnTitle = QStringLiteral("已出货数量"),
+         .balanceTitle = QStringLiteral("未出货数量"), .usedUpText = QStringLiteral(",该商品已出货完毕.")},
+        {.documentKind = Sample, .types = {kExport}, .balance = B::None, .quantityTitle = QStringLiteral("购货合同数量")},
+    };
+    return kinds;
+}
+
+// The catalogue's factory price and the supplier's price of the item, beside a line `a`.
+QString priceColumns()
+{
+    return QStringLiteral("(select min(c.rmbprice) from commodity c where upper(c.bianhao)=upper(a.gsitem)) as gcprice1,"
+                          " (select min(o.unitprice) from othersupplier o where o.supplier_id=:supplier"
+                          " and upper(o.gsitem)=upper(a.gsitem)) as rmbprice,"
+                          " (select min(o.supplier_id) from othersupplier o where o.supplier_id=:supplier"
+                          " and upper(o.gsitem)=upper(a.gsitem)) as ghs_id");
+}
+
+// The lines of a contract with `drawn` as qty3 (an expression over the line `a`).
+QString linesSql(const QString &drawn, const QString &where)
+{
+    return QStringLiteral("select a.*, coalesce(%1, 0) as qty3, coalesce(a.quantity, 0) - coalesce(%1, 0) as qtybalance, %2"
+                          " from cdetails a where %3 order by a.item, a.id")
+        .arg(drawn, priceColumns(), where);
+}
+
+QString drawnSql(const ContractSourceKind &k, bool purchaseLines)
+{
+    using B = ContractSourceKind::Balance;
+    switch (k.balance) {
+    case B::Placed:
+        // Placed on contracts of the drawing kind that name this one, per item and export line.
+        return QStringLiteral("(select sum(b.quantity) from cdetails b inner join contract h on h.cntr_id=b.cntr_id"
+                              " where h.cntr_type=:placed and b.wxht=a.cntr_id and upper(b.gsitem)=upper(a.gsitem)"
+                              " and b.xvhao=a.xvhao)");
+    case B::AllLinked:
+        return QStringLiteral("(select sum(b.quantity) from cdetails b where b.wxht=a.cntr_id and upper(b.gsitem)=upper(a.gsitem))");
+    case B::Shipped:
+        // On shipping lines of the export contract: per purchase line, or per export line.
+        return purchaseLines
+            ? QStringLiteral("(select sum(d.quantity) from details d where d.order_id=a.wxht and d.ps_id=a.cntr_id"
+                             " and upper(d.gsitem)=upper(a.gsitem) and d.xvhao=a.xvhao)")
+            : QStringLiteral("(select sum(d.quantity) from details d where d.order_id=a.cntr_id and d.xvhao=a.id)");
+    case B::None:
+        return QStringLiteral("a.quantity");
+    }
+    return QStringLiteral("0");
+}
+
+bool readInto(const Db &db, const QString &sql, const QVariantMap &params, ContractLines &out, DbError *err)
+{
+    auto q = db.exec(sql, params, err);
+    if (!q)
+        return false;
+    const QSqlRecord rec = q->record();
+    out.columns.clear();
+    out.rows.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        out.columns << rec.fieldName(i).toLower();
+    while (q->next()) {
+        QVariantList row;
+        for (int i = 0; i < rec.count(); ++i)
+            row << q->value(i);
+        out.rows << row;
+    }
+    out.ticked = QList<bool>(out.rows.size(), false);
+    return true;
+}
+
+} // namespace
+
+std::optional<ContractSourceKind> contractSourceKind(int documentKind)
+{
+    for (const ContractSourceKind &k : sourceKinds())
+        if (k.documentKind == documentKind)
+            return k;
+    return std::nullopt;
+}
+
+BoundQuery contractListQuery(int dbKind, const ContractListRequest &r)
+{
+    const auto k = contractSourceKind(r.documentKind);
+    lists::WhereBuilder w;
+    QStringList types;
+    QVariantMap params;
+    for (int i = 0; k && i < k->types.size(); ++i) {
+        types << QStringLiteral(":type%1").arg(i);
+        params.insert(QStringLiteral("type%1").arg(i), k->types.at(i));
+    }
+    w.add(types.isEmpty() ? QStringLiteral("1=0") : QStringLiteral("cntr_type in (%1)").arg(types.join(QLatin1Char(','))), params);
+    if (k && !k->refItem.isEmpty())
+        w.add(referenceFilter(r.scope));
+    const QString search = r.search.trimmed();
+    if (!search.isEmpty()) {
+        w.add(sql::likeNoCase(dbKind, QStringLiteral("cntr_id"), QStringLiteral("number")),
+              {{QStringLiteral("number"), QLatin1Char('%') + sql::likeLiteral(search) + QLatin1Char('%')}});
+    } else if (r.period != QuotePeriod::All) {
+        const PeriodBounds b = periodBounds(r.period, r.today, r.recentDays);
+        w.add(QStringLiteral("sdate>=:d1 and sdate<:d2"), {{QStringLiteral("d1"), b.from}, {QStringLiteral("d2"), b.until}});
+    }
+    const BoundQuery where = w.result();
+    return {QStringLiteral("select * from contract") + where.sql + QStringLiteral(" order by cntr_id"), where.params};
+}
+
+QVariant ContractLines::value(int row, const QString &name) const
+{
+    const int c = column(name);
+    return c < 0 || row < 0 || row >= rows.size() ? QVariant() : rows.at(row).at(c);
+}
+
+std::optional<ContractLines> readContractLines(const Db &db, int documentKind, const QString &number, const QString &supplier,
+                                               DbError *err)
+{
+    const auto k = contractSourceKind(documentKind);
+    if (!k)
+        return std::nullopt;
+    ContractLines out;
+    QVariantMap p{{QStringLiteral("x"), number.trimmed()}, {QStringLiteral("supplier"), supplier.trimmed()}};
+    if (!k->placedType.isEmpty())
+        p.insert(QStringLiteral("placed"), k->placedType);
+    if (k->balance == ContractSourceKind::Balance::Shipped) {
+        // The purchase lines placed for the export contract first.
+        if (!readInto(db, linesSql(drawnSql(*k, true), QStringLiteral("a.wxht=:x")), p, out, err))
+            return std::nullopt;
+        out.purchaseLines = !out.rows.isEmpty();
+        if (out.purchaseLines)
+            return out;
+    }
+    if (!readInto(db, linesSql(drawnSql(*k, false), QStringLiteral("a.cntr_id=:x")), p, out, err))
+        return std::nullopt;
+    return out;
+}
+
+bool initialTick(int documentKind, double balance, const QString &psId, bool allowZero)
+{
+    if (documentKind == Sample)
+        return true;
+    if (balance > 0)
+        return documentKind != PurchaseContract || psId.trimmed().isEmpty();
+    return allowZero;
+}
+
+void setInitialTicks(ContractLines &lines, int documentKind, bool allowZero)
+{
+    for (int r = 0; r < lines.rows.size(); ++r)
+        lines.ticked[r] = initialTick(documentKind, lines.balance(r), lines.value(r, QStringLiteral("ps_id")).toString(), allowZero);
+}
+
+std::optional<QString> tickRefusal(int documentKind, const ContractLines &lines, int row)
+{
+    const auto k = contractSourceKind(documentKind);
+    if (!k || documentKind == Sample || row < 0 || row >= lines.rows.size() || lines.ticked.value(row) || lines.balance(row) > 0)
+        return std::nullopt;
+    return QStringLiteral("出口合同：") + lines.value(row, QStringLiteral("cntr_id")).toString().trimmed() + k->usedUpText;
+}
+
+double purchasePrice(bool expectedFirst, double yjcgdj, double gcprice, double supplierPrice, double cataloguePrice)
+{
+    if (expectedFirst)
+        return yjcgdj;
+    if (gcprice != 0)
+        return gcprice;
+    if (supplierPrice != 0)
+        return supplierPrice;
+    return cataloguePrice;
+}
+
+namespace {
+
+// Header fields a contract takes from the chosen one.
+const char *const kHeaderCopies[] = {"metric", "mark", "shipmark", "order_id", "frtcurency", "othcurency", "freight", "othfee",
+                                     "frtrmb", "othrmb", "feerate", "discount", "gnfee", "yjusdrate"};
+// Line fields copied as they are (texts trimmed); those the target lacks are skipped.
+const char *const kLineTexts[] = {"gcitem", "khitem", "order_id", "gsitem", "description_c", "description", "commodity_c", "commodity"};
+const char *const kLineCopies[] = {"unit", "punit", "xvhao", "package", "color", "packunit", "codebar1", "codebar2", "hscode",
+                                   "qtyctn", "length", "width", "height", "报关单价", "grsctn", "netctn", "taxrate", "inner",
+                                   "outer", "yjcgdj", "addtaxrate", "gcprice", "中文报关品名", "英文报关品名"};
+
+bool setting(const Db &db, const char *field)
+{
+    auto q = db.exec(QStringLiteral("select %1 from yuqi").arg(QString::fromLatin1(field)), {}, nullptr);
+    return q && q->next() && q->value(0).toBool();
+}
+
+std::optional<QString> contractRefusal(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
+                                       ExportMode mode)
+{
+    Dataset *header = target.header();
+    if (!target.alive() || !header || !target.lines() || !header->isOpen() || header->recNo() < 0)
+        return QStringLiteral("单据已关闭，不能导入数据。");
+    if (!lines.ticked.contains(true))
+        return QStringLiteral("没有选定任何商品");
+    const int kind = target.documentKind();
+    if ((kind == PurchaseContract || kind == ProcessingContract) && header->str(QStringLiteral("cust_id")).trimmed().isEmpty())
+        return QStringLiteral("请先输入供货厂商.");
+    const QString wxht = header->str(QStringLiteral("wxht")).trimmed();
+    if (mode == ExportMode::Add && target.lines()->recordCount() > 0 && !wxht.isEmpty()
+        && wxht.compare(chosen.trimmed(), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("该购货合同只能从关联的出口合同：") + wxht + QStringLiteral("中添加数据.");
+    Q_UNUSED(db);
+    return target.refusal();
+}
+
+void copyHeader(Dataset &header, const QVariantMap &from, int kind)
+{
+    for (const char *f : kHeaderCopies) {
+        const QString name = QString::fromLatin1(f);
+        if (header.fieldIndex(name) >= 0 && from.contains(name))
+            header.setValue(name, from.value(name));
+    }
+    // The chosen contract's delivery less 5 days, when the open contract has a date and the
+    // chosen one has one too; otherwise the open contract keeps its own.
+    const QDateTime delivery = from.value(QStringLiteral("delivery")).toDateTime();
+    if (!header.isNull(QStringLiteral("delivery")) && delivery.isValid())
+        header.setValue(QStringLiteral("delivery"), delivery.addDays(-5));
+    if (kind == PurchaseContract)
+        header.setValue(QStringLiteral("wxht"), from.value(QStringLiteral("cntr_id")).toString().trimmed());
+}
+
+// The satellites of the chosen contract's lines, copied in the editor's save onto the new
+// lines (found by their export line, `xvhao`) unless the line already has such rows.
+void queueSatellites(const QString &chosen, const QString &target)
+{
+    if (!dtmdlBusiness)
+        return;
+    dtmdlBusiness->pendingWrites(TdtmdlBusiness::Record::Contract)
+        ->put(QStringLiteral("satellites:") + chosen, [chosen, target](const Db &db, DbError *err) {
+            const QVariantMap p{{QStringLiteral("x"), chosen}, {QStringLiteral("t"), target}};
+            // The new line of a source line: the target's line with the same export line.
+            const QString line = QStringLiteral("(select min(n.id) from cdetails n inner join cdetails s on s.id=%1"
+                                                " where n.cntr_id=:t and n.xvhao=s.xvhao and upper(n.gsitem)=upper(s.gsitem))");
+            const QStringList sizes = [] { QStringList c; for (int i = 1; i <= 24; ++i) c << QStringLiteral("s%1").arg(i); return c; }();
+            const QStringList sizes12 = sizes.mid(0, 12);
+            struct Copy {
+                QString table, recordColumn, lineColumn, columns;
+            };
+            const QList<Copy> copies = {
+                {QStringLiteral("size1"), QStringLiteral("cntr_id"), QStringLiteral("line_id"),
+                 QStringLiteral("gsitem,sizename1,sizename2,") + sizes.join(QLatin1Char(','))},
+                {QStringLiteral("astplan"), QStringLiteral("cntr_id"), QStringLiteral("line_id"), QStringLiteral("astname,quantity,gsitem,item")},
+                {QStringLiteral("assort"), QStringLiteral("invoice_id"), QStringLiteral("id"),
+                 QStringLiteral("item,qty1,gsitem,category,colorno,astname,length,width,height,qtyctn,grsctn,netctn,客户订单,")
+                     + sizes12.join(QLatin1Char(','))},
+                {QStringLiteral("orderdetails"), QStringLiteral("cntr_id"), QStringLiteral("id"),
+                 QStringLiteral("material,auxmaterial,sampling1,sampling2,sampling3,require,shipmark,sidemark,washmark,packing,photo,"
+                                "brand,alabel,gsitem,category,quantity,description")},
+            };
+            for (const Copy &c : copies) {
+                QStringList cols;
+                for (const QString &col : c.columns.split(QLatin1Char(',')))
+                    cols << sql::ident(col);
+                const QString to = line.arg(QStringLiteral("r.") + c.lineColumn);
+                const QString sqlText = QStringLiteral("insert into %1 (%2, %3, %4) select :t, %5, %6 from %1 r where r.%2=:x"
+                                                       " and %5 is not null and not exists (select 1 from %1 e where e.%2=:t and e.%3=%5)")
+                                            .arg(c.table, c.recordColumn, c.lineColumn, cols.join(QLatin1Char(',')), to,
+                                                 QStringLiteral("r.") + cols.join(QStringLiteral(",r.")));
+                if (!db.exec(sqlText, p, err))
+                    return false;
+            }
+            return true;
+        });
+}
+
+} // namespace
+
+ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
+                                       ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite)
+{
+    ContractExportOutcome out;
+    const auto k = contractSourceKind(target.documentKind());
+    if (k && !k->chooseMode)
+        mode = ExportMode::Overwrite;
+    if (auto refused = contractRefusal(db, target, chosen, lines, mode)) {
+        out.message = *refused;
+        return out;
+    }
+    Dataset &header = *target.header();
+    Dataset &rows = *target.lines();
+    if (mode == ExportMode::Overwrite && rows.recordCount() > 0 && confirmOverwrite
+        && !confirmOverwrite(QStringLiteral("您选择了覆盖，当前资料的所有商品明细将被所选的商品覆盖？"))) {
+        out.asked = true;
+        return out;
+    }
+    DbError err;
+    auto head = db.exec(QStringLiteral("select * from contract where cntr_id=:x"), {{QStringLiteral("x"), chosen.trimmed()}}, &err);
+    if (!head || !head->next()) {
+        out.message = head ? QStringLiteral("合同“%1”已不存在。").arg(chosen) : err.message;
+        return out;
+    }
+    QVariantMap from;
+    const QSqlRecord rec = head->record();
+    for (int i = 0; i < rec.count(); ++i)
+        from.insert(rec.fieldName(i).toLower(), head->value(i));
+    const int kind = target.documentKind();
+    const bool expectedFirst = kind == PurchaseContract && setting(db, "yjcgdj");
+    const QString number = header.str(QStringLiteral("cntr_id"));
+    ImportingRows importing(rows);
+    rules::ContractTotalHeld total(rows);
+    if (mode == ExportMode::Overwrite)
+        target.removeAllLines();
+    copyHeader(header, from, kind);
+    double next = mode == ExportMode::Add ? rules::nextLineNumber(db, LineKind::Contract, number, &rows, &err) : 0;
+    {
+        Dataset::ControlsDisabled quiet(rows);
+        for (int r = 0; r < lines.rows.size(); ++r) {
+            if (!lines.ticked.value(r))
+                continue;
+            rows.append();
+            rows.setValue(QStringLiteral("cntr_id"), number);
+            // "覆盖" keeps the listed position; "添加" numbers after every line there is.
+            rows.setValue(QStringLiteral("item"), mode == ExportMode::Overwrite ? double(r + 1) : next++);
+            for (const char *f : kLineTexts)
+                rows.setValue(QString::fromLatin1(f), lines.value(r, QString::fromLatin1(f)).toString().trimmed());
+            for (const char *f : kLineCopies) {
+                const QString name = QString::fromUtf8(f);
+                if (rows.fieldIndex(name) >= 0 && lines.column(name) >= 0)
+                    rows.setValue(name, lines.value(r, name));
+            }
+            rows.setValue(QStringLiteral("quantity"), lines.balance(r));
+            if (kind == PurchaseContract)
+                rows.setValue(QStringLiteral("unitprice"),
+                              purchasePrice(expectedFirst, lines.value(r, QStringLiteral("yjcgdj")).toDouble(),
+                                            lines.value(r, QStringLiteral("gcprice")).toDouble(),
+                                            lines.value(r, QStringLiteral("rmbprice")).toDouble(),
+                                            lines.value(r, QStringLiteral("gcprice1")).toDouble()));
+            if (!rows.post(&err)) {
+                rows.cancel();
+                out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+                return out;
+            }
+            ++out.lines;
+        }
+    }
+    if (out.lines > 0)
+        rows.first();
+    queueSatellites(chosen.trimmed(), number);
+    out.done = true;
+    out.message = QStringLiteral("合同:") + chosen.trimmed() + QStringLiteral("的数据已导入.");
+    return out;
+}
+
+} // namespace kv::linesources

@@ -1,0 +1,98 @@
+#pragma once
+// An earlier contract as a line source ("我的合同", TfrmMyContract): the contracts a document
+// kind may draw lines from, the lines of one contract with what is already drawn from each
+// (`qty3`) and what is still open (`qtybalance`), the initial ticks, and the export of the
+// ticked lines into an open contract through its line target. No windows.
+//
+// One row per document kind (contractSourceKind): which contracts it lists, the reference
+// scope, which balance it reads and the titles of the balance columns. A kind that gains the
+// picker (warehouse slips, samples) adds its row here.
+//
+//   BoundQuery q = contractListQuery(DatabaseKind, {.documentKind = 5, .period = All});
+//   ContractLines lines = readContractLines(db, 5, "E1", supplier, &err);
+//   ContractExportOutcome o = exportToContract(db, target, chosen, lines, ExportMode::Overwrite);
+#include "data/engine/db.h"
+#include "linesources/linetarget.h"
+#include "linesources/quotationsource.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace kv::linesources {
+
+// What a kind's picker lists and how.
+struct ContractSourceKind {
+    int documentKind = 0;
+    QStringList types;             // cntr_type of the contracts listed
+    QString refItem, refCategory;  // CheckRefrence's reference; empty: every contract of the types
+    enum class Balance { Placed, Shipped, AllLinked, None } balance = Balance::Placed;
+    QString placedType;            // Placed: the cntr_type of the contracts that draw lines
+    bool linkedPage = false;       // page "关联的购货合同"
+    bool chooseMode = true;        // "添加"/"覆盖" offered (else always "覆盖")
+    QString quantityTitle, drawnTitle, balanceTitle; // columns 5, 6, 7
+    QString usedUpText;            // the click on a used-up line's tick: "…,该商品已备好货."
+};
+// The row of a kind; nullopt for a kind the picker does not serve.
+std::optional<ContractSourceKind> contractSourceKind(int documentKind);
+
+struct ContractListRequest {
+    int documentKind = 0;
+    QuotePeriod period = QuotePeriod::RecentDays;
+    QDate today;
+    int recentDays = 0;   // yuqi.mrts
+    QString search;       // a part of the number (% and _ literal); no period then
+    QString scope;        // CheckRefrence's answer ("全部", "本部门", else own contracts)
+};
+// The contract list: every column of `contract` by number, values bound.
+BoundQuery contractListQuery(int dbKind, const ContractListRequest &request);
+
+// The lines of the chosen contract with their balances.
+struct ContractLines {
+    bool purchaseLines = false;  // PurchaseLinesListed: the purchase lines placed for it (18, 19)
+    QStringList columns;         // lower-case column names
+    QList<QVariantList> rows;
+    QList<bool> ticked;          // update_new, one per row
+    int column(const QString &name) const { return int(columns.indexOf(name.toLower())); }
+    QVariant value(int row, const QString &name) const;
+    double balance(int row) const { return value(row, QStringLiteral("qtybalance")).toDouble(); }
+};
+// The lines of contract `number` for the kind: its cdetails columns, `qty3`, `qtybalance`
+// (quantity − qty3), `gcprice1` (the catalogue's factory price), `rmbprice` and `ghs_id`
+// (the price of `supplier` in othersupplier). Kinds 18 and 19 read the purchase lines placed
+// for the export contract first and its own lines when there are none.
+std::optional<ContractLines> readContractLines(const Db &db, int documentKind, const QString &number, const QString &supplier,
+                                               DbError *err);
+// The tick a line starts with: kind 5 a line with a balance not yet on a purchase contract,
+// samples every line, the others a line with a balance; a used-up line when `allowZero`.
+bool initialTick(int documentKind, double balance, const QString &psId, bool allowZero);
+void setInitialTicks(ContractLines &lines, int documentKind, bool allowZero);
+// Why a click may not tick a used-up line (nullopt: it may): "出口合同：" + number + the
+// kind's text.
+std::optional<QString> tickRefusal(int documentKind, const ContractLines &lines, int row);
+
+enum class ExportMode { Add, Overwrite };
+
+struct ContractExportOutcome {
+    bool done = false;
+    int lines = 0;
+    QString message;   // the refusal or the success text ("合同:…的数据已导入.")
+    bool asked = false; // a question was asked and answered no
+};
+// The purchase price of a line for a purchase contract: the export contract's expected
+// purchase price when `yuqi.yjcgdj` is on, else the first price not 0 of the line's factory
+// price, the supplier's price and the catalogue's.
+double purchasePrice(bool expectedFirst, double yjcgdj, double gcprice, double supplierPrice, double cataloguePrice);
+
+// Exports the ticked lines of contract `chosen` into the target's contract (kinds 5, 7, 13):
+// refusals first (nothing ticked "没有选定任何商品", no supplier "请先输入供货厂商.", adding
+// from another export contract, the target's guard); "覆盖" over existing lines asks
+// `confirmOverwrite` first. Header fields through the header's rules, lines appended with
+// their rules held, satellites queued into the editor's save with the new line ids. Nothing
+// is written: the editor's save writes it all, its discard drops it.
+ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
+                                       ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
+
+} // namespace kv::linesources
