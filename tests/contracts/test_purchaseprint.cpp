@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QRadioButton>
 #include <QHash>
 #include <QSet>
 #include <QComboBox>

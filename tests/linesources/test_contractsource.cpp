@@ -4,6 +4,7 @@
 // used-up line; the purchase price priority; and the ticked lines exported into an open
 // purchase contract through its editor's line target, written only by the editor's save (the
 // satellites once however often exported) and undone by its discard.
+#include "app/install.h"
 #include "contracts/purchase/kind.h"
 #include "contracts/purchase/purchaseedit.h"
 #include "data/databusiness.h"
