@@ -11,7 +11,8 @@
 #include "forms/progress.h"
 #include "shell/navigation.h"
 #include "shell/pagearea.h"
-#include "statistics/tipstub.h"
+#include "statistics/dashboardarea.h"
+#include "statistics/tipwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,7 +11,8 @@
 #include "forms/messages.h"
 #include "shell/pagearea.h"
 #include "forms/pagegrid.h"
-#include "statistics/tipstub.h"
+#include "statistics/dashboardarea.h"
+#include "statistics/tipwindow.h"
 #include "support/testdb.h"
 
 #include <QAction>

@@ -1,29 +1,11 @@
 #pragma once
-// Stand-ins for the statistics windows that the main window opens: today's reminders
-// (`TfrmTip`) and the dashboard area (`pnlMain`). The reminders window is empty for now;
-// the dashboard area shows the background picture.
-#include <QDialog>
+// The dashboard area of the main window (`pnlMain`): the background picture, and the
+// dashboards over it.
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 
 namespace kv {
-
-// Today's reminders (caption "今日提示"). Closing it ends the start-up reminder
-// (TipPending becomes false).
-class TfrmTip : public QDialog {
-    Q_OBJECT
-public:
-    explicit TfrmTip(QWidget *parent = nullptr);
-
-protected:
-    void done(int r) override;
-};
-
-// Opens today's reminders modally, owned by `owner`. Tests replace the opener.
-void openTodayTips(QWidget *owner);
-void setTipOpener(std::function<void(QWidget *owner)> opener);
 
 // The dashboard area: the background picture panel and, later, the dashboards.
 class DashboardArea : public QWidget {

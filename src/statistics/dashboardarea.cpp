@@ -1,54 +1,14 @@
-#include "statistics/tipstub.h"
+#include "statistics/dashboardarea.h"
 
 #include "data/engine/db.h"
 #include "data/session.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kv {
-
-TfrmTip::TfrmTip(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("TfrmTip"));
-    setWindowTitle(QStringLiteral("今日提示"));
-    auto *lay = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("今日没有提示。"), this);
-    lay->addWidget(text);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    lay->addWidget(buttons);
-    resize(420, 240);
-}
-
-void TfrmTip::done(int r)
-{
-    session().TipPending = false;
-    QDialog::done(r);
-}
-
-static std::function<void(QWidget *)> &tipOpener()
-{
-    static std::function<void(QWidget *)> opener;
-    return opener;
-}
-
-void setTipOpener(std::function<void(QWidget *)> opener) { tipOpener() = std::move(opener); }
-
-void openTodayTips(QWidget *owner)
-{
-    if (tipOpener()) {
-        tipOpener()(owner);
-        return;
-    }
-    TfrmTip tip(owner);
-    tip.exec();
-}
 
 // A plain background when report/bkgd.jpg is missing.
 static QPixmap builtInBackground(const QSize &size)
@@ -126,4 +86,4 @@ void DashboardArea::showBackground()
 
 } // namespace kv
 
-#include "moc_tipstub.cpp"
+#include "moc_dashboardarea.cpp"
