@@ -1,11 +1,14 @@
 #include "statistics/dashboardarea.h"
 
+#include "data/databusiness.h"
 #include "data/engine/db.h"
+#include "data/logincontext.h"
 #include "data/session.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -34,10 +37,17 @@ static QPixmap builtInBackground(const QSize &size)
 
 DashboardArea::DashboardArea(QWidget *parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        dash::installDashboards();
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("pnlMain"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    pnlMervatec = new QWidget(this);
+    stack_ = new QStackedWidget(this);
+    lay->addWidget(stack_);
+    pnlMervatec = new QWidget(stack_);
     pnlMervatec->setObjectName(QStringLiteral("pnlMervatec"));
     auto *inner = new QVBoxLayout(pnlMervatec);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +58,10 @@ DashboardArea::DashboardArea(QWidget *parent) : QWidget(parent)
     fcImager1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     fcImager1->setAccessibleName(QStringLiteral("背景图片"));
     inner->addWidget(fcImager1);
-    lay->addWidget(pnlMervatec);
+    stack_->addWidget(pnlMervatec);
+    notInstalled = new QLabel(stack_);
+    notInstalled->setAlignment(Qt::AlignCenter);
+    stack_->addWidget(notInstalled);
     // A picture that cannot be read leaves the built-in background.
     background_.load(QDir(installFolder()).filePath(QStringLiteral("report/bkgd.jpg")));
     showBackground();
@@ -57,8 +70,17 @@ DashboardArea::DashboardArea(QWidget *parent) : QWidget(parent)
 void DashboardArea::ShowTjPanel()
 {
     AdjustPanelSize();
-    current_.clear();
-    showBackground();
+    const QString first = dash::firstDashboard([](const QString &flag) {
+        const int i = int(personRightFields().indexOf(flag));
+        return i >= 0 && session().PersonRights[size_t(i)];
+    });
+    if (first.isEmpty()) {
+        current_.clear();
+        stack_->setCurrentWidget(pnlMervatec);
+        showBackground();
+        return;
+    }
+    showDashboard(first);
 }
 
 void DashboardArea::AdjustPanelSize() { showBackground(); }
@@ -66,7 +88,27 @@ void DashboardArea::AdjustPanelSize() { showBackground(); }
 void DashboardArea::showDashboard(const QString &caption)
 {
     current_ = caption;
-    showBackground();
+    const dash::DashboardSpec *spec = dash::dashboardSpec(caption);
+    if (!spec) {
+        notInstalled->setText(QStringLiteral("“%1”尚未安装，暂时不能显示。").arg(caption));
+        stack_->setCurrentWidget(notInstalled);
+        return;
+    }
+    dash::DashboardPanel *panel = panels_.value(caption);
+    if (!panel) {
+        panel = new dash::DashboardPanel(*spec, stack_);
+        stack_->addWidget(panel);
+        panels_.insert(caption, panel);
+    }
+    stack_->setCurrentWidget(panel);
+    const Db db = dtmdlBusiness ? dtmdlBusiness->ADOConnection1 : Db();
+    dash::FigureContext ctx;
+    ctx.kind = db.kind();
+    ctx.today = today_ ? today_() : QDate::currentDate();
+    // The figures of the whole company: the flag is the right to see them.
+    if (db.isValid())
+        ctx.datechoice = db.scalar(QStringLiteral("select datechoice from yuqi")).toString();
+    panel->load(db, ctx);
 }
 
 void DashboardArea::resizeEvent(QResizeEvent *e)

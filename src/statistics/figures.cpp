@@ -119,40 +119,52 @@ QString DefaultDashboard::shipmentsYearTitle() const
     return QString::number(year - 4) + QStringLiteral("年--") + QString::number(year) + QStringLiteral("年出货金额");
 }
 
-bool loadDefaultDashboard(const Db &db, const QDate &today, const QString &datechoice, DefaultDashboard *out, DbError *err)
+QList<BoundQuery> defaultDashboardQueries(int kind, const QDate &today, const QString &datechoice)
 {
-    DefaultDashboard &d = *out;
-    d.year = today.year();
-    const Period thisYear{QDate(d.year, 1, 1), today};
-    const Period fiveYears{QDate(d.year - 4, 1, 1), today};
-    const int kind = db.kind();
-    Rows rows;
-    const auto read = [&](const BoundQuery &q, Series *s, Series (*shape)(const Rows &)) {
-        if (!readRows(db, q, &rows, err))
-            return false;
-        *s = shape(rows);
-        return true;
-    };
-    if (!read(perMonth(kind, Amounts::Contracts, thisYear, datechoice), &d.contractsPerMonth, monthSeries)
-        || !read(perMonth(kind, Amounts::ShipmentsMonthly, thisYear, datechoice), &d.shipmentsPerMonth, monthSeries)
-        || !read(perYear(kind, Amounts::Contracts, fiveYears, datechoice), &d.contractsPerYear, yearSeries)
-        || !read(perYear(kind, Amounts::ShipmentsYearly, fiveYears, datechoice), &d.shipmentsPerYear, yearSeries))
-        return false;
+    const Period thisYear{QDate(today.year(), 1, 1), today};
+    const Period fiveYears{QDate(today.year() - 4, 1, 1), today};
+    QList<BoundQuery> q{perMonth(kind, Amounts::Contracts, thisYear, datechoice),
+                        perMonth(kind, Amounts::ShipmentsMonthly, thisYear, datechoice),
+                        perYear(kind, Amounts::Contracts, fiveYears, datechoice),
+                        perYear(kind, Amounts::ShipmentsYearly, fiveYears, datechoice)};
     const ComparisonPeriods p = comparisonPeriods(today);
-    const Period periods[3] = {p.thisMonth, p.lastMonth, p.sameMonthLastYear};
-    const auto sum = [&](Amounts what, const Period &period, double *value) {
-        if (!readRows(db, total(what, period, datechoice), &rows, err))
-            return false;
-        *value = tenThousands(rows.isEmpty() || rows.first().isEmpty() ? 0 : rows.first().first().toDouble());
-        return true;
-    };
-    for (int i = 0; i < 3; ++i)
-        if (!sum(Amounts::Contracts, periods[i], &d.contracts[i]) || !sum(Amounts::ShipmentsMonthly, periods[i], &d.shipments[i]))
-            return false;
+    for (const Period &period : {p.thisMonth, p.lastMonth, p.sameMonthLastYear})
+        q << total(Amounts::Contracts, period, datechoice) << total(Amounts::ShipmentsMonthly, period, datechoice);
+    return q;
+}
+
+DefaultDashboard defaultDashboard(const QDate &today, const QList<Rows> &rows)
+{
+    DefaultDashboard d;
+    d.year = today.year();
+    if (rows.size() < 10)
+        return d;
+    d.contractsPerMonth = monthSeries(rows[0]);
+    d.shipmentsPerMonth = monthSeries(rows[1]);
+    d.contractsPerYear = yearSeries(rows[2]);
+    d.shipmentsPerYear = yearSeries(rows[3]);
+    const auto sum = [](const Rows &r) { return tenThousands(r.isEmpty() || r.first().isEmpty() ? 0 : r.first().first().toDouble()); };
+    for (int i = 0; i < 3; ++i) {
+        d.contracts[i] = sum(rows[4 + 2 * i]);
+        d.shipments[i] = sum(rows[5 + 2 * i]);
+    }
     d.contractMonth = comparePair(d.contracts[0], d.contracts[1], QStringLiteral("月环比"));
     d.contractYear = comparePair(d.contracts[0], d.contracts[2], QStringLiteral("月同比"));
     d.shipmentMonth = comparePair(d.shipments[0], d.shipments[1], QStringLiteral("月环比"));
     d.shipmentYear = comparePair(d.shipments[0], d.shipments[2], QStringLiteral("月同比"));
+    return d;
+}
+
+bool loadDefaultDashboard(const Db &db, const QDate &today, const QString &datechoice, DefaultDashboard *out, DbError *err)
+{
+    QList<Rows> all;
+    for (const BoundQuery &q : defaultDashboardQueries(db.kind(), today, datechoice)) {
+        Rows rows;
+        if (!readRows(db, q, &rows, err))
+            return false;
+        all << rows;
+    }
+    *out = defaultDashboard(today, all);
     return true;
 }
 

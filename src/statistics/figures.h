@@ -66,8 +66,14 @@ struct DefaultDashboard {
     QString contractsYearTitle() const;   // (Y − 4) + "年--" + Y + "年出口成交金额"
     QString shipmentsYearTitle() const;   // (Y − 4) + "年--" + Y + "年出货金额"
 };
-// Reads the default dashboard as of `today`; false with `err` when a query failed (what was
-// read before stays in `out`).
+// The queries of the default dashboard in order: contracts and shipments per month of this
+// year, per year of the five years, then the sums of contracts and shipments of this month,
+// the previous month and the same month of the year before.
+QList<BoundQuery> defaultDashboardQueries(int kind, const QDate &today, const QString &datechoice);
+// The dashboard from the rows of those queries.
+DefaultDashboard defaultDashboard(const QDate &today, const QList<Rows> &rows);
+// Reads the default dashboard as of `today` on `db`; false with `err` when a query failed
+// (`out` is then left as it was).
 bool loadDefaultDashboard(const Db &db, const QDate &today, const QString &datechoice, DefaultDashboard *out,
                           DbError *err = nullptr);
 

@@ -1,9 +1,13 @@
 // The default dashboard's figures on both databases, from one fixture worked out by hand.
+#include "statistics/dashboard.h"
+#include "statistics/figurerun.h"
 #include "statistics/figures.h"
 #include "support/session.h"
 #include "support/testdb.h"
 #include "tipfixture.h"
 
+#include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace kv;
@@ -108,6 +112,50 @@ private slots:
         QCOMPARE(text(d.shipmentsPerYear), u("2026:3.8"));
         QCOMPARE(d.contractsMonthTitle(), u("2026年每月出口成交示意图"));
         QCOMPARE(d.shipmentsYearTitle(), u("2022年--2026年出货金额"));
+    }
+
+    // The default dashboard's panel: the queries run on a worker, the tiles show the figures.
+    void panel()
+    {
+        Db db = kvtest::sqliteDb();
+        QVERIFY(createDb(db));
+        QVERIFY(fixture(db));
+        dash::installDashboards();
+        const dash::DashboardSpec *spec = dash::dashboardSpec(u("默认统计"));
+        QVERIFY(spec);
+        QCOMPARE(spec->flag, QStringLiteral("mrtj"));
+        dash::DashboardPanel panel(*spec);
+        panel.resize(1200, 800);
+        panel.show();
+        dash::FigureContext ctx{db.kind(), QDate(2026, 3, 10), u("发票日期")};
+        panel.load(db, ctx);
+        QVERIFY(panel.run()->waitForDone());
+        QCOMPARE(panel.chart(QStringLiteral("DBChart1"))->title(), u("2026年每月出口成交示意图"));
+        QCOMPARE(panel.chart(QStringLiteral("DBChart1"))->summary(), u("1月 1.23\n2月 1\n3月 2.5\n"));
+        QCOMPARE(panel.chart(QStringLiteral("DBChart5"))->title(), u("2022年--2026年出货金额"));
+        QTableWidget *grid = panel.grid(QStringLiteral("DBGridEh7"));
+        QCOMPARE(grid->horizontalHeaderItem(0)->text(), u("2026年"));
+        QCOMPARE(grid->rowCount(), 4);
+        QCOMPARE(grid->item(3, 0)->text(), u("合计:"));
+        QCOMPARE(grid->item(3, 1)->text(), u("4.73"));
+        const auto pairs = panel.pairs(QStringLiteral("contractPairs"))->pairs();
+        QCOMPARE(pairs.size(), 2);
+        QCOMPARE(pairs[0].bars.text, u("月环比+150%"));
+        QCOMPARE(pairs[1].prevCaption, u("上年同月"));
+        QVERIFY(panel.status->text().isEmpty());
+        if (qEnvironmentVariableIsSet("KV_GRAB"))
+            panel.grab().save(qEnvironmentVariable("KV_GRAB"));
+        // A run that fails shows its error; the figures shown stay.
+        Db empty = kvtest::sqliteDb();
+        panel.load(empty, ctx);
+        QVERIFY(panel.run()->waitForDone());
+        QVERIFY(panel.status->text().startsWith(u("统计出错")));
+        QCOMPARE(panel.grid(QStringLiteral("DBGridEh7"))->item(3, 1)->text(), u("4.73"));
+        // A newer run drops an older one's result.
+        panel.load(db, ctx);
+        panel.load(db, dash::FigureContext{db.kind(), QDate(2026, 2, 10), u("发票日期")});
+        QVERIFY(panel.run()->waitForDone());
+        QCOMPARE(panel.chart(QStringLiteral("DBChart1"))->summary(), u("1月 1.23\n")); // up to 10 February: January only
     }
 
     // A failing query is reported, not shown as zeros.
