@@ -17,6 +17,7 @@
 #include "shell/login.h"
 #include "shell/systemcommands.h"
 #include "shipping/kinds.h"
+#include "statistics/analysispage.h"
 #include "statistics/memo/kind.h"
 
 namespace kv {
@@ -48,6 +49,7 @@ void installWindows()
     linesources::installLineSources();
     exchange::installExchangeWindows();
     installCodeTables();
+    dash::installAnalysisPage(); // 业务分析
 }
 
 } // namespace kv
