@@ -67,7 +67,10 @@ FigureRun::FigureRun(QObject *parent) : QObject(parent) {}
 
 FigureRun::~FigureRun()
 {
-    cancel();
+    // No signal from here: whoever listens may be half gone.
+    if (current_)
+        current_->stop = true;
+    current_.reset();
     for (QThread *t : threads_) {
         t->wait();
         delete t;
@@ -76,7 +79,9 @@ FigureRun::~FigureRun()
 
 void FigureRun::start(const Db &db, const QList<BoundQuery> &queries)
 {
-    cancel();
+    // An older run still going stops at its next query; its result is dropped unseen.
+    if (current_)
+        current_->stop = true;
     std::erase_if(threads_, [](QThread *t) {
         if (!t->isFinished())
             return false;

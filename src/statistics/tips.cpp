@@ -52,22 +52,18 @@ BoundQuery finish(const QString &body, lists::WhereBuilder &where, const QString
 // Export-contract lines with what has been shipped against them: shipping lines refer to
 // the export line by its id (details.xvhao). Per purchase-contract line when `showgh`: the
 // purchase lines bought for the export line, with what was shipped from that contract.
-QString dueDeliveryBody(bool showgh)
+QString dueDeliveryLines(bool showgh)
 {
     if (!showgh)
         return QStringLiteral(
-            "select t.*, cu.brief as customer, su.customer as supplier from ("
             "select a.cntr_id, a.sdate, a.cust_id, a.salesman, a.depart, b.id, b.delivery, b.gsitem, b.khitem, b.gcitem,"
             " b.quantity, b.unit, b.commodity, b.description, b.unitprice, b.punit, b.length, b.width, b.height, b.packnum,"
             " s.chqty, s.submeas, s.supplier_id, s.ps_id1, a.sdate as sdate1"
             " from contract a inner join cdetails b on a.cntr_id=b.cntr_id left outer join"
             " (select xvhao, max(ps_id) as ps_id1, max(supplier_id) as supplier_id, sum(quantity) as chqty,"
             " sum(meas) as submeas from details group by xvhao) s on s.xvhao=b.id"
-            " where a.cntr_type=:tip_export) t")
-            + partnerJoin(QStringLiteral("cu"), QStringLiteral("t.cust_id"))
-            + partnerJoin(QStringLiteral("su"), QStringLiteral("t.supplier_id"));
+            " where a.cntr_type=:tip_export");
     return QStringLiteral(
-        "select t.*, cu.brief as customer, su.customer as supplier from ("
         "select a.cntr_id, a.sdate, a.cust_id, a.salesman, a.depart, b.id, b.delivery, b.unit, b.punit,"
         " p.gsitem, p.khitem, p.gcitem, p.quantity, p.commodity, p.description, p.unitprice, p.length, p.width,"
         " p.height, p.packnum, p.cntr_id as ps_id1, p.cust_id as supplier_id, p.sdate as sdate1, s.chqty, s.submeas"
@@ -77,7 +73,12 @@ QString dueDeliveryBody(bool showgh)
         " from contract c inner join cdetails d on c.cntr_id=d.cntr_id where c.cntr_type=:tip_purchase) p on p.xvhao=b.id"
         " left outer join (select xvhao, ps_id, sum(quantity) as chqty, sum(meas) as submeas from details"
         " group by xvhao, ps_id) s on s.xvhao=b.id and s.ps_id=p.cntr_id"
-        " where a.cntr_type=:tip_export) t")
+        " where a.cntr_type=:tip_export");
+}
+
+QString dueDeliveryBody(bool showgh)
+{
+    return QStringLiteral("select t.*, cu.brief as customer, su.customer as supplier from (%1) t").arg(dueDeliveryLines(showgh))
         + partnerJoin(QStringLiteral("cu"), QStringLiteral("t.cust_id"))
         + partnerJoin(QStringLiteral("su"), QStringLiteral("t.supplier_id"));
 }

@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, datechoice);
         QFETCH(QString, expected);
         QFETCH(int, skipped);
-        const Db *db = database(kind);
+        const Db *db = dbs_.get(kind);
         if (!db)
             QSKIP("no test server (KORVALIS_TEST_PG)");
         dash::AnalysisRequest r;
@@ -184,18 +184,7 @@ private slots:
     }
 
 private:
-    const Db *database(const QString &kind)
-    {
-        if (!dbs_.contains(kind)) {
-            std::optional<Db> db = kind == QStringLiteral("sqlite") ? std::optional<Db>(kvtest::sqliteDb()) : kvtest::serverDb();
-            if (db && !(createDb(*db) && fixture(*db)))
-                qFatal("the fixture could not be written");
-            dbs_.insert(kind, db);
-        }
-        const auto &db = dbs_[kind];
-        return db ? &*db : nullptr;
-    }
-    QHash<QString, std::optional<Db>> dbs_;
+    tipfixture::FixtureDbs dbs_{fixture};
 };
 
 QTEST_MAIN(TestAnalysis)

@@ -155,7 +155,7 @@ private slots:
         QFETCH(tips::TipSettings, st);
         QFETCH(int, scope);
         QFETCH(QStringList, keys);
-        const Db *db = database(kind);
+        const Db *db = dbs_.get(kind);
         if (!db)
             QSKIP("no test server (KORVALIS_TEST_PG)");
         QCOMPARE(listed(*db, page, st, scope), keys);
@@ -165,7 +165,7 @@ private slots:
     void calculatedFields_data() { kvtest::addDbKinds(); }
     void calculatedFields()
     {
-        const Db *db = database(QString::fromLatin1(QTest::currentDataTag()));
+        const Db *db = dbs_.get(QString::fromLatin1(QTest::currentDataTag()));
         if (!db)
             QSKIP("no test server (KORVALIS_TEST_PG)");
         auto delivery = openPage(*db, tips::DueDelivery, settings(5, false, 0, false, 0));
@@ -264,23 +264,7 @@ private slots:
     }
 
 private:
-    // One fixture database per kind, made on first use.
-    const Db *database(const QString &kind)
-    {
-        if (!dbs_.contains(kind)) {
-            std::optional<Db> db;
-            if (kind == QStringLiteral("sqlite"))
-                db = kvtest::sqliteDb(QStringLiteral("tips_") + kind);
-            else
-                db = kvtest::serverDb(QStringLiteral("tips_") + kind);
-            if (db && !(createDb(*db) && fixture(*db)))
-                qFatal("the fixture could not be written");
-            dbs_.insert(kind, db);
-        }
-        const auto &db = dbs_[kind];
-        return db ? &*db : nullptr;
-    }
-    QHash<QString, std::optional<Db>> dbs_;
+    tipfixture::FixtureDbs dbs_{fixture};
 };
 
 QTEST_MAIN(TestTips)

@@ -4,6 +4,9 @@
 #include "support/testdb.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <functional>
+#include <optional>
 #include <tuple>
 
 namespace tipfixture {
@@ -164,5 +167,27 @@ inline bool fixture(const Db &db)
     note("XS1", "N6", QDateTime(QDate(2026, 3, 5), QTime()), true);
     return ok;
 }
+
+// One fixture database per kind ("sqlite", "postgres"), made on first use; nullptr where the
+// kind cannot be had here (no test server).
+class FixtureDbs {
+public:
+    explicit FixtureDbs(std::function<bool(const Db &)> fill) : fill_(std::move(fill)) {}
+    const Db *get(const QString &kind)
+    {
+        if (!dbs_.contains(kind)) {
+            std::optional<Db> db = kind == QStringLiteral("sqlite") ? std::optional<Db>(kvtest::sqliteDb()) : kvtest::serverDb();
+            if (db && !(createDb(*db) && fill_(*db)))
+                qFatal("the fixture could not be written");
+            dbs_.insert(kind, db);
+        }
+        const auto &db = dbs_[kind];
+        return db ? &*db : nullptr;
+    }
+
+private:
+    std::function<bool(const Db &)> fill_;
+    QHash<QString, std::optional<Db>> dbs_;
+};
 
 } // namespace tipfixture
