@@ -226,6 +226,8 @@ void TfrmTip::OpenTip()
     const ItemRights rights = pageRights(page);
     if (!rights.granted) {
         gridRoom[size_t(page)]->setCurrentIndex(1);
+        exportAction->setEnabled(false);
+        exportAction->setToolTip(permitRefusedText());
         return;
     }
     gridRoom[size_t(page)]->setCurrentIndex(0);

@@ -103,6 +103,7 @@ private slots:
         showPage(tip, tips::GoodsPayable);
         QCOMPARE(tip.gridRoom[2]->currentIndex(), 1);
         QVERIFY(!tip.lists[2]->isOpen());
+        QVERIFY(!tip.exportAction->isEnabled()); // nothing to export, and the tooltip says why
         showPage(tip, tips::ProceedsDue);
         QCOMPARE(tip.gridRoom[3]->currentIndex(), 1);
         // Notes: nothing to export, and the button says why.
