@@ -62,8 +62,8 @@ void PairsView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int slots = std::max<int>(1, int(pairs_.size()));
-    const int slotWidth = width() / slots;
+    const int places = std::max<int>(1, int(pairs_.size()));
+    const int slotWidth = width() / places;
     const int base = std::min(height() - 36, 101 + 14); // the bars stand on this line
     const QFontMetrics fm(font());
     for (int i = 0; i < pairs_.size(); ++i) {

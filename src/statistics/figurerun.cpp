@@ -82,7 +82,7 @@ void FigureRun::start(const Db &db, const QList<BoundQuery> &queries)
     // An older run still going stops at its next query; its result is dropped unseen.
     if (current_)
         current_->stop = true;
-    std::erase_if(threads_, [](QThread *t) {
+    threads_.removeIf([](QThread *t) {
         if (!t->isFinished())
             return false;
         delete t;

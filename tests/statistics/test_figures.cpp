@@ -6,6 +6,7 @@
 #include "support/testdb.h"
 #include "tipfixture.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>

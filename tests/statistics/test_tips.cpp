@@ -8,6 +8,7 @@
 #include "support/testdb.h"
 #include "tipfixture.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace kv;

@@ -152,7 +152,8 @@ private slots:
         tip.httipBox->selectAll();
         QTest::keyClicks(tip.httipBox, QStringLiteral("12"));
         QCOMPARE(tip.httipBox->value(), 12);
-        QTest::mouseClick(tip.sptipBox, Qt::LeftButton);
+        tip.sptipBox->setFocus();
+        QTest::keyClick(tip.sptipBox, Qt::Key_Space);
         QVERIFY(tip.sptipBox->isChecked());
         QCOMPARE(tips::readTipSettings(db_).httip, 0);
         // The lists follow the settings shown.
@@ -183,7 +184,8 @@ private slots:
         tip.show();
         showPage(tip, tips::TipSettingsPage);
         QVERIFY(tip.startupBox->isChecked());
-        QTest::mouseClick(tip.startupBox, Qt::LeftButton);
+        // A click on the box itself (its indicator, at the left).
+        QTest::mouseClick(tip.startupBox, Qt::LeftButton, {}, QPoint(8, tip.startupBox->height() / 2));
         QCOMPARE(QSettings(QStringLiteral("Dravon"), QStringLiteral("Korvalis")).value(QStringLiteral("Tip")).toString(), QStringLiteral("1"));
         QVERIFY(!tips::tipAtStartup());
     }
