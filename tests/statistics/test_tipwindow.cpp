@@ -95,6 +95,8 @@ private slots:
         QCOMPARE(tip.gridRoom[0]->currentIndex(), 0);
         QCOMPARE(column(*tip.lists[0], QStringLiteral("id")), (QStringList{"1001", "1004", "1005"}));
         QVERIFY(tip.exportAction->isEnabled());
+        if (qEnvironmentVariableIsSet("KV_GRAB"))
+            tip.grab().save(qEnvironmentVariable("KV_GRAB") + QStringLiteral("_page0.png"));
         // Page 1: his own documents only.
         showPage(tip, tips::DueShipment);
         QCOMPARE(column(*tip.lists[1], QStringLiteral("invoice_id")), QStringList{"D1"});
@@ -113,6 +115,8 @@ private slots:
         QCOMPARE(column(*tip.lists[4], QStringLiteral("subject")), (QStringList{"N2", "N6", "N1"}));
         showPage(tip, tips::TipSettingsPage);
         QVERIFY(tip.Panel1->isVisible());
+        if (qEnvironmentVariableIsSet("KV_GRAB"))
+            tip.grab().save(qEnvironmentVariable("KV_GRAB") + QStringLiteral("_settings.png"));
         QVERIFY(!tip.exportAction->isEnabled());
         QVERIFY(boxes.shown.isEmpty());
     }
