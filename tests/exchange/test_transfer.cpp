@@ -214,14 +214,15 @@ void TestTransfer::saveRefusesUnwritableTarget()
 {
     ExchangeFileFixture file;
     QTemporaryDir dir;
-    const QString locked = dir.filePath("locked");
-    QVERIFY(QDir().mkdir(locked));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    // A folder that cannot be written, whoever runs the test: its place is taken by a file.
+    const QString blocked = dir.filePath("blocked");
+    QFile block(blocked);
+    QVERIFY(block.open(QIODevice::WriteOnly));
+    block.close();
     QString error;
-    QVERIFY(!saveExchangeFile(file.db, locked + "/x.db", &error));
+    QVERIFY(!saveExchangeFile(file.db, blocked + "/x.db", &error));
     QVERIFY2(error.contains("x.db") && error.contains("未完成"), qPrintable(error));
-    QVERIFY(!QFile::exists(locked + "/x.db"));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!QFile::exists(blocked + "/x.db"));
 
     const QString target = dir.filePath("ok.db");
     QVERIFY2(saveExchangeFile(file.db, target, &error), qPrintable(error));
@@ -306,7 +307,7 @@ void TestTransfer::roundTrip()
 
     // Records equal apart from keys.
     QCOMPARE(one(target, "select amount from contract where cntr_id='E1'").toDouble(), 150.0);
-    QCOMPARE(one(target, "select sdate from contract where cntr_id='E1'").toDateTime().date(), QDate(2026, 4, 2));
+    QCOMPARE(one(target, "select sdate from contract where cntr_id='E1'").toString().left(10), QStringLiteral("2026-04-02"));
     QCOMPARE(one(target, "select rmbprice from commodity where bianhao='A1'").toDouble(), 2.5);
     QCOMPARE(count(target, "select count(*) from goods where bianhao='A1'"), 2);
     QCOMPARE(one(target, "select 图片五 from photo where bianhao='A1'").toByteArray(), jpeg(50, 20));

@@ -148,14 +148,14 @@ void TestTransferWindows::exportAndImport()
     if (qEnvironmentVariableIsSet("KV_GRAB"))
         in.grab().save(QDir::temp().filePath("import.png"));
 
-    // A read-only target folder: the message names the file, no success.
-    const QString locked = dir.filePath("locked");
-    QVERIFY(QDir().mkdir(locked));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    TfrmExport::setSaveFileChooser([&](QWidget *, const QString &) { return locked + "/x.db"; });
+    // A target folder that cannot be written: the message names the file, no success.
+    const QString blocked = dir.filePath("blocked");
+    QFile block(blocked);
+    QVERIFY(block.open(QIODevice::WriteOnly));
+    block.close();
+    TfrmExport::setSaveFileChooser([&](QWidget *, const QString &) { return blocked + "/x.db"; });
     QTest::mouseClick(out.exportButton, Qt::LeftButton);
     QVERIFY2(boxes.shown.last().contains("x.db") && boxes.shown.last() != QStringLiteral("数据导出完成."), qPrintable(boxes.shown.last()));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestTransferWindows::clearing()

@@ -96,12 +96,12 @@ void showKeys(const Db &db, std::unique_ptr<Dataset> &ds, std::unique_ptr<Datase
     model.reset();
     ds = std::make_unique<Dataset>(db);
     ds->setQuery(recordQuery(kind, period));
+    ds->setFieldCaption(transferSpec(kind).record.keyColumn, transferSpec(kind).keyCaption);
     DbError err;
     if (!ds->open(&err))
         showMessage(grid->window(), grid->window()->windowTitle(), err.message);
     model = std::make_unique<DatasetModel>(ds.get());
     grid->setModel(model.get());
-    model->setHeaderData(0, Qt::Horizontal, transferSpec(kind).keyCaption);
 }
 
 QStringList keysOf(QTableView *grid)
@@ -142,6 +142,18 @@ QString transferRefusal()
     return QStringLiteral("只有系统管理员或总经理可以使用该功能。");
 }
 
+namespace {
+// Shows why the window cannot open (no right, or `openError`); false when it may.
+bool refusedOpening(QDialog *window, const QString &openError)
+{
+    const QString refusal = transferRefusal().isEmpty() ? openError : transferRefusal();
+    if (refusal.isEmpty())
+        return false;
+    showMessage(window->parentWidget(), window->windowTitle(), refusal);
+    return true;
+}
+} // namespace
+
 // ---- progress --------------------------------------------------------------------------------
 
 RunProgress::RunProgress(QProgressBar *bar, QPushButton *cancel, QLabel *status) : bar_(bar), cancel_(cancel), status_(status)
@@ -151,12 +163,12 @@ RunProgress::RunProgress(QProgressBar *bar, QPushButton *cancel, QLabel *status)
     bar_->show();
     cancel_->show();
     cancel_->setEnabled(true);
-    QObject::connect(cancel_, &QPushButton::clicked, bar_, [this] { cancelled_ = true; }, Qt::UniqueConnection);
+    cancelConnection_ = QObject::connect(cancel_, &QPushButton::clicked, bar_, [this] { cancelled_ = true; });
 }
 
 RunProgress::~RunProgress()
 {
-    QObject::disconnect(cancel_, &QPushButton::clicked, bar_, nullptr);
+    QObject::disconnect(cancelConnection_);
     bar_->hide();
     cancel_->hide();
     QApplication::restoreOverrideCursor();
@@ -280,15 +292,7 @@ TfrmExport::~TfrmExport()
     file_.close();
 }
 
-int TfrmExport::exec()
-{
-    const QString refusal = transferRefusal().isEmpty() ? openError_ : transferRefusal();
-    if (!refusal.isEmpty()) {
-        showMessage(parentWidget(), windowTitle(), refusal);
-        return Rejected;
-    }
-    return QDialog::exec();
-}
+int TfrmExport::exec() { return refusedOpening(this, openError_) ? Rejected : QDialog::exec(); }
 
 QString TfrmExport::workingFile() const { return working_ ? working_->fileName() : QString(); }
 
@@ -433,15 +437,7 @@ TfrmImport::~TfrmImport()
     file_.close();
 }
 
-int TfrmImport::exec()
-{
-    const QString refusal = transferRefusal().isEmpty() ? openError_ : transferRefusal();
-    if (!refusal.isEmpty()) {
-        showMessage(parentWidget(), windowTitle(), refusal);
-        return Rejected;
-    }
-    return QDialog::exec();
-}
+int TfrmImport::exec() { return refusedOpening(this, openError_) ? Rejected : QDialog::exec(); }
 
 void TfrmImport::chooseKind(TransferKind kind)
 {
@@ -546,14 +542,7 @@ TfrmFixData::TfrmFixData(const Db &business, TransferServices services, QWidget 
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TfrmFixData::exec()
-{
-    if (const QString refusal = transferRefusal(); !refusal.isEmpty()) {
-        showMessage(parentWidget(), windowTitle(), refusal);
-        return Rejected;
-    }
-    return QDialog::exec();
-}
+int TfrmFixData::exec() { return refusedOpening(this, {}) ? Rejected : QDialog::exec(); }
 
 ClearRequest TfrmFixData::request() const
 {
@@ -637,6 +626,8 @@ void TfrmFixData::Button1Click()
     cancelButton->show();
     moduleProgress->show();
     moduleProgress->setRange(0, int(r.modules.size()));
+    recordProgress->setRange(0, 0); // busy while a module's deletes run
+    recordProgress->show();
     const ClearResult res = clearData(business_, r, [this](QString *e) { return takeBackup(e); },
                                       [this](int module, int, const QString &caption) {
                                           progressCaption->setText(caption);
@@ -645,7 +636,8 @@ void TfrmFixData::Button1Click()
                                           QApplication::processEvents();
                                           return !cancelled_;
                                       });
-    for (QWidget *w : {static_cast<QWidget *>(progressCaption), static_cast<QWidget *>(moduleProgress), static_cast<QWidget *>(cancelButton)})
+    for (QWidget *w : {static_cast<QWidget *>(progressCaption), static_cast<QWidget *>(moduleProgress),
+                       static_cast<QWidget *>(recordProgress), static_cast<QWidget *>(cancelButton)})
         w->hide();
     showMessage(this, windowTitle(), res.summary());
 }

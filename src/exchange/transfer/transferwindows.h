@@ -45,6 +45,7 @@ private:
     QProgressBar *bar_;
     QPushButton *cancel_;
     QLabel *status_;
+    QMetaObject::Connection cancelConnection_;
     bool cancelled_ = false;
 };
 
