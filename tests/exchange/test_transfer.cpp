@@ -475,14 +475,14 @@ bool fillClearing(const Db &db)
         && insert(db, "assort", {{"invoice_id", "D1"}, {"category", "发票"}})
         && insert(db, "priceatch", {{"pricelist_id", "D1"}, {"category", "单证"}})
         && insert(db, "sfmx", {{"cntr_id", "E1"}, {"wdate", day(1, 10)}, {"salesman", "张三"}})
-        && insert(db, "cost", {{"cntr_id", "E1"}, {"invoice_id", "D1"}, {"wdate", day(1, 10)}, {"salesman", "张三"}});
+        && insert(db, "cost", {{"bianhao", "CS1"}, {"cntr_id", "E1"}, {"invoice_id", "D1"}, {"wdate", day(1, 10)}, {"salesman", "张三"}});
 }
 
 // The numbers that remain: contracts, documents, and of their dependants, in one text.
 QString remaining(const Db &db)
 {
     QStringList parts;
-    for (const QString &t : {"contract", "cdetails", "orderdetails", "cntrdelivery", "document", "details", "sfmx", "cost"})
+    for (const char *t : {"contract", "cdetails", "orderdetails", "cntrdelivery", "document", "details", "sfmx", "cost"})
         parts << QStringLiteral("%1=%2").arg(t).arg(count(db, QStringLiteral("select count(*) from %1").arg(t)));
     parts << QStringLiteral("assort=%1").arg(count(db, "select count(*) from assort"));
     parts << QStringLiteral("priceatch=%1").arg(count(db, "select count(*) from priceatch"));
