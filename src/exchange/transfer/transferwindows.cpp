@@ -207,6 +207,7 @@ TfrmExport::TfrmExport(const Db &business, QWidget *parent) : QDialog(parent), b
     for (QDateEdit *e : {fromEdit, toEdit}) {
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         e->setCalendarPopup(true);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 48);
     }
     fromEdit->setAccessibleName(QStringLiteral("起始日期"));
     toEdit->setAccessibleName(QStringLiteral("截止日期"));
