@@ -7,6 +7,7 @@
 #include "forms/messages.h"
 
 #include <QDialogButtonBox>
+#include <QSqlQuery>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -54,7 +55,12 @@ QList<RefPage> refPages()
 TfrmSampleCust::TfrmSampleCust(Dataset *sample, SampleRefKind first, QWidget *parent) : QDialog(parent), sample_(sample)
 {
     setObjectName(QStringLiteral("TfrmSampleCust"));
-    setWindowTitle(QStringLiteral("客户:") + sample->str(QStringLiteral("custbrief")) + QStringLiteral("交易情况"));
+    // The customer's short name read by the key just chosen, never from a shared list.
+    QString brief;
+    if (auto q = sample->db().exec(QStringLiteral("select brief from customer where cust_id=:c"), {{QStringLiteral("c"), sample->str(QStringLiteral("cust_id"))}});
+        q && q->next())
+        brief = q->value(0).toString().trimmed();
+    setWindowTitle(QStringLiteral("客户:") + brief + QStringLiteral("交易情况"));
     auto *v = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
     const QString customer = sample->str(QStringLiteral("cust_id"));
