@@ -129,7 +129,7 @@ bool TfrmEmailChoice::send()
         return false;
     }
     written_ = path;
-    const mail::MailResult sent = mail::sendAttachment({address, subject_, path});
+    const mail::MailResult sent = mail::sendAttachment({address, subject_, path, alsoTo_});
     if (!sent.ok) {
         showMessage(this, title(), sent.error + QStringLiteral("\n附件已保存在：") + path);
         printing::openWrittenFile(QFileInfo(path).absolutePath());

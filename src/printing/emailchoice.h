@@ -43,11 +43,15 @@ public:
     static bool mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request);
 
     // Asks for the recipient (tests answer through the hook); nullopt when cancelled.
+    // Further recipients after the dialog's address (a notice to the customer and the factory).
+    void setAlsoTo(const QStringList &addresses) { alsoTo_ = addresses; }
+
     static void setAddressHook(std::function<std::optional<QString>()> hook);
 
 private:
     report::PreparedReport pages_;
     QString address_, subject_, name_, written_;
+    QStringList alsoTo_;
     QList<QPair<printing::FileFormat, QRadioButton *>> buttons_;
 };
 

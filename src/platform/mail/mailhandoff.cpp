@@ -11,7 +11,7 @@ QStringList mailArguments(const MailMessage &message)
     QStringList args;
     if (!message.subject.isEmpty())
         args << QStringLiteral("--subject") << message.subject;
-    args << QStringLiteral("--attach") << message.file << message.to;
+    args << QStringLiteral("--attach") << message.file << message.to << message.alsoTo;
     return args;
 }
 

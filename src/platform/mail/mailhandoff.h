@@ -6,6 +6,7 @@
 //   MailResult r = sendAttachment({.to = "buyer@example.com", .subject = "QUOTATION", .file = path});
 //   if (!r.ok) → show r.error and open the file's folder
 #include <QString>
+#include <QStringList>
 
 namespace kv::mail {
 
@@ -13,6 +14,7 @@ struct MailMessage {
     QString to;        // one address
     QString subject;   // empty: none
     QString file;      // the attachment
+    QStringList alsoTo;// further addresses after `to`, each one address
 };
 
 struct MailResult {

@@ -3,6 +3,7 @@
 #include "data/engine/schema.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace kv::report {
 
@@ -134,6 +135,30 @@ QString tableColumns(const QString &table, const QString &alias, const QStringLi
             cols << (pictureLengths && c.type == schema::ColType::Blob ? QStringLiteral("length(%1.%2) as %2").arg(alias, name) : alias + u'.' + name);
         }
     return cols.join(QStringLiteral(", "));
+}
+
+std::shared_ptr<MemoryDataSource> queryRows(const Db &db, const QString &sql, const QVariantMap &params, QString *error)
+{
+    DbError err;
+    auto q = db.exec(sql, params, &err);
+    if (!q) {
+        if (error)
+            *error = err.message;
+        return nullptr;
+    }
+    const QSqlRecord columns = q->record();
+    QStringList names;
+    for (int c = 0; c < columns.count(); ++c)
+        names << columns.fieldName(c);
+    auto out = std::make_shared<MemoryDataSource>(names);
+    while (q->next()) {
+        QVariantList row;
+        row.reserve(names.size());
+        for (int c = 0; c < names.size(); ++c)
+            row.append(q->value(c));
+        out->addRow(row);
+    }
+    return out;
 }
 
 QStringList pictureColumns(const QString &table)

@@ -25,6 +25,10 @@ QString tableColumns(const QString &table, const QString &alias, const QStringLi
 // The picture (blob) columns of `table`.
 QStringList pictureColumns(const QString &table);
 
+// The rows of a bound query as a report source, its fields named by the query's columns; null
+// with *error when the query fails.
+std::shared_ptr<MemoryDataSource> queryRows(const Db &db, const QString &sql, const QVariantMap &params, QString *error);
+
 // Rows of a report's data whose fields `pictures` hold the pictures' lengths (as the query read
 // them), shown as references to the same columns of the row of `table` whose key columns hold
 // the row's fields `keyFields`; a row without a picture shows null. Every other field and call
