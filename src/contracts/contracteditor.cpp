@@ -387,10 +387,19 @@ void ContractEditor::removeAllLines()
     linesShownChanged();
 }
 
+// Review and its withdrawal are written at once in their own transaction, whatever the
+// editor's state: a reviewer without the modify right sees the contract read-only and still
+// signs it off.
 void ContractEditor::review()
 {
     commitControls();
-    contract_->setValue(QStringLiteral("shr"), session().CurrentUserName);
+    const lists::DocumentKind &k = documentKind();
+    if (const auto r = reviewRefusal(k, k.reviewerFlag && hasRight(*k.reviewerFlag), forms::isApproved(recordFacts()))) {
+        showMessage(this, messageTitle(), *r);
+        return;
+    }
+    if (writeMasterValues({{QStringLiteral("shr"), session().CurrentUserName}}))
+        activate();
     applyReview();
 }
 
@@ -401,7 +410,8 @@ void ContractEditor::withdrawReview()
         showMessage(this, messageTitle(), *r);
         return;
     }
-    contract_->setValue(QStringLiteral("shr"), QVariant());
+    if (writeMasterValues({{QStringLiteral("shr"), QVariant()}}))
+        activate();
     applyReview();
 }
 

@@ -763,6 +763,36 @@ private slots:
         QVERIFY(setSettings(db, QStringLiteral("ghsp=:off"), {{QStringLiteral("off"), false}}));
     }
 
+    // A reviewer without the modify right signs a read-only contract off: the review is
+    // written at once and stays when the window closes; so is its withdrawal.
+    void reviewReadOnly_data() { kvtest::addDbKinds(); }
+    void reviewReadOnly()
+    {
+        PURCHASE_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addExportContract(db, QStringLiteral("EX-V")));
+        QVERIFY(addPurchaseContract(db, QStringLiteral("P-V"), QStringLiteral("EX-V")));
+        QVERIFY(exec(db, QStringLiteral("update permit set modify=:off where person_id='002' and item='购货合同'"), {{QStringLiteral("off"), false}}));
+        kvtest::grant(Right::ghsh);
+        kvtest::MessageBoxes boxes;
+        const auto reviewer = [&] { return one(db, QStringLiteral("select shr from contract where cntr_id='P-V'")).toString().trimmed(); };
+        TfrmPurchaseEdit *ed = openPurchase(QStringLiteral("P-V"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(ed->isReadOnly());
+        QTest::mouseClick(ed->reviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        QTest::keyClick(ed, Qt::Key_Escape);
+        ed->close();
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        ed = openPurchase(QStringLiteral("P-V"));
+        QVERIFY(ed);
+        QVERIFY(ed->withdrawReviewButton()->isVisibleTo(ed));
+        QTest::mouseClick(ed->withdrawReviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), QString());
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+    }
+
     // The kinds open with their captions and labels; the export contract editor gives way.
     // Which prices a person sees on a contract (HidePrice, rules 1 to 4 of the price columns):
     // the export prices (出口单价, 汇率, 出口金额) with the price right, the setting
