@@ -352,6 +352,39 @@ private slots:
         closeEditor(ed);
     }
 
+    // The list is written on every way of closing: Esc, the title bar's close, "关闭"; a
+    // material typed and left by any of them is in the database.
+    void materialsWrittenOnClose_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const char *how : {"Esc", "title bar", "关闭"})
+                QTest::addRow("%s:%s", kind, how) << QString::fromLatin1(kind) << QString::fromUtf8(how);
+    }
+    void materialsWrittenOnClose()
+    {
+        COST_ENV(env, "002");
+        QFETCH(QString, how);
+        kvtest::MessageBoxes boxes;
+        const QString code = how == QLatin1String("Esc") ? QStringLiteral("CL-ESC") : how == QLatin1String("title bar") ? QStringLiteral("CL-TITLE") : QStringLiteral("CL-BTN");
+        TfrmMaterial list(nullptr);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton); // 增加一行
+        list.materials()->setValue(QStringLiteral("dm"), code);
+        list.materials()->setValue(QStringLiteral("item"), QStringLiteral("铜线"));
+        if (how == QLatin1String("Esc"))
+            QTest::keyClick(&list, Qt::Key_Escape);
+        else if (how == QLatin1String("title bar"))
+            list.close();
+        else
+            QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("Button4")), Qt::LeftButton);
+        QVERIFY(!list.isVisible());
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from material where dm=:c"), {{QStringLiteral("c"), code}}), 1);
+    }
+
     // The search, bound: another letter case finds, % _ and a quote are taken literally.
     void materialSearch_data()
     {

@@ -265,17 +265,15 @@ void LineWindow::addLine()
         showLine();
 }
 
-void LineWindow::closeEvent(QCloseEvent *event)
+void LineWindow::reject()
 {
-    if (!postLine()) {
-        event->ignore();
+    if (!postLine())
         return;
-    }
     storeSetting();
     auto it = windows().find(host_.editor);
     if (it != windows().end() && it.value() == this)
         windows().erase(it);
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 } // namespace kv::quotations
