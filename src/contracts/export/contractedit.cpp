@@ -558,11 +558,11 @@ bool TfrmContractEdit::outputCommand(ContractOutput command)
     c.guard = guardContext();
     c.facts = recordFacts();
     c.editor.parent = this;
-    c.editor.save = [this] { return isReadOnly() || save(); };
-    c.editor.closeForPrint = [this] { closeWithoutSaving(); };
+    const QPointer<TfrmContractEdit> self(this);
+    c.editor.save = [self] { return self && (self->isReadOnly() || self->save()); };
+    c.editor.closeForPrint = [self] { if (self) self->closeWithoutSaving(); };
     const lists::RecordRequest again{.moduleCode = kind().moduleCode, .key = number(), .parent = parentWidget(), .list = list()};
     c.editor.reopen = [again] { TfrmContractEdit::open(again); };
-    const QPointer<TfrmContractEdit> self(this);
     c.editor.hide = [self] { if (self) self->hide(); };
     c.editor.show = [self] { if (self) self->show(); };
     return runContractOutput(command, c);

@@ -754,9 +754,10 @@ DataSheetContext TfrmCommodityEdit::outputContext()
     c.code = loadedKey_;
     c.rights = rights();
     // A read-only editor writes nothing; otherwise what is shown is saved first.
-    c.save = [this] { return isReadOnly() || save(); };
-    c.hide = [this] { hide(); };
-    c.show = [this] { show(); };
+    const QPointer<TfrmCommodityEdit> self(this); // the hooks may outlive the editor
+    c.save = [self] { return self && (self->isReadOnly() || self->save()); };
+    c.hide = [self] { if (self) self->hide(); };
+    c.show = [self] { if (self) self->show(); };
     return c;
 }
 
