@@ -421,6 +421,8 @@ private slots:
             QCOMPARE(*p, expected.toDouble());
         QVERIFY(!parseRate(QStringLiteral("6,5x")));
         QVERIFY(!parseRate(QStringLiteral("0")));
+        QVERIFY(!parseRate(QStringLiteral("-6.5")));
+        QVERIFY(!parseRate(QStringLiteral("nan")));
         QCOMPARE(parseRate(QStringLiteral(" 6.5 ")).value_or(0), 6.5);
     }
 
@@ -556,6 +558,15 @@ private slots:
         QTest::keyClick(ed->rateBox(), Qt::Key_Return);
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(lines->num(QStringLiteral("rate")), 6.5);
+        // So does a negative rate, typed.
+        boxes.shown.clear();
+        ed->rateBox()->clear();
+        QTest::keyClicks(ed->rateBox(), QStringLiteral("-2"));
+        QTest::keyClick(ed->rateBox(), Qt::Key_Return);
+        QCOMPARE(boxes.shown.value(0), QStringLiteral("请输入汇率（大于0的数字）。"));
+        QCOMPARE(lines->num(QStringLiteral("rate")), 6.5);
+        QVERIFY(goToItem(lines, 1));
+        QCOMPARE(lines->num(QStringLiteral("unitprice")), 13.0);
 
         // The save stamps every line and writes its generated mark.
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
