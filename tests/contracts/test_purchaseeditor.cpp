@@ -17,9 +17,11 @@
 #include "lists/recordcommands.h"
 #include "support/faults.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -763,6 +765,18 @@ private slots:
         QCOMPARE(ed->windowTitle(), QStringLiteral("购货合同(只读)"));
         QVERIFY(!ed->reviewButton()->isVisibleTo(ed) && !ed->withdrawReviewButton()->isVisibleTo(ed));
         QVERIFY(!ed->commandAction(int(P::AddLine))->isEnabled());
+        // The cost window opens on the approved contract, read-only, through the cost field's
+        // button; Esc leaves it without its close checks.
+        bool costShown = false;
+        kvtest::whenModal<TfrmPurchaseCost>([&](TfrmPurchaseCost *d) {
+            costShown = true;
+            QVERIFY(d->form()->isReadOnly());
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        boxes.shown.clear();
+        QTest::mouseClick(ed->findChild<QAbstractButton *>(QStringLiteral("btnCost")), Qt::LeftButton);
+        QVERIFY(costShown);
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         // Another approver cannot withdraw.
         QVERIFY(exec(db, QStringLiteral("update contract set spr='李四' where cntr_id='P-A'")));
         closeQuietly(ed);

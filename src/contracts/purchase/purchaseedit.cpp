@@ -209,7 +209,8 @@ void TfrmPurchaseEdit::buildToolBar()
         {.id = int(P::ShowAttachment), .caption = QStringLiteral("显示附加信息"), .run = [this] { followUpPage()->openFile(); },
          .use = CommandUse::Always},
         {.id = int(P::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
-        {.id = int(P::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }, .use = CommandUse::Always},
+        {.id = int(P::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }, .use = CommandUse::Always,
+         .guarded = false},
     });
     // Commands of the grids' own menus and of buttons only.
     addCommands(nullptr, {
@@ -520,12 +521,13 @@ void TfrmPurchaseEdit::CalculateCost()
         form_->refresh();
 }
 
+// The cost window opens on every contract: read-only where the contract is read-only or its
+// rule refuses a change (an approved contract while the switch is on), so that it can be read.
 void TfrmPurchaseEdit::openCostForecast()
 {
-    if (!mayChange(int(P::CostForecast)))
-        return;
     commitControls();
-    TfrmPurchaseCost dialog(this, contract_, [this] { CalculateCost(); }, isReadOnly());
+    const bool readOnly = isReadOnly() || commandRefusal(int(P::CostForecast)).has_value();
+    TfrmPurchaseCost dialog(this, contract_, [this] { CalculateCost(); }, readOnly);
     dialog.exec();
     activate();
 }
