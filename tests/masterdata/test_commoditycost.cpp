@@ -18,6 +18,7 @@
 #include "masterdata/commodity/materiallist.h"
 #include "masterdata/commodity/materials.h"
 #include "platform/report/reportdata.h"
+#include "platform/report/templateeditor.h"
 #include "platform/rtf/richtexteditor.h"
 #include "platform/rtf/rtf.h"
 #include "printing/emailchoice.h"
@@ -564,10 +565,25 @@ private slots:
         QVERIFY(ed);
         DataSheetContext c = ed->outputContext();
         c.rights.exportRight = false;
-        for (auto o : {DataSheetOutput::Preview, DataSheetOutput::Mail, DataSheetOutput::Pdf, DataSheetOutput::Design})
+        for (auto o : {DataSheetOutput::Preview, DataSheetOutput::Mail, DataSheetOutput::Pdf})
             QVERIFY(!runDataSheetOutput(o, c));
         QCOMPARE(boxes.shown, (QStringList{QStringLiteral("您没有打印的权限。"), QStringLiteral("您没有发电子邮件的权限。"),
-                                           QStringLiteral("您没有导出的权限。"), QStringLiteral("您没有导出的权限。")}));
+                                           QStringLiteral("您没有导出的权限。")}));
+        // "修改模板" needs no right and writes nothing: the designer opens on the layout.
+        boxes.shown.clear();
+        int saves = 0;
+        c.save = [&saves] { ++saves; return true; };
+        QVERIFY(runDataSheetOutput(DataSheetOutput::Design, c));
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(saves, 0);
+        report::TemplateEditor *designer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<report::TemplateEditor *>(w); d && d->isVisible())
+                designer = d;
+        QVERIFY(designer);
+        designer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        c = ed->outputContext();
 
         const QString pdf = out_.filePath(QStringLiteral("D1-%1").arg(kind));
         printing::setSaveFileHook([&](const QString &, const QString &) { return pdf; });
