@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "quotations/followup/followuppage.h"
+#include "quotations/followup/gendan.h"
 #include "lists/recordcommands.h"
 #include "support/faults.h"
 #include "support/messageboxes.h"
@@ -963,8 +964,24 @@ private slots:
             forms::LineGrid *grid = i == 0 ? ed->materialGrid() : ed->followUpPage()->grid();
             QCOMPARE(grid->view()->model()->rowCount(), 1);
             QCOMPARE(grid->view()->model()->index(0, grid->columnIndex(QString::fromLatin1(p.field))).data().toString(), stored[i]);
+            if (i == 0) {
+                ed->addRow();
+                grid->dataset()->setValue(QString::fromLatin1(p.field), QStringLiteral("added %1").arg(i));
+                continue;
+            }
+            // A follow-up note is entered in its own window ("跟单信息输入"), written when it closes.
+            bool noted = false;
+            kvtest::whenModal<quotations::TfrmGendan>([&](quotations::TfrmGendan *d) {
+                noted = true;
+                QCOMPARE(d->form()->dataset(), grid->dataset());
+                grid->dataset()->setValue(QString::fromLatin1(p.field), QStringLiteral("added %1").arg(i));
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnExit")), Qt::LeftButton);
+            });
             ed->addRow();
-            grid->dataset()->setValue(QString::fromLatin1(p.field), QStringLiteral("added %1").arg(i));
+            QVERIFY(noted);
+            QCOMPARE(count(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:c and subject='added 1' and tx=:t"),
+                           {{QStringLiteral("c"), no}, {QStringLiteral("t"), true}}),
+                     1);
         }
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         for (int i = 0; i < 2; ++i) {
