@@ -544,6 +544,14 @@ bool TfrmCommodityEdit::mendConflict()
     return takeStoredRate(*commodity_);
 }
 
+void TfrmCommodityEdit::onActivate()
+{
+    // Only a stored commodity has a rate to take; the user's edits stay (a rate typed too).
+    if (commodity_ && commodity_->isOpen() && !commodity_->isEmpty() && commodity_->state() != DsState::Insert
+        && !loadedKey_.isEmpty())
+        takeStoredRate(*commodity_);
+}
+
 QString TfrmCommodityEdit::saveErrorText(const QString &failedPart, const DbError &err) const
 {
     // The commodity's own wording, then what failed and why.
