@@ -7,6 +7,7 @@
 #include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
+#include "data/engine/datasetmodel.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
