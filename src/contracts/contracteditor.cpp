@@ -36,6 +36,9 @@ ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Datas
     setList(list, QStringLiteral("cntr_id"));
     contract_ = moduleDataset("adodtstContract");
     lines_ = moduleDataset("adodtstCdetails");
+    // The lines' button column "制作要求" stands on a field of its own, empty.
+    if (lines_ && !lines_->hasField(QStringLiteral("制作要求")))
+        lines_->addCalculatedField(QStringLiteral("制作要求"), FieldType::String);
     if (dtmdlBusiness)
         lineRules_ = dtmdlBusiness->ruleContext();
     if (lines_)
@@ -387,10 +390,19 @@ void ContractEditor::removeAllLines()
     linesShownChanged();
 }
 
+// Review and its withdrawal are written at once in their own transaction, whatever the
+// editor's state: a reviewer without the modify right sees the contract read-only and still
+// signs it off.
 void ContractEditor::review()
 {
     commitControls();
-    contract_->setValue(QStringLiteral("shr"), session().CurrentUserName);
+    const lists::DocumentKind &k = documentKind();
+    if (const auto r = reviewRefusal(k, k.reviewerFlag && hasRight(*k.reviewerFlag), forms::isApproved(recordFacts()))) {
+        showMessage(this, messageTitle(), *r);
+        return;
+    }
+    if (writeMasterValues({{QStringLiteral("shr"), session().CurrentUserName}}))
+        activate();
     applyReview();
 }
 
@@ -401,7 +413,8 @@ void ContractEditor::withdrawReview()
         showMessage(this, messageTitle(), *r);
         return;
     }
-    contract_->setValue(QStringLiteral("shr"), QVariant());
+    if (writeMasterValues({{QStringLiteral("shr"), QVariant()}}))
+        activate();
     applyReview();
 }
 

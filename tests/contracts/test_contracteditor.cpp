@@ -10,12 +10,14 @@
 #include "data/documentdata.h"
 #include "data/session.h"
 #include "data/rights.h"
+#include "forms/columnsettings.h"
 #include "forms/form.h"
 #include "data/engine/datasetmodel.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
+#include "support/toolbars.h"
 #include "support/windowenv.h"
 
 #include <QAbstractButton>
@@ -565,6 +567,73 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select zt from contract where cntr_id='APP-1'")).toString(), QStringLiteral("已审批"));
         QVERIFY(exec(db, QStringLiteral("update yuqi set sp=:off, yc=:off"), {{QStringLiteral("off"), false}}));
         QVERIFY(dtmdlDocument->adodtstYuqi->requery());
+    }
+
+    // A reviewer without the modify right sees the contract read-only and still signs it off:
+    // the review and its withdrawal are written at once, and closing keeps them. Without the
+    // review flag the button stays hidden and a review is refused.
+    void reviewReadOnly_data() { kvtest::addDbKinds(); }
+    void reviewReadOnly()
+    {
+        CONTRACT_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addContract(db, QStringLiteral("REV-1")));
+        QVERIFY(exec(db, QStringLiteral("update permit set modify=:off where person_id='002' and item='出口合同'"), {{QStringLiteral("off"), false}}));
+        kvtest::grant(Right::cksh);
+        kvtest::MessageBoxes boxes;
+        const auto reviewer = [&] { return one(db, QStringLiteral("select shr from contract where cntr_id='REV-1'")).toString().trimmed(); };
+        TfrmContractEdit *ed = openContract(QStringLiteral("REV-1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(ed->isReadOnly());
+        QVERIFY(ed->reviewButton()->isVisibleTo(ed));
+        QTest::mouseClick(ed->reviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        QVERIFY(ed->withdrawReviewButton()->isVisibleTo(ed) && !ed->reviewButton()->isVisibleTo(ed));
+        QVERIFY(boxes.shown.isEmpty());
+        QTest::keyClick(ed, Qt::Key_Escape);
+        ed->close();
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        // Withdrawn by the reviewer, at once as well.
+        ed = openContract(QStringLiteral("REV-1"));
+        QVERIFY(ed);
+        QTest::mouseClick(ed->withdrawReviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), QString());
+        QVERIFY(ed->reviewButton()->isVisibleTo(ed));
+        closeQuietly(ed);
+        // Without the review flag: refused, nothing written.
+        session().PersonRights.fill(false);
+        ed = openContract(QStringLiteral("REV-1"));
+        QVERIFY(ed);
+        QVERIFY(!ed->reviewButton()->isVisibleTo(ed));
+        ed->reviewButton()->click(); // the command reached another way than the hidden button
+        QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有审核的权限。"));
+        QCOMPARE(reviewer(), QString());
+    }
+
+    // Every key of the column settings ("自定义设置列") governs a column of the line grid, the
+    // button column "制作要求" among them.
+    void everyColumnKeyHasItsColumn_data() { kvtest::addDbKinds(); }
+    void everyColumnKeyHasItsColumn()
+    {
+        CONTRACT_ENV(env);
+        QVERIFY(addContract(env->db, QStringLiteral("KEY-1")));
+        TfrmContractEdit *ed = openContract(QStringLiteral("KEY-1"));
+        QVERIFY(ed);
+        for (const forms::ColumnKey &k : forms::contractColumnKeys())
+            QVERIFY2(ed->lineGrid()->columnIndex(k.column) >= 0, qPrintable(k.key));
+        QCOMPARE(ed->lineGrid()->columnIndex(QStringLiteral("制作要求")) > ed->lineGrid()->columnIndex(QStringLiteral("delivery")), true);
+    }
+
+    // At 1280 × 1024 every command of the editor's toolbars shows: none behind an overflow arrow.
+    void toolbarsFitTheScreen_data() { kvtest::addDbKinds(); }
+    void toolbarsFitTheScreen()
+    {
+        CONTRACT_ENV(env);
+        QVERIFY(addContract(env->db, QStringLiteral("BAR-1")));
+        TfrmContractEdit *ed = openContract(QStringLiteral("BAR-1"));
+        QVERIFY(ed);
+        QCOMPARE(kvtest::overflowingToolBarsAt(ed, QSize(1280, 1024)), QStringList());
     }
 
     void proformaHasNoApproval_data() { kvtest::addDbKinds(); }

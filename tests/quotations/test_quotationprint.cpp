@@ -12,6 +12,7 @@
 #include "printing/printhub.h"
 #include "printing/printwindow.h"
 #include "printing/reportoutput.h"
+#include "platform/report/templateeditor.h"
 #include "quotations/quotation/quotationedit.h"
 #include "quotations/quotation/quotationprint.h"
 #include "quotations/quotation/pageprint.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -225,6 +227,33 @@ private slots:
         again->closeWithoutSaving();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         hub->leave();
+        QVERIFY(!TfrmPriceEdit::instance());
+    }
+
+    // "修改模版" hides the editor until the designer closes; an editor deleted meanwhile (an
+    // inquiry opened while it was hidden) is not touched when the designer closes.
+    void designerOutlivesEditor_data() { kvtest::addDbKinds(); }
+    void designerOutlivesEditor()
+    {
+        QUOTE_ENV(env);
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(QStringLiteral("BJ1"));
+        QVERIFY(ed);
+        ed->show();
+        ed->commandAction(int(Command::TemplateDesign))->trigger();
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        report::TemplateEditor *designer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<report::TemplateEditor *>(w); d && d->isVisible())
+                designer = d;
+        QVERIFY(designer);
+        QVERIFY(!ed->isVisible());
+        delete ed;
+        QVERIFY(!TfrmPriceEdit::instance());
+        QPointer<report::TemplateEditor> closing(designer);
+        designer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closing);
         QVERIFY(!TfrmPriceEdit::instance());
     }
 
