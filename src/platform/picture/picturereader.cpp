@@ -1,5 +1,7 @@
 #include "platform/picture/picturereader.h"
 
+#include "platform/readerprocess.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -7,18 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include <type_traits>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace kv::picture {
 
@@ -35,24 +27,20 @@ constexpr quint32 kMagic = 0x4B56504A; // "KVPJ"
 //                      height of the decoded copy, then its pixels as RGB rows, 3 bytes a pixel
 enum Outcome : quint8 { Damaged = 0, Done = 1, TooLarge = 2 };
 
-struct ReaderCommand {
-    QString program;
-    QStringList arguments;
-};
-
-ReaderCommand &readerCommand()
+outside::ReaderCommand &readerCommand()
 {
-    static ReaderCommand c;
+    static outside::ReaderCommand c;
     return c;
 }
 
 // ---- the reader process ---------------------------------------------------------------------
 
-bool readAll(int fd, void *to, size_t n)
+// Reads or writes all `n` bytes, through interruptions; false at the end of input or on an error.
+template <typename Io, typename Buffer> bool whole(Io io, int fd, Buffer *at, size_t n)
 {
-    auto *p = static_cast<char *>(to);
+    auto *p = static_cast<std::conditional_t<std::is_const_v<Buffer>, const char, char> *>(at);
     while (n > 0) {
-        const ssize_t k = ::read(fd, p, n);
+        const ssize_t k = io(fd, p, n);
         if (k < 0 && errno == EINTR)
             continue;
         if (k <= 0)
@@ -62,21 +50,8 @@ bool readAll(int fd, void *to, size_t n)
     }
     return true;
 }
-
-bool writeAll(int fd, const void *from, size_t n)
-{
-    auto *p = static_cast<const char *>(from);
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= size_t(k);
-    }
-    return true;
-}
+bool readAll(int fd, void *to, size_t n) { return whole(::read, fd, to, n); }
+bool writeAll(int fd, const void *from, size_t n) { return whole(::write, fd, from, n); }
 
 template <typename T> bool put(T v) { return writeAll(STDOUT_FILENO, &v, sizeof v); }
 
@@ -121,47 +96,13 @@ __attribute__((constructor)) void pictureReaderEntry(int argc, char **argv, char
 
 // ---- the program's side ---------------------------------------------------------------------
 
-// Resident memory of a process in bytes (0 when it cannot be read).
-qint64 residentBytes(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
 // The reader process as the limits allow it to run.
 class Reader {
 public:
     explicit Reader(const ReaderLimits &limits) : limits_(limits)
     {
-        const ReaderCommand &command = readerCommand();
-        if (command.program.isEmpty()) {
-            p_.setProgram(QStringLiteral("/proc/self/exe"));
-            p_.setArguments({QString::fromLatin1(kReaderFlag)});
-        } else {
-            p_.setProgram(command.program);
-            p_.setArguments(command.arguments);
-        }
+        outside::prepareReader(p_, readerCommand(), kReaderFlag, limits.memoryBytes, limits.seconds);
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qint64 memory = limits.memoryBytes;
-        const int seconds = limits.seconds;
-        p_.setChildProcessModifier([memory, seconds] {
-            // Ends with the program; leaves no core file behind; a hard stop for its processor
-            // time and, outside the address sanitizer's builds, for its address space.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            const rlimit cpu{rlim_t(seconds), rlim_t(seconds)};
-            ::setrlimit(RLIMIT_CPU, &cpu);
-#ifndef KV_ADDRESS_SANITIZER
-            const rlimit as{rlim_t(memory), rlim_t(memory)};
-            ::setrlimit(RLIMIT_AS, &as);
-#else
-            (void)memory;
-#endif
-        });
         clock_.start();
     }
     ~Reader()
@@ -192,7 +133,7 @@ public:
                                 : QStringLiteral("读取程序异常终止，文件可能已损坏或是伪造的"));
             if (clock_.elapsed() > qint64(limits_.seconds) * 1000)
                 return stop(QStringLiteral("读取超过 %1 秒的时间上限").arg(limits_.seconds));
-            if (residentBytes(p_.processId()) > limits_.memoryBytes)
+            if (outside::residentBytes(p_.processId()) > limits_.memoryBytes)
                 return stop(QStringLiteral("读取所需内存超过 %1 MB 的上限").arg(limits_.memoryBytes / (1024 * 1024)));
             p_.waitForReadyRead(25);
         }
