@@ -474,16 +474,13 @@ void TestPicture::saveAsJpeg()
     QCOMPARE(jpegSize(f.readAll()).value_or(QSize()), QSize(40, 30));
 }
 
-QTEST_GUILESS_MAIN(TestPicture)
-
-
 namespace {
 // A small crafted JPEG 2000 file: the container and the codestream's first markers of a real
-// 16 × 16 picture, the rest of the codestream overwritten with a repeating pattern of marker
+// 64 × 64 picture, the rest of the codestream overwritten with a repeating pattern of marker
 // bytes and lengths, cut to 320 bytes (the size of the files that crash the library).
 QByteArray craftedJp2()
 {
-    QByteArray d = kvtest::jp2Encoded(kvtest::testPicture(16, 16));
+    QByteArray d = kvtest::jp2Encoded(kvtest::testPicture(64, 64));
     const qsizetype siz = d.indexOf(QByteArray("\xFF\x51", 2));
     for (qsizetype i = siz + 24; i < d.size(); ++i)
         d[i] = "\xFF\x90\x00\x0A\xFF\x52\xFF\xFF"[i % 8];
@@ -543,5 +540,5 @@ void TestPicture::hangingJpeg2000Reader()
     QVERIFY2(fault.contains(QStringLiteral("1 秒的时间上限")), qPrintable(fault));
 }
 
-QTEST_MAIN(TestPicture)
+QTEST_GUILESS_MAIN(TestPicture)
 #include "test_picture.moc"
