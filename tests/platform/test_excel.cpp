@@ -1183,7 +1183,7 @@ void TestExcel::hostileFiles_data()
     QTest::newRow("cell formats") << "styles.xlsx" << "styles" << qint64(10) << "部件 xl/styles.xml 的格式超过 10 个的上限";
     QTest::newRow("relationships") << "rels.xlsx" << "relationships" << qint64(10) << "关系超过 10 个的上限";
     // 101 entries of 100 characters count 101 × (list slot + 32 + 200 bytes) > 20,000 bytes.
-    QTest::newRow("shared-string bytes") << "stringbytes.xlsx" << "sharedStringBytes" << qint64(20000) << "共享字符串表超过 20000 字节的上限";
+    QTest::newRow("shared-string bytes") << "stringbytes.xlsx" << "sharedStringBytes" << qint64(20000) << "共享字符串表超过 20000 字节 的上限";
     QTest::newRow("cells present") << "cells.xlsx" << "cells" << qint64(100) << "单元格超过 100 个的上限";
     QTest::newRow("text") << "text.xlsx" << "textChars" << qint64(1000) << "文字超过 1000 个字符的上限";
     QTest::newRow("picture anchors") << "anchors.xlsx" << "picturesPerSheet" << qint64(10) << "工作表“商品”的图片超过 10 张的上限";
