@@ -18,6 +18,7 @@
 
 class QRadioButton;
 class QPushButton;
+class QLabel;
 
 namespace kv {
 
@@ -37,6 +38,7 @@ public:
     QRadioButton *button(printing::FileFormat f) const;
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
+    QLabel *statusNote = nullptr;    // says when a stored link's query part was dropped
 
     // A record's mail: the request's report prepared (a failure shown under `title`), then the
     // dialog with the partner's address the hub read and the kind's subject. True when sent.
