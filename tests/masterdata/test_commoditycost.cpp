@@ -384,6 +384,9 @@ private slots:
         QVERIFY(!list.isVisible());
         QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from material where dm=:c"), {{QStringLiteral("c"), code}}), 1);
+        // The shared fixture's material list stays as the searches below expect it.
+        kv::DbError err;
+        QVERIFY(env->db.exec(QStringLiteral("delete from material where dm=:c"), {{QStringLiteral("c"), code}}, &err));
     }
 
     // The search, bound: another letter case finds, % _ and a quote are taken literally.
