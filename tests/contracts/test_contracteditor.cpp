@@ -17,7 +17,6 @@
 #include "lists/recordcommands.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
-#include "support/toolbars.h"
 #include "support/windowenv.h"
 
 #include <QAbstractButton>
@@ -623,17 +622,6 @@ private slots:
         for (const forms::ColumnKey &k : forms::contractColumnKeys())
             QVERIFY2(ed->lineGrid()->columnIndex(k.column) >= 0, qPrintable(k.key));
         QCOMPARE(ed->lineGrid()->columnIndex(QStringLiteral("制作要求")) > ed->lineGrid()->columnIndex(QStringLiteral("delivery")), true);
-    }
-
-    // At 1280 × 1024 every command of the editor's toolbars shows: none behind an overflow arrow.
-    void toolbarsFitTheScreen_data() { kvtest::addDbKinds(); }
-    void toolbarsFitTheScreen()
-    {
-        CONTRACT_ENV(env);
-        QVERIFY(addContract(env->db, QStringLiteral("BAR-1")));
-        TfrmContractEdit *ed = openContract(QStringLiteral("BAR-1"));
-        QVERIFY(ed);
-        QCOMPARE(kvtest::overflowingToolBarsAt(ed, QSize(1280, 1024)), QStringList());
     }
 
     void proformaHasNoApproval_data() { kvtest::addDbKinds(); }

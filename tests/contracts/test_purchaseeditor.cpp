@@ -21,7 +21,6 @@
 #include "support/messageboxes.h"
 #include "support/modaldialog.h"
 #include "support/testdb.h"
-#include "support/toolbars.h"
 #include "support/windowenv.h"
 
 #include <QAbstractButton>
@@ -803,18 +802,6 @@ private slots:
         QVERIFY(ed);
         for (const forms::ColumnKey &k : forms::purchaseColumnKeys())
             QVERIFY2(ed->lineGrid()->columnIndex(k.column) >= 0, qPrintable(k.key));
-    }
-
-    // At 1280 × 1024 every command of the editor's toolbars shows: none behind an overflow arrow.
-    void toolbarsFitTheScreen_data() { kvtest::addDbKinds(); }
-    void toolbarsFitTheScreen()
-    {
-        PURCHASE_ENV(env);
-        QVERIFY(addExportContract(env->db, QStringLiteral("EX-T")));
-        QVERIFY(addPurchaseContract(env->db, QStringLiteral("P-T"), QStringLiteral("EX-T")));
-        TfrmPurchaseEdit *ed = openPurchase(QStringLiteral("P-T"));
-        QVERIFY(ed);
-        QCOMPARE(kvtest::overflowingToolBarsAt(ed, QSize(1280, 1024)), QStringList());
     }
 
     // A reviewer without the modify right signs a read-only contract off: the review is

@@ -208,15 +208,7 @@ void TfrmContractEdit::buildToolBar()
          .run = [this] { outputCommand(ContractOutput::Pdf); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将当前资料作为附件发送电子邮件给客户"),
          .run = [this] { outputCommand(ContractOutput::Email); }, .use = CommandUse::Always, .guarded = false},
-    });
-    addExcelOutput(more);
-    // The line tools on a row of their own: with the output commands on one row they are wider
-    // than a 1280-pixel screen.
-    addToolBarBreak();
-    QToolBar *tools = addToolBar(QStringLiteral("明细工具"));
-    tools->setMovable(false);
-    addCommands(tools, {
-        {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价")},
+        {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
         {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。"),
          .run = [this] { openDataChoice(int(C::DataChoice)); }},
@@ -229,6 +221,7 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
         {.id = int(C::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }},
     });
+    addExcelOutput(more);
     // Commands of the grid's own menu only.
     addCommands(nullptr, {
         // The line window opens on a read-only contract too, its fields read-only.
