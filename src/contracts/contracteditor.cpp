@@ -36,9 +36,6 @@ ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Datas
     setList(list, QStringLiteral("cntr_id"));
     contract_ = moduleDataset("adodtstContract");
     lines_ = moduleDataset("adodtstCdetails");
-    // The lines' button column "制作要求" stands on a field of its own, empty.
-    if (lines_ && !lines_->hasField(QStringLiteral("制作要求")))
-        lines_->addCalculatedField(QStringLiteral("制作要求"), FieldType::String);
     if (dtmdlBusiness)
         lineRules_ = dtmdlBusiness->ruleContext();
     if (lines_)

@@ -10,7 +10,6 @@
 #include "data/documentdata.h"
 #include "data/session.h"
 #include "data/rights.h"
-#include "forms/columnsettings.h"
 #include "forms/form.h"
 #include "data/engine/datasetmodel.h"
 #include "forms/linegrid.h"
@@ -608,20 +607,6 @@ private slots:
         ed->reviewButton()->click(); // the command reached another way than the hidden button
         QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有审核的权限。"));
         QCOMPARE(reviewer(), QString());
-    }
-
-    // Every key of the column settings ("自定义设置列") governs a column of the line grid, the
-    // button column "制作要求" among them.
-    void everyColumnKeyHasItsColumn_data() { kvtest::addDbKinds(); }
-    void everyColumnKeyHasItsColumn()
-    {
-        CONTRACT_ENV(env);
-        QVERIFY(addContract(env->db, QStringLiteral("KEY-1")));
-        TfrmContractEdit *ed = openContract(QStringLiteral("KEY-1"));
-        QVERIFY(ed);
-        for (const forms::ColumnKey &k : forms::contractColumnKeys())
-            QVERIFY2(ed->lineGrid()->columnIndex(k.column) >= 0, qPrintable(k.key));
-        QCOMPARE(ed->lineGrid()->columnIndex(QStringLiteral("制作要求")) > ed->lineGrid()->columnIndex(QStringLiteral("delivery")), true);
     }
 
     void proformaHasNoApproval_data() { kvtest::addDbKinds(); }

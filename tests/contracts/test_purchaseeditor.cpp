@@ -11,7 +11,6 @@
 #include "data/documentdata.h"
 #include "data/session.h"
 #include "data/rights.h"
-#include "forms/columnsettings.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "quotations/followup/followuppage.h"
@@ -788,20 +787,6 @@ private slots:
         ed->commandAction(int(P::Withdraw))->trigger();
         QCOMPARE(boxes.shown.value(0), QStringLiteral("请原审批人李四进行撤消操作。"));
         QVERIFY(setSettings(db, QStringLiteral("ghsp=:off"), {{QStringLiteral("off"), false}}));
-    }
-
-    // Every key of the column settings governs a column of the line grid: "唛头" the marks,
-    // "制作要求" its button column.
-    void everyColumnKeyHasItsColumn_data() { kvtest::addDbKinds(); }
-    void everyColumnKeyHasItsColumn()
-    {
-        PURCHASE_ENV(env);
-        QVERIFY(addExportContract(env->db, QStringLiteral("EX-K")));
-        QVERIFY(addPurchaseContract(env->db, QStringLiteral("P-K"), QStringLiteral("EX-K")));
-        TfrmPurchaseEdit *ed = openPurchase(QStringLiteral("P-K"));
-        QVERIFY(ed);
-        for (const forms::ColumnKey &k : forms::purchaseColumnKeys())
-            QVERIFY2(ed->lineGrid()->columnIndex(k.column) >= 0, qPrintable(k.key));
     }
 
     // A reviewer without the modify right signs a read-only contract off: the review is

@@ -83,9 +83,6 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("codebar1"), .caption = QStringLiteral("公司条形码"), .width = 110},
         {.field = QStringLiteral("codebar2"), .caption = QStringLiteral("客户条形码"), .width = 110},
         {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
-        // The production requirements of the line, in their own window.
-        {.field = QStringLiteral("制作要求"), .caption = QStringLiteral("制作要求"), .width = 70, .readOnly = true,
-         .onButton = [this](int) { runCommand(int(C::Requirements)); }},
         {.field = QStringLiteral("供货厂商"), .caption = QStringLiteral("供货厂商"), .readOnly = true, .hidden = true},
         {.field = QStringLiteral("ps_id"), .caption = QStringLiteral("购货合同"), .readOnly = true, .hidden = true},
         {.field = QStringLiteral("gcamt"), .caption = QStringLiteral("采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},

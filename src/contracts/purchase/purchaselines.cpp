@@ -144,9 +144,6 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
          .onButton = [this](int) { runCommand(int(P::Marks)); }},
         {.field = QStringLiteral("codebar2"), .caption = QStringLiteral("条形码"), .width = 110},
         {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
-        // The production requirements of the line, in their own window.
-        {.field = QStringLiteral("制作要求"), .caption = QStringLiteral("制作要求"), .width = 70, .readOnly = true,
-         .onButton = [this](int) { runCommand(int(P::Requirements)); }},
         {.field = QStringLiteral("xvhao"), .caption = QStringLiteral("对应出口合同行号"), .width = 110},
         {.field = QStringLiteral("ghtax"), .caption = QStringLiteral("退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
         {.field = QStringLiteral("ghrmb"), .caption = QStringLiteral("购货人民币"), .readOnly = true, .hidden = true},
