@@ -576,6 +576,12 @@ private slots:
         CONTRACT_ENV(env);
         const Db &db = env->db;
         QVERIFY(addContract(db, QStringLiteral("REV-1")));
+        // The fixture's person and rights are shared by the tests that follow: put them back.
+        const auto rightsBefore = session().PersonRights;
+        const auto restore = qScopeGuard([&] {
+            session().PersonRights = rightsBefore;
+            exec(db, QStringLiteral("update permit set modify=:on where person_id='002' and item='出口合同'"), {{QStringLiteral("on"), true}});
+        });
         QVERIFY(exec(db, QStringLiteral("update permit set modify=:off where person_id='002' and item='出口合同'"), {{QStringLiteral("off"), false}}));
         kvtest::grant(Right::cksh);
         kvtest::MessageBoxes boxes;
