@@ -43,38 +43,38 @@ AnalysisPage::AnalysisPage(QWidget *parent) : ListPage(parent)
         controls->addWidget(w);
         return l;
     };
-    ComboBox15 = new QComboBox(this);
-    ComboBox15->addItems(analysisContents());
-    labelled(QStringLiteral("分析内容"), ComboBox15);
-    ComboBox16 = new QComboBox(this);
-    targetLabel = labelled(QStringLiteral("分析对象"), ComboBox16);
-    dxSpinEdit1 = new QSpinBox(this);
-    dxSpinEdit1->setRange(1, 1000);
-    dxSpinEdit1->setValue(20);
-    labelled(QStringLiteral("排名取前"), dxSpinEdit1);
-    RadioButton14 = new QRadioButton(QStringLiteral("本月"), this);
-    RadioButton15 = new QRadioButton(QStringLiteral("起止日期"), this);
-    RadioButton15->setChecked(true);
-    DateTimePicker5 = dateEdit(this, QStringLiteral("起始日期"));
-    DateTimePicker6 = dateEdit(this, QStringLiteral("截止日期"));
+    contentBox = new QComboBox(this);
+    contentBox->addItems(analysisContents());
+    labelled(QStringLiteral("分析内容"), contentBox);
+    targetBox = new QComboBox(this);
+    targetLabel = labelled(QStringLiteral("分析对象"), targetBox);
+    topCountBox = new QSpinBox(this);
+    topCountBox->setRange(1, 1000);
+    topCountBox->setValue(20);
+    labelled(QStringLiteral("排名取前"), topCountBox);
+    thisMonthButton = new QRadioButton(QStringLiteral("本月"), this);
+    rangeButton = new QRadioButton(QStringLiteral("起止日期"), this);
+    rangeButton->setChecked(true);
+    fromDate = dateEdit(this, QStringLiteral("起始日期"));
+    toDate = dateEdit(this, QStringLiteral("截止日期"));
     const QDate today = QDate::currentDate();
-    DateTimePicker5->setDate(QDate(today.year(), today.month(), 1));
-    DateTimePicker6->setDate(today);
-    controls->addWidget(RadioButton14);
-    controls->addWidget(RadioButton15);
-    controls->addWidget(DateTimePicker5);
+    fromDate->setDate(QDate(today.year(), today.month(), 1));
+    toDate->setDate(today);
+    controls->addWidget(thisMonthButton);
+    controls->addWidget(rangeButton);
+    controls->addWidget(fromDate);
     controls->addWidget(new QLabel(QStringLiteral("至"), this));
-    controls->addWidget(DateTimePicker6);
+    controls->addWidget(toDate);
     controls->addStretch(1);
     outer->addLayout(controls);
 
     auto *split = new QSplitter(this);
-    DBGridEh9 = new QTableWidget(split);
-    DBGridEh9->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh9->setAccessibleName(QStringLiteral("业务分析结果"));
-    DBChart3 = new ChartView(split);
-    split->addWidget(DBGridEh9);
-    split->addWidget(DBChart3);
+    resultGrid = new QTableWidget(split);
+    resultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    resultGrid->setAccessibleName(QStringLiteral("业务分析结果"));
+    chart = new ChartView(split);
+    split->addWidget(resultGrid);
+    split->addWidget(chart);
     // The grid 40 %, the chart the rest.
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
@@ -90,25 +90,25 @@ AnalysisPage::AnalysisPage(QWidget *parent) : ListPage(parent)
     connect(run_, &FigureRun::progress, this, [this](int done, int total) { status->setText(QStringLiteral("正在统计… %1/%2").arg(done).arg(total)); });
 
     contentChanged();
-    connect(ComboBox15, &QComboBox::currentIndexChanged, this, [this] {
+    connect(contentBox, &QComboBox::currentIndexChanged, this, [this] {
         contentChanged();
         ShowYwfx();
     });
-    connect(ComboBox16, &QComboBox::currentIndexChanged, this, [this] { ShowYwfx(); });
-    connect(dxSpinEdit1, &QSpinBox::valueChanged, this, [this] { ShowYwfx(); });
-    connect(DateTimePicker5, &QDateEdit::dateChanged, this, [this] { ShowYwfx(); });
-    connect(DateTimePicker6, &QDateEdit::dateChanged, this, [this] { ShowYwfx(); });
-    connect(RadioButton14, &QRadioButton::toggled, this, [this] { ShowYwfx(); });
+    connect(targetBox, &QComboBox::currentIndexChanged, this, [this] { ShowYwfx(); });
+    connect(topCountBox, &QSpinBox::valueChanged, this, [this] { ShowYwfx(); });
+    connect(fromDate, &QDateEdit::dateChanged, this, [this] { ShowYwfx(); });
+    connect(toDate, &QDateEdit::dateChanged, this, [this] { ShowYwfx(); });
+    connect(thisMonthButton, &QRadioButton::toggled, this, [this] { ShowYwfx(); });
 }
 
 void AnalysisPage::contentChanged()
 {
     building_ = true;
-    const QStringList targets = analysisTargets(Content(ComboBox15->currentIndex()));
-    ComboBox16->clear();
-    ComboBox16->addItems(targets);
-    ComboBox16->setCurrentIndex(0);
-    ComboBox16->setVisible(!targets.isEmpty());
+    const QStringList targets = analysisTargets(Content(contentBox->currentIndex()));
+    targetBox->clear();
+    targetBox->addItems(targets);
+    targetBox->setCurrentIndex(0);
+    targetBox->setVisible(!targets.isEmpty());
     targetLabel->setVisible(!targets.isEmpty());
     building_ = false;
 }
@@ -124,12 +124,12 @@ void AnalysisPage::ShowYwfx()
     if (building_)
         return;
     AnalysisRequest r;
-    r.content = Content(ComboBox15->currentIndex());
-    r.target = Target(std::max(0, ComboBox16->currentIndex()));
-    r.top = dxSpinEdit1->value();
+    r.content = Content(contentBox->currentIndex());
+    r.target = Target(std::max(0, targetBox->currentIndex()));
+    r.top = topCountBox->value();
     const QDate today = today_ ? today_() : QDate::currentDate();
-    r.period = RadioButton14->isChecked() ? Period{QDate(today.year(), today.month(), 1), today}
-                                          : Period{DateTimePicker5->date(), DateTimePicker6->date()};
+    r.period = thisMonthButton->isChecked() ? Period{QDate(today.year(), today.month(), 1), today}
+                                          : Period{fromDate->date(), toDate->date()};
     // The scope of the page's own item "业务分析"; a refused or unknown scope lists nothing.
     r.scope = rights().granted ? rights().viewScope : ScopeMissing;
     const Db db = dtmdlBusiness ? dtmdlBusiness->ADOConnection1 : Db();
@@ -147,12 +147,12 @@ void AnalysisPage::showRows(const QList<Rows> &rows)
 {
     status->clear();
     const Series s = analysisSeries(query_, rows.value(0));
-    DBChart3->setTitle(query_.title);
-    DBChart3->showPie(s);
-    DashboardPanel::fillGrid(DBGridEh9, query_.keyCaption, s);
-    DBGridEh9->setHorizontalHeaderLabels({query_.keyCaption, query_.amountCaption});
-    if (DBGridEh9->rowCount() > 0)
-        DBGridEh9->item(DBGridEh9->rowCount() - 1, 0)->setText(QStringLiteral("合计："));
+    chart->setTitle(query_.title);
+    chart->showPie(s);
+    DashboardPanel::fillGrid(resultGrid, query_.keyCaption, s);
+    resultGrid->setHorizontalHeaderLabels({query_.keyCaption, query_.amountCaption});
+    if (resultGrid->rowCount() > 0)
+        resultGrid->item(resultGrid->rowCount() - 1, 0)->setText(QStringLiteral("合计："));
     const int skipped = rows.size() > 1 && !rows[1].isEmpty() && !rows[1].first().isEmpty() ? rows[1].first().first().toInt() : 0;
     skippedLabel->setText(skipped > 0 ? QStringLiteral("汇率为0或空的明细%1条未计入。").arg(skipped) : QString());
 }

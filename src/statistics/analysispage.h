@@ -30,14 +30,14 @@ public:
     // The clock of "本月" (tests set today).
     void setToday(std::function<QDate()> today) { today_ = std::move(today); }
 
-    QComboBox *ComboBox15 = nullptr;  // 分析内容
-    QComboBox *ComboBox16 = nullptr;  // 分析对象
+    QComboBox *contentBox = nullptr;  // 分析内容
+    QComboBox *targetBox = nullptr;   // 分析对象
     QLabel *targetLabel = nullptr;
-    QSpinBox *dxSpinEdit1 = nullptr;  // 排名取前
-    QRadioButton *RadioButton14 = nullptr, *RadioButton15 = nullptr; // 本月, 起止日期
-    QDateEdit *DateTimePicker5 = nullptr, *DateTimePicker6 = nullptr;
-    ChartView *DBChart3 = nullptr;
-    QTableWidget *DBGridEh9 = nullptr;
+    QSpinBox *topCountBox = nullptr;  // 排名取前
+    QRadioButton *thisMonthButton = nullptr, *rangeButton = nullptr; // 本月, 起止日期
+    QDateEdit *fromDate = nullptr, *toDate = nullptr;
+    ChartView *chart = nullptr;
+    QTableWidget *resultGrid = nullptr;
     QLabel *skippedLabel = nullptr;   // lines left out for a rate of 0
     QLabel *status = nullptr;
 

@@ -68,7 +68,7 @@ struct ScopeBox {
 // value, also a missing permit row, gives an empty box); `personView` the radio button chosen;
 // `departments` and `persons` the lists in their order, `departPersons` the persons of the
 // signed-in person's department, `self` the person's own name; `comparison` adds "个人对比"
-// (the marketing feedback box `ComboBox44`).
+// (the marketing feedback box).
 ScopeBox BindComboBox(int viewScope, bool personView, const QStringList &departments, const QStringList &persons,
                       const QStringList &departPersons, const QString &self, bool comparison = false);
 

@@ -76,13 +76,12 @@ TfrmTip::TfrmTip(QWidget *parent, const Db &db, const rules::RuleContext &ctx)
     closeAction = bar->addAction(QStringLiteral("关闭"));
     closeAction->setObjectName(QStringLiteral("ToolButton3"));
     lay->addWidget(bar);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    lay->addWidget(PageControl1, 1);
+    pages = new QTabWidget(this);
+    lay->addWidget(pages, 1);
     buildPages();
     connect(exportAction, &QAction::triggered, this, &TfrmTip::exportCurrentPage);
     connect(closeAction, &QAction::triggered, this, &QDialog::reject);
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { OpenTip(); });
+    connect(pages, &QTabWidget::currentChanged, this, [this] { OpenTip(); });
     resize(1000, 620);
     OpenTip();
 }
@@ -94,15 +93,15 @@ void TfrmTip::buildPages()
     if (db_.isValid() && !settingsRow->open(&err))
         showMessage(this, title(), err.message + QLatin1Char('\n') + err.cause);
     for (int page = 0; page < tips::TipSettingsPage; ++page)
-        PageControl1->addTab(buildGridPage(page), tips::tipPages()[size_t(page)].caption);
-    PageControl1->addTab(buildSettingsPage(), tips::tipPages()[tips::TipSettingsPage].caption);
+        pages->addTab(buildGridPage(page), tips::tipPages()[size_t(page)].caption);
+    pages->addTab(buildSettingsPage(), tips::tipPages()[tips::TipSettingsPage].caption);
     bindSettings();
 }
 
 QWidget *TfrmTip::buildGridPage(int page)
 {
     const tips::TipPageSpec &spec = tips::tipPages()[size_t(page)];
-    auto *room = new QStackedWidget(PageControl1);
+    auto *room = new QStackedWidget(pages);
     Dataset *ds = tips::newTipDataset(db_, page, ctx_, this);
     QStringList fields;
     for (const tips::TipColumn &c : spec.columns) {
@@ -122,7 +121,6 @@ QWidget *TfrmTip::buildGridPage(int page)
     gridRoom[size_t(page)] = room;
     if (page == tips::FollowUp) {
         stopReminderAction = new QAction(QStringLiteral("不再提醒"), grid->view());
-        stopReminderAction->setObjectName(QStringLiteral("N1"));
         grid->view()->addAction(stopReminderAction);
         grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
         connect(stopReminderAction, &QAction::triggered, this, [this] { stopCurrentReminder(); });
@@ -132,27 +130,26 @@ QWidget *TfrmTip::buildGridPage(int page)
 
 QWidget *TfrmTip::buildSettingsPage()
 {
-    auto *page = new QWidget(PageControl1);
+    auto *page = new QWidget(pages);
     auto *outer = new QVBoxLayout(page);
-    Panel1 = new QWidget(page);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *form = new QVBoxLayout(Panel1);
+    settingsPanel = new QWidget(page);
+    auto *form = new QVBoxLayout(settingsPanel);
     const auto dayRow = [&](const QString &before, const QString &after, QSpinBox *&box, const char *name) {
         auto *row = new QHBoxLayout;
-        auto *label = new QLabel(before, Panel1);
-        box = new QSpinBox(Panel1);
+        auto *label = new QLabel(before, settingsPanel);
+        box = new QSpinBox(settingsPanel);
         box->setObjectName(QString::fromLatin1(name));
         box->setRange(0, 3650);
         box->setAccessibleName(before + QStringLiteral("…") + after);
         label->setBuddy(box);
         row->addWidget(label);
         row->addWidget(box);
-        row->addWidget(new QLabel(after, Panel1));
+        row->addWidget(new QLabel(after, settingsPanel));
         row->addStretch(1);
         form->addLayout(row);
     };
     const auto check = [&](const QString &caption, const char *name) {
-        auto *box = new QCheckBox(caption, Panel1);
+        auto *box = new QCheckBox(caption, settingsPanel);
         box->setObjectName(QString::fromLatin1(name));
         form->addWidget(box);
         return box;
@@ -166,7 +163,7 @@ QWidget *TfrmTip::buildSettingsPage()
     form->addStretch(1);
     settingsRefused = new QLabel(permitRefusedText(), page);
     settingsRefused->setAlignment(Qt::AlignCenter);
-    outer->addWidget(Panel1);
+    outer->addWidget(settingsPanel);
     outer->addWidget(settingsRefused);
     return page;
 }
@@ -212,12 +209,12 @@ ItemRights TfrmTip::pageRights(int page)
 
 void TfrmTip::OpenTip()
 {
-    const int page = PageControl1->currentIndex();
+    const int page = pages->currentIndex();
     exportAction->setEnabled(page < tips::FollowUp);
     exportAction->setToolTip(page < tips::FollowUp ? QStringLiteral("把本页的全部行导出为EXCEL文件") : noExportText(page));
     if (page == tips::TipSettingsPage) {
         const bool on = pageRights(page).granted;
-        Panel1->setVisible(on);
+        settingsPanel->setVisible(on);
         settingsRefused->setVisible(!on);
         return;
     }
@@ -232,7 +229,7 @@ void TfrmTip::OpenTip()
     }
     gridRoom[size_t(page)]->setCurrentIndex(0);
     const tips::TipSettings st = tips::tipSettings(*settingsRow);
-    PageControl1->setTabText(page, tips::tipCaption(page, st));
+    pages->setTabText(page, tips::tipCaption(page, st));
     Dataset *ds = lists[size_t(page)];
     PageGrid *grid = grids[size_t(page)];
     ds->setQuery(tips::tipQuery(page, st, rights.viewScope, ctx_.currentDate()));
@@ -261,14 +258,14 @@ bool TfrmTip::stopCurrentReminder()
 
 void TfrmTip::exportCurrentPage()
 {
-    const int page = PageControl1->currentIndex();
+    const int page = pages->currentIndex();
     if (page < 0 || page >= tips::FollowUp) {
         showMessage(this, title(), noExportText(page));
         return;
     }
     if (!lists[size_t(page)]->isOpen())
         return;
-    const QString caption = PageControl1->tabText(page);
+    const QString caption = pages->tabText(page);
     QString path = askFileName(this, gridout::withXlsxExtension(caption));
     if (path.isEmpty())
         return;

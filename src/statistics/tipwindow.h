@@ -39,15 +39,15 @@ public:
     // "导出为EXCEL" of the page shown.
     void exportCurrentPage();
 
-    QTabWidget *PageControl1 = nullptr;          // the six pages
+    QTabWidget *pages = nullptr;                 // the six pages
     std::array<PageGrid *, 5> grids{};           // dxDBGrid1 … dxDBGrid5, named by their layout sections
     std::array<Dataset *, 5> lists{};            // the lists of the grids
     std::array<QStackedWidget *, 5> gridRoom{};  // the grid, or the refusal text
-    QWidget *Panel1 = nullptr;                   // the settings panel
+    QWidget *settingsPanel = nullptr;            // the settings panel
     QLabel *settingsRefused = nullptr;
     QAction *exportAction = nullptr;             // ToolButton1 导出为EXCEL
     QAction *closeAction = nullptr;              // ToolButton3 关闭
-    QAction *stopReminderAction = nullptr;       // N1 不再提醒
+    QAction *stopReminderAction = nullptr;       // 不再提醒
     QSpinBox *httipBox = nullptr, *chtipBox = nullptr, *shtipBox = nullptr;
     QCheckBox *finishBox = nullptr, *sptipBox = nullptr, *startupBox = nullptr;
     Dataset *settingsRow = nullptr;              // adodtstYuqi of this window

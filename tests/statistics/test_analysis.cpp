@@ -203,8 +203,8 @@ private slots:
         dash::AnalysisPage page;
         page.resize(1000, 600);
         page.show();
-        page.DateTimePicker5->setDate(QDate(2026, 3, 1));
-        page.DateTimePicker6->setDate(QDate(2026, 3, 31));
+        page.fromDate->setDate(QDate(2026, 3, 1));
+        page.toDate->setDate(QDate(2026, 3, 31));
         PageContext ctx;
         ctx.caption = u("业务分析");
         ctx.rights.granted = true;
@@ -213,24 +213,24 @@ private slots:
         QVERIFY(page.run()->waitForDone());
         const auto grid = [&] {
             QStringList rows;
-            for (int r = 0; r < page.DBGridEh9->rowCount(); ++r)
-                rows << page.DBGridEh9->item(r, 0)->text() + QLatin1Char(' ') + page.DBGridEh9->item(r, 1)->text();
+            for (int r = 0; r < page.resultGrid->rowCount(); ++r)
+                rows << page.resultGrid->item(r, 0)->text() + QLatin1Char(' ') + page.resultGrid->item(r, 1)->text();
             return rows.join(QLatin1Char('|'));
         };
         QCOMPARE(grid(), u("张三 3.00|李四 2.00|王五 2.00|合计： 7.00"));
-        QCOMPARE(page.DBGridEh9->horizontalHeaderItem(1)->text(), u("金额(万美元)"));
+        QCOMPARE(page.resultGrid->horizontalHeaderItem(1)->text(), u("金额(万美元)"));
         // "出货金额", two steps down the content box.
-        page.ComboBox15->setFocus();
-        QTest::keyClick(page.ComboBox15, Qt::Key_Down);
-        QTest::keyClick(page.ComboBox15, Qt::Key_Down);
-        QCOMPARE(page.ComboBox15->currentText(), u("出货金额"));
+        page.contentBox->setFocus();
+        QTest::keyClick(page.contentBox, Qt::Key_Down);
+        QTest::keyClick(page.contentBox, Qt::Key_Down);
+        QCOMPARE(page.contentBox->currentText(), u("出货金额"));
         QVERIFY(page.run()->waitForDone());
         QCOMPARE(grid(), u("张三 1.00|合计： 1.00"));
-        QCOMPARE(page.DBChart3->title(), u("2026-03-01至2026-03-31出货前20名业务员示意图"));
+        QCOMPARE(page.chart->title(), u("2026-03-01至2026-03-31出货前20名业务员示意图"));
         // Export deals by class: the line with a rate of 0 is counted under the grid.
-        QTest::keyClick(page.ComboBox15, Qt::Key_Home);
+        QTest::keyClick(page.contentBox, Qt::Key_Home);
         QVERIFY(page.run()->waitForDone());
-        page.ComboBox16->setCurrentIndex(3);
+        page.targetBox->setCurrentIndex(3);
         QVERIFY(page.run()->waitForDone());
         QCOMPARE(grid(), u("玩具 0.13|未分类商品 0.05| 0.02|合计： 0.20"));
         QCOMPARE(page.skippedLabel->text(), u("汇率为0或空的明细1条未计入。"));

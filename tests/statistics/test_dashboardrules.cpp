@@ -92,7 +92,7 @@ private slots:
         QFETCH(int, thisHeight);
         QFETCH(int, prevHeight);
         QFETCH(QString, change);
-        for (const QString prefix : {QStringLiteral("月环比"), QStringLiteral("月同比")}) {
+        for (const QString &prefix : {QStringLiteral("月环比"), QStringLiteral("月同比")}) {
             // Five runs give the same bars: nothing carries over.
             for (int run = 0; run < 5; ++run) {
                 const dash::BarPair p = dash::comparePair(a, b, prefix);
@@ -123,11 +123,11 @@ private slots:
         QTest::addColumn<QString>("radios"); // person selected, person enabled, depart enabled
         QTest::newRow("all, departments") << int(ScopeAll) << false << false << QStringList{"全公司", "业务一部", "业务'二部"} << "011";
         QTest::newRow("all, persons") << int(ScopeAll) << true << false << QStringList{"张三", "李四", "王五"} << "111";
-        QTest::newRow("all, persons, ComboBox44") << int(ScopeAll) << true << true << QStringList{"个人对比", "张三", "李四", "王五"} << "111";
+        QTest::newRow("all, persons, feedback box") << int(ScopeAll) << true << true << QStringList{"个人对比", "张三", "李四", "王五"} << "111";
         QTest::newRow("department") << int(ScopeDepart) << false << false << QStringList{"本部门", "张三", "李四"} << "110";
-        QTest::newRow("department, ComboBox44") << int(ScopeDepart) << false << true << QStringList{"本部门", "张三", "李四"} << "110";
+        QTest::newRow("department, feedback box") << int(ScopeDepart) << false << true << QStringList{"本部门", "张三", "李四"} << "110";
         QTest::newRow("own") << int(ScopeOwn) << false << false << QStringList{"张三"} << "100";
-        QTest::newRow("own, ComboBox44") << int(ScopeOwn) << false << true << QStringList{"个人对比", "张三"} << "100";
+        QTest::newRow("own, feedback box") << int(ScopeOwn) << false << true << QStringList{"个人对比", "张三"} << "100";
         QTest::newRow("missing") << int(ScopeMissing) << false << false << QStringList{} << "000";
         QTest::newRow("unknown") << int(ScopeOther) << true << true << QStringList{} << "000";
     }

@@ -44,9 +44,9 @@ bool grantTips(const Db &db)
 
 void showPage(TfrmTip &tip, int page)
 {
-    QTabBar *bar = tip.PageControl1->tabBar();
+    QTabBar *bar = tip.pages->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-    QCOMPARE(tip.PageControl1->currentIndex(), page);
+    QCOMPARE(tip.pages->currentIndex(), page);
 }
 
 QStringList column(const Dataset &ds, const QString &field)
@@ -91,7 +91,7 @@ private slots:
         tip.show();
         QCOMPARE(tip.windowTitle(), QStringLiteral("今日提示"));
         // Page 0: every scope, 0 days ahead: the overdue lines.
-        QCOMPARE(tip.PageControl1->tabText(0), QStringLiteral("今起0天内出口合同将交货的商品"));
+        QCOMPARE(tip.pages->tabText(0), QStringLiteral("今起0天内出口合同将交货的商品"));
         QCOMPARE(tip.gridRoom[0]->currentIndex(), 0);
         QCOMPARE(column(*tip.lists[0], QStringLiteral("id")), (QStringList{"1001", "1004", "1005"}));
         QVERIFY(tip.exportAction->isEnabled());
@@ -100,7 +100,7 @@ private slots:
         // Page 1: his own documents only.
         showPage(tip, tips::DueShipment);
         QCOMPARE(column(*tip.lists[1], QStringLiteral("invoice_id")), QStringList{"D1"});
-        QCOMPARE(tip.PageControl1->tabText(1), QStringLiteral("今起3天内将出运的商品"));
+        QCOMPARE(tip.pages->tabText(1), QStringLiteral("今起3天内将出运的商品"));
         // Pages 2 and 3 are refused: no grid.
         showPage(tip, tips::GoodsPayable);
         QCOMPARE(tip.gridRoom[2]->currentIndex(), 1);
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(tip.exportAction->toolTip().contains(QStringLiteral("跟单提示")));
         QCOMPARE(column(*tip.lists[4], QStringLiteral("subject")), (QStringList{"N2", "N6", "N1"}));
         showPage(tip, tips::TipSettingsPage);
-        QVERIFY(tip.Panel1->isVisible());
+        QVERIFY(tip.settingsPanel->isVisible());
         if (qEnvironmentVariableIsSet("KV_GRAB"))
             tip.grab().save(qEnvironmentVariable("KV_GRAB") + QStringLiteral("_settings.png"));
         QVERIFY(!tip.exportAction->isEnabled());
@@ -140,7 +140,7 @@ private slots:
             tip.closeAction->trigger();
         }
         TfrmTip again(nullptr, db_, today());
-        again.PageControl1->setCurrentIndex(tips::FollowUp);
+        again.pages->setCurrentIndex(tips::FollowUp);
         QCOMPARE(column(*again.lists[4], QStringLiteral("subject")), (QStringList{"N6", "N1"}));
         QVERIFY(boxes.shown.isEmpty());
     }
@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(tips::readTipSettings(db_).httip, 0);
         // The lists follow the settings shown.
         showPage(tip, tips::DueDelivery);
-        QCOMPARE(tip.PageControl1->tabText(0), QStringLiteral("今起12天内出口合同将交货的商品"));
+        QCOMPARE(tip.pages->tabText(0), QStringLiteral("今起12天内出口合同将交货的商品"));
         QTest::keyClick(&tip, Qt::Key_Escape);
         QVERIFY(!tip.isVisible());
         const tips::TipSettings st = tips::readTipSettings(db_);

@@ -154,7 +154,6 @@ void TfrmSample::build()
 
     buildToolBar();
     pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->addTab(buildHeader(pages_), QStringLiteral("寄样资料"));
     pages_->addTab(buildLines(pages_), QStringLiteral("样品明细"));
     pages_->addTab(buildTracking(pages_), QStringLiteral("样品跟踪"));

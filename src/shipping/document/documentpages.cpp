@@ -261,7 +261,7 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
     const auto leaving = [this](const QModelIndex &now, const QModelIndex &before) {
         if (!before.isValid() || (now.isValid() && now.column() == before.column()) || isReadOnly())
             return;
-        for (const QString field : {QStringLiteral("commodity"), QStringLiteral("hscode")})
+        for (const QString &field : {QStringLiteral("commodity"), QStringLiteral("hscode")})
             if (grid_->columnIndex(field) == before.column() && copyLineToEmptyHeader(*document_, *lines_, field))
                 form_->refresh();
     };
