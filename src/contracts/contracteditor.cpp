@@ -64,18 +64,9 @@ bool ContractEditor::loadContract(QWidget *parent, const QString &title, const Q
 {
     // The lines are read once, in the order the contract asks.
     Dataset *contract = moduleDataset("adodtstContract");
-    DbError err;
-    if (!lists::runRecordLoads(loads, moduleDataset("adodtstCdetails"), [contract] {
+    return lists::loadRecordOrSay(parent, title, QStringLiteral("合同"), key, loads, moduleDataset("adodtstCdetails"), [contract] {
             return lineOrderSql(contract && contract->isOpen() ? contract->str(QStringLiteral("paixv")) : QString());
-        }, &err)) {
-        showMessage(parent, title, err.message);
-        return false;
-    }
-    if (!contract || contract->isEmpty()) {
-        showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
-        return false;
-    }
-    return true;
+        }, contract);
 }
 
 bool ContractEditor::showRecord(const QString &key)

@@ -49,7 +49,7 @@ enum class ContractOutput;
 
 class TfrmContractEdit : public ContractEditor {
     Q_OBJECT
-    friend class ContractEditor;
+    friend struct lists::EditorAccess;
 
 public:
     // Shows the editor on the contract `r.key` (loaded into the data module); the one open

@@ -50,7 +50,7 @@ namespace kv::contracts {
 
 class TfrmPurchaseEdit : public ContractEditor {
     Q_OBJECT
-    friend class ContractEditor;
+    friend struct lists::EditorAccess;
 
 public:
     // Shows the editor on the contract `r.key` (loaded into the data module); the one open

@@ -11,6 +11,7 @@
 #include "forms/picktarget.h"
 #include "linesources/linetarget.h"
 #include "lists/doccopy.h"
+#include "lists/editoropen.h"
 #include "lists/recordcommands.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/phrases/phrases.h"
@@ -42,18 +43,9 @@ Dataset *moduleDataset(const char *name) { return dtmdlBusiness ? dtmdlBusiness-
 
 bool loadSample(QWidget *parent, const QString &key)
 {
-    DbError err;
-    if (!lists::runRecordLoads(sampleSpec().loads(key), moduleDataset("adodtstSampleDetails"),
-                               [] { return QStringLiteral("select * from sampledetails where bianhao=:bianhao order by id"); }, &err)) {
-        showMessage(parent, kTitle, err.message);
-        return false;
-    }
-    Dataset *sample = moduleDataset("adodtstSample");
-    if (!sample || sample->isEmpty()) {
-        showMessage(parent, kTitle, QStringLiteral("找不到寄样单“%1”。").arg(key));
-        return false;
-    }
-    return true;
+    return lists::loadRecordOrSay(parent, kTitle, QStringLiteral("寄样单"), key, sampleSpec().loads(key), moduleDataset("adodtstSampleDetails"),
+                                  [] { return QStringLiteral("select * from sampledetails where bianhao=:bianhao order by id"); },
+                                  moduleDataset("adodtstSample"));
 }
 
 } // namespace
@@ -64,21 +56,8 @@ TfrmSample *TfrmSample::instance() { return theEditor; }
 
 TfrmSample *TfrmSample::open(const lists::RecordRequest &r)
 {
-    const QString key = r.key.trimmed();
-    if (!theEditor && key.isEmpty()) {
-        showMessage(r.parent, kTitle, QStringLiteral("请先选择寄样单。"));
-        return nullptr;
-    }
-    TfrmSample *ed = openSingle<TfrmSample>(theEditor, key, [&r, &key]() -> TfrmSample * {
-        if (!loadSample(r.parent, key))
-            return nullptr;
-        auto *e = new TfrmSample(r.parent, r.list);
-        e->build();
-        return e;
-    });
-    if (ed && r.list)
-        ed->setList(r.list, QStringLiteral("bianhao"));
-    return ed;
+    return lists::openRecordEditor<TfrmSample>(theEditor, r, {kTitle, QStringLiteral("请先选择寄样单。"), QStringLiteral("bianhao")},
+                                               [&r](const QString &key) { return loadSample(r.parent, key); });
 }
 
 bool TfrmSample::showRecord(const QString &key)

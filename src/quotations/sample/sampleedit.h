@@ -45,6 +45,7 @@ class TfrmDayang;
 
 class TfrmSample : public lists::DocumentEditor {
     Q_OBJECT
+    friend struct lists::EditorAccess;
 public:
     // Shows the editor on sample `r.key`; the one open window shows it when it is open already.
     static TfrmSample *open(const lists::RecordRequest &r);
