@@ -137,7 +137,9 @@ QString tableColumns(const QString &table, const QString &alias, const QStringLi
     return cols.join(QStringLiteral(", "));
 }
 
-std::shared_ptr<MemoryDataSource> queryRows(const Db &db, const QString &sql, const QVariantMap &params, QString *error)
+std::shared_ptr<MemoryDataSource> queryRows(const Db &db, const QString &sql, const QVariantMap &params, QString *error,
+                                            const QStringList &computed,
+                                            const std::function<void(QVariantList &row, const QStringList &names)> &each)
 {
     DbError err;
     auto q = db.exec(sql, params, &err);
@@ -150,15 +152,33 @@ std::shared_ptr<MemoryDataSource> queryRows(const Db &db, const QString &sql, co
     QStringList names;
     for (int c = 0; c < columns.count(); ++c)
         names << columns.fieldName(c);
-    auto out = std::make_shared<MemoryDataSource>(names);
+    const QStringList all = names + computed;
+    auto out = std::make_shared<MemoryDataSource>(all);
     while (q->next()) {
         QVariantList row;
-        row.reserve(names.size());
+        row.reserve(all.size());
         for (int c = 0; c < names.size(); ++c)
             row.append(q->value(c));
+        row.resize(all.size());
+        if (each)
+            each(row, all);
         out->addRow(row);
     }
     return out;
+}
+
+bool readLinks(const Db &db, const QList<LinkRead> &reads, QList<QPair<QString, std::shared_ptr<DataSource>>> *links, QString *error)
+{
+    for (const LinkRead &r : reads) {
+        const auto rows = queryRows(db, r.sql, r.params, error);
+        if (!rows)
+            return false;
+        if (r.pictures)
+            links->append({QString::fromLatin1(r.link), std::make_shared<PictureRows>(rows, *r.pictures)});
+        else
+            links->append({QString::fromLatin1(r.link), rows});
+    }
+    return true;
 }
 
 QStringList pictureColumns(const QString &table)

@@ -4,10 +4,8 @@
 #include "platform/report/reportdata.h"
 #include "platform/report/reportpicturereader.h"
 
-#include <optional>
 
 namespace kv::quotations {
-
 
 bool fillSampleReport(const Db &db, const lists::PrintRequest &request, lists::ReportLinks *links, QString *error)
 {
@@ -15,13 +13,7 @@ bool fillSampleReport(const Db &db, const lists::PrintRequest &request, lists::R
     const auto pictures = report::databasePictures(db);
     const report::PictureRows::Pictures sheetPictures{pictures, QStringLiteral("dayang"), {QStringLiteral("xh")}, {QStringLiteral("xh")},
                                                       report::pictureColumns(QStringLiteral("dayang"))};
-    struct Read {
-        const char *link;
-        QString sql;
-        QVariantMap params;
-        std::optional<report::PictureRows::Pictures> pictures = {};
-    };
-    const Read reads[] = {
+    return report::readLinks(db, {
         {"frDBCompany", QStringLiteral("select * from company where company_id=:c"), {{QStringLiteral("c"), request.companyId.trimmed()}}},
         {"frDBSample",
          QStringLiteral("select a.*, c.customer as customer, c.brief as custbrief, c.email as custemail, f.customer as supplier,"
@@ -39,17 +31,7 @@ bool fillSampleReport(const Db &db, const lists::PrintRequest &request, lists::R
          QStringLiteral("select %1 from dayang d where upper(d.bianhao)=upper(:key) order by d.xh")
              .arg(report::tableColumns(QStringLiteral("dayang"), QStringLiteral("d"), {}, true)),
          key, sheetPictures},
-    };
-    for (const Read &r : reads) {
-        const auto rows = report::queryRows(db, r.sql, r.params, error);
-        if (!rows)
-            return false;
-        if (r.pictures)
-            links->append({QString::fromLatin1(r.link), std::make_shared<report::PictureRows>(rows, *r.pictures)});
-        else
-            links->append({QString::fromLatin1(r.link), rows});
-    }
-    return true;
+    }, links, error);
 }
 
 } // namespace kv::quotations
