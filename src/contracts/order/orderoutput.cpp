@@ -27,14 +27,7 @@ bool TfrmOurorderEdit::outputAllowed(OrderCommand command)
 
 lists::PrintRequest TfrmOurorderEdit::printRequest() const
 {
-    lists::PrintRequest r;
-    r.moduleCode = factoryOrderSpec().moduleCode;
-    r.key = number();
-    r.companyId = contract_->str(QStringLiteral("company_id"));
-    r.custId = contract_->str(QStringLiteral("cust_id"));
-    r.layout = 1;
-    r.takeRights(rights());
-    return r;
+    return lists::PrintRequest::ofRecord(factoryOrderSpec().moduleCode, number(), *contract_, 1, rights());
 }
 
 bool TfrmOurorderEdit::printOrder()

@@ -45,14 +45,7 @@ bool TfrmSample::outputAllowed(SampleCommand command)
 
 lists::PrintRequest TfrmSample::printRequest() const
 {
-    lists::PrintRequest r;
-    r.moduleCode = sampleSpec().moduleCode;
-    r.key = number();
-    r.companyId = sample_->str(QStringLiteral("company_id"));
-    r.custId = sample_->str(QStringLiteral("cust_id"));
-    r.layout = printOption();
-    r.takeRights(rights());
-    return r;
+    return lists::PrintRequest::ofRecord(sampleSpec().moduleCode, number(), *sample_, printOption(), rights());
 }
 
 bool TfrmSample::runOutput(SampleCommand command)

@@ -401,12 +401,7 @@ bool TfrmDocument1::readyToPrint()
 
 lists::PrintRequest TfrmDocument1::printRequest() const
 {
-    lists::PrintRequest r;
-    r.moduleCode = shippingPageCode();
-    r.key = number();
-    r.companyId = document_->str(QStringLiteral("company_id"));
-    r.custId = document_->str(QStringLiteral("cust_id"));
-    r.takeRights(rights());
+    lists::PrintRequest r = lists::PrintRequest::ofRecord(shippingPageCode(), number(), *document_, 0, rights());
     r.mayChange = !isReadOnly();
     return r;
 }
