@@ -33,7 +33,8 @@ const QString &title()
 
 } // namespace
 
-bool TfrmEmailChoice::mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request)
+bool TfrmEmailChoice::mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request,
+                                  const std::optional<Recipients> &to)
 {
     report::PreparedReport pages;
     QString error;
@@ -41,10 +42,14 @@ bool TfrmEmailChoice::mailRequest(QWidget *parent, const QString &title, const l
         showMessage(parent, title, error);
         return false;
     }
-    const QString address = printHub && printHub->adoReportCustomer->isOpen() ? printHub->adoReportCustomer->str(QStringLiteral("email"))
-                                                                                : QString();
+    QString address = to ? to->address : QString();
+    if (!to && printHub && printHub->adoReportCustomer->isOpen())
+        address = printHub->adoReportCustomer->str(QStringLiteral("email"));
     const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
-    TfrmEmailChoice dialog(std::move(pages), address, kind ? kind->print.mailSubject : QString(), request.key.trimmed(), parent);
+    const QString subject = to && to->subject ? *to->subject : kind ? kind->print.mailSubject : QString();
+    TfrmEmailChoice dialog(std::move(pages), address, subject, request.key.trimmed(), parent);
+    if (to)
+        dialog.setAlsoTo(to->alsoTo);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -40,14 +40,23 @@ public:
     QPushButton *cancelButton = nullptr;
     QLabel *statusNote = nullptr;    // says when a stored link's query part was dropped
 
+    // Who a record's mail goes to when the caller knows it (a factory, several partners): the
+    // dialog's address, the subject (none given: the kind's) and further recipients.
+    struct Recipients {
+        QString address;
+        std::optional<QString> subject = {};
+        QStringList alsoTo = {};
+    };
     // A record's mail: the request's report prepared (a failure shown under `title`), then the
-    // dialog with the partner's address the hub read and the kind's subject. True when sent.
-    static bool mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request);
+    // dialog with `to`, or else the partner's address the hub read and the kind's subject.
+    // True when sent.
+    static bool mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request,
+                            const std::optional<Recipients> &to = std::nullopt);
 
-    // Asks for the recipient (tests answer through the hook); nullopt when cancelled.
     // Further recipients after the dialog's address (a notice to the customer and the factory).
     void setAlsoTo(const QStringList &addresses) { alsoTo_ = addresses; }
 
+    // Asks for the recipient (tests answer through the hook); nullopt when cancelled.
     static void setAddressHook(std::function<std::optional<QString>()> hook);
 
 private:

@@ -78,15 +78,8 @@ bool TfrmOurorderEdit::mailOrder()
         return false;
     lists::PrintRequest r = printRequest();
     r.output = lists::PrintOutput::Mail;
-    report::PreparedReport pages;
-    QString error;
-    if (!printing::prepareRequest(r, &pages, &error)) {
-        showMessage(this, messageTitle(), error);
-        return false;
-    }
     // To the factory of this order.
-    TfrmEmailChoice dialog(std::move(pages), card_->str(QStringLiteral("email")), factoryOrderSpec().print.mailSubject, r.key, this);
-    return dialog.exec() == QDialog::Accepted;
+    return TfrmEmailChoice::mailRequest(this, messageTitle(), r, TfrmEmailChoice::Recipients{card_->str(QStringLiteral("email"))});
 }
 
 bool TfrmOurorderEdit::exportWord()

@@ -119,15 +119,8 @@ bool TfrmSample::mailNotice()
         return false;
     lists::PrintRequest r = printRequest();
     r.output = lists::PrintOutput::Mail;
-    report::PreparedReport pages;
-    QString error;
-    if (!printing::prepareRequest(r, &pages, &error)) {
-        showMessage(this, messageTitle(), error);
-        return false;
-    }
-    TfrmEmailChoice dialog(std::move(pages), addresses.takeFirst(), sampleMailSubject(printOption()), r.key, this);
-    dialog.setAlsoTo(addresses);
-    return dialog.exec() == QDialog::Accepted;
+    const QString first = addresses.takeFirst();
+    return TfrmEmailChoice::mailRequest(this, messageTitle(), r, TfrmEmailChoice::Recipients{first, sampleMailSubject(printOption()), addresses});
 }
 
 } // namespace kv::quotations
