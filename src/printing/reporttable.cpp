@@ -26,10 +26,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("加载报表模版");
 
-} // namespace
-
-namespace {
-
 // Writes a copy of `from` over `to` through a temporary file renamed into place: the old file
 // stays whole until the copy is complete.
 bool copyThroughTemporary(const QString &from, const QString &to, QString *error)

@@ -12,6 +12,7 @@
 #include "data/engine/db.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 #include <optional>
 

@@ -16,9 +16,11 @@
 #include "support/testdb.h"
 
 #include <QDir>
+#include <QLineF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace kv;
 using kvtest::insert;
@@ -81,6 +83,17 @@ bool fillOther(const Db &db)
         && insert(db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), QStringLiteral("CUS-02")}, {QStringLiteral("item"), 1.0},
                                                   {QStringLiteral("hscode"), QStringLiteral("9503")}, {QStringLiteral("quantity"), 9.0},
                                                   {QStringLiteral("description"), QStringLiteral("OTHER")}});
+}
+
+lists::PrintRequest request(const QString &key, const QString &hzfs, const QString &paixv = QStringLiteral("序号"))
+{
+    lists::PrintRequest r;
+    r.moduleCode = 18;
+    r.key = key;
+    r.cg = r.xs = QStringLiteral("1");
+    r.settings.insert(QStringLiteral("hzfs"), hzfs);
+    r.settings.insert(QStringLiteral("paixv"), paixv);
+    return r;
 }
 
 // INV-25: 25 lines of five HS codes, the quota row, marks in four parts, the registration
@@ -148,17 +161,6 @@ QList<report::PageItem> textsOf(const report::PreparedReport &pages, int page)
 bool fillBoth(const Db &db) { return fillCustoms(db, kCus) && fillOther(db); }
 
 #define FILLED_DB(var) KVTEST_FILLED_DB(var, fillBoth)
-
-lists::PrintRequest request(const QString &key, const QString &hzfs, const QString &paixv = QStringLiteral("序号"))
-{
-    lists::PrintRequest r;
-    r.moduleCode = 18;
-    r.key = key;
-    r.cg = r.xs = QStringLiteral("1");
-    r.settings.insert(QStringLiteral("hzfs"), hzfs);
-    r.settings.insert(QStringLiteral("paixv"), paixv);
-    return r;
-}
 
 using kvtest::column;
 using kvtest::numbers;
@@ -414,8 +416,11 @@ private slots:
             QVERIFY2(all.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(file));
         if (file.startsWith(QStringLiteral("quotaApp")) || file.startsWith(QStringLiteral("licence")))
             QVERIFY2(all.contains(QStringLiteral("宁波第一服装厂")) && all.contains(QStringLiteral("Q-2007-0042")), qPrintable(file));
-        if (file.startsWith(QStringLiteral("custom")) || file.startsWith(QStringLiteral("origin")) || file.startsWith(QStringLiteral("forma")))
-            QVERIFY2(all.contains(QStringLiteral("9503410")), qPrintable(all)); // a summary row by HS code
+        // The summary by HS code: five rows of five lines, 50 cartons each.
+        if (file.startsWith(QStringLiteral("custom")))
+            QVERIFY2(all.contains(QStringLiteral("9503410")) && all.contains(QStringLiteral("600")), qPrintable(all));
+        if (QStringList{"origin1.xml", "origin.xml", "forma1.xml", "forma.xml"}.contains(file))
+            QVERIFY2(all.contains(QStringLiteral("FIFTY (50) CTNS OF")), qPrintable(all));
         QTemporaryDir dir;
         QString error;
         QVERIFY2(report::writePdf(pages, dir.filePath(QStringLiteral("form.pdf")), &error), qPrintable(error));
