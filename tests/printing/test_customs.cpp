@@ -399,12 +399,15 @@ private slots:
         const QString failed = prepare(file, &pages);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY(!pages.pages.empty());
-        QVERIFY2(pages.pageCount() < 10, qPrintable(QString::number(pages.pageCount())));
-        // A4, and nothing off the page.
-        QCOMPARE(pages.paperMm, QSizeF(210, 297));
+        // A page per item at the most (the detailed packing lists).
+        QVERIFY2(pages.pageCount() <= 30, qPrintable(QString::number(pages.pageCount())));
+        // A4 (the detailed packing list across), and nothing off the page.
+        const QSizeF paper = pages.paperMm;
+        QVERIFY2(paper == QSizeF(210, 297) || paper == QSizeF(297, 210), qPrintable(file));
         for (const report::Page &p : pages.pages)
             for (const report::PageItem &item : p.items)
-                QVERIFY2(item.rect.left() >= -0.01 && item.rect.top() >= -0.01 && item.rect.right() <= 210.01 && item.rect.bottom() <= 297.01,
+                QVERIFY2(item.rect.left() >= -0.01 && item.rect.top() >= -0.01 && item.rect.right() <= paper.width() + 0.01
+                             && item.rect.bottom() <= paper.height() + 0.01,
                          qPrintable(QStringLiteral("%1: %2 off the page").arg(file, item.text)));
         QString all;
         for (int p = 0; p < pages.pageCount(); ++p)
@@ -428,17 +431,22 @@ private slots:
             report::renderPageImage(pages, 0, 100).save(QDir(shots).filePath(QFileInfo(file).baseName() + QStringLiteral(".png")));
         if (full.isEmpty())
             return;
-        // An overlay prints values only, each where its full layout prints it (within 0.5 mm).
+        // An overlay prints values only.
+        for (const report::Page &p : pages.pages)
+            for (const report::PageItem &item : p.items)
+                QVERIFY2(item.kind == report::ItemKind::Text && item.frame == 0, qPrintable(file + QStringLiteral(": ") + item.text));
+        // The official forms print each value of the overlay where the full layout prints it
+        // (within 0.5 mm). The invoices and packing lists print their values after captions in
+        // the full layout, so they have no such pairs.
+        if (full.startsWith(QStringLiteral("invoice")) || full.startsWith(QStringLiteral("packing")))
+            return;
         report::PreparedReport fullPages;
         const QString fullFailed = prepare(full, &fullPages);
         QVERIFY2(fullFailed.isEmpty(), qPrintable(fullFailed));
         QCOMPARE(pages.pageCount(), fullPages.pageCount());
         for (int p = 0; p < pages.pageCount(); ++p) {
             const QList<report::PageItem> fullTexts = textsOf(fullPages, p);
-            for (const report::PageItem &item : pages.pages.at(size_t(p)).items) {
-                QVERIFY2(item.kind == report::ItemKind::Text && item.frame == 0, qPrintable(file + QStringLiteral(": ") + item.text));
-                if (item.text.trimmed().isEmpty())
-                    continue;
+            for (const report::PageItem &item : textsOf(pages, p)) {
                 double nearest = 1e9;
                 for (const report::PageItem &other : fullTexts)
                     if (other.text == item.text)
