@@ -143,7 +143,8 @@ def render(form, full):
         x = 10
         for i, c in enumerate(form.cols):
             if full:
-                lines.append('      ' + text(x, 0, c.w, 7, 'TOTAL 合计' if i == 0 else '', size=7, bold=True, frame='t'))
+                label = ('TOTAL 合计' if c.w >= 20 else '合计') if i == 0 else ''
+                lines.append('      ' + text(x, 0, c.w, 7, label, size=7, bold=True, frame='t'))
             if c.total:
                 lines.append('      ' + text(x, 1, c.w, 5.5, c.total, size=7.5, align=c.align, bold=True, visible=c.visible))
             x += c.w
@@ -198,7 +199,7 @@ head = title('中华人民共和国海关出口货物报关单', '') + [
     Box(136, 64, 64, 10, '净重（公斤）', num(D, 'totalnet')),
     Box(10, 74, 126, 10, '集装箱号', f(D, 'containerno'), size=7),
     Box(136, 74, 64, 10, '随附单据', f(D, 'invoice_id')),
-    Box(10, 84, 190, 16, '标记唛码及备注', f(D, 'shipmark'), size=7),
+    Box(10, 84, 190, 20, '标记唛码及备注', f(D, 'shipmark'), size=7),
 ]
 cols = [Col(12, '项号', num(T, 'item1', '0'), 'center'),
         Col(22, '商品编号', f(T, 'hscode1')),
@@ -213,7 +214,7 @@ tail = [Box(10, 2, 100, 22, '录入员　　录入单位　　兹声明以上申
         Box(110, 2, 90, 22, '海关审单批注及放行日期（签章）', ''),
         Box(10, 24, 100, 10, '报关员　　填制日期', f(D, 'idno') + '　' + f(D, 'invoiceDate', DATE)),
         Box(110, 24, 90, 10, '单位地址　电话', f(C, 'addr_c') + '　' + f(C, 'tel'), size=7)]
-FORMS.append(Form('custom1', 'custom', '出口货物报关单', head, 102, T, cols, 8, tail, 36,
+FORMS.append(Form('custom1', 'custom', '出口货物报关单', head, 106, T, cols, 8, tail, 36,
                   '表体为报关汇总 frDBTotal（按单证的报关汇总方式）。'))
 
 # ---- 报关单委托书 ---------------------------------------------------------------------------
@@ -260,14 +261,14 @@ cols = [Col(14, '6. Item', num(T, 'item1', '0'), 'center'),
         Col(26, '8. H.S. Code', f(T, 'hscode1')),
         Col(30, '9. Quantity', num(T, 'quantity1') + ' ' + f(T, 'unit1'), 'right'),
         Col(30, '10. Gross weight', num(T, 'gross1') + ' ' + f(D, 'wtunit'), 'right')]
-tail = [Box(10, 2, 190, 14, 'Marks and numbers', f(D, 'shipmark'), size=7),
-        Box(10, 16, 100, 30, '11. Declaration by the exporter',
+tail = [Box(10, 2, 190, 22, 'Marks and numbers', f(D, 'shipmark'), size=7),
+        Box(10, 24, 100, 30, '11. Declaration by the exporter',
             f(C, 'name_e') + '\n' + f(D, 'cMonth2'), size=7.5),
-        Label(11, 24, 98, 10, 'The undersigned hereby declares that the above details and statements are correct, that all '
+        Label(11, 32, 98, 10, 'The undersigned hereby declares that the above details and statements are correct, that all '
                               'the goods were produced in China.', size=6),
-        Box(110, 16, 90, 30, '12. Certification', f(D, 'cMonth2'), size=7.5),
-        Label(111, 24, 88, 8, 'It is hereby certified that the declaration by the exporter is correct.', size=6)]
-FORMS.append(Form('origin1', 'origin', '一般原产地证明书 CERTIFICATE OF ORIGIN', head, 76, T, cols, 8, tail, 48))
+        Box(110, 24, 90, 30, '12. Certification', f(D, 'cMonth2'), size=7.5),
+        Label(111, 32, 88, 8, 'It is hereby certified that the declaration by the exporter is correct.', size=6)]
+FORMS.append(Form('origin1', 'origin', '一般原产地证明书 CERTIFICATE OF ORIGIN', head, 76, T, cols, 8, tail, 56))
 
 # ---- FORM A ------------------------------------------------------------------------------
 head = origin_head('GENERALIZED SYSTEM OF PREFERENCES', 'CERTIFICATE OF ORIGIN  FORM A', 'Reference No.',
@@ -275,21 +276,21 @@ head = origin_head('GENERALIZED SYSTEM OF PREFERENCES', 'CERTIFICATE OF ORIGIN  
 head[3].caption = '2. Goods consigned to (consignee\'s name, address, country)'
 head[0].caption = '1. Goods consigned from (exporter\'s business name, address, country)'
 cols = [Col(14, '5. Item number', num(T, 'item1', '0'), 'center'),
-        Col(86, '6-7. Marks; number and kind of packages; description of goods', f(T, 'packword1'), stretch=True),
+        Col(96, '6-7. Marks; number and kind of packages; description of goods', f(T, 'packword1'), stretch=True),
         Col(20, '8. Origin criterion', f(D, 'PW'), 'center'),
         # Box 9: the gross weight, or the quantity when the document's choice says "数量".
         Col(30, '9. Gross weight or other quantity',
             "[IIF(DataSource1.qtyChoice = '数量', FORMAT(frDBTotal.quantity1, '#,0.##') + ' ' + frDBTotal.unit1,"
             " FORMAT(frDBTotal.gross1, '#,0.##') + ' ' + DataSource1.wtunit)]", 'right'),
         Col(30, '10. Number and date of invoices', f(D, 'invoice_id') + '\n' + f(D, 'cmonth'))]
-tail = [Box(10, 2, 190, 14, 'Marks and numbers', f(D, 'shipmark'), size=7),
-        Box(10, 16, 100, 30, '11. Certification', f(D, 'cMonth2'), size=7.5),
-        Label(11, 24, 98, 8, 'It is hereby certified, on the basis of control carried out, that the declaration by the '
+tail = [Box(10, 2, 190, 22, 'Marks and numbers', f(D, 'shipmark'), size=7),
+        Box(10, 24, 100, 30, '11. Certification', f(D, 'cMonth2'), size=7.5),
+        Label(11, 32, 98, 8, 'It is hereby certified, on the basis of control carried out, that the declaration by the '
                              'exporter is correct.', size=6),
-        Box(110, 16, 90, 30, '12. Declaration by the exporter', f(C, 'name_e') + '\n' + 'produced in CHINA\n'
+        Box(110, 24, 90, 30, '12. Declaration by the exporter', f(C, 'name_e') + '\n' + 'produced in CHINA\n'
             + f(D, 'destCountry') + '\n' + f(D, 'cMonth2'), size=7),
         ]
-FORMS.append(Form('forma1', 'forma', '普惠制原产地证明书 FORM A', head, 76, T, cols, 8, tail, 48))
+FORMS.append(Form('forma1', 'forma', '普惠制原产地证明书 FORM A', head, 76, T, cols, 8, tail, 56))
 
 # ---- 产地证申请书 / FORM A申请书 -------------------------------------------------------------
 def application(cn, ref_caption, ref, reg):
@@ -650,6 +651,8 @@ FORMS.append(Form('fujian', None, '附件 ATTACHMENT', head, 26, T, cols, 8, tai
 
 def main():
     for form in FORMS:
+        # The table spans the form's width, from 10 mm to 200 mm.
+        assert not form.cols or sum(c.w for c in form.cols) == 190, form.name
         with open(os.path.join(OUT, form.name + '.xml'), 'w', encoding='utf-8') as out:
             out.write(render(form, True))
         if form.overlay:
