@@ -133,6 +133,7 @@ void TfrmDocument1::build()
 {
     loadOwnLists();
     buildCommands();
+    buildMenuBar();
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     form_ = new forms::Form(document_, this);
@@ -253,6 +254,10 @@ void TfrmDocument1::onActivate()
     session().ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? rules::DocKind::ShippingB : rules::DocKind::ShippingA;
     applyPriceFormats();
     applyColumns();
+    // The switch shows the settings row's value.
+    const Dataset *settings = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
+    if (remakeAction_ && settings && settings->isOpen() && !settings->isEmpty() && settings->hasField(QStringLiteral("remake")))
+        remakeAction_->setChecked(settings->flag(QStringLiteral("remake")));
 }
 
 void TfrmDocument1::applyPriceFormats()
