@@ -243,6 +243,9 @@ void TfrmDocument1::applyReadOnly(bool readOnly)
     for (quotations::FollowUpPage *page : {inspectionPage_, claimsPage_})
         if (page)
             page->setReadOnly(readOnly);
+    for (const char *name : {"PaymentAdd", "PaymentEdit"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            a->setEnabled(!readOnly);
     if (form_)
         for (const char *f : {"zt", "shr"})
             form_->setFieldVisible(QString::fromLatin1(f), s.reviewVisible);
@@ -253,6 +256,7 @@ void TfrmDocument1::onActivate()
     session().ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? rules::DocKind::ShippingB : rules::DocKind::ShippingA;
     applyPriceFormats();
     applyColumns();
+    reloadPayments();
 }
 
 void TfrmDocument1::applyPriceFormats()
