@@ -400,7 +400,7 @@ private slots:
         w->commandAction(int(PaymentCommand::Save))->trigger();
         QCOMPARE(boxes.shown, QStringList{message});
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx")), 0);
-        QCOMPARE(QApplication::focusWidget(), w->form()->control(focus));
+        QCOMPARE(w->focusWidget(), w->form()->control(focus));
         // Closing asks the same and keeps the window.
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());

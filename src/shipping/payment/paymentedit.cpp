@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -218,6 +220,12 @@ void TfrmPayment::build()
         {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .span = 3},
     }, 2, central));
     setCentralWidget(central);
+    // A text that is no number yet ("-", ".") stays in its field unwritten (the row keeps its
+    // value) until the save refuses it with "输入错误！"; an empty field is no amount.
+    static const QRegularExpression number(QStringLiteral("^(-?(\\d+(\\.\\d*)?|\\.\\d+))?$"));
+    for (const char *f : {"amount", "rate", "usdrate"})
+        if (QLineEdit *e = form_->controlAs<QLineEdit>(QString::fromLatin1(f)))
+            e->setValidator(new QRegularExpressionValidator(number, e));
     // The kind button shows only for kinds with a dialog.
     showKindButton(false);
 
