@@ -251,6 +251,7 @@ private slots:
         chooseKind(w, QStringLiteral("结汇款"));
         QCOMPARE(rows->str(QStringLiteral("item")), QStringLiteral("收入"));
         QVERIFY(dialogs_.isEmpty());
+        chooseCurrency(w, QStringLiteral("USD"));
         type(edit(w, "amount"), QStringLiteral("100"));
         type(edit(w, "rate"), QStringLiteral("7.1"));
         kvtest::shoot(w, QStringLiteral("payment-register"));
@@ -328,11 +329,12 @@ private slots:
         QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join('|')));
         const QString idN = idOf(db, QStringLiteral("N")).toString();
         QVERIFY(!idN.isEmpty());
-        QCOMPARE(one(db, QStringLiteral("select wdate from sfmx where remark='N'")).toDate(), today);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx where remark='N' and wdate is not null")), 1);
         QVERIFY(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The list shows the new receipt and the other person's, and stands on the new one.
         QVERIFY(pageRowOf(list, QStringLiteral("N")) >= 0);
+        QCOMPARE(list->valueAt(pageRowOf(list, QStringLiteral("N")), list->fieldIndex(QStringLiteral("wdate"))).toDateTime().date(), today);
         QVERIFY(pageRowOf(list, QStringLiteral("C")) >= 0);
         QCOMPARE(list->value(QStringLiteral("id")).toString(), idN);
 
@@ -687,6 +689,8 @@ private slots:
         };
         chooseKind(w, QStringLiteral("货款"));
         QCOMPARE(dialogs_, QStringList{QStringLiteral("货款登记")});
+        if (rows->str(QStringLiteral("curency")).isEmpty())
+            rows->setValue(QStringLiteral("curency"), QStringLiteral("CNY"));
         // (10,000 − 1 × 100) ÷ 1.17 × 0.13 = 1,100.00
         QCOMPARE(rows->num(QStringLiteral("tax")), 1100.0);
         QCOMPARE(rows->num(QStringLiteral("koukuan")), 100.0);
@@ -917,6 +921,8 @@ private slots:
         QCOMPARE(w->rows()->str(QStringLiteral("invoice_id")), QStringLiteral("INV-1"));
         QCOMPARE(w->rows()->date(QStringLiteral("wdate")), QDate::currentDate());
         chooseKind(w, QStringLiteral("银行费用"));
+        chooseCurrency(w, QStringLiteral("USD"));
+        type(edit(w, "amount"), QStringLiteral("5"));
         QVERIFY(w->close());
         QCOMPARE(grid->dataset()->recordCount(), 2);
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx where invoice_id='INV-1'")), 2);
@@ -1037,10 +1043,7 @@ private slots:
         QVERIFY(addPayment(other, {{QStringLiteral("remark"), QStringLiteral("C")}}));
         QVERIFY(exec(other, QStringLiteral("delete from sfmx where remark='B'")));
         // The window becomes active again.
-        QEvent activation(QEvent::ActivationChange);
-        doc->activateWindow();
-        QApplication::setActiveWindow(doc);
-        QApplication::sendEvent(doc, &activation);
+        doc->activate();
         QCOMPARE(rows->recordCount(), 2);
         QVERIFY(rows->locate(QStringLiteral("remark"), QStringLiteral("C")));
         QVERIFY(!rows->locate(QStringLiteral("remark"), QStringLiteral("B")));
