@@ -293,7 +293,7 @@ private slots:
         kvtest::MessageBoxes boxes;
         QWidget host;
         auto *page = new lists::GenericListPage(QStringLiteral("收付款登记"), &host);
-        lists::PageContext c;
+        PageContext c;
         c.caption = QStringLiteral("收付款登记");
         c.rights = all();
         page->load(c);
@@ -375,6 +375,7 @@ private slots:
     }
     void asksBeforeWriting()
     {
+        QFETCH(QString, kind);
         PAY_ENV_OF(env, kind);
         QFETCH(QString, field);
         QFETCH(QString, typed);
@@ -952,6 +953,7 @@ private slots:
     }
     void documentPaymentsFollowTheDocument()
     {
+        QFETCH(QString, kind);
         PAY_ENV_OF(env, kind);
         QFETCH(QString, state);
         QFETCH(bool, editable);
@@ -963,8 +965,8 @@ private slots:
             Db db;
             ~Restore()
             {
-                shelltest::exec(db, QStringLiteral("update document set zt='未审核', shr=null, depart='业务一部' where invoice_id='INV-1'"));
-                shelltest::exec(db, QStringLiteral("update permit set scope='全部', scope1='全部' where person_id='002' and item='已托运单证'"));
+                shelltest::exec(db, QStringLiteral("update document set zt='未审核', shr=null, depart='业务一部' where invoice_id='INV-1'"), {});
+                shelltest::exec(db, QStringLiteral("update permit set scope='全部', scope1='全部' where person_id='002' and item='已托运单证'"), {});
                 shelltest::exec(db, QStringLiteral("update yuqi set dzsp=:off"), {{QStringLiteral("off"), false}});
                 if (dtmdlDocument)
                     dtmdlDocument->adodtstYuqi->requery();
