@@ -195,6 +195,25 @@ void chooseCurrency(TfrmPayment *w, const QString &code)
     box->setCurrentIndex(i);
 }
 
+// The shipping document INV-1 opened as its list opens it.
+TfrmDocument1 *openInvoice()
+{
+    lists::RecordRequest r;
+    r.moduleCode = 18;
+    r.key = QStringLiteral("INV-1");
+    return TfrmDocument1::open(r);
+}
+
+// The register the shipping document opened (modal, shown), or nullptr.
+TfrmPayment *visibleRegister()
+{
+    TfrmPayment *w = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrmPayment *>(top); p && p->isVisible())
+            w = p;
+    return w;
+}
+
 } // namespace
 
 class TestPaymentWindows : public QObject {
@@ -901,10 +920,7 @@ private slots:
         for (Right right : {Right::xiaoshou, Right::caigou})
             kvtest::grant(right);
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 18;
-        r.key = QStringLiteral("INV-1");
-        TfrmDocument1 *doc = TfrmDocument1::open(r);
+        TfrmDocument1 *doc = openInvoice();
         QVERIFY(doc);
         forms::LineGrid *grid = doc->paymentsGrid();
         QVERIFY(grid);
@@ -912,10 +928,7 @@ private slots:
         QCOMPARE(grid->dataset()->recordCount(), 1);
         kvtest::shoot(doc, QStringLiteral("payment-document"));
         doc->addPayment();
-        TfrmPayment *w = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfrmPayment *>(top); p && p->isVisible())
-                w = p;
+        TfrmPayment *w = visibleRegister();
         QVERIFY(w);
         QCOMPARE(w->windowModality(), Qt::ApplicationModal);
         QCOMPARE(w->rows(), grid->dataset());
@@ -930,7 +943,7 @@ private slots:
         kvtest::closeQuietly(doc);
 
         kvtest::grant(Right::caigou, false);
-        doc = TfrmDocument1::open(r);
+        doc = openInvoice();
         QVERIFY(doc->paymentsGrid()->isHidden());
         kvtest::closeQuietly(doc);
     }
@@ -981,10 +994,7 @@ private slots:
             QVERIFY(exec(db, QStringLiteral("update permit set scope='本部门', scope1='本部门' where person_id='002' and item='已托运单证'")));
         }
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 18;
-        r.key = QStringLiteral("INV-1");
-        TfrmDocument1 *doc = TfrmDocument1::open(r);
+        TfrmDocument1 *doc = openInvoice();
         QVERIFY(doc);
         QCOMPARE(doc->isReadOnly(), !editable);
         for (const char *name : {"PaymentAdd", "PaymentEdit"}) {
@@ -1000,10 +1010,7 @@ private slots:
         const QRect cell = view->visualRect(view->model()->index(0, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-        TfrmPayment *w = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfrmPayment *>(top); p && p->isVisible())
-                w = p;
+        TfrmPayment *w = visibleRegister();
         QVERIFY(w);
         QCOMPARE(w->rows()->str(QStringLiteral("remark")), QStringLiteral("A"));
         QCOMPARE(w->isReadOnly(), !editable);
@@ -1034,10 +1041,7 @@ private slots:
         for (Right right : {Right::xiaoshou, Right::caigou})
             kvtest::grant(right);
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 18;
-        r.key = QStringLiteral("INV-1");
-        TfrmDocument1 *doc = TfrmDocument1::open(r);
+        TfrmDocument1 *doc = openInvoice();
         QVERIFY(doc);
         Dataset *rows = doc->paymentsGrid()->dataset();
         QCOMPARE(rows->recordCount(), 2);
@@ -1052,10 +1056,7 @@ private slots:
         // The register closes after the other person added another receipt.
         QVERIFY(rows->locate(QStringLiteral("remark"), QStringLiteral("A")));
         doc->editPayment();
-        TfrmPayment *w = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfrmPayment *>(top); p && p->isVisible())
-                w = p;
+        TfrmPayment *w = visibleRegister();
         QVERIFY(w);
         QVERIFY(addPayment(other, {{QStringLiteral("remark"), QStringLiteral("D")}}));
         QVERIFY(w->close());
