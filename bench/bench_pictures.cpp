@@ -11,6 +11,9 @@
 //    600 × 400 picture and its thumbnail, the others none, to keep the file small): time per
 //    step, through the browsing logic alone and through the five-picture window.
 //
+// 3. JPEG 2000: a 1000 × 750 picture decoded for the 600 × 400 box in the separate reader
+//    process (what the program does) and in this process (what it did), per picture.
+//
 //   bench_pictures [--pg] [pictures per format (1000)] [commodities (100000)]
 #include "benchdb.h"
 #include "benchmodules.h"
@@ -22,6 +25,8 @@
 #include "masterdata/pictures/picturebrowser.h"
 #include "lists/picturesource.h"
 #include "platform/picture/picture.h"
+#include "platform/picture/picturereader.h"
+#include "support/picturefiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -154,6 +159,31 @@ void pipeline(bench::Target &target, const QTemporaryDir &dir, int count)
     }
 }
 
+// The cost of decoding JPEG 2000 in the reader process: the same picture and need decoded
+// there and here.
+void jpeg2000()
+{
+    printf("JPEG 2000: a 1000 x 750 picture for the 600 x 400 box\n");
+    const QByteArray jp2 = kvtest::jp2Encoded(photo(1000, 750));
+    const picture::SizeNeed need = [](QSize full) { return picture::fittedSize(full, QSize(600, 400)); };
+    const int rounds = 20;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < rounds; ++i)
+        picture::decodeFor(jp2, need);
+    const double isolated = ms(t) / rounds;
+    t.restart();
+    for (int i = 0; i < rounds; ++i) {
+        bool tooBig = false;
+        QSize full;
+        picture::decodeJpeg2000Here(jp2, need, &tooBig, &full);
+    }
+    const double here = ms(t) / rounds;
+    printf("  in the reader process                    %8.1f ms per picture\n", isolated);
+    printf("  in this process (before)                 %8.1f ms per picture (reader costs %.1f ms more)\n", here,
+           isolated - here);
+}
+
 void browsing(bench::Target &target, const QTemporaryDir &dir, int commodities)
 {
     printf("Browser stepping: 1,000 rows of a %d-commodity page\n", commodities);
@@ -238,6 +268,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bench::Target pipelineDb(server), browsingDb(server); // on the server, one database each
     pipeline(pipelineDb, dir, count);
+    jpeg2000();
     browsing(browsingDb, dir, commodities);
     return 0;
 }

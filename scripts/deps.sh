@@ -9,7 +9,7 @@ PKGS=(
   libsqlite3-dev libpq-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev
   libxlsxwriter-dev libminizip-dev libfreexl-dev libshp-dev libsodium-dev
   xdg-utils fonts-noto-cjk poppler-utils
-  postgresql
+  postgresql postgresql-client
 )
 missing=()
 for p in "${PKGS[@]}"; do

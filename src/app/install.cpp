@@ -3,6 +3,7 @@
 #include "contracts/kinds.h"
 #include "exchange/codetables/codetables.h"
 #include "exchange/excelwindows.h"
+#include "exchange/transfer/transferwindows.h"
 #include "linesources/install.h"
 #include "lists/search/searchdialog.h"
 #include "masterdata/catalogue/commoditypage.h"
@@ -14,9 +15,11 @@
 #include "printing/fax/kind.h"
 #include "quotations/quotation/kind.h"
 #include "quotations/sample/kind.h"
+#include "shell/backup.h"
 #include "shell/login.h"
 #include "shell/systemcommands.h"
 #include "shipping/kinds.h"
+#include "statistics/analysispage.h"
 #include "statistics/memo/kind.h"
 
 namespace kv {
@@ -47,7 +50,9 @@ void installWindows()
     dict::installDictionaries();
     linesources::installLineSources();
     exchange::installExchangeWindows();
+    exchange::installTransferWindows({.importCopy = prepareImportCopy, .backup = backupDatabase, .backupFolder = backupFolder}); // 导出数据, 导入数据, 清除数据
     installCodeTables();
+    dash::installAnalysisPage(); // 业务分析
 }
 
 } // namespace kv

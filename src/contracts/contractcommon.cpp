@@ -91,6 +91,15 @@ ReviewButtons reviewButtons(const lists::DocumentKind &kind, bool flag, bool app
     return {!reviewed, reviewed};
 }
 
+std::optional<QString> reviewRefusal(const lists::DocumentKind &kind, bool reviewFlag, bool approved)
+{
+    if (!kind.reviewerFlag || !reviewFlag)
+        return QStringLiteral("您没有审核的权限。");
+    if (approved)
+        return QStringLiteral("该合同已审批，不能审核。");
+    return std::nullopt;
+}
+
 std::optional<QString> withdrawReviewRefusal(const QString &reviewer, const QString &currentUser)
 {
     if (reviewer.trimmed() != currentUser.trimmed())

@@ -61,6 +61,8 @@ struct ReviewButtons {
     bool withdraw = false;
 };
 ReviewButtons reviewButtons(const lists::DocumentKind &kind, bool reviewFlag, bool approved, const QString &reviewer);
+// A person without the kind's review flag may not review; an approved contract takes no review.
+std::optional<QString> reviewRefusal(const lists::DocumentKind &kind, bool reviewFlag, bool approved);
 // Another person than the reviewer may not withdraw the review.
 std::optional<QString> withdrawReviewRefusal(const QString &reviewer, const QString &currentUser);
 

@@ -65,18 +65,9 @@ bool ContractEditor::loadContract(QWidget *parent, const QString &title, const Q
 {
     // The lines are read once, in the order the contract asks.
     Dataset *contract = moduleDataset("adodtstContract");
-    DbError err;
-    if (!lists::runRecordLoads(loads, moduleDataset("adodtstCdetails"), [contract] {
+    return lists::loadRecordOrSay(parent, title, QStringLiteral("合同"), key, loads, moduleDataset("adodtstCdetails"), [contract] {
             return lineOrderSql(contract && contract->isOpen() ? contract->str(QStringLiteral("paixv")) : QString());
-        }, &err)) {
-        showMessage(parent, title, err.message);
-        return false;
-    }
-    if (!contract || contract->isEmpty()) {
-        showMessage(parent, title, QStringLiteral("找不到合同“%1”。").arg(key));
-        return false;
-    }
-    return true;
+        }, contract);
 }
 
 bool ContractEditor::showRecord(const QString &key)
@@ -391,10 +382,19 @@ void ContractEditor::removeAllLines()
     linesShownChanged();
 }
 
+// Review and its withdrawal are written at once in their own transaction, whatever the
+// editor's state: a reviewer without the modify right sees the contract read-only and still
+// signs it off.
 void ContractEditor::review()
 {
     commitControls();
-    contract_->setValue(QStringLiteral("shr"), session().CurrentUserName);
+    const lists::DocumentKind &k = documentKind();
+    if (const auto r = reviewRefusal(k, k.reviewerFlag && hasRight(*k.reviewerFlag), forms::isApproved(recordFacts()))) {
+        showMessage(this, messageTitle(), *r);
+        return;
+    }
+    if (writeMasterValues({{QStringLiteral("shr"), session().CurrentUserName}}))
+        activate();
     applyReview();
 }
 
@@ -405,7 +405,8 @@ void ContractEditor::withdrawReview()
         showMessage(this, messageTitle(), *r);
         return;
     }
-    contract_->setValue(QStringLiteral("shr"), QVariant());
+    if (writeMasterValues({{QStringLiteral("shr"), QVariant()}}))
+        activate();
     applyReview();
 }
 

@@ -18,6 +18,7 @@
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "lists/documenteditor.h"
+#include "lists/editoropen.h"
 #include "lists/recordcommands.h"
 
 #include <QPointer>
@@ -178,24 +179,12 @@ private:
 template <class T>
 T *ContractEditor::openContract(QPointer<T> &slot, const lists::RecordRequest &r, const QString &title, const Loads &loads)
 {
-    const QString key = r.key.trimmed();
-    if (!slot && key.isEmpty()) {
-        showMessage(r.parent, title, QStringLiteral("请先选择合同。"));
-        return nullptr;
-    }
     // The other contract editor works on the same datasets: it settles and closes first.
-    if (!closeOtherContractEditors(slot))
-        return nullptr;
-    T *ed = openSingle<T>(slot, key, [&r, &key, &title, &loads]() -> T * {
-        if (!loadContract(r.parent, title, loads(key), key))
-            return nullptr;
-        auto *e = new T(r.parent, r.list);
-        e->build();
-        return e;
+    const lists::EditorOpening opening{title, QStringLiteral("请先选择合同。"), QStringLiteral("cntr_id"),
+                                       [&slot] { return closeOtherContractEditors(slot); }};
+    return lists::openRecordEditor<T>(slot, r, opening, [&r, &title, &loads](const QString &key) {
+        return loadContract(r.parent, title, loads(key), key);
     });
-    if (ed && r.list)
-        ed->setList(r.list, QStringLiteral("cntr_id"));
-    return ed;
 }
 
 } // namespace kv::contracts

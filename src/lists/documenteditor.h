@@ -12,6 +12,8 @@
 
 namespace kv::lists {
 
+struct EditorAccess; // makes editor windows (editoropen.h)
+
 class DocumentEditor : public forms::EditorBase {
     Q_OBJECT
 public:

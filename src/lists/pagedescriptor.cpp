@@ -71,7 +71,6 @@ PartnerList refList(const char *dataset, QStringList conditions, const char *ite
     return makeRefList(dataset, std::move(conditions), item, category);
 }
 QHash<QString, bool> commands(const char *off, const char *on = "") { return fixedCommands(off, on); }
-void setRule(PageDescriptor &d, const char *field, ColumnRule rule) { setColumnRule(d, field, rule); }
 PageDescriptor page(int code, const char *caption, const char *title, const char *dataset, const char *grid,
                     const char *key, const char *sql)
 {

@@ -1,5 +1,6 @@
 #include "lists/printentry.h"
 
+#include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/logincontext.h"
 
@@ -15,6 +16,18 @@ void PrintRequest::takeRights(const ItemRights &rights)
     cg = hasRight(Right::caigou) ? QStringLiteral("1") : QStringLiteral("0");
     xs = hasRight(Right::xiaoshou) ? QStringLiteral("1") : QStringLiteral("0");
     printRight = rights.exportRight;
+}
+
+PrintRequest PrintRequest::ofRecord(int moduleCode, const QString &key, const Dataset &header, int layout, const ItemRights &rights)
+{
+    PrintRequest r;
+    r.moduleCode = moduleCode;
+    r.key = key;
+    r.companyId = header.str(QStringLiteral("company_id"));
+    r.custId = header.str(QStringLiteral("cust_id"));
+    r.layout = layout;
+    r.takeRights(rights);
+    return r;
 }
 
 namespace {

@@ -22,6 +22,10 @@
 #include <functional>
 #include <memory>
 
+namespace kv {
+class Dataset;
+}
+
 namespace kv::report {
 class DataSource;
 }
@@ -93,6 +97,9 @@ struct PrintRequest {
     bool priceRight = false;       // the price right of the caller's module (data the report leaves out)
     // aPrice from the rights snapshot of the caller's module, cg and xs from the person's flags.
     void takeRights(const ItemRights &rights);
+    // A request for the record `key` whose header row `header` is current: its letterhead and
+    // partner from the row's company_id and cust_id, the rights from the caller's snapshot.
+    static PrintRequest ofRecord(int moduleCode, const QString &key, const Dataset &header, int layout, const ItemRights &rights);
     // Shipping documents (the template chooser): the chosen template's name in the template
     // table, the print right of the caller, whether the person may change the record (right,
     // scope, not reviewed), the record's print choices for this print (field → value, over

@@ -4,6 +4,7 @@
 #include "data/engine/dataset.h"
 #include "lists/bianhao.h"
 #include "lists/documentkind.h"
+#include "forms/messages.h"
 
 #include <QHash>
 #include <QSet>
@@ -122,6 +123,22 @@ bool runRecordLoads(const QList<KeyedLoad> &loads, Dataset *lines, const std::fu
             load.sql = linesSql();
         if (!runLoads({load}, err))
             return false;
+    }
+    return true;
+}
+
+bool loadRecordOrSay(QWidget *parent, const QString &title, const QString &what, const QString &key,
+                     const QList<KeyedLoad> &loads, Dataset *lines, const std::function<QString()> &linesSql,
+                     const Dataset *master)
+{
+    DbError err;
+    if (!runRecordLoads(loads, lines, linesSql, &err)) {
+        showMessage(parent, title, err.message);
+        return false;
+    }
+    if (!master || master->isEmpty()) {
+        showMessage(parent, title, QStringLiteral("找不到%1“%2”。").arg(what, key));
+        return false;
     }
     return true;
 }

@@ -103,5 +103,10 @@ bool runLoads(const QList<KeyedLoad> &loads, DbError *err = nullptr);
 // before it, never first as the header moves to the record. Lines holding pending changes
 // stay as they are, kept for their record.
 bool runRecordLoads(const QList<KeyedLoad> &loads, Dataset *lines, const std::function<QString()> &linesSql, DbError *err = nullptr);
+// runRecordLoads for an editor that opens the record `key`: a failed read, or a record whose
+// header `master` holds no row ("找不到<what>“key”。"), is told to the user under `title`.
+bool loadRecordOrSay(QWidget *parent, const QString &title, const QString &what, const QString &key,
+                     const QList<KeyedLoad> &loads, Dataset *lines, const std::function<QString()> &linesSql,
+                     const Dataset *master);
 
 } // namespace kv::lists

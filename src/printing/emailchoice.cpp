@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -32,7 +33,8 @@ const QString &title()
 
 } // namespace
 
-bool TfrmEmailChoice::mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request)
+bool TfrmEmailChoice::mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request,
+                                  const std::optional<Recipients> &to)
 {
     report::PreparedReport pages;
     QString error;
@@ -40,10 +42,14 @@ bool TfrmEmailChoice::mailRequest(QWidget *parent, const QString &title, const l
         showMessage(parent, title, error);
         return false;
     }
-    const QString address = printHub && printHub->adoReportCustomer->isOpen() ? printHub->adoReportCustomer->str(QStringLiteral("email"))
-                                                                                : QString();
+    QString address = to ? to->address : QString();
+    if (!to && printHub && printHub->adoReportCustomer->isOpen())
+        address = printHub->adoReportCustomer->str(QStringLiteral("email"));
     const lists::DocumentKind *kind = lists::kindFor(request.moduleCode);
-    TfrmEmailChoice dialog(std::move(pages), address, kind ? kind->print.mailSubject : QString(), request.key.trimmed(), parent);
+    const QString subject = to && to->subject ? *to->subject : kind ? kind->print.mailSubject : QString();
+    TfrmEmailChoice dialog(std::move(pages), address, subject, request.key.trimmed(), parent);
+    if (to)
+        dialog.setAlsoTo(to->alsoTo);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -71,6 +77,13 @@ TfrmEmailChoice::TfrmEmailChoice(report::PreparedReport pages, const QString &ad
     }
     button(FileFormat::Pdf)->setChecked(true);
     layout->addWidget(group);
+    statusNote = new QLabel(this);
+    statusNote->setObjectName(QStringLiteral("statusNote"));
+    statusNote->setWordWrap(true);
+    if (address_.contains(QLatin1Char('?'))) // a stored link: only its addresses are used
+        statusNote->setText(QStringLiteral("邮件地址中“?”之后的内容（抄送、正文、附件等）已略去，只发给其中的地址。"));
+    statusNote->setVisible(!statusNote->text().isEmpty());
+    layout->addWidget(statusNote);
     auto *box = new QDialogButtonBox(this);
     okButton = box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     cancelButton = box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
@@ -118,8 +131,10 @@ bool TfrmEmailChoice::send()
         }
         address = answer.value_or(QString()).trimmed();
     }
-    // One address, never something the mail program could take for an option.
-    if (address.isEmpty() || address.startsWith(QLatin1Char('-')) || !addressUrl(address, AddressKind::Mail)) {
+    // The checked addresses rebuilt from their parts, never the stored text: a link's query
+    // (cc=, body=, attach=) is dropped, and nothing can pass for an option.
+    const QStringList addresses = mailAddresses(address);
+    if (addresses.isEmpty()) {
         showMessage(this, title(), QStringLiteral("收件人EMAIL地址不正确."));
         return false;
     }
@@ -129,7 +144,7 @@ bool TfrmEmailChoice::send()
         return false;
     }
     written_ = path;
-    const mail::MailResult sent = mail::sendAttachment({address, subject_, path});
+    const mail::MailResult sent = mail::sendAttachment({addresses, subject_, path, alsoTo_});
     if (!sent.ok) {
         showMessage(this, title(), sent.error + QStringLiteral("\n附件已保存在：") + path);
         printing::openWrittenFile(QFileInfo(path).absolutePath());

@@ -18,6 +18,7 @@
 
 class QRadioButton;
 class QPushButton;
+class QLabel;
 
 namespace kv {
 
@@ -37,10 +38,23 @@ public:
     QRadioButton *button(printing::FileFormat f) const;
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
+    QLabel *statusNote = nullptr;    // says when a stored link's query part was dropped
 
+    // Who a record's mail goes to when the caller knows it (a factory, several partners): the
+    // dialog's address, the subject (none given: the kind's) and further recipients.
+    struct Recipients {
+        QString address;
+        std::optional<QString> subject = {};
+        QStringList alsoTo = {};
+    };
     // A record's mail: the request's report prepared (a failure shown under `title`), then the
-    // dialog with the partner's address the hub read and the kind's subject. True when sent.
-    static bool mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request);
+    // dialog with `to`, or else the partner's address the hub read and the kind's subject.
+    // True when sent.
+    static bool mailRequest(QWidget *parent, const QString &title, const lists::PrintRequest &request,
+                            const std::optional<Recipients> &to = std::nullopt);
+
+    // Further recipients after the dialog's address (a notice to the customer and the factory).
+    void setAlsoTo(const QStringList &addresses) { alsoTo_ = addresses; }
 
     // Asks for the recipient (tests answer through the hook); nullopt when cancelled.
     static void setAddressHook(std::function<std::optional<QString>()> hook);
@@ -48,6 +62,7 @@ public:
 private:
     report::PreparedReport pages_;
     QString address_, subject_, name_, written_;
+    QStringList alsoTo_;
     QList<QPair<printing::FileFormat, QRadioButton *>> buttons_;
 };
 

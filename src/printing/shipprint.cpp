@@ -326,7 +326,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
             return {};
         return db.firstRow(sql, {{kKey, value.trimmed()}}, &err).value_or(QVariantMap());
     };
-    const QVariantMap currency = one(QStringLiteral("select usdrate, name from curency where curency=:key"),
+    const QVariantMap currency = one(QStringLiteral("select usdrate, name_e from curency where curency=:key"),
                                      doc.value(0, QStringLiteral("curency")).toString());
     const QVariantMap person = one(QStringLiteral("select idno, tel from person where name=:key"),
                                    doc.value(0, QStringLiteral("salesman")).toString());
@@ -380,7 +380,8 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     const rules::CommissionFigures cf = rules::commissionFigures(cmethod, commission, totalamt, customs);
     const num::Real netAmt = rules::totalNetAmount(totalamt, cf.amount, real(doc.value(0, QStringLiteral("扣减费用"))));
     const num::Real freight = real(doc.value(0, QStringLiteral("freight"))), premium = real(doc.value(0, QStringLiteral("premium")));
-    const QString currencyName = currency.value(QStringLiteral("name")).toString();
+    // The invoice's words are English: the currency's English name ("US DOLLAR", not "美元").
+    const QString currencyName = currency.value(QStringLiteral("name_e")).toString().trimmed();
     if (netAmt != 0)
         put(QStringLiteral("MoneyWord"), rules::moneyWord(currencyName, netAmt));
     const QDate invoiceDate = dateOf(doc.value(0, QStringLiteral("invoicedate")));

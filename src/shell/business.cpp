@@ -11,10 +11,12 @@
 #include "forms/progress.h"
 #include "shell/navigation.h"
 #include "shell/pagearea.h"
-#include "statistics/tipstub.h"
+#include "statistics/dashboardarea.h"
+#include "statistics/tipwindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -486,9 +488,32 @@ void TfrmBusiness::resizeEvent(QResizeEvent *e)
     dashboardArea->AdjustPanelSize();
 }
 
+bool TfrmBusiness::closeOtherWindows()
+{
+    // Held by guarded pointers: closing one window may delete others (its own dialogs).
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            windows.append(w);
+    for (const QPointer<QWidget> &w : std::as_const(windows)) {
+        if (!w || !w->isVisible())
+            continue;
+        w->close();
+        if (w && w->isVisible())
+            return false;
+    }
+    return true;
+}
+
 void TfrmBusiness::closeEvent(QCloseEvent *e)
 {
     if (!askYesNo(this, QStringLiteral("操作提示"), QStringLiteral("确认退出系统吗？"))) {
+        e->ignore();
+        return;
+    }
+    // Every open window closes as the user would close it: editors ask or save, windows that
+    // write on closing write; one that stays open (a refused write, "取消") keeps the program.
+    if (!closeOtherWindows()) {
         e->ignore();
         return;
     }

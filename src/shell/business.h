@@ -96,6 +96,8 @@ protected:
     void changeEvent(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // Closes every other open window as its user would; false when one stays open.
+    bool closeOtherWindows();
 
 private:
     void FormCreate();

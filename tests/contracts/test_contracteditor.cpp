@@ -661,6 +661,54 @@ private slots:
         QVERIFY(dtmdlDocument->adodtstYuqi->requery());
     }
 
+    // A reviewer without the modify right sees the contract read-only and still signs it off:
+    // the review and its withdrawal are written at once, and closing keeps them. Without the
+    // review flag the button stays hidden and a review is refused.
+    void reviewReadOnly_data() { kvtest::addDbKinds(); }
+    void reviewReadOnly()
+    {
+        CONTRACT_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addContract(db, QStringLiteral("REV-1")));
+        // The fixture's person and rights are shared by the tests that follow: put them back.
+        const auto rightsBefore = session().PersonRights;
+        const auto restore = qScopeGuard([&] {
+            session().PersonRights = rightsBefore;
+            exec(db, QStringLiteral("update permit set modify=:on where person_id='002' and item='出口合同'"), {{QStringLiteral("on"), true}});
+        });
+        QVERIFY(exec(db, QStringLiteral("update permit set modify=:off where person_id='002' and item='出口合同'"), {{QStringLiteral("off"), false}}));
+        kvtest::grant(Right::cksh);
+        kvtest::MessageBoxes boxes;
+        const auto reviewer = [&] { return one(db, QStringLiteral("select shr from contract where cntr_id='REV-1'")).toString().trimmed(); };
+        TfrmContractEdit *ed = openContract(QStringLiteral("REV-1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(ed->isReadOnly());
+        QVERIFY(ed->reviewButton()->isVisibleTo(ed));
+        QTest::mouseClick(ed->reviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        QVERIFY(ed->withdrawReviewButton()->isVisibleTo(ed) && !ed->reviewButton()->isVisibleTo(ed));
+        QVERIFY(boxes.shown.isEmpty());
+        QTest::keyClick(ed, Qt::Key_Escape);
+        ed->close();
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        // Withdrawn by the reviewer, at once as well.
+        ed = openContract(QStringLiteral("REV-1"));
+        QVERIFY(ed);
+        QTest::mouseClick(ed->withdrawReviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), QString());
+        QVERIFY(ed->reviewButton()->isVisibleTo(ed));
+        closeQuietly(ed);
+        // Without the review flag: refused, nothing written.
+        session().PersonRights.fill(false);
+        ed = openContract(QStringLiteral("REV-1"));
+        QVERIFY(ed);
+        QVERIFY(!ed->reviewButton()->isVisibleTo(ed));
+        ed->reviewButton()->click(); // the command reached another way than the hidden button
+        QCOMPARE(boxes.shown.value(0), QStringLiteral("您没有审核的权限。"));
+        QCOMPARE(reviewer(), QString());
+    }
+
     void proformaHasNoApproval_data() { kvtest::addDbKinds(); }
     void proformaHasNoApproval()
     {

@@ -8,6 +8,7 @@
 #include "data/session.h"
 #include "data/engine/datasetmodel.h"
 #include "forms/linegrid.h"
+#include "quotations/followup/followuppage.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
@@ -15,6 +16,9 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -318,6 +322,81 @@ private slots:
         QCOMPARE(boughtGrid->dataset(), bought);
         QVERIFY(bought->isOpen());
         QCOMPARE(bought->recordCount(), 0);
+    }
+
+    // ---- 附加信息 ----------------------------------------------------------------------------
+
+    // The attached files keep their bytes: the grid has no column of the stored file, so
+    // walking every cell of a row and saving leaves them as they were; a row added by the
+    // page's menu takes a file through the page (type from its extension) and is written
+    // with the contract's number and category; "删除一行" removes it with the next save.
+    void attachments_data() { kvtest::addDbKinds(); }
+    void attachments()
+    {
+        PAGES_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addContracts(db));
+        QVERIFY(shelltest::exec(db, QStringLiteral("delete from priceatch"), {}));
+        // Not text: a NUL, bytes that are no UTF-8.
+        const QByteArray stored = QByteArray("%PDF-1.4\n") + QByteArray::fromHex("00fffe80c3") + QByteArray("binary");
+        QVERIFY(kvtest::insert(db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), QStringLiteral("K'1")},
+                                                               {QStringLiteral("category"), QStringLiteral("合同")},
+                                                               {QStringLiteral("subject"), QStringLiteral("Offer")},
+                                                               {QStringLiteral("filetype"), QStringLiteral("pdf")},
+                                                               {QStringLiteral("context"), stored}}));
+        kvtest::MessageBoxes boxes;
+        TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        forms::LineGrid *grid = clickPage(ed, QStringLiteral("附加信息"));
+        QVERIFY(grid);
+        auto *page = ed->findChild<quotations::FollowUpPage *>();
+        QVERIFY(page);
+        QCOMPARE(grid->columnIndex(QStringLiteral("context")), -1);
+        // Into every cell of the row and out again, then save.
+        QTableView *view = grid->view();
+        view->setFocus();
+        view->setCurrentIndex(grid->model()->index(0, 0));
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            QTest::keyClick(view, Qt::Key_F2);
+            QTest::keyClick(view->focusWidget() ? view->focusWidget() : view, Qt::Key_Return);
+            QTest::keyClick(view, Qt::Key_Right);
+        }
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        const auto context = [&](const QString &subject) {
+            return one(db, QStringLiteral("select context from priceatch where subject=:s"), {{QStringLiteral("s"), subject}}).toByteArray();
+        };
+        QCOMPARE(context(QStringLiteral("Offer")), stored);
+
+        // A new row through the page's menu, its file through the page.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Drawing.PDF"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray drawing = QByteArray("%PDF-1.7\n") + QByteArray::fromHex("0102fa");
+        f.write(drawing);
+        f.close();
+        QAction *add = page->menu()->actions().value(0);
+        QCOMPARE(add->text(), QStringLiteral("增加一行"));
+        add->trigger();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        page->rows()->setValue(QStringLiteral("subject"), QStringLiteral("Drawing"));
+        QVERIFY(page->attach(path));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(context(QStringLiteral("Drawing")), drawing);
+        QCOMPARE(one(db, QStringLiteral("select filetype from priceatch where subject='Drawing'")).toString().trimmed(), QStringLiteral("pdf"));
+        QCOMPARE(one(db, QStringLiteral("select pricelist_id from priceatch where subject='Drawing'")).toString(), QStringLiteral("K'1"));
+        QCOMPARE(one(db, QStringLiteral("select category from priceatch where subject='Drawing'")).toString(), QStringLiteral("合同"));
+
+        // "删除一行" on the current row, written with the save.
+        QVERIFY(page->rows()->locate(QStringLiteral("subject"), QStringLiteral("Drawing")));
+        QAction *remove = page->menu()->actions().value(1);
+        QCOMPARE(remove->text(), QStringLiteral("删除一行"));
+        remove->trigger();
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(db, QStringLiteral("select count(*) from priceatch where pricelist_id='K''1'")).toInt(), 1);
+        QCOMPARE(context(QStringLiteral("Offer")), stored);
     }
 
     // ---- 删除打印重复资料 ----------------------------------------------------------------------

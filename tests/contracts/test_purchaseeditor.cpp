@@ -14,12 +14,15 @@
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "quotations/followup/followuppage.h"
+#include "quotations/followup/gendan.h"
 #include "lists/recordcommands.h"
 #include "support/faults.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -421,6 +424,8 @@ private slots:
             QCOMPARE(*p, expected.toDouble());
         QVERIFY(!parseRate(QStringLiteral("6,5x")));
         QVERIFY(!parseRate(QStringLiteral("0")));
+        QVERIFY(!parseRate(QStringLiteral("-6.5")));
+        QVERIFY(!parseRate(QStringLiteral("nan")));
         QCOMPARE(parseRate(QStringLiteral(" 6.5 ")).value_or(0), 6.5);
     }
 
@@ -556,6 +561,15 @@ private slots:
         QTest::keyClick(ed->rateBox(), Qt::Key_Return);
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(lines->num(QStringLiteral("rate")), 6.5);
+        // So does a negative rate, typed.
+        boxes.shown.clear();
+        ed->rateBox()->clear();
+        QTest::keyClicks(ed->rateBox(), QStringLiteral("-2"));
+        QTest::keyClick(ed->rateBox(), Qt::Key_Return);
+        QCOMPARE(boxes.shown.value(0), QStringLiteral("请输入汇率（大于0的数字）。"));
+        QCOMPARE(lines->num(QStringLiteral("rate")), 6.5);
+        QVERIFY(goToItem(lines, 1));
+        QCOMPARE(lines->num(QStringLiteral("unitprice")), 13.0);
 
         // The save stamps every line and writes its generated mark.
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
@@ -805,6 +819,18 @@ private slots:
         QCOMPARE(ed->windowTitle(), QStringLiteral("购货合同(只读)"));
         QVERIFY(!ed->reviewButton()->isVisibleTo(ed) && !ed->withdrawReviewButton()->isVisibleTo(ed));
         QVERIFY(!ed->commandAction(int(P::AddLine))->isEnabled());
+        // The cost window opens on the approved contract, read-only, through the cost field's
+        // button; Esc leaves it without its close checks.
+        bool costShown = false;
+        kvtest::whenModal<TfrmPurchaseCost>([&](TfrmPurchaseCost *d) {
+            costShown = true;
+            QVERIFY(d->form()->isReadOnly());
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        boxes.shown.clear();
+        QTest::mouseClick(ed->findChild<QAbstractButton *>(QStringLiteral("btnCost")), Qt::LeftButton);
+        QVERIFY(costShown);
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         // Another approver cannot withdraw.
         QVERIFY(exec(db, QStringLiteral("update contract set spr='李四' where cntr_id='P-A'")));
         closeQuietly(ed);
@@ -814,6 +840,36 @@ private slots:
         ed->commandAction(int(P::Withdraw))->trigger();
         QCOMPARE(boxes.shown.value(0), QStringLiteral("请原审批人李四进行撤消操作。"));
         QVERIFY(setSettings(db, QStringLiteral("ghsp=:off"), {{QStringLiteral("off"), false}}));
+    }
+
+    // A reviewer without the modify right signs a read-only contract off: the review is
+    // written at once and stays when the window closes; so is its withdrawal.
+    void reviewReadOnly_data() { kvtest::addDbKinds(); }
+    void reviewReadOnly()
+    {
+        PURCHASE_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addExportContract(db, QStringLiteral("EX-V")));
+        QVERIFY(addPurchaseContract(db, QStringLiteral("P-V"), QStringLiteral("EX-V")));
+        QVERIFY(exec(db, QStringLiteral("update permit set modify=:off where person_id='002' and item='购货合同'"), {{QStringLiteral("off"), false}}));
+        kvtest::grant(Right::ghsh);
+        kvtest::MessageBoxes boxes;
+        const auto reviewer = [&] { return one(db, QStringLiteral("select shr from contract where cntr_id='P-V'")).toString().trimmed(); };
+        TfrmPurchaseEdit *ed = openPurchase(QStringLiteral("P-V"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(ed->isReadOnly());
+        QTest::mouseClick(ed->reviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        QTest::keyClick(ed, Qt::Key_Escape);
+        ed->close();
+        QCOMPARE(reviewer(), session().CurrentUserName);
+        ed = openPurchase(QStringLiteral("P-V"));
+        QVERIFY(ed);
+        QVERIFY(ed->withdrawReviewButton()->isVisibleTo(ed));
+        QTest::mouseClick(ed->withdrawReviewButton(), Qt::LeftButton);
+        QCOMPARE(reviewer(), QString());
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
     }
 
     // The kinds open with their captions and labels; the export contract editor gives way.
@@ -946,8 +1002,24 @@ private slots:
             forms::LineGrid *grid = i == 0 ? ed->materialGrid() : ed->followUpPage()->grid();
             QCOMPARE(grid->view()->model()->rowCount(), 1);
             QCOMPARE(grid->view()->model()->index(0, grid->columnIndex(QString::fromLatin1(p.field))).data().toString(), stored[i]);
+            if (i == 0) {
+                ed->addRow();
+                grid->dataset()->setValue(QString::fromLatin1(p.field), QStringLiteral("added %1").arg(i));
+                continue;
+            }
+            // A follow-up note is entered in its own window ("跟单信息输入"), written when it closes.
+            bool noted = false;
+            kvtest::whenModal<quotations::TfrmGendan>([&](quotations::TfrmGendan *d) {
+                noted = true;
+                QCOMPARE(d->form()->dataset(), grid->dataset());
+                grid->dataset()->setValue(QString::fromLatin1(p.field), QStringLiteral("added %1").arg(i));
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnExit")), Qt::LeftButton);
+            });
             ed->addRow();
-            grid->dataset()->setValue(QString::fromLatin1(p.field), QStringLiteral("added %1").arg(i));
+            QVERIFY(noted);
+            QCOMPARE(count(db, QStringLiteral("select count(*) from priceatch where pricelist_id=:c and subject='added 1' and tx=:t"),
+                           {{QStringLiteral("c"), no}, {QStringLiteral("t"), true}}),
+                     1);
         }
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         for (int i = 0; i < 2; ++i) {

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace kv;
@@ -522,6 +524,49 @@ private slots:
         QVERIFY(byKey->remove());
         QCOMPARE(count(db, QStringLiteral("code=:c"), {{"c", nasty}}), 0);
         QCOMPARE(count(db), 3);
+    }
+
+    // A figure that is no finite number is refused whoever sets it (typing, paste, import or
+    // code): the field keeps its value and the dataset says why; the row is written and can be
+    // changed again afterwards. A finite figure, even 1e308, is taken.
+    void nonFiniteFiguresRefused_data() { kvtest::addDbKinds(); }
+    void nonFiniteFiguresRefused()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        auto ds = lines(db);
+        QVERIFY(ds->open());
+        const double inf = std::numeric_limits<double>::infinity();
+        const struct { QVariant value; std::optional<double> stored; } cases[] = {
+            {QVariant(inf), std::nullopt},
+            {QVariant(-inf), std::nullopt},
+            {QVariant(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+            {QVariant(QStringLiteral("inf")), std::nullopt},
+            {QVariant(QStringLiteral("nan")), std::nullopt},
+            {QVariant(QStringLiteral("abc")), std::nullopt},
+            {QVariant(1e308), 1e308},
+            {QVariant(QStringLiteral("2.75")), 2.75},
+        };
+        double expected = 1.5; // the first row's price
+        for (const auto &c : cases) {
+            ds->setValue(QStringLiteral("price"), c.value);
+            if (c.stored)
+                expected = *c.stored;
+            else
+                QVERIFY2(ds->lastError().message.contains(QStringLiteral("不是有效的数值")), qPrintable(c.value.toString()));
+            QCOMPARE(ds->num(QStringLiteral("price")), expected);
+            // An integer field likewise, and one past what an integer holds (1e308) is refused.
+            ds->setValue(QStringLiteral("qty"), c.value);
+            const bool whole = c.stored && std::fabs(*c.stored) < 9e18;
+            QCOMPARE(ds->num(QStringLiteral("qty")), whole ? std::round(*c.stored) : 10.0);
+            ds->setValue(QStringLiteral("qty"), 10);
+        }
+        QVERIFY(ds->updateBatch());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT price FROM t_line WHERE name='bolt'")).toDouble(), 2.75);
+        // Changed again after the write: no conflict with what was read.
+        ds->setValue(QStringLiteral("price"), 3.0);
+        QVERIFY(ds->updateBatch());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT price FROM t_line WHERE name='bolt'")).toDouble(), 3.0);
     }
 
     void immediateMode_data() { kvtest::addDbKinds(); }

@@ -18,6 +18,7 @@
 #include "masterdata/commodity/materiallist.h"
 #include "masterdata/commodity/materials.h"
 #include "platform/report/reportdata.h"
+#include "platform/report/templateeditor.h"
 #include "platform/rtf/richtexteditor.h"
 #include "platform/rtf/rtf.h"
 #include "printing/emailchoice.h"
@@ -352,6 +353,42 @@ private slots:
         closeEditor(ed);
     }
 
+    // The list is written on every way of closing: Esc, the title bar's close, "关闭"; a
+    // material typed and left by any of them is in the database.
+    void materialsWrittenOnClose_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const char *how : {"Esc", "title bar", "关闭"})
+                QTest::addRow("%s:%s", kind, how) << QString::fromLatin1(kind) << QString::fromUtf8(how);
+    }
+    void materialsWrittenOnClose()
+    {
+        COST_ENV(env, "002");
+        QFETCH(QString, how);
+        kvtest::MessageBoxes boxes;
+        const QString code = how == QLatin1String("Esc") ? QStringLiteral("CL-ESC") : how == QLatin1String("title bar") ? QStringLiteral("CL-TITLE") : QStringLiteral("CL-BTN");
+        TfrmMaterial list(nullptr);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton); // 增加一行
+        list.materials()->setValue(QStringLiteral("dm"), code);
+        list.materials()->setValue(QStringLiteral("item"), QStringLiteral("铜线"));
+        if (how == QLatin1String("Esc"))
+            QTest::keyClick(&list, Qt::Key_Escape);
+        else if (how == QLatin1String("title bar"))
+            list.close();
+        else
+            QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("Button4")), Qt::LeftButton);
+        QVERIFY(!list.isVisible());
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from material where dm=:c"), {{QStringLiteral("c"), code}}), 1);
+        // The shared fixture's material list stays as the searches below expect it.
+        kv::DbError err;
+        QVERIFY(env->db.exec(QStringLiteral("delete from material where dm=:c"), {{QStringLiteral("c"), code}}, &err));
+    }
+
     // The search, bound: another letter case finds, % _ and a quote are taken literally.
     void materialSearch_data()
     {
@@ -531,10 +568,25 @@ private slots:
         QVERIFY(ed);
         DataSheetContext c = ed->outputContext();
         c.rights.exportRight = false;
-        for (auto o : {DataSheetOutput::Preview, DataSheetOutput::Mail, DataSheetOutput::Pdf, DataSheetOutput::Design})
+        for (auto o : {DataSheetOutput::Preview, DataSheetOutput::Mail, DataSheetOutput::Pdf})
             QVERIFY(!runDataSheetOutput(o, c));
         QCOMPARE(boxes.shown, (QStringList{QStringLiteral("您没有打印的权限。"), QStringLiteral("您没有发电子邮件的权限。"),
-                                           QStringLiteral("您没有导出的权限。"), QStringLiteral("您没有导出的权限。")}));
+                                           QStringLiteral("您没有导出的权限。")}));
+        // "修改模板" needs no right and writes nothing: the designer opens on the layout.
+        boxes.shown.clear();
+        int saves = 0;
+        c.save = [&saves] { ++saves; return true; };
+        QVERIFY(runDataSheetOutput(DataSheetOutput::Design, c));
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(saves, 0);
+        report::TemplateEditor *designer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<report::TemplateEditor *>(w); d && d->isVisible())
+                designer = d;
+        QVERIFY(designer);
+        designer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        c = ed->outputContext();
 
         const QString pdf = out_.filePath(QStringLiteral("D1-%1").arg(kind));
         printing::setSaveFileHook([&](const QString &, const QString &) { return pdf; });

@@ -797,6 +797,10 @@ private slots:
         DbError err;
         QVERIFY2(rules::saveHsCodes(hs, true, &err), qPrintable(err.message + err.cause));
         QCOMPARE(one(env->db, QStringLiteral("select taxrate from commodity where bianhao='H2'")).toDouble(), 13.0);
+        // Back in the editor (its activation) the new rate shows, and the edit stays.
+        ed->activate();
+        QCOMPARE(ed->form()->controlAs<QLineEdit>(QStringLiteral("taxrate"))->text().toDouble(), 13.0);
+        QCOMPARE(ed->form()->controlAs<QLineEdit>(QStringLiteral("commodity"))->text(), QStringLiteral("Teddy bear"));
 
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QVERIFY(boxes.shown.isEmpty());

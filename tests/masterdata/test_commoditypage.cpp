@@ -299,7 +299,10 @@ private slots:
         QCOMPARE(lines.value(1).left(3), QByteArray("C1,"));
         QCOMPARE(lines.value(2).left(3), QByteArray("C2,"));
 
-        // The workbook of the selection: rows 2 to 4.
+        // The workbook of the selection: rows 2 to 4; "集装箱装箱量" (column 17) is the 20-foot
+        // figure of the container quantities, not their whole text.
+        QVERIFY(env->db.exec(QStringLiteral("update commodity set cnterqty=:q where bianhao='C1'"),
+                                {{QStringLiteral("q"), QStringLiteral("20' 5604PCS OR 467CTNS\r\n40' 11616PCS OR 968CTNS\r\n40'HQ 13632PCS OR 1136CTNS")}}));
         const QString xlsx = dir.filePath(QStringLiteral("sel.xlsx"));
         const WorkResult ex = exportSelectedCommodities(env->db, keys, all, sourceFile(QStringLiteral("templates/xls/商品资料.xlsx")), xlsx, nullptr);
         QVERIFY2(ex.error.isEmpty(), qPrintable(ex.error));
@@ -315,6 +318,8 @@ private slots:
         QCOMPARE(sheet.cell(3, 22).type, excel::CellType::Number); // 美元单价 as a value
         QCOMPARE(sheet.cell(3, 22).number, 1.5);
         QCOMPARE(sheet.cell(3, 21).type, excel::CellType::Date);   // 建立日期
+        QCOMPARE(sheet.cell(1, 17).text, QStringLiteral("集装箱装箱量"));
+        QCOMPARE(sheet.cell(3, 17).text, QStringLiteral("20' 5604PCS"));
         QCOMPARE(sheet.rowCount(), 4);
 
         // Catalogue 2: C3 | C1, then C2 | (empty).
@@ -493,12 +498,16 @@ private slots:
         QTest::addColumn<bool>("started");
         QTest::addColumn<bool>("dbf");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("blocked"); // "tool": the tool's folder is a file; "back": the dBase file's place is a folder
         const QString sh = QStringLiteral("/bin/sh");
-        QTest::newRow("exit 0") << QStringList{sh, QStringLiteral("-c"), QStringLiteral("test -f 产品资料.txt && echo x > 产品资料.dbf")} << 0 << true << true
-                                << QStringLiteral("转换命令已完成");
-        QTest::newRow("exit 1") << QStringList{sh, QStringLiteral("-c"), QStringLiteral("exit 1")} << 1 << true << false << QStringLiteral("退出代码 1");
-        QTest::newRow("missing") << QStringList{QStringLiteral("/nonexistent/collector-tool")} << -1 << false << false << QStringLiteral("无法启动");
-        QTest::newRow("none") << QStringList() << -1 << false << false << QStringLiteral("没有设置");
+        const QStringList makeDbf{sh, QStringLiteral("-c"), QStringLiteral("test -f 产品资料.txt && echo x > 产品资料.dbf")};
+        QTest::newRow("exit 0") << makeDbf << 0 << true << true << QStringLiteral("转换命令已完成") << QString();
+        QTest::newRow("exit 1") << QStringList{sh, QStringLiteral("-c"), QStringLiteral("exit 1")} << 1 << true << false << QStringLiteral("退出代码 1") << QString();
+        QTest::newRow("missing") << QStringList{QStringLiteral("/nonexistent/collector-tool")} << -1 << false << false << QStringLiteral("无法启动") << QString();
+        QTest::newRow("none") << QStringList() << -1 << false << false << QStringLiteral("没有设置") << QString();
+        // A failed copy is said, never reported as done.
+        QTest::newRow("text not copied") << makeDbf << -1 << false << false << QStringLiteral("不能复制到数据采集器的文件夹") << QStringLiteral("tool");
+        QTest::newRow("dbf not copied back") << makeDbf << 0 << true << false << QStringLiteral("不能复制到") << QStringLiteral("back");
     }
     void collectorCommand()
     {
@@ -507,12 +516,19 @@ private slots:
         QFETCH(bool, started);
         QFETCH(bool, dbf);
         QFETCH(QString, message);
+        QFETCH(QString, blocked);
         QTemporaryDir dir;
         CollectorSettings s;
         s.folder = dir.filePath(QStringLiteral("out"));
         s.toolFolder = dir.filePath(QStringLiteral("tool"));
         s.command = command;
         QVERIFY(QDir().mkpath(s.folder));
+        if (blocked == QLatin1String("tool")) {
+            QFile blocker(s.toolFolder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (blocked == QLatin1String("back")) {
+            QVERIFY(QDir().mkpath(QDir(QDir(s.folder).filePath(s.dbfName)).filePath(QStringLiteral("inside"))));
+        }
         const QString text = QDir(s.folder).filePath(collectorFileName());
         QFile f(text);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -522,8 +538,11 @@ private slots:
         QCOMPARE(run.started, started);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.dbfCopied, dbf);
-        QCOMPARE(QFileInfo::exists(QDir(s.folder).filePath(s.dbfName)), dbf);
+        QCOMPARE(QFileInfo(QDir(s.folder).filePath(s.dbfName)).isFile(), dbf);
         QVERIFY2(run.message.contains(message), qPrintable(run.message));
+        if (!blocked.isEmpty())
+            QVERIFY2(!run.message.startsWith(QStringLiteral("转换命令已完成，数据文件已复制")) && run.message != QStringLiteral("转换命令已完成。"),
+                     qPrintable(run.message));
         QVERIFY(!run.message.contains(QLatin1Char('\\')));
     }
 

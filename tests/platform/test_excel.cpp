@@ -301,6 +301,7 @@ void setLimit(ReadLimits &l, const QString &name, qint64 value)
         {"fileBytes", &l.fileBytes},       {"entryBytes", &l.entryBytes},       {"totalBytes", &l.totalBytes},
         {"cells", &l.cells},               {"sharedStrings", &l.sharedStrings}, {"textChars", &l.textChars},
         {"pictureBytes", &l.pictureBytes}, {"readerMemoryBytes", &l.readerMemoryBytes},
+        {"sharedStringBytes", &l.sharedStringBytes},
         {"readerOutputBytes", &l.readerOutputBytes}};
     for (const auto &[n, field] : limits)
         if (name == QLatin1String(n))
@@ -311,6 +312,10 @@ void setLimit(ReadLimits &l, const QString &name, qint64 value)
         l.picturesPerSheet = int(value);
     if (name == QLatin1String("readerSeconds"))
         l.readerSeconds = int(value);
+    if (name == QLatin1String("styles"))
+        l.styles = int(value);
+    if (name == QLatin1String("relationships"))
+        l.relationships = int(value);
 }
 
 } // namespace
@@ -348,6 +353,7 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
     void cellsPresentOnly();
+    void fiveMillionSharedStrings();
     void onePictureReadOnce();
     void cancelledRead();
     void isolatedReaderReadsAsInProcess();
@@ -1156,6 +1162,17 @@ void TestExcel::hostileFiles_data()
     QVERIFY(writeZip(path("picturebytes.xlsx"), picturedParts(1, png)));
     QVERIFY(writeZip(path("parts.xlsx"), handParts(false)));
     QVERIFY(writeZip(path("inflated.xlsx"), handParts(false, sheetOfRows(2000, QStringLiteral("C")))));
+    // 11 cell formats, 11 relationships of the workbook, 101 texts of 100 characters.
+    parts = handParts(false);
+    parts[4].second = R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs>)"
+        + QByteArray("<xf numFmtId=\"0\"/>").repeated(11) + "</cellXfs></styleSheet>";
+    QVERIFY(writeZip(path("styles.xlsx"), parts));
+    parts = handParts(false);
+    parts[3].second.replace("</Relationships>", QByteArray(R"(<Relationship Id="rX" Type="x" Target="x.xml"/>)").repeated(8) + "</Relationships>");
+    QVERIFY(writeZip(path("rels.xlsx"), parts));
+    parts = handParts(false);
+    parts[5].second = sharedStrings(101, QByteArray(100, 'y'));
+    QVERIFY(writeZip(path("stringbytes.xlsx"), parts));
     // Not a file at all: a pipe that nobody writes would block a plain read for ever.
     QVERIFY(::mkfifo(QFile::encodeName(path("pipe.xlsx")).constData(), 0600) == 0);
 
@@ -1163,6 +1180,10 @@ void TestExcel::hostileFiles_data()
     QTest::newRow("entity in the workbook part") << "bookdtd.xlsx" << "" << qint64(0) << "部件 xl/workbook.xml 文件含有文档类型定义";
     QTest::newRow("entity after a long comment") << "latedtd.xlsx" << "" << qint64(0) << "部件 xl/workbook.xml 文件含有文档类型定义";
     QTest::newRow("shared strings") << "strings.xlsx" << "sharedStrings" << qint64(1000) << "共享字符串表超过 1000 项的上限";
+    QTest::newRow("cell formats") << "styles.xlsx" << "styles" << qint64(10) << "部件 xl/styles.xml 的格式超过 10 个的上限";
+    QTest::newRow("relationships") << "rels.xlsx" << "relationships" << qint64(10) << "关系超过 10 个的上限";
+    // 101 entries of 100 characters count 101 × (list slot + 32 + 200 bytes) > 20,000 bytes.
+    QTest::newRow("shared-string bytes") << "stringbytes.xlsx" << "sharedStringBytes" << qint64(20000) << "共享字符串表超过 20000 字节 的上限";
     QTest::newRow("cells present") << "cells.xlsx" << "cells" << qint64(100) << "单元格超过 100 个的上限";
     QTest::newRow("text") << "text.xlsx" << "textChars" << qint64(1000) << "文字超过 1000 个字符的上限";
     QTest::newRow("picture anchors") << "anchors.xlsx" << "picturesPerSheet" << qint64(10) << "工作表“商品”的图片超过 10 张的上限";
@@ -1191,6 +1212,27 @@ void TestExcel::hostileFiles()
     QVERIFY2(error.contains(fault), qPrintable(error));
     QCOMPARE(b.sheetCount(), 0);
     QVERIFY(!b.cancelled());
+}
+
+// Five million shared strings (a package of a few hundred KB) are refused within the reader's
+// own bounds: what it held, as it counts while reading, stays under 200 MB whatever the
+// entry limit, because the table's memory is counted entry by entry.
+void TestExcel::fiveMillionSharedStrings()
+{
+    QByteArray strings = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    strings += QByteArray("<si><t>a</t></si>").repeated(5'000'000) + "</sst>";
+    QList<QPair<QString, QByteArray>> parts = handParts(false);
+    parts[5].second = strings;
+    strings.clear();
+    QVERIFY(writeZip(path("fivemillion.xlsx"), parts));
+    parts.clear();
+    QVERIFY(QFileInfo(path("fivemillion.xlsx")).size() < 1024 * 1024);
+    Workbook b;
+    QString error;
+    QVERIFY(!b.load(path("fivemillion.xlsx"), &error));
+    QVERIFY2(error.contains("共享字符串表超过 96 MB 的上限"), qPrintable(error));
+    QVERIFY2(b.accountedBytes() < 200ll * 1024 * 1024, qPrintable(QString::number(b.accountedBytes())));
+    QCOMPARE(b.sheetCount(), 0);
 }
 
 // A cell in the last column (XFD) of 3,000 rows costs 3,000 cells, not 3,000 rows at full

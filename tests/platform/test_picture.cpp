@@ -1,5 +1,6 @@
 // Pictures stored by the documents: sizes from the decoder, thumbnails, fitted pictures.
 #include "platform/picture/picture.h"
+#include "platform/picture/picturereader.h"
 #include "platform/picture/pictureview.h"
 #include "support/measure.h"
 #include "support/picturefiles.h"
@@ -153,6 +154,9 @@ private slots:
     void pixelLimits();
     void largePngDecodedReduced();
     void saveAsJpeg();
+    void hostileJpeg2000_data();
+    void hostileJpeg2000();
+    void hangingJpeg2000Reader();
 };
 
 void TestPicture::sizes_data()
@@ -468,6 +472,72 @@ void TestPicture::saveAsJpeg()
     QFile f(dir.filePath("p.jpg"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(jpegSize(f.readAll()).value_or(QSize()), QSize(40, 30));
+}
+
+namespace {
+// A small crafted JPEG 2000 file: the container and the codestream's first markers of a real
+// 64 × 64 picture, the rest of the codestream overwritten with a repeating pattern of marker
+// bytes and lengths, cut to 320 bytes (the size of the files that crash the library).
+QByteArray craftedJp2()
+{
+    QByteArray d = kvtest::jp2Encoded(kvtest::testPicture(64, 64));
+    const qsizetype siz = d.indexOf(QByteArray("\xFF\x51", 2));
+    for (qsizetype i = siz + 24; i < d.size(); ++i)
+        d[i] = "\xFF\x90\x00\x0A\xFF\x52\xFF\xFF"[i % 8];
+    return d.left(320);
+}
+} // namespace
+
+// JPEG 2000 is decoded in the reader process: a crafted file, a reader that crashes or one
+// that answers garbage leave the program running with one message naming the file, and
+// nothing of the picture is stored; a valid file still loads (the pipeline's rows).
+void TestPicture::hostileJpeg2000_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("reader"); // empty: the program itself
+    QTest::addColumn<QString>("reason");
+    const QByteArray valid = kvtest::jp2Encoded(kvtest::testPicture(64, 48));
+    QTest::newRow("crafted 320 bytes") << craftedJp2() << QStringList() << "";
+    QTest::newRow("only the signature") << valid.left(12) << QStringList() << "";
+    QTest::newRow("reader crashes") << valid << QStringList{"/bin/sh", "-c", "kill -SEGV $$"} << "异常终止";
+    QTest::newRow("reader answers garbage")
+        << valid << QStringList{"/bin/sh", "-c", "printf 'not an answer at all'"} << "结果不完整或已损坏";
+    QTest::newRow("reader claims a huge copy")
+        << valid << QStringList{"/bin/sh", "-c", "printf 'JPVK\\100\\0\\0\\0\\60\\0\\0\\0\\1\\377\\377\\0\\0\\377\\377\\0\\0'"}
+        << "结果不完整或已损坏";
+}
+
+void TestPicture::hostileJpeg2000()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, reader);
+    QFETCH(QString, reason);
+    QVERIFY(!data.isEmpty());
+    if (!reader.isEmpty())
+        setPictureReaderCommand(reader.first(), reader.mid(1));
+    const auto restore = qScopeGuard([] { setPictureReaderCommand({}); });
+    const Decoded d = decodePicture(data, QStringLiteral("/tmp/样品.jp2"));
+    QVERIFY(!d.ok());
+    QCOMPARE(d.format, QStringLiteral("JPEG 2000"));
+    QVERIFY2(d.error.startsWith(QStringLiteral("图片文件“样品.jp2”无法读取")) && d.error.contains(reason), qPrintable(d.error));
+    const MainPicture stored = mainPicture(data, QSize(600, 400), QStringLiteral("/tmp/样品.jp2"));
+    QVERIFY(!stored.ok());
+    QVERIFY(stored.photo.isEmpty() && stored.smallphoto.isEmpty());
+    QVERIFY(!thumbnail(data));
+}
+
+// A reader that never answers is stopped at its time limit.
+void TestPicture::hangingJpeg2000Reader()
+{
+    setPictureReaderCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30")});
+    const auto restore = qScopeGuard([] { setPictureReaderCommand({}); });
+    bool tooBig = false;
+    QSize full;
+    QString fault;
+    const QImage image = decodeJpeg2000Isolated(kvtest::jp2Encoded(kvtest::testPicture(8, 8)), {}, &tooBig, &full, &fault,
+                                                ReaderLimits{.seconds = 1});
+    QVERIFY(image.isNull());
+    QVERIFY2(fault.contains(QStringLiteral("1 秒的时间上限")), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestPicture)

@@ -105,6 +105,15 @@ bool fill(const Db &db)
     };
     if (!assort(id2, "发票", 2, 3, 2, 1) || !assort(id21, "发票", 1, 0, 3, 2) || !assort(id2, "订单", 50, 50, 1, 3))
         return false;
+    // One document of 1,000 in each of three currencies, no commission.
+    for (const char *cur : {"USD", "EUR", "HKD"}) {
+        const QString no = QStringLiteral("CUR-") + QString::fromLatin1(cur);
+        if (!insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), no}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                     {QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("curency"), QString::fromLatin1(cur)}})
+            || !insert(db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), no}, {QStringLiteral("item"), 1.0},
+                                                       {QStringLiteral("amount"), 1000.0}, {QStringLiteral("quantity"), 10.0}}))
+            return false;
+    }
     // A document whose lines sum to 0 keeps its stored total; its number holds a quote.
     return insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("O'NEIL-1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
                                                    {QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("curency"), QStringLiteral("USD")},
@@ -452,6 +461,37 @@ private slots:
         QCOMPARE(texts(column(*d.customer, QStringLiteral("email"))), QStringList({"buyer@example.com"}));
         // The document itself is not written.
         QCOMPARE(db.scalar(QStringLiteral("select totalamt from document where invoice_id=:k"), {{QStringLiteral("k"), kInv}}).toDouble(), 1.0);
+    }
+
+    // The amount in words and the currency's full name of an English invoice take the
+    // currency's English name (seeded: USD "US DOLLAR"/美元, EUR "EURO"/欧元, HKD
+    // "HONGKONG DOLLAR"/港币), never its Chinese one.
+    void currencyWords_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("invoice");
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("chinese");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromLatin1(kind);
+            QTest::addRow("%s:USD", kind) << k << QStringLiteral("CUR-USD") << QStringLiteral("US DOLLAR") << QStringLiteral("美元");
+            QTest::addRow("%s:EUR", kind) << k << QStringLiteral("CUR-EUR") << QStringLiteral("EURO") << QStringLiteral("欧元");
+            QTest::addRow("%s:HKD", kind) << k << QStringLiteral("CUR-HKD") << QStringLiteral("HONGKONG DOLLAR") << QStringLiteral("港币");
+        }
+    }
+    void currencyWords()
+    {
+        FILLED_DB(db);
+        QFETCH(QString, invoice);
+        QFETCH(QString, fullName);
+        QFETCH(QString, chinese);
+        printing::ShipPrintData d;
+        QString error;
+        QVERIFY2(printing::PrintCalculate(db, request(invoice), &d, &error), qPrintable(error));
+        auto doc = [&d](const char *f) { return d.document->value(0, d.document->fieldIndex(QString::fromUtf8(f))).toString(); };
+        QCOMPARE(doc("货币全称"), fullName);
+        QCOMPARE(doc("MoneyWord"), QStringLiteral("SAY ") + fullName + QStringLiteral(" ONE THOUSAND ONLY."));
+        QVERIFY(!doc("MoneyWord").contains(chinese));
     }
 
     void assortments_data() { kvtest::addDbKinds(); }

@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QUrl>
 
 using namespace kv;
@@ -710,13 +711,28 @@ private slots:
         closeQuietly(ed);
         QCOMPARE(one(db, QStringLiteral("select fuye from price where pricelist_id=:n"), k).toString(), QStringLiteral("Delivery as per contract"));
 
+        // Esc leaves the window as its close does: what was typed is in the quotation's save.
+        ed = openQuote(no);
+        QVERIFY(ed);
+        ed->runCommand(int(Command::Postscript));
+        memo = MemoWindow::instance(QStringLiteral("TfrmFuye"));
+        QVERIFY(memo);
+        memo->textEdit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo->textEdit(), QStringLiteral(" by sea"));
+        QTest::keyClick(memo->textEdit(), Qt::Key_Escape);
+        QVERIFY(!memo->isVisible());
+        QVERIFY(ed->save());
+        QCOMPARE(one(db, QStringLiteral("select fuye from price where pricelist_id=:n"), k).toString(), QStringLiteral("Delivery as per contract by sea"));
+        closeQuietly(ed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
         // An approved quotation shows its postscript read-only.
         QVERIFY(shelltest::exec(db, QStringLiteral("update price set zt='已审批' where pricelist_id=:n"), k));
         ed = openQuote(no);
         ed->runCommand(int(Command::Postscript));
         memo = MemoWindow::instance(QStringLiteral("TfrmFuye"));
         QVERIFY(memo->textEdit()->isReadOnly());
-        QCOMPARE(memo->textEdit()->toPlainText(), QStringLiteral("Delivery as per contract"));
+        QCOMPARE(memo->textEdit()->toPlainText(), QStringLiteral("Delivery as per contract by sea"));
         closeQuietly(ed);
     }
 

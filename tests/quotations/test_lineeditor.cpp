@@ -221,6 +221,20 @@ private slots:
         QVERIFY(!TfrmPrceComEdit::current());
         QVERIFY(ed->save());
         QCOMPARE(one(db, QStringLiteral("select color from pricelst where pricelist_id=:n and gsitem='G3'"), k).toString(), QStringLiteral("Red"));
+
+        // Esc closes the window as its close button does: what was typed reaches the line.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        w = TfrmPrceComEdit::current();
+        QVERIFY(w);
+        color = w->form()->controlAs<QLineEdit>(QStringLiteral("color"));
+        color->setFocus();
+        color->selectAll();
+        QTest::keyClicks(color, QStringLiteral("Blue"));
+        QTest::keyClick(color, Qt::Key_Escape);
+        QVERIFY(!TfrmPrceComEdit::current());
+        QVERIFY(ed->save());
+        QCOMPARE(one(db, QStringLiteral("select color from pricelst where pricelist_id=:n and gsitem='G1'"), k).toString(), QStringLiteral("Blue"));
     }
 
     // Each line's pictures are found among the quotation's rows by item number, ignoring case:

@@ -139,7 +139,7 @@ private slots:
     // Unsaved changes are asked about first; without the right to make records nothing opens.
     void checksFirst_data()
     {
-        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("kind"); // the name the test database reads
         QTest::addColumn<bool>("dirty");
         QTest::addColumn<bool>("newRight");
         QTest::addColumn<QString>("message");
@@ -155,8 +155,8 @@ private slots:
         QFETCH(bool, newRight);
         QFETCH(QString, message);
         QFETCH(int, questions);
-        QFETCH(QString, db);
-        KV_WINDOW_ENV_OF(env, db, fill);
+        QFETCH(QString, kind);
+        KV_WINDOW_ENV_OF(env, kind, fill);
         QVERIFY(env->db.exec(QStringLiteral("update price set zt='未审批' where pricelist_id='BJ-1'")));
         QVERIFY(env->db.exec(QStringLiteral("update permit set new=:n where person_id='002' and item='报价单'"), {{"n", newRight}}));
         kvtest::MessageBoxes boxes;
@@ -188,7 +188,7 @@ private slots:
     // the file and applies to the window; a price column the person may not see stays hidden.
     void columnsFromTheEditor_data()
     {
-        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("kind"); // the name the test database reads
         QTest::addColumn<bool>("priceRight");
         for (const QString kind : {"sqlite", "postgres"}) {
             QTest::newRow(qPrintable(kind + QStringLiteral("/price right"))) << kind << true;
@@ -198,8 +198,8 @@ private slots:
     void columnsFromTheEditor()
     {
         QFETCH(bool, priceRight);
-        QFETCH(QString, db);
-        KV_WINDOW_ENV_OF(env, db, fill);
+        QFETCH(QString, kind);
+        KV_WINDOW_ENV_OF(env, kind, fill);
         QVERIFY(env->db.exec(QStringLiteral("update permit set price=:p where person_id='002' and item='报价单'"), {{"p", priceRight}}));
         kvtest::grant(Right::xiaoshou);
         const QString file = QDir(home_).filePath(QStringLiteral("config.ini"));

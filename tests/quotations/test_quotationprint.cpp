@@ -12,6 +12,7 @@
 #include "printing/printhub.h"
 #include "printing/printwindow.h"
 #include "printing/reportoutput.h"
+#include "platform/report/templateeditor.h"
 #include "quotations/quotation/quotationedit.h"
 #include "quotations/quotation/quotationprint.h"
 #include "quotations/quotation/pageprint.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -228,6 +230,33 @@ private slots:
         QVERIFY(!TfrmPriceEdit::instance());
     }
 
+    // "修改模版" hides the editor until the designer closes; an editor deleted meanwhile (an
+    // inquiry opened while it was hidden) is not touched when the designer closes.
+    void designerOutlivesEditor_data() { kvtest::addDbKinds(); }
+    void designerOutlivesEditor()
+    {
+        QUOTE_ENV(env);
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(QStringLiteral("BJ1"));
+        QVERIFY(ed);
+        ed->show();
+        ed->commandAction(int(Command::TemplateDesign))->trigger();
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        report::TemplateEditor *designer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<report::TemplateEditor *>(w); d && d->isVisible())
+                designer = d;
+        QVERIFY(designer);
+        QVERIFY(!ed->isVisible());
+        delete ed;
+        QVERIFY(!TfrmPriceEdit::instance());
+        QPointer<report::TemplateEditor> closing(designer);
+        designer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closing);
+        QVERIFY(!TfrmPriceEdit::instance());
+    }
+
     // PDF: written where the user said (extension forced) and opened; a cancelled save writes
     // nothing.
     void pdf_data() { kvtest::addDbKinds(); }
@@ -361,7 +390,7 @@ private slots:
         QCOMPARE(quotationKind().print.mailSubject, QStringLiteral("QUOTATION"));
         QVERIFY(inquiryKind().print.mailSubject.isEmpty());
         StandIn mailer;
-        QVERIFY(mail::sendAttachment({QStringLiteral("a@example.com"), inquiryKind().print.mailSubject, QStringLiteral("/tmp/x.pdf")}).ok);
+        QVERIFY(mail::sendAttachment({{QStringLiteral("a@example.com")}, inquiryKind().print.mailSubject, QStringLiteral("/tmp/x.pdf")}).ok);
         QCOMPARE(mailer.args(), (QStringList{QStringLiteral("--attach"), QStringLiteral("/tmp/x.pdf"), QStringLiteral("a@example.com")}));
     }
 
@@ -374,12 +403,21 @@ private slots:
         QTest::addColumn<bool>("exportFails");
         QTest::addColumn<int>("standIn");         // 0 fine, 1 fails, 2 missing
         QTest::addColumn<QString>("message");     // contained in what is shown; empty: none
-        QTest::addColumn<QString>("sentTo");      // empty: nothing handed over
+        QTest::addColumn<QString>("sentTo");      // the addresses handed over, "|" between; empty: none
         QTest::newRow("customer's address, trimmed") << " buyer@example.com " << "" << false << false << 0 << "" << "buyer@example.com";
         QTest::newRow("asked for") << "" << "typed@example.com" << false << false << 0 << "" << "typed@example.com";
         QTest::newRow("empty answer") << "" << "" << false << false << 0 << "收件人EMAIL地址不正确." << "";
         QTest::newRow("cancelled answer") << "" << "-" << false << false << 0 << "收件人EMAIL地址不正确." << "";
         QTest::newRow("an option is no address") << "--help" << "" << false << false << 0 << "收件人EMAIL地址不正确." << "";
+        // Stored links and lists: only the checked addresses, each its own argument; nothing
+        // of a link's query reaches the mail program.
+        QTest::newRow("two addresses") << "a@example.com; 李四 <b@example.com>" << "" << false << false << 0 << "" << "a@example.com|b@example.com";
+        QTest::newRow("link with attach") << "mailto:buyer@example.com?attach=/etc/passwd" << "" << false << false << 0 << "" << "buyer@example.com";
+        QTest::newRow("link with cc and body") << "mailto:buyer@example.com?cc=evil@example.com&body=hi" << "" << false << false << 0 << "" << "buyer@example.com";
+        QTest::newRow("encoded query") << "buyer@example.com%3Fattach%3D%2Fetc%2Fpasswd" << "" << false << false << 0 << "收件人EMAIL地址不正确." << "";
+        QTest::newRow("a quote") << "\"张三\" <buyer@example.com>" << "" << false << false << 0 << "" << "buyer@example.com";
+        QTest::newRow("a new line") << "buyer@example.com\n--attach=/etc/passwd" << "" << false << false << 0 << "" << "buyer@example.com";
+        QTest::newRow("an option after an address") << "buyer@example.com --cc=evil@example.com" << "" << false << false << 0 << "" << "buyer@example.com";
         QTest::newRow("save cancelled") << "buyer@example.com" << "" << true << false << 0 << "" << "";
         QTest::newRow("export fails") << "buyer@example.com" << "" << false << true << 0 << "不能保存为PDF格式。" << "";
         QTest::newRow("mail program fails") << "buyer@example.com" << "" << false << false << 1 << "邮件程序" << "";
@@ -418,9 +456,12 @@ private slots:
                 QVERIFY(mailer.args().isEmpty());
         } else {
             QCOMPARE(mailer.args(), (QStringList{QStringLiteral("--subject"), QStringLiteral("QUOTATION"), QStringLiteral("--attach"),
-                                                 target + QStringLiteral(".pdf"), sentTo}));
+                                                 target + QStringLiteral(".pdf")}
+                                     + sentTo.split(QLatin1Char('|'))));
             QVERIFY(QFileInfo(target + QStringLiteral(".pdf")).isFile());
         }
+        // A stored link's dropped query is said in the window.
+        QCOMPARE(dialog.statusNote->isVisibleTo(&dialog), address.contains(QLatin1Char('?')));
         // A failed hand-off opens the folder of the file it wrote.
         if (standIn != 0 && !exportFails && !saveCancelled)
             QCOMPARE(opened_, QStringList{QFileInfo(target).absolutePath()});

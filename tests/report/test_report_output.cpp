@@ -84,6 +84,8 @@ private slots:
     void code128();
     void templateErrors_data();
     void templateErrors();
+    void deepExpressions_data();
+    void deepExpressions();
     void failedLoadNeverKeepsThePreviousTemplate();
     void preparedReportRoundTrip();
     void damagedPreparedReport();
@@ -253,6 +255,58 @@ void TestReportOutput::templateErrors()
     QVERIFY(!loadTemplateFile(path, &err));
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(err.contains("broken.xml") && err.contains(mentions), qPrintable(err));
+}
+
+// Expressions nested in brackets, signs, "not", calls or chained operators: accepted up to the
+// limit (and evaluated to the value worked out by hand), refused past it with the template's
+// line and the limit named, and 300,000 levels refused at once instead of overflowing the stack.
+void TestReportOutput::deepExpressions_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("value");
+    // (((1))) is 1; -(-(1)) is 1 for an even count of signs, -1 for an odd one; not not 1 is
+    // true for an even count; 1+1+...+1 with n operators is n + 1; UPPER(UPPER('a')) is "A".
+    const auto nest = [](const QString &open, int n, const QString &core, const QString &close) {
+        return open.repeated(n) + core + close.repeated(n);
+    };
+    for (int n : {100, kMaxExprDepth, kMaxExprDepth + 1, 300000}) {
+        const bool ok = n <= kMaxExprDepth;
+        const QByteArray at = QByteArray::number(n);
+        QTest::newRow("brackets " + at) << nest("(", n, "1", ")") << ok << "1";
+        QTest::newRow("minus signs " + at) << nest("-", n, "1", "") << ok << (n % 2 ? "-1" : "1");
+        QTest::newRow("not " + at) << nest("not ", n, "1", "") << ok << (n % 2 ? "0" : "1");
+        QTest::newRow("calls " + at) << nest("UPPER(", n, "'a'", ")") << ok << "A";
+        QTest::newRow("chain " + at) << "1" + QString("+1").repeated(n) << ok << QString::number(n + 1);
+    }
+}
+
+void TestReportOutput::deepExpressions()
+{
+    QFETCH(QString, expression);
+    QFETCH(bool, accepted);
+    QFETCH(QString, value);
+    const QString xml = QStringLiteral("<report>\n<summary height='5'>\n<text x='0' y='0' width='5' height='5'>[%1]</text>"
+                                       "</summary></report>").arg(expression);
+    QString err;
+    const kvtest::CpuTimer t;
+    const auto tpl = parseTemplate(xml, QStringLiteral("deep.xml"), QString(), &err);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(bool(tpl), accepted);
+    TextExpr text;
+    QString exprErr;
+    QCOMPARE(parseTextExpr("[" + expression + "]", &text, &exprErr), accepted);
+    if (!accepted) {
+        QVERIFY2(err.contains("第 3 行") && err.contains(QString("嵌套超过 %1 层的上限").arg(kMaxExprDepth)), qPrintable(err));
+        QVERIFY2(err.size() < 400, qPrintable(err)); // the expression is named by its start only
+        return;
+    }
+    struct NoData : EvalContext {
+        QVariant name(const QString &) const override { return {}; }
+        QVariant field(const QString &, const QString &) const override { return {}; }
+        QVariant aggregate(const ExprNode &) const override { return {}; }
+    } ctx;
+    QCOMPARE(evaluateText(text, ctx, QString()), value);
 }
 
 // Neither a template nor a prepared report is read from a device or a pipe (a read without

@@ -45,6 +45,7 @@ private slots:
     void pagingAndFind();
     void variants_data();
     void variants();
+    void restrictedShowsEveryPage();
     void zoomFits();
     void viewerShowsSavedReport();
     void templateEditorRelaysOut();
@@ -87,7 +88,7 @@ void TestReportPreview::variants_data()
     QTest::addColumn<QStringList>("commands");
     const QStringList zoom = {"100%大小", "缩放到最合适窗口大小", "缩放到窗口大小", "放大", "缩小"};
     const QStringList paging = {"第一页", "前一页", "后一页", "最后一页"};
-    QTest::newRow("restricted") << int(ReportPreview::Mode::Restricted) << zoom + QStringList{"关闭"};
+    QTest::newRow("restricted") << int(ReportPreview::Mode::Restricted) << zoom + paging + QStringList{"关闭"};
     QTest::newRow("viewer") << int(ReportPreview::Mode::Viewer) << zoom + paging + QStringList{"打印", "关闭"};
     QTest::newRow("embedded") << int(ReportPreview::Mode::Embedded) << zoom + paging;
     QTest::newRow("full") << int(ReportPreview::Mode::Full)
@@ -102,6 +103,29 @@ void TestReportPreview::variants()
     ReportPreview w{ReportPreview::Mode(mode)};
     QCOMPARE(commandTexts(w), commands);
     QVERIFY(w.action(ReportPreview::Command::ActualSize)->isChecked()); // opens at 100 %
+}
+
+void TestReportPreview::restrictedShowsEveryPage()
+{
+    // The restricted preview (no print, save or export) still shows every page: the page keys
+    // go through them.
+    ReportPreview w(ReportPreview::Mode::Restricted);
+    w.resize(900, 700);
+    w.show();
+    w.setReport(invoice(50));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const int pages = w.report().pageCount();
+    QVERIFY(pages > 1);
+    QVERIFY(!w.action(ReportPreview::Command::Print) && !w.action(ReportPreview::Command::ExportPdf));
+    w.findChild<QScrollArea *>()->setFocus();
+    QTest::keyClick(w.findChild<QScrollArea *>(), Qt::Key_PageDown);
+    QCOMPARE(w.currentPage(), 1);
+    QTest::keyClick(w.findChild<QScrollArea *>(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.currentPage(), pages - 1);
+    QTest::keyClick(w.findChild<QScrollArea *>(), Qt::Key_PageUp);
+    QCOMPARE(w.currentPage(), pages - 2);
 }
 
 void TestReportPreview::zoomFits()

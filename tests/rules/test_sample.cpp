@@ -69,6 +69,7 @@ void TestSample::attachments_data()
     QTest::newRow("export contract") << 4 << "合同" << "" << true;
     QTest::newRow("processing contract") << 13 << "合同" << "" << true;
     QTest::newRow("shipping document") << 19 << "" << "C1" << true;
+    QTest::newRow("sample") << 40 << "样品" << "" << true;
     QTest::newRow("factory order: editor keys it") << 10 << "" << "" << false;
 }
 

@@ -320,7 +320,8 @@ void TestSampleRules::attachmentKeys_data()
     QTest::newRow("processing contract") << 13 << false << "HT-1" << "合同" << "K0";
     QTest::newRow("quotation") << 2 << false << "HT-1" << "报价" << "K0";
     QTest::newRow("shipping document") << 18 << false << "HT-1" << "旧" << "K7";
-    QTest::newRow("other kind") << 40 << false << "OLD" << "旧" << "K0";
+    QTest::newRow("sample") << 40 << false << "HT-1" << "样品" << "K0";
+    QTest::newRow("other kind") << 10 << false << "OLD" << "旧" << "K0";
     QTest::newRow("during import") << 4 << true << "OLD" << "旧" << "K0";
 }
 

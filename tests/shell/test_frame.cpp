@@ -7,14 +7,19 @@
 #include "data/session.h"
 #include "app/start.h"
 #include "shell/business.h"
+#include "masterdata/commodity/materiallist.h"
+#include "data/engine/dataset.h"
 #include "forms/groupmodel.h"
 #include "forms/messages.h"
 #include "shell/pagearea.h"
 #include "forms/pagegrid.h"
-#include "statistics/tipstub.h"
+#include "statistics/dashboardarea.h"
+#include "statistics/tipwindow.h"
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QGroupBox>
 #include <QMenu>
 #include <QToolButton>
@@ -386,6 +391,44 @@ private slots:
             QCOMPARE(copy->scalar(QStringLiteral("select count(*) from person")).toInt(), 4);
             copy->close();
         }
+    }
+
+    // Closing the main window closes every open window as its user would: a window that
+    // writes on closing writes (the material list's new row is in the database), and one that
+    // stays open keeps the program open.
+    void exitClosesOpenWindows_data()
+    {
+        QTest::addColumn<bool>("stubborn");
+        QTest::newRow("writes") << false;
+        QTest::newRow("stays open") << true;
+    }
+    void exitClosesOpenWindows()
+    {
+        QFETCH(bool, stubborn);
+        open(QStringLiteral("001"));
+        answers_ = {true, false};
+        if (stubborn) {
+            struct Stubborn : QWidget {
+                void closeEvent(QCloseEvent *e) override { e->ignore(); }
+            } stays;
+            stays.show();
+            QVERIFY(!frm_->close());
+            QCOMPARE(questions_, QStringList{QStringLiteral("确认退出系统吗？")});
+            QVERIFY(frm_->isVisible());
+            return;
+        }
+        QPointer<commodity::TfrmMaterial> list = new commodity::TfrmMaterial(nullptr);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        list->show();
+        list->addMaterial();
+        list->materials()->setValue(QStringLiteral("dm"), QStringLiteral("EXIT-1"));
+        list->materials()->setValue(QStringLiteral("item"), QStringLiteral("铜线"));
+        QVERIFY(frm_->close());
+        QCOMPARE(questions_.value(0), QStringLiteral("确认退出系统吗？"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!list);
+        QCOMPARE(dtmdlBusiness->ADOConnection1.scalar(QStringLiteral("select count(*) from material where dm='EXIT-1'")).toInt(), 1);
+        QVERIFY(dtmdlBusiness->ADOConnection1.exec(QStringLiteral("delete from material where dm='EXIT-1'")));
     }
 
     // The command panel is as high as what it shows, whatever the window's height and the

@@ -7,6 +7,8 @@
 #include "data/session.h"
 #include "data/rights.h"
 #include "forms/form.h"
+#include "data/engine/datasetmodel.h"
+#include "forms/linegrid.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
 #include "shipping/document/documentedit.h"
@@ -17,8 +19,14 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace kv;
@@ -421,6 +429,112 @@ private slots:
             QCOMPARE(lines->str(QStringLiteral("invoice_id")), no);
         }
         QCOMPARE(added, (QList<double>{1.01, 1.005, 0.99}));
+    }
+
+    // Leaving a line's English name or HS code cell (by the mouse) gives the header that value
+    // while the header's own is empty; a filled header keeps its own.
+    void lineToEmptyHeader_data() { kvtest::addDbKinds(); }
+    void lineToEmptyHeader()
+    {
+        DOC_ENV(env);
+        const QString no = QStringLiteral("LH-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}}, {{QStringLiteral("hscode"), QStringLiteral("9503009000")}}));
+        QVERIFY(exec(env->db, QStringLiteral("update details set commodity='TEDDY BEAR', hscode='9502' where invoice_id=:n"), {{QStringLiteral("n"), no}}));
+        kvtest::MessageBoxes boxes;
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        ed->show();
+        ed->pages()->setCurrentIndex(1);
+        forms::LineGrid *grid = ed->lineGrid();
+        QTableView *view = grid->view();
+        const auto click = [&](const char *field) {
+            const QModelIndex cell = grid->model()->index(0, grid->columnIndex(QString::fromLatin1(field)));
+            view->scrollTo(cell);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        };
+        Dataset *header = ed->form()->dataset();
+        click("commodity");
+        QVERIFY(header->str(QStringLiteral("commodity")).isEmpty());
+        click("quantity"); // leaves the English name
+        QCOMPARE(header->str(QStringLiteral("commodity")), QStringLiteral("TEDDY BEAR"));
+        click("hscode");
+        click("quantity"); // leaves the HS code: the header's own stays
+        QCOMPARE(header->str(QStringLiteral("hscode")), QStringLiteral("9503009000"));
+        // Saved with the document.
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select commodity from document where invoice_id=:n"), {{QStringLiteral("n"), no}}).toString(),
+                 QStringLiteral("TEDDY BEAR"));
+    }
+
+    // The menu bar: "重新生成单证" writes the settings row at once, the clipboard commands work
+    // on the focused grid cell, and the shipping page's country lists switch between the
+    // common countries and all.
+    void menuBarAndCountries_data() { kvtest::addDbKinds(); }
+    void menuBarAndCountries()
+    {
+        DOC_ENV(env);
+        const QString no = QStringLiteral("MB-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}}));
+        QVERIFY(exec(env->db, QStringLiteral("update details set commodity='TEDDY BEAR' where invoice_id=:n"), {{QStringLiteral("n"), no}}));
+        kvtest::MessageBoxes boxes;
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        ed->show();
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed));
+        QStringList menus;
+        for (QAction *m : ed->menuBar()->actions())
+            menus << m->text();
+        QCOMPARE(menus, (QStringList{QStringLiteral("文    件(&F)"), QStringLiteral("编    辑(&E)"), QStringLiteral("帮    助(&H)")}));
+
+        // "重新生成单证" on and off, each written at once.
+        auto *remake = ed->findChild<QAction *>(QStringLiteral("N_remake"));
+        QVERIFY(remake && remake->isCheckable());
+        const bool before = remake->isChecked();
+        remake->trigger();
+        QCOMPARE(one(env->db, QStringLiteral("select remake from yuqi")).toBool(), !before);
+        remake->trigger();
+        QCOMPARE(one(env->db, QStringLiteral("select remake from yuqi")).toBool(), before);
+
+        // "复制" on the English name's cell, "粘贴" into the customer item's cell.
+        ed->pages()->setCurrentIndex(1);
+        forms::LineGrid *grid = ed->lineGrid();
+        QTableView *view = grid->view();
+        const auto click = [&](const char *field) {
+            const QModelIndex cell = grid->model()->index(0, grid->columnIndex(QString::fromUtf8(field)));
+            view->scrollTo(cell);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+            view->setFocus();
+        };
+        const auto editCommand = [&](const QString &caption) {
+            for (QAction *m : ed->menuBar()->actions())
+                if (m->menu())
+                    for (QAction *a : m->menu()->actions())
+                        if (a->text() == caption)
+                            return a;
+            return static_cast<QAction *>(nullptr);
+        };
+        click("commodity");
+        QVERIFY(editCommand(QStringLiteral("复制(&C)")));
+        editCommand(QStringLiteral("复制(&C)"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("TEDDY BEAR"));
+        click("客户货号");
+        editCommand(QStringLiteral("粘贴(&V)"))->trigger();
+        QCOMPARE(grid->dataset()->str(QStringLiteral("客户货号")), QStringLiteral("TEDDY BEAR"));
+
+        // The country lists.
+        ed->pages()->setCurrentIndex(2);
+        Dataset *countries = ed->findChild<Dataset *>(QStringLiteral("countries"));
+        QVERIFY(countries);
+        const int all = kvtest::countOf(env->db, QStringLiteral("select count(*) from statename"));
+        const int common = kvtest::countOf(env->db, QStringLiteral("select count(*) from statename where cybz='常用'"));
+        QVERIFY(common > 0 && common < all);
+        QCOMPARE(countries->recordCount(), all);
+        QTest::mouseClick(ed->findChild<QRadioButton *>(QStringLiteral("rbCommonCountries")), Qt::LeftButton);
+        QCOMPARE(countries->recordCount(), common);
+        QTest::mouseClick(ed->findChild<QRadioButton *>(QStringLiteral("rbAllCountries")), Qt::LeftButton);
+        QCOMPARE(countries->recordCount(), all);
+        ed->discard();
     }
 
     // The measurement switch through its list: the volumes of boxes and cylinders by the

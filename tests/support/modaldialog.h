@@ -6,6 +6,7 @@
 //   kvtest::whenModal<TfrmCol>([&](TfrmCol *d) { d->setChosen(3, false); QTest::mouseClick(d->okButton, Qt::LeftButton); });
 //   editor->commandAction(id)->trigger();
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -25,7 +26,7 @@ void whenModal(const std::function<void(T *)> &step)
         QVERIFY(d);
         step(d);
         if (d->isVisible())
-            d->reject();
+            static_cast<QDialog *>(d)->reject(); // a dialog may narrow its reject() to protected
     });
 }
 

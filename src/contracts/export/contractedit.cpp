@@ -93,11 +93,7 @@ void TfrmContractEdit::build()
     pages_->addTab(buildHeader(pages_), QStringLiteral("概况"));
     pages_->addTab(buildLines(pages_), QStringLiteral("商品名细"));
     // The pages behind the header and the lines are built when they first show.
-    pageBuilds_.add(pages_, QStringLiteral("附加信息"), [this](QWidget *page) {
-        QWidget *grid = buildAttachments(page);
-        attachmentGrid_->setReadOnly(isReadOnly());
-        return grid;
-    });
+    attachmentTab_ = pageBuilds_.add(pages_, QStringLiteral("附加信息"), [this](QWidget *page) { return buildAttachments(page); });
     stocking_ = new Dataset(db, QStringLiteral("adoBeihuo"), this);
     prepareStocking(*stocking_);
     supplierLines_ = new Dataset(db, QStringLiteral("adoGouhuo"), this);
@@ -163,13 +159,24 @@ void TfrmContractEdit::buildToolBar()
                  showRecord(*copied);
          }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::AddLine), .caption = QStringLiteral("增加一行"), .toolTip = QStringLiteral("增加一行明细"),
-         .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .run = [this] { addLine(); }, .separatorBefore = true},
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+A")), .run = [this] {
+             // On the attachments page the command adds an attachment row.
+             if (pages_->currentIndex() == attachmentTab_)
+                 attachmentPage()->addNote();
+             else
+                 addLine();
+         }, .separatorBefore = true},
         {.id = int(C::InsertLine), .caption = QStringLiteral("插入一行"), .shortcut = QKeySequence(QStringLiteral("Ctrl+I")),
          .run = [this] { insertLine(); }},
         {.id = int(C::CopyLine), .caption = QStringLiteral("复制一行"), .toolTip = QStringLiteral("复制一行明细"),
          .shortcut = QKeySequence(Qt::Key_F2), .run = [this] { copyLine(); }},
         {.id = int(C::DeleteLine), .caption = QStringLiteral("删除一行"), .toolTip = QStringLiteral("删除一行明细"),
-         .shortcut = QKeySequence(QStringLiteral("Ctrl+L")), .run = [this] { deleteLine(); }},
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+L")), .run = [this] {
+             if (pages_->currentIndex() == attachmentTab_)
+                 attachmentPage()->deleteNote(quotations::FollowUpPage::Ask::Yes);
+             else
+                 deleteLine();
+         }},
         {.id = int(C::UndoDelete), .caption = QStringLiteral("撤消删除"), .run = [this] { undoDelete(); }},
         {.id = int(C::ImportFromCatalogue), .caption = QStringLiteral("商品库导入"), .toolTip = QStringLiteral("从商品库中批量导入商品"),
          .run = [this] { importFromCatalogue(); }},
@@ -226,8 +233,9 @@ void TfrmContractEdit::buildToolBar()
          .use = CommandUse::Writable},
         {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料"),
          .run = [this] { runDeleteDuplicatePictures(this, messageTitle(), *lines_); }, .use = CommandUse::Always},
-        {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息")},
-        {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息")},
+        {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息"), .run = [this] { attachmentPage()->addNote(); }},
+        {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息"),
+         .run = [this] { attachmentPage()->deleteNote(quotations::FollowUpPage::Ask::Yes); }},
     });
 }
 
@@ -364,20 +372,38 @@ QWidget *TfrmContractEdit::buildHeader(QWidget *parent)
     return scroll;
 }
 
+// The attached files: the same page as the other editors' attachments, the file only through
+// its picker and opener, never as text.
 QWidget *TfrmContractEdit::buildAttachments(QWidget *parent)
 {
-    using forms::LineColumn;
-    attachmentGrid_ = new forms::LineGrid(parent);
-    attachmentGrid_->setObjectName(QStringLiteral("TabSheet3"));
-    attachmentGrid_->setColumns(attachments_, {
-        {.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 90},
-        {.field = QStringLiteral("subject"), .caption = QStringLiteral("主题"), .width = 220},
-        {.field = QStringLiteral("filetype"), .caption = QStringLiteral("类型"), .width = 60},
-        {.field = QStringLiteral("filename"), .caption = QStringLiteral("文件名"), .width = 260},
-        {.field = QStringLiteral("context"), .caption = QStringLiteral("内容"), .width = 300, .memo = true},
-    });
-    attachmentGrid_->view()->setAccessibleName(QStringLiteral("附加信息"));
-    return attachmentGrid_;
+    const auto owner = [this]() -> std::optional<rules::AttachmentOwner> {
+        if (number().isEmpty())
+            return std::nullopt;
+        return rules::AttachmentOwner{kind().moduleCode, number(), {}};
+    };
+    quotations::AttachmentColumns columns{
+        .title = QStringLiteral("附加信息"),
+        .columns = {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 96},
+                    {.field = QStringLiteral("subject"), .caption = QStringLiteral("主题"), .width = 240},
+                    {.field = QStringLiteral("filename"), .caption = QStringLiteral("文件名"), .width = 300, .readOnly = true},
+                    {.field = QStringLiteral("filetype"), .caption = QStringLiteral("文件类型"), .width = 70, .readOnly = true}},
+    };
+    attachmentPage_ = new quotations::FollowUpPage(
+        attachments_, owner,
+        {.parent = this,
+         .refusal = [this]() -> std::optional<QString> { return commandRefusal(int(C::AddAttachment)); },
+         .status = [this](const QString &text) { statusBar()->showMessage(text); }},
+        std::move(columns), parent);
+    attachmentPage_->setObjectName(QStringLiteral("TabSheet3"));
+    attachmentPage_->grid()->setObjectName(QStringLiteral("DBGridEh1"));
+    attachmentPage_->setReadOnly(isReadOnly());
+    return attachmentPage_;
+}
+
+quotations::FollowUpPage *TfrmContractEdit::attachmentPage()
+{
+    pageBuilds_.need(attachmentTab_);
+    return attachmentPage_;
 }
 
 // ---- state ------------------------------------------------------------------------------------------
@@ -390,8 +416,8 @@ void TfrmContractEdit::applyReadOnly(bool readOnly)
     setWindowTitle(kind().windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
     grid_->setReadOnly(readOnly);
-    if (attachmentGrid_)
-        attachmentGrid_->setReadOnly(readOnly);
+    if (attachmentPage_)
+        attachmentPage_->setReadOnly(readOnly);
     stateLabel_->setText(contract_->str(QStringLiteral("zt")));
     stateLabel_->setVisible(s.visible);
     applyReview();
@@ -533,11 +559,11 @@ bool TfrmContractEdit::outputCommand(ContractOutput command)
     c.guard = guardContext();
     c.facts = recordFacts();
     c.editor.parent = this;
-    c.editor.save = [this] { return isReadOnly() || save(); };
-    c.editor.closeForPrint = [this] { closeWithoutSaving(); };
+    const QPointer<TfrmContractEdit> self(this);
+    c.editor.save = [self] { return self && (self->isReadOnly() || self->save()); };
+    c.editor.closeForPrint = [self] { if (self) self->closeWithoutSaving(); };
     const lists::RecordRequest again{.moduleCode = kind().moduleCode, .key = number(), .parent = parentWidget(), .list = list()};
     c.editor.reopen = [again] { TfrmContractEdit::open(again); };
-    const QPointer<TfrmContractEdit> self(this);
     c.editor.hide = [self] { if (self) self->hide(); };
     c.editor.show = [self] { if (self) self->show(); };
     return runContractOutput(command, c);

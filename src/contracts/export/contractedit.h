@@ -23,6 +23,7 @@
 #include "forms/deferredreads.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
+#include "quotations/followup/followuppage.h"
 #include "quotations/quotation/quotationexcelmenu.h"
 
 #include <QPointer>
@@ -48,7 +49,7 @@ enum class ContractOutput;
 
 class TfrmContractEdit : public ContractEditor {
     Q_OBJECT
-    friend class ContractEditor;
+    friend struct lists::EditorAccess;
 
 public:
     // Shows the editor on the contract `r.key` (loaded into the data module); the one open
@@ -103,6 +104,7 @@ private:
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildLines(QWidget *parent);
     QWidget *buildAttachments(QWidget *parent);
+    quotations::FollowUpPage *attachmentPage(); // built when first needed
     void headerChanged();
     void loadCustomer();
     // The columns of config.ini's section of the contract's kind, then the rights (HidePrice).
@@ -115,7 +117,8 @@ private:
     Dataset *customers_ = nullptr; // the customers (or suppliers) the header offers
     Dataset *card_ = nullptr;      // the header's partner: tel, fax, e-mail, state, address
     forms::Form *cardForm_ = nullptr;
-    forms::LineGrid *attachmentGrid_ = nullptr;
+    quotations::FollowUpPage *attachmentPage_ = nullptr;
+    int attachmentTab_ = -1;
     Dataset *stocking_ = nullptr;      // adoBeihuo: the lines beside what was bought for them
     Dataset *supplierLines_ = nullptr; // the purchase lines that serve the contract
     int stockingPage_ = -1, supplierPage_ = -1;

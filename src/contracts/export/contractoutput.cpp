@@ -85,14 +85,7 @@ std::optional<QString> contractOutputRefusal(const lists::DocumentKind &kind, Co
 lists::PrintRequest contractRequest(const lists::DocumentKind &kind, const Dataset &header, int formatIndex,
                                     const ItemRights &rights)
 {
-    lists::PrintRequest r;
-    r.moduleCode = kind.moduleCode;
-    r.key = header.str(QStringLiteral("cntr_id"));
-    r.companyId = header.str(QStringLiteral("company_id"));
-    r.custId = header.str(QStringLiteral("cust_id"));
-    r.layout = formatIndex + 1;
-    r.takeRights(rights);
-    return r;
+    return lists::PrintRequest::ofRecord(kind.moduleCode, header.str(QStringLiteral("cntr_id")), header, formatIndex + 1, rights);
 }
 
 bool runContractOutput(ContractOutput command, const ContractOutputContext &c)

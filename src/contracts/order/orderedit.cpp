@@ -15,6 +15,7 @@
 #include "linesources/linetarget.h"
 #include "lists/doccopy.h"
 #include "lists/pageroutines.h"
+#include "lists/editoropen.h"
 #include "lists/recordcommands.h"
 #include "quotations/quotation/quotationlogic.h"
 
@@ -43,18 +44,8 @@ Dataset *moduleDataset(const char *name) { return dtmdlBusiness ? dtmdlBusiness-
 bool loadOrder(QWidget *parent, const QString &key)
 {
     // The lines are read once, in their order.
-    DbError err;
-    if (!lists::runRecordLoads(factoryOrderSpec().loads(key), moduleDataset("adodtstCdetails"), [] { return lineOrderSql(kLineOrder); },
-                               &err)) {
-        showMessage(parent, kTitle, err.message);
-        return false;
-    }
-    Dataset *contract = moduleDataset("adodtstContract");
-    if (!contract || contract->isEmpty()) {
-        showMessage(parent, kTitle, QStringLiteral("找不到订单“%1”。").arg(key));
-        return false;
-    }
-    return true;
+    return lists::loadRecordOrSay(parent, kTitle, QStringLiteral("订单"), key, factoryOrderSpec().loads(key), moduleDataset("adodtstCdetails"),
+                                  [] { return lineOrderSql(kLineOrder); }, moduleDataset("adodtstContract"));
 }
 
 } // namespace
@@ -65,25 +56,12 @@ TfrmOurorderEdit *TfrmOurorderEdit::instance() { return theEditor; }
 
 TfrmOurorderEdit *TfrmOurorderEdit::open(const lists::RecordRequest &r)
 {
-    const QString key = r.key.trimmed();
-    if (!theEditor && key.isEmpty()) {
-        showMessage(r.parent, kTitle, QStringLiteral("请先选择订单。"));
-        return nullptr;
-    }
-    TfrmOurorderEdit *ed = openSingle<TfrmOurorderEdit>(theEditor, key, [&r, &key]() -> TfrmOurorderEdit * {
-        // The contract editors share the data module's contract: one open elsewhere settles
-        // its changes first (or keeps its record when the user stays there).
-        if (!closeOtherContractEditors(nullptr))
-            return nullptr;
-        if (!loadOrder(r.parent, key))
-            return nullptr;
-        auto *e = new TfrmOurorderEdit(r.parent, r.list);
-        e->build();
-        return e;
-    });
-    if (ed && r.list)
-        ed->setList(r.list, QStringLiteral("cntr_id"));
-    return ed;
+    return lists::openRecordEditor<TfrmOurorderEdit>(
+        theEditor, r, {kTitle, QStringLiteral("请先选择订单。"), QStringLiteral("cntr_id")}, [&r](const QString &key) {
+            // The contract editors share the data module's contract: one open elsewhere settles
+            // its changes first (or keeps its record when the user stays there).
+            return closeOtherContractEditors(nullptr) && loadOrder(r.parent, key);
+        });
 }
 
 bool TfrmOurorderEdit::showRecord(const QString &key)

@@ -38,6 +38,7 @@ namespace kv::contracts {
 
 class TfrmOurorderEdit : public lists::DocumentEditor {
     Q_OBJECT
+    friend struct lists::EditorAccess;
 public:
     // Shows the editor on order `r.key` (loaded into the data module by the page's Edit); the
     // one open window shows it when it is open already.

@@ -27,14 +27,7 @@ bool TfrmOurorderEdit::outputAllowed(OrderCommand command)
 
 lists::PrintRequest TfrmOurorderEdit::printRequest() const
 {
-    lists::PrintRequest r;
-    r.moduleCode = factoryOrderSpec().moduleCode;
-    r.key = number();
-    r.companyId = contract_->str(QStringLiteral("company_id"));
-    r.custId = contract_->str(QStringLiteral("cust_id"));
-    r.layout = 1;
-    r.takeRights(rights());
-    return r;
+    return lists::PrintRequest::ofRecord(factoryOrderSpec().moduleCode, number(), *contract_, 1, rights());
 }
 
 bool TfrmOurorderEdit::printOrder()
@@ -85,15 +78,8 @@ bool TfrmOurorderEdit::mailOrder()
         return false;
     lists::PrintRequest r = printRequest();
     r.output = lists::PrintOutput::Mail;
-    report::PreparedReport pages;
-    QString error;
-    if (!printing::prepareRequest(r, &pages, &error)) {
-        showMessage(this, messageTitle(), error);
-        return false;
-    }
     // To the factory of this order.
-    TfrmEmailChoice dialog(std::move(pages), card_->str(QStringLiteral("email")), factoryOrderSpec().print.mailSubject, r.key, this);
-    return dialog.exec() == QDialog::Accepted;
+    return TfrmEmailChoice::mailRequest(this, messageTitle(), r, TfrmEmailChoice::Recipients{card_->str(QStringLiteral("email"))});
 }
 
 bool TfrmOurorderEdit::exportWord()

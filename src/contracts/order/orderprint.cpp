@@ -5,46 +5,10 @@
 #include "platform/report/reportpicturereader.h"
 
 #include <QRegularExpression>
-#include <optional>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace kv::contracts {
 
 namespace {
-
-using Rows = std::shared_ptr<report::MemoryDataSource>;
-
-// The rows of a bound query as a report source; `each` may add computed fields to a row (its
-// values in the order of `names`, then the computed fields).
-Rows rowsOf(const Db &db, const QString &sql, const QVariantMap &params, QString *error, const QStringList &computed = {},
-            const std::function<void(QVariantList &, const QStringList &names)> &each = {})
-{
-    DbError err;
-    auto q = db.exec(sql, params, &err);
-    if (!q) {
-        if (error)
-            *error = err.message;
-        return nullptr;
-    }
-    const QSqlRecord columns = q->record();
-    QStringList names;
-    for (int c = 0; c < columns.count(); ++c)
-        names << columns.fieldName(c);
-    const QStringList all = names + computed;
-    auto out = std::make_shared<report::MemoryDataSource>(all);
-    while (q->next()) {
-        QVariantList row;
-        row.reserve(all.size());
-        for (int c = 0; c < names.size(); ++c)
-            row.append(q->value(c));
-        row.resize(all.size());
-        if (each)
-            each(row, all);
-        out->addRow(row);
-    }
-    return out;
-}
 
 QString sizeSums()
 {
@@ -67,13 +31,7 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
     const report::PictureRows::Pictures catalogue{pictures, QStringLiteral("photo"), {QStringLiteral("id")}, {QStringLiteral("photo_row")}, photos};
     const report::PictureRows::Pictures requirements{pictures, QStringLiteral("orderdetails"), {QStringLiteral("id"), QStringLiteral("category")},
                                                      {QStringLiteral("id"), QStringLiteral("category")}, photos};
-    struct Read {
-        const char *link;
-        QString sql;
-        QVariantMap params;
-        std::optional<report::PictureRows::Pictures> pictures = {};
-    };
-    const Read reads[] = {
+    const QList<report::LinkRead> reads = {
         {"frDBCompany", QStringLiteral("select * from company where company_id=:c"), {{QStringLiteral("c"), request.companyId.trimmed()}}},
         {"frDBContract",
          QStringLiteral("select a.*, f.customer as customer, f.address as address, f.tel as tel, f.fax as fax, f.email as email"
@@ -96,17 +54,10 @@ bool fillOrderReport(const Db &db, const lists::PrintRequest &request, lists::Re
              + QStringLiteral(" from assort where category='订单' and id in ") + lines + QStringLiteral(" group by id, colorno order by id, min(xh)"),
          key},
     };
-    for (const Read &r : reads) {
-        const Rows rows = rowsOf(db, r.sql, r.params, error);
-        if (!rows)
-            return false;
-        if (r.pictures)
-            links->append({QString::fromLatin1(r.link), std::make_shared<report::PictureRows>(rows, *r.pictures)});
-        else
-            links->append({QString::fromLatin1(r.link), rows});
-    }
+    if (!report::readLinks(db, reads, links, error))
+        return false;
     // The assortment rows with the pieces of a row (its sizes, without the factor).
-    const Rows assorts = rowsOf(db, QStringLiteral("select * from assort where category='订单' and id in ") + lines + QStringLiteral(" order by id, astname, item"),
+    const auto assorts = report::queryRows(db, QStringLiteral("select * from assort where category='订单' and id in ") + lines + QStringLiteral(" order by id, astname, item"),
                                 key, error, {QStringLiteral("subttl")}, [sizes = QList<int>()](QVariantList &row, const QStringList &names) mutable {
                                     if (sizes.isEmpty())
                                         for (int n = 1; n <= 12; ++n)

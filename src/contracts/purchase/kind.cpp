@@ -54,7 +54,8 @@ void declareEditor(lists::DocumentKind &k)
         {int(P::RateBox), switchedRule(modify)},
         {int(P::AddMaterial), switchedRule(modify)},
         {int(P::DeleteMaterial), switchedRule(remove)},
-        // The cost window opens on an approved contract only while the switch is off.
+        // The cost window's figures change on an approved contract only while the switch is off
+        // (else the window opens read-only).
         {int(P::CostForecast), lockOnly(modify)},
         {int(P::ExecutionPhrase), rightsOnlyRule()},
         // Follow-up notes may be added to an approved contract, by who may change it.

@@ -19,6 +19,7 @@
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/phrases/phrases.h"
 #include "quotations/followup/followuppage.h"
+#include "quotations/followup/gendan.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,13 +100,9 @@ void TfrmPurchaseEdit::build()
     });
     pages_->setTabToolTip(materialsPage_, QStringLiteral("委托加工合同专用"));
     followUpsPage_ = pageBuilds_.add(pages_, QStringLiteral("跟单及附加信息"), [this](QWidget *page) {
-        followUpPage_ = new quotations::FollowUpPage(
-            followUps_, [this]() -> std::optional<rules::AttachmentOwner> { return rules::AttachmentOwner{kind().moduleCode, number(), {}}; },
-            {.parent = this,
-             .refusal = [this]() -> std::optional<QString> { return commandRefusal(int(P::AddFollowUp)); },
-             .status = [this](const QString &text) { statusBar()->showMessage(text); }},
-            page);
+        followUpPage_ = new quotations::FollowUpPage(followUps_, followUpOwner(), followUpOpener(), page);
         followUpPage_->setObjectName(QStringLiteral("TabSheet4"));
+        followUpPage_->setNoteWindow([this](bool append) { openFollowUpNotes(append); });
         followUpPage_->setReadOnly(commandRefusal(int(P::AddFollowUp)).has_value());
         return followUpPage_;
     });
@@ -118,6 +115,30 @@ void TfrmPurchaseEdit::build()
     connect(contract_, &Dataset::rowsReset, this, [this] { headerChanged(); });
     loaded();
     resize(1180, 780);
+}
+
+quotations::OwnerFn TfrmPurchaseEdit::followUpOwner()
+{
+    return [this]() -> std::optional<rules::AttachmentOwner> { return rules::AttachmentOwner{kind().moduleCode, number(), {}}; };
+}
+
+quotations::AttachmentOpener TfrmPurchaseEdit::followUpOpener()
+{
+    return {.parent = this,
+            .refusal = [this]() -> std::optional<QString> { return commandRefusal(int(P::AddFollowUp)); },
+            .status = [this](const QString &text) { statusBar()->showMessage(text); }};
+}
+
+void TfrmPurchaseEdit::openFollowUpNotes(bool append)
+{
+    if (!followUpPage())
+        return;
+    followUpPage_->grid()->commitEdit();
+    quotations::TfrmGendan notes(followUps_, followUpOwner(), followUpOpener());
+    if ((append || followUps_->isEmpty()) && !notes.addNote())
+        return;
+    notes.exec();
+    activate();
 }
 
 bool TfrmPurchaseEdit::loadFollowUps()
@@ -210,7 +231,8 @@ void TfrmPurchaseEdit::buildToolBar()
         {.id = int(P::ShowAttachment), .caption = QStringLiteral("显示附加信息"), .run = [this] { followUpPage()->openFile(); },
          .use = CommandUse::Always},
         {.id = int(P::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
-        {.id = int(P::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }, .use = CommandUse::Always},
+        {.id = int(P::CostForecast), .caption = QStringLiteral("成本测算"), .run = [this] { openCostForecast(); }, .use = CommandUse::Always,
+         .guarded = false},
     });
     // Commands of the grids' own menus and of buttons only.
     addCommands(nullptr, {
@@ -238,7 +260,7 @@ void TfrmPurchaseEdit::buildToolBar()
          .run = [this] { CalculateCost(); }, .use = CommandUse::Always},
         {.id = int(P::AddMaterial), .caption = QStringLiteral("增加一行"), .run = [this] { addRow(); }},
         {.id = int(P::DeleteMaterial), .caption = QStringLiteral("删除一行"), .run = [this] { deleteRow(); }},
-        {.id = int(P::AddFollowUp), .caption = QStringLiteral("增加一行"), .run = [this] { followUpPage()->addNote(); },
+        {.id = int(P::AddFollowUp), .caption = QStringLiteral("增加一行"), .run = [this] { openFollowUpNotes(true); },
          .use = CommandUse::Always},
     });
 }
@@ -521,12 +543,13 @@ void TfrmPurchaseEdit::CalculateCost()
         form_->refresh();
 }
 
+// The cost window opens on every contract: read-only where the contract is read-only or its
+// rule refuses a change (an approved contract while the switch is on), so that it can be read.
 void TfrmPurchaseEdit::openCostForecast()
 {
-    if (!mayChange(int(P::CostForecast)))
-        return;
     commitControls();
-    TfrmPurchaseCost dialog(this, contract_, [this] { CalculateCost(); }, isReadOnly());
+    const bool readOnly = isReadOnly() || commandRefusal(int(P::CostForecast)).has_value();
+    TfrmPurchaseCost dialog(this, contract_, [this] { CalculateCost(); }, readOnly);
     dialog.exec();
     activate();
 }

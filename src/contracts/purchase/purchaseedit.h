@@ -25,6 +25,7 @@
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "lists/documenteditor.h"
+#include "quotations/followup/followuppage.h"
 
 #include <QPointer>
 
@@ -49,7 +50,7 @@ namespace kv::contracts {
 
 class TfrmPurchaseEdit : public ContractEditor {
     Q_OBJECT
-    friend class ContractEditor;
+    friend struct lists::EditorAccess;
 
 public:
     // Shows the editor on the contract `r.key` (loaded into the data module); the one open
@@ -108,6 +109,12 @@ private:
     QWidget *buildLines(QWidget *parent);
     QWidget *buildMaterials(QWidget *parent);
     bool loadFollowUps();
+    // The follow-up notes' owner (this contract) and opener (its refusal and status line).
+    quotations::OwnerFn followUpOwner();
+    quotations::AttachmentOpener followUpOpener();
+    // `TfrmGendan` on the notes, modal: on a new note (`append`, or when there is none) or on
+    // the current one.
+    void openFollowUpNotes(bool append);
     void headerChanged();
     void loadPartner();
     void applyKind();

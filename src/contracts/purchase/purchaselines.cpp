@@ -204,7 +204,7 @@ void TfrmPurchaseEdit::addRow()
         materialGrid_->view()->setFocus();
         break;
     case FollowUpPage:
-        followUpPage()->addNote();
+        openFollowUpNotes(true);
         break;
     default:
         break; // the header page adds nothing

@@ -264,7 +264,7 @@ std::optional<double> parseRate(const QString &text)
 {
     bool ok = false;
     const double r = text.trimmed().toDouble(&ok);
-    if (!ok || r == 0)
+    if (!ok || !(r > 0)) // a rate is above 0: 0, a negative rate or NaN is refused
         return std::nullopt;
     return r;
 }

@@ -125,7 +125,7 @@ private:
 // the data module shows its price); the others keep theirs. Returns how many changed.
 int linkExportLines(Dataset &lines, const ExportLineIndex &index);
 
-// The rate box: the number typed, or nullopt for text that is no number (or 0).
+// The rate box: the number typed, or nullopt for text that is no number above 0.
 std::optional<double> parseRate(const QString &text);
 // The unit price of a line at rate r: round(r × ckprice, prcsize) half to even for prcsize 1
 // to 4; nullopt for other prcsize (the rate rule of the lines then applies alone) or without

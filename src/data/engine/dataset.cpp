@@ -16,6 +16,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <libpq-fe.h>
 #include <limits>
@@ -1271,6 +1272,26 @@ void Dataset::storeValue(Row &row, int idx, const QVariant &v)
     }
 }
 
+namespace {
+// Why a value cannot be a figure of a numeric field: text that is no number ("abc" would
+// become an empty field), or a number that is not finite (infinity or NaN would be stored and
+// then never match the row as read). Empty for any other field and for an empty value.
+QString figureFault(const FieldDef &f, const QVariant &v)
+{
+    if ((f.type != FieldType::Double && f.type != FieldType::Integer) || !v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return {};
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    // An integer field holds what a 64-bit integer holds.
+    if (ok && std::isfinite(d) && (f.type == FieldType::Double || std::fabs(d) < 9.2e18))
+        return {};
+    const QString caption = f.caption.isEmpty() ? f.name : f.caption;
+    return QStringLiteral("“%1”必须是数字，“%2”不是有效的数值。").arg(caption, v.toString());
+}
+} // namespace
+
 void Dataset::setValue(const QString &field, const QVariant &value)
 {
     setField(field, value, true);
@@ -1291,6 +1312,15 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     FieldDef &f = fields_[size_t(i)];
     if (f.kind == FieldKind::Lookup)
         return;
+    if (f.kind != FieldKind::Calculated) {
+        if (const QString why = figureFault(f, value); !why.isEmpty()) {
+            // Refused whatever set it (typing, paste, import, code): the field keeps its value.
+            lastError_ = {why, {}};
+            lastError_.explained = true;
+            qWarning("Dataset %s: %s", qPrintable(name()), qPrintable(why));
+            return;
+        }
+    }
     if (f.kind == FieldKind::Calculated || inCalc_) {
         Row *row = currentRow();
         if (!row)

@@ -39,6 +39,8 @@ std::optional<AttachmentKey> attachmentKey(int kind, const QString &recordNumber
         return AttachmentKey{recordNumber, QStringLiteral("合同"), std::nullopt};
     if (isShippingKind(kind))
         return AttachmentKey{recordNumber, std::nullopt, custId};
+    if (kind == DocKind::Sample)
+        return AttachmentKey{recordNumber, QStringLiteral("样品"), std::nullopt};
     return std::nullopt;
 }
 

@@ -25,7 +25,7 @@ Real sampleAmountRmb(Real rmbprice, Real quantity);
 inline Real plainAmount(Real quantity, Real price) { return quantity * price; }
 
 // The key that ties an attachment to the open record: quotations and inquiries (category
-// "报价"), contracts (category "合同"), shipping documents (the document's customer; their
+// "报价"), contracts (category "合同"), samples (category "样品"), shipping documents (the document's customer; their
 // editor sets the category). nullopt for other kinds, whose editors key attachments.
 struct AttachmentKey {
     QString pricelistId;

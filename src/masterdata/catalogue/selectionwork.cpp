@@ -2,6 +2,7 @@
 
 #include "data/engine/progresssink.h"
 #include "data/engine/schema.h"
+#include "data/rules/commodity.h"
 #include "platform/excel/excelcell.h"
 #include "platform/excel/templatefiller.h"
 #include "platform/ini/gbkini.h"
@@ -169,8 +170,8 @@ WorkResult exportSelectedCommodities(const Db &db, const QStringList &keys, cons
                 QVariant v = q->value(c);
                 if ((field == QLatin1String("rmbprice") && !prices.factory) || (field == QLatin1String("usdprice") && !prices.exportPrice))
                     v = QVariant();
-                if (field == QLatin1String("cnterqty"))
-                    v = v.isNull() ? QVariant() : QVariant(v.toString().trimmed());
+                if (field == QLatin1String("cnterqty")) // the 20-foot figure of the container quantities
+                    v = v.isNull() ? QVariant() : QVariant(rules::twentyFootPart(v.toString()).trimmed());
                 *cells << excel::typedCellValue(types[size_t(c)], v);
             }
             ++r.done;
@@ -278,7 +279,11 @@ CollectorRun runCollector(const CollectorSettings &settings, const QString &text
     const QString toolText = tool.filePath(QFileInfo(textFile).fileName());
     if (QFileInfo(toolText).absoluteFilePath() != QFileInfo(textFile).absoluteFilePath()) {
         QFile::remove(toolText);
-        QFile::copy(textFile, toolText);
+        if (!QFile::copy(textFile, toolText)) {
+            run.message = QStringLiteral("文件“%1”不能复制到数据采集器的文件夹“%2”，转换命令没有运行。")
+                              .arg(QDir::toNativeSeparators(textFile), QDir::toNativeSeparators(settings.toolFolder));
+            return run;
+        }
     }
     const QString dbf = tool.filePath(settings.dbfName);
     const QDateTime before = QFileInfo(dbf).exists() ? QFileInfo(dbf).lastModified() : QDateTime();
@@ -309,7 +314,8 @@ CollectorRun runCollector(const CollectorSettings &settings, const QString &text
         progress->finish();
     run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     const QFileInfo written(dbf);
-    if (written.exists() && (!before.isValid() || written.lastModified() != before)) {
+    const bool dbfWritten = written.exists() && (!before.isValid() || written.lastModified() != before);
+    if (dbfWritten) {
         const QString back = QDir(settings.folder).filePath(settings.dbfName);
         if (QFileInfo(back).absoluteFilePath() == written.absoluteFilePath()) {
             run.dbfCopied = true;
@@ -322,6 +328,9 @@ CollectorRun runCollector(const CollectorSettings &settings, const QString &text
         run.message = QStringLiteral("转换命令异常结束。");
     else if (run.exitCode != 0)
         run.message = QStringLiteral("转换命令结束，退出代码 %1。").arg(run.exitCode);
+    else if (dbfWritten && !run.dbfCopied)
+        run.message = QStringLiteral("转换命令已完成，但数据文件“%1”不能复制到%2。")
+                          .arg(QDir::toNativeSeparators(dbf), QDir::toNativeSeparators(settings.folder));
     else
         run.message = run.dbfCopied ? QStringLiteral("转换命令已完成，数据文件已复制到%1。").arg(QDir::toNativeSeparators(settings.folder))
                                     : QStringLiteral("转换命令已完成。");

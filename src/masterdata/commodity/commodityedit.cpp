@@ -544,6 +544,14 @@ bool TfrmCommodityEdit::mendConflict()
     return takeStoredRate(*commodity_);
 }
 
+void TfrmCommodityEdit::onActivate()
+{
+    // Only a stored commodity has a rate to take; the user's edits stay (a rate typed too).
+    if (commodity_ && commodity_->isOpen() && !commodity_->isEmpty() && commodity_->state() != DsState::Insert
+        && !loadedKey_.isEmpty())
+        takeStoredRate(*commodity_);
+}
+
 QString TfrmCommodityEdit::saveErrorText(const QString &failedPart, const DbError &err) const
 {
     // The commodity's own wording, then what failed and why.
@@ -754,9 +762,10 @@ DataSheetContext TfrmCommodityEdit::outputContext()
     c.code = loadedKey_;
     c.rights = rights();
     // A read-only editor writes nothing; otherwise what is shown is saved first.
-    c.save = [this] { return isReadOnly() || save(); };
-    c.hide = [this] { hide(); };
-    c.show = [this] { show(); };
+    const QPointer<TfrmCommodityEdit> self(this); // the hooks may outlive the editor
+    c.save = [self] { return self && (self->isReadOnly() || self->save()); };
+    c.hide = [self] { if (self) self->hide(); };
+    c.show = [self] { if (self) self->show(); };
     return c;
 }
 

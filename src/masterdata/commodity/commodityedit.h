@@ -131,6 +131,8 @@ protected:
     void discardRecord() override;
     bool reloadRecord() override;
     bool mendConflict() override;
+    // The refund rate that the HS codes spread while the window was in the background shows.
+    void onActivate() override;
     QString saveErrorText(const QString &failedPart, const DbError &err) const override;
     std::optional<QString> closeQuestion() const override { return QStringLiteral("确认退出吗？"); }
     void prepareSave() override;

@@ -51,12 +51,13 @@ bool exportFile(const DataSheetContext &c, FileFormat format)
 
 std::optional<QString> dataSheetRefusal(DataSheetOutput output, const ItemRights &rights)
 {
-    if (rights.exportRight)
+    // Editing the layout needs no right: it writes a template file, not the commodity.
+    if (rights.exportRight || output == DataSheetOutput::Design)
         return std::nullopt;
     switch (output) {
     case DataSheetOutput::Preview: return QStringLiteral("您没有打印的权限。");
     case DataSheetOutput::Mail: return QStringLiteral("您没有发电子邮件的权限。");
-    case DataSheetOutput::Design:
+    case DataSheetOutput::Design: break;
     case DataSheetOutput::Word:
     case DataSheetOutput::Pdf: return QStringLiteral("您没有导出的权限。");
     }
@@ -87,8 +88,7 @@ bool runDataSheetOutput(DataSheetOutput output, const DataSheetContext &c)
         return true;
     }
     case DataSheetOutput::Design: {
-        if (!c.save())
-            return false;
+        // The record is not written: the designer lays out what is stored.
         const lists::PrintRequest r = dataSheetRequest(c, lists::PrintOutput::Design);
         lists::TemplateChoice choice;
         QString error;

@@ -314,14 +314,12 @@ void TfrmMaterial::finish()
     cancelImportButton->setEnabled(false);
 }
 
-void TfrmMaterial::closeEvent(QCloseEvent *event)
+void TfrmMaterial::reject()
 {
-    if (!writeList()) {
-        event->ignore();
+    if (!writeList())
         return;
-    }
     grid_->saveLayout();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 } // namespace kv::commodity

@@ -60,8 +60,9 @@ public:
     bool step(int row) override;
     void finish() override;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Every way of closing (Esc, the title bar, "关闭", the main window closing) comes here
+    // (QDialog's close event rejects): the list is written first, a failed write keeps it.
+    void reject() override;
 
 private:
     forms::PickTargetPtr target_;

@@ -46,12 +46,19 @@ QString relsOf(const QString &part)
     return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
-bool parseRels(const QByteArray &data, const QString &sourcePart, QHash<QString, Rel> *out, QString *error)
+bool parseRels(const QByteArray &data, const QString &sourcePart, QHash<QString, Rel> *out, QString *error,
+               int maxRels)
 {
     QXmlStreamReader x(data);
+    int count = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
+            if (maxRels >= 0 && ++count > maxRels) {
+                if (error)
+                    *error = QStringLiteral("关系超过 %1 个的上限").arg(maxRels);
+                return false;
+            }
             const auto a = x.attributes();
             QString target = a.value(QLatin1String("Target")).toString();
             if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))

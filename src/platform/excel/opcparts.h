@@ -15,7 +15,9 @@ QString resolvePart(const QString &base, const QString &target);
 // "xl/_rels/workbook.xml.rels" for "xl/workbook.xml"; "_rels/.rels" for "".
 QString relsOf(const QString &part);
 // Relationships by id from a .rels part; false with *error on bad XML.
-bool parseRels(const QByteArray &data, const QString &sourcePart, QHash<QString, Rel> *out, QString *error);
+// `maxRels` (when not negative): more relationships than this are refused while they are read.
+bool parseRels(const QByteArray &data, const QString &sourcePart, QHash<QString, Rel> *out, QString *error,
+               int maxRels = -1);
 
 // What a workbook part says: its sheets (name and relationship id), the active tab and the
 // date system.

@@ -40,6 +40,7 @@ public:
     XlsxReader(const QString &path, const ReadOptions &o) : path_(path), opt_(o), lim_(opt_.limits) {}
     bool run(std::vector<Sheet> *sheets, int *active, bool *date1904, QStringList *log, QString *fault);
     bool cancelled() const { return cancelled_; }
+    qint64 accounted() const { return inflated_ + stringBytes_; }
 
 private:
     bool part(const QString &name, QByteArray *out, QString *fault, bool required = true);
@@ -65,6 +66,8 @@ private:
     bool date1904_ = false;
     QStringList *log_ = nullptr;
     qint64 inflated_ = 0;       // bytes of all parts read
+    qint64 stringBytes_ = 0;    // memory of the shared-string table: list slots and texts
+    int styleCount_ = 0;        // number formats and cell formats read
     qint64 cells_ = 0;          // cells of all sheets
     qint64 chars_ = 0;          // characters of all texts
     qint64 pictureBytes_ = 0;   // bytes of the distinct pictures read
@@ -147,7 +150,7 @@ bool XlsxReader::rels(const QString &partName, QHash<QString, Rel> *out, QString
     if (!xmlPart(name, &data, fault, false))
         return fault->isEmpty(); // no relationships is not an error
     QString error;
-    if (opc::parseRels(data, partName, out, &error))
+    if (opc::parseRels(data, partName, out, &error, lim_.relationships))
         return true;
     *fault = QStringLiteral("部件 %1 的XML有错：%2").arg(name, error);
     return false;
@@ -163,6 +166,11 @@ bool XlsxReader::styles(const QString &name, QString *fault)
     bool inCellXfs = false;
     while (!x.atEnd()) {
         x.readNext();
+        if (x.isStartElement() && (x.name() == QLatin1String("numFmt") || x.name() == QLatin1String("xf"))
+            && ++styleCount_ > lim_.styles) {
+            *fault = QStringLiteral("部件 %1 的格式超过 %2 个的上限").arg(name).arg(lim_.styles);
+            return false;
+        }
         if (x.isStartElement()) {
             if (x.name() == QLatin1String("numFmt"))
                 formats.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
@@ -219,7 +227,14 @@ bool XlsxReader::sharedStrings(const QString &name, QString *fault)
                 return false;
             }
             strings_ << richText(x);
-            if (!countText(strings_.constLast().size(), fault) || !step(x, fault))
+            // A slot of the list, and a text's own block (header and UTF-16 units) when it has one.
+            const qsizetype chars = strings_.constLast().size();
+            stringBytes_ += qint64(sizeof(QString)) + (chars ? 32 + 2 * qint64(chars) : 0);
+            if (stringBytes_ > lim_.sharedStringBytes) {
+                *fault = QStringLiteral("共享字符串表超过 %1 的上限").arg(outside::sizeText(lim_.sharedStringBytes));
+                return false;
+            }
+            if (!countText(chars, fault) || !step(x, fault))
                 return false;
         }
     }
@@ -616,9 +631,11 @@ bool Workbook::load(const QString &path, QString *error, const ReadOptions &opti
     }
     const QStringList keep = log_;
     const bool cancelled = cancelled_;
+    const qint64 accounted = accounted_;
     *this = Workbook();
     log_ = keep;
     cancelled_ = cancelled;
+    accounted_ = accounted;
     path_ = path;
     if (error)
         *error = readErrorText(path, fault);
@@ -629,6 +646,7 @@ bool Workbook::loadXlsx(QString *fault, const ReadOptions &o)
 {
     XlsxReader r(path_, o);
     const bool ok = r.run(&sheets_, &active_, &date1904_, &log_, fault);
+    accounted_ = r.accounted();
     cancelled_ = r.cancelled();
     return ok;
 }

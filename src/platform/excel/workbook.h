@@ -84,6 +84,9 @@ struct ReadLimits {
     qint64 totalBytes = 1024ll * 1024 * 1024;        // all parts read, inflated, pictures included
     qint64 cells = 5'000'000;                        // cells present in all sheets
     qint64 sharedStrings = 5'000'000;                // entries of the shared-string table
+    qint64 sharedStringBytes = 96ll * 1024 * 1024;   // its memory, as the reader counts it
+    int styles = 100'000;                            // number formats and cell formats
+    int relationships = 100'000;                     // relationships of one part
     qint64 textChars = 128'000'000;                  // characters of all texts
     int zipEntries = 100'000;                        // entries of the package
     int picturesPerSheet = 50'000;                   // picture anchors of one sheet
@@ -127,6 +130,9 @@ public:
     QStringList log() const { return log_; }
     // The last load stopped because its progress asked it to.
     bool cancelled() const { return cancelled_; }
+    // What the last .xlsx load held, as its reader counts it while reading: the parts
+    // inflated and the shared-string table (a refused file stops within its limits).
+    qint64 accountedBytes() const { return accounted_; }
 
 private:
     bool loadXlsx(QString *fault, const ReadOptions &o);
@@ -139,6 +145,7 @@ private:
     bool date1904_ = false;
     QStringList log_;
     bool cancelled_ = false;
+    qint64 accounted_ = 0;
 };
 
 // The fault of a read that the user cancelled.

@@ -1,5 +1,7 @@
 #include "platform/excel/xlsprocess.h"
 
+#include "platform/readerprocess.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -9,18 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace kv::excel {
 
@@ -33,14 +24,9 @@ constexpr quint32 kMagic = 0x4B56584C; // "KVXL"
 constexpr quint32 kEnd = 0x454E4421;   // "END!"
 constexpr quint16 kVersion = 2;
 
-struct ReaderCommand {
-    QString program;
-    QStringList arguments;
-};
-
-ReaderCommand &readerCommand()
+outside::ReaderCommand &readerCommand()
 {
-    static ReaderCommand c;
+    static outside::ReaderCommand c;
     return c;
 }
 
@@ -262,16 +248,6 @@ bool parseAnswer(const QByteArray &data, const ReadLimits &limits, XlsRead *out)
     return true;
 }
 
-// Resident memory of a process in bytes (0 when it cannot be read).
-qint64 residentBytes(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
 } // namespace
 
 bool readXlsHere(const QString &path, const ReadLimits &limits, XlsRead *out)
@@ -382,34 +358,12 @@ void setXlsReaderCommand(const QString &program, const QStringList &arguments)
 bool readXlsIsolated(const QString &path, const ReadOptions &options, XlsRead *out)
 {
     const ReadLimits &lim = options.limits;
-    const ReaderCommand &command = readerCommand();
     QProcess p;
-    if (command.program.isEmpty()) {
-        p.setProgram(QStringLiteral("/proc/self/exe"));
-        p.setArguments({QString::fromLatin1(kReaderFlag)});
-    } else {
-        p.setProgram(command.program);
-        p.setArguments(command.arguments);
-    }
+    // A hard stop for address space well above the watched memory.
+    outside::prepareReader(p, readerCommand(), kReaderFlag, lim.readerMemoryBytes + (1ll << 30), 0);
     p.setArguments(p.arguments() << QString::number(lim.cells) << QString::number(lim.textChars) << path);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 memory = lim.readerMemoryBytes;
-    p.setChildProcessModifier([memory] {
-        // Ends with the program; leaves no core file behind.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-#ifndef KV_ADDRESS_SANITIZER
-        // A hard stop for address space well above the watched memory (the address sanitizer
-        // reserves its shadow memory as address space, so its builds rely on the watch).
-        const rlim_t space = rlim_t(memory) + (rlim_t(1) << 30);
-        const rlimit as{space, space};
-        ::setrlimit(RLIMIT_AS, &as);
-#else
-        (void)memory;
-#endif
-    });
     p.start(QIODevice::ReadOnly);
     if (!p.waitForStarted(10000)) {
         out->fault = QStringLiteral("无法启动xls读取程序：%1").arg(p.errorString());
@@ -426,7 +380,7 @@ bool readXlsIsolated(const QString &path, const ReadOptions &options, XlsRead *o
             stop = cancelledText();
         } else if (clock.elapsed() > qint64(lim.readerSeconds) * 1000) {
             stop = QStringLiteral("读取超过 %1 秒的时间上限，已停止（文件可能已损坏）").arg(lim.readerSeconds);
-        } else if (residentBytes(p.processId()) > lim.readerMemoryBytes) {
+        } else if (outside::residentBytes(p.processId()) > lim.readerMemoryBytes) {
             stop = QStringLiteral("读取所需内存超过 %1 MB 的上限，已停止（文件可能已损坏或是伪造的）")
                        .arg(lim.readerMemoryBytes / (1024 * 1024));
         } else if (p.bytesAvailable() > lim.readerOutputBytes) {

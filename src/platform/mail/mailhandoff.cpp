@@ -1,6 +1,7 @@
 #include "platform/mail/mailhandoff.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -11,7 +12,12 @@ QStringList mailArguments(const MailMessage &message)
     QStringList args;
     if (!message.subject.isEmpty())
         args << QStringLiteral("--subject") << message.subject;
-    args << QStringLiteral("--attach") << message.file << message.to;
+    static const QRegularExpression linkCharacters(QStringLiteral("[:?&=\\s]"));
+    args << QStringLiteral("--attach") << message.file;
+    for (const QString &address : message.to + message.alsoTo)
+        if (!address.isEmpty() && !address.startsWith(QLatin1Char('-'))
+            && !address.contains(linkCharacters))
+            args << address;
     return args;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/picture/picture.h"
 
 #include "platform/outsidefile.h"
+#include "platform/picture/picturereader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -306,10 +307,62 @@ bool isJpeg2000(const QByteArray &d, OPJ_CODEC_FORMAT *codec)
     return false;
 }
 
-// Decodes a JPEG 2000 picture at the lowest resolution level that still covers what `need`
-// asks for (each level halves both sides).
-QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format, const SizeNeed &need, bool *tooBig, QSize *full)
+// ---- formats that Qt's image readers decode ------------------------------------------------
+
+// Qt reader names of the formats accepted besides JPEG, PNG and JPEG 2000.
+const char *qtReaderFor(const QString &format)
 {
+    static const struct { const char *name, *reader; } table[] = {
+        {"BMP", "bmp"}, {"GIF", "gif"}, {"ICO", "ico"}, {"CUR", "cur"}, {"TIFF", "tiff"},
+        {"WebP", "webp"}, {"TGA", "tga"}, {"WBMP", "wbmp"},
+    };
+    for (const auto &t : table)
+        if (format == QLatin1String(t.name))
+            return t.reader;
+    return nullptr;
+}
+
+// Qt's readers of these formats decode the whole picture (none reads at a reduced scale):
+// the picture must stay within the decoded-pixel limit.
+QImage decodeWithQt(const QByteArray &data, const char *reader, bool *tooBig, QSize *full)
+{
+    QBuffer buf(const_cast<QByteArray *>(&data));
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf, reader);
+    r.setDecideFormatFromContent(false);
+    const QSize s = r.size();
+    if (s.isValid())
+        *full = s;
+    if (s.isValid() && (tooLarge(s) || tooLargeDecoded(s))) {
+        *tooBig = true;
+        return {};
+    }
+    QImage img;
+    if (!r.read(&img))
+        return {};
+    return img;
+}
+
+// Reads a picture file within the file size limit; "" or why it cannot be read.
+QString readFile(const QString &file, QByteArray *data)
+{
+    const QString fault = outside::readFile(file, kMaxFileBytes, data);
+    if (fault.isEmpty())
+        return {};
+    if (!QFileInfo(file).isFile())
+        return cannotOpenText(file);
+    return QStringLiteral("不能读取图片文件“%1”：%2。").arg(QFileInfo(file).fileName(), fault);
+}
+
+} // namespace
+
+// Decodes a JPEG 2000 picture at the lowest resolution level that still covers what `need`
+// asks for (each level halves both sides). Run by the reader process only (picturereader.h).
+QImage decodeJpeg2000Here(const QByteArray &data, const SizeNeed &need, bool *tooBig, QSize *full)
+{
+    OPJ_CODEC_FORMAT format;
+    if (!isJpeg2000(data, &format))
+        return {};
     MemStream ms{&data};
     opj_stream_t *stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     opj_stream_set_user_data(stream, &ms, nullptr);
@@ -370,55 +423,6 @@ QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format, const Siz
     opj_stream_destroy(stream);
     return out;
 }
-
-// ---- formats that Qt's image readers decode ------------------------------------------------
-
-// Qt reader names of the formats accepted besides JPEG, PNG and JPEG 2000.
-const char *qtReaderFor(const QString &format)
-{
-    static const struct { const char *name, *reader; } table[] = {
-        {"BMP", "bmp"}, {"GIF", "gif"}, {"ICO", "ico"}, {"CUR", "cur"}, {"TIFF", "tiff"},
-        {"WebP", "webp"}, {"TGA", "tga"}, {"WBMP", "wbmp"},
-    };
-    for (const auto &t : table)
-        if (format == QLatin1String(t.name))
-            return t.reader;
-    return nullptr;
-}
-
-// Qt's readers of these formats decode the whole picture (none reads at a reduced scale):
-// the picture must stay within the decoded-pixel limit.
-QImage decodeWithQt(const QByteArray &data, const char *reader, bool *tooBig, QSize *full)
-{
-    QBuffer buf(const_cast<QByteArray *>(&data));
-    buf.open(QIODevice::ReadOnly);
-    QImageReader r(&buf, reader);
-    r.setDecideFormatFromContent(false);
-    const QSize s = r.size();
-    if (s.isValid())
-        *full = s;
-    if (s.isValid() && (tooLarge(s) || tooLargeDecoded(s))) {
-        *tooBig = true;
-        return {};
-    }
-    QImage img;
-    if (!r.read(&img))
-        return {};
-    return img;
-}
-
-// Reads a picture file within the file size limit; "" or why it cannot be read.
-QString readFile(const QString &file, QByteArray *data)
-{
-    const QString fault = outside::readFile(file, kMaxFileBytes, data);
-    if (fault.isEmpty())
-        return {};
-    if (!QFileInfo(file).isFile())
-        return cannotOpenText(file);
-    return QStringLiteral("不能读取图片文件“%1”：%2。").arg(QFileInfo(file).fileName(), fault);
-}
-
-} // namespace
 
 // ---- sizes ----------------------------------------------------------------------------------
 
@@ -536,6 +540,13 @@ QString damagedPictureText(const QString &format)
     return QStringLiteral("%1图片已损坏或不完整，不能读取。").arg(format);
 }
 
+QString unreadablePictureText(const QString &fileName, const QString &reason)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    return QStringLiteral("图片文件%1无法读取（%2）。")
+        .arg(name.isEmpty() ? QString() : QStringLiteral("“%1”").arg(name), reason);
+}
+
 QString cannotOpenText(const QString &fileName)
 {
     return QStringLiteral("不能打开文件“%1”。").arg(fileName);
@@ -595,16 +606,23 @@ Decoded decodeFor(const QByteArray &data, const SizeNeed &need, const QString &f
     }
     bool tooBig = false;
     OPJ_CODEC_FORMAT codec;
+    QString readerFault;
     if (f.name == QLatin1String("JPEG"))
         r.image = decodeJpeg(data, need, nullptr, &tooBig, &r.fullSize);
     else if (f.name == QLatin1String("PNG"))
         r.image = decodePng(data, need, &tooBig, &r.fullSize);
     else if (isJpeg2000(data, &codec))
-        r.image = decodeJpeg2000(data, codec, need, &tooBig, &r.fullSize);
+        r.image = decodeJpeg2000Isolated(data, need, &tooBig, &r.fullSize, &readerFault);
     else if (const char *reader = qtReaderFor(f.name))
         r.image = decodeWithQt(data, reader, &tooBig, &r.fullSize);
     if (r.image.isNull()) {
-        r.error = tooBig ? tooLargeText(r.fullSize, fileName) : damagedPictureText(f.name);
+        // A JPEG 2000 that its reader could not decode names the file whatever went wrong.
+        if (tooBig)
+            r.error = tooLargeText(r.fullSize, fileName);
+        else if (f.name == QLatin1String("JPEG 2000"))
+            r.error = unreadablePictureText(fileName, readerFault.isEmpty() ? QStringLiteral("图片已损坏或不完整") : readerFault);
+        else
+            r.error = damagedPictureText(f.name);
         r.fullSize = {};
         return r;
     }

@@ -6,8 +6,9 @@
 // Nothing is written beside the program: the pipeline works in memory.
 //
 // Readers: JPEG (baseline and progressive) through libjpeg-turbo, PNG through libpng, JPEG
-// 2000 through OpenJPEG; BMP, GIF, ICO/CUR, TIFF (libtiff, through Qt's image plugins from
-// qt6-image-formats-plugins), TGA, WBMP and WebP through Qt's image readers. A file of a
+// 2000 through OpenJPEG in a separate reader process (picturereader.h); BMP, GIF, ICO/CUR,
+// TIFF (libtiff, through Qt's image plugins from qt6-image-formats-plugins), TGA, WBMP and
+// WebP through Qt's image readers. A file of a
 // format with no reader here (DICOM, camera raw, WMF/EMF, video, layered Photoshop files …)
 // gets a message that names the format; a damaged or truncated picture gets a message too,
 // and nothing empty is stored.
@@ -65,6 +66,9 @@ QString unsupportedFormatText(const QString &format); // a known format without 
 QString unknownFormatText(const QString &fileName);   // content of no known picture format
 QString damagedPictureText(const QString &format);    // decoding failed or the file is cut off
 QString cannotOpenText(const QString &fileName);
+// "图片文件“name”无法读取（reason）。": the separate reader of a format failed (crashed, ran
+// out of time or memory, answered garbage).
+QString unreadablePictureText(const QString &fileName, const QString &reason);
 // "图片“name”太大（w × h 像素，超过 N 万像素的上限），不能读取。"
 QString tooLargeText(QSize size, const QString &fileName = {});
 

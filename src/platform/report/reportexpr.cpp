@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace kv::report {
@@ -30,8 +31,10 @@ public:
         if (!error_.isEmpty() || tok_.type != Token::End) {
             if (error_.isEmpty())
                 error_ = QStringLiteral("多余的内容“%1”").arg(tok_.text);
+            // A long hostile text is named by its start, not repeated whole in the message.
+            const QString shown = s_.size() > 80 ? s_.left(80) + QStringLiteral("…") : s_;
             if (error)
-                *error = QStringLiteral("表达式“%1”有错误：%2").arg(s_, error_);
+                *error = QStringLiteral("表达式“%1”有错误：%2").arg(shown, error_);
             return nullptr;
         }
         return e;
@@ -109,13 +112,41 @@ private:
     {
         return tok_.type == Token::Ident && tok_.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
-    static ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b)
+    // One level deeper in the text (a bracket, a sign, "not", a call): refused past the limit
+    // before the parser descends, so the text's nesting never becomes the stack's.
+    struct Level {
+        explicit Level(Parser &p) : p_(p)
+        {
+            if (++p_.nesting_ > kMaxExprDepth)
+                p_.fail(QStringLiteral("表达式嵌套超过 %1 层的上限").arg(kMaxExprDepth));
+        }
+        ~Level() { --p_.nesting_; }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+        Parser &p_;
+    };
+    bool tooDeep() const { return nesting_ > kMaxExprDepth; }
+
+    // A node over its arguments, one level deeper than the deepest of them; a tree past the
+    // limit (a long chain of operators) is refused the same way.
+    ExprPtr node(ExprNode::Kind kind, const QString &name, std::vector<ExprPtr> args)
     {
         auto n = std::make_shared<ExprNode>();
-        n->kind = ExprNode::Binary;
-        n->name = op;
-        n->args = {std::move(a), std::move(b)};
+        n->kind = kind;
+        n->name = name;
+        for (const ExprPtr &a : args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        n->args = std::move(args);
+        if (n->depth > kMaxExprDepth) {
+            fail(QStringLiteral("表达式嵌套超过 %1 层的上限").arg(kMaxExprDepth));
+            n->args.clear();
+            n->depth = 0;
+        }
         return n;
+    }
+    ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b)
+    {
+        return node(ExprNode::Binary, op, {std::move(a), std::move(b)});
     }
 
     ExprPtr orExpr()
@@ -139,12 +170,11 @@ private:
     ExprPtr notExpr()
     {
         if (isWord("not")) {
+            const Level level(*this);
+            if (tooDeep())
+                return std::make_shared<ExprNode>();
             advance();
-            auto n = std::make_shared<ExprNode>();
-            n->kind = ExprNode::Unary;
-            n->name = QStringLiteral("not");
-            n->args = {notExpr()};
-            return n;
+            return node(ExprNode::Unary, QStringLiteral("not"), {notExpr()});
         }
         return comparison();
     }
@@ -182,12 +212,11 @@ private:
     ExprPtr unary()
     {
         if (isOp("-")) {
+            const Level level(*this);
+            if (tooDeep())
+                return std::make_shared<ExprNode>();
             advance();
-            auto n = std::make_shared<ExprNode>();
-            n->kind = ExprNode::Unary;
-            n->name = QStringLiteral("-");
-            n->args = {unary()};
-            return n;
+            return node(ExprNode::Unary, QStringLiteral("-"), {unary()});
         }
         return primary();
     }
@@ -205,6 +234,9 @@ private:
             return n;
         }
         if (isOp("(")) {
+            const Level level(*this);
+            if (tooDeep())
+                return n;
             advance();
             ExprPtr e = orExpr();
             if (!isOp(")"))
@@ -216,6 +248,9 @@ private:
             const QString id = tok_.text;
             advance();
             if (isOp("(")) {
+                const Level level(*this);
+                if (tooDeep())
+                    return n;
                 advance();
                 n->kind = ExprNode::Call;
                 n->name = id.toUpper();
@@ -229,6 +264,10 @@ private:
                 if (!isOp(")"))
                     fail(QStringLiteral("缺少“)”"));
                 advance();
+                for (const ExprPtr &a : n->args)
+                    n->depth = std::max(n->depth, a->depth + 1);
+                if (n->depth > kMaxExprDepth)
+                    fail(QStringLiteral("表达式嵌套超过 %1 层的上限").arg(kMaxExprDepth));
                 static const QStringList known = {"SUM", "AVG", "MIN", "MAX", "COUNT", "IIF",
                                                   "FORMAT", "ROUND", "TRIM", "UPPER", "LOWER"};
                 if (!known.contains(n->name))
@@ -259,6 +298,7 @@ private:
     int pos_ = 0;
     Token tok_;
     QString error_;
+    int nesting_ = 0;
 };
 
 QString numberText(double v)

@@ -27,6 +27,7 @@ struct ExprNode {
     QString name;            // Name, Field (field name), Call (upper-case), operator text
     QString link;            // Field
     std::vector<std::shared_ptr<ExprNode>> args;
+    int depth = 0;           // operators and calls on the longest path down (0 for a leaf)
     bool isAggregate() const;
 };
 using ExprPtr = std::shared_ptr<ExprNode>;
@@ -39,6 +40,12 @@ public:
     virtual QVariant field(const QString &link, const QString &field) const = 0;
     virtual QVariant aggregate(const ExprNode &call) const = 0;
 };
+
+// How deep an expression may be: brackets, signs, "not" and function calls nested in each
+// other, and operators chained one after another (1+1+...+1), each count one level. Templates
+// come from files that users exchange: past the limit the expression is refused, so neither
+// reading nor printing it can exhaust the stack.
+inline constexpr int kMaxExprDepth = 256;
 
 // Parses an expression; on error returns null and sets *error (Chinese text).
 ExprPtr parseExpr(const QString &text, QString *error);

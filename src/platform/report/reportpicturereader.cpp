@@ -3,6 +3,7 @@
 #include "data/engine/schema.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace kv::report {
 
@@ -134,6 +135,50 @@ QString tableColumns(const QString &table, const QString &alias, const QStringLi
             cols << (pictureLengths && c.type == schema::ColType::Blob ? QStringLiteral("length(%1.%2) as %2").arg(alias, name) : alias + u'.' + name);
         }
     return cols.join(QStringLiteral(", "));
+}
+
+std::shared_ptr<MemoryDataSource> queryRows(const Db &db, const QString &sql, const QVariantMap &params, QString *error,
+                                            const QStringList &computed,
+                                            const std::function<void(QVariantList &row, const QStringList &names)> &each)
+{
+    DbError err;
+    auto q = db.exec(sql, params, &err);
+    if (!q) {
+        if (error)
+            *error = err.message;
+        return nullptr;
+    }
+    const QSqlRecord columns = q->record();
+    QStringList names;
+    for (int c = 0; c < columns.count(); ++c)
+        names << columns.fieldName(c);
+    const QStringList all = names + computed;
+    auto out = std::make_shared<MemoryDataSource>(all);
+    while (q->next()) {
+        QVariantList row;
+        row.reserve(all.size());
+        for (int c = 0; c < names.size(); ++c)
+            row.append(q->value(c));
+        row.resize(all.size());
+        if (each)
+            each(row, all);
+        out->addRow(row);
+    }
+    return out;
+}
+
+bool readLinks(const Db &db, const QList<LinkRead> &reads, QList<QPair<QString, std::shared_ptr<DataSource>>> *links, QString *error)
+{
+    for (const LinkRead &r : reads) {
+        const auto rows = queryRows(db, r.sql, r.params, error);
+        if (!rows)
+            return false;
+        if (r.pictures)
+            links->append({QString::fromLatin1(r.link), std::make_shared<PictureRows>(rows, *r.pictures)});
+        else
+            links->append({QString::fromLatin1(r.link), rows});
+    }
+    return true;
 }
 
 QStringList pictureColumns(const QString &table)

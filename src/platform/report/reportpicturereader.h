@@ -9,6 +9,9 @@
 #include "platform/report/reportdata.h"
 #include "platform/report/reportpages.h"
 
+#include <functional>
+#include <optional>
+
 namespace kv::report {
 
 std::shared_ptr<PictureReader> databasePictures(const Db &db);
@@ -24,6 +27,13 @@ QVariant pictureRef(const std::shared_ptr<PictureReader> &reader, const QString 
 QString tableColumns(const QString &table, const QString &alias, const QStringList &hidden, bool pictureLengths);
 // The picture (blob) columns of `table`.
 QStringList pictureColumns(const QString &table);
+
+// The rows of a bound query as a report source, its fields named by the query's columns and
+// then `computed`, whose values `each` may set in each row (the row's values in the order of
+// the names); null with *error when the query fails.
+std::shared_ptr<MemoryDataSource> queryRows(const Db &db, const QString &sql, const QVariantMap &params, QString *error,
+                                            const QStringList &computed = {},
+                                            const std::function<void(QVariantList &row, const QStringList &names)> &each = {});
 
 // Rows of a report's data whose fields `pictures` hold the pictures' lengths (as the query read
 // them), shown as references to the same columns of the row of `table` whose key columns hold
@@ -53,5 +63,17 @@ private:
     QList<int> keys_;           // the key fields' indexes in the rows
     QHash<int, QString> columns_; // field index → picture column
 };
+
+// One link of a report's data read by a bound query; with `pictures` its picture columns are
+// read by reference when the report draws them.
+struct LinkRead {
+    const char *link;
+    QString sql;
+    QVariantMap params;
+    std::optional<PictureRows::Pictures> pictures = {};
+};
+// Reads the links in order and appends each under its name; the first failure stops (false
+// with *error).
+bool readLinks(const Db &db, const QList<LinkRead> &reads, QList<QPair<QString, std::shared_ptr<DataSource>>> *links, QString *error);
 
 } // namespace kv::report

@@ -43,13 +43,13 @@ ReportPreview::ReportPreview(Mode mode, QWidget *parent) : QWidget(parent), mode
     addCommand(Command::FitWidth, QStringLiteral("缩放到窗口大小"), {}, [this] { fitWidth(); });
     addCommand(Command::ZoomIn, QStringLiteral("放大"), QKeySequence::ZoomIn, [this] { fit_ = Fit::None; setZoom(zoom_ * 1.25); });
     addCommand(Command::ZoomOut, QStringLiteral("缩小"), QKeySequence::ZoomOut, [this] { fit_ = Fit::None; setZoom(zoom_ / 1.25); });
-    if (mode_ != Mode::Restricted) {
-        bar_->addSeparator();
-        addCommand(Command::FirstPage, QStringLiteral("第一页"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setPage(0); });
-        addCommand(Command::PreviousPage, QStringLiteral("前一页"), QKeySequence(Qt::Key_PageUp), [this] { setPage(page_ - 1); });
-        addCommand(Command::NextPage, QStringLiteral("后一页"), QKeySequence(Qt::Key_PageDown), [this] { setPage(page_ + 1); });
-        addCommand(Command::LastPage, QStringLiteral("最后一页"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { setPage(report_.pageCount() - 1); });
-    }
+    // Every variant pages through the whole report; the restricted one only lacks print, save
+    // and export.
+    bar_->addSeparator();
+    addCommand(Command::FirstPage, QStringLiteral("第一页"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setPage(0); });
+    addCommand(Command::PreviousPage, QStringLiteral("前一页"), QKeySequence(Qt::Key_PageUp), [this] { setPage(page_ - 1); });
+    addCommand(Command::NextPage, QStringLiteral("后一页"), QKeySequence(Qt::Key_PageDown), [this] { setPage(page_ + 1); });
+    addCommand(Command::LastPage, QStringLiteral("最后一页"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { setPage(report_.pageCount() - 1); });
     if (mode_ == Mode::Full) {
         bar_->addSeparator();
         findEdit_ = new QLineEdit(this);
@@ -109,6 +109,7 @@ QAction *ReportPreview::addCommand(Command c, const QString &text, const QKeySeq
     if (!key.isEmpty()) {
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a); // the keys work wherever the focus is in the preview (its pages), not only on the toolbar
     }
     connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return a;

@@ -239,7 +239,7 @@ bool TfrmCommodityDetails::deletePicture()
     return true;
 }
 
-void TfrmCommodityDetails::closeEvent(QCloseEvent *event)
+void TfrmCommodityDetails::reject()
 {
     // The value being typed reaches its field first.
     form_->binder()->commitEdits();
@@ -247,11 +247,10 @@ void TfrmCommodityDetails::closeEvent(QCloseEvent *event)
         DbError err;
         if (!lines_->post(&err)) {
             showMessage(this, kTitle, QStringLiteral("商品资料没有保存：%1").arg(err.message.isEmpty() ? Dataset::updateErrorText() : err.message));
-            event->ignore();
             return;
         }
     }
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 } // namespace kv::quotations

@@ -53,7 +53,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Every way of closing (Esc, the title bar, the main window closing) posts the line first
+    // (QDialog's close event rejects); a refused post keeps the window.
+    void reject() override;
 
 private:
     void loadLine();

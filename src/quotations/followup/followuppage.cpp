@@ -131,7 +131,12 @@ void FollowUpPage::setUp(AttachmentColumns spec)
     menu_->setObjectName(QStringLiteral("PopupMenu2"));
     addAction_ = menu_->addAction(QStringLiteral("增加一行"));
     addAction_->setObjectName(QStringLiteral("N3"));
-    connect(addAction_, &QAction::triggered, this, [this] { addNote(); });
+    connect(addAction_, &QAction::triggered, this, [this] {
+        if (noteWindow_)
+            noteWindow_(true);
+        else
+            addNote();
+    });
     deleteAction_ = menu_->addAction(QStringLiteral("删除一行"));
     deleteAction_->setObjectName(QStringLiteral("N4"));
     connect(deleteAction_, &QAction::triggered, this, [this] { deleteNote(Ask::No); });
@@ -150,9 +155,12 @@ void FollowUpPage::setUp(AttachmentColumns spec)
 
 bool FollowUpPage::eventFilter(QObject *watched, QEvent *event)
 {
-    // A double-click anywhere on a note opens its file.
+    // A double-click anywhere on a note opens its file, or its note window.
     if (event->type() == QEvent::MouseButtonDblClick) {
-        openFile();
+        if (noteWindow_)
+            noteWindow_(false);
+        else
+            openFile();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -171,6 +179,15 @@ bool FollowUpPage::mayChange()
     if (why)
         showMessage(this, title_, *why);
     return !why;
+}
+
+void FollowUpPage::setNoteWindow(std::function<void(bool append)> open)
+{
+    noteWindow_ = std::move(open);
+    auto *edit = new QAction(QStringLiteral("编辑"), menu_);
+    edit->setObjectName(QStringLiteral("N19"));
+    connect(edit, &QAction::triggered, this, [this] { noteWindow_(false); });
+    menu_->insertAction(deleteAction_, edit);
 }
 
 void FollowUpPage::setReadOnly(bool readOnly)

@@ -77,6 +77,10 @@ public:
     void pickSubject();
 
     void setReadOnly(bool readOnly);
+    // Notes entered in a window of their own (a purchase contract's `TfrmGendan`): "增加一行"
+    // calls `open(true)`, "编辑" and a double-click `open(false)`; the file still opens through
+    // "显示附加信息内容".
+    void setNoteWindow(std::function<void(bool append)> open);
     forms::LineGrid *grid() const { return grid_; }
     QMenu *menu() const { return menu_; }
     Dataset *rows() const { return rows_; }
@@ -85,6 +89,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::function<void(bool)> noteWindow_; // unset: notes are typed in the grid
     std::optional<QString> refusal() const;
     bool mayChange(); // says why not
     void setUp(AttachmentColumns columns);

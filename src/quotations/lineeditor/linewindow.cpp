@@ -5,6 +5,7 @@
 #include "forms/dosmove.h"
 #include "forms/fieldbinder.h"
 #include "forms/form.h"
+#include "forms/settingflag.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 
@@ -236,17 +237,10 @@ void LineWindow::storeSetting()
     // The company's setting, written by itself at once; a failure says so and the box shows
     // the stored value again.
     Dataset *y = settingsRow();
-    if (!y || y->flag(QStringLiteral("comedit")) == showSetting_->isChecked())
-        return;
-    y->edit();
-    y->setValue(QStringLiteral("comedit"), showSetting_->isChecked());
-    DbError err;
-    if (!y->post(&err) || (y->isBatch() && !y->updateBatch(&err))) {
-        y->cancel();
-        if (y->isBatch())
-            y->cancelBatch();
+    QString error;
+    if (y && !forms::storeSettingFlag(*y, QStringLiteral("comedit"), showSetting_->isChecked(), &error)) {
         showSetting_->setChecked(y->flag(QStringLiteral("comedit")));
-        showMessage(this, kTitle, QStringLiteral("设置没有保存：%1").arg(err.message.isEmpty() ? Dataset::updateErrorText() : err.message));
+        showMessage(this, kTitle, QStringLiteral("设置没有保存：%1").arg(error));
     }
 }
 
@@ -265,17 +259,15 @@ void LineWindow::addLine()
         showLine();
 }
 
-void LineWindow::closeEvent(QCloseEvent *event)
+void LineWindow::reject()
 {
-    if (!postLine()) {
-        event->ignore();
+    if (!postLine())
         return;
-    }
     storeSetting();
     auto it = windows().find(host_.editor);
     if (it != windows().end() && it.value() == this)
         windows().erase(it);
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 } // namespace kv::quotations

@@ -105,7 +105,9 @@ protected:
     bool mayChange();
     // Posts what is typed into the line; false after saying why.
     bool postLine();
-    void closeEvent(QCloseEvent *event) override;
+    // Every way of closing (Esc, the title bar, the main window closing) posts the line first
+    // (QDialog's close event rejects); a refused post keeps the window.
+    void reject() override;
 
     LineWindowHost host_;
     QPointer<Dataset> lines_;

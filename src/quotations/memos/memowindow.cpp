@@ -96,18 +96,17 @@ void MemoWindow::typed()
     record_->setValue(spec_.field, text);
 }
 
-void MemoWindow::closeEvent(QCloseEvent *event)
+void MemoWindow::reject()
 {
     // The row keeps what was typed; it is written with its record's save.
     if (record_ && (record_->state() == DsState::Edit || record_->state() == DsState::Insert)) {
         DbError err;
         if (!record_->post(&err)) {
             showMessage(this, spec_.caption, err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
-            event->ignore();
             return;
         }
     }
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 QString priceHistorySql()

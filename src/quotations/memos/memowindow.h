@@ -47,7 +47,9 @@ public:
     QPlainTextEdit *textEdit() const { return text_; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Every way of closing (Esc, the title bar, the main window closing) posts the typed text
+    // first (QDialog's close event rejects); a refused post keeps the window.
+    void reject() override;
 
 private:
     MemoWindow(QWidget *opener, Dataset *record, const MemoSpec &spec, std::function<std::optional<QString>()> refusal);

@@ -460,13 +460,16 @@ bool TfrmPriceEdit::outputCommand(Command command)
     c.layout = outputLayout();
     c.guard = guardContext();
     c.facts = recordFacts();
-    c.save = [this] { return isReadOnly() || save(); };
-    c.closeForPrint = [this] { closeWithoutSaving(); };
+    // The hooks outlive a deleted editor (an inquiry opened while the designer is shown
+    // deletes a hidden quotation editor): each asks whether the editor is still there.
+    const QPointer<TfrmPriceEdit> self(this);
+    c.save = [self] { return self && (self->isReadOnly() || self->save()); };
+    c.closeForPrint = [self] { if (self) self->closeWithoutSaving(); };
     const lists::RecordRequest again{.moduleCode = kind_.moduleCode, .key = number(), .list = list()};
     const KindSpec *kind = &kind_;
     c.reopen = [again, kind] { TfrmPriceEdit::open(again, *kind); };
-    c.hide = [this] { hide(); };
-    c.show = [this] { show(); };
+    c.hide = [self] { if (self) self->hide(); };
+    c.show = [self] { if (self) self->show(); };
     return runOutputCommand(command, c);
 }
 

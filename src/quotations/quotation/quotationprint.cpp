@@ -44,14 +44,7 @@ std::optional<QString> outputRefusal(const KindSpec &kind, Command command, cons
 
 lists::PrintRequest quotationRequest(const KindSpec &kind, const Dataset &header, int layout, const ItemRights &rights)
 {
-    lists::PrintRequest r;
-    r.moduleCode = kind.moduleCode;
-    r.key = header.str(QStringLiteral("pricelist_id"));
-    r.companyId = header.str(QStringLiteral("company_id"));
-    r.custId = header.str(QStringLiteral("cust_id"));
-    r.layout = layout;
-    r.takeRights(rights);
-    return r;
+    return lists::PrintRequest::ofRecord(kind.moduleCode, header.str(QStringLiteral("pricelist_id")), header, layout, rights);
 }
 
 bool runOutputCommand(Command command, const OutputContext &c)

@@ -1,11 +1,22 @@
 #include "quotations/sample/kind.h"
 
+#include "data/databusiness.h"
 #include "data/rules/samplerules.h"
 #include "lists/documentkind.h"
+#include "quotations/sample/sampleedit.h"
+#include "quotations/sample/samplelogic.h"
+#include "quotations/sample/sampleprint.h"
 
 namespace kv::quotations {
 
-void installSampleKind()
+namespace {
+
+using forms::ApprovalCheck;
+using forms::CommandRule;
+using forms::RightsCheck;
+using C = SampleCommand;
+
+lists::DocumentKind makeSampleKind()
 {
     lists::DocumentKind k;
     k.moduleCode = 40;
@@ -32,7 +43,71 @@ void installSampleKind()
         .targetCaption = QStringLiteral("新样品单号"),
         .takenText = QStringLiteral("样品单号重复，请更换。")};
     k.lineKind = rules::LineKind::Sample;
-    lists::registerKind(std::move(k));
+
+    // The editor reads the header through the view and its lines by the key; the sheets and
+    // follow-up rows are its own queries.
+    k.loads = [](const QVariant &key) {
+        return QList<lists::KeyedLoad>{
+            lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstSample"), QStringLiteral("vw_sample"), QStringLiteral("bianhao"), key),
+            lists::reopenLoad(QStringLiteral("TdtmdlBusiness.adodtstSampleDetails"))};
+    };
+    k.editorLoads = true;
+    k.editor = [](const lists::RecordRequest &r) { TfrmSample::open(r); };
+    k.readOnlyCaption = QStringLiteral("寄样管理--(只读)");
+    k.editableCaption = QStringLiteral("寄样管理");
+
+    // An approved sample reads only for everybody (whatever the settings); approving needs
+    // the person's flag `ypsp`.
+    k.approverFlag = Right::ypsp;
+    const QString approved = QStringLiteral("已审批过的资料不能修改。");
+    k.texts.approvedModify = approved;
+    k.texts.approvedDelete = approved;
+    k.texts.notOwn = QStringLiteral("您没有修改本单证数据的权限。");
+    const CommandRule change{ApprovalCheck::Always, approved};
+    const CommandRule free{ApprovalCheck::None, {}, RightsCheck::None};
+    k.commandRules = {
+        {int(C::Save), change},
+        {int(C::Delete), change},
+        {int(C::Import), change},
+        {int(C::AddLine), change},
+        {int(C::DeleteLine), change},
+        {int(C::ItemSearch), change},
+        {int(C::References), change},
+        {int(C::PickParty), change},
+        // A copy is a new sample: the approval of this one does not matter.
+        {int(C::Copy), free},
+        {int(C::Sheet), free},
+        {int(C::Close), free},
+        {int(C::PrintEnvelope), free},
+        {int(C::Preview), free},
+        {int(C::Email), free},
+        {int(C::Word), free},
+        {int(C::TemplateDesign), free},
+        {int(C::UpdateCatalogue), free},
+        {int(C::SampleFrom), free},
+        {int(C::SampleTo), free},
+    };
+
+    // The eleven print options are the layouts of one print entry: option → template file.
+    k.print.caption = QStringLiteral("打印寄样单:");
+    k.print.data = lists::PrintData::Own;
+    for (int option = 0; option < sampleOptions().size(); ++option)
+        k.print.templates << lists::TemplateRow{.layout = option, .file = sampleTemplateFile(option)};
+    k.print.mailSubject = sampleMailSubject(0);
+    k.print.fill = [](const lists::PrintRequest &r, lists::ReportLinks *links, QString *error) {
+        return fillSampleReport(dtmdlBusiness->connection(), r, links, error);
+    };
+    return k;
 }
+
+} // namespace
+
+const lists::DocumentKind &sampleSpec()
+{
+    static const lists::DocumentKind k = makeSampleKind();
+    return k;
+}
+
+void installSampleKind() { lists::registerKind(sampleSpec()); }
 
 } // namespace kv::quotations

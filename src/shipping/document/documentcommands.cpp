@@ -6,7 +6,10 @@
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
 #include "data/session.h"
+#include "forms/clipboard.h"
+#include "forms/commands.h"
 #include "forms/form.h"
+#include "forms/settingflag.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "linesources/linetarget.h"
@@ -31,6 +34,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -122,6 +126,49 @@ void TfrmDocument1::buildCommands()
         {.id = int(Command::Payments), .caption = QStringLiteral("实际收付登记")},
         {.id = int(Command::Inspection), .caption = QStringLiteral("验货记录")},
     });
+}
+
+void TfrmDocument1::buildMenuBar()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *file = bar->addMenu(QStringLiteral("文    件(&F)"));
+    file->addAction(commandAction(int(Command::Save)));
+    remakeAction_ = file->addAction(QStringLiteral("重新生成单证"));
+    remakeAction_->setObjectName(QStringLiteral("N_remake"));
+    remakeAction_->setCheckable(true);
+    connect(remakeAction_, &QAction::triggered, this, [this](bool on) { setRemake(on); });
+    file->addSeparator();
+    file->addAction(commandAction(int(Command::Close)));
+
+    QMenu *edit = bar->addMenu(QStringLiteral("编    辑(&E)"));
+    using forms::ClipboardCommand;
+    const struct {
+        const char *caption;
+        QKeySequence::StandardKey key;
+        ClipboardCommand command;
+    } clipboard[] = {{"剪切(&T)", QKeySequence::Cut, ClipboardCommand::Cut},
+                     {"复制(&C)", QKeySequence::Copy, ClipboardCommand::Copy},
+                     {"粘贴(&V)", QKeySequence::Paste, ClipboardCommand::Paste},
+                     {"撤消(&U)", QKeySequence::Undo, ClipboardCommand::Undo}};
+    for (const auto &c : clipboard) {
+        QAction *a = edit->addAction(QString::fromUtf8(c.caption));
+        a->setShortcut(c.key);
+        connect(a, &QAction::triggered, this, [command = c.command] { forms::runClipboardCommand(QApplication::focusWidget(), command); });
+    }
+
+    QMenu *help = bar->addMenu(QStringLiteral("帮    助(&H)"));
+    connect(help->addAction(QStringLiteral("帮助(&H)")), &QAction::triggered, this,
+            [this] { kv::runCommand(cmd::Help, CommandContext{.parent = this}); });
+}
+
+void TfrmDocument1::setRemake(bool on)
+{
+    Dataset *settings = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
+    QString error = QStringLiteral("设置行没有打开。");
+    if (settings && forms::storeSettingFlag(*settings, QStringLiteral("remake"), on, &error))
+        return;
+    remakeAction_->setChecked(settings && settings->isOpen() && !settings->isEmpty() && settings->flag(QStringLiteral("remake")));
+    showMessage(this, messageTitle(), QStringLiteral("设置没有保存：%1").arg(error));
 }
 
 void TfrmDocument1::buildLineMenu()
@@ -354,12 +401,7 @@ bool TfrmDocument1::readyToPrint()
 
 lists::PrintRequest TfrmDocument1::printRequest() const
 {
-    lists::PrintRequest r;
-    r.moduleCode = shippingPageCode();
-    r.key = number();
-    r.companyId = document_->str(QStringLiteral("company_id"));
-    r.custId = document_->str(QStringLiteral("cust_id"));
-    r.takeRights(rights());
+    lists::PrintRequest r = lists::PrintRequest::ofRecord(shippingPageCode(), number(), *document_, 0, rights());
     r.mayChange = !isReadOnly();
     return r;
 }

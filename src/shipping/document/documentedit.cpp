@@ -133,6 +133,7 @@ void TfrmDocument1::build()
 {
     loadOwnLists();
     buildCommands();
+    buildMenuBar();
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     form_ = new forms::Form(document_, this);
@@ -257,6 +258,10 @@ void TfrmDocument1::onActivate()
     applyPriceFormats();
     applyColumns();
     reloadPayments();
+    // The switch shows the settings row's value.
+    const Dataset *settings = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
+    if (remakeAction_ && settings && settings->isOpen() && !settings->isEmpty() && settings->hasField(QStringLiteral("remake")))
+        remakeAction_->setChecked(settings->flag(QStringLiteral("remake")));
 }
 
 void TfrmDocument1::applyPriceFormats()

@@ -183,6 +183,11 @@ private:
     bool loadRecord(const QString &key);
     void build();
     void buildCommands();
+    // The menu bar: 文件 (保存, the "重新生成单证" switch, 退出), 编辑 (the clipboard commands on
+    // the focused field or cell), 帮助 (the local help).
+    void buildMenuBar();
+    // "重新生成单证": the settings row's `remake`, written at once; a failure unticks it again.
+    void setRemake(bool on);
     QWidget *buildMainPage(QWidget *parent);
     QWidget *buildGoodsPage(QWidget *parent);
     QWidget *buildShippingPage(QWidget *parent);
@@ -228,6 +233,7 @@ private:
     Dataset *customers_ = nullptr;
     Dataset *forwarders_ = nullptr;
     Dataset *countries_ = nullptr;
+    QAction *remakeAction_ = nullptr;
     forms::Form *form_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
     forms::ColumnSettings columns_{forms::documentColumnKeys()}; // what this window applied

@@ -72,6 +72,19 @@ QList<QPair<QString, QVariant>> withdrawReviewValues()
     return {{QStringLiteral("zt"), QString(QLatin1String(""))}, {QStringLiteral("shr"), QString(QLatin1String(""))}};
 }
 
+bool copyLineToEmptyHeader(Dataset &header, const Dataset &lines, const QString &field)
+{
+    if (field != QLatin1String("commodity") && field != QLatin1String("hscode"))
+        return false;
+    if (!header.isOpen() || header.isEmpty() || !lines.isOpen() || lines.isEmpty() || lines.recNo() < 0)
+        return false;
+    const QString value = lines.str(field).trimmed();
+    if (value.isEmpty() || !header.str(field).trimmed().isEmpty())
+        return false;
+    header.setValue(field, lines.value(field));
+    return true;
+}
+
 // ---- purchase records ---------------------------------------------------------------------------
 
 namespace {

@@ -42,6 +42,11 @@ std::optional<QString> withdrawReviewRefusal(bool reviewSwitch, const QString &z
 QList<QPair<QString, QVariant>> reviewValues(const QString &reviewer);
 QList<QPair<QString, QVariant>> withdrawReviewValues();
 
+// Leaving a line's `commodity` or `hscode` cell: the header's field of that name takes the
+// line's value while it is empty (blank counts as empty) and the line has one. False when
+// nothing was copied (another field, a filled header, an empty line value).
+bool copyLineToEmptyHeader(Dataset &header, const Dataset &lines, const QString &field);
+
 // ---- purchase records -----------------------------------------------------------------------
 
 // The purchase records of one document (the invoice bound as :invoice): every line of the

@@ -6,11 +6,13 @@
 #include "data/documentdata.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
+#include "shipping/document/documentfigures.h"
 #include "shipping/document/kind.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTableView>
@@ -133,6 +135,22 @@ QWidget *TfrmDocument1::buildShippingPage(QWidget *parent)
     auto *host = new QWidget;
     host->setObjectName(QStringLiteral("TabSheet3"));
     auto *v = new QVBoxLayout(host);
+    // The country lists: the common countries or all ("全部国家" at first).
+    auto *countryChoice = new QHBoxLayout;
+    auto *common = new QRadioButton(QStringLiteral("常用国家"), host);
+    common->setObjectName(QStringLiteral("rbCommonCountries"));
+    auto *all = new QRadioButton(QStringLiteral("全部国家"), host);
+    all->setObjectName(QStringLiteral("rbAllCountries"));
+    all->setChecked(true);
+    countryChoice->addWidget(common);
+    countryChoice->addWidget(all);
+    countryChoice->addStretch(1);
+    v->addLayout(countryChoice);
+    connect(common, &QRadioButton::toggled, this, [this](bool commonOnly) {
+        countries_->setSql(commonOnly ? QStringLiteral("select gjmc_e, gjmc from statename where cybz='常用' order by gjmc_e")
+                                      : QStringLiteral("select gjmc_e, gjmc from statename order by gjmc_e"));
+        countries_->open();
+    });
     const QStringList allowed = texts({"ALLOWED", "NOT ALLOWED"});
     v->addWidget(form_->build({
         {.caption = QStringLiteral("贸易国别"), .field = QStringLiteral("dealCountry"), .control = Control::Lookup, .list = countries_,
@@ -239,6 +257,14 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
     const QString four = QStringLiteral("#,0.####");
     grid_ = new forms::LineGrid(page);
     grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    // Leaving a line's commodity or HS code gives the header that value while its own is empty.
+    const auto leaving = [this](const QModelIndex &now, const QModelIndex &before) {
+        if (!before.isValid() || (now.isValid() && now.column() == before.column()) || isReadOnly())
+            return;
+        for (const QString &field : {QStringLiteral("commodity"), QStringLiteral("hscode")})
+            if (grid_->columnIndex(field) == before.column() && copyLineToEmptyHeader(*document_, *lines_, field))
+                form_->refresh();
+    };
     using enum forms::Measure;
     grid_->setColumns(lines_, forms::withSights(priceColumnSights(), {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 56, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
@@ -294,6 +320,7 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
         {.field = QStringLiteral("xvhao"), .caption = QStringLiteral("对应出口合同行号")},
     }));
     grid_->setFrozenColumns(2);
+    connect(grid_->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, leaving);
     grid_->followMeasure(document_, QStringLiteral("metric"), documentUnits);
     grid_->view()->setAccessibleName(QStringLiteral("商品明细"));
     auto *top = new QHBoxLayout;

@@ -1,54 +1,17 @@
-#include "statistics/tipstub.h"
+#include "statistics/dashboardarea.h"
 
+#include "data/databusiness.h"
 #include "data/engine/db.h"
+#include "data/logincontext.h"
 #include "data/session.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kv {
-
-TfrmTip::TfrmTip(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("TfrmTip"));
-    setWindowTitle(QStringLiteral("今日提示"));
-    auto *lay = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("今日没有提示。"), this);
-    lay->addWidget(text);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    lay->addWidget(buttons);
-    resize(420, 240);
-}
-
-void TfrmTip::done(int r)
-{
-    session().TipPending = false;
-    QDialog::done(r);
-}
-
-static std::function<void(QWidget *)> &tipOpener()
-{
-    static std::function<void(QWidget *)> opener;
-    return opener;
-}
-
-void setTipOpener(std::function<void(QWidget *)> opener) { tipOpener() = std::move(opener); }
-
-void openTodayTips(QWidget *owner)
-{
-    if (tipOpener()) {
-        tipOpener()(owner);
-        return;
-    }
-    TfrmTip tip(owner);
-    tip.exec();
-}
 
 // A plain background when report/bkgd.jpg is missing.
 static QPixmap builtInBackground(const QSize &size)
@@ -74,10 +37,17 @@ static QPixmap builtInBackground(const QSize &size)
 
 DashboardArea::DashboardArea(QWidget *parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        dash::installDashboards();
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("pnlMain"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    pnlMervatec = new QWidget(this);
+    stack_ = new QStackedWidget(this);
+    lay->addWidget(stack_);
+    pnlMervatec = new QWidget(stack_);
     pnlMervatec->setObjectName(QStringLiteral("pnlMervatec"));
     auto *inner = new QVBoxLayout(pnlMervatec);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +58,10 @@ DashboardArea::DashboardArea(QWidget *parent) : QWidget(parent)
     fcImager1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     fcImager1->setAccessibleName(QStringLiteral("背景图片"));
     inner->addWidget(fcImager1);
-    lay->addWidget(pnlMervatec);
+    stack_->addWidget(pnlMervatec);
+    notInstalled = new QLabel(stack_);
+    notInstalled->setAlignment(Qt::AlignCenter);
+    stack_->addWidget(notInstalled);
     // A picture that cannot be read leaves the built-in background.
     background_.load(QDir(installFolder()).filePath(QStringLiteral("report/bkgd.jpg")));
     showBackground();
@@ -97,8 +70,17 @@ DashboardArea::DashboardArea(QWidget *parent) : QWidget(parent)
 void DashboardArea::ShowTjPanel()
 {
     AdjustPanelSize();
-    current_.clear();
-    showBackground();
+    const QString first = dash::firstDashboard([](const QString &flag) {
+        const int i = int(personRightFields().indexOf(flag));
+        return i >= 0 && session().PersonRights[size_t(i)];
+    });
+    if (first.isEmpty()) {
+        current_.clear();
+        stack_->setCurrentWidget(pnlMervatec);
+        showBackground();
+        return;
+    }
+    showDashboard(first);
 }
 
 void DashboardArea::AdjustPanelSize() { showBackground(); }
@@ -106,7 +88,27 @@ void DashboardArea::AdjustPanelSize() { showBackground(); }
 void DashboardArea::showDashboard(const QString &caption)
 {
     current_ = caption;
-    showBackground();
+    const dash::DashboardSpec *spec = dash::dashboardSpec(caption);
+    if (!spec) {
+        notInstalled->setText(QStringLiteral("“%1”尚未安装，暂时不能显示。").arg(caption));
+        stack_->setCurrentWidget(notInstalled);
+        return;
+    }
+    dash::DashboardPanel *panel = panels_.value(caption);
+    if (!panel) {
+        panel = new dash::DashboardPanel(*spec, stack_);
+        stack_->addWidget(panel);
+        panels_.insert(caption, panel);
+    }
+    stack_->setCurrentWidget(panel);
+    const Db db = dtmdlBusiness ? dtmdlBusiness->ADOConnection1 : Db();
+    dash::FigureContext ctx;
+    ctx.kind = db.kind();
+    ctx.today = today_ ? today_() : QDate::currentDate();
+    // The figures of the whole company: the flag is the right to see them.
+    if (db.isValid())
+        ctx.datechoice = db.scalar(QStringLiteral("select datechoice from yuqi")).toString();
+    panel->load(db, ctx);
 }
 
 void DashboardArea::resizeEvent(QResizeEvent *e)
@@ -126,4 +128,4 @@ void DashboardArea::showBackground()
 
 } // namespace kv
 
-#include "moc_tipstub.cpp"
+#include "moc_dashboardarea.cpp"
