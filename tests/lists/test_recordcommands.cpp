@@ -440,7 +440,7 @@ private slots:
         // A new record dated before every other (so the rows move), and another person's.
         const bool numbered = keyColumn == QStringLiteral("id");
         QStringList added;
-        for (const char *suffix : {"8", "9"}) {
+        for (const char *suffix : {"80", "81"}) {
             QVariantMap v{{QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")},
                           {dateColumn, QDateTime(QDate(2020, 1, 1), QTime(0, 0))}};
             if (table == QStringLiteral("contract"))

@@ -1061,6 +1061,8 @@ private slots:
         QVERIFY(addPayment(other, {{QStringLiteral("remark"), QStringLiteral("D")}}));
         QVERIFY(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The rows are read once the register is gone (a posted call after its destruction).
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(rows->recordCount(), 3);
         QVERIFY(rows->locate(QStringLiteral("remark"), QStringLiteral("D")));
         kvtest::closeQuietly(doc);

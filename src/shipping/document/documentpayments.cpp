@@ -93,9 +93,11 @@ void TfrmDocument1::openPaymentRegister()
     const PaymentOwner owner{forms::RecordFacts::of(*document_), isReadOnly()};
     TfrmPayment *w = TfrmPayment::openOnRows(payments_->dataset(), rights(), this, owner);
     paymentWindow_ = w;
+    // The rows are read again once the register is gone, not while it is being destroyed: its
+    // fields and its row handler still listen to the rows until its base class has finished.
     connect(w, &QObject::destroyed, this, [this] {
         paymentWindow_ = nullptr;
-        reloadPayments();
+        QMetaObject::invokeMethod(this, &TfrmDocument1::reloadPayments, Qt::QueuedConnection);
     });
 }
 
