@@ -1,4 +1,5 @@
 #include "contracts/contracteditor.h"
+#include "contracts/exportlinks.h"
 #include "contracts/order/orderdetails.h"
 
 #include "data/databusiness.h"
@@ -139,7 +140,10 @@ void ContractEditor::copyLine()
 
 void ContractEditor::deleteLine()
 {
-    if (!confirmDelete(*lines_, QStringLiteral("删除一行？")))
+    // An export line that purchase lines are bought for: the question names their contracts,
+    // and the export editor's save unlinks them with the deletion.
+    const int kind = documentKind().moduleCode;
+    if (!confirmDelete(*lines_, lineDeleteQuestion(*lines_, number(), kind == 4 || kind == 6 || kind == 11)))
         return;
     grid_->cancelEdit();
     deletions_.deleteCurrent(*lines_);

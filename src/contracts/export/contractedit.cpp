@@ -2,6 +2,7 @@
 
 #include "contracts/contracteditors.h"
 #include "contracts/duplicatepictures.h"
+#include "contracts/exportlinks.h"
 #include "contracts/export/contractoutput.h"
 #include "contracts/export/contractpages.h"
 #include "data/databusiness.h"
@@ -592,6 +593,8 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     const Db db = contract_->db();
     writes.append(deletedLineSideRows());
     const QString key = number();
+    const QList<DeletedLine> deleted = removedLines_;
+    writes.append({QStringLiteral("购货合同关联"), [db, key, deleted](DbError *e) { return unlinkPurchasesOfDeletedLines(db, key, deleted, e); }});
     writes.append({QStringLiteral("调整序号"), [db, key](DbError *e) { return numberOwnLines(db, key, e); }});
     writes.append(lineDeliveryWrite());
     return writes;
