@@ -12,6 +12,7 @@
 #include "quotations/quotation/quotationedit.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/quotationwindow.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
@@ -120,18 +121,11 @@ bool addContract(const Db &db, const QString &no)
     return true;
 }
 
-// Runs `drive` on the calculator once the editor's command has opened it; closes it afterwards.
-void whenOpen(QObject *context, const std::function<void(TfrmCalculatePrice *)> &drive, bool *driven)
+// Runs `drive` on the calculator once the editor's command has opened it, the window active
+// (so that the focus leaving a field commits it as it does for a user); closes it afterwards.
+void whenOpen(const std::function<void(TfrmCalculatePrice *)> &drive, bool *driven)
 {
-    QTimer::singleShot(0, context, [drive, driven] {
-        auto *dlg = qobject_cast<TfrmCalculatePrice *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        auto closeAfter = qScopeGuard([dlg] {
-            if (dlg->isVisible())
-                dlg->reject();
-        });
-        // Active, so that the focus leaving a field commits it as it does for a user.
+    kvtest::whenModal<TfrmCalculatePrice>([drive, driven](TfrmCalculatePrice *dlg) {
         dlg->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dlg));
         drive(dlg);
@@ -272,12 +266,13 @@ private slots:
         const Db &db = env->db;
         const QString no = QStringLiteral("QC1");
         QVERIFY(addQuotation(db, no));
+        kvtest::grant(Right::xiaoshou); // beside the person's own `caigou`
         kvtest::MessageBoxes boxes;
         TfrmPriceEdit *ed = kvtest::openQuote(no);
         QVERIFY(ed);
         ed->show();
         bool driven = false;
-        whenOpen(this, [&](TfrmCalculatePrice *dlg) {
+        whenOpen([&](TfrmCalculatePrice *dlg) {
             QCOMPARE(dlg->objectName(), QStringLiteral("TfrmCalculatePrice1"));
             QCOMPARE(dlg->pages()->tabText(0), QStringLiteral("商品明细"));
             // Nothing written at opening: the stored ticks and the blanks of " A1 " stay.
@@ -294,6 +289,11 @@ private slots:
             QCOMPARE(lines->num(QStringLiteral("fob")), 2.0);
             QCOMPARE(lines->num(QStringLiteral("freight")), 0.3125);
             QCOMPARE(lines->num(QStringLiteral("price")), 2.31);
+            // With both flags every figure shows: the purchase and export prices, the rate.
+            QVERIFY(!dlg->lineForm()->control(QStringLiteral("price"))->isHidden());
+            QVERIFY(!dlg->headerForm()->control(QStringLiteral("rate"))->isHidden());
+            QVERIFY(dlg->lineGrid()->isColumnVisible(QStringLiteral("unitprice")));
+            QVERIFY(dlg->lineGrid()->isColumnVisible(QStringLiteral("gcprice")));
             kvtest::shoot(dlg, QStringLiteral("pricecalc-quotation"));
 
             // No pieces per carton on the current line: its message, the focus on the field.
@@ -347,7 +347,7 @@ private slots:
         TfrmPriceEdit *ed = kvtest::openQuote(no);
         QVERIFY(ed);
         bool driven = false;
-        whenOpen(this, [&](TfrmCalculatePrice *dlg) {
+        whenOpen([&](TfrmCalculatePrice *dlg) {
             QCOMPARE(dlg->lineGrid()->dataset()->str(QStringLiteral("gsitem")), kItem);
             QCOMPARE(dlg->lineForm()->unitCaption(QStringLiteral("grsctn")), QStringLiteral("LBS"));
             QCOMPARE(dlg->lineForm()->unitCaption(QStringLiteral("length")), QStringLiteral("IN"));
@@ -412,7 +412,7 @@ private slots:
         QVERIFY(ed);
         auto closeAfter = qScopeGuard([ed] { kvtest::closeQuietly(ed); });
         bool driven = false;
-        whenOpen(this, [&](TfrmCalculatePrice *dlg) {
+        whenOpen([&](TfrmCalculatePrice *dlg) {
             QCOMPARE(dlg->objectName(), QStringLiteral("TfrmCalculatePrice"));
             QCOMPARE(dlg->pages()->tabText(0), QStringLiteral("商品明细列表"));
             QCOMPARE(dlg->lineForm()->unitCaption(QStringLiteral("measctn")), QStringLiteral("CBM"));

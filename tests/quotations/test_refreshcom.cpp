@@ -13,6 +13,7 @@
 #include "quotations/refresh/refreshcomwindow.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/quotationwindow.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
@@ -211,13 +212,7 @@ private slots:
         TfrmPriceEdit *ed = kvtest::openQuote(no);
         QVERIFY(ed);
         bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dlg = qobject_cast<TfrmRefreshcom *>(QApplication::activeModalWidget());
-            QVERIFY(dlg);
-            auto closeAfter = qScopeGuard([dlg] {
-                if (dlg->isVisible())
-                    dlg->reject();
-            });
+        kvtest::whenModal<TfrmRefreshcom>([&](TfrmRefreshcom *dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("刷新商品资料"));
             Dataset *lines = dlg->lineGrid()->dataset();
             QCOMPARE(columnOf(*lines, QStringLiteral("update_new")), QStringList({"true", "true", "true"}));
@@ -274,13 +269,7 @@ private slots:
         QVERIFY(ed);
         auto closeAfter = qScopeGuard([ed] { kvtest::closeQuietly(ed); });
         bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dlg = qobject_cast<TfrmRefreshcom *>(QApplication::activeModalWidget());
-            QVERIFY(dlg);
-            auto closeAfter = qScopeGuard([dlg] {
-                if (dlg->isVisible())
-                    dlg->reject();
-            });
+        kvtest::whenModal<TfrmRefreshcom>([&](TfrmRefreshcom *dlg) {
             // An export contract offers no pictures.
             QVERIFY(dlg->boxes()[kPictureBox]->isHidden());
             dlg->boxes()[15]->setChecked(true); // 颜色

@@ -228,7 +228,8 @@ QWidget *TfrmCalculatePrice::buildHistoryPage()
         h->view->setAccessibleName(historyKind(t.history).title);
         h->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QTreeView *view = h->view;
-        connect(h->groups, &QAbstractItemModel::modelReset, view, [view] { view->expandAll(); });
+        GroupModel *groups = h->groups;
+        connect(groups, &QAbstractItemModel::modelReset, view, [view, groups] { showGroupsExpanded(view, *groups); });
         historyTabs_->addTab(view, historyKind(t.history).title);
         histories_.push_back(std::move(h));
     }
@@ -298,7 +299,7 @@ void TfrmCalculatePrice::showHistory()
         if (const int c = h.rows->fieldIndex(f); c >= 0)
             groupColumns << c;
     h.groups->setGroupColumns(groupColumns);
-    h.view->expandAll();
+    showGroupsExpanded(h.view, *h.groups);
     h.readFor = item;
     if (!h.layoutRestored) {
         h.layoutRestored = true;
