@@ -195,6 +195,32 @@ private slots:
             QCOMPARE(stored == fresh, false); // held for the contract's save
     }
 
+    // An item without a picture row in the quotation gets one, with the commodity's pictures.
+    void picturesAdded_data() { kvtest::addDbKinds(); }
+    void picturesAdded()
+    {
+        REFRESH_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("RP1");
+        QVERIFY(addLines(db, "pricelst", "pricelist_id", no));
+        Dataset lines(db);
+        lines.setSql(QStringLiteral("select * from pricelst where pricelist_id=:d order by item"));
+        lines.setParam(QStringLiteral("d"), no);
+        QVERIFY(lines.open());
+        HeldLines held(lines, HeldLines::CatalogueLooksUp);
+        QList<bool> ticked(24, false);
+        ticked[kPictureBox] = true;
+        DbError err;
+        QVERIFY2(refreshFromCatalogue(lines, held, refreshPlan(ticked, true, no), {}, &err) == RefreshOutcome::Done, qPrintable(err.message + err.cause));
+        QCOMPARE(kvtest::countOf(db, "select count(*) from pricephoto where pricelist_id=:p", {{"p", no}}), 1);
+        QCOMPARE(blob(db, QStringLiteral("photo"), no), QByteArray("P1"));
+        QCOMPARE(blob(db, QStringLiteral("smallphoto"), no), QByteArray("S1"));
+        QCOMPARE(blob(db, QStringLiteral("图片二"), no), QByteArray("E1"));
+        QVERIFY(blob(db, QStringLiteral("图片三"), no).isEmpty());
+        // The lines' columns stay: only the pictures were asked for.
+        QCOMPARE(columnOf(lines, QStringLiteral("color")), QStringList({"OLD", "OLD", "OLD"}));
+    }
+
     // From the quotation editor: every line ticked (nothing written), "全选" leaves the last
     // three boxes, the pictures go to the line's picture row with its third picture kept.
     void fromQuotation_data() { kvtest::addDbKinds(); }

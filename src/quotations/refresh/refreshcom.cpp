@@ -14,6 +14,8 @@ namespace {
 
 // The commodities a group read at a time: a few dozen keys a statement.
 constexpr int kGroup = 64;
+// The items whose pictures one statement copies.
+constexpr int kPictureGroup = 200;
 
 struct Found {
     QHash<QString, QVariantList> byItem; // upper-case item number → the plan's columns
@@ -105,21 +107,33 @@ int copyColumns(Dataset &lines, const RefreshPlan &plan, const Found &found, QSt
 }
 
 // The quotation's picture row of each item takes the commodity's main picture, thumbnail and
-// second picture; an item without one gets a row; an item without pictures keeps its row.
+// second picture (of its first picture row); an item without a row gets one; an item without
+// pictures keeps its row. Two statements a group of items, the pictures copied by the database.
 bool copyPictures(const Db &db, const QString &documentNo, const QStringList &items, DbError *err)
 {
-    for (const QString &g : items) {
-        const QVariantMap p{{QStringLiteral("p"), documentNo}, {QStringLiteral("g"), g}};
-        if (!db.exec(QStringLiteral("update pricephoto set photo=(select photo from photo where bianhao=:g order by id limit 1),"
-                                    " smallphoto=(select smallphoto from photo where bianhao=:g order by id limit 1),"
-                                    " 图片二=(select 图片二 from photo where bianhao=:g order by id limit 1)"
-                                    " where pricelist_id=:p and gsitem=:g and exists (select 1 from photo where bianhao=:g)"),
+    for (int from = 0; from < items.size(); from += kPictureGroup) {
+        const QStringList group = items.mid(from, kPictureGroup);
+        QVariantMap p{{QStringLiteral("doc"), documentNo}};
+        QStringList names;
+        for (int i = 0; i < group.size(); ++i) {
+            names << QStringLiteral(":g%1").arg(i);
+            p.insert(QStringLiteral("g%1").arg(i), group[i]);
+        }
+        const QString in = names.join(QLatin1Char(','));
+        // The first picture row of an item (its lowest id).
+        const QString first = QStringLiteral("f.id=(select min(id) from photo where bianhao=f.bianhao)");
+        if (!db.exec(QStringLiteral("update pricephoto set photo=(select f.photo from photo f where f.bianhao=pricephoto.gsitem and %1),"
+                                    " smallphoto=(select f.smallphoto from photo f where f.bianhao=pricephoto.gsitem and %1),"
+                                    " 图片二=(select f.图片二 from photo f where f.bianhao=pricephoto.gsitem and %1)"
+                                    " where pricelist_id=:doc and gsitem in (%2)"
+                                    " and exists (select 1 from photo f where f.bianhao=pricephoto.gsitem)")
+                         .arg(first, in),
                      p, err))
             return false;
         if (!db.exec(QStringLiteral("insert into pricephoto (pricelist_id,gsitem,photo,smallphoto,图片二)"
-                                    " select :p,:g,photo,smallphoto,图片二 from photo where bianhao=:g"
-                                    " and not exists (select 1 from pricephoto where pricelist_id=:p and gsitem=:g)"
-                                    " order by id limit 1"),
+                                    " select :doc,f.bianhao,f.photo,f.smallphoto,f.图片二 from photo f where f.bianhao in (%2) and %1"
+                                    " and not exists (select 1 from pricephoto q where q.pricelist_id=:doc and q.gsitem=f.bianhao)")
+                         .arg(first, in),
                      p, err))
             return false;
     }
