@@ -11,6 +11,7 @@
 #include "quotations/pricecalc/calculatepricewindow.h"
 #include "quotations/quotation/quotationedit.h"
 #include "shell/shellfixture.h"
+#include "support/faults.h"
 #include "support/messageboxes.h"
 #include "support/modaldialog.h"
 #include "support/quotationwindow.h"
@@ -32,13 +33,7 @@ using namespace kv::quotations;
 
 namespace {
 
-QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
-{
-    QVariantMap m;
-    for (const auto &[k, v] : values)
-        m.insert(QString::fromUtf8(k), v);
-    return m;
-}
+using kvtest::row;
 
 // The item of the histories: its number holds a quote.
 const QString kItem = QStringLiteral("O'NEIL-1");

@@ -12,6 +12,7 @@
 #include "quotations/refresh/refreshcom.h"
 #include "quotations/refresh/refreshcomwindow.h"
 #include "shell/shellfixture.h"
+#include "support/faults.h"
 #include "support/messageboxes.h"
 #include "support/modaldialog.h"
 #include "support/quotationwindow.h"
@@ -31,13 +32,7 @@ using namespace kv::quotations;
 
 namespace {
 
-QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
-{
-    QVariantMap m;
-    for (const auto &[k, v] : values)
-        m.insert(QString::fromUtf8(k), v);
-    return m;
-}
+using kvtest::row;
 
 // The commodity C1 with a value of its own in every column the boxes copy, and its pictures.
 bool fill(const Db &db)
