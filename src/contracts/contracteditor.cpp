@@ -17,6 +17,7 @@
 #include "linesources/linetarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 
+#include "quotations/refresh/refreshcomwindow.h"
 #include <QHBoxLayout>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -182,6 +183,13 @@ void ContractEditor::sortLines()
 {
     grid_->commitEdit();
     reorderKeepingLine(*lines_, [this](DbError *err) { return SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), err); });
+}
+
+void ContractEditor::refreshFromCatalogue()
+{
+    grid_->commitEdit();
+    if (quotations::TfrmRefreshcom::run(this, {.lines = lines_, .moduleCode = documentKind().moduleCode, .documentNo = number()}))
+        CalculateCost();
 }
 
 // ---- the line windows ----------------------------------------------------------------------------

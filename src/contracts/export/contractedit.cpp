@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include "contracts/export/cntrcost.h"
+#include "quotations/pricecalc/calculatepricewindow.h"
 #include "quotations/pricecheck/checkpricewindow.h"
 
 #include <QToolBar>
@@ -209,11 +210,12 @@ void TfrmContractEdit::buildToolBar()
          .run = [this] { outputCommand(ContractOutput::Pdf); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将当前资料作为附件发送电子邮件给客户"),
          .run = [this] { outputCommand(ContractOutput::Email); }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
+        {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .run = [this] { priceCalculator(); },
+         .separatorBefore = true},
         {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。"),
          .run = [this] { openDataChoice(int(C::DataChoice)); }},
-        {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据")},
+        {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据"), .run = [this] { refreshFromCatalogue(); }},
         {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
         {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
@@ -262,6 +264,16 @@ void TfrmContractEdit::priceCheck()
     r.net = grid_->footerValue(QStringLiteral("net"));
     r.readHeader(*contract_);
     if (quotations::TfrmCheckPrice::run(this, r))
+        CalculateCost();
+}
+
+void TfrmContractEdit::priceCalculator()
+{
+    grid_->commitEdit();
+    quotations::CalculatorRequest r{.spec = &quotations::contractCalculator(), .header = contract_, .lines = lines_,
+                                    .viewScope = rights().viewScope, .purchase = hasRight(Right::caigou),
+                                    .sales = hasRight(Right::xiaoshou)};
+    if (quotations::TfrmCalculatePrice::run(this, r))
         CalculateCost();
 }
 

@@ -23,7 +23,9 @@
 #include "masterdata/pictures/findpicture.h"
 #include "quotations/details/commoditydetails.h"
 #include "quotations/lineeditor/prcecomedit.h"
+#include "quotations/pricecalc/calculatepricewindow.h"
 #include "quotations/pricecheck/checkpricewindow.h"
+#include "quotations/refresh/refreshcomwindow.h"
 #include "quotations/memos/memowindow.h"
 #include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
@@ -276,6 +278,25 @@ void TfrmPriceEdit::priceCheck()
     r.net = grid_->footerValue(QStringLiteral("net"));
     r.readHeader(*price_);
     if (TfrmCheckPrice::run(this, r) && kind_.costForecast)
+        CalculateCost();
+}
+
+void TfrmPriceEdit::priceCalculator()
+{
+    grid_->commitEdit();
+    CalculatorRequest r{.spec = &quotationCalculator(), .header = price_, .lines = lines_, .viewScope = rights().viewScope,
+                        .purchase = hasRight(Right::caigou), .sales = hasRight(Right::xiaoshou)};
+    TfrmCalculatePrice::run(this, r);
+    if (kind_.costForecast)
+        CalculateCost();
+}
+
+void TfrmPriceEdit::refreshFromCatalogue()
+{
+    grid_->commitEdit();
+    TfrmRefreshcom::run(this, {.lines = lines_, .moduleCode = kind_.moduleCode, .documentNo = number()});
+    reloadPictures();
+    if (kind_.costForecast)
         CalculateCost();
 }
 

@@ -223,6 +223,8 @@ void TfrmPriceEdit::buildToolBars()
         {int(Command::Email), output(Command::Email)},
         {int(Command::ExcelExport), [this] { excelCommand(ExcelCommand::Export); }},
         {int(Command::PriceCheck), [this] { priceCheck(); }},
+        {int(Command::PriceCalculator), [this] { priceCalculator(); }},
+        {int(Command::RefreshFromCatalogue), [this] { refreshFromCatalogue(); }},
         {int(Command::Columns), [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();

@@ -76,6 +76,10 @@ public:
     bool repriceBy(const QString &text);
     // "核算报价": the price check over the lines (TfrmCheckPrice), the cost forecast after it.
     void priceCheck();
+    // "计算出口价格": the export-price calculator over the lines (TfrmCalculatePrice1).
+    void priceCalculator();
+    // "刷新商品资料": the ticked lines and their pictures from the catalogue (TfrmRefreshcom).
+    void refreshFromCatalogue();
     void deleteQuotation();
     void showCost();
     void pickCustomer();
