@@ -109,7 +109,9 @@ void TfrmComUpdate::buildLines()
     grid_->verticalHeader()->hide();
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    grid_->setMinimumWidth(240);
     v->addWidget(grid_);
     auto *row = new QHBoxLayout;
     allLines_ = radio(QStringLiteral("全选"), QStringLiteral("checkbox17"), group);
