@@ -18,6 +18,8 @@
 #include "lists/recordcommands.h"
 #include "quotations/quotation/kind.h"
 #include "quotations/quotation/quotationedit.h"
+#include "quotations/sample/sampleedit.h"
+#include "quotations/sample/samplelogic.h"
 #include "support/messageboxes.h"
 #include "support/modaldialog.h"
 #include "support/quotationwindow.h"
@@ -69,7 +71,8 @@ QSize sizeOf(const QVariant &blob)
 bool fill(const Db &db)
 {
     return shelltest::seedPersons(db)
-        && shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}, {"出口合同", 13, 12, true, "全部"}})
+        && shelltest::addPermits(db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}, {"出口合同", 13, 12, true, "全部"},
+                                                                  {"寄样管理", 70, 1, true, "全部"}})
         && insert(db, QStringLiteral("customer"), {{"cust_id", "C1"}, {"customer", "C1 Trading Ltd"}, {"brief", "C1"}, {"fenlei", "客户"}})
         && insert(db, QStringLiteral("customer"), {{"cust_id", "F1"}, {"customer", "宁波工厂"}, {"brief", "F1"}, {"fenlei", "供应商"}})
         && insert(db, QStringLiteral("customer"), {{"cust_id", "F2"}, {"customer", "义乌工厂"}, {"brief", "F2"}, {"fenlei", "供应商"}})
@@ -205,6 +208,7 @@ private slots:
     {
         kvtest::closeQuietly(quotations::TfrmPriceEdit::instance());
         kvtest::closeQuietly(contracts::TfrmContractEdit::instance());
+        kvtest::closeQuietly(quotations::TfrmSample::instance());
     }
 
     // "更新商品库" of the quotation editor with three ticked lines: one commodity created with
@@ -336,6 +340,50 @@ private slots:
         QCOMPARE(row->value("commodity").toString(), QStringLiteral("KITE"));
         QCOMPARE(row->value(QStringLiteral("型号")).toString(), QStringLiteral("M-1"));
         QCOMPARE(count(db, QStringLiteral("select count(*) from photo where bianhao='K-NEW'")), 0);
+    }
+
+    // The sample editor's "更新商品资料": the sample's Chinese columns crossed into the
+    // catalogue, the factory's item from 工厂货号, and this sample's making sheet (not another
+    // sample's of the same item) as the five pictures.
+    void fromSampleEditor_data() { kvtest::addDbKinds(); }
+    void fromSampleEditor()
+    {
+        COMUPDATE_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(insert(db, QStringLiteral("sample"), {{"bianhao", "SM-1"}, {"cust_id", "C1"}, {"salesman", "张三"}, {"depart", "业务一部"}}));
+        QVERIFY(insert(db, QStringLiteral("sampledetails"), {{"bianhao", "SM-1"}, {"gsitem", "SM-NEW"}, {"工厂货号", "F-7"}, {"commodity_c", "熊"},
+                                                              {"description_c", "毛绒熊"}, {"description", "TEDDY"}, {"quantity", 2},
+                                                              {"update_new", true}}));
+        QVERIFY(insert(db, QStringLiteral("dayang"), {{"bianhao", "SM-2"}, {"gsitem", "SM-NEW"}, {"photo", jpeg(40, 40)}}));
+        QVERIFY(insert(db, QStringLiteral("dayang"), {{"bianhao", "SM-1"}, {"gsitem", "SM-NEW"}, {"photo", jpeg(150, 100)}, {"图片三", jpeg(30, 30)}}));
+        kvtest::grant(Right::updt);
+        kvtest::MessageBoxes boxes;
+        lists::RecordRequest r;
+        r.moduleCode = 40;
+        r.key = QStringLiteral("SM-1");
+        auto *ed = quotations::TfrmSample::open(r);
+        QVERIFY(ed);
+        kvtest::whenModal<TfrmComUpdate>([](TfrmComUpdate *d) {
+            QVERIFY(d->box(19)->isVisible());
+            QVERIFY(!d->box(7)->isVisible()); // no figures for samples
+            QTest::mouseClick(d->updateButton(), Qt::LeftButton);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        ed->runCommand(int(quotations::SampleCommand::UpdateCatalogue));
+        QCOMPARE(boxes.shown.size(), 2);
+        QVERIFY2(boxes.shown.at(1).startsWith(QStringLiteral("商品资料已更新：新建 1 个商品")), qPrintable(boxes.shown.at(1)));
+        const auto row = db.firstRow(QStringLiteral("select * from commodity where bianhao='SM-NEW'"));
+        QVERIFY(row);
+        QCOMPARE(row->value("description_c").toString(), QStringLiteral("熊"));
+        QCOMPARE(row->value("commodity_c").toString(), QStringLiteral("毛绒熊"));
+        QCOMPARE(row->value("gcitem").toString(), QStringLiteral("F-7"));
+        QCOMPARE(row->value("punit").toString(), QStringLiteral("一"));
+        QCOMPARE(row->value("packunit").toString(), QStringLiteral("CTNS"));
+        const auto photo = db.firstRow(QStringLiteral("select * from photo where bianhao='SM-NEW'"));
+        QVERIFY(photo);
+        QCOMPARE(sizeOf(photo->value("photo")), QSize(150, 100));
+        QCOMPARE(sizeOf(photo->value(QStringLiteral("图片三"))), QSize(30, 30));
+        QCOMPARE(sizeOf(photo->value("smallphoto")), QSize(120, 80));
     }
 
     // The dialog's controls: the lines' ticks by "全不选"/"全选" and by a click on one line's
