@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace kv::linesources {
 
@@ -28,11 +29,20 @@ namespace {
 
 const QString kTitle = QStringLiteral("更新选项");
 
-QRadioButton *radio(const QString &text, const QString &name, QWidget *parent)
+// The row "全选" (chosen at start) / "全不选" under a group's list.
+std::pair<QRadioButton *, QRadioButton *> radioRow(QWidget *group, QVBoxLayout *layout, const QString &allName, const QString &noneName)
 {
-    auto *b = new QRadioButton(text, parent);
-    b->setObjectName(name);
-    return b;
+    auto *all = new QRadioButton(QStringLiteral("全选"), group);
+    all->setObjectName(allName);
+    all->setChecked(true);
+    auto *none = new QRadioButton(QStringLiteral("全不选"), group);
+    none->setObjectName(noneName);
+    auto *row = new QHBoxLayout;
+    row->addWidget(all);
+    row->addWidget(none);
+    row->addStretch();
+    layout->addLayout(row);
+    return {all, none};
 }
 
 // The lines' item numbers and ticks under the dialog's own captions.
@@ -113,14 +123,7 @@ void TfrmComUpdate::buildLines()
     grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     grid_->setMinimumWidth(240);
     v->addWidget(grid_);
-    auto *row = new QHBoxLayout;
-    allLines_ = radio(QStringLiteral("全选"), QStringLiteral("checkbox17"), group);
-    noLines_ = radio(QStringLiteral("全不选"), QStringLiteral("checkbox18"), group);
-    allLines_->setChecked(true);
-    row->addWidget(allLines_);
-    row->addWidget(noLines_);
-    row->addStretch();
-    v->addLayout(row);
+    std::tie(allLines_, noLines_) = radioRow(group, v, QStringLiteral("checkbox17"), QStringLiteral("checkbox18"));
     const bool mayTick = target_ && target_->alive() && !target_->refusal();
     allLines_->setEnabled(mayTick);
     noLines_->setEnabled(mayTick);
@@ -176,14 +179,7 @@ void TfrmComUpdate::buildBoxes()
         ++shown;
     }
     v->addLayout(grid);
-    auto *row = new QHBoxLayout;
-    allBoxes_ = radio(QStringLiteral("全选"), QStringLiteral("RadioButton1"), group);
-    noBoxes_ = radio(QStringLiteral("全不选"), QStringLiteral("RadioButton2"), group);
-    allBoxes_->setChecked(true);
-    row->addWidget(allBoxes_);
-    row->addWidget(noBoxes_);
-    row->addStretch();
-    v->addLayout(row);
+    std::tie(allBoxes_, noBoxes_) = radioRow(group, v, QStringLiteral("RadioButton1"), QStringLiteral("RadioButton2"));
     connect(allBoxes_, &QRadioButton::clicked, this, [this] { tickAllBoxes(true); });
     connect(noBoxes_, &QRadioButton::clicked, this, [this] { tickAllBoxes(false); });
     if (!rules::updateHasContractTargets(kind))

@@ -83,11 +83,14 @@ const Copy kSampleCopies[] = {
 };
 
 // The contract lines that a shipping document's line reaches: the purchase lines bought for
-// its export contract, and the export contract's own lines.
-const Copy kPurchasePush[] = {
+// its export contract, and the export contract's own lines (told apart by two marks in the
+// place of a document kind).
+constexpr int kPurchaseSide = 62, kExportSide = 63;
+const Copy kContractPush[] = {
     {4, "description", "description"},
     {2, "khitem", "客户货号"},
-    {5, "description_c", "description_c"},
+    {5, "description_c", "description_c", Value::Text, {.only = kinds({kPurchaseSide})}},
+    {5, "commodity_c", "description_c", Value::Text, {.only = kinds({kExportSide})}},
     {3, "commodity", "commodity"},
     {15, "qtyctn", "qtyctn", Value::Number},
     {11, "grsctn", "grsctn", Value::Number},
@@ -97,21 +100,7 @@ const Copy kPurchasePush[] = {
     {10, "height", "height", Value::Number},
     {22, "quantity", "quantity", Value::Number},
     {22, "packnum", "packnum", Value::Number},
-};
-const Copy kExportPush[] = {
-    {4, "description", "description"},
-    {2, "khitem", "客户货号"},
-    {5, "commodity_c", "description_c"},
-    {3, "commodity", "commodity"},
-    {15, "qtyctn", "qtyctn", Value::Number},
-    {11, "grsctn", "grsctn", Value::Number},
-    {12, "netctn", "netctn", Value::Number},
-    {8, "length", "length", Value::Number},
-    {9, "width", "width", Value::Number},
-    {10, "height", "height", Value::Number},
-    {22, "quantity", "quantity", Value::Number},
-    {22, "packnum", "packnum", Value::Number},
-    {kUnitPriceBox, "unitprice", "unitprice", Value::Number},
+    {kUnitPriceBox, "unitprice", "unitprice", Value::Number, {.only = kinds({kExportSide})}},
 };
 
 bool isEmptyValue(const QVariant &v, Value type)
@@ -209,8 +198,7 @@ QList<CommodityWrite> commodityUpdatePlan(const CommodityUpdate &update, const Q
 
 QList<CommodityWrite> contractLinePlan(bool exportSide, const QSet<int> &ticked, const QVariantMap &line)
 {
-    const CommodityUpdate update{.kind = 18, .ticked = ticked};
-    return exportSide ? planOf(kExportPush, update, line) : planOf(kPurchasePush, update, line);
+    return planOf(kContractPush, {.kind = exportSide ? kExportSide : kPurchaseSide, .ticked = ticked}, line);
 }
 
 QList<CommodityWrite> newCommodityValues(const NewCommodityFacts &f)
