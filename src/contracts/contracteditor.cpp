@@ -14,6 +14,7 @@
 #include "forms/linegrid.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/contractrules.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/linetarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 
@@ -361,6 +362,12 @@ void ContractEditor::openLineSource(int command, const QString &picker)
     forms::openPicker(picker, this, target);
     activate();
     linesShownChanged();
+}
+
+void ContractEditor::updateCatalogue()
+{
+    grid_->commitEdit();
+    linesources::openCatalogueUpdate(this, linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_));
 }
 
 void ContractEditor::openDataChoice(int command)

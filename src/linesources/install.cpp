@@ -1,6 +1,7 @@
 #include "linesources/install.h"
 
 #include "forms/picktarget.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditypicker.h"
 #include "linesources/datachoice.h"
@@ -41,6 +42,16 @@ void installLineSources()
             return;
         }
         TfrmFromText::openFile(parent, lines, options.value(QStringLiteral("file")).toString());
+    });
+    // The catalogue update from the lines of the opener's document.
+    forms::registerPicker(QStringLiteral("TfrmComUpdate"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        if (!lines || !lines->lines()) {
+            showMessage(parent, QStringLiteral("更新选项"), QStringLiteral("只能把单据的明细更新到商品库。"));
+            return;
+        }
+        TfrmComUpdate dlg(lines, parent);
+        dlg.exec();
     });
     // The line-source chooser of an editor, over the editor's line target.
     forms::registerPicker(QStringLiteral("TfrmDataChoice"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {

@@ -216,7 +216,8 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。"),
          .run = [this] { openDataChoice(int(C::DataChoice)); }},
         {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据"), .run = [this] { refreshFromCatalogue(); }},
-        {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
+         .run = [this] { updateCatalogue(); }},
         {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();

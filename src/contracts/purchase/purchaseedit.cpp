@@ -224,7 +224,8 @@ void TfrmPurchaseEdit::buildToolBar()
         {.id = int(P::TemplateDesign), .caption = QStringLiteral("模版")},
         {.id = int(P::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品信息"), .run = [this] { refreshFromCatalogue(); },
          .separatorBefore = true},
-        {.id = int(P::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(P::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
+         .run = [this] { updateCatalogue(); }},
         {.id = int(P::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();

@@ -13,6 +13,7 @@
 #include "forms/form.h"
 #include "forms/picktarget.h"
 #include "linesources/barcode.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/linetarget.h"
 #include "lists/doccopy.h"
 #include "lists/pageroutines.h"
@@ -374,6 +375,12 @@ void TfrmPriceEdit::importFromCatalogue()
     if (photos_->isOpen())
         photos_->requery();
     activate();
+}
+
+void TfrmPriceEdit::updateCatalogue()
+{
+    grid_->commitEdit();
+    linesources::openCatalogueUpdate(this, linesources::headerLineTarget(kind_.moduleCode, price_, lines_));
 }
 
 void TfrmPriceEdit::openBarcode()

@@ -209,6 +209,7 @@ void TfrmPriceEdit::buildToolBars()
         {int(Command::DeleteLine), [this] { deleteLine(); }},
         {int(Command::CopyLine), [this] { copyLine(); }},
         {int(Command::ImportFromCatalogue), [this] { importFromCatalogue(); }},
+        {int(Command::UpdateCatalogue), [this] { updateCatalogue(); }},
         {int(Command::Barcode), [this] { openBarcode(); }},
         {int(Command::InsertPictures), [this] { insertPictures(); }},
         {int(Command::ViewPictures), [this] { viewPictures(); }},

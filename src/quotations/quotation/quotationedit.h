@@ -91,6 +91,8 @@ public:
     // The product category box's "...": the top level of the category tree.
     void pickCategory();
     void importFromCatalogue();
+    // "更新商品库": the catalogue update from the lines shown (TfrmComUpdate).
+    void updateCatalogue();
     // "条形码": the scanner dialog (TfrmBarcode) over the editor's line target; a record whose
     // only line is blank loses it first, so the first scan is line 1.
     void openBarcode();

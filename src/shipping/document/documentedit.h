@@ -90,6 +90,8 @@ public:
     // "从其他模块中导入数据": the line-source chooser on this document; a source that replaces
     // the lines deletes them as deleteLine does (their assortment rows go with the save).
     void importFromModules();
+    // "更新商品库": the catalogue update from the lines shown (TfrmComUpdate).
+    void updateCatalogue();
     void pickHsCode();
     // Output: "打印单证", "修改单证模板", "新建单证模版" (documentcommands.cpp).
     void printDocument();
