@@ -242,6 +242,43 @@ private slots:
         QCOMPARE(mmText(mm), text);
     }
 
+    // The rules of the designer without a window: distributing, the order of data bands, the
+    // parts of a data band (into an empty one too), and a band the report has already.
+    void designRules()
+    {
+        TemplateDesign d;
+        QString err;
+        QVERIFY2(d.setSource(QStringLiteral("<report><page size=\"A5\"/>\n"
+                                            "<masterData link=\"a\" height=\"5\"><text x=\"0\" y=\"0\" width=\"10\" height=\"5\">a</text>"
+                                            "<text x=\"15\" y=\"0\" width=\"10\" height=\"5\">b</text>"
+                                            "<text x=\"60\" y=\"0\" width=\"20\" height=\"5\">c</text></masterData>\n"
+                                            "<masterData link=\"b\" height=\"6\"/>\n</report>"), &err), qPrintable(err));
+        // From 0 to 80 the widths take 40: two gaps of 20, so b at 30 and c at 60.
+        TemplateDesign spread;
+        QVERIFY(spread.setSource(*d.aligned({{0, 2}, {0, 0}, {0, 1}}, AlignTo::DistributeH), &err));
+        QCOMPARE(rects(spread), (QList<QRectF>{{0, 0, 10, 5}, {30, 0, 10, 5}, {60, 0, 20, 5}}));
+        QVERIFY(!d.aligned({{0, 0}, {0, 1}}, AlignTo::DistributeH)); // two are no spread
+
+        TemplateDesign moved;
+        QVERIFY(moved.setSource(*d.bandMoved(1, -1, &err), &err));
+        QCOMPARE(moved.reportTemplate()->masters.front()->link, QStringLiteral("b"));
+        QCOMPARE(rects(moved), (QList<QRectF>{{0, 0, 10, 5}, {15, 0, 10, 5}, {60, 0, 20, 5}}));
+        QVERIFY(!d.bandMoved(0, -1, &err));
+
+        TemplateDesign parts;
+        QVERIFY(parts.setSource(*d.withBand(NewBand::DetailData, 0, &err), &err));
+        QVERIFY(parts.setSource(*parts.withBand(NewBand::ColumnHeader, 2, &err), &err)); // into <masterData …/>
+        QStringList captions;
+        for (const DesignBand &b : parts.bands())
+            captions << b.caption;
+        QCOMPARE(captions, (QStringList{"主数据：a", "明细数据：a", "栏头", "主数据：b"}));
+        QVERIFY(parts.setSource(*parts.withBand(NewBand::Title, -1, &err), &err));
+        QVERIFY(!parts.withBand(NewBand::Title, -1, &err));
+        QCOMPARE(err, QStringLiteral("报表已有该区域。"));
+        QVERIFY(!parts.withBand(NewBand::DataFooter, -1, &err));
+        QCOMPARE(err, QStringLiteral("请先选中一个数据区域。"));
+    }
+
     // Dragging moves by the mouse's way in mm (15 px at 10 px/mm = 1.5 mm); with the grid, to
     // whole mm; near another object's edge, onto it. Undo and redo each.
     void dragMoves()

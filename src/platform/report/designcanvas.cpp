@@ -7,6 +7,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -259,6 +260,7 @@ DesignCanvas::~DesignCanvas() = default;
 void DesignCanvas::showDesign(const TemplateDesign &design, const QList<ObjRef> &selection, int currentBand)
 {
     const ReportTemplate *t = design.reportTemplate();
+    const bool first = bands_.isEmpty(); // a template shown anew starts at the paper's corner
     grabbed_ = nullptr;
     drag_ = Drag::None;
     bands_.clear();
@@ -287,7 +289,13 @@ void DesignCanvas::showDesign(const TemplateDesign &design, const QList<ObjRef> 
             objects_.insert({i, j}, o);
         }
     }
-    scene_->setSceneRect(-kGutterMm - 4, -8, paper_.width() + kGutterMm + 12, bottom + 16);
+    // Room for the rulers (16 px) above and left of the captions.
+    const double ruler = 20 / pxPerMm_;
+    scene_->setSceneRect(-kGutterMm - 2 - ruler, -4 - ruler, paper_.width() + kGutterMm + 10 + ruler, bottom + 12 + ruler);
+    if (first) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    }
     currentBand_ = currentBand;
     setSelection(selection);
     setCurrentBand(currentBand);
@@ -586,6 +594,15 @@ void DesignCanvas::finishDrag()
         if (std::abs(h - startRect_.height()) > 1e-9)
             emit bandHeightRequested(dragBand_, h);
     }
+}
+
+void DesignCanvas::wheelEvent(QWheelEvent *e)
+{
+    if (e->modifiers() & Qt::ControlModifier) { // Ctrl+wheel zooms
+        setPixelsPerMm(pxPerMm_ * (e->angleDelta().y() > 0 ? 1.25 : 0.8));
+        return;
+    }
+    QGraphicsView::wheelEvent(e);
 }
 
 void DesignCanvas::keyPressEvent(QKeyEvent *e)

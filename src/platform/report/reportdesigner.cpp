@@ -122,11 +122,12 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QWidget(parent), undo_(new QUn
     scroll->setAccessibleName(QStringLiteral("属性"));
     scroll->setWidgetResizable(true);
     scroll->setWidget(objectBox_->parentWidget());
+    scroll->setMinimumWidth(objectBox_->parentWidget()->sizeHint().width() + 24);
     split->addWidget(scroll);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
-    split->setSizes({180, 700, 260});
+    split->setSizes({170, 800, 320});
     layout->addWidget(split, 1);
     message_ = new QLabel(this);
     message_->setAccessibleName(QStringLiteral("模板检查结果"));
@@ -212,6 +213,9 @@ void ReportDesigner::buildActions()
     auto align = [&](Command c, const QString &text, int key, AlignTo how) {
         return add(c, text, QKeySequence(Qt::CTRL | Qt::ALT | key), [this, how] {
             const QList<ObjRef> sel = canvas_->selection();
+            const bool spread = how == AlignTo::DistributeH || how == AlignTo::DistributeV;
+            if (sel.size() < (spread ? 3 : 2))
+                return showMessage(spread ? QStringLiteral("请先选中三个或更多对象。") : QStringLiteral("请先选中两个或更多对象。"), true);
             apply(design_.aligned(sel, how), sel);
         });
     };
@@ -586,15 +590,18 @@ void ReportDesigner::addObject(NewObject kind, QPointF at, const QString &conten
 void ReportDesigner::removeSelected()
 {
     const QList<ObjRef> sel = canvas_->selection();
-    if (!sel.isEmpty())
-        apply(design_.withoutObjects(sel), {});
+    if (sel.isEmpty())
+        return showMessage(QStringLiteral("请先选中要删除的对象。"), true);
+    apply(design_.withoutObjects(sel), {});
 }
 
 void ReportDesigner::copySelected()
 {
-    clip_ = design_.copied(canvas_->selection());
-    if (!clip_.isEmpty())
-        QGuiApplication::clipboard()->setText(clip_);
+    const QString clip = design_.copied(canvas_->selection());
+    if (clip.isEmpty())
+        return showMessage(QStringLiteral("请先选中要复制的对象。"), true);
+    clip_ = clip;
+    QGuiApplication::clipboard()->setText(clip_);
 }
 
 void ReportDesigner::paste()
@@ -603,7 +610,7 @@ void ReportDesigner::paste()
     const QString clip = board.startsWith(QLatin1String("<objects>")) ? board : clip_;
     const int band = targetBand();
     if (clip.isEmpty() || band < 0 || !valid_)
-        return;
+        return showMessage(QStringLiteral("剪贴板中没有报表对象。"), true);
     QString err;
     const int before = int(design_.bands()[band].band->objects.size());
     const auto out = design_.pasted(band, clip, QPointF(2, 2), &err);
@@ -639,9 +646,11 @@ void ReportDesigner::bandCommand(Command c)
         out = design_.withoutBand(band);
     else
         out = design_.bandMoved(band, c == Command::BandUp ? -1 : 1, &err);
+    if (err.isEmpty() && !out)
+        err = band < 0 ? QStringLiteral("请先在页面上点选一个区域。") : QStringLiteral("该区域已在最前或最后。");
     if (!err.isEmpty())
         showMessage(err, true);
-    else if (out)
+    else
         apply(out, {});
 }
 

@@ -185,8 +185,14 @@ TemplateEditor::Tab TemplateEditor::currentTab() const { return Tab(tabs_->curre
 
 void TemplateEditor::updateTitle()
 {
-    setWindowTitle(QStringLiteral("报表模板编辑 - %1%2").arg(QFileInfo(path_).fileName(),
-                                                           designer_->isModified() ? QStringLiteral(" *") : QString()));
+    // The caller's title stays ("修改模版 - …"); a change marks it with "*".
+    QString title = windowTitle();
+    if (title == QLatin1String("报表模板编辑") || title.startsWith(QLatin1String("报表模板编辑 - ")))
+        title = QStringLiteral("报表模板编辑 - %1[*]").arg(QFileInfo(path_).fileName());
+    else if (!title.contains(QLatin1String("[*]")))
+        title += QStringLiteral("[*]");
+    setWindowTitle(title);
+    setWindowModified(designer_->isModified());
 }
 
 void TemplateEditor::setCloseQuestionHook(std::function<int(const QString &)> hook) { closeHook() = std::move(hook); }
