@@ -79,6 +79,7 @@ public:
         : index_(index), caption_(caption), width_(width), height_(height), gutter_(gutter)
     {
         setAcceptedMouseButtons(Qt::NoButton);
+        setToolTip(caption);
     }
     QRectF boundingRect() const override { return QRectF(-gutter_, -0.5, width_ + gutter_ + 0.5, height_ + 1); }
     QRectF bandRect() const { return QRectF(0, 0, width_, height_); }
@@ -117,6 +118,8 @@ public:
     {
         setAcceptedMouseButtons(Qt::NoButton);
         setFlag(ItemIsSelectable);
+        // Drawn once as a picture and then only copied while the page is dragged or scrolled.
+        setCacheMode(DeviceCoordinateCache);
         setPos(o.rect.topLeft());
         size_ = o.rect.size();
         look(o, t);
