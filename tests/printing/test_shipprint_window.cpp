@@ -506,8 +506,10 @@ private slots:
             QCOMPARE(w.rows()->recordCount(), 34);
             QTest::mouseClick(w.cancelButton, Qt::LeftButton);
         }
-        QCOMPARE(boxes.shown.size(), 1);
-        QVERIFY2(boxes.shown.first().startsWith(QStringLiteral("已恢复到默认设置。")) && boxes.shown.first().contains(QStringLiteral("shipmark.xml")),
+        // The deletion asks first; the restore then names the missing file.
+        QCOMPARE(boxes.shown.size(), 2);
+        QCOMPARE(boxes.shown.first(), QStringLiteral("删除当前行？"));
+        QVERIFY2(boxes.shown.last().startsWith(QStringLiteral("已恢复到默认设置。")) && boxes.shown.last().contains(QStringLiteral("shipmark.xml")),
                  qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QCOMPARE(rowNames(), before);
         QCOMPARE(text(reports.filePath(QStringLiteral("faxcert.xml"))), mine);
