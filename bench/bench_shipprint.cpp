@@ -2,8 +2,9 @@
 // lines (a million document lines) and one document of 3,000 lines with an assortment row per
 // line. Measures PrintCalculate (every report link of the document: one read of the lines,
 // the groupings in C++) for each invoice summary (`fphz`) and packing list (`zxdhz`) against
-// the floor of the same grouping as one SQL query read through the database's C library, then
-// the invoice and the detailed packing list prepared and written to PDF.
+// the floor of the same grouping as one SQL query read through the database's C library, the
+// same for each customs summary (`hzfs`), then the invoice, the detailed packing list and the
+// customs declaration prepared and written to PDF.
 //
 //   bench_shipprint [--pg] [documents] [lines of the big document]
 #include "benchdb.h"
@@ -126,10 +127,20 @@ int main(int argc, char **argv)
         {QStringLiteral("英文商品名称"), QStringLiteral("commodity")},
         {QStringLiteral("序号整数"), wholeLine},
         {QStringLiteral("分单号与序号整数"), wholeLine + QStringLiteral(", 分单号")}};
+    // The customs summary (`hzfs`) in each of its eight modes.
+    const QList<QPair<QString, QString>> customsModes{
+        {QStringLiteral("序号整数"), wholeLine},
+        {QStringLiteral("分单号"), QStringLiteral("分单号")},
+        {QStringLiteral("分单号与序号整数"), wholeLine + QStringLiteral(", 分单号")},
+        {QStringLiteral("HS编码"), QStringLiteral("upper(hscode)")},
+        {QStringLiteral("英文商品名称"), QStringLiteral("commodity")},
+        {QStringLiteral("英文商品名称与HS编码"), QStringLiteral("commodity, upper(hscode)")},
+        {QStringLiteral("英文报关品名"), QStringLiteral("英文报关品名")},
+        {QStringLiteral("中文报关品名"), QStringLiteral("description_c")}};
     QElapsedTimer t;
     printing::ShipPrintData data;
-    for (const char *field : {"fphz", "zxdhz"}) {
-        for (const auto &[mode, keys] : modes) {
+    for (const char *field : {"fphz", "zxdhz", "hzfs"}) {
+        for (const auto &[mode, keys] : QString::fromLatin1(field) == QStringLiteral("hzfs") ? customsModes : modes) {
             lists::PrintRequest m = r;
             m.settings.insert(QString::fromLatin1(field), mode);
             QString error;
@@ -147,11 +158,13 @@ int main(int argc, char **argv)
 
     // The invoice and the detailed packing list, prepared and written to PDF.
     QTemporaryDir out;
-    for (const char *file : {"invoice", "packing2_zh"}) {
+    for (const char *file : {"invoice", "packing2_zh", "custom1"}) {
         QString error;
         t.restart();
         lists::PrintRequest m = r;
         m.settings.insert(QStringLiteral("fphz"), QStringLiteral("不汇总"));
+        // The customs declaration by line: one summary row per whole line.
+        m.settings.insert(QStringLiteral("hzfs"), QStringLiteral("序号整数"));
         bool ok = printing::PrintCalculate(*db, m, &data, &error);
         const double dataMs = ms(t);
         report::ReportEngine engine;

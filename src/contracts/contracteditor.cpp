@@ -1,4 +1,5 @@
 #include "contracts/contracteditor.h"
+#include "contracts/exportlinks.h"
 #include "contracts/order/orderdetails.h"
 
 #include "data/databusiness.h"
@@ -13,9 +14,11 @@
 #include "forms/linegrid.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/contractrules.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/linetarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 
+#include "quotations/refresh/refreshcomwindow.h"
 #include <QHBoxLayout>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -139,7 +142,10 @@ void ContractEditor::copyLine()
 
 void ContractEditor::deleteLine()
 {
-    if (!confirmDelete(*lines_, QStringLiteral("删除一行？")))
+    // An export line that purchase lines are bought for: the question names their contracts,
+    // and the export editor's save unlinks them with the deletion.
+    const int kind = documentKind().moduleCode;
+    if (!confirmDelete(*lines_, lineDeleteQuestion(*lines_, number(), kind == 4 || kind == 6 || kind == 11)))
         return;
     grid_->cancelEdit();
     deletions_.deleteCurrent(*lines_);
@@ -178,6 +184,13 @@ void ContractEditor::sortLines()
 {
     grid_->commitEdit();
     reorderKeepingLine(*lines_, [this](DbError *err) { return SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), err); });
+}
+
+void ContractEditor::refreshFromCatalogue()
+{
+    grid_->commitEdit();
+    if (quotations::TfrmRefreshcom::run(this, {.lines = lines_, .moduleCode = documentKind().moduleCode, .documentNo = number()}))
+        CalculateCost();
 }
 
 // ---- the line windows ----------------------------------------------------------------------------
@@ -349,6 +362,12 @@ void ContractEditor::openLineSource(int command, const QString &picker)
     forms::openPicker(picker, this, target);
     activate();
     linesShownChanged();
+}
+
+void ContractEditor::updateCatalogue()
+{
+    grid_->commitEdit();
+    linesources::openCatalogueUpdate(this, linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_));
 }
 
 void ContractEditor::openDataChoice(int command)

@@ -63,7 +63,12 @@ public:
     // " 从其他资料中导入数据。": the line-source chooser (TfrmDataChoice) on this contract, after
     // `command`'s check; a source that replaces the lines deletes them as deleteLine does.
     void openDataChoice(int command);
+    // "更新商品库": the catalogue update from the lines shown (TfrmComUpdate).
+    void updateCatalogue();
     void sortLines();
+    // "从商品资料里取数据" / "刷新商品信息": the ticked lines take the catalogue's columns
+    // (TfrmRefreshcom), pending for the save.
+    void refreshFromCatalogue();
     void review();
     void withdrawReview();
     // Approval: switch, flag and state, then the figures of now and the kind's cost test,

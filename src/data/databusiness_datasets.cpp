@@ -237,17 +237,24 @@ void TdtmdlBusiness::declareQuotations()
     lookup(d, QStringLiteral("updatedate"), QStringLiteral("公司货号"), QStringLiteral("adoPriceCommodity"), QStringLiteral("updatedate"), QStringLiteral("bianhao"));
     lookup(d, QStringLiteral("最新出口价"), QStringLiteral("公司货号"), QStringLiteral("adoPriceCommodity"), QStringLiteral("usdprice"), QStringLiteral("bianhao"));
     lookup(d, QStringLiteral("最新工厂价"), QStringLiteral("公司货号"), QStringLiteral("adoPriceCommodity"), QStringLiteral("rmbprice"), QStringLiteral("bianhao"));
+    // The sample editor's record and the samples page's list (kept apart: opening a sample
+    // loads it by its number into the editor's dataset, and the list must stay whole) show
+    // the same partner columns.
+    const auto samplePartners = [&](Dataset *d) {
+        lookup(d, QStringLiteral("shipagent"), QStringLiteral("post_id"), QStringLiteral("adodtstShipagent"), QStringLiteral("customer"), QStringLiteral("cust_id"));
+        lookup(d, QStringLiteral("supplier"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"), QStringLiteral("cust_id"));
+        lookup(d, QStringLiteral("custemail"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("email"));
+        lookup(d, QStringLiteral("supplieremail"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("email"), QStringLiteral("cust_id"));
+        lookup(d, QStringLiteral("custbrief"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("brief"));
+        lookup(d, QStringLiteral("supplierbrief"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("brief"), QStringLiteral("cust_id"));
+        lookup(d, QStringLiteral("supplier_tel"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("tel"), QStringLiteral("cust_id"));
+        lookup(d, QStringLiteral("supplier_fax"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("fax"), QStringLiteral("cust_id"));
+        lookup(d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("customer"));
+    };
     d = make(QStringLiteral("adodtstSample"), QStringLiteral("select * from vw_sample"), Batch);
-    lookup(d, QStringLiteral("shipagent"), QStringLiteral("post_id"), QStringLiteral("adodtstShipagent"), QStringLiteral("customer"), QStringLiteral("cust_id"));
-    lookup(d, QStringLiteral("supplier"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"), QStringLiteral("cust_id"));
-    lookup(d, QStringLiteral("custemail"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("email"));
-    lookup(d, QStringLiteral("supplieremail"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("email"), QStringLiteral("cust_id"));
-    lookup(d, QStringLiteral("custbrief"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("brief"));
-    lookup(d, QStringLiteral("supplierbrief"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("brief"), QStringLiteral("cust_id"));
-    lookup(d, QStringLiteral("supplier_tel"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("tel"), QStringLiteral("cust_id"));
-    lookup(d, QStringLiteral("supplier_fax"), QStringLiteral("supplier_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("fax"), QStringLiteral("cust_id"));
-    lookup(d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("customer"));
+    samplePartners(d);
     ruleHook(d, {QStringLiteral("cust_id"), QStringLiteral("salesman")}, hooks::business::adodtstSample);
+    samplePartners(make(QStringLiteral("adodtstSample1"), QStringLiteral("select * from sample"), Immediate));
     d = make(QStringLiteral("adodtstSampleDetails"), QStringLiteral("select * from sampledetails where bianhao=:bianhao"), Batch);
     follow(d, QStringLiteral("adodtstSample"), {QStringLiteral("bianhao")});
     lookup(d, QStringLiteral("unit_e"), QStringLiteral("unit"), QStringLiteral("adodtstUnit"), QStringLiteral("unit_e"), QStringLiteral("unit_e"));

@@ -236,6 +236,23 @@ const std::vector<ReportRow> &defaultReports()
     return rows;
 }
 
+const QStringList &defaultTemplateFiles()
+{
+    static const QStringList files = [] {
+        QStringList out;
+        for (const ReportRow &r : defaultReports())
+            for (const char *f : {r.quanda, r.taoda})
+                if (*f && !out.contains(QString::fromUtf8(f)))
+                    out << QString::fromUtf8(f);
+        // The one-page variants of the detailed packing lists, the attachment list of the
+        // export invoice and its provincial variant.
+        out << QStringLiteral("packing21.rmf") << QStringLiteral("packing2_zh1.rmf") << QStringLiteral("fujian.rmf")
+            << QStringLiteral("taxinv_zj.rmf");
+        return out;
+    }();
+    return files;
+}
+
 bool grantDefaultRights(const Db &db, const QString &personId, DbError *err)
 {
     const QVariant have = db.scalar(QStringLiteral("SELECT count(*) FROM permit WHERE person_id = :id"), {{QStringLiteral("id"), personId}}, err);

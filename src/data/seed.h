@@ -7,6 +7,7 @@
 // The default rights and the template list are also what the user-management and template
 // windows restore, so they are offered here as plain data.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -63,6 +64,10 @@ const std::vector<ReferenceRow> &defaultReferences();
 const std::vector<TreeRow> &navigationItems();
 // The shipped shipping-document template list.
 const std::vector<ReportRow> &defaultReports();
+// The template files the restore brings back from backup/report (stored names, "invoice.rmf"):
+// every file a default row names and the files the print reads beside them. The build fails
+// when one of them is not shipped in templates/report (cmake/CheckReportTemplates.cmake).
+const QStringList &defaultTemplateFiles();
 
 // Writes the default permit and reference rows for `personId` (inside the caller's
 // transaction). Does nothing when the person already has permit rows.

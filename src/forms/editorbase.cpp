@@ -1,5 +1,7 @@
 #include "forms/editorbase.h"
 
+#include "forms/conflictwords.h"
+
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "forms/recorddialog.h"
@@ -440,7 +442,9 @@ bool EditorBase::save()
     }
     prepareSave();
     if (const auto msg = validate()) {
-        showMessage(this, messageTitle(), *msg);
+        // An empty text: the check asked the user already.
+        if (!msg->isEmpty())
+            showMessage(this, messageTitle(), *msg);
         return false;
     }
     Dataset *m = master();
@@ -575,8 +579,12 @@ bool EditorBase::reloadRecord()
 void EditorBase::offerReload(const DbError &err)
 {
     conflictSettled_ = true;
+    // What the other user did (deleted, approved, reviewed, changed), read from the stored row.
+    QString what = err.message;
+    if (Dataset *m = master(); m && what.startsWith(Dataset::conflictText()))
+        what = conflictWords(*m, parts_.first().caption) + QStringLiteral("你所做的修改未被保存。");
     const bool reload = askYesNo(this, messageTitle(),
-                                 err.message + QStringLiteral("\n\n重新读取该记录（你所做的修改不保留），还是放弃修改并关闭窗口？"),
+                                 what + QStringLiteral("\n\n重新读取该记录（你所做的修改不保留），还是放弃修改并关闭窗口？"),
                                  QStringLiteral("重新读取"), QStringLiteral("放弃修改并关闭"));
     discard();
     if (reload && reloadRecord()) {

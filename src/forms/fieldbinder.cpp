@@ -61,9 +61,15 @@ FieldBinder::FieldBinder(Dataset *ds, QObject *parent) : QObject(parent), ds_(ds
 {
     connect(ds, &Dataset::currentChanged, this, &FieldBinder::refresh);
     connect(ds, &Dataset::rowsReset, this, &FieldBinder::refresh);
+    // A change to the shown row (another field, a rule) keeps what the user is typing into a
+    // field whose validator does not accept it yet ("-", "2026-0"): the save refuses it with the
+    // field's own message instead of losing it. Another row shows its own values.
     connect(ds, &Dataset::rowChanged, this, [this](int row) {
-        if (ds_ && row == ds_->recNo())
-            refresh();
+        if (!ds_ || row != ds_->recNo())
+            return;
+        for (const auto &b : bindings_)
+            if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); !e || e->hasAcceptableInput())
+                show(b);
     });
 }
 

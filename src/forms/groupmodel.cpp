@@ -3,7 +3,9 @@
 #include <QBrush>
 #include <QFont>
 #include <QLocale>
+#include <QTreeView>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -302,6 +304,21 @@ void GroupModel::sort(int column, Qt::SortOrder order)
 {
     if (source_)
         source_->sort(column, order); // the source reports a reset; the groups are rebuilt then
+}
+
+void showGroupsExpanded(QTreeView *tree, const GroupModel &groups)
+{
+    std::function<void(const QModelIndex &)> span = [&](const QModelIndex &parent) {
+        for (int r = 0; r < groups.rowCount(parent); ++r) {
+            const QModelIndex i = groups.index(r, 0, parent);
+            if (groups.rowKind(i) == GroupModel::GroupRow) {
+                tree->setFirstColumnSpanned(r, parent, true);
+                span(i);
+            }
+        }
+    };
+    span({});
+    tree->expandAll();
 }
 
 } // namespace kv

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class QTreeView;
+
 namespace kv {
 
 class GroupModel : public QAbstractItemModel {
@@ -73,5 +75,9 @@ private:
     QList<QMetaObject::Connection> connections_;
     bool fetching_ = false; // reading the source to its end: one regroup afterwards
 };
+
+// Shows the groups of `groups` in `tree` as the grouped grids do: each group row's caption
+// across the row, every group expanded.
+void showGroupsExpanded(QTreeView *tree, const GroupModel &groups);
 
 } // namespace kv

@@ -665,17 +665,7 @@ void PageGrid::afterRegroup()
     if (!groups_->sourceModel())
         return;
     // Group rows show their caption across the row; every group starts expanded.
-    std::function<void(const QModelIndex &)> span = [&](const QModelIndex &parent) {
-        for (int r = 0; r < groups_->rowCount(parent); ++r) {
-            const QModelIndex i = groups_->index(r, 0, parent);
-            if (groups_->rowKind(i) == GroupModel::GroupRow) {
-                tree_->setFirstColumnSpanned(r, parent, true);
-                span(i);
-            }
-        }
-    };
-    span({});
-    tree_->expandAll();
+    showGroupsExpanded(tree_, *groups_);
     for (int c = 0; c < model_->columnCount(); ++c)
         tree_->setColumnHidden(c, view_->isColumnHidden(c));
     if (Dataset *ds = dataset())

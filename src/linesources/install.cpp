@@ -1,6 +1,7 @@
 #include "linesources/install.h"
 
 #include "forms/picktarget.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditypicker.h"
 #include "linesources/datachoice.h"
@@ -51,6 +52,16 @@ void installLineSources()
             return;
         }
         TfrmMyContract dlg(lines->lines()->db(), lines, parent);
+        dlg.exec();
+    });
+    // The catalogue update from the lines of the opener's document.
+    forms::registerPicker(QStringLiteral("TfrmComUpdate"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        if (!lines || !lines->lines()) {
+            showMessage(parent, QStringLiteral("更新选项"), QStringLiteral("只能把单据的明细更新到商品库。"));
+            return;
+        }
+        TfrmComUpdate dlg(lines, parent);
         dlg.exec();
     });
     // The line-source chooser of an editor, over the editor's line target.

@@ -275,7 +275,13 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
             thumbs_ = new ThumbnailDelegate(ds, d->keyField, view);
             view->verticalHeader()->setDefaultSectionSize(ThumbnailDelegate::ThumbHeight + 4);
         }
-        connect(view, &QTableView::doubleClicked, this, [this] { editRecord(); });
+        // A double click edits the row under the mouse: the dataset goes to that row first, so
+        // the editor is handed its key whatever row the dataset stood on after a reload.
+        connect(v.grid, &PageGrid::rowDoubleClicked, this, [this, ds](int row) {
+            if (row < 0 || (ds->recNo() != row && !ds->moveTo(row)))
+                return;
+            editRecord();
+        });
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, ds](const QModelIndex &i) {
             if (!syncing_ && i.isValid() && ds->recNo() != i.row()) {
                 syncing_ = true;

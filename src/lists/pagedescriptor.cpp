@@ -127,7 +127,8 @@ PageDescriptor commodity(bool pictures)
 // ---- samples sent (40) ---------------------------------------------------------------------
 PageDescriptor samples()
 {
-    PageDescriptor d = page(40, "寄样管理", "当前功能：寄样管理", "TdtmdlBusiness.adodtstSample", "dxDBGrid2", "bianhao",
+    // Listed through its own dataset: Edit loads the sample it opens into adodtstSample.
+    PageDescriptor d = page(40, "寄样管理", "当前功能：寄样管理", "TdtmdlBusiness.adodtstSample1", "dxDBGrid2", "bianhao",
                             "select * from sample{where} order by bianhao desc");
     d.dateColumn = QStringLiteral("requestdate");
     PartnerList customers = list("TdtmdlBusiness.adodtstCustomer", "select * from customer");
@@ -137,7 +138,6 @@ PageDescriptor samples()
                list("TdtmdlBusiness.adodtstSampleFrom", "select * from samplefrom", {QStringLiteral("category='样品'")}, " order by item"),
                customers,
                list("TdtmdlBusiness.adodtstSupplier", "select * from customer", {QStringLiteral("fenlei='供应商'")})};
-    d.opens = {QStringLiteral("TdtmdlBusiness.adodtstSampleDetails"), QStringLiteral("TdtmdlBusiness.adodtstDayang")};
     d.columns = {{QStringLiteral("bianhao"), QStringLiteral("寄样单号")},   {QStringLiteral("wdate"), QStringLiteral("寄样日期")},  {QStringLiteral("requestdate"), QStringLiteral("要求日期")},
                  {QStringLiteral("custbrief"), QStringLiteral("客户简称")}, {QStringLiteral("supplierbrief"), QStringLiteral("工厂简称")}, {QStringLiteral("commodity"), QStringLiteral("样品名称")},
                  {QStringLiteral("shipagent"), QStringLiteral("快递公司")}, {QStringLiteral("ems_id"), QStringLiteral("快递单号")}, {QStringLiteral("cntr_id"), QStringLiteral("合同号")},

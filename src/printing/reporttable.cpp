@@ -6,15 +6,18 @@
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "lists/printentry.h"
-#include "printing/reportoutput.h"
 #include "data/rules/shipprint.h"
+#include "data/session.h"
+#include "data/levels.h"
+#include "platform/report/reporttemplate.h"
+#include "printing/reportoutput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSet>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace kv::printing {
@@ -23,56 +26,88 @@ namespace {
 
 const QString kTitle = QStringLiteral("加载报表模版");
 
+// Writes a copy of `from` over `to` through a temporary file renamed into place: the old file
+// stays whole until the copy is complete.
+bool copyThroughTemporary(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("不能复制文件%1到%2。").arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> placeTemplateFile(const QString &chosen, const QString &reportDir,
                                          const std::function<bool(const QString &question)> &mayReplace, QString *error)
 {
+    auto refuse = [error](const QString &why) -> std::optional<QString> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (error)
+        error->clear();
     const QFileInfo source(chosen);
     const QString name = source.fileName();
-    if (name.isEmpty())
-        return std::nullopt;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+        return refuse(QStringLiteral("模版文件名“%1”不可用：文件名不能含路径或“..”。").arg(name));
+    // Only a template the report engine reads goes into the folder.
+    QString why;
+    if (!report::loadTemplateFile(chosen, &why))
+        return refuse(QStringLiteral("文件%1不是可用的报表模版：\n%2").arg(QDir::toNativeSeparators(chosen), why));
     const QDir folder(reportDir);
     const QString target = folder.filePath(name);
     if (QFileInfo(source.absolutePath()).canonicalFilePath() == QFileInfo(folder.absolutePath()).canonicalFilePath())
         return name; // already in the report folder
-    if (QFileInfo::exists(target)) {
-        if (!mayReplace(QStringLiteral("文件%1已存在，是否覆盖原文件？").arg(QDir::toNativeSeparators(target))))
-            return std::nullopt;
-        QFile::remove(target);
-    }
-    folder.mkpath(QStringLiteral("."));
-    if (!QFile::copy(chosen, target)) {
-        if (error)
-            *error = QStringLiteral("不能复制文件%1到%2。").arg(chosen, QDir::toNativeSeparators(folder.absolutePath()));
+    if (QFileInfo::exists(target)
+        && !mayReplace(QStringLiteral("文件%1已存在，是否覆盖原文件？").arg(QDir::toNativeSeparators(target))))
         return std::nullopt;
-    }
+    folder.mkpath(QStringLiteral("."));
+    if (!copyThroughTemporary(chosen, target, error))
+        return std::nullopt;
     return name;
 }
 
-int restoreDefaultTemplates(const QString &backupDir, const QString &reportDir)
+QStringList defaultTemplateFileNames()
 {
-    QSet<QString> files;
-    for (const seed::ReportRow &r : seed::defaultReports())
-        for (const char *f : {r.quanda, r.taoda}) {
-            rules::ReportRow row;
-            row.quanda = QString::fromUtf8(f);
-            const QString file = rules::templateFileOf(row, false, true);
-            if (!file.isEmpty())
-                files.insert(file);
-        }
+    QStringList out;
+    for (const QString &stored : seed::defaultTemplateFiles())
+        out << rules::templateFileOf({0, {}, stored, {}, {}}, false, true);
+    return out;
+}
+
+QStringList missingDefaultTemplates(const QString &backupDir)
+{
+    QStringList missing;
+    for (const QString &file : defaultTemplateFileNames())
+        if (!QFileInfo(QDir(backupDir).filePath(file)).isFile())
+            missing << file;
+    return missing;
+}
+
+bool restoreDefaultTemplates(const QString &backupDir, const QString &reportDir, QStringList *missing, QString *error)
+{
     QDir(reportDir).mkpath(QStringLiteral("."));
-    int copied = 0;
-    for (const QString &file : std::as_const(files)) {
+    QStringList failed;
+    for (const QString &file : defaultTemplateFileNames()) {
         const QString from = QDir(backupDir).filePath(file);
-        if (!QFileInfo::exists(from))
-            continue; // not shipped in the backup: skipped
-        const QString to = QDir(reportDir).filePath(file);
-        QFile::remove(to);
-        if (QFile::copy(from, to))
-            ++copied;
+        if (!QFileInfo(from).isFile()) {
+            if (missing)
+                *missing << file;
+            continue;
+        }
+        QString why;
+        if (!copyThroughTemporary(from, QDir(reportDir).filePath(file), &why))
+            failed << why;
     }
-    return copied;
+    if (!failed.isEmpty() && error)
+        *error = failed.join(QLatin1Char('\n'));
+    return failed.isEmpty();
 }
 
 TfrmReport::TfrmReport(const Db &db, QWidget *parent) : QDialog(parent)
@@ -103,7 +138,9 @@ TfrmReport::TfrmReport(const Db &db, QWidget *parent) : QDialog(parent)
     addButton = new QPushButton(QStringLiteral("增加一行"), this);
     deleteButton = new QPushButton(QStringLiteral("删除一行"), this);
     restoreButton = new QPushButton(QStringLiteral("恢复默认值"), this);
-    restoreButton->setVisible(false);
+    // The restore rewrites every row and the shipped files: for system administrators and
+    // general managers only.
+    restoreButton->setVisible(session().CurrentUserLevel <= LevelGeneralManager);
     okButton = new QPushButton(QStringLiteral("确定"), this);
     cancelButton = new QPushButton(QStringLiteral("放弃"), this);
     for (QPushButton *b : {addButton, deleteButton, restoreButton})
@@ -137,12 +174,22 @@ bool TfrmReport::save()
         showMessage(this, kTitle, err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause);
         return false;
     }
+    if (restorePending_) {
+        // The rows are written; now the files, each replaced only once its copy is whole.
+        restorePending_ = false;
+        QStringList missing;
+        QString error;
+        if (!restoreDefaultTemplates(QDir(installFolder()).filePath(QStringLiteral("backup/report")), lists::reportFolder(), &missing,
+                                     &error))
+            showMessage(this, kTitle, error);
+    }
     showMessage(this, kTitle, QStringLiteral("您的选项将在软件重起后加载."));
     return true;
 }
 
 void TfrmReport::reject()
 {
+    restorePending_ = false;
     grid_->cancelEdit();
     rows_->cancelBatch();
     QDialog::reject();
@@ -203,27 +250,34 @@ void TfrmReport::pickFile(const QString &field)
 void TfrmReport::restoreDefaults()
 {
     grid_->cancelEdit();
-    restoreDefaultTemplates(QDir(installFolder()).filePath(QStringLiteral("backup/report")), lists::reportFolder());
-    // The rows are replaced in the pending changes: "放弃" keeps the table as it was.
-    Dataset::ControlsDisabled quiet(*rows_);
-    while (!rows_->isEmpty()) {
+    // The rows are replaced in the pending changes and the files copied at "确定": "放弃" keeps
+    // the table and the report folder as they were.
+    {
+        Dataset::ControlsDisabled quiet(*rows_);
+        while (!rows_->isEmpty()) {
+            rows_->first();
+            if (!rows_->remove())
+                break;
+        }
+        for (const seed::ReportRow &r : seed::defaultReports()) {
+            rows_->append();
+            rows_->setValue(QStringLiteral("item"), r.item);
+            rows_->setValue(QStringLiteral("reportname"), QString::fromUtf8(r.reportname));
+            rows_->setValue(QStringLiteral("quanda"), QString::fromUtf8(r.quanda));
+            rows_->setValue(QStringLiteral("taoda"), QString::fromUtf8(r.taoda));
+            rows_->setValue(QStringLiteral("fujian"), QString::fromUtf8(r.fujian));
+            rows_->setValue(QStringLiteral("qiyong"), true);
+            rows_->setValue(QStringLiteral("choice"), false);
+            rows_->post();
+        }
         rows_->first();
-        if (!rows_->remove())
-            break;
     }
-    for (const seed::ReportRow &r : seed::defaultReports()) {
-        rows_->append();
-        rows_->setValue(QStringLiteral("item"), r.item);
-        rows_->setValue(QStringLiteral("reportname"), QString::fromUtf8(r.reportname));
-        rows_->setValue(QStringLiteral("quanda"), QString::fromUtf8(r.quanda));
-        rows_->setValue(QStringLiteral("taoda"), QString::fromUtf8(r.taoda));
-        rows_->setValue(QStringLiteral("fujian"), QString::fromUtf8(r.fujian));
-        rows_->setValue(QStringLiteral("qiyong"), true);
-        rows_->setValue(QStringLiteral("choice"), false);
-        rows_->post();
-    }
-    rows_->first();
-    showMessage(this, kTitle, QStringLiteral("已恢复到默认设置。"));
+    restorePending_ = true;
+    QString message = QStringLiteral("已恢复到默认设置。");
+    const QStringList missing = missingDefaultTemplates(QDir(installFolder()).filePath(QStringLiteral("backup/report")));
+    if (!missing.isEmpty())
+        message += QStringLiteral("\n备份文件夹中没有这些模版文件，不能恢复：") + missing.join(QStringLiteral("、"));
+    showMessage(this, kTitle, message);
 }
 
 } // namespace kv::printing

@@ -474,9 +474,9 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     hidePrices(invoice, request);
     d.invoice = toSource(invoice);
 
-    // Until the customs summary is built, one row per line of this document.
-    LineTable total = renamed(rules::groupLines(lines, {}, order),
-                              {{QStringLiteral("item1"), QStringLiteral("item")},
+    // The customs summary of this document by its `hzfs` (one row per line for none).
+    LineTable total = renamed(rules::groupLines(lines, rules::customsGrouping(d.settings.hzfs), order),
+                              {{QStringLiteral("item1"), QStringLiteral("item1")},
                                {QStringLiteral("description1"), QStringLiteral("description")},
                                {QStringLiteral("quantity1"), QStringLiteral("quantity")},
                                {QStringLiteral("unit1"), QStringLiteral("unit")},

@@ -15,7 +15,8 @@
 //                    RMDBAstSumAll: size totals × xishu
 //   frDBMidName      the quota rows; RMDBCustomer the customer; RMDBPurchaseQty the purchase
 //                    records of the lines
-//   frDBTotal        one row per line of this document, under the customs-summary names
+//   frDBTotal        the customs summary of this document by `hzfs` (rules::customsGrouping;
+//                    one row per line for no mode), under the summary's names
 //
 // Without the sales flag (`xs`) line prices and amounts are empty; without the purchase flag
 // (`cg`) the purchase records carry no prices.

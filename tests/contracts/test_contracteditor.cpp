@@ -450,6 +450,100 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select color from cdetails where id=:id"), {{QStringLiteral("id"), f->line3}}).toString(), QStringLiteral("RED"));
     }
 
+    // Two people: an export line that the other person's purchase lines are bought for asks
+    // before "删除一行明细", naming the purchase contracts; "否" keeps everything, "是" deletes the
+    // line and the save unlinks those purchase lines in its transaction. A line no purchase
+    // line names gets the plain question.
+    void deleteLinkedLine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("yes");
+        for (const char *kind : {"sqlite", "postgres"})
+            for (bool linked : {false, true})
+                for (bool yes : {false, true})
+                    QTest::addRow("%s %s %s", kind, linked ? "linked" : "free", yes ? "yes" : "no") << QString::fromUtf8(kind) << linked << yes;
+    }
+    void deleteLinkedLine()
+    {
+        CONTRACT_ENV(env);
+        QFETCH(bool, linked);
+        QFETCH(bool, yes);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("LNK-") + QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 1).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const auto f = addContract(db, no);
+        QVERIFY(f);
+        QVERIFY(exec(db, QStringLiteral("update cdetails set xvhao=id where cntr_id=:c"), {{QStringLiteral("c"), no}}));
+        // The other person's purchase lines for line 1, and one for line 3.
+        const Db other = kvtest::secondConnection(db, QStringLiteral("lnk-other") + QTest::currentDataTag());
+        const QString pc7 = no + QStringLiteral("-P7"), pc8 = no + QStringLiteral("-P8");
+        if (linked)
+            for (const QString &pc : {pc7, pc8})
+                QVERIFY(kvtest::insert(other, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), pc}, {QStringLiteral("wxht"), no}, {QStringLiteral("xvhao"), f->line1},
+                                                                           {QStringLiteral("gsitem"), QStringLiteral("G1")}, {QStringLiteral("item"), 1}}));
+        QVERIFY(kvtest::insert(other, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), pc8}, {QStringLiteral("wxht"), no}, {QStringLiteral("xvhao"), f->line3},
+                                                                   {QStringLiteral("gsitem"), QStringLiteral("G2")}, {QStringLiteral("item"), 2}}));
+        kvtest::MessageBoxes boxes;
+        boxes.answerYes = yes;
+        TfrmContractEdit *ed = openContract(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(goToItem(lines, 1));
+        ed->commandAction(int(C::DeleteLine))->trigger();
+        const QString question = linked ? QStringLiteral("该明细已下购货合同%1、%2，是否删除？").arg(pc7, pc8) : QStringLiteral("删除一行？");
+        QCOMPARE(boxes.shown, QStringList{question});
+        QCOMPARE(lines->recordCount(), yes ? 2 : 3);
+        QVERIFY(ed->save());
+        const QVariantMap p{{QStringLiteral("c"), no}, {QStringLiteral("x"), f->line1}};
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c"), p), yes ? 2 : 3);
+        // The purchase lines of line 1 point to it while it exists, to nothing after it went;
+        // the purchase line of line 3 keeps its link.
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where wxht=:c and xvhao=:x"), p), linked && !yes ? 2 : 0);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where wxht=:c and xvhao is null"), p), linked && yes ? 2 : 0);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where wxht=:c and xvhao=:x"), {{QStringLiteral("c"), no}, {QStringLiteral("x"), f->line3}}), 1);
+    }
+
+    // Two people on one contract: the refused save says what the other did and by whom
+    // (approved, reviewed, deleted, or changed other fields and kept them).
+    void conflictSaysWhatHappened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("otherSql");
+        QTest::addColumn<QString>("said");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromUtf8(kind);
+            QTest::addRow("%s approved", kind) << k << QStringLiteral("update contract set zt='已审批', spr='admin', splace='X' where cntr_id=:c")
+                                               << QStringLiteral("该合同已被admin审批。");
+            QTest::addRow("%s reviewed", kind) << k << QStringLiteral("update contract set shr='admin', splace='X' where cntr_id=:c")
+                                               << QStringLiteral("该合同已被admin审核。");
+            QTest::addRow("%s deleted", kind) << k << QStringLiteral("delete from contract where cntr_id=:c") << QStringLiteral("该合同已被其他用户删除。");
+            QTest::addRow("%s changed", kind) << k << QStringLiteral("update contract set splace='X' where cntr_id=:c")
+                                              << QStringLiteral("该合同已被其他用户修改，对方的修改已保存。");
+        }
+    }
+    void conflictSaysWhatHappened()
+    {
+        CONTRACT_ENV(env);
+        QFETCH(QString, otherSql);
+        QFETCH(QString, said);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("CF-") + QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 1);
+        QVERIFY(addContract(db, no));
+        kvtest::MessageBoxes boxes;
+        boxes.answerYes = false; // "放弃修改并关闭"
+        TfrmContractEdit *ed = openContract(no);
+        QVERIFY(ed);
+        const Db other = kvtest::secondConnection(db, QStringLiteral("cf-other") + QTest::currentDataTag());
+        QVERIFY(exec(other, otherSql, {{QStringLiteral("c"), no}}));
+        Dataset *contract = ed->form()->dataset();
+        contract->edit();
+        contract->setValue(QStringLiteral("remark"), QStringLiteral("mine"));
+        QVERIFY(!ed->save());
+        QVERIFY2(!boxes.shown.isEmpty() && boxes.shown.last().startsWith(said + QStringLiteral("你所做的修改未被保存。")), qPrintable(boxes.shown.join('|')));
+        // Nothing of the refused edit reached the database.
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from contract where cntr_id=:c and remark='mine'"), {{QStringLiteral("c"), no}}), 0);
+    }
+
     // A window that goes away without a save or a discard while a deleted line is hidden does
     // not leave the line hidden for the next window on the contract.
     void hiddenLineNotLeftHidden_data() { kvtest::addDbKinds(); }

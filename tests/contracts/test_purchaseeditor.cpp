@@ -647,6 +647,59 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select color from cdetails where id=:i"), {{QStringLiteral("i"), l2}}).toString(), QStringLiteral("RED"));
     }
 
+    // Two people: the export line that a purchase line is bought for is deleted by the other
+    // person while the purchase contract is open. Its save is refused with a question naming
+    // the line; "否" writes nothing, "是" unlinks the line and saves the rest.
+    void saveAfterExportLineVanished_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("yes");
+        for (const char *kind : {"sqlite", "postgres"})
+            for (bool yes : {false, true})
+                QTest::addRow("%s %s", kind, yes ? "yes" : "no") << QString::fromUtf8(kind) << yes;
+    }
+    void saveAfterExportLineVanished()
+    {
+        PURCHASE_ENV(env);
+        QFETCH(bool, yes);
+        const Db &db = env->db;
+        const QString ex = yes ? QStringLiteral("EX-VY") : QStringLiteral("EX-VN"), pc = yes ? QStringLiteral("P-VY") : QStringLiteral("P-VN");
+        QVERIFY(addExportContract(db, ex));
+        const QVariant e1 = addExportLine(db, ex, 1, QStringLiteral("A"), QString(), QString(), 10, 2);
+        const QVariant e2 = addExportLine(db, ex, 2, QStringLiteral("B"), QString(), QString(), 10, 2);
+        QVERIFY(addPurchaseContract(db, pc, ex));
+        const QVariant l1 = addPurchaseLine(db, pc, 1, QStringLiteral("A"), {{QStringLiteral("xvhao"), e1}, {QStringLiteral("wxht"), ex}});
+        const QVariant l2 = addPurchaseLine(db, pc, 2, QStringLiteral("B"), {{QStringLiteral("xvhao"), e2}, {QStringLiteral("wxht"), ex}});
+        kvtest::MessageBoxes boxes;
+        boxes.answerYes = yes;
+        TfrmPurchaseEdit *ed = openPurchase(pc);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(goToItem(lines, 1));
+        lines->edit();
+        lines->setValue(QStringLiteral("color"), QStringLiteral("RED"));
+        QVERIFY(lines->post());
+        const Db other = kvtest::secondConnection(db, QStringLiteral("vanish-other") + QTest::currentDataTag());
+        QVERIFY(exec(other, QStringLiteral("delete from cdetails where id=:i"), {{QStringLiteral("i"), e1}}));
+        QCOMPARE(ed->save(), yes);
+        QCOMPARE(boxes.shown.size(), 1);
+        const QString named = QStringLiteral("第1行商品A对应的出口合同%1的明细（行号%2）已不存在").arg(ex, e1.toString());
+        QVERIFY2(boxes.shown[0].startsWith(named), qPrintable(boxes.shown[0]));
+        const auto at = [&db](const char *field, const QVariant &id) {
+            return one(db, QStringLiteral("select %1 from cdetails where id=:i").arg(QString::fromLatin1(field)), {{QStringLiteral("i"), id}});
+        };
+        if (yes) {
+            QVERIFY(at("xvhao", l1).isNull());
+            QCOMPARE(at("color", l1).toString(), QStringLiteral("RED"));
+        } else {
+            QCOMPARE(at("xvhao", l1).toLongLong(), e1.toLongLong());
+            QVERIFY(at("color", l1).toString().isEmpty());
+            QVERIFY(ed->isVisible());
+        }
+        // The line whose export line exists keeps its link.
+        QCOMPARE(at("xvhao", l2).toLongLong(), e2.toLongLong());
+    }
+
     // Deleting the contract: every row of it in one transaction, an invoice's "发票" rows of
     // that number kept, the export lines freed; a failing part writes nothing.
     void deleteContract_data() { kvtest::addDbKinds(); }

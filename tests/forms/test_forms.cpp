@@ -829,7 +829,7 @@ private slots:
         QVERIFY(exec(other, QStringLiteral("update activity set subject='changed' where cust_id='C''1'")));
         boxes.answerYes = true;
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
+        QVERIFY2(boxes.shown.last().contains(QStringLiteral("已被其他用户修改，对方的修改已保存。你所做的修改未被保存。")), qPrintable(boxes.shown.last()));
         QCOMPARE(count(db, QStringLiteral("select count(*) from customer where customer='New'")), 0);
         QCOMPARE(count(db, QStringLiteral("select count(*) from activity")), 1);
         QVERIFY(!ed->isDirty());

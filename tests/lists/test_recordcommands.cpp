@@ -370,6 +370,107 @@ private slots:
         QCOMPARE(requests_[1].key, p->dataset()->str(p->descriptor().keyField));
     }
 
+    // Every window a list opens by double click: row 1 opened, a new record made (another
+    // person's record added too, the list read again and standing on the new record, as an
+    // editor's save leaves it), row 1 double-clicked again: the window is handed row 1's key.
+    void doubleClickAfterNew_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyColumn");
+        QTest::addColumn<QString>("dateColumn");
+        QTest::addColumn<QString>("prefix");
+        struct Row { const char *caption; int code; const char *table, *key, *date, *prefix; };
+        const Row rows[] = {
+            {"报价单", 2, "price", "pricelist_id", "wdate", "BJ"},
+            {"出口合同", 4, "contract", "cntr_id", "sdate", "CK"},
+            {"购货合同", 5, "contract", "cntr_id", "sdate", "GH"},
+            {"寄样管理", 40, "sample", "bianhao", "requestdate", "YP"},
+            {"代理协议", 8, "agreement", "cntr_id", "sdate", "XY"},
+            {"已托运单证", 18, "document", "invoice_id", "invoicedate", "FP"},
+            {"进出仓单", 16, "warehouse", "bianhao", "wdate", "JC"},
+            {"收付款登记", 14, "sfmx", "id", "wdate", "SF"},
+            {"成本测算", 15, "cost", "bianhao", "wdate", "CB"},
+            {"传真", 80, "fax", "ref", "wdate", "CZ"},
+            {"用款单", 81, "paymentapply", "bianhao", "wdate", "YK"},
+        };
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const Row &r : rows)
+                QTest::addRow("%s %s", kind, r.caption) << QString::fromUtf8(kind) << QString::fromUtf8(r.caption) << r.code << QString::fromUtf8(r.table)
+                                                        << QString::fromUtf8(r.key) << QString::fromUtf8(r.date) << QString::fromUtf8(r.prefix);
+    }
+    void doubleClickAfterNew()
+    {
+        KVLISTS_FIXTURE(f);
+        QFETCH(QString, caption);
+        QFETCH(int, code);
+        QFETCH(QString, table);
+        QFETCH(QString, keyColumn);
+        QFETCH(QString, dateColumn);
+        QFETCH(QString, prefix);
+        registerEditor(code, [this](const RecordRequest &r) { requests_ << r; });
+        GenericListPage *p = f->page(caption);
+        p->load(context(caption, ScopeAll));
+        f->host->show();
+        p->resize(1000, 600);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f->host.get()));
+        Dataset *d = p->dataset();
+        QVERIFY(d->recordCount() >= 2);
+        QTableView *view = p->grid()->view();
+        const int keyAt = d->fieldIndex(p->descriptor().keyField);
+        const auto rowOf = [d, keyAt](const QString &key) {
+            for (int i = 0; i < d->recordCount(); ++i)
+                if (d->valueAt(i, keyAt).toString().trimmed() == key)
+                    return i;
+            return -1;
+        };
+        const auto doubleClick = [view](int row) {
+            const QRect cell = view->visualRect(view->model()->index(row, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        const QString first = d->valueAt(0, keyAt).toString().trimmed();
+        doubleClick(0);
+        QCOMPARE(requests_.size(), 1);
+        QCOMPARE(requests_.last().key, first);
+
+        // A new record dated before every other (so the rows move), and another person's.
+        const bool numbered = keyColumn == QStringLiteral("id");
+        QStringList added;
+        for (const char *suffix : {"80", "81"}) {
+            QVariantMap v{{QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("depart"), QStringLiteral("业务一部")},
+                          {dateColumn, QDateTime(QDate(2020, 1, 1), QTime(0, 0))}};
+            if (table == QStringLiteral("contract"))
+                v.insert(QStringLiteral("cntr_type"), prefix == QStringLiteral("CK") ? QStringLiteral("出口合同") : QStringLiteral("购货合同"));
+            if (table == QStringLiteral("price"))
+                v.insert(QStringLiteral("category"), QStringLiteral("报价"));
+            if (table == QStringLiteral("document"))
+                v.insert(QStringLiteral("shje"), 100.0);
+            if (numbered)
+                v.insert(QStringLiteral("invoice_id"), prefix + QString::fromLatin1(suffix));
+            else
+                v.insert(keyColumn, prefix + QString::fromLatin1(suffix));
+            QVERIFY(kvtest::insert(f->db, table, v));
+            added << (numbered ? f->db.scalar(QStringLiteral("select max(id) from sfmx")).toString() : prefix + QString::fromLatin1(suffix));
+        }
+        QVERIFY(d->requery());
+        QVERIFY(d->locate(p->descriptor().keyField, numbered ? QVariant(added.first().toLongLong()) : QVariant(added.first())));
+        const int again = rowOf(first);
+        QVERIFY(again >= 0);
+        doubleClick(again);
+        QCOMPARE(requests_.size(), 2);
+        QCOMPARE(requests_.last().key, first);
+        // The fixture as it was.
+        for (const QString &k : added)
+            QVERIFY(f->db.exec(QStringLiteral("delete from %1 where %2=:k").arg(table, keyColumn),
+                               {{QStringLiteral("k"), numbered ? QVariant(k.toLongLong()) : QVariant(k)}}));
+        registerEditor(code, {});
+        f->host->hide();
+    }
+
     // An editor that loads its record itself gets the key only: the command leaves the
     // dataset of an open editor (and its unsaved edits) alone.
     void editLeavesSelfLoadingEditorsAlone_data() { kvtest::addDbKinds(); }

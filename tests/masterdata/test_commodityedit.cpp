@@ -734,7 +734,7 @@ private slots:
 
         boxes.answers = {reload};
         QVERIFY(!ed->save());
-        QVERIFY2(boxes.shown.first().startsWith(Dataset::conflictText()), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QVERIFY2(boxes.shown.first().contains(deleted ? QStringLiteral("已被其他用户删除。") : QStringLiteral("已被其他用户修改，对方的修改已保存。")), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         QVERIFY(!boxes.shown.first().contains(Dataset::updateErrorText()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Nothing of the user's is written.
@@ -773,7 +773,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
         QCOMPARE(boxes.shown.value(0), QStringLiteral("确认退出吗？"));
-        QVERIFY(boxes.shown.value(1).startsWith(Dataset::conflictText()));
+        QVERIFY(boxes.shown.value(1).contains(QStringLiteral("已被其他用户修改，对方的修改已保存。")));
         QCOMPARE(one(env->db, QStringLiteral("select commodity from commodity where bianhao='X5'")).toString(), QStringLiteral("X5 mug"));
     }
 

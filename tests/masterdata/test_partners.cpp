@@ -450,7 +450,7 @@ private slots:
         Db other = kvtest::secondConnection(env->db, QStringLiteral("other-") + QTest::currentDataTag());
         QVERIFY(other.exec(QStringLiteral("update activity set chance='x' where cust_id='C1'"), {}).has_value());
         QVERIFY(!ed->save());
-        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("已被其他用户修改，对方的修改已保存。")));
         QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id='C1'")).toString(), QStringLiteral("C1 Trading"));
         QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("C1 Trading"));
         QCOMPARE(name->text(), QStringLiteral("C1 Trading"));
@@ -682,7 +682,7 @@ private slots:
         boxes.answerYes = true;
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
+        QVERIFY(boxes.shown.last().contains(QStringLiteral("已被其他用户修改，对方的修改已保存。")));
         QCOMPARE(one(env->db, QStringLiteral("select customer from customer where cust_id=:k"), k).toString(), QStringLiteral("宁波杯厂"));
         QCOMPARE(count(env->db, QStringLiteral("select count(*) from equipment where cust_id=:k"), k), 1);
         QCOMPARE(customer->str(QStringLiteral("customer")), QStringLiteral("宁波杯厂"));

@@ -10,6 +10,7 @@
 #include "platform/report/reportrender.h"
 #include "printing/shipprint.h"
 #include "support/reportfolder.h"
+#include "support/shipprintdata.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -122,35 +123,9 @@ bool fill(const Db &db)
                                                   {QStringLiteral("amount"), 0.0}, {QStringLiteral("quantity"), 5.0}});
 }
 
-// The fixture's database of the row's kind, made once per kind (the tests only read it,
-// apart from the settings of O'NEIL-1).
-std::optional<Db> filledDb(QString *why)
-{
-    static QHash<QString, Db> made;
-    QFETCH(QString, kind);
-    if (made.contains(kind))
-        return made.value(kind);
-    auto db = kvtest::dbForRow(why);
-    if (!db)
-        return std::nullopt;
-    DbError err;
-    if (!schema::createDatabase(*db, &err, QStringLiteral("test-password")) || !fill(*db)) {
-        *why = QStringLiteral("fixture: ") + err.message + err.cause;
-        return std::nullopt;
-    }
-    made.insert(kind, *db);
-    return db;
-}
-
-#define FILLED_DB(var)                                                     \
-    QString why_;                                                          \
-    auto opt_ = filledDb(&why_);                                           \
-    if (!opt_) {                                                           \
-        if (qEnvironmentVariableIsSet("CI") || why_.startsWith("fixture")) \
-            QFAIL(qPrintable(why_));                                       \
-        QSKIP(qPrintable(why_));                                           \
-    }                                                                      \
-    Db var = *opt_
+// The fixture's database of the row's kind (the tests only read it, apart from the settings
+// of O'NEIL-1).
+#define FILLED_DB(var) KVTEST_FILLED_DB(var, fill)
 
 lists::PrintRequest request(const QString &key = kInv)
 {
@@ -161,22 +136,8 @@ lists::PrintRequest request(const QString &key = kInv)
     return r;
 }
 
-QVariantList column(const report::MemoryDataSource &s, const QString &field)
-{
-    QVariantList out;
-    const int f = s.fieldIndex(field);
-    for (int r = 0; r < s.rowCount(); ++r)
-        out << s.value(r, f);
-    return out;
-}
-
-QList<double> numbers(const QVariantList &values)
-{
-    QList<double> out;
-    for (const QVariant &v : values)
-        out << v.toDouble();
-    return out;
-}
+using kvtest::column;
+using kvtest::numbers;
 
 QStringList texts(const QVariantList &values)
 {

@@ -5,6 +5,7 @@
 // choices stored, held or put into the open editor, and the list pages' commands.
 #include "app/install.h"
 #include "data/engine/dataset.h"
+#include "data/levels.h"
 #include "data/session.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
@@ -17,6 +18,7 @@
 #include "shell/shellfixture.h"
 #include "shipping/document/documentedit.h"
 #include "shipping/document/kind.h"
+#include "support/faults.h"
 #include "support/messageboxes.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
@@ -356,50 +358,62 @@ private slots:
     }
 
     // A template picked for a row: from another folder it is copied in (asking before it
-    // replaces a file of that name), from the report folder only its name is kept.
+    // replaces a file of that name), from the report folder only its name is kept; a file the
+    // report engine cannot read, or a name with "..", is refused with a message.
     void placeTemplate_data()
     {
         QTest::addColumn<bool>("inReportFolder");
         QTest::addColumn<bool>("alreadyThere");
         QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("name");     // of the picked file
+        QTest::addColumn<QString>("picked");   // its text
         QTest::addColumn<QString>("stored");   // empty: nothing stored
-        QTest::addColumn<QString>("content");  // of report/my.xml afterwards ("" when none)
-        QTest::newRow("from elsewhere, new") << false << false << false << "my.xml" << "new";
-        QTest::newRow("from elsewhere, replaced") << false << true << true << "my.xml" << "new";
-        QTest::newRow("from elsewhere, kept") << false << true << false << "" << "old";
-        QTest::newRow("in the report folder") << true << true << false << "my.xml" << "old";
+        QTest::addColumn<QString>("content");  // of report/<name> afterwards ("" when none)
+        QTest::addColumn<bool>("refused");     // with a message
+        const QString oldT = QStringLiteral("<report name=\"old\"/>"), newT = QStringLiteral("<report name=\"new\"/>");
+        QTest::newRow("from elsewhere, new") << false << false << false << "my.xml" << newT << "my.xml" << newT << false;
+        QTest::newRow("from elsewhere, replaced") << false << true << true << "my.xml" << newT << "my.xml" << newT << false;
+        QTest::newRow("from elsewhere, kept") << false << true << false << "my.xml" << newT << "" << oldT << false;
+        QTest::newRow("in the report folder") << true << true << false << "my.xml" << oldT << "my.xml" << oldT << false;
+        QTest::newRow("no template") << false << true << true << "my.xml" << "echo hello" << "" << oldT << true;
+        QTest::newRow("dots in the name") << false << false << true << "my..xml" << newT << "" << "" << true;
     }
     void placeTemplate()
     {
         QFETCH(bool, inReportFolder);
         QFETCH(bool, alreadyThere);
         QFETCH(bool, replace);
+        QFETCH(QString, name);
+        QFETCH(QString, picked);
         QFETCH(QString, stored);
         QFETCH(QString, content);
+        QFETCH(bool, refused);
         QTemporaryDir dir;
         const QString reports = dir.filePath(QStringLiteral("report"));
         QDir().mkpath(reports);
         QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
-        auto write = [](const QString &path, const QByteArray &bytes) {
+        auto write = [](const QString &path, const QString &text) {
             QFile f(path);
-            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+            return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) == text.toUtf8().size();
         };
         if (alreadyThere)
-            QVERIFY(write(reports + QStringLiteral("/my.xml"), "old"));
-        const QString chosen = inReportFolder ? reports + QStringLiteral("/my.xml") : dir.filePath(QStringLiteral("elsewhere/my.xml"));
+            QVERIFY(write(reports + QLatin1Char('/') + name, QStringLiteral("<report name=\"old\"/>")));
+        const QString chosen = inReportFolder ? reports + QLatin1Char('/') + name : dir.filePath(QStringLiteral("elsewhere/") + name);
         if (!inReportFolder)
-            QVERIFY(write(chosen, "new"));
+            QVERIFY(write(chosen, picked));
         int asked = 0;
         QString error;
-        const auto name = printing::placeTemplateFile(chosen, reports, [&](const QString &q) {
+        const auto placed = printing::placeTemplateFile(chosen, reports, [&](const QString &q) {
             ++asked;
             return q.contains(QStringLiteral("已存在，是否覆盖原文件？")) && replace;
         }, &error);
-        QCOMPARE(name.value_or(QString()), stored);
-        QCOMPARE(asked, alreadyThere && !inReportFolder ? 1 : 0);
-        QFile f(reports + QStringLiteral("/my.xml"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), content);
+        QCOMPARE(placed.value_or(QString()), stored);
+        QCOMPARE(!error.isEmpty(), refused);
+        QCOMPARE(asked, alreadyThere && !inReportFolder && !refused ? 1 : 0);
+        QFile f(reports + QLatin1Char('/') + name);
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString(), content);
+        // Nothing but the file itself is left in the folder (no temporary copy).
+        QVERIFY(QDir(reports).entryList(QDir::Files).size() <= 1);
     }
 
     // The template table from the editor's "加载单证模版": a row added and typed into, a file
@@ -418,7 +432,7 @@ private slots:
         {
             QFile f(picked);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("<report/>");
+            f.write("<report name=\"myform\"/>");
         }
         printing::setTemplateFileHook([&] { return picked; });
         QFile::remove(QDir(lists::reportFolder()).filePath(QStringLiteral("myform.xml"))); // from the other database's run
@@ -452,26 +466,97 @@ private slots:
                  QStringLiteral("myform.xml"));
         QVERIFY(QFile::exists(QDir(lists::reportFolder()).filePath(QStringLiteral("myform.xml"))));
 
-        // A deletion and a restore left with "放弃" change nothing.
+        // The shipped copies in backup/report, one of them missing; a template of the user's own
+        // in the report folder under a default name.
+        const QDir reports(lists::reportFolder());
+        const QDir backup(QDir(installFolder()).filePath(QStringLiteral("backup/report")));
+        QVERIFY(backup.mkpath(QStringLiteral(".")));
+        for (const QString &file : printing::defaultTemplateFileNames())
+            if (file != QStringLiteral("shipmark.xml") && !backup.exists(file))
+                QVERIFY(QFile::copy(reports.filePath(file), backup.filePath(file)));
+        auto text = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        auto writeText = [](const QString &path, const QString &t) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(t.toUtf8()) > 0;
+        };
+        const QString mine = QStringLiteral("<report name=\"mine\"/>");
+        QVERIFY(writeText(reports.filePath(QStringLiteral("faxcert.xml")), mine));
+        auto rowNames = [&db] {
+            QStringList out;
+            if (auto q = db.exec(QStringLiteral("select item, reportname, quanda from report order by item")))
+                while (q->next())
+                    out << q->value(0).toString() + QLatin1Char(' ') + q->value(1).toString() + QLatin1Char(' ') + q->value(2).toString();
+            return out;
+        };
+        const QStringList before = rowNames();
+        QCOMPARE(before.size(), 35);
+
+        // A deletion and a restore left with "放弃" change neither the rows nor the files; the
+        // restore names the file the backup lacks.
+        boxes.shown.clear();
         {
             printing::TfrmReport w(db);
+            QVERIFY(w.restoreButton->isHidden()); // 张三 is no administrator
             QVERIFY(w.rows()->locate(QStringLiteral("item"), 35));
             QTest::mouseClick(w.deleteButton, Qt::LeftButton);
             w.restoreDefaults();
             QCOMPARE(w.rows()->recordCount(), 34);
             QTest::mouseClick(w.cancelButton, Qt::LeftButton);
         }
-        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from report")), 35);
-        // The restore with "确定": the default rows only.
+        // The deletion asks first; the restore then names the missing file.
+        QCOMPARE(boxes.shown.size(), 2);
+        QCOMPARE(boxes.shown.first(), QStringLiteral("删除当前行？"));
+        QVERIFY2(boxes.shown.last().startsWith(QStringLiteral("已恢复到默认设置。")) && boxes.shown.last().contains(QStringLiteral("shipmark.xml")),
+                 qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(rowNames(), before);
+        QCOMPARE(text(reports.filePath(QStringLiteral("faxcert.xml"))), mine);
+
+        // A write that fails: the message, the window stays open, nothing written.
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("report"), QStringLiteral("insert"), true));
         {
             printing::TfrmReport w(db);
+            w.show();
             w.restoreDefaults();
-            QVERIFY(w.save());
+            boxes.shown.clear();
+            QTest::mouseClick(w.okButton, Qt::LeftButton);
+            QVERIFY(w.isVisible());
+            QCOMPARE(boxes.shown.size(), 1);
+            QVERIFY(boxes.shown.first() != QStringLiteral("您的选项将在软件重起后加载."));
+            w.reject();
         }
-        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from report")), 34);
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("report"), QStringLiteral("insert"), false));
+        QCOMPARE(rowNames(), before);
+        QCOMPARE(text(reports.filePath(QStringLiteral("faxcert.xml"))), mine);
+
+        // The restore with "确定", by an administrator: the 34 default rows in their order, then
+        // the shipped files over the user's, no temporary file left behind.
+        const int level = session().CurrentUserLevel;
+        session().CurrentUserLevel = LevelAdministrator;
+        {
+            printing::TfrmReport w(db);
+            QVERIFY(!w.restoreButton->isHidden());
+            w.show();
+            boxes.shown.clear();
+            QTest::mouseClick(w.restoreButton, Qt::LeftButton);
+            QTest::mouseClick(w.okButton, Qt::LeftButton);
+            QVERIFY(!w.isVisible());
+            QCOMPARE(boxes.shown.last(), QStringLiteral("您的选项将在软件重起后加载."));
+        }
+        session().CurrentUserLevel = level;
+        const QStringList after = rowNames();
+        QCOMPARE(after.size(), 34);
+        for (int i = 0; i < after.size(); ++i)
+            QVERIFY2(after.at(i).startsWith(QString::number(i + 1) + QLatin1Char(' ')), qPrintable(after.at(i)));
+        QCOMPARE(after.at(25), QStringLiteral("26 传真证明 faxcert.rmf"));
         QCOMPARE(kvtest::firstValue(db, QStringLiteral("select quanda from report where reportname='寄单证明'")).toString(), QStringLiteral("mailcert.rmf"));
         QCOMPARE(kvtest::firstValue(db, QStringLiteral("select taoda from report where reportname='欧纺配额申请书'")).toString(),
                  QStringLiteral("quotaApp1a.rmf"));
+        QCOMPARE(text(reports.filePath(QStringLiteral("faxcert.xml"))), text(backup.filePath(QStringLiteral("faxcert.xml"))));
+        for (const QString &file : reports.entryList(QDir::Files))
+            QVERIFY2(file.endsWith(QStringLiteral(".xml")), qPrintable(file));
     }
 
     // The list page: "打印" offers "打印单证" (none without a row) and the list export; "WORD"

@@ -236,6 +236,46 @@ private slots:
         QVERIFY2(qAbs(r.unitprice2 - adjusted) < 1e-9, qPrintable(QString::number(r.unitprice2, 'g', 12)));
     }
 
+    // 8.00 + 10 %, two containers at 1,500 over 12 m³ (250 a m³), a line of 3 m³ and 500
+    // pieces (3 × 250 ÷ 500 = 1.50 a piece: 10.30), insured at 110 % at 0.4 %:
+    // 10.3 × 1.1 × 0.004 = 0.04532 → 0.0453, 10.3453 before rounding.
+    void workedExample_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("adjusted");
+        QTest::newRow("2 decimals") << 2 << 10.35;
+        QTest::newRow("3 decimals") << 3 << 10.345;
+        QTest::newRow("4 decimals") << 4 << 10.3453;
+        QTest::newRow("5 decimals: not rounded") << 5 << 10.3453;
+    }
+    void workedExample()
+    {
+        CheckRow line;
+        line.item = 1;
+        line.gsitem = QStringLiteral("W1");
+        line.quantity = 500;
+        line.meas = 3;
+        line.unitprice1 = line.unitprice2 = 8;
+        QVector<CheckRow> rows{line};
+        CheckRules r;
+        r.change = true;
+        r.changePercent = QStringLiteral("10");
+        r.freight = true;
+        r.method = FreightMethod::Containers;
+        r.perContainer = QStringLiteral("1500");
+        r.containers = QStringLiteral("2");
+        r.insurance = true;
+        r.premiumPercent = QStringLiteral("0.4");
+        r.totalVolume = 12;
+        QFETCH(int, decimals);
+        r.priceDecimals = decimals;
+        QVERIFY(runPriceCheck(rows, r) == CheckOutcome::Shown);
+        QCOMPARE(rows.first().freight, 1.5);
+        QCOMPARE(rows.first().insurance, 0.0453);
+        QFETCH(double, adjusted);
+        QVERIFY2(qAbs(rows.first().unitprice2 - adjusted) < 1e-9, qPrintable(QString::number(rows.first().unitprice2, 'g', 12)));
+    }
+
     void edges()
     {
         // No lines: a ticked step ends the check, with none ticked the empty page is shown.
@@ -254,6 +294,62 @@ private slots:
         QVERIFY(runPriceCheck(rows, v) == CheckOutcome::Shown);
         QCOMPARE(rows.first().freight, 0.0);
         QCOMPARE(rows.first().unitprice2, 10.0);
+        // …and is named after the check.
+        QVERIFY(rows.first().unfreighted);
+        QCOMPARE(unfreightedText(rows), QStringLiteral("以下商品数量为0，未分摊运费：\nA1"));
+        rows = oneLine();
+        QVERIFY(runPriceCheck(rows, v) == CheckOutcome::Shown);
+        QCOMPARE(unfreightedText(rows), QString());
+    }
+
+    // Through the dialog: container freight 0 is said and the rules stay; a line without
+    // quantity is named and keeps its price; each line takes its own adjusted price.
+    void gaps_data() { kvtest::addDbKinds(); }
+    void gaps()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QPG");
+        QVERIFY(addQuotation(db, no));
+        QVERIFY(kvtest::insert(db, QStringLiteral("pricelst"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("item"), 4},
+                                                               {QStringLiteral("gsitem"), QStringLiteral("Z0")}, {QStringLiteral("MOD"), 0.0},
+                                                               {QStringLiteral("unitprice"), 5.0}}));
+        kvtest::grant(Right::xiaoshou);
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        bool driven = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dlg = qobject_cast<TfrmCheckPrice *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            auto closeAfter = qScopeGuard([dlg] {
+                if (dlg->isVisible())
+                    dlg->reject();
+            });
+            dlg->freightBox()->setChecked(true);
+            QVERIFY(dlg->containerFreightButton()->isChecked());
+            QTest::mouseClick(dlg->calculateButton(), Qt::LeftButton);
+            QCOMPARE(boxes.shown, QStringList{QStringLiteral("货柜运费为零，请输入运费。")});
+            QCOMPARE(dlg->pages()->currentIndex(), 0);
+            QCOMPARE(dlg->focusWidget(), dlg->perContainerEdit());
+            // 1,000 over the three lines' 1.2 m³: 0.4 m³ × 833.33… ÷ 400 = 0.8333 a piece.
+            QTest::keyClicks(dlg->perContainerEdit(), QStringLiteral("1000"));
+            QTest::mouseClick(dlg->calculateButton(), Qt::LeftButton);
+            QCOMPARE(dlg->pages()->currentIndex(), 1);
+            QCOMPARE(boxes.shown.value(1), QStringLiteral("以下商品数量为0，未分摊运费：\nZ0"));
+            QTest::mouseClick(dlg->adjustButton(), Qt::LeftButton);
+            driven = true;
+        });
+        QVERIFY(ed->runCommand(int(Command::PriceCheck)));
+        QVERIFY(driven);
+        const auto priceOf = [&](int item) {
+            return kvtest::firstValue(db, QStringLiteral("select unitprice from pricelst where pricelist_id=:n and item=:i"),
+                                      {{QStringLiteral("n"), no}, {QStringLiteral("i"), item}})
+                .toDouble();
+        };
+        QCOMPARE(priceOf(1), 10.83); // A1 at 10.00
+        QCOMPARE(priceOf(3), 7.83);  // A1 at 7.00: its own price
+        QCOMPARE(priceOf(4), 5.0);   // no quantity: unchanged
     }
 
     // The editor's command opens the dialog on the quotation's lines: the totals, a check typed
@@ -325,14 +421,15 @@ private slots:
         QVERIFY(driven);
         QCOMPARE(boxes.shown, QStringList({QStringLiteral("用列表中的现价格替换当前商品明细中的价格？"), QStringLiteral("价格替换完成。")}));
 
-        // Both A1 lines take the first A1 row's price (11.04), in any letter case; written at once.
+        // Written at once.
         const auto priceOf = [&](int item) {
             return kvtest::firstValue(db, QStringLiteral("select unitprice from pricelst where pricelist_id=:n and item=:i"),
                                       {{QStringLiteral("n"), no}, {QStringLiteral("i"), item}})
                 .toDouble();
         };
         QCOMPARE(priceOf(1), 11.04);
-        QCOMPARE(priceOf(3), 11.04);
+        // Each line its own price, also beside another line of the same item: 7.00 → 7.74.
+        QCOMPARE(priceOf(3), 7.74);
         QCOMPARE(priceOf(2), 11.04); // a2: 10 × 1.1 + 0.04
         // The lines' rules computed the amounts: 400 × 11.04.
         QCOMPARE(kvtest::firstValue(db, QStringLiteral("select amount from pricelst where pricelist_id=:n and item=1"), {{QStringLiteral("n"), no}}).toDouble(),

@@ -563,7 +563,7 @@ private slots:
         QCOMPARE(opened.first().path(), QStringLiteral("buyer@example.com"));
         QCOMPARE(QUrlQuery(opened.first()).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("QUOTATION:Q'OPEN"));
 
-        // A close whose save another user's change refuses says so in the engine's words; the
+        // A close whose save another user's change refuses says what the other did; the
         // answer "重新读取" keeps the window with the record as stored now.
         QPointer<TfrmPriceEdit> alive(ed);
         price->setValue(QStringLiteral("terms"), QStringLiteral("CIF HAMBURG"));
@@ -571,7 +571,8 @@ private slots:
         QVERIFY(exec(other, QStringLiteral("update price set payment='T/T' where pricelist_id=:n"), {{QStringLiteral("n"), no}}));
         QVERIFY(!ed->close());
         QVERIFY(alive);
-        QVERIFY(boxes.shown.last().startsWith(Dataset::conflictText()));
+        // What the other did: changed the quotation, and the change is kept.
+        QVERIFY2(boxes.shown.last().contains(QStringLiteral("已被其他用户修改，对方的修改已保存。你所做的修改未被保存。")), qPrintable(boxes.shown.last()));
         QCOMPARE(price->str(QStringLiteral("terms")), QStringLiteral("FOB NINGBO"));
         QCOMPARE(price->str(QStringLiteral("payment")), QStringLiteral("T/T"));
         QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB NINGBO"));

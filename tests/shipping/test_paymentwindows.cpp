@@ -13,6 +13,8 @@
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/documentkind.h"
+#include "lists/listpage.h"
+#include "forms/pagegrid.h"
 #include "shell/shellfixture.h"
 #include "shipping/document/documentedit.h"
 #include "shipping/payment/kind.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -162,6 +165,55 @@ std::unique_ptr<Dataset> documentRows(const Db &db)
     return rows;
 }
 
+// The view row of the page's row whose `remark` is `remark` (the page's dataset does not move).
+int pageRowOf(Dataset *ds, const QString &remark)
+{
+    const int f = ds->fieldIndex(QStringLiteral("remark"));
+    for (int i = 0; i < ds->recordCount(); ++i)
+        if (ds->valueAt(i, f).toString().trimmed() == remark)
+            return i;
+    return -1;
+}
+
+// A double click on a row of the page's grid, as the mouse gives it.
+void doubleClickRow(lists::GenericListPage *page, int row)
+{
+    QTableView *view = page->grid()->view();
+    QVERIFY(row >= 0 && row < view->model()->rowCount());
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Chooses a currency in the register's currency list, as picked from the list.
+void chooseCurrency(TfrmPayment *w, const QString &code)
+{
+    auto *box = w->form()->controlAs<QComboBox>(QStringLiteral("curency"));
+    QVERIFY(box);
+    const int i = box->findData(code);
+    QVERIFY2(i >= 0, qPrintable(code));
+    box->setCurrentIndex(i);
+}
+
+// The shipping document INV-1 opened as its list opens it.
+TfrmDocument1 *openInvoice()
+{
+    lists::RecordRequest r;
+    r.moduleCode = 18;
+    r.key = QStringLiteral("INV-1");
+    return TfrmDocument1::open(r);
+}
+
+// The register the shipping document opened (modal, shown), or nullptr.
+TfrmPayment *visibleRegister()
+{
+    TfrmPayment *w = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrmPayment *>(top); p && p->isVisible())
+            w = p;
+    return w;
+}
+
 } // namespace
 
 class TestPaymentWindows : public QObject {
@@ -218,6 +270,7 @@ private slots:
         chooseKind(w, QStringLiteral("结汇款"));
         QCOMPARE(rows->str(QStringLiteral("item")), QStringLiteral("收入"));
         QVERIFY(dialogs_.isEmpty());
+        chooseCurrency(w, QStringLiteral("USD"));
         type(edit(w, "amount"), QStringLiteral("100"));
         type(edit(w, "rate"), QStringLiteral("7.1"));
         kvtest::shoot(w, QStringLiteral("payment-register"));
@@ -241,6 +294,139 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("收付款登记(已锁定)"));
         QVERIFY(w->isReadOnly());
         QVERIFY(edit(w, "amount")->isReadOnly());
+    }
+
+    // Two people on one database, through the page "收付款登记" (全部数据): a double click
+    // opens the register on the row under the mouse; after a receipt made with 新建 (dated
+    // today, in the list at once) and a receipt another person added meanwhile, a double click
+    // on the first row shows that row again, and "删除" deletes that row only.
+    void pageOpensTheRowClicked_data() { kvtest::addDbKinds(); }
+    void pageOpensTheRowClicked()
+    {
+        PAY_ENV(env);
+        const Db &db = env->db;
+        const QDate today = QDate::currentDate();
+        QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}, {QStringLiteral("amount"), 1000.0},
+                                {QStringLiteral("wdate"), today.addDays(-5)}}));
+        QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("B")}, {QStringLiteral("wdate"), today.addDays(-4)}}));
+        kvtest::MessageBoxes boxes;
+        QWidget host;
+        auto *page = new lists::GenericListPage(QStringLiteral("收付款登记"), &host);
+        PageContext c;
+        c.caption = QStringLiteral("收付款登记");
+        c.rights = all();
+        page->load(c);
+        host.resize(1000, 500);
+        page->resize(1000, 500);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        Dataset *list = page->dataset();
+        const QString idA = idOf(db, QStringLiteral("A")).toString();
+
+        doubleClickRow(page, pageRowOf(list, QStringLiteral("A")));
+        TfrmPayment *w = TfrmPayment::pageWindow();
+        QVERIFY(w);
+        QCOMPARE(w->recordKey(), idA);
+        QVERIFY(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The other person adds a receipt dated before all others.
+        const Db other = kvtest::secondConnection(db, QStringLiteral("page-other") + QTest::currentDataTag());
+        QVERIFY(kvtest::insert(other, QStringLiteral("sfmx"), {{QStringLiteral("remark"), QStringLiteral("C")}, {QStringLiteral("wdate"), today.addDays(-30)},
+                                                              {QStringLiteral("item"), QStringLiteral("收入")}, {QStringLiteral("amount"), 5.0},
+                                                              {QStringLiteral("curency"), QStringLiteral("USD")}}));
+        page->runCommand(QStringLiteral("新建"));
+        w = TfrmPayment::pageWindow();
+        QVERIFY(w);
+        QCOMPARE(w->rows()->date(QStringLiteral("wdate")), today);
+        QCOMPARE(edit(w, "wdate")->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
+        chooseKind(w, QStringLiteral("结汇款"));
+        chooseCurrency(w, QStringLiteral("USD"));
+        type(edit(w, "amount"), QStringLiteral("777"));
+        type(edit(w, "remark"), QStringLiteral("N"));
+        w->commandAction(int(PaymentCommand::Save))->trigger();
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join('|')));
+        const QString idN = idOf(db, QStringLiteral("N")).toString();
+        QVERIFY(!idN.isEmpty());
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx where remark='N' and wdate is not null")), 1);
+        QVERIFY(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The list shows the new receipt and the other person's, and stands on the new one.
+        QVERIFY(pageRowOf(list, QStringLiteral("N")) >= 0);
+        QCOMPARE(list->valueAt(pageRowOf(list, QStringLiteral("N")), list->fieldIndex(QStringLiteral("wdate"))).toDateTime().date(), today);
+        QVERIFY(pageRowOf(list, QStringLiteral("C")) >= 0);
+        QCOMPARE(list->value(QStringLiteral("id")).toString(), idN);
+
+        doubleClickRow(page, pageRowOf(list, QStringLiteral("A")));
+        w = TfrmPayment::pageWindow();
+        QVERIFY(w);
+        QCOMPARE(w->recordKey(), idA);
+        QCOMPARE(w->rows()->num(QStringLiteral("amount")), 1000.0);
+        // "删除" of a row the window shows (unlocked here: the lock is not what is tested).
+        QVERIFY(exec(db, QStringLiteral("update sfmx set zt=null")));
+        w->rows()->setCalc(QStringLiteral("zt"), QString());
+        w->commandAction(int(PaymentCommand::DeleteRow))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(boxes.shown.contains(QStringLiteral("删除当前记录？")));
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx where remark='A'")), 0);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx where remark in ('B','C','N')")), 3);
+    }
+
+    // What the register needs before it writes: a typed text that is no number is refused
+    // with "输入错误！", a missing date, currency or amount is asked for; the focus goes to
+    // the field, nothing is written and the window stays open with what was typed.
+    void asksBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field");   // the field typed into (empty: none)
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("currency");   // a currency chosen
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromUtf8(kind);
+            QTest::addRow("%s amount abc", kind) << k << QStringLiteral("amount") << QStringLiteral("abc") << true << QStringLiteral("请输入原币金额。") << QStringLiteral("amount");
+            QTest::addRow("%s amount minus", kind) << k << QStringLiteral("amount") << QStringLiteral("-") << true << QStringLiteral("输入错误！") << QStringLiteral("amount");
+            QTest::addRow("%s rate point", kind) << k << QStringLiteral("rate") << QStringLiteral(".") << true << QStringLiteral("输入错误！") << QStringLiteral("rate");
+            QTest::addRow("%s no date", kind) << k << QStringLiteral("wdate") << QString() << true << QStringLiteral("请输入日期。") << QStringLiteral("wdate");
+            QTest::addRow("%s no currency", kind) << k << QString() << QString() << false << QStringLiteral("请选择原币币种。") << QStringLiteral("curency");
+        }
+    }
+    void asksBeforeWriting()
+    {
+        QFETCH(QString, kind);
+        PAY_ENV_OF(env, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, currency);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        const Db &db = env->db;
+        kvtest::MessageBoxes boxes;
+        QVERIFY(lists::kindFor(14)->newWithoutNumber(pageRequest(true, {}, all())));
+        TfrmPayment *w = TfrmPayment::pageWindow();
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        chooseKind(w, QStringLiteral("结汇款"));
+        if (currency)
+            chooseCurrency(w, QStringLiteral("USD"));
+        if (field != QStringLiteral("amount"))
+            type(edit(w, "amount"), QStringLiteral("100"));
+        if (!field.isEmpty()) {
+            QLineEdit *e = edit(w, field.toLatin1().constData());
+            QVERIFY(e);
+            e->setFocus();
+            type(e, typed);
+        }
+        w->commandAction(int(PaymentCommand::Save))->trigger();
+        QCOMPARE(boxes.shown, QStringList{message});
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx")), 0);
+        QCOMPARE(w->focusWidget(), w->form()->control(focus));
+        // Closing asks the same and keeps the window.
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx")), 0);
     }
 
     // Each kind: the direction it writes, the dialog it opens and the kind button after it.
@@ -449,6 +635,8 @@ private slots:
         QVERIFY(!w->close());
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY2(boxes.shown[0].contains(QStringLiteral("2026-11-20 海运费")), qPrintable(boxes.shown[0]));
+        // What the other did: changed the row, and kept the change.
+        QVERIFY2(boxes.shown[0].contains(QStringLiteral("该收付款记录已被其他用户修改，对方的修改已保存。")), qPrintable(boxes.shown[0]));
         QVERIFY(w->isVisible());
         QCOMPARE(w->rows()->num(QStringLiteral("amount")), 250.0);
         QCOMPARE(one(db, QStringLiteral("select amount from sfmx where remark='A'")).toDouble(), 1.0);
@@ -521,6 +709,8 @@ private slots:
         };
         chooseKind(w, QStringLiteral("货款"));
         QCOMPARE(dialogs_, QStringList{QStringLiteral("货款登记")});
+        if (rows->str(QStringLiteral("curency")).isEmpty())
+            rows->setValue(QStringLiteral("curency"), QStringLiteral("CNY"));
         // (10,000 − 1 × 100) ÷ 1.17 × 0.13 = 1,100.00
         QCOMPARE(rows->num(QStringLiteral("tax")), 1100.0);
         QCOMPARE(rows->num(QStringLiteral("koukuan")), 100.0);
@@ -730,10 +920,7 @@ private slots:
         for (Right right : {Right::xiaoshou, Right::caigou})
             kvtest::grant(right);
         kvtest::MessageBoxes boxes;
-        lists::RecordRequest r;
-        r.moduleCode = 18;
-        r.key = QStringLiteral("INV-1");
-        TfrmDocument1 *doc = TfrmDocument1::open(r);
+        TfrmDocument1 *doc = openInvoice();
         QVERIFY(doc);
         forms::LineGrid *grid = doc->paymentsGrid();
         QVERIFY(grid);
@@ -741,24 +928,143 @@ private slots:
         QCOMPARE(grid->dataset()->recordCount(), 1);
         kvtest::shoot(doc, QStringLiteral("payment-document"));
         doc->addPayment();
-        TfrmPayment *w = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfrmPayment *>(top); p && p->isVisible())
-                w = p;
+        TfrmPayment *w = visibleRegister();
         QVERIFY(w);
         QCOMPARE(w->windowModality(), Qt::ApplicationModal);
         QCOMPARE(w->rows(), grid->dataset());
         QCOMPARE(w->rows()->str(QStringLiteral("invoice_id")), QStringLiteral("INV-1"));
         QCOMPARE(w->rows()->date(QStringLiteral("wdate")), QDate::currentDate());
         chooseKind(w, QStringLiteral("银行费用"));
+        chooseCurrency(w, QStringLiteral("USD"));
+        type(edit(w, "amount"), QStringLiteral("5"));
         QVERIFY(w->close());
         QCOMPARE(grid->dataset()->recordCount(), 2);
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx where invoice_id='INV-1'")), 2);
         kvtest::closeQuietly(doc);
 
         kvtest::grant(Right::caigou, false);
-        doc = TfrmDocument1::open(r);
+        doc = openInvoice();
         QVERIFY(doc->paymentsGrid()->isHidden());
+        kvtest::closeQuietly(doc);
+    }
+
+    // The payments page follows the document: "增加一行" and "修改" are usable only while the
+    // document may change (not reviewed, inside the person's scope); a double click opens the
+    // register read-only on a read-only document, and its "新增" is refused there. The
+    // register checks the scope against the document, not against its new row.
+    void documentPaymentsFollowTheDocument_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("editable");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromUtf8(kind);
+            QTest::addRow("%s own", kind) << k << QStringLiteral("own") << true;
+            QTest::addRow("%s reviewed", kind) << k << QStringLiteral("reviewed") << false;
+            QTest::addRow("%s other department", kind) << k << QStringLiteral("other") << false;
+        }
+    }
+    void documentPaymentsFollowTheDocument()
+    {
+        QFETCH(QString, kind);
+        PAY_ENV_OF(env, kind);
+        QFETCH(QString, state);
+        QFETCH(bool, editable);
+        const Db &db = env->db;
+        QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}, {QStringLiteral("zt"), QString()}}));
+        for (Right right : {Right::xiaoshou, Right::caigou})
+            kvtest::grant(right);
+        struct Restore {
+            Db db;
+            ~Restore()
+            {
+                shelltest::exec(db, QStringLiteral("update document set zt='未审核', shr=null, depart='业务一部' where invoice_id='INV-1'"), {});
+                shelltest::exec(db, QStringLiteral("update permit set scope='全部', scope1='全部' where person_id='002' and item='已托运单证'"), {});
+                shelltest::exec(db, QStringLiteral("update yuqi set dzsp=:off"), {{QStringLiteral("off"), false}});
+                if (dtmdlDocument)
+                    dtmdlDocument->adodtstYuqi->requery();
+            }
+        } restore{db};
+        if (state == QStringLiteral("reviewed")) {
+            QVERIFY(exec(db, QStringLiteral("update document set zt='已审核', shr='admin' where invoice_id='INV-1'")));
+            QVERIFY(exec(db, QStringLiteral("update yuqi set dzsp=:on"), {{QStringLiteral("on"), true}}));
+            QVERIFY(dtmdlDocument->adodtstYuqi->requery());
+        } else if (state == QStringLiteral("other")) {
+            QVERIFY(exec(db, QStringLiteral("update document set depart='业务二部' where invoice_id='INV-1'")));
+            QVERIFY(exec(db, QStringLiteral("update permit set scope='本部门', scope1='本部门' where person_id='002' and item='已托运单证'")));
+        }
+        kvtest::MessageBoxes boxes;
+        TfrmDocument1 *doc = openInvoice();
+        QVERIFY(doc);
+        QCOMPARE(doc->isReadOnly(), !editable);
+        for (const char *name : {"PaymentAdd", "PaymentEdit"}) {
+            QAction *a = doc->findChild<QAction *>(QString::fromLatin1(name));
+            QVERIFY(a);
+            QCOMPARE(a->isEnabled(), editable);
+        }
+        // A double click on the payment row.
+        doc->pages()->setCurrentIndex(4);
+        forms::LineGrid *grid = doc->paymentsGrid();
+        QTableView *view = grid->view();
+        QVERIFY(QTest::qWaitForWindowExposed(doc));
+        const QRect cell = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        TfrmPayment *w = visibleRegister();
+        QVERIFY(w);
+        QCOMPARE(w->rows()->str(QStringLiteral("remark")), QStringLiteral("A"));
+        QCOMPARE(w->isReadOnly(), !editable);
+        QCOMPARE(w->windowTitle(), editable ? QStringLiteral("收付款登记") : QStringLiteral("收付款登记(只读)"));
+        boxes.shown.clear();
+        w->commandAction(int(PaymentCommand::AddRow))->trigger();
+        if (editable) {
+            QCOMPARE(w->rows()->recordCount(), 2);
+            QCOMPARE(w->rows()->str(QStringLiteral("depart")), QStringLiteral("业务一部"));
+        } else {
+            QCOMPARE(boxes.shown.size(), 1);
+            QCOMPARE(w->rows()->recordCount(), 1);
+        }
+        kvtest::closeQuietly(w);
+        kvtest::closeQuietly(doc);
+    }
+
+    // Two people on one document: the payments page reads the rows again when the editor
+    // becomes active and after the register closes, so a receipt the other added shows and
+    // one the other deleted goes.
+    void documentPaymentsFollowOthers_data() { kvtest::addDbKinds(); }
+    void documentPaymentsFollowOthers()
+    {
+        PAY_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("A")}}));
+        QVERIFY(addPayment(db, {{QStringLiteral("remark"), QStringLiteral("B")}}));
+        for (Right right : {Right::xiaoshou, Right::caigou})
+            kvtest::grant(right);
+        kvtest::MessageBoxes boxes;
+        TfrmDocument1 *doc = openInvoice();
+        QVERIFY(doc);
+        Dataset *rows = doc->paymentsGrid()->dataset();
+        QCOMPARE(rows->recordCount(), 2);
+        const Db other = kvtest::secondConnection(db, QStringLiteral("doc-pay-other") + QTest::currentDataTag());
+        QVERIFY(addPayment(other, {{QStringLiteral("remark"), QStringLiteral("C")}}));
+        QVERIFY(exec(other, QStringLiteral("delete from sfmx where remark='B'")));
+        // The window becomes active again.
+        doc->activate();
+        QCOMPARE(rows->recordCount(), 2);
+        QVERIFY(rows->locate(QStringLiteral("remark"), QStringLiteral("C")));
+        QVERIFY(!rows->locate(QStringLiteral("remark"), QStringLiteral("B")));
+        // The register closes after the other person added another receipt.
+        QVERIFY(rows->locate(QStringLiteral("remark"), QStringLiteral("A")));
+        doc->editPayment();
+        TfrmPayment *w = visibleRegister();
+        QVERIFY(w);
+        QVERIFY(addPayment(other, {{QStringLiteral("remark"), QStringLiteral("D")}}));
+        QVERIFY(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The rows are read once the register is gone (a posted call after its destruction).
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rows->recordCount(), 3);
+        QVERIFY(rows->locate(QStringLiteral("remark"), QStringLiteral("D")));
         kvtest::closeQuietly(doc);
     }
 

@@ -2,6 +2,7 @@
 
 #include "contracts/contracteditors.h"
 #include "contracts/duplicatepictures.h"
+#include "contracts/exportlinks.h"
 #include "contracts/export/contractoutput.h"
 #include "contracts/export/contractpages.h"
 #include "data/databusiness.h"
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include "contracts/export/cntrcost.h"
+#include "quotations/pricecalc/calculatepricewindow.h"
 #include "quotations/pricecheck/checkpricewindow.h"
 
 #include <QToolBar>
@@ -208,12 +210,14 @@ void TfrmContractEdit::buildToolBar()
          .run = [this] { outputCommand(ContractOutput::Pdf); }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::Email), .caption = QStringLiteral("邮件"), .toolTip = QStringLiteral("将当前资料作为附件发送电子邮件给客户"),
          .run = [this] { outputCommand(ContractOutput::Email); }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .separatorBefore = true},
+        {.id = int(C::PriceCalculator), .caption = QStringLiteral("计算出口单价"), .run = [this] { priceCalculator(); },
+         .separatorBefore = true},
         {.id = int(C::PriceCheck), .caption = QStringLiteral("调整出口价格"), .run = [this] { priceCheck(); }},
         {.id = int(C::DataChoice), .caption = QStringLiteral("其他资料导入"), .toolTip = QStringLiteral("从其他资料中导入数据。"),
          .run = [this] { openDataChoice(int(C::DataChoice)); }},
-        {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据")},
-        {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(C::RefreshFromCatalogue), .caption = QStringLiteral("从商品资料里取数据"), .run = [this] { refreshFromCatalogue(); }},
+        {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
+         .run = [this] { updateCatalogue(); }},
         {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();
@@ -261,6 +265,16 @@ void TfrmContractEdit::priceCheck()
     r.net = grid_->footerValue(QStringLiteral("net"));
     r.readHeader(*contract_);
     if (quotations::TfrmCheckPrice::run(this, r))
+        CalculateCost();
+}
+
+void TfrmContractEdit::priceCalculator()
+{
+    grid_->commitEdit();
+    quotations::CalculatorRequest r{.spec = &quotations::contractCalculator(), .header = contract_, .lines = lines_,
+                                    .viewScope = rights().viewScope, .purchase = hasRight(Right::caigou),
+                                    .sales = hasRight(Right::xiaoshou)};
+    if (quotations::TfrmCalculatePrice::run(this, r))
         CalculateCost();
 }
 
@@ -592,6 +606,8 @@ QList<GroupWrite> TfrmContractEdit::recordWrites()
     const Db db = contract_->db();
     writes.append(deletedLineSideRows());
     const QString key = number();
+    const QList<DeletedLine> deleted = removedLines_;
+    writes.append({QStringLiteral("购货合同关联"), [db, key, deleted](DbError *e) { return unlinkPurchasesOfDeletedLines(db, key, deleted, e); }});
     writes.append({QStringLiteral("调整序号"), [db, key](DbError *e) { return numberOwnLines(db, key, e); }});
     writes.append(lineDeliveryWrite());
     return writes;

@@ -72,6 +72,9 @@ public:
     // "调整出口价格": the price check over the lines held (TfrmCheckPrice); the adjusted prices
     // stay pending for the save.
     void priceCheck();
+    // " 计算出口单价": the export-price calculator over the lines held (TfrmCalculatePrice); the
+    // prices and the freight stay pending for the save.
+    void priceCalculator();
     // "成本测算" and the buttons of the cost fields: TfrmCntrCost on the contract held.
     void openCostForecast();
     void importFromCatalogue();

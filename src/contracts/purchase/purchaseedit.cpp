@@ -10,6 +10,7 @@
 #include "data/rules/shippingline.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
+#include "contracts/exportlinks.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
 #include "forms/picktarget.h"
@@ -215,8 +216,10 @@ void TfrmPurchaseEdit::buildToolBar()
     more->setMovable(false);
     addOutputCommands(more);
     addCommands(more, {
-        {.id = int(P::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品信息"), .separatorBefore = true},
-        {.id = int(P::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(P::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品信息"), .run = [this] { refreshFromCatalogue(); },
+         .separatorBefore = true},
+        {.id = int(P::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
+         .run = [this] { updateCatalogue(); }},
         {.id = int(P::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();
@@ -569,6 +572,26 @@ void TfrmPurchaseEdit::prepareSave()
     stampLines(*lines_, *contract_, contract_->flag(QStringLiteral("mkcategory")) ? &sets : nullptr);
 }
 
+std::optional<QString> TfrmPurchaseEdit::validate() const
+{
+    // A line bought for an export line that someone deleted meanwhile: refused, naming the
+    // line, with the offer to unlink it (the save then goes on without the link).
+    if (isReadOnly())
+        return std::nullopt;
+    const QString wxht = contract_->str(QStringLiteral("wxht"));
+    QList<ExportLink> links = pendingExportLinks(*lines_, wxht);
+    for (qsizetype left = links.size(); left > 0; --left, links = pendingExportLinks(*lines_, wxht)) {
+        const auto dead = firstDeadExportLink(lines_->db(), links, nullptr);
+        if (!dead)
+            break;
+        if (!askYesNo(const_cast<TfrmPurchaseEdit *>(this), messageTitle(),
+                      deadExportLinkText(*dead) + QStringLiteral("，不能保存。\n是否解除该行与出口合同明细的对应关系后保存？")))
+            return QString();
+        unlinkExportLine(*lines_, dead->row);
+    }
+    return std::nullopt;
+}
+
 QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
 {
     QList<GroupWrite> writes = dtmdlBusiness->recordWrites(TdtmdlBusiness::Record::Contract,
@@ -586,6 +609,11 @@ QList<GroupWrite> TfrmPurchaseEdit::recordWrites()
             w.name = QStringLiteral("合同");
     }
     const Db db = contract_->db();
+    // No line is written with a link to an export line deleted after the check above.
+    if (!isReadOnly()) {
+        const QList<ExportLink> links = pendingExportLinks(*lines_, contract_->str(QStringLiteral("wxht")));
+        writes.prepend({QStringLiteral("出口合同明细"), [db, links](DbError *e) { return checkExportLinks(db, links, e); }});
+    }
     const QList<DeletedLine> deleted = removedLines_;
     writes.append(deletedLineSideRows());
     const QString key = number(), factory = contract_->str(QStringLiteral("cust_id")), wxht = contract_->str(QStringLiteral("wxht"));

@@ -107,6 +107,7 @@ protected:
     void applyReadOnly(bool readOnly) override;
     void onActivate() override;
     void prepareSave() override;
+    std::optional<QString> validate() const override;
     QList<GroupWrite> recordWrites() override;
     void loaded() override;
     int addLineCommand() const override;

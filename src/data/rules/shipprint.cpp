@@ -241,6 +241,39 @@ Grouping lineGrouping(const QString &mode)
     return g;
 }
 
+Grouping customsGrouping(const QString &hzfs)
+{
+    using Item = Grouping::Item;
+    struct Mode {
+        const char *name;
+        QStringList keys;
+        bool wholeLine, lineTexts;
+        Item item;
+    };
+    static const QList<Mode> modes{
+        {"序号整数", {}, true, false, Item::WholePart},
+        {"分单号", {QStringLiteral("分单号")}, false, true, Item::Largest},
+        {"分单号与序号整数", {QStringLiteral("分单号")}, true, false, Item::WholePart},
+        {"HS编码", {QStringLiteral("code:hscode")}, false, false, Item::Smallest},
+        {"英文商品名称", {QStringLiteral("commodity")}, false, false, Item::Smallest},
+        {"英文商品名称与HS编码", {QStringLiteral("commodity"), QStringLiteral("code:hscode")}, false, false, Item::Smallest},
+        {"英文报关品名", {QStringLiteral("英文报关品名")}, false, false, Item::Smallest},
+        {"中文报关品名", {QStringLiteral("description_c")}, false, false, Item::Smallest},
+    };
+    Grouping g;
+    const QString m = hzfs.trimmed();
+    for (const Mode &mode : modes)
+        if (m == QString::fromUtf8(mode.name)) {
+            g.grouped = true;
+            g.keys = mode.keys;
+            g.byWholeLine = mode.wholeLine;
+            g.wholeLineTexts = mode.lineTexts;
+            g.item = mode.item;
+            g.summaryOrder = true;
+        }
+    return g;
+}
+
 bool isSummedColumn(const QString &column)
 {
     static const QStringList sums{QStringLiteral("quantity"), QStringLiteral("packnum"), QStringLiteral("amount"),
@@ -322,7 +355,8 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     rows.reserve(groups.size());
     for (const QList<int> &members : groups) {
         QVariantList row(width + 1);
-        if (members.size() == 1 && !grouping.byWholeLine) {
+        const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
+        if (members.size() == 1 && !lineTexts) {
             row = lines.rows.at(members.first());
             row.resize(width);
             for (int f = 0; f < width; ++f)
@@ -333,12 +367,13 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             continue;
         }
         bool anyWhole = false;
-        double minItem = 0;
+        double minItem = 0, maxItem = 0;
         bool first = true;
         for (int r : members) {
             const double it = itemOf(lines.rows.at(r));
             anyWhole = anyWhole || isWhole(it);
             minItem = first ? it : std::min(minItem, it);
+            maxItem = first ? it : std::max(maxItem, it);
             first = false;
         }
         for (int f = 0; f < width; ++f) {
@@ -364,7 +399,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 row[f] = count == 0 ? QVariant() : QVariant(double(kinds.at(f) == 1 ? sum : sum / count));
                 continue;
             }
-            if (grouping.byWholeLine) {
+            if (lineTexts) {
                 // The integral line's text wins; without one, the highest sub-line text. A
                 // null text counts as empty.
                 QVariant best;
@@ -390,12 +425,18 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 row[f] = best;
             }
         }
-        row[width] = grouping.byWholeLine ? QVariant(std::floor(itemOf(lines.rows.at(members.first())))) : QVariant(minItem);
+        if (grouping.byWholeLine)
+            row[width] = std::floor(itemOf(lines.rows.at(members.first())));
+        else
+            row[width] = grouping.item == Grouping::Item::Largest ? maxItem : minItem;
         rows << row;
     }
 
     // The order: the grouping's own, else the document's, then line number and id.
-    const QList<OrderKey> keys = grouping.fixedOrder ? grouping.order : (grouping.grouped ? order.grouped : order.plain);
+    const QList<OrderKey> keys = grouping.fixedOrder     ? grouping.order
+                                 : grouping.summaryOrder ? order.summary
+                                 : grouping.grouped      ? order.grouped
+                                                         : order.plain;
     struct Sort {
         int index;   // column in `lines`, or -1 for item1
         OrderKey::Pick pick;

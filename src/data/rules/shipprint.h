@@ -105,19 +105,29 @@ LineOrder lineOrder(const QString &paixv);
 // the integral line wins over its sub-lines' (a null text counts as empty) and without an
 // integral line the highest sub-line text is taken.
 struct Grouping {
+    // The group's line number `item1`: the smallest line, the largest, or the integral part.
+    enum class Item { Smallest, Largest, WholePart };
     bool grouped = false;        // false: one row per line
     QStringList keys;            // columns; "trim:description" groups by the trimmed text
-    bool byWholeLine = false;    // int(item) is a key and the integral line's texts win
+    bool byWholeLine = false;    // int(item) is a key, the integral line's texts win, item1 is int(item)
+    bool wholeLineTexts = false; // the integral line's texts win without int(item) as a key
+    Item item = Item::Smallest;  // item1 when not by whole line
     bool fixedOrder = false;     // `order` below replaces the document's order
+    bool summaryOrder = false;   // the document's order for the customs summary
     QList<OrderKey> order;
 };
 // `fphz` and `zxdhz`: "公司货号与英文品名描述与出口合同", "英文品名描述", "英文商品名称",
 // "序号整数", "分单号与序号整数"; "不汇总" and any other value give one row per line.
 Grouping lineGrouping(const QString &mode);
 
+// `hzfs`, the customs summary: "序号整数", "分单号", "分单号与序号整数" (texts by the integral
+// line), "HS编码", "英文商品名称", "英文商品名称与HS编码", "英文报关品名", "中文报关品名" (texts
+// the group's largest); numbers summed; ordered by the summary's order of `paixv`. An empty or
+// unknown mode gives one row per line.
+Grouping customsGrouping(const QString &hzfs);
+
 // The rows of a grouping: every column of `lines` (summed, averaged over the lines with a
-// value, or the group's text) plus `item1` (the group's line number: the smallest, or the
-// integral part when grouped by whole line). Ordered by the grouping's fixed order, else by
+// value, or the group's text) plus `item1` (the group's line number as the grouping says). Ordered by the grouping's fixed order, else by
 // `order` (grouped or plain), then by line number.
 LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order);
 

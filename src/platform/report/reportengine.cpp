@@ -703,12 +703,16 @@ bool ReportEngine::loadTemplateText(const QString &xml, const QString &fileName,
 
 void ReportEngine::bind(const QString &link, DataSource *source)
 {
+    if (!links_.contains(link.toLower()))
+        linkNames_ << link;
     owned_.remove(link.toLower());
     links_.insert(link.toLower(), source);
 }
 
 void ReportEngine::bind(const QString &link, std::shared_ptr<DataSource> source)
 {
+    if (!links_.contains(link.toLower()))
+        linkNames_ << link;
     links_.insert(link.toLower(), source.get());
     owned_.insert(link.toLower(), std::move(source));
 }
@@ -717,6 +721,7 @@ void ReportEngine::unbindAll()
 {
     links_.clear();
     owned_.clear();
+    linkNames_.clear();
 }
 
 DataSource *ReportEngine::source(const QString &link) const { return links_.value(link.toLower()); }

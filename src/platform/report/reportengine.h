@@ -39,6 +39,8 @@ public:
     void bind(const QString &link, std::shared_ptr<DataSource> source); // kept by the engine
     void unbindAll();
     DataSource *source(const QString &link) const;
+    // The links bound, named as the caller bound them, in their order.
+    QStringList links() const { return linkNames_; }
 
     void setVariable(const QString &name, const QVariant &value);
     void clearVariables() { variables_.clear(); }
@@ -56,6 +58,7 @@ private:
     QHash<QString, DataSource *> links_;                 // lower-case link name
     QHash<QString, std::shared_ptr<DataSource>> owned_;
     QHash<QString, QVariant> variables_;                 // lower-case name
+    QStringList linkNames_;
 };
 
 // RTF to plain text (kv::rtf::toPlainText): paragraphs and table cells on lines of their own.

@@ -41,67 +41,69 @@ void drawBarcode(QPainter &p, const PageItem &it, const QRectF &r, double dpi)
 // Draws the page that the pass gave last.
 void drawPage(QPainter &p, const Page &page, double dpi, PicturePass &pictures)
 {
-    const double s = dpi / 25.4;
-    auto px = [s](const QRectF &mm) { return QRectF(mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s); };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const PageItem &it : page.items) {
-        const QRectF rect = px(it.rect);
-        QPen pen(it.color, std::max(1.0, it.lineWidth * s));
-        pen.setCapStyle(Qt::SquareCap);
-        switch (it.kind) {
-        case ItemKind::Line:
-            p.setPen(pen);
-            p.drawLine(rect.topLeft(), rect.bottomRight());
-            continue;
-        case ItemKind::Rect:
-            p.setPen(pen);
-            p.setBrush(it.background.isValid() ? QBrush(it.background) : QBrush());
-            p.drawRect(rect);
-            p.setBrush(Qt::NoBrush);
-            continue;
-        case ItemKind::Picture:
-            p.drawImage(rect, pictures.image(it));
-            break;
-        case ItemKind::Barcode:
-            drawBarcode(p, it, rect, dpi);
-            break;
-        case ItemKind::Text:
-            if (it.background.isValid())
-                p.fillRect(rect, it.background);
-            p.setFont(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
-            p.setPen(it.color);
-            p.drawText(rect.adjusted(0.5 * s, 0, -0.5 * s, 0),
-                       it.align | (it.wrap ? int(Qt::TextWordWrap) : 0), it.text);
-            break;
-        case ItemKind::RichText: {
-            QTextDocument doc;
-            doc.documentLayout()->setPaintDevice(p.device());
-            doc.setDefaultFont(reportFont(it.family, it.fontSize));
-            doc.setDocumentMargin(0);
-            doc.setUseDesignMetrics(true);
-            doc.setHtml(it.text);
-            doc.setTextWidth(rect.width());
-            p.save();
-            p.translate(rect.topLeft());
-            doc.drawContents(&p, QRectF(0, 0, rect.width(), rect.height() + 0.5 * s));
-            p.restore();
-            break;
-        }
-        }
-        if (it.frame) {
-            p.setPen(pen);
-            if (it.frame & 1) p.drawLine(rect.topLeft(), rect.bottomLeft());
-            if (it.frame & 2) p.drawLine(rect.topLeft(), rect.topRight());
-            if (it.frame & 4) p.drawLine(rect.topRight(), rect.bottomRight());
-            if (it.frame & 8) p.drawLine(rect.bottomLeft(), rect.bottomRight());
-        }
-    }
+    for (const PageItem &it : page.items)
+        drawItem(p, it, dpi, it.kind == ItemKind::Picture ? pictures.image(it) : QImage());
     p.restore();
 }
 
 } // namespace
+
+void drawItem(QPainter &p, const PageItem &it, double dpi, const QImage &picture)
+{
+    const double s = dpi / 25.4;
+    const QRectF rect(it.rect.x() * s, it.rect.y() * s, it.rect.width() * s, it.rect.height() * s);
+    QPen pen(it.color, std::max(1.0, it.lineWidth * s));
+    pen.setCapStyle(Qt::SquareCap);
+    switch (it.kind) {
+    case ItemKind::Line:
+        p.setPen(pen);
+        p.drawLine(rect.topLeft(), rect.bottomRight());
+        return;
+    case ItemKind::Rect:
+        p.setPen(pen);
+        p.setBrush(it.background.isValid() ? QBrush(it.background) : QBrush());
+        p.drawRect(rect);
+        p.setBrush(Qt::NoBrush);
+        return;
+    case ItemKind::Picture:
+        p.drawImage(rect, picture);
+        break;
+    case ItemKind::Barcode:
+        drawBarcode(p, it, rect, dpi);
+        break;
+    case ItemKind::Text:
+        if (it.background.isValid())
+            p.fillRect(rect, it.background);
+        p.setFont(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
+        p.setPen(it.color);
+        p.drawText(rect.adjusted(0.5 * s, 0, -0.5 * s, 0), it.align | (it.wrap ? int(Qt::TextWordWrap) : 0), it.text);
+        break;
+    case ItemKind::RichText: {
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(p.device());
+        doc.setDefaultFont(reportFont(it.family, it.fontSize));
+        doc.setDocumentMargin(0);
+        doc.setUseDesignMetrics(true);
+        doc.setHtml(it.text);
+        doc.setTextWidth(rect.width());
+        p.save();
+        p.translate(rect.topLeft());
+        doc.drawContents(&p, QRectF(0, 0, rect.width(), rect.height() + 0.5 * s));
+        p.restore();
+        break;
+    }
+    }
+    if (it.frame) {
+        p.setPen(pen);
+        if (it.frame & 1) p.drawLine(rect.topLeft(), rect.bottomLeft());
+        if (it.frame & 2) p.drawLine(rect.topLeft(), rect.topRight());
+        if (it.frame & 4) p.drawLine(rect.topRight(), rect.bottomRight());
+        if (it.frame & 8) p.drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+}
 
 void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi, QStringList *failures)
 {

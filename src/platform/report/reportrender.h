@@ -13,6 +13,9 @@ namespace kv::report {
 // the painter's device (fonts follow the device's own resolution). Pictures that the page
 // names by reference are read in one go; those that cannot be are added to *failures.
 void renderPage(QPainter &p, const PreparedReport &r, int page, double dpi, QStringList *failures = nullptr);
+// Draws one item, its rect in mm from the painter's origin; picture: the decoded picture of a
+// picture item. The report designer draws its objects so, as they will print.
+void drawItem(QPainter &p, const PageItem &it, double dpi, const QImage &picture);
 // A page as a picture at the given resolution, white paper.
 QImage renderPageImage(const PreparedReport &r, int page, double dpi, QStringList *failures = nullptr);
 // Writes all pages to a PDF file; texts stay text (searchable, copyable). A picture that

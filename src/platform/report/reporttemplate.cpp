@@ -27,8 +27,11 @@ public:
         if (xml_.readNextStartElement()) {
             if (xml_.name() != QLatin1String("report"))
                 fail(QStringLiteral("根元素应为 <report>，实为 <%1>").arg(xml_.name()));
-            else
+            else {
+                t->src = startSpan();
                 readReport(*t);
+                endSpan(t->src);
+            }
         } else {
             fail(QStringLiteral("文件为空或不是 XML"));
         }
@@ -51,6 +54,23 @@ private:
         xml_.raiseError(msg);
     }
     bool ok() const { return error_.isEmpty() && !xml_.hasError(); }
+
+    // The start tag just read: its '<' is the last one before the reader's position, as a
+    // '<' cannot stand inside a tag.
+    SourceSpan startSpan() const
+    {
+        SourceSpan s;
+        s.tagEnd = xml_.characterOffset();
+        s.begin = source_.lastIndexOf(u'<', s.tagEnd - 1);
+        return s;
+    }
+    // The end tag just read (the reader stands on the element's end).
+    void endSpan(SourceSpan &s) const
+    {
+        s.end = xml_.characterOffset();
+        const bool empty = s.end == s.tagEnd && s.tagEnd >= 2 && source_.at(s.tagEnd - 2) == u'/';
+        s.closeBegin = empty ? -1 : source_.lastIndexOf(u'<', s.end - 1);
+    }
 
     QString attr(const char *name) const { return xml_.attributes().value(QLatin1String(name)).toString(); }
     bool has(const char *name) const { return xml_.attributes().hasAttribute(QLatin1String(name)); }
@@ -112,8 +132,11 @@ private:
         t.fontSize = num("fontSize", t.fontSize);
         while (ok() && xml_.readNextStartElement()) {
             const auto n = xml_.name();
-            if (n == QLatin1String("page"))
+            if (n == QLatin1String("page")) {
+                t.pageSrc = startSpan();
                 readPage(t);
+                endSpan(t.pageSrc);
+            }
             else if (n == QLatin1String("variable")) {
                 if (attr("name").isEmpty())
                     fail(QStringLiteral("<variable> 缺少 name"));
@@ -180,6 +203,7 @@ private:
     {
         auto b = std::make_shared<BandDef>();
         b->kind = kind;
+        b->src = startSpan();
         const Nesting nesting(depth_);
         if (depth_ > kMaxTemplateDepth) {
             fail(QStringLiteral("区域嵌套超过 %1 层的上限").arg(kMaxTemplateDepth));
@@ -218,12 +242,14 @@ private:
             else if (!readObject(*b))
                 fail(QStringLiteral("不认识的元素 <%1>").arg(n));
         }
+        endSpan(b->src);
         return b;
     }
 
     GroupDef readGroup()
     {
         GroupDef g;
+        g.src = startSpan();
         const Nesting nesting(depth_);
         if (depth_ > kMaxTemplateDepth) {
             fail(QStringLiteral("区域嵌套超过 %1 层的上限").arg(kMaxTemplateDepth));
@@ -241,6 +267,7 @@ private:
             else
                 fail(QStringLiteral("<group> 中不认识的元素 <%1>").arg(xml_.name()));
         }
+        endSpan(g.src);
         return g;
     }
 
@@ -266,6 +293,7 @@ private:
             return true;
         }
         ObjectDef o;
+        o.src = startSpan();
         o.visible = expr("visible");
         o.lineWidth = num(n == QLatin1String("line") ? "width" : (has("lineWidth") ? "lineWidth" : "frameWidth"), 0.2);
         if (n == QLatin1String("text") || n == QLatin1String("richText")) {
@@ -284,7 +312,8 @@ private:
             o.field = expr("field");
             readAlign(o);
             readFrame(o);
-            readTextContent(o, xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+            o.content = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            readTextContent(o, o.content);
         } else if (n == QLatin1String("picture")) {
             o.kind = ObjectKind::Picture;
             readBox(o);
@@ -321,11 +350,13 @@ private:
                 fail(QStringLiteral("条码类型 \"%1\" 未知（可用 EAN13、CODE128）").arg(attr("type")));
             o.showText = flag("showText", true);
             o.fontSize = num("fontSize", 0);
-            readTextContent(o, attr("value"));
+            o.content = attr("value");
+            readTextContent(o, o.content);
             xml_.skipCurrentElement();
         } else {
             return false;
         }
+        endSpan(o.src);
         band.objects.push_back(std::move(o));
         return true;
     }

@@ -50,6 +50,17 @@ namespace kv::report {
 
 enum class ObjectKind { Text, RichText, Picture, Line, Rect, Barcode };
 
+// Where an element stands in the template's text (offsets in QChars): the designer changes a
+// template by rewriting only the elements the user changed, so that the rest of the file
+// (attribute order, comments, spacing) stays as it was written.
+struct SourceSpan {
+    qsizetype begin = -1;        // the '<' of the start tag
+    qsizetype tagEnd = -1;       // just past the start tag's '>'
+    qsizetype closeBegin = -1;   // the '<' of the end tag; -1 for an empty element (<a/>)
+    qsizetype end = -1;          // just past the element
+    bool valid() const { return begin >= 0 && end >= begin; }
+};
+
 struct ObjectDef {
     ObjectKind kind = ObjectKind::Text;
     QRectF rect;                 // mm in the band
@@ -72,6 +83,8 @@ struct ObjectDef {
     QByteArray fileData;         // picture from a file beside the template
     QString barcodeType;         // "EAN13" or "CODE128"
     bool showText = true;
+    QString content;             // the text as written (text, rich text, barcode value)
+    SourceSpan src;
 };
 
 enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8 };
@@ -86,6 +99,7 @@ struct GroupDef {
     ExprPtr expression;
     bool newPage = false;
     BandPtr header, footer;
+    SourceSpan src;
 };
 
 struct BandDef {
@@ -102,6 +116,7 @@ struct BandDef {
     BandPtr columnHeader, footer;
     std::vector<GroupDef> groups;
     std::vector<BandPtr> details;
+    SourceSpan src;
 };
 
 struct ReportTemplate {
@@ -115,6 +130,7 @@ struct ReportTemplate {
     QMap<QString, QString> variables;   // defaults, overridden by the caller
     BandPtr title, pageHeader, pageFooter, summary;
     std::vector<BandPtr> masters;
+    SourceSpan src, pageSrc;     // <report> and <page>
 };
 
 // What a template may be: templates come from files that users edit and exchange, so they are

@@ -3,7 +3,6 @@
 #include "data/engine/dataset.h"
 #include "data/rules/numeric.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -43,8 +42,10 @@ void freightByVolume(QVector<CheckRow> &rows, double rate)
     if (rate == 0)
         return;
     for (CheckRow &r : rows) {
-        if (r.quantity == 0)
+        if (r.quantity == 0) {
+            r.unfreighted = true;
             continue;
+        }
         r.freight = round4(r.meas * rate / r.quantity);
         r.unitprice2 += r.freight;
     }
@@ -74,6 +75,7 @@ QVector<CheckRow> checkRowsOf(Dataset &ds, const QString &quantityField)
         r.meas = ds.num(QStringLiteral("length")) * 0.01 * ds.num(QStringLiteral("width")) * 0.01 *
                  ds.num(QStringLiteral("height")) * 0.01 * ds.num(QStringLiteral("packnum"));
         r.unitprice1 = r.unitprice2 = ds.num(QStringLiteral("unitprice"));
+        r.row = i;
         rows.append(r);
     }
     if (keep >= 0)
@@ -122,7 +124,7 @@ CheckOutcome runPriceCheck(QVector<CheckRow> &rows, const CheckRules &rules)
         case FreightMethod::Containers: {
             const double total = numberOr0(rules.perContainer) * numberOr0(rules.containers);
             if (total == 0)
-                return CheckOutcome::Ended;
+                return CheckOutcome::NoContainerFreight;
             // Without a total volume the whole container price is taken as the rate.
             const double rate = rules.totalVolume != 0 && std::isfinite(rules.totalVolume) ? total / rules.totalVolume : total;
             freightByVolume(rows, rate);
@@ -153,17 +155,19 @@ CheckOutcome runPriceCheck(QVector<CheckRow> &rows, const CheckRules &rules)
     return CheckOutcome::Shown;
 }
 
+QString unfreightedText(const QVector<CheckRow> &rows)
+{
+    QStringList items;
+    for (const CheckRow &r : rows)
+        if (r.unfreighted)
+            items << r.gsitem;
+    return items.isEmpty() ? QString() : QStringLiteral("以下商品数量为0，未分摊运费：\n") + items.join(QLatin1Char('\n'));
+}
+
 bool applyCheckedPrices(Dataset &lines, const QVector<CheckRow> &rows, DbError *err)
 {
     if (!lines.isOpen())
         return false;
-    // The first row of each item number decides its price.
-    QHash<QString, double> priceOf;
-    for (const CheckRow &r : rows) {
-        const QString key = r.gsitem.toUpper();
-        if (!priceOf.contains(key))
-            priceOf.insert(key, r.unitprice2);
-    }
     Transaction tx(lines.db());
     if (!tx.ok()) {
         if (err)
@@ -175,13 +179,13 @@ bool applyCheckedPrices(Dataset &lines, const QVector<CheckRow> &rows, DbError *
     const int keep = lines.recNo();
     {
         Dataset::ControlsDisabled quiet(lines);
+        // Each line its own row: lines of one item may stand at different prices.
         const int n = lines.recordCount();
-        for (int i = 0; i < n; ++i) {
-            lines.moveTo(i);
-            const auto found = priceOf.constFind(lines.str(QStringLiteral("gsitem")).toUpper());
-            if (found == priceOf.constEnd() || *found == 0)
+        for (const CheckRow &r : rows) {
+            if (r.row < 0 || r.row >= n || r.unitprice2 == 0)
                 continue;
-            lines.setValue(QStringLiteral("unitprice"), *found);
+            lines.moveTo(r.row);
+            lines.setValue(QStringLiteral("unitprice"), r.unitprice2);
             if (!lines.post(err))
                 return false;
         }

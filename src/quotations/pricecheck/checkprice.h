@@ -31,6 +31,8 @@ struct CheckRow {
     double freight = 0;     // 运费
     double insurance = 0;   // 保险费
     double unitprice2 = 0;  // 调整单价, the adjusted price
+    int row = -1;           // the line's row in the document's lines
+    bool unfreighted = false; // no pieces to spread freight by volume over: no freight taken
 };
 
 enum class FreightMethod { Percent, Containers, PerCubicMetre };
@@ -53,7 +55,8 @@ struct CheckRules {
 
 enum class CheckOutcome {
     Shown, // every step ran: show the detail page
-    Ended, // a step found no lines, or container freight came to 0: nothing more, no page change
+    Ended, // a step found no lines: nothing more, no page change
+    NoContainerFreight, // container freight came to 0: nothing more, the rules page stays
 };
 
 // The rows of the document's lines in line order, every adjusted figure reset (freight,
@@ -62,13 +65,17 @@ enum class CheckOutcome {
 QVector<CheckRow> checkRowsOf(Dataset &lines, const QString &quantityField);
 
 // Runs the steps on `rows` (fresh from checkRowsOf). A line without quantity takes no share
-// of freight by volume (the price per unit cannot carry it) and keeps its price.
+// of freight by volume (the price per unit cannot carry it), keeps its price and is marked
+// `unfreighted`.
 CheckOutcome runPriceCheck(QVector<CheckRow> &rows, const CheckRules &rules);
+// The lines that took no freight by volume, for the message after the check ("" when none):
+// "以下商品数量为0，未分摊运费：" and their item numbers.
+QString unfreightedText(const QVector<CheckRow> &rows);
 
-// Every line of `lines` takes the adjusted price of the first row with the same company item
-// number (letter case ignored) whose adjusted price is not 0; the lines' rules recompute the
-// rest. The posts run in one transaction: written at once where the lines are written when
-// posted, pending for the editor's save where it holds them. False with `err` on a failure.
+// Every line of `lines` takes the adjusted price of its own row (two lines of one item each
+// their own) when that price is not 0; the lines' rules recompute the rest. The posts run in
+// one transaction: written at once where the lines are written when posted, pending for the
+// editor's save where it holds them. False with `err` on a failure.
 bool applyCheckedPrices(Dataset &lines, const QVector<CheckRow> &rows, DbError *err);
 
 } // namespace kv::quotations

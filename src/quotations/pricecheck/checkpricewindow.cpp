@@ -276,11 +276,20 @@ bool TfrmCheckPrice::calculate()
 {
     // Each check starts again from the lines as the editor holds them now.
     rows_ = lines_ ? checkRowsOf(*lines_, request_.quantityField) : QVector<CheckRow>{};
-    const bool shown = runPriceCheck(rows_, rules()) == CheckOutcome::Shown;
+    const CheckOutcome outcome = runPriceCheck(rows_, rules());
     showRows();
-    if (shown)
-        pages_->setCurrentIndex(1);
-    return shown;
+    if (outcome == CheckOutcome::NoContainerFreight) {
+        showMessage(this, kTitle, QStringLiteral("货柜运费为零，请输入运费。"));
+        perContainer_->setFocus();
+        return false;
+    }
+    if (outcome != CheckOutcome::Shown)
+        return false;
+    pages_->setCurrentIndex(1);
+    // Lines without quantity took no freight: said, not left to be noticed.
+    if (const QString unfreighted = unfreightedText(rows_); !unfreighted.isEmpty())
+        showMessage(this, kTitle, unfreighted);
+    return true;
 }
 
 void TfrmCheckPrice::showRows()

@@ -344,7 +344,8 @@ QList<forms::CommandSpec> toolCommands(const KindSpec &kind)
         {.id = int(Command::PriceCalculator), .caption = QStringLiteral("计算出口价格")},
         {.id = int(Command::RefreshFromCatalogue), .caption = QStringLiteral("刷新商品资料"),
          .toolTip = QStringLiteral("从商品资料里重新提取数据更新当前报价单")},
-        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
+         .use = CommandUse::Always}, // writes only the catalogue: also from an approved quotation
         {.id = int(Command::Columns), .caption = QStringLiteral("定制列"), .toolTip = QStringLiteral("定制列显示"), .use = CommandUse::Always,
          .guarded = false},
         {.id = int(Command::CopyRecord), .caption = QStringLiteral("转抄"), .toolTip = QStringLiteral("转抄%1").arg(title), .use = CommandUse::Always,

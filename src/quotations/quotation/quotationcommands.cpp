@@ -13,6 +13,7 @@
 #include "forms/form.h"
 #include "forms/picktarget.h"
 #include "linesources/barcode.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/linetarget.h"
 #include "lists/doccopy.h"
 #include "lists/pageroutines.h"
@@ -23,7 +24,9 @@
 #include "masterdata/pictures/findpicture.h"
 #include "quotations/details/commoditydetails.h"
 #include "quotations/lineeditor/prcecomedit.h"
+#include "quotations/pricecalc/calculatepricewindow.h"
 #include "quotations/pricecheck/checkpricewindow.h"
+#include "quotations/refresh/refreshcomwindow.h"
 #include "quotations/memos/memowindow.h"
 #include "quotations/viewpic/viewpictures.h"
 #include "quotations/quotation/pricecost.h"
@@ -279,6 +282,25 @@ void TfrmPriceEdit::priceCheck()
         CalculateCost();
 }
 
+void TfrmPriceEdit::priceCalculator()
+{
+    grid_->commitEdit();
+    CalculatorRequest r{.spec = &quotationCalculator(), .header = price_, .lines = lines_, .viewScope = rights().viewScope,
+                        .purchase = hasRight(Right::caigou), .sales = hasRight(Right::xiaoshou)};
+    TfrmCalculatePrice::run(this, r);
+    if (kind_.costForecast)
+        CalculateCost();
+}
+
+void TfrmPriceEdit::refreshFromCatalogue()
+{
+    grid_->commitEdit();
+    TfrmRefreshcom::run(this, {.lines = lines_, .moduleCode = kind_.moduleCode, .documentNo = number()});
+    reloadPictures();
+    if (kind_.costForecast)
+        CalculateCost();
+}
+
 LineSums TfrmPriceEdit::sums() const { return lineSums(*lines_, lineRules_); }
 
 void TfrmPriceEdit::CalculateCost()
@@ -353,6 +375,12 @@ void TfrmPriceEdit::importFromCatalogue()
     if (photos_->isOpen())
         photos_->requery();
     activate();
+}
+
+void TfrmPriceEdit::updateCatalogue()
+{
+    grid_->commitEdit();
+    linesources::openCatalogueUpdate(this, linesources::headerLineTarget(kind_.moduleCode, price_, lines_));
 }
 
 void TfrmPriceEdit::openBarcode()

@@ -209,6 +209,7 @@ void TfrmPriceEdit::buildToolBars()
         {int(Command::DeleteLine), [this] { deleteLine(); }},
         {int(Command::CopyLine), [this] { copyLine(); }},
         {int(Command::ImportFromCatalogue), [this] { importFromCatalogue(); }},
+        {int(Command::UpdateCatalogue), [this] { updateCatalogue(); }},
         {int(Command::Barcode), [this] { openBarcode(); }},
         {int(Command::InsertPictures), [this] { insertPictures(); }},
         {int(Command::ViewPictures), [this] { viewPictures(); }},
@@ -223,6 +224,8 @@ void TfrmPriceEdit::buildToolBars()
         {int(Command::Email), output(Command::Email)},
         {int(Command::ExcelExport), [this] { excelCommand(ExcelCommand::Export); }},
         {int(Command::PriceCheck), [this] { priceCheck(); }},
+        {int(Command::PriceCalculator), [this] { priceCalculator(); }},
+        {int(Command::RefreshFromCatalogue), [this] { refreshFromCatalogue(); }},
         {int(Command::Columns), [this] {
              if (forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();

@@ -76,6 +76,10 @@ public:
     bool repriceBy(const QString &text);
     // "核算报价": the price check over the lines (TfrmCheckPrice), the cost forecast after it.
     void priceCheck();
+    // "计算出口价格": the export-price calculator over the lines (TfrmCalculatePrice1).
+    void priceCalculator();
+    // "刷新商品资料": the ticked lines and their pictures from the catalogue (TfrmRefreshcom).
+    void refreshFromCatalogue();
     void deleteQuotation();
     void showCost();
     void pickCustomer();
@@ -87,6 +91,8 @@ public:
     // The product category box's "...": the top level of the category tree.
     void pickCategory();
     void importFromCatalogue();
+    // "更新商品库": the catalogue update from the lines shown (TfrmComUpdate).
+    void updateCatalogue();
     // "条形码": the scanner dialog (TfrmBarcode) over the editor's line target; a record whose
     // only line is blank loses it first, so the first scan is line 1.
     void openBarcode();

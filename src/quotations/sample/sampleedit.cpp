@@ -9,6 +9,7 @@
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/linetarget.h"
 #include "lists/doccopy.h"
 #include "lists/editoropen.h"
@@ -472,16 +473,8 @@ TfrmDayang *TfrmSample::openSheet(bool modal)
 
 void TfrmSample::updateCatalogue()
 {
-    if (!hasRight(Right::updt)) {
-        showMessage(this, messageTitle(), QStringLiteral("你没有更新的权限，请与管理员联系。"));
-        return;
-    }
-    if (!askYesNo(this, messageTitle(), QStringLiteral("将所列商品资料更新到商品库？")))
-        return;
     grid_->commitEdit();
-    auto target = linesources::headerLineTarget(sampleSpec().moduleCode, sample_, lines_);
-    target->setOwner(this);
-    forms::openPicker(QStringLiteral("TfrmComUpdate"), this, target);
+    linesources::openCatalogueUpdate(this, linesources::headerLineTarget(sampleSpec().moduleCode, sample_, lines_));
 }
 
 // ---- header buttons ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "forms/settingflag.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
+#include "linesources/comupdatedialog.h"
 #include "linesources/linetarget.h"
 #include "lists/doccopy.h"
 #include "lists/recordcommands.h"
@@ -99,7 +100,8 @@ void TfrmDocument1::buildCommands()
              if (grid_ && forms::runColumnDialog(this, columns_, *grid_))
                  hidePrices();
          }, .use = CommandUse::Always, .guarded = false},
-        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中")},
+        {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
+         .run = [this] { updateCatalogue(); }, .use = CommandUse::Always},
         {.id = int(Command::CostDetails), .caption = QStringLiteral("成本测算"), .toolTip = QStringLiteral("查看成本测算详细情况")},
     });
     // Commands of the goods page's buttons and the grid's own menu.
@@ -259,6 +261,12 @@ void TfrmDocument1::fetchContractLines()
 void TfrmDocument1::importFromCatalogue()
 {
     openLineSource(int(Command::ImportFromCatalogue), QStringLiteral("TfrmMyCommodity"));
+}
+
+void TfrmDocument1::updateCatalogue()
+{
+    grid_->commitEdit();
+    linesources::openCatalogueUpdate(this, linesources::headerLineTarget(shippingPageCode(), document_, lines_));
 }
 
 void TfrmDocument1::importFromModules()

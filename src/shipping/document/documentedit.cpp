@@ -244,6 +244,9 @@ void TfrmDocument1::applyReadOnly(bool readOnly)
     for (quotations::FollowUpPage *page : {inspectionPage_, claimsPage_})
         if (page)
             page->setReadOnly(readOnly);
+    for (const char *name : {"PaymentAdd", "PaymentEdit"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            a->setEnabled(!readOnly);
     if (form_)
         for (const char *f : {"zt", "shr"})
             form_->setFieldVisible(QString::fromLatin1(f), s.reviewVisible);
@@ -254,6 +257,7 @@ void TfrmDocument1::onActivate()
     session().ModuleCode = document_->num(QStringLiteral("shje")) != 0 ? rules::DocKind::ShippingB : rules::DocKind::ShippingA;
     applyPriceFormats();
     applyColumns();
+    reloadPayments();
     // The switch shows the settings row's value.
     const Dataset *settings = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
     if (remakeAction_ && settings && settings->isOpen() && !settings->isEmpty() && settings->hasField(QStringLiteral("remake")))

@@ -90,6 +90,8 @@ public:
     // "从其他模块中导入数据": the line-source chooser on this document; a source that replaces
     // the lines deletes them as deleteLine does (their assortment rows go with the save).
     void importFromModules();
+    // "更新商品库": the catalogue update from the lines shown (TfrmComUpdate).
+    void updateCatalogue();
     void pickHsCode();
     // Output: "打印单证", "修改单证模板", "新建单证模版" (documentcommands.cpp).
     void printDocument();
@@ -105,8 +107,13 @@ public:
     QRadioButton *customTemplateButton = nullptr;
     // The payments page: "增加一行" (a payment of this invoice, today) and "修改" open the
     // register modally on the document's payment rows.
+    // Both follow the document's state and scope; the register checks the rows against the
+    // document. The page reads the rows again when the window becomes active and after the
+    // register closes, so receipts another person added or deleted show.
     void addPayment();
     void editPayment();
+    void reloadPayments();
+    void openPaymentRegister();
     // "配色配码": the colour and size assortment of the current line (saved first).
     void openAssortments();
     // The side windows (documentsides.cpp): "唛头", "尺码设置" (after a save of what is
@@ -233,6 +240,7 @@ private:
     forms::LineGrid *grid_ = nullptr;
     forms::ColumnSettings columns_{forms::documentColumnKeys()}; // what this window applied
     forms::LineGrid *payments_ = nullptr;
+    QPointer<QWidget> paymentWindow_; // the register open on the document's payments
     QTabWidget *pages_ = nullptr;
     // The cost page, the purchase records and the inspection and claims rows.
     forms::Form *costForm_ = nullptr;

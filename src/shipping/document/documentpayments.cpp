@@ -2,6 +2,7 @@
 // entered and changed in the register (TfrmPayment), which writes them.
 #include "data/documentdata.h"
 #include "data/session.h"
+#include "forms/messages.h"
 #include "shipping/document/documentedit.h"
 #include "shipping/payment/paymentedit.h"
 
@@ -35,7 +36,11 @@ QWidget *TfrmDocument1::buildPaymentsPage(QWidget *parent)
                                  {.field = QStringLiteral("cust_id"), .caption = QStringLiteral("相关单位"), .width = 110}});
     payments_->setReadOnly(true);
     payments_->setAccessibleCaption(QStringLiteral("实际收付登记"));
-    connect(payments_, &forms::LineGrid::rowActivated, this, [this](int) { editPayment(); });
+    // A double click opens the register on the row under the mouse.
+    connect(payments_, &forms::LineGrid::rowActivated, this, [this](int row) {
+        if (Dataset *rows = payments_->dataset(); rows && rows->isOpen() && row >= 0 && rows->moveTo(row))
+            editPayment();
+    });
     v->addWidget(payments_);
     auto *hidden = new QLabel(QStringLiteral("您没有查看实际收付登记的权限。"), host);
     hidden->setObjectName(QStringLiteral("PaymentsHidden"));
@@ -61,11 +66,15 @@ void TfrmDocument1::addPayment()
 {
     if (!payments_ || payments_->isHidden() || number().isEmpty())
         return;
+    if (isReadOnly()) {
+        showMessage(this, messageTitle(), readOnlyText());
+        return;
+    }
     Dataset *rows = payments_->dataset();
     if (!rows->isOpen())
         return;
     appendPayment(*rows, {number(), QDate::currentDate(), session().CurrentUserName, session().CurrentDepart}, dtmdlDocument->rules());
-    TfrmPayment::openOnRows(rows, rights(), this);
+    openPaymentRegister();
 }
 
 void TfrmDocument1::editPayment()
@@ -75,7 +84,32 @@ void TfrmDocument1::editPayment()
     Dataset *rows = payments_->dataset();
     if (!rows->isOpen() || rows->isEmpty())
         return;
-    TfrmPayment::openOnRows(rows, rights(), this);
+    openPaymentRegister();
+}
+
+void TfrmDocument1::openPaymentRegister()
+{
+    // The rows belong to this document: its department and salesman, and its state.
+    const PaymentOwner owner{forms::RecordFacts::of(*document_), isReadOnly()};
+    TfrmPayment *w = TfrmPayment::openOnRows(payments_->dataset(), rights(), this, owner);
+    paymentWindow_ = w;
+    // The rows are read again once the register is gone, not while it is being destroyed: its
+    // fields and its row handler still listen to the rows until its base class has finished.
+    connect(w, &QObject::destroyed, this, [this] {
+        paymentWindow_ = nullptr;
+        QMetaObject::invokeMethod(this, &TfrmDocument1::reloadPayments, Qt::QueuedConnection);
+    });
+}
+
+void TfrmDocument1::reloadPayments()
+{
+    Dataset *rows = payments_ ? payments_->dataset() : nullptr;
+    // Not while the register works on the rows, nor over rows it could not write.
+    if (!rows || !rows->isOpen() || paymentWindow_ || rows->hasPendingChanges())
+        return;
+    const QVariant id = rows->isEmpty() ? QVariant() : rows->value(QStringLiteral("id"));
+    if (rows->requery() && id.isValid())
+        rows->locate(QStringLiteral("id"), id);
 }
 
 } // namespace kv::shipping

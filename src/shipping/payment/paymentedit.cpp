@@ -5,6 +5,7 @@
 #include "data/engine/dataset.h"
 #include "data/session.h"
 #include "data/rules/paymentrules.h"
+#include "forms/conflictwords.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
 #include "forms/messages.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -91,9 +94,11 @@ TfrmPayment *TfrmPayment::openFromPage(const lists::RecordRequest &r)
     return w;
 }
 
-TfrmPayment *TfrmPayment::openOnRows(Dataset *rows, const ItemRights &rights, QWidget *parent)
+TfrmPayment *TfrmPayment::openOnRows(Dataset *rows, const ItemRights &rights, QWidget *parent,
+                                     const std::optional<PaymentOwner> &owner)
 {
     auto *e = new TfrmPayment(rows, false, rights, parent);
+    e->owner_ = owner;
     e->build();
     e->setWindowModality(Qt::ApplicationModal);
     e->show();
@@ -134,7 +139,8 @@ bool TfrmPayment::loadPageRow(const QVariant &id)
         return false;
     }
     if (!id.isValid())
-        appendPayment(*rows_, {{}, {}, session().CurrentUserName, session().CurrentDepart}, ruleContext());
+        // A new row is dated today until the user gives another date.
+        appendPayment(*rows_, {{}, QDate::currentDate(), session().CurrentUserName, session().CurrentDepart}, ruleContext());
     else if (rows_->isEmpty()) {
         showMessage(parentWidget(), QStringLiteral("收付款登记"), QStringLiteral("该记录已被删除。"));
         return false;
@@ -214,6 +220,12 @@ void TfrmPayment::build()
         {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .span = 3},
     }, 2, central));
     setCentralWidget(central);
+    // A text that is no number yet ("-", ".") stays in its field unwritten (the row keeps its
+    // value) until the save refuses it with "输入错误！"; an empty field is no amount.
+    static const QRegularExpression number(QStringLiteral("^(-?(\\d+(\\.\\d*)?|\\.\\d+))?$"));
+    for (const char *f : {"amount", "rate", "usdrate"})
+        if (QLineEdit *e = form_->controlAs<QLineEdit>(QString::fromLatin1(f)))
+            e->setValidator(new QRegularExpressionValidator(number, e));
     // The kind button shows only for kinds with a dialog.
     showKindButton(false);
 
@@ -255,11 +267,39 @@ void TfrmPayment::rowMoved()
 
 // ---- state ------------------------------------------------------------------------------------------
 
-bool TfrmPayment::decideReadOnly() const { return registerState(guardContext(), paymentFacts(*rows_)).readOnly; }
+forms::RecordFacts TfrmPayment::recordFacts() const
+{
+    forms::RecordFacts facts = paymentFacts(*rows_);
+    // The rows of a record are in its scope: a new row carries the person's own department,
+    // the record it belongs to may be another's.
+    if (owner_) {
+        facts.depart = owner_->facts.depart;
+        facts.salesman = owner_->facts.salesman;
+    }
+    return facts;
+}
+
+RegisterState TfrmPayment::state() const
+{
+    RegisterState s = registerState(guardContext(), recordFacts());
+    if (owner_ && owner_->readOnly && !s.readOnly)
+        s = {true, QStringLiteral("收付款登记(只读)")};
+    return s;
+}
+
+bool TfrmPayment::ownerAllowsChange()
+{
+    if (!owner_ || !owner_->readOnly)
+        return true;
+    showMessage(this, messageTitle(), readOnlyText());
+    return false;
+}
+
+bool TfrmPayment::decideReadOnly() const { return state().readOnly; }
 
 void TfrmPayment::applyReadOnly(bool readOnly)
 {
-    setWindowTitle(registerState(guardContext(), paymentFacts(*rows_)).caption);
+    setWindowTitle(state().caption);
     if (form_)
         form_->setReadOnly(readOnly);
     if (QAbstractButton *b = kindButton())
@@ -276,7 +316,7 @@ void TfrmPayment::onActivate()
 void TfrmPayment::addRow()
 {
     commitControls();
-    if (!guardCommand(int(PaymentCommand::AddRow)))
+    if (!ownerAllowsChange() || !guardCommand(int(PaymentCommand::AddRow)))
         return;
     const QString invoice = rows_->str(QStringLiteral("invoice_id"));
     const QDate date = rows_->date(QStringLiteral("wdate"));
@@ -291,7 +331,7 @@ void TfrmPayment::addRow()
 void TfrmPayment::deleteRow()
 {
     commitControls();
-    if (!guardCommand(int(PaymentCommand::DeleteRow)))
+    if (!ownerAllowsChange() || !guardCommand(int(PaymentCommand::DeleteRow)))
         return;
     if (const auto refusal = deleteRefusal(paymentFacts(*rows_))) {
         showMessage(this, messageTitle(), *refusal);
@@ -327,7 +367,7 @@ void TfrmPayment::changeKind(bool always)
     shownKind_ = kind;
     if (isLocked(rows_->str(QStringLiteral("zt"))))
         return;
-    if (!guardCommand(int(PaymentCommand::KindChange)))
+    if (!ownerAllowsChange() || !guardCommand(int(PaymentCommand::KindChange)))
         return;
     if (rows_->str(QStringLiteral("descriptio")) != kind)
         rows_->setValue(QStringLiteral("descriptio"), kind);
@@ -406,6 +446,29 @@ void TfrmPayment::prepareSave()
             editedRows_ << t;
 }
 
+std::optional<QString> TfrmPayment::validate() const
+{
+    // A number field holding a text that is no number ("-", ".") would write no amount:
+    // refused before anything is written, with the focus on the field.
+    for (const char *f : {"amount", "rate", "usdrate"}) {
+        QLineEdit *e = form_ ? form_->controlAs<QLineEdit>(QString::fromLatin1(f)) : nullptr;
+        if (e && !e->text().trimmed().isEmpty() && !isNumberText(e->text())) {
+            e->setFocus();
+            e->selectAll();
+            return QStringLiteral("输入错误！");
+        }
+    }
+    // Every row written has its date, currency and amount: the user is taken to the row and
+    // the field that still needs one.
+    const auto gap = missingBeforeWrite(*rows_);
+    if (!gap)
+        return std::nullopt;
+    rows_->moveTo(gap->row);
+    if (QWidget *w = form_ ? form_->control(gap->field) : nullptr)
+        w->setFocus();
+    return gap->message;
+}
+
 QList<GroupWrite> TfrmPayment::recordWrites()
 {
     QList<GroupWrite> writes = paymentWrites(*rows_, removed_);
@@ -433,6 +496,9 @@ QString TfrmPayment::saveErrorText(const QString &failedPart, const DbError &err
     for (const Dataset::RowToken &t : pendingRows(*rows_))
         names << rowName(*rows_, t);
     QString text = DocumentEditor::saveErrorText(failedPart, err);
+    // Another user's change in words: the receipt deleted, locked or changed.
+    if (rows_->isOpen() && !rows_->isEmpty())
+        text.replace(Dataset::conflictText(), forms::conflictWords(*rows_, QStringLiteral("收付款记录")));
     if (!names.isEmpty())
         text = QStringLiteral("收付款记录（%1）未能保存。\n").arg(names.join(QStringLiteral("、"))) + text;
     return text;

@@ -24,6 +24,14 @@ class Form;
 
 namespace kv::shipping {
 
+// The record a register's rows belong to when it is opened from that record (the shipping
+// document): its department and salesman decide the scope of the access test, and a record
+// shown read-only (reviewed, outside the person's scope) opens the register read-only.
+struct PaymentOwner {
+    forms::RecordFacts facts;
+    bool readOnly = false;
+};
+
 class TfrmPayment : public lists::DocumentEditor {
     Q_OBJECT
 public:
@@ -31,7 +39,8 @@ public:
     static TfrmPayment *openFromPage(const lists::RecordRequest &request);
     // The shipping document's payments: its rows, positioned as handed, a modal window with
     // the opener's rights.
-    static TfrmPayment *openOnRows(Dataset *rows, const ItemRights &rights, QWidget *parent);
+    static TfrmPayment *openOnRows(Dataset *rows, const ItemRights &rights, QWidget *parent,
+                                   const std::optional<PaymentOwner> &owner = std::nullopt);
     // The shared window of the list page, or nullptr.
     static TfrmPayment *pageWindow();
 
@@ -55,10 +64,12 @@ public:
 
 protected:
     const lists::DocumentKind &documentKind() const override;
+    forms::RecordFacts recordFacts() const override;
     bool decideReadOnly() const override;
     void applyReadOnly(bool readOnly) override;
     void onActivate() override;
     void prepareSave() override;
+    std::optional<QString> validate() const override;
     QList<GroupWrite> recordWrites() override;
     QString saveErrorText(const QString &failedPart, const DbError &err) const override;
     void afterSave() override;
@@ -71,9 +82,13 @@ private:
     bool loadPageRow(const QVariant &id);
     void rowMoved();
     void showKindButton(bool shown);
+    RegisterState state() const;
+    // False (after saying so) while the owning record is read-only.
+    bool ownerAllowsChange();
 
     Dataset *rows_ = nullptr;
     bool ownRows_ = false;
+    std::optional<PaymentOwner> owner_;
     forms::Form *form_ = nullptr;
     QList<RemovedDeduction> removed_;
     QList<Dataset::RowToken> editedRows_; // rows written by this window's saves

@@ -332,6 +332,44 @@ QList<Dataset::RowToken> pendingRows(Dataset &rows)
     return pending;
 }
 
+std::optional<RowGap> missingBeforeWrite(Dataset &rows)
+{
+    if (!rows.isOpen())
+        return std::nullopt;
+    static const struct { const char *field, *message; } needs[] = {
+        {"wdate", "请输入日期。"}, {"curency", "请选择原币币种。"}, {"amount", "请输入原币金额。"}};
+    const int keep = rows.recNo();
+    std::optional<RowGap> gap;
+    // The current row first: that is the one the user sees.
+    QList<int> order{keep};
+    for (int i = 0; i < rows.recordCount(); ++i)
+        if (i != keep)
+            order << i;
+    for (int i : order) {
+        if (i < 0 || !rows.moveTo(i) || rows.rowStatus() == RowStatus::Unchanged)
+            continue;
+        for (const auto &n : needs) {
+            const QString field = QString::fromLatin1(n.field);
+            if (rows.isNull(field) || rows.value(field).toString().trimmed().isEmpty()) {
+                gap = RowGap{i, field, QString::fromUtf8(n.message)};
+                break;
+            }
+        }
+        if (gap)
+            break;
+    }
+    if (keep >= 0 && keep < rows.recordCount())
+        rows.moveTo(keep);
+    return gap;
+}
+
+bool isNumberText(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
 QString rowName(const Dataset &rows, const Dataset::RowToken &row)
 {
     const QVariant d = rows.valueOf(row, QStringLiteral("wdate"));

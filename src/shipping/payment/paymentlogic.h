@@ -151,6 +151,17 @@ QList<GroupWrite> paymentWrites(Dataset &rows, const QList<RemovedDeduction> &re
 // The name of a row in a message: its date and kind ("2026-11-20 海运费").
 QString rowName(const Dataset &rows, const Dataset::RowToken &row);
 
+// What a row that the register writes must hold: a date, a currency and an amount. The first
+// pending row that lacks one (its place and field, and what the user is asked), or nullopt.
+struct RowGap {
+    int row = -1;
+    QString field;
+    QString message;
+};
+std::optional<RowGap> missingBeforeWrite(Dataset &rows);
+// Whether a number field's text is a number: empty is none, "-" and "." are not numbers.
+bool isNumberText(const QString &text);
+
 // ---- the FX receipt --------------------------------------------------------------------------
 
 // "确定" of the receipt: the bank charge and the rate as typed. Which field is wrong

@@ -1,0 +1,171 @@
+#include "quotations/pricecalc/calculateprice.h"
+
+#include "data/engine/dataset.h"
+#include "data/rules/numeric.h"
+#include "data/session.h"
+#include "quotations/pricecalc/heldlines.h"
+
+namespace kv::quotations {
+
+const CalculatorSpec &quotationCalculator()
+{
+    static const CalculatorSpec spec{
+        .formName = QStringLiteral("TfrmCalculatePrice1"),
+        .linesPage = QStringLiteral("商品明细"),
+        .exportPriceCaption = QStringLiteral("当前报价单出口价"),
+        .question = QStringLiteral("是否用预估出口单价更新当前报价单出口单价？"),
+        .volumeField = QStringLiteral("meas"),
+        .commissionField = QStringLiteral("crate"),
+        .takesFreight = false,
+        .tabs = {{History::Quotation, {QStringLiteral("salesman"), QStringLiteral("brief")}, QStringLiteral("TfrmCalculatePrice1_dxDBGrid1")},
+                 {History::Export, {QStringLiteral("brief")}, QStringLiteral("TfrmCalculatePrice1_dxDBGrid2")},
+                 {History::Shipment, {QStringLiteral("description"), QStringLiteral("salesman"), QStringLiteral("brief")},
+                  QStringLiteral("TfrmCalculatePrice1_dxDBGrid3")}},
+    };
+    return spec;
+}
+
+const CalculatorSpec &contractCalculator()
+{
+    static const CalculatorSpec spec{
+        .formName = QStringLiteral("TfrmCalculatePrice"),
+        .linesPage = QStringLiteral("商品明细列表"),
+        .exportPriceCaption = QStringLiteral("当前合同出口单价"),
+        .question = QStringLiteral("是否按设定的参数更新当前合同出口单价？"),
+        .volumeField = QStringLiteral("measctn"),
+        .commissionField = QStringLiteral("commission"),
+        .takesFreight = true,
+        .tabs = {{History::Export, {QStringLiteral("brief")}, QStringLiteral("计算出口合同价1")},
+                 {History::Quotation, {QStringLiteral("salesman"), QStringLiteral("brief")}, QStringLiteral("计算以往报价1")},
+                 {History::Shipment, {QStringLiteral("description"), QStringLiteral("salesman"), QStringLiteral("brief")},
+                  QStringLiteral("计算以往出货价1")}},
+    };
+    return spec;
+}
+
+CalculatorInputs calculatorInputs(const Dataset &header, const Dataset &lines, const CalculatorSpec &spec)
+{
+    CalculatorInputs in;
+    in.qtyctn = lines.num(QStringLiteral("qtyctn"));
+    in.gcprice = lines.num(QStringLiteral("gcprice"));
+    in.volume = lines.num(spec.volumeField);
+    in.grsctn = lines.num(QStringLiteral("grsctn"));
+    in.rate = header.num(QStringLiteral("rate"));
+    in.usdrate1 = header.num(QStringLiteral("usdrate1"));
+    in.frtway = header.str(QStringLiteral("frtway"));
+    return in;
+}
+
+std::optional<CalculatorProblem> firstProblem(const CalculatorInputs &in)
+{
+    // The preconditions of the price rule: the prices exist only while both rates are set,
+    // the freight only with pieces per carton and the volume or weight it is charged on.
+    if (in.qtyctn == 0)
+        return CalculatorProblem{QStringLiteral("每箱数量不能为零."), QStringLiteral("qtyctn"), false};
+    if (in.gcprice == 0)
+        return CalculatorProblem{QStringLiteral("采购单价不能为零."), QStringLiteral("gcprice"), false};
+    if (in.rate == 0)
+        return CalculatorProblem{QStringLiteral("换汇率不能为零."), QStringLiteral("rate"), true};
+    if (in.usdrate1 == 0)
+        return CalculatorProblem{QStringLiteral("成交货币对美元汇率不能为零."), QStringLiteral("usdrate1"), true};
+    const QString way = in.frtway.trimmed();
+    if (way == QStringLiteral("体积") && in.volume == 0)
+        return CalculatorProblem{QStringLiteral("体积不能为零."), QStringLiteral("length"), false};
+    if (way == QStringLiteral("重量") && in.grsctn == 0)
+        return CalculatorProblem{QStringLiteral("每箱重量不能为零."), QStringLiteral("grsctn"), false};
+    return std::nullopt;
+}
+
+void prepareCalculatorLines(Dataset &lines)
+{
+    editEveryLine(lines, [](Dataset &line) {
+        if (!line.flag(QStringLiteral("update_new")))
+            line.setValue(QStringLiteral("update_new"), true);
+        for (const QString field : {QStringLiteral("gsitem"), QStringLiteral("khitem")}) {
+            const QVariant v = line.value(field);
+            if (!v.isNull() && v.toString() != v.toString().trimmed())
+                line.setValue(field, v.toString().trimmed());
+        }
+    });
+}
+
+int tickedLines(Dataset &lines)
+{
+    if (!lines.isOpen())
+        return 0;
+    const int field = lines.fieldIndex(QStringLiteral("update_new"));
+    const int n = lines.recordCount();
+    int ticked = 0;
+    for (int i = 0; i < n; ++i)
+        ticked += lines.valueAt(i, field).toBool() ? 1 : 0;
+    return ticked;
+}
+
+CalculatorResult applyCalculatedPrices(Dataset &header, Dataset &lines, const CalculatorSpec &spec)
+{
+    CalculatorResult result;
+    if (!lines.isOpen())
+        return result;
+    const int keep = lines.recNo();
+    QList<FreightShare> shares;
+    {
+        Dataset::ControlsDisabled quiet(lines);
+        const int n = lines.recordCount();
+        for (int i = 0; i < n; ++i) {
+            lines.moveTo(i);
+            // Every line counts its freight and insurance, ticked or not; one without them adds nothing.
+            shares.append({lines.num(QStringLiteral("quantity")), lines.num(QStringLiteral("freight")), lines.num(QStringLiteral("premium"))});
+            if (!lines.flag(QStringLiteral("update_new")))
+                continue;
+            if (const auto problem = firstProblem(calculatorInputs(header, lines, spec))) {
+                result.skipped.append({lines.num(QStringLiteral("item")), lines.str(QStringLiteral("gsitem")), problem->message});
+                continue;
+            }
+            lines.setValue(QStringLiteral("unitprice"), lines.value(QStringLiteral("price")));
+            lines.post();
+            ++result.updated;
+        }
+        if (keep >= 0)
+            lines.moveTo(keep);
+    }
+    if (spec.takesFreight) {
+        result.freight = contractFreightTotal(shares);
+        header.setValue(QStringLiteral("freight"), *result.freight);
+    }
+    return result;
+}
+
+QString skippedText(const QList<SkippedLine> &skipped)
+{
+    QStringList out{QStringLiteral("以下选定的商品未更新出口单价：")};
+    for (const SkippedLine &s : skipped)
+        out << QStringLiteral("序号%1 %2：%3").arg(QString::number(s.item), s.gsitem, s.reason);
+    return out.join(QLatin1Char('\n'));
+}
+
+double contractFreightTotal(const QList<FreightShare> &lines)
+{
+    num::Real freight = 0, insurance = 0;
+    for (const FreightShare &l : lines) {
+        freight += num::Real(l.quantity) * l.freight;
+        insurance += num::Real(l.quantity) * l.premium;
+    }
+    return num::toStored(num::roundHalfEven(freight + insurance, 2));
+}
+
+BoundQuery calculatorHistoryScope(int viewScope)
+{
+    switch (viewScope) {
+    case 0:
+    case 1:
+    case 4:
+        return {};
+    case 2:
+        return {QStringLiteral(" and a.depart=:scope_depart"), {{QStringLiteral("scope_depart"), session().CurrentDepart}}};
+    default:
+        // 3, and any value the scope does not know: the person's own records only.
+        return {QStringLiteral(" and a.salesman=:scope_salesman"), {{QStringLiteral("scope_salesman"), session().CurrentUserName}}};
+    }
+}
+
+} // namespace kv::quotations
