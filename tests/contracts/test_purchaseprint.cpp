@@ -212,7 +212,7 @@ private slots:
     // its items where the full layout puts the same text.
     void templates_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("module"); // the kind of contract
         QTest::addColumn<int>("layout");
         QTest::addColumn<bool>("full");
         QTest::addColumn<QString>("expected"); // a text of the first page
@@ -228,7 +228,7 @@ private slots:
     }
     void templates()
     {
-        QFETCH(int, kind);
+        QFETCH(int, module);
         QFETCH(int, layout);
         QFETCH(bool, full);
         QFETCH(QString, expected);
@@ -237,8 +237,8 @@ private slots:
         printHub = &hub;
         kvtest::grant(Right::caigou);
         kvtest::grant(Right::xiaoshou);
-        const QString no = kind == 5 ? QStringLiteral("P1") : kind == 7 ? QStringLiteral("S1") : QStringLiteral("J1");
-        lists::PrintRequest r{.moduleCode = kind, .key = no, .companyId = QStringLiteral("01"), .layout = layout, .full = full};
+        const QString no = module == 5 ? QStringLiteral("P1") : module == 7 ? QStringLiteral("S1") : QStringLiteral("J1");
+        lists::PrintRequest r{.moduleCode = module, .key = no, .companyId = QStringLiteral("01"), .layout = layout, .full = full};
         r.cg = r.xs = QStringLiteral("1");
         report::PreparedReport pages;
         QString error;
@@ -251,7 +251,7 @@ private slots:
             for (const report::PageItem &item : p.items)
                 QVERIFY2(paper.contains(item.rect.normalized().adjusted(0.01, 0.01, -0.01, -0.01)),
                          qPrintable(QStringLiteral("%1 at %2,%3").arg(item.plainText()).arg(item.rect.x()).arg(item.rect.y())));
-        if (kind == 5 && layout <= 4) {
+        if (module == 5 && layout <= 4) {
             // 30 lines: more than one page, the last line printed.
             QString all;
             for (int i = 0; i < pages.pageCount(); ++i)

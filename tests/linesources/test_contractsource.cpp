@@ -265,10 +265,15 @@ private slots:
         DbError err;
         auto source = readContractLines(db, 5, QStringLiteral("E1"), QStringLiteral("F1"), &err);
         QVERIFY(source);
+        // (Opening works out the header's figures, so the header is compared field by field.)
+        const QVariant wxhtBefore = contract->value(QStringLiteral("wxht"));
+        const int linesBefore = lines->recordCount();
         ContractExportOutcome none = exportToContract(db, *target, QStringLiteral("E1"), *source, ExportMode::Overwrite);
         QCOMPARE(none.message, QStringLiteral("没有选定任何商品"));
         QVERIFY(!none.done);
-        QVERIFY(!contract->hasPendingChanges());
+        QCOMPARE(contract->value(QStringLiteral("wxht")), wxhtBefore);
+        QCOMPARE(lines->recordCount(), linesBefore);
+        QVERIFY(!lines->hasPendingChanges());
         setInitialTicks(*source, 5, false);
         QCOMPARE(source->ticked, (QList<bool>{true, true}));
         const ContractExportOutcome out = exportToContract(db, *target, QStringLiteral("E1"), *source, ExportMode::Overwrite);
