@@ -212,19 +212,20 @@ private slots:
     // its items where the full layout puts the same text.
     void templates_data()
     {
+        QTest::addColumn<QString>("kind"); // the database
         QTest::addColumn<int>("module"); // the kind of contract
         QTest::addColumn<int>("layout");
         QTest::addColumn<bool>("full");
         QTest::addColumn<QString>("expected"); // a text of the first page
         for (int n = 1; n <= 4; ++n) {
-            QTest::newRow(qPrintable(QStringLiteral("purchase%1").arg(n))) << 5 << n << true << QStringLiteral("购货合同");
-            QTest::newRow(qPrintable(QStringLiteral("purchase%1a").arg(n))) << 5 << n << false << QStringLiteral("玩具熊1");
+            QTest::newRow(qPrintable(QStringLiteral("purchase%1").arg(n))) << QStringLiteral("sqlite") << 5 << n << true << QStringLiteral("购货合同");
+            QTest::newRow(qPrintable(QStringLiteral("purchase%1a").arg(n))) << QStringLiteral("sqlite") << 5 << n << false << QStringLiteral("玩具熊1");
         }
-        QTest::newRow("orderdetails1") << 5 << 6 << true << QStringLiteral("短毛绒");
-        QTest::newRow("standard") << 5 << 7 << true << QStringLiteral("符合欧盟玩具安全标准");
-        QTest::newRow("sales") << 7 << 1 << true << QStringLiteral("销售合同");
-        QTest::newRow("salesgs2") << 7 << 2 << true << QStringLiteral("销售合同");
-        QTest::newRow("jiagong") << 13 << 1 << true << QStringLiteral("棉花");
+        QTest::newRow("orderdetails1") << QStringLiteral("sqlite") << 5 << 6 << true << QStringLiteral("短毛绒");
+        QTest::newRow("standard") << QStringLiteral("sqlite") << 5 << 7 << true << QStringLiteral("符合欧盟玩具安全标准");
+        QTest::newRow("sales") << QStringLiteral("sqlite") << 7 << 1 << true << QStringLiteral("销售合同");
+        QTest::newRow("salesgs2") << QStringLiteral("sqlite") << 7 << 2 << true << QStringLiteral("销售合同");
+        QTest::newRow("jiagong") << QStringLiteral("sqlite") << 13 << 1 << true << QStringLiteral("棉花");
     }
     void templates()
     {
