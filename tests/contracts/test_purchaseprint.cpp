@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -119,7 +120,17 @@ class TestPurchasePrint : public QObject, kvtest::PrintFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startPrintTests()); }
+    void initTestCase()
+    {
+        QVERIFY(startPrintTests());
+        // The shipped Excel templates beside the report folder of the test's installation.
+        const QDir source(qEnvironmentVariable("KORVALIS_SOURCE_DIR") + QStringLiteral("/templates/ExcelTemplate"));
+        QVERIFY2(source.exists(), qPrintable(source.path()));
+        const QDir target(excel::excelTemplateFolder());
+        QVERIFY(QDir().mkpath(target.path()));
+        for (const QString &f : source.entryList(QDir::Files))
+            QVERIFY(QFile::copy(source.filePath(f), target.filePath(f)));
+    }
     void init() { startPrintTest(); }
     void cleanup()
     {
@@ -352,6 +363,11 @@ private slots:
         // The switch on: refused before the save.
         boxes.shown.clear();
         QVERIFY(exec(env->db, QStringLiteral("update yuqi set ghsp=:on"), {{QStringLiteral("on"), true}}));
+        // The fixture's database serves the later cases: the switch goes off again.
+        const auto switchOff = qScopeGuard([&] {
+            exec(env->db, QStringLiteral("update yuqi set ghsp=:on"), {{QStringLiteral("on"), false}});
+            dtmdlDocument->adodtstYuqi->requery();
+        });
         QVERIFY(dtmdlDocument->adodtstYuqi->requery());
         QVERIFY(!ed->outputCommand(O::Print));
         QCOMPARE(boxes.shown, QStringList{QStringLiteral("该合同未审批过，请先审批后再打印。")});
