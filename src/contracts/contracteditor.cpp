@@ -355,13 +355,18 @@ void ContractEditor::openLineSource(int command, const QString &picker)
     if (!mayChange(command))
         return;
     grid_->commitEdit();
+    forms::openPicker(picker, this, lineSourceTarget(command));
+    activate();
+    linesShownChanged();
+}
+
+linesources::LineTargetPtr ContractEditor::lineSourceTarget(int command)
+{
     auto target = linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_);
     target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
     target->setLineRemover([this] { removeAllLines(); });
-    forms::openPicker(picker, this, target);
-    activate();
-    linesShownChanged();
+    return target;
 }
 
 void ContractEditor::updateCatalogue()

@@ -15,6 +15,7 @@
 #include "contracts/order/linesides.h"
 #include "data/engine/dataset.h"
 #include "data/rules/contractrules.h"
+#include "linesources/linetarget.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "lists/documenteditor.h"
@@ -136,6 +137,12 @@ protected:
     // A line source by its picker name on the editor's line target (its guard: `command`'s
     // check; lines deleted as deleteLine does), after that check.
     void openLineSource(int command, const QString &picker);
+public:
+    // The editor's lines as a picker's target: guarded by the command's rule, and a
+    // "覆盖" removes the lines the way the editor's own delete does (their side rows go
+    // in the save).
+    linesources::LineTargetPtr lineSourceTarget(int command);
+protected:
     void showNewLine(bool added, const DbError &err);
     // Forgets the deleted lines (the record was read again or discarded).
     void forgetDeletions();

@@ -261,7 +261,9 @@ private slots:
         QVERIFY(ed);
         Dataset *contract = dtmdlBusiness->dataset(QStringLiteral("adodtstContract"));
         Dataset *lines = ed->lineGrid()->dataset();
-        auto target = headerLineTarget(5, contract, lines);
+        // The editor's own target, as its chooser gets it: "覆盖" deletes the stored lines the way
+        // the editor does, so their side rows go in the save.
+        auto target = ed->lineSourceTarget(int(contracts::PurchaseCommand::DataChoice));
         DbError err;
         auto source = readContractLines(db, 5, QStringLiteral("E1"), QStringLiteral("F1"), &err);
         QVERIFY(source);
