@@ -715,7 +715,8 @@ bool contractGuide(const QString &path)
 
 // ---- contracts of the purchase editor ------------------------------------------------------------
 
-const Variant kPurchase{"合同", "购货合同", "供方:", true};
+// Its columns are written with the Chinese names already (no swap).
+const Variant kPurchase{"合同", "购货合同", "供方:", false};
 
 // The purchase contract's header: the factory and the contract's number, date and delivery.
 void purchaseHeader(Sheet &s, const Formats &f, const Frame &fr)
