@@ -4,6 +4,7 @@
 #include "data/engine/dataset.h"
 #include "data/rights.h"
 #include "data/rules/cataloguerules.h"
+#include "data/rules/contract.h"
 #include "data/rules/utils.h"
 #include "lists/listfilter.h"
 
@@ -59,12 +60,19 @@ QString priceColumns()
                           " and upper(o.gsitem)=upper(a.gsitem)) as ghs_id");
 }
 
-// The lines of a contract with `drawn` as qty3 (an expression over the line `a`).
-QString linesSql(const QString &drawn, const QString &where)
+// The lines of a contract with `drawn` as qty3 (an expression over the line `a`) and any
+// `extra` columns.
+QString linesSql(const QString &drawn, const QString &where, const QString &extra = {})
 {
-    return QStringLiteral("select a.*, coalesce(%1, 0) as qty3, coalesce(a.quantity, 0) - coalesce(%1, 0) as qtybalance, %2"
+    return QStringLiteral("select a.*, coalesce(%1, 0) as qty3, coalesce(a.quantity, 0) - coalesce(%1, 0) as qtybalance, %2%4"
                           " from cdetails a where %3 order by a.item, a.id")
-        .arg(drawn, priceColumns(), where);
+        .arg(drawn, priceColumns(), where, extra);
+}
+
+// What a shipping line takes beside the contract line: the Chinese name of its unit.
+QString shippingColumns()
+{
+    return QStringLiteral(", (select min(g.unit_c) from gunit g where g.unit_e=a.unit) as unit_c");
 }
 
 QString drawnSql(const ContractSourceKind &k, bool purchaseLines)
@@ -162,12 +170,18 @@ std::optional<ContractLines> readContractLines(const Db &db, int documentKind, c
     if (!k->placedType.isEmpty())
         p.insert(QStringLiteral("placed"), k->placedType);
     if (k->balance == ContractSourceKind::Balance::Shipped) {
-        // The purchase lines placed for the export contract first.
-        if (!readInto(db, linesSql(drawnSql(*k, true), QStringLiteral("a.wxht=:x")), p, out, err))
+        // The purchase lines placed for the export contract first, each with the price of
+        // its export line (`ckprice`, the export line of the same `xvhao`).
+        const QString extra = shippingColumns()
+            + QStringLiteral(", (select min(e.unitprice) from cdetails e where e.cntr_id=a.wxht and e.xvhao=a.xvhao) as ckprice");
+        if (!readInto(db, linesSql(drawnSql(*k, true), QStringLiteral("a.wxht=:x"), extra), p, out, err))
             return std::nullopt;
         out.purchaseLines = !out.rows.isEmpty();
         if (out.purchaseLines)
             return out;
+        if (!readInto(db, linesSql(drawnSql(*k, false), QStringLiteral("a.cntr_id=:x"), shippingColumns()), p, out, err))
+            return std::nullopt;
+        return out;
     }
     if (!readInto(db, linesSql(drawnSql(*k, false), QStringLiteral("a.cntr_id=:x")), p, out, err))
         return std::nullopt;
@@ -379,6 +393,175 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
     queueSatellites(chosen.trimmed(), number);
     out.done = true;
     out.message = QStringLiteral("合同:") + chosen.trimmed() + QStringLiteral("的数据已导入.");
+    return out;
+}
+
+namespace {
+
+// The chosen contract with its company's names and its partner's country, by key.
+std::optional<QVariantMap> contractForShipping(const Db &db, const QString &chosen, QString *message)
+{
+    DbError err;
+    auto q = db.exec(QStringLiteral("select c.*, m.name_c as kv_company_c, m.name_e as kv_company_e, m.addr_e as kv_addr_e,"
+                                    " p.state as kv_state from contract c left join company m on m.company_id=c.company_id"
+                                    " left join customer p on p.cust_id=c.cust_id where c.cntr_id=:x"),
+                     {{QStringLiteral("x"), chosen}}, &err);
+    if (!q || !q->next()) {
+        *message = q ? QStringLiteral("合同“%1”已不存在。").arg(chosen) : err.message;
+        return std::nullopt;
+    }
+    QVariantMap from;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        from.insert(rec.fieldName(i).toLower(), q->value(i));
+    return from;
+}
+
+// The document's header and cost row from the chosen contract.
+void shippingHeader(Dataset &header, Dataset *cost, const QVariantMap &c, const QString &chosen, ExportMode mode)
+{
+    const QString old = header.str(QStringLiteral("cntr_id")).trimmed();
+    header.setValue(QStringLiteral("cntr_id"), mode == ExportMode::Overwrite || old.isEmpty() || old == chosen
+                                                   ? chosen
+                                                   : old + QLatin1Char('\\') + chosen);
+    const QString nameE = c.value(QStringLiteral("kv_company_e")).toString(), addrE = c.value(QStringLiteral("kv_addr_e")).toString();
+    const QList<std::pair<const char *, QVariant>> values = {
+        {"cust_id", c.value(QStringLiteral("cust_id"))},       {"companyName", c.value(QStringLiteral("kv_company_c"))},
+        {"company_id", c.value(QStringLiteral("company_id"))}, {"issuer", nameE},
+        {"shipper", nameE + QStringLiteral("\r\n") + addrE}, {"issuerAddr", addrE},
+        {"shipmark", c.value(QStringLiteral("mark"))},         {"curency", c.value(QStringLiteral("curency"))},
+        {"loadport", c.value(QStringLiteral("loadport"))},     {"prcsize", c.value(QStringLiteral("prcsize"))},
+        {"destport", c.value(QStringLiteral("destport"))},     {"payment", c.value(QStringLiteral("payment"))},
+        {"term", c.value(QStringLiteral("terms"))},            {"ref", c.value(QStringLiteral("order_id"))},
+        {"commodity", c.value(QStringLiteral("commodity"))},   {"commission", c.value(QStringLiteral("commission"))},
+        {"freight", c.value(QStringLiteral("freight"))},       {"dealCountry", c.value(QStringLiteral("kv_state"))},
+        {"destCountry", c.value(QStringLiteral("kv_state"))},  {"metric", c.value(QStringLiteral("metric"))},
+    };
+    for (const auto &[field, value] : values)
+        if (header.fieldIndex(QString::fromLatin1(field)) >= 0)
+            header.setValue(QString::fromLatin1(field), value);
+    if (cost && cost->isOpen() && cost->recNo() >= 0) {
+        cost->setValue(QStringLiteral("rmbfreight"), c.value(QStringLiteral("gnfee")));
+        cost->setValue(QStringLiteral("usdfreight"), c.value(QStringLiteral("freight")));
+    }
+}
+
+// One shipping line from listed line `r` of the chosen contract `c`.
+void shippingLine(Dataset &rows, const ContractLines &lines, int r, const QVariantMap &c, const QString &invoice, bool customsPrice)
+{
+    auto text = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)).toString().trimmed(); };
+    auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
+    auto put = [&](const char *f, const QVariant &v) {
+        if (rows.fieldIndex(QString::fromUtf8(f)) >= 0)
+            rows.setValue(QString::fromUtf8(f), v);
+    };
+    const double discount = c.value(QStringLiteral("discount")).toDouble();
+    // The export line's price (the purchase line's `ckprice` when purchase lines are listed),
+    // less the contract's discount.
+    const double exportPrice = lines.purchaseLines ? val("ckprice").toDouble() : val("unitprice").toDouble();
+    const double customs = val("报关单价").toDouble();
+    put("gsitem", text("gsitem"));
+    put("description", text("description"));
+    put("commodity", text("commodity"));
+    put("commodity_c", text("description_c"));
+    put("中文品名描述", text("commodity_c"));
+    put("quantity", lines.balance(r));
+    put("报关数量", lines.balance(r));
+    put("unit", val("unit"));
+    put("unit1", val("unit_c"));
+    put("punit", val("punit"));
+    put("pcrate", 1);
+    put("hscode", val("hscode"));
+    put("unitprice", double(rules::discountedPrice(exportPrice, discount)));
+    if (customs != 0)
+        put("bg_price", customs);
+    else if (customsPrice)
+        put("bg_price", exportPrice);
+    put("supplier_id", val("supplier_id"));
+    put("ps_id", val("ps_id"));
+    put("order_id", c.value(QStringLiteral("cntr_id")));
+    put("xvhao", lines.purchaseLines ? val("xvhao") : val("id"));
+    put("invoice_id", invoice);
+    for (const char *f : {"packnum", "grsctn", "netctn", "length", "width", "height", "qtyctn", "color", "taxrate", "addtaxrate", "yjcgdj"})
+        put(f, val(f));
+    put("客户货号", val("khitem"));
+    put("客户订单", val("order_id"));
+    put("客户条形码", val("codebar2"));
+    put("package", val("packunit"));
+    put("yhzt", QStringLiteral("待验"));
+    put("description_c", val("中文报关品名"));
+    put("英文报关品名", val("英文报关品名"));
+}
+
+} // namespace
+
+ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const QString &chosenNumber, const ContractLines &lines,
+                                       ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite)
+{
+    ContractExportOutcome out;
+    const QString chosen = chosenNumber.trimmed();
+    Dataset *header = target.header();
+    if (!target.alive() || !header || !target.lines() || !header->isOpen() || header->recNo() < 0) {
+        out.message = QStringLiteral("单据已关闭，不能导入数据。");
+        return out;
+    }
+    if (!lines.ticked.contains(true)) {
+        out.message = QStringLiteral("没有选定任何商品");
+        return out;
+    }
+    if (auto refused = target.refusal()) {
+        out.message = *refused;
+        return out;
+    }
+    Dataset &rows = *target.lines();
+    if (mode == ExportMode::Overwrite && rows.recordCount() > 0 && confirmOverwrite
+        && !confirmOverwrite(QStringLiteral("您选择了覆盖，当前资料的所有商品明细将被所选的商品覆盖？"))) {
+        out.asked = true;
+        return out;
+    }
+    const auto contract = contractForShipping(db, chosen, &out.message);
+    if (!contract)
+        return out;
+    const QString invoice = header->str(QStringLiteral("invoice_id"));
+    const bool customsPrice = setting(db, "ckdj");
+    DbError err;
+    ImportingRows importing(rows);
+    if (mode == ExportMode::Overwrite)
+        target.removeAllLines();
+    shippingHeader(*header, target.costRow(), *contract, chosen, mode);
+    double next = mode == ExportMode::Add ? rules::nextLineNumber(db, LineKind::Shipping, invoice, &rows, &err) : 0;
+    {
+        Dataset::ControlsDisabled quiet(rows);
+        for (int r = 0; r < lines.rows.size(); ++r) {
+            if (!lines.ticked.value(r))
+                continue;
+            rows.append();
+            rows.setValue(QStringLiteral("item"), mode == ExportMode::Overwrite ? double(r + 1) : next++);
+            shippingLine(rows, lines, r, *contract, invoice, customsPrice);
+            if (!rows.post(&err)) {
+                rows.cancel();
+                out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+                return out;
+            }
+            ++out.lines;
+        }
+    }
+    rows.first();
+    const QString done = QStringLiteral("出口合同:") + chosen + QStringLiteral("的数据已导入.");
+    if (!target.hasSaver()) {
+        out.done = true;
+        out.message = done;
+        return out;
+    }
+    // A document the save refused keeps the lines for another try (the save said why).
+    if (!target.save())
+        return out;
+    if (!db.exec(QStringLiteral("update contract set ship='1' where cntr_id=:x"), {{QStringLiteral("x"), chosen}}, &err)) {
+        out.message = err.message;
+        return out;
+    }
+    out.done = true;
+    out.message = done;
     return out;
 }
 

@@ -95,4 +95,15 @@ double purchasePrice(bool expectedFirst, double yjcgdj, double gcprice, double s
 ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
                                        ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
 
+// Exports the ticked lines of export contract `chosen` into the target's shipping document
+// (kinds 18, 19): nothing ticked "没有选定任何商品", the target's guard; "覆盖" over existing
+// lines asks `confirmOverwrite` first. The document takes the contract's partner, company,
+// ports, terms and marks (its `cntr_id` the chosen number, or "A\B" when lines of B are
+// added to a document of A), the cost row its freight, and one line per ticked line at the
+// line's open balance. The document is then saved by the target's saver; only a saved
+// document marks the contract shipped ("出口合同:…的数据已导入."). Without a saver the
+// lines stay for the editor's save and the contract is not marked.
+ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
+                                       ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
+
 } // namespace kv::linesources

@@ -47,8 +47,8 @@ void installLineSources()
     // An earlier contract's lines into the target's contract ("出口合同", "进口合同").
     forms::registerPicker(QStringLiteral("TfrmMyContract"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
         auto lines = std::dynamic_pointer_cast<LineTarget>(target);
-        if (!lines || !lines->lines() || lines->kind() != LineKind::Contract) {
-            showMessage(parent, QStringLiteral("我的合同"), QStringLiteral("从出口合同导入出运单据的功能尚未安装。"));
+        if (!lines || !lines->lines() || (lines->kind() != LineKind::Contract && lines->kind() != LineKind::Shipping)) {
+            showMessage(parent, QStringLiteral("我的合同"), QStringLiteral("合同明细只能导入合同或出运单据。"));
             return;
         }
         TfrmMyContract dlg(lines->lines()->db(), lines, parent);

@@ -80,6 +80,14 @@ void LineTarget::removeAllLines()
             break;
 }
 
+Dataset *LineTarget::costRow() const { return cost_; }
+
+void LineTarget::setCostRow(Dataset *cost) { cost_ = cost; }
+
+void LineTarget::setSaver(std::function<bool()> saver) { saver_ = std::move(saver); }
+
+bool LineTarget::save() { return saver_ && alive() && saver_(); }
+
 LineTargetPtr headerLineTarget(int documentKind, Dataset *header, Dataset *lines)
 {
     const QString keyField = documentKeyField(lineKindOf(documentKind).value_or(LineKind::Contract));

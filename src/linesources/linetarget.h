@@ -84,6 +84,15 @@ public:
     // brings them back. Without a remover of the editor's, the lines leave the lines' batch.
     void setLineRemover(std::function<void()> remover);
     void removeAllLines();
+    // The shipping document's cost row, for a source that sets its freight; null elsewhere.
+    Dataset *costRow() const;
+    void setCostRow(Dataset *cost);
+    // The editor's save, for a source that saves the document when it is done (a shipping
+    // document drawn from a contract). Without a saver save() writes nothing and answers
+    // false: the editor's own save writes the lines later.
+    void setSaver(std::function<bool()> saver);
+    bool hasSaver() const { return bool(saver_); }
+    bool save();
 
 private:
     int documentKind_;
@@ -91,6 +100,8 @@ private:
     QPointer<Dataset> lines_;
     QPointer<Dataset> header_;
     std::function<void()> remover_;
+    QPointer<Dataset> cost_;
+    std::function<bool()> saver_;
     DocumentFn document_;
     QPointer<QObject> owner_;
     bool owned_ = false;

@@ -300,15 +300,18 @@ void TfrmMyContract::exportLines()
         showMessage(this, title, QStringLiteral("请先选择合同。"));
         return;
     }
-    if (target_->kind() != LineKind::Contract) {
-        showMessage(this, title, QStringLiteral("合同明细只能导入购货、销售或委托加工合同。"));
+    const bool shipping = target_->kind() == LineKind::Shipping;
+    if (target_->kind() != LineKind::Contract && !shipping) {
+        showMessage(this, title, QStringLiteral("合同明细只能导入购货、销售、委托加工合同或出运单据。"));
         return;
     }
+    const ExportMode mode = addButton_->isChecked() ? ExportMode::Add : ExportMode::Overwrite;
+    const auto ask = [this, &title](const QString &q) { return askYesNo(this, title, q); };
     ContractExportOutcome out;
     {
         WaitCursor wait;
-        out = exportToContract(db_, *target_, chosenNumber(), lines_, addButton_->isChecked() ? ExportMode::Add : ExportMode::Overwrite,
-                               [this, &title](const QString &q) { return askYesNo(this, title, q); });
+        out = shipping ? exportToShipping(db_, *target_, chosenNumber(), lines_, mode, ask)
+                       : exportToContract(db_, *target_, chosenNumber(), lines_, mode, ask);
     }
     if (!out.message.isEmpty())
         showMessage(this, title, out.message);

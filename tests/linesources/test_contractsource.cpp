@@ -13,12 +13,18 @@
 #include "data/session.h"
 #include "forms/linegrid.h"
 #include "linesources/contractsource.h"
+#include "linesources/mycontract.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
+#include "shipping/document/documentedit.h"
+#include "shipping/document/kind.h"
 #include "support/messageboxes.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace kv;
@@ -55,7 +61,8 @@ bool fill(const Db &db)
     };
     const QDateTime jan(QDate(2026, 1, 10), QTime(9, 0));
     bool ok = shelltest::seedPersons(db)
-        && shelltest::addPermits(db, QStringLiteral("002"), {{"购货合同", 15, 12, true, "全部"}, {"出口合同", 13, 12, true, "全部"}})
+        && shelltest::addPermits(db, QStringLiteral("002"), {{"购货合同", 15, 12, true, "全部"}, {"出口合同", 13, 12, true, "全部"},
+                                                              {"已托运单证", 19, 18, true, "全部"}})
         && insert(db, QStringLiteral("customer"), {{"cust_id", "F1"}, {"customer", "宁波工厂"}, {"fenlei", "供应商"}})
         && contract("E1", "出口合同", "张三", "业务一部", jan, {{"delivery", QDateTime(QDate(2026, 6, 10), QTime(0, 0))}, {"mark", "N/M"}})
         && contract("E2", "出口合同", "李四", "业务一部", jan)
@@ -318,6 +325,99 @@ private slots:
         ed->discard();
         QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='P1'")), 2);
         QCOMPARE(lines->recordCount(), 2);
+        kvtest::closeQuietly(ed);
+    }
+
+    // Lines of export contract E1 into shipping document INV9 through the picker's controls.
+    // E1 has purchase lines, so they are listed: PA 20 of which 5 are on another document
+    // (15 open), PB 30; each priced at its export line's 10 less E1's discount 0.95 = 9.5,
+    // customs price 10 (yuqi.ckdj on, the undiscounted export price). The document takes E1's
+    // partner, company, terms and freight, is saved, and E1 is marked shipped. Then E4's own
+    // line (no purchase lines: its price 4 as it is) is added: "E1\E4", numbered 3.
+    void intoShipping_data() { kvtest::addDbKinds(); }
+    void intoShipping()
+    {
+        KV_WINDOW_ENV(env, fill);
+        const Db &db = env->db;
+        kvtest::MessageBoxes boxes;
+        const QVariant l1 = lineId(db, QStringLiteral("E1"), 1);
+        QVERIFY(exec(db, QStringLiteral("update cdetails set unitprice=10 where cntr_id='E1' and item=1")));
+        QVERIFY(exec(db, QStringLiteral("update contract set discount=0.95, company_id='C1', cust_id='K1', freight=120, gnfee=800,"
+                                        " loadport='NINGBO', terms='FOB', order_id='PO-7' where cntr_id='E1'")));
+        QVERIFY(exec(db, QStringLiteral("update yuqi set ckdj=:on"), {{"on", true}}));
+        QVERIFY(insert(db, QStringLiteral("company"), {{"company_id", "C1"}, {"name_c", "本公司"}, {"name_e", "OUR CO"}, {"addr_e", "NINGBO CHINA"}}));
+        QVERIFY(insert(db, QStringLiteral("customer"), {{"cust_id", "K1"}, {"customer", "ACME"}, {"state", "USA"}, {"fenlei", "客户"}}));
+        // (The database is shared by this program's tests: what an earlier one shipped goes.)
+        QVERIFY(exec(db, QStringLiteral("delete from details where order_id='E1'")));
+        QVERIFY(exec(db, QStringLiteral("delete from cdetails where cntr_id='P1'")));
+        // Purchase lines name their own contract and factory, as the purchase editor stamps them.
+        QVERIFY(exec(db, QStringLiteral("update cdetails set ps_id=cntr_id, supplier_id='F1' where cntr_id in ('PA', 'PB')")));
+        QVERIFY(insert(db, QStringLiteral("details"), {{"invoice_id", "INV0"}, {"order_id", "E1"}, {"ps_id", "PA"}, {"gsitem", "G1"},
+                                                       {"xvhao", l1}, {"quantity", 5}}));
+        QVERIFY(insert(db, QStringLiteral("document"), {{"invoice_id", "INV9"}, {"salesman", "张三"}, {"depart", "业务一部"},
+                                                        {"zt", "未审核"}, {"paixv", "序号"}, {"prcsize", 2}}));
+        QVERIFY(insert(db, QStringLiteral("contract"), {{"cntr_id", "E4"}, {"cntr_type", "出口合同"}, {"salesman", "张三"},
+                                                        {"depart", "业务一部"}, {"zt", "未审批"}, {"curency", "USD"}}));
+        QVERIFY(insert(db, QStringLiteral("cdetails"), {{"cntr_id", "E4"}, {"item", 1}, {"gsitem", "G9"}, {"quantity", 7}, {"unitprice", 4.0},
+                                                        {"unit", "PCS"}}));
+        lists::RecordRequest req;
+        req.moduleCode = 18;
+        req.key = QStringLiteral("INV9");
+        auto *ed = shipping::TfrmDocument1::open(req);
+        QVERIFY(ed);
+        TfrmMyContract dlg(db, ed->lineSourceTarget(int(shipping::Command::ImportFromModules)));
+        dlg.show();
+        auto exportContract = [&](const char *number) {
+            dlg.numberEdit()->clear();
+            QTest::keyClicks(dlg.numberEdit(), QString::fromLatin1(number));
+            QTest::keyClick(dlg.numberEdit(), Qt::Key_Return);
+            boxes.shown.clear();
+            QTest::mouseClick(dlg.exportButton(), Qt::LeftButton);
+        };
+        exportContract("E1");
+        QCOMPARE(dlg.lines().purchaseLines, true);
+        QVERIFY2(boxes.shown == QStringList{QStringLiteral("出口合同:E1的数据已导入.")}, qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        auto shipped = [&] {
+            QStringList got;
+            DbError err;
+            auto q = db.exec(QStringLiteral("select item, gsitem, quantity, unitprice, bg_price, ps_id, order_id, yhzt from details"
+                                            " where invoice_id='INV9' order by item"), {}, &err);
+            while (q && q->next())
+                got << QStringLiteral("%1:%2:%3:%4:%5:%6:%7:%8").arg(q->value(0).toDouble()).arg(q->value(1).toString())
+                           .arg(q->value(2).toDouble()).arg(q->value(3).toDouble()).arg(q->value(4).toDouble())
+                           .arg(q->value(5).toString(), q->value(6).toString(), q->value(7).toString());
+            return got;
+        };
+        QCOMPARE(shipped(), (QStringList{"1:G1:15:9.5:10:PA:E1:待验", "2:g1:30:9.5:10:PB:E1:待验"}));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from details where invoice_id='INV9' and xvhao=:x"), {{"x", l1}}), 2);
+        const QString head = QStringLiteral("select %1 from document where invoice_id='INV9'");
+        const QList<std::pair<const char *, QString>> header = {
+            {"cntr_id", "E1"}, {"cust_id", "K1"}, {"companyName", "本公司"}, {"issuer", "OUR CO"},
+            {"shipper", "OUR CO\r\nNINGBO CHINA"}, {"destCountry", "USA"}, {"term", "FOB"}, {"ref", "PO-7"}, {"loadport", "NINGBO"}};
+        for (const auto &[field, value] : header)
+            QCOMPARE(one(db, head.arg(QString::fromLatin1(field))).toString(), value);
+        QCOMPARE(one(db, QStringLiteral("select usdfreight from cost where bianhao='INV9'")).toDouble(), 120.0);
+        QCOMPARE(one(db, QStringLiteral("select rmbfreight from cost where bianhao='INV9'")).toDouble(), 800.0);
+        QCOMPARE(one(db, QStringLiteral("select ship from contract where cntr_id='E1'")).toString(), QStringLiteral("1"));
+
+        QTest::mouseClick(dlg.addButton(), Qt::LeftButton);
+        exportContract("E4");
+        QCOMPARE(dlg.lines().purchaseLines, false);
+        QCOMPARE(boxes.shown, QStringList{QStringLiteral("出口合同:E4的数据已导入.")});
+        QCOMPARE(shipped().value(2), QStringLiteral("3:G9:7:4:4::E4:待验"));
+        QCOMPARE(one(db, head.arg(QStringLiteral("cntr_id"))).toString(), QStringLiteral("E1\\E4"));
+        // Nothing ticked: refused, nothing written.
+        QPushButton *none = nullptr;
+        for (QPushButton *b : dlg.findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("全不选"))
+                none = b;
+        QVERIFY(none);
+        QTest::mouseClick(none, Qt::LeftButton);
+        boxes.shown.clear();
+        QTest::mouseClick(dlg.exportButton(), Qt::LeftButton);
+        QCOMPARE(boxes.shown, QStringList{QStringLiteral("没有选定任何商品")});
+        QCOMPARE(shipped().size(), 3);
+        dlg.close();
         kvtest::closeQuietly(ed);
     }
 };

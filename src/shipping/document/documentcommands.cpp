@@ -274,9 +274,8 @@ void TfrmDocument1::importFromModules()
     openLineSource(int(Command::ImportFromModules), QStringLiteral("TfrmDataChoice"));
 }
 
-void TfrmDocument1::openLineSource(int command, const QString &picker)
+linesources::LineTargetPtr TfrmDocument1::lineSourceTarget(int command)
 {
-    grid_->commitEdit();
     auto target = linesources::headerLineTarget(shippingPageCode(), document_, lines_);
     target->setGuard([this, command] { return commandRefusal(command); });
     target->setOwner(this);
@@ -297,7 +296,16 @@ void TfrmDocument1::openLineSource(int command, const QString &picker)
                 deletedLines_ << id;
         }
     });
-    forms::openPicker(picker, this, target);
+    // A contract drawn in sets the cost row's freight and saves the document when done.
+    target->setCostRow(cost_);
+    target->setSaver([this] { return SaveData(); });
+    return target;
+}
+
+void TfrmDocument1::openLineSource(int command, const QString &picker)
+{
+    grid_->commitEdit();
+    forms::openPicker(picker, this, lineSourceTarget(command));
     activate();
 }
 

@@ -26,6 +26,7 @@
 #include "forms/deferredpages.h"
 #include "forms/deferredreads.h"
 #include "data/engine/dataset.h"
+#include "linesources/linetarget.h"
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
 #include "shipping/document/documentlogic.h"
@@ -70,6 +71,9 @@ public:
     // Writes everything pending with the header's totals in one transaction (the contract
     // line export calls it after it appended lines); false after the message when it failed.
     bool SaveData();
+    // The document's lines as a picker's target: guarded by the command's rule; "覆盖" deletes
+    // the lines as deleteLine does; a contract drawn in sets the cost row's freight and saves.
+    linesources::LineTargetPtr lineSourceTarget(int command);
 
     // ---- commands (toolbar, menus, buttons; public for the tests) ------------------------
     void addLine(bool after);
