@@ -547,21 +547,18 @@ ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const Q
         }
     }
     rows.first();
-    const QString done = QStringLiteral("出口合同:") + chosen + QStringLiteral("的数据已导入.");
-    if (!target.hasSaver()) {
-        out.done = true;
-        out.message = done;
+    // The contract counts as shipped once the document holding its lines is saved.
+    const Db target_db = db;
+    target.queueWrite({QStringLiteral("出口合同"), [target_db, chosen](DbError *e) {
+                           return target_db.exec(QStringLiteral("update contract set ship='1' where cntr_id=:x"),
+                                                 {{QStringLiteral("x"), chosen}}, e).has_value();
+                       }});
+    // Saved now when the editor offers its save; a refused save keeps the lines for another
+    // try (the save said why).
+    if (target.hasSaver() && !target.save())
         return out;
-    }
-    // A document the save refused keeps the lines for another try (the save said why).
-    if (!target.save())
-        return out;
-    if (!db.exec(QStringLiteral("update contract set ship='1' where cntr_id=:x"), {{QStringLiteral("x"), chosen}}, &err)) {
-        out.message = err.message;
-        return out;
-    }
     out.done = true;
-    out.message = done;
+    out.message = QStringLiteral("出口合同:") + chosen + QStringLiteral("的数据已导入.");
     return out;
 }
 

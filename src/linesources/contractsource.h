@@ -100,9 +100,9 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
 // lines asks `confirmOverwrite` first. The document takes the contract's partner, company,
 // ports, terms and marks (its `cntr_id` the chosen number, or "A\B" when lines of B are
 // added to a document of A), the cost row its freight, and one line per ticked line at the
-// line's open balance. The document is then saved by the target's saver; only a saved
-// document marks the contract shipped ("出口合同:…的数据已导入."). Without a saver the
-// lines stay for the editor's save and the contract is not marked.
+// line's open balance. The contract's shipped mark is queued into the editor's save; the
+// document is then saved by the target's saver when it has one ("出口合同:…的数据已导入."),
+// else it waits for the editor's save, and its discard drops lines and mark alike.
 ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
                                        ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
 

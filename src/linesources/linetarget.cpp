@@ -88,6 +88,16 @@ void LineTarget::setSaver(std::function<bool()> saver) { saver_ = std::move(save
 
 bool LineTarget::save() { return saver_ && alive() && saver_(); }
 
+void LineTarget::setWriteQueue(std::function<void(GroupWrite)> queue) { queue_ = std::move(queue); }
+
+bool LineTarget::queueWrite(GroupWrite write)
+{
+    if (!queue_ || !alive())
+        return false;
+    queue_(std::move(write));
+    return true;
+}
+
 LineTargetPtr headerLineTarget(int documentKind, Dataset *header, Dataset *lines)
 {
     const QString keyField = documentKeyField(lineKindOf(documentKind).value_or(LineKind::Contract));

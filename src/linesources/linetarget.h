@@ -21,6 +21,7 @@
 //
 // A target is a pick target, so it opens any picker registered by name; its pick() writes one
 // commodity into the current line (the single export of commoditylines.h).
+#include "data/engine/writegroup.h"
 #include "data/rules/catalogue.h"
 #include "forms/picktarget.h"
 #include "data/rights.h"
@@ -93,6 +94,10 @@ public:
     void setSaver(std::function<bool()> saver);
     bool hasSaver() const { return bool(saver_); }
     bool save();
+    // The editor's queue of writes that go into its next save's transaction (a contract's
+    // shipped mark); its discard drops them. Without a queue queueWrite answers false.
+    void setWriteQueue(std::function<void(GroupWrite)> queue);
+    bool queueWrite(GroupWrite write);
 
 private:
     int documentKind_;
@@ -102,6 +107,7 @@ private:
     std::function<void()> remover_;
     QPointer<Dataset> cost_;
     std::function<bool()> saver_;
+    std::function<void(GroupWrite)> queue_;
     DocumentFn document_;
     QPointer<QObject> owner_;
     bool owned_ = false;

@@ -400,8 +400,23 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select rmbfreight from cost where bianhao='INV9'")).toDouble(), 800.0);
         QCOMPARE(one(db, QStringLiteral("select ship from contract where cntr_id='E1'")).toString(), QStringLiteral("1"));
 
+        // Without the editor's save: the lines wait for it, and a discard drops them and the
+        // shipped mark.
+        {
+            auto waiting = ed->lineSourceTarget(int(shipping::Command::ImportFromModules));
+            waiting->setSaver({});
+            auto e4 = readContractLines(db, 18, QStringLiteral("E4"), {}, nullptr);
+            QVERIFY(e4);
+            setInitialTicks(*e4, 18, false);
+            QVERIFY(exportToShipping(db, *waiting, QStringLiteral("E4"), *e4, ExportMode::Add).done);
+            QCOMPARE(waiting->lines()->recordCount(), 3);
+            ed->discard();
+            QCOMPARE(waiting->lines()->recordCount(), 2);
+            QVERIFY(one(db, QStringLiteral("select ship from contract where cntr_id='E4'")).toString().isEmpty());
+        }
         QTest::mouseClick(dlg.addButton(), Qt::LeftButton);
         exportContract("E4");
+        QCOMPARE(one(db, QStringLiteral("select ship from contract where cntr_id='E4'")).toString(), QStringLiteral("1"));
         QCOMPARE(dlg.lines().purchaseLines, false);
         QCOMPARE(boxes.shown, QStringList{QStringLiteral("出口合同:E4的数据已导入.")});
         QCOMPARE(shipped().value(2), QStringLiteral("3:G9:7:4:4::E4:待验"));

@@ -299,6 +299,7 @@ linesources::LineTargetPtr TfrmDocument1::lineSourceTarget(int command)
     // A contract drawn in sets the cost row's freight and saves the document when done.
     target->setCostRow(cost_);
     target->setSaver([this] { return SaveData(); });
+    target->setWriteQueue([this](GroupWrite w) { sourceWrites_.append(std::move(w)); });
     return target;
 }
 

@@ -378,6 +378,7 @@ QList<GroupWrite> TfrmDocument1::recordWrites()
                                applySaveFigures(*document_, saveSums_, cost_);
                                return document_->post(e);
                            }});
+    writes += sourceWrites_;
     return writes;
 }
 
@@ -390,6 +391,7 @@ bool TfrmDocument1::isDirty() const
 
 void TfrmDocument1::discardRecord()
 {
+    sourceWrites_.clear();
     restoreDeletedLines(*lines_, hiddenLines_);
     deletedLines_.clear();
     for (Dataset *d : {assorts_, inspections_, claims_})
@@ -416,6 +418,7 @@ void TfrmDocument1::reloadLines()
 
 void TfrmDocument1::afterSave()
 {
+    sourceWrites_.clear();
     deletedLines_.clear();
     readLinesAgain();
     purchasesChanged();

@@ -233,6 +233,8 @@ private:
 
     Dataset *document_ = nullptr;
     Dataset *lines_ = nullptr;
+    // Writes a line source queued for the next save (a contract's shipped mark).
+    QList<GroupWrite> sourceWrites_;
     Dataset *cost_ = nullptr;
     Dataset *quota_ = nullptr;
     // The window's own queries.
