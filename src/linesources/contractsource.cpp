@@ -398,6 +398,32 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
 
 namespace {
 
+// The checks before lines go into a shipping document or a sample: the document open,
+// something ticked, the target's guard, and "覆盖" over existing lines confirmed.
+bool mayExportInto(LineTarget &target, const ContractLines &lines, ExportMode mode,
+                   const std::function<bool(const QString &)> &confirmOverwrite, ContractExportOutcome &out)
+{
+    Dataset *header = target.header();
+    if (!target.alive() || !header || !target.lines() || !header->isOpen() || header->recNo() < 0) {
+        out.message = QStringLiteral("单据已关闭，不能导入数据。");
+        return false;
+    }
+    if (!lines.ticked.contains(true)) {
+        out.message = QStringLiteral("没有选定任何商品");
+        return false;
+    }
+    if (auto refused = target.refusal()) {
+        out.message = *refused;
+        return false;
+    }
+    if (mode == ExportMode::Overwrite && target.lines()->recordCount() > 0 && confirmOverwrite
+        && !confirmOverwrite(QStringLiteral("您选择了覆盖，当前资料的所有商品明细将被所选的商品覆盖？"))) {
+        out.asked = true;
+        return false;
+    }
+    return true;
+}
+
 // The chosen contract with its company's names and its partner's country, by key.
 std::optional<QVariantMap> contractForShipping(const Db &db, const QString &chosen, QString *message)
 {
@@ -500,25 +526,10 @@ ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const Q
 {
     ContractExportOutcome out;
     const QString chosen = chosenNumber.trimmed();
+    if (!mayExportInto(target, lines, mode, confirmOverwrite, out))
+        return out;
     Dataset *header = target.header();
-    if (!target.alive() || !header || !target.lines() || !header->isOpen() || header->recNo() < 0) {
-        out.message = QStringLiteral("单据已关闭，不能导入数据。");
-        return out;
-    }
-    if (!lines.ticked.contains(true)) {
-        out.message = QStringLiteral("没有选定任何商品");
-        return out;
-    }
-    if (auto refused = target.refusal()) {
-        out.message = *refused;
-        return out;
-    }
     Dataset &rows = *target.lines();
-    if (mode == ExportMode::Overwrite && rows.recordCount() > 0 && confirmOverwrite
-        && !confirmOverwrite(QStringLiteral("您选择了覆盖，当前资料的所有商品明细将被所选的商品覆盖？"))) {
-        out.asked = true;
-        return out;
-    }
     const auto contract = contractForShipping(db, chosen, &out.message);
     if (!contract)
         return out;
@@ -559,6 +570,54 @@ ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const Q
         return out;
     out.done = true;
     out.message = QStringLiteral("出口合同:") + chosen + QStringLiteral("的数据已导入.");
+    return out;
+}
+
+ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QString &chosenNumber, const ContractLines &lines,
+                                     ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite)
+{
+    ContractExportOutcome out;
+    const QString chosen = chosenNumber.trimmed();
+    if (!mayExportInto(target, lines, mode, confirmOverwrite, out))
+        return out;
+    Dataset &header = *target.header();
+    Dataset &rows = *target.lines();
+    DbError err;
+    auto partner = db.exec(QStringLiteral("select cust_id from contract where cntr_id=:x"), {{QStringLiteral("x"), chosen}}, &err);
+    if (!partner || !partner->next()) {
+        out.message = partner ? QStringLiteral("合同“%1”已不存在。").arg(chosen) : err.message;
+        return out;
+    }
+    header.setValue(QStringLiteral("cntr_id"), chosen);
+    header.setValue(QStringLiteral("cust_id"), partner->value(0));
+    ImportingRows importing(rows);
+    if (mode == ExportMode::Overwrite)
+        target.removeAllLines();
+    const QString bianhao = header.str(QStringLiteral("bianhao"));
+    Dataset::ControlsDisabled quiet(rows);
+    for (int r = 0; r < lines.rows.size(); ++r) {
+        if (!lines.ticked.value(r))
+            continue;
+        auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
+        rows.append();
+        // The sample's two Chinese names are the contract line's, crossed.
+        const QList<std::pair<const char *, QVariant>> values = {
+            {"bianhao", bianhao},           {"description_c", val("commodity_c")}, {"commodity_c", val("description_c")},
+            {"description", val("description")}, {"commodity", val("commodity")},     {"gsitem", val("gsitem")},
+            {"khitem", val("khitem")},      {"工厂货号", val("gcitem")},            {"unit", val("unit")},
+            {"order_id", val("order_id")},  {"unitprice", val("unitprice")}};
+        for (const auto &[field, value] : values)
+            rows.setValue(QString::fromUtf8(field), value);
+        if (!rows.post(&err)) {
+            rows.cancel();
+            out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+            return out;
+        }
+        ++out.lines;
+    }
+    rows.first();
+    out.done = true;
+    out.message = QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入.");
     return out;
 }
 

@@ -106,4 +106,12 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
 ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
                                        ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
 
+// Exports the ticked lines of export contract `chosen` into the target's sample (kind 40):
+// nothing ticked "没有选定任何商品", the target's guard, "覆盖" over existing lines asked
+// first; the sample takes the contract's number and partner, each ticked line its item,
+// names (the Chinese two crossed), factory item, unit, order and price. Nothing is written:
+// the editor's save writes it, its discard drops it ("合同:…的数据已导入.").
+ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
+                                     ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
+
 } // namespace kv::linesources

@@ -47,8 +47,8 @@ void installLineSources()
     // An earlier contract's lines into the target's contract ("出口合同", "进口合同").
     forms::registerPicker(QStringLiteral("TfrmMyContract"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
         auto lines = std::dynamic_pointer_cast<LineTarget>(target);
-        if (!lines || !lines->lines() || (lines->kind() != LineKind::Contract && lines->kind() != LineKind::Shipping)) {
-            showMessage(parent, QStringLiteral("我的合同"), QStringLiteral("合同明细只能导入合同或出运单据。"));
+        if (!lines || !lines->lines() || lines->kind() == LineKind::Quotation) {
+            showMessage(parent, QStringLiteral("我的合同"), QStringLiteral("合同明细只能导入合同、出运单据或样品。"));
             return;
         }
         TfrmMyContract dlg(lines->lines()->db(), lines, parent);

@@ -300,18 +300,17 @@ void TfrmMyContract::exportLines()
         showMessage(this, title, QStringLiteral("请先选择合同。"));
         return;
     }
-    const bool shipping = target_->kind() == LineKind::Shipping;
-    if (target_->kind() != LineKind::Contract && !shipping) {
-        showMessage(this, title, QStringLiteral("合同明细只能导入购货、销售、委托加工合同或出运单据。"));
-        return;
-    }
     const ExportMode mode = addButton_->isChecked() ? ExportMode::Add : ExportMode::Overwrite;
     const auto ask = [this, &title](const QString &q) { return askYesNo(this, title, q); };
     ContractExportOutcome out;
     {
         WaitCursor wait;
-        out = shipping ? exportToShipping(db_, *target_, chosenNumber(), lines_, mode, ask)
-                       : exportToContract(db_, *target_, chosenNumber(), lines_, mode, ask);
+        switch (target_->kind()) {
+        case LineKind::Shipping: out = exportToShipping(db_, *target_, chosenNumber(), lines_, mode, ask); break;
+        case LineKind::Sample: out = exportToSample(db_, *target_, chosenNumber(), lines_, mode, ask); break;
+        case LineKind::Contract: out = exportToContract(db_, *target_, chosenNumber(), lines_, mode, ask); break;
+        default: out.message = QStringLiteral("合同明细只能导入合同、出运单据或样品。"); break;
+        }
     }
     if (!out.message.isEmpty())
         showMessage(this, title, out.message);

@@ -16,6 +16,7 @@
 #include "linesources/mycontract.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
+#include "quotations/sample/sampleedit.h"
 #include "shipping/document/documentedit.h"
 #include "shipping/document/kind.h"
 #include "support/messageboxes.h"
@@ -62,7 +63,7 @@ bool fill(const Db &db)
     const QDateTime jan(QDate(2026, 1, 10), QTime(9, 0));
     bool ok = shelltest::seedPersons(db)
         && shelltest::addPermits(db, QStringLiteral("002"), {{"购货合同", 15, 12, true, "全部"}, {"出口合同", 13, 12, true, "全部"},
-                                                              {"已托运单证", 19, 18, true, "全部"}})
+                                                              {"已托运单证", 19, 18, true, "全部"}, {"寄样管理", 70, 1, true, "全部"}})
         && insert(db, QStringLiteral("customer"), {{"cust_id", "F1"}, {"customer", "宁波工厂"}, {"fenlei", "供应商"}})
         && contract("E1", "出口合同", "张三", "业务一部", jan, {{"delivery", QDateTime(QDate(2026, 6, 10), QTime(0, 0))}, {"mark", "N/M"}})
         && contract("E2", "出口合同", "李四", "业务一部", jan)
@@ -325,6 +326,51 @@ private slots:
         ed->discard();
         QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id='P1'")), 2);
         QCOMPARE(lines->recordCount(), 2);
+        kvtest::closeQuietly(ed);
+    }
+
+    // E1's lines into sample S1 through the picker: every line starts ticked (samples take
+    // used-up lines too); the sample takes E1's number and partner, each line its names with
+    // the two Chinese ones crossed; "覆盖" over S1's own line asks first. Nothing is stored
+    // until the editor saves.
+    void intoSample_data() { kvtest::addDbKinds(); }
+    void intoSample()
+    {
+        KV_WINDOW_ENV(env, fill);
+        const Db &db = env->db;
+        kvtest::MessageBoxes boxes;
+        QVERIFY(exec(db, QStringLiteral("update contract set cust_id='K2' where cntr_id='E1'")));
+        QVERIFY(exec(db, QStringLiteral("update cdetails set commodity_c='毛绒熊', description_c='玩具', gcitem='F-1', unitprice=10"
+                                        " where cntr_id='E1' and item=1")));
+        QVERIFY(insert(db, QStringLiteral("sample"), {{"bianhao", "S1"}, {"salesman", "张三"}, {"depart", "业务一部"}, {"zt", "未审批"}}));
+        QVERIFY(insert(db, QStringLiteral("sampledetails"), {{"bianhao", "S1"}, {"gsitem", "OLD"}, {"quantity", 1}}));
+        lists::RecordRequest req;
+        req.moduleCode = 40;
+        req.key = QStringLiteral("S1");
+        auto *ed = quotations::TfrmSample::open(req);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        auto target = headerLineTarget(40, dtmdlBusiness->dataset(QStringLiteral("adodtstSample")), lines);
+        TfrmMyContract dlg(db, target);
+        dlg.show();
+        QTest::keyClicks(dlg.numberEdit(), QStringLiteral("E1"));
+        QTest::keyClick(dlg.numberEdit(), Qt::Key_Return);
+        QCOMPARE(dlg.lines().ticked, (QList<bool>{true, true}));
+        QTest::mouseClick(dlg.exportButton(), Qt::LeftButton);
+        QCOMPARE(boxes.shown, (QStringList{"您选择了覆盖，当前资料的所有商品明细将被所选的商品覆盖？", "合同:E1的数据已导入."}));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from sampledetails where bianhao='S1' and gsitem<>'OLD'")), 0);
+        QVERIFY(ed->save());
+        QStringList got;
+        DbError err;
+        auto q = db.exec(QStringLiteral("select gsitem, commodity_c, description_c, 工厂货号, unitprice, bianhao from sampledetails"
+                                        " where bianhao='S1' order by gsitem"), {}, &err);
+        while (q && q->next())
+            got << QStringLiteral("%1:%2:%3:%4:%5:%6").arg(q->value(0).toString(), q->value(1).toString(), q->value(2).toString(),
+                                                        q->value(3).toString()).arg(q->value(4).toDouble()).arg(q->value(5).toString());
+        QCOMPARE(got, (QStringList{"G'Q::::0:S1", "G1:玩具:毛绒熊:F-1:10:S1"}));
+        QCOMPARE(one(db, QStringLiteral("select cntr_id from sample where bianhao='S1'")).toString(), QStringLiteral("E1"));
+        QCOMPARE(one(db, QStringLiteral("select cust_id from sample where bianhao='S1'")).toString(), QStringLiteral("K2"));
+        dlg.close();
         kvtest::closeQuietly(ed);
     }
 
