@@ -1,4 +1,7 @@
 #include "contracts/contracteditor.h"
+
+#include "contracts/export/contractexcel.h"
+#include "quotations/quotation/quotationexcelmenu.h"
 #include "contracts/exportlinks.h"
 #include "contracts/order/orderdetails.h"
 
@@ -367,6 +370,25 @@ linesources::LineTargetPtr ContractEditor::lineSourceTarget(int command)
     target->setOwner(this);
     target->setLineRemover([this] { removeAllLines(); });
     return target;
+}
+
+quotations::ExcelCommandContext ContractEditor::excelContext(int layout, bool prices, bool purchaseSide)
+{
+    quotations::ExcelCommandContext c;
+    c.parent = this;
+    c.header = contract_;
+    c.numberField = QStringLiteral("cntr_id");
+    c.layout = layout;
+    c.output = contractExcelOutput(contract_, prices, purchaseSide);
+    c.refusal = [this] {
+        return contractExcelRefusal(documentKind(), rights().exportRight, approvalSwitch(), contract_->str(QStringLiteral("zt")));
+    };
+    c.saveFirst = [this] {
+        grid_->commitEdit();
+        commitControls();
+        return isReadOnly() || save();
+    };
+    return c;
 }
 
 void ContractEditor::updateCatalogue()

@@ -37,6 +37,10 @@ class LineGrid;
 }
 }
 
+namespace kv::quotations {
+struct ExcelCommandContext;
+}
+
 namespace kv::contracts {
 
 // The `cntr_type` of the contract the data module holds now ("" when none): the editors take
@@ -137,6 +141,9 @@ protected:
     // A line source by its picker name on the editor's line target (its guard: `command`'s
     // check; lines deleted as deleteLine does), after that check.
     void openLineSource(int command, const QString &picker);
+    // The Excel command's context for this contract in `layout`: the kind's export refusal,
+    // and a writable contract saved first (a failed save, its message shown, stops it).
+    quotations::ExcelCommandContext excelContext(int layout, bool prices, bool purchaseSide = false);
 public:
     // The editor's lines as a picker's target: guarded by the command's rule, and a
     // "覆盖" removes the lines the way the editor's own delete does (their side rows go

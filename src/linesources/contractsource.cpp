@@ -274,6 +274,46 @@ void copyHeader(Dataset &header, const QVariantMap &from, int kind)
         header.setValue(QStringLiteral("wxht"), from.value(QStringLiteral("cntr_id")).toString().trimmed());
 }
 
+// The chosen contract by key, with its company's names and its partner's country.
+std::optional<QVariantMap> chosenContract(const Db &db, const QString &chosen, QString *message)
+{
+    DbError err;
+    auto q = db.exec(QStringLiteral("select c.*, m.name_c as kv_company_c, m.name_e as kv_company_e, m.addr_e as kv_addr_e,"
+                                    " p.state as kv_state from contract c left join company m on m.company_id=c.company_id"
+                                    " left join customer p on p.cust_id=c.cust_id where c.cntr_id=:x"),
+                     {{QStringLiteral("x"), chosen}}, &err);
+    if (!q || !q->next()) {
+        *message = q ? QStringLiteral("合同“%1”已不存在。").arg(chosen) : err.message;
+        return std::nullopt;
+    }
+    QVariantMap from;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        from.insert(rec.fieldName(i).toLower(), q->value(i));
+    return from;
+}
+
+// Appends one line per ticked listed line, `fill` setting its values, counted in `out`; a row
+// its rules refuse is dropped and the export stops with the reason.
+bool appendTicked(Dataset &rows, const ContractLines &lines, ContractExportOutcome &out, const std::function<void(int)> &fill)
+{
+    Dataset::ControlsDisabled quiet(rows);
+    DbError err;
+    for (int r = 0; r < lines.rows.size(); ++r) {
+        if (!lines.ticked.value(r))
+            continue;
+        rows.append();
+        fill(r);
+        if (!rows.post(&err)) {
+            rows.cancel();
+            out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+            return false;
+        }
+        ++out.lines;
+    }
+    return true;
+}
+
 // The satellites of the chosen contract's lines, copied in the editor's save onto the new
 // lines (found by their export line, `xvhao`) unless the line already has such rows.
 void queueSatellites(const QString &chosen, const QString &target)
@@ -338,16 +378,10 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
         out.asked = true;
         return out;
     }
-    DbError err;
-    auto head = db.exec(QStringLiteral("select * from contract where cntr_id=:x"), {{QStringLiteral("x"), chosen.trimmed()}}, &err);
-    if (!head || !head->next()) {
-        out.message = head ? QStringLiteral("合同“%1”已不存在。").arg(chosen) : err.message;
+    const auto from = chosenContract(db, chosen.trimmed(), &out.message);
+    if (!from)
         return out;
-    }
-    QVariantMap from;
-    const QSqlRecord rec = head->record();
-    for (int i = 0; i < rec.count(); ++i)
-        from.insert(rec.fieldName(i).toLower(), head->value(i));
+    DbError err;
     const int kind = target.documentKind();
     const bool expectedFirst = kind == PurchaseContract && setting(db, "yjcgdj");
     const QString number = header.str(QStringLiteral("cntr_id"));
@@ -355,39 +389,29 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
     rules::ContractTotalHeld total(rows);
     if (mode == ExportMode::Overwrite)
         target.removeAllLines();
-    copyHeader(header, from, kind);
+    copyHeader(header, *from, kind);
     double next = mode == ExportMode::Add ? rules::nextLineNumber(db, LineKind::Contract, number, &rows, &err) : 0;
-    {
-        Dataset::ControlsDisabled quiet(rows);
-        for (int r = 0; r < lines.rows.size(); ++r) {
-            if (!lines.ticked.value(r))
-                continue;
-            rows.append();
-            rows.setValue(QStringLiteral("cntr_id"), number);
-            // "覆盖" keeps the listed position; "添加" numbers after every line there is.
-            rows.setValue(QStringLiteral("item"), mode == ExportMode::Overwrite ? double(r + 1) : next++);
-            for (const char *f : kLineTexts)
-                rows.setValue(QString::fromLatin1(f), lines.value(r, QString::fromLatin1(f)).toString().trimmed());
-            for (const char *f : kLineCopies) {
-                const QString name = QString::fromUtf8(f);
-                if (rows.fieldIndex(name) >= 0 && lines.column(name) >= 0)
-                    rows.setValue(name, lines.value(r, name));
-            }
-            rows.setValue(QStringLiteral("quantity"), lines.balance(r));
-            if (kind == PurchaseContract)
-                rows.setValue(QStringLiteral("unitprice"),
-                              purchasePrice(expectedFirst, lines.value(r, QStringLiteral("yjcgdj")).toDouble(),
-                                            lines.value(r, QStringLiteral("gcprice")).toDouble(),
-                                            lines.value(r, QStringLiteral("rmbprice")).toDouble(),
-                                            lines.value(r, QStringLiteral("gcprice1")).toDouble()));
-            if (!rows.post(&err)) {
-                rows.cancel();
-                out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
-                return out;
-            }
-            ++out.lines;
+    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+        rows.setValue(QStringLiteral("cntr_id"), number);
+        // "覆盖" keeps the listed position; "添加" numbers after every line there is.
+        rows.setValue(QStringLiteral("item"), mode == ExportMode::Overwrite ? double(r + 1) : next++);
+        for (const char *f : kLineTexts)
+            rows.setValue(QString::fromLatin1(f), lines.value(r, QString::fromLatin1(f)).toString().trimmed());
+        for (const char *f : kLineCopies) {
+            const QString name = QString::fromUtf8(f);
+            if (rows.fieldIndex(name) >= 0 && lines.column(name) >= 0)
+                rows.setValue(name, lines.value(r, name));
         }
-    }
+        rows.setValue(QStringLiteral("quantity"), lines.balance(r));
+        if (kind == PurchaseContract)
+            rows.setValue(QStringLiteral("unitprice"),
+                          purchasePrice(expectedFirst, lines.value(r, QStringLiteral("yjcgdj")).toDouble(),
+                                        lines.value(r, QStringLiteral("gcprice")).toDouble(),
+                                        lines.value(r, QStringLiteral("rmbprice")).toDouble(),
+                                        lines.value(r, QStringLiteral("gcprice1")).toDouble()));
+    });
+    if (!appended)
+        return out;
     if (out.lines > 0)
         rows.first();
     queueSatellites(chosen.trimmed(), number);
@@ -422,25 +446,6 @@ bool mayExportInto(LineTarget &target, const ContractLines &lines, ExportMode mo
         return false;
     }
     return true;
-}
-
-// The chosen contract with its company's names and its partner's country, by key.
-std::optional<QVariantMap> contractForShipping(const Db &db, const QString &chosen, QString *message)
-{
-    DbError err;
-    auto q = db.exec(QStringLiteral("select c.*, m.name_c as kv_company_c, m.name_e as kv_company_e, m.addr_e as kv_addr_e,"
-                                    " p.state as kv_state from contract c left join company m on m.company_id=c.company_id"
-                                    " left join customer p on p.cust_id=c.cust_id where c.cntr_id=:x"),
-                     {{QStringLiteral("x"), chosen}}, &err);
-    if (!q || !q->next()) {
-        *message = q ? QStringLiteral("合同“%1”已不存在。").arg(chosen) : err.message;
-        return std::nullopt;
-    }
-    QVariantMap from;
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        from.insert(rec.fieldName(i).toLower(), q->value(i));
-    return from;
 }
 
 // The document's header and cost row from the chosen contract.
@@ -530,7 +535,7 @@ ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const Q
         return out;
     Dataset *header = target.header();
     Dataset &rows = *target.lines();
-    const auto contract = contractForShipping(db, chosen, &out.message);
+    const auto contract = chosenContract(db, chosen, &out.message);
     if (!contract)
         return out;
     const QString invoice = header->str(QStringLiteral("invoice_id"));
@@ -541,22 +546,12 @@ ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const Q
         target.removeAllLines();
     shippingHeader(*header, target.costRow(), *contract, chosen, mode);
     double next = mode == ExportMode::Add ? rules::nextLineNumber(db, LineKind::Shipping, invoice, &rows, &err) : 0;
-    {
-        Dataset::ControlsDisabled quiet(rows);
-        for (int r = 0; r < lines.rows.size(); ++r) {
-            if (!lines.ticked.value(r))
-                continue;
-            rows.append();
-            rows.setValue(QStringLiteral("item"), mode == ExportMode::Overwrite ? double(r + 1) : next++);
-            shippingLine(rows, lines, r, *contract, invoice, customsPrice);
-            if (!rows.post(&err)) {
-                rows.cancel();
-                out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
-                return out;
-            }
-            ++out.lines;
-        }
-    }
+    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+        rows.setValue(QStringLiteral("item"), mode == ExportMode::Overwrite ? double(r + 1) : next++);
+        shippingLine(rows, lines, r, *contract, invoice, customsPrice);
+    });
+    if (!appended)
+        return out;
     rows.first();
     // The contract counts as shipped once the document holding its lines is saved.
     const Db target_db = db;
@@ -582,24 +577,17 @@ ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QSt
         return out;
     Dataset &header = *target.header();
     Dataset &rows = *target.lines();
-    DbError err;
-    auto partner = db.exec(QStringLiteral("select cust_id from contract where cntr_id=:x"), {{QStringLiteral("x"), chosen}}, &err);
-    if (!partner || !partner->next()) {
-        out.message = partner ? QStringLiteral("合同“%1”已不存在。").arg(chosen) : err.message;
+    const auto contract = chosenContract(db, chosen, &out.message);
+    if (!contract)
         return out;
-    }
     header.setValue(QStringLiteral("cntr_id"), chosen);
-    header.setValue(QStringLiteral("cust_id"), partner->value(0));
+    header.setValue(QStringLiteral("cust_id"), contract->value(QStringLiteral("cust_id")));
     ImportingRows importing(rows);
     if (mode == ExportMode::Overwrite)
         target.removeAllLines();
     const QString bianhao = header.str(QStringLiteral("bianhao"));
-    Dataset::ControlsDisabled quiet(rows);
-    for (int r = 0; r < lines.rows.size(); ++r) {
-        if (!lines.ticked.value(r))
-            continue;
+    const bool appended = appendTicked(rows, lines, out, [&](int r) {
         auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
-        rows.append();
         // The sample's two Chinese names are the contract line's, crossed.
         const QList<std::pair<const char *, QVariant>> values = {
             {"bianhao", bianhao},           {"description_c", val("commodity_c")}, {"commodity_c", val("description_c")},
@@ -608,13 +596,9 @@ ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QSt
             {"order_id", val("order_id")},  {"unitprice", val("unitprice")}};
         for (const auto &[field, value] : values)
             rows.setValue(QString::fromUtf8(field), value);
-        if (!rows.post(&err)) {
-            rows.cancel();
-            out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
-            return out;
-        }
-        ++out.lines;
-    }
+    });
+    if (!appended)
+        return out;
     rows.first();
     out.done = true;
     out.message = QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入.");

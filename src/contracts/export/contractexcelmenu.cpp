@@ -37,23 +37,8 @@ void TfrmContractEdit::excelCommand(ExcelCommand command)
 {
     if (printFormat() == int(ContractFormat::Requirements))
         return;
-    quotations::ExcelCommandContext c;
-    c.parent = this;
-    c.header = contract_;
-    c.numberField = QStringLiteral("cntr_id");
-    c.layout = printFormat();
-    c.output = contractExcelOutput(contract_, rights().price && hasRight(Right::xiaoshou));
-    c.refusal = [this] {
-        return contractExcelRefusal(kind(), rights().exportRight, approvalSwitch(), contract_->str(QStringLiteral("zt")));
-    };
-    // The file shows what the window shows: a writable contract is saved first, and a failed
-    // save (its message shown) stops the export.
-    c.saveFirst = [this] {
-        grid_->commitEdit();
-        commitControls();
-        return isReadOnly() || save();
-    };
-    quotations::runExcelCommand(command, c);
+    // The file shows what the window shows: a writable contract is saved first.
+    quotations::runExcelCommand(command, excelContext(printFormat(), rights().price && hasRight(Right::xiaoshou)));
 }
 
 } // namespace kv::contracts

@@ -101,21 +101,7 @@ void TfrmPurchaseEdit::excelCommand(ExcelCommand command)
             return;
     if (command == ExcelCommand::Export && contractGone())
         return; // a deleted contract exports nothing
-    quotations::ExcelCommandContext c;
-    c.parent = this;
-    c.header = contract_;
-    c.numberField = QStringLiteral("cntr_id");
-    c.layout = printFormat();
-    c.output = contractExcelOutput(contract_, excelPrices(), true);
-    c.refusal = [this] {
-        return contractExcelRefusal(kind(), rights().exportRight, approvalSwitch(), contract_->str(QStringLiteral("zt")));
-    };
-    c.saveFirst = [this] {
-        grid_->commitEdit();
-        commitControls();
-        return isReadOnly() || save();
-    };
-    quotations::runExcelCommand(command, c);
+    quotations::runExcelCommand(command, excelContext(printFormat(), excelPrices(), true));
 }
 
 } // namespace kv::contracts
