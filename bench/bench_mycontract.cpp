@@ -120,30 +120,11 @@ int main(int argc, char **argv)
     const std::optional<Db> db = modules.db;
 
     // The first screen of every export contract, as the picker's grid reads it.
-    constexpr int kScreen = 40;
     linesources::ContractListRequest all;
     all.documentKind = 5;
     all.period = linesources::QuotePeriod::All;
     all.scope = QStringLiteral("全部");
-    const BoundQuery listQuery = linesources::contractListQuery(db->kind(), all);
-    {
-        Dataset list(*db, QStringLiteral("bench.mycontract"));
-        list.setReadOnly(true);
-        list.setQuery(listQuery);
-        list.setOpenRows(kScreen);
-        QElapsedTimer t;
-        t.start();
-        DbError err;
-        const bool opened = list.open(&err);
-        for (int row = 0; opened && row < kScreen && row < list.fetchedCount(); ++row)
-            list.valueAt(row, 0);
-        const double took = ms(t);
-        int read = 0;
-        const double floor = database.floor(listQuery.sql, listQuery.params, kScreen, &read);
-        if (!opened)
-            printf("  FAILED %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-        bench::printStep("first screen, every export contract (kind 5)", took, floor, 1);
-    }
+    bench::listFirstScreen(database, *db, "first screen, every export contract (kind 5)", linesources::contractListQuery(db->kind(), all));
 
     // The line list with its balances: the program's read beside its statement.
     for (int kind : {5, 18}) {

@@ -111,30 +111,6 @@ void fill(const QString &file, int quotations, int contracts, int quoteLines, in
     finish(db);
 }
 
-// The picker's first screen for one request: the list dataset opened for the rows a screen
-// shows, beside the same SQL through the C library.
-void firstScreen(bench::Target &database, const Db &db, const char *what, const linesources::QuoteListRequest &r)
-{
-    constexpr int kScreen = 40;
-    const BoundQuery q = linesources::quotationListQuery(db.kind(), r);
-    Dataset list(db, QStringLiteral("bench.myprice"));
-    list.setReadOnly(true);
-    list.setQuery(q);
-    list.setOpenRows(kScreen);
-    QElapsedTimer t;
-    t.start();
-    DbError err;
-    const bool opened = list.open(&err);
-    for (int row = 0; opened && row < kScreen && row < list.fetchedCount(); ++row)
-        list.valueAt(row, 0); // the screen's values as a grid reads them
-    const double took = ms(t);
-    int read = 0;
-    const double floor = database.floor(q.sql, q.params, kScreen, &read);
-    if (!opened)
-        printf("  %s: FAILED %s %s\n", what, qPrintable(err.message), qPrintable(err.cause));
-    bench::printStep(what, took, floor, 1);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,7 +136,7 @@ int main(int argc, char **argv)
     linesources::QuoteListRequest all;
     all.documentKind = 11;
     all.period = linesources::QuotePeriod::All;
-    firstScreen(database, *db, "every quotation (proforma invoice)", all);
+    bench::listFirstScreen(database, *db, "every quotation (proforma invoice)", linesources::quotationListQuery(db->kind(), all));
     linesources::QuoteListRequest own;
     own.documentKind = 4;
     own.period = linesources::QuotePeriod::ThisYear;
@@ -168,12 +144,12 @@ int main(int argc, char **argv)
     own.scope = QStringLiteral("本人");
     const QString signedIn = session().CurrentUserName;
     session().CurrentUserName = QString::fromUtf8(salesman(7));
-    firstScreen(database, *db, "one salesman's year (export contract)", own);
+    bench::listFirstScreen(database, *db, "one salesman's year (export contract)", linesources::quotationListQuery(db->kind(), own));
     linesources::QuoteListRequest search;
     search.documentKind = 18;
     search.search = QStringLiteral("bj00123");
     search.scope = QStringLiteral("全部");
-    firstScreen(database, *db, "a part of the number, any case", search);
+    bench::listFirstScreen(database, *db, "a part of the number, any case", linesources::quotationListQuery(db->kind(), search));
 
     // The take-over: the contract and its lines held as the editor holds them, the quotation
     // taken in, then the contract saved in one transaction.

@@ -20,6 +20,7 @@
 #include "benchdb.h"
 #include "benchmodules.h"
 
+#include "data/engine/dataset.h"
 #include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
@@ -123,6 +124,28 @@ Editor *openEditorRuns(Target &database, const kv::Db &db, int moduleCode, const
         report(run, ed, took, floor, statements);
     }
     return ed;
+}
+
+// A list's first screen as a grid reads it (the dataset opened for `screen` rows, their
+// values read), beside the same SQL through the C library.
+inline void listFirstScreen(Target &database, const kv::Db &db, const char *what, const kv::BoundQuery &q, int screen = 40)
+{
+    kv::Dataset list(db, QStringLiteral("bench.firstscreen"));
+    list.setReadOnly(true);
+    list.setQuery(q);
+    list.setOpenRows(screen);
+    QElapsedTimer t;
+    t.start();
+    kv::DbError err;
+    const bool opened = list.open(&err);
+    for (int row = 0; opened && row < screen && row < list.fetchedCount(); ++row)
+        list.valueAt(row, 0);
+    const double took = benchdata::ms(t);
+    int read = 0;
+    const double floor = database.floor(q.sql, q.params, screen, &read);
+    if (!opened)
+        printf("  %s: FAILED %s %s\n", what, qPrintable(err.message), qPrintable(err.cause));
+    printStep(what, took, floor, 1);
 }
 
 } // namespace bench
