@@ -150,7 +150,10 @@ BoundQuery contractListQuery(int dbKind, const ContractListRequest &r)
         w.add(QStringLiteral("sdate>=:d1 and sdate<:d2"), {{QStringLiteral("d1"), b.from}, {QStringLiteral("d2"), b.until}});
     }
     const BoundQuery where = w.result();
-    return {QStringLiteral("select * from contract") + where.sql + QStringLiteral(" order by cntr_id"), where.params};
+    // With the partner's name (`customer`) beside every column of the contract.
+    return {QStringLiteral("select c.*, (select min(p.customer) from customer p where p.cust_id=c.cust_id) as customer from contract c")
+                + where.sql + QStringLiteral(" order by c.cntr_id"),
+            where.params};
 }
 
 QVariant ContractLines::value(int row, const QString &name) const

@@ -46,7 +46,8 @@ struct ContractListRequest {
     QString search;       // a part of the number (% and _ literal); no period then
     QString scope;        // CheckRefrence's answer ("全部", "本部门", else own contracts)
 };
-// The contract list: every column of `contract` by number, values bound.
+// The contract list: every column of `contract` and the partner's name `customer`, by
+// number, values bound.
 BoundQuery contractListQuery(int dbKind, const ContractListRequest &request);
 
 // The lines of the chosen contract with their balances.

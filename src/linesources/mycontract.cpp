@@ -36,7 +36,7 @@ constexpr int kTick = 1;
 
 const QList<QPair<const char *, const char *>> kContractColumns = {
     {"cntr_id", "合同编号"}, {"order_id", "客户总订单"}, {"cntr_type", "合同类型"}, {"sdate", "签约日期"},
-    {"curency", "货币"},     {"amount", "金额"},         {"terms", "价格条款"},
+    {"curency", "货币"},     {"amount", "金额"},         {"terms", "价格条款"},   {"customer", "客户名称"},
 };
 
 int recentDaysOf(const Db &db)

@@ -422,6 +422,7 @@ private slots:
         };
         exportContract("E1");
         QCOMPARE(dlg.lines().purchaseLines, true);
+        QCOMPARE(dlg.contracts()->str(QStringLiteral("customer")), QStringLiteral("ACME"));
         QVERIFY2(boxes.shown == QStringList{QStringLiteral("出口合同:E1的数据已导入.")}, qPrintable(boxes.shown.join(QLatin1Char('|'))));
         auto shipped = [&] {
             QStringList got;
