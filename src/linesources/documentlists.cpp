@@ -67,7 +67,7 @@ const QList<ColumnSpec> &columnSpecs(DocumentList list)
     static const QList<ColumnSpec> contract = {
         {"h.cntr_id", "出口合同", "出口合同"},
         {"h.order_id", "客户总订单", "客户总订单"},
-        {"h.sdate", "合同日期", "合同日期"},
+        {"h.sdate", "sdate", "合同日期"},
         {"l.order_id", "order_id", " 客户订单"},
         {"l.gsitem", "公司货号", "公司货号"},
         {"l.quantity", "quantity", "合同数量"},
@@ -89,7 +89,7 @@ const QList<ColumnSpec> &columnSpecs(DocumentList list)
     };
     static const QList<ColumnSpec> shipped = {
         {"h.invoice_id", "发票号码", "外销发票"},
-        {"h.invoiceDate", "发票日期", "发票日期"},
+        {"h.invoiceDate", "invoiceDate", "发票日期"},
         {"l.order_id", "order_id", "出口合同"},
         {"l.gsitem", "产品货号", "公司货号"},
         {"l.客户货号", "客户货号", "客户货号"},
@@ -109,7 +109,7 @@ const QList<ColumnSpec> &columnSpecs(DocumentList list)
     };
     static const QList<ColumnSpec> quoted = {
         {"h.pricelist_id", "报价单号", "报价单号"},
-        {"h.wdate", "报价日期", "报价日期"},
+        {"h.wdate", "wdate", "报价日期"},
         {"l.gsitem", "公司货号", "公司货号"},
         {"l.khitem", "客户货号", "客户货号"},
         {"l.commodity", "英文商品名称", "英文商品名称"},

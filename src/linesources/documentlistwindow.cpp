@@ -55,8 +55,8 @@ DocumentListWindow::DocumentListWindow(DocumentList which, const Db &db, LineTar
 
     list_ = new Dataset(db_, objectName() + QStringLiteral(".list"), this);
     list_->setReadOnly(true);
-    for (const char *date : {"合同日期", "发票日期", "报价日期"})
-        list_->setFieldFormat(QString::fromUtf8(date), QStringLiteral("yyyy-MM-dd"));
+    for (const char *date : {"sdate", "invoiceDate", "wdate"})
+        list_->setFieldFormat(QString::fromLatin1(date), QStringLiteral("yyyy-MM-dd"));
     buildControls();
     list_->setOpenRows(grid_->rowsOnScreen());
     listPeriod();

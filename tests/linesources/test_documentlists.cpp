@@ -472,9 +472,10 @@ private slots:
     // ---- the export -----------------------------------------------------------------------------
 
     // No row selected: said, nothing appended; the chooser no longer says the lists are missing.
+    void nothingSelected_data() { kvtest::addDbKinds(); }
     void nothingSelected()
     {
-        KV_WINDOW_ENV_OF(env, QStringLiteral("sqlite"), fill);
+        LISTS_ENV(env);
         std::unique_ptr<Dataset> lines;
         auto target = plainTarget(env->db, 4, lines);
         kvtest::MessageBoxes boxes;
