@@ -21,6 +21,7 @@
 #include "shipping/document/documentedit.h"
 #include "shipping/document/kind.h"
 #include "support/messageboxes.h"
+#include "support/linechooser.h"
 #include "support/modaldialog.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
@@ -192,23 +193,8 @@ void exportRows(DocumentListWindow *w, const Pairs &rows)
 // Runs the editor's command and answers the chooser (`source`) and the list as a user does.
 void exportThroughChooser(const std::function<void()> &command, LineSource source, const Pairs &rows)
 {
-    kvtest::whenModal<TfrmDataChoice>([source, rows](TfrmDataChoice *chooser) {
-        QRadioButton *b = chooser->choiceButton(source);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-        QVERIFY(b->isChecked());
-        kvtest::whenModal<DocumentListWindow>([rows](DocumentListWindow *w) { exportRows(w, rows); });
-        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
-    });
+    kvtest::answerChooser<DocumentListWindow>(source, [rows](DocumentListWindow *w) { exportRows(w, rows); });
     command();
-}
-
-template <class Editor>
-Editor *openEditor(int code, const QString &no)
-{
-    lists::RecordRequest r;
-    r.moduleCode = code;
-    r.key = no;
-    return Editor::open(r);
 }
 
 // A detached target of kind `kind` over its own lines dataset, for the list windows alone.
@@ -504,7 +490,7 @@ private slots:
         QVERIFY(insert(db, QStringLiteral("cost"), {{"bianhao", "D-NEW"}, {"invoice_id", "D-NEW"}}));
         QVERIFY(exec(db, QStringLiteral("update yuqi set ckdj=:on"), {{"on", true}}));
         kvtest::MessageBoxes boxes;
-        auto *ed = openEditor<shipping::TfrmDocument1>(18, QStringLiteral("D-NEW"));
+        auto *ed = kvtest::openEditorOf<shipping::TfrmDocument1>(18, QStringLiteral("D-NEW"));
         QVERIFY(ed);
         exportThroughChooser([ed] { ed->runCommand(int(shipping::Command::ImportFromModules)); }, LineSource::ContractList,
                              {{"A-1", "G1"}, {"B-2", "G3"}, {"B-2", "G4"}, {"A-1", "G2"}});
@@ -556,7 +542,7 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             QVERIFY(addContractLine(db, QStringLiteral("K-4"), {{"item", i}, {"gsitem", QStringLiteral("K%1").arg(i)}, {"quantity", 1}}));
         kvtest::MessageBoxes boxes;
-        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-4"));
+        auto *ed = kvtest::openEditorOf<contracts::TfrmContractEdit>(4, QStringLiteral("K-4"));
         QVERIFY(ed);
         const auto command = [ed] { ed->runCommand(int(contracts::ContractCommand::DataChoice)); };
         exportThroughChooser(command, LineSource::QuotedList, {{"QL-1", "G1"}});

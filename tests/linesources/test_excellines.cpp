@@ -17,6 +17,7 @@
 #include "shipping/document/documentedit.h"
 #include "shipping/document/kind.h"
 #include "support/messageboxes.h"
+#include "support/linechooser.h"
 #include "support/modaldialog.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
@@ -139,23 +140,8 @@ void runImport(TfrmExcel *w, const ImportRun &run, ImportSeen *seen)
 // Runs the editor's command and answers the chooser's "Excel表格" and the window.
 void importThroughChooser(const std::function<void()> &command, const ImportRun &run, ImportSeen *seen)
 {
-    kvtest::whenModal<TfrmDataChoice>([run, seen](TfrmDataChoice *chooser) {
-        QRadioButton *b = chooser->choiceButton(LineSource::Excel);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-        QVERIFY(b->isChecked());
-        kvtest::whenModal<TfrmExcel>([run, seen](TfrmExcel *w) { runImport(w, run, seen); });
-        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
-    });
+    kvtest::answerChooser<TfrmExcel>(LineSource::Excel, [run, seen](TfrmExcel *w) { runImport(w, run, seen); });
     command();
-}
-
-template <class Editor>
-Editor *openEditor(int code, const QString &no)
-{
-    lists::RecordRequest r;
-    r.moduleCode = code;
-    r.key = no;
-    return Editor::open(r);
 }
 
 QStringList contractLines(const Db &db)
@@ -304,7 +290,7 @@ private slots:
         QVERIFY(setMap(db, {{1, "A"}, {3, "E"}, {6, "B"}, {8, "C"}, {12, "D"}}));
         const QString book = writeXlsx(dir_.filePath(QStringLiteral("lines.xlsx")));
         kvtest::MessageBoxes boxes;
-        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-X"));
+        auto *ed = kvtest::openEditorOf<contracts::TfrmContractEdit>(4, QStringLiteral("K-X"));
         QVERIFY(ed);
         ImportSeen seen;
         importThroughChooser([ed] { ed->runCommand(int(contracts::ContractCommand::DataChoice)); }, {book, 2, 5}, &seen);
@@ -339,7 +325,7 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             QVERIFY(insert(db, QStringLiteral("cdetails"), {{"cntr_id", "K-Y"}, {"item", i}, {"gsitem", QStringLiteral("Y%1").arg(i)}, {"quantity", 1}}));
         kvtest::MessageBoxes boxes;
-        auto *ed = openEditor<contracts::TfrmContractEdit>(4, QStringLiteral("K-Y"));
+        auto *ed = kvtest::openEditorOf<contracts::TfrmContractEdit>(4, QStringLiteral("K-Y"));
         QVERIFY(ed);
         Dataset *lines = ed->lineGrid()->dataset();
         const auto command = [ed] { ed->runCommand(int(contracts::ContractCommand::DataChoice)); };
@@ -382,7 +368,7 @@ private slots:
         const QString book = dir_.filePath(QStringLiteral("lines.xls"));
         QVERIFY(x.save(book));
         kvtest::MessageBoxes boxes;
-        auto *ed = openEditor<shipping::TfrmDocument1>(18, QStringLiteral("D-X"));
+        auto *ed = kvtest::openEditorOf<shipping::TfrmDocument1>(18, QStringLiteral("D-X"));
         QVERIFY(ed);
         ImportSeen seen;
         importThroughChooser([ed] { ed->runCommand(int(shipping::Command::ImportFromModules)); }, {book, 2, 2}, &seen);
