@@ -112,14 +112,7 @@ ImportContext ImportContext::current(const Db &db)
 
 QString checkImportInput(int firstRow, int lastRow, const QString &fileName)
 {
-    if (lastRow < firstRow)
-        return QStringLiteral("起始行号不能大于末尾行号");
-    const QString name = fileName.trimmed();
-    if (name.isEmpty())
-        return QStringLiteral("请先输入EXCEL文件名");
-    if (!QFileInfo(name).isFile())
-        return QStringLiteral("文件") + name + QStringLiteral("不存在.");
-    return {};
+    return excel::checkImportInput(firstRow, lastRow, fileName);
 }
 
 QString partnerItem(const QString &fenlei)

@@ -5,6 +5,7 @@
 #include "data/engine/datasetmodel.h"
 #include "data/session.h"
 #include "exchange/supplierpick.h"
+#include "forms/columnletters.h"
 #include "forms/commands.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
@@ -39,26 +40,6 @@
 namespace kv::exchange {
 
 namespace {
-
-// The map grid: captions read-only, column letters one or two letters in upper case.
-class MapDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o, const QModelIndex &index) const override
-    {
-        if (index.column() == 0)
-            return nullptr;
-        auto *e = new QLineEdit(parent);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]{0,2}")), e));
-        e->setAccessibleName(QStringLiteral("对应列号"));
-        return e;
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        const QString letters = static_cast<QLineEdit *>(editor)->text().trimmed().toUpper();
-        model->setData(index, letters.isEmpty() ? QVariant() : QVariant(letters));
-    }
-};
 
 // Lets the window repaint and take the cancel click, not more often than every 50 ms.
 bool pump(QElapsedTimer &t)
@@ -198,7 +179,7 @@ TfrmExcelImport::TfrmExcelImport(const Db &db, const ImportKind &kind, ImportCon
     mapGrid->setObjectName(QStringLiteral("DBGridEh1"));
     mapGrid->setAccessibleName(QStringLiteral("字段对应列号"));
     mapGrid->setModel(mapModel_);
-    mapGrid->setItemDelegate(new MapDelegate(mapGrid));
+    mapGrid->setItemDelegate(new forms::ColumnLettersDelegate(mapGrid));
     mapGrid->horizontalHeader()->setStretchLastSection(true);
     mapGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mapGrid->setColumnWidth(0, 160);

@@ -5,6 +5,8 @@
 #include "linesources/commoditylocate.h"
 #include "linesources/commoditypicker.h"
 #include "linesources/datachoice.h"
+#include "linesources/documentlistwindow.h"
+#include "linesources/excelwindow.h"
 #include "linesources/mycontract.h"
 #include "linesources/myprice.h"
 #include "data/databusiness.h"
@@ -72,6 +74,26 @@ void installLineSources()
             return;
         }
         TfrmDataChoice dlg(lines, parent);
+        dlg.exec();
+    });
+    // The commodity lists of earlier documents, into the lines of the opener's document.
+    for (const DocumentList which : {DocumentList::Contract, DocumentList::Shipped, DocumentList::Quoted})
+        forms::registerPicker(documentListPicker(which), [which](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+            auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+            if (!lines || !lines->lines()) {
+                showMessage(parent, documentListCaption(which), QStringLiteral("只能把商品导入单据的明细。"));
+                return;
+            }
+            openDocumentList(which, parent, lines);
+        });
+    // Lines from a worksheet into the lines of the opener's document.
+    forms::registerPicker(QStringLiteral("TfrmExcel"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        if (!lines || !lines->lines()) {
+            showMessage(parent, QStringLiteral("从EXCEL中导入商品资料"), QStringLiteral("只能把EXCEL中的资料导入单据的明细。"));
+            return;
+        }
+        TfrmExcel dlg(lines->lines()->db(), lines, parent);
         dlg.exec();
     });
     // A quotation (an inquiry for purchase and processing contracts) taken whole into the

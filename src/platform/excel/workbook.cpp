@@ -672,4 +672,16 @@ QString readErrorText(const QString &path, const QString &fault)
     return QStringLiteral("读取Excel文件“%1”出错：%2").arg(QFileInfo(path).fileName(), fault);
 }
 
+QString checkImportInput(int firstRow, int lastRow, const QString &fileName)
+{
+    if (lastRow < firstRow)
+        return QStringLiteral("起始行号不能大于末尾行号");
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("请先输入EXCEL文件名");
+    if (!QFileInfo(name).isFile())
+        return QStringLiteral("文件") + name + QStringLiteral("不存在.");
+    return {};
+}
+
 } // namespace kv::excel

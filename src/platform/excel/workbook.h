@@ -154,4 +154,9 @@ QString cancelledText();
 // "读取Excel文件“name”出错：fault"
 QString readErrorText(const QString &path, const QString &fault);
 
+// The checks of an import window's "导入" in their order: the first row not after the last
+// ("起始行号不能大于末尾行号"), a file name ("请先输入EXCEL文件名"), the file itself
+// ("文件" + name + "不存在."); "" when all pass.
+QString checkImportInput(int firstRow, int lastRow, const QString &fileName);
+
 } // namespace kv::excel
