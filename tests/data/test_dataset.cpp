@@ -268,6 +268,63 @@ private slots:
         QCOMPARE(det->recordCount(), 0);
     }
 
+    // A detail follows its master lazily: moving the master reads no detail row; the detail
+    // asked for shows the rows of the master's row current then, read once; moves followed
+    // by a turn of the event loop (what is shown gets painted) read them once too.
+    void detailFollowsWhenAsked_data() { kvtest::addDbKinds(); }
+    void detailFollowsWhenAsked()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_head (code, customer) VALUES ('C3', 'Cog')"))); // no lines
+        Dataset head(db, QStringLiteral("head"));
+        head.setSql(QStringLiteral("select * from t_head order by code"));
+        auto det = lines(db, QStringLiteral("where code=:code"));
+        det->setMaster(&head, {QStringLiteral("code")});
+        QVERIFY(head.open());
+        QVERIFY(det->open());
+        QCOMPARE(det->str(QStringLiteral("name")), QStringLiteral("bolt"));
+        auto readsOfLines = [&db] {
+            int n = 0;
+            for (const Db::Statement &s : db.recordedStatements())
+                n += s.text.contains(QLatin1String("t_line")) ? 1 : 0;
+            return n;
+        };
+        // A1 → B2 → C3 → B2: nothing read.
+        db.recordStatements();
+        QVERIFY(head.next());
+        QVERIFY(head.next());
+        QVERIFY(head.prior());
+        QCOMPARE(readsOfLines(), 0);
+        // Asked for: B2's one line, read once.
+        db.recordStatements();
+        QCOMPARE(det->str(QStringLiteral("name")), QStringLiteral("screw"));
+        QCOMPARE(det->recordCount(), 1);
+        QCOMPARE(readsOfLines(), 1);
+        // An edit made after a move belongs to the row then current; a move away and back
+        // keeps it pending (the stash), and the save writes it.
+        QVERIFY(head.first());
+        det->setValue(QStringLiteral("qty"), 11);
+        QVERIFY(head.next());
+        QVERIFY(head.first());
+        QCOMPARE(det->num(QStringLiteral("qty")), 11.0);
+        // Moves, then the event loop: the rows of C3, read once without being asked for.
+        QVERIFY(head.next());
+        QVERIFY(head.last());
+        QSignalSpy resets(det.get(), &Dataset::rowsReset);
+        db.recordStatements();
+        QCoreApplication::processEvents();
+        QCOMPARE(readsOfLines(), 1);
+        QVERIFY(resets.count() > 0);
+        QCOMPARE(det->recordCount(), 0);
+        QVERIFY(det->updateBatch());
+        QCOMPARE(count(db, QStringLiteral("qty=11")), 1);
+        // A closed master leaves the detail empty when it is asked for.
+        QVERIFY(head.first());
+        head.close();
+        QCOMPARE(det->recordCount(), 0);
+    }
+
     void lookupFields_data() { kvtest::addDbKinds(); }
     void lookupFields()
     {
