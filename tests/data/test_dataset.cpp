@@ -51,6 +51,18 @@ std::unique_ptr<Dataset> lines(const Db &db, const QString &where = {}, bool bat
     return ds;
 }
 
+// The heads (t_head by code) and their lines following the current head, both opened.
+std::pair<std::unique_ptr<Dataset>, std::unique_ptr<Dataset>> headsWithLines(const Db &db)
+{
+    auto head = std::make_unique<Dataset>(db, QStringLiteral("head"));
+    head->setSql(QStringLiteral("select * from t_head order by code"));
+    auto det = lines(db, QStringLiteral("where code=:code"));
+    det->setMaster(head.get(), {QStringLiteral("code")});
+    if (head->open())
+        det->open();
+    return {std::move(head), std::move(det)};
+}
+
 int count(const Db &db, const QString &where = QStringLiteral("1=1"), const QVariantMap &p = {})
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_line WHERE ") + where, p).toInt();
@@ -242,12 +254,9 @@ private slots:
     {
         KVTEST_DB(db);
         createLines(db);
-        Dataset head(db, QStringLiteral("head"));
-        head.setSql(QStringLiteral("select * from t_head order by code"));
-        auto det = lines(db, QStringLiteral("where code=:code"));
-        det->setMaster(&head, {QStringLiteral("code")});
-        QVERIFY(head.open());
-        QVERIFY(det->open());
+        auto [heads, det] = headsWithLines(db);
+        Dataset &head = *heads;
+        QVERIFY(head.isOpen() && det->isOpen());
         QCOMPARE(det->recordCount(), 2);
         // A pending change of one master's lines survives moving to the next master.
         det->setValue(QStringLiteral("qty"), 11);
@@ -277,12 +286,9 @@ private slots:
         KVTEST_DB(db);
         createLines(db);
         QVERIFY(db.exec(QStringLiteral("INSERT INTO t_head (code, customer) VALUES ('C3', 'Cog')"))); // no lines
-        Dataset head(db, QStringLiteral("head"));
-        head.setSql(QStringLiteral("select * from t_head order by code"));
-        auto det = lines(db, QStringLiteral("where code=:code"));
-        det->setMaster(&head, {QStringLiteral("code")});
-        QVERIFY(head.open());
-        QVERIFY(det->open());
+        auto [heads, det] = headsWithLines(db);
+        Dataset &head = *heads;
+        QVERIFY(head.isOpen() && det->isOpen());
         QCOMPARE(det->str(QStringLiteral("name")), QStringLiteral("bolt"));
         auto readsOfLines = [&db] {
             int n = 0;
@@ -1010,12 +1016,9 @@ private slots:
     {
         KVTEST_DB(db);
         createLines(db);
-        Dataset head(db, QStringLiteral("head"));
-        head.setSql(QStringLiteral("select * from t_head order by code"));
-        auto det = lines(db, QStringLiteral("where code=:code"));
-        det->setMaster(&head, {QStringLiteral("code")});
-        QVERIFY(head.open());
-        QVERIFY(det->open());
+        auto [heads, det] = headsWithLines(db);
+        Dataset &head = *heads;
+        QVERIFY(head.isOpen() && det->isOpen());
         det->setValue(QStringLiteral("qty"), 11); // A1's bolt, kept while B2 is current
         QVERIFY(head.next());
         QVERIFY(det->remove());                   // B2's screw
