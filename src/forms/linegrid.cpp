@@ -19,25 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-// Set on a grid whose view is to follow its dataset's current row at the end of this turn of
-// the event loop.
-const char *const kFollowQueued = "kvFollowQueued";
-// True while a grid follows its dataset at once.
-bool followAtOnce = false;
-// Runs `follow` at once when a follow waits on `grid`.
-template <class Follow>
-void settleFollow(QObject *grid, const Follow &follow)
-{
-    if (!grid->property(kFollowQueued).toBool())
-        return;
-    grid->setProperty(kFollowQueued, false);
-    const bool before = std::exchange(followAtOnce, true);
-    follow();
-    followAtOnce = before;
-}
-} // namespace
-
 namespace kv::forms {
 
 namespace {
@@ -529,11 +510,8 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
                     --row;
                 ds_->moveTo(row);
                 syncing_ = false;
-                if (row != now.row()) {
-                    const bool before = std::exchange(followAtOnce, true);
+                if (row != now.row())
                     datasetMoved(ds_->recNo());
-                    followAtOnce = before;
-                }
                 emit currentRowChanged(ds_->recNo());
             });
     if (ds) {
@@ -776,30 +754,30 @@ bool LineGrid::dropEmptyNewRow()
     return true;
 }
 
-
 void LineGrid::datasetMoved(int row)
 {
-    if (syncing_ || !model_)
-        return;
-    // The view follows the dataset's current row once per turn of the event loop, to the row
-    // current then: code that moves through the lines (or a user stepping a line window
-    // through them) does not make the view scroll and repaint at every move. What the user
-    // types or clicks in the view meets it settled first (eventFilter).
-    if (!followAtOnce) {
-        if (!property(kFollowQueued).toBool()) {
-            setProperty(kFollowQueued, true);
-            QMetaObject::invokeMethod(this, [this] { settleFollow(this, [this] { if (ds_) datasetMoved(ds_->recNo()); }); },
-                                      Qt::QueuedConnection);
-        }
-        return;
-    }
-    if (row < 0 || row >= model_->rowCount())
+    if (syncing_ || !model_ || row < 0 || row >= model_->rowCount())
         return;
     syncing_ = true;
     const QModelIndex cur = view_->currentIndex();
+    // The current cell moves at once; the scroll to it waits for the end of this turn of the
+    // event loop, once, to the row current then: code that moves through the lines (or a user
+    // stepping a line window through them) does not make the view scroll at every move.
+    const bool autoScroll = view_->hasAutoScroll();
+    view_->setAutoScroll(false);
     view_->selectionModel()->setCurrentIndex(model_->index(row, cur.isValid() ? cur.column() : 0),
                                              QItemSelectionModel::ClearAndSelect);
+    view_->setAutoScroll(autoScroll);
     syncing_ = false;
+    static const char *const kScrollQueued = "kvScrollQueued";
+    if (autoScroll && !property(kScrollQueued).toBool()) {
+        setProperty(kScrollQueued, true);
+        QMetaObject::invokeMethod(this, [this] {
+            setProperty(kScrollQueued, false);
+            if (view_->currentIndex().isValid())
+                view_->scrollTo(view_->currentIndex());
+        }, Qt::QueuedConnection);
+    }
 }
 
 bool LineGrid::triggerButton(const QModelIndex &index)
@@ -840,15 +818,6 @@ void LineGrid::moveToNextCell()
 
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress: case QEvent::MouseButtonPress: case QEvent::MouseButtonDblClick: case QEvent::InputMethod:
-    case QEvent::Wheel:
-        // The view at the dataset's current row before it acts.
-        settleFollow(this, [this] { if (ds_) datasetMoved(ds_->recNo()); });
-        break;
-    default:
-        break;
-    }
     if ((watched == view_ || watched == frozenView_) && event->type() == QEvent::InputMethod) {
         // Chinese typed straight into a cell: what the input method commits opens the cell's
         // editor and goes into it, as a typed key does (the view would drop it).

@@ -933,17 +933,16 @@ private slots:
         // Asked for: G3's picture row.
         QCOMPARE(photos->str(QStringLiteral("gsitem")), QStringLiteral("G3"));
         QCOMPARE(photos->value(QStringLiteral("photo")).toByteArray(), QByteArray("picture of G3"));
-        // Code moving through the lines back to the first: the grid follows once the event
-        // loop turns, and the picture row then shown is G1's, read once.
+        // Code moving through the lines back to the first: the grid's current cell follows,
+        // and the picture row shown once the event loop turns is G1's, read once.
         own.recordStatements();
         QVERIFY(lines->last());
         QVERIFY(lines->first());
-        QCOMPARE(view->currentIndex().row(), 2);
-        QCoreApplication::processEvents();
         QCOMPARE(view->currentIndex().row(), 0);
+        QCoreApplication::processEvents();
         QCOMPARE(pictureReads(), 1);
         QCOMPARE(photos->value(QStringLiteral("photo")).toByteArray(), QByteArray("picture of G1"));
-        // A key in the grid meets it at the current line even before the loop turns.
+        // A key in the grid moves on from the current line.
         QVERIFY(lines->moveTo(1));
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G3"));

@@ -11,6 +11,7 @@
 #include "data/engine/schema.h"
 
 #include <QLocale>
+#include <QMetaMethod>
 #include <QSet>
 #include <QRegularExpression>
 #include <QSqlField>
@@ -740,7 +741,16 @@ void Dataset::setMaster(Dataset *master, const QStringList &masterFields, const 
     if (!master)
         return;
     // The rows of the master's new current row are read when asked for (see awaitingMaster).
-    auto moved = [this] { followLater(this, [this] { masterMoved(); }); };
+    // A detail that something shows (a grid's model, bound controls, a detail of its own:
+    // anything connected to it) follows at once.
+    auto moved = [this] {
+        static const QMetaMethod reset = QMetaMethod::fromSignal(&Dataset::rowsReset);
+        static const QMetaMethod current = QMetaMethod::fromSignal(&Dataset::currentChanged);
+        if (isSignalConnected(reset) || isSignalConnected(current))
+            masterMoved();
+        else
+            followLater(this, [this] { masterMoved(); });
+    };
     connect(master, &Dataset::currentChanged, this, moved);
     connect(master, &Dataset::rowsReset, this, moved);
     connect(master, &Dataset::closed, this, moved);
