@@ -9,6 +9,7 @@
 #include "benchdata.h"
 #include "data/engine/db.h"
 #include "data/engine/pgexec.h"
+#include "data/engine/recordedversions.h"
 #include "data/database.h"
 #include "support/testdb.h"
 
@@ -528,17 +529,22 @@ public:
     bool ready() const { return lite_ || pg_; }
 
     // Runs the statements; the milliseconds they took.
-    double replay(const std::vector<kv::Db::Statement> &statements)
+    // `versions`: the row versions that statements gave back to the program, by their place
+    // (kv::takeRecordedVersions).
+    double replay(const std::vector<kv::Db::Statement> &statements, const std::map<size_t, QStringList> &versions = {})
     {
+        apart_ = 0;
         QElapsedTimer t;
         t.start();
-        for (const kv::Db::Statement &s : statements) {
-            if (lite_)
-                runSqlite(s);
-            else if (pg_)
-                runServer(s);
+        for (size_t i = 0; i < statements.size(); ++i) {
+            if (lite_) {
+                runSqlite(statements[i]);
+            } else if (pg_) {
+                const auto v = versions.find(i);
+                runServer(statements[i], v == versions.end() ? nullptr : &v->second);
+            }
         }
-        return ms(t);
+        return ms(t) - double(apart_) / 1e6;
     }
 
 private:
@@ -643,7 +649,7 @@ private:
             for (int j = 0; j < PQnfields(r); ++j)
                 (void)PQgetvalue(r, i, j);
     }
-    void runServer(const kv::Db::Statement &s)
+    void runServer(const kv::Db::Statement &s, const QStringList *versions)
     {
         if (s.rows >= 0) {
             // A read apart: a snapshot and a cursor of its own, read as far as the step read.
@@ -675,11 +681,71 @@ private:
             PQclear(desc);
             found = pgStatements_.insert(s.text, st);
         }
-        PgParams p(s.values);
-        PGresult *r = PQexecPrepared(pg_, found->name.constData(), int(s.values.size()), p.values.data(), p.lengths.data(),
+        QElapsedTimer pairing;
+        pairing.start();
+        const QVariantList values = ownVersions(s);
+        PgParams p(values);
+        apart_ += pairing.nsecsElapsed();
+        PGresult *r = PQexecPrepared(pg_, found->name.constData(), int(values.size()), p.values.data(), p.lengths.data(),
                                      p.formats.data(), found->binary ? 1 : 0);
         consume(r);
+        pairing.restart();
+        pairVersions(versions, r);
+        apart_ += pairing.nsecsElapsed();
         PQclear(r);
+    }
+
+    // Row versions on the server. A row that the program wrote has a version (xmin) of the
+    // program's transaction, and the same row on the twin one of the twin's; a later write
+    // that names the row by the program's version would find nothing on the twin. The
+    // versions a write or read gave back to the program are paired with those the twin's
+    // run of the same statement gives (rows in the same order), and a statement that names
+    // rows by their version is run with the twin's own. The pairing is not part of the
+    // floor's time.
+    void pairVersions(const QStringList *versions, PGresult *r)
+    {
+        if (!versions || PQresultStatus(r) != PGRES_TUPLES_OK)
+            return;
+        const int column = PQfnumber(r, "kv_rowversion");
+        if (column < 0)
+            return;
+        const int n = std::min(int(versions->size()), PQntuples(r));
+        for (int i = 0; i < n; ++i) {
+            const QString own = QString::fromLatin1(PQgetvalue(r, i, column), PQgetlength(r, i, column));
+            if (own != versions->at(i))
+                twinVersion_.insert(versions->at(i), own);
+        }
+    }
+    QVariantList ownVersions(const kv::Db::Statement &s) const
+    {
+        if (twinVersion_.isEmpty() || !s.text.contains(QLatin1String("xmin")))
+            return s.values;
+        auto own = [this](const QVariant &v) {
+            // A version is a transaction number as text (QString, or bytes as a row read them).
+            const bool text = v.typeId() == QMetaType::QString || (v.typeId() == QMetaType::QByteArray && v.toByteArray().size() <= 12);
+            if (!text)
+                return v;
+            const auto it = twinVersion_.constFind(v.toString());
+            return it == twinVersion_.constEnd() ? v : QVariant(*it);
+        };
+        QVariantList out;
+        out.reserve(s.values.size());
+        for (const QVariant &v : s.values) {
+            if (v.typeId() == QMetaType::QVariantList) {
+                QVariantList list;
+                for (const QVariant &e : v.toList())
+                    list << own(e);
+                out << QVariant(list);
+            } else if (v.typeId() == QMetaType::QStringList) {
+                QStringList list;
+                for (const QString &e : v.toStringList())
+                    list << own(e).toString();
+                out << QVariant(list);
+            } else {
+                out << own(v);
+            }
+        }
+        return out;
     }
 
     sqlite3 *lite_ = nullptr, *liteRead_ = nullptr;
@@ -699,6 +765,8 @@ private:
     };
     QHash<QString, PgStatement> pgStatements_;
     std::optional<unsigned> citext_;
+    QHash<QString, QString> twinVersion_; // the program's row version → the twin's
+    qint64 apart_ = 0;                    // nanoseconds of a replay spent pairing versions
 };
 
 // The database a benchmark measures, chosen on its command line: the SQLite file that it
@@ -779,7 +847,7 @@ public:
             *statements = int(done.size());
         if (qEnvironmentVariableIsSet("KV_BENCH_SQL"))
             printTexts(done);
-        *floorMs = twin_.ready() ? twin_.replay(done) : -1;
+        *floorMs = twin_.ready() ? twin_.replay(done, kv::takeRecordedVersions(db.name())) : -1;
         return took;
     }
 

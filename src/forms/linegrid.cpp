@@ -760,9 +760,24 @@ void LineGrid::datasetMoved(int row)
         return;
     syncing_ = true;
     const QModelIndex cur = view_->currentIndex();
+    // The current cell moves at once; the scroll to it waits for the end of this turn of the
+    // event loop, once, to the row current then: code that moves through the lines (or a user
+    // stepping a line window through them) does not make the view scroll at every move.
+    const bool autoScroll = view_->hasAutoScroll();
+    view_->setAutoScroll(false);
     view_->selectionModel()->setCurrentIndex(model_->index(row, cur.isValid() ? cur.column() : 0),
                                              QItemSelectionModel::ClearAndSelect);
+    view_->setAutoScroll(autoScroll);
     syncing_ = false;
+    static const char *const kScrollQueued = "kvScrollQueued";
+    if (autoScroll && !property(kScrollQueued).toBool()) {
+        setProperty(kScrollQueued, true);
+        QMetaObject::invokeMethod(this, [this] {
+            setProperty(kScrollQueued, false);
+            if (view_->currentIndex().isValid())
+                view_->scrollTo(view_->currentIndex());
+        }, Qt::QueuedConnection);
+    }
 }
 
 bool LineGrid::triggerButton(const QModelIndex &index)

@@ -21,6 +21,9 @@ using rules::LineTable;
 namespace {
 
 const QString kKey = QStringLiteral("key");
+// Room kept in each row read for the columns that the print adds to it (addColumn), so that
+// adding one does not copy every row.
+constexpr int kAddedColumns = 16;
 
 QString causeOf(const DbError &err)
 {
@@ -40,7 +43,7 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
         out->fields << rec.fieldName(i).toLower();
     while (q->next()) {
         QVariantList row;
-        row.reserve(rec.count());
+        row.reserve(rec.count() + kAddedColumns);
         for (int i = 0; i < rec.count(); ++i)
             row << q->value(i);
         out->rows << row;
@@ -90,7 +93,7 @@ LineTable renamed(const LineTable &t, const QList<QPair<QString, QString>> &alia
     out.rows.reserve(t.rows.size());
     for (const QVariantList &r : t.rows) {
         QVariantList row;
-        row.reserve(from.size());
+        row.reserve(from.size() + kAddedColumns);
         for (int i = 0; i < from.size(); ++i) {
             QVariant v = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
             if (trim.at(i) && !v.isNull())
@@ -148,18 +151,24 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
     QHash<QString, int> groupOf;
     QList<double> firstXh;
     const int xh = rows.field(QStringLiteral("xh")), xishu = rows.field(QStringLiteral("xishu"));
+    const int invoice = rows.field(QStringLiteral("invoice_id"));
+    QList<int> keyAt, sizeAt;
+    for (const QString &k : keys)
+        keyAt << rows.field(k);
+    for (int s = 1; s <= 12; ++s)
+        sizeAt << rows.field(QStringLiteral("s%1").arg(s));
     for (const QVariantList &r : rows.rows) {
         QString key;
-        for (const QString &k : keys)
-            key += QLatin1Char('\x01') + r.value(rows.field(k)).toString().trimmed().toUpper();
+        for (const int k : std::as_const(keyAt))
+            key += QLatin1Char('\x01') + r.value(k).toString().trimmed().toUpper();
         int g = groupOf.value(key, -1);
         if (g < 0) {
             g = int(out.rows.size());
             groupOf.insert(key, g);
             QVariantList row;
-            for (const QString &k : keys)
-                row << r.value(rows.field(k));
-            row << r.value(xh) << r.value(rows.field(QStringLiteral("invoice_id")));
+            for (const int k : std::as_const(keyAt))
+                row << r.value(k);
+            row << r.value(xh) << r.value(invoice);
             for (int s = 0; s < 12; ++s)
                 row << 0;
             out.rows << row;
@@ -171,7 +180,7 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
         const int factor = r.value(xishu).toInt();
         for (int s = 1; s <= 12; ++s)
             out.rows[g][keys.size() + 1 + s] = out.rows[g][keys.size() + 1 + s].toInt()
-                + r.value(rows.field(QStringLiteral("s%1").arg(s))).toInt() * factor;
+                + r.value(sizeAt.at(s - 1)).toInt() * factor;
     }
     QList<int> order(out.rows.size());
     std::iota(order.begin(), order.end(), 0);
@@ -531,10 +540,13 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
                            " order by a.item, a.id, b.item, b.xh"),
                    {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, &assort, &err))
         return fail(err);
+    std::array<int, 12> sizeColumn{};
+    for (int s = 0; s < 12; ++s)
+        sizeColumn[s] = assort.field(QStringLiteral("s%1").arg(s + 1));
     addColumn(assort, QStringLiteral("subttl"), [&](int r) {
         std::array<int, 12> sizes{};
         for (int s = 0; s < 12; ++s)
-            sizes[s] = assort.value(r, QStringLiteral("s%1").arg(s + 1)).toInt();
+            sizes[s] = sizeColumn[s] < 0 ? 0 : assort.rows.at(r).value(sizeColumn[s]).toInt();
         return rules::assortSubtotal(sizes, assort.value(r, QStringLiteral("xishu")).toInt(), rules::kAssortOfInvoice);
     });
     addColumn(assort, QStringLiteral("quantity"), [&](int r) {

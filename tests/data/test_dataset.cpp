@@ -51,6 +51,18 @@ std::unique_ptr<Dataset> lines(const Db &db, const QString &where = {}, bool bat
     return ds;
 }
 
+// The heads (t_head by code) and their lines following the current head, both opened.
+std::pair<std::unique_ptr<Dataset>, std::unique_ptr<Dataset>> headsWithLines(const Db &db)
+{
+    auto head = std::make_unique<Dataset>(db, QStringLiteral("head"));
+    head->setSql(QStringLiteral("select * from t_head order by code"));
+    auto det = lines(db, QStringLiteral("where code=:code"));
+    det->setMaster(head.get(), {QStringLiteral("code")});
+    if (head->open())
+        det->open();
+    return {std::move(head), std::move(det)};
+}
+
 int count(const Db &db, const QString &where = QStringLiteral("1=1"), const QVariantMap &p = {})
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_line WHERE ") + where, p).toInt();
@@ -242,12 +254,9 @@ private slots:
     {
         KVTEST_DB(db);
         createLines(db);
-        Dataset head(db, QStringLiteral("head"));
-        head.setSql(QStringLiteral("select * from t_head order by code"));
-        auto det = lines(db, QStringLiteral("where code=:code"));
-        det->setMaster(&head, {QStringLiteral("code")});
-        QVERIFY(head.open());
-        QVERIFY(det->open());
+        auto [heads, det] = headsWithLines(db);
+        Dataset &head = *heads;
+        QVERIFY(head.isOpen() && det->isOpen());
         QCOMPARE(det->recordCount(), 2);
         // A pending change of one master's lines survives moving to the next master.
         det->setValue(QStringLiteral("qty"), 11);
@@ -264,6 +273,60 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("code='B2'")), 2);
         QCOMPARE(count(db, QStringLiteral("qty=11")), 1);
         // An empty or closed master leaves the detail empty.
+        head.close();
+        QCOMPARE(det->recordCount(), 0);
+    }
+
+    // A detail follows its master lazily: moving the master reads no detail row; the detail
+    // asked for shows the rows of the master's row current then, read once; moves followed
+    // by a turn of the event loop (what is shown gets painted) read them once too.
+    void detailFollowsWhenAsked_data() { kvtest::addDbKinds(); }
+    void detailFollowsWhenAsked()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_head (code, customer) VALUES ('C3', 'Cog')"))); // no lines
+        auto [heads, det] = headsWithLines(db);
+        Dataset &head = *heads;
+        QVERIFY(head.isOpen() && det->isOpen());
+        QCOMPARE(det->str(QStringLiteral("name")), QStringLiteral("bolt"));
+        auto readsOfLines = [&db] {
+            int n = 0;
+            for (const Db::Statement &s : db.recordedStatements())
+                n += s.text.contains(QLatin1String("t_line")) ? 1 : 0;
+            return n;
+        };
+        // A1 → B2 → C3 → B2: nothing read.
+        db.recordStatements();
+        QVERIFY(head.next());
+        QVERIFY(head.next());
+        QVERIFY(head.prior());
+        QCOMPARE(readsOfLines(), 0);
+        // Asked for: B2's one line, read once.
+        db.recordStatements();
+        QCOMPARE(det->str(QStringLiteral("name")), QStringLiteral("screw"));
+        QCOMPARE(det->recordCount(), 1);
+        QCOMPARE(readsOfLines(), 1);
+        // An edit made after a move belongs to the row then current; a move away and back
+        // keeps it pending (the stash), and the save writes it.
+        QVERIFY(head.first());
+        det->setValue(QStringLiteral("qty"), 11);
+        QVERIFY(head.next());
+        QVERIFY(head.first());
+        QCOMPARE(det->num(QStringLiteral("qty")), 11.0);
+        // Moves, then the event loop: the rows of C3, read once without being asked for.
+        QVERIFY(head.next());
+        QVERIFY(head.last());
+        QSignalSpy resets(det.get(), &Dataset::rowsReset);
+        db.recordStatements();
+        QCoreApplication::processEvents();
+        QCOMPARE(readsOfLines(), 1);
+        QVERIFY(resets.count() > 0);
+        QCOMPARE(det->recordCount(), 0);
+        QVERIFY(det->updateBatch());
+        QCOMPARE(count(db, QStringLiteral("qty=11")), 1);
+        // A closed master leaves the detail empty when it is asked for.
+        QVERIFY(head.first());
         head.close();
         QCOMPARE(det->recordCount(), 0);
     }
@@ -953,12 +1016,9 @@ private slots:
     {
         KVTEST_DB(db);
         createLines(db);
-        Dataset head(db, QStringLiteral("head"));
-        head.setSql(QStringLiteral("select * from t_head order by code"));
-        auto det = lines(db, QStringLiteral("where code=:code"));
-        det->setMaster(&head, {QStringLiteral("code")});
-        QVERIFY(head.open());
-        QVERIFY(det->open());
+        auto [heads, det] = headsWithLines(db);
+        Dataset &head = *heads;
+        QVERIFY(head.isOpen() && det->isOpen());
         det->setValue(QStringLiteral("qty"), 11); // A1's bolt, kept while B2 is current
         QVERIFY(head.next());
         QVERIFY(det->remove());                   // B2's screw

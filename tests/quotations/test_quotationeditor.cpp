@@ -10,6 +10,7 @@
 #include "data/engine/schema.h"
 #include "data/database.h"
 #include "forms/form.h"
+#include "forms/linegrid.h"
 #include "forms/lookupsearch.h"
 #include "linesources/linetarget.h"
 #include "lists/recordcommands.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QSqlDriver>
+#include <QTableView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QUrl>
@@ -890,6 +892,60 @@ private slots:
         QVERIFY(ed->repriceBy(QStringLiteral("10")));
         QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and unitprice=1.35"), k), 5);
         QCOMPARE(countOf(db, QStringLiteral("select count(*) from pricelst where pricelist_id=:n and amount=135"), k), 5);
+        closeQuietly(ed);
+    }
+
+    // Moving through the lines reads no picture row and leaves the grid where it is until the
+    // event loop turns: the picture row asked for after the moves, or shown after that turn,
+    // is the current line's.
+    void linesMoveWithoutPictureReads_data() { kvtest::addDbKinds(); }
+    void linesMoveWithoutPictureReads()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("Q'MV");
+        QVERIFY(addQuotation(db, no, {{1, "G1", 1, 1}, {2, "G2", 1, 1}, {3, "G3", 1, 1}}));
+        for (const char *item : {"G1", "G3"})
+            QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), no}, {QStringLiteral("gsitem"), QString::fromUtf8(item)},
+                                                                      {QStringLiteral("photo"), QByteArray("picture of ") + item}}));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        Dataset *photos = dtmdlBusiness->dataset(QStringLiteral("adodtstPricePhoto"));
+        QTableView *view = ed->lineGrid()->view();
+        QVERIFY(lines->first());
+        QCoreApplication::processEvents();
+        QCOMPARE(view->currentIndex().row(), 0);
+        const Db &own = photos->db();
+        auto pictureReads = [&own] {
+            int n = 0;
+            for (const Db::Statement &s : own.recordedStatements())
+                n += s.text.contains(QLatin1String("from pricephoto where pricelist_id"), Qt::CaseInsensitive) ? 1 : 0;
+            return n;
+        };
+        // Down twice in the grid: the third line, and no picture row read.
+        own.recordStatements();
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G3"));
+        QCOMPARE(pictureReads(), 0);
+        // Asked for: G3's picture row.
+        QCOMPARE(photos->str(QStringLiteral("gsitem")), QStringLiteral("G3"));
+        QCOMPARE(photos->value(QStringLiteral("photo")).toByteArray(), QByteArray("picture of G3"));
+        // Code moving through the lines back to the first: the grid's current cell follows,
+        // and the picture row shown once the event loop turns is G1's, read once.
+        own.recordStatements();
+        QVERIFY(lines->last());
+        QVERIFY(lines->first());
+        QCOMPARE(view->currentIndex().row(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(pictureReads(), 1);
+        QCOMPARE(photos->value(QStringLiteral("photo")).toByteArray(), QByteArray("picture of G1"));
+        // A key in the grid moves on from the current line.
+        QVERIFY(lines->moveTo(1));
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G3"));
         closeQuietly(ed);
     }
 

@@ -11,6 +11,8 @@
 #include "data/engine/schema.h"
 
 #include <QLocale>
+#include <QMetaMethod>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -29,6 +31,30 @@ namespace {
 // The server's version of a row, read with the rows of a table and returned by its writes.
 constexpr const char *kRowVersion = "xmin::text AS kv_rowversion";
 constexpr const char *kRowVersionColumn = "kv_rowversion";
+
+// Details whose master moved since they last read its rows. Such a detail reads the rows of
+// the master's current row when it is asked for anything (a value, a move, a count, a write)
+// or once when control is back in the event loop (where what is shown of it is painted), not
+// at every move of the master: code that walks the master's rows, or a user stepping through
+// them, costs no read of the detail per row.
+QSet<const QObject *> &awaitingMaster()
+{
+    static QSet<const QObject *> awaiting;
+    return awaiting;
+}
+bool awaitsMaster(const QObject *detail) { return !awaitingMaster().isEmpty() && awaitingMaster().contains(detail); }
+// Marks the detail and has `follow` run once, at the end of this turn of the event loop,
+// unless something asked for the detail before.
+void followLater(QObject *detail, const std::function<void()> &follow)
+{
+    if (awaitingMaster().contains(detail))
+        return;
+    awaitingMaster().insert(detail);
+    QMetaObject::invokeMethod(detail, [detail, follow] {
+        if (awaitsMaster(detail))
+            follow();
+    }, Qt::QueuedConnection);
+}
 
 FieldType fromColType(schema::ColType t)
 {
@@ -354,6 +380,13 @@ void changeKey(QByteArray &key, const QVariant &v)
 
 } // namespace
 
+// A detail whose master moved reads the master's current rows first (see awaitingMaster).
+#define KV_FOLLOW_MASTER()                                                                                               \
+    do {                                                                                                                 \
+        if (awaitsMaster(this))                                                                                          \
+            const_cast<Dataset *>(this)->masterMoved();                                                                  \
+    } while (false)
+
 // ---- rows read from the query ----------------------------------------------------------
 
 // Rows are made in blocks: a block's Row objects are freed together when the last of them is
@@ -578,7 +611,7 @@ Dataset::Dataset(const Db &db, const QString &name, QObject *parent) : QObject(p
     setObjectName(name);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() { awaitingMaster().remove(this); }
 
 void Dataset::setDb(const Db &db)
 {
@@ -707,12 +740,23 @@ void Dataset::setMaster(Dataset *master, const QStringList &masterFields, const 
     detailParams_ = detailParams.isEmpty() ? masterFields : detailParams;
     if (!master)
         return;
-    connect(master, &Dataset::currentChanged, this, &Dataset::masterMoved);
-    connect(master, &Dataset::rowsReset, this, &Dataset::masterMoved);
-    connect(master, &Dataset::closed, this, &Dataset::masterMoved);
-    connect(master, &Dataset::rowChanged, this, [this](int row) {
-        if (master_ && row == master_->recNo())
+    // The rows of the master's new current row are read when asked for (see awaitingMaster).
+    // A detail that something shows (a grid's model, bound controls, a detail of its own:
+    // anything connected to it) follows at once.
+    auto moved = [this] {
+        static const QMetaMethod reset = QMetaMethod::fromSignal(&Dataset::rowsReset);
+        static const QMetaMethod current = QMetaMethod::fromSignal(&Dataset::currentChanged);
+        if (isSignalConnected(reset) || isSignalConnected(current))
             masterMoved();
+        else
+            followLater(this, [this] { masterMoved(); });
+    };
+    connect(master, &Dataset::currentChanged, this, moved);
+    connect(master, &Dataset::rowsReset, this, moved);
+    connect(master, &Dataset::closed, this, moved);
+    connect(master, &Dataset::rowChanged, this, [this, moved](int row) {
+        if (master_ && row == master_->recNo())
+            moved();
     });
 }
 
@@ -726,6 +770,7 @@ QString Dataset::masterKeyString() const
 
 void Dataset::masterMoved()
 {
+    awaitingMaster().remove(this);
     if (!master_ || state_ == DsState::Inactive)
         return;
     const QString key = masterKeyString();
@@ -796,6 +841,7 @@ QString Dataset::effectiveSql() const
 
 bool Dataset::open(DbError *err)
 {
+    awaitingMaster().remove(this); // the open reads the master's current row itself
     // Open again: the rows go without a word, and the open (or its failure) tells once.
     bool untold = false;
     if (state_ != DsState::Inactive) {
@@ -950,6 +996,7 @@ void Dataset::buildFields(const QSqlRecord &rec)
 
 void Dataset::close()
 {
+    awaitingMaster().remove(this);
     if (state_ == DsState::Inactive)
         return;
     state_ = DsState::Inactive;
@@ -1013,12 +1060,14 @@ void Dataset::pullRows(int want, bool notify)
 
 int Dataset::recordCount() const
 {
+    KV_FOLLOW_MASTER();
     ensureRows(-1);
     return int(view_.size());
 }
 
 bool Dataset::isEmpty() const
 {
+    KV_FOLLOW_MASTER();
     if (view_.empty())
         ensureRows(1);
     return view_.empty();
@@ -1026,16 +1075,19 @@ bool Dataset::isEmpty() const
 
 bool Dataset::canFetchMore() const
 {
+    KV_FOLLOW_MASTER();
     return fetcher_ && fetcher_->hasMore();
 }
 
 void Dataset::fetchMore(int rows)
 {
+    KV_FOLLOW_MASTER();
     pullRows(int(view_.size()) + std::max(1, rows));
 }
 
 void Dataset::fetchAll()
 {
+    KV_FOLLOW_MASTER();
     pullRows(-1);
 }
 
@@ -1059,6 +1111,7 @@ QStringList Dataset::fieldNames() const
 
 Dataset::Row *Dataset::currentRow() const
 {
+    KV_FOLLOW_MASTER();
     if (activeRow_)
         return activeRow_;
     if (cur_ < 0 || cur_ >= int(view_.size()))
@@ -1200,6 +1253,7 @@ QVariant Dataset::value(const QString &field) const
 
 QVariant Dataset::valueAt(int row, int idx) const
 {
+    KV_FOLLOW_MASTER();
     if (row >= int(view_.size()))
         ensureRows(row + 1);
     if (row < 0 || row >= int(view_.size()) || idx < 0 || idx >= int(fields_.size()))
@@ -1417,6 +1471,7 @@ void Dataset::runCalc(Row &row)
 
 void Dataset::refreshCalculated()
 {
+    KV_FOLLOW_MASTER();
     for (auto &r : set_.rows)
         r->calcValid = false;
     emit rowsReset();
@@ -1513,6 +1568,7 @@ bool Dataset::checkBrowse(DbError *err)
 
 bool Dataset::first()
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
     bof_ = true;
@@ -1523,6 +1579,7 @@ bool Dataset::first()
 
 bool Dataset::last()
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
     pullRows(-1);
@@ -1534,6 +1591,7 @@ bool Dataset::last()
 
 bool Dataset::next()
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
     ensureRows(cur_ + 2);
@@ -1549,6 +1607,7 @@ bool Dataset::next()
 
 bool Dataset::prior()
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen() || !checkBrowse(nullptr))
         return false;
     if (cur_ <= 0) {
@@ -1563,6 +1622,7 @@ bool Dataset::prior()
 
 bool Dataset::moveTo(int row)
 {
+    KV_FOLLOW_MASTER();
     if (isOpen() && row >= int(view_.size()))
         ensureRows(row + 1);
     if (!isOpen() || row < 0 || row >= int(view_.size()))
@@ -1578,6 +1638,7 @@ bool Dataset::moveTo(int row)
 
 bool Dataset::locate(const QStringList &fields, const QVariantList &values, bool partial)
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen())
         return false;
     std::vector<int> idx;
@@ -1707,6 +1768,7 @@ void Dataset::findKeys(const QString &keyField, int ki, const QStringList &texts
 
 void Dataset::prepareLookups(const QString &keyField, const QVariantList &keys) const
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen() || !fetcher_ || !fetcher_->hasMore())
         return;
     const int ki = fieldIndex(keyField);
@@ -1731,6 +1793,7 @@ void Dataset::prepareLookups(const QString &keyField, const QVariantList &keys) 
 
 QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen())
         return {};
     const int ki = fieldIndex(keyField), ri = fieldIndex(resultField);
@@ -1788,6 +1851,7 @@ double Dataset::sumAsRead(int f) const
 
 double Dataset::columnSum(const QString &field) const
 {
+    KV_FOLLOW_MASTER();
     const int f = fieldIndex(field);
     if (!isOpen() || f < 0)
         return 0;
@@ -1822,6 +1886,7 @@ double Dataset::columnSum(const QString &field) const
 
 void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
 {
+    KV_FOLLOW_MASTER();
     checkBrowse(nullptr);
     pullRows(-1, false);
     filter_ = std::move(pred);
@@ -1832,6 +1897,7 @@ void Dataset::setFilter(std::function<bool(const Dataset &, int)> pred)
 
 void Dataset::narrowFilter(std::function<bool(const Dataset &, int)> pred)
 {
+    KV_FOLLOW_MASTER();
     if (!filter_ || fetcher_) {
         setFilter(std::move(pred));
         return;
@@ -1856,6 +1922,7 @@ void Dataset::narrowFilter(std::function<bool(const Dataset &, int)> pred)
 
 QVariant Dataset::readValue(int readIndex, int fieldIdx) const
 {
+    KV_FOLLOW_MASTER();
     if (readIndex < 0 || readIndex >= int(set_.rows.size()) || fieldIdx < 0 || fieldIdx >= int(fields_.size()))
         return {};
     return rawValue(*set_.rows[size_t(readIndex)], fieldIdx);
@@ -1863,11 +1930,13 @@ QVariant Dataset::readValue(int readIndex, int fieldIdx) const
 
 void Dataset::clearFilter()
 {
+    KV_FOLLOW_MASTER();
     setFilter({});
 }
 
 void Dataset::setSort(const QString &spec)
 {
+    KV_FOLLOW_MASTER();
     checkBrowse(nullptr);
     pullRows(-1, false);
     sortSpec_ = spec;
@@ -1928,6 +1997,7 @@ void Dataset::rebuildView(bool keepCurrent)
 
 void Dataset::edit()
 {
+    KV_FOLLOW_MASTER();
     if (state_ == DsState::Edit || state_ == DsState::Insert)
         return;
     Row *row = currentRow();
@@ -1956,11 +2026,13 @@ void Dataset::edit()
 
 void Dataset::insert()
 {
+    KV_FOLLOW_MASTER();
     addRow(cur_ < 0 ? 0 : cur_);
 }
 
 void Dataset::append()
 {
+    KV_FOLLOW_MASTER();
     addRow(std::numeric_limits<int>::max());
 }
 
@@ -1995,6 +2067,7 @@ void Dataset::addRow(int pos)
 
 bool Dataset::post(DbError *err)
 {
+    KV_FOLLOW_MASTER();
     if (state_ == DsState::Inactive && openFailed_) {
         // A dataset that could not open holds nothing to write: its open's error.
         if (err)
@@ -2062,6 +2135,7 @@ bool Dataset::post(DbError *err)
 
 void Dataset::cancel()
 {
+    KV_FOLLOW_MASTER();
     if (state_ == DsState::Insert) {
         const int pos = cur_;
         const int rowIndex = view_[size_t(pos)];
@@ -2103,6 +2177,7 @@ void Dataset::cancel()
 
 bool Dataset::remove(DbError *err)
 {
+    KV_FOLLOW_MASTER();
     if (state_ == DsState::Insert) {
         cancel();
         return true;
@@ -2751,6 +2826,7 @@ void Dataset::markWritten(RowSet &set, Unsettled *before)
 
 bool Dataset::updateBatch(DbError *err)
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen()) {
         if (!openFailed_)
             return true;
@@ -2960,6 +3036,7 @@ void Dataset::keepUntilSettled(std::shared_ptr<Unsettled> u, bool requeryOnCommi
 
 Dataset::RowToken Dataset::rowToken() const
 {
+    KV_FOLLOW_MASTER();
     if (cur_ < 0 || cur_ >= int(view_.size()))
         return {};
     return std::static_pointer_cast<const void>(set_.rows[size_t(view_[size_t(cur_)])]);
@@ -2967,6 +3044,7 @@ Dataset::RowToken Dataset::rowToken() const
 
 bool Dataset::hasRow(const RowToken &token) const
 {
+    KV_FOLLOW_MASTER();
     if (!token)
         return false;
     const Row *target = static_cast<const Row *>(token.get());
@@ -2989,6 +3067,7 @@ bool Dataset::hasRow(const RowToken &token) const
 
 QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
 {
+    KV_FOLLOW_MASTER();
     const int i = fieldIndex(field);
     if (i < 0 || i >= dataFieldCount_ || !hasRow(token))
         return {};
@@ -3002,6 +3081,7 @@ QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
 
 void Dataset::cancelBatch()
 {
+    KV_FOLLOW_MASTER();
     if (!isOpen())
         return;
     if (state_ == DsState::Edit || state_ == DsState::Insert)
@@ -3042,6 +3122,7 @@ void Dataset::cancelBatch()
 
 bool Dataset::hasPendingChanges() const
 {
+    KV_FOLLOW_MASTER();
     if (state_ == DsState::Edit || state_ == DsState::Insert)
         return true;
     if (!set_.deleted.empty() || !stash_.empty())
@@ -3051,6 +3132,7 @@ bool Dataset::hasPendingChanges() const
 
 RowStatus Dataset::rowStatus() const
 {
+    KV_FOLLOW_MASTER();
     const Row *r = currentRow();
     return r ? r->status : RowStatus::Unchanged;
 }

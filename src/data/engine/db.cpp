@@ -8,6 +8,7 @@
 #include "data/engine/ownerfiles.h"
 #include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
+#include "data/engine/recordedversions.h"
 #include "data/engine/schema.h"
 
 #include <QCoreApplication>
@@ -222,6 +223,7 @@ PreparedPtr statementFor(const QString &connection, const QString &text)
 
 struct Recording {
     std::vector<Db::Statement> statements;
+    std::map<size_t, QStringList> versions; // server: the row versions that statements gave back
     std::vector<std::pair<size_t, std::shared_ptr<int>>> readRows; // reads apart: rows read so far
 };
 
@@ -237,6 +239,30 @@ void record(const QString &connection, const QString &text, QVariantList values 
         return;
     if (auto it = recordings().find(connection); it != recordings().end())
         it->statements.push_back({text, std::move(values), -1});
+}
+
+// The versions of the last recording taken, by connection, until takeRecordedVersions.
+std::map<QString, std::map<size_t, QStringList>> &takenVersions()
+{
+    static std::map<QString, std::map<size_t, QStringList>> taken;
+    return taken;
+}
+
+// The row versions that a statement run on the server gave back, kept with the statement
+// recorded last on the connection.
+void recordVersions(const QString &connection, const PGresult *r)
+{
+    if (recordings().isEmpty())
+        return;
+    auto it = recordings().find(connection);
+    if (it == recordings().end() || it->statements.empty())
+        return;
+    const int column = PQfnumber(r, "kv_rowversion");
+    if (column < 0)
+        return;
+    QStringList &versions = it->versions[it->statements.size() - 1];
+    for (int i = 0; i < PQntuples(r); ++i)
+        versions << QString::fromLatin1(PQgetvalue(r, i, column), PQgetlength(r, i, column));
 }
 
 // ---- the write-ahead log of an SQLite file -------------------------------------------------
@@ -651,8 +677,10 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
         }
         readToSync(c);
         PQexitPipelineMode(c);
-        if (r)
+        if (r) {
+            recordVersions(connection, r);
             return QSqlQuery(pg::result(d.driver(), r));
+        }
         *e = pg::error(c, failed, "Unable to create query");
         PQclear(failed);
         return std::nullopt;
@@ -711,8 +739,10 @@ std::optional<QSqlQuery> runOnServer(const QSqlDatabase &d, const QString &conne
         r = PQexecPrepared(c, stmt.serverName.constData(), p.count(), p.values(), p.lengths(), p.formats(), stmt.binary ? 1 : 0);
     }
     const ExecStatusType status = PQresultStatus(r);
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+        recordVersions(connection, r);
         return QSqlQuery(pg::result(d.driver(), r));
+    }
     *e = pg::error(c, r, "Unable to create query");
     PQclear(r);
     return std::nullopt;
@@ -1341,6 +1371,16 @@ std::optional<Db::ChangeMark> Db::changeMark(const QString &table) const
     return m;
 }
 
+std::map<size_t, QStringList> takeRecordedVersions(const QString &connection)
+{
+    auto it = takenVersions().find(connection);
+    if (it == takenVersions().end())
+        return {};
+    std::map<size_t, QStringList> out = std::move(it->second);
+    takenVersions().erase(it);
+    return out;
+}
+
 void Db::recordStatements() const
 {
     recordings().insert(name_, {});
@@ -1349,6 +1389,7 @@ void Db::recordStatements() const
 std::vector<Db::Statement> Db::recordedStatements() const
 {
     Recording r = recordings().take(name_);
+    takenVersions()[name_] = std::move(r.versions);
     for (const auto &[at, rows] : r.readRows)
         r.statements[at].rows = *rows;
     return std::move(r.statements);

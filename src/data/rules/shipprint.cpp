@@ -174,6 +174,9 @@ QString cifWords(Real net, Real freight, Real premium)
 
 int LineTable::field(const QString &name) const
 {
+    // Names are kept in lower case and mostly asked for so: an exact match first.
+    if (const qsizetype exact = fields.indexOf(name); exact >= 0)
+        return int(exact);
     for (int i = 0; i < fields.size(); ++i)
         if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
