@@ -2,7 +2,7 @@
 // period, the figures of each row against a table worked out by hand, the columns and
 // commands, Edit on the goods payable, and the payment details of one invoice.
 //
-// The fixture (period 2026-01-01 to 2026-03-31; 张三 of 业务一部 signed in):
+// The fixture (the period of listfixture.h, 2026-01-01 to 2026-03-31; 张三 of 业务一部):
 //   FP'1  张三 业务一部  shipped 2026-02-10  USD 10,000   export contract CK1
 //   FP2   李四 业务一部  shipped 2026-03-05  USD  5,000   export contract CK2
 //   FP3   赵六 业务二部  shipped 2025-12-20  USD  2,000   (no lines)
@@ -39,8 +39,6 @@ using namespace kv::lists;
 using kvtest::insert;
 
 namespace {
-
-const QDate From(2026, 1, 1), To(2026, 3, 31);
 
 bool seedFinance(const Db &db)
 {
@@ -97,86 +95,13 @@ bool seedFinance(const Db &db)
         && insert(db, QStringLiteral("customer"), {{"cust_id", "S2"}, {"customer", QStringLiteral("第二工厂")}, {"brief", "S2"}, {"fenlei", QStringLiteral("供应商")}});
 }
 
-struct Fixture {
-    QString kind;
-    Db db;
-    std::unique_ptr<TdtmdlBusiness> business;
-    std::unique_ptr<TdtmdlDocument> document;
-    std::unique_ptr<shelltest::PersonList> persons;
-    std::unique_ptr<QWidget> host;
-    ~Fixture()
-    {
-        host.reset();
-        dtmdlBusiness = nullptr;
-        dtmdlDocument = nullptr;
-    }
-};
-
-std::unique_ptr<Fixture> &current()
-{
-    static std::unique_ptr<Fixture> f;
-    return f;
-}
-
-// The fixture of the row's database kind, written once per kind.
-Fixture *fixtureFor(const QString &kind, QString *why)
-{
-    auto &f = current();
-    if (f && f->kind == kind)
-        return f.get();
-    f.reset();
-    static QHash<QString, Db> seeded;
-    if (!seeded.contains(kind)) {
-        auto db = kvtest::dbForRow(why);
-        if (!db)
-            return nullptr;
-        if (!shelltest::seedPersons(*db) || !seedFinance(*db)) {
-            *why = QStringLiteral("the fixture could not be written");
-            return nullptr;
-        }
-        seeded.insert(kind, *db);
-    }
-    auto nf = std::make_unique<Fixture>();
-    nf->kind = kind;
-    nf->db = seeded.value(kind);
-    nf->business = std::make_unique<TdtmdlBusiness>();
-    nf->document = std::make_unique<TdtmdlDocument>();
-    DbError err;
-    if (!nf->business->DataModuleCreate(nf->db, &err) || !nf->document->DataModuleCreate(nf->db, &err)) {
-        *why = err.message + err.cause;
-        return nullptr;
-    }
-    dtmdlBusiness = nf->business.get();
-    dtmdlDocument = nf->document.get();
-    nf->persons = std::make_unique<shelltest::PersonList>(nf->db);
-    nf->persons->signIn(QStringLiteral("002"));
-    nf->host = std::make_unique<QWidget>();
-    nf->host->resize(1000, 600);
-    f = std::move(nf);
-    return f.get();
-}
+using liststest::context;
 
 ItemRights rightsFor(int scope, bool price = true, const QString &modifyScope = QStringLiteral("全部"))
 {
-    ItemRights r;
-    r.found = r.enter = r.granted = true;
-    r.viewScope = scope;
-    r.price = price;
-    r.newRight = r.modify = r.exportRight = true;
+    ItemRights r = liststest::rightsFor(scope, price);
     r.modifyScope = modifyScope;
-    r.scopeFilter = viewScopeFilter(scope);
     return r;
-}
-
-PageContext context(const QString &caption, int scope, bool period, bool price = true)
-{
-    PageContext c;
-    c.caption = caption;
-    c.rights = rightsFor(scope, price);
-    c.periodOn = period;
-    c.periodStart = From;
-    c.periodEnd = To;
-    return c;
 }
 
 // "field=value" of every row, in the page's order; numbers as they read.
@@ -210,14 +135,7 @@ bool columnShown(GenericListPage *p, const QString &field)
 
 } // namespace
 
-#define FINANCE_FIXTURE(var)                                                  \
-    QFETCH(QString, kind);                                                    \
-    QString why_;                                                             \
-    Fixture *var = fixtureFor(kind, &why_);                                   \
-    if (!var) {                                                               \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(why_));         \
-        QSKIP(qPrintable(why_));                                              \
-    }
+#define FINANCE_FIXTURE(var) KVLISTS_FIXTURE_OF(var, seedFinance)
 
 class TestFinancePages : public QObject {
     Q_OBJECT
@@ -231,7 +149,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        current().reset();
+        liststest::current().reset();
         setMessageHooks({}, {});
     }
     void init()
@@ -416,7 +334,7 @@ private slots:
         QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from sfmx where cust_id='S2'"), {}));
         GenericListPage page(QStringLiteral("应付货款"), f->host.get());
         PageContext c = context(QStringLiteral("应付货款"), ScopeAll, false);
-        c.rights.modifyScope = QStringLiteral("本人");
+        c.rights = rightsFor(ScopeAll, true, QStringLiteral("本人"));
         page.load(c);
         Dataset *ds = page.dataset();
         QVERIFY(ds->locate(QStringLiteral("购货合同"), QStringLiteral("GH3"))); // 李四's
@@ -455,7 +373,9 @@ private slots:
         GenericListPage page(QStringLiteral("业务汇总"), f->host.get());
         page.resize(1000, 500);
         page.show();
-        page.load(context(QStringLiteral("业务汇总"), ScopeAll, false));
+        PageContext c = context(QStringLiteral("业务汇总"), ScopeAll, false);
+        c.rights = rightsFor(ScopeAll);
+        page.load(c);
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTableView *view = page.grid()->view();
         const int row = 0; // FP'1 comes first
