@@ -27,6 +27,7 @@
 #include "shipping/payment/paymentdialogs.h"
 #include "support/session.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -363,6 +364,34 @@ private slots:
         QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from sfmx where cust_id='S2'"), {}));
     }
 
+    // The goods-payable grid's menu: "编辑开票日期" and "输入扣款" on the row's purchase contract.
+    void goodsPayableMenu_data() { kvtest::addDbKinds(); }
+    void goodsPayableMenu()
+    {
+        FINANCE_FIXTURE(f);
+        std::unique_ptr<ListPage> page(createPage(QStringLiteral("应付货款"), f->host.get()));
+        auto *p = dynamic_cast<GenericListPage *>(page.get());
+        QVERIFY(p);
+        PageContext c = context(QStringLiteral("应付货款"), ScopeAll, false);
+        c.rights = rightsFor(ScopeAll);
+        p->load(c);
+        QVERIFY(p->dataset()->locate(QStringLiteral("购货合同"), QStringLiteral("GH1")));
+        QStringList titles;
+        shipping::setPaymentDialogRunner([&titles](QDialog &d) { titles << d.windowTitle(); return 0; });
+        QList<QAction *> menu;
+        for (const char *name : {"N51", "N63"})
+            menu << p->grid()->view()->findChild<QAction *>(QString::fromLatin1(name));
+        QVERIFY(menu.at(0) && menu.at(1));
+        QCOMPARE(menu.at(0)->text(), QStringLiteral("编辑开票日期"));
+        QCOMPARE(menu.at(1)->text(), QStringLiteral("输入扣款"));
+        QVERIFY(p->grid()->view()->actions().contains(menu.at(0)));
+        for (QAction *a : menu)
+            a->trigger();
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('|'))));
+        QCOMPARE(titles, (QStringList{QStringLiteral("增值税发票开票日期"), QStringLiteral("扣款")}));
+        QCOMPARE(p->dataset()->str(QStringLiteral("购货合同")), QStringLiteral("GH1"));
+    }
+
     // The payment details of an invoice whose number holds a quote, opened by a double click
     // on the summary page: payables with due date and overdue days, receipts, the fees of the
     // cost sheet, the caption by the modify scope, and "打印" to a workbook read back.
@@ -370,7 +399,7 @@ private slots:
     void paymentDetails()
     {
         FINANCE_FIXTURE(f);
-        GenericListPage page(QStringLiteral("业务汇总"), f->host.get());
+        GenericListPage page(QStringLiteral("业务汇总"));
         page.resize(1000, 500);
         page.show();
         PageContext c = context(QStringLiteral("业务汇总"), ScopeAll, false);
@@ -389,6 +418,7 @@ private slots:
                     tabs << w->pages()->tabText(i);
             return 0;
         });
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(title, QStringLiteral("外销发票：FP'1收付款明细"));
         QCOMPARE(tabs, (QStringList{QStringLiteral("支付货款明细"), QStringLiteral("收汇明细"), QStringLiteral("支付费用明细")}));

@@ -5,12 +5,17 @@
 #include "data/rules/paymentrules.h"
 #include "forms/changeguard.h"
 #include "forms/messages.h"
+#include "forms/pagegrid.h"
+#include "lists/listpage.h"
 #include "lists/recordcommands.h"
+#include "shipping/document/kprqdialog.h"
 #include "shipping/payment/fukuanmx.h"
 #include "shipping/payment/paymentdialogs.h"
 #include "shipping/payment/paymentlogic.h"
 
+#include <QAction>
 #include <QDate>
+#include <QTableView>
 
 namespace kv::shipping {
 
@@ -105,6 +110,45 @@ void editFeesPayable(const lists::RecordRequest &r)
     rereadOnRow(list, QStringLiteral("外销发票"), key);
 }
 
+// The goods-payable page with its grid's menu: "编辑开票日期" (the VAT invoice dates of the
+// row's purchase contract in its invoice) and "输入扣款" (the contract's deduction); the page
+// is read again on its row afterwards.
+class GoodsPayablePage : public lists::GenericListPage {
+public:
+    explicit GoodsPayablePage(QWidget *parent) : GenericListPage(QStringLiteral("应付货款"), parent)
+    {
+        if (!grid())
+            return;
+        QTableView *view = grid()->view();
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        QAction *dates = new QAction(QStringLiteral("编辑开票日期"), view);
+        dates->setObjectName(QStringLiteral("N51"));
+        connect(dates, &QAction::triggered, this, [this] { onRow([this](Dataset &row) {
+            TfrmKprq1 dlg(window(), dtmdlDocument->ADOConnection1, row.str(QStringLiteral("invoice_id")),
+                          row.str(QStringLiteral("购货合同")), rights());
+            runPaymentDialog(dlg);
+        }); });
+        QAction *deduction = new QAction(QStringLiteral("输入扣款"), view);
+        deduction->setObjectName(QStringLiteral("N63"));
+        connect(deduction, &QAction::triggered, this, [this] { onRow([this](Dataset &row) {
+            TfrmKoukuan::open({row.str(QStringLiteral("invoice_id")), row.str(QStringLiteral("购货合同")), row.str(QStringLiteral("supplier"))},
+                              rights(), window());
+        }); });
+        view->addActions({dates, deduction});
+    }
+
+private:
+    void onRow(const std::function<void(Dataset &)> &run)
+    {
+        Dataset *list = dataset();
+        if (!list || !list->isOpen() || list->isEmpty() || !dtmdlDocument)
+            return;
+        const QVariant key = list->value(QStringLiteral("key_id"));
+        run(*list);
+        rereadOnRow(list, QStringLiteral("key_id"), key);
+    }
+};
+
 } // namespace
 
 std::optional<QString> payableEditRefusal(const ItemRights &rights, const QString &depart, const QString &salesman)
@@ -157,6 +201,7 @@ void appendReceipt(Dataset &rows, const Dataset &receivable)
 
 void installPayablePages()
 {
+    registerPage(QStringLiteral("应付货款"), [](QWidget *parent) { return new GoodsPayablePage(parent); });
     lists::registerEditor(500, editGoodsPayable);
     lists::registerEditor(501, editReceivable);
     lists::registerEditor(502, editFeesPayable);
