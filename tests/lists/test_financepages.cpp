@@ -362,6 +362,27 @@ private slots:
         QCOMPARE(ds->num(QStringLiteral("amount1")), 800.0);
         QCOMPARE(ds->num(QStringLiteral("payamount")), 0.0);
         QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from sfmx where cust_id='S2'"), {}));
+
+        // Edit on the receivable offers a receipt of the open balance; "放弃" writes nothing.
+        GenericListPage receivable(QStringLiteral("应收外汇"), f->host.get());
+        c = context(QStringLiteral("应收外汇"), ScopeAll, false);
+        c.rights = rightsFor(ScopeAll);
+        receivable.load(c);
+        QVERIFY(receivable.dataset()->locate(QStringLiteral("invoice_id"), QStringLiteral("FP3")));
+        titles.clear();
+        shipping::setPaymentDialogRunner([&titles, &offered](QDialog &d) {
+            titles << d.windowTitle();
+            if (auto *dlg = qobject_cast<shipping::PaymentRowDialog *>(&d)) {
+                offered = dlg->rows()->num(QStringLiteral("amount"));
+                QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
+            }
+            return int(d.result());
+        });
+        receivable.runCommand(QStringLiteral("编辑"));
+        QCOMPARE(titles, QStringList{QStringLiteral("收汇登记")});
+        QCOMPARE(offered, 2000.0);
+        QVERIFY(receivable.dataset()->isNull(QStringLiteral("amount")));
+        QCOMPARE(receivable.dataset()->str(QStringLiteral("invoice_id")), QStringLiteral("FP3"));
     }
 
     // The goods-payable grid's menu: "编辑开票日期" and "输入扣款" on the row's purchase contract.

@@ -77,7 +77,7 @@ TfrmFukuanMX::TfrmFukuanMX(const Opening &opening, const rules::RuleContext &ctx
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     v->addWidget(pages_, 1);
-    resize(900, 420);
+    resize(1000, 420);
     if (!dtmdlDocument)
         return;
     buildPayables(ctx);

@@ -53,46 +53,55 @@ bool refused(const lists::RecordRequest &r)
     return false;
 }
 
-// Runs a row dialog on a new row of its own; "确定" writes the row.
+// What Edit of a payable or receivable row registers: the open amount it checks, the
+// question when nothing is open any more, the row's key and how the new row is filled.
+struct NewRowEdit {
+    const char *openField;
+    const char *question;
+    const char *keyField;
+    std::function<void(Dataset &rows, const Dataset &list)> fill;
+};
+
+// Runs a row dialog on a new row of its own, filled from the page row; "确定" writes the row.
+// The page is read again on its row afterwards.
 template <class D, class... A>
-void runOnNewRow(const lists::RecordRequest &r, const std::function<void(Dataset &)> &fill, A... args)
+void editWithNewRow(const lists::RecordRequest &r, const NewRowEdit &e, A... args)
 {
-    QObject owner;
-    Dataset *rows = newPaymentRows(&owner);
-    DbError err;
-    if (!rows->open(&err)) {
-        showMessage(r.parent, kTitle, err.message);
+    if (refused(r))
         return;
+    Dataset *list = r.list;
+    if (list->num(QString::fromUtf8(e.openField)) <= 0 && !askYesNo(r.parent, kTitle, QString::fromUtf8(e.question)))
+        return;
+    const QString keyField = QString::fromUtf8(e.keyField);
+    const QVariant key = list->value(keyField);
+    {
+        QObject owner;
+        Dataset *rows = newPaymentRows(&owner);
+        DbError err;
+        if (!rows->open(&err)) {
+            showMessage(r.parent, kTitle, err.message);
+            return;
+        }
+        e.fill(*rows, *list);
+        D dlg(rows, args..., r.parent);
+        dlg.setWrites([rows] { return paymentWrites(*rows, {}); });
+        runPaymentDialog(dlg);
+        rows->cancelBatch();
     }
-    fill(*rows);
-    D dlg(rows, args..., r.parent);
-    dlg.setWrites([rows] { return paymentWrites(*rows, {}); });
-    runPaymentDialog(dlg);
-    rows->cancelBatch();
+    rereadOnRow(list, keyField, key);
 }
 
 void editGoodsPayable(const lists::RecordRequest &r)
 {
-    if (refused(r))
-        return;
-    Dataset *list = r.list;
-    if (list->num(QStringLiteral("payamount")) <= 0 && !askYesNo(r.parent, kTitle, QStringLiteral("应付款已经小于零，是否继续付款？")))
-        return;
-    const QVariant key = list->value(QStringLiteral("key_id"));
-    runOnNewRow<TfrmHuokuan>(r, [list](Dataset &rows) { appendGoodsPayment(rows, *list, dtmdlDocument->rules()); }, true);
-    rereadOnRow(list, QStringLiteral("key_id"), key);
+    editWithNewRow<TfrmHuokuan>(r, {"payamount", "应付款已经小于零，是否继续付款？", "key_id",
+                                    [](Dataset &rows, const Dataset &list) { appendGoodsPayment(rows, list, dtmdlDocument->rules()); }},
+                                true);
 }
 
 void editReceivable(const lists::RecordRequest &r)
 {
-    if (refused(r))
-        return;
-    Dataset *list = r.list;
-    if (list->num(QStringLiteral("amtbalance")) <= 0 && !askYesNo(r.parent, kTitle, QStringLiteral("应收外汇已经小于零，是否继续登记？")))
-        return;
-    const QVariant key = list->value(QStringLiteral("invoice_id"));
-    runOnNewRow<TfrmYingshouhui>(r, [list](Dataset &rows) { appendReceipt(rows, *list); });
-    rereadOnRow(list, QStringLiteral("invoice_id"), key);
+    editWithNewRow<TfrmYingshouhui>(r, {"amtbalance", "应收外汇已经小于零，是否继续登记？", "invoice_id",
+                                        [](Dataset &rows, const Dataset &list) { appendReceipt(rows, list); }});
 }
 
 void editFeesPayable(const lists::RecordRequest &r)
