@@ -280,7 +280,10 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
         connect(v.grid, &PageGrid::rowDoubleClicked, this, [this, ds](int row) {
             if (row < 0 || (ds->recNo() != row && !ds->moveTo(row)))
                 return;
-            editRecord();
+            if (desc_ && desc_->doubleClickExecutes)
+                executeContract();
+            else
+                editRecord();
         });
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, ds](const QModelIndex &i) {
             if (!syncing_ && i.isValid() && ds->recNo() != i.row()) {
@@ -603,6 +606,15 @@ void GenericListPage::applyColumns()
     const DisplayRights r = displayRights(ctx_.rights);
     for (const ColumnSpec &c : desc_->columns)
         current().grid->setColumnVisible(c.field, columnVisible(c.rule, r).value_or(true));
+    // Columns that a setting of the settings row switches on (hidden otherwise).
+    for (const PageDescriptor::SettingColumns &s : desc_->settingColumns) {
+        const DataModule *business = DataModule::live(QStringLiteral("TdtmdlBusiness"));
+        const rules::RuleContext ctx = business ? business->ruleContext() : rules::RuleContext{};
+        const bool on = ctx.setting && ctx.setting(s.setting).toString().trimmed() == s.value;
+        if (!on)
+            for (const QString &f : s.fields)
+                current().grid->setColumnVisible(f, false);
+    }
 }
 
 void GenericListPage::applyFooters()

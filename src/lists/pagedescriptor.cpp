@@ -1,6 +1,7 @@
 #include "lists/pagedescriptor.h"
 
 #include "lists/documentkind.h"
+#include "lists/financepages.h"
 
 #include <algorithm>
 
@@ -385,6 +386,7 @@ QList<PageDescriptor> build()
     all << commodity(false) << commodity(true) << samples();
     all << agreements() << shippedDocuments() << settledDocuments() << warehouse() << payments() << costs()
         << faxes() << paymentApplications() << memos() << progress();
+    all << financePages();
     return all;
 }
 
@@ -458,6 +460,8 @@ PageQuery pageQuery(const PageDescriptor &d, const PageLoad &in)
     q.filter = pageFilter(f);
     q.sql = QString(d.sql).replace(QStringLiteral("{where}"), q.filter.sql);
     q.params = q.filter.params;
+    for (auto it = d.sqlParams.cbegin(); it != d.sqlParams.cend(); ++it)
+        q.params.insert(it.key(), it.value());
     return q;
 }
 

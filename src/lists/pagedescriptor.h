@@ -44,6 +44,7 @@ struct PageDescriptor {
     QString grid;             // grid name ("dxDBGrid3"): its column widths are kept by it
     QString keyField;         // the record key of the commands
     QString sql;              // page text; "{where}" is replaced by the page filter
+    QVariantMap sqlParams;    // values of parameters that the page text itself names
     bool viewScope = true;    // false: every record whatever the person's scope
     QString scopeColumn;      // prefix of the scope and period columns ("a.")
     QString dateColumn;       // period column; empty: no period
@@ -61,11 +62,19 @@ struct PageDescriptor {
     QStringList dateFields;   // computed columns that hold dates (shown as dates)
     QHash<QString, bool> commands; // command states fixed after the refresh
     QStringList sums;         // footer sums in statistics mode
+    // Columns shown only while a column of the settings row yuqi holds a value (the
+    // follow-up page's shipped and purchase amounts with chyue "按出货金额").
+    struct SettingColumns {
+        QString setting, value;
+        QStringList fields;
+    };
+    QList<SettingColumns> settingColumns;
     // What the page does besides listing:
     bool searchable = true;   // "查找" opens a search dialog
     bool contractCosts = false; // the contracts' cost per dollar (CalAvgCost) in the footers
     bool exchangeCostFooter = false; // the cost sheets' exchange cost in the `usdcost` footer
     QString executionKey;     // "履约" opens the execution view by this field (empty: none)
+    bool doubleClickExecutes = false; // a double click runs "履约" instead of "编辑"
     bool stockUpCommand = false; // "备货" is offered
     bool pictureCommand = false; // "图片" is offered (a picture source follows the page)
 };

@@ -4,6 +4,7 @@
 #include "shipping/document/documentprint.h"
 #include "shipping/document/kind.h"
 #include "shipping/payment/kind.h"
+#include "shipping/payment/payablepages.h"
 
 namespace kv::shipping {
 
@@ -19,6 +20,7 @@ void installShippingKinds()
     for (auto make : {costSheetKind, warehouseSlipKind, paymentApplicationKind})
         lists::registerKind(make());
     installDocumentPrint();
+    installPayablePages();
 }
 
 } // namespace kv::shipping

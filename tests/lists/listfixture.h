@@ -113,8 +113,11 @@ inline bool seedRecords(const kv::Db &db)
     return true;
 }
 
+using Seed = bool (*)(const kv::Db &);
+
 struct Fixture {
     QString kind;
+    Seed seed = nullptr;
     kv::Db db;
     std::unique_ptr<kv::TdtmdlBusiness> business;
     std::unique_ptr<kv::TdtmdlDocument> document;
@@ -143,30 +146,32 @@ inline std::unique_ptr<Fixture> &current()
     return f;
 }
 
-// The fixture of the row's database kind; nullptr (with why) when the kind cannot be had
-// here. Each kind's database is written once (persons with hashed passwords take a while);
-// the data modules are made again when the kind changes, since a dataset is found by its
-// module's name among the live modules.
-inline Fixture *fixtureFor(const QString &kind, QString *why)
+// The fixture of the row's database kind with the records of `seed`; nullptr (with why) when
+// the kind cannot be had here. Each database is written once (persons with hashed passwords
+// take a while); the data modules are made again when the kind or the seed changes, since a
+// dataset is found by its module's name among the live modules.
+inline Fixture *fixtureFor(const QString &kind, QString *why, Seed seed = seedRecords)
 {
     auto &f = current();
-    if (f && f->kind == kind)
+    if (f && f->kind == kind && f->seed == seed)
         return f.get();
     f.reset();
-    static QHash<QString, kv::Db> seeded;
-    if (!seeded.contains(kind)) {
+    static QHash<QPair<QString, quintptr>, kv::Db> seeded;
+    const QPair<QString, quintptr> key{kind, quintptr(seed)};
+    if (!seeded.contains(key)) {
         auto db = kvtest::dbForRow(why);
         if (!db)
             return nullptr;
-        if (!shelltest::seedPersons(*db) || !seedRecords(*db)) {
+        if (!shelltest::seedPersons(*db) || !seed(*db)) {
             *why = QStringLiteral("the fixture could not be written");
             return nullptr;
         }
-        seeded.insert(kind, *db);
+        seeded.insert(key, *db);
     }
     auto nf = std::make_unique<Fixture>();
     nf->kind = kind;
-    nf->db = seeded.value(kind);
+    nf->seed = seed;
+    nf->db = seeded.value(key);
     nf->business = std::make_unique<kv::TdtmdlBusiness>();
     nf->document = std::make_unique<kv::TdtmdlDocument>();
     kv::DbError err;
@@ -184,6 +189,30 @@ inline Fixture *fixtureFor(const QString &kind, QString *why)
     return f.get();
 }
 
+// The rights of a page with every right on, the view scope given.
+inline kv::ItemRights rightsFor(int scope, bool price = true)
+{
+    kv::ItemRights r;
+    r.found = r.enter = r.granted = true;
+    r.viewScope = scope;
+    r.price = price;
+    r.newRight = r.modify = r.exportRight = true;
+    r.scopeFilter = kv::viewScopeFilter(scope);
+    return r;
+}
+
+// A page's load in the tests' period.
+inline kv::PageContext context(const QString &caption, int scope, bool period, bool price = true)
+{
+    kv::PageContext c;
+    c.caption = caption;
+    c.rights = rightsFor(scope, price);
+    c.periodOn = period;
+    c.periodStart = PeriodFrom;
+    c.periodEnd = PeriodTo;
+    return c;
+}
+
 // The shell's message boxes answered for a test: the texts shown are collected in `shown`,
 // questions are answered No.
 inline void collectMessages(QStringList *shown)
@@ -194,11 +223,12 @@ inline void collectMessages(QStringList *shown)
 
 } // namespace liststest
 
-#define KVLISTS_FIXTURE(var)                                                     \
+#define KVLISTS_FIXTURE_OF(var, seed)                                             \
     QFETCH(QString, kind);                                                       \
     QString kvlists_why_;                                                        \
-    liststest::Fixture *var = liststest::fixtureFor(kind, &kvlists_why_);        \
+    liststest::Fixture *var = liststest::fixtureFor(kind, &kvlists_why_, seed);  \
     if (!var) {                                                                  \
         if (qEnvironmentVariableIsSet("CI")) QFAIL(qPrintable(kvlists_why_));    \
         QSKIP(qPrintable(kvlists_why_));                                         \
     }
+#define KVLISTS_FIXTURE(var) KVLISTS_FIXTURE_OF(var, liststest::seedRecords)

@@ -23,27 +23,8 @@ using namespace kv::lists;
 
 namespace {
 
-ItemRights rightsFor(int scope, bool price = true)
-{
-    ItemRights r;
-    r.found = r.enter = r.granted = true;
-    r.viewScope = scope;
-    r.price = price;
-    r.newRight = r.modify = r.exportRight = true;
-    r.scopeFilter = viewScopeFilter(scope);
-    return r;
-}
-
-PageContext context(const QString &caption, int scope, bool period, bool price = true)
-{
-    PageContext c;
-    c.caption = caption;
-    c.rights = rightsFor(scope, price);
-    c.periodOn = period;
-    c.periodStart = liststest::PeriodFrom;
-    c.periodEnd = liststest::PeriodTo;
-    return c;
-}
+using liststest::context;
+using liststest::rightsFor;
 
 // The values of a field over the page's rows, sorted.
 QStringList column(Dataset *ds, const QString &field)
