@@ -423,7 +423,8 @@ private slots:
         QCOMPARE(lines->recordCount(), 3);
         QCOMPARE(lines->num(QStringLiteral("quantity")), 1.0);
         QCOMPARE(view->currentIndex().column(), ed->lineGrid()->columnIndex(QStringLiteral("gsitem")));
-        lines->setValue(QStringLiteral("gsitem"), QStringLiteral("G7"));
+        kvtest::typeCell(ed->lineGrid(), QStringLiteral("gsitem"), QStringLiteral("G7"));
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G7"));
         QVERIFY(lines->post());
         // The sheet of G7: made with the line's item, then a picture.
         QTemporaryDir dir;
