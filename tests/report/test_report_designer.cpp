@@ -318,6 +318,27 @@ private slots:
         QCOMPARE(rectOf(o).topLeft(), QPointF(70.3, 4));
     }
 
+    // An object dragged up out of the data band (paper y 22) into the page header (paper y 10):
+    // it leaves the one and stands in the other where it was dropped, 10 mm higher: y 2 − 10 +
+    // (22 − 10) = 4 in the header's frame. One undo puts it back, byte for byte.
+    void dragIntoAnotherBand()
+    {
+        open(false);
+        const ObjRef o{1, 0};
+        QTest::mouseClick(canvas_->viewport(), Qt::LeftButton, {}, at(centre(o)));
+        drag(at(centre(o)), QPoint(0, -100));
+        QCOMPARE(designer_->design().bands()[0].band->objects.size(), size_t(2));
+        QCOMPARE(designer_->design().bands()[1].band->objects.size(), size_t(2));
+        QCOMPARE(rectOf({0, 1}), QRectF(10, 4, 30, 5));
+        QCOMPARE(canvas_->selection(), (QList<ObjRef>{{0, 1}}));
+        const QString text = ed_->text();
+        const qsizetype moved = text.indexOf(QStringLiteral("[frDBPricelst.com_id]"));
+        QVERIFY(moved > 0 && moved < text.indexOf(QStringLiteral("</pageHeader>")));
+        QVERIFY(text.contains(QStringLiteral("<text x=\"10\" y=\"4\" width=\"30\" height=\"5\">[frDBPricelst.com_id]</text>")));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(ed_->text(), QString::fromUtf8(kFixture));
+    }
+
     // Arrow keys: 0.1 mm, 1 mm with Shift; Ctrl sizes. The moves by key are one undo step.
     void arrowKeys()
     {

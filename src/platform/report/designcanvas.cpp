@@ -445,6 +445,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent *e)
     setFocus(Qt::MouseFocusReason);
     const QPointF sp = mapToScene(e->position().toPoint());
     pressScene_ = sp;
+    dragScene_ = sp;
     if ((handle_ = handleAt(sp)) >= 0) {
         drag_ = Drag::Resize;
         grabbed_ = objects_.value(selection().front());
@@ -551,6 +552,7 @@ QPointF DesignCanvas::snapped(const ObjectItem *grabbed, QPointF delta) const
 
 void DesignCanvas::dragTo(QPointF scenePos)
 {
+    dragScene_ = scenePos;
     const QPointF delta = scenePos - pressScene_;
     if (drag_ == Drag::Move && grabbed_) {
         const QPointF d = snapped(grabbed_, delta);
@@ -583,8 +585,12 @@ void DesignCanvas::finishDrag()
         const QPointF start = startPos_.value(grabbed_->ref());
         const QPointF delta(tenth(grabbed_->pos().x() - start.x()), tenth(grabbed_->pos().y() - start.y()));
         const QList<ObjRef> objs = startPos_.keys();
+        const int from = grabbed_->ref().band;
+        const int to = bandAt(dragScene_);
         grabbed_ = nullptr;
-        if (!delta.isNull())
+        if (to >= 0 && to != from)
+            emit moveToBandRequested(objs, to, delta);
+        else if (!delta.isNull())
             emit moveRequested(objs, delta, false);
     } else if (d == Drag::Resize && grabbed_) {
         const QRectF b = grabbed_->box();

@@ -59,6 +59,8 @@ public:
 
 signals:
     void moveRequested(const QList<ObjRef> &objs, QPointF deltaMm, bool byKey);
+    // Objects dragged by the mouse into another band (the band under the pointer at release).
+    void moveToBandRequested(const QList<ObjRef> &objs, int band, QPointF deltaMm);
     void resizeRequested(const ObjRef &obj, const QRectF &rectMm, bool byKey);
     void bandHeightRequested(int band, double heightMm);
     void fieldDropped(int band, QPointF atMm, const QString &expression);
@@ -106,6 +108,7 @@ private:
     // A drag in progress.
     Drag drag_ = Drag::None;
     QPointF pressScene_;
+    QPointF dragScene_; // where the pointer is in a drag
     ObjectItem *grabbed_ = nullptr;
     int handle_ = -1;
     int dragBand_ = -1;

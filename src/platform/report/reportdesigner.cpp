@@ -3,6 +3,7 @@
 #include "platform/report/designcanvas.h"
 #include "platform/report/reportengine.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -139,7 +140,20 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QWidget(parent), undo_(new QUn
     connect(canvas_, &DesignCanvas::moveRequested, this, [this](const QList<ObjRef> &objs, QPointF d, bool byKey) {
         apply(design_.moved(objs, d), objs, byKey ? MergeKeyMove : -1);
     });
-    connect(canvas_, &DesignCanvas::resizeRequested, this, [this](const ObjRef &r, const QRectF &rect, bool byKey) {
+    connect(canvas_, &DesignCanvas::moveToBandRequested, this, [this](const QList<ObjRef> &objs, int band, QPointF d) {
+        QString err;
+        const auto text = design_.movedToBand(objs, band, d, &err);
+        if (!err.isEmpty())
+            showMessage(err, true);
+        // The moved objects are the last of the band they went to.
+        QList<ObjRef> after;
+        const int count = band >= 0 && band < int(design_.bands().size()) ? int(design_.bands()[band].band->objects.size()) : 0;
+        for (int i = 0; i < objs.size(); ++i)
+            after << ObjRef{band, count + i};
+        const bool oneBand = std::all_of(objs.cbegin(), objs.cend(), [&](const ObjRef &r) { return r.band == objs.front().band; });
+        apply(text, oneBand ? after : objs);
+    });
+        connect(canvas_, &DesignCanvas::resizeRequested, this, [this](const ObjRef &r, const QRectF &rect, bool byKey) {
         apply(design_.resized({{r, rect}}), {r}, byKey ? MergeKeySize : -1);
     });
     connect(canvas_, &DesignCanvas::bandHeightRequested, this, [this](int band, double h) {

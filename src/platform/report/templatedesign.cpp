@@ -333,9 +333,9 @@ QString TemplateDesign::copied(const QList<ObjRef> &objs) const
     return out.isEmpty() ? QString() : QStringLiteral("<objects>\n%1</objects>").arg(out);
 }
 
-std::optional<QString> TemplateDesign::pasted(int band, const QString &clip, QPointF offsetMm, QString *error) const
+std::optional<QString> TemplateDesign::shiftedClip(const QString &clip, QPointF offsetMm, QString *error) const
 {
-    if (band < 0 || band >= int(bands_.size()) || !clip.startsWith(QLatin1String("<objects>")))
+    if (!clip.startsWith(QLatin1String("<objects>")))
         return std::nullopt;
     // The clipboard is read as a band of the engine's own: what it cannot read is not pasted.
     QString wrapped = clip;
@@ -357,7 +357,35 @@ std::optional<QString> TemplateDesign::pasted(int band, const QString &clip, QPo
             return std::nullopt;
         xml += elementText(shifted.source_, shifted.bands_.front().band->objects[i].src);
     }
-    return rewritten({insertChild(source_, bands_[band].band->src, xml)});
+    return xml;
+}
+
+std::optional<QString> TemplateDesign::movedToBand(const QList<ObjRef> &objs, int to, QPointF deltaMm, QString *error) const
+{
+    const int from = objs.isEmpty() ? -1 : objs.front().band;
+    const bool oneBand = std::all_of(objs.cbegin(), objs.cend(), [from](const ObjRef &r) { return r.band == from; });
+    if (!oneBand || to == from || to < 0 || to >= int(bands_.size()) || from < 0)
+        return moved(objs, deltaMm);
+    // Where they stand on the paper, in the frame of the band they go to.
+    const QPointF shift = deltaMm + QPointF(0, bands_[from].y - bands_[to].y);
+    const auto xml = shiftedClip(copied(objs), shift, error);
+    if (!xml)
+        return std::nullopt;
+    std::vector<SourceEdit> edits{insertChild(source_, bands_[to].band->src, *xml)};
+    for (const ObjRef &r : objs)
+        if (const ObjectDef *o = object(r))
+            edits.push_back(removeElement(source_, o->src));
+    return rewritten(std::move(edits));
+}
+
+std::optional<QString> TemplateDesign::pasted(int band, const QString &clip, QPointF offsetMm, QString *error) const
+{
+    if (band < 0 || band >= int(bands_.size()))
+        return std::nullopt;
+    const auto xml = shiftedClip(clip, offsetMm, error);
+    if (!xml)
+        return std::nullopt;
+    return rewritten({insertChild(source_, bands_[band].band->src, *xml)});
 }
 
 std::optional<QString> TemplateDesign::withBandHeight(int band, double heightMm) const

@@ -75,6 +75,10 @@ public:
     // Objects as text for the clipboard, and pasted into a band, shifted by offsetMm.
     QString copied(const QList<ObjRef> &objs) const;
     std::optional<QString> pasted(int band, const QString &clip, QPointF offsetMm, QString *error) const;
+    // Objects of one band moved by deltaMm (in their band's frame) into band `to`: taken out of
+    // their band and written into the other where they now stand. Objects of several bands,
+    // or `to` their own band, are moved as moved() does.
+    std::optional<QString> movedToBand(const QList<ObjRef> &objs, int to, QPointF deltaMm, QString *error = nullptr) const;
     std::optional<QString> withBandHeight(int band, double heightMm) const;
     std::optional<QString> withBandAttribute(int band, const QString &name, const QString &value, QString *error) const;
     std::optional<QString> withGroupExpression(int band, const QString &expression, QString *error) const;
@@ -90,6 +94,9 @@ private:
     void addBand(BandDef *b, BandDef *owner, GroupDef *group, const QString &caption, double *y);
     void addData(BandDef *b, BandDef *owner, double *y);
     std::optional<QString> rewritten(std::vector<SourceEdit> edits) const;
+    // The elements of a clipboard text shifted by offsetMm; nullopt (with *error) when the
+    // engine cannot read them.
+    std::optional<QString> shiftedClip(const QString &clip, QPointF offsetMm, QString *error) const;
     SourceEdit placed(const ObjRef &r, const QRectF &rect) const;
 
     QString source_, fileName_, baseDir_;
