@@ -141,6 +141,8 @@ private slots:
     void clearing();
     void clearingNeedsBackup_data() { kvtest::addDbKinds(); }
     void clearingNeedsBackup();
+    void clearingStopsAtFailingModule_data() { kvtest::addDbKinds(); }
+    void clearingStopsAtFailingModule();
     void repairs_data() { kvtest::addDbKinds(); }
     void repairs();
 };
@@ -551,6 +553,39 @@ void TestTransfer::clearing()
     QCOMPARE(remaining(db), left);
     QCOMPARE(captions.size(), modules.size());
     QVERIFY(res.summary().startsWith("清除完毕"));
+}
+
+// 出口合同, 单证 and 收付款登记 of the year, the document's delete refused by the database: the
+// contracts go, the document keeps every row its module had begun to delete (its lines, its
+// invoice assortment and attachment), the payments after it are not reached, and the result
+// names the failed module beside the one cleared.
+void TestTransfer::clearingStopsAtFailingModule()
+{
+    KVTEST_DB(db);
+    QVERIFY(createDb(db));
+    QVERIFY(fillClearing(db));
+    if (db.isSqlite()) {
+        QVERIFY(db.exec("create trigger kv_block before delete on document begin select raise(abort, 'blocked'); end", {}, nullptr));
+    } else {
+        QVERIFY(db.exec("create function kv_block() returns trigger language plpgsql as $$ begin raise exception 'blocked'; end $$", {}, nullptr));
+        QVERIFY(db.exec("create trigger kv_block before delete on document for each row execute function kv_block()", {}, nullptr));
+    }
+    ClearRequest r{.modules = {moduleIndex("收付款登记"), moduleIndex("单证"), moduleIndex("出口合同")},
+                   .from = QDate(2026, 1, 1), .to = QDate(2026, 12, 31)};
+    QStringList captions;
+    const ClearResult res = clearData(db, r, noBackupNeeded, [&](int, int, const QString &c) { captions << c; return true; });
+    QCOMPARE(res.failedModule, QStringLiteral("单证"));
+    QVERIFY(!res.error.isEmpty());
+    QCOMPARE(res.cleared.size(), 1);
+    QVERIFY(res.cleared.front().startsWith(QStringLiteral("出口合同")));
+    QCOMPARE(captions, (QStringList{"正在清除出口合同...", "正在清除单证..."}));
+    QCOMPARE(count(db, "select count(*) from contract where cntr_type='出口合同'"), 0);
+    for (const char *sql : {"select count(*) from document where invoice_id='D1'", "select count(*) from details where invoice_id='D1'",
+                            "select count(*) from assort where invoice_id='D1' and category='发票'",
+                            "select count(*) from priceatch where pricelist_id='D1' and category='单证'", "select count(*) from sfmx"})
+        QVERIFY2(count(db, sql) == 1, sql);
+    const QString summary = res.summary();
+    QVERIFY2(summary.contains(QStringLiteral("单证")) && summary.contains(QStringLiteral("出口合同")), qPrintable(summary));
 }
 
 void TestTransfer::clearingNeedsBackup()
