@@ -1,6 +1,7 @@
 #include "linesources/contractsource.h"
 
 #include "data/databusiness.h"
+#include "data/documentdata.h"
 #include "data/engine/dataset.h"
 #include "data/rights.h"
 #include "data/rules/cataloguerules.h"
@@ -451,13 +452,10 @@ bool mayExportInto(LineTarget &target, const ContractLines &lines, ExportMode mo
     return true;
 }
 
-// The document's header and cost row from the chosen contract.
-void shippingHeader(Dataset &header, Dataset *cost, const QVariantMap &c, const QString &chosen, ExportMode mode)
+// The document's header and cost row from the chosen contract, `cntr_id` the numbers given.
+void shippingHeader(Dataset &header, Dataset *cost, const QVariantMap &c, const QString &numbers)
 {
-    const QString old = header.str(QStringLiteral("cntr_id")).trimmed();
-    header.setValue(QStringLiteral("cntr_id"), mode == ExportMode::Overwrite || old.isEmpty() || old == chosen
-                                                   ? chosen
-                                                   : old + QLatin1Char('\\') + chosen);
+    header.setValue(QStringLiteral("cntr_id"), numbers);
     const QString nameE = c.value(QStringLiteral("kv_company_e")).toString(), addrE = c.value(QStringLiteral("kv_addr_e")).toString();
     const QList<std::pair<const char *, QVariant>> values = {
         {"cust_id", c.value(QStringLiteral("cust_id"))},       {"companyName", c.value(QStringLiteral("kv_company_c"))},
@@ -474,10 +472,24 @@ void shippingHeader(Dataset &header, Dataset *cost, const QVariantMap &c, const 
     for (const auto &[field, value] : values)
         if (header.fieldIndex(QString::fromLatin1(field)) >= 0)
             header.setValue(QString::fromLatin1(field), value);
+    // A document that lost its pending cost row (a discard) gets it again.
+    if (cost && cost->isOpen() && cost->isEmpty() && dtmdlDocument && cost == dtmdlDocument->dataset(QStringLiteral("adodtstCost")))
+        dtmdlDocument->appendCostRow();
     if (cost && cost->isOpen() && cost->recNo() >= 0) {
         cost->setValue(QStringLiteral("rmbfreight"), c.value(QStringLiteral("gnfee")));
         cost->setValue(QStringLiteral("usdfreight"), c.value(QStringLiteral("freight")));
     }
+}
+
+// The cost row of the target's shipping document: the editor's, else the data module's when
+// the header is the data module's document.
+Dataset *shippingCostRow(const LineTarget &target)
+{
+    if (target.costRow())
+        return target.costRow();
+    if (dtmdlDocument && target.header() == dtmdlDocument->dataset(QStringLiteral("adodtstDocument")))
+        return dtmdlDocument->dataset(QStringLiteral("adodtstCost"));
+    return nullptr;
 }
 
 // One shipping line from listed line `r` of the chosen contract `c`.
@@ -547,7 +559,9 @@ ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const Q
     ImportingRows importing(rows);
     if (mode == ExportMode::Overwrite)
         target.removeAllLines();
-    shippingHeader(*header, target.costRow(), *contract, chosen, mode);
+    const QString old = header->str(QStringLiteral("cntr_id")).trimmed();
+    shippingHeader(*header, shippingCostRow(target), *contract,
+                   mode == ExportMode::Overwrite || old.isEmpty() || old == chosen ? chosen : old + QLatin1Char('\\') + chosen);
     double next = mode == ExportMode::Add ? rules::nextLineNumber(db, LineKind::Shipping, invoice, &rows, &err) : 0;
     const bool appended = appendTicked(rows, lines, out, [&](int r) {
         rows.setValue(QStringLiteral("item"), mode == ExportMode::Overwrite ? double(r + 1) : next++);
@@ -606,6 +620,18 @@ ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QSt
     out.done = true;
     out.message = QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入.");
     return out;
+}
+
+bool takeShippingHeader(const Db &db, LineTarget &target, const QString &number, const QString &numbers, QString *message)
+{
+    Dataset *header = target.header();
+    if (!header || !header->isOpen() || header->recNo() < 0)
+        return true;
+    const auto contract = chosenContract(db, number.trimmed(), message);
+    if (!contract)
+        return false;
+    shippingHeader(*header, shippingCostRow(target), *contract, numbers);
+    return true;
 }
 
 } // namespace kv::linesources

@@ -107,6 +107,13 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
 ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
                                        ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
 
+// The shipping document's header from export contract `number` read by key (partner, company
+// with its English name and address as issuer and shipper, marks, ports, terms, the partner's
+// country), its `cntr_id` := `numbers` ("A\B"), and the cost row's freight: what the contract
+// picker and the commodity lists both put into a shipping document. False with the message
+// when the contract cannot be read; nothing to do without an open header.
+bool takeShippingHeader(const Db &db, LineTarget &target, const QString &number, const QString &numbers, QString *message);
+
 // Exports the ticked lines of export contract `chosen` into the target's sample (kind 40):
 // nothing ticked "没有选定任何商品", the target's guard, "覆盖" over existing lines asked
 // first; the sample takes the contract's number and partner, each ticked line its item,

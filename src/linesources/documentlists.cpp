@@ -1,4 +1,5 @@
 #include "linesources/documentlists.h"
+#include "linesources/contractsource.h"
 
 #include "data/databusiness.h"
 #include "data/documentdata.h"
@@ -293,47 +294,6 @@ void setMapped(Dataset &line, const QList<FieldMap> &map, const SourceLine &src)
     }
 }
 
-// The shipping document's header from the export contract `cntrId` (read by its key), with
-// the contract numbers of the rows; its cost sheet the contract's freights. Pending in the
-// editor's datasets like the lines.
-bool takeContractHeader(const Db &db, LineTarget &target, const QString &cntrId, const QString &numbers, DbError *err)
-{
-    Dataset *header = target.header();
-    if (!header || !header->isOpen() || header->recNo() < 0)
-        return true;
-    auto q = db.exec(QStringLiteral("select * from contract where cntr_id=:c"), {{QStringLiteral("c"), cntrId}}, err);
-    if (!q)
-        return false;
-    if (!q->next())
-        return true;
-    static const QList<std::pair<const char *, const char *>> headerMap = {
-        {"cust_id", "cust_id"}, {"shipmark", "mark"},   {"curency", "curency"},   {"loadport", "loadport"},
-        {"prcsize", "prcsize"}, {"destport", "destport"}, {"payment", "payment"}, {"term", "terms"},
-        {"ref", "order_id"},    {"commodity", "commodity"}, {"commission", "commission"}, {"freight", "freight"},
-        {"metric", "metric"},
-    };
-    const QSqlRecord rec = q->record();
-    for (const auto &[to, from] : headerMap) {
-        const int at = rec.indexOf(QString::fromLatin1(from));
-        if (at >= 0 && header->fieldIndex(QString::fromLatin1(to)) >= 0)
-            header->setValue(QString::fromLatin1(to), q->value(at));
-    }
-    header->setValue(QStringLiteral("cntr_id"), numbers);
-    // The cost sheet of the document being edited.
-    if (!dtmdlDocument || header != dtmdlDocument->dataset(QStringLiteral("adodtstDocument")))
-        return true;
-    Dataset *cost = dtmdlDocument->dataset(QStringLiteral("adodtstCost"));
-    if (!cost->isOpen())
-        return true;
-    if (cost->isEmpty())
-        dtmdlDocument->appendCostRow();
-    if (cost->isEmpty() || cost->recNo() < 0)
-        return true;
-    cost->setValue(QStringLiteral("rmbfreight"), q->value(rec.indexOf(QStringLiteral("gnfee"))));
-    cost->setValue(QStringLiteral("usdfreight"), q->value(rec.indexOf(QStringLiteral("freight"))));
-    return true;
-}
-
 // A quoted line's pictures as a making sheet of the sample, written with the sample's save
 // under its number (a new sample has it by then); the sample's other sheets stay.
 void queueQuotedPictures(Dataset &sample, const QString &pricelistId, const QString &gsitem)
@@ -531,9 +491,9 @@ ExportOutcome exportListLines(const Db &db, LineTarget &target, DocumentList lis
             }
         }
     }
-    if (intoShipping && !contracts.isEmpty()
-        && !takeContractHeader(db, target, contracts.last(), collectContractNumbers(contracts), &err))
-        out.message = err.message;
+    // The header from the last row's contract (a failure leaves its message).
+    if (intoShipping && !contracts.isEmpty())
+        takeShippingHeader(db, target, contracts.last(), collectContractNumbers(contracts), &out.message);
     return out;
 }
 
