@@ -19,7 +19,10 @@
 #include <QScreen>
 #include <QSet>
 #include <QScrollBar>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <memory>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -781,13 +784,44 @@ void PageGrid::syncFooterWidths()
     footer_->horizontalScrollBar()->setValue(v->horizontalScrollBar()->value());
 }
 
+QString MainIniPath()
+{
+    const QSettings user(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
+    return QFileInfo(user.fileName()).absoluteDir().filePath(QStringLiteral("main.ini"));
+}
+
+namespace {
+// Where a grid's widths are kept: under its name in the user's settings, or in its own
+// section of main.ini.
+struct WidthStore {
+    explicit WidthStore(const QString &iniSection)
+        : settings(iniSection.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("Dravon"), QStringLiteral("Korvalis"))
+                                        : std::make_unique<QSettings>(MainIniPath(), QSettings::IniFormat)),
+          section(iniSection)
+    {
+    }
+    QString key(const QString &grid, const QString &field) const
+    {
+        return section.isEmpty() ? settingsKey(grid, field) : section + QLatin1Char('/') + field;
+    }
+    std::unique_ptr<QSettings> settings;
+    QString section;
+};
+} // namespace
+
+void PageGrid::keepLayoutInMainIni(const QString &section)
+{
+    iniSection_ = section;
+    restoreWidths();
+}
+
 void PageGrid::restoreWidths()
 {
-    QSettings s(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
+    const WidthStore store(iniSection_);
     const QStringList cols = model_->columns();
     restoring_ = true;
     for (int c = 0; c < cols.size(); ++c) {
-        const int w = s.value(settingsKey(objectName(), cols[c]), 0).toInt();
+        const int w = store.settings->value(store.key(objectName(), cols[c]), 0).toInt();
         if (w > 0) {
             view_->setColumnWidth(c, w);
             tree_->setColumnWidth(c, w);
@@ -803,8 +837,8 @@ void PageGrid::saveWidth(int section, int size)
     const QStringList cols = model_->columns();
     if (section < 0 || section >= cols.size())
         return;
-    QSettings s(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
-    s.setValue(settingsKey(objectName(), cols[section]), size);
+    const WidthStore store(iniSection_);
+    store.settings->setValue(store.key(objectName(), cols[section]), size);
 }
 
 void PageGrid::headerMenu(QHeaderView *header, const QPoint &pos)

@@ -27,6 +27,10 @@ class QTreeView;
 
 namespace kv {
 
+// The program's main.ini in the user's settings folder: grid layouts of the windows that keep
+// them in a section of their own.
+QString MainIniPath();
+
 class Dataset;
 class DatasetModel;
 class GroupModel;
@@ -70,6 +74,9 @@ public:
     void setFooterText(const QString &field, FooterText text);
     // Hides or shows a column by field name.
     void setColumnVisible(const QString &field, bool visible);
+    // Keeps the column widths in `section` of main.ini (MainIniPath) instead of under the
+    // grid's name in the user's settings; the widths kept there are applied at once.
+    void keepLayoutInMainIni(const QString &section);
 
     // Statistics mode shows the group panel, the grouping and the footer; edit mode hides them.
     void setStatisticsMode(bool on);
@@ -134,6 +141,7 @@ private:
     QHash<QString, FooterText> footerTexts_; // lower-case field → text
     bool statistics_ = false;
     bool restoring_ = false;
+    QString iniSection_; // non-empty: the widths live in main.ini under this section
     bool syncing_ = false;
     // Header drag: the section pressed and where.
     int pressSection_ = -1;

@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
+#include "lists/thumbnails.h"
 #include "platform/gridoutput/gridoutput.h"
 #include "statistics/tips.h"
 
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -104,14 +106,26 @@ QWidget *TfrmTip::buildGridPage(int page)
     auto *room = new QStackedWidget(pages);
     Dataset *ds = tips::newTipDataset(db_, page, ctx_, this);
     QStringList fields;
+    if (page == tips::DueDelivery) {
+        // The commodity's small photo, read as its rows are painted, not with the list.
+        ds->addCalculatedField(QStringLiteral("smallphoto"), FieldType::Blob);
+        ds->setFieldCaption(QStringLiteral("smallphoto"), QStringLiteral("图片"));
+        fields << QStringLiteral("smallphoto");
+    }
     for (const tips::TipColumn &c : spec.columns) {
         ds->setFieldCaption(c.field, c.caption);
         fields << c.field;
     }
-    // The grid keeps its column widths under the name of its layout section.
+    // The grid keeps its column widths in its own section of main.ini.
     auto *grid = new PageGrid(spec.layoutSection, ds, room);
     grid->setAccessibleCaption(spec.caption);
     grid->setColumns(fields);
+    grid->keepLayoutInMainIni(spec.layoutSection);
+    if (page == tips::DueDelivery) {
+        thumbnails = new lists::ThumbnailDelegate(ds, QStringLiteral("gsitem"), grid->view());
+        grid->view()->setItemDelegateForColumn(0, thumbnails);
+        grid->view()->verticalHeader()->setDefaultSectionSize(lists::ThumbnailDelegate::ThumbHeight + 4);
+    }
     auto *refused = new QLabel(permitRefusedText(), room);
     refused->setAlignment(Qt::AlignCenter);
     room->addWidget(grid);
@@ -237,6 +251,8 @@ void TfrmTip::OpenTip()
     DbError err;
     if (!ds->open(&err))
         showMessage(this, title(), err.message + QLatin1Char('\n') + err.cause);
+    if (page == tips::DueDelivery)
+        thumbnails->clear();
     const QStringList hidden = tips::hiddenTipColumns(page, st);
     for (const tips::TipColumn &c : tips::tipPages()[size_t(page)].columns)
         grid->setColumnVisible(c.field, !hidden.contains(c.field));

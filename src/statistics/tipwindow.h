@@ -25,6 +25,9 @@ namespace kv {
 
 class Dataset;
 class PageGrid;
+namespace lists {
+class ThumbnailDelegate;
+}
 
 class TfrmTip : public QDialog {
     Q_OBJECT
@@ -51,6 +54,7 @@ public:
     QSpinBox *httipBox = nullptr, *chtipBox = nullptr, *shtipBox = nullptr;
     QCheckBox *finishBox = nullptr, *sptipBox = nullptr, *startupBox = nullptr;
     Dataset *settingsRow = nullptr;              // adodtstYuqi of this window
+    lists::ThumbnailDelegate *thumbnails = nullptr; // the photos of the delivery list
 
 protected:
     void done(int r) override;

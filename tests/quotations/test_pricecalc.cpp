@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
+#include "forms/pagegrid.h"
 #include "lists/recordcommands.h"
 #include "quotations/pricecalc/calculateprice.h"
 #include "quotations/pricecalc/calculatepricewindow.h"

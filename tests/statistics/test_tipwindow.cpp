@@ -1,7 +1,9 @@
 // The reminders window driven through its controls: pages by their rights, "不再提醒" from
 // the grid's menu, the settings written on close, the start-up box and "导出为EXCEL".
 #include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "forms/pagegrid.h"
+#include "lists/thumbnails.h"
 #include "statistics/tips.h"
 #include "statistics/tipwindow.h"
 #include "support/messageboxes.h"
@@ -9,6 +11,10 @@
 #include "tipfixture.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QHeaderView>
+#include <QImage>
+#include <QSettings>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QSpinBox>
@@ -192,6 +198,50 @@ private slots:
         QTest::mouseClick(tip.startupBox, Qt::LeftButton, {}, QPoint(8, tip.startupBox->height() / 2));
         QCOMPARE(QSettings(QStringLiteral("Dravon"), QStringLiteral("Korvalis")).value(QStringLiteral("Tip")).toString(), QStringLiteral("1"));
         QVERIFY(!tips::tipAtStartup());
+    }
+
+    // The delivery list paints each commodity's small photo when its row shows, read apart
+    // from the list; the grids keep their column widths in their own sections of main.ini.
+    void photosAndLayouts()
+    {
+        kvtest::MessageBoxes boxes;
+        QImage img(32, 24, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QByteArray png;
+        QBuffer buf(&png);
+        img.save(&buf, "PNG");
+        QVERIFY(insert(db_, QStringLiteral("photo"), M{{QStringLiteral("bianhao"), u("A")}, {QStringLiteral("smallphoto"), png}}));
+        QFile::remove(MainIniPath());
+        int photoColumnWidth = 0;
+        {
+            TfrmTip tip(nullptr, db_, today());
+            tip.show();
+            QTableView *view = tip.grids[0]->view();
+            QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("图片"));
+            QCOMPARE(tip.thumbnails->fetchedCount(), 0); // the list itself reads no picture
+            view->viewport()->grab();
+            tip.thumbnails->fetchPending();
+            QCOMPARE(tip.thumbnails->fetchedCount(), 1); // A has a photo; D and E have none
+            // The user widens the item column; the width goes to main.ini at once.
+            const int gridCol = tip.grids[0]->model()->columns().indexOf(QStringLiteral("gsitem"));
+            view->horizontalHeader()->resizeSection(gridCol, 173);
+            photoColumnWidth = view->columnWidth(0);
+            // Reading the page again forgets the pictures and reads them again as rows show.
+            showPage(tip, tips::DueShipment);
+            showPage(tip, tips::DueDelivery);
+            view->viewport()->grab();
+            tip.thumbnails->fetchPending();
+            QCOMPARE(tip.thumbnails->fetchedCount(), 2);
+        }
+        QSettings ini(MainIniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("出口合同提示/gsitem")).toInt(), 173);
+        QVERIFY(photoColumnWidth > 0);
+        TfrmTip again(nullptr, db_, today());
+        again.show();
+        const int gridCol = again.grids[0]->model()->columns().indexOf(QStringLiteral("gsitem"));
+        QCOMPARE(again.grids[0]->view()->columnWidth(gridCol), 173);
+        QVERIFY(db_.exec(QStringLiteral("delete from photo")));
+        QVERIFY(boxes.shown.isEmpty());
     }
 
     // Every row of the page goes into an .xlsx; a workbook that cannot be opened says so.

@@ -8,6 +8,7 @@
 #include "forms/groupmodel.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
+#include "forms/pagegrid.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,12 +41,6 @@ std::optional<forms::MeasureCaptions> calculatorUnits(const QString &metric)
 }
 
 } // namespace
-
-QString MainIniPath()
-{
-    const QSettings user(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
-    return QFileInfo(user.fileName()).absoluteDir().filePath(QStringLiteral("main.ini"));
-}
 
 // One history tab: its rows (read for the item shown), grouped and fully expanded.
 struct TfrmCalculatePrice::HistoryTab {

@@ -103,7 +103,4 @@ private:
     QPushButton *calculate_ = nullptr;
 };
 
-// The program's main.ini in the user's settings folder (the history grids' layouts).
-QString MainIniPath();
-
 } // namespace kv::quotations
