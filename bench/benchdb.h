@@ -123,6 +123,34 @@ inline QByteArray numbered(const QString &sql, const QVariantMap &params, std::v
 // database's own C library, on a connection opened before the clock starts.
 // `valueBytes`, when given, receives the bytes of the values themselves (text and blobs as
 // long as they are, 8 per number): what any fetch has to keep at the least.
+// A value bound as the program's SQLite driver binds it: flags and whole numbers as integers,
+// other numbers as reals, bytes as blobs, dates and times as ISO text, the rest as text.
+inline void bindSqlite(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        return;
+    case QMetaType::Double: case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        return;
+    default: break;
+    }
+    const QByteArray b = v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
+                       : v.typeId() == QMetaType::QTime     ? v.toTime().toString(u"hh:mm:ss.zzz").toUtf8()
+                                                            : v.toString().toUtf8();
+    sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
 inline double sqliteFloor(const QString &file, const QString &sql, const QVariantMap &params, int rows, int *read,
                           size_t *valueBytes = nullptr)
 {
@@ -144,8 +172,7 @@ inline double sqliteFloor(const QString &file, const QString &sql, const QVarian
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             if (it.key().compare(names[i], Qt::CaseInsensitive) == 0)
                 v = *it;
-        const QByteArray b = pgText(v);
-        sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        bindSqlite(st, i + 1, v);
     }
     const int cols = sqlite3_column_count(st);
     int n = 0;
@@ -554,32 +581,10 @@ private:
                                            QRegularExpression::CaseInsensitiveOption);
         return re.match(text).hasMatch();
     }
-    void bindSqlite(sqlite3_stmt *st, const QVariantList &values)
+    static void bindSqlite(sqlite3_stmt *st, const QVariantList &values)
     {
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant &v = values[i];
-            if (!v.isValid() || v.isNull()) {
-                sqlite3_bind_null(st, i + 1);
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-                sqlite3_bind_int64(st, i + 1, v.toLongLong());
-                break;
-            case QMetaType::Double: case QMetaType::Float:
-                sqlite3_bind_double(st, i + 1, v.toDouble());
-                break;
-            default: {
-                const QByteArray b = v.toString().toUtf8();
-                sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            }
-            }
-        }
+        for (int i = 0; i < values.size(); ++i)
+            bench::bindSqlite(st, i + 1, values[i]);
     }
     static void readRow(sqlite3_stmt *st)
     {

@@ -35,6 +35,8 @@ inline bool createDatabase(const QString &file)
 
 // A new business database in a temporary folder, filled by `fill` with the generated rows;
 // `fillMs` is what the fill took. false (with a line on stderr) when the file cannot be made.
+// With KV_BENCH_KEEP set the folder stays, and its file is named on stderr (to look at the
+// queries' plans afterwards).
 struct GeneratedDatabase {
     QTemporaryDir dir;
     QString file;
@@ -43,6 +45,10 @@ struct GeneratedDatabase {
     bool make(const std::function<void(const QString &file)> &fill)
     {
         file = dir.filePath(QStringLiteral("business.db"));
+        if (qEnvironmentVariableIsSet("KV_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            fprintf(stderr, "generated database: %s\n", qPrintable(file));
+        }
         if (!createDatabase(file))
             return false;
         QElapsedTimer t;
