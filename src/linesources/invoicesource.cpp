@@ -18,7 +18,12 @@ struct LinkedLine {
     QString psId, supplierId;
 };
 
-QString trimmed(const QVariant &v) { return v.toString().trimmed(); }
+// The trimmed text of a value; an empty value reads as "" (bound as text, never as null).
+QString trimmed(const QVariant &v)
+{
+    const QString t = v.toString().trimmed();
+    return t.isNull() ? QString(QLatin1String("")) : t;
+}
 
 // The invoice lines' link to the purchase contract, written in the contract's save; a line
 // another user changed since it was listed refuses the save.

@@ -38,7 +38,7 @@ using kvtest::insert;
 QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
 
 // Invoice INV'1 of 张三 (this month) for export contract E1 with five lines G1…G5; line 3 came
-// from purchase contract PA of F1 (price 6, unit PCS = 件); INV_2 of 李四 two years ago, INV3
+// from purchase contract PA of F1 (price 6, unit SET9 = 套件); INV_2 of 李四 two years ago, INV3
 // of 王五 (业务二部) this month. Open purchase contract P1 of F1 with three lines.
 bool fill(const Db &db)
 {
@@ -50,11 +50,12 @@ bool fill(const Db &db)
     bool ok = shelltest::seedPersons(db)
         && shelltest::addPermits(db, QStringLiteral("002"), {{"购货合同", 15, 12, true, "全部"}, {"单证处理", 18, 1, true, "本部门"}})
         && insert(db, QStringLiteral("customer"), {{"cust_id", "F1"}, {"customer", "宁波工厂"}, {"fenlei", "供应商"}})
-        && insert(db, QStringLiteral("gunit"), {{"unit_e", "PCS"}, {"unit_c", "件"}})
+        && insert(db, QStringLiteral("gunit"), {{"unit_e", "SET9"}, {"unit_c", "套件"}})
         && invoice("INV'1", "张三", "业务一部", now) && invoice("INV_2", "李四", "业务一部", now.addYears(-2))
         && invoice("INV3", "王五", "业务二部", now)
+        && insert(db, QStringLiteral("contract"), {{"cntr_id", "E1"}, {"cntr_type", "出口合同"}, {"salesman", "张三"}, {"depart", "业务一部"}})
         && insert(db, QStringLiteral("contract"), {{"cntr_id", "PA"}, {"cntr_type", "购货合同"}, {"cust_id", "F1"}, {"wxht", "E1"}})
-        && insert(db, QStringLiteral("cdetails"), {{"cntr_id", "PA"}, {"item", 1}, {"gsitem", "g3"}, {"unitprice", 6.0}, {"unit", "PCS"}})
+        && insert(db, QStringLiteral("cdetails"), {{"cntr_id", "PA"}, {"item", 1}, {"gsitem", "g3"}, {"unitprice", 6.0}, {"unit", "SET9"}})
         && insert(db, QStringLiteral("contract"), {{"cntr_id", "P1"}, {"cntr_type", "购货合同"}, {"cust_id", "F1"}, {"salesman", "张三"},
                                                    {"depart", "业务一部"}, {"zt", "未审批"}});
     for (int i = 1; i <= 5 && ok; ++i) {
@@ -125,7 +126,7 @@ private slots:
         QVERIFY2(lines, qPrintable(err.message));
         QCOMPARE(lines->ticked, QList<bool>(5, true));
         QCOMPARE(lines->value(2, QStringLiteral("ghdj")).toDouble(), 6.0);
-        QCOMPARE(lines->value(2, QStringLiteral("unit2")).toString(), QStringLiteral("件"));
+        QCOMPARE(lines->value(2, QStringLiteral("unit2")).toString(), QStringLiteral("套件"));
         QVERIFY(lines->value(1, QStringLiteral("ghdj")).isNull());
         QVERIFY(lines->value(1, QStringLiteral("unit2")).isNull());
         {
