@@ -109,8 +109,9 @@ TfrmMyInvoice::TfrmMyInvoice(const Db &db, LineTargetPtr target, QWidget *parent
         if (i.isValid())
             loadLines();
     });
+    // Back on the lines of the invoice already listed, its ticks stay as the user left them.
     connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == 1 && !filling_)
+        if (page == 1 && !filling_ && chosenNumber() != listedNumber_)
             loadLines();
     });
     loadInvoices();
@@ -161,6 +162,7 @@ void TfrmMyInvoice::loadLines()
     if (!read && !err.message.isEmpty())
         showMessage(this, kTitle, err.message);
     lines_ = read ? std::move(*read) : ContractLines{};
+    listedNumber_ = number;
     showLines();
 }
 

@@ -54,6 +54,7 @@ private:
     Dataset *invoices_ = nullptr;
     PageGrid *invoiceGrid_ = nullptr;
     ContractLines lines_;
+    QString listedNumber_; // the invoice whose lines are listed
     QTableWidget *lineGrid_ = nullptr;
     QLineEdit *searchEdit_ = nullptr;
     QPushButton *exportButton_ = nullptr;

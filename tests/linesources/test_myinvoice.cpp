@@ -141,6 +141,11 @@ private slots:
                 QTest::mouseClick(dlg.lineGrid()->viewport(), Qt::LeftButton, {},
                                   dlg.lineGrid()->visualItemRect(dlg.lineGrid()->item(row, 0)).center());
             QCOMPARE(dlg.lines().ticked, (QList<bool>{false, true, false, false, true}));
+            // Leaving the page and coming back keeps the ticks.
+            dlg.pages()->setCurrentIndex(0);
+            dlg.pages()->setCurrentIndex(1);
+            QCOMPARE(dlg.lines().ticked, (QList<bool>{false, true, false, false, true}));
+            QCOMPARE(dlg.lineGrid()->item(0, 0)->checkState(), Qt::Unchecked);
             kvtest::shoot(&dlg, QStringLiteral("myinvoice"));
         }
         QVERIFY(one(db, QStringLiteral("select count(*) from details where update_new=:on"), {{"on", true}}).toInt() == 0);
