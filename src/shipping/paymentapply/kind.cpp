@@ -27,7 +27,7 @@ lists::DocumentKind makePaymentApplicationKind()
     };
     k.loads = [](const QVariant &key) {
         return QList<lists::KeyedLoad>{
-            lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstPaymentApply"), QStringLiteral("paymentapply"), QStringLiteral("bianhao"), key)};
+            lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstPaymentApplyEdit"), QStringLiteral("paymentapply"), QStringLiteral("bianhao"), key)};
     };
     k.editorLoads = true;
     k.editor = [](const lists::RecordRequest &r) { TfrmPaymentApply::open(r); };

@@ -34,7 +34,7 @@ Dataset *moduleDataset(const char *name) { return dtmdlDocument ? dtmdlDocument-
 bool loadApplication(QWidget *parent, const QString &key)
 {
     return lists::loadRecordOrSay(parent, kTitle, kTitle, key, paymentApplicationSpec().loads(key), nullptr, {},
-                                  moduleDataset("adodtstPaymentApply"));
+                                  moduleDataset("adodtstPaymentApplyEdit"));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ TfrmPaymentApply::TfrmPaymentApply(QWidget *parent, Dataset *list) : DocumentEdi
     setWindowTitle(kTitle);
     setWindowFlag(Qt::Tool, parent != nullptr);
     setList(list, QStringLiteral("bianhao"));
-    apply_ = moduleDataset("adodtstPaymentApply");
+    apply_ = moduleDataset("adodtstPaymentApplyEdit");
     apply_->setFieldFormat(QStringLiteral("amount"), QStringLiteral("#,0.00"));
     setMaster(apply_, kTitle);
     setCloseMode(CloseMode::Save);

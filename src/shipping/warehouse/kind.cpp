@@ -31,8 +31,8 @@ lists::DocumentKind makeWarehouseSlipKind()
     // The editor reads the slip by its number and its lines after it.
     k.loads = [](const QVariant &key) {
         return QList<lists::KeyedLoad>{
-            lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstWarehouse"), QStringLiteral("warehouse"), QStringLiteral("bianhao"), key),
-            lists::reopenLoad(QStringLiteral("TdtmdlDocument.adodtstWhdetails"))};
+            lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstWarehouseEdit"), QStringLiteral("warehouse"), QStringLiteral("bianhao"), key),
+            lists::reopenLoad(QStringLiteral("TdtmdlDocument.adodtstWhdetailsEdit"))};
     };
     k.editorLoads = true;
     k.editor = [](const lists::RecordRequest &r) { TfrmWarehouse::open(r); };

@@ -38,9 +38,9 @@ Dataset *moduleDataset(const char *name) { return dtmdlDocument ? dtmdlDocument-
 bool loadSlip(QWidget *parent, const QString &key)
 {
     return lists::loadRecordOrSay(parent, kTitle, QStringLiteral("进出仓单"), key, warehouseSlipSpec().loads(key),
-                                  moduleDataset("adodtstWhdetails"),
+                                  moduleDataset("adodtstWhdetailsEdit"),
                                   [] { return QStringLiteral("select * from whdetails where upper(bianhao)=upper(:bianhao) order by id"); },
-                                  moduleDataset("adodtstWarehouse"));
+                                  moduleDataset("adodtstWarehouseEdit"));
 }
 
 QVariant setting(const char *field)
@@ -75,8 +75,8 @@ TfrmWarehouse::TfrmWarehouse(QWidget *parent, Dataset *list) : DocumentEditor(wa
     setWindowTitle(kTitle);
     setWindowFlag(Qt::Tool, parent != nullptr);
     setList(list, QStringLiteral("bianhao"));
-    slip_ = moduleDataset("adodtstWarehouse");
-    lines_ = moduleDataset("adodtstWhdetails");
+    slip_ = moduleDataset("adodtstWarehouseEdit");
+    lines_ = moduleDataset("adodtstWhdetailsEdit");
     for (const char *f : {"unitprice", "amount", "进货成本", "增值税", "退税额", "税差"})
         lines_->setFieldFormat(QString::fromUtf8(f), QStringLiteral("0.00"));
     setMaster(slip_, QStringLiteral("进出仓单"));
