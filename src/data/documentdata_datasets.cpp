@@ -175,6 +175,8 @@ void TdtmdlDocument::declarePayments()
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("bank"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustbank"), QStringLiteral("bank"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("account"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustbank"), QStringLiteral("account"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"));
+    // The application editor's own row: the page's list stays as the page read it.
+    make(QStringLiteral("adodtstPaymentApplyEdit"), QStringLiteral("select * from paymentapply"), Batch);
     make(QStringLiteral("adoTuishui"), QStringLiteral("select a.invoice_id,a.shipment,a.cust_id,a.salesman,a.depart,h.hxdbh,h.bgdbh,h.hgfxrq,coalesce(s.tuishui,0) as 退税金额 from document a inner join hxdb h on a.invoice_id=h.bgdbh left outer join (select invoice_id,sum(amount) as tuishui from sfmx where descriptio='退税款' group by invoice_id) s on a.invoice_id=s.invoice_id"), Immediate);
 }
 
@@ -205,6 +207,12 @@ void TdtmdlDocument::declareWarehouse()
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("customer"));
     d = make(QStringLiteral("adodtstWhdetails"), QStringLiteral("select * from whdetails where bianhao=:bianhao"), Batch);
     follow(d, QStringLiteral("adodtstWarehouse"), {QStringLiteral("bianhao")});
+    calc(d, {QStringLiteral("成本单价"), QStringLiteral("增值税"), QStringLiteral("退税额"), QStringLiteral("税差"), QStringLiteral("进货成本")});
+    ruleHook(d, {QStringLiteral("quantity"), QStringLiteral("unitprice")}, hooks::document::adodtstWhdetails);
+    // The slip editor's own rows: the page's list stays as the page read it.
+    make(QStringLiteral("adodtstWarehouseEdit"), QStringLiteral("select * from warehouse"), Batch);
+    d = make(QStringLiteral("adodtstWhdetailsEdit"), QStringLiteral("select * from whdetails where bianhao=:bianhao"), Batch);
+    follow(d, QStringLiteral("adodtstWarehouseEdit"), {QStringLiteral("bianhao")});
     calc(d, {QStringLiteral("成本单价"), QStringLiteral("增值税"), QStringLiteral("退税额"), QStringLiteral("税差"), QStringLiteral("进货成本")});
     ruleHook(d, {QStringLiteral("quantity"), QStringLiteral("unitprice")}, hooks::document::adodtstWhdetails);
     make(QStringLiteral("adodtstWarehouseCopy"), QStringLiteral("select * from warehouse"), Immediate);

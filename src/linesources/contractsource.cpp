@@ -99,25 +99,6 @@ QString drawnSql(const ContractSourceKind &k, bool purchaseLines)
     return QStringLiteral("0");
 }
 
-bool readInto(const Db &db, const QString &sql, const QVariantMap &params, ContractLines &out, DbError *err)
-{
-    auto q = db.exec(sql, params, err);
-    if (!q)
-        return false;
-    const QSqlRecord rec = q->record();
-    out.columns.clear();
-    out.rows.clear();
-    for (int i = 0; i < rec.count(); ++i)
-        out.columns << rec.fieldName(i).toLower();
-    while (q->next()) {
-        QVariantList row;
-        for (int i = 0; i < rec.count(); ++i)
-            row << q->value(i);
-        out.rows << row;
-    }
-    out.ticked = QList<bool>(out.rows.size(), false);
-    return true;
-}
 
 } // namespace
 
@@ -297,27 +278,6 @@ std::optional<QVariantMap> chosenContract(const Db &db, const QString &chosen, Q
     return from;
 }
 
-// Appends one line per ticked listed line, `fill` setting its values, counted in `out`; a row
-// its rules refuse is dropped and the export stops with the reason.
-bool appendTicked(Dataset &rows, const ContractLines &lines, ContractExportOutcome &out, const std::function<void(int)> &fill)
-{
-    Dataset::ControlsDisabled quiet(rows);
-    DbError err;
-    for (int r = 0; r < lines.rows.size(); ++r) {
-        if (!lines.ticked.value(r))
-            continue;
-        rows.append();
-        fill(r);
-        if (!rows.post(&err)) {
-            rows.cancel();
-            out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
-            return false;
-        }
-        ++out.lines;
-    }
-    return true;
-}
-
 // The satellites of the chosen contract's lines, copied in the editor's save onto the new
 // lines (found by their export line, `xvhao`) unless the line already has such rows.
 void queueSatellites(const QString &chosen, const QString &target)
@@ -426,31 +386,6 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
 
 namespace {
 
-// The checks before lines go into a shipping document or a sample: the document open,
-// something ticked, the target's guard, and "覆盖" over existing lines confirmed.
-bool mayExportInto(LineTarget &target, const ContractLines &lines, ExportMode mode,
-                   const std::function<bool(const QString &)> &confirmOverwrite, ContractExportOutcome &out)
-{
-    Dataset *header = target.header();
-    if (!target.alive() || !header || !target.lines() || !header->isOpen() || header->recNo() < 0) {
-        out.message = QStringLiteral("单据已关闭，不能导入数据。");
-        return false;
-    }
-    if (!lines.ticked.contains(true)) {
-        out.message = QStringLiteral("没有选定任何商品");
-        return false;
-    }
-    if (auto refused = target.refusal()) {
-        out.message = *refused;
-        return false;
-    }
-    if (mode == ExportMode::Overwrite && target.lines()->recordCount() > 0 && confirmOverwrite
-        && !confirmOverwrite(QStringLiteral("您选择了覆盖，当前资料的所有商品明细将被所选的商品覆盖？"))) {
-        out.asked = true;
-        return false;
-    }
-    return true;
-}
 
 // The document's header and cost row from the chosen contract, `cntr_id` the numbers given.
 void shippingHeader(Dataset &header, Dataset *cost, const QVariantMap &c, const QString &numbers)
@@ -631,6 +566,73 @@ bool takeShippingHeader(const Db &db, LineTarget &target, const QString &number,
     if (!contract)
         return false;
     shippingHeader(*header, shippingCostRow(target), *contract, numbers);
+    return true;
+}
+
+// Appends one line per ticked listed line, `fill` setting its values, counted in `out`; a row
+// its rules refuse is dropped and the export stops with the reason.
+bool appendTicked(Dataset &rows, const ContractLines &lines, ContractExportOutcome &out, const std::function<void(int)> &fill)
+{
+    Dataset::ControlsDisabled quiet(rows);
+    DbError err;
+    for (int r = 0; r < lines.rows.size(); ++r) {
+        if (!lines.ticked.value(r))
+            continue;
+        rows.append();
+        fill(r);
+        if (!rows.post(&err)) {
+            rows.cancel();
+            out.message = err.message.isEmpty() ? Dataset::updateErrorText() : err.message;
+            return false;
+        }
+        ++out.lines;
+    }
+    return true;
+}
+
+// The checks before lines go into a shipping document or a sample: the document open,
+// something ticked, the target's guard, and "覆盖" over existing lines confirmed.
+bool mayExportInto(LineTarget &target, const ContractLines &lines, ExportMode mode,
+                   const std::function<bool(const QString &)> &confirmOverwrite, ContractExportOutcome &out)
+{
+    Dataset *header = target.header();
+    if (!target.alive() || !header || !target.lines() || !header->isOpen() || header->recNo() < 0) {
+        out.message = QStringLiteral("单据已关闭，不能导入数据。");
+        return false;
+    }
+    if (!lines.ticked.contains(true)) {
+        out.message = QStringLiteral("没有选定任何商品");
+        return false;
+    }
+    if (auto refused = target.refusal()) {
+        out.message = *refused;
+        return false;
+    }
+    if (mode == ExportMode::Overwrite && target.lines()->recordCount() > 0 && confirmOverwrite
+        && !confirmOverwrite(QStringLiteral("您选择了覆盖，当前资料的所有商品明细将被所选的商品覆盖？"))) {
+        out.asked = true;
+        return false;
+    }
+    return true;
+}
+
+bool readInto(const Db &db, const QString &sql, const QVariantMap &params, ContractLines &out, DbError *err)
+{
+    auto q = db.exec(sql, params, err);
+    if (!q)
+        return false;
+    const QSqlRecord rec = q->record();
+    out.columns.clear();
+    out.rows.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        out.columns << rec.fieldName(i).toLower();
+    while (q->next()) {
+        QVariantList row;
+        for (int i = 0; i < rec.count(); ++i)
+            row << q->value(i);
+        out.rows << row;
+    }
+    out.ticked = QList<bool>(out.rows.size(), false);
     return true;
 }
 

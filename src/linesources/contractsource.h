@@ -87,6 +87,16 @@ struct ContractExportOutcome {
 // price, the supplier's price and the catalogue's.
 double purchasePrice(bool expectedFirst, double yjcgdj, double gcprice, double supplierPrice, double cataloguePrice);
 
+// Reads the rows of a bound query into `out` (lower-case columns), none ticked.
+bool readInto(const Db &db, const QString &sql, const QVariantMap &params, ContractLines &out, DbError *err);
+// Appends one line per ticked listed line, `fill` setting its values, counted in `out`; a row
+// its rules refuse is dropped and the export stops with the reason.
+bool appendTicked(Dataset &rows, const ContractLines &lines, ContractExportOutcome &out, const std::function<void(int)> &fill);
+// The checks before lines go into a document: the document open, something ticked, the
+// target's guard, and "覆盖" over existing lines confirmed.
+bool mayExportInto(LineTarget &target, const ContractLines &lines, ExportMode mode,
+                   const std::function<bool(const QString &)> &confirmOverwrite, ContractExportOutcome &out);
+
 // Exports the ticked lines of contract `chosen` into the target's contract (kinds 5, 7, 13):
 // refusals first (nothing ticked "没有选定任何商品", no supplier "请先输入供货厂商.", adding
 // from another export contract, the target's guard); "覆盖" over existing lines asks

@@ -8,6 +8,7 @@
 #include "linesources/documentlistwindow.h"
 #include "linesources/excelwindow.h"
 #include "linesources/mycontract.h"
+#include "linesources/myinvoice.h"
 #include "linesources/myprice.h"
 #include "data/databusiness.h"
 #include "linesources/fromtext.h"
@@ -54,6 +55,16 @@ void installLineSources()
             return;
         }
         TfrmMyContract dlg(lines->lines()->db(), lines, parent);
+        dlg.exec();
+    });
+    // An export invoice's lines into the target's purchase or processing contract ("外销发票").
+    forms::registerPicker(QStringLiteral("TfrmMyInvoice"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
+        auto lines = std::dynamic_pointer_cast<LineTarget>(target);
+        if (!lines || !lines->lines() || lines->kind() != LineKind::Contract) {
+            showMessage(parent, QStringLiteral("我的外销发票"), QStringLiteral("外销发票的明细只能导入购货合同或委托加工合同。"));
+            return;
+        }
+        TfrmMyInvoice dlg(lines->lines()->db(), lines, parent);
         dlg.exec();
     });
     // The catalogue update from the lines of the opener's document.

@@ -44,6 +44,43 @@ private slots:
         QCOMPARE(double(warehouseAmount(unitprice, quantity)), unitprice * quantity);
     }
 
+    // The figures at other refund rates, a zero quantity and a half-cent tie at each step to
+    // cents (ties go to the even cent). Worked by hand:
+    //   23.4 / 1.17 = 20; * 50 = 1000; VAT 17 % 170; refund 15 % 150; gap 20.
+    //   23.4 / 1.13 = 20.7079646… -> 20.707965; * 50 = 1035.39825 -> 1035.40;
+    //   VAT 13 % 134.602 -> 134.60; refund 9 % 93.186 -> 93.19; gap 41.41.
+    //   0.125 / 1 = 0.125; * 1 = 0.125 -> 0.12 (tie to even); 0.375 -> 0.38.
+    //   15.625 / 1.25 = 12.5; * 1 = 12.50; VAT 25 % 3.125 -> 3.12; refund 1 % 0.125 -> 0.12;
+    //   refund 3 % 0.375 -> 0.38.
+    void lineFiguresByRate_data()
+    {
+        QTest::addColumn<double>("unitprice");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("addtaxrate");
+        QTest::addColumn<double>("taxrate");
+        QTest::addColumn<QList<double>>("figures"); // unit cost, cost, VAT, refund, gap
+        using L = QList<double>;
+        QTest::newRow("VAT 17, refund 15") << 23.4 << 50.0 << 17.0 << 15.0 << L{20, 1000, 170, 150, 20};
+        QTest::newRow("VAT 13, refund 9") << 23.4 << 50.0 << 13.0 << 9.0 << L{20.707965, 1035.40, 134.60, 93.19, 41.41};
+        QTest::newRow("quantity 0") << 23.4 << 0.0 << 17.0 << 15.0 << L{20, 0, 0, 0, 0};
+        QTest::newRow("cost tie down") << 0.125 << 1.0 << 0.0 << 0.0 << L{0.125, 0.12, 0, 0, 0};
+        QTest::newRow("cost tie up") << 0.375 << 1.0 << 0.0 << 0.0 << L{0.375, 0.38, 0, 0, 0};
+        QTest::newRow("VAT and refund ties down") << 15.625 << 1.0 << 25.0 << 1.0 << L{12.5, 12.5, 3.12, 0.12, 3.0};
+        QTest::newRow("refund tie up") << 15.625 << 1.0 << 25.0 << 3.0 << L{12.5, 12.5, 3.12, 0.38, 2.74};
+    }
+    void lineFiguresByRate()
+    {
+        QFETCH(double, unitprice);
+        QFETCH(double, quantity);
+        QFETCH(double, addtaxrate);
+        QFETCH(double, taxrate);
+        QFETCH(QList<double>, figures);
+        const WarehouseFigures f = warehouseLine(unitprice, quantity, addtaxrate, taxrate);
+        const QList<double> got{double(f.unitCost), double(f.cost), double(f.vat), double(f.refund), double(f.taxGap)};
+        for (int i = 0; i < figures.size(); ++i)
+            QVERIFY2(qAbs(got.at(i) - figures.at(i)) < 1e-9, qPrintable(QStringLiteral("figure %1: %2 instead of %3").arg(i).arg(got.at(i), 0, 'g', 12).arg(figures.at(i))));
+    }
+
     void assortment_data()
     {
         QTest::addColumn<QString>("category");
