@@ -12,6 +12,7 @@
 #include "forms/picktarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "quotations/followup/followuppage.h"
+#include "shipping/cost/costsheet.h"
 #include "shipping/document/documentfigures.h"
 #include "shipping/document/kind.h"
 #include "shipping/document/kprqdialog.h"
@@ -189,6 +190,30 @@ void TfrmDocument1::SaveToCost()
     const QVariant addtax = dtmdlDocument->rules().setting ? dtmdlDocument->rules().setting(QStringLiteral("addtax")) : QVariant();
     applyCostTransfer(*cost_, saveToCost(transferInput(*document_, *lines_, *cost_, sumPurchaseRecords(*neededPurchases()), addtax)));
     if (costForm_)
+        costForm_->refresh();
+}
+
+void TfrmDocument1::showCostSheet()
+{
+    // The sheet reads the stored row: what the document holds unsaved is written first.
+    if (!isReadOnly() && isDirty() && !save())
+        return;
+    const QString number = cost_->isOpen() && !cost_->isEmpty() ? cost_->str(QStringLiteral("bianhao")) : QString();
+    if (number.isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("该单证还没有成本测算表。"));
+        return;
+    }
+    TfrmCost *sheet = TfrmCost::openSheet(number, this);
+    if (!sheet)
+        return;
+    // What the sheet writes becomes the document's cost row, unless the document holds edits
+    // of its own there (its save then reports the other change).
+    connect(sheet, &forms::EditorBase::saved, this, &TfrmDocument1::rereadCost, Qt::UniqueConnection);
+}
+
+void TfrmDocument1::rereadCost()
+{
+    if (cost_->isOpen() && !cost_->hasPendingChanges() && cost_->requery() && costForm_)
         costForm_->refresh();
 }
 
