@@ -6,6 +6,7 @@
 // nothing), and the print by number that a list uses.
 #include "data/engine/dataset.h"
 #include "forms/form.h"
+#include "lists/listpage.h"
 #include "platform/report/reportpages.h"
 #include "platform/report/reportpreview.h"
 #include "shipping/cost/costlogic.h"
@@ -217,6 +218,44 @@ private slots:
         QCOMPARE(w->form()->controlAs<QLineEdit>(QStringLiteral("netamount"))->text().remove(QLatin1Char(',')).toDouble(), 1000.0);
         QCOMPARE(w->sheet()->value(QStringLiteral("usdcost")).toDouble(), 4.5);
         kvtest::shoot(w, QStringLiteral("cost-%1-%2").arg(kind, readOnly ? QStringLiteral("ro") : QStringLiteral("rw")));
+    }
+
+    // The page "成本测算": Edit opens the sheet of the row under the mouse with the page's
+    // rights; without the price right it says so and opens nothing.
+    void fromPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("price");
+        addKinds([](const char *kind) {
+            const QString k = QString::fromLatin1(kind);
+            QTest::newRow(qPrintable(k + ": price right")) << k << true;
+            QTest::newRow(qPrintable(k + ": no price right")) << k << false;
+        });
+    }
+    void fromPage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, price);
+        COST_ENV(env, kind);
+        kvtest::MessageBoxes boxes;
+        PageContext ctx;
+        ctx.caption = QStringLiteral("成本测算");
+        ctx.rights = rightsOf(true, QStringLiteral("全部"));
+        ctx.rights.price = price;
+        lists::GenericListPage page(QStringLiteral("成本测算"));
+        page.load(ctx);
+        QVERIFY(page.dataset() && page.dataset()->locate(QStringLiteral("bianhao"), QStringLiteral("CS-AG")));
+        page.editRecord();
+        if (!price) {
+            QCOMPARE(boxes.shown, QStringList{QStringLiteral("您没有查看的权限")});
+            QVERIFY(!TfrmCost::window());
+            return;
+        }
+        TfrmCost *w = TfrmCost::window();
+        QVERIFY(w);
+        QCOMPARE(w->recordKey(), QStringLiteral("CS-AG"));
+        QVERIFY(w->modeButton(true)->isChecked());
+        QVERIFY(!w->isReadOnly());
     }
 
     // The export mode shows the agency fields for "代理出口" only; switching back hides them
