@@ -9,6 +9,7 @@
 #include "printing/reportoutput.h"
 #include "shipping/cost/costlogic.h"
 #include "shipping/cost/kind.h"
+#include "shipping/windowparts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -33,12 +34,6 @@ QPointer<TfrmCost> &slot()
     return s;
 }
 
-const rules::RuleContext &ruleContext()
-{
-    static const rules::RuleContext none;
-    return dtmdlDocument ? dtmdlDocument->rules() : none;
-}
-
 // Prints read the row of the open window when it holds the sheet asked for.
 void holdOpenSheet()
 {
@@ -46,15 +41,6 @@ void holdOpenSheet()
         TfrmCost *w = slot();
         return w && w->sheet() && w->recordKey().compare(number.trimmed(), Qt::CaseInsensitive) == 0 ? w->sheet() : nullptr;
     });
-}
-
-QGroupBox *group(const QString &title, QWidget *content, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(6, 4, 6, 4);
-    v->addWidget(content);
-    return box;
 }
 
 FieldSpec number(const char *caption, const char *field)
@@ -123,7 +109,7 @@ TfrmCost::TfrmCost(const ItemRights &rights, QWidget *parent)
     cost_ = new Dataset(dtmdlDocument->ADOConnection1, QStringLiteral("adodtstCost"), this);
     cost_->setBatch(true);
     cost_->setSql(QStringLiteral("select * from cost where upper(bianhao)=upper(:key)"));
-    rules::installCostSheetRules(*cost_, ruleContext());
+    rules::installCostSheetRules(*cost_, documentRules());
     // Money in the figures' two decimals; the per-dollar figures as the rules round them.
     for (const char *f : {"rmb_cjzj", "rmb_yj", "rmb_hyf", "rmb_bxf", "rmb_yhfy", "rmb_pef", "rmb_lx", "rmb_jsh", "usdamount",
                           "net_shouhui", "netamount", "rmbinterest", "taxinterest", "managefee", "totalcost", "wtf_profit",
@@ -205,15 +191,15 @@ void TfrmCost::build()
         {.caption = QStringLiteral("付款方式"), .field = QStringLiteral("payment")},
         {.caption = QStringLiteral("价格条款"), .field = QStringLiteral("terms")},
     }, 2, central);
-    grid->addWidget(group(QStringLiteral("基本资料"), basics, central), 0, 0);
-    grid->addWidget(group(QStringLiteral("经营方式"), buildMode(central), central), 1, 0);
+    grid->addWidget(groupBox(QStringLiteral("基本资料"), basics, central), 0, 0);
+    grid->addWidget(groupBox(QStringLiteral("经营方式"), buildMode(central), central), 1, 0);
     QWidget *rates = form_->build({
         {.caption = QStringLiteral("原币币种"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = currencies_,
          .listKey = QStringLiteral("curency"), .listShow = QStringLiteral("name")},
         number("原币兑人民币汇率", "rmbrate"), number("美元兑人民币汇率", "rmbusdrate"),
         number("年资金利率%", "inrate"), number("管理费率%", "managefeerate"),
     }, 1, central);
-    grid->addWidget(group(QStringLiteral("汇率及利率"), rates, central), 2, 0);
+    grid->addWidget(groupBox(QStringLiteral("汇率及利率"), rates, central), 2, 0);
     QWidget *foreign = form_->build({
         number("成交总价", "amount"), figure("成交总价折人民币", "rmb_cjzj"),
         number("佣金及扣减费用", "commission"), figure("佣金折人民币", "rmb_yj"),
@@ -225,14 +211,14 @@ void TfrmCost::build()
         figure("成交净价折美元", "usdamount"), figure("净收汇", "net_shouhui"),
         figure("净收汇折美元", "netamount"), figure("净收汇折人民币", "rmb_jsh"),
     }, 2, central);
-    grid->addWidget(group(QStringLiteral("外币收入及费用"), foreign, central), 0, 1, 2, 1);
+    grid->addWidget(groupBox(QStringLiteral("外币收入及费用"), foreign, central), 0, 1, 2, 1);
     QWidget *results = form_->build({
         figure("退税前净收入", "totalincome0"), figure("退税后净收入", "totalincome"),
         figure("退税前盈  亏", "profit0"), figure("退税后盈  亏", "profit"),
         figure("退税前每美元赢利", "usdprofit0"), figure("退税后每美元赢利", "usdprofit"),
         figure("退税前换汇成本", "usdcost0"), figure("退税后换汇成本", "usdcost"),
     }, 2, central);
-    grid->addWidget(group(QStringLiteral("盈亏及换汇成本"), results, central), 2, 1);
+    grid->addWidget(groupBox(QStringLiteral("盈亏及换汇成本"), results, central), 2, 1);
     QWidget *rmb = form_->build({
         number("货    款", "cost"), number("占用资金天数", "rmbday"), figure("资金利息", "rmbinterest"),
         number("退    税", "tax"), number("退税天数", "taxday"), figure("退税利息", "taxinterest"),
@@ -241,7 +227,7 @@ void TfrmCost::build()
         number("包 干 费", "baoganfee"), number("其他费用", "jjfee"), figure("管 理 费", "managefee"),
         figure("人民币总支出", "totalcost"),
     }, 1, central);
-    grid->addWidget(group(QStringLiteral("人民币支出"), rmb, central), 0, 2, 3, 1);
+    grid->addWidget(groupBox(QStringLiteral("人民币支出"), rmb, central), 0, 2, 3, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
@@ -331,39 +317,29 @@ void TfrmCost::applyReadOnly(bool readOnly)
 
 // ---- commands -------------------------------------------------------------------------------------
 
-bool TfrmCost::outputAllowed()
+// After the export right: "打印" previews the sheet as shown, unsaved edits included, and
+// writes nothing; "WORD" writes the sheet first (a failed write stops the export and keeps
+// the window) and always takes the own-export layout.
+bool TfrmCost::runOutput(bool word)
 {
     commitControls();
     if (!rights().exportRight) {
         showMessage(this, messageTitle(), noPrintRightText());
         return false;
     }
-    return true;
-}
-
-bool TfrmCost::print()
-{
-    if (!outputAllowed())
-        return false;
-    // The sheet as shown, unsaved edits included; nothing is written.
     printing::EditorOutput e;
     e.parent = this;
     e.title = messageTitle();
-    e.save = [] { return true; };
-    return printing::runEditorOutput(lists::PrintOutput::Preview, costPrintRequest(cost_->db(), recordKey(), rights()), e);
+    if (word)
+        e.save = [this] { return isReadOnly() || !isDirty() || save(); };
+    else
+        e.save = [] { return true; };
+    return printing::runEditorOutput(word ? lists::PrintOutput::Word : lists::PrintOutput::Preview,
+                                     costPrintRequest(cost_->db(), recordKey(), rights(), word), e);
 }
 
-bool TfrmCost::exportWord()
-{
-    if (!outputAllowed())
-        return false;
-    // The sheet is written first; a failed write stops the export and keeps the window.
-    printing::EditorOutput e;
-    e.parent = this;
-    e.title = messageTitle();
-    e.save = [this] { return isReadOnly() || !isDirty() || save(); };
-    return printing::runEditorOutput(lists::PrintOutput::Word, costPrintRequest(cost_->db(), recordKey(), rights(), true), e);
-}
+bool TfrmCost::print() { return runOutput(false); }
+bool TfrmCost::exportWord() { return runOutput(true); }
 
 void TfrmCost::deleteSheet()
 {

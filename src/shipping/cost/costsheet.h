@@ -64,7 +64,7 @@ private:
     QWidget *buildMode(QWidget *parent);
     void showMode();
     void modeChosen(bool agency);
-    bool outputAllowed();
+    bool runOutput(bool word);
     void storeExchangeCost();
 
     Dataset *cost_ = nullptr;
