@@ -15,6 +15,7 @@
 #include "lists/recordcommands.h"
 #include "quotations/followup/followuppage.h"
 #include "shell/shellfixture.h"
+#include "shipping/cost/costsheet.h"
 #include "shipping/document/documentedit.h"
 #include "shipping/document/documentfigures.h"
 #include "shipping/document/kind.h"
@@ -376,6 +377,57 @@ private slots:
         QVERIFY(ed->statusBar()->currentMessage().contains(QStringLiteral("其他用户")));
         // The transfer went into the stored row.
         QCOMPARE(one(env->db, QStringLiteral("select amount from cost where lower(bianhao)='cm-1'")).toDouble(), 500.0);
+    }
+
+    // "查看成本测算详细情况" opens the cost sheet on the document's row, written first when the
+    // document holds it unsaved (a new cost row); what the sheet writes becomes the document's
+    // cost row, so the document's next save meets no other user's change.
+    void costSheetFromDocument_data() { kvtest::addDbKinds(); }
+    void costSheetFromDocument()
+    {
+        QFETCH(QString, kind);
+        COST_ENV(env, kind);
+        kvtest::MessageBoxes boxes;
+        QVERIFY(exec(env->db, QStringLiteral("delete from permit where item='成本测算'")));
+        QVERIFY(shelltest::addPermits(env->db, QStringLiteral("002"), {{"成本测算", 16, 15, true, "全部"}}));
+        for (const QString &no : {QStringLiteral("CD-1"), QStringLiteral("CD-2")}) {
+            QVERIFY(addDocument(env->db, no));
+            QVERIFY(addLine(env->db, no, {{QStringLiteral("item"), 1}, {QStringLiteral("amount"), 1000}}));
+        }
+        QVERIFY(addCost(env->db, QStringLiteral("CD-1")));
+        auto *ed = openDocument(QStringLiteral("CD-1"));
+        QVERIFY(ed);
+        QVERIFY(ed->commandAction(int(Command::CostDetails))->isEnabled());
+        QVERIFY(ed->runCommand(int(Command::CostDetails)));
+        TfrmCost *sheet = TfrmCost::window();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->recordKey(), QStringLiteral("CD-1"));
+        QVERIFY(!sheet->isReadOnly());
+        auto *fee = sheet->form()->controlAs<QLineEdit>(QStringLiteral("customfee"));
+        QVERIFY(fee);
+        fee->setFocus();
+        QTest::keyClicks(fee, QStringLiteral("150"));
+        emit fee->editingFinished();
+        QVERIFY(sheet->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!TfrmCost::window());
+        QCOMPARE(one(env->db, QStringLiteral("select customfee from cost where bianhao='CD-1'")).toDouble(), 150.0);
+        QCOMPARE(ed->costRow()->num(QStringLiteral("customfee")), 150.0);
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select customfee from cost where bianhao='CD-1'")).toDouble(), 150.0);
+        ed->closeWithoutSaving();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // A document whose cost row is made at the open: the command writes the document first.
+        ed = openDocument(QStringLiteral("CD-2"));
+        QVERIFY(ed);
+        QVERIFY(ed->runCommand(int(Command::CostDetails)));
+        QCOMPARE(count(env->db, QStringLiteral("select count(*) from cost where bianhao='CD-2'")), 1);
+        sheet = TfrmCost::window();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->recordKey(), QStringLiteral("CD-2"));
+        kvtest::closeQuietly(sheet);
     }
 
     // Freight and insurance follow each other between the header and the cost row, as

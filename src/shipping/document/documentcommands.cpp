@@ -102,7 +102,8 @@ void TfrmDocument1::buildCommands()
          }, .use = CommandUse::Always, .guarded = false},
         {.id = int(Command::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
          .run = [this] { updateCatalogue(); }, .use = CommandUse::Always},
-        {.id = int(Command::CostDetails), .caption = QStringLiteral("成本测算"), .toolTip = QStringLiteral("查看成本测算详细情况")},
+        {.id = int(Command::CostDetails), .caption = QStringLiteral("成本测算"), .toolTip = QStringLiteral("查看成本测算详细情况"),
+         .run = [this] { showCostSheet(); }, .use = CommandUse::Always},
     });
     // Commands of the goods page's buttons and the grid's own menu.
     addCommands(nullptr, {

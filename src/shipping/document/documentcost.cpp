@@ -12,9 +12,11 @@
 #include "forms/picktarget.h"
 #include "masterdata/dictionaries/picktargets.h"
 #include "quotations/followup/followuppage.h"
+#include "shipping/cost/costsheet.h"
 #include "shipping/document/documentfigures.h"
 #include "shipping/document/kind.h"
 #include "shipping/document/kprqdialog.h"
+#include "shipping/windowparts.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -41,15 +43,6 @@ constexpr int kPurchasePage = 3;
 constexpr int kInspectionPage = 5;
 constexpr int kClaimsPage = 6;
 constexpr int kCostPage = 7;
-
-QGroupBox *group(const QString &title, QWidget *content, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(6, 4, 6, 4);
-    v->addWidget(content);
-    return box;
-}
 
 } // namespace
 
@@ -115,7 +108,7 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
     v->addLayout(top);
     auto *groups = new QHBoxLayout;
     // Three to a row: each charge with its RMB value and its payee.
-    groups->addWidget(group(QStringLiteral("销售净收入"), costForm_->build({
+    groups->addWidget(groupBox(QStringLiteral("销售净收入"), costForm_->build({
         {.caption = QStringLiteral("发票金额"), .field = QStringLiteral("amount"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
         {.caption = QStringLiteral("折人民币"), .field = QStringLiteral("rmb_cjzj"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
         {.caption = QStringLiteral("原币汇率"), .field = QStringLiteral("rmbrate"), .control = Control::Number, .seenWith = Sees::Amounts},
@@ -132,7 +125,7 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
         {.caption = QStringLiteral("净收入折美元"), .field = QStringLiteral("netamount"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
         {.caption = QStringLiteral("收入合计"), .field = QStringLiteral("totalincome"), .control = Control::Number, .readOnly = ro, .seenWith = Sees::Amounts},
     }, 3, host), host), 3);
-    groups->addWidget(group(QStringLiteral("人民币支出"), costForm_->build({
+    groups->addWidget(groupBox(QStringLiteral("人民币支出"), costForm_->build({
         {.caption = QStringLiteral("国内运费"), .field = QStringLiteral("rmbfreight"), .control = Control::Number}, payee("yfdw2"),
         {.caption = QStringLiteral("报 关 费"), .field = QStringLiteral("customfee"), .control = Control::Number}, payee("yfdw4"),
         {.caption = QStringLiteral("包 干 费"), .field = QStringLiteral("baoganfee"), .control = Control::Number}, payee("yfdw5"),
@@ -160,7 +153,7 @@ QWidget *TfrmDocument1::buildCostPage(QWidget *parent)
     ratesGrid->setFooterVisible(false);
     ratesGrid->setAccessibleCaption(QStringLiteral("人民币汇率预测表"));
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(group(QStringLiteral("人民币汇率预测表"), ratesGrid, host), 1);
+    bottom->addWidget(groupBox(QStringLiteral("人民币汇率预测表"), ratesGrid, host), 1);
     auto *details = costDetailsButton_ = new QToolButton(host);
     details->setDefaultAction(commandAction(int(Command::CostDetails)));
     details->setText(QStringLiteral("查看成本测算详细情况"));
@@ -189,6 +182,30 @@ void TfrmDocument1::SaveToCost()
     const QVariant addtax = dtmdlDocument->rules().setting ? dtmdlDocument->rules().setting(QStringLiteral("addtax")) : QVariant();
     applyCostTransfer(*cost_, saveToCost(transferInput(*document_, *lines_, *cost_, sumPurchaseRecords(*neededPurchases()), addtax)));
     if (costForm_)
+        costForm_->refresh();
+}
+
+void TfrmDocument1::showCostSheet()
+{
+    // The sheet reads the stored row: what the document holds unsaved is written first.
+    if (!isReadOnly() && isDirty() && !save())
+        return;
+    const QString number = cost_->isOpen() && !cost_->isEmpty() ? cost_->str(QStringLiteral("bianhao")) : QString();
+    if (number.isEmpty()) {
+        showMessage(this, messageTitle(), QStringLiteral("该单证还没有成本测算表。"));
+        return;
+    }
+    TfrmCost *sheet = TfrmCost::openSheet(number, this);
+    if (!sheet)
+        return;
+    // What the sheet writes becomes the document's cost row, unless the document holds edits
+    // of its own there (its save then reports the other change).
+    connect(sheet, &forms::EditorBase::saved, this, &TfrmDocument1::rereadCost, Qt::UniqueConnection);
+}
+
+void TfrmDocument1::rereadCost()
+{
+    if (cost_->isOpen() && !cost_->hasPendingChanges() && cost_->requery() && costForm_)
         costForm_->refresh();
 }
 

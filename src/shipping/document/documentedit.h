@@ -142,6 +142,10 @@ public:
     // The transfer into the cost row (pending) from the header, the lines held and the
     // purchase records as shown; showing the cost page runs it.
     void SaveToCost();
+    // "查看成本测算详细情况": TfrmCost on the document's cost row, written first when the
+    // document holds unsaved changes; the row is read again after the sheet writes it.
+    void showCostSheet();
+    void rereadCost();
     // Reads the purchase records again (the header's sort choice, the stored lines).
     void CalculatePurchaseQty();
     // "编辑工厂开票日期": TfrmKprq on the line of the current purchase record.

@@ -126,6 +126,8 @@ lists::DocumentKind shippingDocumentKind(int code)
     // A new customer needs the modify right only; the purchase records the right and scope.
     k.commandRules.insert(int(Command::NewCustomer), {forms::ApprovalCheck::None, {}, forms::RightsCheck::Right});
     k.commandRules.insert(int(Command::PurchaseRecords), {forms::ApprovalCheck::None, {}, forms::RightsCheck::Scope});
+    // The cost sheet decides its own state by the rights of "成本测算".
+    k.commandRules.insert(int(Command::CostDetails), {forms::ApprovalCheck::None, {}, forms::RightsCheck::None});
     return k;
 }
 

@@ -12,6 +12,7 @@
 #include "forms/picktarget.h"
 #include "shipping/payment/kind.h"
 #include "shipping/payment/paymentdialogs.h"
+#include "shipping/windowparts.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -33,12 +34,6 @@ QPointer<TfrmPayment> &pageSlot()
 {
     static QPointer<TfrmPayment> slot;
     return slot;
-}
-
-const rules::RuleContext &ruleContext()
-{
-    static const rules::RuleContext none;
-    return dtmdlDocument ? dtmdlDocument->rules() : none;
 }
 
 QLineEdit *lineOf(QWidget *w)
@@ -79,7 +74,7 @@ TfrmPayment *TfrmPayment::openFromPage(const lists::RecordRequest &r)
         auto *rows = new Dataset(dtmdlDocument->ADOConnection1, QStringLiteral("adodtstPayment"));
         rows->setBatch(true);
         rows->setSql(QStringLiteral("select * from sfmx where id=:n"));
-        rules::installPaymentRules(*rows, {}, ruleContext());
+        rules::installPaymentRules(*rows, {}, documentRules());
         auto *e = new TfrmPayment(rows, true, r.rights, r.parent);
         rows->setParent(e);
         if (!e->loadPageRow(key.isEmpty() ? QVariant() : QVariant(key))) {
@@ -140,7 +135,7 @@ bool TfrmPayment::loadPageRow(const QVariant &id)
     }
     if (!id.isValid())
         // A new row is dated today until the user gives another date.
-        appendPayment(*rows_, {{}, QDate::currentDate(), session().CurrentUserName, session().CurrentDepart}, ruleContext());
+        appendPayment(*rows_, {{}, QDate::currentDate(), session().CurrentUserName, session().CurrentDepart}, documentRules());
     else if (rows_->isEmpty()) {
         showMessage(parentWidget(), QStringLiteral("收付款登记"), QStringLiteral("该记录已被删除。"));
         return false;
@@ -323,7 +318,7 @@ void TfrmPayment::addRow()
     // Warnings only: the new row is added all the same.
     if (const auto warning = invoiceWarning(rows_->db(), invoice))
         showMessage(this, messageTitle(), *warning);
-    appendPayment(*rows_, {invoice, date, session().CurrentUserName, session().CurrentDepart}, ruleContext());
+    appendPayment(*rows_, {invoice, date, session().CurrentUserName, session().CurrentDepart}, documentRules());
     rowMoved();
     activate();
 }
