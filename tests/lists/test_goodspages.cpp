@@ -19,18 +19,23 @@
 #include "data/engine/datasetmodel.h"
 #include "data/logincontext.h"
 #include "data/session.h"
+#include "forms/form.h"
 #include "forms/pagegrid.h"
 #include "lists/goodspages.h"
 #include "lists/search/searchdialog.h"
 #include "lists/search/searchspecs.h"
 #include "lists/thumbnails.h"
+#include "masterdata/commodity/commodityview.h"
+#include "platform/picture/pictureview.h"
 #include "shell/pagearea.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QtTest>
 
@@ -118,7 +123,10 @@ bool seedGoods(const Db &db)
         && insert(db, QStringLiteral("dayang"), {{"bianhao", "YP1"}, {"gsitem", "A"}, {"smallphoto", pictureBytes("PNG")}})
         && insert(db, QStringLiteral("dayang"), {{"bianhao", "YP1"}, {"gsitem", "B"}, {"smallphoto", QByteArray("not a picture")}})
         && insert(db, QStringLiteral("pricephoto"), {{"pricelist_id", "BJ1"}, {"gsitem", "B"}, {"smallphoto", pictureBytes("PNG")}})
-        && insert(db, QStringLiteral("photo"), {{"bianhao", "A"}, {"smallphoto", pictureBytes("PNG")}});
+        && insert(db, QStringLiteral("photo"), {{"bianhao", "A"}, {"smallphoto", pictureBytes("PNG")}})
+        && insert(db, QStringLiteral("commodity"), {{"bianhao", "A"}, {"description_c", QStringLiteral("玩具熊")}, {"commodity", "Bear"},
+                                                    {"photofile", "/nonexistent/korvalis/bear.jpg"}, {"salesman", QStringLiteral("张三")},
+                                                    {"depart", QStringLiteral("业务一部")}, {"rmbprice", 12.5}});
 }
 
 #define GOODS_FIXTURE(var) KVLISTS_FIXTURE_OF(var, seedGoods)
@@ -176,6 +184,7 @@ private slots:
     {
         installKinds();
         search::installSearchDialogs();
+        commodity::installCommodityView();
         qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
         setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
                         [this](const QString &, const QString &text) { messages_ << text; return true; });
@@ -519,6 +528,99 @@ private slots:
             p->load(context(QString::fromUtf8(pg.caption), ScopeAll, false));
             QCOMPARE(p->pageTitle(), QString::fromUtf8(pg.title));
         }
+    }
+
+    // Edit on a goods list: the commodity view of the row's item; an item the catalogue does
+    // not hold opens nothing and says so.
+    void viewMissingItem_data() { kvtest::addDbKinds(); }
+    void viewMissingItem()
+    {
+        GOODS_FIXTURE(f);
+        const QString caption = QStringLiteral("购货合同商品列表");
+        GenericListPage page(caption, f->host.get());
+        page.load(context(caption, ScopeAll, false));
+        QVERIFY(page.dataset()->locate(QStringLiteral("gsitem"), QStringLiteral("C")));
+        page.runCommand(QStringLiteral("编辑"));
+        QCOMPARE(messages_, QStringList{QStringLiteral("商品库里没有该产品.")});
+    }
+
+    // The view: read-only fields; pictures 1 and 2 inserted and deleted at once with the
+    // page's modify right, refused without it; a file that is no picture stores nothing; a
+    // stored path that is gone is neither loaded nor opened; closing asks first.
+    void view_data() { kvtest::addDbKinds(); }
+    void view()
+    {
+        GOODS_FIXTURE(f);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("bear.png")), bad = dir.filePath(QStringLiteral("bear.jpg"));
+        QVERIFY(QImage(QSize(300, 200), QImage::Format_RGB32).save(good));
+        QFile text(bad);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no picture") > 0);
+        text.close();
+        const auto stored = [f](const char *field) {
+            return f->db.scalar(QStringLiteral("select %1 from photo where bianhao='A'").arg(QString::fromUtf8(field))).toByteArray();
+        };
+        const QByteArray thumbBefore = stored("smallphoto");
+
+        ItemRights reader = liststest::rightsFor(ScopeAll);
+        reader.modify = false;
+        auto view = commodity::TfrmCommodityEditView::create(nullptr, f->db, QStringLiteral("ZZ"), reader);
+        QVERIFY(!view);
+        QCOMPARE(messages_, QStringList{QStringLiteral("商品库里没有该产品.")});
+        messages_.clear();
+        view = commodity::TfrmCommodityEditView::create(nullptr, f->db, QStringLiteral("A"), reader);
+        QVERIFY(view);
+        view->show();
+        QCOMPARE(view->windowTitle(), QStringLiteral("商品资料--(只读)"));
+        auto *name = view->form()->controlAs<QLineEdit>(QStringLiteral("description_c"));
+        QVERIFY(name && name->isReadOnly());
+        QCOMPARE(name->text(), QStringLiteral("玩具熊"));
+        QVERIFY(!view->insertPicture(2, good));
+        QCOMPARE(messages_, QStringList{QStringLiteral("您没有修改数据的权限。")});
+        QVERIFY(stored("图片二").isEmpty());
+
+        messages_.clear();
+        ItemRights writer = liststest::rightsFor(ScopeAll);
+        writer.modifyScope = QStringLiteral("全部");
+        view = commodity::TfrmCommodityEditView::create(nullptr, f->db, QStringLiteral("A"), writer);
+        view->show();
+        QVERIFY(!view->insertPicture(1, bad));
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(stored("smallphoto"), thumbBefore);
+        messages_.clear();
+        QVERIFY(view->insertPicture(1, good));
+        QVERIFY(view->insertPicture(2, good));
+        QVERIFY(messages_.isEmpty());
+        QImage main;
+        QVERIFY(main.loadFromData(stored("photo")));
+        QVERIFY(!stored("图片二").isEmpty());
+        QVERIFY(stored("smallphoto") != thumbBefore); // the thumbnail follows the main picture
+        QVERIFY(!view->picturePane(2)->isEmpty());
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            view->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/view.png"));
+        view->deletePicture(2);
+        QVERIFY(stored("图片二").isEmpty());
+        QVERIFY(view->picturePane(2)->isEmpty());
+
+        // The stored path names no file: neither loaded nor opened.
+        QString opened;
+        commodity::TfrmCommodityEditView::setFileOpener([&opened](const QString &p) { opened = p; });
+        QVERIFY(!view->loadPathPicture());
+        QCOMPARE(messages_, QStringList{QStringLiteral("图片文件不存在.")});
+        messages_.clear();
+        QTest::mouseClick(view->pathLabel(), Qt::LeftButton);
+        QCOMPARE(messages_, QStringList{QStringLiteral("文件:'/nonexistent/korvalis/bear.jpg'不已存在。")});
+        QVERIFY(opened.isEmpty());
+        commodity::TfrmCommodityEditView::setFileOpener({});
+
+        // Esc asks before it closes.
+        messages_.clear();
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QCOMPARE(messages_, QStringList{QStringLiteral("确认退出吗？")});
+        QVERIFY(!view->isVisible());
+        // The record itself is as it was.
+        QCOMPARE(f->db.scalar(QStringLiteral("select description_c from commodity where bianhao='A'")).toString(), QStringLiteral("玩具熊"));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update photo set photo=null, 图片二=null where bianhao='A'"), {}));
     }
 
 private:
