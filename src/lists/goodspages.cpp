@@ -256,6 +256,101 @@ PageDescriptor deliveries()
     return d;
 }
 
+
+// ---- inspected goods (106) -------------------------------------------------------------------
+// Shipping lines with their inspection state, each with the purchase-contract line it was
+// bought on (matched by all five keys) and that line's delivery date.
+PageDescriptor inspectedGoods()
+{
+    PageDescriptor d = makePage(106, "验货商品列表", "当前功能：验货商品列表", "TdtmdlDocument.adoYanhuo", "dxDBGrid38", "gsitem",
+        "select a.*, b.* from (select a.invoice_id, a.invoicedate, a.salesman, a.depart, b.客户货号, b.客户订单, b.quantity,"
+        " b.item, b.ps_id, b.unit1 as 中文单位, b.gsitem, b.description, b.supplier_id, b.order_id, b.unit, b.grsctn,"
+        " b.netctn, b.net, b.qtyctn, b.length, b.width, b.height, b.gross, b.packnum, b.description_c as 中文品名,"
+        " a.cust_id as cust_id1, b.xvhao, b.yhzt, b.yhremark, b.报关数量, b.id"
+        " from document a inner join details b on a.invoice_id=b.invoice_id{where}) a left outer join"
+        " (select a.cntr_id, a.delivery, a.cust_id, a.wxht, b.quantity as 合同数量, b.gcitem as 工厂货号, b.gsitem as gsitem1,"
+        " b.punit, b.xvhao as xvhao1 from contract a inner join cdetails b on a.cntr_id=b.cntr_id"
+        " where a.cntr_type='购货合同') b on a.order_id=b.wxht and a.gsitem=b.gsitem1 and a.supplier_id=b.cust_id"
+        " and a.ps_id=b.cntr_id and a.xvhao=b.xvhao1");
+    d.scopeColumn = QStringLiteral("a.");
+    d.dateColumn = QStringLiteral("a.invoicedate");
+    d.thumbnails = true;
+    d.thumbnailSource = thumbs("photo", {QStringLiteral("bianhao")}, {QStringLiteral("gsitem")});
+    d.lists = {makeList("TdtmdlBusiness.adodtstSupplier", "select * from customer", {QStringLiteral("fenlei='供应商'")}),
+               makeList("TdtmdlBusiness.adodtstCustomer", "select * from customer", {QStringLiteral("fenlei='客户'")})};
+    d.columns = cols({{"invoice_id", "发票号"}, {"invoicedate", "发票日期"}, {"custbrief", "客户"}, {"order_id", "出口合同"},
+                      {"cntr_id", "购货合同"}, {"supplier", "工厂"}, {"gsitem", "公司货号"}, {"工厂货号", "工厂货号"},
+                      {"客户货号", "客户货号"}, {"中文品名", "中文品名"}, {"quantity", "出货数量"}, {"合同数量", "合同数量"},
+                      {"unit", "单位"}, {"delivery", "交货日期"}, {"yhzt", "验货状态"}, {"yhremark", "验货备注"},
+                      {"salesman", "业务员"}, {"depart", "部门"}});
+    d.dateFields = {QStringLiteral("invoicedate"), QStringLiteral("delivery")};
+    d.commands = fixedCommands("新建 履约 WORD 邮件 备货 PDF 查找", "编辑 打印");
+    d.searchable = false;
+    return d;
+}
+
+// ---- claims (304) and inspections (305): every row whatever the person's scope ---------------
+PageDescriptor attachmentSummary(int code)
+{
+    const bool claims = code == 304;
+    PageDescriptor d = claims ? makePage(304, "索赔汇总", "当前功能：索赔汇总", "TdtmdlBusiness.adodtstPriceattch", "dxDBGrid25", "id", "")
+                              : makePage(305, "验货汇总", "当前功能：验货汇总", "TdtmdlBusiness.adodtstPriceattch", "dxDBGrid26", "id", "");
+    // The file itself (`context`) is read when it is shown, not with the list.
+    d.sql = QStringLiteral("select id, pricelist_id, subject, filetype, filename, wdate, category, claim, checkresult, cust_id,"
+                           " txdate, tx from priceatch{where}");
+    d.viewScope = false;
+    d.dateColumn = QStringLiteral("wdate");
+    d.conditions = {claims ? QStringLiteral("category='索赔'") : QStringLiteral("category='单证'")};
+    d.lists = {makeList("TdtmdlBusiness.adodtstCustomer", "select * from customer", {QStringLiteral("fenlei='客户'")}),
+               makeList("TdtmdlBusiness.adodtstSupplier", "select * from customer", {QStringLiteral("fenlei='供应商'")})};
+    d.columns = cols({{"pricelist_id", "单号"}, {"wdate", "日期"}, {"customer", "客户"}, {"subject", "事由"},
+                      {"claim", "索赔金额"}, {"checkresult", "处理结果"}, {"filename", "附加文件"}});
+    if (!claims)
+        d.columns.removeAt(4);
+    d.dateFields = {QStringLiteral("wdate")};
+    d.commands = fixedCommands(claims ? "查找 履约 WORD 邮件 备货" : "查找 履约 WORD 邮件 备货 PDF", "新建 编辑 打印");
+    d.searchable = false;
+    return d;
+}
+
+// ---- follow-up summary (601) -----------------------------------------------------------------
+PageDescriptor followUpSummary()
+{
+    PageDescriptor d = makePage(601, "跟单汇总", "当前功能：跟单汇总处理", "TdtmdlBusiness.adoGendan", "dxDBGrid32", "id",
+        "select * from (select a.cntr_id, a.salesman, a.depart, a.cust_id as cst_id, a.sdate, b.wdate, b.subject, b.txdate,"
+        " b.tx, b.checkresult, b.filename, b.id, b.filetype from contract a inner join priceatch b on a.cntr_id=b.pricelist_id"
+        " where a.cntr_type in ('购货合同','销售合同','委托加工')) deprivedtbl{where}");
+    d.dateColumn = QStringLiteral("wdate");
+    PartnerList customers = makeList("TdtmdlBusiness.adodtstCustomer", "select * from customer");
+    customers.first = true;
+    d.lists = {customers};
+    d.columns = cols({{"cntr_id", "合同号"}, {"sdate", "签约日期"}, {"supplier", "单位"}, {"wdate", "日期"}, {"subject", "事由"},
+                      {"checkresult", "处理结果"}, {"txdate", "提醒日期"}, {"tx", "提醒"}, {"filename", "附加文件"},
+                      {"salesman", "业务员"}, {"depart", "部门"}});
+    d.dateFields = {QStringLiteral("sdate"), QStringLiteral("wdate"), QStringLiteral("txdate")};
+    d.commands = fixedCommands("新建 编辑 查找 邮件 WORD 备货 履约 PDF", "打印");
+    d.searchable = false;
+    return d;
+}
+
+// ---- sample tracking (999): each sample with its tracking rows; the period is theirs --------
+PageDescriptor sampleTracking()
+{
+    PageDescriptor d = makePage(999, "样品跟踪汇总", "当前功能：样品跟踪汇总", "TdtmdlBusiness.adoSampleTrace", "dxDBGrid35", "bianhao",
+        "select a.*, b.* from (select salesman, depart, bianhao, cust_id, supplier_id, requestdate from sample) a"
+        " left outer join (select id, pricelist_id, wdate, subject, checkresult, filename, filetype from priceatch"
+        " where category='样品') b on a.bianhao=b.pricelist_id{where}");
+    d.scopeColumn = QStringLiteral("a.");
+    d.dateColumn = QStringLiteral("b.wdate");
+    d.lists = {foreignCustomers(), makeList("TdtmdlBusiness.adodtstSupplier", "select * from customer", {QStringLiteral("xifeng='产品供应商'")})};
+    d.columns = cols({{"bianhao", "样品单号"}, {"requestdate", "送样日期"}, {"customer", "客户"}, {"supplier", "打样工厂"},
+                      {"wdate", "日期"}, {"subject", "事由"}, {"checkresult", "处理结果"}, {"filename", "附加文件"},
+                      {"salesman", "业务员"}, {"depart", "部门"}});
+    d.dateFields = {QStringLiteral("requestdate"), QStringLiteral("wdate")};
+    d.commands = fixedCommands("新建 履约 邮件 WORD 备货 PDF", "编辑 查找 打印");
+    return d;
+}
+
 } // namespace
 
 QString orderSummaryQuery(bool perPurchase)
@@ -293,7 +388,8 @@ QString orderSummaryQuery(bool perPurchase)
 QList<PageDescriptor> goodsPages()
 {
     return {sampledGoods(),        quotedGoods(),         shippedGoods(),  orderPage(104, true), orderPage(104, false),
-            purchasedGoods(),      shipmentSummary(),     deliveries(),    orderPage(600, true), orderPage(600, false)};
+            purchasedGoods(),      inspectedGoods(),      shipmentSummary(), deliveries(),      attachmentSummary(304),
+            attachmentSummary(305), orderPage(600, true),  orderPage(600, false), followUpSummary(), sampleTracking()};
 }
 
 } // namespace kv::lists

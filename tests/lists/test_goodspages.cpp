@@ -104,6 +104,10 @@ bool seedGoods(const Db &db)
         return insert(db, QStringLiteral("cntrdelivery"), {{"cntr_id", QString::fromUtf8(gh)}, {"gsitem", "X"}, {"line_id", lineId},
                                                            {"delivery", day}, {"quantity", qty}});
     };
+    const auto attach = [&db](const char *key, const char *category, QDate day) {
+        return insert(db, QStringLiteral("priceatch"), {{"pricelist_id", QString::fromUtf8(key)}, {"category", QString::fromUtf8(category)},
+                                                        {"wdate", day}, {"subject", QString::fromUtf8(key) + QStringLiteral(" 事由")}});
+    };
     return contract("CK1", "出口合同", "C1'", "张三", "业务一部", QDate(2026, 2, 1), "") && contract("CK2", "出口合同", "C1'", "李四", "业务一部", QDate(2026, 3, 1), "")
         && contract("CK3", "出口合同", "C2", "赵六", "业务二部", QDate(2025, 12, 1), "")
         && contract("GH1", "购货合同", "S1", "张三", "业务一部", QDate(2026, 2, 5), "CK1") && contract("GH2", "购货合同", "S1", "赵六", "业务二部", QDate(2025, 12, 5), "CK3")
@@ -120,6 +124,9 @@ bool seedGoods(const Db &db)
         && delivery("GH1", QDate(2026, 2, 15), 60) && delivery("GH1", QDate(2026, 4, 10), 40) && delivery("GH2", QDate(2025, 12, 20), 5)
         && insert(db, QStringLiteral("customer"), {{"cust_id", "C1'"}, {"customer", QStringLiteral("汉斯贸易")}, {"brief", "HANSE"}, {"fenlei", QStringLiteral("客户")}, {"catrgory", QStringLiteral("国外客户")}})
         && insert(db, QStringLiteral("customer"), {{"cust_id", "S1"}, {"customer", QStringLiteral("第一工厂")}, {"brief", "S1"}, {"fenlei", QStringLiteral("供应商")}, {"catrgory", QStringLiteral("国内客户")}})
+        && attach("GH1", "跟单", QDate(2026, 2, 20)) && attach("GH2", "跟单", QDate(2025, 12, 22)) && attach("YP1", "样品", QDate(2026, 2, 3))
+        && attach("YP3", "样品", QDate(2025, 11, 5)) && attach("CK1", "索赔", QDate(2026, 3, 1)) && attach("CK3", "索赔", QDate(2025, 12, 9))
+        && attach("FP1", "单证", QDate(2026, 2, 11))
         && insert(db, QStringLiteral("dayang"), {{"bianhao", "YP1"}, {"gsitem", "A"}, {"smallphoto", pictureBytes("PNG")}})
         && insert(db, QStringLiteral("dayang"), {{"bianhao", "YP1"}, {"gsitem", "B"}, {"smallphoto", QByteArray("not a picture")}})
         && insert(db, QStringLiteral("pricephoto"), {{"pricelist_id", "BJ1"}, {"gsitem", "B"}, {"smallphoto", pictureBytes("PNG")}})
@@ -227,6 +234,18 @@ private slots:
             {"订单汇总", "cntr_id", ScopeAll, false, false, "CK1 CK1 CK2 CK3"}, {"订单汇总", "cntr_id", ScopeOther, false, false, ""},
             {"出口合同商品列表", "cntr_id", ScopeDepart, false, false, "CK1 CK1 CK2"},
             {"出口合同商品列表", "cntr_id", ScopeDepart, true, true, "CK1 CK1 CK2"},
+            // Inspection goods: FP1's lines of 张三, only the one that matches all five keys
+            // carries its purchase contract.
+            {"验货商品列表", "cntr_id", ScopeOwn, false, false, "- - - - - GH1"},
+            {"验货商品列表", "cntr_id", ScopeDepart, true, false, "- - - - - GH1 GH1"},
+            // Claims and inspections: every row whatever the scope.
+            {"索赔汇总", "pricelist_id", ScopeOwn, false, false, "CK1 CK3"},   {"索赔汇总", "pricelist_id", ScopeOther, false, false, "CK1 CK3"},
+            {"索赔汇总", "pricelist_id", ScopeDepart, true, false, "CK1"},     {"验货汇总", "pricelist_id", ScopeOwn, false, false, "FP1"},
+            {"跟单汇总", "cntr_id", ScopeAll, false, false, "GH1 GH2"},        {"跟单汇总", "cntr_id", ScopeOwn, true, false, "GH1"},
+            {"跟单汇总", "cntr_id", ScopeOther, false, false, ""},
+            // Sample tracking: a sample without tracking rows is listed once; with the period
+            // on, only tracking rows within it.
+            {"样品跟踪汇总", "bianhao", ScopeAll, false, false, "YP1 YP2 YP3"}, {"样品跟踪汇总", "bianhao", ScopeOwn, true, false, "YP1"},
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &c : cases)
@@ -521,7 +540,9 @@ private slots:
             {"寄样商品列表", "当前功能：寄样商品列表"}, {"报价商品列表", "当前功能：报(询)价商品列表"},
             {"出运商品列表", "当前功能：出运商品列表"}, {"出口合同商品列表", "当前功能：出口商品列表"},
             {"购货合同商品列表", "当前功能：购货合同商品列表"}, {"出运汇总", "当前功能：出运汇总"},
-            {"交货管理", "当前功能：交货管理"}, {"订单汇总", "当前功能：订单汇总处理"}};
+            {"交货管理", "当前功能：交货管理"}, {"订单汇总", "当前功能：订单汇总处理"},
+            {"验货商品列表", "当前功能：验货商品列表"}, {"索赔汇总", "当前功能：索赔汇总"}, {"验货汇总", "当前功能：验货汇总"},
+            {"跟单汇总", "当前功能：跟单汇总处理"}, {"样品跟踪汇总", "当前功能：样品跟踪汇总"}};
         for (const auto &pg : pages) {
             ListPage *p = area.showPage(QString::fromUtf8(pg.caption));
             QVERIFY2(p && !area.showsPlaceholder(), pg.caption);
