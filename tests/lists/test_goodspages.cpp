@@ -394,6 +394,8 @@ private slots:
             {"订单汇总", "部分出货=", false, "xvhao", "1"},
             {"订单汇总", "尚未出货=;部分出货=", false, "xvhao", ""},
             {"订单汇总", "签约日期=2026-01-01|2026-03-31;合同编号=ck", true, "xvhao", "1 2"},
+            {"样品跟踪汇总", "事由=yp1", false, "bianhao", "YP1"},
+            {"样品跟踪汇总", "送样日期=2025-01-01|2025-12-31", false, "bianhao", "YP3"},
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &c : cases)

@@ -423,7 +423,7 @@ void SearchDialog::openPhrases(int i)
     X(TfrmContractLocate) X(TfrmPriceLocate) X(TfrmCustomerLocate) X(TfrmDocLocate) X(TfrmHxdLocate)     \
     X(TfrmPayLocate) X(TfrmWhLocate) X(TfrmCostLocate) X(TfrmAgreeLocate) X(TfrmSampleLocate)            \
     X(TfrmFaxLocate) X(TfrmPaymentApplyLocate) X(TfrmSampleListLocate) X(TfrmComListLocate)                \
-    X(TfrmContractListLocate) X(TfrmPurchaseListLocate) X(TfrmOrderSumaryLocate)
+    X(TfrmContractListLocate) X(TfrmPurchaseListLocate) X(TfrmOrderSumaryLocate) X(TfrmSampleTraceLocate)
 
 #define KV_CONSTRUCTOR(Class)                                                                            \
     Class::Class(const RecordRequest &r, QWidget *parent)                                                \

@@ -171,6 +171,11 @@ class TfrmOrderSumaryLocate : public SearchDialog {
 public:
     explicit TfrmOrderSumaryLocate(const RecordRequest &r, QWidget *parent = nullptr);
 };
+class TfrmSampleTraceLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSampleTraceLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
 
 // The dialog a page's Find opens (nullptr when the code has none here).
 std::unique_ptr<SearchDialog> makeSearchDialog(const RecordRequest &request);

@@ -317,22 +317,29 @@ SearchDialogSpec quotedAndShippedGoods()
     return d;
 }
 
+// The contract number and the six item texts of a contract line's search: the contract's
+// columns under `head`, the line's under `line`.
+QList<Criterion> contractLineTexts(const char *head, const char *line)
+{
+    const auto on = [](const char *prefix, const char *column) { return (QString::fromUtf8(prefix) + QString::fromUtf8(column)).toUtf8(); };
+    QList<Criterion> out{text("合同编号", on(head, "cntr_id").constData())};
+    const std::pair<const char *, const char *> texts[] = {{"公司货号", "gsitem"},        {"客户货号", "khitem"},
+                                                           {"英文商品名称", "commodity"},  {"英文品名描述", "description"},
+                                                           {"中文商品名称", "description_c"}, {"中文品名描述", "commodity_c"}};
+    for (const auto &[caption, column] : texts)
+        out << text(caption, on(line, column).constData());
+    return out;
+}
+
 SearchDialogSpec exportContractGoods()
 {
     // The customers come from the dialog's own query of the page's customer list; the shared
     // supplier list stays as it is.
     SearchDialogSpec d = goodsDialog("TfrmContractListLocate", "查找合同商品", {104}, "");
     d.searchCaption = QStringLiteral("确定");
-    d.criteria = {text("合同编号", "cntr_id"),
-                  text("公司货号", "gsitem"),
-                  text("客户货号", "khitem"),
-                  text("英文商品名称", "commodity"),
-                  text("英文品名描述", "description"),
-                  text("中文商品名称", "description_c"),
-                  text("中文品名描述", "commodity_c"),
-                  dateRange("交货日期", "delivery", "d1", "d2", true),
-                  text("客户订单", "order_id"),
-                  lookup("客户", "cust_id", ListSource::Partners, kCustomers)};
+    d.criteria = contractLineTexts("", "");
+    d.criteria << dateRange("交货日期", "delivery", "d1", "d2", true) << text("客户订单", "order_id")
+               << lookup("客户", "cust_id", ListSource::Partners, kCustomers);
     return d;
 }
 
@@ -340,19 +347,27 @@ SearchDialogSpec purchaseContractGoods()
 {
     SearchDialogSpec d = goodsDialog("TfrmPurchaseListLocate", "查找合同商品", {105}, "a.");
     d.searchCaption = QStringLiteral("确定");
-    d.criteria = {text("合同编号", "a.cntr_id"),
-                  text("公司货号", "b.gsitem"),
-                  text("客户货号", "b.khitem"),
-                  text("英文商品名称", "b.commodity"),
-                  text("英文品名描述", "b.description"),
-                  text("中文商品名称", "b.description_c"),
-                  text("中文品名描述", "b.commodity_c"),
-                  dateRange("交货日期", "a.delivery", "d1", "d2", true),
-                  lookup("工厂", "a.cust_id", ListSource::Partners, "TdtmdlBusiness.adodtstShipagent"),
-                  flag("产前样已确认", "b.ypcfm<>''"),
-                  flag("规格已确认", "b.ypggcfm<>''"),
-                  flag("封样已确认", "b.fycfm<>''")};
+    d.criteria = contractLineTexts("a.", "b.");
+    d.criteria << dateRange("交货日期", "a.delivery", "d1", "d2", true)
+               << lookup("工厂", "a.cust_id", ListSource::Partners, "TdtmdlBusiness.adodtstShipagent")
+               << flag("产前样已确认", "b.ypcfm<>''")
+               << flag("规格已确认", "b.ypggcfm<>''")
+               << flag("封样已确认", "b.fycfm<>''");
     d.fixed.insert(105, {QStringLiteral("a.cntr_type=:cntr_type"), {{QStringLiteral("cntr_type"), QStringLiteral("购货合同")}}});
+    return d;
+}
+
+SearchDialogSpec sampleTracking()
+{
+    SearchDialogSpec d = goodsDialog("TfrmSampleTraceLocate", "查找样品跟踪", {999}, "a.");
+    d.searchCaption = QStringLiteral("确定");
+    d.criteria = {text("样品单号", "a.bianhao"),
+                  text("事由", "b.subject"),
+                  text("处理结果", "b.checkresult"),
+                  text("附加文件名", "b.filename"),
+                  dateRange("送样日期", "a.requestdate", "d1", "d2", true),
+                  lookup("打样工厂", "a.supplier_id", ListSource::Partners, "TdtmdlBusiness.adodtstSupplier"),
+                  lookup("客户", "a.cust_id", ListSource::Partners, kCustomers)};
     return d;
 }
 
@@ -382,7 +397,7 @@ const QList<SearchDialogSpec> &searchDialogs()
                                                 payments(),   costs(),    warehouse(), documents(),
                                                 verificationForms(), samples(), faxes(), paymentApplications(),
                                                 sampledGoods(), quotedAndShippedGoods(), exportContractGoods(),
-                                                purchaseContractGoods(), orderSummary()};
+                                                purchaseContractGoods(), orderSummary(), sampleTracking()};
     return all;
 }
 
