@@ -8,6 +8,8 @@
 #include "data/documentdata.h"
 #include "data/session.h"
 #include "lists/thumbnails.h"
+
+#include <algorithm>
 #include "forms/commands.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
@@ -44,11 +46,17 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-bool showPictures()
+} // namespace
+
+bool settingFlag(const QString &name)
 {
     Dataset *y = dtmdlDocument ? dtmdlDocument->adodtstYuqi : nullptr;
-    return y && y->isOpen() && !y->isEmpty() && y->flag(QStringLiteral("showpicture"));
+    return y && y->isOpen() && !y->isEmpty() && y->flag(name);
 }
+
+namespace {
+
+bool showPictures() { return settingFlag(QStringLiteral("showpicture")); }
 
 QString windowMissingText() { return commandMissingText(); }
 
@@ -253,6 +261,10 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
         descs.push_back(d);
     if (const PageDescriptor *d = descriptorFor(caption, true); d && (descs.empty() || d != descs.front()))
         descs.push_back(d);
+    // A page chosen by a setting (the order summary by showgh) has a variant per value.
+    for (const PageDescriptor *d : pageDescriptors())
+        if (d->caption == caption && !d->variantSetting.isEmpty() && std::find(descs.begin(), descs.end(), d) == descs.end())
+            descs.push_back(d);
     for (const PageDescriptor *d : descs) {
         Variant v;
         v.desc = d;
@@ -272,7 +284,10 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
         v.grid->setAccessibleCaption(d->caption);
         QTableView *view = v.grid->view();
         if (d->thumbnails) {
-            thumbs_ = new ThumbnailDelegate(ds, d->keyField, view);
+            ThumbnailSource source = d->thumbnailSource;
+            if (source.fields.isEmpty())
+                source.fields = {d->keyField};
+            v.thumbs = new ThumbnailDelegate(ds, source, view);
             view->verticalHeader()->setDefaultSectionSize(ThumbnailDelegate::ThumbHeight + 4);
         }
         // A double click edits the row under the mouse: the dataset goes to that row first, so
@@ -353,11 +368,16 @@ void GenericListPage::chooseVariant()
     variant_ = 0;
     if (variants_.size() > 1) {
         const bool pictures = showPictures();
-        for (size_t i = 0; i < variants_.size(); ++i)
-            if (variants_[i].desc && variants_[i].desc->thumbnails == pictures)
+        for (size_t i = 0; i < variants_.size(); ++i) {
+            const PageDescriptor *d = variants_[i].desc;
+            if (!d)
+                continue;
+            if (d->variantSetting.isEmpty() ? d->thumbnails == pictures : settingFlag(d->variantSetting) == d->variantOn)
                 variant_ = int(i);
+        }
     }
     desc_ = current().desc;
+    thumbs_ = current().thumbs;
     stack_->setCurrentIndex(variant_);
 }
 

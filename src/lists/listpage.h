@@ -79,6 +79,7 @@ private:
     struct Variant {
         const PageDescriptor *desc = nullptr;
         PageGrid *grid = nullptr;
+        ThumbnailDelegate *thumbs = nullptr;
     };
     Variant &current();
     const Variant &current() const;
@@ -117,6 +118,9 @@ private:
     bool loaded_ = false;
     bool syncing_ = false;
 };
+
+// A flag of the settings row yuqi (false while the row is not there).
+bool settingFlag(const QString &name);
 
 // Registers the page of every navigation caption that has a descriptor and no page of its own.
 void registerListPages();

@@ -2,6 +2,7 @@
 
 #include "lists/documentkind.h"
 #include "lists/financepages.h"
+#include "lists/goodspages.h"
 
 #include <algorithm>
 
@@ -387,6 +388,7 @@ QList<PageDescriptor> build()
     all << agreements() << shippedDocuments() << settledDocuments() << warehouse() << payments() << costs()
         << faxes() << paymentApplications() << memos() << progress();
     all << financePages();
+    all << goodsPages();
     return all;
 }
 
@@ -424,6 +426,19 @@ const PageDescriptor *descriptorForCode(int code, bool pictures)
         if (d->code == code && (!d->hasThumbnailVariant || d->thumbnails == pictures))
             return d;
     return nullptr;
+}
+
+const PageDescriptor *descriptorVariant(int code, bool on)
+{
+    const PageDescriptor *first = nullptr;
+    for (const PageDescriptor *d : pageDescriptors())
+        if (d->code == code) {
+            if (d->variantSetting.isEmpty() || d->variantOn == on)
+                return d;
+            if (!first)
+                first = d;
+        }
+    return first;
 }
 
 QStringList pageCaptions()

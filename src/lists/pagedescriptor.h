@@ -6,6 +6,7 @@
 // them; adding a page is adding a descriptor (see docs/ARCHITECTURE.md).
 #include "lists/listfigures.h"
 #include "lists/listfilter.h"
+#include "lists/thumbnailsource.h"
 
 #include <QDate>
 #include <QHash>
@@ -55,6 +56,11 @@ struct PageDescriptor {
     QString contractType;     // the contract pages: loaded through ChoiceDataAll
     bool thumbnails = false;  // a picture column with the commodity's small photo
     bool hasThumbnailVariant = false; // the page comes twice, with and without thumbnails
+    ThumbnailSource thumbnailSource; // where the thumbnails are (no fields: photo by keyField)
+    // The page comes twice, chosen by a flag of the settings row yuqi (the order summary by
+    // showgh): this descriptor is the one while the flag is `variantOn`.
+    QString variantSetting;
+    bool variantOn = false;
     QList<PartnerList> lists; // loaded before the page, in order
     QList<PartnerList> editorLists; // loaded before an editor of the page opens
     QStringList opens;        // datasets opened after the page (details of its current row)
@@ -88,6 +94,9 @@ const PageDescriptor *descriptorFor(const QString &caption, bool pictures = fals
 const PageDescriptor *descriptorForCode(int code, bool pictures = false);
 // Captions of every descriptor (each once).
 QStringList pageCaptions();
+// The descriptor of a module code in the form a setting chooses (`on`: the one whose
+// variantOn is true); a page without such forms: its only descriptor.
+const PageDescriptor *descriptorVariant(int code, bool on);
 
 // Pieces for declaring pages (texts in UTF-8).
 PageDescriptor makePage(int code, const char *caption, const char *title, const char *dataset, const char *grid,

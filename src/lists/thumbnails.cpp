@@ -9,8 +9,25 @@
 
 namespace kv::lists {
 
+namespace {
+// The parts of a composite key are joined with a character no key holds.
+const QChar kKeySep(0x1f);
+
+ThumbnailSource commoditySource(const QString &keyField)
+{
+    ThumbnailSource s;
+    s.fields = {keyField};
+    return s;
+}
+} // namespace
+
 ThumbnailDelegate::ThumbnailDelegate(Dataset *list, const QString &keyField, QAbstractItemView *view)
-    : QStyledItemDelegate(view), list_(list), keyField_(keyField), view_(view)
+    : ThumbnailDelegate(list, commoditySource(keyField), view)
+{
+}
+
+ThumbnailDelegate::ThumbnailDelegate(Dataset *list, ThumbnailSource source, QAbstractItemView *view)
+    : QStyledItemDelegate(view), list_(list), source_(std::move(source)), view_(view)
 {
     cache_.setMaxCost(2000);
 }
@@ -19,8 +36,15 @@ QString ThumbnailDelegate::keyOf(int row) const
 {
     if (!list_)
         return {};
-    const int f = list_->fieldIndex(keyField_);
-    return f < 0 ? QString() : list_->valueAt(row, f).toString().trimmed();
+    QStringList parts;
+    for (const QString &field : source_.fields) {
+        const int f = list_->fieldIndex(field);
+        const QString v = f < 0 ? QString() : list_->valueAt(row, f).toString().trimmed();
+        if (v.isEmpty())
+            return {};
+        parts << v;
+    }
+    return parts.join(kKeySep);
 }
 
 void ThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -65,18 +89,31 @@ void ThumbnailDelegate::fetchPending()
     // The rows painted together, in one query with every key bound.
     const QStringList keys(pending_.cbegin(), pending_.cend());
     pending_.clear();
+    const int n = int(source_.keys.size());
     QStringList marks;
     QVariantMap params;
     for (int i = 0; i < keys.size(); ++i) {
-        marks << QStringLiteral(":k%1").arg(i);
-        params.insert(QStringLiteral("k%1").arg(i), keys[i]);
+        const QStringList parts = keys[i].split(kKeySep);
+        QStringList cond;
+        for (int k = 0; k < n; ++k) {
+            const QString name = QStringLiteral("k%1_%2").arg(i).arg(k);
+            cond << QStringLiteral("%1=:%2").arg(source_.keys[k], name);
+            params.insert(name, parts.value(k));
+        }
+        marks << (n == 1 ? QStringLiteral(":k%1_0").arg(i) : QStringLiteral("(%1)").arg(cond.join(QStringLiteral(" and "))));
     }
     for (const QString &k : keys)
         cache_.insert(k.toLower(), new QPixmap); // remembered as missing unless read below
-    auto q = list_->db().exec(QStringLiteral("select bianhao, smallphoto from photo where bianhao in (%1)").arg(marks.join(QLatin1Char(','))),
+    const QString where = n == 1 ? QStringLiteral("%1 in (%2)").arg(source_.keys[0], marks.join(QLatin1Char(',')))
+                                 : marks.join(QStringLiteral(" or "));
+    auto q = list_->db().exec(QStringLiteral("select %1, smallphoto from %2 where %3")
+                                  .arg(source_.keys.join(QLatin1Char(',')), source_.table, where),
                               params);
     while (q && q->next()) {
-        const QByteArray bytes = q->value(1).toByteArray();
+        QStringList parts;
+        for (int k = 0; k < n; ++k)
+            parts << q->value(k).toString().trimmed();
+        const QByteArray bytes = q->value(n).toByteArray();
         if (bytes.isEmpty())
             continue;
         QImage img;
@@ -84,7 +121,7 @@ void ThumbnailDelegate::fetchPending()
             continue;
         ++fetched_;
         auto *pm = new QPixmap(QPixmap::fromImage(img.scaledToHeight(qMin(img.height(), ThumbHeight * 2), Qt::SmoothTransformation)));
-        cache_.insert(q->value(0).toString().trimmed().toLower(), pm);
+        cache_.insert(parts.join(kKeySep).toLower(), pm);
     }
     if (view_)
         view_->viewport()->update();

@@ -1,11 +1,15 @@
 #pragma once
-// Thumbnails of a list grid: the small photo of each commodity (table `photo`, column
-// `smallphoto`, by `bianhao`) is read only when its row is painted. The rows that appear
-// together are read in one query; a read picture is kept, a missing one is remembered.
+// Thumbnails of a list grid: the small photo of each row (by default the commodity's, table
+// `photo`, column `smallphoto`, by `bianhao`; a quotation line's from `pricephoto` by quotation
+// and item, a sample line's from `dayang` by sample and item) is read only when its row is
+// painted. The rows that appear together are read in one query; a read picture is kept, a
+// missing one (or one that does not decode) is remembered and shows empty.
 #include <QCache>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
+#include "lists/thumbnailsource.h"
+
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -21,6 +25,7 @@ class ThumbnailDelegate : public QStyledItemDelegate {
 public:
     // `keyField` of `list` names the commodity of each row.
     ThumbnailDelegate(Dataset *list, const QString &keyField, QAbstractItemView *view);
+    ThumbnailDelegate(Dataset *list, ThumbnailSource source, QAbstractItemView *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -38,7 +43,7 @@ private:
     QString keyOf(int row) const;
 
     QPointer<Dataset> list_;
-    QString keyField_;
+    ThumbnailSource source_;
     QAbstractItemView *view_;
     mutable QCache<QString, QPixmap> cache_;
     mutable QSet<QString> pending_;

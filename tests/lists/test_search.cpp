@@ -188,7 +188,9 @@ private slots:
             {{3, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41}, "TfrmCustomerLocate"}, {{18, 19}, "TfrmDocLocate"},
             {{21, 22, 23, 24, 25, 26, 27, 28}, "TfrmHxdLocate"}, {{14}, "TfrmPayLocate"}, {{16}, "TfrmWhLocate"},
             {{15}, "TfrmCostLocate"}, {{8}, "TfrmAgreeLocate"}, {{40}, "TfrmSampleLocate"}, {{80}, "TfrmFaxLocate"},
-            {{81}, "TfrmPaymentApplyLocate"}};
+            {{81}, "TfrmPaymentApplyLocate"}, {{101}, "TfrmSampleListLocate"}, {{102, 103}, "TfrmComListLocate"},
+            {{104}, "TfrmContractListLocate"}, {{105}, "TfrmPurchaseListLocate"}, {{600}, "TfrmOrderSumaryLocate"},
+            {{999}, "TfrmSampleTraceLocate"}};
         for (const auto &s : served)
             for (int code : s.codes) {
                 QVERIFY2(hasRecordView(RecordView::Search, code), qPrintable(QString::number(code)));

@@ -2,6 +2,7 @@
 
 #include "data/databusiness.h"
 #include "data/engine/dataset.h"
+#include "lists/listpage.h"
 #include "lists/pagedescriptor.h"
 #include "lists/search/searchspecs.h"
 #include "forms/dosmove.h"
@@ -149,7 +150,7 @@ SearchDialog::SearchDialog(const SearchDialogSpec &spec, const RecordRequest &re
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    searchButton_ = new QPushButton(QStringLiteral("查找"), this);
+    searchButton_ = new QPushButton(spec_.searchCaption, this);
     searchButton_->setObjectName(QStringLiteral("searchButton"));
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -275,6 +276,11 @@ void SearchDialog::buildRow(int i, QGridLayout *grid)
     row.tick->setEnabled(enabled);
     for (QWidget *w : row.entries)
         w->setEnabled(enabled);
+    if (!enabled && c.hiddenElsewhere) {
+        row.tick->hide();
+        for (QWidget *w : row.entries)
+            w->hide();
+    }
     rows_ << row;
 }
 
@@ -286,10 +292,16 @@ QToolButton *SearchDialog::phraseButton(int i) const { return i >= 0 && i < rows
 
 int SearchDialog::criterion(const QString &caption) const
 {
+    // Of two criteria with one caption (one per page), the one this page uses.
+    int found = -1;
     for (int i = 0; i < spec_.criteria.size(); ++i)
-        if (spec_.criteria[i].caption == caption)
-            return i;
-    return -1;
+        if (spec_.criteria[i].captionFor(request_.moduleCode) == caption || spec_.criteria[i].caption == caption) {
+            if (spec_.criteria[i].enabledFor(request_.moduleCode))
+                return i;
+            if (found < 0)
+                found = i;
+        }
+    return found;
 }
 
 void SearchDialog::fill(int i, const QStringList &values)
@@ -354,6 +366,7 @@ bool SearchDialog::search()
     in.scoped = !page || page->viewScope;
     in.dbKind = db.isValid() ? db.kind() : DatabaseKind;
     in.entries = readEntries();
+    in.variantOn = page && !page->variantSetting.isEmpty() && settingFlag(page->variantSetting);
     const SearchBuild b = buildSearch(spec_, in);
     if (!b.query) {
         showMessage(this, windowTitle(), b.error);
@@ -404,12 +417,13 @@ void SearchDialog::openPhrases(int i)
     }
 }
 
-// ---- the twelve record searches ----------------------------------------------------------------
+// ---- the record and goods-list searches ----------------------------------------------------------------
 
 #define KV_SEARCH_DIALOGS(X)                                                                             \
     X(TfrmContractLocate) X(TfrmPriceLocate) X(TfrmCustomerLocate) X(TfrmDocLocate) X(TfrmHxdLocate)     \
     X(TfrmPayLocate) X(TfrmWhLocate) X(TfrmCostLocate) X(TfrmAgreeLocate) X(TfrmSampleLocate)            \
-    X(TfrmFaxLocate) X(TfrmPaymentApplyLocate)
+    X(TfrmFaxLocate) X(TfrmPaymentApplyLocate) X(TfrmSampleListLocate) X(TfrmComListLocate)                \
+    X(TfrmContractListLocate) X(TfrmPurchaseListLocate) X(TfrmOrderSumaryLocate) X(TfrmSampleTraceLocate)
 
 #define KV_CONSTRUCTOR(Class)                                                                            \
     Class::Class(const RecordRequest &r, QWidget *parent)                                                \

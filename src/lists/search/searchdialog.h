@@ -145,6 +145,38 @@ public:
     explicit TfrmPaymentApplyLocate(const RecordRequest &r, QWidget *parent = nullptr);
 };
 
+// The goods-list and order-summary searches.
+class TfrmSampleListLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSampleListLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmComListLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmComListLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmContractListLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmContractListLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmPurchaseListLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPurchaseListLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmOrderSumaryLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmOrderSumaryLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmSampleTraceLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSampleTraceLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+
 // The dialog a page's Find opens (nullptr when the code has none here).
 std::unique_ptr<SearchDialog> makeSearchDialog(const RecordRequest &request);
 // Registers the twelve record searches for the Find command of every page they serve.

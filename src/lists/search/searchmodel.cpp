@@ -39,7 +39,18 @@ QString param(const Criterion &c, int i)
 {
     if (i < c.params.size())
         return c.params[i];
-    return c.column.toLower() + (i ? QString::number(i + 1) : QString());
+    // A column qualified by its table ("b.gsitem") or named in Chinese gives a name made of
+    // letters, digits and '_' only ("b_gsitem", "b_5ba2_6237…"), the same on every database.
+    QString name;
+    for (const QChar ch : c.column.toLower()) {
+        if ((ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || ch.isDigit() || ch == QLatin1Char('_'))
+            name += ch;
+        else if (ch == QLatin1Char('.'))
+            name += QLatin1Char('_');
+        else
+            name += QStringLiteral("_%1").arg(ch.unicode(), 0, 16);
+    }
+    return name + (i ? QString::number(i + 1) : QString());
 }
 
 // One criterion's condition and values, or the message of a value that does not convert.
@@ -183,6 +194,14 @@ SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
             return out;
         }
         query = page->sql.left(page->sql.lastIndexOf(QStringLiteral(" order by "))) + spec.pageOrder;
+    }
+    if (spec.pageQuery) {
+        const PageDescriptor *page = descriptorVariant(in.moduleCode, in.variantOn);
+        if (!page) {
+            out.error = QStringLiteral("该功能的页面尚未安装，不能查找。");
+            return out;
+        }
+        query = page->sql;
     }
     out.query = BoundQuery{query.replace(QStringLiteral("{where}"), clause.sql), clause.params};
     return out;

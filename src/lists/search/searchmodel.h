@@ -79,6 +79,7 @@ struct Criterion {
     Phrases phrases = Phrases::None;
     QHash<int, QString> captions; // caption by module code (the default is `caption`)
     QList<int> onlyFor;        // usable only on these module codes (empty: on every code)
+    bool hiddenElsewhere = false; // on the other codes hidden rather than disabled
 
     QString captionFor(int moduleCode) const { return captions.value(moduleCode, caption); }
     bool enabledFor(int moduleCode) const { return onlyFor.isEmpty() || onlyFor.contains(moduleCode); }
@@ -100,12 +101,16 @@ struct SearchDialogSpec {
     // The base query taken from the list page of the searching kind instead: its text up to
     // " order by", then this order (the page belongs to the kind's declaration).
     QString pageOrder;
+    // The base query is the searching page's own text (the goods lists): of the form the
+    // page's setting chooses (SearchInput::variantOn), its filter replaced by the clause.
+    bool pageQuery = false;
     QString scopeColumn;       // prefix of the scope columns depart and salesman ("a.")
     QList<Criterion> criteria; // in the order they are applied
     QHash<int, FixedCondition> fixed; // kind or state condition by module code
     bool dosMove = false;      // Enter and the arrows move between the controls
     bool stayOnTop = false;
     QString hint;              // a line above the criteria
+    QString searchCaption = QStringLiteral("查找"); // the search button
 
     QString titleFor(int moduleCode) const { return titles.value(moduleCode, title); }
 };
@@ -123,6 +128,7 @@ struct SearchInput {
     bool scoped = true;            // false: the page lists every record whatever the scope
     int dbKind = DbEmbedded;
     QList<Entry> entries;          // one per criterion, in the dialog's order (missing: unticked)
+    bool variantOn = false;        // the page's setting (showgh) that chooses its form
 };
 
 struct SearchBuild {

@@ -45,6 +45,13 @@ Criterion onlyFor(Criterion c, QList<int> codes)
     return c;
 }
 
+// Usable and shown on these codes only (the goods searches shared by two pages).
+Criterion shownOnlyFor(Criterion c, QList<int> codes)
+{
+    c.hiddenElsewhere = true;
+    return onlyFor(std::move(c), std::move(codes));
+}
+
 const char *kCustomers = "TdtmdlBusiness.adodtstCustomer";
 
 // ---- contracts and orders ------------------------------------------------------------------
@@ -261,13 +268,136 @@ SearchDialogSpec paymentApplications()
     return d;
 }
 
+
+// ---- goods lists and the order summary --------------------------------------------------------
+// Their base query is the page's own text; the clause replaces the page's filter.
+SearchDialogSpec goodsDialog(const char *windowClass, const char *title, QList<int> codes, const char *scopeColumn)
+{
+    SearchDialogSpec d = dialog(windowClass, title, std::move(codes), "");
+    d.pageQuery = true;
+    d.scopeColumn = QString::fromUtf8(scopeColumn);
+    return d;
+}
+
+SearchDialogSpec sampledGoods()
+{
+    SearchDialogSpec d = goodsDialog("TfrmSampleListLocate", "查找寄样商品", {101}, "a.");
+    d.searchCaption = QStringLiteral("确定");
+    d.criteria = {text("样品单号", "a.bianhao"),
+                  text("公司货号", "b.gsitem"),
+                  text("客户货号", "b.khitem"),
+                  text("英文商品名称", "b.commodity"),
+                  text("英文品名描述", "b.description"),
+                  text("中文商品名称", "b.commodity_c"),
+                  text("中文品名描述", "b.description_c"),
+                  fixedList("样品来源", "a.samplefrom", {}),
+                  dateRange("送样日期", "a.requestdate", "d1", "d2", true),
+                  fixedList("样品去向", "a.sampleto", {}),
+                  lookup("打样工厂", "a.supplier_id", ListSource::Partners, "TdtmdlBusiness.adodtstSupplier"),
+                  lookup("客户", "a.cust_id", ListSource::Partners, kCustomers)};
+    return d;
+}
+
+// Quoted goods (102) and shipped goods (103): the line table is `b` on both pages.
+SearchDialogSpec quotedAndShippedGoods()
+{
+    SearchDialogSpec d = goodsDialog("TfrmComListLocate", "查找条件", {102, 103}, "a.");
+    d.criteria = {text("公司货号", "b.gsitem"),
+                  shownOnlyFor(text("客户货号", "b.khitem"), {102}),
+                  shownOnlyFor(text("客户货号", "b.客户货号"), {103}),
+                  text("英文商品名称", "b.commodity"),
+                  text("英文品名描述", "b.description"),
+                  text("中文商品名称", "b.description_c"),
+                  shownOnlyFor(text("中文商品描述", "b.commodity_c"), {102}),
+                  shownOnlyFor(text("报价单号", "b.pricelist_id"), {102}),
+                  shownOnlyFor(text("外销发票", "b.invoice_id"), {103}),
+                  shownOnlyFor(text("客户订单", "b.客户订单"), {103}),
+                  shownOnlyFor(text("购货合同", "b.ps_id"), {103}),
+                  shownOnlyFor(text("出口合同", "b.order_id"), {103})};
+    return d;
+}
+
+// The contract number and the six item texts of a contract line's search: the contract's
+// columns under `head`, the line's under `line`.
+QList<Criterion> contractLineTexts(const char *head, const char *line)
+{
+    const auto on = [](const char *prefix, const char *column) { return (QString::fromUtf8(prefix) + QString::fromUtf8(column)).toUtf8(); };
+    QList<Criterion> out{text("合同编号", on(head, "cntr_id").constData())};
+    const std::pair<const char *, const char *> texts[] = {{"公司货号", "gsitem"},        {"客户货号", "khitem"},
+                                                           {"英文商品名称", "commodity"},  {"英文品名描述", "description"},
+                                                           {"中文商品名称", "description_c"}, {"中文品名描述", "commodity_c"}};
+    for (const auto &[caption, column] : texts)
+        out << text(caption, on(line, column).constData());
+    return out;
+}
+
+SearchDialogSpec exportContractGoods()
+{
+    // The customers come from the dialog's own query of the page's customer list; the shared
+    // supplier list stays as it is.
+    SearchDialogSpec d = goodsDialog("TfrmContractListLocate", "查找合同商品", {104}, "");
+    d.searchCaption = QStringLiteral("确定");
+    d.criteria = contractLineTexts("", "");
+    d.criteria << dateRange("交货日期", "delivery", "d1", "d2", true) << text("客户订单", "order_id")
+               << lookup("客户", "cust_id", ListSource::Partners, kCustomers);
+    return d;
+}
+
+SearchDialogSpec purchaseContractGoods()
+{
+    SearchDialogSpec d = goodsDialog("TfrmPurchaseListLocate", "查找合同商品", {105}, "a.");
+    d.searchCaption = QStringLiteral("确定");
+    d.criteria = contractLineTexts("a.", "b.");
+    d.criteria << dateRange("交货日期", "a.delivery", "d1", "d2", true)
+               << lookup("工厂", "a.cust_id", ListSource::Partners, "TdtmdlBusiness.adodtstShipagent")
+               << flag("产前样已确认", "b.ypcfm<>''")
+               << flag("规格已确认", "b.ypggcfm<>''")
+               << flag("封样已确认", "b.fycfm<>''");
+    d.fixed.insert(105, {QStringLiteral("a.cntr_type=:cntr_type"), {{QStringLiteral("cntr_type"), QStringLiteral("购货合同")}}});
+    return d;
+}
+
+SearchDialogSpec sampleTracking()
+{
+    SearchDialogSpec d = goodsDialog("TfrmSampleTraceLocate", "查找样品跟踪", {999}, "a.");
+    d.searchCaption = QStringLiteral("确定");
+    d.criteria = {text("样品单号", "a.bianhao"),
+                  text("事由", "b.subject"),
+                  text("处理结果", "b.checkresult"),
+                  text("附加文件名", "b.filename"),
+                  dateRange("送样日期", "a.requestdate", "d1", "d2", true),
+                  lookup("打样工厂", "a.supplier_id", ListSource::Partners, "TdtmdlBusiness.adodtstSupplier"),
+                  lookup("客户", "a.cust_id", ListSource::Partners, kCustomers)};
+    return d;
+}
+
+SearchDialogSpec orderSummary()
+{
+    SearchDialogSpec d = goodsDialog("TfrmOrderSumaryLocate", "合同查询", {600}, "");
+    d.criteria = {text("合同编号", "cntr_id"),
+                  dateRange("签约日期", "sdate", "dStart", "dEnd"),
+                  text("公司货号", "gsitem"),
+                  text("客户货号", "khitem"),
+                  text("客户订单", "order_id"),
+                  dateRange("交货日期", "delivery", "dStart1", "dEnd1"),
+                  lookup("客户编号", "cust_id", ListSource::Partners, kCustomers),
+                  text("英文商品名称", "commodity"),
+                  text("中文商品名称", "description_c"),
+                  flag("尚未出货", "(chqty=0 or chqty is null)"),
+                  flag("部分出货", "quantity-chqty>0"),
+                  flag("出货完成", "quantity-chqty<=0")};
+    return d;
+}
+
 } // namespace
 
 const QList<SearchDialogSpec> &searchDialogs()
 {
     static const QList<SearchDialogSpec> all = {quotations(), partners(), contracts(), agreements(),
                                                 payments(),   costs(),    warehouse(), documents(),
-                                                verificationForms(), samples(), faxes(), paymentApplications()};
+                                                verificationForms(), samples(), faxes(), paymentApplications(),
+                                                sampledGoods(), quotedAndShippedGoods(), exportContractGoods(),
+                                                purchaseContractGoods(), orderSummary(), sampleTracking()};
     return all;
 }
 

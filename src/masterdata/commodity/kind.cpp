@@ -4,6 +4,7 @@
 #include "lists/documentkind.h"
 #include "data/databusiness.h"
 #include "masterdata/commodity/commodityedit.h"
+#include "masterdata/commodity/commodityview.h"
 #include "masterdata/commodity/commoditylogic.h"
 #include "masterdata/commodity/datasheet.h"
 #include "masterdata/commodity/materiallist.h"
@@ -115,6 +116,7 @@ void installCommodityKind()
     forms::registerPicker(QStringLiteral("TfrmMaterial"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
         TfrmMaterial::pick(parent, std::move(target));
     });
+    installCommodityView();
 }
 
 } // namespace kv::commodity

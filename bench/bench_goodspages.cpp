@@ -1,0 +1,158 @@
+// The goods lists and summary pages on generated data of realistic size: contracts (export and
+// purchase contracts in pairs, the purchase contract bought for the export contract), five
+// lines each, one shipping document per export contract with five lines matching the purchase
+// lines by all five keys, a delivery row per purchase-contract line and a commodity picture
+// for every tenth item. For every page (104 and 600 in both forms of showgh) and for every
+// goods search (one text criterion ticked): the first screen as the grid reads it, beside the
+// first rows of the same SQL through the database's C library.
+//
+//   bench_goodspages [--pg] [contracts] [pictures]     (defaults 200,000 and 100,000)
+#include "app/install.h"
+#include "benchdb.h"
+#include "benchmodules.h"
+#include "benchstart.h"
+#include "data/databusiness.h"
+#include "data/documentdata.h"
+#include "data/session.h"
+#include "lists/pagedescriptor.h"
+#include "lists/search/searchspecs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace kv;
+using namespace kv::lists;
+using namespace kv::lists::search;
+
+namespace {
+
+using namespace benchdata;
+
+// Rows made by the database itself from a counter 0 … n-1 (column "i").
+bool generate(const Db &db, int n, const char *insert, const QByteArray &select)
+{
+    const QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%1) ").arg(n - 1)
+        + QString::fromUtf8(insert) + QStringLiteral(" SELECT ") + QString::fromUtf8(select) + QStringLiteral(" FROM n");
+    DbError err;
+    if (!db.exec(sql, {}, &err)) {
+        fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(err.cause));
+        return false;
+    }
+    return true;
+}
+
+// Contract pair k: export contract CK<k>, purchase contract GH<k> (i = 2k and 2k+1); line j of
+// pair k has the number 5k+j, the item 'SP'||(5k+j)%50000.
+bool fill(const Db &db, int contracts, int pictures)
+{
+    const int pairs = contracts / 2, lines = pairs * 5;
+    const QByteArray person = "CASE i%3 WHEN 0 THEN '张三' WHEN 1 THEN '李四' ELSE '赵六' END, "
+                              "CASE i%3 WHEN 2 THEN '业务二部' ELSE '业务一部' END, date('2024-01-01', '+'||(i%900)||' days')||' 00:00:00'";
+    const QByteArray item = "'SP'||printf('%06d', (i/2)%50000)";
+    db.exec(QStringLiteral("BEGIN"));
+    const bool ok =
+        generate(db, 2 * pairs, "INSERT INTO contract (salesman, depart, sdate, cntr_id, cntr_type, cust_id, wxht, delivery, curency)",
+                 person + ", CASE i%2 WHEN 0 THEN 'CK' ELSE 'GH' END||printf('%07d', i/2), CASE i%2 WHEN 0 THEN '出口合同' ELSE '购货合同' END,"
+                          " CASE i%2 WHEN 0 THEN 'C'||(i%1000) ELSE 'S'||(i%1000) END, CASE i%2 WHEN 1 THEN 'CK'||printf('%07d', i/2) END,"
+                          " date('2024-03-01', '+'||(i%900)||' days')||' 00:00:00', 'USD'")
+        // Lines: i/2 is the line number, i%2 export or purchase.
+        && generate(db, 2 * lines, "INSERT INTO cdetails (cntr_id, xvhao, gsitem, khitem, commodity, description_c, quantity, unitprice, amount, delivery)",
+                    "CASE i%2 WHEN 0 THEN 'CK' ELSE 'GH' END||printf('%07d', i/10), i/2, " + item + ", 'K'||(i/2),"
+                    " 'Plush toy bear '||(i/2), '毛绒玩具熊', 100, 2.5, 250, date('2024-03-01', '+'||(i%900)||' days')||' 00:00:00'")
+        && generate(db, pairs, "INSERT INTO document (salesman, depart, invoicedate, invoice_id, shipment, cust_id, curency)",
+                    person + ", 'FP'||printf('%07d', i), date('2024-02-01', '+'||(i%900)||' days')||' 00:00:00', 'C'||(i%1000), 'USD'")
+        && generate(db, lines, "INSERT INTO details (invoice_id, order_id, ps_id, xvhao, gsitem, supplier_id, quantity, amount, 报关金额)",
+                    "'FP'||printf('%07d', i/5), 'CK'||printf('%07d', i/5), 'GH'||printf('%07d', i/5), i, 'SP'||printf('%06d', i%50000),"
+                    " 'S'||(((i/5)*2+1)%1000), 60, 150, 150")
+        && generate(db, pairs, "INSERT INTO cntrdelivery (cntr_id, gsitem, line_id, delivery, quantity)",
+                    "'GH'||printf('%07d', i), 'SP', (SELECT id FROM cdetails WHERE cntr_id='GH'||printf('%07d', i) LIMIT 1),"
+                    " date('2024-04-01', '+'||(i%900)||' days')||' 00:00:00', 50")
+        && generate(db, pictures, "INSERT INTO photo (bianhao, smallphoto)", "'SP'||printf('%06d', i), randomblob(3000)")
+        && generate(db, 1000, "INSERT INTO customer (cust_id, customer, brief, fenlei, catrgory)",
+                    "'C'||i, 'Hanse '||i, 'HANSE'||i, '客户', '国外客户'")
+        && generate(db, 1000, "INSERT INTO customer (cust_id, customer, brief, fenlei, catrgory)",
+                    "'S'||i, '工厂'||i, 'F'||i, '供应商', '国内客户'");
+    db.exec(QStringLiteral("COMMIT"));
+    db.exec(QStringLiteral("ANALYZE"));
+    return ok;
+}
+
+const int kCodes[] = {101, 102, 103, 104, 105, 106, 300, 301, 304, 305, 600, 601, 999};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::Target database(argc, argv);
+    auto size = [&](int i, int fallback) { return argc > i ? atoi(argv[i]) : fallback; };
+    const int contracts = size(1, 200000), pictures = size(2, 100000);
+    benchdata::offscreenUnlessSet();
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    DbError err;
+    const QString file = dir.filePath(QStringLiteral("business.db"));
+    if (!createDatabase(file))
+        return 1;
+    QElapsedTimer t;
+    t.start();
+    {
+        auto generated = Db::openSqlite(QStringLiteral("bench.fill"), file, &err);
+        if (!generated || !fill(*generated, contracts, pictures))
+            return 1;
+        generated->close();
+    }
+    printf("generated %d contracts with %d lines, %d documents with %d lines, %d delivery rows, %d pictures in %.0f ms\n",
+           contracts, contracts * 5, contracts / 2, contracts / 2 * 5, contracts / 2, pictures, ms(t));
+    auto db = database.open(file);
+    if (!db)
+        return 1;
+    session().CurrentPersonId = QStringLiteral("001");
+    session().CurrentUserName = QStringLiteral("张三");
+    session().CurrentDepart = QStringLiteral("业务一部");
+    session().PersonRights.fill(true);
+    installKinds();
+
+    printf("first screen of each page (all records, no period):\n");
+    for (int code : kCodes)
+        for (const PageDescriptor *d : pageDescriptors()) {
+            if (d->code != code)
+                continue;
+            PageLoad in;
+            in.scopeLevel = ScopeAll;
+            const PageQuery q = pageQuery(*d, in);
+            const QByteArray what = (QString::number(code) + QLatin1Char(' ') + d->caption
+                                     + (d->variantSetting.isEmpty() ? QString() : d->variantOn ? QStringLiteral(" (showgh)") : QStringLiteral(" (per line)")))
+                                        .toUtf8();
+            bench::listFirstScreen(database, *db, what.constData(), q);
+        }
+
+    printf("first screen of each goods search (its first text criterion, \"1\"):\n");
+    for (const SearchDialogSpec &spec : searchDialogs()) {
+        if (!spec.pageQuery)
+            continue;
+        for (int code : spec.codes)
+            for (bool variant : {false, true}) {
+                const PageDescriptor *d = descriptorVariant(code, variant);
+                if (!d || (variant && d->variantSetting.isEmpty()))
+                    continue;
+                SearchInput in;
+                in.moduleCode = code;
+                in.scopeLevel = ScopeAll;
+                in.dbKind = db->kind();
+                in.variantOn = variant;
+                for (const Criterion &c : spec.criteria)
+                    in.entries << Entry{c.kind == Kind::Text && c.enabledFor(code) && in.entries.size() < 1, {QStringLiteral("1")}};
+                const SearchBuild b = buildSearch(spec, in);
+                if (!b.query) {
+                    printf("  %s: %s\n", qPrintable(spec.windowClass), qPrintable(b.error));
+                    continue;
+                }
+                const QByteArray what = (spec.windowClass + QLatin1Char(' ') + QString::number(code) + (variant ? QStringLiteral(" (showgh)") : QString())).toUtf8();
+                bench::listFirstScreen(database, *db, what.constData(), *b.query);
+            }
+    }
+    return 0;
+}

@@ -1,0 +1,327 @@
+#include "masterdata/commodity/commodityview.h"
+
+#include "data/engine/dataset.h"
+#include "data/logincontext.h"
+#include "data/session.h"
+#include "forms/changeguard.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+#include "lists/recordcommands.h"
+#include "masterdata/commodity/commodityfields.h"
+#include "masterdata/commodity/commoditylogic.h"
+#include "platform/picture/pictureview.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kv::commodity {
+
+namespace {
+
+const QString kTitle = QStringLiteral("商品资料查看");
+
+std::function<QString()> &fileChooser()
+{
+    static std::function<QString()> f;
+    return f;
+}
+
+std::function<void(const QString &)> &fileOpener()
+{
+    static std::function<void(const QString &)> f;
+    return f;
+}
+
+QSize pictureBox()
+{
+    return session().PictureWidth > 0 && session().PictureHeight > 0 ? QSize(session().PictureWidth, session().PictureHeight)
+                                                                      : QSize(600, 400);
+}
+
+std::unique_ptr<Dataset> rowOf(const Db &db, const char *table, const QString &code, DbError *err)
+{
+    auto ds = std::make_unique<Dataset>(db, QStringLiteral("commodityView_") + QString::fromUtf8(table));
+    ds->setSql(QStringLiteral("select * from %1 where bianhao=:bianhao").arg(QString::fromUtf8(table)));
+    ds->setParam(QStringLiteral("bianhao"), code);
+    if (!ds->open(err))
+        return nullptr;
+    return ds;
+}
+
+forms::Sight sightOf(const ItemRights &rights)
+{
+    forms::Sight s;
+    if (rights.price)
+        s |= forms::Sees::Prices;
+    if (hasRight(Right::caigou))
+        s |= forms::Sees::Purchase;
+    if (hasRight(Right::xiaoshou))
+        s |= forms::Sees::Sales;
+    return s;
+}
+
+} // namespace
+
+void TfrmCommodityEditView::setFileChooser(std::function<QString()> chooser) { fileChooser() = std::move(chooser); }
+void TfrmCommodityEditView::setFileOpener(std::function<void(const QString &)> opener) { fileOpener() = std::move(opener); }
+
+std::unique_ptr<TfrmCommodityEditView> TfrmCommodityEditView::create(QWidget *parent, const Db &db, const QString &code,
+                                                                     const ItemRights &rights)
+{
+    DbError err;
+    std::unique_ptr<Dataset> commodity = rowOf(db, "commodity", code.trimmed(), &err);
+    std::unique_ptr<Dataset> photo = commodity ? rowOf(db, "photo", code.trimmed(), &err) : nullptr;
+    if (!commodity || !photo) {
+        showMessage(parent, kTitle, err.message + QLatin1Char('\n') + err.cause);
+        return nullptr;
+    }
+    if (code.trimmed().isEmpty() || commodity->isEmpty()) {
+        showMessage(parent, kTitle, QStringLiteral("商品库里没有该产品."));
+        return nullptr;
+    }
+    return std::unique_ptr<TfrmCommodityEditView>(new TfrmCommodityEditView(parent, std::move(commodity), std::move(photo), rights));
+}
+
+TfrmCommodityEditView::TfrmCommodityEditView(QWidget *parent, std::unique_ptr<Dataset> commodity, std::unique_ptr<Dataset> photo,
+                                             const ItemRights &rights)
+    : QDialog(parent), commodity_(std::move(commodity)), photo_(std::move(photo)), rights_(rights)
+{
+    setObjectName(QStringLiteral("TfrmCommodityEditView"));
+    code_ = commodity_->str(QStringLiteral("bianhao"));
+    build();
+    setWindowTitle(QStringLiteral("商品资料--(只读)"));
+    showPictures();
+}
+
+TfrmCommodityEditView::~TfrmCommodityEditView() = default;
+
+void TfrmCommodityEditView::build()
+{
+    using forms::Control;
+    auto *v = new QVBoxLayout(this);
+    form_ = new forms::Form(commodity_.get(), this);
+    const QList<forms::FieldSpec> fields{
+        {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("bianhao")},
+        {.caption = QStringLiteral("客户货号"), .field = QStringLiteral("khItem")},
+        {.caption = QStringLiteral("工厂货号"), .field = QStringLiteral("gcItem")},
+        {.caption = QStringLiteral("商品类别"), .field = QStringLiteral("category")},
+        {.caption = QStringLiteral("HS  编码"), .field = QStringLiteral("hscode")},
+        {.caption = QStringLiteral("规格型号"), .field = QStringLiteral("型号")},
+        {.caption = QStringLiteral("中文名称"), .field = QStringLiteral("description_c")},
+        {.caption = QStringLiteral("英文名称"), .field = QStringLiteral("commodity"), .span = 2},
+        {.caption = QStringLiteral("中文品名描述"), .field = QStringLiteral("commodity_c"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("英文品名描述"), .field = QStringLiteral("description"), .control = Control::Memo, .span = 3},
+        {.caption = QStringLiteral("单    位"), .field = QStringLiteral("unit")},
+        {.caption = QStringLiteral("颜    色"), .field = QStringLiteral("color")},
+        {.caption = QStringLiteral("度量制度"), .field = QStringLiteral("metric")},
+        {.caption = QStringLiteral("工厂价格"), .field = QStringLiteral("rmbprice"), .control = Control::Number,
+         .seenWith = forms::Sees::Prices | forms::Sees::Purchase},
+        {.caption = QStringLiteral("出口币种"), .field = QStringLiteral("curency"), .seenWith = forms::Sees::Prices | forms::Sees::Sales},
+        {.caption = QStringLiteral("出口单价"), .field = QStringLiteral("usdprice"), .control = Control::Number,
+         .seenWith = forms::Sees::Prices | forms::Sees::Sales},
+        {.caption = QStringLiteral("主供货商"), .field = QStringLiteral("cust_id"), .seenWith = forms::Sees::Purchase},
+        {.caption = QStringLiteral("退 税 率 (%)"), .field = QStringLiteral("taxrate"), .control = Control::Number},
+        {.caption = QStringLiteral("业 务 员"), .field = QStringLiteral("salesman")},
+        {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = Control::Memo, .span = 3},
+    };
+    v->addWidget(form_->build(fields, 3, this));
+    form_->applySight(sightOf(rights_));
+    form_->setReadOnly(true);
+
+    auto *pictures = new QHBoxLayout;
+    const char *const captions[2] = {"主图片", "图片二"};
+    for (int i = 0; i < 2; ++i) {
+        const int slot = i + 1;
+        auto *column = new QVBoxLayout;
+        column->addWidget(new QLabel(QString::fromUtf8(captions[i]), this));
+        panes_[i] = new picture::PicturePane(this);
+        panes_[i]->setObjectName(QStringLiteral("Image%1").arg(slot));
+        panes_[i]->setAccessibleName(QString::fromUtf8(captions[i]));
+        panes_[i]->setMinimumSize(200, 150);
+        column->addWidget(panes_[i], 1);
+        auto *buttons = new QHBoxLayout;
+        auto *insert = new QPushButton(QStringLiteral("插图片"), this);
+        insert->setObjectName(QStringLiteral("btnInsertPicture%1").arg(slot));
+        insert->setAccessibleName(QString::fromUtf8(captions[i]) + QStringLiteral(" 插图片"));
+        connect(insert, &QPushButton::clicked, this, [this, slot] {
+            const QString file = fileChooser() ? fileChooser()()
+                                               : QFileDialog::getOpenFileName(this, QStringLiteral("插入图片"), QString(),
+                                                                              QStringLiteral("Jpg (*.jpg *.jpeg);;所有图片 (*.png *.bmp *.gif *.tif *.tiff)"));
+            if (!file.isEmpty())
+                insertPicture(slot, file);
+        });
+        auto *remove = new QPushButton(QStringLiteral("删图片"), this);
+        remove->setObjectName(QStringLiteral("btnDeletePicture%1").arg(slot));
+        remove->setAccessibleName(QString::fromUtf8(captions[i]) + QStringLiteral(" 删图片"));
+        connect(remove, &QPushButton::clicked, this, [this, slot] { deletePicture(slot); });
+        buttons->addWidget(insert);
+        buttons->addWidget(remove);
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+        pictures->addLayout(column);
+    }
+    v->addLayout(pictures, 1);
+
+    auto *pathRow = new QHBoxLayout;
+    auto *pathCaption = new QLabel(QStringLiteral("图片路径"), this);
+    path_ = new QLabel(this);
+    path_->setObjectName(QStringLiteral("lblPhotoFile"));
+    path_->setAccessibleName(QStringLiteral("图片路径"));
+    path_->setTextInteractionFlags(Qt::NoTextInteraction);
+    path_->setCursor(Qt::PointingHandCursor);
+    path_->installEventFilter(this);
+    auto *load = new QToolButton(this);
+    load->setObjectName(QStringLiteral("btnLoadPhotoFile"));
+    load->setText(QStringLiteral("载入"));
+    load->setToolTip(QStringLiteral("将图片路径所指向的图片加载到数据库"));
+    load->setAccessibleName(QStringLiteral("将图片路径所指向的图片加载到数据库"));
+    connect(load, &QToolButton::clicked, this, [this] { loadPathPicture(); });
+    auto *open = new QToolButton(this);
+    open->setObjectName(QStringLiteral("btnOpenPhotoFile"));
+    open->setText(QStringLiteral("打开"));
+    open->setAccessibleName(QStringLiteral("打开图片文件"));
+    connect(open, &QToolButton::clicked, this, [this] { openPath(); });
+    pathRow->addWidget(pathCaption);
+    pathRow->addWidget(path_, 1);
+    pathRow->addWidget(open);
+    pathRow->addWidget(load);
+    v->addLayout(pathRow);
+
+    auto *closeRow = new QHBoxLayout;
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    closeRow->addStretch(1);
+    closeRow->addWidget(close);
+    v->addLayout(closeRow);
+    path_->setText(commodity_->str(QStringLiteral("photofile")));
+    resize(900, 640);
+}
+
+picture::PicturePane *TfrmCommodityEditView::picturePane(int slot) const
+{
+    return slot == 1 || slot == 2 ? panes_[slot - 1] : nullptr;
+}
+
+void TfrmCommodityEditView::showPictures()
+{
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray bytes = photo_->isEmpty() ? QByteArray() : photo_->value(QString::fromUtf8(kPictureFields[i])).toByteArray();
+        if (bytes.isEmpty())
+            panes_[i]->clear();
+        else
+            panes_[i]->setPicture(bytes);
+    }
+}
+
+// The goods-list page's change guard: its modify right and scope over the record, then the lock.
+bool TfrmCommodityEditView::allowed()
+{
+    const bool locked = commodity_->str(QStringLiteral("zt")) == kLocked;
+    if (const auto why = commandRefusal(forms::GuardContext::current(rights_), forms::RecordFacts::of(*commodity_), locked)) {
+        showMessage(this, kTitle, *why);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmCommodityEditView::insertPicture(int slot, const QString &file)
+{
+    if ((slot != 1 && slot != 2) || !allowed())
+        return false;
+    QString error;
+    const bool stored = storePicture(*photo_, slot, file, code_, pictureBox(), &error);
+    if (!stored)
+        showMessage(this, kTitle, error);
+    showPictures();
+    return stored;
+}
+
+void TfrmCommodityEditView::deletePicture(int slot)
+{
+    if ((slot != 1 && slot != 2) || photo_->isEmpty() || !allowed())
+        return;
+    QString error;
+    if (!clearPicture(*photo_, slot, &error))
+        showMessage(this, kTitle, error);
+    showPictures();
+}
+
+bool TfrmCommodityEditView::loadPathPicture()
+{
+    const QString path = commodity_->str(QStringLiteral("photofile"));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        showMessage(this, kTitle, QStringLiteral("图片文件不存在."));
+        return false;
+    }
+    return insertPicture(1, path);
+}
+
+void TfrmCommodityEditView::openPath()
+{
+    const QString path = commodity_->str(QStringLiteral("photofile"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        showMessage(this, kTitle, QStringLiteral("文件:'") + path + QStringLiteral("'不已存在。"));
+        return;
+    }
+    if (fileOpener())
+        fileOpener()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool TfrmCommodityEditView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == path_ && event->type() == QEvent::MouseButtonRelease)
+        openPath();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmCommodityEditView::closeEvent(QCloseEvent *event)
+{
+    if (!askYesNo(this, kTitle, QStringLiteral("确认退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    // Nothing of the record is written: the view's own datasets go with it.
+    closing_ = true;
+    QDialog::closeEvent(event);
+    closing_ = false;
+}
+
+void TfrmCommodityEditView::reject()
+{
+    // Esc closes as the close button does, with its question.
+    if (closing_)
+        QDialog::reject();
+    else
+        close();
+}
+
+void installCommodityView()
+{
+    for (int code : {102, 103, 104, 105})
+        lists::registerEditor(
+            code,
+            [](const lists::RecordRequest &r) {
+                const Db db = r.list ? r.list->db() : Db();
+                if (auto view = TfrmCommodityEditView::create(r.parent, db, r.key, r.rights))
+                    view->exec();
+            },
+            lists::EditorLoad::ByEditor);
+}
+
+} // namespace kv::commodity
+
+#include "moc_commodityview.cpp"

@@ -1,0 +1,86 @@
+#pragma once
+// `TfrmCommodityEditView` ("商品资料查看"): the catalogue record of the item of a goods-list
+// line (pages 102 to 105), read-only in every field, with its caption "商品资料--(只读)". Its
+// own datasets (the commodity row and its photo row) are read for it; nothing of the commodity
+// row is ever written. Only the main picture and picture 2 can be inserted and deleted, with the
+// goods-list page's modify right, through the commodity editor's picture pipeline (decoded,
+// converted, fitted, the thumbnail with the main picture), each written at once in its own
+// transaction. The main picture's stored path is loaded only when it names a readable picture
+// and opened only when it names an existing file. Closing asks "确认退出吗？".
+#include "data/rights.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QToolButton;
+
+namespace kv {
+class Dataset;
+class Db;
+namespace forms {
+class Form;
+}
+namespace lists {
+struct RecordRequest;
+}
+namespace picture {
+class PicturePane;
+}
+} // namespace kv
+
+namespace kv::commodity {
+
+class TfrmCommodityEditView : public QDialog {
+    Q_OBJECT
+public:
+    // The view of item `code`, or nullptr after "商品库里没有该产品." when the catalogue has no
+    // such item. `rights` are the goods-list page's.
+    static std::unique_ptr<TfrmCommodityEditView> create(QWidget *parent, const Db &db, const QString &code,
+                                                         const ItemRights &rights);
+    ~TfrmCommodityEditView() override;
+
+    // Main picture (1) and picture 2 from a file, written at once; false with a message when
+    // refused (right) or the file is no picture.
+    bool insertPicture(int slot, const QString &file);
+    void deletePicture(int slot);
+    // "将图片路径所指向的图片加载到数据库": the picture of the stored path, as an insert.
+    bool loadPathPicture();
+    // A click on the shown path: opens an existing file.
+    void openPath();
+
+    forms::Form *form() const { return form_; }
+    picture::PicturePane *picturePane(int slot) const;
+    QLabel *pathLabel() const { return path_; }
+    QString code() const { return code_; }
+
+    // Replace the file dialog and the opening of a file (tests).
+    static void setFileChooser(std::function<QString()> chooser);
+    static void setFileOpener(std::function<void(const QString &)> opener);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TfrmCommodityEditView(QWidget *parent, std::unique_ptr<Dataset> commodity, std::unique_ptr<Dataset> photo,
+                          const ItemRights &rights);
+    void build();
+    void showPictures();
+    bool allowed();
+
+    std::unique_ptr<Dataset> commodity_, photo_;
+    ItemRights rights_;
+    QString code_;
+    forms::Form *form_ = nullptr;
+    picture::PicturePane *panes_[2] = {};
+    QLabel *path_ = nullptr;
+    bool closing_ = false;
+};
+
+// Edit on the goods lists 102 to 105 opens the view of the row's item, modally.
+void installCommodityView();
+
+} // namespace kv::commodity
