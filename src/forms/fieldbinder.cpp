@@ -1,4 +1,5 @@
 #include "forms/fieldbinder.h"
+#include "forms/messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,9 +74,9 @@ FieldBinder::FieldBinder(Dataset *ds, QObject *parent) : QObject(parent), ds_(ds
     });
 }
 
-void FieldBinder::bind(QWidget *w, const QString &field)
+void FieldBinder::bind(QWidget *w, const QString &field, const QString &caption)
 {
-    bindings_.push_back({w, field});
+    bindings_.push_back({w, field, caption});
     if (auto *e = qobject_cast<QLineEdit *>(w))
         connect(e, &QLineEdit::editingFinished, this, [this, e] { store(e); });
     else if (auto *c = qobject_cast<QComboBox *>(w)) {
@@ -193,7 +194,17 @@ void FieldBinder::store(QWidget *w)
         const QVariant cur = ds_->value(b.field);
         if (cur.toString() == v.toString() && cur.isValid() == !v.toString().isEmpty())
             return;
-        ds_->setValue(b.field, v);
+        if (!ds_->setValue(b.field, v) && ds_->lastError().cause == QStringLiteral("out of range")) {
+            // A figure outside its range: say why, show the value kept and leave the cursor in
+            // the box. (Text that is no figure is kept off by the box's validator, or answered
+            // by the window's own check.)
+            QString why = ds_->lastError().message;
+            if (const int f = ds_->fieldIndex(b.field); !b.caption.isEmpty() && f >= 0 && ds_->fieldDef(f).caption.isEmpty())
+                why.replace(QStringLiteral("“%1”").arg(ds_->fieldDef(f).name), QStringLiteral("“%1”").arg(b.caption));
+            show(b);
+            showMessage(w->window(), w->window()->windowTitle(), why);
+            w->setFocus();
+        }
         return;
     }
 }

@@ -32,8 +32,9 @@ public:
     explicit FieldBinder(Dataset *ds, QObject *parent = nullptr);
 
     // Binds `w` to `field`; the control is refreshed at once. A date edit shows and takes
-    // dates as yyyy-MM-dd (useDateFormat).
-    void bind(QWidget *w, const QString &field);
+    // dates as yyyy-MM-dd (useDateFormat). `caption` (the control's label) names the field in
+    // the message when a typed figure is refused.
+    void bind(QWidget *w, const QString &field, const QString &caption = {});
     // Makes every bound control read-only (or writable again).
     void setReadOnly(bool ro);
     // Shows the current row's values in every bound control.
@@ -47,6 +48,7 @@ private:
     struct Binding {
         QPointer<QWidget> widget;
         QString field;
+        QString caption;
     };
     void show(const Binding &b);
     void store(QWidget *w);

@@ -256,7 +256,7 @@ QWidget *Form::build(const QList<FieldSpec> &fields, int columns, QWidget *paren
         if (search)
             search->bind(ds_, spec.field);
         else
-            binder_->bind(control, spec.field);
+            binder_->bind(control, spec.field, spec.caption);
         applyReadOnly(built_.back());
     }
     for (int c = 0; c < columns; ++c)

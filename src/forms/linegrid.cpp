@@ -1,4 +1,5 @@
 #include "forms/linegrid.h"
+#include "forms/messages.h"
 
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
@@ -475,6 +476,10 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
     columns_ = columns;
     delete model_;
     model_ = new Model(ds, this);
+    // A refused cell says why once the editor has closed; the cell keeps its value.
+    connect(model_, &DatasetModel::valueRefused, this, [this](const QString &why) {
+        showMessage(window(), window()->windowTitle(), why);
+    }, Qt::QueuedConnection);
     QStringList fields;
     for (const LineColumn &c : columns)
         fields << c.field;

@@ -1,5 +1,6 @@
 // The business database's declaration, its DDL on SQLite and PostgreSQL, the default rows,
 // writable views, migration of older databases and per-session scratch tables.
+#include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/password.h"
 #include "data/database.h"
@@ -91,6 +92,8 @@ private slots:
     void adminEntersEveryNavigationItem();
     void adminPassword_data() { kvtest::addDbKinds(); }
     void adminPassword();
+    void figureRanges_data() { kvtest::addDbKinds(); }
+    void figureRanges();
     void writesThroughViews_data() { kvtest::addDbKinds(); }
     void writesThroughViews();
     void followUpViewSums_data() { kvtest::addDbKinds(); }
@@ -128,6 +131,9 @@ void TestSchema::declarationErrors_data()
     QTest::newRow("view without end") << "view v\n  select 1\n";
     QTest::newRow("writable view without key") << "table t\n  a integer\nview v writes t\n  select a from t\nend\n";
     QTest::newRow("two autonumbers") << "table t\n  a autonumber\n  b autonumber\n";
+    QTest::newRow("range of a text") << "table t\n  a text(5) min=0\n";
+    QTest::newRow("range without a figure") << "table t\n  a double min=x\n";
+    QTest::newRow("upper bound excluded") << "table t\n  a double max>4\n";
 }
 
 void TestSchema::declarationErrors()
@@ -475,6 +481,67 @@ void TestSchema::writesThroughViews()
                 {{QStringLiteral("t"), QStringLiteral("No.778")}, {QStringLiteral("d"), QDate(2024, 5, 2)}}));
     QCOMPARE(one(db, QStringLiteral("SELECT taxinvoice FROM details WHERE invoice_id = 'FP1'")).toString(), QStringLiteral("No.778"));
     QCOMPARE(one(db, QStringLiteral("SELECT kprq FROM details")).toString().left(10), QStringLiteral("2024-05-02"));
+}
+
+// The figures of contract and shipping lines and headers hold what their meaning gives: set
+// from anywhere, a figure outside its column's range is refused with the field's caption and
+// its range, and the field keeps its value; one that gets past (set quietly) is refused by the
+// save, and nothing is written.
+void TestSchema::figureRanges()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    struct Case {
+        const char *table, *field;
+        QVariant value;
+        bool taken;
+        const char *words; // the range in the message when refused
+    };
+    const Case cases[] = {
+        {"cdetails", "quantity", -5, false, "不能小于 0"},
+        {"cdetails", "quantity", QStringLiteral("-0.01"), false, "不能小于 0"},
+        {"cdetails", "quantity", 0, true, ""},
+        {"cdetails", "quantity", 1e308, true, ""},
+        {"cdetails", "unitprice", -3.5, false, "不能小于 0"},
+        {"cdetails", "taxrate", 1000, true, ""},
+        {"cdetails", "taxrate", 1000.5, false, "应在 -100 到 1000 之间"},
+        {"cdetails", "taxrate", -100, true, ""},
+        {"cdetails", "amount", -7, true, ""}, // worked out from the line, no range of its own
+        {"contract", "prcsize", -3, false, "应在 0 到 4 之间"},
+        {"contract", "prcsize", 4, true, ""},
+        {"contract", "prcsize", 5, false, "应在 0 到 4 之间"},
+        {"contract", "commission", -50, false, "不能小于 0"},
+        {"contract", "freight", -1e308, false, "不能小于 0"},
+        {"document", "commission", -50, false, "不能小于 0"},
+        {"document", "prcsize", QStringLiteral("2"), true, ""},
+        {"document", "扣减费用", -20, true, ""}, // a deduction may be negative
+        {"details", "quantity", -1, false, "不能小于 0"},
+        {"details", "grsctn", -0.5, false, "不能小于 0"},
+    };
+    for (const Case &c : cases) {
+        const QString table = QString::fromLatin1(c.table), field = QString::fromUtf8(c.field);
+        Dataset ds(db);
+        ds.setSql(QStringLiteral("select * from %1 where 1=0").arg(table));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        ds.setFieldCaption(field, QStringLiteral("字段甲"));
+        ds.append();
+        const bool taken = ds.setValue(field, c.value);
+        QVERIFY2(taken == c.taken, qPrintable(table + QLatin1Char('.') + field + QLatin1Char(' ') + c.value.toString()));
+        if (taken) {
+            QCOMPARE(ds.num(field), c.value.toDouble());
+            continue;
+        }
+        QVERIFY(ds.isNull(field));
+        const QString message = ds.lastError().message;
+        QVERIFY2(message.contains(QStringLiteral("字段甲")) && message.contains(QString::fromUtf8(c.words)), qPrintable(message));
+        // Set quietly it gets into the row, but the save refuses it and writes nothing.
+        ds.setCalc(field, c.value);
+        DbError err;
+        QVERIFY(!ds.updateBatch(&err));
+        QVERIFY2(err.message.contains(QString::fromUtf8(c.words)), qPrintable(err.message));
+        QCOMPARE(one(db, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), 0);
+    }
 }
 
 void TestSchema::followUpViewSums()

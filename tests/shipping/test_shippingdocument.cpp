@@ -6,6 +6,7 @@
 #include "data/engine/dataset.h"
 #include "data/session.h"
 #include "data/rights.h"
+#include "forms/fieldbinder.h"
 #include "forms/form.h"
 #include "data/engine/datasetmodel.h"
 #include "forms/linegrid.h"
@@ -19,12 +20,14 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -291,6 +294,52 @@ private slots:
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from customer where cust_id=''")), 1);
         QVERIFY(exec(env->db, QStringLiteral("delete from details where invoice_id is null")));
         QVERIFY(exec(env->db, QStringLiteral("delete from customer where cust_id=''")));
+    }
+
+    // A figure typed outside its range is refused where it is typed: the grid cell and the
+    // header box say why with the field's range, keep their value, and nothing reaches the
+    // document; a figure within the range is taken.
+    void typedFiguresInRange_data() { kvtest::addDbKinds(); }
+    void typedFiguresInRange()
+    {
+        DOC_ENV(env);
+        kvtest::MessageBoxes boxes;
+        const QString no = QStringLiteral("RG-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}}));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        ed->pages()->setCurrentIndex(1);
+        ed->show();
+        QApplication::setActiveWindow(ed);
+        QVERIFY(QTest::qWaitForWindowActive(ed));
+        Dataset *lines = ed->lineGrid()->dataset();
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        kvtest::typeCell(ed->lineGrid(), QStringLiteral("quantity"), QStringLiteral("-5"));
+        QCoreApplication::processEvents(); // the message follows the closed cell editor
+        QVERIFY2(!boxes.shown.isEmpty() && boxes.shown.last().contains(QStringLiteral("不能小于 0")), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(lines->num(QStringLiteral("quantity")), 10.0);
+        boxes.shown.clear();
+        kvtest::typeCell(ed->lineGrid(), QStringLiteral("quantity"), QStringLiteral("12"));
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(lines->num(QStringLiteral("quantity")), 12.0);
+
+        ed->pages()->setCurrentIndex(0);
+        auto *commission = ed->form()->controlAs<QLineEdit>(QStringLiteral("commission"));
+        QVERIFY(commission);
+        commission->setFocus();
+        commission->selectAll();
+        QTest::keyClicks(commission, QStringLiteral("-50"));
+        QTest::keyClick(commission, Qt::Key_Tab);
+        ed->form()->binder()->commitEdits();
+        QVERIFY2(!boxes.shown.isEmpty() && boxes.shown.last().contains(QStringLiteral("佣金"))
+                     && boxes.shown.last().contains(QStringLiteral("不能小于 0")),
+                 qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QVERIFY(ed->form()->dataset()->isNull(QStringLiteral("commission")) || ed->form()->dataset()->num(QStringLiteral("commission")) >= 0);
+        QVERIFY(!commission->text().startsWith(QLatin1Char('-')));
+        QVERIFY2(ed->SaveData(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(one(env->db, QStringLiteral("select quantity from details where invoice_id=:n"), {{QStringLiteral("n"), no}}).toDouble(), 12.0);
+        QVERIFY(one(env->db, QStringLiteral("select coalesce(commission,0) from document where invoice_id=:n"), {{QStringLiteral("n"), no}}).toDouble() >= 0);
     }
 
     // ---- deleting a document ------------------------------------------------------------------------

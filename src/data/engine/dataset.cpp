@@ -1346,9 +1346,47 @@ QString figureFault(const FieldDef &f, const QVariant &v)
 }
 } // namespace
 
-void Dataset::setValue(const QString &field, const QVariant &value)
+bool Dataset::setValue(const QString &field, const QVariant &value)
 {
+    const int i = fieldIndex(field);
+    if (i >= 0 && fields_[size_t(i)].kind == FieldKind::Data) {
+        QString why = figureFault(fields_[size_t(i)], value);
+        const bool noFigure = !why.isEmpty();
+        if (!noFigure)
+            why = rangeFault(i, value);
+        if (!why.isEmpty()) {
+            lastError_ = {why, noFigure ? QStringLiteral("no figure") : QStringLiteral("out of range")};
+            lastError_.explained = true;
+            qWarning("Dataset %s: %s", qPrintable(name()), qPrintable(why));
+            return false;
+        }
+    }
     setField(field, value, true);
+    return true;
+}
+
+QString Dataset::rangeFault(int i, const QVariant &value)
+{
+    if (i >= dataFieldCount_ || updateTable_.isEmpty() || !value.isValid() || value.isNull())
+        return {};
+    const std::vector<WriteColumn> &columns = writeColumns();
+    const schema::Column *c = size_t(i) < columns.size() ? columns[size_t(i)].column : nullptr;
+    if (!c || (!c->minimum && !c->maximum))
+        return {};
+    QVariant v = value;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return {}; // empty text: no figure
+        v = d;
+    }
+    const FieldDef &f = fields_[size_t(i)];
+    const QString problem = schema::valueProblem(*c, v, {});
+    if (problem.isEmpty())
+        return {};
+    // Typed or set before any save: the field's caption and its range.
+    return QStringLiteral("“%1”%2，“%3”不能接受。").arg(f.caption.isEmpty() ? f.name : f.caption, schema::rangeText(*c), value.toString());
 }
 
 void Dataset::setCalc(const QString &field, const QVariant &value)

@@ -170,7 +170,10 @@ public:
     QDate date(const QString &field) const;
     bool isNull(const QString &field) const;
     // Sets a data field of the current row (entering edit state in browse) and runs the rules.
-    void setValue(const QString &field, const QVariant &value);
+    // A figure that is no finite number, or that lies outside its column's range, is refused
+    // whatever sets it: false, the field keeps its value and lastError() says why, naming the
+    // field's caption (its cause "no figure" or "out of range").
+    bool setValue(const QString &field, const QVariant &value);
     // Sets a field without running change rules (a calculated field, or data set quietly).
     void setCalc(const QString &field, const QVariant &value);
     // Value of the field before the edit began (the value read from the database for rows
@@ -376,6 +379,8 @@ private:
     QString effectiveSql() const;
     void storeValue(Row &row, int idx, const QVariant &v);
     void setField(const QString &field, const QVariant &value, bool runRules);
+    // Why `value` cannot go into data field `i` (its column's range); empty when it can.
+    QString rangeFault(int i, const QVariant &value);
     Row *currentRow() const;
     void invalidateLookupIndex();
     // Forgets what belongs to the rows held (lookup index and keys, sums as read).

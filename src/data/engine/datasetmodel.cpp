@@ -123,7 +123,10 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         v = value.toInt() == Qt::Checked;
     else if (role != Qt::EditRole)
         return false;
-    ds_->setValue(ds_->fieldDef(f).name, v);
+    if (!ds_->setValue(ds_->fieldDef(f).name, v)) {
+        emit valueRefused(ds_->lastError().message);
+        return false;
+    }
     return true;
 }
 

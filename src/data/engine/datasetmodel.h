@@ -37,6 +37,11 @@ public:
     // Sum of a numeric column over the visible rows (grid footers): Dataset::columnSum.
     double columnSum(const QString &field) const;
 
+signals:
+    // A typed value the dataset refused (no number, or outside its column's range), with the
+    // sentence that says why; the value shown stays the field's.
+    void valueRefused(const QString &message);
+
 private:
     int fieldOf(int column) const;
     void rebuildColumns();

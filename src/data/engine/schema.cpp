@@ -128,12 +128,36 @@ QString Table::autoNumberColumn() const
     return {};
 }
 
+namespace {
+QString figure(double v) { return QString::number(v, 'g', 15); }
+} // namespace
+
+QString rangeText(const Column &c)
+{
+    if (c.minimum && c.maximum)
+        return QStringLiteral("应在 %1 到 %2 之间").arg(figure(*c.minimum), figure(*c.maximum));
+    if (c.minimum)
+        return c.minimumExcluded ? QStringLiteral("应大于 %1").arg(figure(*c.minimum)) : QStringLiteral("不能小于 %1").arg(figure(*c.minimum));
+    if (c.maximum)
+        return QStringLiteral("不能大于 %1").arg(figure(*c.maximum));
+    return {};
+}
+
 QString valueProblem(const Column &c, const QVariant &value, const QString &caption)
 {
+    const QString name = caption.isEmpty() ? c.name : QStringLiteral("%1（%2）").arg(caption, c.name);
+    if ((c.minimum || c.maximum) && value.isValid() && !value.isNull() && value.typeId() != QMetaType::QString) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        const bool below = c.minimum && (c.minimumExcluded ? v <= *c.minimum : v < *c.minimum);
+        const bool above = c.maximum && v > *c.maximum;
+        if (ok && (below || above))
+            return QStringLiteral("“%1”%2，现在是 %3，请改正后再保存。").arg(name, rangeText(c), figure(v));
+        return {};
+    }
     if (value.typeId() != QMetaType::QString || (c.type != ColType::Text && c.type != ColType::Memo))
         return {};
     const QString text = value.toString();
-    const QString name = caption.isEmpty() ? c.name : QStringLiteral("%1（%2）").arg(caption, c.name);
     if (text.contains(QChar(0)))
         return QStringLiteral("“%1”中含有不能保存的空字符（NUL），请删除后再保存。").arg(name);
     // Characters as both databases count them (a character outside the basic plane is one).
@@ -338,7 +362,22 @@ void Schema::parse(const QString &text)
                 else if (f == QLatin1String("index")) index = true;
                 else if (f == QLatin1String("noindex")) index = false;
                 else if (f == QLatin1String("default") && k + 1 < w.size()) c.defaultValue = w[++k];
-                else
+                else if (f.startsWith(QLatin1String("min")) || f.startsWith(QLatin1String("max"))) {
+                    // min=0, min>0, max=4
+                    const bool excluded = f.mid(3, 1) == QLatin1String(">");
+                    bool ok = f.size() > 4 && (f.mid(3, 1) == QLatin1String("=") || (excluded && f.startsWith(QLatin1String("min"))));
+                    const double bound = ok ? f.mid(4).toDouble(&ok) : 0;
+                    const bool number = c.type == ColType::Double || c.type == ColType::Currency || c.type == ColType::Integer
+                                     || c.type == ColType::SmallInt;
+                    if (!ok || !number)
+                        syntaxError(i + 1, raw, QStringLiteral("bad range %1").arg(w[k]));
+                    if (f.startsWith(QLatin1String("min"))) {
+                        c.minimum = bound;
+                        c.minimumExcluded = excluded;
+                    } else {
+                        c.maximum = bound;
+                    }
+                } else
                     syntaxError(i + 1, raw, QStringLiteral("unknown flag %1").arg(w[k]));
             }
             if (index && !c.key && !c.unique)

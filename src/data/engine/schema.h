@@ -36,6 +36,7 @@
 // Every identifier is created in lower case on both databases, so hand-written SQL may name
 // columns in any spelling; generated SQL quotes names through sqlName().
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -58,11 +59,20 @@ struct Column {
     bool notNull = false;
     bool nocase = false;      // compared without regard to letter case
     QString defaultValue;     // SQL literal, empty = none
+    // The figures a number column holds by its meaning: "min=0" (not below), "min>0" (above),
+    // "max=4"; empty is always allowed.
+    std::optional<double> minimum, maximum;
+    bool minimumExcluded = false;
 };
+
+// The range of a number column in words ("不能小于 0", "应大于 0", "应在 0 到 4 之间"); empty
+// without one.
+QString rangeText(const Column &c);
 
 // Why `value` cannot be stored in column `c`, in a sentence for the user that names the
 // column by `caption` (its name when empty): a text longer than the column's declared width,
-// or a text with a NUL character, which neither database keeps. Empty when it can be stored.
+// a text with a NUL character, which neither database keeps, or a number outside the column's
+// range. Empty when it can be stored.
 // Every write of a dataset checks its values here, so both databases hold the same texts.
 QString valueProblem(const Column &c, const QVariant &value, const QString &caption = {});
 

@@ -31,19 +31,19 @@ table contract
   buyer_id      @partner
   cost          double
   yccost        double
-  yjusdrate     double
+  yjusdrate     double  min=0
   yjamt         double
   ghamt         double
   预计盈亏总计  double
   实际盈亏总计  double
   frtcurency    @currency  noindex
   othcurency    @currency  noindex
-  commission    double
-  yjrate        double
-  frtrmb        double
-  othrmb        double
+  commission    double  min=0
+  yjrate        double  min=0
+  frtrmb        double  min=0
+  othrmb        double  min=0
   feerate       double
-  gnfee         double
+  gnfee         double  min=0
   ghtax         double
   yjtax         double
   ckcurency     @currency  noindex
@@ -72,21 +72,21 @@ table contract
   custorder_id  text(40)
   usdamt1       double
   ship          text(1)
-  prcsize       integer
+  prcsize       integer  min=0 max=4
   commodity     text(255)
-  freight       double
+  freight       double  min=0
   inspector     text(10)
   mkcategory    yesno
-  fkqx          double
+  fkqx          double  min=0
   paixv         text(8)
   metric        text(4)
   insurance     memo
-  usdrate1      double
-  othfee        double
+  usdrate1      double  min=0
+  othfee        double  min=0
   discount      double
-  rate          double
-  frate         double
-  irate         double
+  rate          double  min=0
+  frate         double  min=0
+  irate         double  min=0
   frtway        text(5)
   lrrate        double
   扣款          double
@@ -98,13 +98,13 @@ table cdetails
   cntr_id       @contract
   description   text(1000)
   description_c text(50)
-  quantity      double
+  quantity      double  min=0
   unit          text(15)
-  unitprice     double
+  unitprice     double  min=0
   amount        double
   item          double
   shipment      text(50)
-  packnum       double
+  packnum       double  min=0
   artno         integer
   gsitem        @item
   khitem        @item
@@ -113,16 +113,16 @@ table cdetails
   shipmark      memo
   codebar1      text(50)
   codebar2      text(50)
-  grsctn        double
-  netctn        double
-  length        double
-  width         double
-  height        double
+  grsctn        double  min=0
+  netctn        double  min=0
+  length        double  min=0
+  width         double  min=0
+  height        double  min=0
   package       text(255)
   inner         double
   packunit      text(15)
   outer         double
-  qtyctn        double
+  qtyctn        double  min=0
   color         text(255)
   shipmark1     memo
   shipmark2     memo
@@ -131,17 +131,17 @@ table cdetails
   commodity     text(50)
   commodity_c   text(1000)
   order_id      text(20)
-  rate          double
+  rate          double  min=0
   punit         text(4)
   standard      memo
   wxht          @contract
   hscode        text(20)
-  gcprice       double
+  gcprice       double  min=0
   中文报关品名  text(50)
   英文报关品名  text(50)
-  yjcgdj        double
-  taxrate       double
-  报关单价      double
+  yjcgdj        double  min=0
+  taxrate       double  min=-100 max=1000
+  报关单价      double  min=0
   型号          text(50)
   material      text(50)
   weight        text(30)
@@ -154,12 +154,12 @@ table cdetails
   xvhao         integer    index
   ghrmb         double
   djrmb         double
-  meas          double
+  meas          double  min=0
   unitprice1    double
   ypcfm         text(50)
   ypggcfm       text(50)
   fycfm         text(50)
-  addtaxrate    double
+  addtaxrate    double  min=-100 max=1000
   update_new    yesno
   means         double
 index cdetails(cntr_id,gsitem)

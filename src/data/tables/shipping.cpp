@@ -21,7 +21,7 @@ table document
   opendate      datetime
   applicant     text(255)
   curency       @currency  noindex
-  creditAmount  double
+  creditAmount  double  min=0
   loadport      text(50)
   destport      text(100)
   transport     text(100)
@@ -38,7 +38,7 @@ table document
   tranship      text(15)
   unit          text(30)
   package       text(30)
-  commission    double
+  commission    double  min=0
   shipmark      memo
   invoiceDate   datetime   index
   salesman      text(50)   index
@@ -50,8 +50,8 @@ table document
   licence       text(20)
   checkout      text(30)   index nocase
   fileno        text(30)
-  freight       double
-  premium       double
+  freight       double  min=0
+  premium       double  min=0
   goodsOrigin   text(20)
   invoiceName   text(255)
   issuer        text(255)
@@ -94,7 +94,7 @@ table document
   shipmark1     memo
   shipmark2     memo
   shipmark3     memo
-  prcsize       integer
+  prcsize       integer  min=0 max=4
   ref           text(255)
   shipagent_id  @partner
   cchoice       text(4)
@@ -143,45 +143,45 @@ table details
   description   text(1000)
   hscode        text(20)
   description_c text(50)
-  quantity      double
+  quantity      double  min=0
   unit          text(15)
-  unitprice     double
+  unitprice     double  min=0
   curency       @currency  noindex
   amount        double
   package       text(30)
-  packnum       double
-  grsctn        double
-  gross         double
-  netctn        double
-  net           double
+  packnum       double  min=0
+  grsctn        double  min=0
+  gross         double  min=0
+  netctn        double  min=0
+  net           double  min=0
   measctn       text(100)
-  meas          double
+  meas          double  min=0
   ctnno         text(30)
   packword      text(255)
   pkdetails     memo
   shipmark      memo
-  length        double
-  width         double
-  height        double
-  diameter      double
-  qtyctn        double
+  length        double  min=0
+  width         double  min=0
+  height        double  min=0
+  diameter      double  min=0
+  qtyctn        double  min=0
   commodity     text(50)
   客户货号      @item
-  bg_price      double
+  bg_price      double  min=0
   报关金额      double
   commodity_c   text(1000)
   unit1         text(15)
   punit         text(4)
-  pcrate        integer
+  pcrate        integer  min=0
   pcs           double
-  报关数量      double
+  报关数量      double  min=0
   客户订单      text(30)
   分单号        text(50)
   color         text(255)
   中文品名描述  text(1000)
   客户条形码    text(50)
   英文报关品名  text(50)
-  taxrate       double
+  taxrate       double  min=-100 max=1000
   order_id      @contract
   supplier_id   @partner
   ps_id         @contract
@@ -199,7 +199,7 @@ table details
   kgamt         double
   kgrmb         double
   kgprice       double
-  addtaxrate    double
+  addtaxrate    double  min=-100 max=1000
   taxinvitemno  integer
   usdfobamt     double
   update_new    yesno
