@@ -1404,7 +1404,8 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     FieldDef &f = fields_[size_t(i)];
     if (f.kind == FieldKind::Lookup)
         return;
-    if (f.kind != FieldKind::Calculated) {
+    // setValue has checked the figure and its range already; a value set quietly is checked here.
+    if (f.kind != FieldKind::Calculated && !runRules) {
         if (const QString why = figureFault(f, value); !why.isEmpty()) {
             // Refused whatever set it (typing, paste, import, code): the field keeps its value.
             lastError_ = {why, {}};
