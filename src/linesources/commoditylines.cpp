@@ -71,6 +71,7 @@ bool fillLine(Dataset &line, LineKind kind, const Plan &plan, const Commodity &c
         break;
     case LineKind::Contract:
     case LineKind::Sample:
+    case LineKind::Warehouse:
         line.setValue(QStringLiteral("gsitem"), g);
         break;
     }

@@ -557,6 +557,56 @@ ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QSt
     return out;
 }
 
+QVariantMap slipLineRates(const Db &db)
+{
+    QVariantMap rates{{QStringLiteral("addtaxrate"), QVariant()}, {QStringLiteral("taxrate"), QVariant()}};
+    if (auto q = db.exec(QStringLiteral("select addtax, taxrate from yuqi"), {}, nullptr); q && q->next()) {
+        rates[QStringLiteral("addtaxrate")] = q->value(0);
+        rates[QStringLiteral("taxrate")] = q->value(1);
+    }
+    return rates;
+}
+
+ContractExportOutcome exportToWarehouse(const Db &db, LineTarget &target, const QString &chosenNumber, const ContractLines &lines,
+                                        ExportMode mode)
+{
+    ContractExportOutcome out;
+    const QString chosen = chosenNumber.trimmed();
+    if (!mayExportInto(target, lines, mode, {}, out))
+        return out;
+    Dataset &header = *target.header();
+    Dataset &rows = *target.lines();
+    const auto contract = chosenContract(db, chosen, &out.message);
+    if (!contract)
+        return out;
+    header.setValue(QStringLiteral("cntr_id"), chosen);
+    header.setValue(QStringLiteral("cust_id"), contract->value(QStringLiteral("cust_id")));
+    header.setValue(QStringLiteral("wxht"), contract->value(QStringLiteral("wxht")));
+    if (mode == ExportMode::Overwrite)
+        target.removeAllLines();
+    const QString bianhao = header.str(QStringLiteral("bianhao"));
+    const QVariantMap rates = slipLineRates(db);
+    // The slip's line rules run: the amount follows quantity and price.
+    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+        auto text = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)).toString().trimmed(); };
+        auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
+        const QList<std::pair<const char *, QVariant>> values = {
+            {"bianhao", bianhao},          {"description", text("commodity_c")}, {"commodity", text("description_c")},
+            {"gsitem", text("gsitem")},    {"khitem", text("khitem")},           {"gcitem", text("gcitem")},
+            {"quantity", val("quantity")}, {"unit", val("unit")},                {"unitprice", val("unitprice")},
+            {"amount", val("amount")},     {"addtaxrate", rates.value(QStringLiteral("addtaxrate"))},
+            {"taxrate", rates.value(QStringLiteral("taxrate"))}};
+        for (const auto &[field, value] : values)
+            rows.setValue(QString::fromUtf8(field), value);
+    });
+    if (!appended)
+        return out;
+    rows.first();
+    out.done = true;
+    out.message = QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入.");
+    return out;
+}
+
 bool takeShippingHeader(const Db &db, LineTarget &target, const QString &number, const QString &numbers, QString *message)
 {
     Dataset *header = target.header();

@@ -117,6 +117,19 @@ ContractExportOutcome exportToContract(const Db &db, LineTarget &target, const Q
 ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
                                        ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite = {});
 
+// Exports the ticked lines of purchase contract `chosen` into the target's warehouse slip
+// (kind 16): nothing ticked "没有选定任何商品", the target's guard; "覆盖" replaces the slip's
+// lines without asking (they come back on discard). The slip takes the contract's number,
+// supplier and export contract; each ticked line its items, its names (the Chinese description
+// as the slip's name and the Chinese name as its model), the contract quantity, unit, price
+// and amount, and the settings' VAT and refund rates. Nothing is written: the editor's save
+// writes it, its discard drops it ("合同:…的数据已导入.").
+ContractExportOutcome exportToWarehouse(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
+                                        ExportMode mode);
+// The settings' VAT and refund rates (yuqi.addtax, yuqi.taxrate) as a new warehouse-slip
+// line takes them: {"addtaxrate", …}, {"taxrate", …}; empty values when there are no settings.
+QVariantMap slipLineRates(const Db &db);
+
 // The shipping document's header from export contract `number` read by key (partner, company
 // with its English name and address as issuer and shipper, marks, ports, terms, the partner's
 // country), its `cntr_id` := `numbers` ("A\B"), and the cost row's freight: what the contract

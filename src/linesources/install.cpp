@@ -51,7 +51,7 @@ void installLineSources()
     forms::registerPicker(QStringLiteral("TfrmMyContract"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
         auto lines = std::dynamic_pointer_cast<LineTarget>(target);
         if (!lines || !lines->lines() || lines->kind() == LineKind::Quotation) {
-            showMessage(parent, QStringLiteral("我的合同"), QStringLiteral("合同明细只能导入合同、出运单据或样品。"));
+            showMessage(parent, QStringLiteral("我的合同"), QStringLiteral("合同明细只能导入合同、出运单据、进出仓单或样品。"));
             return;
         }
         TfrmMyContract dlg(lines->lines()->db(), lines, parent);
@@ -60,8 +60,8 @@ void installLineSources()
     // An export invoice's lines into the target's purchase or processing contract ("外销发票").
     forms::registerPicker(QStringLiteral("TfrmMyInvoice"), [](QWidget *parent, forms::PickTargetPtr target, const QVariantMap &) {
         auto lines = std::dynamic_pointer_cast<LineTarget>(target);
-        if (!lines || !lines->lines() || lines->kind() != LineKind::Contract) {
-            showMessage(parent, QStringLiteral("我的外销发票"), QStringLiteral("外销发票的明细只能导入购货合同或委托加工合同。"));
+        if (!lines || !lines->lines() || (lines->kind() != LineKind::Contract && lines->kind() != LineKind::Warehouse)) {
+            showMessage(parent, QStringLiteral("我的外销发票"), QStringLiteral("外销发票的明细只能导入购货合同、委托加工合同或进出仓单。"));
             return;
         }
         TfrmMyInvoice dlg(lines->lines()->db(), lines, parent);

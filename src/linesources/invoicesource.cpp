@@ -142,4 +142,37 @@ ContractExportOutcome exportInvoiceLines(const Db &db, LineTarget &target, const
     return out;
 }
 
+ContractExportOutcome exportInvoiceToSlip(const Db &db, LineTarget &target, const QString &invoiceNumber, const ContractLines &lines)
+{
+    ContractExportOutcome out;
+    const QString invoice = invoiceNumber.trimmed();
+    if (!mayExportInto(target, lines, ExportMode::Add, {}, out))
+        return out;
+    Dataset &header = *target.header();
+    Dataset &rows = *target.lines();
+    header.setValue(QStringLiteral("invoice_id"), invoice);
+    const QString bianhao = header.str(QStringLiteral("bianhao"));
+    const QVariantMap rates = slipLineRates(db);
+    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+        auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
+        const QList<std::pair<const char *, QVariant>> values = {
+            {"bianhao", bianhao},
+            {"gsitem", trimmed(val("gsitem"))},
+            {"description", trimmed(val("description_c"))},
+            {"quantity", val("quantity")},
+            {"unitprice", val("ghdj")},
+            {"unit", val("unit2")},
+            {"addtaxrate", rates.value(QStringLiteral("addtaxrate"))},
+            {"taxrate", rates.value(QStringLiteral("taxrate"))}};
+        for (const auto &[field, value] : values)
+            rows.setValue(QString::fromUtf8(field), value);
+    });
+    if (!appended)
+        return out;
+    rows.first();
+    out.done = true;
+    out.message = QStringLiteral("外销发票:") + invoice + QStringLiteral("的数据已导入.");
+    return out;
+}
+
 } // namespace kv::linesources

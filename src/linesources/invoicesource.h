@@ -38,4 +38,11 @@ std::optional<ContractLines> readInvoiceLines(const Db &db, const QString &invoi
 // lines. "外销发票:" + number + "的数据已导入.".
 ContractExportOutcome exportInvoiceLines(const Db &db, LineTarget &target, const QString &invoice, const ContractLines &lines);
 
+// Exports the ticked lines of invoice `invoice` into the target's warehouse slip (kind 16):
+// the refusals of every export, then the slip's `invoice_id` := the invoice and one slip line
+// per ticked line (item, the Chinese description, quantity, the purchase line's price and
+// unit, empty when no purchase line matches, and the settings' VAT and refund rates). Nothing
+// is written before the slip's save. "外销发票:" + number + "的数据已导入.".
+ContractExportOutcome exportInvoiceToSlip(const Db &db, LineTarget &target, const QString &invoice, const ContractLines &lines);
+
 } // namespace kv::linesources

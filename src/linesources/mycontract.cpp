@@ -162,6 +162,10 @@ TfrmMyContract::TfrmMyContract(const Db &db, LineTargetPtr target, QWidget *pare
         lineGrid_->setColumnHidden(9, true);
         lineGrid_->setColumnHidden(10, true);
     }
+    // A warehouse slip shows a purchase contract's quantities only.
+    if (kind_ == 16)
+        for (int c : {6, 7, 9, 10, 11, 12, 13, 14})
+            lineGrid_->setColumnHidden(c, true);
     pages_->addTab(lineGrid_, QStringLiteral("商品明细"));
     layout->addWidget(pages_, 1);
     connect(lineGrid_, &QTableWidget::cellClicked, this, &TfrmMyContract::lineClicked);
@@ -308,8 +312,9 @@ void TfrmMyContract::exportLines()
         switch (target_->kind()) {
         case LineKind::Shipping: out = exportToShipping(db_, *target_, chosenNumber(), lines_, mode, ask); break;
         case LineKind::Sample: out = exportToSample(db_, *target_, chosenNumber(), lines_, mode, ask); break;
+        case LineKind::Warehouse: out = exportToWarehouse(db_, *target_, chosenNumber(), lines_, mode); break;
         case LineKind::Contract: out = exportToContract(db_, *target_, chosenNumber(), lines_, mode, ask); break;
-        default: out.message = QStringLiteral("合同明细只能导入合同、出运单据或样品。"); break;
+        default: out.message = QStringLiteral("合同明细只能导入合同、出运单据、进出仓单或样品。"); break;
         }
     }
     if (!out.message.isEmpty())

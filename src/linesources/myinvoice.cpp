@@ -201,7 +201,8 @@ void TfrmMyInvoice::exportLines()
     ContractExportOutcome out;
     {
         WaitCursor wait;
-        out = exportInvoiceLines(db_, *target_, chosenNumber(), lines_);
+        out = target_->kind() == LineKind::Warehouse ? exportInvoiceToSlip(db_, *target_, chosenNumber(), lines_)
+                                                     : exportInvoiceLines(db_, *target_, chosenNumber(), lines_);
     }
     if (!out.message.isEmpty())
         showMessage(this, kTitle, out.message);

@@ -46,7 +46,8 @@ const QList<FieldMap> &headerMap(LineKind kind)
     case LineKind::Contract: return contract;
     case LineKind::Shipping: return shipping;
     case LineKind::Sample: return sample;
-    case LineKind::Quotation: break;
+    case LineKind::Quotation:
+    case LineKind::Warehouse: break;
     }
     return none;
 }
@@ -88,7 +89,8 @@ const QList<FieldMap> &lineMap(LineKind kind, int documentKind)
     case LineKind::Contract: return takesInquiries(documentKind) ? purchase : contract;
     case LineKind::Shipping: return shipping;
     case LineKind::Sample: return sample;
-    case LineKind::Quotation: break;
+    case LineKind::Quotation:
+    case LineKind::Warehouse: break;
     }
     return none;
 }

@@ -459,6 +459,7 @@ private slots:
             QCOMPARE(f.lines->rowStatus(), RowStatus::Unchanged); // written
             break;
         case LineKind::Sample:
+        case LineKind::Warehouse:
             QCOMPARE(f.lines->rowStatus(), RowStatus::Inserted);
             break;
         }

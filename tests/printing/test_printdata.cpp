@@ -11,6 +11,7 @@
 #include "lists/documentkind.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportrender.h"
+#include "printing/fax/faxprint.h"
 #include "printing/printhub.h"
 #include "support/modules.h"
 #include "support/pdfimages.h"
@@ -192,7 +193,7 @@ private slots:
         // A folder of empty stand-ins for the choice table, without sales.xml.
         for (const char *f : {"quotation.xml", "quotation_c.xml", "quotation1.xml", "quotation2.xml", "TwoColumnPrice.xml",
                               "salescfm2.xml", "salescfm2a.xml", "contractgs2.xml", "standard.xml", "agreement.xml", "Order.xml",
-                              "orderdetails1_e.xml", "jiagong.xml", "proformags2.xml"}) {
+                              "orderdetails1_e.xml", "jiagong.xml", "proformags2.xml", "fax.xml", "faxa.xml"}) {
             QFile file(reports_.filePath(QString::fromLatin1(f)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -232,6 +233,8 @@ private slots:
         QTest::newRow("purchase layout 8 (none)") << 5 << 8 << "" << true << "" << none;
         QTest::newRow("order any layout") << 10 << 5 << "" << true << "Order.xml" << "";
         QTest::newRow("agreement") << 8 << 1 << "" << true << "agreement.xml" << "";
+        QTest::newRow("fax in full") << 80 << 1 << "" << true << "fax.xml" << "";
+        QTest::newRow("fax over the form") << 80 << 2 << "" << false << "faxa.xml" << "";
         QTest::newRow("missing file names it") << 7 << 1 << "" << true << "" << "sales.xml";
     }
     void templateChoice()
@@ -631,6 +634,42 @@ private slots:
         QCOMPARE(f->hub->adoReportFaxImage->recordCount(), 1);
         QVERIFY(f->hub->adoReportFaxImage->str(QStringLiteral("rtf")).contains(QStringLiteral("甲方乙方")));
         QCOMPARE(f->hub->adoReportCompany->str(QStringLiteral("name_c")), QStringLiteral("科瓦利斯贸易有限公司"));
+    }
+
+    // A fax letter: the letterhead, the letter with the partner's and our fax numbers, and its
+    // own text only (not an agreement's text under the same number).
+    void faxData_data() { kvtest::addDbKinds(); }
+    void faxData()
+    {
+        FIXTURE(f);
+        const QString no = QStringLiteral("FX'7");
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("C7")}, {QStringLiteral("customer"), QStringLiteral("Fax Buyer")},
+                                                                  {QStringLiteral("fax"), QStringLiteral("+44 20 1234")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("fax"), {{QStringLiteral("ref"), no}, {QStringLiteral("cust_id"), QStringLiteral("C7")},
+                                                             {QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("topic"), QStringLiteral("样品寄出")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("faximage"), {{QStringLiteral("bianhao"), no}, {QStringLiteral("category"), QStringLiteral("传真")},
+                                                                  {QStringLiteral("rtf"), QStringLiteral("{\\rtf1 样品已寄}")}}));
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("faximage"), {{QStringLiteral("bianhao"), no}, {QStringLiteral("category"), QStringLiteral("协议")},
+                                                                  {QStringLiteral("rtf"), QStringLiteral("{\\rtf1 other}")}}));
+        const PrintRequest r{.moduleCode = 80, .key = no, .companyId = QStringLiteral("01"), .layout = 1};
+        lists::ReportLinks links;
+        QString error;
+        QVERIFY2(printing::PrintFax(f->db, r, &links, &error), qPrintable(error));
+        QMap<QString, std::shared_ptr<report::DataSource>> by;
+        for (const auto &[name, rows] : links)
+            by.insert(name, rows);
+        QCOMPARE(by.keys(), (QList<QString>{"RMDBFax", "RMDBFaxImage", "frDBCompany"}));
+        auto value = [&](const char *link, const char *field) {
+            auto rows = by.value(QString::fromLatin1(link));
+            return rows && rows->rowCount() > 0 ? rows->value(0, rows->fieldIndex(QString::fromLatin1(field))) : QVariant();
+        };
+        QCOMPARE(value("RMDBFax", "customer").toString(), QStringLiteral("Fax Buyer"));
+        QCOMPARE(value("RMDBFax", "fax").toString(), QStringLiteral("+44 20 1234"));
+        QCOMPARE(value("RMDBFax", "topic").toString(), QStringLiteral("样品寄出"));
+        QCOMPARE(value("RMDBFax", "company_c").toString(), QStringLiteral("科瓦利斯贸易有限公司"));
+        QVERIFY(value("RMDBFaxImage", "rtf").toString().contains(QStringLiteral("样品已寄")));
+        QCOMPARE(by.value(QStringLiteral("RMDBFaxImage"))->rowCount(), 1);
+        QCOMPARE(value("frDBCompany", "name_c").toString(), QStringLiteral("科瓦利斯贸易有限公司"));
     }
 
     // Every contract template laid out on a 40-line contract with delivery rows, requirements

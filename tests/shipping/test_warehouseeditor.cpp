@@ -9,6 +9,9 @@
 #include "forms/changeguard.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
+#include "linesources/install.h"
+#include "linesources/mycontract.h"
+#include "linesources/myinvoice.h"
 #include "lists/recordcommands.h"
 #include "platform/report/reportpages.h"
 #include "platform/report/reportdata.h"
@@ -18,16 +21,20 @@
 #include "shipping/warehouse/warehouselogic.h"
 #include "shipping/warehouse/warehouseprint.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/printfixture.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace kv;
@@ -49,7 +56,8 @@ int slipsOf(const Db &db, const QString &no) { return count(db, QStringLiteral("
 bool fill(const Db &db)
 {
     using kvtest::insert;
-    return shelltest::seedPersons(db) && shelltest::addPermits(db, QStringLiteral("002"), {{"进出仓单", 70, 1, true, "全部"}})
+    return shelltest::seedPersons(db)
+        && shelltest::addPermits(db, QStringLiteral("002"), {{"进出仓单", 70, 1, true, "全部"}, {"单证处理", 18, 1, true, "全部"}})
         && shelltest::exec(db, QStringLiteral("update yuqi set addtax=16, taxrate=11"), {})
         && insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("F1")}, {QStringLiteral("customer"), QStringLiteral("宁波制衣厂")},
                                                    {QStringLiteral("fenlei"), QStringLiteral("供应商")}})
@@ -75,6 +83,27 @@ bool addSlip(const Db &db, const QString &no, int lines, const QString &category
                                                       {QStringLiteral("amount"), 1170.0}, {QStringLiteral("addtaxrate"), 17.0}, {QStringLiteral("taxrate"), 15.0}}))
             return false;
     return true;
+}
+
+// Purchase contract PC1 of F1 for export contract E9: G7, 100 PCS at 8.5 (棉衬衫, 男式长袖), and
+// G8, 20 at 3. Invoice INV9 of E9: line 1 G7 30 from PC1 of F1, line 2 G9 40 from no purchase
+// contract.
+bool addPickerSources(const Db &db)
+{
+    using kvtest::insert;
+    using M = QVariantMap;
+    return insert(db, QStringLiteral("contract"), M{{"cntr_id", "PC1"}, {"cntr_type", "购货合同"}, {"cust_id", "F1"}, {"wxht", "E9"},
+                                                    {"sdate", QDate::currentDate()}})
+        && insert(db, QStringLiteral("cdetails"), M{{"cntr_id", "PC1"}, {"item", 1}, {"gsitem", "G7"}, {"commodity_c", "棉衬衫"},
+                                                    {"description_c", "男式长袖"}, {"khitem", "K7"}, {"gcitem", "F-7"}, {"quantity", 100.0},
+                                                    {"unit", "PCS"}, {"unitprice", 8.5}, {"amount", 850.0}})
+        && insert(db, QStringLiteral("cdetails"), M{{"cntr_id", "PC1"}, {"item", 2}, {"gsitem", "G8"}, {"quantity", 20.0},
+                                                    {"unit", "PCS"}, {"unitprice", 3.0}, {"amount", 60.0}})
+        && insert(db, QStringLiteral("document"), M{{"invoice_id", "INV9"}, {"cntr_id", "E9"}, {"invoicedate", QDateTime::currentDateTime()}})
+        && insert(db, QStringLiteral("details"), M{{"invoice_id", "INV9"}, {"item", 1}, {"gsitem", "G7"}, {"quantity", 30.0}, {"order_id", "E9"},
+                                                   {"description_c", " 衬衫 "}, {"supplier_id", "F1"}, {"ps_id", "PC1"}})
+        && insert(db, QStringLiteral("details"), M{{"invoice_id", "INV9"}, {"item", 2}, {"gsitem", "G9"}, {"quantity", 40.0}, {"order_id", "E9"},
+                                                   {"description_c", "帽子"}});
 }
 
 // One link of the slip's report data.
@@ -127,7 +156,11 @@ void typeNewLine(TfrmWarehouse *ed, const QString &item, const QString &quantity
 class TestWarehouseEditor : public QObject, kvtest::PrintFixture {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(startPrintTests()); }
+    void initTestCase()
+    {
+        QVERIFY(startPrintTests());
+        linesources::installLineSources(); // the header buttons' pickers
+    }
     void init() { startPrintTest(); }
     void cleanup()
     {
@@ -191,6 +224,93 @@ private slots:
     }
 
     // ---- the editor on both databases ------------------------------------------------------------
+
+    // The header's buttons: "购货合同" replaces the slip's line with PC1's lines (names crossed,
+    // the settings' rates), taking its number, supplier and export contract; "外销发票" adds
+    // INV9's lines at the purchase line's price and unit (none for G9). Nothing is written
+    // before the save; a discard drops an export.
+    void pickers_data() { kvtest::addDbKinds(); }
+    void pickers()
+    {
+        SLIP_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addSlip(db, QStringLiteral("PK-1"), 1));
+        QVERIFY(addPickerSources(db));
+        kvtest::MessageBoxes boxes;
+        TfrmWarehouse *ed = openSlip(QStringLiteral("PK-1"));
+        QVERIFY(ed);
+        ed->show();
+        auto *contractButton = ed->findChild<QAbstractButton *>(QStringLiteral("SpeedButton1"));
+        auto *invoiceButton = ed->findChild<QAbstractButton *>(QStringLiteral("SpeedButton2"));
+        QVERIFY(contractButton && invoiceButton);
+
+        kvtest::whenModal<linesources::TfrmMyContract>([](linesources::TfrmMyContract *d) {
+            d->numberEdit()->setText(QStringLiteral("PC1"));
+            d->searchContract();
+            QVERIFY(d->contracts()->locate(QStringLiteral("cntr_id"), QStringLiteral("PC1")));
+            d->pages()->setCurrentIndex(1);
+            QCOMPARE(d->lineGrid()->rowCount(), 2);
+            QVERIFY(d->lineGrid()->isColumnHidden(6));
+            QTest::mouseClick(d->overwriteButton(), Qt::LeftButton);
+            QTest::mouseClick(d->exportButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(contractButton, Qt::LeftButton);
+        QCOMPARE(boxes.shown.join(QLatin1Char('|')), QStringLiteral("合同:PC1的数据已导入."));
+        Dataset *slip = ed->slip();
+        Dataset *lines = ed->lines();
+        QCOMPARE(slip->str(QStringLiteral("cntr_id")), QStringLiteral("PC1"));
+        QCOMPARE(slip->str(QStringLiteral("cust_id")), QStringLiteral("F1"));
+        QCOMPARE(slip->str(QStringLiteral("wxht")), QStringLiteral("E9"));
+        QCOMPARE(lines->recordCount(), 2);
+        QVERIFY(goToItem(lines, QStringLiteral("G7")));
+        QCOMPARE(lines->str(QStringLiteral("description")), QStringLiteral("棉衬衫"));
+        QCOMPARE(lines->str(QStringLiteral("commodity")), QStringLiteral("男式长袖"));
+        QCOMPARE(lines->str(QStringLiteral("gcitem")), QStringLiteral("F-7"));
+        QCOMPARE(lines->num(QStringLiteral("quantity")), 100.0);
+        QCOMPARE(lines->num(QStringLiteral("amount")), 850.0);
+        QCOMPARE(lines->num(QStringLiteral("addtaxrate")), 16.0);
+        QCOMPARE(lines->num(QStringLiteral("taxrate")), 11.0);
+        QCOMPARE(linesOf(db, QStringLiteral("PK-1")), 1); // nothing written yet
+        QVERIFY(ed->save());
+        QCOMPARE(one(db, QStringLiteral("select count(*) from whdetails where bianhao='PK-1' and gsitem in ('G7','G8')")).toInt(), 2);
+        QCOMPARE(linesOf(db, QStringLiteral("PK-1")), 2);
+        QCOMPARE(one(db, QStringLiteral("select amount from warehouse where bianhao='PK-1'")).toDouble(), 910.0);
+        QCOMPARE(one(db, QStringLiteral("select cntr_id from warehouse where bianhao='PK-1'")).toString(), QStringLiteral("PC1"));
+
+        auto pickInvoice = [&] {
+            boxes.shown.clear();
+            kvtest::whenModal<linesources::TfrmMyInvoice>([](linesources::TfrmMyInvoice *d) {
+                QTest::mouseClick(d->allButton(), Qt::LeftButton);
+                QVERIFY(d->invoices()->locate(QStringLiteral("invoice_id"), QStringLiteral("INV9")));
+                d->pages()->setCurrentIndex(1);
+                QCOMPARE(d->lineGrid()->rowCount(), 2);
+                QTest::mouseClick(d->exportButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(invoiceButton, Qt::LeftButton);
+            QCOMPARE(boxes.shown.join(QLatin1Char('|')), QStringLiteral("外销发票:INV9的数据已导入."));
+        };
+        pickInvoice();
+        QCOMPARE(lines->recordCount(), 4);
+        QCOMPARE(slip->str(QStringLiteral("invoice_id")), QStringLiteral("INV9"));
+        ed->discard();
+        QCOMPARE(linesOf(db, QStringLiteral("PK-1")), 2);
+        QVERIFY(one(db, QStringLiteral("select invoice_id from warehouse where bianhao='PK-1'")).toString().isEmpty());
+
+        pickInvoice();
+        QVERIFY(ed->save());
+        QCOMPARE(linesOf(db, QStringLiteral("PK-1")), 4);
+        QCOMPARE(one(db, QStringLiteral("select invoice_id from warehouse where bianhao='PK-1'")).toString(), QStringLiteral("INV9"));
+        const QVariantMap g9{{QStringLiteral("k"), QStringLiteral("PK-1")}, {QStringLiteral("g"), QStringLiteral("G9")}};
+        // G7 from PC1: its price 8.5 and its unit by its Chinese name (the unit table names PCS
+        // "个"); G9 without a purchase line: neither.
+        QCOMPARE(one(db, QStringLiteral("select unitprice from whdetails where bianhao='PK-1' and gsitem='G7' and quantity=30")).toDouble(), 8.5);
+        QCOMPARE(one(db, QStringLiteral("select unit from whdetails where bianhao='PK-1' and gsitem='G7' and quantity=30")).toString(), QStringLiteral("个"));
+        QCOMPARE(one(db, QStringLiteral("select description from whdetails where bianhao='PK-1' and gsitem='G7' and quantity=30")).toString(), QStringLiteral("衬衫"));
+        QVERIFY(one(db, QStringLiteral("select unitprice from whdetails where bianhao=:k and gsitem=:g"), g9).isNull());
+        QVERIFY(one(db, QStringLiteral("select unit from whdetails where bianhao=:k and gsitem=:g"), g9).toString().isEmpty());
+        QCOMPARE(one(db, QStringLiteral("select taxrate from whdetails where bianhao=:k and gsitem=:g"), g9).toDouble(), 11.0);
+        kvtest::closeQuietly(ed);
+    }
 
     // Two lines typed through the grid (the settings' rates), one stored line changed: one save
     // writes them and the total; the footers show the figures of rules::warehouseLine.

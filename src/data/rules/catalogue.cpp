@@ -28,6 +28,7 @@ QString lineTable(LineKind kind)
     case LineKind::Contract: return QStringLiteral("cdetails");
     case LineKind::Shipping: return QStringLiteral("details");
     case LineKind::Sample: return QStringLiteral("sampledetails");
+    case LineKind::Warehouse: return QStringLiteral("whdetails");
     }
     return {};
 }
@@ -38,7 +39,8 @@ QString documentKeyField(LineKind kind)
     case LineKind::Quotation: return QStringLiteral("pricelist_id");
     case LineKind::Contract: return QStringLiteral("cntr_id");
     case LineKind::Shipping: return QStringLiteral("invoice_id");
-    case LineKind::Sample: return QStringLiteral("bianhao");
+    case LineKind::Sample:
+    case LineKind::Warehouse: return QStringLiteral("bianhao");
     }
     return {};
 }

@@ -28,10 +28,11 @@ enum class LineKind {
     Contract,  // cdetails: contracts and orders
     Shipping,  // details: shipping documents
     Sample,    // sampledetails: samples (no line number)
+    Warehouse, // whdetails: warehouse slips (no line number)
 };
 // The lines' table and the document's key column in it and in the header ("pricelst" and
 // "pricelist_id", "cdetails" and "cntr_id", "details" and "invoice_id", "sampledetails" and
-// "bianhao").
+// "whdetails" and "bianhao").
 QString lineTable(LineKind kind);
 QString documentKeyField(LineKind kind);
 bool isQuotationKind(int kind);

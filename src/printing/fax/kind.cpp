@@ -1,6 +1,8 @@
 #include "printing/fax/kind.h"
 
+#include "data/databusiness.h"
 #include "lists/documentkind.h"
+#include "printing/fax/faxprint.h"
 
 namespace kv::printing {
 
@@ -21,6 +23,14 @@ void installFaxKind()
     k.loads = [](const QVariant &key) {
         return QList<lists::KeyedLoad>{
             lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstFax"), QStringLiteral("fax"), QStringLiteral("ref"), key)};
+    };
+    // PrintFax: in full (fax.xml) or over the form (faxa.xml).
+    k.print.caption = QStringLiteral("打印传真:");
+    k.print.data = lists::PrintData::Own;
+    k.print.templates = {{.layout = kFaxFullPrint, .file = QStringLiteral("fax.xml")},
+                         {.layout = kFaxOverlay, .file = QStringLiteral("faxa.xml")}};
+    k.print.fill = [](const lists::PrintRequest &r, lists::ReportLinks *links, QString *error) {
+        return PrintFax(dtmdlBusiness->connection(), r, links, error);
     };
     lists::registerKind(std::move(k));
 }

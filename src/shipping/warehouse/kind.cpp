@@ -17,6 +17,7 @@ lists::DocumentKind makeWarehouseSlipKind()
     k.moduleCode = 16;
     k.rightsItem = k.title = QStringLiteral("进出仓单");
     k.record.label = QStringLiteral("请输入仓单编号:");
+    k.lineKind = rules::LineKind::Warehouse;
     k.record.table = QStringLiteral("warehouse");
     k.record.keyColumn = QStringLiteral("bianhao");
     k.record.defaults = [](numbering::Defaults &d) {

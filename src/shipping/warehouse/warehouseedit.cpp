@@ -9,6 +9,7 @@
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
+#include "linesources/linetarget.h"
 #include "lists/doccopy.h"
 #include "lists/editoropen.h"
 #include "lists/recordcommands.h"
@@ -141,11 +142,13 @@ void TfrmWarehouse::buildToolBar()
     slipButton_->setObjectName(QStringLiteral("RadioButton2"));
     bar->addWidget(noticeButton_);
     bar->addWidget(slipButton_);
-    // The line pickers of the header's buttons: the purchase contract's and the export
-    // invoice's lines into the slip are not installed yet (they say so).
+    // The line pickers of the header's buttons: a purchase contract's or an export invoice's
+    // lines into the slip.
     addCommands(nullptr, {
-        {.id = int(C::PickContract), .caption = QStringLiteral("购货合同")},
-        {.id = int(C::PickInvoice), .caption = QStringLiteral("外销发票")},
+        {.id = int(C::PickContract), .caption = QStringLiteral("购货合同"),
+         .run = [this] { pickLines(int(C::PickContract), QStringLiteral("TfrmMyContract")); }},
+        {.id = int(C::PickInvoice), .caption = QStringLiteral("外销发票"),
+         .run = [this] { pickLines(int(C::PickInvoice), QStringLiteral("TfrmMyInvoice")); }},
     });
 }
 
@@ -289,6 +292,19 @@ void TfrmWarehouse::deleteLine()
     DbError err;
     if (!lines_->remove(&err))
         showWriteError(err);
+}
+
+// The picker works on the slip as the editor holds it: its lines (unsaved ones too) and its
+// header, behind the command's guard; what it adds waits for the slip's save.
+void TfrmWarehouse::pickLines(int command, const QString &picker)
+{
+    grid_->commitEdit();
+    commitControls();
+    auto target = linesources::headerLineTarget(warehouseSlipSpec().moduleCode, slip_, lines_);
+    target->setGuard([this, command] { return commandRefusal(command); });
+    target->setOwner(this);
+    forms::openPicker(picker, this, target);
+    activate();
 }
 
 // ---- the slip as a whole ---------------------------------------------------------------------------

@@ -49,6 +49,7 @@ public:
     void addLine();
     void deleteLine();
     void deleteSlip();
+    void pickLines(int command, const QString &picker);
     bool print();
     bool designTemplate();
 
