@@ -251,6 +251,7 @@ private slots:
             d->pages()->setCurrentIndex(1);
             QCOMPARE(d->lineGrid()->rowCount(), 2);
             QVERIFY(d->lineGrid()->isColumnHidden(6));
+            kvtest::shoot(d, QStringLiteral("warehouse-mycontract"));
             QTest::mouseClick(d->overwriteButton(), Qt::LeftButton);
             QTest::mouseClick(d->exportButton(), Qt::LeftButton);
         });
@@ -292,6 +293,8 @@ private slots:
         pickInvoice();
         QCOMPARE(lines->recordCount(), 4);
         QCOMPARE(slip->str(QStringLiteral("invoice_id")), QStringLiteral("INV9"));
+        ed->pages()->setCurrentIndex(1);
+        kvtest::shoot(ed, QStringLiteral("warehouse-picked"));
         ed->discard();
         QCOMPARE(linesOf(db, QStringLiteral("PK-1")), 2);
         QVERIFY(one(db, QStringLiteral("select invoice_id from warehouse where bianhao='PK-1'")).toString().isEmpty());
