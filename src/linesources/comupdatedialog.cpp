@@ -4,10 +4,12 @@
 #include "data/engine/datasetmodel.h"
 #include "data/rules/commodityupdate.h"
 #include "data/logincontext.h"
+#include "data/session.h"
 #include "forms/editorbase.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "linesources/comupdate.h"
+#include "linesources/pricecomupdate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,14 +72,32 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 TfrmComUpdate::TfrmComUpdate(LineTargetPtr target, QWidget *parent) : QDialog(parent), target_(std::move(target))
 {
     setObjectName(QStringLiteral("TfrmComUpdate"));
+    build();
+}
+
+TfrmComUpdate::TfrmComUpdate(ListRows list, QWidget *parent) : QDialog(parent), list_(std::move(list))
+{
+    setObjectName(QStringLiteral("TfrmPriceComUpdate"));
+    build();
+}
+
+TfrmPriceComUpdate::TfrmPriceComUpdate(const Db &db, int pageCode, QList<QVariantMap> rows, QWidget *parent)
+    : TfrmComUpdate(ListRows{db, pageCode, std::move(rows), session().CurrentDepart, session().CurrentUserName}, parent)
+{
+}
+
+void TfrmComUpdate::build()
+{
     setWindowTitle(kTitle);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     layout->addLayout(top);
-    buildLines();
+    if (!list_) {
+        buildLines();
+        top->addWidget(grid_->parentWidget(), 2);
+    }
     buildBoxes();
-    top->addWidget(grid_->parentWidget(), 2);
     top->addWidget(allBoxes_->parentWidget(), 5);
 
     auto *bottom = new QHBoxLayout;
@@ -99,7 +119,13 @@ TfrmComUpdate::TfrmComUpdate(LineTargetPtr target, QWidget *parent) : QDialog(pa
     connect(updateButton_, &QPushButton::clicked, this, &TfrmComUpdate::runUpdate);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel_ = true; });
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
-    setTabOrder(closeButton_, grid_); // the lines first, then the boxes, then the buttons
+    if (grid_)
+        setTabOrder(closeButton_, grid_); // the lines first, then the boxes, then the buttons
+}
+
+bool TfrmComUpdate::boxShown(int box) const
+{
+    return list_ ? listUpdateBoxShown(list_->pageCode, box) : rules::updateBoxShown(target_ ? target_->documentKind() : 0, box);
 }
 
 void TfrmComUpdate::buildLines()
@@ -169,9 +195,9 @@ void TfrmComUpdate::buildBoxes()
     for (const rules::UpdateBox &b : rules::updateBoxes()) {
         auto *check = new QCheckBox(b.caption, group);
         check->setObjectName(QStringLiteral("CheckBox%1").arg(b.number));
-        check->setChecked(b.tickedAtStart);
+        check->setChecked(list_ ? listUpdateBoxTickedAtStart(b.number) : b.tickedAtStart);
         boxes_.insert(b.number, check);
-        if (!rules::updateBoxShown(kind, b.number)) {
+        if (!boxShown(b.number)) {
             check->hide();
             continue;
         }
@@ -182,7 +208,7 @@ void TfrmComUpdate::buildBoxes()
     std::tie(allBoxes_, noBoxes_) = radioRow(group, v, QStringLiteral("RadioButton1"), QStringLiteral("RadioButton2"));
     connect(allBoxes_, &QRadioButton::clicked, this, [this] { tickAllBoxes(true); });
     connect(noBoxes_, &QRadioButton::clicked, this, [this] { tickAllBoxes(false); });
-    if (!rules::updateHasContractTargets(kind))
+    if (list_ || !rules::updateHasContractTargets(kind))
         return;
     // An unsettled shipping document: where the lines go.
     auto *targets = new QHBoxLayout;
@@ -226,8 +252,24 @@ void TfrmComUpdate::tickAllBoxes(bool ticked)
         boxes_.value(b.number)->setChecked(ticked);
 }
 
+void TfrmComUpdate::runListUpdate()
+{
+    ListUpdateRequest request{.pageCode = list_->pageCode, .rows = list_->rows, .depart = list_->depart, .salesman = list_->salesman};
+    for (auto it = boxes_.cbegin(); it != boxes_.cend(); ++it)
+        if (it.value()->isChecked() && boxShown(it.key()))
+            request.boxes.insert(it.key());
+    const ComUpdateResult r = runListCatalogueUpdate(list_->db, request, this);
+    showMessage(this, kTitle, r.message);
+    if (r.ok)
+        accept();
+}
+
 void TfrmComUpdate::runUpdate()
 {
+    if (list_) {
+        runListUpdate();
+        return;
+    }
     if (!target_ || !target_->alive()) {
         showMessage(this, kTitle, QStringLiteral("单据已关闭，不能更新商品资料。"));
         return;

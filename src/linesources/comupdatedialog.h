@@ -10,7 +10,10 @@
 // linesources::runCatalogueUpdate with progress and cancel, "关闭" closes. The ticks change
 // only while the editor lets its lines change; the update itself writes only the catalogue.
 #include "data/engine/progresssink.h"
+#include "data/engine/db.h"
 #include "linesources/linetarget.h"
+
+#include <optional>
 
 #include <QDialog>
 #include <QHash>
@@ -64,14 +67,26 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The rows chosen in goods list `pageCode` instead of a document's lines (TfrmPriceComUpdate).
+    struct ListRows {
+        Db db;
+        int pageCode = 0;
+        QList<QVariantMap> rows;
+        QString depart, salesman;
+    };
+    TfrmComUpdate(ListRows list, QWidget *parent);
 
 private:
+    void build();
+    bool boxShown(int box) const;
+    void runListUpdate();
     void buildLines();
     // Turns the tick of the line of `index` over (its "选定" column).
     void toggleLine(const QModelIndex &index);
     void buildBoxes();
 
     LineTargetPtr target_;
+    std::optional<ListRows> list_;
     DatasetModel *model_ = nullptr;
     QTableView *grid_ = nullptr;
     QHash<int, QCheckBox *> boxes_;
@@ -80,6 +95,15 @@ private:
     QProgressBar *progress_ = nullptr;
     bool running_ = false;
     bool cancel_ = false;
+};
+
+// `TfrmPriceComUpdate` ("更新选项" of the goods lists' "更新产品资料"): the field boxes of the
+// list (linesources/pricecomupdate.h) over the rows the user chose, without a line group;
+// "更新" runs linesources::runListCatalogueUpdate and closes the dialog when it wrote.
+class TfrmPriceComUpdate : public TfrmComUpdate {
+    Q_OBJECT
+public:
+    TfrmPriceComUpdate(const Db &db, int pageCode, QList<QVariantMap> rows, QWidget *parent = nullptr);
 };
 
 // The editors' "更新商品库" (the sample's "更新商品资料"): without the `updt` right

@@ -15,6 +15,8 @@
 #include "linesources/comupdate.h"
 #include "linesources/comupdatedialog.h"
 #include "linesources/install.h"
+#include "linesources/pricecomupdate.h"
+#include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
 #include "quotations/quotation/kind.h"
 #include "quotations/quotation/quotationedit.h"
@@ -33,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
 
@@ -187,6 +190,58 @@ struct StoppingProgress : ProgressSink {
     }
     void finish() override {}
 };
+
+// The rows of goods list `code` as the page reads them (all data), by column name: those whose
+// `column` is `number` (the database is shared by the test's cases).
+QList<M> listRows(const Db &db, int code, const QString &column, const QString &number)
+{
+    QList<M> out;
+    const lists::PageDescriptor *d = lists::descriptorVariant(code, false); // 104 per export line
+    if (!d)
+        return out;
+    lists::PageLoad in;
+    in.scopeLevel = ScopeAll;
+    in.day = QDate::currentDate();
+    const BoundQuery q = lists::pageQuery(*d, in);
+    DbError err;
+    auto rows = db.exec(q.sql, q.params, &err);
+    while (rows && rows->next()) {
+        M row;
+        const QSqlRecord rec = rows->record();
+        for (int i = 0; i < rec.count(); ++i)
+            row.insert(rec.fieldName(i), rows->value(i));
+        if (row.value(column).toString() == number)
+            out << row;
+    }
+    if (!rows)
+        qWarning("%s", qPrintable(err.message));
+    return out;
+}
+
+// Goods for the lists: quotation Q1 quotes the new item NEW1 (5.5 USD, purchase price 30,
+// with its pictures); OLD1 is in the catalogue (USD, export 1, purchase 2, 工厂货号 KEEP,
+// English description OLD DESC); export contract E1 sells OLD1 at 7.25 (24 a carton, no
+// description); purchase contract P1 buys it at 33.
+bool fillGoods(const Db &db)
+{
+    return insert(db, QStringLiteral("price"), {{"pricelist_id", "Q1"}, {"cust_id", "C1"}, {"curency", "USD"}, {"category", "报价"},
+                                               {"salesman", "张三"}, {"depart", "业务一部"}, {"wdate", QDateTime::currentDateTime()}})
+        && insert(db, QStringLiteral("pricelst"), {{"pricelist_id", "Q1"}, {"gsitem", "NEW1"}, {"unitprice", 5.5}, {"gcprice", 30.0},
+                                                  {"gcitem", "F-1"}, {"khitem", "K-1"}, {"commodity", "BEAR"}, {"description", "PLUSH BEAR"},
+                                                  {"description_c", "毛绒熊"}, {"commodity_c", "熊"}, {"unit", "PCS"}, {"punit", "一"},
+                                                  {"length", 40.0}})
+        && insert(db, QStringLiteral("pricephoto"), {{"pricelist_id", "Q1"}, {"gsitem", "NEW1"}, {"photo", jpeg(300, 200)},
+                                                    {"图片二", jpeg(20, 20, Qt::blue)}, {"图片三", jpeg(20, 20, Qt::green)}})
+        && insert(db, QStringLiteral("commodity"), {{"bianhao", "OLD1"}, {"curency", "USD"}, {"usdprice", 1.0}, {"rmbprice", 2.0},
+                                                   {"gcitem", "KEEP"}, {"description", "OLD DESC"}})
+        && insert(db, QStringLiteral("contract"), {{"cntr_id", "E1"}, {"cntr_type", "出口合同"}, {"cust_id", "C1"}, {"curency", "USD"},
+                                                  {"salesman", "张三"}, {"depart", "业务一部"}, {"sdate", QDateTime::currentDateTime()}})
+        && insert(db, QStringLiteral("cdetails"), {{"cntr_id", "E1"}, {"item", 1}, {"xvhao", 1}, {"gsitem", "OLD1"}, {"unitprice", 7.25},
+                                                  {"qtyctn", 24.0}, {"gcitem", ""}, {"quantity", 10.0}})
+        && insert(db, QStringLiteral("contract"), {{"cntr_id", "P1"}, {"cntr_type", "购货合同"}, {"cust_id", "F1"}, {"curency", "RMB"},
+                                                  {"salesman", "张三"}, {"depart", "业务一部"}, {"sdate", QDateTime::currentDateTime()}})
+        && insert(db, QStringLiteral("cdetails"), {{"cntr_id", "P1"}, {"item", 1}, {"gsitem", "OLD1"}, {"unitprice", 33.0}, {"quantity", 10.0}});
+}
 
 } // namespace
 
@@ -388,6 +443,88 @@ private slots:
 
     // The dialog's controls: the lines' ticks by "全不选"/"全选" and by a click on one line's
     // "选定"; the boxes by "全不选"; nothing ticked says so and writes nothing; Esc closes.
+    // "更新产品资料" of the goods lists, on rows read as the pages read them: a quoted new item is
+    // created with the row's names (also as customs names), its export and purchase prices and
+    // its two pictures; the export-contract goods list's price is the export price and an empty
+    // description keeps the stored one; the purchase goods list's price is the purchase price.
+    // The dialog offers the page's boxes ("工厂货号" unticked) and closes after the update; a
+    // list without goods to update says so.
+    void fromGoodsLists_data() { kvtest::addDbKinds(); }
+    void fromGoodsLists()
+    {
+        KV_WINDOW_ENV(env, fill);
+        const Db &db = env->db;
+        QVERIFY(fillGoods(db));
+        kvtest::MessageBoxes boxes;
+        const QSet<int> quotedBoxes{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 19, 23};
+        auto run = [&](int code, const QSet<int> &ticked) {
+            const QString column = code == 102 ? QStringLiteral("报价单号") : QStringLiteral("cntr_id");
+            const QString number = code == 102 ? QStringLiteral("Q1") : code == 104 ? QStringLiteral("E1") : QStringLiteral("P1");
+            return runListCatalogueUpdate(db, {.pageCode = code, .rows = listRows(db, code, column, number), .boxes = ticked,
+                                               .depart = QStringLiteral("业务一部"), .salesman = QStringLiteral("张三")});
+        };
+        ComUpdateResult r = run(102, quotedBoxes);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.created, 1);
+        const M newKey{{"k", "NEW1"}};
+        auto value = [&](const char *column) {
+            return one(db, QStringLiteral("select %1 from commodity where bianhao=:k").arg(QString::fromUtf8(column)), newKey);
+        };
+        QCOMPARE(value("usdprice").toDouble(), 5.5);
+        QCOMPARE(value("rmbprice").toDouble(), 30.0);
+        QVERIFY(value("gcitem").toString().isEmpty()); // "工厂货号" unticked
+        QCOMPARE(value("description_c").toString(), QStringLiteral("毛绒熊"));
+        QCOMPARE(value("中文报关品名").toString(), QStringLiteral("毛绒熊"));
+        QCOMPARE(value("英文报关品名").toString(), QStringLiteral("BEAR"));
+        QCOMPARE(value("commodity_c").toString(), QStringLiteral("熊"));
+        QCOMPARE(value("packunit").toString(), QStringLiteral("CTN"));
+        QCOMPARE(value("punit").toString(), QStringLiteral("一"));
+        QCOMPARE(value("metric").toString(), QStringLiteral("公制"));
+        QCOMPARE(value("c40hq").toDouble(), 65.0);
+        QCOMPARE(value("taxrate").toDouble(), 13.0);
+        QCOMPARE(value("salesman").toString(), QStringLiteral("张三"));
+        QCOMPARE(value("length").toDouble(), 40.0);
+        // The main picture and 图片二 only; the thumbnail 300×200 → 120×80.
+        QCOMPARE(sizeOf(one(db, QStringLiteral("select photo from photo where bianhao=:k"), newKey)), QSize(300, 200));
+        QCOMPARE(sizeOf(one(db, QStringLiteral("select 图片二 from photo where bianhao=:k"), newKey)), QSize(20, 20));
+        QVERIFY(one(db, QStringLiteral("select 图片三 from photo where bianhao=:k"), newKey).toByteArray().isEmpty());
+        QCOMPARE(sizeOf(one(db, QStringLiteral("select smallphoto from photo where bianhao=:k"), newKey)), QSize(120, 80));
+
+        // The export goods list through the dialog: its boxes, "更新", closed.
+        const M oldKey{{"k", "OLD1"}};
+        {
+            TfrmPriceComUpdate dlg(db, 104, listRows(db, 104, QStringLiteral("cntr_id"), QStringLiteral("E1")));
+            QCOMPARE(dlg.windowTitle(), QStringLiteral("更新选项"));
+            QVERIFY(dlg.box(7)->isVisibleTo(&dlg));
+            QVERIFY(!dlg.box(23)->isVisibleTo(&dlg));
+            QVERIFY(!dlg.box(19)->isVisibleTo(&dlg));
+            QVERIFY(!dlg.box(1)->isChecked());
+            QVERIFY(dlg.box(15)->isChecked());
+            dlg.show();
+            kvtest::shoot(&dlg, QStringLiteral("pricecomupdate"));
+            boxes.shown.clear();
+            QTest::mouseClick(dlg.updateButton(), Qt::LeftButton);
+            QCOMPARE(boxes.shown.join(QLatin1Char('|')), QStringLiteral("商品资料已更新：新建 0 个商品，更新 1 个商品。"));
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(one(db, QStringLiteral("select usdprice from commodity where bianhao=:k"), oldKey).toDouble(), 7.25);
+        QCOMPARE(one(db, QStringLiteral("select qtyctn from commodity where bianhao=:k"), oldKey).toDouble(), 24.0);
+        QCOMPARE(one(db, QStringLiteral("select description from commodity where bianhao=:k"), oldKey).toString(), QStringLiteral("OLD DESC"));
+        QCOMPARE(one(db, QStringLiteral("select gcitem from commodity where bianhao=:k"), oldKey).toString(), QStringLiteral("KEEP"));
+        QCOMPARE(one(db, QStringLiteral("select rmbprice from commodity where bianhao=:k"), oldKey).toDouble(), 2.0);
+
+        r = run(105, {7, 23});
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(one(db, QStringLiteral("select rmbprice from commodity where bianhao=:k"), oldKey).toDouble(), 33.0);
+        QCOMPARE(one(db, QStringLiteral("select usdprice from commodity where bianhao=:k"), oldKey).toDouble(), 7.25);
+
+        r = run(103, {3});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("该列表不能更新商品资料。"));
+        r = runListCatalogueUpdate(db, {.pageCode = 104, .boxes = {3}});
+        QCOMPARE(r.message, QStringLiteral("请先选定商品"));
+    }
+
     void dialogControls_data() { kvtest::addDbKinds(); }
     void dialogControls()
     {
