@@ -12,13 +12,52 @@
 #include "linesources/myprice.h"
 #include "data/databusiness.h"
 #include "linesources/fromtext.h"
+#include "lists/listpage.h"
+#include "lists/pagemenu.h"
 #include "lists/recordcommands.h"
+#include "forms/pagegrid.h"
+#include "data/engine/dataset.h"
+#include "linesources/pricecomupdate.h"
 #include "forms/messages.h"
 
 namespace kv::linesources {
 
+namespace {
+
+// "更新产品资料" of the goods lists: the chosen rows, in the order they were chosen, into the
+// catalogue; the page reads its rows again when the update wrote.
+void updateCatalogueFromList(lists::GenericListPage *page)
+{
+    const int code = page->descriptor().code;
+    const QString title = QStringLiteral("更新选项");
+    if (!listUpdatesCatalogue(code)) {
+        showMessage(page, title, QStringLiteral("该列表不能更新商品资料。"));
+        return;
+    }
+    Dataset *ds = page->dataset();
+    PageGrid *grid = page->grid();
+    QList<QVariantMap> rows;
+    for (int row : grid ? grid->selectionOrder() : QList<int>{}) {
+        QVariantMap values;
+        for (int i = 0; ds && i < ds->fieldCount(); ++i)
+            values.insert(ds->fieldDef(i).name, ds->valueAt(row, i));
+        rows << values;
+    }
+    if (rows.isEmpty()) {
+        showMessage(page, title, QStringLiteral("请先选定商品"));
+        return;
+    }
+    TfrmPriceComUpdate dlg(ds->db(), code, rows, page);
+    if (dlg.exec() == QDialog::Accepted)
+        page->reload();
+}
+
+} // namespace
+
 void installLineSources()
 {
+    for (int code : {101, 102, 103, 104, 105, 300, 301, 600})
+        lists::registerPageMenuItem(code, {.caption = QStringLiteral("更新产品资料"), .run = updateCatalogueFromList});
     lists::registerSearchDialog(1, [](const lists::RecordRequest &r) {
         TfrmCommodityLocate dlg(r, r.parent);
         dlg.exec();

@@ -1,5 +1,7 @@
 #include "lists/listpage.h"
 
+#include "lists/pagemenu.h"
+
 #include "lists/documentkind.h"
 
 #include "data/datamodule.h"
@@ -14,6 +16,7 @@
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
@@ -283,6 +286,7 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
         v.grid = new PageGrid(d->grid, ds, stack_);
         v.grid->setAccessibleCaption(d->caption);
         QTableView *view = v.grid->view();
+        addMenuItems(v.grid, d->code);
         if (d->thumbnails) {
             ThumbnailSource source = d->thumbnailSource;
             if (source.fields.isEmpty())
@@ -362,6 +366,29 @@ Dataset *GenericListPage::dataset() const
 }
 
 PageGrid *GenericListPage::grid() const { return current().grid; }
+
+// The registered commands of the page's rows, under the grid's own items of both views.
+void GenericListPage::addMenuItems(PageGrid *grid, int moduleCode)
+{
+    const QList<PageMenuItem> items = pageMenuItems(moduleCode);
+    if (items.isEmpty())
+        return;
+    auto *separator = new QAction(grid);
+    separator->setSeparator(true);
+    QList<QAction *> actions{separator};
+    for (const PageMenuItem &item : items) {
+        auto *a = new QAction(item.caption, grid);
+        a->setShortcut(item.shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, [this, run = item.run] {
+            if (run)
+                run(this);
+        });
+        actions << a;
+    }
+    grid->view()->addActions(actions);
+    grid->groupView()->addActions(actions);
+}
 
 void GenericListPage::chooseVariant()
 {

@@ -84,6 +84,7 @@ private:
     Variant &current();
     const Variant &current() const;
     void chooseVariant();
+    void addMenuItems(PageGrid *grid, int moduleCode);
     bool loadLists(const QList<PartnerList> &lists, QString *error);
     void applyColumns();
     void fitCaptions();

@@ -16,7 +16,9 @@
 #include "linesources/comupdatedialog.h"
 #include "linesources/install.h"
 #include "linesources/pricecomupdate.h"
+#include "lists/listpage.h"
 #include "lists/pagedescriptor.h"
+#include "forms/pagegrid.h"
 #include "lists/recordcommands.h"
 #include "quotations/quotation/kind.h"
 #include "quotations/quotation/quotationedit.h"
@@ -28,6 +30,7 @@
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -513,8 +516,31 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select gcitem from commodity where bianhao=:k"), oldKey).toString(), QStringLiteral("KEEP"));
         QCOMPARE(one(db, QStringLiteral("select rmbprice from commodity where bianhao=:k"), oldKey).toDouble(), 2.0);
 
-        r = run(105, {7, 23});
-        QVERIFY2(r.ok, qPrintable(r.message));
+        // The purchase goods list's grid menu on P1's row: the dialog without "单价", "更新".
+        {
+            PageContext ctx;
+            ctx.caption = QStringLiteral("购货合同商品列表");
+            ctx.rights.found = ctx.rights.enter = ctx.rights.granted = ctx.rights.modify = true;
+            ctx.rights.viewScope = ScopeAll;
+            lists::GenericListPage page(ctx.caption);
+            page.load(ctx);
+            QVERIFY(page.dataset()->locate(QStringLiteral("cntr_id"), QStringLiteral("P1")));
+            page.grid()->view()->selectRow(page.dataset()->recNo());
+            QAction *item = nullptr;
+            for (QAction *a : page.grid()->view()->actions())
+                if (a->text() == QStringLiteral("更新产品资料"))
+                    item = a;
+            QVERIFY(item);
+            bool shown = false;
+            kvtest::whenModal<TfrmPriceComUpdate>([&](TfrmPriceComUpdate *d) {
+                shown = true;
+                QVERIFY(!d->box(7)->isVisibleTo(d));
+                QVERIFY(d->box(23)->isChecked());
+                QTest::mouseClick(d->updateButton(), Qt::LeftButton);
+            });
+            item->trigger();
+            QVERIFY(shown);
+        }
         QCOMPARE(one(db, QStringLiteral("select rmbprice from commodity where bianhao=:k"), oldKey).toDouble(), 33.0);
         QCOMPARE(one(db, QStringLiteral("select usdprice from commodity where bianhao=:k"), oldKey).toDouble(), 7.25);
 
