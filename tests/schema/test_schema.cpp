@@ -517,6 +517,15 @@ void TestSchema::figureRanges()
         {"document", "扣减费用", -20, true, ""}, // a deduction may be negative
         {"details", "quantity", -1, false, "不能小于 0"},
         {"details", "grsctn", -0.5, false, "不能小于 0"},
+        {"price", "commission", -1, false, "不能小于 0"},
+        {"price", "prcsize", 5, false, "应在 0 到 4 之间"},
+        {"pricelst", "unitprice", -0.5, false, "不能小于 0"},
+        {"pricelst", "MOD", 0, true, ""},
+        {"pricelst", "addtaxrate", -101, false, "应在 -100 到 1000 之间"},
+        {"sample", "postfee_s", -10, false, "不能小于 0"},
+        {"sampledetails", "quantity", -2, false, "不能小于 0"},
+        {"whdetails", "unitprice", -23.4, false, "不能小于 0"},
+        {"whdetails", "taxrate", 13, true, ""},
     };
     for (const Case &c : cases) {
         const QString table = QString::fromLatin1(c.table), field = QString::fromUtf8(c.field);

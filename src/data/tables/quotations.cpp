@@ -25,10 +25,10 @@ table price
   prate         double
   profitrate    double
   mngrate       double
-  usdrate       double
+  usdrate       double  min=0
   amount        double
   fuye          memo
-  prcsize       integer
+  prcsize       integer  min=0 max=4
   category      text(6)    index
   paixv         text(8)
   metric        text(4)
@@ -41,26 +41,26 @@ table price
   zxsm          text(100)
   bianma        text(4)
   thisyear      text(4)
-  rate          double
-  irate         double
-  usdrate1      double
+  rate          double  min=0
+  irate         double  min=0
+  usdrate1      double  min=0
   frtway        text(5)
   feerate       double
   lrrate        double
   crate         double
-  commission    double
-  freight       double
-  frtrmb        double
-  othfee        double
-  othrmb        double
+  commission    double  min=0
+  freight       double  min=0
+  frtrmb        double  min=0
+  othfee        double  min=0
+  othrmb        double  min=0
   frtcurency    @currency  noindex
   othcurency    @currency  noindex
-  gnfee         double
+  gnfee         double  min=0
   yccost        double
   yjamt         double
   tax           double
-  yjrate        double
-  yjusdrate     double
+  yjrate        double  min=0
+  yjusdrate     double  min=0
   delivery      datetime
   trace         text(50)
 
@@ -70,36 +70,36 @@ table pricelst
   item          double
   description   text(1000)
   description_c text(50)
-  quantity      double
+  quantity      double  min=0
   unit          text(15)
-  unitprice     double
+  unitprice     double  min=0
   amount        double
-  qtyctn        double
-  grsctn        double
-  netctn        double
+  qtyctn        double  min=0
+  grsctn        double  min=0
+  netctn        double  min=0
   bianhao       @item      noindex
   gsitem        @item
   khitem        @item
   gcitem        @item      noindex
   supplier_id   text(50)
-  length        double
-  width         double
-  height        double
+  length        double  min=0
+  width         double  min=0
+  height        double  min=0
   metric        text(4)
   wtunit        text(4)
   ltunit        text(4)
   volunit       text(4)
-  inner         double
-  outer         double
+  inner         double  min=0
+  outer         double  min=0
   package       text(255)
   cnterqty      text(100)
   category      text(20)
   commodity     text(50)
   hscode        text(20)
-  rmbprice      double
-  rate          double
-  usdprice      double
-  MOD           double
+  rmbprice      double  min=0
+  rate          double  min=0
+  usdprice      double  min=0
+  MOD           double  min=0
   customer      text(255)
   color         text(255)
   remark        text(255)
@@ -108,15 +108,15 @@ table pricelst
   codebar2      text(30)
   commodity_c   text(1000)
   measctn       text(100)
-  packnum       double
+  packnum       double  min=0
   packunit      text(15)
   punit         text(4)
-  gcprice       double
+  gcprice       double  min=0
   中文报关品名  text(50)
   英文报关品名  text(50)
-  taxrate       double
-  unitprice1    double
-  addtaxrate    double
+  taxrate       double  min=-100 max=1000
+  unitprice1    double  min=0
+  addtaxrate    double  min=-100 max=1000
   型号          text(50)
   material      text(50)
   weight        text(30)
@@ -182,10 +182,10 @@ table sample
   invoice_id    @invoice
   supplier_id   @partner
   requestdate   datetime
-  smplfee_s     double
-  smplfee_f     double
-  postfee_s     double
-  postfee_f     double
+  smplfee_s     double  min=0
+  smplfee_f     double  min=0
+  postfee_s     double  min=0
+  postfee_f     double  min=0
   samplefrom    text(30)
   sampleto      text(50)
   zt            text(6)
@@ -205,9 +205,9 @@ table sampledetails
   gsitem        @item
   bianhao       text(20)   index nocase
   description   text(1000)
-  quantity      double
+  quantity      double  min=0
   unit          text(15)
-  unitprice     double
+  unitprice     double  min=0
   amount        double
   description_c text(254)
   commodity     text(50)
@@ -217,7 +217,7 @@ table sampledetails
   category      text(4)
   receiver      text(30)
   工厂货号      text(50)
-  rmbprice      double
+  rmbprice      double  min=0
   update_new    yesno
 
 table dayang

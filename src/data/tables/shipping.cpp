@@ -295,13 +295,13 @@ table whdetails
   id            autonumber
   bianhao       text(20)   index nocase
   description   text(30)
-  quantity      double
+  quantity      double  min=0
   unit          text(15)
-  unitprice     double
+  unitprice     double  min=0
   amount        double
   gsitem        @item
-  addtaxrate    double
-  taxrate       double
+  addtaxrate    double  min=-100 max=1000
+  taxrate       double  min=-100 max=1000
   commodity     text(50)
   gcitem        @item      noindex
   khitem        @item      noindex
