@@ -179,7 +179,7 @@ void LookupSearch::decide()
         } else if (rows.size() == 1) {
             take(rows.front());
         } else if (rows.empty()) {
-            showMessage(window(), source_.title, QStringLiteral("找不到“%1”，请重新输入或从列表中选择。").arg(typed));
+            showMessage(window(), source_.title, QStringLiteral("%1“%2”不存在，请重新输入或从列表中选择。").arg(source_.title, typed));
             refresh();
         } else {
             QStringList choices;

@@ -1119,7 +1119,7 @@ private slots:
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("nobody at all"));
         QTest::keyClick(box, Qt::Key_Return);
-        QVERIFY(boxes.shown.last().contains(QStringLiteral("找不到")));
+        QVERIFY(boxes.shown.last().startsWith(QStringLiteral("所属客户“nobody at all”不存在")));
         QCOMPARE(c->str(QStringLiteral("buyer_id")), QStringLiteral("K71"));
         QCOMPARE(box->text(), QStringLiteral("K71"));
 

@@ -622,7 +622,7 @@ private slots:
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("c2"));
         QTest::keyClick(box, Qt::Key_Return);
-        QVERIFY(!boxes.shown.isEmpty() && boxes.shown.last().contains(QStringLiteral("找不到")));
+        QVERIFY(!boxes.shown.isEmpty() && boxes.shown.last().startsWith(QStringLiteral("客户编号“c2”不存在")));
         QCOMPARE(price->str(QStringLiteral("cust_id")), QStringLiteral("C3"));
         QCOMPARE(box->text(), QStringLiteral("C3"));
         ed->discard();
