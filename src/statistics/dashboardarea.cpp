@@ -94,9 +94,9 @@ void DashboardArea::showDashboard(const QString &caption)
         stack_->setCurrentWidget(notInstalled);
         return;
     }
-    dash::DashboardPanel *panel = panels_.value(caption);
+    dash::DashboardView *panel = panels_.value(caption);
     if (!panel) {
-        panel = new dash::DashboardPanel(*spec, stack_);
+        panel = spec->view ? spec->view(stack_) : new dash::DashboardPanel(*spec, stack_);
         stack_->addWidget(panel);
         panels_.insert(caption, panel);
     }
