@@ -76,7 +76,8 @@ Quadrant::Quadrant(const QuadrantSpec &spec, QWidget *parent) : QWidget(parent),
         connect(yearBox, &QSpinBox::valueChanged, this, &Quadrant::run);
     }
     totalLabel = new QLabel(this);
-    head->addWidget(totalLabel, 1);
+    head->addWidget(totalLabel);
+    head->addStretch(1);
     lay->addLayout(head);
     chart = new ChartView(this);
     chart->setObjectName(spec.id);
@@ -305,7 +306,8 @@ void FeedbackQuadrant::show(const QList<Rows> &rows)
     status->clear();
     const FeedbackSeries f = feedbackSeries(request_, rows.value(0));
     chart->setTitle(feedbackQuery(request_).title);
-    chart->showGroups({{s("报价票数"), f.quotations}, {request_.feedback, f.reached}}, !request_.comparison);
+    // Quotations red, those with the feedback green.
+    chart->showGroups({{s("报价票数"), f.quotations, Qt::red}, {request_.feedback, f.reached, QColor(Qt::darkGreen)}}, !request_.comparison);
     for (QWidget *w : chart->findChildren<QWidget *>())
         w->installEventFilter(this);
 }

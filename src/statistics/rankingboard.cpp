@@ -101,6 +101,7 @@ RankingBoard::RankingBoard(RankBoard board, QWidget *parent) : DashboardView(par
     dates->addWidget(fromDate);
     dates->addWidget(new QLabel(QStringLiteral("~"), left));
     dates->addWidget(toDate);
+    dates->addStretch(1);
     form->addRow(s("起止日期"), dates);
     auto *leftLay = new QVBoxLayout(left);
     leftLay->addLayout(form);
@@ -246,7 +247,7 @@ void RankingBoard::showRows(const QList<Rows> &rows)
     yearChart->setVisible(query_.twoSeries);
     shown->setTitle(query_.title);
     if (query_.twoSeries) {
-        yearChart->showGroups({{s("出运金额"), rankSeries(rows_)}, {s("产品个数"), rankSeries(rows_, true)}});
+        yearChart->showGroups({{s("出运金额"), rankSeries(rows_), Qt::red}, {s("产品个数"), rankSeries(rows_, true), QColor(Qt::darkGreen)}});
         return;
     }
     Series bars = rankSeries(rows_);
@@ -266,6 +267,8 @@ void RankingBoard::fillGrid()
     QStringList captions{query_.keyCaption, query_.valueCaption};
     if (third)
         captions << query_.secondCaption;
+    // "出运产品|金额(万美元)": two title lines.
+    captions.replaceInStrings(QStringLiteral("|"), QStringLiteral("\n"));
     grid->setHorizontalHeaderLabels(captions);
     grid->setRowCount(int(rows_.size()) + 1);
     num::Real sum = 0, sum2 = 0;
@@ -288,6 +291,7 @@ void RankingBoard::fillGrid()
     put(last, 1, number(num::toStored(num::roundHalfEven(sum, query_.decimals)), query_.decimals), true);
     if (third)
         put(last, 2, number(num::toStored(num::roundHalfEven(sum2, query_.secondDecimals)), query_.secondDecimals), true);
+    grid->resizeColumnsToContents();
 }
 
 void installRankingDashboards()

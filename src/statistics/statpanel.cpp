@@ -228,6 +228,8 @@ QWidget *StatPanel::buildResults()
     resultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     resultGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     resultGrid->verticalHeader()->setDefaultSectionSize(22);
+    // No row numbers: the footer stands under the columns.
+    resultGrid->verticalHeader()->hide();
     footerGrid = new QTableWidget(1, 0, page);
     footerGrid->setObjectName(QStringLiteral("footer"));
     footerGrid->setAccessibleName(s("合计"));

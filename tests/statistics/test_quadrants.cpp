@@ -1,6 +1,8 @@
 // The business and documents dashboards on both databases, one fixture worked out by hand,
 // driven through their quadrants' controls.
+#include "data/databusiness.h"
 #include "data/levels.h"
+#include "statistics/dashboardarea.h"
 #include "statistics/chartview.h"
 #include "statistics/figurerun.h"
 #include "statistics/quadrantboard.h"
@@ -138,6 +140,14 @@ bool waitAll(dash::QuadrantBoard &b)
     return true;
 }
 
+// With KV_SHOT_DIR set, the window is saved there as a picture (to look at, not compared).
+void shot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class TestQuadrants : public QObject {
@@ -201,6 +211,7 @@ private slots:
         // The pie of the notes, the one without a note a slice of 0.
         QCOMPARE(notes->chart->title(), u("业务员报价处理情况--共3票"));
         QCOMPARE(points(notes->chart, true), u(" 0|客户's回复 2|成交 1"));
+        shot(&b, "business");
     }
 
     void documents_data()
@@ -255,6 +266,47 @@ private slots:
         yearCount->scope->box->setCurrentText(u("李四"));
         QVERIFY(yearCount->figures()->waitForDone());
         QCOMPARE(yearCount->totalLabel->text(), u("年合计: 1票"));
+        shot(&b, "documents");
+    }
+
+    // The captions beside the document pickers follow yuqi.datechoice, also when the setting
+    // changes while the dashboard is up (the user window refreshes it on closing).
+    void documentsFollowSetting()
+    {
+        Db db = *dbs_.get(QStringLiteral("sqlite"));
+        dtmdlBusiness = new TdtmdlBusiness(this);
+        DbError err;
+        QVERIFY2(dtmdlBusiness->DataModuleCreate(db, &err), qPrintable(err.message + err.cause));
+        const auto setChoice = [&](const char *choice) {
+            QVERIFY(db.exec(QStringLiteral("update yuqi set datechoice=:d"), {{QStringLiteral("d"), u(choice)}}));
+        };
+        setChoice("发票日期");
+        {
+            DashboardArea area;
+            area.resize(1200, 800);
+            area.showDashboard(u("单证统计"));
+            auto *board = dynamic_cast<dash::QuadrantBoard *>(area.view(u("单证统计")));
+            QVERIFY(board);
+            QVERIFY(waitAll(*board));
+            QCOMPARE(board->quadrant(QStringLiteral("dzChart1"))->caption->text(), u("发票日期"));
+            setChoice("装船日期");
+            area.refresh(u("单证统计"));
+            QVERIFY(waitAll(*board));
+            QCOMPARE(board->quadrant(QStringLiteral("dzChart1"))->caption->text(), u("装船日期"));
+            QCOMPARE(board->quadrant(QStringLiteral("dzChart3"))->caption->text(), u("装船日期"));
+            // Every dashboard of the menu is built: none says it is not installed.
+            for (const auto &entry : dash::dashboardMenu()) {
+                area.showDashboard(entry.caption);
+                QVERIFY2(area.view(entry.caption), qPrintable(entry.caption));
+            }
+            for (const auto &entry : dash::dashboardMenu())
+                if (auto *v = area.view(entry.caption))
+                    for (auto *run : v->findChildren<dash::FigureRun *>())
+                        QVERIFY(run->waitForDone());
+        }
+        setChoice("发票日期");
+        delete dtmdlBusiness;
+        dtmdlBusiness = nullptr;
     }
 
     void products_data() { boards_data(); }
@@ -300,6 +352,7 @@ private slots:
         QCOMPARE(points(inspected->chart, false), u("2月 1|3月 2"));
         QVERIFY(!inspected->fromDate->isVisible() && inspected->yearBox->isVisible());
         QCOMPARE(inspected->separator->text(), u("年"));
+        shot(&b, "products");
         QTest::keyClick(inspected->valueBox, Qt::Key_Home);
         QVERIFY(inspected->figures()->waitForDone());
         QCOMPARE(inspected->chart->title(), u("验货情况示意图"));
@@ -362,6 +415,7 @@ private slots:
         QTest::keyClick(f->periodBox, Qt::Key_End);
         QVERIFY(wait());
         QCOMPARE(f->chart->summary(), u("报价票数: 2017年=1 2025年=2 2026年=6\n客户's回复: 2017年=0 2025年=1 2026年=2\n"));
+        shot(&b, "marketing");
         // Per salesman this month.
         f->feedbackBox->setCurrentText(u("成交"));
         QVERIFY(wait());

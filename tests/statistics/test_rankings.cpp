@@ -104,6 +104,14 @@ QString ranking(const QList<dash::RankRow> &rows, bool second = false)
     return out.join(QLatin1Char(' '));
 }
 
+// With KV_SHOT_DIR set, the window is saved there as a picture (to look at, not compared).
+void shot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class TestRankings : public QObject {
@@ -291,6 +299,7 @@ private slots:
         QCOMPARE(grid(), u("杯子 0.30|玩具 0.10|合计： 0.40"));
         QCOMPARE(b.chart->title(), u("【2026-03-01--2026-03-31】期间出运产品金额分析图表"));
         QVERIFY(b.chart->summary().contains(u("杯子 75.0%")));
+        shot(&b, "ranking-products");
         // 报价产品 by keys: the measure is set to 数量 and hidden.
         b.analysisBox->setFocus();
         QTest::keyClick(b.analysisBox, Qt::Key_Down);
@@ -304,6 +313,7 @@ private slots:
         QVERIFY(b.yearChart->isVisible() && !b.chart->isVisible());
         QCOMPARE(b.grid->columnCount(), 3);
         QCOMPARE(grid(), u("2025 0.30 1|2020 0.10 1|合计： 0.40 2"));
+        shot(&b, "ranking-years");
         // Back to 出运产品: the measure shows again, on 数量.
         QTest::keyClick(b.analysisBox, Qt::Key_Home);
         QVERIFY(b.run()->waitForDone());

@@ -155,6 +155,14 @@ QString rowText(const dash::StatTable &t, int row)
     return out.join(QLatin1Char('|'));
 }
 
+// With KV_SHOT_DIR set, the window is saved there as a picture (to look at, not compared).
+void shot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class TestStatPanel : public QObject {
@@ -401,8 +409,11 @@ private slots:
             QString error;
             QVERIFY2(report::writePdf(rep, pdf, &error), qPrintable(error));
             QVERIFY(QFileInfo(pdf).size() > 1000);
-            if (page.preview())
+            if (page.preview()) {
+                page.preview()->resize(1000, 700);
+                shot(page.preview(), qPrintable(QStringLiteral("report-") + templateName));
                 page.preview()->close();
+            }
         }
         setMessageHooks({}, {});
         delete dtmdlBusiness;
@@ -447,6 +458,7 @@ private slots:
             QTest::mouseClick(page.Button1, Qt::LeftButton);
             QCOMPARE(seen, QStringList{u("请选择统计条件!")});
             QCOMPARE(page.pages->currentIndex(), 0);
+            shot(&page, "statpanel-conditions");
             // No print right.
             QTest::mouseClick(page.kindButtons[2], Qt::LeftButton, {}, QPoint(5, 5));
             QCOMPARE(page.StatKind(), int(dash::StatProfit));
@@ -491,6 +503,7 @@ private slots:
             QCOMPARE(page.resultGrid->model()->rowCount(), 1);
             QCOMPARE(page.resultGrid->model()->index(0, 0).data().toString(), QStringLiteral("INV1"));
             QCOMPARE(footer(5), QStringLiteral("710.38"));
+            shot(&page, "statpanel-results");
             QCOMPARE(seen.size(), 2);
         }
         setMessageHooks({}, {});
