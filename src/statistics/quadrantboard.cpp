@@ -28,6 +28,16 @@ QDateEdit *dateEdit(QWidget *parent, const QString &accessible, const QDate &dat
     return e;
 }
 
+// A box with its caption before it in a header strip; the caption names it.
+void addLabelled(QHBoxLayout *head, const QString &text, QComboBox *box)
+{
+    auto *l = new QLabel(text, box->parentWidget());
+    box->setAccessibleName(text);
+    l->setBuddy(box);
+    head->addWidget(l);
+    head->addWidget(box);
+}
+
 } // namespace
 
 Quadrant::Quadrant(const QuadrantSpec &spec, QWidget *parent) : QWidget(parent), spec_(spec)
@@ -38,11 +48,7 @@ Quadrant::Quadrant(const QuadrantSpec &spec, QWidget *parent) : QWidget(parent),
     auto *head = new QHBoxLayout;
     const QDate today = QDate::currentDate();
     const auto labelled = [&](const QString &text, QComboBox *box) {
-        auto *l = new QLabel(text, this);
-        box->setAccessibleName(text);
-        l->setBuddy(box);
-        head->addWidget(l);
-        head->addWidget(box);
+        addLabelled(head, text, box);
         connect(box, &QComboBox::currentIndexChanged, this, &Quadrant::run);
     };
     if (spec.noteBox)
@@ -117,23 +123,17 @@ void Quadrant::bind(const Db &db, const FigureContext &ctx)
     if (scope)
         scope->bind(db);
     if (noteBox) {
-        QStringList notes;
-        if (auto q = db.exec(QStringLiteral("select mc from scope where category=:c order by id"), {{QStringLiteral("c"), s("执行")}}))
-            while (q->next())
-                notes << q->value(0).toString();
+        const QStringList notes = readColumn(db, QStringLiteral("select mc from scope where category=:c order by id"), {{QStringLiteral("c"), s("执行")}});
         const QSignalBlocker block(noteBox);
         noteBox->clear();
         noteBox->addItems(notes);
         noteBox->setCurrentIndex(notes.isEmpty() ? -1 : 0);
     }
     if (valueBox) {
-        QStringList items = spec_.valueAll ? QStringList{s("全部")} : QStringList();
         QVariantMap params;
         if (!spec_.valueCategory.isEmpty())
             params.insert(QStringLiteral("v_category"), spec_.valueCategory);
-        if (auto q = db.exec(spec_.valueItems, params))
-            while (q->next())
-                items << q->value(0).toString();
+        const QStringList items = (spec_.valueAll ? QStringList{s("全部")} : QStringList()) + readColumn(db, spec_.valueItems, params);
         const QSignalBlocker block(valueBox);
         valueBox->clear();
         valueBox->addItems(items);
@@ -202,13 +202,16 @@ void QuadrantBoard::load(const Db &db, const FigureContext &ctx)
         q->bind(db, ctx);
 }
 
-Quadrant *QuadrantBoard::quadrant(const QString &chartId) const
+// The quadrant of a chart among a board's.
+static Quadrant *quadrantOf(const QList<Quadrant *> &quadrants, const QString &chartId)
 {
-    for (Quadrant *q : quadrants_)
+    for (Quadrant *q : quadrants)
         if (q->spec().id == chartId)
             return q;
     return nullptr;
 }
+
+Quadrant *QuadrantBoard::quadrant(const QString &chartId) const { return quadrantOf(quadrants_, chartId); }
 
 // ---- the feedback quadrant ----------------------------------------------------------------------
 
@@ -219,11 +222,7 @@ FeedbackQuadrant::FeedbackQuadrant(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(2, 2, 2, 2);
     auto *head = new QHBoxLayout;
     const auto labelled = [&](const QString &text, QComboBox *box) {
-        auto *l = new QLabel(text, this);
-        box->setAccessibleName(text);
-        l->setBuddy(box);
-        head->addWidget(l);
-        head->addWidget(box);
+        addLabelled(head, text, box);
         connect(box, &QComboBox::currentIndexChanged, this, &FeedbackQuadrant::run);
     };
     labelled(s("报价反馈"), feedbackBox = new QComboBox(this));
@@ -264,10 +263,9 @@ void FeedbackQuadrant::bind(const Db &db, const FigureContext &ctx)
     ctx_ = ctx;
     scope->bind(db);
     const auto fill = [&](QComboBox *box, QStringList items, const QString &sql, const QString &category) {
-        if (auto q = db.exec(sql, {{QStringLiteral("c"), category}}))
-            while (q->next())
-                if (!items.contains(q->value(0).toString()))
-                    items << q->value(0).toString();
+        for (const QString &item : readColumn(db, sql, {{QStringLiteral("c"), category}}))
+            if (!items.contains(item))
+                items << item;
         const QSignalBlocker block(box);
         box->clear();
         box->addItems(items);
@@ -359,13 +357,7 @@ void MarketingBoard::load(const Db &db, const FigureContext &ctx)
     feedback->bind(db, ctx);
 }
 
-Quadrant *MarketingBoard::quadrant(const QString &chartId) const
-{
-    for (Quadrant *q : quadrants_)
-        if (q->spec().id == chartId)
-            return q;
-    return nullptr;
-}
+Quadrant *MarketingBoard::quadrant(const QString &chartId) const { return quadrantOf(quadrants_, chartId); }
 
 void installQuadrantDashboards()
 {

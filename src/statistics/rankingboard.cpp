@@ -1,5 +1,6 @@
 #include "statistics/rankingboard.h"
 
+#include "data/levels.h"
 #include "data/rules/numeric.h"
 #include "data/session.h"
 #include "statistics/chartview.h"
@@ -48,14 +49,6 @@ template <class W> W *named(W *w, const char *name, const QString &accessible)
     return w;
 }
 
-QStringList names(const Db &db, const QString &sql, const QVariantMap &params = {})
-{
-    QStringList out;
-    if (auto q = db.exec(sql, params))
-        while (q->next())
-            out << q->value(0).toString();
-    return out;
-}
 
 QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
@@ -155,7 +148,7 @@ void RankingBoard::load(const Db &db, const FigureContext &ctx)
     ctx_ = ctx;
     const Session &se = session();
     filling_ = true;
-    const QStringList departs = db.isValid() ? names(db, QStringLiteral("select depart from depart order by depart_id")) : QStringList();
+    const QStringList departs = readStaff(db, ScopeAll, {}).departs;
     boxes_ = rankBoxes(se.CurrentPosition, departs, se.CurrentDepart, se.CurrentUserName);
     departBox->clear();
     departBox->addItems(boxes_.departs);
@@ -177,11 +170,7 @@ void RankingBoard::departChanged()
     bool visible = boxes_.personVisible;
     if (boxes_.personsFollowDepart) {
         visible = depart != s(kRankAll);
-        persons = visible && db_.isValid()
-                      ? rankPersons(names(db_, QStringLiteral("select a.name from person a inner join depart b on a.depart_id=b.depart_id"
-                                                              " where b.depart=:depart order by a.person_id"),
-                                          {{QStringLiteral("depart"), depart}}))
-                      : QStringList();
+        persons = visible && db_.isValid() ? rankPersons(departPersons(db_, depart)) : QStringList();
     }
     personBox->clear();
     personBox->addItems(persons);

@@ -66,14 +66,6 @@ namespace {
 
 QString s(const char *utf8) { return QString::fromUtf8(utf8); }
 
-QStringList names(const Db &db, const QString &sql, const QVariantMap &params = {})
-{
-    QStringList out;
-    if (auto q = db.exec(sql, params))
-        while (q->next())
-            out << q->value(0).toString();
-    return out;
-}
 
 Db businessDb() { return dtmdlBusiness ? dtmdlBusiness->ADOConnection1 : Db(); }
 
@@ -274,16 +266,8 @@ void StatPanel::YwtjIni()
     const Db db = businessDb();
     const Session &se = session();
     const int scope = rights().granted ? rights().viewScope : ScopeMissing;
-    QStringList departs, persons, departPersons;
-    if (db.isValid() && scope == ScopeAll) {
-        departs = names(db, QStringLiteral("select depart from depart order by depart_id"));
-        persons = names(db, QStringLiteral("select name from person order by person_id"));
-    } else if (db.isValid() && scope == ScopeDepart) {
-        departPersons = names(db, QStringLiteral("select a.name from person a inner join depart b on a.depart_id=b.depart_id"
-                                                 " where b.depart=:depart order by a.person_id"),
-                              {{QStringLiteral("depart"), se.CurrentDepart}});
-    }
-    lists_ = statLists(scope, departs, persons, departPersons, se.CurrentUserName, se.CurrentDepart);
+    const Staff staff = readStaff(db, scope, se.CurrentDepart);
+    lists_ = statLists(scope, staff.departs, staff.persons, staff.departPersons, se.CurrentUserName, se.CurrentDepart);
     for (QComboBox *b : {ComboBox1, ComboBox6, ComboBox8, ComboBox10})
         fillBox(b, lists_.departs, lists_.departEnabled);
     for (QComboBox *b : {ComboBox2, ComboBox7, ComboBox9, ComboBox11})

@@ -50,13 +50,8 @@ namespace {
 //   March: NG 1, OK 2; OK per month of 2026: 2月 1, 3月 2.
 bool fixture(const Db &db)
 {
-    bool ok = db.exec(QStringLiteral("delete from depart")) && db.exec(QStringLiteral("delete from person"));
+    bool ok = tipfixture::addStaff(db);
     const auto add = [&](const char *table, const M &values) { ok = ok && kvtest::insert(db, QString::fromLatin1(table), values); };
-    add("depart", M{{"depart_id", "D1"}, {"depart", u("业务一部")}});
-    add("depart", M{{"depart_id", "D2"}, {"depart", u("业务二部")}});
-    add("person", M{{"person_id", "P1"}, {"name", u("张三")}, {"depart_id", "D1"}});
-    add("person", M{{"person_id", "P2"}, {"name", u("李四")}, {"depart_id", "D1"}});
-    add("person", M{{"person_id", "P3"}, {"name", u("王五")}, {"depart_id", "D2"}});
     int k = 0;
     for (const auto &[item, scope] : {std::pair{"出口合同", "全部"}, std::pair{"报价单", "全部"}, std::pair{"已托运单证", "本部门"}})
         add("permit", M{{"person_id", "P1"}, {"item", u(item)}, {"k_id", ++k}, {"enter", true}, {"scope", u(scope)}});

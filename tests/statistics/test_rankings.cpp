@@ -39,15 +39,8 @@ namespace {
 // Quotations: Q1 (报价, 张三) lines 玩具, 玩具, 杯子; Q2 (询价) 杯子 → 玩具 2, 杯子 1.
 bool fixture(const Db &db)
 {
-    bool ok = true;
+    bool ok = tipfixture::addStaff(db);
     const auto add = [&](const char *table, const M &values) { ok = ok && kvtest::insert(db, QString::fromLatin1(table), values); };
-    // Only these departments and persons, not the ones a new database is seeded with.
-    ok = db.exec(QStringLiteral("delete from depart")) && db.exec(QStringLiteral("delete from person"));
-    add("depart", M{{"depart_id", "D1"}, {"depart", u("业务一部")}});
-    add("depart", M{{"depart_id", "D2"}, {"depart", u("业务二部")}});
-    add("person", M{{"person_id", "P01"}, {"name", u("张三")}, {"depart_id", "D1"}});
-    add("person", M{{"person_id", "P02"}, {"name", u("李四")}, {"depart_id", "D1"}});
-    add("person", M{{"person_id", "P03"}, {"name", u("王五")}, {"depart_id", "D2"}});
     const auto partner = [&](const char *id, const char *brief, const char *type, int year) {
         M m{{"cust_id", id}, {"leixing", type}, {"wdate", QDate(year, 5, 1)}};
         if (brief)

@@ -60,15 +60,8 @@ namespace {
 //   totals 1,200.12 / 350.38 / 849.74 / 10.25 / 860.00
 bool fixture(const Db &db)
 {
-    bool ok = true;
+    bool ok = tipfixture::addStaff(db);
     const auto add = [&](const char *table, const M &values) { ok = ok && kvtest::insert(db, QString::fromLatin1(table), values); };
-    // Only these departments and persons, not the ones a new database is seeded with.
-    ok = db.exec(QStringLiteral("delete from depart")) && db.exec(QStringLiteral("delete from person"));
-    add("depart", M{{"depart_id", "D1"}, {"depart", u("业务一部")}});
-    add("depart", M{{"depart_id", "D2"}, {"depart", u("业务二部")}});
-    add("person", M{{"person_id", "P01"}, {"name", u("张三")}, {"depart_id", "D1"}});
-    add("person", M{{"person_id", "P02"}, {"name", u("李四")}, {"depart_id", "D1"}});
-    add("person", M{{"person_id", "P03"}, {"name", u("王五")}, {"depart_id", "D2"}});
     add("customer", M{{"cust_id", "K1"}, {"brief", u("甲")}, {"customer", u("甲公司")}});
     add("customer", M{{"cust_id", "K2"}, {"brief", u("乙")}, {"customer", u("乙公司")}});
     add("customer", M{{"cust_id", "S1"}, {"brief", u("厂")}, {"customer", u("一厂")}});
