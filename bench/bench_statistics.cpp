@@ -9,7 +9,8 @@
 //     quadrant dashboards over their periods, each beside its SQL, with 200,000 quotations and
 //     100,000 customers besides;
 //   - how long the window takes to answer a key while the slowest of all those queries runs on
-//     the dashboards' worker, read whole (goal: within 100 ms).
+//     the dashboards' worker, read whole (goal: within 100 ms), and how long a cancel takes to
+//     stop it (goal: within 200 ms).
 //
 //   bench_statistics [--pg] [contracts]
 #include "benchstart.h"
@@ -315,6 +316,23 @@ void keyWhileRunning(const Db &db, const BoundQuery &q)
            ms(whole), worst);
 }
 
+// How long a cancel takes to stop `q` on the worker once it has run 50 ms (goal 200 ms).
+void cancelWhileRunning(const Db &db, const BoundQuery &q)
+{
+    dash::FigureRun run;
+    run.start(db, {q});
+    QElapsedTimer t;
+    t.start();
+    while (ms(t) < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer stopping;
+    stopping.start();
+    run.cancel();
+    while (!run.idle())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    printf("  a cancel stopped the statement in %.1f ms (goal 200 ms)\n", ms(stopping));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -451,5 +469,6 @@ int main(int argc, char **argv)
 
     printf("a key while the slowest query (%.0f ms) runs on the worker:\n", slowestMs);
     keyWhileRunning(db, slowest);
+    cancelWhileRunning(db, slowest);
     return 0;
 }

@@ -504,6 +504,27 @@ private slots:
         dtmdlBusiness = nullptr;
     }
 
+    // A cancel stops the statement itself: the worker of a query that would run for many
+    // minutes ends.
+    void cancelStopsStatement_data() { page_data(); }
+    void cancelStopsStatement()
+    {
+        QFETCH(QString, kind);
+        const Db *db = dbs_.get(kind);
+        if (!db)
+            QSKIP("no test server (KORVALIS_TEST_PG)");
+        const QString endless = db->isSqlite()
+                                    ? QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<10000000000)"
+                                                     " select count(*) from n")
+                                    : QStringLiteral("select pg_sleep(3600)");
+        dash::FigureRun run;
+        run.start(*db, {BoundQuery{endless, {}}});
+        QTest::qWait(300); // the statement is under way
+        QVERIFY(!run.idle());
+        run.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(run.idle(), 20000);
+    }
+
 private:
     tipfixture::FixtureDbs dbs_{fixture};
 };
