@@ -316,6 +316,8 @@ StatRequest StatPanel::request() const
     return r;
 }
 
+report::ReportPreview *StatPanel::preview() const { return preview_; }
+
 void StatPanel::showStatistics() { DoCalculate(false); }
 
 void StatPanel::printStatistics()

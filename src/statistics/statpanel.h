@@ -51,7 +51,7 @@ public:
     FigureRun *run() const { return run_; }
     // The report of the last "打印" and its preview window (while open).
     const report::PreparedReport &lastReport() const { return report_; }
-    report::ReportPreview *preview() const { return preview_; }
+    report::ReportPreview *preview() const;
 
     QTabWidget *pages = nullptr;              // "统计条件", "统计结果"
     QDateEdit *DateTimePicker3 = nullptr, *DateTimePicker4 = nullptr;
