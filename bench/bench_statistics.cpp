@@ -5,8 +5,12 @@
 //     through the database's C library;
 //   - the default dashboard's full load (every query of a run, all rows), each beside its SQL;
 //   - the business analysis of each content × object over a quarter, beside its SQL;
+//   - the statistics panel's kinds, the rankings (analysis × measure) and every quadrant of the
+//     quadrant dashboards over their periods, each beside its SQL, with 200,000 quotations and
+//     100,000 customers besides;
 //   - how long the window takes to answer a key while the slowest of all those queries runs on
-//     the dashboards' worker, read whole (goal: within 100 ms).
+//     the dashboards' worker, read whole (goal: within 100 ms), and how long a cancel takes to
+//     stop it (goal: within 200 ms).
 //
 //   bench_statistics [--pg] [contracts]
 #include "benchstart.h"
@@ -15,6 +19,9 @@
 #include "statistics/analysis.h"
 #include "statistics/figurerun.h"
 #include "statistics/figures.h"
+#include "statistics/quadrants.h"
+#include "statistics/rankings.h"
+#include "statistics/statquery.h"
 #include "statistics/tips.h"
 
 #include <QApplication>
@@ -40,12 +47,35 @@ void fill(const QString &file, int contracts)
     sqlite3_open(file.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     const int span = int(QDate(2024, 1, 1).daysTo(kToday.addDays(60)));
-    insertRows(db, "INSERT INTO customer (cust_id, customer, brief, fenlei) VALUES (?,?,?,?)", 1000, [](sqlite3_stmt *st, int i) {
-        text(st, 1, key("C", i));
-        text(st, 2, "Trading partner " + QByteArray::number(i));
-        text(st, 3, "P" + QByteArray::number(i));
-        text(st, 4, i < 900 ? "客户" : "供应商");
-    });
+    // The first 1,000 partners trade; the other 99,000 customers are only on file.
+    insertRows(db, "INSERT INTO customer (cust_id, customer, brief, fenlei, wdate, leixing, laiyuan, state_c) VALUES (?,?,?,?,?,?,?,?)",
+               100000, [&](sqlite3_stmt *st, int i) {
+                   text(st, 1, key("C", i));
+                   text(st, 2, "Trading partner " + QByteArray::number(i));
+                   text(st, 3, "P" + QByteArray::number(i));
+                   text(st, 4, i < 900 || i >= 1000 ? "客户" : "供应商");
+                   text(st, 5, day(i * 7, span));
+                   text(st, 6, "类型" + QByteArray::number(i % 6));
+                   text(st, 7, "来源" + QByteArray::number(i % 9));
+                   text(st, 8, "市场" + QByteArray::number(i % 12));
+               });
+    // 200,000 quotations with an execution note on every third and an inquiry source.
+    insertRows(db, "INSERT INTO price (pricelist_id, category, salesman, depart, wdate, zxsm, zx, inquiryfrom, cust_id)"
+                   " VALUES (?,?,?,?,?,?,?,?,?)",
+               200000, [&](sqlite3_stmt *st, int i) {
+                   text(st, 1, key("BJ", i));
+                   text(st, 2, "报价");
+                   text(st, 3, "业务员" + QByteArray::number(i % 20 + 1));
+                   text(st, 4, i % 2 ? "业务一部" : "业务二部");
+                   text(st, 5, day(i, span));
+                   if (i % 3)
+                       sqlite3_bind_null(st, 6);
+                   else
+                       text(st, 6, i % 2 ? "成交" : "客户回复");
+                   sqlite3_bind_int(st, 7, i % 7 == 0 ? 1 : 0);
+                   text(st, 8, "来源" + QByteArray::number(i % 5));
+                   text(st, 9, key("C", i % 900));
+               });
     insertRows(db, "INSERT INTO commodity (bianhao, category) VALUES (?,?)", 20000, [](sqlite3_stmt *st, int i) {
         text(st, 1, key("G", i));
         text(st, 2, i % 10 ? "玩具" + QByteArray::number(i % 7) : QByteArray());
@@ -286,6 +316,23 @@ void keyWhileRunning(const Db &db, const BoundQuery &q)
            ms(whole), worst);
 }
 
+// How long a cancel takes to stop `q` on the worker once it has run 50 ms (goal 200 ms).
+void cancelWhileRunning(const Db &db, const BoundQuery &q)
+{
+    dash::FigureRun run;
+    run.start(db, {q});
+    QElapsedTimer t;
+    t.start();
+    while (ms(t) < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer stopping;
+    stopping.start();
+    run.cancel();
+    while (!run.idle())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    printf("  a cancel stopped the statement in %.1f ms (goal 200 ms)\n", ms(stopping));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -356,7 +403,72 @@ int main(int argc, char **argv)
         }
     }
 
+    const dash::Period quarter{kToday.addMonths(-3), kToday};
+    printf("statistics panel over the last quarter, company-wide:\n");
+    const QStringList kinds = dash::statKindCaptions();
+    for (int kind = dash::StatDeals; kind <= dash::StatInvoiceJournal; ++kind) {
+        dash::StatRequest r;
+        r.kind = kind;
+        r.from = quarter.from;
+        r.to = quarter.to;
+        r.scope = ScopeAll;
+        r.lists = dash::statLists(ScopeAll, {}, {}, {}, {}, {});
+        r.depart = QStringLiteral("全公司");
+        r.salesman = QStringLiteral("全部");
+        r.contractKind = kind == dash::StatCustomer ? QStringLiteral("收汇情况") : QStringLiteral("出口合同");
+        r.datechoice = QStringLiteral("装船日期");
+        const BoundQuery q = dash::statQuery(r).rows;
+        keepSlowest(wholeRead(start.database, db, kinds[kind - 1].toUtf8(), q), q);
+    }
+
+    printf("rankings over the last quarter, top 15:\n");
+    for (dash::RankBoard board : {dash::RankBoard::Customer, dash::RankBoard::Supplier, dash::RankBoard::Product}) {
+        const QStringList analyses = dash::rankAnalyses(board), measures = dash::rankMeasures(board);
+        for (int a = 0; a < analyses.size(); ++a)
+            for (int m = 0; m < measures.size(); ++m) {
+                dash::RankRequest r;
+                r.board = board;
+                r.analysis = a;
+                r.measure = m;
+                r.period = quarter;
+                r.depart = QStringLiteral("全部");
+                r.departItems = {r.depart};
+                r.datechoice = QStringLiteral("装船日期");
+                r.kind = db.kind();
+                const BoundQuery q = dash::rankQuery(r).rows;
+                const QByteArray what = (dash::rankCaption(board) + QLatin1Char(' ') + analyses[a] + QStringLiteral(" × ") + measures[m]).toUtf8();
+                keepSlowest(wholeRead(start.database, db, what, q), q);
+            }
+    }
+
+    printf("quadrant dashboards (a quarter, or this year), company-wide:\n");
+    for (const QList<dash::QuadrantSpec> &specs : {dash::businessQuadrants(), dash::documentQuadrants(), dash::productQuadrants(),
+                                                   dash::marketingQuadrants()})
+        for (const dash::QuadrantSpec &spec : specs) {
+            dash::QuadrantInput in;
+            in.kind = db.kind();
+            in.period = spec.year ? dash::yearPeriod(kToday.year()) : quarter;
+            in.datechoice = QStringLiteral("装船日期");
+            in.note = QStringLiteral("成交");
+            in.value = spec.valueAll ? QStringLiteral("全部") : QString();
+            const dash::QuadrantQuery q = spec.query(in);
+            keepSlowest(wholeRead(start.database, db, spec.id.toUtf8(), q.chart), q.chart);
+            if (!q.total.sql.isEmpty())
+                wholeRead(start.database, db, spec.id.toUtf8() + " total", q.total);
+        }
+    for (int period = 0; period < 3; ++period) {
+        dash::FeedbackRequest r;
+        r.kind = db.kind();
+        r.today = kToday;
+        r.period = dash::FeedbackPeriod(period);
+        r.feedback = QStringLiteral("成交");
+        r.source = QStringLiteral("全部");
+        const BoundQuery q = dash::feedbackQuery(r).rows;
+        keepSlowest(wholeRead(start.database, db, "yxChart2 feedback " + QByteArray::number(period), q), q);
+    }
+
     printf("a key while the slowest query (%.0f ms) runs on the worker:\n", slowestMs);
     keyWhileRunning(db, slowest);
+    cancelWhileRunning(db, slowest);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "shell/systemcommands.h"
 #include "shipping/kinds.h"
 #include "statistics/analysispage.h"
+#include "statistics/statpanel.h"
 #include "statistics/memo/kind.h"
 
 namespace kv {
@@ -53,6 +54,7 @@ void installWindows()
     exchange::installTransferWindows({.importCopy = prepareImportCopy, .backup = backupDatabase, .backupFolder = backupFolder}); // 导出数据, 导入数据, 清除数据
     installCodeTables();
     dash::installAnalysisPage(); // 业务分析
+    dash::installStatPanel();    // 综合统计
 }
 
 } // namespace kv

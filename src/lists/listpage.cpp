@@ -1,4 +1,5 @@
 #include "lists/listpage.h"
+#include "lists/contractestimaterow.h"
 
 #include "lists/pagemenu.h"
 
@@ -107,35 +108,6 @@ void afterFirstPaint(QWidget *view, QObject *context, std::function<void()> work
 
 namespace {
 
-// The contract columns that the cost per dollar reads, in the order estimateInput() takes them.
-const QStringList &estimateColumns()
-{
-    static const QStringList c = QStringLiteral("cntr_type amount commission yjrate ckamt yjckrate ckcurency yjtax ghtax feerate "
-                                                "frtrmb othrmb frtcurency othcurency gnfee yjamt ghamt yjusdrate yccost cost curency")
-                                     .split(QLatin1Char(' '));
-    return c;
-}
-
-// One contract's figures; `value(i)` reads column i of estimateColumns() (invalid when the
-// list has no such column), `usdRates` are the currencies' dollar rates by lower-case code.
-rules::ContractEstimateInput estimateInput(const std::function<QVariant(int)> &value, const QHash<QString, double> &usdRates)
-{
-    auto num = [&](int i) -> num::Real { return value(i).toDouble(); };
-    auto str = [&](int i) { return value(i).toString().trimmed(); };
-    rules::ContractEstimateInput in;
-    in.kind = rules::contractKind(str(0));
-    in.amount = num(1); in.commission = num(2); in.yjrate = num(3);
-    in.ckamt = num(4); in.yjckrate = num(5); in.ckcurency = str(6);
-    in.yjtax = num(7); in.ghtax = num(8); in.feerate = num(9);
-    in.frtrmb = num(10); in.othrmb = num(11);
-    in.frtcurency = str(12); in.othcurency = str(13);
-    in.gnfee = num(14); in.yjamt = num(15); in.ghamt = num(16); in.yjusdrate = num(17);
-    in.yccost = num(18); in.cost = num(19);
-    if (auto it = usdRates.constFind(str(20).toLower()); it != usdRates.constEnd())
-        in.usdrate = *it;
-    return in;
-}
-
 // The dollar rate of every currency (codes compare without regard to case).
 QHash<QString, double> usdRatesFrom(QSqlQuery &q)
 {
@@ -170,7 +142,7 @@ AvgCosts avgCostApart(const QString &connection, const QString &sql, const QVari
                 if (q.exec()) {
                     std::vector<int> columns;
                     const QSqlRecord rec = q.record();
-                    for (const QString &f : estimateColumns()) {
+                    for (const QString &f : contractEstimateColumns()) {
                         int found = -1;
                         for (int c = 0; c < rec.count() && found < 0; ++c)
                             if (rec.fieldName(c).compare(f, Qt::CaseInsensitive) == 0)
@@ -179,7 +151,7 @@ AvgCosts avgCostApart(const QString &connection, const QString &sql, const QVari
                     }
                     std::vector<rules::ContractEstimateInput> rows;
                     while (q.next())
-                        rows.push_back(estimateInput([&](int i) { return columns[size_t(i)] < 0 ? QVariant() : q.value(columns[size_t(i)]); },
+                        rows.push_back(contractEstimateInput([&](int i) { return columns[size_t(i)] < 0 ? QVariant() : q.value(columns[size_t(i)]); },
                                                      rates));
                     result = calAvgCost(rows);
                 }
@@ -198,12 +170,12 @@ AvgCosts CalAvgCost(const Dataset &contracts)
     if (auto q = contracts.db().exec(kRatesSql))
         rates = usdRatesFrom(*q);
     std::vector<int> columns;
-    for (const QString &f : estimateColumns())
+    for (const QString &f : contractEstimateColumns())
         columns.push_back(contracts.fieldIndex(f));
     std::vector<rules::ContractEstimateInput> rows;
     rows.reserve(size_t(contracts.recordCount()));
     for (int r = 0; r < contracts.recordCount(); ++r)
-        rows.push_back(estimateInput([&](int i) { return columns[size_t(i)] < 0 ? QVariant() : contracts.valueAt(r, columns[size_t(i)]); },
+        rows.push_back(contractEstimateInput([&](int i) { return columns[size_t(i)] < 0 ? QVariant() : contracts.valueAt(r, columns[size_t(i)]); },
                                      rates));
     AvgCost = calAvgCost(rows);
     return AvgCost;

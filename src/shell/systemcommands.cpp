@@ -16,6 +16,7 @@
 #include "data/rights.h"
 #include "shell/userlogic.h"
 #include "shell/userwindow.h"
+#include "statistics/dashboardarea.h"
 
 #include <QApplication>
 #include <QDate>
@@ -75,7 +76,14 @@ void openModal(const CommandContext &c, bool executive, Args &&...args)
     dlg.exec();
 }
 
-void userAdmin(const CommandContext &c) { openModal<TfrmUser>(c, true); }
+void userAdmin(const CommandContext &c)
+{
+    openModal<TfrmUser>(c, true);
+    // The date of the shipments may have changed: the documents dashboard follows at once.
+    if (c.parent)
+        if (auto *area = c.parent->window()->findChild<DashboardArea *>())
+            area->refresh(QStringLiteral("单证统计"));
+}
 void myRights(const CommandContext &c) { openModal<TfrmMyPermission>(c, false, session().CurrentPersonId); }
 void approval(const CommandContext &c) { openModal<TfrmSpSet>(c, true); }
 

@@ -146,6 +146,8 @@ void ChartView::showGroups(const QList<Named> &list, bool lines)
         if (lines) {
             auto *line = new QLineSeries;
             line->setName(list[i].name);
+            if (list[i].colour.isValid())
+                line->setColor(list[i].colour);
             for (int j = 0; j < labels.size(); ++j)
                 line->append(j, valueAt(list[i].points, labels[j]));
             line->setPointLabelsVisible(true);
@@ -162,7 +164,7 @@ void ChartView::showGroups(const QList<Named> &list, bool lines)
             auto *set = new QBarSet(list[i].name);
             for (const QString &l : labels)
                 *set << valueAt(list[i].points, l);
-            set->setColor(barColour(i));
+            set->setColor(list[i].colour.isValid() ? list[i].colour : barColour(i));
             set->setLabelColor(Qt::black);
             bars->append(set);
         }

@@ -4,6 +4,7 @@
 // pies with their shares. What it draws comes as series (figures.h); it computes nothing.
 #include "statistics/figures.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QChart;
@@ -25,6 +26,7 @@ public:
     struct Named {
         QString name;
         Series points;
+        QColor colour = {}; // invalid: the chart's own colour for the series
     };
     void showGroups(const QList<Named> &series, bool lines = false);
     // One slice per point, marked with its share.

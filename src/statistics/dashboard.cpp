@@ -2,6 +2,8 @@
 
 #include "data/engine/db.h"
 #include "statistics/figurerun.h"
+#include "statistics/quadrantboard.h"
+#include "statistics/rankingboard.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -85,7 +87,7 @@ void PairsView::paintEvent(QPaintEvent *)
 
 // ---- the panel ----------------------------------------------------------------------------------
 
-DashboardPanel::DashboardPanel(const DashboardSpec &spec, QWidget *parent) : QWidget(parent), spec_(spec)
+DashboardPanel::DashboardPanel(const DashboardSpec &spec, QWidget *parent) : DashboardView(parent), spec_(spec)
 {
     setObjectName(spec.caption);
     setAccessibleName(spec.caption);
@@ -233,7 +235,12 @@ DashboardSpec defaultDashboardSpec()
 
 } // namespace
 
-void installDashboards() { registerDashboard(defaultDashboardSpec()); }
+void installDashboards()
+{
+    registerDashboard(defaultDashboardSpec());
+    installQuadrantDashboards();
+    installRankingDashboards();
+}
 
 } // namespace kv::dash
 

@@ -39,6 +39,15 @@ struct Tile {
     int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
 };
 
+// What the dashboard area shows for a dashboard: the panel of tiles below, or a dashboard with
+// controls of its own (the rankings).
+class DashboardView : public QWidget {
+public:
+    using QWidget::QWidget;
+    // Reads the figures anew on a worker; the view keeps its figures until the rows are in.
+    virtual void load(const Db &db, const FigureContext &ctx) = 0;
+};
+
 struct DashboardSpec {
     QString caption; // the menu item: "默认统计"
     QString flag;    // the person flag that shows it: "mrtj"
@@ -46,10 +55,12 @@ struct DashboardSpec {
     QList<int> rowStretch, columnStretch;
     std::function<QList<BoundQuery>(const FigureContext &)> queries;
     std::function<void(DashboardPanel &, const FigureContext &, const QList<Rows> &)> show;
+    // A dashboard with controls of its own builds its view here instead of tiles.
+    std::function<DashboardView *(QWidget *parent)> view;
 };
 void registerDashboard(const DashboardSpec &spec);
 const DashboardSpec *dashboardSpec(const QString &caption);
-// Registers the dashboards built so far (the default dashboard).
+// Registers the dashboards built so far (the default dashboard and the rankings).
 void installDashboards();
 
 // Two bars, this month against a previous period, with their values and the change.
@@ -73,7 +84,7 @@ private:
     QList<Pair> pairs_;
 };
 
-class DashboardPanel : public QWidget {
+class DashboardPanel : public DashboardView {
     Q_OBJECT
 public:
     DashboardPanel(const DashboardSpec &spec, QWidget *parent = nullptr);
@@ -81,7 +92,7 @@ public:
 
     const DashboardSpec &spec() const { return spec_; }
     // Reads the figures anew on a worker; the tiles keep their figures until the rows are in.
-    void load(const Db &db, const FigureContext &ctx);
+    void load(const Db &db, const FigureContext &ctx) override;
     FigureRun *run() const { return run_; }
 
     ChartView *chart(const QString &id) const;

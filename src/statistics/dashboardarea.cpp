@@ -94,13 +94,18 @@ void DashboardArea::showDashboard(const QString &caption)
         stack_->setCurrentWidget(notInstalled);
         return;
     }
-    dash::DashboardPanel *panel = panels_.value(caption);
+    dash::DashboardView *panel = panels_.value(caption);
     if (!panel) {
-        panel = new dash::DashboardPanel(*spec, stack_);
+        panel = spec->view ? spec->view(stack_) : new dash::DashboardPanel(*spec, stack_);
         stack_->addWidget(panel);
         panels_.insert(caption, panel);
     }
     stack_->setCurrentWidget(panel);
+    panel->load(dtmdlBusiness ? dtmdlBusiness->ADOConnection1 : Db(), context());
+}
+
+dash::FigureContext DashboardArea::context() const
+{
     const Db db = dtmdlBusiness ? dtmdlBusiness->ADOConnection1 : Db();
     dash::FigureContext ctx;
     ctx.kind = db.kind();
@@ -108,7 +113,13 @@ void DashboardArea::showDashboard(const QString &caption)
     // The figures of the whole company: the flag is the right to see them.
     if (db.isValid())
         ctx.datechoice = db.scalar(QStringLiteral("select datechoice from yuqi")).toString();
-    panel->load(db, ctx);
+    return ctx;
+}
+
+void DashboardArea::refresh(const QString &caption)
+{
+    if (dash::DashboardView *view = panels_.value(caption))
+        view->load(dtmdlBusiness ? dtmdlBusiness->ADOConnection1 : Db(), context());
 }
 
 void DashboardArea::resizeEvent(QResizeEvent *e)

@@ -24,7 +24,11 @@ public:
     // Shows and reads again the dashboard of a menu item ("默认统计", "业务统计", …).
     void showDashboard(const QString &caption);
     QString currentDashboard() const { return current_; }
-    dash::DashboardPanel *panel(const QString &caption) const { return panels_.value(caption); }
+    // Reads the settings again and reloads a dashboard already built (the user window changed
+    // the date of the shipments: "单证统计" follows at once).
+    void refresh(const QString &caption);
+    dash::DashboardPanel *panel(const QString &caption) const { return dynamic_cast<dash::DashboardPanel *>(panels_.value(caption)); }
+    dash::DashboardView *view(const QString &caption) const { return panels_.value(caption); }
     // The clock of the figures (tests set today).
     void setToday(std::function<QDate()> today) { today_ = std::move(today); }
 
@@ -37,10 +41,11 @@ protected:
 
 private:
     void showBackground();
+    dash::FigureContext context() const;
     QStackedWidget *stack_ = nullptr;
     QPixmap background_;
     QString current_;
-    QHash<QString, dash::DashboardPanel *> panels_;
+    QHash<QString, dash::DashboardView *> panels_;
     std::function<QDate()> today_;
 };
 

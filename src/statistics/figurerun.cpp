@@ -3,20 +3,66 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace kv::dash {
 
 struct FigureRun::Run {
     std::atomic<bool> stop{false};
     int serial = 0;
+    StatementCanceller canceller;
+    void halt()
+    {
+        stop = true;
+        canceller.cancel();
+    }
 };
 
+StatementCanceller::~StatementCanceller() { detach(); }
+
+void StatementCanceller::attach(const QSqlDatabase &db)
+{
+    QSqlDriver *driver = db.driver();
+    const QVariant h = driver ? driver->handle() : QVariant();
+    if (!h.isValid())
+        return;
+    const QByteArray type = h.typeName();
+    void *handle = *static_cast<void *const *>(h.constData());
+    const std::lock_guard lock(mutex_);
+    if (type == "sqlite3*")
+        sqlite_ = handle;
+    else if (type == "pg_conn*" || type == "PGconn*")
+        server_ = PQgetCancel(static_cast<PGconn *>(handle));
+}
+
+void StatementCanceller::detach()
+{
+    const std::lock_guard lock(mutex_);
+    sqlite_ = nullptr;
+    if (server_)
+        PQfreeCancel(static_cast<PGcancel *>(server_));
+    server_ = nullptr;
+}
+
+void StatementCanceller::cancel()
+{
+    const std::lock_guard lock(mutex_);
+    if (sqlite_)
+        sqlite3_interrupt(static_cast<sqlite3 *>(sqlite_));
+    if (server_) {
+        char message[256];
+        PQcancel(static_cast<PGcancel *>(server_), message, int(sizeof message));
+    }
+}
+
 bool readApart(const QString &connection, const QList<BoundQuery> &queries, QList<Rows> *out, QString *error,
-               const std::atomic<bool> &stop, const std::function<void(int)> &done)
+               const std::atomic<bool> &stop, const std::function<void(int)> &done, StatementCanceller *canceller)
 {
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("kv_figures_%1").arg(++serial);
@@ -26,6 +72,8 @@ bool readApart(const QString &connection, const QList<BoundQuery> &queries, QLis
         if (!db.open()) {
             *error = db.lastError().text();
             ok = false;
+        } else if (canceller) {
+            canceller->attach(db);
         }
         for (int i = 0; ok && i < queries.size(); ++i) {
             if (stop) {
@@ -57,6 +105,8 @@ bool readApart(const QString &connection, const QList<BoundQuery> &queries, QLis
             out->append(rows);
             done(i + 1);
         }
+        if (canceller)
+            canceller->detach();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -69,7 +119,7 @@ FigureRun::~FigureRun()
 {
     // No signal from here: whoever listens may be half gone.
     if (current_)
-        current_->stop = true;
+        current_->halt();
     current_.reset();
     for (QThread *t : threads_) {
         t->wait();
@@ -79,9 +129,9 @@ FigureRun::~FigureRun()
 
 void FigureRun::start(const Db &db, const QList<BoundQuery> &queries)
 {
-    // An older run still going stops at its next query; its result is dropped unseen.
+    // An older run still going stops its statement; its result is dropped unseen.
     if (current_)
-        current_->stop = true;
+        current_->halt();
     threads_.removeIf([](QThread *t) {
         if (!t->isFinished())
             return false;
@@ -109,7 +159,7 @@ void FigureRun::start(const Db &db, const QList<BoundQuery> &queries)
                 if (run == current_)
                     emit progress(done, total);
             }, Qt::QueuedConnection);
-        });
+        }, &run->canceller);
         QMetaObject::invokeMethod(this, [this, run, ok, rows, error] {
             if (run != current_)
                 return; // a newer run or a cancel: this result is dropped
@@ -130,12 +180,17 @@ void FigureRun::cancel()
 {
     if (!current_)
         return;
-    current_->stop = true;
+    current_->halt();
     current_.reset();
     emit cancelled();
 }
 
 bool FigureRun::running() const { return bool(current_); }
+
+bool FigureRun::idle() const
+{
+    return std::all_of(threads_.cbegin(), threads_.cend(), [](const QThread *t) { return t->isFinished(); });
+}
 
 bool FigureRun::waitForDone(int ms)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the queries of a dashboard on a thread and a connection of their own, so that the
-// window answers meanwhile: progress after each query, cancel between queries, and a newer
-// run drops the result of an older one. The rows come back on the window's thread, where the
+// window answers meanwhile: progress after each query, a cancel that stops the running
+// statement, and a newer run that drops (and stops) an older one. The rows come back on the window's thread, where the
 // figures are shaped (figures.h).
 #include "data/engine/boundquery.h"
 #include "data/engine/db.h"
@@ -9,8 +9,10 @@
 
 #include <QObject>
 #include <atomic>
+#include <mutex>
 #include <memory>
 
+class QSqlDatabase;
 class QThread;
 
 namespace kv::dash {
@@ -26,6 +28,8 @@ public:
     void start(const Db &db, const QList<BoundQuery> &queries);
     void cancel();
     bool running() const;
+    // Every worker has ended (a cancelled one once its statement stopped).
+    bool idle() const;
     // Waits until the current run has delivered (tests and benchmarks).
     bool waitForDone(int ms = 30000);
 
@@ -42,9 +46,26 @@ private:
     int serial_ = 0;
 };
 
+// Stops the statement that a worker's connection runs, from any thread: SQLite's interrupt,
+// PostgreSQL's cancel request. The worker attaches its open connection and detaches it before
+// closing it; a cancel while nothing is attached does nothing (the worker's stop flag ends it).
+class StatementCanceller {
+public:
+    ~StatementCanceller();
+    void attach(const QSqlDatabase &db);
+    void detach();
+    void cancel();
+
+private:
+    std::mutex mutex_;
+    void *sqlite_ = nullptr;   // sqlite3*
+    void *server_ = nullptr;   // PGcancel*
+};
+
 // The rows of `queries` on a new connection cloned from `connection` (values already as the
-// database stores them); false with `error` when a query failed or `stop` was set.
+// database stores them); false with `error` when a query failed or `stop` was set. The
+// connection is attached to `canceller` while it runs, so that a cancel stops the statement.
 bool readApart(const QString &connection, const QList<BoundQuery> &queries, QList<Rows> *out, QString *error,
-               const std::atomic<bool> &stop, const std::function<void(int)> &done);
+               const std::atomic<bool> &stop, const std::function<void(int)> &done, StatementCanceller *canceller = nullptr);
 
 } // namespace kv::dash

@@ -1,6 +1,7 @@
 #include "statistics/figures.h"
 
 #include "data/engine/db.h"
+#include "data/levels.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -70,6 +71,36 @@ bool readRows(const Db &db, const BoundQuery &q, Rows *rows, DbError *err)
         rows->append(row);
     }
     return true;
+}
+
+QStringList readColumn(const Db &db, const QString &sql, const QVariantMap &params)
+{
+    QStringList out;
+    if (auto q = db.exec(sql, params))
+        while (q->next())
+            out << q->value(0).toString();
+    return out;
+}
+
+QStringList departPersons(const Db &db, const QString &depart)
+{
+    return readColumn(db, QStringLiteral("select a.name from person a inner join depart b on a.depart_id=b.depart_id"
+                                         " where b.depart=:depart order by a.person_id"),
+                      {{QStringLiteral("depart"), depart}});
+}
+
+Staff readStaff(const Db &db, int viewScope, const QString &depart)
+{
+    Staff s;
+    if (!db.isValid())
+        return s;
+    if (viewScope == ScopeAll) {
+        s.departs = readColumn(db, QStringLiteral("select depart from depart order by depart_id"));
+        s.persons = readColumn(db, QStringLiteral("select name from person order by person_id"));
+    } else if (viewScope == ScopeDepart) {
+        s.departPersons = departPersons(db, depart);
+    }
+    return s;
 }
 
 QString shipmentDateColumn(const QString &datechoice)

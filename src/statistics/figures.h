@@ -31,6 +31,16 @@ using Series = QList<SeriesPoint>;
 // The rows of a figure's query: each row its column values in order.
 using Rows = QList<QVariantList>;
 bool readRows(const Db &db, const BoundQuery &q, Rows *rows, DbError *err = nullptr);
+// The first column of a query's rows as text (the items of a pick list); empty on failure.
+QStringList readColumn(const Db &db, const QString &sql, const QVariantMap &params = {});
+// What the scope boxes of a view scope list: every department and person for ScopeAll, the
+// persons of `depart` for ScopeDepart, nothing otherwise.
+struct Staff {
+    QStringList departs, persons, departPersons;
+};
+Staff readStaff(const Db &db, int viewScope, const QString &depart);
+// The persons of one department, in their order.
+QStringList departPersons(const Db &db, const QString &depart);
 
 // What is summed and by which date.
 enum class Amounts {

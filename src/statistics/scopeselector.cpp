@@ -1,4 +1,5 @@
 #include "statistics/scopeselector.h"
+#include "statistics/figures.h"
 #include "data/levels.h"
 #include "data/rights.h"
 #include "data/session.h"
@@ -8,19 +9,6 @@
 #include <QRadioButton>
 
 namespace kv::dash {
-
-namespace {
-
-QStringList names(const Db &db, const QString &sql, const QVariantMap &params = {})
-{
-    QStringList out;
-    if (auto q = db.exec(sql, params))
-        while (q->next())
-            out << q->value(0).toString();
-    return out;
-}
-
-} // namespace
 
 ScopeSelector::ScopeSelector(const QString &item, bool comparison, QWidget *parent)
     : QWidget(parent), item_(item), comparison_(comparison)
@@ -65,16 +53,8 @@ void ScopeSelector::fill(bool personView)
     const Session &s = session();
     const ItemRights rights = permitFor(db_, item_);
     const int scope = rights.granted ? rights.viewScope : ScopeMissing;
-    QStringList departments, persons, departPersons;
-    if (scope == ScopeAll) {
-        departments = names(db_, QStringLiteral("select depart from depart order by depart_id"));
-        persons = names(db_, QStringLiteral("select name from person order by person_id"));
-    } else if (scope == ScopeDepart) {
-        departPersons = names(db_, QStringLiteral("select a.name from person a inner join depart b on a.depart_id=b.depart_id"
-                                                  " where b.depart=:depart order by a.person_id"),
-                              {{QStringLiteral("depart"), s.CurrentDepart}});
-    }
-    scope_ = BindComboBox(scope, personView, departments, persons, departPersons, s.CurrentUserName, comparison_);
+    const Staff staff = readStaff(db_, scope, s.CurrentDepart);
+    scope_ = BindComboBox(scope, personView, staff.departs, staff.persons, staff.departPersons, s.CurrentUserName, comparison_);
     filling_ = true;
     box->clear();
     box->addItems(scope_.items);

@@ -20,6 +20,18 @@ inline const QDate kToday(2026, 3, 10);
 
 inline QString u(const char *s) { return QString::fromUtf8(s); }
 
+// Only the departments 业务一部 (D1) and 业务二部 (D2), 张三 (P1) and 李四 (P2) of the first and
+// 王五 (P3) of the second, not the ones a new database is seeded with.
+inline bool addStaff(const Db &db)
+{
+    bool ok = bool(db.exec(QStringLiteral("delete from depart"))) && bool(db.exec(QStringLiteral("delete from person")));
+    for (const auto &[id, name] : {std::pair{"D1", "业务一部"}, std::pair{"D2", "业务二部"}})
+        ok = ok && insert(db, QStringLiteral("depart"), M{{"depart_id", id}, {"depart", u(name)}});
+    for (const auto &[id, name, depart] : {std::tuple{"P1", "张三", "D1"}, std::tuple{"P2", "李四", "D1"}, std::tuple{"P3", "王五", "D2"}})
+        ok = ok && insert(db, QStringLiteral("person"), M{{"person_id", id}, {"name", u(name)}, {"depart_id", depart}});
+    return ok;
+}
+
 inline bool createDb(const Db &db)
 {
     DbError err;
