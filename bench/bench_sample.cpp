@@ -7,19 +7,17 @@
 //
 //   bench_sample [--pg] [samples] [big sample lines]
 #include "benchpictures.h"
+#include "benchreport.h"
 #include "benchstart.h"
 
 #include "app/install.h"
 #include "data/engine/dataset.h"
 #include "forms/linegrid.h"
 #include "lists/printentry.h"
-#include "platform/report/reportengine.h"
-#include "platform/report/reportrender.h"
 #include "quotations/sample/sampleedit.h"
 #include "quotations/sample/sampleprint.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 using namespace kv;
 using namespace benchdata;
@@ -156,21 +154,5 @@ int main(int argc, char **argv)
             fprintf(stderr, "print data FAILED: %s\n", qPrintable(error));
     }, &floor, &statements);
     printStep("the print data of 寄样通知", took, floor, statements);
-    report::ReportEngine engine;
-    QString error;
-    bool ok = engine.loadTemplate(QStringLiteral(KORVALIS_TEMPLATE_DIR "/report/mailadv.xml"), &error);
-    for (const auto &[link, rows] : links)
-        engine.bind(link, rows);
-    QTemporaryDir out;
-    report::PreparedReport pages;
-    QElapsedTimer t;
-    t.start();
-    ok = ok && engine.prepare(&pages, &error);
-    const double layoutMs = ms(t);
-    t.restart();
-    ok = ok && report::writePdf(pages, out.filePath(QStringLiteral("sample.pdf")), &error);
-    printf("  %-50s %9.1f ms, PDF %.1f ms   peak memory %.1f MiB over the %.1f MiB before%s\n",
-           qPrintable(QStringLiteral("layout (%1 pages)").arg(pages.pageCount())), layoutMs, ms(t), bench::peakMemoryMiB() - before, before,
-           ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
-    return 0;
+    return bench::layOutPdf(QStringLiteral(KORVALIS_TEMPLATE_DIR "/report/mailadv.xml"), links, before) ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 // slip's print data laid out and written as PDF with the memory it takes.
 //
 //   bench_warehouse [--pg] [documents] [big slip lines]
+#include "benchreport.h"
 #include "benchstart.h"
 
 #include "app/install.h"
@@ -15,13 +16,10 @@
 #include "forms/linegrid.h"
 #include "linesources/invoicesource.h"
 #include "lists/printentry.h"
-#include "platform/report/reportengine.h"
-#include "platform/report/reportrender.h"
 #include "shipping/warehouse/warehouseedit.h"
 #include "shipping/warehouse/warehouseprint.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 using namespace kv;
 using namespace benchdata;
@@ -210,21 +208,6 @@ int main(int argc, char **argv)
             fprintf(stderr, "print data FAILED: %s\n", qPrintable(error));
     }, &floor, &statements);
     printStep("the print data of the slip", took, floor, statements);
-    report::ReportEngine engine;
-    QString error;
-    bool ok = engine.loadTemplate(QStringLiteral(KORVALIS_TEMPLATE_DIR "/report/warehouse2.xml"), &error);
-    for (const auto &[link, rows] : links)
-        engine.bind(link, rows);
-    QTemporaryDir out;
-    report::PreparedReport pages;
-    QElapsedTimer t;
-    t.start();
-    ok = ok && engine.prepare(&pages, &error);
-    const double layoutMs = ms(t);
-    t.restart();
-    ok = ok && report::writePdf(pages, out.filePath(QStringLiteral("slip.pdf")), &error);
-    printf("  %-50s %9.1f ms, PDF %.1f ms   peak memory %.1f MiB over the %.1f MiB before%s\n",
-           qPrintable(QStringLiteral("layout (%1 pages)").arg(pages.pageCount())), layoutMs, ms(t), bench::peakMemoryMiB() - before, before,
-           ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+    const bool ok = bench::layOutPdf(QStringLiteral(KORVALIS_TEMPLATE_DIR "/report/warehouse2.xml"), links, before);
     return saved && ok && invoiceLines == kBigInvoiceLines ? 0 : 1;
 }

@@ -373,21 +373,9 @@ ComUpdateResult Run::run(const QList<Line> &lines)
         if (progress_)
             progress_->finish();
     }
-    ok = ok && tx.commit();
-    if (result_.cancelled) {
-        result_.message = QStringLiteral("已取消，商品资料没有更新。");
-        return result_;
-    }
-    if (!ok) {
-        if (!err.isSet())
-            err = tx.error().isSet() ? tx.error() : db_.lastError();
-        result_.message = QStringLiteral("商品资料没有更新：%1").arg(errorText(err));
-        return result_;
-    }
-    result_.ok = true;
     result_.created = int(created_.size());
     result_.updated = int(updated_.size());
-    result_.message = comUpdateSummary(result_);
+    finishCatalogueRun(db_, tx, ok, err, result_);
     return result_;
 }
 
@@ -407,6 +395,25 @@ QString comUpdateSummary(const ComUpdateResult &r)
     if (!r.pictureErrors.isEmpty())
         text += QStringLiteral("\n图片错误，不能读取该图片.（%1）").arg(r.pictureErrors.join(QStringLiteral("、")));
     return text;
+}
+
+void finishCatalogueRun(const Db &db, Transaction &tx, bool ok, DbError err, ComUpdateResult &r)
+{
+    ok = ok && !r.cancelled && tx.commit();
+    if (!ok)
+        r.created = r.updated = 0; // rolled back: nothing was written
+    if (r.cancelled) {
+        r.message = QStringLiteral("已取消，商品资料没有更新。");
+        return;
+    }
+    if (!ok) {
+        if (!err.isSet())
+            err = tx.error().isSet() ? tx.error() : db.lastError();
+        r.message = QStringLiteral("商品资料没有更新：%1").arg(errorText(err));
+        return;
+    }
+    r.ok = true;
+    r.message = comUpdateSummary(r);
 }
 
 ComUpdateResult runCatalogueUpdate(LineTarget &target, const ComUpdateOptions &options, ProgressSink *progress)

@@ -21,6 +21,7 @@
 // (rules::contractLinePlan): each changed line's amount by the contract line rule and the
 // contract's total again; an approved contract is left alone and named. Cancel or a failure
 // rolls everything back.
+#include "data/engine/db.h"
 #include "linesources/linetarget.h"
 
 #include <QSet>
@@ -59,5 +60,9 @@ ComUpdateResult runCatalogueUpdate(LineTarget &target, const ComUpdateOptions &o
 
 // The message at the end of a run that wrote.
 QString comUpdateSummary(const ComUpdateResult &r);
+// Ends a run in transaction `tx`: commits when `ok`, then gives `r` its message: a cancel, a
+// failure with its cause (`err`, else the transaction's or the connection's error), or the
+// summary of what was written (r.ok).
+void finishCatalogueRun(const Db &db, Transaction &tx, bool ok, DbError err, ComUpdateResult &r);
 
 } // namespace kv::linesources

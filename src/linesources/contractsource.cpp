@@ -538,22 +538,15 @@ ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QSt
     if (mode == ExportMode::Overwrite)
         target.removeAllLines();
     const QString bianhao = header.str(QStringLiteral("bianhao"));
-    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+    appendLineValues(rows, lines, out, [&](int r) {
         auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
         // The sample's two Chinese names are the contract line's, crossed.
-        const QList<std::pair<const char *, QVariant>> values = {
+        return LineValues{
             {"bianhao", bianhao},           {"description_c", val("commodity_c")}, {"commodity_c", val("description_c")},
             {"description", val("description")}, {"commodity", val("commodity")},     {"gsitem", val("gsitem")},
             {"khitem", val("khitem")},      {"工厂货号", val("gcitem")},            {"unit", val("unit")},
             {"order_id", val("order_id")},  {"unitprice", val("unitprice")}};
-        for (const auto &[field, value] : values)
-            rows.setValue(QString::fromUtf8(field), value);
-    });
-    if (!appended)
-        return out;
-    rows.first();
-    out.done = true;
-    out.message = QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入.");
+    }, QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入."));
     return out;
 }
 
@@ -587,23 +580,16 @@ ContractExportOutcome exportToWarehouse(const Db &db, LineTarget &target, const 
     const QString bianhao = header.str(QStringLiteral("bianhao"));
     const QVariantMap rates = slipLineRates(db);
     // The slip's line rules run: the amount follows quantity and price.
-    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+    appendLineValues(rows, lines, out, [&](int r) {
         auto text = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)).toString().trimmed(); };
         auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
-        const QList<std::pair<const char *, QVariant>> values = {
+        return LineValues{
             {"bianhao", bianhao},          {"description", text("commodity_c")}, {"commodity", text("description_c")},
             {"gsitem", text("gsitem")},    {"khitem", text("khitem")},           {"gcitem", text("gcitem")},
             {"quantity", val("quantity")}, {"unit", val("unit")},                {"unitprice", val("unitprice")},
             {"amount", val("amount")},     {"addtaxrate", rates.value(QStringLiteral("addtaxrate"))},
             {"taxrate", rates.value(QStringLiteral("taxrate"))}};
-        for (const auto &[field, value] : values)
-            rows.setValue(QString::fromUtf8(field), value);
-    });
-    if (!appended)
-        return out;
-    rows.first();
-    out.done = true;
-    out.message = QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入.");
+    }, QStringLiteral("合同:") + chosen + QStringLiteral("的数据已导入."));
     return out;
 }
 
@@ -637,6 +623,22 @@ bool appendTicked(Dataset &rows, const ContractLines &lines, ContractExportOutco
         }
         ++out.lines;
     }
+    return true;
+}
+
+bool appendLineValues(Dataset &rows, const ContractLines &lines, ContractExportOutcome &out,
+                      const std::function<LineValues(int)> &valuesOf, const QString &doneMessage)
+{
+    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+        for (const auto &[field, value] : valuesOf(r))
+            if (rows.hasField(QString::fromUtf8(field)))
+                rows.setValue(QString::fromUtf8(field), value);
+    });
+    if (!appended)
+        return false;
+    rows.first();
+    out.done = true;
+    out.message = doneMessage;
     return true;
 }
 

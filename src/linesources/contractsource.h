@@ -92,6 +92,12 @@ bool readInto(const Db &db, const QString &sql, const QVariantMap &params, Contr
 // Appends one line per ticked listed line, `fill` setting its values, counted in `out`; a row
 // its rules refuse is dropped and the export stops with the reason.
 bool appendTicked(Dataset &rows, const ContractLines &lines, ContractExportOutcome &out, const std::function<void(int)> &fill);
+// The values of one new line, by field name (a field the lines lack is skipped).
+using LineValues = QList<std::pair<const char *, QVariant>>;
+// appendTicked with the values `valuesOf(listed row)`; when every line went in, the lines go
+// to their first row and `out` is done with `doneMessage`.
+bool appendLineValues(Dataset &rows, const ContractLines &lines, ContractExportOutcome &out,
+                      const std::function<LineValues(int)> &valuesOf, const QString &doneMessage);
 // The checks before lines go into a document: the document open, something ticked, the
 // target's guard, and "覆盖" over existing lines confirmed.
 bool mayExportInto(LineTarget &target, const ContractLines &lines, ExportMode mode,

@@ -113,9 +113,10 @@ ContractExportOutcome exportInvoiceLines(const Db &db, LineTarget &target, const
     header.setValue(QStringLiteral("wxht"), exportContract);
     QList<LinkedLine> linked;
     ImportingRows importing(rows);
-    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+    const bool appended = appendLineValues(rows, lines, out, [&](int r) {
         auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
-        const QList<std::pair<const char *, QVariant>> values = {
+        linked << LinkedLine{val("id"), trimmed(val("ps_id")), trimmed(val("supplier_id"))};
+        return LineValues{
             {"cntr_id", contract},           {"item", next++},
             {"khitem", trimmed(val("客户货号"))}, {"wxht", trimmed(val("order_id"))},
             {"gsitem", trimmed(val("gsitem"))}, {"description_c", trimmed(val("description_c"))},
@@ -126,19 +127,10 @@ ContractExportOutcome exportInvoiceLines(const Db &db, LineTarget &target, const
             {"length", val("length")},       {"width", val("width")},
             {"height", val("height")},       {"grsctn", val("grsctn")},
             {"netctn", val("netctn")}};
-        for (const auto &[field, value] : values)
-            if (rows.hasField(QString::fromUtf8(field)))
-                rows.setValue(QString::fromUtf8(field), value);
-        linked << LinkedLine{val("id"), trimmed(val("ps_id")), trimmed(val("supplier_id"))};
-    });
-    if (!appended)
-        return out;
-    if (dtmdlBusiness)
+    }, QStringLiteral("外销发票:") + invoice + QStringLiteral("的数据已导入."));
+    if (appended && dtmdlBusiness)
         dtmdlBusiness->pendingWrites(TdtmdlBusiness::Record::Contract)
             ->put(QStringLiteral("invoice:") + invoice, linkInvoiceLines(linked, contract, supplier));
-    rows.first();
-    out.done = true;
-    out.message = QStringLiteral("外销发票:") + invoice + QStringLiteral("的数据已导入.");
     return out;
 }
 
@@ -153,25 +145,17 @@ ContractExportOutcome exportInvoiceToSlip(const Db &db, LineTarget &target, cons
     header.setValue(QStringLiteral("invoice_id"), invoice);
     const QString bianhao = header.str(QStringLiteral("bianhao"));
     const QVariantMap rates = slipLineRates(db);
-    const bool appended = appendTicked(rows, lines, out, [&](int r) {
+    appendLineValues(rows, lines, out, [&](int r) {
         auto val = [&](const char *f) { return lines.value(r, QString::fromUtf8(f)); };
-        const QList<std::pair<const char *, QVariant>> values = {
-            {"bianhao", bianhao},
-            {"gsitem", trimmed(val("gsitem"))},
-            {"description", trimmed(val("description_c"))},
-            {"quantity", val("quantity")},
-            {"unitprice", val("ghdj")},
-            {"unit", val("unit2")},
-            {"addtaxrate", rates.value(QStringLiteral("addtaxrate"))},
-            {"taxrate", rates.value(QStringLiteral("taxrate"))}};
-        for (const auto &[field, value] : values)
-            rows.setValue(QString::fromUtf8(field), value);
-    });
-    if (!appended)
-        return out;
-    rows.first();
-    out.done = true;
-    out.message = QStringLiteral("外销发票:") + invoice + QStringLiteral("的数据已导入.");
+        return LineValues{{"bianhao", bianhao},
+                          {"gsitem", trimmed(val("gsitem"))},
+                          {"description", trimmed(val("description_c"))},
+                          {"quantity", val("quantity")},
+                          {"unitprice", val("ghdj")},
+                          {"unit", val("unit2")},
+                          {"addtaxrate", rates.value(QStringLiteral("addtaxrate"))},
+                          {"taxrate", rates.value(QStringLiteral("taxrate"))}};
+    }, QStringLiteral("外销发票:") + invoice + QStringLiteral("的数据已导入."));
     return out;
 }
 

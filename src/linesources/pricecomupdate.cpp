@@ -25,14 +25,6 @@ const char *const kSameNames[] = {"gsitem", "gcitem", "khitem", "commodity", "de
 
 QVariant column(const QVariantMap &row, const QString &name) { return rules::lineColumn(row, name); }
 
-QString errorText(const DbError &err)
-{
-    QString text = err.message;
-    if (!err.cause.isEmpty() && !err.explained)
-        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + err.cause;
-    return text.isEmpty() ? Dataset::updateErrorText() : text;
-}
-
 class ListRun {
 public:
     ListRun(const Db &db, const ListUpdateRequest &request, ProgressSink *progress) : db_(db), r_(request), progress_(progress)
@@ -174,21 +166,9 @@ ComUpdateResult ListRun::run()
         if (progress_)
             progress_->finish();
     }
-    ok = ok && tx.commit();
-    if (result_.cancelled) {
-        result_.message = QStringLiteral("已取消，商品资料没有更新。");
-        return result_;
-    }
-    if (!ok) {
-        if (!err.isSet())
-            err = tx.error().isSet() ? tx.error() : db_.lastError();
-        result_.message = QStringLiteral("商品资料没有更新：%1").arg(errorText(err));
-        return result_;
-    }
-    result_.ok = true;
     result_.created = int(created_.size());
     result_.updated = int((updated_ - created_).size());
-    result_.message = comUpdateSummary(result_);
+    finishCatalogueRun(db_, tx, ok, err, result_);
     return result_;
 }
 
