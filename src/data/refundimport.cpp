@@ -56,14 +56,16 @@ std::optional<RefundPlan> readRefundFiles(const QString &folder, QString *error,
     if (progress)
         progress->start(QStringLiteral("读取退税资料"), tssb.recordCount() + tsjh.recordCount());
     int done = 0;
+    const auto stopped = [&]() -> std::optional<RefundPlan> {
+        if (cancelled)
+            *cancelled = true;
+        progress->finish();
+        return std::nullopt;
+    };
     std::map<QString, Declaration> declarations; // by declaration number
     for (int r = 0; r < tssb.recordCount(); ++r) {
-        if (!stepOn(progress, &done)) {
-            if (cancelled)
-                *cancelled = true;
-            progress->finish();
-            return std::nullopt;
-        }
+        if (!stepOn(progress, &done))
+            return stopped();
         const QString no = tssb.text(r, declNo).trimmed();
         const QString inv = tssb.text(r, invNo).trimmed();
         if (tssb.isDeleted(r) || no.isEmpty() || inv.isEmpty())
@@ -75,12 +77,8 @@ std::optional<RefundPlan> readRefundFiles(const QString &folder, QString *error,
             d.largestInvoice = inv;
     }
     for (int r = 0; r < tsjh.recordCount(); ++r) {
-        if (!stepOn(progress, &done)) {
-            if (cancelled)
-                *cancelled = true;
-            progress->finish();
-            return std::nullopt;
-        }
+        if (!stepOn(progress, &done))
+            return stopped();
         const QString no = tsjh.text(r, refNo).trimmed();
         auto it = declarations.find(no);
         if (tsjh.isDeleted(r) || it == declarations.end())
