@@ -8,6 +8,7 @@
 #include "forms/messages.h"
 #include "platform/dbase/dbasefile.h"
 #include "shipping/verification/dataedit.h"
+#include "shipping/verification/declarationout.h"
 #include "shipping/verification/kongbai.h"
 #include "shipping/verification/tuishui.h"
 #include "support/modaldialog.h"
@@ -17,6 +18,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -244,6 +247,32 @@ private slots:
         QVERIFY2(m.shown.value(0).startsWith(QStringLiteral("退税资料导入完成")), qPrintable(m.shown.join('|')));
         QCOMPARE(db.scalar(QStringLiteral("SELECT taxamt FROM document")).toDouble(), 88.0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT taxdate FROM document")).toDate(), QDate::currentDate());
+    }
+
+    void declarationFile_data() { kvtest::addDbKinds(); }
+    void declarationFile()
+    {
+        KVTEST_DB(db);
+        QVERIFY(createDb(db));
+        kvtest::tempHome();
+        QVERIFY(db.exec(QStringLiteral("UPDATE yuqi SET gsdm = '3301A'")));
+        QVERIFY(kvtest::insert(db, QStringLiteral("hxdb"), {{QStringLiteral("HXDBH"), QStringLiteral("QK001")}, {QStringLiteral("ZT"), QStringLiteral("预审")},
+                                                         {QStringLiteral("YSRQ"), QDate::currentDate()}}));
+        QTemporaryDir disk;
+        Messages m;
+        TfrmOut::setFolderChooser([&disk](QWidget *, const QString &, const QString &) { return disk.path(); });
+        TfrmOut dlg(db, nullptr);
+        dlg.show();
+        grab(&dlg, "out");
+        QTest::mouseClick(dlg.listButton, Qt::LeftButton); // touches no file
+        QVERIFY(!QFile::exists(QDir(disk.path()).filePath(QStringLiteral("3301Ah.dbf"))));
+        QTest::mouseClick(dlg.writeButton, Qt::LeftButton);
+        TfrmOut::setFolderChooser({});
+        QVERIFY2(m.shown.value(1).startsWith(QStringLiteral("文件已写入")), qPrintable(m.shown.join('|')));
+        dbase::TableReader r;
+        QString error;
+        QVERIFY2(r.open(QDir(disk.path()).filePath(QStringLiteral("3301Ah.dbf")), &error), qPrintable(error));
+        QCOMPARE(r.recordCount(), 1);
     }
 };
 

@@ -271,38 +271,17 @@ TfrmHxdDelete::TfrmHxdDelete(const Db &db, const verification::Actor &actor, QWi
     setWindowTitle(QStringLiteral("删除核销单"));
     setModal(true);
     auto *form = new QFormLayout;
-    startEdit = new QLineEdit;
-    startEdit->setObjectName(QStringLiteral("Edit1"));
-    endEdit = new QLineEdit;
-    endEdit->setObjectName(QStringLiteral("Edit2"));
-    vwidgets::addRow(form, QStringLiteral("核销单起始号"), startEdit);
-    vwidgets::addRow(form, QStringLiteral("核销单末尾号"), endEdit);
+    vwidgets::addRangeRows(form, startEdit, endEdit);
     deleteButton = new QPushButton(QStringLiteral("删除"));
     exitButton = new QPushButton(QStringLiteral("退出"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(deleteButton);
-    buttons->addWidget(exitButton);
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addLayout(buttons);
-    vwidgets::enterMovesFocus(this, {startEdit, endEdit});
-    connect(deleteButton, &QPushButton::clicked, this, [this] {
-        if (deleteForms())
-            accept();
-    });
-    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    vwidgets::layOutDialog(this, form, deleteButton, exitButton, [this] { return deleteForms(); }, {startEdit, endEdit});
 }
 
 bool TfrmHxdDelete::deleteForms()
 {
-    QString error;
-    const auto range = verification::parseRange(startEdit->text(), endEdit->text(), &error);
-    if (!range) {
-        showMessage(this, kTitle, error);
-        startEdit->setFocus();
+    const auto range = vwidgets::typedRange(this, startEdit, endEdit);
+    if (!range)
         return false;
-    }
     DbError err;
     const verification::RangeSurvey survey = verification::surveyRange(db_, *range, actor_, &err);
     if (err.isSet()) {

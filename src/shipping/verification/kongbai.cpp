@@ -28,43 +28,22 @@ TfrmKongbai::TfrmKongbai(const Db &db, ProgressSink *progress, QWidget *parent) 
     setWindowTitle(QStringLiteral("空白领单登记"));
     setModal(true);
     auto *form = new QFormLayout;
-    startEdit = new QLineEdit;
-    startEdit->setObjectName(QStringLiteral("Edit1"));
-    endEdit = new QLineEdit;
-    endEdit->setObjectName(QStringLiteral("Edit2"));
+    vwidgets::addRangeRows(form, startEdit, endEdit);
     dateEdit = vwidgets::dateEdit(QDate::currentDate());
     dateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
-    vwidgets::addRow(form, QStringLiteral("核销单起始号"), startEdit);
-    vwidgets::addRow(form, QStringLiteral("核销单末尾号"), endEdit);
     vwidgets::addRow(form, QStringLiteral("领单日期"), dateEdit);
     registerButton = new QPushButton(QStringLiteral("登记"));
     registerButton->setObjectName(QStringLiteral("Button1"));
     cancelButton = new QPushButton(QStringLiteral("取消"));
     cancelButton->setObjectName(QStringLiteral("Button2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(registerButton);
-    buttons->addWidget(cancelButton);
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addLayout(buttons);
-    vwidgets::enterMovesFocus(this, {startEdit, endEdit, dateEdit});
-    connect(registerButton, &QPushButton::clicked, this, [this] {
-        if (registerForms())
-            accept();
-    });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    vwidgets::layOutDialog(this, form, registerButton, cancelButton, [this] { return registerForms(); }, {startEdit, endEdit, dateEdit});
 }
 
 bool TfrmKongbai::registerForms()
 {
-    QString error;
-    const auto range = verification::parseRange(startEdit->text(), endEdit->text(), &error);
-    if (!range) {
-        showMessage(this, kTitle, error);
-        startEdit->setFocus();
+    const auto range = vwidgets::typedRange(this, startEdit, endEdit);
+    if (!range)
         return false;
-    }
     verification::Registered result;
     DbError err;
     if (!verification::registerBlankForms(db_, *range, dateEdit->date(), &result, &err, progress_)) {

@@ -1,13 +1,14 @@
-// The verification-form pages under "核销单管理": one page per state (55, 21 to 28) on the
-// forms of table hxdb, with the period on the date the blank form was received. New on page
-// 55 registers blank forms (TfrmKongbai); Edit on 21 to 28 opens the form editor
-// (TfrmDataEdit) on the page's row.
+// The verification-form pages under "核销单管理": one page per state (55, 21 to 28) and the
+// declaration page (56) on the forms of table hxdb, with the period on the date the blank form
+// was received. New on page 55 registers blank forms (TfrmKongbai); Edit on 21 to 28 opens the
+// form editor (TfrmDataEdit) on the page's row; page 56 opens TfrmOut once it has loaded.
 #include "shipping/verification/verificationpages.h"
 
 #include "forms/messages.h"
 #include "lists/documentkind.h"
 #include "lists/recordcommands.h"
 #include "shipping/verification/dataedit.h"
+#include "shipping/verification/declarationout.h"
 #include "shipping/verification/kongbai.h"
 #include "shipping/verification/tuishui.h"
 
@@ -42,7 +43,7 @@ const FormPage kPages[] = {
     {22, "交单登记", "当前功能：交单登记", "领用"},           {23, "核销前处理", "当前功能：核销预审", "交单"},
     {24, "核销登记", "当前功能：核销登记", "预审"},           {25, "逾期交单处理", "当前功能：逾期交单处理", "迟交"},
     {26, "逾期核销处理", "当前功能：逾期核销处理", "逾期"},   {27, "已核销单据", "当前功能：已核销单据", "核销"},
-    {28, "全部核销单", "当前功能：全部核销单", ""},
+    {28, "全部核销单", "当前功能：全部核销单", ""},          {56, "核销报盘", "当前功能：核销报盘", ""},
 };
 
 lists::PageDescriptor formPage(const FormPage &p)
@@ -59,8 +60,12 @@ lists::PageDescriptor formPage(const FormPage &p)
     d.columns = formColumns();
     d.dateFields = {QStringLiteral("KBLDRQ"), QStringLiteral("YWLDRQ"), QStringLiteral("JDRQ"), QStringLiteral("HGFXRQ"),
                     QStringLiteral("YJSHRQ"), QStringLiteral("JHSZRQ"), QStringLiteral("YSRQ"), QStringLiteral("HXRQ")};
-    d.commands = p.code == 55 ? lists::fixedCommands("履约 邮件 WORD 备货 PDF 打印 编辑 查找", "新建")
-                              : lists::fixedCommands("履约 邮件 WORD 备货 PDF 新建", "打印 编辑 查找");
+    if (p.code == 55)
+        d.commands = lists::fixedCommands("履约 邮件 WORD 备货 PDF 打印 编辑 查找", "新建");
+    else if (p.code == 56)
+        d.commands = lists::fixedCommands("履约 邮件 WORD 备货 PDF 打印 编辑 新建 查找");
+    else
+        d.commands = lists::fixedCommands("履约 邮件 WORD 备货 PDF 新建", "打印 编辑 查找");
     return d;
 }
 
@@ -76,7 +81,7 @@ lists::DocumentKind formKind(const FormPage &p)
             TfrmKongbai::run(r);
             return true;
         };
-    } else {
+    } else if (p.code != 56) {
         k.editor = [](const lists::RecordRequest &r) { TfrmDataEdit::open(r); };
     }
     return k;
@@ -89,6 +94,7 @@ void installVerificationPages()
     for (const FormPage &p : kPages)
         lists::registerKind(formKind(p));
     // Edit on the tax-refund page (503): the refund of the row's document.
+    installDeclarationPage();
     lists::registerEditor(503, [](const lists::RecordRequest &r) { TfrmTuishui::open(r); });
 }
 
