@@ -22,7 +22,9 @@ namespace kv::schema {
 //    我的订单 under 我的合同 for every holder of 出口合同.
 // 10: indexes for the printouts' picture joins: pricephoto on the quotation and the trimmed
 //     upper-case item number, photo on the upper-case item number.
-int currentVersion() { return 10; }
+// 11: the verification forms' department (hxdb.DEPART) as wide as the departments' names in
+//     the other tables (50).
+int currentVersion() { return 11; }
 
 // Version 2: delivery rows and assortment plans belong to a contract line by its id
 // (line_id) instead of contract and item, which two lines of one item share. Existing rows
@@ -133,13 +135,22 @@ static bool indexPictureJoins(const Db &db, DbError *err)
         || db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS photo_bianhao_upper ON photo (upper(bianhao))"), {}, err).has_value();
 }
 
+// Version 11: hxdb.DEPART widens from 10 to 50 characters. The embedded database keeps text
+// without a width; the server's column type changes.
+static bool widenFormDepartment(const Db &db, DbError *err)
+{
+    if (!db.isServer() || !storedTables(db).contains(QStringLiteral("hxdb")))
+        return true;
+    return runDdl(db, QStringLiteral("ALTER TABLE hxdb ALTER COLUMN depart TYPE varchar(50)"), err);
+}
+
 const std::vector<MigrationStep> &migrationSteps()
 {
     // Steps that the generic pass cannot do (renames, moved data, new default rows) go here,
     // one per version.
     static const std::vector<MigrationStep> steps{
         {2, keySatellitesByLine}, {3, addCommodityColumnMap}, {4, placeForgottenPages}, {5, swapContactTelephones}, {8, indexBarcodes},
-        {9, keySizesByLineAndGrantOrders}, {10, indexPictureJoins}};
+        {9, keySizesByLineAndGrantOrders}, {10, indexPictureJoins}, {11, widenFormDepartment}};
     return steps;
 }
 

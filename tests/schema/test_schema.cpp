@@ -112,6 +112,8 @@ private slots:
     void contactTelephonesMigrate();
     void pictureJoinIndexes_data() { kvtest::addDbKinds(); }
     void pictureJoinIndexes();
+    void formDepartmentWidens_data() { kvtest::addDbKinds(); }
+    void formDepartmentWidens();
     void refusesNewerDatabase_data() { kvtest::addDbKinds(); }
     void refusesNewerDatabase();
     void scratchTablesArePerSession_data() { kvtest::addDbKinds(); }
@@ -718,6 +720,23 @@ void TestSchema::pictureJoinIndexes()
     QVERIFY(run(db, QStringLiteral("INSERT INTO pricephoto (pricelist_id, gsitem, photo) VALUES ('Q1', ' ab-1 ', 'x')")));
     QCOMPARE(one(db, QStringLiteral("SELECT b.photo FROM pricephoto b WHERE b.pricelist_id = 'Q1' AND upper(trim(b.gsitem)) = upper(trim(:g))"),
                  {{QStringLiteral("g"), QStringLiteral("AB-1")}}).toByteArray(), QByteArray("x"));
+}
+
+// Version 11: a verification form takes a department name as wide as the departments' names
+// elsewhere (50); a version-10 server database held 10 characters.
+void TestSchema::formDepartmentWidens()
+{
+    KVTEST_DB(raw);
+    const Db db = createdDb(raw);
+    if (db.isServer())
+        QVERIFY(ddl(db, QStringLiteral("ALTER TABLE hxdb ALTER COLUMN depart TYPE varchar(10)")));
+    QVERIFY(run(db, QStringLiteral("UPDATE kv_schema SET version = 10")));
+    DbError err;
+    QVERIFY2(ensureSchema(db, &err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+    QCOMPARE(storedVersion(db), currentVersion());
+    const QString name = QStringLiteral("国际贸易业务发展第三事业部华东区");  // 16 characters
+    QVERIFY(run(db, QStringLiteral("INSERT INTO hxdb (hxdbh, depart) VALUES ('QK001', :d)"), {{QStringLiteral("d"), name}}));
+    QCOMPARE(one(db, QStringLiteral("SELECT depart FROM hxdb WHERE hxdbh = 'QK001'")).toString(), name);
 }
 
 // A version-4 file holds the office telephone in `otel` and the home telephone in `htel`; the

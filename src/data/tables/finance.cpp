@@ -161,7 +161,7 @@ table hxdb
   YJEZP         double
   JHSZRQ        datetime
   SALESMAN      text(10)   index
-  DEPART        text(10)
+  DEPART        text(50)
   KBLDRQ        datetime   index
   YWLDRQ        datetime
   JDRQ          datetime

@@ -361,9 +361,10 @@ bool SearchDialog::search()
     SearchInput in;
     in.moduleCode = request_.moduleCode;
     in.scopeLevel = request_.rights.viewScope;
-    // The search keeps the page's own rule: pages that list every record stay unscoped.
+    // The search keeps the page's own rule: pages that list every record stay unscoped, unless
+    // the search itself starts from the scope.
     const PageDescriptor *page = descriptorForCode(request_.moduleCode);
-    in.scoped = !page || page->viewScope;
+    in.scoped = !page || page->viewScope || spec_.scopedAlways;
     in.dbKind = db.isValid() ? db.kind() : DatabaseKind;
     in.entries = readEntries();
     in.variantOn = page && !page->variantSetting.isEmpty() && settingFlag(page->variantSetting);

@@ -108,6 +108,7 @@ struct SearchDialogSpec {
     QList<Criterion> criteria; // in the order they are applied
     QHash<int, FixedCondition> fixed; // kind or state condition by module code
     bool dosMove = false;      // Enter and the arrows move between the controls
+    bool scopedAlways = false; // keeps the view scope on a page that lists every record
     bool stayOnTop = false;
     QString hint;              // a line above the criteria
     QString searchCaption = QStringLiteral("查找"); // the search button

@@ -161,6 +161,8 @@ SearchDialogSpec verificationForms()
     d.fixed = fixedBy("zt", {{21, "空白"}, {22, "领用"}, {23, "交单"}, {24, "预审"}, {25, "迟交"}, {26, "逾期"},
                              {27, "核销"}});
     d.dosMove = true;
+    // The pages list every form; their search starts from the person's view scope.
+    d.scopedAlways = true;
     return d;
 }
 
