@@ -5,6 +5,7 @@
 #include "shipping/document/kind.h"
 #include "shipping/payment/kind.h"
 #include "shipping/payment/payablepages.h"
+#include "shipping/payment/taxprnchoice.h"
 
 namespace kv::shipping {
 
@@ -21,6 +22,7 @@ void installShippingKinds()
         lists::registerKind(make());
     installDocumentPrint();
     installPayablePages();
+    installTaxPrint();
 }
 
 } // namespace kv::shipping
