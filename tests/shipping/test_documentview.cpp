@@ -7,6 +7,7 @@
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
 #include "data/session.h"
+#include "forms/columnsettings.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/listpage.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -330,6 +332,42 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost")), 1);
         QCOMPARE(one(env->db, QStringLiteral("select count(*) from details where invoice_id='INV-V'")).toInt(), 3);
+    }
+
+    // The 32 columns follow the section "单证" of config.ini at every activation; "定制列" opens
+    // the column dialog over the view's keys, writes the section and shows the choice, after
+    // which the price columns follow the price right again.
+    void columns_data() { kvtest::addDbKinds(); }
+    void columns()
+    {
+        KV_WINDOW_ENV(env, fill);
+        QVERIFY(addDocument(env->db, QStringLiteral("业务一部")) && grant(env->db, true, "全部", false));
+        const QString home = kvtest::tempHome();
+        qputenv("KORVALIS_HOME", home.toUtf8());
+        const QString file = forms::columnSettingsFile();
+        QList<bool> shown(forms::documentViewColumnKeys().size(), true);
+        shown[1] = false; // 公司货号
+        QString error;
+        QVERIFY2(forms::writeColumnSettings(file, QStringLiteral("单证"), forms::documentViewColumnKeys(), shown, &error), qPrintable(error));
+        TfrmDocument *view = TfrmDocument::open(QStringLiteral("INV-V"), nullptr);
+        QVERIFY(view);
+        QVERIFY(!columnShown(view->lineGrid(), QStringLiteral("gsitem")));
+        QVERIFY(columnShown(view->lineGrid(), QStringLiteral("客户货号")));
+        bool chosen = false;
+        QTimer::singleShot(0, this, [&chosen] {
+            auto *dialog = qobject_cast<forms::TfrmCol *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            chosen = dialog->table->rowCount() == 32;
+            dialog->setChosen(2, false); // 客户货号
+            QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+        });
+        view->commandAction(1001)->trigger();
+        QVERIFY(chosen);
+        QVERIFY(!columnShown(view->lineGrid(), QStringLiteral("客户货号")));
+        QVERIFY(!columnShown(view->lineGrid(), QStringLiteral("unitprice"))); // no price right
+        QCOMPARE(forms::readColumnSettings(file, QStringLiteral("单证"), forms::documentViewColumnKeys()).at(2), false);
+        qunsetenv("KORVALIS_HOME");
     }
 
     // "打印单证" needs the print right.
