@@ -3,7 +3,9 @@
 // their lines, a million receipts and payments and a cost row per document. Measures the first
 // screens of "应付货款" (500), "应付运保费" (502) and "业务汇总" (99) over all data, each beside
 // the same SQL through the database's C library, and TfrmFukuanMX opened on an invoice with
-// 300 payables beside its payables query through the C library.
+// 300 payables beside its payables query through the C library, the read-only shipping-document
+// view TfrmDocument opened on a document of 2,000 lines beside its lines query, and both tax
+// tables of 20,000 declaration rows written into their templates (rows per second).
 //
 //   bench_finance [--pg] [documents] [payments per document]
 #include "benchdb.h"
@@ -14,9 +16,14 @@
 #include "data/pageroutines_data.h"
 #include "data/session.h"
 #include "lists/pagedescriptor.h"
+#include "shipping/document/documentfigures.h"
+#include "shipping/document/documentview.h"
 #include "shipping/payment/fukuanmx.h"
+#include "shipping/payment/taxtables.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 using namespace kv;
 using namespace benchdata;
@@ -26,6 +33,9 @@ namespace {
 const char *kBigInvoice = "INV'300";
 constexpr int kLinesPerDocument = 5;
 constexpr int kBigPayables = 300;
+const char *kLongDocument = "INV-LONG";
+constexpr int kLongLines = 2000;
+constexpr int kTaxRows = 20000;
 const char *const kKinds[] = {"货款", "结汇款", "海运费", "国内运杂费", "保险费"};
 
 // Document i ships five lines bought under purchase contract PC(i / 2) of supplier
@@ -67,6 +77,28 @@ void fillDocuments(sqlite3 *db, int documents)
                    text(st, 3, key("F", k));
                    text(st, 4, key("PB", k));
                    text(st, 5, key("EB", k));
+               });
+}
+
+// The long document: 2,000 lines of supplier F0 under PC0 of export contract EC0, each with the
+// purchase-contract line of its own export line number (as the export contract numbers them).
+void fillLongDocument(sqlite3 *db)
+{
+    insertRows(db, "INSERT INTO cdetails (cntr_id, xvhao, gsitem, quantity, unitprice, punit) VALUES ('PC0',?,?,120,2,'一')", kLongLines,
+               [](sqlite3_stmt *st, int n) {
+                   sqlite3_bind_int(st, 1, 1000000 + n);
+                   text(st, 2, "G" + QByteArray::number(n % kLinesPerDocument + 1));
+               });
+    insertRows(db, "INSERT INTO document (invoice_id, cntr_id, cust_id, salesman, depart, curency, metric, prcsize, zt)"
+                   " VALUES (?,'EC0','C1','admin','总经理室','USD','公制',2,'未审核')",
+               1, [](sqlite3_stmt *st, int) { text(st, 1, kLongDocument); });
+    insertRows(db, "INSERT INTO details (invoice_id, item, gsitem, xvhao, quantity, unit, unitprice, amount, supplier_id, ps_id, order_id,"
+                   " description, packnum, gross, net, meas) VALUES (?,?,?,?,120,'PCS',2.5,300,'F0','PC0','EC0','A GENERATED LINE',10,50,45,0.5)",
+               kLongLines, [](sqlite3_stmt *st, int n) {
+                   text(st, 1, kLongDocument);
+                   sqlite3_bind_int(st, 2, n + 1);
+                   text(st, 3, "G" + QByteArray::number(n % kLinesPerDocument + 1));
+                   sqlite3_bind_int(st, 4, 1000000 + n);
                });
 }
 
@@ -147,6 +179,7 @@ void fill(const QString &file, int documents, int perDocument)
     fillDocuments(db, documents);
     fillContracts(db, documents);
     fillPayments(db, documents, perDocument);
+    fillLongDocument(db);
     finish(db);
 }
 
@@ -209,6 +242,57 @@ int main(int argc, char **argv)
         bench::printStep("TfrmFukuanMX, invoice with 300 payables", took, floor, 1);
         printf("  (%d payables shown, %d through the C library)\n", payables, read);
     }
+    // The read-only view of the long document: header, lines, payments, purchase records, cost.
+    int lines = 0;
+    {
+        session().CurrentPersonId = QStringLiteral("001");
+        t.restart();
+        shipping::TfrmDocument *view = shipping::TfrmDocument::open(QString::fromUtf8(kLongDocument), nullptr);
+        QApplication::processEvents();
+        const double took = ms(t);
+        lines = view ? view->lines()->recordCount() : 0;
+        // The same reads through the C library: header, lines, payments, purchase records, cost
+        // row and the two attachment pages.
+        const QVariantMap n{{QStringLiteral("n"), QString::fromUtf8(kLongDocument)}};
+        const QStringList reads{
+            QStringLiteral("select * from document where invoice_id=:n"),
+            QStringLiteral("select d.*, (select max(g.unit_c) from gunit g where g.unit_e=d.unit) as unit_c from details d where d.invoice_id=:n"),
+            QStringLiteral("select * from sfmx where invoice_id=:n order by wdate, id"),
+            shipping::purchaseRecordsSql(QStringLiteral("供货厂商"), m.db.isServer()).replace(QStringLiteral(":invoice"), QStringLiteral(":n")),
+            QStringLiteral("select * from cost where invoice_id=:n"),
+            QStringLiteral("select * from priceatch where pricelist_id=:n and category='单证'"),
+            QStringLiteral("select * from priceatch where pricelist_id=:n and category='索赔'")};
+        double floor = 0;
+        int read = 0;
+        for (const QString &sql : reads) {
+            int rows = 0;
+            floor += start.database.floor(sql, n, -1, &rows);
+            read += rows;
+        }
+        bench::printStep("TfrmDocument, document of 2,000 lines", took, floor, int(reads.size()));
+        printf("  (%d lines shown; %d rows through the C library)\n", lines, read);
+        if (view)
+            view->closeWithoutSaving();
+        QApplication::processEvents();
+    }
+
+    // Both tax tables of 20,000 declaration rows, from the page's dataset.
+    Dataset *tax = dtmdlDocument->dataset(QStringLiteral("adodtstTaxSB"));
+    tax->setSql(QStringLiteral("select * from vw_taxsb order by invoice_id limit %1").arg(kTaxRows));
+    int taxRows = 0;
+    if (tax->open()) {
+        taxRows = tax->recordCount();
+        QTemporaryDir dir;
+        for (shipping::TaxTable table : {shipping::TaxTable::UnitConversion, shipping::TaxTable::ExchangeCost}) {
+            const QString templatePath = QStringLiteral(KORVALIS_TEMPLATE_DIR "/xls/") + shipping::taxTableLayout(table).templateFile;
+            QString error;
+            t.restart();
+            const bool ok = shipping::writeTaxTable(table, *tax, templatePath, dir.filePath(QStringLiteral("t.xlsx")), &error);
+            const double took = ms(t);
+            printf("%s of %d rows: %.0f ms, %.0f rows/s%s\n", table == shipping::TaxTable::UnitConversion ? "计量单位换算表" : "换汇成本说明表",
+                   taxRows, took, took > 0 ? taxRows * 1000.0 / took : 0.0, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+        }
+    }
     printf("peak memory: %.0f MiB\n", bench::peakMemoryMiB());
-    return payables == kBigPayables ? 0 : 1;
+    return payables == kBigPayables && lines == kLongLines ? 0 : 1;
 }

@@ -276,6 +276,8 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
             else
                 editRecord();
         });
+        // A page that reads its rows again after a grouping drag registers "分组" (pagebase.h).
+        connect(v.grid, &PageGrid::groupingChanged, this, [this] { ListPage::runCommand(QStringLiteral("分组")); });
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, ds](const QModelIndex &i) {
             if (!syncing_ && i.isValid() && ds->recNo() != i.row()) {
                 syncing_ = true;

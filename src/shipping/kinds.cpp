@@ -6,6 +6,7 @@
 #include "shipping/payment/kind.h"
 #include "shipping/payment/payablepages.h"
 #include "shipping/verification/verificationpages.h"
+#include "shipping/payment/taxprnchoice.h"
 
 namespace kv::shipping {
 
@@ -23,6 +24,7 @@ void installShippingKinds()
     installDocumentPrint();
     installPayablePages();
     installVerificationPages();
+    installTaxPrint();
 }
 
 } // namespace kv::shipping

@@ -484,6 +484,28 @@ private slots:
         QCOMPARE(messages_, QStringList{QStringLiteral("您没有查看的权限")});
     }
 
+    // A grouping drag on the business summary reads the page again on the invoice it stood on.
+    void regroupReloads_data() { kvtest::addDbKinds(); }
+    void regroupReloads()
+    {
+        FINANCE_FIXTURE(f);
+        GenericListPage page(QStringLiteral("业务汇总"), f->host.get());
+        page.load(context(QStringLiteral("业务汇总"), ScopeAll, false));
+        QVERIFY(page.dataset()->locate(QStringLiteral("外销发票"), QStringLiteral("FP2")));
+        QCOMPARE(page.dataset()->value(QStringLiteral("已结汇款")).toDouble(), 5000.0);
+        // Another 1,000 received for FP2 meanwhile: 5,000 + 1,000 after the drag.
+        QVERIFY(kvtest::insert(f->db, QStringLiteral("sfmx"),
+                               {{QStringLiteral("invoice_id"), QStringLiteral("FP2")}, {QStringLiteral("descriptio"), QStringLiteral("结汇款")},
+                                {QStringLiteral("item"), QStringLiteral("收入")}, {QStringLiteral("amount"), 1000.0}, {QStringLiteral("rate"), 7.0},
+                                {QStringLiteral("rmb1"), 7000.0}, {QStringLiteral("curency"), QStringLiteral("USD")}}));
+        emit page.grid()->groupingChanged();
+        const double received = page.dataset()->value(QStringLiteral("已结汇款")).toDouble();
+        const QString invoice = page.dataset()->str(QStringLiteral("外销发票"));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from sfmx where invoice_id='FP2' and amount=1000"), {}));
+        QCOMPARE(invoice, QStringLiteral("FP2"));
+        QCOMPARE(received, 6000.0);
+    }
+
     void grab_data() { kvtest::addDbKinds(); }
     void grab()
     {

@@ -18,6 +18,8 @@
 // SalesCfm1.xlsx … SalesCfm4.xlsx, Proforma1.xlsx, Proforma2.xlsx: the export contract's
 //                    formats one to four and the two proforma invoices; 出口合同.xlsx their guide
 // Purchase1.xlsx … Purchase4.xlsx: the purchase editor's formats one to four; 购货合同.xlsx their guide
+// templates/xls (second argument): 计量单位换算表.xlsx (6 header rows, A to L) and
+//                    外贸企业换汇成本说明表.xlsx (4, A to H), the tax-refund tables
 #include "platform/excel/excelini.h"
 #include "platform/ini/gbkini.h"
 #include "masterdata/catalogue/catalogueprint.h"
@@ -30,6 +32,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -906,6 +909,79 @@ bool catalogueGuideBook(const QString &path, int which)
 
 } // namespace
 
+// ---- the tax-refund tables (templates/xls) ----------------------------------------------------
+
+// A tax table's header: the title over all columns, then the rows of `lines` (label texts
+// merged over their spans), then the column captions framed; the program fills the rows below.
+struct TaxHeading {
+    const char *file;
+    const char *title;
+    std::vector<std::pair<const char *, const char *>> lines; // range, text
+    std::vector<const char *> captions;                       // from column A
+    std::vector<double> widths;
+    int captionRow;
+};
+
+bool taxTemplate(const QString &folder, const TaxHeading &h)
+{
+    lxw_workbook *wb = newBook(QDir(folder).filePath(QString::fromUtf8(h.file)), "Korvalis");
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    Sheet s{wb, ws};
+    lxw_format *title = workbook_add_format(wb);
+    format_set_font_name(title, "宋体");
+    format_set_font_size(title, 16);
+    format_set_bold(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    lxw_format *label = workbook_add_format(wb);
+    format_set_font_name(label, "宋体");
+    format_set_font_size(label, 10);
+    lxw_format *head = workbook_add_format(wb);
+    format_set_font_name(head, "宋体");
+    format_set_font_size(head, 10);
+    format_set_bold(head);
+    format_set_border(head, LXW_BORDER_THIN);
+    format_set_text_wrap(head);
+    format_set_align(head, LXW_ALIGN_CENTER);
+    format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
+    const char last = char('A' + h.captions.size() - 1);
+    s.merge(range('A', 1, last, 1).constData(), QString::fromUtf8(h.title), title);
+    for (const auto &[where, text] : h.lines) {
+        if (std::strchr(where, ':'))
+            s.merge(where, QString::fromUtf8(text), label);
+        else
+            s.put(where, QString::fromUtf8(text), label);
+    }
+    for (size_t c = 0; c < h.captions.size(); ++c)
+        worksheet_write_string(ws, lxw_row_t(h.captionRow - 1), lxw_col_t(c), h.captions[c], head);
+    s.height(h.captionRow, 42);
+    lxw_col_t c = 0;
+    for (const double w : h.widths)
+        worksheet_set_column(ws, c, c, w, label), ++c;
+    worksheet_set_landscape(ws);
+    worksheet_fit_to_pages(ws, 1, 0);
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// 计量单位换算表 (6 header rows, columns A to L) and 外贸企业换汇成本说明表 (4, A to H).
+bool taxTemplates(const QString &folder)
+{
+    const TaxHeading units{
+        "计量单位换算表.xlsx", "计量单位换算表",
+        {{"A2:F2", "企业名称（公章）："}, {"G2:L2", "海关代码："}, {"A3:F3", "纳税人识别号："}, {"G3:L3", "所属期："},
+         {"A4:L4", "单位：元、千克"}},
+        {"进货凭证号码", "进货凭证项号", "商品代码", "进货凭证计量单位", "进货凭证数量", "进货凭证单价", "进货凭证金额",
+         "申报计量单位", "换算比例（每一进货单位折合申报单位数量）", "申报数量", "申报单价", "备注"},
+        {14, 9, 12, 9, 11, 11, 12, 9, 16, 11, 11, 10},
+        6};
+    const TaxHeading cost{
+        "外贸企业换汇成本说明表.xlsx", "外贸企业换汇成本说明表",
+        {{"A2:E2", "企业名称："}, {"F2:H2", "单位：元、美元"}, {"A3:H3", "一、换汇成本明细"}},
+        {"关联号", "进货凭证项号", "计税金额（不含税）", "出口商品名称", "出口数量", "美元离岸价", "换汇成本（元/美元）", "说明"},
+        {14, 10, 14, 18, 10, 12, 14, 16},
+        4};
+    return taxTemplate(folder, units) && taxTemplate(folder, cost);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -934,6 +1010,9 @@ int main(int argc, char **argv)
     ok = ok && catalogueOne(dir.filePath(QStringLiteral("ComCategoryList1.xlsx")))
          && catalogueTwo(dir.filePath(QStringLiteral("ComCategoryList2.xlsx")))
          && catalogueGuideBook(dir.filePath(QStringLiteral("产品1.xlsx")), 1) && catalogueGuideBook(dir.filePath(QStringLiteral("产品2.xlsx")), 2);
+    // The tax-refund tables go beside the program's other Excel files (templates/xls).
+    const QString xls = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("templates/xls");
+    ok = ok && QDir().mkpath(xls) && taxTemplates(xls);
     QString error;
     if (ok && !kv::ini::writeGbkText(dir.filePath(QStringLiteral("excel.ini")), kv::excel::defaultExcelIniText(), &error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());

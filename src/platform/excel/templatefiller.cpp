@@ -19,9 +19,11 @@
 #include <QXmlStreamWriter>
 
 #include <charconv>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace kv::excel {
@@ -438,6 +440,16 @@ struct TemplateFiller::Impl {
     std::vector<Toks> xfs;
     std::map<int, int> dateTwin;
     std::vector<Toks> addedXfs;
+    // Looks added to blocks of cells (a thin frame, wrapped text): twins of the cells' styles.
+    struct LookBlock {
+        int firstRow, lastRow, firstCol, lastCol;
+        CellLook look;
+    };
+    std::vector<LookBlock> looks;
+    std::map<std::tuple<int, bool, bool>, int> lookTwin;
+    int borderCount = 0;   // borders of the template's styles
+    bool boxAdded = false; // the thin frame appended to them
+    QStringList extraMerges;
     bool date1904 = false;
 
     // Filling by position.
@@ -484,6 +496,9 @@ struct TemplateFiller::Impl {
 
     bool readStyles(QString *fault);
     int dateStyleFor(int style);
+    const Toks &xfAt(int style) const;
+    QString lookedStyle(int row, int col, const QString &style);
+    void writeMerges(QXmlStreamWriter &w, const QString &prefix, const QStringList &refs);
     bool writeStyles(QByteArray *out, QString *fault);
 
     bool writeSheet(QIODevice *out, QString *fault);
@@ -513,6 +528,8 @@ bool TemplateFiller::Impl::prepare(QString *fault)
     cancelled = false;
     dateTwin.clear();
     addedXfs.clear();
+    lookTwin.clear();
+    boxAdded = false;
     media.clear();
     placed.clear();
     productMedia.clear();
@@ -790,6 +807,8 @@ bool TemplateFiller::Impl::readStyles(QString *fault)
     x.setNamespaceProcessing(false);
     QHash<int, QString> formats;
     bool inXfs = false;
+    bool inBorders = false;
+    borderCount = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement()) {
@@ -799,6 +818,10 @@ bool TemplateFiller::Impl::readStyles(QString *fault)
                                x.attributes().value(QLatin1String("formatCode")).toString());
             else if (n == QLatin1String("cellXfs"))
                 inXfs = true;
+            else if (n == QLatin1String("borders"))
+                inBorders = true;
+            else if (n == QLatin1String("border") && inBorders)
+                ++borderCount;
             else if (inXfs && n == QLatin1String("xf")) {
                 const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
                 dateXf.push_back(isDateFormat(id, formats.value(id)));
@@ -806,6 +829,8 @@ bool TemplateFiller::Impl::readStyles(QString *fault)
             }
         } else if (x.isEndElement() && localName(x.qualifiedName()) == QLatin1String("cellXfs")) {
             inXfs = false;
+        } else if (x.isEndElement() && localName(x.qualifiedName()) == QLatin1String("borders")) {
+            inBorders = false;
         }
     }
     if (x.hasError()) {
@@ -840,6 +865,58 @@ int TemplateFiller::Impl::dateStyleFor(int style)
     return index;
 }
 
+const Toks &TemplateFiller::Impl::xfAt(int style) const
+{
+    return size_t(style) < xfs.size() ? xfs[size_t(style)] : addedXfs[size_t(style) - xfs.size()];
+}
+
+// The style of a cell written at (row, col): its own, or the twin with the looks of the blocks
+// that hold the cell (the thin frame through a border appended to the template's, wrapped text
+// through the style's alignment).
+QString TemplateFiller::Impl::lookedStyle(int row, int col, const QString &style)
+{
+    if (looks.empty() || xfs.empty())
+        return style;
+    CellLook look;
+    for (const LookBlock &b : looks)
+        if (row >= b.firstRow && row <= b.lastRow && col >= b.firstCol && col <= b.lastCol) {
+            look.box = look.box || b.look.box;
+            look.wrap = look.wrap || b.look.wrap;
+        }
+    if (!look.box && !look.wrap)
+        return style;
+    int base = style.isEmpty() ? 0 : style.toInt();
+    if (base < 0 || size_t(base) >= xfs.size() + addedXfs.size())
+        base = 0;
+    const auto key = std::make_tuple(base, look.box, look.wrap);
+    if (auto it = lookTwin.find(key); it != lookTwin.end())
+        return QString::number(it->second);
+    Toks twin = xfAt(base);
+    if (look.box) {
+        boxAdded = true;
+        twin.front().attrs = withAttr(withAttr(twin.front().attrs, QStringLiteral("borderId"), QString::number(borderCount)),
+                                      QStringLiteral("applyBorder"), QStringLiteral("1"));
+    }
+    if (look.wrap) {
+        twin.front().attrs = withAttr(twin.front().attrs, QStringLiteral("applyAlignment"), QStringLiteral("1"));
+        auto align = std::find_if(twin.begin(), twin.end(), [](const Tok &t) {
+            return t.type == QXmlStreamReader::StartElement && localName(t.name) == QLatin1String("alignment");
+        });
+        if (align != twin.end()) {
+            align->attrs = withAttr(align->attrs, QStringLiteral("wrapText"), QStringLiteral("1"));
+        } else if (twin.size() >= 2) {
+            const QString name = prefixOf(twin.front().name) + QStringLiteral("alignment");
+            Tok start{QXmlStreamReader::StartElement, name, {}, {}, false};
+            start.attrs.append(QStringLiteral("wrapText"), QStringLiteral("1"));
+            twin.insert(twin.begin() + 1, {start, Tok{QXmlStreamReader::EndElement, name, {}, {}, false}});
+        }
+    }
+    const int index = int(xfs.size() + addedXfs.size());
+    addedXfs.push_back(std::move(twin));
+    lookTwin[key] = index;
+    return QString::number(index);
+}
+
 bool TemplateFiller::Impl::writeStyles(QByteArray *out, QString *fault)
 {
     QXmlStreamReader r(entries.value(stylesPart));
@@ -853,6 +930,27 @@ bool TemplateFiller::Impl::writeStyles(QByteArray *out, QString *fault)
                 t.attrs = withAttr(t.attrs, QStringLiteral("count"), QString::number(xfs.size() + addedXfs.size()));
             put(t, w);
             continue;
+        }
+        if (boxAdded && r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("borders")) {
+            Tok t = take(r);
+            if (t.attrs.hasAttribute(QLatin1String("count")))
+                t.attrs = withAttr(t.attrs, QStringLiteral("count"), QString::number(borderCount + 1));
+            put(t, w);
+            continue;
+        }
+        if (boxAdded && r.isEndElement() && localName(r.qualifiedName()) == QLatin1String("borders")) {
+            // A continuous thin line on the four sides.
+            const QString p = prefixOf(r.qualifiedName().toString());
+            w.writeStartElement(p + QStringLiteral("border"));
+            for (const char *side : {"left", "right", "top", "bottom"}) {
+                w.writeStartElement(p + QString::fromLatin1(side));
+                w.writeAttribute(QStringLiteral("style"), QStringLiteral("thin"));
+                w.writeEmptyElement(p + QStringLiteral("color"));
+                w.writeAttribute(QStringLiteral("indexed"), QStringLiteral("64"));
+                w.writeEndElement();
+            }
+            w.writeEmptyElement(p + QStringLiteral("diagonal"));
+            w.writeEndElement();
         }
         if (r.isEndElement() && localName(r.qualifiedName()) == QLatin1String("cellXfs"))
             for (const Toks &xf : addedXfs)
@@ -885,7 +983,7 @@ void appendLatin1(QByteArray &x, const QString &s)
 
 void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, const QVariant &v, const QString &style)
 {
-    QString s = style;
+    QString s = lookedStyle(row, col, style);
     const int type = v.isNull() ? QMetaType::UnknownType : v.typeId();
     const bool isDate = type == QMetaType::QDate || type == QMetaType::QDateTime;
     double serial = 0;
@@ -905,7 +1003,7 @@ void TemplateFiller::Impl::writeCell(QXmlStreamWriter &w, int row, int col, cons
             writeCell(w, row, col, dt.date().toString(QStringLiteral("yyyy-MM-dd")), style);
             return;
         }
-        s = QString::number(ds);
+        s = lookedStyle(row, col, QString::number(ds));
         serial = dateTimeToSerial(dt, date1904);
     }
     // The cell as its bytes, past the XML writer (which sends each piece on its own: most of
@@ -1324,6 +1422,16 @@ void TemplateFiller::Impl::writeEpilog(QXmlStreamWriter &w)
         w.writeAttribute(QStringLiteral("r:id"), QStringLiteral("rIdKvDrawing"));
         drawingWritten = true;
     };
+    // The elements that follow the merged cells in a worksheet: added merges go before the first.
+    static const QStringList afterMerges{QStringLiteral("phoneticPr"), QStringLiteral("conditionalFormatting"),
+                                         QStringLiteral("dataValidations"), QStringLiteral("hyperlinks"),
+                                         QStringLiteral("printOptions"), QStringLiteral("pageMargins"),
+                                         QStringLiteral("pageSetup"), QStringLiteral("headerFooter"),
+                                         QStringLiteral("rowBreaks"), QStringLiteral("colBreaks"),
+                                         QStringLiteral("customProperties"), QStringLiteral("cellWatches"),
+                                         QStringLiteral("ignoredErrors"), QStringLiteral("smartTags"),
+                                         QStringLiteral("drawing")};
+    bool mergesWritten = false;
     const bool moves = shift.moves();
     int depth = 0;
     bool inRowBreaks = false;
@@ -1333,7 +1441,11 @@ void TemplateFiller::Impl::writeEpilog(QXmlStreamWriter &w)
             const QStringView ln = localName(t.name);
             if (depth == 0 && addDrawing && !drawingWritten && afterDrawing.contains(ln))
                 writeDrawing();
-            if (moves && ln == QLatin1String("mergeCells")) {
+            if (depth == 0 && !mergesWritten && !extraMerges.isEmpty() && afterMerges.contains(ln)) {
+                writeMerges(w, prefixOf(t.name), extraMerges);
+                mergesWritten = true;
+            }
+            if ((moves || !extraMerges.isEmpty()) && ln == QLatin1String("mergeCells")) {
                 QStringList refs;
                 const int height = shift.last - shift.first + 1;
                 for (const QString &ref : std::as_const(tpl.merges)) {
@@ -1345,9 +1457,11 @@ void TemplateFiller::Impl::writeEpilog(QXmlStreamWriter &w)
                             refs << columnLetters(c1) + QString::number(r1 + k * height) + QLatin1Char(':') + columnLetters(c2)
                                         + QString::number(r2 + k * height);
                     } else {
-                        refs << shiftRanges(ref, shift);
+                        refs << (moves ? shiftRanges(ref, shift) : ref);
                     }
                 }
+                refs += extraMerges;
+                mergesWritten = true;
                 Tok s = t;
                 if (s.attrs.hasAttribute(QLatin1String("count")))
                     s.attrs = withAttr(s.attrs, QStringLiteral("count"), QString::number(refs.size()));
@@ -1386,6 +1500,10 @@ void TemplateFiller::Impl::writeEpilog(QXmlStreamWriter &w)
             continue;
         }
         if (t.type == QXmlStreamReader::EndElement) {
+            if (depth == 0 && !mergesWritten && !extraMerges.isEmpty()) {
+                writeMerges(w, tpl.prefix, extraMerges);
+                mergesWritten = true;
+            }
             if (depth == 0 && addDrawing && !drawingWritten)
                 writeDrawing(); // before the end of the worksheet
             if (localName(t.name) == QLatin1String("rowBreaks"))
@@ -1394,6 +1512,17 @@ void TemplateFiller::Impl::writeEpilog(QXmlStreamWriter &w)
         }
         put(t, w);
     }
+}
+
+void TemplateFiller::Impl::writeMerges(QXmlStreamWriter &w, const QString &prefix, const QStringList &refs)
+{
+    w.writeStartElement(prefix + QStringLiteral("mergeCells"));
+    w.writeAttribute(QStringLiteral("count"), QString::number(refs.size()));
+    for (const QString &ref : refs) {
+        w.writeEmptyElement(prefix + QStringLiteral("mergeCell"));
+        w.writeAttribute(QStringLiteral("ref"), ref);
+    }
+    w.writeEndElement();
 }
 
 // ---- pictures -----------------------------------------------------------------------------------
@@ -1650,6 +1779,18 @@ void TemplateFiller::setPictures(Pictures pictures)
 {
     d->pics = std::move(pictures);
     d->picturesOn = true;
+}
+
+void TemplateFiller::setLook(int firstRow, int lastRow, int firstCol, int lastCol, CellLook look)
+{
+    if (firstRow >= 1 && lastRow >= firstRow && firstCol >= 1 && lastCol >= firstCol)
+        d->looks.push_back({firstRow, lastRow, firstCol, lastCol, look});
+}
+
+void TemplateFiller::addMerge(int row, int firstCol, int lastCol)
+{
+    if (row >= 1 && firstCol >= 1 && lastCol > firstCol)
+        d->extraMerges << columnLetters(firstCol) + QString::number(row) + QLatin1Char(':') + columnLetters(lastCol) + QString::number(row);
 }
 
 int TemplateFiller::picturesPlaced() const { return int(d->placed.size()); }

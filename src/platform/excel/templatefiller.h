@@ -88,6 +88,18 @@ public:
     // sheet has either a row feed or a range source; the range source wins.
     void setRangeSource(const QString &alias, const QString &rangeName, const QStringList &fields, RowFeed feed);
 
+    // Looks added to the cells of a block (rows and columns from 1, in the filled sheet), over
+    // the style each cell has: a continuous thin line on its four sides, wrapped text. A cell
+    // must be written (a null value writes an empty one) to get its look; rows the template
+    // lacks get it too.
+    struct CellLook {
+        bool box = false;
+        bool wrap = false;
+    };
+    void setLook(int firstRow, int lastRow, int firstCol, int lastCol, CellLook look);
+    // Merges columns firstCol to lastCol of a row of the filled sheet.
+    void addMerge(int row, int firstCol, int lastCol);
+
     // The picture pass (see above). `product` is the caller's look-up of a product code;
     // it returns the picture's bytes or nothing.
     struct Pictures {

@@ -5,6 +5,7 @@
 #include "data/rules/costsheetrules.h"
 #include "shipping/cost/costlogic.h"
 #include "shipping/cost/costsheet.h"
+#include "shipping/document/documentview.h"
 
 namespace kv::shipping {
 
@@ -45,12 +46,11 @@ lists::DocumentKind makeCostKind()
         k.commandRules.insert(int(c), free);
     for (CostCommand c : {CostCommand::Delete, CostCommand::ClearPrincipal})
         k.commandRules.insert(int(c), change);
-    // "履约" opens the shipping document of the cost sheet's invoice.
-    k.executionLoads = [](const QVariant &key) {
-        return QList<lists::KeyedLoad>{
-            lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstDocument"), QStringLiteral("document"), QStringLiteral("invoice_id"), key),
-            {QStringLiteral("TdtmdlDocument.adodtstDetails"), QStringLiteral("select * from details where invoice_id=:key"),
-             {{QStringLiteral("key"), key}}}};
+    // "履约" opens the read-only view of the shipping document of the sheet's invoice, which
+    // reads its rows itself (the editor's rows stay as they are).
+    k.execution = [](const lists::RecordRequest &r) {
+        const QString invoice = r.list && r.list->isOpen() && !r.list->isEmpty() ? r.list->str(QStringLiteral("invoice_id")) : QString();
+        TfrmDocument::open(invoice, r.parent);
     };
     // Printed by number, from the window or a list: the own-export and the agency layout.
     k.print.caption = QStringLiteral("打印成本测算:");

@@ -394,8 +394,6 @@ void TfrmDocument1::deleteDocument()
 
 // ---- printing ---------------------------------------------------------------------------------------
 
-namespace {
-// A template file of the user's own for the request; false when the choice was cancelled.
 bool pickOwnTemplate(QWidget *parent, lists::PrintRequest &r)
 {
     const QString file = printing::askTemplateFile(parent);
@@ -405,7 +403,6 @@ bool pickOwnTemplate(QWidget *parent, lists::PrintRequest &r)
     r.templateName = QFileInfo(file).completeBaseName();
     return true;
 }
-} // namespace
 
 bool TfrmDocument1::readyToPrint()
 {

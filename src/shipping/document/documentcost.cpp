@@ -14,6 +14,7 @@
 #include "quotations/followup/followuppage.h"
 #include "shipping/cost/costsheet.h"
 #include "shipping/document/documentfigures.h"
+#include "shipping/document/documentparts.h"
 #include "shipping/document/kind.h"
 #include "shipping/document/kprqdialog.h"
 #include "shipping/windowparts.h"
@@ -226,18 +227,12 @@ void TfrmDocument1::hideCostFigures()
 
 // ---- purchase records ---------------------------------------------------------------------------------
 
-QWidget *TfrmDocument1::buildPurchasePage(QWidget *parent)
+QList<forms::LineColumn> purchaseRecordColumns()
 {
-    auto *host = new QWidget(parent);
-    host->setObjectName(QStringLiteral("TabSheet4"));
-    auto *v = new QVBoxLayout(host);
-    v->setContentsMargins(2, 2, 2, 2);
     using forms::Footer;
     const QString money = QStringLiteral("#,0.00");
-    purchaseGrid_ = new forms::LineGrid(host);
-    purchaseGrid_->setObjectName(QStringLiteral("DBGridEh3"));
     // Each field once: the weight column is "净重小计", the refund column "退税金额".
-    purchaseGrid_->setColumns(purchases_, forms::withSights(purchaseRecordSights(), {
+    return {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
         {.field = QStringLiteral("购货合同行"), .caption = QStringLiteral("对应购货合同行"), .width = 100, .color = QColor(Qt::red)},
         {.field = QStringLiteral("fileno"), .caption = QStringLiteral("关联号"), .width = 80},
@@ -284,7 +279,18 @@ QWidget *TfrmDocument1::buildPurchasePage(QWidget *parent)
         {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
         {.field = QStringLiteral("预测购货金额"), .caption = QStringLiteral("预测购货金额"), .width = 100, .footer = Footer::Sum, .footerFormat = money},
         {.field = QStringLiteral("yjtax"), .caption = QStringLiteral("预测购货退税"), .footer = Footer::Sum, .footerFormat = money},
-    }));
+    };
+}
+
+QWidget *TfrmDocument1::buildPurchasePage(QWidget *parent)
+{
+    auto *host = new QWidget(parent);
+    host->setObjectName(QStringLiteral("TabSheet4"));
+    auto *v = new QVBoxLayout(host);
+    v->setContentsMargins(2, 2, 2, 2);
+    purchaseGrid_ = new forms::LineGrid(host);
+    purchaseGrid_->setObjectName(QStringLiteral("DBGridEh3"));
+    purchaseGrid_->setColumns(purchases_, forms::withSights(purchaseRecordSights(), purchaseRecordColumns()));
     purchaseGrid_->setFrozenColumns(2);
     purchaseGrid_->setReadOnly(true);
     purchaseGrid_->setAccessibleCaption(QStringLiteral("购货记录"));
@@ -374,6 +380,22 @@ quotations::OwnerFn attachmentOwner(const TfrmDocument1 *editor, const Dataset *
 
 } // namespace
 
+QList<forms::LineColumn> attachmentColumns(int which)
+{
+    if (which == 0)
+        return {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("验货时间"), .width = 96},
+            {.field = QStringLiteral("subject"), .caption = QStringLiteral("验货工厂"), .width = 200},
+            {.field = QStringLiteral("checkresult"), .caption = QStringLiteral("验货结果"), .width = 300},
+            {.field = QStringLiteral("filename"), .caption = QStringLiteral("验货文件"), .width = 260, .readOnly = true},
+            {.field = QStringLiteral("filetype"), .caption = QStringLiteral("文件类型"), .width = 70, .readOnly = true}};
+    return {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 96},
+            {.field = QStringLiteral("subject"), .caption = QStringLiteral("被索赔供货商"), .width = 200},
+            {.field = QStringLiteral("checkresult"), .caption = QStringLiteral("索赔内容"), .width = 260},
+            {.field = QStringLiteral("claim"), .caption = QStringLiteral("索赔金额"), .width = 100},
+            {.field = QStringLiteral("filename"), .caption = QStringLiteral("索赔文件"), .width = 240, .readOnly = true},
+            {.field = QStringLiteral("filetype"), .caption = QStringLiteral("文件类型"), .width = 70, .readOnly = true}};
+}
+
 void TfrmDocument1::makeAttachmentRows(int which)
 {
     const bool inspection = which == 0;
@@ -406,20 +428,7 @@ QWidget *TfrmDocument1::buildAttachmentPage(QWidget *parent, int which)
         pick->setGuard([this] { return isReadOnly() ? std::optional<QString>(readOnlyText()) : std::nullopt; });
         forms::openPicker(QStringLiteral("TfrmCustlist"), this, pick);
     };
-    QList<forms::LineColumn> columns;
-    if (inspection)
-        columns = {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("验货时间"), .width = 96},
-                   {.field = QStringLiteral("subject"), .caption = QStringLiteral("验货工厂"), .width = 200},
-                   {.field = QStringLiteral("checkresult"), .caption = QStringLiteral("验货结果"), .width = 300},
-                   {.field = QStringLiteral("filename"), .caption = QStringLiteral("验货文件"), .width = 260, .readOnly = true},
-                   {.field = QStringLiteral("filetype"), .caption = QStringLiteral("文件类型"), .width = 70, .readOnly = true}};
-    else
-        columns = {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 96},
-                   {.field = QStringLiteral("subject"), .caption = QStringLiteral("被索赔供货商"), .width = 200},
-                   {.field = QStringLiteral("checkresult"), .caption = QStringLiteral("索赔内容"), .width = 260},
-                   {.field = QStringLiteral("claim"), .caption = QStringLiteral("索赔金额"), .width = 100},
-                   {.field = QStringLiteral("filename"), .caption = QStringLiteral("索赔文件"), .width = 240, .readOnly = true},
-                   {.field = QStringLiteral("filetype"), .caption = QStringLiteral("文件类型"), .width = 70, .readOnly = true}};
+    const QList<forms::LineColumn> columns = attachmentColumns(which);
     quotations::AttachmentOpener opener{
         .parent = this,
         .refusal = [this]() -> std::optional<QString> { return isReadOnly() ? std::optional<QString>(readOnlyText()) : std::nullopt; },

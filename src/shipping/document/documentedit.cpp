@@ -266,9 +266,7 @@ void TfrmDocument1::onActivate()
 
 void TfrmDocument1::applyPriceFormats()
 {
-    if (document_->isNull(QStringLiteral("prcsize")))
-        return;
-    const QString fmt = rules::unitPriceFormat(int(document_->num(QStringLiteral("prcsize"))));
+    const QString fmt = documentPriceFormat(*document_);
     if (fmt.isEmpty())
         return;
     lines_->setFieldFormat(QStringLiteral("unitprice"), fmt);

@@ -30,6 +30,7 @@
 #include "lists/documenteditor.h"
 #include "forms/linegrid.h"
 #include "shipping/document/documentlogic.h"
+#include "shipping/document/documentparts.h"
 #include "shipping/document/kind.h"
 
 #include <QHash>
@@ -198,6 +199,8 @@ private:
     void buildMenuBar();
     // "重新生成单证": the settings row's `remake`, written at once; a failure unticks it again.
     void setRemake(bool on);
+    // The header fields' lists and commands of this editor.
+    HeaderHooks headerHooks();
     QWidget *buildMainPage(QWidget *parent);
     QWidget *buildGoodsPage(QWidget *parent);
     QWidget *buildShippingPage(QWidget *parent);

@@ -4,9 +4,12 @@
 
 #include "data/databusiness.h"
 #include "data/documentdata.h"
+#include "data/engine/dataset.h"
+#include "data/rules/shippingline.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
 #include "shipping/document/documentfigures.h"
+#include "shipping/document/documentparts.h"
 #include "shipping/document/kind.h"
 
 #include <QAction>
@@ -34,17 +37,6 @@ QStringList texts(std::initializer_list<const char *> items)
     return out;
 }
 
-// A page that scrolls when the window is small.
-QScrollArea *scrollPage(QWidget *parent, QWidget *content)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    DosMove::install(content);
-    return scroll;
-}
-
 // A button that runs an editor command and follows its enabled state and text.
 QToolButton *commandButton(QWidget *parent, QAction *action, const char *objectName)
 {
@@ -58,20 +50,32 @@ QToolButton *commandButton(QWidget *parent, QAction *action, const char *objectN
 
 } // namespace
 
-QWidget *TfrmDocument1::buildMainPage(QWidget *parent)
+// ---- the declarations the view shares -------------------------------------------------------------
+
+namespace {
+
+// A button whose command the window did not hand is left out.
+QList<FieldSpec> hooked(QList<FieldSpec> fields)
 {
-    auto *host = new QWidget;
-    host->setObjectName(QStringLiteral("TabSheet1"));
-    auto *v = new QVBoxLayout(host);
+    for (FieldSpec &f : fields)
+        if (!f.onButton)
+            f.button.clear();
+    return fields;
+}
+
+} // namespace
+
+QList<FieldSpec> mainPageFields(const HeaderHooks &h)
+{
     const QStringList creditTypes = texts({"AT SIGHT", "30 DAYS", "45 DAYS", "60 DAYS", "90 DAYS", "120 DAYS", "150 DAYS", "180 DAYS", "360 DAYS"});
-    v->addWidget(form_->build({
+    return hooked({
         {.caption = QStringLiteral("发票号码"), .field = QStringLiteral("invoice_id"), .readOnly = forms::Always, .objectName = QStringLiteral("DBEdit1")},
         {.caption = QStringLiteral("发票日期"), .field = QStringLiteral("invoiceDate"), .control = Control::Date},
         {.caption = QStringLiteral("海运编号"), .field = QStringLiteral("doc_id")},
         {.caption = QStringLiteral("合同编号"), .field = QStringLiteral("cntr_id")},
-        {.caption = QStringLiteral("客户简称"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = customers_,
+        {.caption = QStringLiteral("客户简称"), .field = QStringLiteral("cust_id"), .control = Control::Lookup, .list = h.customers,
          .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("brief"), .button = QStringLiteral("..."),
-         .onButton = [this] { runCommand(int(Command::PickCustomer)); }, .objectName = QStringLiteral("DBLookupComboBox1"),
+         .onButton = h.pickCustomer, .objectName = QStringLiteral("DBLookupComboBox1"),
          .buttonObjectName = QStringLiteral("SpeedButton1")},
         {.caption = QStringLiteral("出口公司"), .field = QStringLiteral("companyName"), .control = Control::Lookup,
          .list = dtmdlBusiness->adodtstCompany, .listKey = QStringLiteral("name_c")},
@@ -81,7 +85,7 @@ QWidget *TfrmDocument1::buildMainPage(QWidget *parent)
         {.caption = QStringLiteral("币    种"), .field = QStringLiteral("curency"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstCurency,
          .listKey = QStringLiteral("curency")},
         {.caption = QStringLiteral("价格条款"), .field = QStringLiteral("term"), .button = QStringLiteral("..."),
-         .onButton = [this] { runCommand(int(Command::PickTerms)); }, .buttonObjectName = QStringLiteral("SpeedButton2")},
+         .onButton = h.pickTerms, .buttonObjectName = QStringLiteral("SpeedButton2")},
         {.caption = QStringLiteral("银行编号"), .field = QStringLiteral("bank_id")},
         {.caption = QStringLiteral("信用证号"), .field = QStringLiteral("credit_id")},
         {.caption = QStringLiteral("开证金额"), .field = QStringLiteral("creditAmount"), .control = Control::Number},
@@ -103,59 +107,16 @@ QWidget *TfrmDocument1::buildMainPage(QWidget *parent)
         {.caption = QStringLiteral("预计收汇日期"), .field = QStringLiteral("shrq"), .control = Control::Date},
         {.caption = QStringLiteral("审核状态"), .field = QStringLiteral("zt"), .readOnly = forms::Always},
         {.caption = QStringLiteral("审核人"), .field = QStringLiteral("shr"), .readOnly = forms::Always},
-    }, 2, host));
-    auto *row = new QHBoxLayout;
-    row->addWidget(commandButton(host, commandAction(int(Command::NewCustomer)), "btnNewCustomer"));
-    row->addWidget(commandButton(host, commandAction(int(Command::ImportFromModules)), "btnImport"));
-    row->addStretch(1);
-    row->addWidget(buildTemplateSource(host));
-    v->addLayout(row);
-    v->addStretch(1);
-    return scrollPage(parent, host);
-}
-
-// The template source of the print command.
-QWidget *TfrmDocument1::buildTemplateSource(QWidget *parent)
-{
-    auto *box = new QGroupBox(QStringLiteral("单证模版"), parent);
-    auto *h = new QHBoxLayout(box);
-    systemTemplateButton = new QRadioButton(QStringLiteral("系统默认单证摸版"), box);
-    systemTemplateButton->setObjectName(QStringLiteral("RadioButton1"));
-    customTemplateButton = new QRadioButton(QStringLiteral("用户自定义单证摸版"), box);
-    customTemplateButton->setObjectName(QStringLiteral("RadioButton2"));
-    systemTemplateButton->setChecked(true);
-    h->addWidget(systemTemplateButton);
-    h->addWidget(customTemplateButton);
-    return box;
-}
-
-QWidget *TfrmDocument1::buildShippingPage(QWidget *parent)
-{
-    countries_->open();
-    auto *host = new QWidget;
-    host->setObjectName(QStringLiteral("TabSheet3"));
-    auto *v = new QVBoxLayout(host);
-    // The country lists: the common countries or all ("全部国家" at first).
-    auto *countryChoice = new QHBoxLayout;
-    auto *common = new QRadioButton(QStringLiteral("常用国家"), host);
-    common->setObjectName(QStringLiteral("rbCommonCountries"));
-    auto *all = new QRadioButton(QStringLiteral("全部国家"), host);
-    all->setObjectName(QStringLiteral("rbAllCountries"));
-    all->setChecked(true);
-    countryChoice->addWidget(common);
-    countryChoice->addWidget(all);
-    countryChoice->addStretch(1);
-    v->addLayout(countryChoice);
-    connect(common, &QRadioButton::toggled, this, [this](bool commonOnly) {
-        countries_->setSql(commonOnly ? QStringLiteral("select gjmc_e, gjmc from statename where cybz='常用' order by gjmc_e")
-                                      : QStringLiteral("select gjmc_e, gjmc from statename order by gjmc_e"));
-        countries_->open();
     });
+}
+
+QList<FieldSpec> shippingPageFields(const HeaderHooks &h)
+{
     const QStringList allowed = texts({"ALLOWED", "NOT ALLOWED"});
-    v->addWidget(form_->build({
-        {.caption = QStringLiteral("贸易国别"), .field = QStringLiteral("dealCountry"), .control = Control::Lookup, .list = countries_,
+    return hooked({
+        {.caption = QStringLiteral("贸易国别"), .field = QStringLiteral("dealCountry"), .control = Control::Lookup, .list = h.countries,
          .listKey = QStringLiteral("gjmc_e")},
-        {.caption = QStringLiteral("运 抵 国"), .field = QStringLiteral("destCountry"), .control = Control::Lookup, .list = countries_,
+        {.caption = QStringLiteral("运 抵 国"), .field = QStringLiteral("destCountry"), .control = Control::Lookup, .list = h.countries,
          .listKey = QStringLiteral("gjmc_e")},
         {.caption = QStringLiteral("贸易方式"), .field = QStringLiteral("tradeManner"), .control = Control::Lookup, .list = dtmdlDocument->adodtstTrade,
          .listKey = QStringLiteral("MYFSMC")},
@@ -179,9 +140,9 @@ QWidget *TfrmDocument1::buildShippingPage(QWidget *parent)
         {.caption = QStringLiteral("装 船 期"), .field = QStringLiteral("shipment"), .control = Control::Date},
         {.caption = QStringLiteral("有 效 期"), .field = QStringLiteral("expiry"), .control = Control::Date},
         {.caption = QStringLiteral("装 运 港"), .field = QStringLiteral("loadport"), .button = QStringLiteral("..."),
-         .onButton = [this] { pickPort(true); }, .buttonObjectName = QStringLiteral("SpeedButton3")},
+         .onButton = h.pickLoadPort, .buttonObjectName = QStringLiteral("SpeedButton3")},
         {.caption = QStringLiteral("目的港"), .field = QStringLiteral("destport"), .button = QStringLiteral("..."),
-         .onButton = [this] { pickPort(false); }, .buttonObjectName = QStringLiteral("SpeedButton4")},
+         .onButton = h.pickDestPort, .buttonObjectName = QStringLiteral("SpeedButton4")},
         {.caption = QStringLiteral("转 运 港"), .field = QStringLiteral("transport")},
         {.caption = QStringLiteral("运输线路"), .field = QStringLiteral("transRoute"), .span = 3},
         {.caption = QStringLiteral("订舱说明"), .field = QStringLiteral("remark"), .control = Control::Memo, .span = 3},
@@ -194,23 +155,17 @@ QWidget *TfrmDocument1::buildShippingPage(QWidget *parent)
         {.caption = QStringLiteral("ETD"), .field = QStringLiteral("etd"), .control = Control::Date},
         {.caption = QStringLiteral("ETA"), .field = QStringLiteral("eta"), .control = Control::Date},
         {.caption = QStringLiteral("运费方式"), .field = QStringLiteral("prepaid"), .control = Control::Combo, .items = texts({"PREPAID", "COLLECT"})},
-        {.caption = QStringLiteral("货代船代"), .field = QStringLiteral("shipagent_id"), .control = Control::Lookup, .list = forwarders_,
+        {.caption = QStringLiteral("货代船代"), .field = QStringLiteral("shipagent_id"), .control = Control::Lookup, .list = h.forwarders,
          .listKey = QStringLiteral("cust_id"), .listShow = QStringLiteral("brief"), .button = QStringLiteral("详细"),
-         .onButton = [this] { showForwarder(); }, .buttonFollowsReadOnly = false, .toolTip = QStringLiteral("显示该货代详细情况"),
+         .onButton = h.showForwarder, .buttonFollowsReadOnly = false, .toolTip = QStringLiteral("显示该货代详细情况"),
          .buttonObjectName = QStringLiteral("btnShipAgent")},
-    }, 2, host));
-    v->addStretch(1);
-    return scrollPage(parent, host);
+    });
 }
 
-QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
+QList<FieldSpec> goodsPageFields(const HeaderHooks &h)
 {
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("TabSheet2"));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(2, 2, 2, 2);
     const QStringList summaries = texts({"不汇总", "英文品名描述", "公司货号与英文品名描述与出口合同", "英文商品名称", "序号整数", "分单号与序号整数"});
-    QWidget *fields = form_->build({
+    return hooked({
         {.caption = QStringLiteral("商品名称"), .field = QStringLiteral("commodity")},
         {.caption = QStringLiteral("商品编码"), .field = QStringLiteral("hscode")},
         {.caption = QStringLiteral("总数量"), .field = QStringLiteral("unit"), .readOnly = forms::Always},
@@ -221,7 +176,7 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
         {.caption = QStringLiteral("单价小数位数"), .field = QStringLiteral("prcsize"), .control = Control::Integer, .toolTip = QStringLiteral("请选0--6")},
         {.caption = QStringLiteral("排序方式"), .field = QStringLiteral("paixv"), .control = Control::Combo,
          .items = texts({"序号", "公司货号", "客户订单", "分单号", "分单号和客户订单", "出口合同", "分单号和出口合同", "供货厂商", "分单号和供货厂商"}),
-         .button = QStringLiteral("商品排序"), .onButton = [this] { sortLines(); }, .buttonFollowsReadOnly = false},
+         .button = QStringLiteral("商品排序"), .onButton = h.sortLines, .buttonFollowsReadOnly = false},
         {.caption = QStringLiteral("佣金或折扣"), .field = QStringLiteral("cmethod"), .control = Control::Combo, .items = texts({"按百分比", "直接输入"})},
         {.caption = QStringLiteral("佣金/折扣"), .field = QStringLiteral("cchoice"), .control = Control::Combo, .items = texts({"佣金", "折扣"})},
         {.caption = QStringLiteral("佣金"), .field = QStringLiteral("commission"), .control = Control::Number},
@@ -238,43 +193,26 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
          .toolTip = QStringLiteral("输入需要增加或扣减的费用，扣减为负数")},
         {.caption = QStringLiteral("发票特殊条款"), .field = QStringLiteral("specialterm"), .control = Control::Memo, .span = 3},
         {.caption = QStringLiteral("装箱单特殊条款"), .field = QStringLiteral("specialterm1"), .control = Control::Memo, .span = 3},
-    }, 4, page);
-    for (const char *memo : {"specialterm", "specialterm1"})
-        if (QWidget *w = form_->control(QString::fromLatin1(memo)))
-            w->setMaximumHeight(44);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(commandButton(page, commandAction(int(Command::Refresh)), "btnRefresh"));
-    buttons->addWidget(commandButton(page, commandAction(int(Command::ContractLineNumbers)), "btnXvhao"));
-    buttons->addWidget(commandButton(page, commandAction(int(Command::Marks)), "btnMark"));
-    buttons->addWidget(commandButton(page, commandAction(int(Command::SizeNames)), "btnSize"));
-    buttons->addWidget(commandButton(page, commandAction(int(Command::Quota)), "btnMid"));
-    buttons->addStretch(1);
+    });
+}
 
+QList<forms::LineColumn> documentLineColumns(const LineHooks &h)
+{
     const QStringList chineseUnits = texts({"只", "个", "条", "件", "套", "双", "把", "打", "罗", "克", "公斤", "吨", "卷", "千克", "米", "平方米", "立方米"});
     const QStringList priceUnits = texts({"一", "十", "百", "千", "万", "十万", "百万"});
     using forms::Footer;
+    using enum forms::Measure;
     const QString money = QStringLiteral("#,0.00");
     const QString four = QStringLiteral("#,0.####");
-    grid_ = new forms::LineGrid(page);
-    grid_->setObjectName(QStringLiteral("DBGridEh1"));
-    // Leaving a line's commodity or HS code gives the header that value while its own is empty.
-    const auto leaving = [this](const QModelIndex &now, const QModelIndex &before) {
-        if (!before.isValid() || (now.isValid() && now.column() == before.column()) || isReadOnly())
-            return;
-        for (const QString &field : {QStringLiteral("commodity"), QStringLiteral("hscode")})
-            if (grid_->columnIndex(field) == before.column() && copyLineToEmptyHeader(*document_, *lines_, field))
-                form_->refresh();
-    };
-    using enum forms::Measure;
-    grid_->setColumns(lines_, forms::withSights(priceColumnSights(), {
+    return {
         {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 56, .footer = Footer::Text, .footerText = QStringLiteral("合计：")},
         {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 110,
-         .onButton = [this](int) { runCommand(int(Command::ImportFromCatalogue)); }},
+         .onButton = h.catalogue},
         {.field = QStringLiteral("客户货号"), .caption = QStringLiteral("客户货号"), .width = 100},
         {.field = QStringLiteral("commodity"), .caption = QStringLiteral("英文商品名称"), .width = 150},
         {.field = QStringLiteral("description"), .caption = QStringLiteral("英文品名描述"), .width = 220, .memo = true, .objectName = QStringLiteral("DBMemo1")},
         {.field = QStringLiteral("color"), .caption = QStringLiteral("颜色"), .hidden = true},
-        {.field = QStringLiteral("hscode"), .caption = QStringLiteral("HS编码"), .width = 100, .onButton = [this](int) { pickHsCode(); }},
+        {.field = QStringLiteral("hscode"), .caption = QStringLiteral("HS编码"), .width = 100, .onButton = h.hsCode},
         {.field = QStringLiteral("description_c"), .caption = QStringLiteral("中文报关品名"), .width = 120},
         {.field = QStringLiteral("英文报关品名"), .caption = QStringLiteral("英文报关品名"), .width = 120},
         {.field = QStringLiteral("中文品名描述"), .caption = QStringLiteral("中文品名描述"), .width = 180, .memo = true, .objectName = QStringLiteral("DBMemo2")},
@@ -308,9 +246,9 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
          .unit = Volume, .unitCaption = QStringLiteral("体积小计(%1)")},
         {.field = QStringLiteral("ctnno"), .caption = QStringLiteral("箱号")},
         {.field = QStringLiteral("配色配码"), .caption = QStringLiteral("配色配码"), .readOnly = true,
-         .onButton = [this](int) { runCommand(int(Command::Assortment)); }},
+         .onButton = h.assortment},
         {.field = QStringLiteral("自定箱单"), .caption = QStringLiteral("自定箱单"), .readOnly = true,
-         .onButton = [this](int) { runCommand(int(Command::PackingList)); }},
+         .onButton = h.packingList},
         {.field = QStringLiteral("order_id"), .caption = QStringLiteral("出口合同"), .width = 100},
         {.field = QStringLiteral("供货厂商"), .caption = QStringLiteral("供货厂商"), .width = 120, .readOnly = true},
         {.field = QStringLiteral("ps_id"), .caption = QStringLiteral("购货合同"), .width = 100},
@@ -318,7 +256,154 @@ QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
         {.field = QStringLiteral("分单号"), .caption = QStringLiteral("分单号"), .width = 80},
         {.field = QStringLiteral("客户条形码"), .caption = QStringLiteral("客户条形码"), .width = 100},
         {.field = QStringLiteral("xvhao"), .caption = QStringLiteral("对应出口合同行号")},
-    }));
+    };
+}
+
+QScrollArea *scrollPage(QWidget *parent, QWidget *content)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    DosMove::install(content);
+    return scroll;
+}
+
+QWidget *templateSourceBox(QWidget *parent, QRadioButton **system, QRadioButton **custom)
+{
+    auto *box = new QGroupBox(QStringLiteral("单证模版"), parent);
+    auto *h = new QHBoxLayout(box);
+    *system = new QRadioButton(QStringLiteral("系统默认单证摸版"), box);
+    (*system)->setObjectName(QStringLiteral("RadioButton1"));
+    *custom = new QRadioButton(QStringLiteral("用户自定义单证摸版"), box);
+    (*custom)->setObjectName(QStringLiteral("RadioButton2"));
+    (*system)->setChecked(true);
+    h->addWidget(*system);
+    h->addWidget(*custom);
+    return box;
+}
+
+QString documentPriceFormat(const Dataset &header)
+{
+    if (header.isNull(QStringLiteral("prcsize")))
+        return QString();
+    return rules::unitPriceFormat(int(header.num(QStringLiteral("prcsize"))));
+}
+
+QList<FieldSpec> selectFields(const QList<FieldSpec> &all, const QStringList &fields)
+{
+    QList<FieldSpec> out;
+    for (const QString &name : fields)
+        for (const FieldSpec &f : all)
+            if (f.field == name)
+                out << f;
+    return out;
+}
+
+QList<forms::LineColumn> selectColumns(const QList<forms::LineColumn> &all, const QStringList &fields)
+{
+    QList<forms::LineColumn> out;
+    for (const QString &name : fields)
+        for (const forms::LineColumn &c : all)
+            if (c.field == name)
+                out << c;
+    return out;
+}
+
+HeaderHooks TfrmDocument1::headerHooks()
+{
+    return {.customers = customers_,
+            .forwarders = forwarders_,
+            .countries = countries_,
+            .pickCustomer = [this] { runCommand(int(Command::PickCustomer)); },
+            .pickTerms = [this] { runCommand(int(Command::PickTerms)); },
+            .pickLoadPort = [this] { pickPort(true); },
+            .pickDestPort = [this] { pickPort(false); },
+            .showForwarder = [this] { showForwarder(); },
+            .sortLines = [this] { sortLines(); }};
+}
+
+QWidget *TfrmDocument1::buildMainPage(QWidget *parent)
+{
+    auto *host = new QWidget;
+    host->setObjectName(QStringLiteral("TabSheet1"));
+    auto *v = new QVBoxLayout(host);
+    v->addWidget(form_->build(mainPageFields(headerHooks()), 2, host));
+    auto *row = new QHBoxLayout;
+    row->addWidget(commandButton(host, commandAction(int(Command::NewCustomer)), "btnNewCustomer"));
+    row->addWidget(commandButton(host, commandAction(int(Command::ImportFromModules)), "btnImport"));
+    row->addStretch(1);
+    row->addWidget(buildTemplateSource(host));
+    v->addLayout(row);
+    v->addStretch(1);
+    return scrollPage(parent, host);
+}
+
+QWidget *TfrmDocument1::buildTemplateSource(QWidget *parent)
+{
+    return templateSourceBox(parent, &systemTemplateButton, &customTemplateButton);
+}
+
+QWidget *TfrmDocument1::buildShippingPage(QWidget *parent)
+{
+    countries_->open();
+    auto *host = new QWidget;
+    host->setObjectName(QStringLiteral("TabSheet3"));
+    auto *v = new QVBoxLayout(host);
+    // The country lists: the common countries or all ("全部国家" at first).
+    auto *countryChoice = new QHBoxLayout;
+    auto *common = new QRadioButton(QStringLiteral("常用国家"), host);
+    common->setObjectName(QStringLiteral("rbCommonCountries"));
+    auto *all = new QRadioButton(QStringLiteral("全部国家"), host);
+    all->setObjectName(QStringLiteral("rbAllCountries"));
+    all->setChecked(true);
+    countryChoice->addWidget(common);
+    countryChoice->addWidget(all);
+    countryChoice->addStretch(1);
+    v->addLayout(countryChoice);
+    connect(common, &QRadioButton::toggled, this, [this](bool commonOnly) {
+        countries_->setSql(commonOnly ? QStringLiteral("select gjmc_e, gjmc from statename where cybz='常用' order by gjmc_e")
+                                      : QStringLiteral("select gjmc_e, gjmc from statename order by gjmc_e"));
+        countries_->open();
+    });
+    v->addWidget(form_->build(shippingPageFields(headerHooks()), 2, host));
+    v->addStretch(1);
+    return scrollPage(parent, host);
+}
+
+QWidget *TfrmDocument1::buildGoodsPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("TabSheet2"));
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(2, 2, 2, 2);
+    QWidget *fields = form_->build(goodsPageFields(headerHooks()), 4, page);
+    for (const char *memo : {"specialterm", "specialterm1"})
+        if (QWidget *w = form_->control(QString::fromLatin1(memo)))
+            w->setMaximumHeight(44);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(commandButton(page, commandAction(int(Command::Refresh)), "btnRefresh"));
+    buttons->addWidget(commandButton(page, commandAction(int(Command::ContractLineNumbers)), "btnXvhao"));
+    buttons->addWidget(commandButton(page, commandAction(int(Command::Marks)), "btnMark"));
+    buttons->addWidget(commandButton(page, commandAction(int(Command::SizeNames)), "btnSize"));
+    buttons->addWidget(commandButton(page, commandAction(int(Command::Quota)), "btnMid"));
+    buttons->addStretch(1);
+
+    grid_ = new forms::LineGrid(page);
+    grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    // Leaving a line's commodity or HS code gives the header that value while its own is empty.
+    const auto leaving = [this](const QModelIndex &now, const QModelIndex &before) {
+        if (!before.isValid() || (now.isValid() && now.column() == before.column()) || isReadOnly())
+            return;
+        for (const QString &field : {QStringLiteral("commodity"), QStringLiteral("hscode")})
+            if (grid_->columnIndex(field) == before.column() && copyLineToEmptyHeader(*document_, *lines_, field))
+                form_->refresh();
+    };
+    grid_->setColumns(lines_, forms::withSights(priceColumnSights(), documentLineColumns({
+        .catalogue = [this](int) { runCommand(int(Command::ImportFromCatalogue)); },
+        .hsCode = [this](int) { pickHsCode(); },
+        .assortment = [this](int) { runCommand(int(Command::Assortment)); },
+        .packingList = [this](int) { runCommand(int(Command::PackingList)); }})));
     grid_->setFrozenColumns(2);
     connect(grid_->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, leaving);
     grid_->followMeasure(document_, QStringLiteral("metric"), documentUnits);

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "forms/messages.h"
 #include "shipping/document/documentedit.h"
+#include "shipping/document/documentparts.h"
 #include "shipping/payment/paymentedit.h"
 
 #include <QDate>
@@ -12,6 +13,41 @@
 #include <QVBoxLayout>
 
 namespace kv::shipping {
+
+QList<forms::LineColumn> documentPaymentColumns()
+{
+    return {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 90},
+            {.field = QStringLiteral("item"), .caption = QStringLiteral("收支"), .width = 50},
+            {.field = QStringLiteral("curency"), .caption = QStringLiteral("币种"), .width = 50},
+            {.field = QStringLiteral("amount"), .caption = QStringLiteral("原币金额"), .width = 100},
+            {.field = QStringLiteral("rate"), .caption = QStringLiteral("汇率"), .width = 70},
+            {.field = QStringLiteral("rmb1"), .caption = QStringLiteral("折人民币"), .width = 100},
+            {.field = QStringLiteral("descriptio"), .caption = QStringLiteral("款项"), .width = 90},
+            {.field = QStringLiteral("cust_id"), .caption = QStringLiteral("相关单位"), .width = 110}};
+}
+
+forms::LineGrid *addPaymentsGrid(QWidget *host, QBoxLayout *layout, Dataset *rows)
+{
+    auto *grid = new forms::LineGrid(host);
+    grid->setObjectName(QStringLiteral("dxDBGrid2"));
+    grid->setColumns(rows, documentPaymentColumns());
+    grid->setReadOnly(true);
+    grid->setAccessibleCaption(QStringLiteral("实际收付登记"));
+    layout->addWidget(grid);
+    auto *hidden = new QLabel(QStringLiteral("您没有查看实际收付登记的权限。"), host);
+    hidden->setObjectName(QStringLiteral("PaymentsHidden"));
+    hidden->setAlignment(Qt::AlignCenter);
+    hidden->hide();
+    layout->addWidget(hidden);
+    return grid;
+}
+
+void showPaymentsGrid(forms::LineGrid *grid, bool visible)
+{
+    grid->setVisible(visible);
+    if (auto *notice = grid->parentWidget()->findChild<QLabel *>(QStringLiteral("PaymentsHidden")))
+        notice->setVisible(!visible);
+}
 
 QWidget *TfrmDocument1::buildPaymentsPage(QWidget *parent)
 {
@@ -24,29 +60,12 @@ QWidget *TfrmDocument1::buildPaymentsPage(QWidget *parent)
     bar->addAction(QStringLiteral("修改"), this, [this] { editPayment(); })->setObjectName(QStringLiteral("PaymentEdit"));
     v->addWidget(bar);
     Dataset *rows = dtmdlDocument->dataset(QStringLiteral("adodtstPayment"));
-    payments_ = new forms::LineGrid(host);
-    payments_->setObjectName(QStringLiteral("dxDBGrid2"));
-    payments_->setColumns(rows, {{.field = QStringLiteral("wdate"), .caption = QStringLiteral("日期"), .width = 90},
-                                 {.field = QStringLiteral("item"), .caption = QStringLiteral("收支"), .width = 50},
-                                 {.field = QStringLiteral("curency"), .caption = QStringLiteral("币种"), .width = 50},
-                                 {.field = QStringLiteral("amount"), .caption = QStringLiteral("原币金额"), .width = 100},
-                                 {.field = QStringLiteral("rate"), .caption = QStringLiteral("汇率"), .width = 70},
-                                 {.field = QStringLiteral("rmb1"), .caption = QStringLiteral("折人民币"), .width = 100},
-                                 {.field = QStringLiteral("descriptio"), .caption = QStringLiteral("款项"), .width = 90},
-                                 {.field = QStringLiteral("cust_id"), .caption = QStringLiteral("相关单位"), .width = 110}});
-    payments_->setReadOnly(true);
-    payments_->setAccessibleCaption(QStringLiteral("实际收付登记"));
+    payments_ = addPaymentsGrid(host, v, rows);
     // A double click opens the register on the row under the mouse.
     connect(payments_, &forms::LineGrid::rowActivated, this, [this](int row) {
         if (Dataset *rows = payments_->dataset(); rows && rows->isOpen() && row >= 0 && rows->moveTo(row))
             editPayment();
     });
-    v->addWidget(payments_);
-    auto *hidden = new QLabel(QStringLiteral("您没有查看实际收付登记的权限。"), host);
-    hidden->setObjectName(QStringLiteral("PaymentsHidden"));
-    hidden->setAlignment(Qt::AlignCenter);
-    hidden->hide();
-    v->addWidget(hidden);
     return host;
 }
 
@@ -54,12 +73,9 @@ void TfrmDocument1::showPayments(bool visible)
 {
     if (!payments_)
         return;
-    QWidget *host = payments_->parentWidget();
-    for (QWidget *w : {static_cast<QWidget *>(payments_), host->findChild<QWidget *>(QStringLiteral("PaymentBar"))})
-        if (w)
-            w->setVisible(visible);
-    if (auto *notice = host->findChild<QLabel *>(QStringLiteral("PaymentsHidden")))
-        notice->setVisible(!visible);
+    showPaymentsGrid(payments_, visible);
+    if (QWidget *bar = payments_->parentWidget()->findChild<QWidget *>(QStringLiteral("PaymentBar")))
+        bar->setVisible(visible);
 }
 
 void TfrmDocument1::addPayment()

@@ -8,30 +8,17 @@
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "platform/gridoutput/gridoutput.h"
+#include "shipping/payment/outputfile.h"
 #include "shipping/payment/paymentdialogs.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kv::shipping {
 
 namespace {
-
-std::function<QString(QWidget *, const QString &)> &saveChooser()
-{
-    static std::function<QString(QWidget *, const QString &)> f;
-    return f;
-}
-std::function<bool(const QString &)> &fileOpener()
-{
-    static std::function<bool(const QString &)> f;
-    return f;
-}
 
 forms::LineGrid *readOnlyGrid(QWidget *parent, const QString &objectName, const QString &caption)
 {
@@ -44,8 +31,8 @@ forms::LineGrid *readOnlyGrid(QWidget *parent, const QString &objectName, const 
 
 } // namespace
 
-void TfrmFukuanMX::setSaveFileChooser(std::function<QString(QWidget *, const QString &)> chooser) { saveChooser() = std::move(chooser); }
-void TfrmFukuanMX::setFileOpener(std::function<bool(const QString &)> opener) { fileOpener() = std::move(opener); }
+void TfrmFukuanMX::setSaveFileChooser(std::function<QString(QWidget *, const QString &)> chooser) { setOutputFileChooser(std::move(chooser)); }
+void TfrmFukuanMX::setFileOpener(std::function<bool(const QString &)> opener) { setOutputFileOpener(std::move(opener)); }
 
 QString TfrmFukuanMX::captionFor(const ItemRights &rights, const QString &depart, const QString &salesman,
                                   const QString &currentDepart, const QString &currentUser)
@@ -165,19 +152,15 @@ void TfrmFukuanMX::exportPage()
     if (!g)
         return;
     const QString title = windowTitle() + QStringLiteral(" ") + pages_->tabText(pages_->currentIndex());
-    const QString suggested = QDir::home().filePath(gridout::withXlsxExtension(invoice_ + pages_->tabText(pages_->currentIndex())));
-    QString path = saveChooser() ? saveChooser()(this, suggested)
-                                 : QFileDialog::getSaveFileName(this, QStringLiteral("打印"), suggested, QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    const QString path = chooseOutputFile(this, QStringLiteral("打印"), invoice_ + pages_->tabText(pages_->currentIndex()));
     if (path.isEmpty())
         return;
-    path = gridout::withXlsxExtension(path);
     QString error;
     if (!gridout::exportXlsx(gridout::fromView(g->view(), title), path, &error)) {
         showMessage(this, windowTitle(), error);
         return;
     }
-    const bool opened = fileOpener() ? fileOpener()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    if (!opened)
+    if (!openOutputFile(path))
         showMessage(this, windowTitle(), QStringLiteral("Excel 出错"));
 }
 
