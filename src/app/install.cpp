@@ -17,6 +17,7 @@
 #include "quotations/sample/kind.h"
 #include "shell/backup.h"
 #include "shell/login.h"
+#include "lists/listpage.h"
 #include "shell/systemcommands.h"
 #include "shipping/kinds.h"
 #include "statistics/analysispage.h"
@@ -54,6 +55,7 @@ void installWindows()
     exchange::installTransferWindows({.importCopy = prepareImportCopy, .backup = backupDatabase, .backupFolder = backupFolder}); // 导出数据, 导入数据, 清除数据
     installCodeTables();
     dash::installAnalysisPage(); // 业务分析
+    lists::installRegroupReloads(); // a grouping drag reads the contract and document pages again
     dash::installStatPanel();    // 综合统计
 }
 

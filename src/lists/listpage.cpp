@@ -494,6 +494,25 @@ bool GenericListPage::ChoiceDataAll(const QString &contractType, const PageLoad 
     return true; // CalAvgCost runs after the first screen (reload)
 }
 
+void GenericListPage::reloadOnSameRow()
+{
+    Dataset *rows = dataset();
+    const QString key = desc_ ? desc_->keyField : QString();
+    const QVariant at = rows && rows->isOpen() && !rows->isEmpty() && !key.isEmpty() ? rows->value(key) : QVariant();
+    reload();
+    if (at.isValid() && rows->isOpen())
+        rows->locate(key, at);
+}
+
+void installRegroupReloads()
+{
+    for (int code : {4, 5, 6, 7, 13, 14, 19})
+        registerPageCommand(QStringLiteral("分组"), code, [](ListPage *page) {
+            if (auto *list = qobject_cast<GenericListPage *>(page))
+                list->reloadOnSameRow();
+        });
+}
+
 void GenericListPage::reload()
 {
     loaded_ = true;

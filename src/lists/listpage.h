@@ -48,6 +48,8 @@ public:
     PageGrid *grid() const;
     // Loads the page again with the context of the last load (after a record was created).
     void reload();
+    // reload(), then back on the record it stood on (by the descriptor's key field).
+    void reloadOnSameRow();
     // The commodity page: narrows the list to a category of the tree (level 0: none).
     void setCategory(int level, const QString &text);
     // Puts a panel left of the grids (the commodity page's category tree), with a splitter.
@@ -129,5 +131,9 @@ void registerListPages();
 // The cost per dollar of the contracts in a contract list (CalAvgCost); the currencies'
 // dollar rates are read once. Also kept in AvgCost for the footers and statistics.
 AvgCosts CalAvgCost(const Dataset &contracts);
+
+// The pages that read their rows again after a grouping drag (4 to 7, 13, 14, 19: their "分组"
+// command), on the record they stood on.
+void installRegroupReloads();
 
 } // namespace kv::lists

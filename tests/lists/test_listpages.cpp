@@ -315,6 +315,23 @@ private slots:
         QCOMPARE(purchase->grid()->footerText(QStringLiteral("cost")), QString());
     }
 
+    // Grouping the export contracts by a column reads the page again (a contract's amount
+    // changed meanwhile shows) and keeps the row on the contract it stood on.
+    void regroupReloads_data() { kvtest::addDbKinds(); }
+    void regroupReloads()
+    {
+        KVLISTS_FIXTURE(f);
+        lists::installRegroupReloads();
+        GenericListPage *p = f->page(QStringLiteral("出口合同"));
+        p->load(context(QStringLiteral("出口合同"), ScopeOwn, false));
+        QVERIFY(p->dataset()->locate(QStringLiteral("cntr_id"), QStringLiteral("CK4")));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update contract set amount=4321 where cntr_id='CK4'"), {}));
+        p->grid()->groupBy(QStringLiteral("cust_id"));
+        emit p->grid()->groupingChanged(); // as the drag and the header menu do
+        QCOMPARE(p->dataset()->str(QStringLiteral("cntr_id")), QStringLiteral("CK4"));
+        QCOMPARE(p->dataset()->num(QStringLiteral("amount")), 4321.0);
+    }
+
     // The business-progress page: stocking and shipping progress of each export contract from
     // its purchase contracts and shipping lines, and the cost estimate from the stocked amount
     // and inland fees against the contract amount net of commission.
