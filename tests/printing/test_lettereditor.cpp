@@ -44,7 +44,6 @@ using C = LetterCommand;
 namespace {
 
 QVariant one(const Db &db, const QString &sql, const QVariantMap &p = {}) { return kvtest::firstValue(db, sql, p); }
-QVariantMap key(const QString &no) { return {{QStringLiteral("k"), no}}; }
 int bodiesOf(const Db &db, const QString &no, const QString &category = QStringLiteral("传真"))
 {
     return kvtest::countOf(db, QStringLiteral("select count(*) from faximage where bianhao=:k and category=:c"),
@@ -102,6 +101,14 @@ void activateWindow(QWidget *w)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
+// Typed text as the keyboard (and an input method for Chinese) delivers it: one key event
+// per character carrying its text.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
 // Types into a header field as a user does.
 void typeField(LetterEditor *ed, const QString &field, const QString &text)
 {
@@ -109,7 +116,7 @@ void typeField(LetterEditor *ed, const QString &field, const QString &text)
     QVERIFY2(line, qPrintable(field));
     line->setFocus();
     line->selectAll();
-    QTest::keyClicks(line, text);
+    typeText(line, text);
     QTest::keyClick(line, Qt::Key_Tab);
 }
 
@@ -118,7 +125,7 @@ void typeBody(LetterEditor *ed, const QString &text)
     QTextEdit *edit = ed->body()->textEdit();
     edit->setFocus();
     edit->moveCursor(QTextCursor::End);
-    QTest::keyClicks(edit, text);
+    typeText(edit, text);
 }
 
 // What a document holds, paragraph by paragraph: alignment, indents, list style, and each
@@ -137,8 +144,9 @@ QStringList signature(const QTextDocument *doc)
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
             const QTextCharFormat c = fr.charFormat();
+            // The family shown: the run's own, else the document's.
             out << QStringLiteral("  '%1' %2 %3 b%4 i%5 u%6")
-                       .arg(fr.text(), c.fontFamilies().toStringList().value(0))
+                       .arg(fr.text(), c.font().resolve(doc->defaultFont()).family())
                        .arg(c.fontPointSize())
                        .arg(c.fontWeight() >= QFont::Bold)
                        .arg(c.fontItalic())
@@ -246,7 +254,7 @@ private slots:
         QVERIFY2(env, qPrintable(why));
         kv::PrintHub hub(env->db);
         kv::printHub = &hub;
-        const QString no = QStringLiteral("RT-") + tag.left(8);
+        const QString no = QString(QStringLiteral("RT-") + tag).remove(QLatin1Char(' ')).left(20);
         QVERIFY(addFax(env->db, no));
         kvtest::MessageBoxes boxes;
         TfrmFax *ed = openFax(no);
@@ -414,7 +422,7 @@ private slots:
         QVERIFY2(env, qPrintable(why));
         kv::PrintHub hub(env->db);
         kv::printHub = &hub;
-        const QString no = QStringLiteral("RG-%1").arg(QTest::currentDataTag()).left(20);
+        const QString no = QStringLiteral("RG-%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')).left(20);
         QVERIFY(addFax(env->db, no, QStringLiteral("正文")));
         kvtest::MessageBoxes boxes;
         boxes.answerYes = false;
@@ -520,6 +528,7 @@ private slots:
         QCOMPARE(bodyOf(env->db, QStringLiteral("FX-P")).trimmed(), QStringLiteral("请确认"));
         QVERIFY(fax->isVisible());
         QVERIFY(TfrmPrint::instance()->isVisible());
+        QCOMPARE(TfrmPrint::instance()->windowTitle(), QStringLiteral("打印传真:FX-P"));
         TfrmPrint::instance()->hide();
 
         lists::RecordRequest r;
@@ -539,6 +548,7 @@ private slots:
         QCOMPARE(bodyOf(env->db, QStringLiteral("XY-P"), QStringLiteral("协议")).trimmed(), QStringLiteral("甲方委托乙方代理出口。"));
         QVERIFY(!printed || !printed->isVisible());
         QVERIFY(TfrmPrint::instance()->isVisible());
+        QCOMPARE(TfrmPrint::instance()->windowTitle(), QStringLiteral("打印协议书:XY-P"));
     }
 
     // ---- files ----------------------------------------------------------------------------------
@@ -569,7 +579,7 @@ private slots:
         QString why;
         kvtest::WindowEnv *env = kvtest::windowEnv(QStringLiteral("sqlite"), fill, {.freshModules = true}, &why);
         QVERIFY2(env, qPrintable(why));
-        const QString no = QStringLiteral("FL-") + QString::fromLatin1(QTest::currentDataTag()).left(12);
+        const QString no = QString(QStringLiteral("FL-") + QString::fromLatin1(QTest::currentDataTag())).remove(QLatin1Char(' ')).left(20);
         QVERIFY(addFax(env->db, no, QStringLiteral("原来的正文")));
         kvtest::MessageBoxes boxes;
         TfrmFax *ed = openFax(no);

@@ -253,10 +253,10 @@ void LetterEditor::loadBody()
         if (!r.ok)
             showMessage(this, messageTitle(), r.message());
     }
+    body_->textEdit()->moveCursor(QTextCursor::Start);
     if (body_->isEmpty())
         setNewLetterFont(body_);
     body_->setModified(false);
-    body_->textEdit()->moveCursor(QTextCursor::Start);
     ruler_->follow();
     followCursor();
 }
