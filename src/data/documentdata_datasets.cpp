@@ -236,6 +236,9 @@ void TdtmdlDocument::declareFaxes()
     d = make(QStringLiteral("adodtstFax1"), QStringLiteral("select id,wdate,ref,company_id,salesman,depart,topic,attn,cust_id from fax"), Batch);
     lookup(d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adoLookupCustomer"), QStringLiteral("customer"));
     make(QStringLiteral("adodtstFaxImage"), QStringLiteral("select * from FaxImage"), Immediate);
+    // The agreement window's own row: the page's list adodtstAgreement is never narrowed to it.
+    d = make(QStringLiteral("adodtstAgreementEdit"), QStringLiteral("select * from agreement"), Batch);
+    lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("customer"));
     d = make(QStringLiteral("adodtstTask"), QStringLiteral("select * from task"), Batch);
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("customer"), QStringLiteral("cust_id"), QStringLiteral("adodtstCustomer"), QStringLiteral("customer"));
     ruleHook(d, {QStringLiteral("salesman")}, hooks::document::adodtstTask);

@@ -312,7 +312,11 @@ private slots:
         QCOMPARE(loads[0].sql, QStringLiteral("select * from contract where cntr_id=:key"));
         QCOMPARE(loads[0].params.value(QStringLiteral("key")).toString(), key);
         QCOMPARE(editLoads(6, key).size(), 3); // header, lines, attachments
-        QVERIFY(editLoads(8, key).isEmpty());   // the agreement editor works on the page's list
+        // The agreement window reads its own row by the key (never the page's list), bound.
+        const auto agreement = editLoads(8, key);
+        QCOMPARE(agreement.size(), 1);
+        QCOMPARE(agreement[0].sql, QStringLiteral("select * from agreement where cntr_id=:key"));
+        QCOMPARE(agreement[0].params.value(QStringLiteral("key")).toString(), key);
         ItemRights noPrice;
         QCOMPARE(editRefusal(15, noPrice).value_or(QString()), QStringLiteral("您没有查看的权限"));
         noPrice.price = true;

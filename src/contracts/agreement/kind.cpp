@@ -1,9 +1,14 @@
 // Agency agreements (8): rows of `agreement`.
-#include "lists/documentkind.h"
+#include "contracts/agreement/kind.h"
+
+#include "contracts/agreement/agreementedit.h"
+#include "printing/letter/letterkind.h"
 
 namespace kv::contracts {
 
-lists::DocumentKind agreementKind()
+namespace {
+
+lists::DocumentKind makeAgreementKind()
 {
     lists::DocumentKind k;
     k.moduleCode = 8;
@@ -21,7 +26,25 @@ lists::DocumentKind agreementKind()
         d.put("company_id", d.companyId());
         d.seq();
     };
+    k.loads = [](const QVariant &key) {
+        return QList<lists::KeyedLoad>{
+            lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstAgreementEdit"), QStringLiteral("agreement"), QStringLiteral("cntr_id"), key)};
+    };
+    k.editor = [](const lists::RecordRequest &r) { TfrmAgreement::open(r); };
+    k.readOnlyCaption = QStringLiteral("协议书(只读)");
+    k.editableCaption = QStringLiteral("协议书");
+    printing::declareLetterRules(k);
     return k;
 }
+
+} // namespace
+
+const lists::DocumentKind &agreementSpec()
+{
+    static const lists::DocumentKind k = makeAgreementKind();
+    return k;
+}
+
+lists::DocumentKind agreementKind() { return agreementSpec(); }
 
 } // namespace kv::contracts

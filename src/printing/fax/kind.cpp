@@ -2,11 +2,15 @@
 
 #include "data/databusiness.h"
 #include "lists/documentkind.h"
+#include "printing/fax/faxedit.h"
 #include "printing/fax/faxprint.h"
+#include "printing/letter/letterkind.h"
 
 namespace kv::printing {
 
-void installFaxKind()
+namespace {
+
+lists::DocumentKind makeFaxKind()
 {
     lists::DocumentKind k;
     k.moduleCode = 80;
@@ -24,6 +28,10 @@ void installFaxKind()
         return QList<lists::KeyedLoad>{
             lists::keyedLoad(QStringLiteral("TdtmdlDocument.adodtstFax"), QStringLiteral("fax"), QStringLiteral("ref"), key)};
     };
+    k.editor = [](const lists::RecordRequest &r) { TfrmFax::open(r); };
+    k.readOnlyCaption = QStringLiteral("传真编辑(只读)");
+    k.editableCaption = QStringLiteral("传真编辑");
+    declareLetterRules(k);
     // PrintFax: in full (fax.xml) or over the form (faxa.xml).
     k.print.caption = QStringLiteral("打印传真:");
     k.print.data = lists::PrintData::Own;
@@ -32,7 +40,17 @@ void installFaxKind()
     k.print.fill = [](const lists::PrintRequest &r, lists::ReportLinks *links, QString *error) {
         return PrintFax(dtmdlBusiness->connection(), r, links, error);
     };
-    lists::registerKind(std::move(k));
+    return k;
 }
+
+} // namespace
+
+const lists::DocumentKind &faxSpec()
+{
+    static const lists::DocumentKind k = makeFaxKind();
+    return k;
+}
+
+void installFaxKind() { lists::registerKind(faxSpec()); }
 
 } // namespace kv::printing
