@@ -19,7 +19,9 @@ QVariantMap bodyKey(const QString &number, const QString &category)
     return {{QStringLiteral("k"), number.trimmed()}, {QStringLiteral("c"), category}};
 }
 
-const QString kBodyWhere = QStringLiteral(" where upper(bianhao)=upper(:k) and category=:c");
+// The number column ignores letter case by its kind, so the plain comparison does too, and it
+// finds the body through the (bianhao, category) index.
+const QString kBodyWhere = QStringLiteral(" where bianhao=:k and category=:c");
 
 } // namespace
 
