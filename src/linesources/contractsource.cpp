@@ -520,20 +520,37 @@ ContractExportOutcome exportToShipping(const Db &db, LineTarget &target, const Q
     return out;
 }
 
+namespace {
+
+// The checks of an export into a record that takes the chosen contract's number and partner
+// (a sample, a warehouse slip), then those two set; the contract read by key, or nullopt with
+// `out`'s message.
+std::optional<QVariantMap> recordFromContract(const Db &db, LineTarget &target, const QString &chosen, const ContractLines &lines,
+                                              ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite,
+                                              ContractExportOutcome &out)
+{
+    if (!mayExportInto(target, lines, mode, confirmOverwrite, out))
+        return std::nullopt;
+    auto contract = chosenContract(db, chosen, &out.message);
+    if (!contract)
+        return std::nullopt;
+    target.header()->setValue(QStringLiteral("cntr_id"), chosen);
+    target.header()->setValue(QStringLiteral("cust_id"), contract->value(QStringLiteral("cust_id")));
+    return contract;
+}
+
+} // namespace
+
 ContractExportOutcome exportToSample(const Db &db, LineTarget &target, const QString &chosenNumber, const ContractLines &lines,
                                      ExportMode mode, const std::function<bool(const QString &)> &confirmOverwrite)
 {
     ContractExportOutcome out;
     const QString chosen = chosenNumber.trimmed();
-    if (!mayExportInto(target, lines, mode, confirmOverwrite, out))
+    const auto contract = recordFromContract(db, target, chosen, lines, mode, confirmOverwrite, out);
+    if (!contract)
         return out;
     Dataset &header = *target.header();
     Dataset &rows = *target.lines();
-    const auto contract = chosenContract(db, chosen, &out.message);
-    if (!contract)
-        return out;
-    header.setValue(QStringLiteral("cntr_id"), chosen);
-    header.setValue(QStringLiteral("cust_id"), contract->value(QStringLiteral("cust_id")));
     ImportingRows importing(rows);
     if (mode == ExportMode::Overwrite)
         target.removeAllLines();
@@ -565,15 +582,11 @@ ContractExportOutcome exportToWarehouse(const Db &db, LineTarget &target, const 
 {
     ContractExportOutcome out;
     const QString chosen = chosenNumber.trimmed();
-    if (!mayExportInto(target, lines, mode, {}, out))
+    const auto contract = recordFromContract(db, target, chosen, lines, mode, {}, out);
+    if (!contract)
         return out;
     Dataset &header = *target.header();
     Dataset &rows = *target.lines();
-    const auto contract = chosenContract(db, chosen, &out.message);
-    if (!contract)
-        return out;
-    header.setValue(QStringLiteral("cntr_id"), chosen);
-    header.setValue(QStringLiteral("cust_id"), contract->value(QStringLiteral("cust_id")));
     header.setValue(QStringLiteral("wxht"), contract->value(QStringLiteral("wxht")));
     if (mode == ExportMode::Overwrite)
         target.removeAllLines();
