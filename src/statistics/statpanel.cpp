@@ -116,8 +116,8 @@ StatPanel::StatPanel(QWidget *parent) : ListPage(parent)
     });
     connect(run_, &FigureRun::cancelled, this, [this] { runEnded(s("统计已取消。")); });
     connect(cancelButton, &QPushButton::clicked, run_, &FigureRun::cancel);
-    connect(Button1, &QPushButton::clicked, this, &StatPanel::showStatistics);
-    connect(Button2, &QPushButton::clicked, this, &StatPanel::printStatistics);
+    connect(statButton, &QPushButton::clicked, this, &StatPanel::showStatistics);
+    connect(printButton, &QPushButton::clicked, this, &StatPanel::printStatistics);
 }
 
 QWidget *StatPanel::buildConditions()
@@ -125,15 +125,15 @@ QWidget *StatPanel::buildConditions()
     auto *page = new QWidget(this);
     auto *lay = new QVBoxLayout(page);
     auto *dates = new QHBoxLayout;
-    DateTimePicker3 = dateEdit(page, "DateTimePicker3", s("统计起始日期"));
-    DateTimePicker4 = dateEdit(page, "DateTimePicker4", s("统计截止日期"));
+    fromDate = dateEdit(page, "DateTimePicker3", s("统计起始日期"));
+    toDate = dateEdit(page, "DateTimePicker4", s("统计截止日期"));
     const QDate today = QDate::currentDate();
-    DateTimePicker3->setDate(QDate(today.year(), 1, 1));
-    DateTimePicker4->setDate(today);
+    fromDate->setDate(QDate(today.year(), 1, 1));
+    toDate->setDate(today);
     dates->addWidget(new QLabel(s("我要在"), page));
-    dates->addWidget(DateTimePicker3);
+    dates->addWidget(fromDate);
     dates->addWidget(new QLabel(s("到"), page));
-    dates->addWidget(DateTimePicker4);
+    dates->addWidget(toDate);
     dates->addWidget(new QLabel(s("时间段内,以所选条件进行统计："), page));
     dates->addStretch(1);
     lay->addLayout(dates);
@@ -156,52 +156,52 @@ QWidget *StatPanel::buildConditions()
         grid->addWidget(w, row, column + 1);
     };
     const QStringList payments = QStringList{QString()} + statPaymentKinds();
-    ComboBox1 = box(page, "ComboBox1", s("成交部门"));
-    ComboBox2 = box(page, "ComboBox2", s("成交业务员"));
-    ComboBox3 = box(page, "ComboBox3", s("合同类别"), statContractKinds());
-    ComboBox6 = box(page, "ComboBox6", s("出运部门"));
-    ComboBox7 = box(page, "ComboBox7", s("出运业务员"));
-    ComboBox8 = box(page, "ComboBox8", s("利润部门"));
-    ComboBox9 = box(page, "ComboBox9", s("利润业务员"));
-    ComboBox10 = box(page, "ComboBox10", s("流水帐部门"));
-    ComboBox11 = box(page, "ComboBox11", s("流水帐业务员"));
-    ComboBox4 = box(page, "ComboBox4", s("流水帐款项"), payments);
-    ComboBox5 = box(page, "ComboBox5", s("客户统计内容"), QStringList{QString()} + statCustomerChoices());
-    DBLookupComboBox9 = box(page, "DBLookupComboBox9", s("客户"));
-    ComboBox13 = box(page, "ComboBox13", s("单票利润查询方式"), statNumberModes());
-    Edit1 = new QLineEdit(page);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setAccessibleName(s("单票利润号码"));
-    ComboBox14 = box(page, "ComboBox14", s("单票流水帐查询方式"), statNumberModes());
-    Edit2 = new QLineEdit(page);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setAccessibleName(s("单票流水帐号码"));
-    ComboBox12 = box(page, "ComboBox12", s("单票流水帐款项"), payments);
-    const QList<std::pair<QComboBox *, QComboBox *>> choices{{ComboBox1, ComboBox2}, {ComboBox6, ComboBox7}, {ComboBox8, ComboBox9}, {ComboBox10, ComboBox11}};
+    dealDepartBox = box(page, "ComboBox1", s("成交部门"));
+    dealSalesmanBox = box(page, "ComboBox2", s("成交业务员"));
+    dealKindBox = box(page, "ComboBox3", s("合同类别"), statContractKinds());
+    shipDepartBox = box(page, "ComboBox6", s("出运部门"));
+    shipSalesmanBox = box(page, "ComboBox7", s("出运业务员"));
+    profitDepartBox = box(page, "ComboBox8", s("利润部门"));
+    profitSalesmanBox = box(page, "ComboBox9", s("利润业务员"));
+    ledgerDepartBox = box(page, "ComboBox10", s("流水帐部门"));
+    ledgerSalesmanBox = box(page, "ComboBox11", s("流水帐业务员"));
+    ledgerPaymentBox = box(page, "ComboBox4", s("流水帐款项"), payments);
+    customerContentBox = box(page, "ComboBox5", s("客户统计内容"), QStringList{QString()} + statCustomerChoices());
+    customerBox = box(page, "DBLookupComboBox9", s("客户"));
+    invoiceProfitModeBox = box(page, "ComboBox13", s("单票利润查询方式"), statNumberModes());
+    invoiceProfitNumberEdit = new QLineEdit(page);
+    invoiceProfitNumberEdit->setObjectName(QStringLiteral("Edit1"));
+    invoiceProfitNumberEdit->setAccessibleName(s("单票利润号码"));
+    invoiceLedgerModeBox = box(page, "ComboBox14", s("单票流水帐查询方式"), statNumberModes());
+    invoiceLedgerNumberEdit = new QLineEdit(page);
+    invoiceLedgerNumberEdit->setObjectName(QStringLiteral("Edit2"));
+    invoiceLedgerNumberEdit->setAccessibleName(s("单票流水帐号码"));
+    invoiceLedgerPaymentBox = box(page, "ComboBox12", s("单票流水帐款项"), payments);
+    const QList<std::pair<QComboBox *, QComboBox *>> choices{{dealDepartBox, dealSalesmanBox}, {shipDepartBox, shipSalesmanBox}, {profitDepartBox, profitSalesmanBox}, {ledgerDepartBox, ledgerSalesmanBox}};
     for (int i = 0; i < choices.size(); ++i) {
         place(i, 1, s("部门"), choices[i].first);
         place(i, 3, s("业务员"), choices[i].second);
     }
-    place(0, 5, s("类别"), ComboBox3);
-    place(3, 5, s("款项"), ComboBox4);
-    place(4, 1, s("内容"), ComboBox5);
-    place(4, 3, s("客户"), DBLookupComboBox9);
-    place(5, 1, s("方式"), ComboBox13);
-    place(5, 3, s("号码"), Edit1);
-    place(6, 1, s("方式"), ComboBox14);
-    place(6, 3, s("号码"), Edit2);
-    place(6, 5, s("款项"), ComboBox12);
+    place(0, 5, s("类别"), dealKindBox);
+    place(3, 5, s("款项"), ledgerPaymentBox);
+    place(4, 1, s("内容"), customerContentBox);
+    place(4, 3, s("客户"), customerBox);
+    place(5, 1, s("方式"), invoiceProfitModeBox);
+    place(5, 3, s("号码"), invoiceProfitNumberEdit);
+    place(6, 1, s("方式"), invoiceLedgerModeBox);
+    place(6, 3, s("号码"), invoiceLedgerNumberEdit);
+    place(6, 5, s("款项"), invoiceLedgerPaymentBox);
     grid->setColumnStretch(7, 1);
     lay->addLayout(grid);
 
     auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(s("统计"), page);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(s("打印"), page);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    statButton = new QPushButton(s("统计"), page);
+    statButton->setObjectName(QStringLiteral("Button1"));
+    printButton = new QPushButton(s("打印"), page);
+    printButton->setObjectName(QStringLiteral("Button2"));
     buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(statButton);
+    buttons->addWidget(printButton);
     lay->addLayout(buttons);
     lay->addStretch(1);
     return page;
@@ -268,15 +268,15 @@ void StatPanel::YwtjIni()
     const int scope = rights().granted ? rights().viewScope : ScopeMissing;
     const Staff staff = readStaff(db, scope, se.CurrentDepart);
     lists_ = statLists(scope, staff.departs, staff.persons, staff.departPersons, se.CurrentUserName, se.CurrentDepart);
-    for (QComboBox *b : {ComboBox1, ComboBox6, ComboBox8, ComboBox10})
+    for (QComboBox *b : {dealDepartBox, shipDepartBox, profitDepartBox, ledgerDepartBox})
         fillBox(b, lists_.departs, lists_.departEnabled);
-    for (QComboBox *b : {ComboBox2, ComboBox7, ComboBox9, ComboBox11})
+    for (QComboBox *b : {dealSalesmanBox, shipSalesmanBox, profitSalesmanBox, ledgerSalesmanBox})
         fillBox(b, lists_.persons, lists_.personEnabled);
-    DBLookupComboBox9->clear();
-    DBLookupComboBox9->addItem(QString());
+    customerBox->clear();
+    customerBox->addItem(QString());
     if (auto q = db.isValid() ? db.exec(QStringLiteral("select cust_id, customer from customer order by cust_id")) : std::nullopt)
         while (q->next())
-            DBLookupComboBox9->addItem(q->value(0).toString() + QStringLiteral("  ") + q->value(1).toString(), q->value(0));
+            customerBox->addItem(q->value(0).toString() + QStringLiteral("  ") + q->value(1).toString(), q->value(0));
 }
 
 int StatPanel::StatKind() const
@@ -291,25 +291,25 @@ StatRequest StatPanel::request() const
 {
     StatRequest r;
     r.kind = StatKind();
-    r.from = DateTimePicker3->date();
-    r.to = DateTimePicker4->date();
+    r.from = fromDate->date();
+    r.to = toDate->date();
     r.lists = lists_;
     r.scope = rights().granted ? rights().viewScope : ScopeMissing;
     static const QList<std::pair<int, std::pair<QComboBox *StatPanel::*, QComboBox *StatPanel::*>>> boxes{
-        {StatDeals, {&StatPanel::ComboBox1, &StatPanel::ComboBox2}},
-        {StatShipments, {&StatPanel::ComboBox6, &StatPanel::ComboBox7}},
-        {StatProfit, {&StatPanel::ComboBox8, &StatPanel::ComboBox9}},
-        {StatJournal, {&StatPanel::ComboBox10, &StatPanel::ComboBox11}}};
+        {StatDeals, {&StatPanel::dealDepartBox, &StatPanel::dealSalesmanBox}},
+        {StatShipments, {&StatPanel::shipDepartBox, &StatPanel::shipSalesmanBox}},
+        {StatProfit, {&StatPanel::profitDepartBox, &StatPanel::profitSalesmanBox}},
+        {StatJournal, {&StatPanel::ledgerDepartBox, &StatPanel::ledgerSalesmanBox}}};
     for (const auto &[kind, pair] : boxes)
         if (kind == r.kind) {
             r.depart = (this->*pair.first)->currentText();
             r.salesman = (this->*pair.second)->currentText();
         }
-    r.contractKind = r.kind == StatCustomer ? ComboBox5->currentText() : ComboBox3->currentText();
-    r.paymentKind = r.kind == StatInvoiceJournal ? ComboBox12->currentText() : ComboBox4->currentText();
-    r.partner = DBLookupComboBox9->currentData().toString();
-    r.byForm = (r.kind == StatInvoiceJournal ? ComboBox14 : ComboBox13)->currentIndex() == 1;
-    r.number = (r.kind == StatInvoiceJournal ? Edit2 : Edit1)->text();
+    r.contractKind = r.kind == StatCustomer ? customerContentBox->currentText() : dealKindBox->currentText();
+    r.paymentKind = r.kind == StatInvoiceJournal ? invoiceLedgerPaymentBox->currentText() : ledgerPaymentBox->currentText();
+    r.partner = customerBox->currentData().toString();
+    r.byForm = (r.kind == StatInvoiceJournal ? invoiceLedgerModeBox : invoiceProfitModeBox)->currentIndex() == 1;
+    r.number = (r.kind == StatInvoiceJournal ? invoiceLedgerNumberEdit : invoiceProfitNumberEdit)->text();
     const Db db = businessDb();
     if (db.isValid() && r.kind == StatShipments)
         r.datechoice = db.scalar(QStringLiteral("select datechoice from yuqi")).toString();
@@ -407,8 +407,8 @@ void StatPanel::showReport()
     const auto cost = [](const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(QString()); };
     engine.setVariable(QStringLiteral("avgcost"), cost(table_.avgCost));
     engine.setVariable(QStringLiteral("avgcost1"), cost(table_.avgCost1));
-    engine.setVariable(QStringLiteral("d1"), DateTimePicker3->date().toString(QStringLiteral("yyyy-MM-dd")));
-    engine.setVariable(QStringLiteral("d2"), DateTimePicker4->date().toString(QStringLiteral("yyyy-MM-dd")));
+    engine.setVariable(QStringLiteral("d1"), fromDate->date().toString(QStringLiteral("yyyy-MM-dd")));
+    engine.setVariable(QStringLiteral("d2"), toDate->date().toString(QStringLiteral("yyyy-MM-dd")));
     report::PreparedReport pages;
     if (!engine.prepare(&pages, &error)) {
         showMessage(this, s("提示"), error);

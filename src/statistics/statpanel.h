@@ -54,18 +54,19 @@ public:
     report::ReportPreview *preview() const;
 
     QTabWidget *pages = nullptr;              // "统计条件", "统计结果"
-    QDateEdit *DateTimePicker3 = nullptr, *DateTimePicker4 = nullptr;
+    QDateEdit *fromDate = nullptr, *toDate = nullptr;
     QList<QRadioButton *> kindButtons;        // RadioButton3 … RadioButton13, kind 1 first
-    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;   // 成交
-    QComboBox *ComboBox6 = nullptr, *ComboBox7 = nullptr;                         // 出运
-    QComboBox *ComboBox8 = nullptr, *ComboBox9 = nullptr;                         // 利润
-    QComboBox *ComboBox10 = nullptr, *ComboBox11 = nullptr, *ComboBox4 = nullptr; // 流水帐
-    QComboBox *ComboBox5 = nullptr, *DBLookupComboBox9 = nullptr;                 // 客户
-    QComboBox *ComboBox13 = nullptr;                                              // 单票利润
-    QLineEdit *Edit1 = nullptr;
-    QComboBox *ComboBox14 = nullptr, *ComboBox12 = nullptr;                       // 单票流水帐
-    QLineEdit *Edit2 = nullptr;
-    QPushButton *Button1 = nullptr, *Button2 = nullptr; // 统计, 打印
+    QComboBox *dealDepartBox = nullptr, *dealSalesmanBox = nullptr, *dealKindBox = nullptr; // 成交
+    QComboBox *shipDepartBox = nullptr, *shipSalesmanBox = nullptr;                       // 出运
+    QComboBox *profitDepartBox = nullptr, *profitSalesmanBox = nullptr;                   // 利润
+    QComboBox *ledgerDepartBox = nullptr, *ledgerSalesmanBox = nullptr;                   // 流水帐
+    QComboBox *ledgerPaymentBox = nullptr;
+    QComboBox *customerContentBox = nullptr, *customerBox = nullptr;                      // 客户
+    QComboBox *invoiceProfitModeBox = nullptr;                                            // 单票利润
+    QLineEdit *invoiceProfitNumberEdit = nullptr;
+    QComboBox *invoiceLedgerModeBox = nullptr, *invoiceLedgerPaymentBox = nullptr;        // 单票流水帐
+    QLineEdit *invoiceLedgerNumberEdit = nullptr;
+    QPushButton *statButton = nullptr, *printButton = nullptr; // 统计, 打印
     QTableView *resultGrid = nullptr;
     QTableWidget *footerGrid = nullptr;
     QProgressBar *progress = nullptr;

@@ -368,12 +368,12 @@ private slots:
             ctx.rights.exportRight = true;
             ctx.rights.viewScope = ScopeAll;
             page.load(ctx);
-            page.DateTimePicker3->setDate(QDate(2026, 3, 1));
-            page.DateTimePicker4->setDate(QDate(2026, 3, 31));
+            page.fromDate->setDate(QDate(2026, 3, 1));
+            page.toDate->setDate(QDate(2026, 3, 31));
             page.kindButtons[stat - 1]->setChecked(true);
-            page.ComboBox3->setCurrentText(choice);
-            page.ComboBox5->setCurrentText(choice);
-            QTest::mouseClick(page.Button2, Qt::LeftButton);
+            page.dealKindBox->setCurrentText(choice);
+            page.customerContentBox->setCurrentText(choice);
+            QTest::mouseClick(page.printButton, Qt::LeftButton);
             QVERIFY(page.run()->waitForDone());
             QVERIFY2(seen.isEmpty(), qPrintable(seen.isEmpty() ? QString() : seen.first().second));
             QCOMPARE(page.query().templateName, templateName);
@@ -442,23 +442,23 @@ private slots:
             ctx.rights.granted = true;
             ctx.rights.viewScope = ScopeDepart;
             page.load(ctx);
-            QCOMPARE(page.ComboBox2->count(), 3); // 全部, 张三, 李四
-            QVERIFY(!page.ComboBox1->isEnabled());
-            QCOMPARE(page.ComboBox1->currentText(), u("业务一部"));
-            page.DateTimePicker3->setDate(QDate(2026, 3, 1));
-            page.DateTimePicker4->setDate(QDate(2026, 3, 31));
+            QCOMPARE(page.dealSalesmanBox->count(), 3); // 全部, 张三, 李四
+            QVERIFY(!page.dealDepartBox->isEnabled());
+            QCOMPARE(page.dealDepartBox->currentText(), u("业务一部"));
+            page.fromDate->setDate(QDate(2026, 3, 1));
+            page.toDate->setDate(QDate(2026, 3, 31));
             // No kind yet.
-            QTest::mouseClick(page.Button1, Qt::LeftButton);
+            QTest::mouseClick(page.statButton, Qt::LeftButton);
             QCOMPARE(seen, QStringList{u("请选择统计条件!")});
             QCOMPARE(page.pages->currentIndex(), 0);
             shot(&page, "statpanel-conditions");
             // No print right.
             QTest::mouseClick(page.kindButtons[2], Qt::LeftButton, {}, QPoint(5, 5));
             QCOMPARE(page.StatKind(), int(dash::StatProfit));
-            QTest::mouseClick(page.Button2, Qt::LeftButton);
+            QTest::mouseClick(page.printButton, Qt::LeftButton);
             QCOMPARE(seen.last(), u("您没有打印的权限。"));
             // 利润 of the department: 张三 and 李四.
-            QTest::mouseClick(page.Button1, Qt::LeftButton);
+            QTest::mouseClick(page.statButton, Qt::LeftButton);
             QVERIFY(page.run()->waitForDone());
             QCOMPARE(page.pages->currentIndex(), 1);
             QCOMPARE(page.resultGrid->objectName(), QStringLiteral("DBGridEh3"));
@@ -469,27 +469,27 @@ private slots:
             QCOMPARE(page.resultGrid->model()->headerData(3, Qt::Horizontal).toString(), u("退税前利润"));
             // 李四 chosen by keys in the salesman box: one row.
             page.pages->setCurrentIndex(0);
-            page.ComboBox9->setFocus();
-            QTest::keyClick(page.ComboBox9, Qt::Key_End);
-            QCOMPARE(page.ComboBox9->currentText(), u("李四"));
-            QTest::mouseClick(page.Button1, Qt::LeftButton);
+            page.profitSalesmanBox->setFocus();
+            QTest::keyClick(page.profitSalesmanBox, Qt::Key_End);
+            QCOMPARE(page.profitSalesmanBox->currentText(), u("李四"));
+            QTest::mouseClick(page.statButton, Qt::LeftButton);
             QVERIFY(page.run()->waitForDone());
             QCOMPARE(page.resultGrid->model()->rowCount(), 1);
             QCOMPARE(footer(3), QStringLiteral("-50.38"));
             // A cancelled run leaves those rows.
             QTest::mouseClick(page.kindButtons[3], Qt::LeftButton, {}, QPoint(5, 5));
-            QTest::mouseClick(page.Button1, Qt::LeftButton);
+            QTest::mouseClick(page.statButton, Qt::LeftButton);
             QTest::mouseClick(page.cancelButton, Qt::LeftButton);
             QVERIFY(page.run()->waitForDone());
             QTest::qWait(50);
             QCOMPARE(page.resultGrid->objectName(), QStringLiteral("DBGridEh3"));
             QCOMPARE(footer(3), QStringLiteral("-50.38"));
             // Two quick runs: the journal, then 单票利润 of INV1; only the later shows.
-            QTest::mouseClick(page.Button1, Qt::LeftButton);
+            QTest::mouseClick(page.statButton, Qt::LeftButton);
             QTest::mouseClick(page.kindButtons[5], Qt::LeftButton, {}, QPoint(5, 5));
-            page.Edit1->setFocus();
-            QTest::keyClicks(page.Edit1, QStringLiteral("INV1"));
-            QTest::mouseClick(page.Button1, Qt::LeftButton);
+            page.invoiceProfitNumberEdit->setFocus();
+            QTest::keyClicks(page.invoiceProfitNumberEdit, QStringLiteral("INV1"));
+            QTest::mouseClick(page.statButton, Qt::LeftButton);
             QVERIFY(page.run()->waitForDone());
             QTest::qWait(50);
             QCOMPARE(page.query().kind, int(dash::StatInvoiceProfit));
