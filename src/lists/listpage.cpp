@@ -506,7 +506,7 @@ void GenericListPage::reloadOnSameRow()
 
 void installRegroupReloads()
 {
-    for (int code : {4, 5, 6, 7, 13, 14, 19})
+    for (int code : {4, 5, 6, 7, 13, 14, 19, 99})
         registerPageCommand(QStringLiteral("分组"), code, [](ListPage *page) {
             if (auto *list = qobject_cast<GenericListPage *>(page))
                 list->reloadOnSameRow();

@@ -132,8 +132,8 @@ void registerListPages();
 // dollar rates are read once. Also kept in AvgCost for the footers and statistics.
 AvgCosts CalAvgCost(const Dataset &contracts);
 
-// The pages that read their rows again after a grouping drag (4 to 7, 13, 14, 19: their "分组"
-// command), on the record they stood on.
+// The pages that read their rows again after a grouping drag (4 to 7, 13, 14, 19 and the
+// business summary 99: their "分组" command), on the record they stood on.
 void installRegroupReloads();
 
 } // namespace kv::lists

@@ -144,6 +144,7 @@ private slots:
     void initTestCase()
     {
         installKinds();
+        lists::installRegroupReloads();
         qputenv("XDG_CONFIG_HOME", kvtest::tempHome().toUtf8());
         setMessageHooks([this](const QString &, const QString &text) { messages_ << text; },
                         [this](const QString &, const QString &text) { messages_ << text; return answerYes_; });

@@ -208,23 +208,6 @@ void appendReceipt(Dataset &rows, const Dataset &receivable)
     rows.post();
 }
 
-namespace {
-
-// The business summary read again on the invoice it stood on (a grouping drag).
-void reloadOnInvoice(ListPage *page)
-{
-    auto *list = qobject_cast<lists::GenericListPage *>(page);
-    Dataset *rows = list ? list->dataset() : nullptr;
-    if (!rows)
-        return;
-    const QVariant invoice = rows->isOpen() && !rows->isEmpty() ? rows->value(QStringLiteral("外销发票")) : QVariant();
-    list->reload();
-    if (invoice.isValid() && rows->isOpen())
-        rows->locate(QStringLiteral("外销发票"), invoice);
-}
-
-} // namespace
-
 void installPayablePages()
 {
     registerPage(QStringLiteral("应付货款"), [](QWidget *parent) { return new GoodsPayablePage(parent); });
@@ -232,7 +215,6 @@ void installPayablePages()
     lists::registerEditor(501, editReceivable);
     lists::registerEditor(502, editFeesPayable);
     lists::registerExecutionView(99, [](const lists::RecordRequest &r) { showPaymentDetails(r.list, r.rights, r.parent); });
-    registerPageCommand(QStringLiteral("分组"), 99, reloadOnInvoice);
 }
 
 } // namespace kv::shipping
