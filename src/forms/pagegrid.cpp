@@ -447,10 +447,18 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     connect(invert, &QAction::triggered, this, &PageGrid::invertSelection);
     connect(expand, &QAction::triggered, this, &PageGrid::expandAll);
     connect(collapse, &QAction::triggered, this, &PageGrid::collapseAll);
-    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
     view_->addActions({all, invert});
-    tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
     tree_->addActions({all, invert, expand, collapse});
+    // The menu shows a view's visible actions, with the tooltip that says why one is disabled.
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(view_), static_cast<QAbstractItemView *>(tree_)}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this, [v](const QPoint &pos) {
+            QMenu menu(v);
+            menu.setToolTipsVisible(true);
+            menu.addActions(v->actions());
+            menu.exec(v->viewport()->mapToGlobal(pos));
+        });
+    }
 
     // Column headers: drag sources of the grouping, drop targets of group buttons, and a
     // menu that groups without dragging.
@@ -512,14 +520,31 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
             [this](const QModelIndex &i) { followCurrent(groups_->sourceRow(i)); });
     if (ds)
         connect(ds, &Dataset::currentChanged, this, &PageGrid::datasetMoved);
-    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
-    connect(tree_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+    connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { emit cellClicked(i.row(), fieldAtColumn(i.column())); });
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        emit cellDoubleClicked(i.row(), fieldAtColumn(i.column()));
+        emit rowDoubleClicked(i.row());
+    });
+    connect(tree_, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
         const int row = groups_->sourceRow(i);
         if (row >= 0)
+            emit cellClicked(row, fieldAtColumn(i.column()));
+    });
+    connect(tree_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        const int row = groups_->sourceRow(i);
+        if (row >= 0) {
+            emit cellDoubleClicked(row, fieldAtColumn(i.column()));
             emit rowDoubleClicked(row);
+        }
     });
 
     setStatisticsMode(false);
+}
+
+// The grouped view shows the plain view's columns in the same order.
+QString PageGrid::fieldAtColumn(int column) const
+{
+    return model_->columns().value(column);
 }
 
 PageGrid::~PageGrid()

@@ -111,12 +111,17 @@ signals:
     void groupingChanged();
     // A data row was double-clicked (its dataset row).
     void rowDoubleClicked(int row);
+    // A data cell was clicked or double-clicked: its dataset row and the field of its column
+    // ("" for a column that shows no field).
+    void cellClicked(int row, const QString &field);
+    void cellDoubleClicked(int row, const QString &field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int columnOf(const QString &field) const;
+    QString fieldAtColumn(int column) const;
     void applyGrouping();
     void afterRegroup();
     void showActiveView();

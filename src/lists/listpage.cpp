@@ -268,13 +268,19 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
         }
         // A double click edits the row under the mouse: the dataset goes to that row first, so
         // the editor is handed its key whatever row the dataset stood on after a reload.
-        connect(v.grid, &PageGrid::rowDoubleClicked, this, [this, ds](int row) {
+        connect(v.grid, &PageGrid::cellDoubleClicked, this, [this, ds](int row, const QString &field) {
             if (row < 0 || (ds->recNo() != row && !ds->moveTo(row)))
                 return;
-            if (desc_ && desc_->doubleClickExecutes)
+            if (desc_ && hasGridEvent(desc_->code, GridEvent::DoubleClick))
+                gridEventOn(GridEvent::DoubleClick, row, field);
+            else if (desc_ && desc_->doubleClickExecutes)
                 executeContract();
             else
                 editRecord();
+        });
+        connect(v.grid, &PageGrid::cellClicked, this, [this, ds](int row, const QString &field) {
+            if (row >= 0 && (ds->recNo() == row || ds->moveTo(row)))
+                gridEventOn(GridEvent::Click, row, field);
         });
         // A page that reads its rows again after a grouping drag registers "分组" (pagebase.h).
         connect(v.grid, &PageGrid::groupingChanged, this, [this] { ListPage::runCommand(QStringLiteral("分组")); });
@@ -285,6 +291,7 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
                 syncing_ = false;
             }
         });
+        connect(ds, &Dataset::currentChanged, this, [this] { refreshMenuItems(); });
         connect(ds, &Dataset::currentChanged, this, [this, view](int row) {
             // The view follows a move of the dataset made elsewhere; a move that follows the
             // view's own current row (a click, with Ctrl adding to the selection) keeps the
@@ -359,9 +366,28 @@ void GenericListPage::addMenuItems(PageGrid *grid, int moduleCode)
                 run(this);
         });
         actions << a;
+        menuActions_.push_back({a, item});
     }
     grid->view()->addActions(actions);
     grid->groupView()->addActions(actions);
+}
+
+void GenericListPage::refreshMenuItems()
+{
+    for (MenuAction &m : menuActions_) {
+        m.action->setVisible(!m.item.shown || m.item.shown(this));
+        const bool enabled = !m.item.enabled || m.item.enabled(this);
+        m.action->setEnabled(enabled);
+        m.action->setToolTip(enabled ? m.item.caption : m.item.disabledTip);
+    }
+}
+
+void GenericListPage::gridEventOn(GridEvent event, int, const QString &field)
+{
+    if (!desc_)
+        return;
+    if (const GridEventHandler handler = gridEvent(desc_->code, event))
+        handler(this, field);
 }
 
 void GenericListPage::chooseVariant()
@@ -685,6 +711,7 @@ void GenericListPage::refreshCommands()
     Dataset *ds = dataset();
     const bool hasRows = ds && ds->isOpen() && !ds->isEmpty();
     commands_ = desc_ ? commandStates(*desc_, hasRows) : QHash<QString, bool>{};
+    refreshMenuItems();
     emit commandsChanged();
 }
 

@@ -12,10 +12,12 @@
 #include "lists/pagedescriptor.h"
 #include "lists/recordcommands.h"
 #include "lists/pagebase.h"
+#include "lists/pagemenu.h"
 
 #include <QHash>
 #include <vector>
 
+class QAction;
 class QCalendarWidget;
 class QLabel;
 class QThread;
@@ -78,6 +80,11 @@ public:
     void stockUp();
 
 private:
+    struct MenuAction {
+        QAction *action = nullptr;
+        PageMenuItem item;
+    };
+    std::vector<MenuAction> menuActions_;
     struct Variant {
         const PageDescriptor *desc = nullptr;
         PageGrid *grid = nullptr;
@@ -87,6 +94,9 @@ private:
     const Variant &current() const;
     void chooseVariant();
     void addMenuItems(PageGrid *grid, int moduleCode);
+    // Shows, hides, enables and disables the registered menu items for the current row.
+    void refreshMenuItems();
+    void gridEventOn(GridEvent event, int row, const QString &field);
     bool loadLists(const QList<PartnerList> &lists, QString *error);
     void applyColumns();
     void fitCaptions();

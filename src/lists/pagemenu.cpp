@@ -12,6 +12,12 @@ QHash<int, QList<PageMenuItem>> &registry()
     return items;
 }
 
+QHash<QPair<int, int>, GridEventHandler> &events()
+{
+    static QHash<QPair<int, int>, GridEventHandler> handlers;
+    return handlers;
+}
+
 } // namespace
 
 void registerPageMenuItem(int moduleCode, PageMenuItem item)
@@ -22,5 +28,14 @@ void registerPageMenuItem(int moduleCode, PageMenuItem item)
 }
 
 QList<PageMenuItem> pageMenuItems(int moduleCode) { return registry().value(moduleCode); }
+
+void registerGridEvent(int moduleCode, GridEvent event, GridEventHandler handler)
+{
+    events().insert({moduleCode, int(event)}, std::move(handler));
+}
+
+bool hasGridEvent(int moduleCode, GridEvent event) { return events().contains({moduleCode, int(event)}); }
+
+GridEventHandler gridEvent(int moduleCode, GridEvent event) { return events().value({moduleCode, int(event)}); }
 
 } // namespace kv::lists

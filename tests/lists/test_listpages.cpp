@@ -7,6 +7,7 @@
 #include "data/engine/datasetmodel.h"
 #include "data/session.h"
 #include "lists/pagedescriptor.h"
+#include "lists/pagemenu.h"
 #include "lists/thumbnails.h"
 #include "forms/messages.h"
 #include "shell/pagearea.h"
@@ -523,6 +524,96 @@ private slots:
         area.grab().save(folder + QStringLiteral("/list_商品资料.png"));
         QVERIFY(shelltest::exec(f->db, QStringLiteral("update yuqi set showpicture=:on"), {{QStringLiteral("on"), false}}));
         QVERIFY(f->document->adodtstYuqi->requery());
+    }
+
+    // The menu items a subsystem registers follow the current row (shown, enabled, the reason
+    // as tooltip); a click hands its handler the clicked column's field; a registered double
+    // click replaces editing and an empty one does nothing.
+    void menuRulesAndGridEvents_data() { kvtest::addDbKinds(); }
+    void menuRulesAndGridEvents()
+    {
+        KVLISTS_FIXTURE(f);
+        const QString caption = QStringLiteral("代理协议");
+        int code = -1;
+        for (const PageDescriptor *d : pageDescriptors())
+            if (d->caption == caption)
+                code = d->code;
+        QVERIFY(code >= 0);
+        auto keyIs = [](const char *key) {
+            return [key](GenericListPage *p) { return p->dataset()->str(QStringLiteral("cntr_id")) == QString::fromUtf8(key); };
+        };
+        int confirmed = 0;
+        registerPageMenuItem(code, {.caption = QStringLiteral("确认"), .run = [&](GenericListPage *) { ++confirmed; },
+                                    .shown = [](GenericListPage *p) { return p->dataset()->str(QStringLiteral("cntr_id")) != QStringLiteral("XY2"); }});
+        registerPageMenuItem(code, {.caption = QStringLiteral("撤消确认"), .shown = keyIs("XY2")});
+        registerPageMenuItem(code, {.caption = QStringLiteral("导出"), .enabled = keyIs("XY3"), .disabledTip = QStringLiteral("只能导出XY3")});
+        QStringList clicks;
+        registerGridEvent(code, GridEvent::Click, [&](GenericListPage *p, const QString &field) {
+            clicks << p->dataset()->str(QStringLiteral("cntr_id")) + QLatin1Char(':') + field;
+        });
+        registerGridEvent(code, GridEvent::DoubleClick, [&](GenericListPage *p, const QString &) {
+            clicks << QStringLiteral("double ") + p->dataset()->str(QStringLiteral("cntr_id"));
+        });
+
+        GenericListPage page(caption); // built after the registrations, as the program's pages are
+        GenericListPage *p = &page;
+        p->load(context(caption, ScopeAll, false));
+        QTableView *view = p->grid()->view();
+        p->resize(1000, 500);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        auto action = [&](const QString &text) -> QAction * {
+            for (QAction *a : view->actions())
+                if (a->text() == text)
+                    return a;
+            return nullptr;
+        };
+        auto cell = [&](const QString &key, const QString &field) {
+            const int row = p->dataset()->fieldIndex(QStringLiteral("cntr_id")) >= 0 && p->dataset()->locate(QStringLiteral("cntr_id"), key) ? p->dataset()->recNo() : -1;
+            return view->visualRect(view->model()->index(row, p->grid()->model()->columns().indexOf(field))).center();
+        };
+        QVERIFY(action(QStringLiteral("确认")) && action(QStringLiteral("撤消确认")) && action(QStringLiteral("导出")));
+
+        const struct { const char *key; bool confirm, undo, exportable; } rows[] = {
+            {"XY2", false, true, false}, {"XY3", true, false, true}, {"XY1'", true, false, false}};
+        for (const auto &r : rows) {
+            const QString key = QString::fromUtf8(r.key);
+            const QPoint at = cell(key, QStringLiteral("customer"));
+            QVERIFY(p->dataset()->locate(QStringLiteral("cntr_id"), QStringLiteral("XY5"))); // start elsewhere
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(p->dataset()->str(QStringLiteral("cntr_id")), key);
+            QCOMPARE(clicks.takeLast(), key + QStringLiteral(":customer"));
+            QCOMPARE(action(QStringLiteral("确认"))->isVisible(), r.confirm);
+            QCOMPARE(action(QStringLiteral("撤消确认"))->isVisible(), r.undo);
+            QCOMPARE(action(QStringLiteral("导出"))->isEnabled(), r.exportable);
+            QCOMPARE(action(QStringLiteral("导出"))->toolTip(), r.exportable ? QStringLiteral("导出") : QStringLiteral("只能导出XY3"));
+        }
+        action(QStringLiteral("确认"))->trigger();
+        QCOMPARE(confirmed, 1);
+
+        // A double click is the second click on the row (the first one clicks it).
+        const QPoint xy3 = cell(QStringLiteral("XY3"), QStringLiteral("cntr_id"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, xy3);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, xy3);
+        QCOMPARE(clicks.last(), QStringLiteral("double XY3"));
+        // Nothing on a double click: no editor is asked for.
+        registerGridEvent(code, GridEvent::DoubleClick, {});
+        clicks.clear();
+        messages_.clear();
+        auto windows = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += w->isVisible();
+            return n;
+        };
+        const int shown = windows();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, xy3);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, xy3);
+        QVERIFY(!clicks.contains(QStringLiteral("double XY3")));
+        QVERIFY(clicks.contains(QStringLiteral("XY3:cntr_id")));
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(windows(), shown);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
 private:
