@@ -797,6 +797,10 @@ private slots:
             QTest::newRow(QByteArray("charge, ").append(db)) << k << "12.5" << "7.1" << 2 << "";
             QTest::newRow(QByteArray("charge no number, ").append(db)) << k << "十" << "7.1" << 0 << "输入错误！";
             QTest::newRow(QByteArray("rate no number, ").append(db)) << k << "0" << "x" << 0 << "输入错误！";
+            QTest::newRow(QByteArray("charge negative, ").append(db)) << k << "-5" << "7.1" << 0 << "银行扣费不能小于 0。";
+            QTest::newRow(QByteArray("charge beyond double, ").append(db)) << k << "1e400" << "7.1" << 0 << "输入错误！";
+            QTest::newRow(QByteArray("charge inf, ").append(db)) << k << "inf" << "7.1" << 0 << "输入错误！";
+            QTest::newRow(QByteArray("rate 0, ").append(db)) << k << "12.5" << "0" << 0 << "人民币汇率应大于 0。";
         }
     }
     void receipt()
@@ -829,6 +833,70 @@ private slots:
             QCOMPARE(one(db, QStringLiteral("select rate from sfmx where descriptio='银行费用'")).toDouble(), 7.1);
             QCOMPARE(one(db, QStringLiteral("select usdrate from sfmx where descriptio='银行费用'")).toDouble(), 1.0);
         }
+    }
+
+    // Figures typed into the goods payment that mean nothing: a deduction that is no number
+    // (or no finite one) is refused at "确定" with the focus on it, a rate outside its range is
+    // refused where it is typed; nothing is written and the dialog stays open.
+    void goodsPaymentFigures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field"); // "" for the deduction
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        for (const char *db : {"sqlite", "postgres"}) {
+            const QString k = QString::fromLatin1(db);
+            QTest::addRow("%s deduction abc", db) << k << QString() << "abc" << "输入错误！";
+            QTest::addRow("%s deduction inf", db) << k << QString() << "inf" << "输入错误！";
+            QTest::addRow("%s deduction beyond double", db) << k << QString() << "1e400" << "输入错误！";
+            QTest::addRow("%s VAT rate 2000", db) << k << "addtax" << "2000" << "应在 -100 到 1000 之间";
+            QTest::addRow("%s refund rate -101", db) << k << "taxrate" << "-101" << "应在 -100 到 1000 之间";
+            QTest::addRow("%s rate -1", db) << k << "rate" << "-1" << "不能小于 0";
+        }
+    }
+    void goodsPaymentFigures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        PAY_ENV_OF(env, kind);
+        const Db &db = env->db;
+        Dataset rows(db, QStringLiteral("payable"));
+        rows.setBatch(true);
+        rows.setSql(QStringLiteral("select * from sfmx where id=-1"));
+        rules::installPaymentRules(rows, {}, dtmdlDocument->rules());
+        QVERIFY(rows.open());
+        appendPayment(rows, {QStringLiteral("INV-1"), QDate::currentDate(), QStringLiteral("张三"), QStringLiteral("业务一部")}, dtmdlDocument->rules());
+        for (const auto &[f, v] : {std::pair{"item", QVariant(QStringLiteral("支出"))}, {"descriptio", QStringLiteral("货款")},
+                                   {"cntr_id", QStringLiteral("PC-1")}, {"cust_id", QStringLiteral("F1")}, {"curency", QStringLiteral("RMB")},
+                                   {"addtax", 17.0}, {"taxrate", 13.0}, {"amount", 10000.0}})
+            rows.setValue(QString::fromLatin1(f), v);
+        rows.post();
+        kvtest::MessageBoxes boxes;
+        TfrmHuokuan dlg(&rows, true, nullptr);
+        dlg.setWrites([&rows] { return paymentWrites(rows, {}); });
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const double before = field.isEmpty() ? 0 : rows.num(field);
+        if (field.isEmpty()) {
+            QTest::keyClicks(dlg.deductionEdit(), typed);
+        } else {
+            QLineEdit *e = dlg.form()->controlAs<QLineEdit>(field);
+            QVERIFY(e);
+            e->setFocus();
+            type(e, typed);
+        }
+        dlg.okButton()->click();
+        QVERIFY2(!boxes.shown.isEmpty() && boxes.shown.first().contains(message), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        if (field.isEmpty()) {
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.deductionEdit()));
+            QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from sfmx")), 0);
+        } else {
+            QCOMPARE(rows.num(field), before); // the field kept its value
+        }
+        QCOMPARE(one(db, QStringLiteral("select 扣款 from contract")).toDouble(), 0.0);
     }
 
     // The deduction window: refused without the modify right; an edit closed without "确定"

@@ -15,12 +15,12 @@ table sfmx
   item          text(4)
   curency       @currency  noindex
   amount        double
-  rate          double
+  rate          double     min=0
   descriptio    text(10)   index
   bank          text(20)
   sd_id         text(30)
-  addtax        double
-  taxrate       double
+  addtax        double     min=-100 max=1000
+  taxrate       double     min=-100 max=1000
   taxno         text(30)
   kprq          datetime
   tax           double
@@ -31,10 +31,10 @@ table sfmx
   rmb1          double
   wxht_id       @contract
   commodity     text(50)
-  quantity      double
+  quantity      double     min=0
   unit          text(16)
-  usdrate       double
-  jhrate        double
+  usdrate       double     min=0
+  jhrate        double     min=0
   fdate         datetime
   zt            text(6)
   remark        text(50)

@@ -170,7 +170,7 @@ TfrmHuokuan::TfrmHuokuan(Dataset *rows, bool payableRow, QWidget *parent) : Paym
         {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .span = 3},
     }, 2, this);
     v->addWidget(fields);
-    // The deduction of this payment, in its currency: typed freely, no number counts 0.
+    // The deduction of this payment, in its currency: empty or a number ("确定" says when not).
     auto *row = new QFormLayout;
     deduction_ = new QLineEdit(this);
     deduction_->setObjectName(QStringLiteral("Edit1"));
@@ -201,6 +201,11 @@ TfrmHuokuan::~TfrmHuokuan()
 
 bool TfrmHuokuan::prepareConfirm()
 {
+    if (const auto refusal = deductionRefusal(deduction_->text())) {
+        showMessage(this, windowTitle(), *refusal);
+        deduction_->setFocus();
+        return false;
+    }
     CalculateTaxReturn(*rows_, deduction_->text());
     return rows_->post();
 }
@@ -276,7 +281,7 @@ bool TfrmYingshouhui::prepareConfirm()
     const auto *rateLine = qobject_cast<QLineEdit *>(rateEdit);
     const ReceiptCheck c = checkReceipt({charge_->text(), rateLine ? rateLine->text() : rows_->value(QStringLiteral("rate")).toString()});
     if (c.wrong != ReceiptField::None) {
-        showMessage(this, windowTitle(), QStringLiteral("输入错误！"));
+        showMessage(this, windowTitle(), c.message);
         (c.wrong == ReceiptField::Charge ? static_cast<QWidget *>(charge_) : rateEdit)->setFocus();
         return false;
     }

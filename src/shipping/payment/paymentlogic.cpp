@@ -1,5 +1,7 @@
 #include "shipping/payment/paymentlogic.h"
 
+#include <cmath>
+
 #include "data/engine/dataset.h"
 #include "data/engine/db.h"
 #include "data/rules/rulecontext.h"
@@ -391,19 +393,44 @@ QList<GroupWrite> paymentWrites(Dataset &rows, const QList<RemovedDeduction> &re
 
 // ---- the FX receipt --------------------------------------------------------------------------
 
+namespace {
+// A typed figure: a finite number, or nothing.
+std::optional<double> typedFigure(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+} // namespace
+
 ReceiptCheck checkReceipt(const ReceiptInput &in)
 {
     ReceiptCheck c;
-    bool ok = false;
-    c.charge = in.charge.trimmed().toDouble(&ok);
-    if (!ok) {
-        c.wrong = ReceiptField::Charge;
+    const auto refuse = [&c](ReceiptField f, const QString &message) {
+        c.wrong = f;
+        c.message = message;
         return c;
-    }
-    c.rate = in.rate.trimmed().toDouble(&ok);
-    if (!ok)
-        c.wrong = ReceiptField::Rate;
+    };
+    const std::optional<double> charge = typedFigure(in.charge);
+    if (!charge)
+        return refuse(ReceiptField::Charge, QStringLiteral("输入错误！"));
+    if (*charge < 0)
+        return refuse(ReceiptField::Charge, QStringLiteral("银行扣费不能小于 0。"));
+    c.charge = *charge;
+    const std::optional<double> rate = typedFigure(in.rate);
+    if (!rate)
+        return refuse(ReceiptField::Rate, QStringLiteral("输入错误！"));
+    if (*rate <= 0)
+        return refuse(ReceiptField::Rate, QStringLiteral("人民币汇率应大于 0。"));
+    c.rate = *rate;
     return c;
+}
+
+std::optional<QString> deductionRefusal(const QString &text)
+{
+    if (text.trimmed().isEmpty() || typedFigure(text))
+        return std::nullopt;
+    return QStringLiteral("输入错误！");
 }
 
 void appendBankCharge(Dataset &rows, double charge, double rate, const QDate &today, const rules::RuleContext &ctx)

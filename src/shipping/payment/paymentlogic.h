@@ -161,11 +161,15 @@ struct RowGap {
 std::optional<RowGap> missingBeforeWrite(Dataset &rows);
 // Whether a number field's text is a number: empty is none, "-" and "." are not numbers.
 bool isNumberText(const QString &text);
+// The deduction typed beside a goods payment: empty is none; otherwise a finite number, or
+// "输入错误！" (never a silent 0 for text that is no number).
+std::optional<QString> deductionRefusal(const QString &text);
 
 // ---- the FX receipt --------------------------------------------------------------------------
 
-// "确定" of the receipt: the bank charge and the rate as typed. Which field is wrong
-// ("输入错误！" with the focus there), or the charge row to add (none for a charge of 0).
+// "确定" of the receipt: the bank charge and the rate as typed. Which field is wrong and why
+// (no number: "输入错误！"; a negative charge or a rate not above 0: its range), with the
+// focus there, or the charge row to add (none for a charge of 0).
 struct ReceiptInput {
     QString charge;
     QString rate;
@@ -173,6 +177,7 @@ struct ReceiptInput {
 enum class ReceiptField { None, Charge, Rate };
 struct ReceiptCheck {
     ReceiptField wrong = ReceiptField::None;
+    QString message;
     double charge = 0;
     double rate = 0;
 };
