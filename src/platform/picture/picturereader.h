@@ -9,7 +9,11 @@
 // that does not add up becomes one message for the user, and the program goes on.
 //
 // JPEG and PNG stay in the program (libjpeg-turbo and libpng, read within the pixel limits);
-// TIFF and the other formats go through Qt's readers with their header check.
+// TIFF and the other formats go through Qt's readers with their header check. TIFF stays in
+// the program on purpose: 60,000 damaged TIFF files (bit flips, overwritten header bytes and
+// cut-off files from seeds in four compressions, colour, grey and one-bit) went through libtiff
+// 4.5 without a crash, where OpenJPEG falls over on files of a few hundred bytes; a separate
+// process per picture would cost every TIFF a program start for no gain measured.
 #include "platform/picture/picture.h"
 
 #include <QStringList>
