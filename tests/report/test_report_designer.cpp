@@ -21,6 +21,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QStandardPaths>
+#include "platform/report/pdfpage.h"
 #include <QtTest>
 
 using namespace kv::report;
@@ -589,6 +593,53 @@ private slots:
         QVERIFY(!designer_->setBackground(bg, &err));
         QVERIFY(err.contains(QStringLiteral("missing.png")));
         QCOMPARE(designer_->background().image, QStringLiteral("scan.png"));
+    }
+
+    // A page of a PDF as the scan: read in poppler's own process, the chosen page at 150 dpi,
+    // kept with its page number; a damaged PDF or a page it does not have is named and changes
+    // nothing.
+    void pdfScan()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("poppler's tools are not installed");
+        open(false);
+        const QString pdf = dir_.filePath(QStringLiteral("form.pdf"));
+        {
+            QPdfWriter w(pdf);
+            w.setPageSize(QPageSize(QPageSize::A4));
+            w.setPageMargins({0, 0, 0, 0});
+            w.setResolution(72);
+            QPainter p(&w);
+            p.fillRect(QRect(0, 0, 595, 842), QColor(0, 0, 255)); // page 1 blue
+            w.newPage();
+            p.fillRect(QRect(0, 0, 595, 842), QColor(0, 160, 0)); // page 2 green
+        }
+        QString err;
+        QCOMPARE(pdfPageCount(pdf, &err), 2);
+        OverlayBackground bg;
+        bg.image = QStringLiteral("form.pdf");
+        bg.page = 2;
+        QVERIFY2(designer_->setBackground(bg, &err), qPrintable(err));
+        const QImage scan = canvas_->backgroundImage();
+        // A4 at 150 dpi: 210 / 25.4 × 150 = 1240.2, 297 / 25.4 × 150 = 1753.9.
+        QVERIFY2(qAbs(scan.width() - 1240) <= 1 && qAbs(scan.height() - 1754) <= 1, qPrintable(QStringLiteral("%1×%2").arg(scan.width()).arg(scan.height())));
+        QCOMPARE(scan.pixelColor(620, 877).rgb(), QColor(0, 160, 0).rgb());
+        TemplateEditor again;
+        QVERIFY(again.openFile(path_, &err));
+        QCOMPARE(again.designer()->background().page, 2);
+        QVERIFY(again.designer()->canvas()->hasBackground());
+
+        QVERIFY(writeAll(dir_.filePath(QStringLiteral("broken.pdf")), "%PDF-1.4\n1 0 obj<<>>garbage"));
+        const struct { const char *file; int page; } bad[] = {{"broken.pdf", 1}, {"form.pdf", 3}};
+        for (const auto &b : bad) {
+            OverlayBackground wrong;
+            wrong.image = QString::fromLatin1(b.file);
+            wrong.page = b.page;
+            QVERIFY(!designer_->setBackground(wrong, &err));
+            QVERIFY2(err.contains(QString::fromLatin1(b.file)), qPrintable(err));
+            QCOMPARE(designer_->background().image, QStringLiteral("form.pdf"));
+            QCOMPARE(designer_->background().page, 2);
+        }
     }
 };
 

@@ -387,6 +387,7 @@ void DesignCanvas::placeBackground()
 }
 
 bool DesignCanvas::hasBackground() const { return background_ != nullptr; }
+QImage DesignCanvas::backgroundImage() const { return background_ ? background_->pixmap().toImage() : QImage(); }
 
 QPoint DesignCanvas::viewportPoint(QPointF paperMm) const { return mapFromScene(paperMm); }
 QPointF DesignCanvas::paperPoint(QPoint viewportPos) const { return mapToScene(viewportPos); }

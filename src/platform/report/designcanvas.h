@@ -50,6 +50,7 @@ public:
     void setSnap(bool on) { snap_ = on; }
     void setBackground(const QImage &image, QPointF offsetMm, double scale);
     bool hasBackground() const;
+    QImage backgroundImage() const;
 
     // Where a point of the paper (mm from its corner) is on the viewport, and the reverse.
     QPoint viewportPoint(QPointF paperMm) const;

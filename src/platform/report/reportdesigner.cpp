@@ -1,6 +1,7 @@
 #include "platform/report/reportdesigner.h"
 
 #include "platform/report/designcanvas.h"
+#include "platform/report/pdfpage.h"
 #include "platform/report/reportengine.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -668,6 +670,12 @@ void ReportDesigner::bandCommand(Command c)
         apply(out, {});
 }
 
+namespace {
+// A PDF scan is shown at this resolution: an A4 page is then 1240 × 1754 pixels.
+constexpr int kScanDpi = 150;
+bool isPdf(const QString &file) { return file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
+} // namespace
+
 void ReportDesigner::chooseBackground()
 {
     const QString dir = QFileInfo(path_).absolutePath();
@@ -675,11 +683,21 @@ void ReportDesigner::chooseBackground()
                                                       QStringLiteral("扫描图片 (*.png *.jpg *.jpeg *.bmp *.tif *.tiff);;PDF (*.pdf)"));
     if (file.isEmpty())
         return;
-    if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        showMessage(QStringLiteral("PDF 页面请先另存为 PNG 或 JPEG 图片，再选作背景。"), true);
-        return;
-    }
     OverlayBackground bg = background_;
+    bg.page = 0;
+    if (isPdf(file)) {
+        QString err;
+        const int pages = pdfPageCount(file, &err);
+        if (pages <= 0) {
+            showMessage(err, true);
+            return;
+        }
+        bool ok = true;
+        bg.page = pages == 1 ? 1
+                             : QInputDialog::getInt(this, QStringLiteral("选择PDF页面"), QStringLiteral("页码（1–%1）").arg(pages), 1, 1, pages, 1, &ok);
+        if (!ok)
+            return;
+    }
     const QString rel = QDir(dir).relativeFilePath(file);
     bg.image = rel.startsWith(QLatin1String("..")) ? file : rel;
     QString err;
@@ -691,13 +709,23 @@ bool ReportDesigner::setBackground(const OverlayBackground &bg, QString *error)
 {
     QImage image;
     if (!bg.image.isEmpty()) {
-        const QString file = QDir(QFileInfo(path_).absolutePath()).filePath(bg.image);
-        QImageReader reader(file);
-        image = reader.read();
-        if (image.isNull()) {
-            if (error)
-                *error = QStringLiteral("套打背景图片 %1 无法读取：%2").arg(QDir::toNativeSeparators(file), reader.errorString());
-            return false;
+        const QString file = QFileInfo(QDir(QFileInfo(path_).absolutePath()).filePath(bg.image)).absoluteFilePath();
+        if (isPdf(file)) {
+            QString why;
+            image = renderPdfPage(file, bg.page, kScanDpi, &why);
+            if (image.isNull()) {
+                if (error)
+                    *error = QStringLiteral("套打背景 %1 无法读取：%2").arg(QDir::toNativeSeparators(file), why);
+                return false;
+            }
+        } else {
+            QImageReader reader(file);
+            image = reader.read();
+            if (image.isNull()) {
+                if (error)
+                    *error = QStringLiteral("套打背景图片 %1 无法读取：%2").arg(QDir::toNativeSeparators(file), reader.errorString());
+                return false;
+            }
         }
     }
     if (!path_.isEmpty() && !bg.save(path_, error))

@@ -522,6 +522,7 @@ OverlayBackground OverlayBackground::load(const QString &templatePath)
     b.scale = o.value(QLatin1String("scale")).toDouble(1);
     if (!(b.scale > 0))
         b.scale = 1;
+    b.page = std::max(0, o.value(QLatin1String("page")).toInt());
     return b;
 }
 
@@ -535,7 +536,9 @@ bool OverlayBackground::save(const QString &templatePath, QString *error) const
         }
         return true;
     }
-    const QJsonObject o{{"image", image}, {"x", x}, {"y", y}, {"scale", scale}};
+    QJsonObject o{{"image", image}, {"x", x}, {"y", y}, {"scale", scale}};
+    if (page > 0)
+        o.insert(QLatin1String("page"), page);
     QSaveFile f(path);
     const QByteArray bytes = QJsonDocument(o).toJson();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {

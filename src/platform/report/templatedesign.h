@@ -114,6 +114,7 @@ struct OverlayBackground {
     QString image;               // path of the picture, relative to the template's folder
     double x = 0, y = 0;         // mm from the paper's corner
     double scale = 1;            // 1: the picture as wide as the paper
+    int page = 0;                // the page of a PDF scan (from 1); 0 for a picture file
     static QString sidecarPath(const QString &templatePath);
     static OverlayBackground load(const QString &templatePath);
     bool save(const QString &templatePath, QString *error) const;
