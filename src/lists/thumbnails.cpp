@@ -50,7 +50,8 @@ QString ThumbnailDelegate::keyOf(int row) const
 void ThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    const QString key = keyOf(index.row());
+    const int row = rowOf_ ? rowOf_(index) : index.row();
+    const QString key = row < 0 ? QString() : keyOf(row);
     if (key.isEmpty())
         return;
     const QString k = key.toLower(); // keys compare without regard to letter case
@@ -72,6 +73,8 @@ void ThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
+    if (rowOf_ && rowOf_(index) < 0)
+        return s; // a group's row shows no picture
     return {qMax(s.width(), ThumbHeight * 4 / 3), qMax(s.height(), ThumbHeight)};
 }
 

@@ -11,6 +11,7 @@
 #include "lists/thumbnailsource.h"
 
 #include <QStyledItemDelegate>
+#include <functional>
 
 class QAbstractItemView;
 
@@ -30,6 +31,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The list row of a view index (default: its row); a negative row shows no picture. A view
+    // over grouped rows maps its indexes here.
+    void setRowOf(std::function<int(const QModelIndex &)> rowOf) { rowOf_ = std::move(rowOf); }
     // Forgets the pictures read (after the list was reloaded).
     void clear();
     // Number of pictures read from the database so far (for tests of the lazy reading).
@@ -45,6 +49,7 @@ private:
     QPointer<Dataset> list_;
     ThumbnailSource source_;
     QAbstractItemView *view_;
+    std::function<int(const QModelIndex &)> rowOf_;
     mutable QCache<QString, QPixmap> cache_;
     mutable QSet<QString> pending_;
     mutable bool scheduled_ = false;

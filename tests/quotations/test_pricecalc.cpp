@@ -5,9 +5,11 @@
 #include "contracts/export/contractedit.h"
 #include "data/session.h"
 #include "forms/form.h"
+#include "forms/groupmodel.h"
 #include "forms/linegrid.h"
 #include "forms/pagegrid.h"
 #include "lists/recordcommands.h"
+#include "lists/thumbnails.h"
 #include "quotations/pricecalc/calculateprice.h"
 #include "quotations/pricecalc/calculatepricewindow.h"
 #include "quotations/quotation/quotationedit.h"
@@ -19,6 +21,8 @@
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
+#include <QBuffer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -339,6 +343,15 @@ private slots:
         QVERIFY(addQuotation(db, no));
         QVERIFY(kvtest::insert(db, "pricelst", row({{"pricelist_id", no}, {"item", 0}, {"gsitem", kItem}, {"MOD", 1.0}})));
         QVERIFY(db.exec(QStringLiteral("update price set metric=:m where pricelist_id=:n"), {{"m", "英制"}, {"n", no}}));
+        {
+            QImage red(40, 40, QImage::Format_RGB32);
+            red.fill(QColor(255, 0, 0));
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            red.save(&buf, "PNG");
+            QVERIFY(kvtest::insert(db, "photo", row({{"bianhao", kItem}, {"smallphoto", png}})));
+        }
         kvtest::grant(Right::caigou, false);
         TfrmPriceEdit *ed = kvtest::openQuote(no);
         QVERIFY(ed);
@@ -369,6 +382,26 @@ private slots:
             QVERIFY(!dlg->historyRows(1)->hasField(QStringLiteral("gcprice")));
             dlg->historyTabs()->setCurrentIndex(2);
             QCOMPARE(dlg->historyRows(2)->recordCount(), 3);
+            // Each shipped line shows its item's thumbnail, read once for the rows painted.
+            {
+                QTreeView *shipped = dlg->historyView(2);
+                auto *groups = qobject_cast<GroupModel *>(shipped->model());
+                QVERIFY(groups);
+                const int photo = dlg->historyRows(2)->fieldNames().indexOf(QStringLiteral("photo"));
+                QVERIFY(photo >= 0);
+                auto *thumbs = qobject_cast<lists::ThumbnailDelegate *>(shipped->itemDelegateForColumn(photo));
+                QVERIFY(thumbs);
+                dlg->resize(1200, 800);
+                shipped->scrollTo(groups->mapFromSource(0, photo));
+                shipped->grab();
+                thumbs->fetchPending();
+                QCOMPARE(thumbs->fetchedCount(), 1);
+                const QImage shot = shipped->grab().toImage();
+                const QRect cell = shipped->visualRect(groups->mapFromSource(0, photo));
+                QVERIFY(cell.isValid());
+                const QColor c = shot.pixelColor(cell.center() + QPoint(0, shipped->header()->height()));
+                QVERIFY2(c.red() > 200 && c.green() < 60, qPrintable(c.name()));
+            }
             kvtest::shoot(dlg, QStringLiteral("pricecalc-history"));
             // A click on another line reads the tab again: A1 has no shipments.
             dlg->lineGrid()->dataset()->next();

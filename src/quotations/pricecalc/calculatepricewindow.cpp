@@ -9,6 +9,7 @@
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
+#include "lists/thumbnails.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,7 @@ using forms::Sees;
 namespace {
 
 const QString kTitle = QStringLiteral("计算价格");
+const QString kPhoto = QStringLiteral("photo");
 
 // "KGS", "CM", "CBM" for every system but "英制", which weighs in "LBS" and measures in "IN"
 // and "CUFT".
@@ -49,6 +51,7 @@ struct TfrmCalculatePrice::HistoryTab {
     DatasetModel *model = nullptr;
     GroupModel *groups = nullptr;
     QTreeView *view = nullptr;
+    lists::ThumbnailDelegate *thumbs = nullptr; // the item's picture on each row (shipments)
     QString readFor;        // the item whose rows it holds
     bool layoutRestored = false;
 };
@@ -225,6 +228,15 @@ QWidget *TfrmCalculatePrice::buildHistoryPage()
         QTreeView *view = h->view;
         GroupModel *groups = h->groups;
         connect(groups, &QAbstractItemModel::modelReset, view, [view, groups] { showGroupsExpanded(view, *groups); });
+        if (t.history == History::Shipment) {
+            // Each shipped line shows its item's thumbnail, read as its row is painted.
+            h->rows->addCalculatedField(kPhoto, FieldType::Blob);
+            h->rows->setFieldCaption(kPhoto, QStringLiteral("图片"));
+            lists::ThumbnailSource source;
+            source.fields = {QStringLiteral("gsitem")};
+            h->thumbs = new lists::ThumbnailDelegate(h->rows, source, view);
+            h->thumbs->setRowOf([groups](const QModelIndex &i) { return groups->sourceRow(i); });
+        }
         historyTabs_->addTab(view, historyKind(t.history).title);
         histories_.push_back(std::move(h));
     }
@@ -295,6 +307,10 @@ void TfrmCalculatePrice::showHistory()
             groupColumns << c;
     h.groups->setGroupColumns(groupColumns);
     showGroupsExpanded(h.view, *h.groups);
+    if (const int photo = h.model->columns().indexOf(kPhoto); h.thumbs && photo >= 0) {
+        h.thumbs->clear();
+        h.view->setItemDelegateForColumn(photo, h.thumbs);
+    }
     h.readFor = item;
     if (!h.layoutRestored) {
         h.layoutRestored = true;
