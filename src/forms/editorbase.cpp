@@ -16,6 +16,10 @@
 #include <QMenu>
 #include <QTableView>
 #include <QCloseEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolBar>
 #include <QEvent>
 #include <QSqlError>
 
@@ -698,6 +702,69 @@ void EditorBase::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         activate();
+}
+
+void EditorBase::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    wrapToolBars();
+}
+
+void EditorBase::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    wrapToolBars();
+}
+
+void EditorBase::wrapToolBars()
+{
+    const int room = width() - 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth) - style()->pixelMetric(QStyle::PM_ToolBarHandleExtent)
+                     - 2 * style()->pixelMetric(QStyle::PM_ToolBarItemMargin) - 16;
+    if (room <= 0)
+        return;
+    QList<QToolBar *> bars = findChildren<QToolBar *>(Qt::FindDirectChildrenOnly);
+    for (int b = 0; b < bars.size(); ++b) {
+        QToolBar *bar = bars[b];
+        if (toolBarArea(bar) != Qt::TopToolBarArea || bar->isHidden())
+            continue;
+        // The commands that fit, from the left; the rest move to a bar of their own.
+        const QList<QAction *> actions = bar->actions();
+        const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing);
+        int used = 0, keep = 0;
+        for (; keep < actions.size(); ++keep) {
+            QWidget *w = bar->widgetForAction(actions[keep]);
+            const int width = w ? w->sizeHint().width() + spacing : 0;
+            if (used + width > room)
+                break;
+            used += width;
+        }
+        if (keep == actions.size() || keep == 0)
+            continue;
+        while (keep > 0 && actions[keep - 1]->isSeparator())
+            --keep; // the row does not end on a separator
+        auto *rest = new QToolBar(bar->windowTitle(), this);
+        rest->setObjectName(bar->objectName() + QStringLiteral("_more"));
+        rest->setMovable(bar->isMovable());
+        rest->setToolButtonStyle(bar->toolButtonStyle());
+        rest->setIconSize(bar->iconSize());
+        QToolBar *next = nullptr;
+        for (QToolBar *other : bars)
+            if (other != bar && toolBarArea(other) == Qt::TopToolBarArea && other->y() > bar->y() && (!next || other->y() < next->y()))
+                next = other;
+        if (next) {
+            insertToolBar(next, rest);
+            insertToolBarBreak(next);
+        } else {
+            addToolBarBreak();
+            addToolBar(rest);
+        }
+        for (int i = keep; i < actions.size(); ++i) {
+            bar->removeAction(actions[i]);
+            if (!(i == keep && actions[i]->isSeparator()))
+                rest->addAction(actions[i]);
+        }
+        bars.insert(b + 1, rest);
+    }
 }
 
 } // namespace kv::forms

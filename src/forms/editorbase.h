@@ -268,6 +268,11 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A tool bar wider than the window goes on in a row of its own below it, so that every
+    // command shows (none behind an overflow arrow).
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void wrapToolBars();
     // Ends the edits of the controls and grids so that they reach the datasets.
     void commitControls();
 

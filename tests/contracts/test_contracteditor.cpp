@@ -298,6 +298,10 @@ private slots:
         QVERIFY(ed);
         QVERIFY(!ed->isReadOnly());
         kvtest::shoot(ed, QStringLiteral("contract"));
+        // Every command shows on a 1280 × 1024 screen, none behind an overflow arrow; on a
+        // narrower window the bars go on in rows of their own.
+        QCOMPARE(kvtest::hiddenCommands(ed), QStringList());
+        QCOMPARE(kvtest::hiddenCommands(ed, QSize(800, 700)), QStringList());
         Dataset *lines = ed->lineGrid()->dataset();
         QCOMPARE(lines->recordCount(), 3);
         QVERIFY(goToItem(lines, 3));

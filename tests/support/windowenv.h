@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QDir>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QHash>
 #include <QTest>
 #include <functional>
@@ -115,6 +116,30 @@ inline void closeQuietly(kv::forms::EditorBase *ed)
 
 // With KV_SHOTS naming a folder, shows `w` and saves one picture of each page of its first
 // tab widget (or of the window) there, named `name`-N.png: for looking at a window by eye.
+// The commands of a window's tool bars that do not fit at `size` (those behind a bar's overflow
+// arrow), by caption; empty when the window shows them all.
+inline QStringList hiddenCommands(QWidget *w, QSize size = QSize(1280, 1024 - 60))
+{
+    w->resize(size);
+    w->show();
+    QCoreApplication::processEvents();
+    QStringList hidden;
+    for (QToolBar *bar : w->findChildren<QToolBar *>()) {
+        // A bar too narrow for its commands shows its overflow arrow and hides their widgets.
+        const auto *overflow = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+        if (!bar->isVisible() || !overflow || !overflow->isVisible())
+            continue;
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QWidget *shown = bar->widgetForAction(a);
+            if (shown && !shown->isVisible())
+                hidden << (a->text().isEmpty() ? shown->accessibleName() : a->text());
+        }
+    }
+    return hidden;
+}
+
 inline void shoot(QWidget *w, const QString &name)
 {
     const QString folder = qEnvironmentVariable("KV_SHOTS");
