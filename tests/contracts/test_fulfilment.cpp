@@ -14,6 +14,7 @@
 #include "contracts/fulfilment/fulfilment.h"
 #include "contracts/fulfilment/fulfilmentviews.h"
 #include "data/engine/dataset.h"
+#include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/listpage.h"
 #include "lists/recordcommands.h"

@@ -45,7 +45,7 @@ Dataset *ds(const char *name) { return DataModule::find(QString::fromUtf8(name))
 // main window's own (exit, today's reminders, the dashboard menu).
 const QStringList &ownCommands()
 {
-    static const QStringList names = QStringLiteral("mnExit btnExit SpeedButton16 RxSpeedButton1 nMr nYw nDz nYx nCp nCust nSup nCpCjTj")
+    static const QStringList names = QStringLiteral("mnExit btnExit SpeedButton13 SpeedButton16 RxSpeedButton1 nMr nYw nDz nYx nCp nCust nSup nCpCjTj")
                                          .split(QLatin1Char(' '));
     return names;
 }

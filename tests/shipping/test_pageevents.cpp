@@ -5,6 +5,7 @@
 // click on the order summary that opens nothing.
 #include "app/install.h"
 #include "data/engine/dataset.h"
+#include "data/engine/datasetmodel.h"
 #include "forms/openaddress.h"
 #include "forms/pagegrid.h"
 #include "lists/listpage.h"
