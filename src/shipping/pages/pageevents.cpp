@@ -1,10 +1,12 @@
 #include "shipping/pages/pageevents.h"
 
+#include "data/datamodule.h"
 #include "data/engine/dataset.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
 #include "forms/pagegrid.h"
 #include "lists/listpage.h"
+#include "lists/pagedescriptor.h"
 #include "lists/pageroutines.h"
 #include "masterdata/pictures/picturebrowser.h"
 #include "platform/gridoutput/gridoutput.h"
@@ -135,6 +137,18 @@ void installPageEvents()
             if (gridEventAction(code, event, QString()) != GridAction::Default)
                 registerEvent(code, event);
 
+    // The goods lists show the pictures of their rows' items: the quotation's own for the
+    // goods quoted, the catalogue's for the others.
+    for (int code : {102, 104, 105, 106})
+        if (!pictures::hasPictureSource(code))
+            pictures::registerPictureSource(code, [code]() -> std::optional<pictures::PictureSource> {
+                const lists::PageDescriptor *d = lists::descriptorForCode(code);
+                Dataset *list = d ? DataModule::find(d->dataset) : nullptr;
+                if (!list)
+                    return std::nullopt;
+                return code == 102 ? pictures::quotationLineSource(list, QStringLiteral("公司货号"), QStringLiteral("报价单号"))
+                                   : pictures::catalogueSource(list, QStringLiteral("gsitem"));
+            });
     for (int code : {19, 102, 104, 105, 106})
         lists::registerPageMenuItem(code, {.caption = QStringLiteral("显示图片"), .run = showPicture, .enabled = hasRow,
                                            .disabledTip = QStringLiteral("没有选定的记录。")});
