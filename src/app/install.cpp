@@ -20,6 +20,7 @@
 #include "lists/listpage.h"
 #include "shell/systemcommands.h"
 #include "shipping/kinds.h"
+#include "shipping/pages/pageevents.h"
 #include "statistics/analysispage.h"
 #include "statistics/statpanel.h"
 #include "statistics/memo/kind.h"
@@ -49,6 +50,7 @@ void installWindows()
     installSystemCommands(); // users, rights, backup, templates, reports, help
     pictures::installPictures();
     catalogue::registerCommodityPage(); // the commodity page with its tree and grid menu
+    shipping::installPageEvents();      // the pages' clicks, double clicks and grid menu items
     dict::installDictionaries();
     linesources::installLineSources();
     exchange::installExchangeWindows();

@@ -36,24 +36,24 @@ QString loadedContractType()
     return contract ? contract->str(QStringLiteral("cntr_type")) : QString();
 }
 
-ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Dataset *list, Loads loads, QString title)
-    : DocumentEditor(rightsItem, parent), loads_(std::move(loads)), title_(std::move(title))
+ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Dataset *list, Loads loads, QString title, DataModule *rows)
+    : DocumentEditor(rightsItem, parent), loads_(std::move(loads)), title_(std::move(title)), rows_(rows)
 {
     setList(list, QStringLiteral("cntr_id"));
-    contract_ = moduleDataset("adodtstContract");
-    lines_ = moduleDataset("adodtstCdetails");
+    contract_ = rowsDataset("adodtstContract");
+    lines_ = rowsDataset("adodtstCdetails");
     if (dtmdlBusiness)
         lineRules_ = dtmdlBusiness->ruleContext();
     if (lines_)
         lineSums_ = std::make_unique<rules::ContractLineSummary>(*lines_, lineRules_);
     // The side rows of the lines belong to the record: written with its save, dropped with
     // its discard.
-    deliveries_ = moduleDataset("adodtstCntrdelivery");
-    packings_ = moduleDataset("adodtstPkdetails");
+    deliveries_ = rowsDataset("adodtstCntrdelivery");
+    packings_ = rowsDataset("adodtstPkdetails");
     const char *markSets[] = {"adoCntrmark1", "adoCntrMark2", "adoCntrMark3", "adoCntrMark4"};
     for (int i = 0; i < 4; ++i)
-        marks_[i] = moduleDataset(markSets[i]);
-    sides_ = new LineSideRows(moduleDataset("adodtstOrderDetails"), moduleDataset("adodtstAstPlan"), moduleDataset("adodtstSizeSet"),
+        marks_[i] = rowsDataset(markSets[i]);
+    sides_ = new LineSideRows(rowsDataset("adodtstOrderDetails"), rowsDataset("adodtstAstPlan"), rowsDataset("adodtstSizeSet"),
                               contract_->db(), this);
     addPart(deliveries_, QStringLiteral("交货日期"));
     addPart(packings_, QStringLiteral("内包装材料"));
@@ -66,18 +66,30 @@ Dataset *ContractEditor::moduleDataset(const char *name)
     return dtmdlBusiness ? dtmdlBusiness->dataset(QString::fromLatin1(name)) : nullptr;
 }
 
-bool ContractEditor::loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key)
+Dataset *ContractEditor::rowsDataset(const char *name) const
 {
+    return rows_ ? rows_->dataset(QString::fromLatin1(name)) : moduleDataset(name);
+}
+
+bool ContractEditor::loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key,
+                                  DataModule *rows)
+{
+    // The loads name the data module's datasets; a view reads them into its copies.
+    QList<lists::KeyedLoad> into = loads;
+    if (rows)
+        for (lists::KeyedLoad &l : into)
+            l.dataset = rows->objectName() + QLatin1Char('.') + l.dataset.section(QLatin1Char('.'), -1);
+    Dataset *contract = rows ? rows->dataset(QStringLiteral("adodtstContract")) : moduleDataset("adodtstContract");
+    Dataset *lines = rows ? rows->dataset(QStringLiteral("adodtstCdetails")) : moduleDataset("adodtstCdetails");
     // The lines are read once, in the order the contract asks.
-    Dataset *contract = moduleDataset("adodtstContract");
-    return lists::loadRecordOrSay(parent, title, QStringLiteral("合同"), key, loads, moduleDataset("adodtstCdetails"), [contract] {
+    return lists::loadRecordOrSay(parent, title, QStringLiteral("合同"), key, into, lines, [contract] {
             return lineOrderSql(contract && contract->isOpen() ? contract->str(QStringLiteral("paixv")) : QString());
         }, contract);
 }
 
 bool ContractEditor::showRecord(const QString &key)
 {
-    if (!loadContract(this, title_, loads_(key), key))
+    if (!loadContract(this, title_, loads_(key), key, rows_))
         return false;
     // Another kind's contract takes a window with that kind's rights snapshot.
     if (documentKind().rightsItem != rights().item)
@@ -509,7 +521,9 @@ void ContractEditor::discardRecord()
     forgetDeletions();
     sides_->cancel();
     EditorBase::discardRecord();
-    dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
+    // What the rules queued for the module's record (a view's copies queue nothing).
+    if (!rows_)
+        dtmdlBusiness->cancelRecord(TdtmdlBusiness::Record::Contract, {});
 }
 
 void ContractEditor::afterSave()

@@ -31,6 +31,7 @@ class QTabWidget;
 class QToolButton;
 
 namespace kv {
+class DataModule;
 namespace forms {
 class Form;
 class LineGrid;
@@ -103,12 +104,20 @@ public:
 
 protected:
     using Loads = std::function<QList<lists::KeyedLoad>(const QVariant &key)>;
-    ContractEditor(const QString &rightsItem, QWidget *parent, Dataset *list, Loads loads, QString title);
+    // `rows`: the module whose datasets the editor works on (nullptr: the data module; a
+    // read-only view passes copies of its own, DatasetCopies, data/datasetcopies.h).
+    ContractEditor(const QString &rightsItem, QWidget *parent, Dataset *list, Loads loads, QString title, DataModule *rows = nullptr);
 
     // The data module's dataset of that name.
     static Dataset *moduleDataset(const char *name);
-    // Loads the contract `key`; false after saying why (titled `title`).
-    static bool loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key);
+    // The dataset of that name among the editor's rows.
+    Dataset *rowsDataset(const char *name) const;
+    // Whether the editor works on the data module's own datasets (not a view's copies).
+    bool onModuleRows() const { return !rows_; }
+    // Loads the contract `key`; false after saying why (titled `title`). `rows`: into a view's
+    // copies instead of the data module.
+    static bool loadContract(QWidget *parent, const QString &title, const QList<lists::KeyedLoad> &loads, const QString &key,
+                             DataModule *rows = nullptr);
     // Shows the one editor of type T on the contract `r.key`: the other contract editor
     // settles and closes first; T(parent, list) is made and built when none is open.
     template <class T>
@@ -193,6 +202,7 @@ protected:
 private:
     Loads loads_;
     QString title_;
+    DataModule *rows_ = nullptr;
 };
 
 template <class T>

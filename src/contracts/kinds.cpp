@@ -1,6 +1,7 @@
 #include "contracts/kinds.h"
 
 #include "contracts/export/kind.h"
+#include "contracts/fulfilment/fulfilmentviews.h"
 #include "contracts/purchase/kind.h"
 #include "lists/documentkind.h"
 
@@ -29,6 +30,7 @@ void installContractKinds()
     for (auto make : {exportContractKind, importContractKind, proformaKind, purchaseContractKind, salesContractKind,
                       processingContractKind, factoryOrderKind, agreementKind, progressKind})
         lists::registerKind(make());
+    installFulfilmentViews();
 }
 
 } // namespace kv::contracts

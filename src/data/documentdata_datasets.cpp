@@ -1,6 +1,7 @@
 // The datasets of TdtmdlDocument: their text, write mode, links, lookups, calculated fields and
 // rule hooks, grouped as the pages and editors use them.
 #include "data/documentdata.h"
+#include "data/shippedlines.h"
 #include "data/rulehooks.h"
 #include "data/rules/purchaseviewrules.h"
 
@@ -21,6 +22,23 @@ void TdtmdlDocument::declareDatasets()
 }
 
 // Shipping documents and their lines.
+
+QString shippedPurchaseLinesSql()
+{
+    return QStringLiteral(
+        "select * from (select a.invoicedate,a.invoice_id,a.cust_id as kh_id,a.shipment,a.salesman,a.depart,a.process,a.fileno,a.checkout,"
+        "b.kgprice,b.usdfobamt,b.jinhuono,b.addtaxrate,b.quantity,b.supplier_id,b.gsitem,b.ps_id,b.amount as amt,b.description,b.order_id,"
+        "b.pcs as 折只数,b.unit,b.qtyctn,b.packnum,b.length,b.width,b.height,b.gross,b.commodity_c as 开票中文品名,b.grsctn,b.netctn,"
+        "b.unit1 as 中文单位,b.kprq,b.tzkprq,b.net,b.报关数量 as 开票数量,b.客户货号,b.客户订单,b.分单号,b.xvhao,b.item,b.taxrate,"
+        "b.taxinvoice,b.taxinvcode,b.customno,b.hscode,"
+        "b.报关金额 as 报关金额,a.报关金额总计 as 报关金额总计,coalesce(a.freight,0)+coalesce(a.premium,0) as 运保费 "
+        "from document a inner join details b on a.invoice_id=b.invoice_id) a "
+        "inner join (select a.cntr_id,a.delivery,a.cust_id,a.wxht,a.inspector,b.id,b.quantity as 合同数量,b.unitprice,b.gcitem as 工厂货号,"
+        "b.punit,b.gsitem as gsitem1,b.xvhao as xvhao1,b.djrmb,a.curency as ghcurency "
+        "from contract a inner join cdetails b on a.cntr_id=b.cntr_id where a.cntr_type='购货合同') b "
+        "on a.xvhao=b.xvhao1 and a.supplier_id=b.cust_id and a.ps_id=b.cntr_id and a.order_id=b.wxht and a.gsitem=b.gsitem1");
+}
+
 void TdtmdlDocument::declareDocuments()
 {
     Dataset *d = nullptr;
@@ -62,18 +80,7 @@ void TdtmdlDocument::declareDocuments()
     // purchase contract, export contract and item; the pages put their own filters on it.
     // ckamt (the declared amount less its share of freight and insurance) is worked out by
     // the calculation rule, rounded half to even like every other figure.
-    d = make(QStringLiteral("adodtstPurchaseQty"), QStringLiteral(
-        "select * from (select a.invoicedate,a.invoice_id,a.cust_id as kh_id,a.shipment,a.salesman,a.depart,a.process,a.fileno,a.checkout,"
-        "b.kgprice,b.usdfobamt,b.jinhuono,b.addtaxrate,b.quantity,b.supplier_id,b.gsitem,b.ps_id,b.amount as amt,b.description,b.order_id,"
-        "b.pcs as 折只数,b.unit,b.qtyctn,b.packnum,b.length,b.width,b.height,b.gross,b.commodity_c as 开票中文品名,b.grsctn,b.netctn,"
-        "b.unit1 as 中文单位,b.kprq,b.tzkprq,b.net,b.报关数量 as 开票数量,b.客户货号,b.客户订单,b.分单号,b.xvhao,b.item,b.taxrate,"
-        "b.taxinvoice,b.taxinvcode,b.customno,b.hscode,"
-        "b.报关金额 as 报关金额,a.报关金额总计 as 报关金额总计,coalesce(a.freight,0)+coalesce(a.premium,0) as 运保费 "
-        "from document a inner join details b on a.invoice_id=b.invoice_id) a "
-        "inner join (select a.cntr_id,a.delivery,a.cust_id,a.wxht,a.inspector,b.id,b.quantity as 合同数量,b.unitprice,b.gcitem as 工厂货号,"
-        "b.punit,b.gsitem as gsitem1,b.xvhao as xvhao1,b.djrmb,a.curency as ghcurency "
-        "from contract a inner join cdetails b on a.cntr_id=b.cntr_id where a.cntr_type='购货合同') b "
-        "on a.xvhao=b.xvhao1 and a.supplier_id=b.cust_id and a.ps_id=b.cntr_id and a.order_id=b.wxht and a.gsitem=b.gsitem1"), Immediate);
+    d = make(QStringLiteral("adodtstPurchaseQty"), shippedPurchaseLinesSql(), Immediate);
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("supplier"), QStringLiteral("cust_id"), QStringLiteral("adodtstSupplier"), QStringLiteral("customer"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("客户简称"), QStringLiteral("kh_id"), QStringLiteral("adodtstShipagent"), QStringLiteral("brief"), QStringLiteral("cust_id"));
     lookupIn(QStringLiteral("TdtmdlBusiness"), d, QStringLiteral("英文商品名称"), QStringLiteral("gsitem"), QStringLiteral("adodtstMyCommodity"), QStringLiteral("commodity"), QStringLiteral("bianhao"));

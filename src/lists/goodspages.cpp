@@ -148,6 +148,7 @@ PageDescriptor orderPage(int code, bool perPurchase)
                           {"supplier", R::Purchase}, {"unitprice", R::Settled}, {"htamt", R::Settled}, {"chamt", R::Settled},
                           {"ps_id", purchaseView}, {"sdate1", purchaseView}, {"delivery1", purchaseView}, {"库存天数", purchaseView}});
         d.commands = fixedCommands("新建 邮件 WORD 备货 PDF", "编辑 查找 履约 打印");
+        d.executionKey = QStringLiteral("cntr_id"); // the row's export contract
     } else {
         d.columns = cols({{"cntr_id", "合同编号"}, {"sdate", "签约日期"}, {"customer", "客户"}, {"gsitem", "公司货号"},
                           {"khitem", "客户货号"}, {"commodity", "英文商品名称"}, {"description_c", "中文商品名称"},

@@ -377,6 +377,7 @@ PageDescriptor progress()
     d.dateFields = {QStringLiteral("合同日期"), QStringLiteral("装运日期")};
     d.commands = commands("新建 邮件 WORD PDF", "编辑 履约 备货 查找 打印");
     d.executionKey = d.keyField;
+    d.stockUpCommand = true;
     return d;
 }
 

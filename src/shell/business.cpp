@@ -72,7 +72,7 @@ TfrmBusiness::TfrmBusiness(QWidget *parent) : QMainWindow(parent)
 
     mainSplitter_ = new QSplitter(Qt::Horizontal, this);
     mainSplitter_->setObjectName(QStringLiteral("Panel1Splitter"));
-    auto *navigationPanel = new QWidget(mainSplitter_);
+    navigationPanel = new QWidget(mainSplitter_);
     navigationPanel->setObjectName(QStringLiteral("Panel1"));
     auto *navigationLayout = new QVBoxLayout(navigationPanel);
     navigationLayout->setContentsMargins(0, 0, 0, 0);
@@ -160,6 +160,7 @@ void TfrmBusiness::buildCommands()
     toolCommodityInOut = action(QStringLiteral("商品资料"), "btnDaoru");
     actImportCommodities = action(QStringLiteral("导入商品资料"), "N12");
     toolPartnerInOut = action(QStringLiteral("客户资料"), "SpeedButton14");
+    toolNavigation = action(QStringLiteral("展开"), "SpeedButton13");
     toolOpenReport = action(QStringLiteral("打开报表"), "SpeedButton5");
     toolOpenReport->setToolTip(QStringLiteral("打开报表文件*.rmp"));
     toolTodayTips = action(QStringLiteral("今日提示"), "SpeedButton16");
@@ -214,7 +215,7 @@ void TfrmBusiness::buildCommands()
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addActions({toolPictureManager, toolNewTemplate, toolCodeTables, toolCommodityInOut, toolPartnerInOut,
+    bar->addActions({toolNavigation, toolPictureManager, toolNewTemplate, toolCodeTables, toolCommodityInOut, toolPartnerInOut,
                      toolOpenReport, toolTodayTips, toolStatistics, toolBackup, toolHelp, toolExit});
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(toolStatistics)))
         b->setPopupMode(QToolButton::InstantPopup);
@@ -222,6 +223,11 @@ void TfrmBusiness::buildCommands()
     for (QAction *a : {actExit, toolExit})
         connect(a, &QAction::triggered, this, &QWidget::close);
     connect(toolTodayTips, &QAction::triggered, this, [this] { openTodayTips(this); });
+    connect(toolNavigation, &QAction::triggered, this, [this] {
+        const bool show = toolNavigation->text() != QStringLiteral("展开");
+        navigationPanel->setVisible(show);
+        toolNavigation->setText(show ? QStringLiteral("展开") : QStringLiteral("收缩"));
+    });
     // Every other command goes through the registry: the window of another subsystem
     // answers it, or the user is told that its window is not installed yet.
     const std::pair<QAction *, const QString *> commands[] = {

@@ -47,6 +47,7 @@ public:
     // ("TreeView1", "N4", "btnBackup", …); tests and other windows find them by those names.
     QStackedWidget *rightArea = nullptr;
     QTreeWidget *navigationTree = nullptr;   // TreeView1
+    QWidget *navigationPanel = nullptr;      // Panel1, the navigation tree's panel
     DashboardArea *dashboardArea = nullptr;  // pnlMain
     PageArea *pageArea = nullptr;            // pnlClient
     QLabel *statusPanel[3] = {};
@@ -61,6 +62,9 @@ public:
     QAction *actCodeTables = nullptr, *toolCodeTables = nullptr;         // N1, btnDaima
     QAction *actImportCommodities = nullptr, *toolCommodityInOut = nullptr; // N12, btnDaoru
     QAction *toolPartnerInOut = nullptr;                                 // SpeedButton14 客户资料
+    // SpeedButton13: "展开" while the navigation panel shows, "收缩" while it is hidden; a
+    // press hides or shows it.
+    QAction *toolNavigation = nullptr;
     QAction *toolOpenReport = nullptr;                                   // 打开报表
     QAction *toolTodayTips = nullptr;                                    // 今日提示
     QAction *toolStatistics = nullptr;                                   // RxSpeedButton1 统计

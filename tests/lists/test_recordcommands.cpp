@@ -45,7 +45,7 @@ Dataset *ds(const char *name) { return DataModule::find(QString::fromUtf8(name))
 // main window's own (exit, today's reminders, the dashboard menu).
 const QStringList &ownCommands()
 {
-    static const QStringList names = QStringLiteral("mnExit btnExit SpeedButton16 RxSpeedButton1 nMr nYw nDz nYx nCp nCust nSup nCpCjTj")
+    static const QStringList names = QStringLiteral("mnExit btnExit SpeedButton13 SpeedButton16 RxSpeedButton1 nMr nYw nDz nYx nCp nCust nSup nCpCjTj")
                                          .split(QLatin1Char(' '));
     return names;
 }
@@ -579,7 +579,7 @@ private slots:
         QVERIFY(messages_.isEmpty());
     }
 
-    // Contract execution shows the shipments of the current contract; stock-up its view.
+    // Contract execution opens its view on the current contract; stock-up its view.
     void execution_data() { kvtest::addDbKinds(); }
     void execution()
     {
@@ -593,10 +593,10 @@ private slots:
         QVERIFY(p->dataset()->locate(QStringLiteral("cntr_id"), QStringLiteral("CK1'")));
         p->runCommand(QStringLiteral("履约"));
         QCOMPARE(requests_.size(), 1);
-        Dataset *shipments = ds("TdtmdlBusiness.adodtstCntrExecute");
-        QCOMPARE(shipments->recordCount(), 1);
-        QCOMPARE(shipments->str(QStringLiteral("invoice_id")), QStringLiteral("FP1'"));
-        QCOMPARE(ds("TdtmdlBusiness.adodtstContract")->str(QStringLiteral("cntr_id")), QStringLiteral("CK1'"));
+        // The view reads the contract's shipments itself (test_fulfilment): it is told the
+        // contract, and the data module's contract (an open editor's) is left alone.
+        QCOMPARE(requests_[0].key, QStringLiteral("CK1'"));
+        QVERIFY(!ds("TdtmdlBusiness.adodtstContract")->isOpen() || ds("TdtmdlBusiness.adodtstContract")->str(QStringLiteral("cntr_id")) != QStringLiteral("CK1'"));
         p->runCommand(QStringLiteral("备货"));
         QCOMPARE(requests_.size(), 2);
         // No execution view on the import-contract page.

@@ -402,10 +402,12 @@ private slots:
             captions << a->text();
         QCOMPARE(captions, QString::fromUtf8("全部选定 打印所选商品 显示图片 生成小图片 保存图片 导出所选商品 更新选定产品价格 调整图片大小 "
                                              "导出为文本文件 打印选项").split(QLatin1Char(' ')));
-        QVERIFY(!page.menuAction(QStringLiteral("生成小图片"))->isEnabled());
-        QVERIFY(!page.menuAction(QStringLiteral("生成小图片"))->toolTip().isEmpty());
+        QVERIFY(page.menuAction(QStringLiteral("生成小图片"))->isEnabled());
         kvtest::MessageBoxes boxes;
         page.menuAction(QStringLiteral("导出所选商品"))->trigger();
+        QCOMPARE(boxes.shown, QStringList{QStringLiteral("请先选定商品")});
+        boxes.shown.clear();
+        page.menuAction(QStringLiteral("生成小图片"))->trigger();
         QCOMPARE(boxes.shown, QStringList{QStringLiteral("请先选定商品")});
         page.menuAction(QStringLiteral("全部选定"))->trigger();
         QCOMPARE(page.selectedKeys().size(), 7);
@@ -464,6 +466,52 @@ private slots:
         QCOMPARE(picture::decode(q->value(1).toByteArray()).size(), QSize(120, 80));
         QCOMPARE(q->value(2).toByteArray(), QByteArray("second picture")); // the second picture stays
         QCOMPARE(fitBox(800, 0), QSize(800, 400));
+    }
+
+    // ---- 生成小图片 --------------------------------------------------------------------------
+
+    // Three commodities: C1 with a 1200 × 800 picture, C3 without one, and C4 whose stored
+    // picture is no picture. C1 gets a thumbnail of 120 × 80 and keeps its pictures; the other
+    // two are named for the closing message; C4's broken row is left as it was.
+    void thumbnails_data() { kvtest::addDbKinds(); }
+    void thumbnails()
+    {
+        PAGE_ENV(env);
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("photo"), {{QStringLiteral("bianhao"), QStringLiteral("C4")},
+                                                                   {QStringLiteral("photo"), QByteArray("not a picture")},
+                                                                   {QStringLiteral("smallphoto"), QByteArray("old")}}));
+        const QByteArray mainBefore = kvtest::firstValue(env->db, QStringLiteral("select photo from photo where bianhao='C1'")).toByteArray();
+        TestProgress progress;
+        const WorkResult r = makeThumbnails(env->db, {QStringLiteral("C1"), QStringLiteral("C3"), QStringLiteral("C4")}, &progress);
+        QCOMPARE(r.done, 1);
+        QCOMPARE(r.failed.size(), 2);
+        QVERIFY(r.failed.at(0).startsWith(QStringLiteral("C3：没有图片")));
+        QVERIFY(r.failed.at(1).startsWith(QStringLiteral("C4：")));
+        QCOMPARE(progress.steps, (QList<int>{0, 1, 2, 3}));
+        auto q = env->db.exec(QStringLiteral("select photo, smallphoto, 图片二 from photo where bianhao='C1'"));
+        QVERIFY(q && q->next());
+        QCOMPARE(q->value(0).toByteArray(), mainBefore);
+        QCOMPARE(picture::decode(q->value(1).toByteArray()).size(), QSize(120, 80)); // 1200 × 800 with its longer side 120
+        QCOMPARE(q->value(2).toByteArray(), QByteArray("second picture"));
+        QCOMPARE(kvtest::firstValue(env->db, QStringLiteral("select smallphoto from photo where bianhao='C4'")).toByteArray(), QByteArray("old"));
+        QCOMPARE(progressText(PageCommand::Thumbnails, 0, 3), QStringLiteral("正在生成:1/3"));
+        QCOMPARE(closingText(PageCommand::Thumbnails), QStringLiteral("小图生成完毕."));
+    }
+
+    // Cancelled after the first commodity: A/B has its thumbnail, ../up keeps none.
+    void thumbnailsCancelled_data() { kvtest::addDbKinds(); }
+    void thumbnailsCancelled()
+    {
+        PAGE_ENV(env);
+        QVERIFY(env->db.exec(QStringLiteral("update photo set smallphoto=null")).has_value());
+        TestProgress progress;
+        progress.stopAt = 1;
+        const WorkResult r = makeThumbnails(env->db, {QStringLiteral("A/B"), QStringLiteral("../up")}, &progress);
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.done, 1);
+        QCOMPARE(picture::decode(kvtest::firstValue(env->db, QStringLiteral("select smallphoto from photo where bianhao='A/B'")).toByteArray()).size(),
+                 QSize(120, 80)); // 30 × 20 scaled up to 120 on its longer side
+        QVERIFY(kvtest::firstValue(env->db, QStringLiteral("select smallphoto from photo where bianhao='../up'")).isNull());
     }
 
     // ---- 导出为文本文件 -------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QGroupBox>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -181,6 +182,24 @@ private slots:
         frm_->FormActivate();
         QCOMPARE(frm_->treeText(), expected);
         QVERIFY(shelltest::exec(dtmdlBusiness->ADOConnection1, QStringLiteral("delete from permit where person_id='002' and item=:i"), {{QStringLiteral("i"), QStringLiteral("传真")}}));
+    }
+
+    // "展开" hides the navigation panel and becomes "收缩"; pressed again the panel shows.
+    void navigationButton()
+    {
+        open(QStringLiteral("002"));
+        auto *bar = frm_->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+        QVERIFY(bar);
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(frm_->toolNavigation));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("展开"));
+        QVERIFY(frm_->navigationPanel->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!frm_->navigationPanel->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("收缩"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(frm_->navigationPanel->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("展开"));
     }
 
     void dispatch()

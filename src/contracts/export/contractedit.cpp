@@ -49,6 +49,13 @@ using C = ContractCommand;
 
 QString rightsItemOfLoaded() { return contractSpecFor(loadedContractType()).rightsItem; }
 
+// The rights item of the contract in `rows` (a view's copies), else of the module's.
+QString rightsItemIn(const DataModule *rows)
+{
+    const Dataset *contract = rows ? rows->dataset(QStringLiteral("adodtstContract")) : nullptr;
+    return contract && contract->isOpen() ? contractSpecFor(contract->str(QStringLiteral("cntr_type"))).rightsItem : rightsItemOfLoaded();
+}
+
 } // namespace
 
 // ---- opening --------------------------------------------------------------------------------------
@@ -60,12 +67,14 @@ TfrmContractEdit *TfrmContractEdit::open(const lists::RecordRequest &r)
     return openContract(theEditor, r, QStringLiteral("合同管理"), exportContractSpec().loads);
 }
 
-TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list)
-    : ContractEditor(rightsItemOfLoaded(), parent, list, exportContractSpec().loads, QStringLiteral("合同管理"))
+TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list) : TfrmContractEdit(parent, list, nullptr) {}
+
+TfrmContractEdit::TfrmContractEdit(QWidget *parent, Dataset *list, DataModule *rows)
+    : ContractEditor(rightsItemIn(rows), parent, list, exportContractSpec().loads, QStringLiteral("合同管理"), rows)
 {
     setObjectName(QStringLiteral("frmContractEdit"));
     setWindowTitle(QStringLiteral("合同管理"));
-    attachments_ = moduleDataset("adodtstPriceattch");
+    attachments_ = rowsDataset("adodtstPriceattch");
     setMaster(contract_, QStringLiteral("合同"));
     addPart(lines_, QStringLiteral("商品明细"));
     addPart(attachments_, QStringLiteral("附加信息"));
@@ -231,11 +240,15 @@ void TfrmContractEdit::buildToolBar()
         // The line window opens on a read-only contract too, its fields read-only.
         {.id = int(C::LineEditor), .caption = QStringLiteral("打开编辑窗口"), .run = [this] { showLineWindow(true); },
          .use = CommandUse::Always, .guarded = false},
-        {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .run = [this] { showDelivery(); }, .use = CommandUse::Writable},
+        {.id = int(C::Delivery), .caption = QStringLiteral("输入交货日期"), .run = [this] { showDelivery(); },
+         .use = isView() ? CommandUse::Always : CommandUse::Writable, .guarded = !isView()},
         {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .run = [this] { showRequirements(); },
-         .use = CommandUse::Writable},
-        {.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料"),
-         .run = [this] { runDeleteDuplicatePictures(this, messageTitle(), *lines_); }, .use = CommandUse::Always},
+         .use = isView() ? CommandUse::Always : CommandUse::Writable, .guarded = !isView()},
+    });
+    if (!isView())
+        addCommands(nullptr, {{.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料"),
+                               .run = [this] { runDeleteDuplicatePictures(this, messageTitle(), *lines_); }, .use = CommandUse::Always}});
+    addCommands(nullptr, {
         {.id = int(C::AddAttachment), .caption = QStringLiteral("增加附加信息"), .run = [this] { attachmentPage()->addNote(); }},
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息"),
          .run = [this] { attachmentPage()->deleteNote(quotations::FollowUpPage::Ask::Yes); }},

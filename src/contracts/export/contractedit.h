@@ -99,9 +99,15 @@ protected:
     void loaded() override;
     int addLineCommand() const override;
 
+    // The read-only view on rows of its own (TfrmContractEdit1): its line menu opens the
+    // delivery and requirement windows read-only and leaves out "删除打印重复资料", which
+    // deletes catalogue pictures.
+    TfrmContractEdit(QWidget *parent, Dataset *list, DataModule *rows);
+    virtual bool isView() const { return false; }
+    void build();
+
 private:
     explicit TfrmContractEdit(QWidget *parent, Dataset *list);
-    void build();
     void buildToolBar();
     void addExcelOutput(QToolBar *bar); // the format box and the Excel button
     QWidget *buildHeader(QWidget *parent);

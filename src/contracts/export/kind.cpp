@@ -138,12 +138,8 @@ lists::DocumentKind makeExportContract()
                             "AT 110% OF INVOICE VALUE COVERING ALL RISK AND WAR RISK AS PER C.I.C. ");
         d.put("feerate", d.in.settings.feerate);
     };
-    // "履约": the contract's execution rows, then the contract itself.
-    k.executionLoads = [](const QVariant &key) {
-        return QList<lists::KeyedLoad>{{QStringLiteral("TdtmdlBusiness.adodtstCntrExecute"), {}, {{QStringLiteral("cntr_id"), key}}},
-                                       lists::keyedLoad(QStringLiteral("TdtmdlBusiness.adodtstContract"), QStringLiteral("contract"),
-                                                        QStringLiteral("cntr_id"), key)};
-    };
+    // "履约" and "备货" open the fulfilment windows, which read the contract themselves
+    // (contracts/fulfilment/).
     k.approverFlag = Right::sp;
     k.reviewerFlag = Right::cksh;
     k.costTest = lists::DocumentKind::CostTest::Forecast;

@@ -144,9 +144,7 @@ void CommodityPage::installMenu()
     add(QStringLiteral("显示图片"), "N39", nullptr);
     connect(actions_.value(QStringLiteral("显示图片")), &QAction::triggered, this,
             [this] { kv::runCommand(cmd::PagePicture, {window(), 1, QStringLiteral("商品资料")}); });
-    QAction *thumbs = add(QStringLiteral("生成小图片"), "N47", nullptr);
-    thumbs->setEnabled(false);
-    thumbs->setToolTip(QStringLiteral("生成小图片的功能尚未安装，暂时不能使用。"));
+    add(QStringLiteral("生成小图片"), "N47", &CommodityPage::makeThumbnails);
     add(QStringLiteral("保存图片"), "N42", &CommodityPage::SaveComPicture);
     add(QStringLiteral("导出所选商品"), "N49", &CommodityPage::exportSelected);
     add(QStringLiteral("更新选定产品价格"), "N48", &CommodityPage::updateSelectedPrices);
@@ -333,6 +331,18 @@ void CommodityPage::fitPictures()
     });
     reload();
     showMessage(this, kTitle, closingMessage(closingText(PageCommand::FitPictures), r));
+}
+
+void CommodityPage::makeThumbnails()
+{
+    const QStringList keys = selectedKeys();
+    if (refused(PageCommand::Thumbnails, keys))
+        return;
+    const WorkResult r = inPanel(progress_, PageCommand::Thumbnails, int(keys.size()), [&](ProgressSink *p) {
+        return catalogue::makeThumbnails(dtmdlBusiness->connection(), keys, p);
+    });
+    reload();
+    showMessage(this, kTitle, closingMessage(closingText(PageCommand::Thumbnails), r));
 }
 
 void CommodityPage::updateSelectedPrices()

@@ -52,6 +52,7 @@ public:
     void exportSelected();
     void exportText();
     void fitPictures();
+    void makeThumbnails(); // "生成小图片"
     void updateSelectedPrices();
     void printSelected();  // "打印" and "打印所选商品"
     void printOptions();   // "打印选项"

@@ -32,6 +32,7 @@ std::optional<QString> selectionRefusal(PageCommand command, bool hasSelection, 
             return QStringLiteral("请先选定要导出图片的商品");
         return std::nullopt;
     case PageCommand::FitPictures:
+    case PageCommand::Thumbnails:
         break;
     }
     if (!hasSelection)
@@ -45,6 +46,7 @@ QString progressText(PageCommand command, int done, int count)
     case PageCommand::SavePictures:
         return QString::number(done) + QLatin1Char('\\') + QString::number(count);
     case PageCommand::FitPictures:
+    case PageCommand::Thumbnails:
         return QStringLiteral("正在生成:%1/%2").arg(qMin(done + 1, count)).arg(count);
     default:
         return QStringLiteral("正在导出:%1/%2").arg(qMin(done + 1, count)).arg(count);
@@ -58,6 +60,8 @@ QString closingText(PageCommand command)
         return QStringLiteral("图片已保存在指定的文件夹内");
     case PageCommand::FitPictures:
         return QStringLiteral("图片调整完毕.");
+    case PageCommand::Thumbnails:
+        return QStringLiteral("小图生成完毕.");
     default:
         return QStringLiteral("导出完成.");
     }

@@ -11,6 +11,7 @@ enum class PageCommand {
     ExportSelected,  // "导出所选商品"
     ExportText,      // "导出为文本文件"
     FitPictures,     // "调整图片大小"
+    Thumbnails,      // "生成小图片"
     UpdatePrices,    // "更新选定产品价格"
     Print,           // "打印", "打印所选商品"
     PrintOptions,    // "打印选项"
@@ -21,7 +22,7 @@ enum class PageCommand {
 //   打印, 打印所选商品: a selection ("请先选定商品"), then the export right ("您没有打印资料的权限.");
 //   打印选项: the export right ("您没有打印资料的权限."); the dialog asks for a selection itself;
 //   更新选定产品价格: the flag 更新商品价格 ("您没有更新商品价格的权限."), then a selection;
-//   保存图片 ("请先选定要导出图片的商品"), 调整图片大小 ("请先选定商品"): a selection.
+//   保存图片 ("请先选定要导出图片的商品"), 调整图片大小, 生成小图片 ("请先选定商品"): a selection.
 std::optional<QString> selectionRefusal(PageCommand command, bool hasSelection, bool exportRight, bool updatePrice);
 
 // The progress panel's text after `done` of `count` commodities ("正在导出:3/10").

@@ -9,6 +9,7 @@
 #include "platform/picture/picture.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -344,7 +345,16 @@ QSize fitBox(int picw, int pich)
     return {picw > 0 ? picw : 600, pich > 0 ? pich : 400};
 }
 
-WorkResult fitCommodityPictures(const Db &db, const QStringList &keys, QSize box, ProgressSink *progress)
+namespace {
+
+// The stored pictures a picture command writes for one commodity from its decoded main
+// picture: the assignments of its update ("photo=:photo"), the values by name; empty values
+// when they cannot be made.
+using PictureWrite = std::function<QVariantMap(const QImage &image)>;
+
+// Each commodity's main picture read, decoded and rewritten by `write` in its own transaction.
+// Commodities without a picture are skipped (and, with `nameMissing`, named in failed).
+WorkResult rewriteMainPictures(const Db &db, const QStringList &keys, ProgressSink *progress, bool nameMissing, const PictureWrite &write)
 {
     WorkResult r;
     for (int i = 0; i < keys.size(); ++i) {
@@ -362,6 +372,8 @@ WorkResult fitCommodityPictures(const Db &db, const QStringList &keys, QSize box
         }
         if (!photo || photo->picture.isEmpty()) {
             ++r.skipped;
+            if (nameMissing)
+                r.failed << code + QStringLiteral("：没有图片");
             continue;
         }
         const picture::Decoded d = picture::decodePicture(photo->picture, code);
@@ -369,15 +381,17 @@ WorkResult fitCommodityPictures(const Db &db, const QStringList &keys, QSize box
             r.failed << code + QStringLiteral("：") + d.error;
             continue;
         }
-        const QByteArray fitted = picture::fittedJpeg(d.image, box);
-        const QByteArray thumb = picture::thumbnailJpeg(d.image);
-        if (fitted.isEmpty() || thumb.isEmpty()) {
+        QVariantMap values = write(d.image);
+        const bool made = !values.isEmpty() && std::all_of(values.cbegin(), values.cend(), [](const QVariant &v) { return !v.toByteArray().isEmpty(); });
+        if (!made) {
             r.failed << code + QStringLiteral("：") + picture::fitErrorText();
             continue;
         }
-        if (!db.exec(QStringLiteral("update photo set photo=:photo, smallphoto=:small where id=:id"),
-                     {{QStringLiteral("photo"), fitted}, {QStringLiteral("small"), thumb}, {QStringLiteral("id"), photo->id}}, &err)
-            || !tx.commit()) {
+        QStringList sets;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            sets << it.key() + QStringLiteral("=:") + it.key();
+        values.insert(QStringLiteral("id"), photo->id);
+        if (!db.exec(QStringLiteral("update photo set %1 where id=:id").arg(sets.join(QLatin1Char(','))), values, &err) || !tx.commit()) {
             r.failed << code + QStringLiteral("：") + dbErrorText(err.isSet() ? err : tx.error());
             continue;
         }
@@ -385,6 +399,22 @@ WorkResult fitCommodityPictures(const Db &db, const QStringList &keys, QSize box
     }
     step(progress, keys.size());
     return r;
+}
+
+} // namespace
+
+WorkResult fitCommodityPictures(const Db &db, const QStringList &keys, QSize box, ProgressSink *progress)
+{
+    return rewriteMainPictures(db, keys, progress, false, [box](const QImage &image) {
+        return QVariantMap{{QStringLiteral("photo"), picture::fittedJpeg(image, box)}, {QStringLiteral("smallphoto"), picture::thumbnailJpeg(image)}};
+    });
+}
+
+WorkResult makeThumbnails(const Db &db, const QStringList &keys, ProgressSink *progress)
+{
+    return rewriteMainPictures(db, keys, progress, true, [](const QImage &image) {
+        return QVariantMap{{QStringLiteral("smallphoto"), picture::thumbnailJpeg(image)}};
+    });
 }
 
 } // namespace kv::catalogue

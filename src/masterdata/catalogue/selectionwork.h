@@ -7,6 +7,7 @@
 //   "导出所选商品"    exportSelectedCommodities: the 30 columns into the commodity workbook
 //   "导出为文本文件"  collectorText / writeCollectorFile / runCollector: the data collector's file
 //   "调整图片大小"    fitCommodityPictures: the main picture fitted into the box
+//   "生成小图片"      makeThumbnails: the thumbnail made again from the main picture
 //
 // Prices follow the page's columns: the factory price (`rmbprice`) only with the price right
 // and 显示采购信息, the export price (`usdprice`) only with the price right and 显示销售信息.
@@ -115,5 +116,14 @@ QSize fitBox(int picw, int pich);
 // thumbnail, each commodity in its own transaction; the other pictures stay as they are.
 // Commodities without a picture are skipped; a picture that cannot be read is named in failed.
 WorkResult fitCommodityPictures(const Db &db, const QStringList &keys, QSize box, ProgressSink *progress);
+
+// ---- 生成小图片 -------------------------------------------------------------------------------
+
+// Makes the thumbnail (`smallphoto`, 120 pixels on the longer side, JPEG quality 90) of each
+// commodity from its main picture through the picture layer, in memory (no work files), each
+// commodity in its own transaction; the main picture stays as it is. Commodities without a
+// picture and pictures that cannot be read are named in failed ("code：没有图片"), so that the
+// closing message lists them.
+WorkResult makeThumbnails(const Db &db, const QStringList &keys, ProgressSink *progress);
 
 } // namespace kv::catalogue
