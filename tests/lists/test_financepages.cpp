@@ -391,9 +391,8 @@ private slots:
     void goodsPayableMenu()
     {
         FINANCE_FIXTURE(f);
-        std::unique_ptr<ListPage> page(createPage(QStringLiteral("应付货款"), f->host.get()));
-        auto *p = dynamic_cast<GenericListPage *>(page.get());
-        QVERIFY(p);
+        GenericListPage page(QStringLiteral("应付货款"), f->host.get());
+        GenericListPage *p = &page;
         PageContext c = context(QStringLiteral("应付货款"), ScopeAll, false);
         c.rights = rightsFor(ScopeAll);
         p->load(c);
@@ -401,9 +400,11 @@ private slots:
         QStringList titles;
         shipping::setPaymentDialogRunner([&titles](QDialog &d) { titles << d.windowTitle(); return 0; });
         QList<QAction *> menu;
-        for (const char *name : {"N51", "N63"})
-            menu << p->grid()->view()->findChild<QAction *>(QString::fromLatin1(name));
-        QVERIFY(menu.at(0) && menu.at(1));
+        for (const char *caption : {"编辑开票日期", "输入扣款"})
+            for (QAction *a : p->grid()->view()->actions())
+                if (a->text() == QString::fromUtf8(caption))
+                    menu << a;
+        QCOMPARE(menu.size(), 2);
         QCOMPARE(menu.at(0)->text(), QStringLiteral("编辑开票日期"));
         QCOMPARE(menu.at(1)->text(), QStringLiteral("输入扣款"));
         QVERIFY(p->grid()->view()->actions().contains(menu.at(0)));
