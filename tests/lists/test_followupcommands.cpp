@@ -6,6 +6,7 @@
 #include "listfixture.h"
 
 #include "contracts/quality/confirmations.h"
+#include "contracts/quality/inspectwindows.h"
 #include "contracts/quality/install.h"
 #include "contracts/quality/reports.h"
 #include "contracts/quality/reportwindow.h"
@@ -62,6 +63,15 @@ bool seedFollowUp(const Db &db)
         if (!insert(db, QStringLiteral("cdetails"), v))
             return false;
     }
+    // A delivery batch of CF1 (GH1' buys for CK1'), and CF1 shipped on FP1'.
+    const QVariant cf1 = db.scalar(QStringLiteral("select id from cdetails where gsitem='CF1'"));
+    if (!db.exec(QStringLiteral("update contract set wxht=:w where cntr_id=:c"), {{QStringLiteral("w"), QStringLiteral("CK1'")}, {QStringLiteral("c"), QStringLiteral("GH1'")}})
+        || !insert(db, QStringLiteral("cntrdelivery"), {{QStringLiteral("cntr_id"), QStringLiteral("GH1'")}, {QStringLiteral("gsitem"), QStringLiteral("CF1")},
+                                                        {QStringLiteral("quantity"), 5.0}, {QStringLiteral("delivery"), QDateTime(QDate(2026, 2, 10), QTime(0, 0))},
+                                                        {QStringLiteral("line_id"), cf1}})
+        || !insert(db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), QStringLiteral("FP1'")}, {QStringLiteral("gsitem"), QStringLiteral("CF1")},
+                                                   {QStringLiteral("quantity"), 5.0}}))
+        return false;
     const struct { const char *invoice, *result; } claims[] = {{"FP1'", "短装"}, {"FP2", "破损"}};
     for (const auto &c : claims)
         if (!insert(db, QStringLiteral("priceatch"), {{QStringLiteral("pricelist_id"), QString::fromUtf8(c.invoice)}, {QStringLiteral("category"), QStringLiteral("索赔")},
@@ -309,7 +319,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         QComboBox *topic = w->topicBox();
         topic->setFocus();
-        QTest::keyClick(topic, Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() == topic || topic->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QWidget *date = w->form()->control(QStringLiteral("wdate"));
         QVERIFY(QApplication::focusWidget() == date || date->isAncestorOf(QApplication::focusWidget()));
         kvtest::whenModal<QInputDialog>([](QInputDialog *d) {
@@ -477,6 +488,60 @@ private slots:
         QVERIFY(page.dataset()->locate(QStringLiteral("id"), id));
         page.editRecord();
         QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from priceatch where id=:id"), {{QStringLiteral("id"), id}}).toInt(), 0);
+    }
+
+    // A delivery batch's inspection with a method added to its pick list (an empty entry and
+    // one present in another letter case refused), and the inspection state of a shipped line.
+    void inspections_data() { kvtest::addDbKinds(); }
+    void inspections()
+    {
+        FOLLOWUP_FIXTURE(f);
+        GenericListPage deliveries(QStringLiteral("交货管理"), f->host.get());
+        deliveries.load(contextWith(QStringLiteral("交货管理"), QStringLiteral("本部门")));
+        QVERIFY2(deliveries.loadError().isEmpty(), qPrintable(deliveries.loadError()));
+        QVERIFY(deliveries.dataset()->locate(QStringLiteral("公司货号"), QStringLiteral("CF1")));
+        const QVariant batch = deliveries.dataset()->value(QStringLiteral("id"));
+        kvtest::whenModal<contracts::TfrmInspect>([&](contracts::TfrmInspect *d) {
+            kvtest::whenModal<contracts::TfrmInspectway>([&](contracts::TfrmInspectway *w) {
+                for (const char *entry : {"AQL", "aql ", ""}) {
+                    kvtest::whenModal<QInputDialog>([entry](QInputDialog *q) {
+                        QTest::keyClicks(q->findChild<QLineEdit *>(), QString::fromUtf8(entry));
+                        QTest::keyClick(q->findChild<QLineEdit *>(), Qt::Key_Return);
+                    });
+                    QTest::mouseClick(w->addButton, Qt::LeftButton);
+                }
+                QCOMPARE(w->entries->count(), 1);
+                QCOMPARE(messages_.size(), 2);
+                grab(w, QStringLiteral("TfrmInspectway"));
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            QTest::mouseClick(d->form()->button(QStringLiteral("inspectway")), Qt::LeftButton);
+            auto *way = d->form()->controlAs<QComboBox>(QStringLiteral("inspectway"));
+            QVERIFY(way);
+            way->setFocus();
+            for (int i = 0; i < 3 && way->currentText() != QStringLiteral("AQL"); ++i)
+                QTest::keyClick(way, Qt::Key_Down);
+            QCOMPARE(way->currentText(), QStringLiteral("AQL"));
+            grab(d, QStringLiteral("TfrmInspect"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+        });
+        deliveries.editRecord();
+        QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from inspectway where item='AQL'")).toInt(), 1);
+        QCOMPARE(f->db.scalar(QStringLiteral("select inspectway from cntrdelivery where id=:id"), {{QStringLiteral("id"), batch}}).toString(), QStringLiteral("AQL"));
+
+        GenericListPage shipped(QStringLiteral("验货商品列表"), f->host.get());
+        shipped.load(contextWith(QStringLiteral("验货商品列表"), QStringLiteral("本人")));
+        QVERIFY2(shipped.loadError().isEmpty(), qPrintable(shipped.loadError()));
+        QVERIFY(shipped.dataset()->locate(QStringLiteral("gsitem"), QStringLiteral("CF1")));
+        kvtest::whenModal<contracts::TfrmYanhuoEdit>([&](contracts::TfrmYanhuoEdit *d) {
+            auto *remark = d->form()->controlAs<QPlainTextEdit>(QStringLiteral("yhremark"));
+            QVERIFY(remark);
+            QTest::keyClicks(remark, QStringLiteral("外观良好"));
+            grab(d, QStringLiteral("TfrmYanhuoEdit"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+        });
+        menuItem(shipped, QStringLiteral("编辑验货"))->trigger();
+        QCOMPARE(f->db.scalar(QStringLiteral("select yhremark from details where gsitem='CF1'")).toString(), QStringLiteral("外观良好"));
     }
 
     // The pick lists of the inspections: no empty entry, no entry present in any letter case.

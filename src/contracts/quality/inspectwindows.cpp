@@ -148,11 +148,6 @@ void InspectList::dropChanges()
 
 // ---- one row ----------------------------------------------------------------------------------
 
-RowEditWindow::RowEditWindow(Dataset *row, QWidget *parent) : forms::RecordDialog(row->db(), parent), row_(row)
-{
-    form_ = new forms::Form(row, this);
-}
-
 void RowEditWindow::finish(QWidget *fields)
 {
     setCloseMode(CloseMode::Save, windowTitle(), windowTitle() + QStringLiteral("未能保存。是否再次保存？"));
@@ -162,20 +157,6 @@ void RowEditWindow::finish(QWidget *fields)
     okButton->setObjectName(QStringLiteral("Button1"));
     v->addWidget(okButton, 0, Qt::AlignRight);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-bool RowEditWindow::hasPendingChanges() const { return row_ && row_->hasPendingChanges(); }
-
-bool RowEditWindow::writeChanges(QString *failed, DbError *err)
-{
-    *failed = windowTitle();
-    return row_->post(err) && row_->updateBatch(err);
-}
-
-void RowEditWindow::dropChanges()
-{
-    if (row_)
-        row_->cancelBatch();
 }
 
 // ---- a delivery batch -----------------------------------------------------------------------------
@@ -220,7 +201,7 @@ TfrmInspect::TfrmInspect(Dataset *batch, const Dataset &deliveryRow, QWidget *pa
 
 void TfrmInspect::editWays()
 {
-    TfrmInspectway w(row_->db(), this);
+    TfrmInspectway w(db(), this);
     w.exec();
     ways_->requery();
     form_->reloadLookup(QStringLiteral("inspectway"));
@@ -228,7 +209,7 @@ void TfrmInspect::editWays()
 
 void TfrmInspect::editResults()
 {
-    TfrmInspectresult w(row_->db(), this);
+    TfrmInspectresult w(db(), this);
     w.exec();
     results_->requery();
     form_->reloadLookup(QStringLiteral("inspectresult"));

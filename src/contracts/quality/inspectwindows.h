@@ -9,6 +9,7 @@
 // is shown and the window stays open. The page's modify right and scope decide, for the
 // row's department and salesman, before a window opens.
 #include "forms/recorddialog.h"
+#include "forms/rowdialog.h"
 
 #include <QPointer>
 
@@ -64,21 +65,15 @@ public:
 };
 
 // The edit window of one row of a table of its own (TfrmInspect, TfrmYanhuoEdit).
-class RowEditWindow : public forms::RecordDialog {
+class RowEditWindow : public forms::RowDialog {
     Q_OBJECT
 public:
-    RowEditWindow(Dataset *row, QWidget *parent);
-    forms::Form *form() const { return form_; }
+    RowEditWindow(Dataset *row, QWidget *parent) : forms::RowDialog(row, parent) {}
     QPushButton *okButton = nullptr;
-    bool hasPendingChanges() const override;
 
 protected:
-    bool writeChanges(QString *failed, DbError *err) override;
-    void dropChanges() override;
+    // Lays out the fields with "确定" under them.
     void finish(QWidget *fields);
-
-    QPointer<Dataset> row_;
-    forms::Form *form_ = nullptr;
 };
 
 class TfrmInspect : public RowEditWindow {

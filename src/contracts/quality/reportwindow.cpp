@@ -98,13 +98,12 @@ void TfrmClaim::open(const ReportSpec &spec, const lists::RecordRequest &r)
 }
 
 TfrmClaim::TfrmClaim(const ReportSpec &spec, Dataset *record, const ItemRights &rights, QWidget *parent)
-    : forms::RecordDialog(record->db(), parent), spec_(spec), record_(record), rights_(rights)
+    : forms::RowDialog(record, parent), spec_(spec), rights_(rights)
 {
     setObjectName(spec.objectName);
     setWindowTitle(spec.caption);
     setCloseMode(CloseMode::Save, windowTitle(), spec.caption + QStringLiteral("未能保存。是否再次保存？"));
     auto *v = new QVBoxLayout(this);
-    form_ = new forms::Form(record, this);
     v->addWidget(form_->build(reportFields(spec, this), 2, this));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -124,7 +123,7 @@ TfrmClaim::TfrmClaim(const ReportSpec &spec, Dataset *record, const ItemRights &
 void TfrmClaim::pickPhrase()
 {
     forms::openPicker(QStringLiteral("TfrmTerms"), this,
-                      std::make_shared<forms::FieldPickTarget>(record_.data(), QStringLiteral("checkresult"), QStringLiteral("terms")),
+                      std::make_shared<forms::FieldPickTarget>(rows_.data(), QStringLiteral("checkresult"), QStringLiteral("terms")),
                       {{QStringLiteral("category"), spec_.resultCaption}});
     form_->refresh();
 }
@@ -135,32 +134,32 @@ void TfrmClaim::attach()
                                        : QFileDialog::getOpenFileName(this, spec_.fileCaption, QString(), reportFileFilter());
     if (path.isEmpty())
         return;
-    if (const auto refusal = reportRefusal(db(), record_->str(QStringLiteral("pricelist_id")), rights_)) {
+    if (const auto refusal = reportRefusal(db(), rows_->str(QStringLiteral("pricelist_id")), rights_)) {
         showMessage(this, windowTitle(), *refusal);
         return;
     }
     QString message;
-    if (!attachFile(*record_, path, shortAttachmentTypeOf(path), &message))
+    if (!attachFile(*rows_, path, shortAttachmentTypeOf(path), &message))
         showMessage(this, windowTitle(), message);
     form_->refresh();
 }
 
 void TfrmClaim::deleteRecord()
 {
-    if (record_->isEmpty() || record_->rowStatus() == RowStatus::Inserted) {
-        record_->cancelBatch();
+    if (rows_->isEmpty() || rows_->rowStatus() == RowStatus::Inserted) {
+        rows_->cancelBatch();
         deleted_ = true;
         QDialog::done(QDialog::Rejected);
         return;
     }
-    if (const auto refusal = reportRefusal(db(), record_->oldValue(QStringLiteral("pricelist_id")).toString(), rights_)) {
+    if (const auto refusal = reportRefusal(db(), rows_->oldValue(QStringLiteral("pricelist_id")).toString(), rights_)) {
         showMessage(this, windowTitle(), *refusal);
         return;
     }
     DbError err;
-    Dataset *r = record_;
+    Dataset *r = rows_;
     if (!writeTogether(db(), {{windowTitle(), [r](DbError *e) { return r->remove(e) && r->updateBatch(e); }}}, nullptr, &err)) {
-        record_->cancelBatch();
+        rows_->cancelBatch();
         form_->refresh();
         showMessage(this, windowTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
         return;
@@ -169,23 +168,17 @@ void TfrmClaim::deleteRecord()
     QDialog::done(QDialog::Accepted);
 }
 
-bool TfrmClaim::hasPendingChanges() const { return !deleted_ && record_ && record_->hasPendingChanges(); }
+bool TfrmClaim::hasPendingChanges() const { return !deleted_ && RowDialog::hasPendingChanges(); }
 
 bool TfrmClaim::writeChanges(QString *failed, DbError *err)
 {
     *failed = windowTitle();
-    if (const auto refusal = reportRefusal(db(), record_->str(QStringLiteral("pricelist_id")), rights_)) {
+    if (const auto refusal = reportRefusal(db(), rows_->str(QStringLiteral("pricelist_id")), rights_)) {
         *err = {*refusal, {}};
         err->explained = true;
         return false;
     }
-    return record_->post(err) && record_->updateBatch(err);
-}
-
-void TfrmClaim::dropChanges()
-{
-    if (record_)
-        record_->cancelBatch();
+    return RowDialog::writeChanges(failed, err);
 }
 
 } // namespace kv::contracts

@@ -7,9 +7,7 @@
 // with the edits; the refusals of the opener's rights are checked when it opens, when it
 // writes and when it deletes.
 #include "contracts/quality/reports.h"
-#include "forms/recorddialog.h"
-
-#include <QPointer>
+#include "forms/rowdialog.h"
 
 class QPushButton;
 
@@ -25,7 +23,7 @@ struct RecordRequest;
 
 namespace kv::contracts {
 
-class TfrmClaim : public forms::RecordDialog {
+class TfrmClaim : public forms::RowDialog {
     Q_OBJECT
 public:
     // New or Edit of the claim page (304) or the inspection-report page (305).
@@ -35,8 +33,7 @@ public:
 
     TfrmClaim(const ReportSpec &spec, Dataset *record, const ItemRights &rights, QWidget *parent = nullptr);
 
-    forms::Form *form() const { return form_; }
-    Dataset *record() const { return record_; }
+    Dataset *record() const { return rows_; }
     QPushButton *okButton = nullptr;
     QPushButton *deleteButton = nullptr;
     bool deleted() const { return deleted_; }
@@ -47,14 +44,12 @@ public:
     bool hasPendingChanges() const override;
 
 protected:
+    // Checks the rights for the invoice the record names now, then writes.
     bool writeChanges(QString *failed, DbError *err) override;
-    void dropChanges() override;
 
 private:
     ReportSpec spec_;
-    QPointer<Dataset> record_;
     ItemRights rights_;
-    forms::Form *form_ = nullptr;
     bool deleted_ = false;
 };
 

@@ -57,7 +57,7 @@ void TfrmTask::open(const lists::RecordRequest &r)
     if (!r.list || !r.list->isOpen() || r.list->isEmpty())
         return;
     TfrmTask *w = shared();
-    if (!w || w->task_ != r.list) {
+    if (!w || w->rows_ != r.list) {
         if (w)
             w->close();
         w = new TfrmTask(r.list, r.parent ? r.parent->window() : nullptr);
@@ -70,13 +70,12 @@ void TfrmTask::open(const lists::RecordRequest &r)
     w->activateWindow();
 }
 
-TfrmTask::TfrmTask(Dataset *task, QWidget *parent) : forms::RecordDialog(task->db(), parent), task_(task)
+TfrmTask::TfrmTask(Dataset *task, QWidget *parent) : forms::RowDialog(task, parent)
 {
     setObjectName(QStringLiteral("frmTask"));
     setWindowTitle(QStringLiteral("备忘录"));
     setCloseMode(CloseMode::Save, windowTitle(), QStringLiteral("备忘录未能保存。是否再次保存？"));
     auto *v = new QVBoxLayout(this);
-    form_ = new forms::Form(task, this);
     v->addWidget(form_->build(memoFields(), 2, this));
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("btnClose"));
@@ -106,20 +105,6 @@ void TfrmTask::addTopic()
     if (!ok || topic.isEmpty() || !box || box->findText(topic) >= 0)
         return;
     box->addItem(topic);
-}
-
-bool TfrmTask::hasPendingChanges() const { return task_ && task_->hasPendingChanges(); }
-
-bool TfrmTask::writeChanges(QString *failed, DbError *err)
-{
-    *failed = windowTitle();
-    return !task_ || (task_->post(err) && task_->updateBatch(err));
-}
-
-void TfrmTask::dropChanges()
-{
-    if (task_)
-        task_->cancelBatch();
 }
 
 } // namespace kv::statistics

@@ -3,9 +3,7 @@
 // Edit show it on the page's current memo. Enter moves to the next field (not in the
 // description); "添加主题" adds a topic to the pick list of this window. Closing writes the
 // page's memos in one transaction; a failed write asks again and may keep the window open.
-#include "forms/recorddialog.h"
-
-#include <QPointer>
+#include "forms/rowdialog.h"
 
 class QAction;
 class QComboBox;
@@ -22,7 +20,7 @@ struct RecordRequest;
 
 namespace kv::statistics {
 
-class TfrmTask : public forms::RecordDialog {
+class TfrmTask : public forms::RowDialog {
     Q_OBJECT
 public:
     // Shows the shared window on the current row of the request's memo list.
@@ -31,21 +29,10 @@ public:
 
     TfrmTask(Dataset *task, QWidget *parent = nullptr);
 
-    forms::Form *form() const { return form_; }
     QComboBox *topicBox() const;
     QAction *addTopicAction = nullptr;
     // "添加主题": asks for a topic and offers it in the pick list.
     void addTopic();
-
-    bool hasPendingChanges() const override;
-
-protected:
-    bool writeChanges(QString *failed, DbError *err) override;
-    void dropChanges() override;
-
-private:
-    QPointer<Dataset> task_;
-    forms::Form *form_ = nullptr;
 };
 
 } // namespace kv::statistics

@@ -95,13 +95,12 @@ void TfrmYwtrace::open(const lists::RecordRequest &r)
 }
 
 TfrmYwtrace::TfrmYwtrace(Dataset *record, bool isNew, bool readOnly, QWidget *parent)
-    : forms::RecordDialog(record->db(), parent), record_(record), isNew_(isNew), readOnly_(readOnly)
+    : forms::RowDialog(record, parent), isNew_(isNew), readOnly_(readOnly)
 {
     setObjectName(QStringLiteral("frmYwtrace"));
     setWindowTitle(QStringLiteral("业务跟单"));
     setCloseMode(CloseMode::Save, windowTitle(), QStringLiteral("业务跟单未能保存。是否再次保存？"));
     auto *v = new QVBoxLayout(this);
-    form_ = new forms::Form(record, this);
     pages_ = new QTabWidget(this);
     for (const YwPage &p : ywPages())
         pages_->addTab(form_->build(p.fields, 2, pages_), p.caption);
@@ -115,23 +114,11 @@ TfrmYwtrace::TfrmYwtrace(Dataset *record, bool isNew, bool readOnly, QWidget *pa
 
 bool TfrmYwtrace::hasPendingChanges() const
 {
-    if (readOnly_ || !record_)
+    if (readOnly_ || !rows_)
         return false;
     if (isNew_)
-        return followUpRecordTyped(*record_);
-    return record_->hasPendingChanges();
-}
-
-bool TfrmYwtrace::writeChanges(QString *failed, DbError *err)
-{
-    *failed = windowTitle();
-    return record_->post(err) && record_->updateBatch(err);
-}
-
-void TfrmYwtrace::dropChanges()
-{
-    if (record_)
-        record_->cancelBatch();
+        return followUpRecordTyped(*rows_);
+    return RowDialog::hasPendingChanges();
 }
 
 } // namespace kv::statistics

@@ -5,9 +5,7 @@
 // only when something was typed; closing writes it in one transaction (a failed write asks
 // again and may keep the window open). Without the page's modify right or outside its scope
 // for the contract the record is shown read-only and never written.
-#include "forms/recorddialog.h"
-
-#include <QPointer>
+#include "forms/rowdialog.h"
 
 class QTabWidget;
 
@@ -23,7 +21,7 @@ struct RecordRequest;
 
 namespace kv::statistics {
 
-class TfrmYwtrace : public forms::RecordDialog {
+class TfrmYwtrace : public forms::RowDialog {
     Q_OBJECT
 public:
     // The record of the contract that is current in the request's list; the list is read
@@ -33,17 +31,11 @@ public:
     // `record` holds the contract's row, or (`isNew`) a new unwritten one.
     TfrmYwtrace(Dataset *record, bool isNew, bool readOnly, QWidget *parent = nullptr);
 
-    forms::Form *form() const { return form_; }
     QTabWidget *pages() const { return pages_; }
+    // A new record is pending only once something was typed into it.
     bool hasPendingChanges() const override;
 
-protected:
-    bool writeChanges(QString *failed, DbError *err) override;
-    void dropChanges() override;
-
 private:
-    QPointer<Dataset> record_;
-    forms::Form *form_ = nullptr;
     QTabWidget *pages_ = nullptr;
     bool isNew_ = false;
     bool readOnly_ = false;
