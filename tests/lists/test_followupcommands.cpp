@@ -484,6 +484,17 @@ private slots:
         contracts::TfrmClaim::setFileChooser({});
         QCOMPARE(stored("checkresult").toString(), QStringLiteral("短装5箱"));
 
+        // New: the claim is made in the window and written when it closes.
+        const auto claimsOf = [&](const char *invoice) {
+            return f->db.scalar(QStringLiteral("select count(*) from priceatch where category='索赔' and pricelist_id=:p"), {{QStringLiteral("p"), QString::fromUtf8(invoice)}}).toInt();
+        };
+        kvtest::whenModal<contracts::TfrmClaim>([&](contracts::TfrmClaim *d) {
+            QTest::keyClicks(d->form()->controlAs<QLineEdit>(QStringLiteral("pricelist_id")), QStringLiteral("FP4"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+        });
+        page.newRecord();
+        QCOMPARE(claimsOf("FP4"), 1);
+
         kvtest::whenModal<contracts::TfrmClaim>([&](contracts::TfrmClaim *d) { QTest::mouseClick(d->deleteButton, Qt::LeftButton); });
         QVERIFY(page.dataset()->locate(QStringLiteral("id"), id));
         page.editRecord();
