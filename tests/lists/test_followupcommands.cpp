@@ -28,7 +28,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -108,6 +111,15 @@ QString pngFolder()
 {
     const QString dir = qEnvironmentVariable("KV_PNG_DIR");
     return dir;
+}
+
+// Types `text` as a user does: Chinese comes from the input method as committed text.
+void typeText(QWidget *w, const QString &text)
+{
+    QVERIFY(w);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(w, &commit);
 }
 
 void grab(QWidget *w, const QString &name)
@@ -325,14 +337,14 @@ private slots:
         QVERIFY(QApplication::focusWidget() == date || date->isAncestorOf(QApplication::focusWidget()));
         kvtest::whenModal<QInputDialog>([](QInputDialog *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("添加主题"));
-            QTest::keyClicks(d->findChild<QLineEdit *>(), QStringLiteral("看样品"));
+            typeText(d->findChild<QLineEdit *>(), QStringLiteral("看样品"));
             QTest::keyClick(d->findChild<QLineEdit *>(), Qt::Key_Return);
         });
         w->addTopicAction->trigger();
         QVERIFY(topic->findText(QStringLiteral("看样品")) >= 0);
         auto *remark = w->form()->controlAs<QPlainTextEdit>(QStringLiteral("remark"));
         QVERIFY(remark);
-        QTest::keyClicks(remark, QStringLiteral("带样品"));
+        typeText(remark, QStringLiteral("带样品"));
         grab(w, QStringLiteral("TfrmTask"));
         QVERIFY(kvtest::refuseWrites(f->db, QStringLiteral("task"), QStringLiteral("update"), true));
         QTest::keyClick(w, Qt::Key_Escape);
@@ -370,7 +382,7 @@ private slots:
 
         // Changed while writes fail: the message, the dialog stays with the text; then written.
         kvtest::whenModal<statistics::TfrmTrace>([&](statistics::TfrmTrace *d) {
-            QTest::keyClicks(d->noteEdit, QStringLiteral("，催'款"));
+            typeText(d->noteEdit, QStringLiteral("，催'款"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(d->isVisible());
             QCOMPARE(messages_.size(), 1);
@@ -417,7 +429,7 @@ private slots:
         kvtest::whenModal<statistics::TfrmYwtrace>([&](statistics::TfrmYwtrace *d) {
             auto *remark = d->form()->controlAs<QLineEdit>(QStringLiteral("remark"));
             QVERIFY(remark);
-            QTest::keyClicks(remark, QStringLiteral("已下'单"));
+            typeText(remark, QStringLiteral("已下'单"));
             grab(d, QStringLiteral("TfrmYwtrace"));
             QTest::mouseClick(button(d), Qt::LeftButton);
         });
@@ -471,7 +483,7 @@ private slots:
             auto *result = d->form()->controlAs<QLineEdit>(QStringLiteral("checkresult"));
             QVERIFY(result);
             result->selectAll();
-            QTest::keyClicks(result, QStringLiteral("短装5箱"));
+            typeText(result, QStringLiteral("短装5箱"));
             grab(d, QStringLiteral("TfrmClaim"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(d->isVisible());
@@ -516,7 +528,7 @@ private slots:
             kvtest::whenModal<contracts::TfrmInspectway>([&](contracts::TfrmInspectway *w) {
                 for (const char *entry : {"AQL", "aql ", ""}) {
                     kvtest::whenModal<QInputDialog>([entry](QInputDialog *q) {
-                        QTest::keyClicks(q->findChild<QLineEdit *>(), QString::fromUtf8(entry));
+                        QTest::keyClicks(q->findChild<QLineEdit *>(), QString::fromUtf8(entry)); // ASCII entries
                         QTest::keyClick(q->findChild<QLineEdit *>(), Qt::Key_Return);
                     });
                     QTest::mouseClick(w->addButton, Qt::LeftButton);
@@ -547,7 +559,7 @@ private slots:
         kvtest::whenModal<contracts::TfrmYanhuoEdit>([&](contracts::TfrmYanhuoEdit *d) {
             auto *remark = d->form()->controlAs<QPlainTextEdit>(QStringLiteral("yhremark"));
             QVERIFY(remark);
-            QTest::keyClicks(remark, QStringLiteral("外观良好"));
+            typeText(remark, QStringLiteral("外观良好"));
             grab(d, QStringLiteral("TfrmYanhuoEdit"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
