@@ -179,7 +179,10 @@ TfrmInspect::TfrmInspect(Dataset *batch, const Dataset &deliveryRow, QWidget *pa
     auto *facts = new QFormLayout;
     for (const auto &[caption, field] : {std::pair{"购货合同", "购货合同"}, std::pair{"供货厂商", "厂商简称"}, std::pair{"公司货号", "公司货号"},
                                          std::pair{"商品名称", "中文商品名称"}, std::pair{"交货日期", "交货日期"}}) {
-        const QVariant value = deliveryRow.value(QString::fromUtf8(field));
+        QVariant value = deliveryRow.value(QString::fromUtf8(field));
+        if (QString::fromUtf8(field) == QStringLiteral("厂商简称") && value.toString().trimmed().isEmpty())
+            value = batch->db().scalar(QStringLiteral("select brief from customer where cust_id=:c"),
+                                       {{QStringLiteral("c"), deliveryRow.str(QStringLiteral("厂商"))}});
         auto *edit = new QLineEdit(value.typeId() == QMetaType::QDateTime ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
                                                                            : value.toString().trimmed(), fields);
         edit->setReadOnly(true);

@@ -8,6 +8,7 @@
 #include "statistics/followup/followuplogic.h"
 
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -105,6 +106,8 @@ TfrmYwtrace::TfrmYwtrace(Dataset *record, bool isNew, bool readOnly, QWidget *pa
     for (const YwPage &p : ywPages())
         pages_->addTab(form_->build(p.fields, 2, pages_), p.caption);
     v->addWidget(pages_);
+    // Every page's tab in view, none behind scroll arrows.
+    setMinimumWidth(pages_->tabBar()->sizeHint().width() + 40);
     form_->setReadOnly(readOnly);
     auto *close = new QPushButton(QStringLiteral("确定"), this);
     close->setObjectName(QStringLiteral("Button1"));
