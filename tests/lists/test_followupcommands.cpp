@@ -89,6 +89,11 @@ bool seedFollowUp(const Db &db)
 }
 
 #define FOLLOWUP_FIXTURE(var) KVLISTS_FIXTURE_OF(var, seedFollowUp)
+// The page of `caption` in `var`, loaded with every right and the modify scope given.
+#define OPEN_PAGE(var, caption, scope)                                            \
+    GenericListPage var(QStringLiteral(caption), f->host.get());                \
+    var.load(contextWith(QStringLiteral(caption), QStringLiteral(scope)));      \
+    QVERIFY2(var.loadError().isEmpty(), qPrintable(var.loadError()))
 
 // A page's load with every right and the modify scope given.
 PageContext contextWith(const QString &caption, const QString &modifyScope, bool modify = true)
@@ -188,9 +193,7 @@ private slots:
     void confirmations()
     {
         FOLLOWUP_FIXTURE(f);
-        GenericListPage page(QStringLiteral("购货合同商品列表"), f->host.get());
-        page.load(contextWith(QStringLiteral("购货合同商品列表"), QStringLiteral("本部门")));
-        QVERIFY2(page.loadError().isEmpty(), qPrintable(page.loadError()));
+        OPEN_PAGE(page, "购货合同商品列表", "本部门");
         QVERIFY(page.dataset()->locate(QStringLiteral("gsitem"), QStringLiteral("CF1")));
         const qint64 line = page.dataset()->value(QStringLiteral("id")).toLongLong();
         const struct { const char *caption; bool shown; } offered[] = {
@@ -302,8 +305,7 @@ private slots:
     void memos()
     {
         FOLLOWUP_FIXTURE(f);
-        GenericListPage page(QStringLiteral("备忘录"), f->host.get());
-        page.load(contextWith(QStringLiteral("备忘录"), QStringLiteral("全部")));
+        OPEN_PAGE(page, "备忘录", "全部");
         page.showDay(QDate::currentDate());
         const auto memoCount = [&] { return f->db.scalar(QStringLiteral("select count(*) from task where topic='M2'")).toInt(); };
         QVERIFY(page.dataset()->locate(QStringLiteral("topic"), QStringLiteral("M2")));
@@ -362,8 +364,7 @@ private slots:
     void traceNote()
     {
         FOLLOWUP_FIXTURE(f);
-        GenericListPage page(QStringLiteral("报价单"), f->host.get());
-        page.load(contextWith(QStringLiteral("报价单"), QStringLiteral("本人")));
+        OPEN_PAGE(page, "报价单", "本人");
         QVERIFY(page.dataset()->locate(QStringLiteral("pricelist_id"), QStringLiteral("BJ1'")));
         const auto note = [&] { return f->db.scalar(QStringLiteral("select trace from price where pricelist_id=:p"), {{QStringLiteral("p"), QStringLiteral("BJ1'")}}).toString(); };
 
@@ -407,9 +408,7 @@ private slots:
     void followUpRecord()
     {
         FOLLOWUP_FIXTURE(f);
-        GenericListPage page(QStringLiteral("业务跟单"), f->host.get());
-        page.load(contextWith(QStringLiteral("业务跟单"), QStringLiteral("本人")));
-        QVERIFY2(page.loadError().isEmpty(), qPrintable(page.loadError()));
+        OPEN_PAGE(page, "业务跟单", "本人");
         const auto records = [&](const char *contract) {
             return f->db.scalar(QStringLiteral("select count(*) from ywtrace where cntr_id=:c"), {{QStringLiteral("c"), QString::fromUtf8(contract)}}).toInt();
         };
@@ -453,9 +452,7 @@ private slots:
     void claims()
     {
         FOLLOWUP_FIXTURE(f);
-        GenericListPage page(QStringLiteral("索赔汇总"), f->host.get());
-        page.load(contextWith(QStringLiteral("索赔汇总"), QStringLiteral("本人")));
-        QVERIFY2(page.loadError().isEmpty(), qPrintable(page.loadError()));
+        OPEN_PAGE(page, "索赔汇总", "本人");
         QVERIFY(page.dataset()->locate(QStringLiteral("pricelist_id"), QStringLiteral("FP2")));
         page.editRecord();
         QCOMPARE(messages_, QStringList{noEditRightText()});
@@ -519,9 +516,7 @@ private slots:
     void inspections()
     {
         FOLLOWUP_FIXTURE(f);
-        GenericListPage deliveries(QStringLiteral("交货管理"), f->host.get());
-        deliveries.load(contextWith(QStringLiteral("交货管理"), QStringLiteral("本部门")));
-        QVERIFY2(deliveries.loadError().isEmpty(), qPrintable(deliveries.loadError()));
+        OPEN_PAGE(deliveries, "交货管理", "本部门");
         QVERIFY(deliveries.dataset()->locate(QStringLiteral("公司货号"), QStringLiteral("CF1")));
         const QVariant batch = deliveries.dataset()->value(QStringLiteral("id"));
         kvtest::whenModal<contracts::TfrmInspect>([&](contracts::TfrmInspect *d) {
@@ -552,9 +547,7 @@ private slots:
         QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from inspectway where item='AQL'")).toInt(), 1);
         QCOMPARE(f->db.scalar(QStringLiteral("select inspectway from cntrdelivery where id=:id"), {{QStringLiteral("id"), batch}}).toString(), QStringLiteral("AQL"));
 
-        GenericListPage shipped(QStringLiteral("验货商品列表"), f->host.get());
-        shipped.load(contextWith(QStringLiteral("验货商品列表"), QStringLiteral("本人")));
-        QVERIFY2(shipped.loadError().isEmpty(), qPrintable(shipped.loadError()));
+        OPEN_PAGE(shipped, "验货商品列表", "本人");
         QVERIFY(shipped.dataset()->locate(QStringLiteral("gsitem"), QStringLiteral("CF1")));
         kvtest::whenModal<contracts::TfrmYanhuoEdit>([&](contracts::TfrmYanhuoEdit *d) {
             auto *remark = d->form()->controlAs<QPlainTextEdit>(QStringLiteral("yhremark"));

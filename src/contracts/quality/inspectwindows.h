@@ -11,16 +11,12 @@
 #include "forms/recorddialog.h"
 #include "forms/rowdialog.h"
 
-#include <QPointer>
 
 class QListWidget;
 class QPushButton;
 
 namespace kv {
 class Dataset;
-namespace forms {
-class Form;
-}
 }
 namespace kv::lists {
 struct RecordRequest;

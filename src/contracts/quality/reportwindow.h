@@ -13,9 +13,6 @@ class QPushButton;
 
 namespace kv {
 class Dataset;
-namespace forms {
-class Form;
-}
 }
 namespace kv::lists {
 struct RecordRequest;

@@ -10,9 +10,6 @@ class QComboBox;
 
 namespace kv {
 class Dataset;
-namespace forms {
-class Form;
-}
 }
 namespace kv::lists {
 struct RecordRequest;

@@ -11,9 +11,6 @@ class QTabWidget;
 
 namespace kv {
 class Dataset;
-namespace forms {
-class Form;
-}
 }
 namespace kv::lists {
 struct RecordRequest;
