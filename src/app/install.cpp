@@ -1,6 +1,7 @@
 #include "app/install.h"
 
 #include "contracts/kinds.h"
+#include "contracts/quality/install.h"
 #include "exchange/codetables/codetables.h"
 #include "exchange/excelwindows.h"
 #include "exchange/transfer/transferwindows.h"
@@ -24,6 +25,7 @@
 #include "statistics/analysispage.h"
 #include "statistics/statpanel.h"
 #include "statistics/memo/kind.h"
+#include "statistics/followup/install.h"
 
 namespace kv {
 
@@ -59,6 +61,8 @@ void installWindows()
     dash::installAnalysisPage(); // 业务分析
     lists::installRegroupReloads(); // a grouping drag reads the contract and document pages again
     dash::installStatPanel();    // 综合统计
+    contracts::installQualityWindows();      // confirmations, claims, inspections
+    statistics::installFollowUpWindows();    // memos, follow-up notes and records
 }
 
 } // namespace kv

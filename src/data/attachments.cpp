@@ -121,9 +121,18 @@ QString openedType(const QString &filetype, const QByteArray &bytes)
     return type;
 }
 
+QString shortAttachmentTypeOf(const QString &fileName) { return attachmentTypeOf(fileName).left(3); }
+
 bool attachFile(Dataset &attachments, const QString &path, QString *message)
 {
-    const AttachedFile f = readAttachedFile(path);
+    return attachFile(attachments, path, QString(), message);
+}
+
+bool attachFile(Dataset &attachments, const QString &path, const QString &storedType, QString *message)
+{
+    AttachedFile f = readAttachedFile(path);
+    if (f.ok() && !storedType.isEmpty())
+        f.type = storedType;
     if (!f.ok()) {
         *message = f.error;
         return false;

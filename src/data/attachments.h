@@ -48,10 +48,16 @@ AttachedFile readAttachedFile(const QString &path);
 // row of an older program holding JPEG bytes opens as "jpg".
 QString openedType(const QString &filetype, const QByteArray &bytes);
 
+// The type that claims and inspection reports store: the first three characters of the
+// extension in lower case ("x.docx" → "doc", "x.xlsx" → "xls"); empty without an extension.
+QString shortAttachmentTypeOf(const QString &fileName);
+
 // Attaches the file to the current row of `attachments` (filename = the path chosen, filetype,
 // context) and writes that row at once, in its own transaction. False with the message in
 // `message` (nothing changed) when the file is refused or the write fails.
 bool attachFile(Dataset &attachments, const QString &path, QString *message);
+// The same with the type stored given (the file is read and refused as above).
+bool attachFile(Dataset &attachments, const QString &path, const QString &storedType, QString *message);
 
 // The bytes of an edited copy back into the current row's `context`, in one transaction.
 // Bytes equal to the stored ones (compared by hash) write nothing. `written` tells whether a

@@ -391,9 +391,8 @@ private slots:
     void goodsPayableMenu()
     {
         FINANCE_FIXTURE(f);
-        std::unique_ptr<ListPage> page(createPage(QStringLiteral("应付货款"), f->host.get()));
-        auto *p = dynamic_cast<GenericListPage *>(page.get());
-        QVERIFY(p);
+        GenericListPage page(QStringLiteral("应付货款"), f->host.get());
+        GenericListPage *p = &page;
         PageContext c = context(QStringLiteral("应付货款"), ScopeAll, false);
         c.rights = rightsFor(ScopeAll);
         p->load(c);
@@ -401,9 +400,11 @@ private slots:
         QStringList titles;
         shipping::setPaymentDialogRunner([&titles](QDialog &d) { titles << d.windowTitle(); return 0; });
         QList<QAction *> menu;
-        for (const char *name : {"N51", "N63"})
-            menu << p->grid()->view()->findChild<QAction *>(QString::fromLatin1(name));
-        QVERIFY(menu.at(0) && menu.at(1));
+        for (const char *caption : {"编辑开票日期", "输入扣款"})
+            for (QAction *a : p->grid()->view()->actions())
+                if (a->text() == QString::fromUtf8(caption))
+                    menu << a;
+        QCOMPARE(menu.size(), 2);
         QCOMPARE(menu.at(0)->text(), QStringLiteral("编辑开票日期"));
         QCOMPARE(menu.at(1)->text(), QStringLiteral("输入扣款"));
         QVERIFY(p->grid()->view()->actions().contains(menu.at(0)));
@@ -526,6 +527,50 @@ private slots:
             page.load(context(QString::fromUtf8(caption), ScopeAll, false));
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             page.grab().save(out + QStringLiteral("/") + QString::fromUtf8(caption) + QStringLiteral(".png"));
+        }
+    }
+
+    // "清除扣款" on the goods-payable page: refused without the modify right, with an unknown
+    // scope and for 李四's row under the own-records scope; asked first; then GH1's deduction
+    // (100) and its payment rows' (5 each) are 0, GH3 keeps its own. Last: it changes the data.
+    void clearDeductionMenu_data() { kvtest::addDbKinds(); }
+    void clearDeductionMenu()
+    {
+        FINANCE_FIXTURE(f);
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update sfmx set koukuan=5 where cntr_id='GH1'"), {}));
+        QVERIFY(insert(f->db, QStringLiteral("sfmx"), {{QStringLiteral("cntr_id"), QStringLiteral("GH3")}, {QStringLiteral("koukuan"), 5.0}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update contract set 扣款=7 where cntr_id='GH3'"), {}));
+        GenericListPage page(QStringLiteral("应付货款"), f->host.get());
+        const auto deduction = [&](const char *gh) {
+            const QVariantMap k{{QStringLiteral("c"), QString::fromUtf8(gh)}};
+            return std::pair{f->db.scalar(QStringLiteral("select 扣款 from contract where cntr_id=:c"), k).toDouble(),
+                             f->db.scalar(QStringLiteral("select sum(koukuan) from sfmx where cntr_id=:c"), k).toDouble()};
+        };
+        const struct { bool modify; const char *scope, *contract; bool asked; } refused[] = {
+            {false, "全部", "GH1", false}, {true, "", "GH1", false}, {true, "本人", "GH3", false}, {true, "本人", "GH1", true}};
+        for (const auto &r : refused) {
+            PageContext c = context(QStringLiteral("应付货款"), ScopeAll, false);
+            c.rights.modify = r.modify;
+            c.rights.modifyScope = QString::fromUtf8(r.scope);
+            page.load(c);
+            QVERIFY(page.dataset()->locate(QStringLiteral("购货合同"), QString::fromUtf8(r.contract)));
+            messages_.clear();
+            answerYes_ = false;
+            QAction *clear = nullptr;
+            for (QAction *a : page.grid()->view()->actions())
+                if (a->text() == QStringLiteral("清除扣款"))
+                    clear = a;
+            QVERIFY(clear);
+            clear->trigger();
+            QCOMPARE(messages_, QStringList{r.asked ? QStringLiteral("确定要清除扣款吗？") : QStringLiteral("你没有编辑的权限，请与管理员联系。")});
+            QCOMPARE(deduction("GH1"), (std::pair{100.0, 10.0}));
+            if (r.asked) {
+                answerYes_ = true;
+                clear->trigger();
+                QCOMPARE(deduction("GH1"), (std::pair{0.0, 0.0}));
+                QCOMPARE(deduction("GH3"), (std::pair{7.0, 5.0}));
+                QCOMPARE(page.dataset()->str(QStringLiteral("购货合同")), QStringLiteral("GH1"));
+            }
         }
     }
 

@@ -8,10 +8,14 @@
 #include "forms/pagegrid.h"
 #include "lists/listpage.h"
 #include "lists/recordcommands.h"
+#include "lists/rowrights.h"
 #include "shipping/document/kprqdialog.h"
 #include "shipping/payment/fukuanmx.h"
 #include "shipping/payment/paymentdialogs.h"
 #include "shipping/payment/paymentlogic.h"
+
+#include "data/engine/writegroup.h"
+#include "lists/pagemenu.h"
 
 #include <QAction>
 #include <QDate>
@@ -119,53 +123,66 @@ void editFeesPayable(const lists::RecordRequest &r)
     rereadOnRow(list, QStringLiteral("外销发票"), key);
 }
 
-// The goods-payable page with its grid's menu: "编辑开票日期" (the VAT invoice dates of the
-// row's purchase contract in its invoice) and "输入扣款" (the contract's deduction); the page
-// is read again on its row afterwards.
-class GoodsPayablePage : public lists::GenericListPage {
-public:
-    explicit GoodsPayablePage(QWidget *parent) : GenericListPage(QStringLiteral("应付货款"), parent)
-    {
-        if (!grid())
-            return;
-        QTableView *view = grid()->view();
-        view->setContextMenuPolicy(Qt::ActionsContextMenu);
-        QAction *dates = new QAction(QStringLiteral("编辑开票日期"), view);
-        dates->setObjectName(QStringLiteral("N51"));
-        connect(dates, &QAction::triggered, this, [this] { onRow([this](Dataset &row) {
-            TfrmKprq1 dlg(window(), dtmdlDocument->ADOConnection1, row.str(QStringLiteral("invoice_id")),
-                          row.str(QStringLiteral("购货合同")), rights());
-            runPaymentDialog(dlg);
-        }); });
-        QAction *deduction = new QAction(QStringLiteral("输入扣款"), view);
-        deduction->setObjectName(QStringLiteral("N63"));
-        connect(deduction, &QAction::triggered, this, [this] { onRow([this](Dataset &row) {
-            TfrmKoukuan::open({row.str(QStringLiteral("invoice_id")), row.str(QStringLiteral("购货合同")), row.str(QStringLiteral("supplier"))},
-                              rights(), window());
-        }); });
-        view->addActions({dates, deduction});
-    }
+// A command of the goods-payable page's menu on its current row; the page is read again on
+// that row afterwards.
+void onPayableRow(lists::GenericListPage *page, const std::function<void(Dataset &)> &run)
+{
+    Dataset *list = page->dataset();
+    if (!list || !list->isOpen() || list->isEmpty() || !dtmdlDocument)
+        return;
+    const QVariant key = list->value(QStringLiteral("key_id"));
+    run(*list);
+    rereadOnRow(list, QStringLiteral("key_id"), key);
+}
 
-private:
-    void onRow(const std::function<void(Dataset &)> &run)
-    {
-        Dataset *list = dataset();
-        if (!list || !list->isOpen() || list->isEmpty() || !dtmdlDocument)
-            return;
-        const QVariant key = list->value(QStringLiteral("key_id"));
-        run(*list);
-        rereadOnRow(list, QStringLiteral("key_id"), key);
+// "清除扣款": asks first, then clears the deduction of the row's purchase contract.
+void clearRowDeduction(lists::GenericListPage *page)
+{
+    Dataset *list = page->dataset();
+    if (!list || !list->isOpen() || list->isEmpty() || !dtmdlDocument)
+        return;
+    const QString title = QStringLiteral("清除扣款");
+    if (const auto refusal = payableEditRefusal(page->rights(), list->str(QStringLiteral("depart")), list->str(QStringLiteral("salesman")))) {
+        showMessage(page, title, *refusal);
+        return;
     }
-};
+    if (!askYesNo(page, title, QStringLiteral("确定要清除扣款吗？")))
+        return;
+    onPayableRow(page, [page, &title](Dataset &row) {
+        DbError err;
+        if (!clearDeduction(row.db(), row.str(QStringLiteral("购货合同")), &err))
+            showMessage(page, title, err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
+    });
+}
+
+// The goods-payable grid's menu: "编辑开票日期" (the VAT invoice dates of the row's purchase
+// contract in its invoice), "清除扣款" and "输入扣款" (the contract's deduction).
+void registerGoodsPayableMenu()
+{
+    lists::registerPageMenuItem(500, {.caption = QStringLiteral("编辑开票日期"), .run = [](lists::GenericListPage *page) {
+        onPayableRow(page, [page](Dataset &row) {
+            TfrmKprq1 dlg(page->window(), dtmdlDocument->ADOConnection1, row.str(QStringLiteral("invoice_id")),
+                          row.str(QStringLiteral("购货合同")), page->rights());
+            runPaymentDialog(dlg);
+        });
+    }});
+    lists::registerPageMenuItem(500, {.caption = QStringLiteral("清除扣款"), .run = clearRowDeduction});
+    lists::registerPageMenuItem(500, {.caption = QStringLiteral("输入扣款"), .run = [](lists::GenericListPage *page) {
+        onPayableRow(page, [page](Dataset &row) {
+            TfrmKoukuan::open({row.str(QStringLiteral("invoice_id")), row.str(QStringLiteral("购货合同")), row.str(QStringLiteral("supplier"))},
+                              page->rights(), page->window());
+        });
+    }});
+    // "收付款登记" of the business summary: the payment details of the row's invoice.
+    lists::registerPageMenuItem(99, {.caption = QStringLiteral("收付款登记"),
+                                     .run = [](lists::GenericListPage *page) { page->executeContract(); }});
+}
 
 } // namespace
 
 std::optional<QString> payableEditRefusal(const ItemRights &rights, const QString &depart, const QString &salesman)
 {
-    const forms::GuardContext g = forms::GuardContext::current(rights);
-    if (rights.modify && forms::withinModifyScope(rights.modifyScope, {QString(), depart, salesman}, g.currentDepart, g.currentUser))
-        return std::nullopt;
-    return QStringLiteral("你没有编辑的权限，请与管理员联系。");
+    return lists::rowEditRefusal(rights, depart, salesman);
 }
 
 void appendGoodsPayment(Dataset &rows, const Dataset &payable, const rules::RuleContext &ctx)
@@ -208,9 +225,24 @@ void appendReceipt(Dataset &rows, const Dataset &receivable)
     rows.post();
 }
 
+bool clearDeduction(const Db &db, const QString &purchaseContract, DbError *err)
+{
+    const QString contract = purchaseContract.trimmed();
+    if (contract.isEmpty())
+        return true;
+    const QVariantMap key{{QStringLiteral("c"), contract}};
+    return writeTogether(db, {{QStringLiteral("合同扣款"), [&](DbError *e) {
+                                   return bool(db.exec(QStringLiteral("update contract set 扣款=0 where cntr_id=:c"), key, e));
+                               }},
+                              {QStringLiteral("付款扣款"), [&](DbError *e) {
+                                   return bool(db.exec(QStringLiteral("update sfmx set koukuan=0 where cntr_id=:c"), key, e));
+                               }}},
+                         nullptr, err);
+}
+
 void installPayablePages()
 {
-    registerPage(QStringLiteral("应付货款"), [](QWidget *parent) { return new GoodsPayablePage(parent); });
+    registerGoodsPayableMenu();
     lists::registerEditor(500, editGoodsPayable);
     lists::registerEditor(501, editReceivable);
     lists::registerEditor(502, editFeesPayable);

@@ -5,6 +5,7 @@
 // fee list. The page's modify right and modify scope decide against the row's department
 // and salesman; the rows are the window's own, written in one transaction by "确定"; the page
 // is read again on its row afterwards.
+#include "data/engine/db.h"
 #include "data/rights.h"
 
 #include <QString>
@@ -26,7 +27,12 @@ std::optional<QString> payableEditRefusal(const ItemRights &rights, const QStrin
 void appendGoodsPayment(Dataset &rows, const Dataset &payable, const rules::RuleContext &ctx);
 void appendReceipt(Dataset &rows, const Dataset &receivable);
 
-// Registers the Edit commands of pages 500, 501 and 502.
+// "清除扣款": the deduction of a purchase contract (contract.扣款) and of its payment rows
+// (sfmx.koukuan) set to 0 in one transaction; an empty contract number changes nothing.
+bool clearDeduction(const Db &db, const QString &purchaseContract, DbError *err = nullptr);
+
+// Registers the Edit commands of pages 500, 501 and 502, the goods-payable grid's menu
+// ("编辑开票日期", "清除扣款", "输入扣款") and "收付款登记" of the business summary (99).
 void installPayablePages();
 
 } // namespace kv::shipping
