@@ -7,6 +7,7 @@
 #include "forms/form.h"
 #include "forms/messages.h"
 #include "platform/dbase/dbasefile.h"
+#include "platform/report/reportpreview.h"
 #include "shipping/verification/dataedit.h"
 #include "shipping/verification/declarationout.h"
 #include "shipping/verification/kongbai.h"
@@ -95,6 +96,18 @@ void grab(QWidget *w, const char *name)
 {
     if (qEnvironmentVariableIsSet("KV_GRAB"))
         w->grab().save(QStringLiteral("/tmp/%1.png").arg(QString::fromLatin1(name)));
+}
+
+// The report previews shown last, grabbed and closed.
+void grabPreviews(const char *name)
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<report::ReportPreview *>(w); p && p->isVisible()) {
+            p->resize(1000, 760);
+            grab(p, QByteArray(name + QByteArray::number(n++)).constData());
+            p->close();
+        }
 }
 
 } // namespace
@@ -339,6 +352,7 @@ private slots:
             const QString text = dlg.lastReport().pageText(0);
             QVERIFY2(text.contains(QStringLiteral("QK101")) && !text.contains(QStringLiteral("QK105")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("状态：领用")) && text.contains(QStringLiteral("2026-06-01 至 2026-06-30")), qPrintable(text));
+            grabPreviews("zedidudan");
         }
         TfrmSearch dlg(db, nullptr);
         open(dlg);
@@ -357,6 +371,7 @@ private slots:
             grab(w, "jdtj");
             QTest::mouseClick(w->printButton, Qt::LeftButton);
             printed = w->lastReport().pageText(0);
+            grabPreviews("jiaodanlv");
             QTest::keyClick(w, Qt::Key_Escape);
         });
         QTest::mouseClick(dlg.queryButton, Qt::LeftButton);
@@ -371,6 +386,7 @@ private slots:
         const QString text = dlg.lastReport().pageText(0);
         QVERIFY2(text.contains(QStringLiteral("收汇核销率统计")) && text.contains(QStringLiteral("22.50")) && text.contains(QStringLiteral("400.00")),
                  qPrintable(text));
+        grabPreviews("zedidulv");
         kvtest::whenModal<TfrmHxtj>([&](TfrmHxtj *w) {
             caption = w->windowTitle();
             grab(w, "hxtj");
@@ -407,6 +423,7 @@ private slots:
         QVERIFY2(list.contains(QStringLiteral("核销单报盘清单")) && list.contains(QStringLiteral("QK001")), qPrintable(list + m.shown.join('|')));
         QVERIFY(!QFile::exists(QDir(disk.path()).filePath(QStringLiteral("3301Ah.dbf"))));
         QVERIFY(!QFile::exists(QDir(installFolder()).filePath(QStringLiteral("dbf/hx.dbf"))));
+        grabPreviews("hxlist");
         QTest::mouseClick(dlg.writeButton, Qt::LeftButton);
         TfrmOut::setFolderChooser({});
         QVERIFY2(m.shown.value(0).startsWith(QStringLiteral("文件已写入")), qPrintable(m.shown.join('|')));
