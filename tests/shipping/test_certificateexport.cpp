@@ -65,6 +65,17 @@ struct Table {
     QDate day(int rec, const char *field) { return r.dateValue(rec, r.field(field, dbase::Type::Date, &error)); }
 };
 
+// A database with the document and a folder to export into.
+struct Export {
+    QTemporaryDir dir;
+    certificate::Exported e;
+    QString error;
+    bool run(const Db &db, const QString &invoice = kNo, const QString &importFolder = {})
+    {
+        return certificate::exportDocument(db, invoice, dir.path(), importFolder, &e, &error);
+    }
+};
+
 quint32 le32(const QByteArray &b, int at) { return quint8(b[at]) | quint8(b[at + 1]) << 8 | quint8(b[at + 2]) << 16 | quint32(quint8(b[at + 3])) << 24; }
 quint16 le16(const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }
 
@@ -79,10 +90,10 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(createDb(db));
         QVERIFY(addDocument(db));
-        QTemporaryDir dir;
-        certificate::Exported e;
-        QString error;
-        QVERIFY2(certificate::exportDocument(db, kNo, dir.path(), {}, &e, &error), qPrintable(error));
+        Export x;
+        QVERIFY2(x.run(db), qPrintable(x.error));
+        const QTemporaryDir &dir = x.dir;
+        const certificate::Exported &e = x.e;
         QCOMPARE(e.folder, dir.path());
         QVERIFY(!e.imported);
         QCOMPARE(e.commodities, 2);
@@ -152,20 +163,18 @@ private slots:
         QVERIFY(createDb(db));
         QVERIFY(addDocument(db, {{"freight", QVariant()}}));
         QVERIFY(kvtest::insert(db, QStringLiteral("document"), {{"invoice_id", "BARE"}}));
-        QTemporaryDir dir;
-        certificate::Exported e;
-        QString error;
-        QVERIFY2(certificate::exportDocument(db, kNo, dir.path(), {}, &e, &error), qPrintable(error));
+        Export x;
+        QVERIFY2(x.run(db), qPrintable(x.error));
         Table cert;
-        QVERIFY(cert.open(dir.path(), "certtmp.dbf"));
+        QVERIFY(cert.open(x.dir.path(), "certtmp.dbf"));
         QVERIFY(!cert.number(0, "fob"));
-        QVERIFY2(certificate::exportDocument(db, QStringLiteral("BARE"), dir.path(), {}, &e, &error), qPrintable(error));
+        QVERIFY2(x.run(db, QStringLiteral("BARE")), qPrintable(x.error));
         Table comm, inv;
-        QVERIFY(comm.open(dir.path(), "commtmp.dbf") && inv.open(dir.path(), "invtmp.dbf"));
+        QVERIFY(comm.open(x.dir.path(), "commtmp.dbf") && inv.open(x.dir.path(), "invtmp.dbf"));
         QCOMPARE(comm.r.recordCount(), 0);
         QCOMPARE(inv.r.recordCount(), 0);
-        QVERIFY(!certificate::exportDocument(db, QStringLiteral("NONE"), dir.path(), {}, &e, &error));
-        QCOMPARE(error, QStringLiteral("没有找到单证NONE。"));
+        QVERIFY(!x.run(db, QStringLiteral("NONE")));
+        QCOMPARE(x.error, QStringLiteral("没有找到单证NONE。"));
     }
 
     // A second export replaces the files whole; one refused after the first table (a quantity
@@ -176,12 +185,11 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(createDb(db));
         QVERIFY(addDocument(db));
-        QTemporaryDir dir;
-        certificate::Exported e;
-        QString error;
-        QVERIFY2(certificate::exportDocument(db, kNo, dir.path(), {}, &e, &error), qPrintable(error));
+        Export x;
+        const QTemporaryDir &dir = x.dir;
+        QVERIFY2(x.run(db), qPrintable(x.error));
         QVERIFY(db.exec(QStringLiteral("DELETE FROM details WHERE item = 3")));
-        QVERIFY2(certificate::exportDocument(db, kNo, dir.path(), {}, &e, &error), qPrintable(error));
+        QVERIFY2(x.run(db), qPrintable(x.error));
         Table inv;
         QVERIFY(inv.open(dir.path(), "invtmp.dbf"));
         QCOMPARE(inv.r.recordCount(), 2);
@@ -191,8 +199,8 @@ private slots:
         before.close();
 
         QVERIFY(db.exec(QStringLiteral("UPDATE details SET quantity = 1e20 WHERE item = 1")));
-        QVERIFY(!certificate::exportDocument(db, kNo, dir.path(), {}, &e, &error));
-        QVERIFY2(error.contains(QStringLiteral("报关汇总第 1 行")), qPrintable(error));
+        QVERIFY(!x.run(db));
+        QVERIFY2(x.error.contains(QStringLiteral("报关汇总第 1 行")), qPrintable(x.error));
         QFile after(QDir(dir.path()).filePath(QStringLiteral("commtmp.dbf")));
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), oldComm);
@@ -218,14 +226,15 @@ private slots:
         KVTEST_DB(db);
         QVERIFY(createDb(db));
         QVERIFY(addDocument(db));
-        QTemporaryDir dir, outside;
+        QTemporaryDir outside;
         if (installed) {
             QFile marker(QDir(outside.path()).filePath(QStringLiteral("commtmp.dbf")));
             QVERIFY(marker.open(QIODevice::WriteOnly));
         }
-        certificate::Exported e;
-        QString error;
-        QVERIFY2(certificate::exportDocument(db, kNo, dir.path(), outside.path(), &e, &error), qPrintable(error));
+        Export x;
+        const QTemporaryDir &dir = x.dir;
+        const certificate::Exported &e = x.e;
+        QVERIFY2(x.run(db, kNo, outside.path()), qPrintable(x.error));
         QCOMPARE(e.imported, installed);
         Table cert;
         QCOMPARE(cert.open(outside.path(), "certtmp.dbf"), installed);

@@ -1,13 +1,11 @@
 #include "shipping/verification/declarationout.h"
 
 #include "data/declarationfile.h"
-#include "data/documentdata.h"
 #include "data/engine/db.h"
 #include "data/verificationrates.h"
 #include "platform/report/reportpages.h"
 #include "platform/report/reportpicturereader.h"
 #include "forms/messages.h"
-#include "lists/pagebase.h"
 #include "shipping/verification/dialogpage.h"
 #include "shipping/verification/verificationwidgets.h"
 
@@ -135,13 +133,9 @@ bool TfrmOut::writeFile()
 void installDeclarationPage()
 {
     // The page "核销报盘": every form, and the declaration dialog once the page has loaded.
-    registerPage(QStringLiteral("核销报盘"), [](QWidget *parent) {
-        return new vwidgets::DialogPage(QStringLiteral("核销报盘"), [](vwidgets::DialogPage *page) {
-            if (!dtmdlDocument)
-                return;
-            TfrmOut dlg(dtmdlDocument->connection(), page->window());
-            dlg.exec();
-        }, parent);
+    vwidgets::registerDialogPage(QStringLiteral("核销报盘"), [](const Db &db, vwidgets::DialogPage *page) {
+        TfrmOut dlg(db, page->window());
+        dlg.exec();
     });
 }
 

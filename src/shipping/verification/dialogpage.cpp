@@ -1,5 +1,8 @@
 #include "shipping/verification/dialogpage.h"
 
+#include "data/documentdata.h"
+#include "lists/pagebase.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -16,6 +19,16 @@ void DialogPage::load(const PageContext &ctx)
     QTimer::singleShot(0, this, [page = QPointer<DialogPage>(this)] {
         if (page)
             page->openDialog_(page);
+    });
+}
+
+void registerDialogPage(const QString &caption, std::function<void(const kv::Db &db, DialogPage *page)> openDialog)
+{
+    registerPage(caption, [caption, openDialog](QWidget *parent) {
+        return new DialogPage(caption, [openDialog](DialogPage *page) {
+            if (dtmdlDocument)
+                openDialog(dtmdlDocument->connection(), page);
+        }, parent);
     });
 }
 

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace kv {
+class Db;
+}
+
 namespace kv::shipping::vwidgets {
 
 class DialogPage : public kv::lists::GenericListPage {
@@ -15,5 +19,9 @@ public:
 private:
     std::function<void(DialogPage *)> openDialog_;
 };
+
+// Registers the page of `caption` as a DialogPage whose dialog `openDialog` gets the document
+// module's connection (nothing opens without the module).
+void registerDialogPage(const QString &caption, std::function<void(const kv::Db &db, DialogPage *page)> openDialog);
 
 } // namespace kv::shipping::vwidgets

@@ -1,10 +1,8 @@
 #include "shipping/verification/verificationsearch.h"
 
-#include "data/documentdata.h"
 #include "data/engine/db.h"
 #include "data/verificationrates.h"
 #include "forms/messages.h"
-#include "lists/pagebase.h"
 #include "platform/report/reportdata.h"
 #include "platform/report/reportpicturereader.h"
 #include "shipping/verification/dialogpage.h"
@@ -276,14 +274,10 @@ void installSearchPage()
 {
     // The page "查询统计": every form, and the query dialog once the page has loaded; the forms
     // of a state it chooses replace the page's rows.
-    registerPage(QStringLiteral("查询统计"), [](QWidget *parent) {
-        return new vwidgets::DialogPage(QStringLiteral("查询统计"), [](vwidgets::DialogPage *page) {
-            if (!dtmdlDocument)
-                return;
-            TfrmSearch dlg(dtmdlDocument->connection(), page->window());
-            dlg.showForms = [page](const BoundQuery &q, QString *error) { return page->showSearchResult(q.sql, q.params, error); };
-            dlg.exec();
-        }, parent);
+    vwidgets::registerDialogPage(QStringLiteral("查询统计"), [](const Db &db, vwidgets::DialogPage *page) {
+        TfrmSearch dlg(db, page->window());
+        dlg.showForms = [page](const BoundQuery &q, QString *error) { return page->showSearchResult(q.sql, q.params, error); };
+        dlg.exec();
     });
 }
 
