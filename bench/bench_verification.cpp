@@ -82,7 +82,10 @@ void fill(const QString &file, int documents, int forms)
         text(st, 5, day(i % 1095));
         text(st, 6, day(20 + i % 1095));
         text(st, 7, day(10 + i % 1095));
-        text(st, 8, preAudited ? day(517 + i % 30) : QByteArray()); // June 2025
+        if (preAudited)
+            text(st, 8, day(517 + i % 30)); // June 2025
+        else
+            sqlite3_bind_null(st, 8);
         sqlite3_bind_double(st, 9, 10000 + i % 5000);
         sqlite3_bind_double(st, 10, 9000 + i % 5000);
         text(st, 11, key("D", i));
