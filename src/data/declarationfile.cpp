@@ -26,6 +26,14 @@ QString companyFileName(const QString &gsdm)
     return code + QStringLiteral("h.dbf");
 }
 
+BoundQuery declarationQuery(const Db &db, const QDate &from, const QDate &to)
+{
+    // The period compares dates as dates: from the first day's start to the last day's end.
+    return {QStringLiteral("SELECT hxdbh, dwdm, sbdbh, shcs, hbxh, jhe, xhe, yhfy, yfbf, yjhk, dwhdk, dnhdk, qt, yjezp, jhszrq"
+                           " FROM hxdb WHERE YSRQ >= :d1 AND YSRQ < :d2 AND ZT = '预审' ORDER BY hxdbh"),
+            {{QStringLiteral("d1"), db.toDb(from)}, {QStringLiteral("d2"), db.toDb(to.addDays(1))}}};
+}
+
 bool writeDeclarationFile(const Db &db, const QDate &from, const QDate &to, const QString &dbaseFolder, const QString &targetFolder,
                           Written *result, QString *error)
 {
@@ -37,10 +45,8 @@ bool writeDeclarationFile(const Db &db, const QDate &from, const QDate &to, cons
         *error = err.isSet() ? err.message : QStringLiteral("系统设置中没有公司代码，不能生成报盘文件。");
         return false;
     }
-    // The period compares dates as dates: from the first day's start to the last day's end.
-    auto q = db.exec(QStringLiteral("SELECT hxdbh, dwdm, sbdbh, shcs, hbxh, jhe, xhe, yhfy, yfbf, yjhk, dwhdk, dnhdk, qt, yjezp, jhszrq"
-                                    " FROM hxdb WHERE YSRQ >= :d1 AND YSRQ < :d2 AND ZT = '预审' ORDER BY hxdbh"),
-                     {{QStringLiteral("d1"), db.toDb(from)}, {QStringLiteral("d2"), db.toDb(to.addDays(1))}}, &err);
+    const BoundQuery source = declarationQuery(db, from, to);
+    auto q = db.exec(source.sql, source.params, &err);
     if (!q) {
         *error = err.message;
         return false;

@@ -3,6 +3,7 @@
 // (state "预审") whose pre-audit date lies in a period, as the dBase table `hx`, written to
 // `hx.dbf` in the program's dBase folder and to `<company code>h.dbf` in the folder the user
 // chose (the former diskette).
+#include "data/engine/boundquery.h"
 #include "platform/dbase/dbasefile.h"
 
 #include <QDate>
@@ -19,6 +20,10 @@ const dbase::Layout &hxLayout();
 // The file name of a company code: `<code>h.dbf`, the code trimmed and every character that
 // is no letter, digit, "-" or "_" replaced by "_"; empty when the code is empty.
 QString companyFileName(const QString &gsdm);
+
+// The pre-audited forms of [from, to] (by YSRQ, both days included) with the columns of `hx`
+// in its order, by form number: the rows of the file and of its printed list.
+BoundQuery declarationQuery(const Db &db, const QDate &from, const QDate &to);
 
 struct Written {
     int forms = 0;

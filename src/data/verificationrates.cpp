@@ -7,24 +7,59 @@ namespace kv::verification {
 
 namespace {
 
-// The forms handed out in the period (dates compared as dates: up to the last day's end), of
-// the salesman or else the department.
+// `column` within [from, to], dates compared as dates: from the first day's start up to the
+// last day's end.
+QString dateRange(const QString &column, const QDate &from, const QDate &to, const QString &name, QVariantMap *params,
+                  const Db &db)
+{
+    params->insert(name + QLatin1Char('1'), db.toDb(from));
+    params->insert(name + QLatin1Char('2'), db.toDb(to.addDays(1)));
+    return column + QStringLiteral(" >= :") + name + QStringLiteral("1 AND ") + column + QStringLiteral(" < :") + name + QStringLiteral("2");
+}
+
+// The salesman, else the department, when given.
+QString personFilter(const RateFilter &f, QVariantMap *params)
+{
+    if (!f.salesman.trimmed().isEmpty()) {
+        params->insert(QStringLiteral("s"), f.salesman.trimmed());
+        return QStringLiteral(" AND salesman = :s");
+    }
+    if (!f.depart.trimmed().isEmpty()) {
+        params->insert(QStringLiteral("dep"), f.depart.trimmed());
+        return QStringLiteral(" AND depart = :dep");
+    }
+    return {};
+}
+
+// The forms handed out in the period, of the salesman or else the department, per salesman.
 QString formsOf(const RateFilter &f, QVariantMap *params, const Db &db)
 {
-    params->insert(QStringLiteral("d1"), db.toDb(f.from));
-    params->insert(QStringLiteral("d2"), db.toDb(f.to.addDays(1)));
-    QString where = QStringLiteral(" FROM hxdb WHERE ywldrq >= :d1 AND ywldrq < :d2");
-    if (!f.salesman.trimmed().isEmpty()) {
-        where += QStringLiteral(" AND salesman = :s");
-        params->insert(QStringLiteral("s"), f.salesman.trimmed());
-    } else if (!f.depart.trimmed().isEmpty()) {
-        where += QStringLiteral(" AND depart = :dep");
-        params->insert(QStringLiteral("dep"), f.depart.trimmed());
-    }
-    return where + QStringLiteral(" GROUP BY salesman ORDER BY salesman");
+    return QStringLiteral(" FROM hxdb WHERE ") + dateRange(QStringLiteral("ywldrq"), f.from, f.to, QStringLiteral("d"), params, db)
+           + personFilter(f, params) + QStringLiteral(" GROUP BY salesman ORDER BY salesman");
 }
 
 } // namespace
+
+QStringList searchItems()
+{
+    return {QStringLiteral("领用"), QStringLiteral("交单"), QStringLiteral("核销"), QStringLiteral("逾期"),
+            QStringLiteral("迟交"), handInRateItem(), verificationRateItem()};
+}
+
+BoundQuery formListQuery(const Db &db, const ListFilter &f)
+{
+    BoundQuery q;
+    QString where;
+    if (f.state == QStringLiteral("核销"))
+        where = dateRange(QStringLiteral("hxrq"), f.period.from, f.period.to, QStringLiteral("d"), &q.params, db) + QStringLiteral(" AND ")
+                + dateRange(QStringLiteral("hgfxrq"), f.declFrom, f.declTo, QStringLiteral("b"), &q.params, db);
+    else
+        where = dateRange(QStringLiteral("ywldrq"), f.period.from, f.period.to, QStringLiteral("d"), &q.params, db);
+    q.params.insert(QStringLiteral("zt"), f.state);
+    q.sql = QStringLiteral("SELECT * FROM hxdb WHERE ") + where + QStringLiteral(" AND zt = :zt") + personFilter(f.period, &q.params)
+            + QStringLiteral(" ORDER BY hxdbh");
+    return q;
+}
 
 QString percentText(double part, double of)
 {

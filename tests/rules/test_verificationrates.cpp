@@ -99,6 +99,67 @@ private slots:
         // No form in the period: no rows (the window says noRateDataText()).
         QVERIFY(handInRates(db, {QDate(2020, 1, 1), QDate(2020, 1, 31), {}, {}}, &err)->empty());
     }
+
+    // The forms of one state that the query dialog lists: verified forms by verification and
+    // declaration date, every other state by the date taken; both last days whole; the
+    // salesman before the department.
+    void formList_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("depart");
+        QTest::addColumn<QString>("salesman");
+        QTest::addColumn<QString>("numbers");
+        for (const char *k : {"sqlite", "postgres"}) {
+            // L1 taken 06-30 18:00 (inside), L2 07-01 (after), L3 of 乙 in 业务二部.
+            QTest::addRow("%s 领用", k) << k << "领用" << "" << "" << "L1 L3";
+            QTest::addRow("%s 领用 depart", k) << k << "领用" << "业务二部" << "" << "L3";
+            QTest::addRow("%s 领用 salesman wins", k) << k << "领用" << "业务二部" << "甲" << "L1";
+            // V1 verified and declared inside; V2 declared before the declaration range;
+            // V3 verified outside; H1 a 领用 form of the same dates is not 核销.
+            QTest::addRow("%s 核销", k) << k << "核销" << "" << "" << "V1";
+            QTest::addRow("%s 迟交 none", k) << k << "迟交" << "" << "" << "";
+        }
+    }
+    void formList()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        QFETCH(QString, depart);
+        QFETCH(QString, salesman);
+        QFETCH(QString, numbers);
+        KVTEST_DB(db);
+        DbError err;
+        QVERIFY(schema::createDatabase(db, &err, QStringLiteral("test-password")));
+        const auto at = [](int m, int d, int h = 0) { return QDateTime(QDate(2026, m, d), QTime(h, 0)); };
+        struct Row {
+            const char *number, *state, *salesman, *depart;
+            QDateTime taken, verified, declared;
+        } rows[] = {
+            {"L1", "领用", "甲", "业务一部", at(6, 30, 18), {}, {}},
+            {"L2", "领用", "甲", "业务一部", at(7, 1), {}, {}},
+            {"L3", "领用", "乙", "业务二部", at(6, 1), {}, {}},
+            {"V1", "核销", "甲", "业务一部", at(1, 5), at(6, 30, 23), at(5, 31, 12)},
+            {"V2", "核销", "甲", "业务一部", at(1, 5), at(6, 10), at(4, 30)},
+            {"V3", "核销", "甲", "业务一部", at(1, 5), at(7, 1), at(5, 10)},
+            {"H1", "领用", "甲", "业务一部", at(2, 5), at(6, 10), at(5, 10)},
+        };
+        for (const Row &r : rows)
+            QVERIFY(kvtest::insert(db, QStringLiteral("hxdb"),
+                                   {{QStringLiteral("HXDBH"), QString::fromUtf8(r.number)}, {QStringLiteral("ZT"), QString::fromUtf8(r.state)},
+                                    {QStringLiteral("SALESMAN"), QString::fromUtf8(r.salesman)}, {QStringLiteral("DEPART"), QString::fromUtf8(r.depart)},
+                                    {QStringLiteral("YWLDRQ"), r.taken}, {QStringLiteral("HXRQ"), r.verified}, {QStringLiteral("HGFXRQ"), r.declared}}));
+        const ListFilter f{state, {QDate(2026, 6, 1), QDate(2026, 6, 30), depart, salesman}, QDate(2026, 5, 1), QDate(2026, 5, 31)};
+        const BoundQuery q = formListQuery(db, f);
+        auto result = db.exec(q.sql, q.params, &err);
+        QVERIFY2(result, qPrintable(err.message));
+        QStringList got;
+        while (result->next())
+            got << result->value(QStringLiteral("hxdbh")).toString().trimmed();
+        QCOMPARE(got.join(QLatin1Char(' ')), numbers);
+        QCOMPARE(searchItems(), QStringList({QStringLiteral("领用"), QStringLiteral("交单"), QStringLiteral("核销"), QStringLiteral("逾期"),
+                                             QStringLiteral("迟交"), QStringLiteral("交单率"), QStringLiteral("核销率")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVerificationRates)

@@ -27,6 +27,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -210,8 +212,22 @@ private slots:
         QVERIFY(!ed->form()->dataset()->hasPendingChanges());
         QCOMPARE(ed->costRow()->recordCount(), 1);
         QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 0);
-        QVERIFY(ed->commandAction(int(Command::CertificateExport))->toolTip().contains(QStringLiteral("尚未安装")));
-        QVERIFY(!ed->commandAction(int(Command::CertificateExport))->isEnabled());
+        // "导出到'九城单证'" saves and writes the three tables into the program's dBase folder
+        // (no import folder is set).
+        kvtest::MessageBoxes boxes;
+        const QString home = kvtest::tempHome();
+        qputenv("KORVALIS_HOME", home.toUtf8());
+        QAction *exportAction = ed->commandAction(int(Command::CertificateExport));
+        QCOMPARE(exportAction->toolTip(), QStringLiteral("将当前数据保存为‘九城单证’的数据格式"));
+        QVERIFY(exportAction->isEnabled());
+        exportAction->trigger();
+        const QString dbf = QDir(home).filePath(QStringLiteral("dbf"));
+        QCOMPARE(boxes.shown, QStringList{QStringLiteral("数据导出完毕,生成三个文件为certtmp.dbf,commtmp.dbf,invtmp.dbf保存在%1目录下,"
+                                                         "可在'九城单证'中导入这三个文件的数据.").arg(QDir::toNativeSeparators(dbf))});
+        for (const char *f : {"certtmp.dbf", "commtmp.dbf", "invtmp.dbf"})
+            QVERIFY2(QFileInfo::exists(QDir(dbf).filePath(QString::fromLatin1(f))), f);
+        // The save came first: the document's cost row is written.
+        QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from cost where invoice_id='OK-1'")), 1);
     }
 
     // Totals over the lines held: one deleted, one new with a unit in other letter case, one

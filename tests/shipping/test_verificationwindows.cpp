@@ -7,14 +7,20 @@
 #include "forms/form.h"
 #include "forms/messages.h"
 #include "platform/dbase/dbasefile.h"
+#include "platform/report/reportpreview.h"
 #include "shipping/verification/dataedit.h"
 #include "shipping/verification/declarationout.h"
 #include "shipping/verification/kongbai.h"
 #include "shipping/verification/tuishui.h"
+#include "shipping/verification/verificationsearch.h"
+#include "support/reportfolder.h"
 #include "support/modaldialog.h"
 #include "support/testdb.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,10 +75,39 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 const verification::Actor kAll{true, QStringLiteral("全部"), QStringLiteral("业务一部"), QStringLiteral("张三")};
 
+// Chooses an item of a pick list by keys: Home, then Down until it shows.
+void choose(QComboBox *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < box->count() && box->currentText() != text; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+}
+
+// Types a day into a date edit, from its year section on.
+void typeDate(QDateEdit *edit, const QDate &day)
+{
+    edit->setFocus();
+    edit->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(edit, day.toString(QStringLiteral("yyyyMMdd")));
+}
+
 void grab(QWidget *w, const char *name)
 {
     if (qEnvironmentVariableIsSet("KV_GRAB"))
         w->grab().save(QStringLiteral("/tmp/%1.png").arg(QString::fromLatin1(name)));
+}
+
+// The report previews shown last, grabbed and closed.
+void grabPreviews(const char *name)
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<report::ReportPreview *>(w); p && p->isVisible()) {
+            p->resize(1000, 760);
+            grab(p, QByteArray(name + QByteArray::number(n++)).constData());
+            p->close();
+        }
 }
 
 } // namespace
@@ -249,12 +284,130 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT taxdate FROM document")).toDate(), QDate::currentDate());
     }
 
+    // The query dialog of page 29: the declaration dates only for 核销; the forms of a state
+    // go to the page ("查询") or to the printed list ("打印"); the rates open their windows
+    // with the period in the caption, print, or say that there is nothing to compute.
+    void searchDialog_data() { kvtest::addDbKinds(); }
+    void searchDialog()
+    {
+        KVTEST_DB(db);
+        QVERIFY(createDb(db));
+        QVERIFY(kvtest::installReportTemplates());
+        const QDateTime june(QDate(2026, 6, 15), QTime(10, 0));
+        // 张三: four forms taken in June, two handed back (交单, 核销), 迟交 not: 2/4 = 50.00 %;
+        // declared 400, verified 90: 22.50 %. 李四: one form, none back: 0.00 %.
+        struct F {
+            const char *number, *state, *salesman;
+            double cjzj, jhe;
+        } forms[] = {{"QK101", "领用", "张三", 100, 0}, {"QK102", "交单", "张三", 100, 0}, {"QK103", "核销", "张三", 100, 90},
+                     {"QK104", "迟交", "张三", 100, 0}, {"QK105", "领用", "李四", 50, 0}};
+        for (const F &f : forms)
+            QVERIFY(kvtest::insert(db, QStringLiteral("hxdb"),
+                                   {{QStringLiteral("HXDBH"), QString::fromUtf8(f.number)}, {QStringLiteral("ZT"), QString::fromUtf8(f.state)},
+                                    {QStringLiteral("SALESMAN"), QString::fromUtf8(f.salesman)}, {QStringLiteral("DEPART"), QStringLiteral("业务一部")},
+                                    {QStringLiteral("YWLDRQ"), june}, {QStringLiteral("CJZJ"), f.cjzj}, {QStringLiteral("JHE"), f.jhe}}));
+        QVERIFY(kvtest::insert(db, QStringLiteral("person"), {{QStringLiteral("person_id"), QStringLiteral("P1")}, {QStringLiteral("name"), QStringLiteral("张三")}}));
+        Messages m;
+        BoundQuery shown;
+        auto open = [&](TfrmSearch &dlg) {
+            dlg.showForms = [&shown](const BoundQuery &q, QString *) {
+                shown = q;
+                return true;
+            };
+            dlg.show();
+            typeDate(dlg.fromEdit, QDate(2026, 6, 1));
+            typeDate(dlg.toEdit, QDate(2026, 6, 30));
+        };
+        {
+            TfrmSearch dlg(db, nullptr);
+            open(dlg);
+            QCOMPARE(dlg.fromEdit->date(), QDate(2026, 6, 1));
+            QCOMPARE(dlg.declFromEdit->date(), QDate::currentDate());
+            QVERIFY(!dlg.declLabel->isEnabled());
+            QVERIFY(dlg.salesmanBox->findText(QStringLiteral("张三")) > 0);
+            // No item: nothing happens.
+            QTest::mouseClick(dlg.queryButton, Qt::LeftButton);
+            QVERIFY(dlg.isVisible() && m.shown.isEmpty() && shown.sql.isEmpty());
+            choose(dlg.itemBox, QStringLiteral("核销"));
+            QVERIFY(dlg.declLabel->isEnabled() && dlg.declFromEdit->isEnabled());
+            grab(&dlg, "search");
+            choose(dlg.itemBox, QStringLiteral("领用"));
+            QVERIFY(!dlg.declFromEdit->isEnabled());
+            QTest::mouseClick(dlg.queryButton, Qt::LeftButton);
+            QVERIFY(!dlg.isVisible());
+            auto q = db.exec(shown.sql, shown.params);
+            QVERIFY(q);
+            QStringList numbers;
+            while (q->next())
+                numbers << q->value(QStringLiteral("hxdbh")).toString();
+            QCOMPARE(numbers, QStringList({QStringLiteral("QK101"), QStringLiteral("QK105")}));
+        }
+        {
+            // "打印" of a state: the page shows the forms and the list is previewed.
+            TfrmSearch dlg(db, nullptr);
+            open(dlg);
+            choose(dlg.itemBox, QStringLiteral("领用"));
+            choose(dlg.salesmanBox, QStringLiteral("张三"));
+            QTest::mouseClick(dlg.printButton, Qt::LeftButton);
+            const QString text = dlg.lastReport().pageText(0);
+            QVERIFY2(text.contains(QStringLiteral("QK101")) && !text.contains(QStringLiteral("QK105")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("状态：领用")) && text.contains(QStringLiteral("2026-06-01 至 2026-06-30")), qPrintable(text));
+            grabPreviews("zedidudan");
+        }
+        TfrmSearch dlg(db, nullptr);
+        open(dlg);
+        // 交单率: the window with its caption and rows; its "打印" lays out jiaodanlv.
+        choose(dlg.itemBox, QStringLiteral("交单率"));
+        QStringList rows;
+        QString caption, printed;
+        kvtest::whenModal<TfrmJdtj>([&](TfrmJdtj *w) {
+            caption = w->windowTitle();
+            for (int r = 0; r < w->grid->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < w->grid->columnCount(); ++c)
+                    cells << w->grid->item(r, c)->text();
+                rows << cells.join(QLatin1Char(' '));
+            }
+            grab(w, "jdtj");
+            QTest::mouseClick(w->printButton, Qt::LeftButton);
+            printed = w->lastReport().pageText(0);
+            grabPreviews("jiaodanlv");
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QTest::mouseClick(dlg.queryButton, Qt::LeftButton);
+        QCOMPARE(caption, QStringLiteral("交单率统计2026-06-01---2026-06-30"));
+        rows.sort(); // the server's collation orders the names its own way
+        QCOMPARE(rows, QStringList({QStringLiteral("张三 4 2 50.00"), QStringLiteral("李四 1 0 0.00")}));
+        QVERIFY2(printed.contains(QStringLiteral("交单率统计")) && printed.contains(QStringLiteral("50.00")), qPrintable(printed));
+        QVERIFY(dlg.isVisible()); // the dialog stays for the next query
+        // 核销率 printed straight away.
+        choose(dlg.itemBox, QStringLiteral("核销率"));
+        QTest::mouseClick(dlg.printButton, Qt::LeftButton);
+        const QString text = dlg.lastReport().pageText(0);
+        QVERIFY2(text.contains(QStringLiteral("收汇核销率统计")) && text.contains(QStringLiteral("22.50")) && text.contains(QStringLiteral("400.00")),
+                 qPrintable(text));
+        grabPreviews("zedidulv");
+        kvtest::whenModal<TfrmHxtj>([&](TfrmHxtj *w) {
+            caption = w->windowTitle();
+            grab(w, "hxtj");
+            QTest::mouseClick(w->closeButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(dlg.queryButton, Qt::LeftButton);
+        QCOMPARE(caption, QStringLiteral("收汇核销率统计2026-06-01---2026-06-30"));
+        // A period without forms.
+        typeDate(dlg.fromEdit, QDate(2025, 1, 1));
+        typeDate(dlg.toEdit, QDate(2025, 1, 31));
+        QTest::mouseClick(dlg.queryButton, Qt::LeftButton);
+        QCOMPARE(m.shown.value(0), QStringLiteral("在此时间段内，没有可以计算的数据"));
+        QVERIFY(dlg.isVisible());
+    }
+
     void declarationFile_data() { kvtest::addDbKinds(); }
     void declarationFile()
     {
         KVTEST_DB(db);
         QVERIFY(createDb(db));
-        kvtest::tempHome();
+        QVERIFY(kvtest::installReportTemplates());
         QVERIFY(db.exec(QStringLiteral("UPDATE yuqi SET gsdm = '3301A'")));
         QVERIFY(kvtest::insert(db, QStringLiteral("hxdb"), {{QStringLiteral("HXDBH"), QStringLiteral("QK001")}, {QStringLiteral("ZT"), QStringLiteral("预审")},
                                                          {QStringLiteral("YSRQ"), QDate::currentDate()}}));
@@ -264,11 +417,16 @@ private slots:
         TfrmOut dlg(db, nullptr);
         dlg.show();
         grab(&dlg, "out");
-        QTest::mouseClick(dlg.listButton, Qt::LeftButton); // touches no file
+        // "打印清单" previews the forms of the file and touches no file.
+        QTest::mouseClick(dlg.listButton, Qt::LeftButton);
+        const QString list = dlg.lastReport().pageText(0);
+        QVERIFY2(list.contains(QStringLiteral("核销单报盘清单")) && list.contains(QStringLiteral("QK001")), qPrintable(list + m.shown.join('|')));
         QVERIFY(!QFile::exists(QDir(disk.path()).filePath(QStringLiteral("3301Ah.dbf"))));
+        QVERIFY(!QFile::exists(QDir(installFolder()).filePath(QStringLiteral("dbf/hx.dbf"))));
+        grabPreviews("hxlist");
         QTest::mouseClick(dlg.writeButton, Qt::LeftButton);
         TfrmOut::setFolderChooser({});
-        QVERIFY2(m.shown.value(1).startsWith(QStringLiteral("文件已写入")), qPrintable(m.shown.join('|')));
+        QVERIFY2(m.shown.value(0).startsWith(QStringLiteral("文件已写入")), qPrintable(m.shown.join('|')));
         dbase::TableReader r;
         QString error;
         QVERIFY2(r.open(QDir(disk.path()).filePath(QStringLiteral("3301Ah.dbf")), &error), qPrintable(error));

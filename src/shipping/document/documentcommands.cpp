@@ -19,6 +19,8 @@
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/partners/shipagentedit.h"
+#include "forms/waitcursor.h"
+#include "shipping/document/certificateexport.h"
 #include "shipping/document/documentlogic.h"
 #include "shipping/document/kind.h"
 #include "printing/reporttable.h"
@@ -91,7 +93,8 @@ void TfrmDocument1::buildCommands()
              printing::TfrmReport dialog(document_->db(), this);
              dialog.exec();
          }, .use = CommandUse::Always},
-        {.id = int(Command::CertificateExport), .caption = QStringLiteral("导出到'九城单证'")},
+        {.id = int(Command::CertificateExport), .caption = QStringLiteral("导出到'九城单证'"),
+         .toolTip = QStringLiteral("将当前数据保存为‘九城单证’的数据格式"), .run = [this] { exportCertificate(); }},
         {.id = int(Command::Marks), .caption = QStringLiteral("唛头"), .run = [this] { showMarks(); }, .separatorBefore = true},
         {.id = int(Command::SizeNames), .caption = QStringLiteral("尺码设置"), .run = [this] { showSizeNames(); }},
         {.id = int(Command::Quota), .caption = QStringLiteral("MID资料"), .toolTip = QStringLiteral("纺织品配额相关资料"),
@@ -512,6 +515,24 @@ void TfrmDocument1::newTemplate()
     QString error;
     if (!printing::designTemplate(r, xml, nullptr, &error) && !error.isEmpty())
         showMessage(this, messageTitle(), error);
+}
+
+void TfrmDocument1::exportCertificate()
+{
+    if (!readyToPrint())
+        return;
+    // What the window holds is written first; a read-only document has nothing to write.
+    if (!isReadOnly() && !SaveData())
+        return;
+    certificate::Exported done;
+    QString error;
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = certificate::exportDocument(document_->db(), number(), QDir(installFolder()).filePath(QStringLiteral("dbf")),
+                                         certificate::importFolderSetting(), &done, &error);
+    }
+    showMessage(this, messageTitle(), ok ? certificate::completionText(done) : QStringLiteral("数据没有导出：") + error);
 }
 
 } // namespace kv::shipping

@@ -102,6 +102,9 @@ public:
     void printDocument();
     void designTemplate();
     void newTemplate();
+    // "导出到'九城单证'": saves, then writes the certificate system's three tables
+    // (certificateexport.h); a failed save stops it.
+    void exportCertificate();
     // The print request of this document: number, company, customer, rights, whether the
     // person may change it.
     lists::PrintRequest printRequest() const;

@@ -31,15 +31,6 @@ QString errorText(const DbError &err)
     return err.message + (err.cause.isEmpty() ? QString() : QLatin1Char('\n') + err.cause);
 }
 
-QStringList personNames(const Db &db)
-{
-    QStringList out;
-    if (auto q = db.exec(QStringLiteral("SELECT name FROM person ORDER BY person_id")))
-        while (q->next())
-            out << q->value(0).toString().trimmed();
-    return out;
-}
-
 QList<forms::FieldSpec> formFields(const QStringList &persons)
 {
     using forms::Control;
@@ -81,7 +72,7 @@ TfrmDataEdit::TfrmDataEdit(const Db &db, int moduleCode, const QString &number, 
     static const rules::RuleContext noRules;
     verification::installFormEditRules(*form_, db, dtmdlDocument ? dtmdlDocument->rules() : noRules);
     fields_ = new forms::Form(form_, this);
-    QWidget *grid = fields_->build(formFields(personNames(db)), 2);
+    QWidget *grid = fields_->build(formFields(vwidgets::firstColumn(db, QStringLiteral("SELECT name FROM person ORDER BY person_id"))), 2);
 
     auto *box = new QGroupBox(QStringLiteral("处理"));
     auto *boxRow = new QHBoxLayout(box);

@@ -1,11 +1,12 @@
 #include "shipping/verification/declarationout.h"
 
 #include "data/declarationfile.h"
-#include "data/documentdata.h"
 #include "data/engine/db.h"
+#include "data/verificationrates.h"
+#include "platform/report/reportpages.h"
+#include "platform/report/reportpicturereader.h"
 #include "forms/messages.h"
-#include "lists/listpage.h"
-#include "lists/pagebase.h"
+#include "shipping/verification/dialogpage.h"
 #include "shipping/verification/verificationwidgets.h"
 
 #include <QDateEdit>
@@ -13,9 +14,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv::shipping {
@@ -43,22 +42,6 @@ QString chooseFolder(QWidget *parent, const QString &caption)
         return folderOverride()(parent, caption, lastFolder());
     return QFileDialog::getExistingDirectory(parent, caption, lastFolder());
 }
-
-// The page "核销报盘": every form, and the declaration dialog once the page has loaded.
-class DeclarationPage : public lists::GenericListPage {
-public:
-    explicit DeclarationPage(QWidget *parent) : GenericListPage(QStringLiteral("核销报盘"), parent) {}
-    void load(const PageContext &ctx) override
-    {
-        GenericListPage::load(ctx);
-        QTimer::singleShot(0, this, [page = QPointer<DeclarationPage>(this)] {
-            if (!page || !dtmdlDocument)
-                return;
-            TfrmOut dlg(dtmdlDocument->connection(), page->window());
-            dlg.exec();
-        });
-    }
-};
 
 } // namespace
 
@@ -90,19 +73,45 @@ TfrmOut::TfrmOut(const Db &db, QWidget *parent) : QDialog(parent), db_(db)
     top->addLayout(form);
     top->addLayout(buttons);
     connect(writeButton, &QPushButton::clicked, this, [this] { writeFile(); });
-    connect(listButton, &QPushButton::clicked, this, [this] {
-        // Touches no file.
-        showMessage(this, kTitle, QStringLiteral("报盘清单的打印格式尚未安装，暂时不能打印。"));
-    });
+    connect(listButton, &QPushButton::clicked, this, [this] { printList(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TfrmOut::periodValid()
+{
+    if (toEdit->date() >= fromEdit->date())
+        return true;
+    showMessage(this, kTitle, QStringLiteral("结束日期不能早于开始日期。"));
+    return false;
+}
+
+bool TfrmOut::printList()
+{
+    if (!periodValid())
+        return false;
+    // The list reads the forms the file would hold and touches no file.
+    const BoundQuery q = declaration::declarationQuery(db_, fromEdit->date(), toEdit->date());
+    QString error;
+    auto rows = report::queryRows(db_, q.sql, q.params, &error);
+    if (!rows) {
+        showMessage(this, kTitle, error);
+        return false;
+    }
+    if (rows->rowCount() == 0) {
+        showMessage(this, kTitle, verification::noRateDataText());
+        return false;
+    }
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    return vwidgets::previewTemplate(this, QStringLiteral("hx"), {{QStringLiteral("qrySource"), rows}},
+                                     {{QStringLiteral("d1"), fromEdit->date().toString(format)},
+                                      {QStringLiteral("d2"), toEdit->date().toString(format)}},
+                                     QStringLiteral("报盘清单"), &lastReport_);
 }
 
 bool TfrmOut::writeFile()
 {
-    if (toEdit->date() < fromEdit->date()) {
-        showMessage(this, kTitle, QStringLiteral("结束日期不能早于开始日期。"));
+    if (!periodValid())
         return false;
-    }
     const QString folder = chooseFolder(this, QStringLiteral("请选择报盘文件存放的目录"));
     if (folder.isEmpty())
         return false;
@@ -123,7 +132,11 @@ bool TfrmOut::writeFile()
 
 void installDeclarationPage()
 {
-    registerPage(QStringLiteral("核销报盘"), [](QWidget *parent) { return new DeclarationPage(parent); });
+    // The page "核销报盘": every form, and the declaration dialog once the page has loaded.
+    vwidgets::registerDialogPage(QStringLiteral("核销报盘"), [](const Db &db, vwidgets::DialogPage *page) {
+        TfrmOut dlg(db, page->window());
+        dlg.exec();
+    });
 }
 
 } // namespace kv::shipping

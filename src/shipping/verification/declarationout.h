@@ -2,6 +2,8 @@
 // TfrmOut ("报盘输出"): writes the pre-audited verification forms of a period to the
 // declaration file (hx.dbf in the program's dBase folder and <company code>h.dbf in a folder
 // the user chooses, the former diskette). Opened by the page "核销报盘" (56) after it loads.
+#include "platform/report/reportpages.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -27,9 +29,14 @@ public:
     QPushButton *exitButton = nullptr;  // 退出
 
     bool writeFile(); // "报盘"
+    // "打印清单": the preview of the forms "报盘" would write (template hx); no file touched.
+    bool printList();
+    const report::PreparedReport &lastReport() const { return lastReport_; }
 
 private:
+    bool periodValid();
     const Db &db_;
+    report::PreparedReport lastReport_;
 };
 
 // Registers the page "核销报盘".

@@ -1,7 +1,8 @@
 // The verification-form pages under "核销单管理": one page per state (55, 21 to 28) and the
-// declaration page (56) on the forms of table hxdb, with the period on the date the blank form
+// query (29) and declaration pages (56) on the forms of table hxdb, with the period on the date the blank form
 // was received. New on page 55 registers blank forms (TfrmKongbai); Edit on 21 to 28 opens the
-// form editor (TfrmDataEdit) on the page's row; page 56 opens TfrmOut once it has loaded.
+// form editor (TfrmDataEdit) on the page's row; page 29 opens TfrmSearch and page 56 TfrmOut
+// once it has loaded.
 #include "shipping/verification/verificationpages.h"
 
 #include "forms/messages.h"
@@ -11,6 +12,7 @@
 #include "shipping/verification/declarationout.h"
 #include "shipping/verification/kongbai.h"
 #include "shipping/verification/tuishui.h"
+#include "shipping/verification/verificationsearch.h"
 
 namespace kv::shipping {
 
@@ -43,7 +45,8 @@ const FormPage kPages[] = {
     {22, "交单登记", "当前功能：交单登记", "领用"},           {23, "核销前处理", "当前功能：核销预审", "交单"},
     {24, "核销登记", "当前功能：核销登记", "预审"},           {25, "逾期交单处理", "当前功能：逾期交单处理", "迟交"},
     {26, "逾期核销处理", "当前功能：逾期核销处理", "逾期"},   {27, "已核销单据", "当前功能：已核销单据", "核销"},
-    {28, "全部核销单", "当前功能：全部核销单", ""},          {56, "核销报盘", "当前功能：核销报盘", ""},
+    {28, "全部核销单", "当前功能：全部核销单", ""},          {29, "查询统计", "当前功能：查询统计", ""},
+    {56, "核销报盘", "当前功能：核销报盘", ""},
 };
 
 lists::PageDescriptor formPage(const FormPage &p)
@@ -52,7 +55,8 @@ lists::PageDescriptor formPage(const FormPage &p)
                                               "select * from hxdb{where} order by HXDBH");
     d.item = QStringLiteral("核销单管理");
     d.viewScope = false; // the verification pages list every form
-    d.dateColumn = QStringLiteral("kbldrq");
+    if (p.code != 29 && p.code != 56)
+        d.dateColumn = QStringLiteral("kbldrq"); // the query and declaration pages list every form always
     if (*p.state) {
         d.conditions = {QStringLiteral("zt = :zt")};
         d.conditionParams.insert(QStringLiteral("zt"), QString::fromUtf8(p.state));
@@ -62,7 +66,7 @@ lists::PageDescriptor formPage(const FormPage &p)
                     QStringLiteral("YJSHRQ"), QStringLiteral("JHSZRQ"), QStringLiteral("YSRQ"), QStringLiteral("HXRQ")};
     if (p.code == 55)
         d.commands = lists::fixedCommands("履约 邮件 WORD 备货 PDF 打印 编辑 查找", "新建");
-    else if (p.code == 56)
+    else if (p.code == 29 || p.code == 56)
         d.commands = lists::fixedCommands("履约 邮件 WORD 备货 PDF 打印 编辑 新建 查找");
     else
         d.commands = lists::fixedCommands("履约 邮件 WORD 备货 PDF 新建", "打印 编辑 查找");
@@ -81,7 +85,7 @@ lists::DocumentKind formKind(const FormPage &p)
             TfrmKongbai::run(r);
             return true;
         };
-    } else if (p.code != 56) {
+    } else if (p.code != 56 && p.code != 29) {
         k.editor = [](const lists::RecordRequest &r) { TfrmDataEdit::open(r); };
     }
     return k;
@@ -95,6 +99,7 @@ void installVerificationPages()
         lists::registerKind(formKind(p));
     // Edit on the tax-refund page (503): the refund of the row's document.
     installDeclarationPage();
+    installSearchPage();
     lists::registerEditor(503, [](const lists::RecordRequest &r) { TfrmTuishui::open(r); });
 }
 

@@ -1,7 +1,11 @@
 #include "shipping/verification/verificationwidgets.h"
 
+#include "data/engine/db.h"
 #include "forms/form.h"
 #include "forms/messages.h"
+#include "lists/printentry.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportpreview.h"
 
 #include <QDateEdit>
 #include <QDialog>
@@ -45,6 +49,15 @@ private:
 };
 
 } // namespace
+
+QStringList firstColumn(const kv::Db &db, const QString &sql)
+{
+    QStringList out;
+    if (auto q = db.exec(sql))
+        while (q->next())
+            out << q->value(0).toString().trimmed();
+    return out;
+}
 
 void addRow(QFormLayout *form, const QString &caption, QWidget *control)
 {
@@ -106,6 +119,29 @@ void layOutDialog(QDialog *dialog, QFormLayout *form, QPushButton *act, QPushBut
             dialog->accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+bool previewTemplate(QWidget *parent, const QString &name, const QList<ReportSource> &sources, const QVariantMap &variables,
+                     const QString &title, kv::report::PreparedReport *laidOut)
+{
+    kv::report::ReportEngine engine;
+    QString error;
+    if (!engine.loadTemplate(kv::lists::reportFolder() + QLatin1Char('/') + name + QStringLiteral(".xml"), &error)) {
+        showMessage(parent, QStringLiteral("操作提示"), error);
+        return false;
+    }
+    for (const ReportSource &s : sources)
+        engine.bind(s.link, s.rows);
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        engine.setVariable(it.key(), it.value());
+    kv::report::PreparedReport pages;
+    if (!engine.prepare(&pages, &error)) {
+        showMessage(parent, QStringLiteral("操作提示"), error);
+        return false;
+    }
+    *laidOut = pages;
+    kv::report::ReportPreview::showPreview(std::move(pages), kv::report::ReportPreview::Mode::Full, title, parent);
+    return true;
 }
 
 } // namespace kv::shipping::vwidgets

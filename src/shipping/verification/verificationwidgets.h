@@ -7,7 +7,9 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDateEdit;
@@ -17,7 +19,15 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace kv::report {
+class DataSource;
+struct PreparedReport;
+}
+
 namespace kv::shipping::vwidgets {
+
+// The trimmed texts of the first column of a query's rows (a pick list); empty on failure.
+QStringList firstColumn(const kv::Db &db, const QString &sql);
 
 void addRow(QFormLayout *form, const QString &caption, QWidget *control);
 QDateEdit *dateEdit(const QDate &date);
@@ -32,5 +42,15 @@ std::optional<kv::verification::FormRange> typedRange(QWidget *parent, QLineEdit
 // when `run` returns true, `cancel` rejects it; Enter moves through `chain`.
 void layOutDialog(QDialog *dialog, QFormLayout *form, QPushButton *act, QPushButton *cancel, std::function<bool()> run,
                   const QList<QWidget *> &chain);
+
+// Lays the report folder's template `name` out on `sources` (link → rows) with `variables` and
+// shows it in a preview of its own under `title`; *laidOut keeps the pages. False after a
+// message naming what failed (a missing or broken template).
+struct ReportSource {
+    QString link;
+    std::shared_ptr<kv::report::DataSource> rows;
+};
+bool previewTemplate(QWidget *parent, const QString &name, const QList<ReportSource> &sources, const QVariantMap &variables,
+                     const QString &title, kv::report::PreparedReport *laidOut);
 
 } // namespace kv::shipping::vwidgets
