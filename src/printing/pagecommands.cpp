@@ -297,6 +297,15 @@ lists::PrintRequest pageOutputRequest(ListPage *page, const PageOutput &row, int
     r.key = fieldText(*rows, row.keyColumn).trimmed();
     r.companyId = fieldText(*rows, QStringLiteral("company_id"));
     r.custId = fieldText(*rows, QStringLiteral("cust_id"));
+    // The contract's own kind (`cntr_type`) decides its print, not the page that lists it.
+    const lists::DocumentKind *pageKind = lists::kindFor(moduleCode);
+    const QString type = fieldText(*rows, QStringLiteral("cntr_type")).trimmed();
+    if (pageKind && !pageKind->category.isEmpty() && !type.isEmpty() && type != pageKind->category)
+        for (const lists::DocumentKind *k : lists::kinds())
+            if (k->category == type && k->print.prints()) {
+                r.moduleCode = k->moduleCode;
+                break;
+            }
     if (const PageRequestHook hook = requestHooks().value(moduleCode); hook && !r.key.isEmpty())
         hook(r, *rows, page->rights());
     return r;

@@ -121,6 +121,11 @@ QString text(const QString &path)
 } // namespace
 
 #define PAGE_ENV(var) KV_PRINT_ENV(var, fill)
+// The same for a data row whose tag is more than the database's name.
+#define PAGE_ENV_OF(var, kind)                  \
+    KV_WINDOW_ENV_OF(var, kind, fill);          \
+    kv::PrintHub hub_(var->db);                 \
+    kv::printHub = &hub_
 
 class TestPageCommands : public QObject, kvtest::PrintFixture {
     Q_OBJECT
@@ -192,6 +197,8 @@ private slots:
                         : row->recordOption.isEmpty()         ? QStringLiteral("excel")
                                                               : QStringLiteral("choice:") + row->recordOption;
         QCOMPARE(seenPrint, print);
+        if (print == QStringLiteral("own"))
+            return; // the page's subsystem registers its own commands
         QCOMPARE(row->excelFirst, row->print == RecordPrint::Partners);
         QString seenMail = QStringLiteral("-");
         if (row->mail == MailRoute::Documents)
@@ -273,18 +280,20 @@ private slots:
     // Without the export right every command says so on the page and outputs nothing.
     void noExportRight_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("message");
-        QTest::newRow("print") << "打印" << "您没有打印资料的权限.";
-        QTest::newRow("mail") << "邮件" << "您没有发送邮件的权限.";
-        QTest::newRow("word") << "WORD" << "您没有导出资料的权限.";
-        QTest::newRow("pdf") << "PDF" << "您没有导出资料的权限.";
+        QTest::newRow("print") << "sqlite" << "打印" << "您没有打印资料的权限.";
+        QTest::newRow("mail") << "sqlite" << "邮件" << "您没有发送邮件的权限.";
+        QTest::newRow("word") << "sqlite" << "WORD" << "您没有导出资料的权限.";
+        QTest::newRow("pdf") << "sqlite" << "PDF" << "您没有导出资料的权限.";
     }
     void noExportRight()
     {
         QFETCH(QString, command);
         QFETCH(QString, message);
-        KV_PRINT_ENV(env, QStringLiteral("sqlite"), fill);
+        QFETCH(QString, kind);
+        PAGE_ENV_OF(env, kind);
         kvtest::MessageBoxes boxes;
         kvtest::MailStandIn mailer;
         auto page = loadPage(QStringLiteral("出口合同"), false);
@@ -300,19 +309,21 @@ private slots:
     // level of its own gets the lowest, and is refused.
     void excelLevels_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("level");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("administrator") << 0 << true;
-        QTest::newRow("general manager") << 1 << true;
-        QTest::newRow("department manager") << 2 << false;
-        QTest::newRow("salesman") << 3 << false;
-        QTest::newRow("unknown position") << personLevel(QStringLiteral("仓库保管")) << false;
+        QTest::newRow("administrator") << "sqlite" << 0 << true;
+        QTest::newRow("general manager") << "sqlite" << 1 << true;
+        QTest::newRow("department manager") << "sqlite" << 2 << false;
+        QTest::newRow("salesman") << "sqlite" << 3 << false;
+        QTest::newRow("unknown position") << "sqlite" << personLevel(QStringLiteral("仓库保管")) << false;
     }
     void excelLevels()
     {
         QFETCH(int, level);
         QFETCH(bool, allowed);
-        KV_PRINT_ENV(env, QStringLiteral("sqlite"), fill);
+        QFETCH(QString, kind);
+        PAGE_ENV_OF(env, kind);
         kvtest::MessageBoxes boxes;
         session().CurrentUserLevel = level;
         auto page = loadPage(QStringLiteral("出口合同"));
@@ -355,7 +366,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("caigou");
-        for (const char *kind : {"sqlite", "postgresql"})
+        for (const char *kind : {"sqlite", "postgres"})
             for (bool on : {false, true})
                 QTest::addRow("%s, caigou %s", kind, on ? "on" : "off") << QString::fromLatin1(kind) << on;
     }
@@ -363,7 +374,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, caigou);
-        KV_PRINT_ENV(env, kind, fill);
+        PAGE_ENV_OF(env, kind);
         kvtest::grant(Right::caigou, caigou);
         auto page = loadPage(QStringLiteral("出口合同"));
         QVERIFY(page->dataset()->locate(QStringLiteral("cntr_id"), QStringLiteral("HT'01")));
@@ -411,7 +422,7 @@ private slots:
         QTest::addColumn<bool>("oneFails");     // the second ticked template's file is missing
         QTest::addColumn<bool>("noAddress");    // the customer has none and the answer is empty
         QTest::addColumn<QString>("message");   // contained in what is shown; empty: none
-        for (const char *kind : {"sqlite", "postgresql"}) {
+        for (const char *kind : {"sqlite", "postgres"}) {
             QTest::addRow("%s: three templates", kind) << QString::fromLatin1(kind) << 3 << false << false << "";
             QTest::addRow("%s: nothing ticked", kind) << QString::fromLatin1(kind) << 0 << false << false << "请选择要发送的单证";
             QTest::addRow("%s: one fails", kind) << QString::fromLatin1(kind) << 3 << true << false << "不能生成附件";
@@ -425,9 +436,10 @@ private slots:
         QFETCH(bool, oneFails);
         QFETCH(bool, noAddress);
         QFETCH(QString, message);
-        KV_PRINT_ENV(env, kind, fill);
-        if (noAddress)
-            QVERIFY(shelltest::exec(env->db, QStringLiteral("update customer set email=null where cust_id='C1'"), {}));
+        PAGE_ENV_OF(env, kind);
+        // The shared fixture: the address is put back for the next rows.
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("update customer set email=:e where cust_id='C1'"),
+                                {{QStringLiteral("e"), noAddress ? QVariant() : QVariant(QStringLiteral("buyer@example.com"))}}));
         kvtest::MessageBoxes boxes;
         kvtest::MailStandIn mailer;
         TfrmEmailChoice::setAddressHook([]() -> std::optional<QString> { return QString(); });
