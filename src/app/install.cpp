@@ -1,4 +1,5 @@
 #include "app/install.h"
+#include "printing/pagecommands.h"
 
 #include "contracts/kinds.h"
 #include "contracts/quality/install.h"
@@ -39,6 +40,7 @@ void installKinds()
     contracts::installContractKinds();
     shipping::installShippingKinds();
     printing::installFaxKind();
+    printing::installPageOutputs(); // 打印, 邮件, WORD, PDF of every list page
     statistics::installMemoKind();
 }
 

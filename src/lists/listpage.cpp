@@ -410,7 +410,10 @@ void GenericListPage::chooseVariant()
 
 QString GenericListPage::pageTitle() const { return desc_ ? desc_->title : QString(); }
 
-bool GenericListPage::commandEnabled(const QString &command) const { return commands_.value(command, false); }
+bool GenericListPage::commandEnabled(const QString &command) const
+{
+    return commands_.value(command, false) && commandRefusal(command).isEmpty();
+}
 
 void GenericListPage::load(const PageContext &ctx)
 {

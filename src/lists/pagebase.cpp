@@ -46,6 +46,23 @@ void registerPageCommand(const QString &command, int moduleCode, PageCommandHand
         pageHandlers().remove({command, moduleCode});
 }
 
+bool hasPageCommand(const QString &command, int moduleCode)
+{
+    return pageHandlers().contains({command, moduleCode}) || hasCommand(pageCommandId(command));
+}
+
+QString ListPage::commandRefusal(const QString &command) const
+{
+    static const QHash<QString, QString> none{{QStringLiteral("打印"), QStringLiteral("本页的资料没有打印格式")},
+                                              {QStringLiteral("邮件"), QStringLiteral("本页的资料不能作为邮件附件发送")},
+                                              {QStringLiteral("WORD"), QStringLiteral("本页的资料不能保存为WORD格式")},
+                                              {QStringLiteral("PDF"), QStringLiteral("本页的资料不能导出为PDF文件")}};
+    const auto it = none.constFind(command);
+    if (it == none.constEnd() || hasPageCommand(command, session().ModuleCode))
+        return {};
+    return *it;
+}
+
 void ListPage::runCommand(const QString &command)
 {
     if (const PageCommandHandler handler = pageHandlers().value({command, session().ModuleCode})) {

@@ -45,6 +45,10 @@ public:
     // Whether a command of the page tool bar is enabled now; the page emits
     // commandsChanged() when that changes (after a load, when its list empties or fills).
     virtual bool commandEnabled(const QString &command) const { Q_UNUSED(command); return false; }
+    // Why a command of the page tool bar does nothing on this page (the disabled button's
+    // hint); empty when it works. An output command ("打印", "邮件", "WORD", "PDF") works
+    // where a subsystem registered it for the page's module code.
+    virtual QString commandRefusal(const QString &command) const;
     // The caption shown above the tool bar (for example "当前功能：出口合同处理").
     virtual QString pageTitle() const { return {}; }
     // Whether the page shows the page tool bar (the statistics pages do not).
@@ -87,6 +91,8 @@ QString pageCommandId(const QString &command);
 // before the command registry's handler of the command.
 using PageCommandHandler = std::function<void(ListPage *page)>;
 void registerPageCommand(const QString &command, int moduleCode, PageCommandHandler handler);
+// Whether an output command is registered for a module code (or for every page).
+bool hasPageCommand(const QString &command, int moduleCode);
 
 using PageFactory = std::function<ListPage *(QWidget *parent)>;
 // Registers (or replaces) the page of a navigation caption.

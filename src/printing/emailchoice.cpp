@@ -111,20 +111,16 @@ printing::FileFormat TfrmEmailChoice::format() const
     return printing::FileFormat::Pdf;
 }
 
-bool TfrmEmailChoice::send()
+QStringList TfrmEmailChoice::recipients(QWidget *parent, const QString &stored)
 {
-    const printing::FileFormat f = format();
-    const QString path = printing::askSaveFile(this, title(), name_.isEmpty() ? QStringLiteral("attachment") : name_, f);
-    if (path.isEmpty())
-        return false;
-    QString address = address_;
+    QString address = stored.trimmed();
     if (address.isEmpty()) {
         std::optional<QString> answer;
         if (addressHook()) {
             answer = addressHook()();
         } else {
             bool ok = false;
-            const QString typed = QInputDialog::getText(this, title(), QStringLiteral("请输入收件人EMAIL地址"),
+            const QString typed = QInputDialog::getText(parent, title(), QStringLiteral("请输入收件人EMAIL地址"),
                                                         QLineEdit::Normal, {}, &ok);
             if (ok)
                 answer = typed;
@@ -134,10 +130,20 @@ bool TfrmEmailChoice::send()
     // The checked addresses rebuilt from their parts, never the stored text: a link's query
     // (cc=, body=, attach=) is dropped, and nothing can pass for an option.
     const QStringList addresses = mailAddresses(address);
-    if (addresses.isEmpty()) {
-        showMessage(this, title(), QStringLiteral("收件人EMAIL地址不正确."));
+    if (addresses.isEmpty())
+        showMessage(parent, title(), QStringLiteral("收件人EMAIL地址不正确."));
+    return addresses;
+}
+
+bool TfrmEmailChoice::send()
+{
+    const printing::FileFormat f = format();
+    const QString path = printing::askSaveFile(this, title(), name_.isEmpty() ? QStringLiteral("attachment") : name_, f);
+    if (path.isEmpty())
         return false;
-    }
+    const QStringList addresses = recipients(this, address_);
+    if (addresses.isEmpty())
+        return false;
     QString error;
     if (!printing::writeReport(pages_, f, path, &error)) {
         showMessage(this, title(), printing::exportFailedText(f) + QLatin1Char('\n') + error);

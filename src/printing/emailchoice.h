@@ -56,6 +56,9 @@ public:
     // Further recipients after the dialog's address (a notice to the customer and the factory).
     void setAlsoTo(const QStringList &addresses) { alsoTo_ = addresses; }
 
+    // The checked addresses of a stored address, asked for when it is empty ("请输入收件人EMAIL
+    // 地址"); none (after "收件人EMAIL地址不正确.") when the answer holds no address.
+    static QStringList recipients(QWidget *parent, const QString &stored);
     // Asks for the recipient (tests answer through the hook); nullopt when cancelled.
     static void setAddressHook(std::function<std::optional<QString>()> hook);
 

@@ -4,8 +4,10 @@
 #include "data/session.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
+#include "forms/waitcursor.h"
 #include "lists/listpage.h"
 #include "platform/gridoutput/gridoutput.h"
+#include "printing/reportoutput.h"
 
 namespace kv::printing {
 
@@ -25,8 +27,18 @@ bool exportPageList(ListPage *page)
     auto *list = qobject_cast<lists::GenericListPage *>(page);
     if (!list || !list->grid())
         return false;
-    return gridout::exportWithDialog(gridout::fromView(list->grid()->view(), list->context().caption), page,
-                                     list->context().caption);
+    const QString caption = list->context().caption;
+    const QString path = askSaveFile(page, QStringLiteral("导出为EXCEL"), caption.isEmpty() ? QStringLiteral("export") : caption, FileFormat::Excel);
+    if (path.isEmpty())
+        return false;
+    WaitCursor wait;
+    QString error;
+    if (!gridout::exportXlsx(gridout::fromView(list->grid()->view(), caption), path, &error)) {
+        showMessage(page, QStringLiteral("导出为EXCEL"), error);
+        return false;
+    }
+    openWrittenFile(path);
+    return true;
 }
 
 TfrmDocPrnChoice::Option pageListOption(ListPage *page)

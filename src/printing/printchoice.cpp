@@ -204,18 +204,12 @@ void TfrmPrintChoice::loadTemplates()
     if (!printHub)
         return;
     DbError err;
-    auto q = printHub->connection().exec(QStringLiteral("select item, reportname, quanda, taoda, fujian from report where qiyong=:on order by item"),
-                                 {{QStringLiteral("on"), true}}, &err);
-    if (!q) {
+    if (!printing::readEnabledTemplates(printHub->connection(), &rows_, &err)) {
         showMessage(this, kTitle, err.message);
         return;
     }
-    while (q->next()) {
-        rules::ReportRow r{q->value(0).toInt(), q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
-                           q->value(4).toString()};
-        rows_ << r;
+    for (const rules::ReportRow &r : std::as_const(rows_))
         templateList->addItem(r.reportname.trimmed());
-    }
     if (!rows_.isEmpty())
         templateList->setCurrentRow(kept >= 0 && kept < rows_.size() ? kept : 0);
     templateChanged();

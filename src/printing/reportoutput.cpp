@@ -125,6 +125,24 @@ bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *
     return true;
 }
 
+bool prepareWith(const QString &templateFile, const std::function<void(report::ReportEngine &engine)> &bind,
+                 report::PreparedReport *pages, QString *error)
+{
+    WaitCursor wait;
+    Steps steps(QStringLiteral("正在准备报表…"), 2);
+    report::ReportEngine engine;
+    if (!engine.loadTemplate(templateFile, error))
+        return false;
+    if (bind)
+        bind(engine);
+    if (!steps.step(1) || !engine.prepare(pages, error) || !steps.step(2)) {
+        if (error && frmProgress && frmProgress->cancelled())
+            error->clear();
+        return false;
+    }
+    return true;
+}
+
 bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode mode, QWidget *parent, QString *error)
 {
     report::PreparedReport pages;

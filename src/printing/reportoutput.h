@@ -15,6 +15,7 @@
 class QWidget;
 
 namespace kv::report {
+class ReportEngine;
 class TemplateEditor;
 struct PreparedReport;
 }
@@ -33,6 +34,10 @@ QString withExtension(const QString &path, FileFormat format);
 
 // The print hub's report of the request laid out, with progress; false with *error.
 bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *pages, QString *error);
+// A report that is not a record's: `templateFile` loaded, its data bound by `bind`, laid out
+// with the progress window (cancel ends it with an empty *error); false with *error.
+bool prepareWith(const QString &templateFile, const std::function<void(report::ReportEngine &engine)> &bind,
+                 report::PreparedReport *pages, QString *error);
 // Prepares and shows the report in a preview of its own.
 bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode mode, QWidget *parent,
                 QString *error);

@@ -270,6 +270,18 @@ QString newShippingTemplateText()
 )");
 }
 
+bool readEnabledTemplates(const Db &db, QList<rules::ReportRow> *rows, DbError *err)
+{
+    auto q = db.exec(QStringLiteral("select item, reportname, quanda, taoda, fujian from report where qiyong=:on order by item"),
+                     {{QStringLiteral("on"), true}}, err);
+    if (!q)
+        return false;
+    while (q->next())
+        *rows << rules::ReportRow{q->value(0).toInt(), q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
+                                  q->value(4).toString()};
+    return true;
+}
+
 bool readDocumentLines(const Db &db, const QString &invoiceId, LineTable *out, DbError *err)
 {
     return readTable(db, QStringLiteral("select * from details where invoice_id=:key order by item, id"),

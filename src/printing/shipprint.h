@@ -63,6 +63,9 @@ struct ShipPrintData {
 bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintData *out, QString *error,
                     ProgressSink *progress = nullptr);
 
+// The enabled rows of the template table `report` in `item` order.
+bool readEnabledTemplates(const Db &db, QList<rules::ReportRow> *rows, DbError *err);
+
 // The lines of a document as one bound query ("select * from details" by invoice).
 bool readDocumentLines(const Db &db, const QString &invoiceId, rules::LineTable *out, DbError *err);
 

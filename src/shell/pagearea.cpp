@@ -226,8 +226,10 @@ void PageArea::setTitle(const QString &title) { titleLabel->setText(title); }
 void PageArea::syncCommands()
 {
     const ListPage *p = currentPage();
-    for (QPushButton *b : std::as_const(commandButtons))
+    for (QPushButton *b : std::as_const(commandButtons)) {
         b->setEnabled(p && p->commandEnabled(b->text()));
+        b->setToolTip(p ? p->commandRefusal(b->text()) : QString());
+    }
     emit commandsSynced();
 }
 

@@ -15,7 +15,6 @@
 #include "platform/report/templateeditor.h"
 #include "quotations/quotation/quotationedit.h"
 #include "quotations/quotation/quotationprint.h"
-#include "quotations/quotation/pageprint.h"
 #include "lists/listpage.h"
 #include "printing/docprnchoice.h"
 #include "printing/pageoutput.h"
@@ -23,6 +22,7 @@
 #include "data/engine/dataset.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/mailstandin.h"
 #include "support/printfixture.h"
 #include "support/reportfolder.h"
 #include "support/testdb.h"
@@ -80,37 +80,6 @@ report::PreparedReport onePage()
     r.pages.back().items.push_back(text);
     return r;
 }
-
-// A stand-in xdg-email first on PATH that writes its arguments, one a line, and exits with
-// `exitCode`.
-struct StandIn {
-    QTemporaryDir dir;
-    QByteArray oldPath = qgetenv("PATH");
-    explicit StandIn(int exitCode = 0, bool present = true)
-    {
-        if (present) {
-            QFile f(dir.filePath(QStringLiteral("xdg-email")));
-            f.open(QIODevice::WriteOnly);
-            f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1\"\nexit %2\n")
-                        .arg(dir.filePath(QStringLiteral("args")))
-                        .arg(exitCode)
-                        .toUtf8());
-            f.close();
-            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            qputenv("PATH", dir.path().toUtf8() + ':' + oldPath);
-        } else {
-            qputenv("PATH", dir.path().toUtf8()); // nothing there
-        }
-    }
-    ~StandIn() { qputenv("PATH", oldPath); }
-    QStringList args() const
-    {
-        QFile f(dir.filePath(QStringLiteral("args")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-};
 
 // Screenshots for a look by eye when KV_GRAB_DIR names a folder.
 void grab(QWidget *w, const char *name)
@@ -389,7 +358,7 @@ private slots:
     {
         QCOMPARE(quotationKind().print.mailSubject, QStringLiteral("QUOTATION"));
         QVERIFY(inquiryKind().print.mailSubject.isEmpty());
-        StandIn mailer;
+        kvtest::MailStandIn mailer;
         QVERIFY(mail::sendAttachment({{QStringLiteral("a@example.com")}, inquiryKind().print.mailSubject, QStringLiteral("/tmp/x.pdf")}).ok);
         QCOMPARE(mailer.args(), (QStringList{QStringLiteral("--attach"), QStringLiteral("/tmp/x.pdf"), QStringLiteral("a@example.com")}));
     }
@@ -433,7 +402,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, sentTo);
         kvtest::MessageBoxes boxes;
-        StandIn mailer(standIn == 1 ? 3 : 0, standIn != 2);
+        kvtest::MailStandIn mailer(standIn == 1 ? 3 : 0, standIn != 2);
         const QString target = exportFails ? out_.filePath(QStringLiteral("no/such/folder/BJ1")) : out_.filePath(QStringLiteral("mail-BJ1"));
         printing::setSaveFileHook([&](const QString &, const QString &) { return saveCancelled ? QString() : target; });
         TfrmEmailChoice::setAddressHook([&]() -> std::optional<QString> {

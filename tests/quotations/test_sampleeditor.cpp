@@ -23,6 +23,7 @@
 #include "quotations/sample/sampleedit.h"
 #include "quotations/sample/samplelogic.h"
 #include "quotations/sample/samplerefs.h"
+#include "support/mailstandin.h"
 #include "support/messageboxes.h"
 #include "support/printfixture.h"
 #include "support/testdb.h"
@@ -142,29 +143,6 @@ QString picturePath(QTemporaryDir &dir, const char *name, int w, int h)
     image.save(path, "PNG");
     return path;
 }
-
-// A stand-in xdg-email first on PATH that writes its arguments, one a line.
-struct StandIn {
-    QTemporaryDir dir;
-    QByteArray oldPath = qgetenv("PATH");
-    StandIn()
-    {
-        QFile f(dir.filePath(QStringLiteral("xdg-email")));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1\"\n").arg(dir.filePath(QStringLiteral("args"))).toUtf8());
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", dir.path().toUtf8() + ':' + oldPath);
-    }
-    ~StandIn() { qputenv("PATH", oldPath); }
-    QStringList args() const
-    {
-        QFile f(dir.filePath(QStringLiteral("args")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-};
 
 // Runs `inside` on the next modal dialog once it shows, then accepts it.
 std::shared_ptr<bool> onNextDialog(std::function<void(QDialog *)> inside)
@@ -682,7 +660,7 @@ private slots:
         const Db &db = env->db;
         QVERIFY(addSample(db, QStringLiteral("ML-1"), QStringLiteral("已审批")));
         kvtest::MessageBoxes boxes;
-        StandIn standIn;
+        kvtest::MailStandIn standIn;
         printing::setSaveFileHook([&](const QString &, const QString &) { return out_.filePath(QStringLiteral("notice.pdf")); });
         TfrmSample *ed = openSample(QStringLiteral("ML-1"));
         QVERIFY(ed);

@@ -13,7 +13,9 @@ QStringList mailArguments(const MailMessage &message)
     if (!message.subject.isEmpty())
         args << QStringLiteral("--subject") << message.subject;
     static const QRegularExpression linkCharacters(QStringLiteral("[:?&=\\s]"));
-    args << QStringLiteral("--attach") << message.file;
+    for (const QString &file : QStringList{message.file} + message.files)
+        if (!file.isEmpty())
+            args << QStringLiteral("--attach") << file;
     for (const QString &address : message.to + message.alsoTo)
         if (!address.isEmpty() && !address.startsWith(QLatin1Char('-'))
             && !address.contains(linkCharacters))

@@ -15,6 +15,7 @@ struct MailMessage {
     QString subject;   // empty: none
     QString file;      // the attachment
     QStringList alsoTo;// further addresses after `to`, each one address
+    QStringList files; // further attachments after `file`, in their order (one hand-off)
 };
 
 struct MailResult {
@@ -22,7 +23,7 @@ struct MailResult {
     QString error;     // a missing program or a failed run, in Chinese
 };
 
-// Runs `xdg-email [--subject S] --attach FILE ADDRESS...` found on PATH and waits for it. An
+// Runs `xdg-email [--subject S] --attach FILE... ADDRESS...` found on PATH and waits for it. An
 // address that starts like an option or holds a link's characters (: ? & = or a line break)
 // is not handed over: the mail program would take it for more than an address.
 MailResult sendAttachment(const MailMessage &message);

@@ -1,5 +1,4 @@
 #include "quotations/quotation/kind.h"
-#include "quotations/quotation/pageprint.h"
 
 #include "data/rules/contractrules.h"
 #include "data/rules/quotationrules.h"
@@ -414,7 +413,6 @@ void installQuotationKinds()
         kind.editor = [k](const lists::RecordRequest &r) { TfrmPriceEdit::open(r, *k); };
         lists::registerKind(std::move(kind));
     }
-    installQuotationPagePrint();
 }
 
 } // namespace kv::quotations
