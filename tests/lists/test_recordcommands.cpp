@@ -98,6 +98,7 @@ private slots:
     // (新建 opens the number dialog, which is always there; see newThroughNumberDialog.)
     void commandTable_data()
     {
+        static const QStringList kOutputCommands{QStringLiteral("打印"), QStringLiteral("邮件"), QStringLiteral("WORD"), QStringLiteral("PDF")};
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("source");  // "main" or "page"
         QTest::addColumn<QString>("command"); // object name of the action, or the page command
@@ -114,8 +115,10 @@ private slots:
                 for (const QString &name : std::as_const(actions))
                     if (!ownCommands().contains(name))
                         QTest::addRow("%s main %s %s", kind, qPrintable(name), how) << QString::fromUtf8(kind) << QStringLiteral("main") << name << installed;
+                // The output commands of a page ("打印", "邮件", "WORD", "PDF") are the page output
+                // table's (test_pagecommands), not windows of the command registry.
                 for (const QString &c : pageCommandNames())
-                    if (c != QStringLiteral("新建"))
+                    if (c != QStringLiteral("新建") && !kOutputCommands.contains(c))
                         QTest::addRow("%s page %s %s", kind, qPrintable(c), how) << QString::fromUtf8(kind) << QStringLiteral("page") << c << installed;
             }
     }

@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace kv;
@@ -443,6 +444,11 @@ private slots:
         kvtest::MessageBoxes boxes;
         kvtest::MailStandIn mailer;
         TfrmEmailChoice::setAddressHook([]() -> std::optional<QString> { return QString(); });
+        auto restore = qScopeGuard([&env] {
+            // The next tests find the customer's address and no answer prepared.
+            TfrmEmailChoice::setAddressHook({});
+            shelltest::exec(env->db, QStringLiteral("update customer set email=:e where cust_id='C1'"), {{QStringLiteral("e"), QStringLiteral("buyer@example.com")}});
+        });
         auto page = loadPage(QStringLiteral("已托运单证"));
         QVERIFY(page->dataset()->locate(QStringLiteral("invoice_id"), QStringLiteral("WD-1")));
         QStringList names, attachments;

@@ -18,7 +18,8 @@ void whenModal(const std::function<void(T *)> &step)
 {
     QTimer::singleShot(0, [step] {
         T *d = nullptr;
-        for (int i = 0; i < 100 && !d; ++i) {
+        // Up to 10 s: on a loaded machine a dialog that reads its data first takes a while.
+        for (int i = 0; i < 500 && !d; ++i) {
             d = qobject_cast<T *>(QApplication::activeModalWidget());
             if (!d)
                 QTest::qWait(20);
