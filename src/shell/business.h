@@ -47,7 +47,7 @@ public:
     // ("TreeView1", "N4", "btnBackup", …); tests and other windows find them by those names.
     QStackedWidget *rightArea = nullptr;
     QTreeWidget *navigationTree = nullptr;   // TreeView1
-    QWidget *navigationPanel = nullptr;      // Panel1, the navigation tree's panel
+    QWidget *navigationPanel = nullptr;      // the navigation tree's panel
     DashboardArea *dashboardArea = nullptr;  // pnlMain
     PageArea *pageArea = nullptr;            // pnlClient
     QLabel *statusPanel[3] = {};
@@ -62,7 +62,7 @@ public:
     QAction *actCodeTables = nullptr, *toolCodeTables = nullptr;         // N1, btnDaima
     QAction *actImportCommodities = nullptr, *toolCommodityInOut = nullptr; // N12, btnDaoru
     QAction *toolPartnerInOut = nullptr;                                 // SpeedButton14 客户资料
-    // SpeedButton13: "展开" while the navigation panel shows, "收缩" while it is hidden; a
+    // The tool button "展开" while the navigation panel shows, "收缩" while it is hidden; a
     // press hides or shows it.
     QAction *toolNavigation = nullptr;
     QAction *toolOpenReport = nullptr;                                   // 打开报表

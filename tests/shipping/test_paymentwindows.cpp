@@ -214,6 +214,23 @@ TfrmPayment *visibleRegister()
     return w;
 }
 
+// A goods payment of 10,000 RMB on purchase contract PC-1 to factory F1 (VAT 17 %, refund
+// 13 %), in a batch of its own as the payables page prepares it; the row is left unposted.
+bool goodsPaymentRow(Dataset &rows)
+{
+    rows.setBatch(true);
+    rows.setSql(QStringLiteral("select * from sfmx where id=-1"));
+    rules::installPaymentRules(rows, {}, dtmdlDocument->rules());
+    if (!rows.open())
+        return false;
+    appendPayment(rows, {QStringLiteral("INV-1"), QDate::currentDate(), QStringLiteral("张三"), QStringLiteral("业务一部")}, dtmdlDocument->rules());
+    for (const auto &[f, v] : {std::pair{"item", QVariant(QStringLiteral("支出"))}, {"descriptio", QStringLiteral("货款")},
+                               {"cntr_id", QStringLiteral("PC-1")}, {"cust_id", QStringLiteral("F1")}, {"curency", QStringLiteral("RMB")},
+                               {"addtax", 17.0}, {"taxrate", 13.0}, {"amount", 10000.0}})
+        rows.setValue(QString::fromLatin1(f), v);
+    return true;
+}
+
 } // namespace
 
 class TestPaymentWindows : public QObject {
@@ -749,15 +766,7 @@ private slots:
         PAY_ENV(env);
         const Db &db = env->db;
         Dataset rows(db, QStringLiteral("payable"));
-        rows.setBatch(true);
-        rows.setSql(QStringLiteral("select * from sfmx where id=-1"));
-        rules::installPaymentRules(rows, {}, dtmdlDocument->rules());
-        QVERIFY(rows.open());
-        appendPayment(rows, {QStringLiteral("INV-1"), QDate::currentDate(), QStringLiteral("张三"), QStringLiteral("业务一部")}, dtmdlDocument->rules());
-        for (const auto &[f, v] : {std::pair{"item", QVariant(QStringLiteral("支出"))}, {"descriptio", QStringLiteral("货款")},
-                                   {"cntr_id", QStringLiteral("PC-1")}, {"cust_id", QStringLiteral("F1")}, {"curency", QStringLiteral("RMB")},
-                                   {"addtax", 17.0}, {"taxrate", 13.0}, {"amount", 10000.0}})
-            rows.setValue(QString::fromLatin1(f), v);
+        QVERIFY(goodsPaymentRow(rows));
         // A remark wider than its 50 characters: the write of "确定" fails.
         rows.setValue(QStringLiteral("remark"), QString(60, QLatin1Char('x')));
         rows.post();
@@ -863,15 +872,7 @@ private slots:
         PAY_ENV_OF(env, kind);
         const Db &db = env->db;
         Dataset rows(db, QStringLiteral("payable"));
-        rows.setBatch(true);
-        rows.setSql(QStringLiteral("select * from sfmx where id=-1"));
-        rules::installPaymentRules(rows, {}, dtmdlDocument->rules());
-        QVERIFY(rows.open());
-        appendPayment(rows, {QStringLiteral("INV-1"), QDate::currentDate(), QStringLiteral("张三"), QStringLiteral("业务一部")}, dtmdlDocument->rules());
-        for (const auto &[f, v] : {std::pair{"item", QVariant(QStringLiteral("支出"))}, {"descriptio", QStringLiteral("货款")},
-                                   {"cntr_id", QStringLiteral("PC-1")}, {"cust_id", QStringLiteral("F1")}, {"curency", QStringLiteral("RMB")},
-                                   {"addtax", 17.0}, {"taxrate", 13.0}, {"amount", 10000.0}})
-            rows.setValue(QString::fromLatin1(f), v);
+        QVERIFY(goodsPaymentRow(rows));
         rows.post();
         kvtest::MessageBoxes boxes;
         TfrmHuokuan dlg(&rows, true, nullptr);

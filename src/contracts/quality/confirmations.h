@@ -1,6 +1,6 @@
 #pragma once
 // Confirmations of purchase-contract lines on the goods page of purchase contracts (105):
-// the pre-production sample ("产前样确认", column ypcfm), the specification ("规格确认",
+// the pre-production sample ("产前样确认", column ypcfm), the product's size and make ("规格确认",
 // ypggcfm) and the sealed sample ("封样确认", fycfm). An empty column offers its confirmation,
 // a filled one its undo ("撤消…"). A confirmation stores "已确认:" + the person's name + "." +
 // a remark; only the person named there may undo it. Both need the page's modify right and
