@@ -2,9 +2,10 @@
 // lines, each with a delivery row and an assortment plan, served by a purchase contract of
 // 1,000 lines, among a million contract lines. Measures opening the editor to a usable window,
 // one activation (footers and CalculateCost), the save of 100 changed lines, the stocking page
-// against its query through the database's C library, and deleting the contract with its side
-// rows. Every step prints its floor beside it: the statements it ran, run again through the
-// database's own library on a twin of the database that follows it step by step.
+// against its query through the database's C library, the same contract in the read-only view
+// of the business progress, and deleting the contract with its side rows. Every step prints
+// its floor beside it: the statements it ran, run again through the database's own library on
+// a twin of the database that follows it step by step.
 //
 //   bench_exportcontract [--pg] [other contracts of 2 lines] [lines of the export contract]
 #include "benchdb.h"
@@ -13,6 +14,7 @@
 
 #include "contracts/export/contractedit.h"
 #include "contracts/export/contractpages.h"
+#include "contracts/export/contractview.h"
 #include "data/engine/dataset.h"
 #include "data/session.h"
 #include "forms/linegrid.h"
@@ -139,6 +141,21 @@ int main(int argc, char **argv)
     bool saved = false;
     took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
     printStep(saved ? "save 100 changed lines" : "save FAILED", took, floor, statements);
+
+    // The same contract read-only from the business progress (TfrmContractEdit1: its own
+    // copies of the datasets), first and again, then closed.
+    auto *view = bench::openEditorRuns<contracts::TfrmContractEdit1>(
+        database, m.db, 83, QString::fromUtf8(kExport), 2,
+        [](int run, contracts::TfrmContractEdit1 *opened, double openTook, double openFloor, int openStatements) {
+            printStep(qPrintable(QStringLiteral("TfrmContractEdit1 read-only view (%1 lines)%2")
+                                     .arg(opened->lineGrid()->dataset()->recordCount())
+                                     .arg(run == 0 ? QString() : QStringLiteral(", again"))),
+                      openTook, openFloor, openStatements);
+        });
+    if (view) {
+        view->closeWithoutSaving();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // A contract that purchase lines serve is not deleted: the purchase contract goes first
     // (not measured; run through measure so that the twin follows).

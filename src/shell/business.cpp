@@ -426,6 +426,11 @@ void TfrmBusiness::navigate(const QString &caption)
         const QString item = permitItemFor(caption);
         if (isGroupCaption(caption) || item.isEmpty()) {
             HideMainPanel();
+        } else if (tipPageOfItem(caption) >= 0) {
+            // A reminder item has no page of its own: it opens today's reminders on its
+            // page, after its own check; the page area stays as it was.
+            if (CheckPermit(item))
+                openTodayTips(this, caption);
         } else {
             ItemRights rights;
             if (CheckPermit(item, &rights)) {

@@ -306,21 +306,31 @@ void TfrmTip::done(int r)
     QDialog::done(r);
 }
 
-static std::function<void(QWidget *)> &tipOpener()
+static std::function<void(QWidget *, int)> &tipOpener()
 {
-    static std::function<void(QWidget *)> opener;
+    static std::function<void(QWidget *, int)> opener;
     return opener;
 }
 
-void setTipOpener(std::function<void(QWidget *)> opener) { tipOpener() = std::move(opener); }
+void setTipOpener(std::function<void(QWidget *, int)> opener) { tipOpener() = std::move(opener); }
 
-void openTodayTips(QWidget *owner)
+int tipPageOfItem(const QString &caption)
 {
+    for (int page = 0; page < tips::TipPageCount; ++page)
+        if (tips::tipPages()[size_t(page)].item == caption)
+            return page;
+    return -1;
+}
+
+void openTodayTips(QWidget *owner, const QString &item)
+{
+    const int page = std::max(0, tipPageOfItem(item));
     if (tipOpener()) {
-        tipOpener()(owner);
+        tipOpener()(owner, page);
         return;
     }
     TfrmTip tip(owner);
+    tip.pages->setCurrentIndex(page);
     tip.exec();
 }
 

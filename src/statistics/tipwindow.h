@@ -73,9 +73,12 @@ private:
     bool loadingSettings_ = false;
 };
 
-// Opens today's reminders modally, owned by `owner`. Tests replace the opener.
-void openTodayTips(QWidget *owner);
-void setTipOpener(std::function<void(QWidget *owner)> opener);
+// Opens today's reminders modally, owned by `owner`, on the page of the reminder item `item`
+// ("待付货款" …; empty: the first page). Tests replace the opener, which gets the page index.
+void openTodayTips(QWidget *owner, const QString &item = {});
+void setTipOpener(std::function<void(QWidget *owner, int page)> opener);
+// The page index of a reminder item, -1 when `caption` is none.
+int tipPageOfItem(const QString &caption);
 
 // What "导出为EXCEL" asks and does, replaceable by tests: the file name (empty: cancelled) and
 // opening the written workbook (false: it could not be opened).

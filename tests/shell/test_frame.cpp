@@ -119,8 +119,9 @@ private slots:
                             return answers_.isEmpty() ? false : answers_.takeFirst();
                         });
         tips_ = 0;
-        setTipOpener([this](QWidget *) {
+        setTipOpener([this](QWidget *, int page) {
             ++tips_;
+            tipPages_ << page;
             session().TipPending = false; // as the reminders window does when it closes
         });
         session().TipPending = true;
@@ -269,10 +270,13 @@ private slots:
         QCOMPARE(frm_->pageArea->placeholder()->messageLabel->text(), QStringLiteral("该功能的页面尚未安装，暂时不能显示。"));
         QCOMPARE(frm_->pageArea->placeholder()->rights().viewScope, 1);
         shot(frm_, "placeholder");
-        // So does a reminder item, under its own caption, after its own check.
+        // A reminder item opens today's reminders on its own page, after its own check; the
+        // page area stays as it was.
+        tipPages_.clear();
         QVERIFY(frm_->selectNode(QStringLiteral("待付货款")));
+        QCOMPARE(tipPages_, QList<int>{2});
         QVERIFY(frm_->pageArea->showsPlaceholder());
-        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), QStringLiteral("当前功能：待付货款"));
+        QCOMPARE(frm_->pageArea->placeholder()->titleLabel->text(), QStringLiteral("当前功能：传真"));
         // Back on a built page the tool bar returns.
         QVERIFY(frm_->selectNode(QStringLiteral("报价单")));
         QVERIFY(!frm_->pageArea->toolBarPanel->isHidden());
@@ -505,6 +509,7 @@ private:
     QStringList questions_, messages_;
     QList<bool> answers_;
     int tips_ = 0;
+    QList<int> tipPages_;
 };
 
 QTEST_MAIN(TestFrame)
