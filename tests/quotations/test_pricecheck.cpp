@@ -463,6 +463,8 @@ private slots:
         QVERIFY(lines->locate(QStringLiteral("item"), 2));
         QCOMPARE(lines->num(QStringLiteral("unitprice")), 110.0);
         QCOMPARE(lines->num(QStringLiteral("amount")), 1100.0);
+        // The header's amount follows: 100 × 11 + 10 × 110.
+        QCOMPARE(ed->master()->num(QStringLiteral("amount")), 2200.0);
         QCOMPARE(stored(2), 100.0); // not written yet
         QVERIFY(ed->save());
         QCOMPARE(stored(1), 11.0);

@@ -2,8 +2,11 @@
 
 #include "data/engine/dataset.h"
 #include "data/rules/numeric.h"
+#include "data/rules/utils.h"
 #include "data/session.h"
 #include "quotations/pricecalc/heldlines.h"
+
+#include <QScopeGuard>
 
 namespace kv::quotations {
 
@@ -78,6 +81,12 @@ std::optional<CalculatorProblem> firstProblem(const CalculatorInputs &in)
 
 void prepareCalculatorLines(Dataset &lines)
 {
+    // The tick and the trimmed item numbers feed no figure of the line and no look-up (the
+    // catalogue waits while the calculator is open): the line rules are not run for them,
+    // and the calculated fields of a line not shown yet stay to be computed when read.
+    const bool rules = lines.rulesEnabled();
+    lines.setRulesEnabled(false);
+    const auto restore = qScopeGuard([&lines, rules] { lines.setRulesEnabled(rules); });
     editEveryLine(lines, [](Dataset &line) {
         if (!line.flag(QStringLiteral("update_new")))
             line.setValue(QStringLiteral("update_new"), true);
@@ -110,6 +119,8 @@ CalculatorResult applyCalculatedPrices(Dataset &header, Dataset &lines, const Ca
     QList<FreightShare> shares;
     {
         Dataset::ControlsDisabled quiet(lines);
+        // The contract's amount is summed once, after the last line.
+        const rules::ContractTotalHeld total(lines);
         const int n = lines.recordCount();
         for (int i = 0; i < n; ++i) {
             lines.moveTo(i);

@@ -3,6 +3,7 @@
 #include "data/engine/allornothing.h"
 #include "data/engine/dataset.h"
 #include "data/engine/heldposts.h"
+#include "data/rules/utils.h"
 
 namespace kv {
 
@@ -53,6 +54,8 @@ void editEveryLine(Dataset &lines, const std::function<void(Dataset &)> &edit)
         return;
     const int keep = lines.recNo();
     Dataset::ControlsDisabled quiet(lines);
+    // A contract's amount is summed once, after the last line.
+    const rules::ContractTotalHeld total(lines);
     const int n = lines.recordCount();
     for (int i = 0; i < n; ++i) {
         lines.moveTo(i);

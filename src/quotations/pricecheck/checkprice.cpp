@@ -2,6 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/rules/numeric.h"
+#include "data/rules/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,8 @@ bool applyCheckedPrices(Dataset &lines, const QVector<CheckRow> &rows, DbError *
     const int keep = lines.recNo();
     {
         Dataset::ControlsDisabled quiet(lines);
+        // The contract's amount is summed once, after the last line.
+        const rules::ContractTotalHeld total(lines);
         // Each line its own row: lines of one item may stand at different prices.
         const int n = lines.recordCount();
         for (const CheckRow &r : rows) {
