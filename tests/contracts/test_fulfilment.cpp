@@ -20,6 +20,7 @@
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/tablesnapshot.h"
 #include "support/windowenv.h"
 
 #include <QAction>
@@ -128,24 +129,7 @@ QStringList column(Dataset *ds, const char *field)
 // Every row of the tables a contract view shows, with its version on the server.
 QString snapshot(const Db &db)
 {
-    QString out;
-    for (const char *table : {"contract", "cdetails", "cntrdelivery", "priceatch", "photo"}) {
-        const QString sql = db.isServer() ? QStringLiteral("select t.xmin::text as v, t.* from %1 t").arg(QString::fromLatin1(table))
-                                          : QStringLiteral("select * from %1").arg(QString::fromLatin1(table));
-        auto q = db.exec(sql);
-        if (!q)
-            return QStringLiteral("error");
-        QStringList rows;
-        while (q->next()) {
-            QStringList values;
-            for (int i = 0; i < q->record().count(); ++i)
-                values << q->value(i).toString();
-            rows << values.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        out += QString::fromLatin1(table) + QLatin1Char(':') + rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    }
-    return out;
+    return kvtest::tableSnapshot(db, {QStringLiteral("contract"), QStringLiteral("cdetails"), QStringLiteral("cntrdelivery"), QStringLiteral("priceatch"), QStringLiteral("photo")});
 }
 
 // The page of `caption` loaded with all rights of its item, on the row whose `field` is `key`.

@@ -17,6 +17,7 @@
 #include "shipping/document/sidewindows.h"
 #include "support/messageboxes.h"
 #include "support/session.h"
+#include "support/tablesnapshot.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
@@ -107,25 +108,7 @@ bool fill(const Db &db) { return shelltest::seedPersons(db); }
 // change.
 QString snapshot(const Db &db)
 {
-    QString out;
-    for (const char *table : {"document", "details", "cost", "sfmx", "priceatch"}) {
-        const QString sql = db.isServer() ? QStringLiteral("select t.xmin::text as v, t.* from %1 t").arg(QString::fromLatin1(table))
-                                          : QStringLiteral("select * from %1").arg(QString::fromLatin1(table));
-        DbError err;
-        auto q = db.exec(sql, {}, &err);
-        if (!q)
-            return err.message;
-        QStringList rows;
-        while (q->next()) {
-            QStringList values;
-            for (int i = 0; i < q->record().count(); ++i)
-                values << q->value(i).toString();
-            rows << values.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        out += QString::fromLatin1(table) + QLatin1Char(':') + rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    }
-    return out;
+    return kvtest::tableSnapshot(db, {QStringLiteral("document"), QStringLiteral("details"), QStringLiteral("cost"), QStringLiteral("sfmx"), QStringLiteral("priceatch")});
 }
 
 // "履约" on the cost-sheet page with the sheet CS-V current (the view belongs to the page's
