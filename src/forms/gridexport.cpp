@@ -3,6 +3,7 @@
 #include "forms/progress.h"
 #include "platform/gridoutput/gridoutput.h"
 
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTableView>
 #include <algorithm>
@@ -33,13 +34,19 @@ public:
         window_->setWindowModality(modality_);
     }
     // The rows being read: their number is not known yet, so the bar only shows work going on.
+    // The windows repaint a few times a second only: each repaint lays the grid out again over
+    // the rows read so far, and doing so after every batch made the reading quadratic.
     bool reading(int)
     {
         if (!started_) {
             window_->start(QStringLiteral("正在读取资料…"), 0);
             window_->ProgressBar1->setRange(0, 0);
             started_ = true;
+            sinceRepaint_.start();
         }
+        if (sinceRepaint_.elapsed() < 100)
+            return !window_->cancelled();
+        sinceRepaint_.restart();
         return window_->step(0);
     }
     bool writing(int done, int total)
@@ -56,6 +63,7 @@ private:
     std::unique_ptr<TfrmProgress> own_;
     Qt::WindowModality modality_ = Qt::NonModal;
     bool started_ = false;
+    QElapsedTimer sinceRepaint_;
     int total_ = -1;
 };
 
