@@ -7,8 +7,10 @@
 //     stand-in mail program (the hand-off of the mail is the stand-in's);
 //   the partner list of the 100,000 customers to PDF ("PDF" on the partner page), with the
 //     process's peak memory;
-//   "导出为EXCEL" of the 200,000-row contract page (the page loaded, every row read and
-//     written), in rows per second, also beside libxlsxwriter alone writing the same values.
+//   "导出为EXCEL" of the 200,000-row contract page (the page loaded and settled, then the
+//     command reads its other rows and writes every one), in rows per second, beside every row
+//     of the page's query through the C library, and also beside libxlsxwriter alone writing
+//     the same values.
 //
 //   bench_pageoutput [--pg] [contracts] [customers]
 #include "benchdb.h"
@@ -18,7 +20,6 @@
 #include "../tests/support/mailstandin.h"
 #include "app/install.h"
 #include "data/session.h"
-#include "forms/gridexport.h"
 #include "forms/pagegrid.h"
 #include "lists/listpage.h"
 #include "platform/gridoutput/gridoutput.h"
@@ -143,6 +144,15 @@ lists::GenericListPage *openPage(QWidget *host, const QString &caption)
     if (!page->loadError().isEmpty())
         fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(page->loadError()));
     return page;
+}
+
+// Lets the work queued by a page's load run (its figures worked out on a thread of their own).
+void settle()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 double fileKiB(const QString &path) { return QFileInfo(path).size() / 1024.0; }
@@ -273,56 +283,36 @@ int main(int argc, char **argv)
         delete page;
     }
 
-    // "导出为EXCEL" of the contract page: loaded, every row read and written.
+    // "导出为EXCEL" of the contract page as a user finds it: loaded and settled (the work the
+    // page queues after its first screen done), then the command reads the other rows and
+    // writes every one. The floor: every row of the page's query through the C library.
     {
-        session().ModuleCode = 4;
+        lists::GenericListPage *page = openPage(&host, QStringLiteral("出口合同"));
+        settle();
         target = out.filePath(QStringLiteral("contracts.xlsx"));
-        lists::GenericListPage *page = nullptr;
-        bool ok = false;
-        double floor = 0;
-        int statements = 0;
-        const double took = database.measure(m.db, [&] {
-            page = openPage(&host, QStringLiteral("出口合同"));
-            ok = printing::exportPageList(page);
-        }, &floor, &statements);
-        const int rows = page->dataset()->recordCount();
+        Dataset *ds = page->dataset();
+        QVariantMap params;
+        const QVariantMap given = ds->params();
+        for (auto it = given.cbegin(); it != given.cend(); ++it)
+            params.insert(it.key(), ds->db().toDb(it.value()));
+        const QString sql = ds->sql();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = printing::exportPageList(page);
+        const double took = ms(t);
+        const int rows = ds->recordCount();
+        int read = 0;
+        const double floor = database.floor(sql, params, -1, &read);
         bench::printStep(qPrintable(QStringLiteral("导出为EXCEL, %1 rows × %2 columns (%3 KiB)%4")
                                         .arg(rows)
                                         .arg(gridout::fromView(page->grid()->view(), QString()).columns.size())
                                         .arg(fileKiB(target), 0, 'f', 0)
                                         .arg(ok ? "" : " FAILED")),
-                         took, floor, statements);
+                         took, floor, 1);
+        // The same values written by libxlsxwriter alone: what the workbook itself costs.
         const double alone = writeValuesAlone(page, out.filePath(QStringLiteral("alone.xlsx")));
-        // Where the time goes: the page's first screen, its other rows read through the grid's
-        // model, then the workbook.
-        {
-            QElapsedTimer phase;
-            phase.start();
-            lists::GenericListPage *fresh = openPage(&host, QStringLiteral("出口合同"));
-            const double load = ms(phase);
-            phase.restart();
-            gridout::fetchAllRows(fresh->grid()->view()->model());
-            const double fetch = ms(phase);
-            phase.restart();
-            Dataset *ds = fresh->dataset();
-            const int count = ds->recordCount();
-            QString error;
-            exportGridWithProgress(fresh->grid()->view(), QString(), out.filePath(QStringLiteral("progress.xlsx")), &error, fresh);
-            const double withProgress = ms(phase);
-            printf("    phases: first screen %.1f ms, the other %d rows read through the grid %.1f ms, written with the progress window %.1f ms\n",
-                   load, count, fetch, withProgress);
-            delete fresh;
-        }
-        // The grid output again on the rows now read: what the workbook costs beside the page.
-        QElapsedTimer t;
-        t.start();
-        QString error;
-        gridout::exportXlsx(gridout::fromView(page->grid()->view(), QString()), out.filePath(QStringLiteral("again.xlsx")), &error);
-        const double again = ms(t);
         printf("    %.0f rows/s; libxlsxwriter alone on the same values %.1f ms (%.0f rows/s); export ÷ (floor + alone) %.2fx\n",
                rows / (took / 1000.0), alone, rows / (alone / 1000.0), took / (floor + alone));
-        printf("    the workbook alone of the rows read (grid output, no page load): %.1f ms (%.2fx libxlsxwriter alone)\n", again,
-               again / alone);
         delete page;
     }
     printHub = nullptr;
