@@ -2,9 +2,9 @@
 
 #include "data/engine/dataset.h"
 #include "data/session.h"
+#include "forms/gridexport.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
-#include "forms/waitcursor.h"
 #include "lists/listpage.h"
 #include "platform/gridoutput/gridoutput.h"
 #include "printing/reportoutput.h"
@@ -31,12 +31,12 @@ bool exportPageList(ListPage *page)
     const QString path = askSaveFile(page, QStringLiteral("导出为EXCEL"), caption.isEmpty() ? QStringLiteral("export") : caption, FileFormat::Excel);
     if (path.isEmpty())
         return false;
-    WaitCursor wait;
     QString error;
-    if (!gridout::exportXlsx(gridout::fromView(list->grid()->view(), caption), path, &error)) {
+    const GridExportResult result = exportGridWithProgress(list->grid()->view(), caption, path, &error, page);
+    if (result == GridExportResult::Failed)
         showMessage(page, QStringLiteral("导出为EXCEL"), error);
+    if (result != GridExportResult::Written)
         return false;
-    }
     openWrittenFile(path);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reporttemplate.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QStandardItemModel>
@@ -175,6 +176,69 @@ private slots:
 
         QVERIFY(!gridout::exportXlsx(g, dir.filePath(QStringLiteral("missing/x.xlsx")), &error));
         QVERIFY(error.contains(QStringLiteral("x.xlsx")));
+    }
+
+    // A long export tells its progress before every batch of rows and stops when told to:
+    // 2,500 rows go out in batches at rows 0, 1,000 and 2,000, then the end. Stopped after
+    // the first batch, it leaves no file beside the target, the earlier file as it was, and
+    // no message; run through, every row reads back from the workbook.
+    void exportProgress_data()
+    {
+        QTest::addColumn<int>("stopAtCall"); // 0: never stopped
+        QTest::newRow("stopped after the first batch") << 2;
+        QTest::newRow("stopped before any row") << 1;
+        QTest::newRow("run through") << 0;
+    }
+    void exportProgress()
+    {
+        QFETCH(int, stopAtCall);
+        const int n = 2500;
+        QStandardItemModel model(n, 2);
+        model.setHorizontalHeaderLabels({QStringLiteral("客户编号"), QStringLiteral("数量")});
+        for (int r = 0; r < n; ++r) {
+            model.setData(model.index(r, 0), QStringLiteral("K%1").arg(r + 1));
+            model.setData(model.index(r, 1), r + 1);
+        }
+        QTableView view;
+        view.setModel(&model);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        QList<QPair<int, int>> calls;
+        const gridout::ExportProgress progress = [&](int done, int total) {
+            calls << qMakePair(done, total);
+            return calls.size() != stopAtCall;
+        };
+        QString error = QStringLiteral("not touched");
+        bool cancelled = false;
+        const bool ok = gridout::exportXlsx(gridout::fromView(&view, QStringLiteral("客户")), path, &error, progress, &cancelled);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+        if (stopAtCall) {
+            QVERIFY(!ok);
+            QVERIFY(cancelled);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(calls.size(), stopAtCall);
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+            return;
+        }
+        QVERIFY2(ok, qPrintable(error));
+        QVERIFY(!cancelled);
+        const QList<QPair<int, int>> expected{{0, n}, {1000, n}, {2000, n}, {n, n}};
+        QCOMPARE(calls, expected);
+        excel::Workbook book;
+        QVERIFY2(book.load(path, &error), qPrintable(error));
+        const excel::Sheet &sheet = book.activeSheet();
+        QCOMPARE(sheet.rowCount(), 2 + n); // title, captions, the rows
+        for (int r = 0; r < n; ++r) {
+            QCOMPARE(excel::cellText(sheet.cell(3 + r, 1)), QStringLiteral("K%1").arg(r + 1));
+            QCOMPARE(sheet.cell(3 + r, 2).number, double(r + 1));
+        }
     }
 
     // Texts go out as the grid shows them, whatever model shows them: the dataset model

@@ -9,10 +9,13 @@
 #include "lists/listpage.h"
 #include "platform/report/reportpages.h"
 #include "platform/report/reportpreview.h"
+#include "printing/docprnchoice.h"
+#include "printing/printwindow.h"
 #include "shipping/cost/costlogic.h"
 #include "shipping/cost/costsheet.h"
 #include "support/faults.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/printfixture.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
@@ -23,6 +26,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -382,6 +387,58 @@ private slots:
         QString error;
         QVERIFY(!printing::prepareRequest(missing, &pages, &error));
         QCOMPARE(error, QStringLiteral("找不到成本测算表“NONE”。"));
+    }
+
+    // "打印" on the cost page prints the page's row through the sheet's own print by number:
+    // a sheet open in its window on another row, with an edit not yet saved, stays open and
+    // visible on its own row with the edit, and nothing is written; the print shows the
+    // stored agency sheet (the principal's 2,400.00, above).
+    void listPrintLeavesWindow_data() { kvtest::addDbKinds(); }
+    void listPrintLeavesWindow()
+    {
+        COST_ENV(env, QString::fromLatin1(QTest::currentDataTag()));
+        kvtest::MessageBoxes boxes;
+        QPointer<TfrmCost> w = openSheet(QStringLiteral("CS-OWN"), rightsOf(true, QStringLiteral("全部")));
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        type(w, "cost", QStringLiteral("6000"));
+        const QString shownCost = w->form()->controlAs<QLineEdit>(QStringLiteral("cost"))->text();
+
+        PageContext ctx;
+        ctx.caption = QStringLiteral("成本测算");
+        ctx.rights = rightsOf(true, QStringLiteral("全部"));
+        lists::GenericListPage page(QStringLiteral("成本测算"));
+        page.load(ctx);
+        page.resize(900, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(page.dataset()->locate(QStringLiteral("bianhao"), QStringLiteral("CS-AG")));
+        kvtest::whenModal<TfrmDocPrnChoice>([](TfrmDocPrnChoice *choice) {
+            QRadioButton *sheet = choice->button(QStringLiteral("打印成本测算单"));
+            QVERIFY(sheet);
+            QTest::mouseClick(sheet, Qt::LeftButton);
+            QTest::mouseClick(choice->okButton, Qt::LeftButton);
+        });
+        page.runCommand(QStringLiteral("打印"));
+        TfrmPrint *hub = TfrmPrint::instance();
+        QVERIFY(hub->isVisible());
+        QCOMPARE(hub->request().key, QStringLiteral("CS-AG"));
+        QTest::mouseClick(hub->printButton, Qt::LeftButton);
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        const QString text = takePreviewText();
+        QVERIFY(text.split(QLatin1Char('\n')).contains(QStringLiteral("代理出口成本测算表")));
+        QVERIFY2(text.split(QLatin1Char('\n')).contains(QStringLiteral("2,400.00")), qPrintable(text));
+        hub->leave();
+
+        QVERIFY(w);
+        QCOMPARE(TfrmCost::window(), w.data());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->recordKey(), QStringLiteral("CS-OWN"));
+        QCOMPARE(w->form()->controlAs<QLineEdit>(QStringLiteral("cost"))->text(), shownCost);
+        QCOMPARE(w->sheet()->value(QStringLiteral("cost")).toDouble(), 6000.0);
+        QCOMPARE(one(env->db, QStringLiteral("select cost from cost where bianhao='CS-OWN'")).toDouble(), 5000.0);
+        QCOMPARE(one(env->db, QStringLiteral("select cost from cost where bianhao='CS-AG'")).toDouble(), 5000.0);
     }
 
     // "WORD": the sheet is written first (with the exchange cost), then exported with the

@@ -6,10 +6,16 @@
 #include "app/install.h"
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
+#include "data/session.h"
 #include "forms/openaddress.h"
+#include "forms/progress.h"
 #include "forms/pagegrid.h"
 #include "lists/listpage.h"
 #include "lists/pagemenu.h"
+#include "platform/excel/workbook.h"
+#include "platform/gridoutput/gridoutput.h"
+#include "printing/pageoutput.h"
+#include "printing/reportoutput.h"
 #include "shell/shellfixture.h"
 #include "shipping/pages/pageevents.h"
 #include "shipping/payment/outputfile.h"
@@ -17,6 +23,11 @@
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +222,98 @@ private slots:
         QCOMPARE(boxes.shown, QStringList{QStringLiteral("Excel 出错")});
         setOutputFileChooser({});
         setOutputFileOpener({});
+    }
+
+    // The grid exports of a 2,500-row partner list, "导出到EXCEL" of the grid menu and
+    // "导出为EXCEL" of the print options, run with the progress window: "取消" clicked once
+    // the first batch of rows is out leaves no file and no message and opens nothing; run
+    // through, every partner reads back from the workbook.
+    void exportProgress_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("cancel");
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const char *command : {"导出到EXCEL", "导出为EXCEL"})
+                for (bool cancel : {true, false})
+                    QTest::addRow("%s, %s, %s", kind, command, cancel ? "cancelled" : "run through")
+                        << QString::fromLatin1(kind) << QString::fromUtf8(command) << cancel;
+    }
+    void exportProgress()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, command);
+        QFETCH(bool, cancel);
+        KV_WINDOW_ENV_OF(env, kind, fill);
+        const int n = 2500;
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from customer"), {}));
+        QVERIFY(shelltest::exec(env->db,
+                                QStringLiteral("with recursive k(i) as (select 1 union all select i + 1 from k where i < %1) "
+                                               "insert into customer (cust_id, brief, customer, fenlei) "
+                                               "select 'P' || i, 'P' || i, 'Partner ' || i, '客户' from k").arg(n),
+                                {}));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("partners.xlsx"));
+        QStringList opened;
+        setOutputFileChooser([&](QWidget *, const QString &) { return target; });
+        setOutputFileOpener([&](const QString &f) { opened << f; return true; });
+        printing::setSaveFileHook([&](const QString &, const QString &) { return target; });
+        printing::setOpenFileHook([&](const QString &f) { opened << f; });
+        const auto hooks = qScopeGuard([] {
+            setOutputFileChooser({});
+            setOutputFileOpener({});
+            printing::setSaveFileHook({});
+            printing::setOpenFileHook({});
+            session().CurrentUserLevel = 3;
+        });
+        session().CurrentUserLevel = 0; // "导出为EXCEL" is the administrator's
+        kvtest::MessageBoxes boxes;
+        lists::GenericListPage page(QStringLiteral("客户信息"));
+        loadPage(page, QStringLiteral("客户信息"), true);
+        // The user's click on "取消" once the bar has passed the first batch of rows.
+        int batchesSeen = 0;
+        QTimer clicker;
+        clicker.setInterval(0);
+        connect(&clicker, &QTimer::timeout, &page, [&] {
+            auto *progress = page.findChild<TfrmProgress *>();
+            if (!progress || !progress->isVisible() || progress->ProgressBar1->maximum() != n)
+                return;
+            batchesSeen = std::max(batchesSeen, progress->ProgressBar1->value() / gridout::ExportBatchRows);
+            if (cancel && batchesSeen >= 1)
+                if (auto *b = progress->findChild<QPushButton *>(); b && b->text() == QStringLiteral("取消"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        clicker.start();
+        if (command == QStringLiteral("导出到EXCEL"))
+            menuAction(page, command)->trigger();
+        else
+            printing::exportPageList(&page);
+        clicker.stop();
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        if (cancel) {
+            QCOMPARE(batchesSeen, 1);
+            QVERIFY(!QFile::exists(target));
+            QVERIFY(opened.isEmpty());
+            return;
+        }
+        QVERIFY(batchesSeen >= 2);
+        QCOMPARE(opened, QStringList{target});
+        excel::Workbook book;
+        QString error;
+        QVERIFY2(book.load(target, &error), qPrintable(error));
+        const excel::Sheet &sheet = book.activeSheet();
+        QCOMPARE(sheet.rowCount(), 2 + n); // title, captions, the partners
+        int idColumn = 0;
+        for (int c = 1; c <= 40 && !idColumn; ++c)
+            if (excel::cellText(sheet.cell(3, c)).startsWith(QLatin1Char('P')) && !excel::cellText(sheet.cell(3, c)).contains(QLatin1Char(' ')))
+                idColumn = c;
+        QVERIFY(idColumn);
+        QSet<QString> ids;
+        for (int r = 3; r < 3 + n; ++r)
+            ids.insert(excel::cellText(sheet.cell(r, idColumn)));
+        QCOMPARE(ids.size(), n);
+        QVERIFY(ids.contains(QStringLiteral("P1")) && ids.contains(QStringLiteral("P%1").arg(n)));
     }
 
     // Page 77: the purchase-side declaration exports; the other two are disabled with a

@@ -38,8 +38,7 @@ GridOutput fromView(QTableView *view, const QString &title, const std::function<
     g.model = model;
     if (!model)
         return g;
-    while (model->canFetchMore({}))
-        model->fetchMore({});
+    fetchAllRows(model);
     QHeaderView *h = view->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {
         const int section = h->logicalIndex(visual);
@@ -64,6 +63,23 @@ GridOutput fromView(QTableView *view, const QString &title, const std::function<
         g.columns << c;
     }
     return g;
+}
+
+bool fetchAllRows(QAbstractItemModel *model, const ExportProgress &progress)
+{
+    if (!model)
+        return true;
+    int told = model->rowCount();
+    while (model->canFetchMore({})) {
+        model->fetchMore({});
+        const int n = model->rowCount();
+        if (progress && n - told >= ExportBatchRows) {
+            told = n;
+            if (!progress(n, 0))
+                return false;
+        }
+    }
+    return true;
 }
 
 QString excelNumberFormat(const QString &displayFormat, const QVariant &sample)
@@ -109,8 +125,11 @@ bool isNumberValue(const QVariant &v)
 
 } // namespace
 
-bool exportXlsx(const GridOutput &grid, const QString &pathIn, QString *error)
+bool exportXlsx(const GridOutput &grid, const QString &pathIn, QString *error, const ExportProgress &progress,
+                bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     const QString path = withXlsxExtension(pathIn);
     if (!grid.model) {
         if (error)
@@ -191,6 +210,16 @@ bool exportXlsx(const GridOutput &grid, const QString &pathIn, QString *error)
     };
     std::vector<ColumnOut> out(size_t(grid.columns.size()));
     for (int i = 0; i < n; ++i, ++row) {
+        if (progress && i % ExportBatchRows == 0 && !progress(i, n)) {
+            // Stopped: the workbook is closed and its part-written file taken away.
+            workbook_close(wb);
+            QFile::remove(temp);
+            if (error)
+                error->clear();
+            if (cancelled)
+                *cancelled = true;
+            return false;
+        }
         const int r = grid.rowAt(i);
         for (int c = 0; c < grid.columns.size(); ++c) {
             const OutputColumn &col = grid.columns.at(c);
@@ -248,6 +277,8 @@ bool exportXlsx(const GridOutput &grid, const QString &pathIn, QString *error)
         }
     }
     Q_UNUSED(headRow)
+    if (progress)
+        progress(n, n);
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {
         QFile::remove(temp);

@@ -60,14 +60,30 @@ struct GridOutput {
 // text of a model column (may be empty). Rows the model has not fetched yet are fetched.
 GridOutput fromView(QTableView *view, const QString &title, const std::function<QString(int section)> &footer = {});
 
+// Told how far a long export has come: `done` of `total` rows (total 0 while the rows are
+// still being read and their number is not known). Answers false to stop the work. It is
+// called on the exporting thread between batches, so that a window showing it can repaint
+// and take a click on its cancel button.
+using ExportProgress = std::function<bool(int done, int total)>;
+// The rows written (or read) between two calls of the progress.
+inline constexpr int ExportBatchRows = 1000;
+
+// Reads the rows the model has not fetched yet, telling `progress` after each batch; false
+// when the progress asked to stop (the rows read so far stay read).
+bool fetchAllRows(QAbstractItemModel *model, const ExportProgress &progress = {});
+
 // Turns a display format into an Excel number format ("#,0.00" → "#,##0.00"); "" for text.
 QString excelNumberFormat(const QString &displayFormat, const QVariant &sample);
 // The name with the .xlsx extension (added, or put in place of another one).
 QString withXlsxExtension(const QString &path);
 
 // Writes the workbook: a title row, the captions, the rows, the footers. False with a
-// message naming the file when it cannot be written.
-bool exportXlsx(const GridOutput &grid, const QString &path, QString *error);
+// message naming the file when it cannot be written. The workbook is made beside the target
+// and put in its place at the end, so a failed or stopped export leaves no part of a file and
+// an earlier file as it was. `progress` is told before every ExportBatchRows rows; when it
+// answers false the export stops: false, *error empty and *cancelled (when given) set.
+bool exportXlsx(const GridOutput &grid, const QString &path, QString *error, const ExportProgress &progress = {},
+                bool *cancelled = nullptr);
 
 // The report that prints the grid: title, column header repeated on every page, one band a
 // row, footers; landscape when the columns do not fit a portrait page.

@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/engine/dataset.h"
+#include "forms/gridexport.h"
 #include "forms/messages.h"
 #include "forms/openaddress.h"
 #include "forms/pagegrid.h"
@@ -119,10 +120,11 @@ void exportPageGrid(GenericListPage *page, const QString &suggestedName)
     if (path.isEmpty())
         return;
     QString error;
-    if (!gridout::exportXlsx(gridout::fromView(page->grid()->view(), page->pageTitle()), path, &error)) {
+    const GridExportResult result = exportGridWithProgress(page->grid()->view(), page->pageTitle(), path, &error, page);
+    if (result == GridExportResult::Failed)
         showMessage(page, title(), error);
+    if (result != GridExportResult::Written)
         return;
-    }
     if (!openOutputFile(gridout::withXlsxExtension(path)))
         showMessage(page, title(), QStringLiteral("Excel 出错"));
 }
