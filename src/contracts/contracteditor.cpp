@@ -43,7 +43,8 @@ ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Datas
     setList(list, QStringLiteral("cntr_id"));
     contract_ = rowsDataset("adodtstContract");
     lines_ = rowsDataset("adodtstCdetails");
-    // The lines' button column "制作要求" stands on a field of its own, empty.
+    // The lines' button column "制作要求" stands on a field of its own, empty (the data module's
+    // lines have it; a view's copies get it here).
     if (lines_ && !lines_->hasField(QStringLiteral("制作要求")))
         lines_->addCalculatedField(QStringLiteral("制作要求"), FieldType::String);
     if (dtmdlBusiness)
