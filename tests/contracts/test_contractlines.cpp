@@ -148,6 +148,19 @@ ContractEditor *openEditor(const QString &no, int code)
     return TfrmPurchaseEdit::open(r);
 }
 
+// The editor of contract `no` shown on the page of its lines (null when it did not open).
+ContractEditor *showLines(const QString &no, int code)
+{
+    ContractEditor *ed = openEditor(no, code);
+    if (!ed)
+        return nullptr;
+    ed->show();
+    if (!QTest::qWaitForWindowExposed(ed))
+        return nullptr;
+    ed->pages()->setCurrentIndex(1);
+    return ed;
+}
+
 int addCommandOf(int code) { return contractKindOf(code).exportSide ? int(C::AddLine) : int(P::AddLine); }
 
 bool setSettings(const Db &db, const QString &assignments, const QVariantMap &p = {})
@@ -282,11 +295,8 @@ private slots:
         kvtest::grant(Right::xiaoshou);
         kvtest::grant(Right::showjhamt);
         kvtest::MessageBoxes boxes;
-        ContractEditor *ed = openEditor(no, code);
+        ContractEditor *ed = showLines(no, code);
         QVERIFY(ed);
-        ed->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ed));
-        ed->pages()->setCurrentIndex(1);
         Dataset *lines = ed->lineGrid()->dataset();
 
         QTableView *view = ed->lineGrid()->view();
@@ -822,11 +832,8 @@ private slots:
         const QString no = QStringLiteral("RB%1%2").arg(code).arg(how.left(2));
         QVERIFY(addContract(env->db, no, code));
         kvtest::MessageBoxes boxes;
-        ContractEditor *ed = openEditor(no, code);
+        ContractEditor *ed = showLines(no, code);
         QVERIFY(ed);
-        ed->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ed));
-        ed->pages()->setCurrentIndex(1);
         forms::LineGrid *grid = ed->lineGrid();
         Dataset *lines = grid->dataset();
         QVERIFY(lines->locate(QStringLiteral("item"), 1));
