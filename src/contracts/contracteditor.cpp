@@ -13,6 +13,7 @@
 #include "contracts/lines/cntrcomedit.h"
 #include "contracts/lines/linerowswindow.h"
 #include "contracts/lines/markwindows.h"
+#include "forms/cellbuttons.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "data/rules/cataloguerules.h"
@@ -42,6 +43,10 @@ ContractEditor::ContractEditor(const QString &rightsItem, QWidget *parent, Datas
     setList(list, QStringLiteral("cntr_id"));
     contract_ = rowsDataset("adodtstContract");
     lines_ = rowsDataset("adodtstCdetails");
+    // The lines' button column "制作要求" stands on a field of its own, empty (the data module's
+    // lines have it; a view's copies get it here).
+    if (lines_ && !lines_->hasField(QStringLiteral("制作要求")))
+        lines_->addCalculatedField(QStringLiteral("制作要求"), FieldType::String);
     if (dtmdlBusiness)
         lineRules_ = dtmdlBusiness->ruleContext();
     if (lines_)
@@ -272,6 +277,15 @@ void ContractEditor::showRequirements()
 {
     grid_->commitEdit();
     openLineRequirements(this, sides_, lines_, number());
+}
+
+void ContractEditor::addRequirementsButtons(int command)
+{
+    forms::CellButtons *buttons = forms::CellButtons::install(grid_->view(), [this](int c) { return grid_->columns().value(c).field; });
+    buttons->addColumn(QStringLiteral("制作要求"), [this, command](int row, const QString &) {
+        if (row >= 0 && (lines_->recNo() == row || lines_->moveTo(row)))
+            runCommand(command);
+    });
 }
 
 void ContractEditor::addRequirementWrites(QList<GroupWrite> &writes) const { sides_->insertWrites(writes); }

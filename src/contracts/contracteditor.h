@@ -135,6 +135,9 @@ protected:
     // The lines' requirements, plans, sizes and order assortments held with the record, put
     // into its writes after the lines.
     void addRequirementWrites(QList<GroupWrite> &writes) const;
+    // The buttons of the lines' column "制作要求": a button opens the requirements of its line
+    // through the editor's `command` (refused as the command is).
+    void addRequirementsButtons(int command);
     // Shows the page of the line grid.
     void showLinesPage();
     // The lines shown changed (a deletion or its undo): the figures follow.

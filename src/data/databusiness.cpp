@@ -19,6 +19,10 @@ TdtmdlBusiness::TdtmdlBusiness(QObject *parent)
       pendingSample_(std::make_shared<rules::PendingWrites>())
 {
     declareDatasets();
+    // The contract lines' button column "制作要求" (the line's requirements) stands on an empty
+    // field of its own, there before any contract is read.
+    if (Dataset *lines = dataset(QStringLiteral("adodtstCdetails")); lines && !lines->hasField(QStringLiteral("制作要求")))
+        lines->addCalculatedField(QStringLiteral("制作要求"), FieldType::String);
     adodtstPerson = dataset(QStringLiteral("adodtstPerson"));
     adodtstCurency = dataset(QStringLiteral("adodtstCurency"));
     adodtstUnit = dataset(QStringLiteral("adodtstUnit"));

@@ -83,7 +83,7 @@ const ColumnKeys &purchaseColumnKeys()
         "数量=quantity", "单位=unit_c", "出口单价=ckprice", "汇率=rate", "!出口金额=ckamt", "单价=unitprice", "报价单位=punit",
         "金额=amount", "包装描述=package", "内盒数量=inner", "每箱内盒=outer", "每箱数量=qtyctn", "件数=packnum",
         "包装单位=package_c", "长=length", "宽=width", "高=height", "体积=measctn", "毛重=grsctn", "净重=netctn", "体积小计=meas",
-        "毛重小计=gross", "净重小计=net", "唛头", "条形码=codebar2", "交货日期=delivery", "制作要求"});
+        "毛重小计=gross", "净重小计=net", "唛头=shipmark", "条形码=codebar2", "交货日期=delivery", "制作要求"});
     return keys;
 }
 

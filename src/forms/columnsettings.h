@@ -4,9 +4,9 @@
 // hidden), the key lists of the kinds, and the column dialog `TfrmCol` ("自定义列显示").
 //
 // A key list names, in the order the dialog lists them, the Chinese key of each column, the
-// column it governs — by the grid's field, or by the column's objectName where the column has
-// no field of its own ("制作要求", "唛头") or the grid names its field otherwise (`unit_e`) — and
-// its default. Keys govern columns by identity, never by position, so a moved column keeps
+// column it governs — by the grid's field ("制作要求" stands on an empty field of its own, "唛头"
+// on the marks `shipmark`), or by the column's objectName where the grid names its field
+// otherwise (`unit_e`) — and its default. Keys govern columns by identity, never by position, so a moved column keeps
 // its setting; a grid's columns that no key names stay as the editor has them.
 //
 // Each editor owns a ColumnSettings: it reads its section at every activation (read() then

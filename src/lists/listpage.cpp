@@ -13,7 +13,9 @@
 #include "lists/thumbnails.h"
 
 #include <algorithm>
+#include "forms/cellbuttons.h"
 #include "forms/commands.h"
+#include "forms/groupmodel.h"
 #include "forms/messages.h"
 #include "forms/pagegrid.h"
 
@@ -224,6 +226,30 @@ GenericListPage::~GenericListPage()
 
 // ---- the page --------------------------------------------------------------------------------
 
+// The page's button columns in both views of a grid: the button's row becomes the dataset's
+// current row, then the column's handler runs on the page.
+static void addButtonColumns(GenericListPage *page, PageGrid *grid, int moduleCode)
+{
+    const QHash<QString, GridEventHandler> columns = buttonColumns(moduleCode);
+    if (columns.isEmpty())
+        return;
+    DatasetModel *model = grid->model();
+    const auto fieldOf = [model](int column) { return model->columns().value(column); };
+    GroupModel *groups = grid->groupModel();
+    forms::CellButtons *plain = forms::CellButtons::install(grid->view(), fieldOf);
+    forms::CellButtons *grouped = forms::CellButtons::install(grid->groupView(), fieldOf,
+                                                              [groups](const QModelIndex &i) { return groups->sourceRow(i); });
+    Dataset *ds = grid->dataset();
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        const auto run = [page, ds, handler = it.value()](int row, const QString &field) {
+            if (row >= 0 && ds && (ds->recNo() == row || ds->moveTo(row)) && handler)
+                handler(page, field);
+        };
+        plain->addColumn(it.key(), run);
+        grouped->addColumn(it.key(), run);
+    }
+}
+
 GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : ListPage(parent), caption_(caption)
 {
     auto *outer = new QVBoxLayout(this);
@@ -259,6 +285,7 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
         v.grid->setAccessibleCaption(d->caption);
         QTableView *view = v.grid->view();
         addMenuItems(v.grid, d->code);
+        addButtonColumns(this, v.grid, d->code);
         if (d->thumbnails) {
             ThumbnailSource source = d->thumbnailSource;
             if (source.fields.isEmpty())

@@ -18,6 +18,12 @@ QHash<QPair<int, int>, GridEventHandler> &events()
     return handlers;
 }
 
+QHash<int, QHash<QString, GridEventHandler>> &buttons()
+{
+    static QHash<int, QHash<QString, GridEventHandler>> columns;
+    return columns;
+}
+
 } // namespace
 
 void registerPageMenuItem(int moduleCode, PageMenuItem item)
@@ -37,5 +43,12 @@ void registerGridEvent(int moduleCode, GridEvent event, GridEventHandler handler
 bool hasGridEvent(int moduleCode, GridEvent event) { return events().contains({moduleCode, int(event)}); }
 
 GridEventHandler gridEvent(int moduleCode, GridEvent event) { return events().value({moduleCode, int(event)}); }
+
+void registerButtonColumn(int moduleCode, const QString &field, GridEventHandler handler)
+{
+    buttons()[moduleCode].insert(field, std::move(handler));
+}
+
+QHash<QString, GridEventHandler> buttonColumns(int moduleCode) { return buttons().value(moduleCode); }
 
 } // namespace kv::lists

@@ -12,6 +12,13 @@
 // Grid events: what a click or a double click on a row does. A double click edits the row
 // unless the page registers its own (or nothing); a click does nothing unless registered.
 // The handler is told the field of the clicked column.
+//
+// Button columns: a page may put a button in every cell of a column (forms/cellbuttons.h); a
+// click on it, or Space or Enter on the cell, makes the cell's row the current row and runs
+// the column's handler with the column's field.
+//
+//   registerButtonColumn(99, QStringLiteral("已付货款"), [](GenericListPage *p, const QString &) { … });
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -47,5 +54,11 @@ void registerGridEvent(int moduleCode, GridEvent event, GridEventHandler handler
 // Whether the pages of `moduleCode` have their own handler of `event`, and the handler.
 bool hasGridEvent(int moduleCode, GridEvent event);
 GridEventHandler gridEvent(int moduleCode, GridEvent event);
+
+// Puts a button in the cells of the column of `field` on the pages of `moduleCode` (pages built
+// afterwards show it); the same field registered again takes the new handler.
+void registerButtonColumn(int moduleCode, const QString &field, GridEventHandler handler);
+// The button columns of the pages of `moduleCode`: field → handler.
+QHash<QString, GridEventHandler> buttonColumns(int moduleCode);
 
 } // namespace kv::lists

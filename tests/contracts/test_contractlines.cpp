@@ -16,6 +16,8 @@
 #include "data/engine/datasetmodel.h"
 #include "data/session.h"
 #include "data/rights.h"
+#include "forms/cellbuttons.h"
+#include "forms/columnsettings.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
@@ -24,6 +26,7 @@
 #include "quotations/lineeditor/prcecomedit.h"
 #include "quotations/quotation/quotationedit.h"
 #include "support/faults.h"
+#include "support/modaldialog.h"
 #include "support/messageboxes.h"
 #include "support/quotationwindow.h"
 #include "support/testdb.h"
@@ -37,6 +40,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -140,6 +146,19 @@ ContractEditor *openEditor(const QString &no, int code)
     if (contractKindOf(code).exportSide)
         return TfrmContractEdit::open(r);
     return TfrmPurchaseEdit::open(r);
+}
+
+// The editor of contract `no` shown on the page of its lines (null when it did not open).
+ContractEditor *showLines(const QString &no, int code)
+{
+    ContractEditor *ed = openEditor(no, code);
+    if (!ed)
+        return nullptr;
+    ed->show();
+    if (!QTest::qWaitForWindowExposed(ed))
+        return nullptr;
+    ed->pages()->setCurrentIndex(1);
+    return ed;
 }
 
 int addCommandOf(int code) { return contractKindOf(code).exportSide ? int(C::AddLine) : int(P::AddLine); }
@@ -276,11 +295,8 @@ private slots:
         kvtest::grant(Right::xiaoshou);
         kvtest::grant(Right::showjhamt);
         kvtest::MessageBoxes boxes;
-        ContractEditor *ed = openEditor(no, code);
+        ContractEditor *ed = showLines(no, code);
         QVERIFY(ed);
-        ed->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ed));
-        ed->pages()->setCurrentIndex(1);
         Dataset *lines = ed->lineGrid()->dataset();
 
         QTableView *view = ed->lineGrid()->view();
@@ -791,6 +807,144 @@ private slots:
         }
         QVERIFY(one(db, QStringLiteral("select shipmark2 from cdetails where id=:i"), {{QStringLiteral("i"), lineId(db, no, 2)}}).isNull());
         QCOMPARE(lines->str(QStringLiteral("shipmark2")), QStringLiteral("INNER"));
+    }
+
+    // ---- the lines' button column and the column keys --------------------------------------
+
+    // "制作要求" in the line grids: the button of a line's cell (a click, or Space or Enter on
+    // the focused cell) opens the requirements of that line, not of the line that was current.
+    void requirementsButton_data()
+    {
+        QTest::addColumn<QString>("kind"); // the database
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("how");
+        for (const char *db : {"sqlite", "postgres"})
+            for (int code : {4, 5})
+                for (const char *how : {"mouse", "space", "enter"})
+                    QTest::addRow("%s, kind %d, %s", db, code, how) << QString::fromLatin1(db) << code << QString::fromLatin1(how);
+    }
+    void requirementsButton()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(QString, how);
+        KV_WINDOW_ENV_OF(env, kind, fill);
+        const QString no = QStringLiteral("RB%1%2").arg(code).arg(how.left(2));
+        QVERIFY(addContract(env->db, no, code));
+        kvtest::MessageBoxes boxes;
+        ContractEditor *ed = showLines(no, code);
+        QVERIFY(ed);
+        forms::LineGrid *grid = ed->lineGrid();
+        Dataset *lines = grid->dataset();
+        QVERIFY(lines->locate(QStringLiteral("item"), 1));
+        const int column = grid->columnIndex(QStringLiteral("制作要求"));
+        QVERIFY(column >= 0);
+        QVERIFY(grid->isColumnVisible(QStringLiteral("制作要求")));
+        QCOMPARE(grid->columnCaption(QStringLiteral("制作要求")), QStringLiteral("制作要求"));
+        QTableView *view = grid->view();
+        int rowOfItem3 = -1;
+        for (int r = 0; r < lines->recordCount(); ++r)
+            if (view->model()->index(r, grid->columnIndex(QStringLiteral("item"))).data().toDouble() == 3)
+                rowOfItem3 = r;
+        QVERIFY(rowOfItem3 >= 0);
+        const QModelIndex cell = view->model()->index(rowOfItem3, column);
+        view->scrollTo(cell);
+        double itemShown = 0;
+        QString title;
+        kvtest::whenModal<QDialog>([&](QDialog *d) {
+            title = d->windowTitle();
+            itemShown = lines->num(QStringLiteral("item"));
+        });
+        if (how == QStringLiteral("mouse")) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, forms::CellButtons::buttonRect(view->visualRect(cell)).center());
+        } else {
+            view->setFocus();
+            view->setCurrentIndex(cell);
+            QTest::keyClick(view, how == QStringLiteral("space") ? Qt::Key_Space : Qt::Key_Enter);
+        }
+        QVERIFY2(title.startsWith(QStringLiteral("订单要求")), qPrintable(title + boxes.shown.join(QLatin1Char('|'))));
+        QCOMPARE(itemShown, 3.0);
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // Every key of the column settings of both line grids governs its own column: flipping the
+    // key in the dialog ("自定义设置列") shows or hides that column and no other, and flipping it
+    // back restores the grid. The column is the one whose caption the key is (the captions'
+    // spacing, band and unit aside), for the keys whose column is captioned otherwise by this
+    // grid the caption is named in the table.
+    void columnKeys_data()
+    {
+        QTest::addColumn<QString>("kind"); // the database: only the settings file is written
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("caption"); // the column's caption where it is not the key
+        const struct {
+            int code;
+            const forms::ColumnKeys &keys;
+            QHash<QString, QString> captions;
+        } kinds[] = {{4, forms::contractColumnKeys(), {}},
+                     {5, forms::purchaseColumnKeys(), {{QStringLiteral("订单号"), QStringLiteral("客户订单")}}}};
+        for (const auto &k : kinds)
+            for (int i = 0; i < k.keys.size(); ++i)
+                QTest::addRow("kind %d, %d %s", k.code, i, qPrintable(k.keys.at(i).key))
+                    << QStringLiteral("sqlite") << k.code << i << k.keys.at(i).key << k.captions.value(k.keys.at(i).key, k.keys.at(i).key);
+    }
+    void columnKeys()
+    {
+        QFETCH(int, code);
+        QFETCH(int, position);
+        QFETCH(QString, key);
+        QFETCH(QString, caption);
+        QFETCH(QString, kind);
+        KV_WINDOW_ENV_OF(env, kind, fill);
+        session().PersonRights.fill(true); // every price and amount may show, the purchase
+        // prices of export contracts and the export prices of purchase contracts too
+        const QVariantMap was{{QStringLiteral("g"), one(env->db, QStringLiteral("select showghprice from yuqi"))},
+                              {QStringLiteral("c"), one(env->db, QStringLiteral("select showckprice from yuqi"))}};
+        QVERIFY(setSettings(env->db, QStringLiteral("showghprice=:v, showckprice=:v"), {{QStringLiteral("v"), true}}));
+        const auto settingsBack = qScopeGuard([env, was] { setSettings(env->db, QStringLiteral("showghprice=:g, showckprice=:c"), was); });
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("KORVALIS_HOME");
+        qputenv("KORVALIS_HOME", home.path().toUtf8());
+        const auto restore = qScopeGuard([&oldHome] { qputenv("KORVALIS_HOME", oldHome); });
+        const QString no = QStringLiteral("CK%1-%2").arg(code).arg(position);
+        QVERIFY(addContract(env->db, no, code));
+        kvtest::MessageBoxes boxes;
+        ContractEditor *ed = openEditor(no, code);
+        QVERIFY(ed);
+        forms::LineGrid *grid = ed->lineGrid();
+        const auto shown = [grid] {
+            QList<int> columns;
+            for (int c = 0; c < grid->columns().size(); ++c)
+                if (grid->isColumnVisible(grid->columns().at(c).field))
+                    columns << c;
+            return columns;
+        };
+        const auto flip = [&] {
+            kvtest::whenModal<forms::TfrmCol>([&](forms::TfrmCol *d) {
+                QCOMPARE(d->table->item(position, 0)->text(), key);
+                d->setChosen(position, !d->chosen().at(position));
+                QTest::mouseClick(d->okButton, Qt::LeftButton);
+            });
+            QVERIFY(ed->runCommand(code == 4 ? int(C::Columns) : int(P::Columns)));
+        };
+        const QList<int> before = shown();
+        flip();
+        const QList<int> after = shown();
+        QList<int> changed;
+        for (int c = 0; c < grid->columns().size(); ++c)
+            if (before.contains(c) != after.contains(c))
+                changed << c;
+        QCOMPARE(changed.size(), 1);
+        // The caption as the person reads it: no spacing, the band and the unit aside.
+        QString title = grid->columnCaption(grid->columns().at(changed.first()).field).section(QLatin1Char('|'), -1);
+        title.remove(QLatin1Char(' '));
+        title = title.section(QLatin1Char('('), 0, 0);
+        QCOMPARE(title, caption.section(QLatin1Char('('), 0, 0));
+        flip();
+        QCOMPARE(shown(), before);
+        QVERIFY(boxes.shown.isEmpty());
     }
 };
 

@@ -18,6 +18,7 @@
 
 #include "data/engine/datasetmodel.h"
 #include "data/session.h"
+#include "forms/cellbuttons.h"
 #include "forms/linegrid.h"
 #include "forms/pagegrid.h"
 #include "lists/financepages.h"
@@ -484,6 +485,70 @@ private slots:
         page.runCommand(QStringLiteral("履约"));
         QVERIFY(title.isEmpty());
         QCOMPARE(messages_, QStringList{QStringLiteral("您没有查看的权限")});
+    }
+
+    // The buttons of the business summary's columns: a click on the button of a goods, receipt
+    // or fee column (or Space or Enter on its focused cell) opens the payment details of that
+    // row's invoice; other columns have none. Without the price right the priced columns are
+    // hidden and the fee column's button refuses as "履约" does.
+    void summaryButtons_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("price");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("message");
+        const QString fp2 = QStringLiteral("外销发票：FP2收付款明细");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromUtf8(kind);
+            for (const char *field : {"进仓金额", "已付货款", "应付货款", "已结汇款", "其他费用"})
+                QTest::addRow("%s %s click", kind, field) << k << QString::fromUtf8(field) << "mouse" << true << fp2 << QString();
+            QTest::addRow("%s space", kind) << k << QStringLiteral("已付货款") << "space" << true << fp2 << QString();
+            QTest::addRow("%s enter", kind) << k << QStringLiteral("其他费用") << "enter" << true << fp2 << QString();
+            QTest::addRow("%s no button", kind) << k << QStringLiteral("发票金额") << "mouse" << true << QString() << QString();
+            QTest::addRow("%s no price right", kind) << k << QStringLiteral("其他费用") << "mouse" << false << QString()
+                                                    << QStringLiteral("您没有查看的权限");
+        }
+    }
+    void summaryButtons()
+    {
+        FINANCE_FIXTURE(f);
+        QFETCH(QString, field);
+        QFETCH(QString, how);
+        QFETCH(bool, price);
+        QFETCH(QString, opened);
+        QFETCH(QString, message);
+        GenericListPage page(QStringLiteral("业务汇总"));
+        page.resize(1000, 500);
+        page.show();
+        PageContext c = context(QStringLiteral("业务汇总"), ScopeAll, false, price);
+        c.rights = rightsFor(ScopeAll, price);
+        page.load(c);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QString title;
+        shipping::setPaymentDialogRunner([&](QDialog &d) {
+            title = d.windowTitle();
+            return 0;
+        });
+        QTableView *view = page.grid()->view();
+        const int column = page.grid()->model()->columns().indexOf(field);
+        QVERIFY(column >= 0);
+        const QModelIndex fp2 = view->model()->index(1, column); // FP'1, FP2, FP3 by number
+        QCOMPARE(page.dataset()->str(QStringLiteral("外销发票")), QStringLiteral("FP'1"));
+        view->scrollTo(fp2);
+        messages_.clear();
+        if (how == QStringLiteral("mouse")) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, forms::CellButtons::buttonRect(view->visualRect(fp2)).center());
+        } else {
+            view->setFocus();
+            view->setCurrentIndex(fp2);
+            QTest::keyClick(view, how == QStringLiteral("space") ? Qt::Key_Space : Qt::Key_Return);
+        }
+        QCOMPARE(title, opened);
+        QCOMPARE(messages_.join(QLatin1Char('|')), message);
+        // The button's row is the page's row, the dialog or no dialog.
+        QCOMPARE(page.dataset()->str(QStringLiteral("外销发票")), QStringLiteral("FP2"));
     }
 
     // A grouping drag on the business summary reads the page again on the invoice it stood on.

@@ -83,6 +83,7 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("codebar1"), .caption = QStringLiteral("公司条形码"), .width = 110},
         {.field = QStringLiteral("codebar2"), .caption = QStringLiteral("客户条形码"), .width = 110},
         {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
+        {.field = QStringLiteral("制作要求"), .caption = QStringLiteral("制作要求"), .width = 70, .readOnly = true},
         {.field = QStringLiteral("供货厂商"), .caption = QStringLiteral("供货厂商"), .readOnly = true, .hidden = true},
         {.field = QStringLiteral("ps_id"), .caption = QStringLiteral("购货合同"), .readOnly = true, .hidden = true},
         {.field = QStringLiteral("gcamt"), .caption = QStringLiteral("采购金额"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
@@ -93,6 +94,7 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
         {.field = QStringLiteral("ghrmb"), .caption = QStringLiteral("购货人民币"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
     }));
     grid_->setFrozenColumns(2);
+    addRequirementsButtons(int(C::Requirements));
     grid_->followMeasure(contract_, QStringLiteral("metric"), quotations::documentUnits);
     grid_->view()->setAccessibleName(QStringLiteral("商品名细"));
     grid_->setLayoutKey(QStringLiteral("contractLines"));

@@ -144,11 +144,13 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
          .onButton = [this](int) { runCommand(int(P::Marks)); }},
         {.field = QStringLiteral("codebar2"), .caption = QStringLiteral("条形码"), .width = 110},
         {.field = QStringLiteral("delivery"), .caption = QStringLiteral("交货日期"), .width = 90},
+        {.field = QStringLiteral("制作要求"), .caption = QStringLiteral("制作要求"), .width = 70, .readOnly = true},
         {.field = QStringLiteral("xvhao"), .caption = QStringLiteral("对应出口合同行号"), .width = 110},
         {.field = QStringLiteral("ghtax"), .caption = QStringLiteral("退税"), .footer = Footer::Sum, .footerFormat = money, .readOnly = true, .hidden = true},
         {.field = QStringLiteral("ghrmb"), .caption = QStringLiteral("购货人民币"), .readOnly = true, .hidden = true},
     });
     grid_->setFrozenColumns(2);
+    addRequirementsButtons(int(P::Requirements));
     grid_->followMeasure(contract_, QStringLiteral("metric"), quotations::documentUnits);
     grid_->setAccessibleCaption(QStringLiteral("商品名细"));
     grid_->setLayoutKey(QStringLiteral("purchaseLines"));

@@ -247,6 +247,11 @@ void installPayablePages()
     lists::registerEditor(501, editReceivable);
     lists::registerEditor(502, editFeesPayable);
     lists::registerExecutionView(99, [](const lists::RecordRequest &r) { showPaymentDetails(r.list, r.rights, r.parent); });
+    // The buttons of the goods columns open the payment details of their row, as do those of
+    // the receipts and the other fees, which run "履约" (the same window on this page).
+    for (const char *field : {"进仓金额", "已付货款", "应付货款", "已结汇款", "其他费用"})
+        lists::registerButtonColumn(99, QString::fromUtf8(field),
+                                    [](lists::GenericListPage *page, const QString &) { page->executeContract(); });
 }
 
 } // namespace kv::shipping
