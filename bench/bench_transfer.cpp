@@ -1,11 +1,13 @@
 // Exchange files, clearing and the backup on generated data of realistic size: 200,000 export
 // contracts of 5 lines (a million lines) over three years, 100,000 commodities, 30,000 of them
 // with pictures (a photo of 30 to 80 KB, its thumbnail, every fifth a second picture), and one
-// order sheet in twenty with its picture; about 2 GB. Measured:
+// order sheet in twenty with its picture: a file of about 3.3 GB (the photos are four, taken
+// in turn). Measured:
 //   - 10,000 contracts with their dependants exported into an exchange file, and the same file
 //     imported back over them (each record replaced);
-//   - 10,000 commodities with their pictures exported and imported back, with the process's
-//     peak memory of each (a run of its own: the measured run keeps every statement it ran);
+//   - 10,000 commodities with their pictures exported and imported back;
+//   - the process's peak memory of each export and import, in a run of its own before the
+//     measured one (which keeps every statement it ran, pictures included);
 //   - the SQLite backup of the whole file (backupDatabase) beside the library's backup of the
 //     same file and the sqlite3 shell's ".backup"; with --pg, pg_dump of the server's copy;
 //   - one year of contracts cleared (40,000 documents, 200,000 lines).
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <malloc.h>
 
 using namespace kv;
 using namespace benchdata;
@@ -186,9 +189,11 @@ public:
         QFile::remove(twinFile + QStringLiteral("-shm"));
         return took;
     }
-    // The process's peak resident memory while `step` runs unrecorded, and what it held before.
+    // The process's peak resident memory while `step` runs unrecorded, and what it held before
+    // (the heap's free memory given back first: a measured run before kept every value).
     static void printPeak(const char *what, const std::function<void()> &step)
     {
+        malloc_trim(0);
         const double before = bench::residentMiB();
         bench::resetPeakMemory();
         step();
@@ -203,8 +208,7 @@ private:
     int runs_ = 0;
 };
 
-void transferSteps(FileSteps &steps, const Db &db, const Db &file, exchange::TransferKind kind, const QStringList &keys, const char *what,
-                   bool peak)
+void transferSteps(FileSteps &steps, const Db &db, const Db &file, exchange::TransferKind kind, const QStringList &keys, const char *what)
 {
     DbError err;
     double floor = 0;
@@ -214,26 +218,24 @@ void transferSteps(FileSteps &steps, const Db &db, const Db &file, exchange::Tra
         exchange::ExchangeExport out(db, file);
         added = out.addAll(kind, keys, {}, &err);
     };
+    FileSteps::printPeak("  memory of the export", exportAll);
     double took = steps.measure(exportAll, &floor, &statements);
     printStep(qPrintable(QStringLiteral("export %1 %2").arg(added).arg(QLatin1String(what))), took, floor, statements);
     if (added < keys.size())
         printf("  export FAILED: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-    if (peak)
-        FileSteps::printPeak("  memory of the export", exportAll);
 
     exchange::ImportReport report;
     const auto importAll = [&] {
         exchange::ExchangeImport in(db, file, [](const QString &) { return true; });
         report = in.run(kind, keys);
     };
+    FileSteps::printPeak("  memory of the import", importAll);
     took = steps.measure(importAll, &floor, &statements);
     printStep(qPrintable(QStringLiteral("import them back (%1 replaced, %2 failed)").arg(report.imported).arg(report.failures.size())), took,
               floor, statements);
     if (!report.failures.isEmpty())
         printf("  first failure: %s %s %s\n", qPrintable(report.failures[0].key), qPrintable(report.failures[0].table),
                qPrintable(report.failures[0].cause));
-    if (peak)
-        FileSteps::printPeak("  memory of the import", importAll);
 }
 
 // The backup of the whole file by the program, beside the library's backup and the shell's.
@@ -255,7 +257,7 @@ void backupSteps(const QString &business, const Db &db, const QString &folder)
     sqlite3_open(floorTarget.toUtf8().constData(), &to);
     sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
     int rc = SQLITE_OK;
-    while (b && (rc = sqlite3_backup_step(b, 100)) == SQLITE_OK) {
+    while (b && (rc = sqlite3_backup_step(b, -1)) == SQLITE_OK) {
     }
     sqlite3_backup_finish(b);
     sqlite3_close(to);
@@ -300,30 +302,32 @@ int main(int argc, char **argv)
     const Db &db = m.db;
     QTemporaryDir dir;
     DbError err;
+    const auto create = [&err](const QString &path) {
+        auto made = exchange::openExchangeFile(path, true, &err);
+        if (!made)
+            fprintf(stderr, "exchange file: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+        return made;
+    };
     const QString contractsPath = dir.filePath(QStringLiteral("contracts.db"));
-    auto file = exchange::openExchangeFile(contractsPath, true, &err);
-    if (!file) {
-        fprintf(stderr, "exchange file: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    auto file = create(contractsPath);
+    if (!file)
         return 1;
-    }
     {
         FileSteps steps(database, db, *file, dir.path());
         const QStringList keys = exchange::recordKeys(db, exchange::TransferKind::ExportContract).mid(0, exported);
-        transferSteps(steps, db, *file, exchange::TransferKind::ExportContract, keys, "contracts with their rows", false);
+        transferSteps(steps, db, *file, exchange::TransferKind::ExportContract, keys, "contracts with their rows");
     }
     printf("  (contracts' exchange file %s)\n", qPrintable(fileSize(contractsPath)));
     file->close();
 
     const QString commoditiesPath = dir.filePath(QStringLiteral("commodities.db"));
-    file = exchange::openExchangeFile(commoditiesPath, true, &err);
-    if (!file) {
-        fprintf(stderr, "exchange file: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
+    file = create(commoditiesPath);
+    if (!file)
         return 1;
-    }
     {
         FileSteps steps(database, db, *file, dir.path());
         const QStringList keys = exchange::recordKeys(db, exchange::TransferKind::Commodity).mid(0, commoditiesExported);
-        transferSteps(steps, db, *file, exchange::TransferKind::Commodity, keys, "commodities with their pictures", true);
+        transferSteps(steps, db, *file, exchange::TransferKind::Commodity, keys, "commodities with their pictures");
     }
     printf("  (commodities' exchange file %s)\n", qPrintable(fileSize(commoditiesPath)));
     {
