@@ -301,35 +301,25 @@ int main(int argc, char **argv)
         return 1;
     const Db &db = m.db;
     QTemporaryDir dir;
-    DbError err;
-    const auto create = [&err](const QString &path) {
-        auto made = exchange::openExchangeFile(path, true, &err);
-        if (!made)
+    // Each kind into an exchange file of its own, removed after its steps.
+    const auto transfer = [&](exchange::TransferKind kind, int count, const char *what) {
+        const QString path = dir.filePath(QStringLiteral("exchange.db"));
+        DbError err;
+        auto file = exchange::openExchangeFile(path, true, &err);
+        if (!file) {
             fprintf(stderr, "exchange file: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
-        return made;
+            return false;
+        }
+        FileSteps steps(database, db, *file, dir.path());
+        transferSteps(steps, db, *file, kind, exchange::recordKeys(db, kind).mid(0, count), what);
+        printf("  (the exchange file %s)\n", qPrintable(fileSize(path)));
+        file->close();
+        QFile::remove(path);
+        return true;
     };
-    const QString contractsPath = dir.filePath(QStringLiteral("contracts.db"));
-    auto file = create(contractsPath);
-    if (!file)
+    if (!transfer(exchange::TransferKind::ExportContract, exported, "contracts with their rows")
+        || !transfer(exchange::TransferKind::Commodity, commoditiesExported, "commodities with their pictures"))
         return 1;
-    {
-        FileSteps steps(database, db, *file, dir.path());
-        const QStringList keys = exchange::recordKeys(db, exchange::TransferKind::ExportContract).mid(0, exported);
-        transferSteps(steps, db, *file, exchange::TransferKind::ExportContract, keys, "contracts with their rows");
-    }
-    printf("  (contracts' exchange file %s)\n", qPrintable(fileSize(contractsPath)));
-    file->close();
-
-    const QString commoditiesPath = dir.filePath(QStringLiteral("commodities.db"));
-    file = create(commoditiesPath);
-    if (!file)
-        return 1;
-    {
-        FileSteps steps(database, db, *file, dir.path());
-        const QStringList keys = exchange::recordKeys(db, exchange::TransferKind::Commodity).mid(0, commoditiesExported);
-        transferSteps(steps, db, *file, exchange::TransferKind::Commodity, keys, "commodities with their pictures");
-    }
-    printf("  (commodities' exchange file %s)\n", qPrintable(fileSize(commoditiesPath)));
     {
         // The import makes each commodity's thumbnail from its photo: that work alone.
         const Photos pictures;
@@ -339,9 +329,6 @@ int main(int argc, char **argv)
             (void)picture::thumbnail(pictures.photo(i));
         printf("  %-50s %9.1f ms\n", qPrintable(QStringLiteral("  of the import: %1 thumbnails made").arg(commoditiesExported)), ms(t));
     }
-    file->close();
-    QFile::remove(commoditiesPath);
-    QFile::remove(contractsPath);
 
     if (!database.server()) {
         backupSteps(start.generated.file, db, dir.path());
