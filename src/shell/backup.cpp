@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <sqlite3.h>
 #include <filesystem>
 
 namespace kv {
@@ -20,6 +23,33 @@ void setError(DbError *err, const QString &message, const QString &cause = {})
 }
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// The open database copied page by page by SQLite's online backup into the empty file `work`,
+// in one step: the copy holds what was committed when it began (the log included), while other
+// connections go on writing.
+bool copyPages(const Db &db, const QString &work, DbError *err)
+{
+    QSqlDriver *driver = QSqlDatabase::database(db.name(), false).driver();
+    const QVariant h = driver ? driver->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) {
+        setError(err, QStringLiteral("数据库未打开。"));
+        return false;
+    }
+    sqlite3 *from = *static_cast<sqlite3 *const *>(h.constData());
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(work).constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
+        rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(to);
+        const int finished = b ? sqlite3_backup_finish(b) : rc;
+        if (rc == SQLITE_DONE)
+            rc = finished;
+    }
+    if (rc != SQLITE_OK)
+        setError(err, QString(), QString::fromUtf8(to ? sqlite3_errmsg(to) : sqlite3_errstr(rc)));
+    sqlite3_close(to);
+    return rc == SQLITE_OK;
+}
 
 } // namespace
 
@@ -54,14 +84,14 @@ bool backupDatabase(const Db &db, const QString &targetFile, DbError *err)
         setError(err, QStringLiteral("无法删除上次未完成的备份文件：%1").arg(shown(work)));
         return false;
     }
-    // The copy holds all business data: it is made for its owner only (VACUUM INTO writes into
-    // an empty file it finds).
+    // The copy holds all business data: it is made for its owner only (the backup writes into
+    // the empty file it finds).
     DbError e;
     if (!owner::createFile(work)) {
         setError(err, QStringLiteral("备份文件无法写入：%1").arg(shown(work)));
         return false;
     }
-    if (!db.exec(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), work}}, &e)) {
+    if (!copyPages(db, work, &e)) {
         QFile::remove(work);
         setError(err, QStringLiteral("备份文件 %1 未能写完，原有的备份未作改动。").arg(shown(target.absoluteFilePath())),
                  e.cause);

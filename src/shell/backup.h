@@ -10,8 +10,8 @@ class Db;
 struct DbError;
 
 // Writes a copy of the SQLite database `db` to `targetFile` (its folder is created when
-// missing). The copy is made by the database itself (VACUUM INTO a work file beside the
-// target), never by copying the open file, and replaces an existing target in one rename
+// missing). The copy is made by the database itself (SQLite's online backup, page by page,
+// into a work file beside the target), never by copying the open file, and replaces an existing target in one rename
 // only once it is complete: a copy that fails half-way leaves the previous backup intact.
 // Other connections may go on writing meanwhile; the copy holds the data as it was when
 // the copy began. The server database has no file to copy: false with serverToolsText().

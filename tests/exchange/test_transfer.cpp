@@ -399,9 +399,17 @@ void TestTransfer::failingRecordAlone()
         QVERIFY(kvtest::insert(file.db, "cdetails", {{"id", 10 * i + 1}, {"cntr_id", key},
                                                      {"description", QString(i == 4 ? width + 1 : 3, 'd')}}));
     }
+    // Two more lines of the fifth name lines of earlier records: C4's first line, written and
+    // then taken back with its record, and C3's first line, imported.
+    QVERIFY(kvtest::insert(file.db, "cdetails", {{"id", 52}, {"cntr_id", "C5"}, {"gsitem", "L4"}, {"xvhao", 40}}));
+    QVERIFY(kvtest::insert(file.db, "cdetails", {{"id", 53}, {"cntr_id", "C5"}, {"gsitem", "L3"}, {"xvhao", 30}}));
     ExchangeImport in(db, file.db, {});
     const ImportReport r = in.run(TransferKind::ExportContract, {"C1", "C2", "C3", "C4", "C5"});
     QCOMPARE(r.imported, 4);
+    QCOMPARE(r.unmappedLinks, 1);
+    QVERIFY(one(db, "select xvhao from cdetails where gsitem='L4'").isNull());
+    QCOMPARE(one(db, "select xvhao from cdetails where gsitem='L3'").toLongLong(),
+             one(db, "select id from cdetails where cntr_id='C3' and gsitem='G'").toLongLong());
     QCOMPARE(r.failures.size(), 1);
     QCOMPARE(r.failures[0].key, QStringLiteral("C4"));
     QCOMPARE(r.failures[0].table, QStringLiteral("cdetails"));
@@ -410,7 +418,7 @@ void TestTransfer::failingRecordAlone()
     QCOMPARE(count(db, "select count(*) from contract where cntr_id='C4'"), 0);
     QCOMPARE(count(db, "select count(*) from cdetails where cntr_id='C4'"), 0);
     QCOMPARE(count(db, "select count(*) from contract"), 4);
-    QCOMPARE(count(db, "select count(*) from cdetails"), 8);
+    QCOMPARE(count(db, "select count(*) from cdetails"), 10);
 }
 
 void TestTransfer::thumbnails_data()

@@ -533,11 +533,11 @@ bool ExchangeImport::importRecord(const TransferSpec &spec, const QString &key, 
         report.failures.push_back(failure);
         return false;
     };
-    const QHash<QString, QHash<qint64, qint64>> keysBefore = newKeys_;
+    mapped_.clear();
     const int unmappedBefore = report.unmappedLinks;
     const qsizetype notesBefore = report.notes.size();
     const auto rollback = [&] {
-        newKeys_ = keysBefore;
+        unmapRecord();
         report.unmappedLinks = unmappedBefore;
         report.notes.resize(notesBefore);
     };
@@ -565,6 +565,17 @@ bool ExchangeImport::importRecord(const TransferSpec &spec, const QString &key, 
         return fail(spec.record.table, tx.error());
     }
     return true;
+}
+
+void ExchangeImport::unmapRecord()
+{
+    for (auto m = mapped_.crbegin(); m != mapped_.crend(); ++m) {
+        if (m->before != 0)
+            newKeys_[m->table].insert(m->oldKey, m->before);
+        else
+            newKeys_[m->table].remove(m->oldKey);
+    }
+    mapped_.clear();
 }
 
 bool ExchangeImport::copyRows(const RowSet &set, const QString &key, ImportReport &report, ImportFailure *failure)
@@ -605,9 +616,9 @@ bool ExchangeImport::copyRows(const RowSet &set, const QString &key, ImportRepor
                     continue;
                 if (!l.whenColumn.isEmpty() && q->value(categoryAt).toString() != l.whenValue)
                     continue;
-                const auto found = newKeys_[l.target].constFind(v.toLongLong());
-                if (found != newKeys_[l.target].constEnd()) {
-                    v = *found;
+                const qint64 found = newKeys_.value(l.target).value(v.toLongLong());
+                if (found != 0) {
+                    v = found;
                 } else {
                     v = QVariant(QMetaType(QMetaType::Int));
                     ++report.unmappedLinks;
@@ -635,8 +646,12 @@ bool ExchangeImport::copyRows(const RowSet &set, const QString &key, ImportRepor
             failure->cause = e.message + (e.cause.isEmpty() || e.explained ? QString() : QStringLiteral("（%1）").arg(e.cause));
             return false;
         }
-        if (returnsKey && written->next())
-            newKeys_[set.table].insert(q->value(0).toLongLong(), written->value(0).toLongLong());
+        if (returnsKey && written->next()) {
+            QHash<qint64, qint64> &keys = newKeys_[set.table];
+            const qint64 oldKey = q->value(0).toLongLong();
+            mapped_.push_back({set.table, oldKey, keys.value(oldKey)});
+            keys.insert(oldKey, written->value(0).toLongLong());
+        }
     }
     return true;
 }

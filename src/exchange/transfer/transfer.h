@@ -155,6 +155,15 @@ private:
     ReplaceQuestion ask_;
     // Old → new keys of the lines imported in this run, for the links that name them.
     QHash<QString, QHash<qint64, qint64>> newKeys_;
+    // The keys the record being imported mapped, with what each mapped to before (0: nothing),
+    // taken back when its transaction rolls back (the run's map is never copied: it grows with
+    // every line imported).
+    struct Mapped {
+        QString table;
+        qint64 oldKey = 0, before = 0;
+    };
+    QVector<Mapped> mapped_;
+    void unmapRecord();
 };
 
 // The refusal of a key read from a file or a grid: empty, or longer than its column.
