@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -562,6 +563,7 @@ private slots:
         QCOMPARE(memo->windowTitle(), QStringLiteral("英文品名描述"));
         QVERIFY(memo->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(memo->textEdit()->toPlainText(), QStringLiteral("Plush bear"));
+        kvtest::shoot(memo, QStringLiteral("contract-description"));
         QVERIFY(!memo->textEdit()->isReadOnly());
         memo->textEdit()->setFocus();
         QTest::keyClick(memo->textEdit(), Qt::Key_End, Qt::ControlModifier);
@@ -647,6 +649,7 @@ private slots:
     void makeFindPrint()
     {
         PAGES_ENV(env);
+        lists::search::installSearchDialogs(); // "查找" of the pages, as the program installs it
         const QString no = QStringLiteral("PI'7");
         // An export contract whose number holds the proforma invoice's: neither listed nor found.
         QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from contract where cntr_id like 'PI%'"), {}));
@@ -682,6 +685,7 @@ private slots:
         QCOMPARE(ed->number(), no);
         QCOMPARE(ed->windowTitle(), QStringLiteral("合同管理"));
         QVERIFY(!ed->isReadOnly());
+        kvtest::shoot(ed, QStringLiteral("proforma-editor"));
         auto *place = ed->form()->controlAs<QLineEdit>(QStringLiteral("splace"));
         QVERIFY(place);
         typeInto(place, QStringLiteral("NINGBO"));
@@ -692,6 +696,7 @@ private slots:
         kvtest::closeQuietly(ed);
 
         // The page lists it and stands on it.
+        kvtest::shoot(&host, QStringLiteral("proforma-page"));
         QCOMPARE(page->dataset()->recordCount(), 1);
         QCOMPARE(page->dataset()->str(QStringLiteral("cntr_id")), no);
 
