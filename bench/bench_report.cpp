@@ -8,7 +8,7 @@
 //   bench_report [--pg] [output folder]      (default: the system's temporary folder)
 #include "benchdb.h"
 #include "data/engine/dataset.h"
-#include "platform/report/reportdatasetsource.h"
+#include "printing/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportrender.h"
 

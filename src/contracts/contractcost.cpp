@@ -5,7 +5,7 @@
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "lists/printentry.h"
-#include "platform/report/reportdatasetsource.h"
+#include "printing/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportpreview.h"
 #include "quotations/quotation/pricecost.h"

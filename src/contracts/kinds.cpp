@@ -10,6 +10,7 @@ namespace kv::contracts {
 lists::DocumentKind exportContractKind();
 lists::DocumentKind importContractKind();
 lists::DocumentKind proformaKind();
+lists::DocumentKind proformaPageKind();
 lists::DocumentKind purchaseContractKind();
 lists::DocumentKind salesContractKind();
 lists::DocumentKind processingContractKind();
@@ -27,7 +28,7 @@ const lists::DocumentKind &contractKindOf(int moduleCode)
 
 void installContractKinds()
 {
-    for (auto make : {exportContractKind, importContractKind, proformaKind, purchaseContractKind, salesContractKind,
+    for (auto make : {exportContractKind, importContractKind, proformaKind, proformaPageKind, purchaseContractKind, salesContractKind,
                       processingContractKind, factoryOrderKind, agreementKind, progressKind})
         lists::registerKind(make());
     installFulfilmentViews();

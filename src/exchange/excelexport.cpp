@@ -4,6 +4,7 @@
 #include "data/engine/dataset.h"
 #include "data/rules/commodity.h"
 #include "data/engine/schema.h"
+#include "data/cellvalues.h"
 #include "platform/excel/excelcell.h"
 #include "platform/excel/templatefiller.h"
 

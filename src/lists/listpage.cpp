@@ -747,6 +747,10 @@ void GenericListPage::refreshCommands()
 
 void GenericListPage::runCommand(const QString &command)
 {
+    // The page's commands act on the page, whatever code an editor opened from it set since:
+    // the proforma invoices' editor sets their kind's 11 over their page's 12.
+    if (desc_)
+        session().ModuleCode = desc_->code;
     if (command == QStringLiteral("新建"))
         newRecord();
     else if (command == QStringLiteral("编辑"))

@@ -76,6 +76,8 @@ QList<PageOutput> makeOutputs()
         contract(6, "jksp", "Contract"),
         contract(7, "xssp", "售货合同"),
         contract(13, "wtsp", "委托加工合同"),
+        // The proforma invoices' page (12) prints their layouts; a proforma invoice has no approval.
+        contract(12, "", "Pro Invoice"),
         {.codes = {8}, .print = R::Hub, .withoutDialog = true, .mail = M::Record, .file = F::Record,
          .keyColumn = QStringLiteral("cntr_id"), .noRecord = QStringLiteral("没有可打印的协议书"), .mailSubject = QStringLiteral("代理协议书")},
         // Orders: the one approval gate holds for mail too.

@@ -2,6 +2,7 @@
 
 #include "forms/messages.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "platform/ini/gbkini.h"
 
 #include <QDialogButtonBox>

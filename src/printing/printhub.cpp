@@ -6,9 +6,9 @@
 #include "data/rules/commodity.h"
 #include "data/rules/contract.h"
 #include "data/rules/reportfields.h"
-#include "platform/report/reportdatasetsource.h"
+#include "printing/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
-#include "platform/report/reportpicturereader.h"
+#include "printing/reportqueries.h"
 #include "forms/progress.h"
 #include "printing/shipprint.h"
 

@@ -97,6 +97,14 @@ std::vector<EnteredItem> enteredItems(const Db &db, const QString &personId, DbE
         for (const QString &item : f.items)
             rows.push_back({item, f.pId, QString::fromUtf8(f.category)});
     }
+    // The proforma invoices are listed with the export contract's rights: their page follows
+    // it in its group.
+    const QString exportContracts = QStringLiteral("出口合同");
+    const auto exportRow = std::find_if(rows.begin(), rows.end(), [&](const EnteredItem &r) {
+        return r.item.compare(exportContracts, Qt::CaseInsensitive) == 0;
+    });
+    if (exportRow != rows.end() && !contains(stored, proformaCaption()))
+        rows.insert(exportRow + 1, {proformaCaption(), exportRow->pId, exportRow->category});
     return rows;
 }
 
@@ -191,6 +199,8 @@ const QStringList &verificationCaptions()
     return l;
 }
 
+QString proformaCaption() { return QStringLiteral("形式发票"); }
+
 QString permitItemFor(const QString &caption)
 {
     if (caption.isEmpty() || isGroupCaption(caption))
@@ -206,6 +216,8 @@ QString permitItemFor(const QString &caption)
         return QStringLiteral("供货商");
     if (services.contains(caption))
         return QStringLiteral("服务商");
+    if (caption == proformaCaption())
+        return QStringLiteral("出口合同");
     // Every other page, the reminder items among them, checks its own item.
     return caption;
 }

@@ -28,7 +28,8 @@ struct EnteredItem {
 
 // The person's permit rows with enter on, in the order they were stored, followed by the
 // display rows: the customer, supplier and service-provider subgroups' pages and the
-// verification-form pages, each family when the person holds its item.
+// verification-form pages, each family when the person holds its item, and the proforma
+// invoices' page right after 出口合同.
 std::vector<EnteredItem> enteredItems(const Db &db, const QString &personId, DbError *err = nullptr);
 
 // The tree under the root "Korvalis". On a read error `err` is set and the tree holds what
@@ -44,9 +45,11 @@ bool isGroupCaption(const QString &caption);
 bool isPartyPage(const QString &caption);
 // The verification-form pages.
 const QStringList &verificationCaptions();
+// The proforma invoices' page ("形式发票"), listed with the export contract's item.
+QString proformaCaption();
 // The permit item that a node's page checks ("客户" for the customer pages, "核销单管理" for
-// the verification pages, the caption itself for every other page, the reminder items
-// among them); empty for the group captions, which open no page.
+// the verification pages, "出口合同" for the proforma invoices, the caption itself for every
+// other page, the reminder items among them); empty for the group captions, which open no page.
 QString permitItemFor(const QString &caption);
 
 } // namespace kv

@@ -3,7 +3,7 @@
 #include "data/databusiness.h"
 #include "data/datamodule.h"
 #include "data/session.h"
-#include "platform/report/reportdatasetsource.h"
+#include "printing/reportdatasetsource.h"
 #include "platform/report/reportpreview.h"
 #include "platform/report/templateeditor.h"
 #include "shell/backup.h"
@@ -276,7 +276,7 @@ TemplateChoice newTemplateChoice(int moduleCode, bool nodeChosen, bool nodeIsGro
     static const Family families[] = {
         {2, "price", "报价单"},      {20, "price", "询价单"},      {4, "salescfm", "出口合同"}, {5, "purchase", "购货合同"},
         {6, "contract", "进口合同"}, {7, "sales", "销售合同"},     {10, "order", "订单"},       {11, "proforma", "形式发票"},
-        {13, "jiagong", "委托加工合同"}, {18, "document", "单证"}, {19, "document", "单证"},
+        {12, "proforma", "形式发票"}, {13, "jiagong", "委托加工合同"}, {18, "document", "单证"}, {19, "document", "单证"},
     };
     for (const Family &f : families)
         if (f.code == moduleCode)

@@ -2,22 +2,46 @@
 // purchase lines bought for each export line, by line number, item and customer item),
 // "供货厂商" (the purchase lines that serve the contract, the factory hidden without the
 // flags), and "删除打印重复资料" (the catalogue's right and a question before a picture
-// row of the catalogue goes).
+// row of the catalogue goes), and the windows its line menu opens: "英文品名描述" (the line's
+// description in a window of its own, TfrmDescription) and "查看图片" (the picture rows of the
+// quotation the quotation editor holds, TfrmViewPic). And the proforma invoices' own page
+// "形式发票" (with the export contract's rights): "新建" asks "请输入形式发票编号:" and opens
+// this editor on a proforma invoice, which saves; the page lists it, "查找" ("形式发票查询")
+// finds it and no export contract, "打印" offers the proforma invoice's print.
 #include "app/install.h"
 #include "contracts/export/contractedit.h"
 #include "data/session.h"
 #include "data/engine/datasetmodel.h"
+#include "forms/form.h"
+#include "lists/bianhao.h"
+#include "lists/listpage.h"
+#include "lists/search/searchdialog.h"
+#include "printing/docprnchoice.h"
+#include "printing/printwindow.h"
 #include "forms/linegrid.h"
 #include "quotations/followup/followuppage.h"
+#include "quotations/memos/memowindow.h"
+#include "quotations/quotation/quotationedit.h"
+#include "quotations/viewpic/viewpictures.h"
 #include "lists/recordcommands.h"
 #include "shell/shellfixture.h"
 #include "support/messageboxes.h"
+#include "support/modaldialog.h"
 #include "support/testdb.h"
 #include "support/windowenv.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QFile>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
@@ -123,6 +147,51 @@ TfrmContractEdit *openContract(const QString &no)
     return TfrmContractEdit::open(r);
 }
 
+// The editor's command of that caption (its line menu's item).
+QAction *commandOf(TfrmContractEdit *ed, const QString &caption)
+{
+    for (QAction *a : ed->findChildren<QAction *>())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+// The line grid's menu as a right click on line `row` shows it (closed again), after a click
+// that makes the line current; nullptr when it did not show.
+QMenu *lineMenu(TfrmContractEdit *ed, int row)
+{
+    QTableView *view = ed->lineGrid()->view();
+    const QRect cell = view->visualRect(view->model()->index(row, 2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QContextMenuEvent e(QContextMenuEvent::Mouse, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &e);
+    auto *menu = ed->lineGrid()->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    if (!menu || !menu->isVisible())
+        return nullptr;
+    menu->close();
+    return menu;
+}
+
+// The proforma invoices' page as the navigation opens it for 张三.
+PageContext proformaPage()
+{
+    PageContext c;
+    c.caption = QStringLiteral("形式发票");
+    c.rights = kvtest::itemRights(QStringLiteral("出口合同"), true, QStringLiteral("全部"));
+    c.rights.newRight = true;
+    c.periodOn = false;
+    return c;
+}
+
+// Replaces a field's text as typed.
+void typeInto(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
 int pageIndex(TfrmContractEdit *ed, const QString &caption)
 {
     QTabWidget *pages = ed->pages();
@@ -173,7 +242,11 @@ private slots:
         kvtest::startSession();
         session().CurrentUserLevel = 2;
     }
-    void cleanup() { kvtest::closeQuietly(TfrmContractEdit::instance()); }
+    void cleanup()
+    {
+        kvtest::closeQuietly(TfrmContractEdit::instance());
+        kvtest::closeQuietly(quotations::TfrmPriceEdit::instance());
+    }
 
     void stocking_data() { kvtest::addDbKinds(); }
     void stocking()
@@ -455,6 +528,209 @@ private slots:
         // The first row is the one that goes.
         if (left < pictures)
             QCOMPARE(kvtest::countOf(env->db, QStringLiteral("select count(*) from photo where id=:i"), {{QStringLiteral("i"), first}}), 0);
+    }
+    // ---- 英文品名描述 (TfrmDescription) --------------------------------------------------------
+
+    // The line menu's "英文品名描述" shows the current line's description in the shared window on
+    // top; what is typed goes into that line and is written by the editor's save, Esc closes
+    // the window keeping it.
+    void description_data() { kvtest::addDbKinds(); }
+    void description()
+    {
+        PAGES_ENV(env);
+        const auto stock = addContracts(env->db);
+        QVERIFY(stock);
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("update cdetails set description='Plush bear' where id=:i"), {{QStringLiteral("i"), stock->ids[1]}}));
+        TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        ed->pages()->setCurrentIndex(pageIndex(ed, QStringLiteral("商品名细")));
+        // Line 2 (the second row, by item) through a click; the menu offers both windows.
+        QMenu *menu = lineMenu(ed, 1);
+        QVERIFY(menu);
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items << a->text();
+        QVERIFY2(items.contains(QStringLiteral("英文品名描述")) && items.contains(QStringLiteral("查看图片")), qPrintable(items.join(u'|')));
+        QCOMPARE(ed->lineGrid()->dataset()->num(QStringLiteral("item")), 2.0);
+        QAction *command = commandOf(ed, QStringLiteral("英文品名描述"));
+        QVERIFY(command && command->isEnabled());
+        command->trigger();
+        auto *memo = quotations::MemoWindow::instance(QStringLiteral("TfrmDescription"));
+        QVERIFY(memo);
+        QVERIFY(memo->isVisible());
+        QCOMPARE(memo->windowTitle(), QStringLiteral("英文品名描述"));
+        QVERIFY(memo->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(memo->textEdit()->toPlainText(), QStringLiteral("Plush bear"));
+        kvtest::shoot(memo, QStringLiteral("contract-description"));
+        QVERIFY(!memo->textEdit()->isReadOnly());
+        memo->textEdit()->setFocus();
+        QTest::keyClick(memo->textEdit(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(memo->textEdit(), QStringLiteral(", 30 cm"));
+        QTest::keyClick(memo, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!quotations::MemoWindow::instance(QStringLiteral("TfrmDescription")));
+        // Nothing written before the save; then line 2 alone has the new text.
+        const QString sql = QStringLiteral("select description from cdetails where id=:i");
+        QCOMPARE(one(env->db, sql, {{QStringLiteral("i"), stock->ids[1]}}).toString(), QStringLiteral("Plush bear"));
+        kvtest::MessageBoxes boxes;
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(u'|')));
+        QCOMPARE(one(env->db, sql, {{QStringLiteral("i"), stock->ids[1]}}).toString(), QStringLiteral("Plush bear, 30 cm"));
+        QVERIFY(one(env->db, sql, {{QStringLiteral("i"), stock->ids[0]}}).toString().isEmpty());
+    }
+
+    // ---- 查看图片 (TfrmViewPic) -------------------------------------------------------------------
+
+    // The line menu's "查看图片" lists the picture rows of the quotation that the quotation
+    // editor holds, and nothing when no quotation is open.
+    void viewPictures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("quotationOpen");
+        QTest::addColumn<int>("rows");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s quotation open", kind) << QString::fromLatin1(kind) << true << 2;
+            QTest::addRow("%s no quotation", kind) << QString::fromLatin1(kind) << false << 0;
+        }
+    }
+    void viewPictures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, quotationOpen);
+        QFETCH(int, rows);
+        KV_WINDOW_ENV_OF(env, kind, fill);
+        QVERIFY(addContracts(env->db));
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from pricephoto"), {}) && shelltest::exec(env->db, QStringLiteral("delete from price"), {}));
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from permit where person_id='002' and item=:i"), {{QStringLiteral("i"), QStringLiteral("报价单")}}));
+        QVERIFY(shelltest::addPermits(env->db, QStringLiteral("002"), {{"报价单", 8, 2, true, "全部"}}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("price"), {{QStringLiteral("pricelist_id"), QStringLiteral("Q1")}, {QStringLiteral("category"), QStringLiteral("报价")},
+                                                                 {QStringLiteral("cust_id"), QStringLiteral("C1")}, {QStringLiteral("salesman"), QStringLiteral("张三")},
+                                                                 {QStringLiteral("zt"), QStringLiteral("未审批")}}));
+        // Two picture rows of Q1, one of another quotation.
+        for (const char *q : {"Q1", "Q1", "Q2"})
+            QVERIFY(kvtest::insert(env->db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), QString::fromUtf8(q)}, {QStringLiteral("gsitem"), QStringLiteral("G1")}}));
+        QPointer<quotations::TfrmPriceEdit> quotation;
+        if (quotationOpen) {
+            lists::RecordRequest r;
+            r.moduleCode = 2;
+            r.key = QStringLiteral("Q1");
+            QVERIFY(lists::openRecordView(lists::RecordView::Editor, r));
+            quotation = quotations::TfrmPriceEdit::instance();
+            QVERIFY(quotation);
+            QCOMPARE(quotation->number(), QStringLiteral("Q1"));
+        }
+        TfrmContractEdit *ed = openContract(QStringLiteral("K'1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        ed->pages()->setCurrentIndex(pageIndex(ed, QStringLiteral("商品名细")));
+        QVERIFY(lineMenu(ed, 0));
+        int listed = -1;
+        QString title;
+        kvtest::whenModal<quotations::TfrmViewPic>([&](quotations::TfrmViewPic *d) {
+            listed = d->rows()->recordCount();
+            title = d->windowTitle();
+            QCOMPARE(d->parentWidget(), static_cast<QWidget *>(ed));
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QAction *command = commandOf(ed, QStringLiteral("查看图片"));
+        QVERIFY(command && command->isEnabled());
+        command->trigger();
+        QCOMPARE(listed, rows);
+        QCOMPARE(title, QStringLiteral("查看当前报价单图片"));
+        QCOMPARE(one(env->db, QStringLiteral("select count(*) from pricephoto")).toInt(), 3);
+    }
+
+    // ---- the proforma invoices' page ------------------------------------------------------------
+
+    // New, Edit, Find and Print of the proforma invoices' page, through its commands and dialogs.
+    void makeFindPrint_data() { kvtest::addDbKinds(); }
+    void makeFindPrint()
+    {
+        PAGES_ENV(env);
+        lists::search::installSearchDialogs(); // "查找" of the pages, as the program installs it
+        const QString no = QStringLiteral("PI'7");
+        // An export contract whose number holds the proforma invoice's: neither listed nor found.
+        QVERIFY(shelltest::exec(env->db, QStringLiteral("delete from contract where cntr_id like 'PI%'"), {}));
+        QVERIFY(kvtest::insert(env->db, QStringLiteral("contract"), {{QStringLiteral("cntr_id"), QStringLiteral("PI'7-EX")}, {QStringLiteral("cntr_type"), QStringLiteral("出口合同")},
+                                                                    {QStringLiteral("salesman"), QStringLiteral("张三")}, {QStringLiteral("cust_id"), QStringLiteral("C1")}}));
+        kvtest::MessageBoxes boxes;
+        QWidget host;
+        auto *page = new lists::GenericListPage(QStringLiteral("形式发票"), &host);
+        page->load(proformaPage());
+        host.resize(1000, 500);
+        page->resize(1000, 500);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(page->dataset()->recordCount(), 0); // the export contract is not listed
+
+        // 新建: the number dialog asks for the proforma invoice's number.
+        QString asked;
+        kvtest::whenModal<TfrmBianhao>([&](TfrmBianhao *d) {
+            asked = d->numberLabel->text();
+            typeInto(d->numberEdit, no);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+        });
+        page->runCommand(QStringLiteral("新建"));
+        QCOMPARE(asked, QStringLiteral("请输入形式发票编号:"));
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(u'|')));
+        QCOMPARE(one(env->db, QStringLiteral("select cntr_type from contract where cntr_id=:n"), {{QStringLiteral("n"), no}}).toString().trimmed(),
+                 QStringLiteral("形式发票"));
+
+        // The contract editor on kind 11; what is typed is saved.
+        TfrmContractEdit *ed = TfrmContractEdit::instance();
+        QVERIFY(ed && ed->isVisible());
+        QCOMPARE(ed->kind().moduleCode, 11);
+        QCOMPARE(ed->number(), no);
+        QCOMPARE(ed->windowTitle(), QStringLiteral("合同管理"));
+        QVERIFY(!ed->isReadOnly());
+        kvtest::shoot(ed, QStringLiteral("proforma-editor"));
+        auto *place = ed->form()->controlAs<QLineEdit>(QStringLiteral("splace"));
+        QVERIFY(place);
+        typeInto(place, QStringLiteral("NINGBO"));
+        QTest::keyClick(place, Qt::Key_Tab);
+        ed->commandAction(int(ContractCommand::Save))->trigger();
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(u'|')));
+        QCOMPARE(one(env->db, QStringLiteral("select splace from contract where cntr_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("NINGBO"));
+        kvtest::closeQuietly(ed);
+
+        // The page lists it and stands on it.
+        kvtest::shoot(&host, QStringLiteral("proforma-page"));
+        QCOMPARE(page->dataset()->recordCount(), 1);
+        QCOMPARE(page->dataset()->str(QStringLiteral("cntr_id")), no);
+
+        // 查找: "形式发票查询" by the invoice's number finds it, not the export contract.
+        QString title, caption;
+        kvtest::whenModal<lists::search::SearchDialog>([&](lists::search::SearchDialog *d) {
+            title = d->windowTitle();
+            const int number = d->criterion(QStringLiteral("合同编号"));
+            caption = d->tick(number)->text();
+            d->fill(number, {no});
+            QTest::mouseClick(d->searchButton(), Qt::LeftButton);
+        });
+        page->runCommand(QStringLiteral("查找"));
+        QCOMPARE(title, QStringLiteral("形式发票查询"));
+        QCOMPARE(caption, QStringLiteral("发票编号"));
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(u'|')));
+        QCOMPARE(page->dataset()->recordCount(), 1);
+        QCOMPARE(page->dataset()->str(QStringLiteral("cntr_id")), no);
+
+        // 打印: the record option prints through the proforma invoice's print.
+        bool choiceShown = false;
+        kvtest::whenModal<TfrmDocPrnChoice>([&](TfrmDocPrnChoice *choice) {
+            choiceShown = true;
+            QVERIFY(choice->button(QStringLiteral("打印合同")));
+            QTest::mouseClick(choice->button(QStringLiteral("打印合同")), Qt::LeftButton, {}, QPoint(4, 4));
+            QTest::mouseClick(choice->okButton, Qt::LeftButton);
+        });
+        page->runCommand(QStringLiteral("打印"));
+        QVERIFY(choiceShown);
+        QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.join(u'|')));
+        TfrmPrint *hub = TfrmPrint::instance();
+        QVERIFY(hub->isVisible());
+        QCOMPARE(hub->windowTitle(), QStringLiteral("打印形式发票:") + no);
+        hub->leave();
     }
 };
 

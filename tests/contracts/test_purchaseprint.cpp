@@ -16,6 +16,7 @@
 #include "lists/recordcommands.h"
 #include "platform/excel/excelcell.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "platform/excel/workbook.h"
 #include "platform/report/reportpages.h"
 #include "quotations/quotation/quotationexcelmenu.h"

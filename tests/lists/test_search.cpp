@@ -184,7 +184,7 @@ private slots:
     {
         installSearchDialogs();
         const struct { QList<int> codes; const char *windowClass; } served[] = {
-            {{4, 5, 6, 7, 10, 13}, "TfrmContractLocate"}, {{2, 20}, "TfrmPriceLocate"},
+            {{4, 5, 6, 7, 10, 12, 13}, "TfrmContractLocate"}, {{2, 20}, "TfrmPriceLocate"},
             {{3, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41}, "TfrmCustomerLocate"}, {{18, 19}, "TfrmDocLocate"},
             {{21, 22, 23, 24, 25, 26, 27, 28}, "TfrmHxdLocate"}, {{14}, "TfrmPayLocate"}, {{16}, "TfrmWhLocate"},
             {{15}, "TfrmCostLocate"}, {{8}, "TfrmAgreeLocate"}, {{40}, "TfrmSampleLocate"}, {{80}, "TfrmFaxLocate"},

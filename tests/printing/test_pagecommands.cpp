@@ -166,6 +166,7 @@ private slots:
         row(6, "choice:打印合同", "record:Contract", "record", "没有可打印合同资料");
         row(7, "choice:打印合同", "record:售货合同", "record", "没有可打印合同资料");
         row(13, "choice:打印合同", "record:委托加工合同", "record", "没有可打印合同资料");
+        row(12, "choice:打印合同", "record:Pro Invoice", "record", "没有可打印合同资料"); // the proforma invoices' page
         row(8, "direct", "record:代理协议书", "record", "没有可打印的协议书");
         row(10, "-", "record:订单", "record", "没有可打印合同资料");
         row(11, "excel", "record:Pro Invoice", "record", "没有可打印合同资料");

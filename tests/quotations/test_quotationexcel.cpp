@@ -12,6 +12,7 @@
 #include "lists/recordcommands.h"
 #include "platform/excel/excelcell.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "platform/excel/workbook.h"
 #include "platform/ini/gbkini.h"
 #include "printing/picadj.h"

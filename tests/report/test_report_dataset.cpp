@@ -3,7 +3,7 @@
 #include "support/testdb.h"
 
 #include "data/engine/dataset.h"
-#include "platform/report/reportdatasetsource.h"
+#include "printing/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
 
 #include <QtTest>

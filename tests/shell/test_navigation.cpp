@@ -27,6 +27,7 @@ const char *const kDefaultTree = R"(+ Korvalis
     传真
   + 我的合同
     出口合同
+    形式发票
     购货合同
     进口合同
     销售合同
@@ -162,6 +163,7 @@ private slots:
         QTest::addColumn<bool>("group");
         QTest::addColumn<bool>("party");
         QTest::newRow("contract") << QStringLiteral("出口合同") << QStringLiteral("出口合同") << false << false;
+        QTest::newRow("proforma invoices") << QStringLiteral("形式发票") << QStringLiteral("出口合同") << false << false;
         QTest::newRow("customer page") << QStringLiteral("大客户") << QStringLiteral("客户") << false << true;
         QTest::newRow("customer subgroup") << QStringLiteral("客户信息") << QStringLiteral("客户") << false << true;
         QTest::newRow("supplier") << QStringLiteral("材料供应商") << QStringLiteral("供货商") << false << true;

@@ -258,7 +258,7 @@ private slots:
         walk(root);
         // The pages that the navigation opens (its dispatch tables).
         const QStringList pages = QStringLiteral("商品资料 寄样商品列表 样品跟踪汇总 报价商品列表 出运商品列表 出口合同商品列表 购货合同商品列表 "
-                                    "验货商品列表 报价单 询价单 寄样管理 传真 出口合同 购货合同 进口合同 销售合同 委托加工合同 代理协议 "
+                                    "验货商品列表 报价单 询价单 寄样管理 传真 出口合同 形式发票 购货合同 进口合同 销售合同 委托加工合同 代理协议 "
                                     "已托运单证 已结汇单证 收付款登记 成本测算 进出仓单 综合统计 业务分析 业务汇总 用款单 大客户 重要客户 "
                                     "潜在客户 特殊客户 产品供应商 材料供应商 货代船代 运输公司 快件公司 备忘录 业务进程 订单汇总 交货管理 "
                                     "出运汇总 索赔汇总 验货汇总 跟单汇总 业务跟单 应付货款 应收外汇 应付运保费 出口退税金额 进项申报明细 "
@@ -1173,6 +1173,7 @@ private slots:
         QTest::newRow("root, quotation page loaded") << 2 << true << true << pick << QString();
         QTest::newRow("customers") << 3 << true << false << cannot << QString();
         QTest::newRow("proforma") << 11 << true << false << QString() << QStringLiteral("proforma");
+        QTest::newRow("proforma invoices' page") << 12 << true << false << QString() << QStringLiteral("proforma");
         QTest::newRow("agreement") << 8 << true << false << cannot << QString();
         QTest::newRow("cost sheet") << 15 << true << false << cannot << QString();
         QTest::newRow("quotation") << 2 << true << false << QString() << QStringLiteral("price");

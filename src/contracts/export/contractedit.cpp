@@ -23,7 +23,10 @@
 #include "masterdata/dictionaries/picktargets.h"
 #include "masterdata/partners/customeredit.h"
 #include "masterdata/phrases/phrases.h"
+#include "quotations/memos/memowindow.h"
+#include "quotations/quotation/quotationedit.h"
 #include "quotations/quotation/quotationlogic.h"
+#include "quotations/viewpic/viewpictures.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -244,6 +247,11 @@ void TfrmContractEdit::buildToolBar()
          .use = isView() ? CommandUse::Always : CommandUse::Writable, .guarded = !isView()},
         {.id = int(C::Requirements), .caption = QStringLiteral("制作要求"), .run = [this] { showRequirements(); },
          .use = isView() ? CommandUse::Always : CommandUse::Writable, .guarded = !isView()},
+        // The description window shows on a read-only contract too, its text read-only.
+        {.id = int(C::Description), .caption = QStringLiteral("英文品名描述"), .toolTip = QStringLiteral("在单独的窗口中编辑英文品名描述"),
+         .run = [this] { showDescription(); }, .use = CommandUse::Always, .guarded = false},
+        {.id = int(C::ViewPictures), .caption = QStringLiteral("查看图片"), .toolTip = QStringLiteral("查看当前报价单图片"),
+         .run = [this] { viewQuotationPictures(); }, .use = CommandUse::Always, .guarded = false},
     });
     if (!isView())
         addCommands(nullptr, {{.id = int(C::DuplicatePictures), .caption = QStringLiteral("删除打印重复资料"),
@@ -253,6 +261,25 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::DeleteAttachment), .caption = QStringLiteral("删除附加信息"),
          .run = [this] { attachmentPage()->deleteNote(quotations::FollowUpPage::Ask::Yes); }},
     });
+}
+
+void TfrmContractEdit::showDescription()
+{
+    grid_->commitEdit();
+    quotations::MemoWindow::showFor(this, lines_, quotations::descriptionMemo(),
+                                    [this] { return refusalToChange(int(C::Description)); });
+}
+
+void TfrmContractEdit::viewQuotationPictures()
+{
+    // The quotation held by the quotation (or inquiry) editor, which checks its own deletions;
+    // without one the list is empty.
+    if (auto *quotation = quotations::TfrmPriceEdit::instance(); quotation && !quotation->number().isEmpty()) {
+        quotation->viewPictures(this);
+        return;
+    }
+    quotations::TfrmViewPic dialog(this, contract_->db(), QString(), [] { return std::optional<QString>(); });
+    dialog.exec();
 }
 
 void TfrmContractEdit::openCostForecast()

@@ -78,6 +78,12 @@ public:
     // "成本测算" and the buttons of the cost fields: TfrmCntrCost on the contract held.
     void openCostForecast();
     void importFromCatalogue();
+    // "英文品名描述": the current line's `description` in the shared memo window (TfrmDescription),
+    // read-only while the contract may not be changed.
+    void showDescription();
+    // "查看图片": the picture rows of the quotation that the quotation editor holds (TfrmViewPic);
+    // an empty list when none is open.
+    void viewQuotationPictures();
     void showCustomer();
     void mailCustomer();
     // CalculateCost from the lines held (display only while read-only).

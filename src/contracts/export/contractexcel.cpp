@@ -4,6 +4,7 @@
 #include "data/engine/db.h"
 #include "lists/documentkind.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "printing/printhub.h"
 #include "quotations/quotation/excelparts.h"
 

@@ -106,7 +106,7 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
     QList<int> menu;
     for (C c : {C::AddLine, C::InsertLine, C::CopyLine, C::DeleteLine, C::UndoDelete, C::LineEditor, C::Delivery, C::Requirements,
                 C::PriceCalculator, C::PriceCheck, C::DataChoice, C::ImportFromCatalogue, C::RefreshFromCatalogue, C::UpdateCatalogue,
-                C::Columns, C::SortLines, C::DuplicatePictures})
+                C::Columns, C::SortLines, C::DuplicatePictures, C::Description, C::ViewPictures})
         menu << int(c);
     addGridMenu(grid_, menu);
     return host;

@@ -65,6 +65,8 @@ void declareEditor(lists::DocumentKind &k)
         {int(C::Columns), uncheckedRule()},
         {int(C::SortLines), uncheckedRule()},
         {int(C::DuplicatePictures), uncheckedRule()},
+        {int(C::Description), switchedRule(modify)},
+        {int(C::ViewPictures), uncheckedRule()},
         {int(C::Print), output},
         {int(C::Preview), output},
         {int(C::ExcelExport), output},
@@ -183,6 +185,30 @@ lists::DocumentKind makeImportContract()
     return k;
 }
 
+// The proforma invoices' page "形式发票" under "我的合同": their customers, no cost figures,
+// listed and made with the export contract's rights. It has a page code of its own
+// (kProformaPage): 11 is the follow-up page's code on the main window as well as the proforma
+// kind's inside the editor.
+lists::PageDescriptor proformaPage(const lists::DocumentKind &k)
+{
+    lists::PageDescriptor d = contractPage(k, "客户简称");
+    d.caption = QStringLiteral("形式发票");
+    d.title = QStringLiteral("当前功能：形式发票处理");
+    d.lists = {lists::makeRefList("TdtmdlBusiness.adodtstCustomer", {QStringLiteral("fenlei='客户'"), QStringLiteral("catrgory='国外客户'")}, "客户", "出口合同")};
+    for (lists::ColumnSpec &c : d.columns) {
+        if (c.field == QStringLiteral("cntr_id"))
+            c.caption = QStringLiteral("发票编号");
+        else if (c.field == QStringLiteral("sdate"))
+            c.caption = QStringLiteral("发票日期");
+    }
+    for (const char *c : {"wxht", "buyer", "spr", "sprq", "zt"})
+        lists::setColumnRule(d, c, R::Hide);
+    for (const char *c : kContractCostColumns)
+        lists::setColumnRule(d, c, R::Hide);
+    d.commands = lists::fixedCommands("履约", "打印");
+    return d;
+}
+
 lists::DocumentKind makeProforma()
 {
     // A proforma invoice has no rights item of its own: it takes the export contract's. It
@@ -227,6 +253,18 @@ const lists::DocumentKind &importContractSpec()
 const lists::DocumentKind &proformaSpec()
 {
     static const lists::DocumentKind k = makeProforma();
+    return k;
+}
+
+// The proforma kind under the page's code: New on the page asks its number and makes a
+// proforma invoice, Edit opens it in the contract editor, which works on kind 11 by its
+// `cntr_type`; Find and print are the proforma invoices'.
+lists::DocumentKind proformaPageKind()
+{
+    lists::DocumentKind k = proformaSpec();
+    k.moduleCode = kProformaPage;
+    k.record.moduleCode = kProformaPage;
+    k.pages = {proformaPage(k)};
     return k;
 }
 

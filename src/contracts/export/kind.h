@@ -49,7 +49,13 @@ enum class ContractCommand {
     Word,
     Pdf,
     Email,
+    Description,       // "英文品名描述": the current line's description in a window of its own
+    ViewPictures,      // "查看图片": the picture rows of the quotation held by the quotation editor
 };
+
+// The page code of the proforma invoices' list page "形式发票" (the kind inside the editor
+// stays 11, which on the main window is the follow-up page's code).
+inline constexpr int kProformaPage = 12;
 
 // The three kinds, complete with their command rules (the editor is set when the editor
 // registers them).

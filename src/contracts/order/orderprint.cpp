@@ -2,7 +2,7 @@
 
 #include "data/engine/db.h"
 #include "platform/report/reportdata.h"
-#include "platform/report/reportpicturereader.h"
+#include "printing/reportqueries.h"
 
 #include <QRegularExpression>
 

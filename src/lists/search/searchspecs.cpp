@@ -57,11 +57,13 @@ const char *kCustomers = "TdtmdlBusiness.adodtstCustomer";
 // ---- contracts and orders ------------------------------------------------------------------
 SearchDialogSpec contracts()
 {
-    SearchDialogSpec d = dialog("TfrmContractLocate", "合同查询", {4, 5, 6, 7, 10, 13},
+    // 12 is the proforma invoices' page: "形式发票查询" with its number and date as "发票编号" and
+    // "发票日期".
+    SearchDialogSpec d = dialog("TfrmContractLocate", "合同查询", {4, 5, 6, 7, 10, 12, 13},
                                 "select * from contract{where} order by cust_id");
-    d.titles = {{10, QStringLiteral("订单查询")}};
-    d.criteria = {captioned(text("合同编号", "cntr_id"), {{10, "订单编号"}}),
-                  captioned(dateRange("签约日期", "sdate", "dStart", "dEnd"), {{10, "订单日期"}}),
+    d.titles = {{10, QStringLiteral("订单查询")}, {12, QStringLiteral("形式发票查询")}};
+    d.criteria = {captioned(text("合同编号", "cntr_id"), {{10, "订单编号"}, {12, "发票编号"}}),
+                  captioned(dateRange("签约日期", "sdate", "dStart", "dEnd"), {{10, "订单日期"}, {12, "发票日期"}}),
                   text("货币名称", "curency"),
                   captioned(numberRange("合同金额", "amount", "amt1", "amt2"), {{10, "订单金额"}}),
                   lookup("客户编号", "cust_id", ListSource::Partners, kCustomers),
@@ -69,7 +71,7 @@ SearchDialogSpec contracts()
                   text("客户订单", "order_id"),
                   month("历年月份", "sdate")};
     d.fixed = fixedBy("cntr_type", {{4, "出口合同"}, {5, "购货合同"}, {6, "进口合同"}, {7, "销售合同"},
-                                    {10, "我的订单"}, {13, "委托加工"}});
+                                    {10, "我的订单"}, {12, "形式发票"}, {13, "委托加工"}});
     d.dosMove = true;
     return d;
 }

@@ -5,6 +5,7 @@
 #include "data/engine/progresssink.h"
 #include "data/pricehistory.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "platform/excel/templatefiller.h"
 #include "platform/report/reportdata.h"
 #include "printing/printhub.h"

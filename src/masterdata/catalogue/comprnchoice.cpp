@@ -8,6 +8,7 @@
 #include "masterdata/catalogue/catalogueprint.h"
 #include "masterdata/catalogue/progresspanel.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "platform/gridoutput/gridoutput.h"
 #include "platform/report/reportdata.h"
 #include "platform/report/reportengine.h"

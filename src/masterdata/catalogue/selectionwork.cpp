@@ -1,5 +1,6 @@
 #include "masterdata/catalogue/selectionwork.h"
 
+#include "data/cellvalues.h"
 #include "data/engine/progresssink.h"
 #include "data/engine/schema.h"
 #include "data/rules/commodity.h"

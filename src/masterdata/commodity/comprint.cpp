@@ -5,7 +5,7 @@
 #include "forms/messages.h"
 #include "masterdata/commodity/historypage.h"
 #include "platform/gridoutput/gridoutput.h"
-#include "platform/report/reportdatasetsource.h"
+#include "printing/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
 #include "printing/emailchoice.h"
 #include "printing/printhub.h"

@@ -8,10 +8,6 @@
 #include <QVariant>
 #include <optional>
 
-namespace kv::schema {
-struct Column;
-}
-
 namespace kv::excel {
 
 enum class CellType { Empty, Text, Number, Date, Bool, Error };
@@ -55,9 +51,5 @@ std::optional<double> cellNumber(const Cell &c);
 // reads as a date (yyyy-MM-dd, yyyy/M/d, yyyy.M.d, yyyy年M月d日, optionally with a time);
 // nullopt otherwise.
 std::optional<QDateTime> cellDate(const Cell &c);
-
-// A stored value as a written cell takes it, by the column's type: numbers and dates as such,
-// Booleans, texts as text (also without a column); empty stays empty.
-QVariant typedCellValue(const schema::Column *column, const QVariant &value);
 
 } // namespace kv::excel

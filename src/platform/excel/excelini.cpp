@@ -1,6 +1,5 @@
 #include "platform/excel/excelini.h"
 
-#include "data/engine/db.h"
 #include "platform/ini/gbkini.h"
 
 #include <QDir>
@@ -12,10 +11,6 @@ namespace {
 const QString kWidth = QStringLiteral("产品图片宽");
 const QString kHeight = QStringLiteral("产品图片高");
 } // namespace
-
-QString excelTemplateFolder() { return QDir(installFolder()).filePath(QStringLiteral("ExcelTemplate")); }
-
-QString excelIniPath() { return QDir(excelTemplateFolder()).filePath(QStringLiteral("excel.ini")); }
 
 QString defaultExcelIniText()
 {

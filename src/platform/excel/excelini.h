@@ -2,17 +2,11 @@
 // excel.ini: the sizes of product pictures in filled Excel templates, one section per
 // template ("报价单1", "双列报价单", "产品目录1", a picked template's file name …) with the keys
 // "产品图片宽" and "产品图片高" (pixels). The file lies in the template folder beside the
-// program and is written in GBK (kv::ini).
+// program (printing/excelfolder.h) and is written in GBK (kv::ini).
 #include <QSize>
 #include <QString>
 
 namespace kv::excel {
-
-// The folder of the Excel templates in the installation folder: "ExcelTemplate" (one name;
-// the folder is created with the program's templates).
-QString excelTemplateFolder();
-// excel.ini in that folder.
-QString excelIniPath();
 
 inline constexpr QSize kDefaultPictureBox{230, 100};
 

@@ -1,7 +1,7 @@
 #pragma once
 // Data that a report reads: named data links, each bound to a data source of rows whose
 // fields are addressed by name. A source may be a dataset of the data layer (see
-// reportdatasetsource.h) or rows held in memory.
+// printing/reportdatasetsource.h) or rows held in memory.
 #include <QByteArray>
 #include <QHash>
 #include <QString>

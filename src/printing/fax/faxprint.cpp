@@ -1,6 +1,6 @@
 #include "printing/fax/faxprint.h"
 
-#include "platform/report/reportpicturereader.h"
+#include "printing/reportqueries.h"
 
 namespace kv::printing {
 

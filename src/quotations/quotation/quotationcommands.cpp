@@ -78,10 +78,10 @@ void TfrmPriceEdit::showPriceHistory()
         dlg.exec();
 }
 
-void TfrmPriceEdit::viewPictures()
+void TfrmPriceEdit::viewPictures(QWidget *over)
 {
     commitControls();
-    TfrmViewPic dlg(this, price_->db(), loadedKey_, [this] { return commandRefusal(int(Command::ViewPictures)); });
+    TfrmViewPic dlg(over ? over : this, price_->db(), loadedKey_, [this] { return commandRefusal(int(Command::ViewPictures)); });
     dlg.exec();
     // The rows the viewer deleted leave the editor's pictures too (its own new ones stay).
     reloadPictures();

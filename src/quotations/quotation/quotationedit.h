@@ -109,8 +109,9 @@ public:
     // The postscript window (TfrmFuye) and the current line's price history (TfrmHisPrice).
     void showPostscript();
     void showPriceHistory();
-    // The quotation's picture rows (TfrmViewPic).
-    void viewPictures();
+    // The quotation's picture rows (TfrmViewPic), over `over` (this window when none: the
+    // contract editor shows the pictures of the quotation held here over itself).
+    void viewPictures(QWidget *over = nullptr);
     // The current line as a form with its picture (TfrmCommodityDetails).
     void showCommodityDetails();
     // Print, preview, template design, Word, PDF and e-mail through the print hub

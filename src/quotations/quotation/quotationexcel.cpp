@@ -7,6 +7,7 @@
 #include "data/engine/progresssink.h"
 #include "data/rules/commodity.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "platform/excel/templatefiller.h"
 #include "printing/printhub.h"
 

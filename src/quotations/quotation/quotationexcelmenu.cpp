@@ -5,6 +5,7 @@
 #include "forms/progress.h"
 #include "forms/waitcursor.h"
 #include "platform/excel/excelini.h"
+#include "printing/excelfolder.h"
 #include "printing/picadj.h"
 #include "printing/printhub.h"
 

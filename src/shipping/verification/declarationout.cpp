@@ -4,7 +4,7 @@
 #include "data/engine/db.h"
 #include "data/verificationrates.h"
 #include "platform/report/reportpages.h"
-#include "platform/report/reportpicturereader.h"
+#include "printing/reportqueries.h"
 #include "forms/messages.h"
 #include "shipping/verification/dialogpage.h"
 #include "shipping/verification/verificationwidgets.h"

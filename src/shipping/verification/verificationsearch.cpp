@@ -4,7 +4,7 @@
 #include "data/verificationrates.h"
 #include "forms/messages.h"
 #include "platform/report/reportdata.h"
-#include "platform/report/reportpicturereader.h"
+#include "printing/reportqueries.h"
 #include "shipping/verification/dialogpage.h"
 #include "shipping/verification/verificationwidgets.h"
 

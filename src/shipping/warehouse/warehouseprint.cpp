@@ -2,7 +2,7 @@
 
 #include "data/rules/warehouse.h"
 #include "platform/report/reportdata.h"
-#include "platform/report/reportpicturereader.h"
+#include "printing/reportqueries.h"
 #include "shipping/warehouse/warehouselogic.h"
 
 #include <QSqlRecord>

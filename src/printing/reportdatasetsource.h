@@ -3,8 +3,8 @@
 // reads its visible rows. When the report reads the details of a row, the dataset moves to
 // that row, so detail datasets linked to it as their master reopen for it.
 //
-// Header only: the report engine lives below the data layer, so only callers that have the
-// data layer (the print hub and the editors) include this.
+// Header only: the report engine (platform/report) knows no dataset; the print hub and the
+// outputs above it bind datasets to reports through this.
 #include "data/engine/dataset.h"
 #include "platform/report/reportdata.h"
 
