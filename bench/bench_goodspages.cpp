@@ -175,7 +175,7 @@ void scrollWithThumbnails(const Db &db, const PageDescriptor &d, const BoundQuer
         const int steps = std::max(1, std::min(screens, bar->maximum() / std::max(1, bar->pageStep())));
         for (int s = 0; s <= steps; ++s) {
             bar->setValue(int(qint64(bar->maximum()) * s / steps));
-            view.viewport()->repaint();
+            view.viewport()->grab(); // painted as on screen: the rows shown ask for their pictures
             thumbs->fetchPending();
         }
         printf("  %-50s %9.1f ms, %d rows, %d thumbnails read, peak memory %.0f MiB above the %.0f MiB held before\n",
