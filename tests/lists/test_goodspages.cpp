@@ -485,6 +485,8 @@ private slots:
                 QTest::keyClicks(edit, edit->inputMask().isEmpty() ? values[v] : QString(values[v]).remove(QLatin1Char('-')));
             }
         }
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            dlg->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/search%1.png").arg(page.descriptor().code));
         QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
@@ -579,6 +581,12 @@ private slots:
         std::unique_ptr<search::SearchDialog> dlg = openDialog(&page);
         QVERIFY(dlg);
         dlg->show();
+        // The summary's invoice criteria are not there, nor the "至" of their dates.
+        QVERIFY(!dlg->tick(dlg->criterion(QStringLiteral("发票日期")))->isVisible());
+        int to = 0;
+        for (QLabel *l : dlg->findChildren<QLabel *>())
+            to += l->isVisible() && l->text() == QStringLiteral("至");
+        QCOMPARE(to, 1);
         QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(sortedKeys(page.dataset(), QStringLiteral("出口合同")), QStringLiteral("CK1 CK2 CK3"));
@@ -787,7 +795,10 @@ private slots:
                 calculate = b;
         QVERIFY(calculate && calculate->isVisible());
         QTest::mouseClick(calculate, Qt::LeftButton);
-        QVERIFY(view->costRow()->value(QStringLiteral("price")).toDouble() != 5.0);
+        // Material 6, no fees or profit yet, tax 17 %: 6 × 1.17 = 7.02.
+        QCOMPARE(qRound(view->costRow()->value(QStringLiteral("price")).toDouble() * 100), 702);
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            view->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/viewcost.png"));
 
         // Esc asks before it closes.
         messages_.clear();

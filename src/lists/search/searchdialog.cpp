@@ -280,9 +280,11 @@ void SearchDialog::buildRow(int i, QGridLayout *grid)
     for (QWidget *w : row.entries)
         w->setEnabled(enabled);
     if (!enabled && c.hiddenElsewhere) {
+        // The whole row: its entries and the labels between them ("至").
         row.tick->hide();
-        for (QWidget *w : row.entries)
-            w->hide();
+        for (int k = 0; k < area->count(); ++k)
+            if (QWidget *w = area->itemAt(k)->widget())
+                w->hide();
     }
     rows_ << row;
 }
