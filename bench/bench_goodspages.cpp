@@ -23,6 +23,8 @@
 #include "lists/thumbnails.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -79,7 +81,7 @@ bool fill(const Db &db, int contracts, int pictures)
         && generate(db, pairs, "INSERT INTO cntrdelivery (cntr_id, gsitem, line_id, delivery, quantity)",
                     "'GH'||printf('%07d', i), 'SP', (SELECT id FROM cdetails WHERE cntr_id='GH'||printf('%07d', i) LIMIT 1),"
                     " date('2024-04-01', '+'||(i%900)||' days')||' 00:00:00', 50")
-        && generate(db, pictures, "INSERT INTO photo (bianhao, smallphoto)", "'SP'||printf('%06d', i), randomblob(3000)")
+        && generate(db, pictures, "INSERT INTO photo (bianhao, smallphoto)", "'SP'||printf('%06d', i), x''")
         // Per document a goods payment to its supplier and the proceeds; its cost sheet.
         && generate(db, 2 * pairs, "INSERT INTO sfmx (invoice_id, descriptio, amount, rate, cust_id, cntr_id, curency, wdate)",
                     "'FP'||printf('%07d', i/2), CASE i%2 WHEN 0 THEN '货款' ELSE '结汇款' END, 100, 7,"
@@ -90,9 +92,20 @@ bool fill(const Db &db, int contracts, int pictures)
                     "'C'||i, 'Hanse '||i, 'HANSE'||i, '客户', '国外客户'")
         && generate(db, 1000, "INSERT INTO customer (cust_id, customer, brief, fenlei, catrgory)",
                     "'S'||i, '工厂'||i, 'F'||i, '供应商', '国内客户'");
+    // The thumbnails are real JPEG pictures (as the picture pipeline stores them), so that the
+    // grid decodes what it reads.
+    QImage thumb(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x)
+            thumb.setPixel(x, y, qRgb(x, y * 2, (x * y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    thumb.save(&buffer, "JPG", 80);
+    const bool pictured = db.exec(QStringLiteral("UPDATE photo SET smallphoto=:p"), {{QStringLiteral("p"), jpeg}}).has_value();
     db.exec(QStringLiteral("COMMIT"));
     db.exec(QStringLiteral("ANALYZE"));
-    return ok;
+    return ok && pictured;
 }
 
 const int kCodes[] = {83, 99, 101, 102, 103, 104, 105, 106, 300, 301, 304, 305, 500, 501, 502, 600, 601, 999, 11, 77};
