@@ -285,8 +285,7 @@ PageDescriptor inspectedGoods()
                       {"unit", "单位"}, {"delivery", "交货日期"}, {"yhzt", "验货状态"}, {"yhremark", "验货备注"},
                       {"salesman", "业务员"}, {"depart", "部门"}});
     d.dateFields = {QStringLiteral("invoicedate"), QStringLiteral("delivery")};
-    d.commands = fixedCommands("新建 履约 WORD 邮件 备货 PDF 查找", "编辑 打印");
-    d.searchable = false;
+    d.commands = fixedCommands("新建 履约 WORD 邮件 备货 PDF", "编辑 查找 打印");
     return d;
 }
 

@@ -13,6 +13,9 @@
 //     FP1, quantity 1 each, one key off: CK9 / GH9 / line 9 / item Z / supplier S9
 //   FP1 张三 业务一部 shipped 2026-02-10; FP2 李四 业务一部 shipped 2026-03-05
 //   delivery rows of GH1's line: 2026-02-15 60, 2026-04-10 40; of GH2's line: 2025-12-20 5
+//   FP3 张三 shipped 2026-03-20, no lines; receipts and payments: FP1 goods payment 30 to S1
+//   for GH1 and proceeds 40 at 7, FP3 proceeds 20 at 7 and no goods payment; FP1's cost sheet
+//   with ocean freight 10; the item-Z line of FP1 invoiced by its supplier 2026-02-12.
 #include "app/install.h"
 #include "listfixture.h"
 
@@ -26,6 +29,8 @@
 #include "lists/search/searchspecs.h"
 #include "lists/thumbnails.h"
 #include "masterdata/commodity/commodityview.h"
+#include "masterdata/commodity/costpage.h"
+#include "masterdata/commodity/historypage.h"
 #include "platform/picture/pictureview.h"
 #include "shell/pagearea.h"
 
@@ -36,6 +41,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -127,6 +135,15 @@ bool seedGoods(const Db &db)
         && attach("GH1", "跟单", QDate(2026, 2, 20)) && attach("GH2", "跟单", QDate(2025, 12, 22)) && attach("YP1", "样品", QDate(2026, 2, 3))
         && attach("YP3", "样品", QDate(2025, 11, 5)) && attach("CK1", "索赔", QDate(2026, 3, 1)) && attach("CK3", "索赔", QDate(2025, 12, 9))
         && attach("FP1", "单证", QDate(2026, 2, 11))
+        && doc("FP3", "张三", QDate(2026, 3, 20))
+        && insert(db, QStringLiteral("sfmx"), {{"invoice_id", "FP1"}, {"descriptio", QStringLiteral("货款")}, {"cust_id", "S1"}, {"cntr_id", "GH1"},
+                                               {"amount", 30.0}, {"rate", 1.0}, {"curency", "RMB"}, {"salesman", QStringLiteral("张三")}})
+        && insert(db, QStringLiteral("sfmx"), {{"invoice_id", "FP1"}, {"descriptio", QStringLiteral("结汇款")}, {"amount", 40.0}, {"rate", 7.0},
+                                               {"curency", "USD"}, {"salesman", QStringLiteral("张三")}})
+        && insert(db, QStringLiteral("sfmx"), {{"invoice_id", "FP3"}, {"descriptio", QStringLiteral("结汇款")}, {"amount", 20.0}, {"rate", 7.0},
+                                               {"curency", "USD"}, {"salesman", QStringLiteral("张三")}})
+        && insert(db, QStringLiteral("cost"), {{"bianhao", "CB1"}, {"invoice_id", "FP1"}, {"usdfreight", 10.0}})
+        && shelltest::exec(db, QStringLiteral("update details set kprq=:d where gsitem='Z'"), {{QStringLiteral("d"), QDate(2026, 2, 12)}})
         && insert(db, QStringLiteral("dayang"), {{"bianhao", "YP1"}, {"gsitem", "A"}, {"smallphoto", pictureBytes("PNG")}})
         && insert(db, QStringLiteral("dayang"), {{"bianhao", "YP1"}, {"gsitem", "B"}, {"smallphoto", QByteArray("not a picture")}})
         && insert(db, QStringLiteral("pricephoto"), {{"pricelist_id", "BJ1"}, {"gsitem", "B"}, {"smallphoto", pictureBytes("PNG")}})
@@ -396,6 +413,35 @@ private slots:
             {"订单汇总", "签约日期=2026-01-01|2026-03-31;合同编号=ck", true, "xvhao", "1 2"},
             {"样品跟踪汇总", "事由=yp1", false, "bianhao", "YP1"},
             {"样品跟踪汇总", "送样日期=2025-01-01|2025-12-31", false, "bianhao", "YP3"},
+            // Inspected goods: the delivery date is that of the purchase line matched by all
+            // five keys (GH1 signed 2026-02-05, delivery 30 days later).
+            {"验货商品列表", "公司货号=z", false, "gsitem", "Z"},
+            {"验货商品列表", "交货日期=2026-03-01|2026-03-31", false, "cntr_id", "GH1"},
+            {"验货商品列表", "交货日期=2026-04-01|2026-04-30", false, "cntr_id", ""},
+            {"业务进程", "出口合同=ck", false, "出口合同", "CK1"},
+            {"业务进程", "合同日期=2026-02-01|2026-02-28", false, "出口合同", "CK1"},
+            {"业务进程", "合同日期=2026-03-01|2026-03-31", false, "出口合同", ""},
+            // The business summary: FP3 has proceeds and no goods payment, and keeps its sums.
+            {"业务汇总", "外销发票=fp3", false, "已结汇款", "20"},
+            {"业务汇总", "外销发票=fp1", false, "已付货款", "30"},
+            {"业务汇总", "发票日期=2026-03-01|2026-03-31", false, "外销发票", "FP3"},
+            // Payables and receivables within 张三's own documents (FP2 is 李四's).
+            {"应付货款", "厂商编号=s1", false, "invoice_id", "FP1"},
+            {"应付货款", "外销发票=fp2", false, "invoice_id", ""},
+            {"应收外汇", "客户编号=c1'", false, "invoice_id", "FP1 FP3"},
+            {"应收外汇", "外销发票=FP", false, "amount", "20 40"},
+            {"应付运保费", "外销发票=fp1", false, "海运费", "10"},
+            {"应付运保费", "提单编号=x", false, "外销发票", ""},
+            // Tax declarations: the export date of FP1's lines and the supplier's invoice date.
+            {"进项申报明细", "产品货号=Z", false, "gsitem", "Z"},
+            {"进项申报明细", "出口日期=2026-02-01|2026-02-28", false, "gsitem", "A A A A A Z"},
+            {"进项申报明细", "出口日期=2026-02-01|2026-02-28;开票日期=2026-02-01|2026-02-28", false, "gsitem", "Z"},
+            {"进项申报明细", "开票日期=2026-03-01|2026-03-31", false, "gsitem", ""},
+            // Contract follow-up: number, department and month of the signing date.
+            {"业务跟单", "发票编号=ck", false, "出口合同", "CK1"},
+            {"业务跟单", "部门=业务一部", false, "出口合同", "CK1"},
+            {"业务跟单", "历年月份=2", false, "出口合同", "CK1"},
+            {"业务跟单", "历年月份=3", false, "出口合同", ""},
         };
         for (const char *kind : {"sqlite", "postgres"})
             for (const auto &c : cases)
@@ -439,6 +485,8 @@ private slots:
                 QTest::keyClicks(edit, edit->inputMask().isEmpty() ? values[v] : QString(values[v]).remove(QLatin1Char('-')));
             }
         }
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            dlg->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/search%1.png").arg(page.descriptor().code));
         QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
@@ -446,20 +494,39 @@ private slots:
     }
 
     // A date that is no date is refused by name before anything runs; the page keeps its rows.
-    void badDate_data() { kvtest::addDbKinds(); }
+    void badDate_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("listed");
+        const struct { const char *caption, *criterion, *field, *listed; } cases[] = {
+            {"出口合同商品列表", "交货日期", "xvhao", "1 2 3 4"},
+            {"验货商品列表", "交货日期", "gsitem", "A A A A A A Z"},
+            {"进项申报明细", "开票日期", "gsitem", "A A A A A A Z"},
+        };
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const auto &c : cases)
+                QTest::addRow("%s %s", kind, c.caption) << QString::fromUtf8(kind) << QString::fromUtf8(c.caption)
+                                                        << QString::fromUtf8(c.criterion) << QString::fromUtf8(c.field)
+                                                        << QString::fromUtf8(c.listed);
+    }
     void badDate()
     {
         GOODS_FIXTURE(f);
+        QFETCH(QString, caption);
+        QFETCH(QString, criterion);
+        QFETCH(QString, field);
+        QFETCH(QString, listed);
         QVERIFY(setShowgh(f, false));
-        const QString caption = QStringLiteral("出口合同商品列表");
         GenericListPage page(caption, f->host.get());
         page.load(context(caption, ScopeAll, false));
-        const QString before = sortedKeys(page.dataset(), QStringLiteral("xvhao"));
-        QCOMPARE(before, QStringLiteral("1 2 3 4"));
+        QCOMPARE(sortedKeys(page.dataset(), field), listed);
         std::unique_ptr<search::SearchDialog> dlg = openDialog(&page);
         QVERIFY(dlg);
         dlg->show();
-        const int i = dlg->criterion(QStringLiteral("交货日期"));
+        const int i = dlg->criterion(criterion);
         QTest::mouseClick(dlg->tick(i), Qt::LeftButton, {}, QPoint(6, dlg->tick(i)->height() / 2));
         auto *from = qobject_cast<QLineEdit *>(dlg->entries(i).value(0));
         QVERIFY(from);
@@ -467,9 +534,68 @@ private slots:
         QTest::keyClicks(from, QStringLiteral("20261399"));
         QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
         QCOMPARE(messages_.size(), 1);
-        QVERIFY2(messages_.front().contains(QStringLiteral("交货日期")), qPrintable(messages_.front()));
+        QVERIFY2(messages_.front().contains(criterion), qPrintable(messages_.front()));
         QVERIFY(dlg->result() != QDialog::Accepted);
-        QCOMPARE(sortedKeys(page.dataset(), QStringLiteral("xvhao")), before);
+        QCOMPARE(sortedKeys(page.dataset(), field), listed);
+    }
+
+    // The payable goods found by a search are the page's own rows: per invoice, supplier and
+    // purchase contract, with what has been paid of them (FP1: 30 shipped at 1.5 = 45, paid 30;
+    // FP2: 20 at 1.5 = 30, nothing paid).
+    void payableSearchKeepsRows_data() { kvtest::addDbKinds(); }
+    void payableSearchKeepsRows()
+    {
+        GOODS_FIXTURE(f);
+        const QString caption = QStringLiteral("应付货款");
+        GenericListPage page(caption, f->host.get());
+        page.load(context(caption, ScopeAll, false));
+        QVERIFY2(page.loadError().isEmpty(), qPrintable(page.loadError()));
+        const QStringList fields = QStringLiteral("invoice_id cust_id 购货合同 amount amount1").split(QLatin1Char(' '));
+        const QStringList expected{QStringLiteral("FP1 S1 GH1 45 30"), QStringLiteral("FP2 S1 GH1 30 -")};
+        QCOMPARE(rows(page.dataset(), fields), expected);
+        std::unique_ptr<search::SearchDialog> dlg = openDialog(&page);
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("查询条件"));
+        dlg->fill(dlg->criterion(QStringLiteral("外销发票")), {QStringLiteral("fp")});
+        QVERIFY(dlg->search());
+        QCOMPARE(rows(page.dataset(), fields), expected);
+    }
+
+    // Business progress: the two totals over the contracts of the search that are bought in
+    // full. CK3: 5 of 5 bought at 1 = 5 (rmb), its amount 5 at 2 = 10 less an empty freight
+    // = 10 (usd); CK1 is bought 100 of 150 and adds nothing. Signed in 2026, nothing is left.
+    void progressTotals_data() { kvtest::addDbKinds(); }
+    void progressTotals()
+    {
+        GOODS_FIXTURE(f);
+        const QString caption = QStringLiteral("业务进程");
+        GenericListPage page(caption, f->host.get());
+        page.load(context(caption, ScopeAll, false));
+        QVERIFY2(page.loadError().isEmpty(), qPrintable(page.loadError()));
+        Dataset *totals = DataModule::find(QStringLiteral("TdtmdlDocument.adoYWCost"));
+        QVERIFY(totals);
+        const auto figures = [totals] {
+            totals->first();
+            return QStringLiteral("%1 %2").arg(totals->value(QStringLiteral("rmb")).toString(), totals->value(QStringLiteral("usd")).toString());
+        };
+        std::unique_ptr<search::SearchDialog> dlg = openDialog(&page);
+        QVERIFY(dlg);
+        dlg->show();
+        // The summary's invoice criteria are not there, nor the "至" of their dates.
+        QVERIFY(!dlg->tick(dlg->criterion(QStringLiteral("发票日期")))->isVisible());
+        int to = 0;
+        for (QLabel *l : dlg->findChildren<QLabel *>())
+            to += l->isVisible() && l->text() == QStringLiteral("至");
+        QCOMPARE(to, 1);
+        QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(sortedKeys(page.dataset(), QStringLiteral("出口合同")), QStringLiteral("CK1 CK2 CK3"));
+        QCOMPARE(figures(), QStringLiteral("5 10"));
+        dlg = openDialog(&page);
+        dlg->fill(dlg->criterion(QStringLiteral("合同日期")), {QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31")});
+        QVERIFY(dlg->search());
+        QCOMPARE(sortedKeys(page.dataset(), QStringLiteral("出口合同")), QStringLiteral("CK1 CK2"));
+        QCOMPARE(figures(), QStringLiteral(" "));
     }
 
     // The quoted-goods search hides the shipped goods' criteria, and the other way round.
@@ -584,6 +710,16 @@ private slots:
             return f->db.scalar(QStringLiteral("select %1 from photo where bianhao='A'").arg(QString::fromUtf8(field))).toByteArray();
         };
         const QByteArray thumbBefore = stored("smallphoto");
+        // The export prices are seen with the sales flag (the fixture's sign-in clears it).
+        session().PersonRights[size_t(Right::xiaoshou)] = true;
+        // A's cost sheet: one material line of 2 at 3, fees by rate, a stored price of 5.
+        QVERIFY(insert(f->db, QStringLiteral("goods"), {{"bianhao", "A"}, {"xh", 1}, {"quantity", 2.0}, {"unitprice", 3.0}, {"amount", 6.0}}));
+        QVERIFY(insert(f->db, QStringLiteral("goodscost"), {{"bianhao", "A"}, {"category", QStringLiteral("增值税")},
+                                                            {"choice", QStringLiteral("按材料成本百分比分摊")}, {"mngfeerate", 10.0},
+                                                            {"taxrate", 17.0}, {"price", 5.0}}));
+        const auto costStored = [f] {
+            return f->db.scalar(QStringLiteral("select price from goodscost where bianhao='A'")).toDouble();
+        };
 
         ItemRights reader = liststest::rightsFor(ScopeAll);
         reader.modify = false;
@@ -636,6 +772,34 @@ private slots:
         QVERIFY(opened.isEmpty());
         commodity::TfrmCommodityEditView::setFileOpener({});
 
+        // The price histories: read when their page is chosen on the tab bar; CK1's line of
+        // item A (张三's own) is among the export prices.
+        messages_.clear();
+        QVERIFY(!view->histories()->rows(History::Export)->isOpen());
+        QTabBar *tabs = view->pages()->tabBar();
+        const int history = 1;
+        QCOMPARE(view->pages()->tabText(history), QStringLiteral("以往价格情况"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(history).center());
+        QCOMPARE(view->pages()->currentIndex(), history);
+        QVERIFY(view->histories()->rows(History::Export)->isOpen());
+        QVERIFY(view->histories()->rows(History::Export)->recordCount() >= 1);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
+
+        // The cost sheet works its price out in memory from the view's own rows.
+        const int cost = 2;
+        QCOMPARE(view->pages()->tabText(cost), QStringLiteral("商品成本核算"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(cost).center());
+        QToolButton *calculate = nullptr;
+        for (QToolButton *b : view->costPage()->findChildren<QToolButton *>())
+            if (b->text() == QStringLiteral("计算价格"))
+                calculate = b;
+        QVERIFY(calculate && calculate->isVisible());
+        QTest::mouseClick(calculate, Qt::LeftButton);
+        // Material 6, no fees or profit yet, tax 17 %: 6 × 1.17 = 7.02.
+        QCOMPARE(qRound(view->costRow()->value(QStringLiteral("price")).toDouble() * 100), 702);
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            view->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/viewcost.png"));
+
         // Esc asks before it closes.
         messages_.clear();
         QTest::keyClick(view.get(), Qt::Key_Escape);
@@ -643,7 +807,12 @@ private slots:
         QVERIFY(!view->isVisible());
         // The record itself is as it was.
         QCOMPARE(f->db.scalar(QStringLiteral("select description_c from commodity where bianhao='A'")).toString(), QStringLiteral("玩具熊"));
+        // Nothing of the cost sheet was written.
+        QCOMPARE(costStored(), 5.0);
+        QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from goods where bianhao='A'")).toInt(), 1);
         QVERIFY(shelltest::exec(f->db, QStringLiteral("update photo set photo=null, 图片二=null where bianhao='A'"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from goods"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from goodscost"), {}));
     }
 
 private:

@@ -118,6 +118,9 @@ QList<ListItem> lookupItems(const Db &db, const Criterion &c, int moduleCode, in
     case ListSource::Currencies:
         return readItems(db, QStringLiteral("select curency from curency order by curency"), {}, QStringLiteral("curency"),
                          {}, error);
+    case ListSource::Departments:
+        return readItems(db, QStringLiteral("select depart from depart order by depart"), {}, QStringLiteral("depart"), {},
+                         error);
     case ListSource::None:
         break;
     }
@@ -277,9 +280,11 @@ void SearchDialog::buildRow(int i, QGridLayout *grid)
     for (QWidget *w : row.entries)
         w->setEnabled(enabled);
     if (!enabled && c.hiddenElsewhere) {
+        // The whole row: its entries and the labels between them ("至").
         row.tick->hide();
-        for (QWidget *w : row.entries)
-            w->hide();
+        for (int k = 0; k < area->count(); ++k)
+            if (QWidget *w = area->itemAt(k)->widget())
+                w->hide();
     }
     rows_ << row;
 }
@@ -387,8 +392,24 @@ bool SearchDialog::search()
         showMessage(this, windowTitle(), QStringLiteral("查找出错，列表保持原样。\n") + error);
         return false;
     }
+    if (b.companion)
+        openCompanion(*b.companion);
     accept();
     return true;
+}
+
+void SearchDialog::openCompanion(const BoundQuery &q)
+{
+    Dataset *ds = DataModule::find(spec_.companionDataset);
+    if (!ds)
+        return;
+    ds->close();
+    ds->setSql(q.sql);
+    for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+        ds->setParam(it.key(), it.value());
+    DbError err;
+    if (!ds->open(&err))
+        showMessage(this, windowTitle(), QStringLiteral("合计未能算出：") + err.message);
 }
 
 forms::PickTargetPtr SearchDialog::phraseTarget(int i) const
@@ -424,7 +445,9 @@ void SearchDialog::openPhrases(int i)
     X(TfrmContractLocate) X(TfrmPriceLocate) X(TfrmCustomerLocate) X(TfrmDocLocate) X(TfrmHxdLocate)     \
     X(TfrmPayLocate) X(TfrmWhLocate) X(TfrmCostLocate) X(TfrmAgreeLocate) X(TfrmSampleLocate)            \
     X(TfrmFaxLocate) X(TfrmPaymentApplyLocate) X(TfrmSampleListLocate) X(TfrmComListLocate)                \
-    X(TfrmContractListLocate) X(TfrmPurchaseListLocate) X(TfrmOrderSumaryLocate) X(TfrmSampleTraceLocate)
+    X(TfrmContractListLocate) X(TfrmPurchaseListLocate) X(TfrmOrderSumaryLocate) X(TfrmSampleTraceLocate)    \
+    X(TfrmYanhuoListLocate) X(TfrmYwhzLocate) X(TfrmYFHKLocate) X(TfrmYSWHLocate) X(TfrmYFYBFLocate)         \
+    X(TfrmTaxLocate) X(TfrmYwtraceLocate)
 
 #define KV_CONSTRUCTOR(Class)                                                                            \
     Class::Class(const RecordRequest &r, QWidget *parent)                                                \

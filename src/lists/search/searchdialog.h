@@ -76,6 +76,8 @@ private:
     };
     void buildRow(int i, class QGridLayout *grid);
     void openPhrases(int i);
+    // Reopens the spec's second dataset with the search's clause.
+    void openCompanion(const BoundQuery &q);
     QString entryText(const Row &row, int part) const;
 
     SearchDialogSpec spec_;
@@ -175,6 +177,41 @@ class TfrmSampleTraceLocate : public SearchDialog {
     Q_OBJECT
 public:
     explicit TfrmSampleTraceLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmYanhuoListLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmYanhuoListLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmYwhzLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmYwhzLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmYFHKLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmYFHKLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmYSWHLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmYSWHLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmYFYBFLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmYFYBFLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmTaxLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmTaxLocate(const RecordRequest &r, QWidget *parent = nullptr);
+};
+class TfrmYwtraceLocate : public SearchDialog {
+    Q_OBJECT
+public:
+    explicit TfrmYwtraceLocate(const RecordRequest &r, QWidget *parent = nullptr);
 };
 
 // The dialog a page's Find opens (nullptr when the code has none here).

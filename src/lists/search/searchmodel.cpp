@@ -195,6 +195,7 @@ SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
         }
         query = page->sql.left(page->sql.lastIndexOf(QStringLiteral(" order by "))) + spec.pageOrder;
     }
+    QVariantMap params = clause.params;
     if (spec.pageQuery) {
         const PageDescriptor *page = descriptorVariant(in.moduleCode, in.variantOn);
         if (!page) {
@@ -202,8 +203,13 @@ SearchBuild buildSearch(const SearchDialogSpec &spec, const SearchInput &in)
             return out;
         }
         query = page->sql;
+        // Values the page's own text names (the payable goods' kinds) go with it.
+        for (auto it = page->sqlParams.constBegin(); it != page->sqlParams.constEnd(); ++it)
+            params.insert(it.key(), it.value());
     }
-    out.query = BoundQuery{query.replace(QStringLiteral("{where}"), clause.sql), clause.params};
+    out.query = BoundQuery{query.replace(QStringLiteral("{where}"), clause.sql), params};
+    if (!spec.companionQuery.isEmpty() && spec.companionCodes.contains(in.moduleCode))
+        out.companion = BoundQuery{QString(spec.companionQuery).replace(QStringLiteral("{where}"), clause.sql), clause.params};
     return out;
 }
 

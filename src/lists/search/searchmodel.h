@@ -49,6 +49,7 @@ enum class ListSource {
     Partners,   // the page's partner list (its kind and reference scope) named by `partnerList`
     Persons,    // persons within the page's view scope
     Currencies, // every currency
+    Departments, // every department
 };
 
 // Which phrase dictionary a "..." button beside a text criterion opens; a picked phrase is
@@ -112,6 +113,11 @@ struct SearchDialogSpec {
     bool stayOnTop = false;
     QString hint;              // a line above the criteria
     QString searchCaption = QStringLiteral("查找"); // the search button
+    // A second dataset that the search reopens beside the page (the business progress totals):
+    // its query, "{where}" marking where the same clause goes, for the codes listed.
+    QString companionDataset;  // "TdtmdlDocument.adoYWCost"
+    QString companionQuery;
+    QList<int> companionCodes;
 
     QString titleFor(int moduleCode) const { return titles.value(moduleCode, title); }
 };
@@ -135,6 +141,7 @@ struct SearchInput {
 struct SearchBuild {
     std::optional<BoundQuery> query; // nullopt: nothing may run; `error` says why
     QString error;
+    std::optional<BoundQuery> companion; // the spec's second dataset's query, when it has one
 };
 
 // The query of a search: the view scope (ScopeAll, ScopeDepart, ScopeOwn; any other level

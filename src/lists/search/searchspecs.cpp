@@ -393,6 +393,124 @@ SearchDialogSpec orderSummary()
     return d;
 }
 
+
+// Inspected goods (106): the clause sits among the shipping lines (document `a`, line `b`).
+// The delivery date is the purchase contract's: the line's purchase-contract line by the
+// same five keys as the page's join, so that the range applies after that join.
+SearchDialogSpec inspectedGoods()
+{
+    SearchDialogSpec d = goodsDialog("TfrmYanhuoListLocate", "查找合同商品", {106}, "a.");
+    d.searchCaption = QStringLiteral("确定");
+    Criterion delivery = dateRange("交货日期", "p.delivery", "d1", "d2", true);
+    delivery.through = QStringLiteral(
+        "exists (select 1 from contract p inner join cdetails l on p.cntr_id=l.cntr_id where p.cntr_type='购货合同'"
+        " and p.wxht=b.order_id and l.gsitem=b.gsitem and p.cust_id=b.supplier_id and p.cntr_id=b.ps_id"
+        " and l.xvhao=b.xvhao and %1)");
+    d.criteria = {text("合同编号", "a.cntr_id"),
+                  text("公司货号", "b.gsitem"),
+                  text("客户货号", "b.客户货号"),
+                  text("英文品名描述", "b.description"),
+                  text("中文商品名称", "b.description_c"),
+                  delivery,
+                  text("客户订单", "b.客户订单"),
+                  lookup("工厂", "b.supplier_id", ListSource::Partners, "TdtmdlBusiness.adodtstSupplier"),
+                  fixedList("验货状态", "b.yhzt", {})};
+    return d;
+}
+
+// ---- summaries -----------------------------------------------------------------------------
+
+// Business progress (83) and the business summary (99): one dialog, its number and its dates
+// by the page. Progress also works out its two totals over the contracts in the search whose
+// bought quantity is the contract quantity: the bought amount, and the contract amount less
+// the contracts' freight (an empty freight counts 0).
+SearchDialogSpec businessSummaries()
+{
+    SearchDialogSpec d = goodsDialog("TfrmYwhzLocate", "查找", {83, 99}, "a.");
+    d.criteria = {shownOnlyFor(text("出口合同", "a.cntr_id"), {83}),
+                  shownOnlyFor(text("外销发票", "a.invoice_id"), {99}),
+                  shownOnlyFor(dateRange("合同日期", "a.sdate", "d1", "d2"), {83}),
+                  shownOnlyFor(dateRange("发票日期", "a.invoicedate", "d1", "d2"), {99})};
+    d.companionDataset = QStringLiteral("TdtmdlDocument.adoYWCost");
+    d.companionCodes = {83};
+    d.companionQuery = QStringLiteral(
+        "select sum(备货金额) as rmb, sum(合同金额)-sum(运费) as usd from (select a.cntr_id, coalesce(a.freight,0) as 运费,"
+        " a.qty as 合同数量, a.amt as 合同金额, b.qty1 as 备货数量, b.amt1 as 备货金额 from (select a.cntr_id, a.freight,"
+        " a.sdate, a.salesman, a.depart, b.qty, b.amt from contract a inner join (select cntr_id, sum(quantity) as qty,"
+        " sum(amount) as amt from cdetails group by cntr_id) b on a.cntr_id=b.cntr_id where a.cntr_type='出口合同') a"
+        " left outer join (select a.wxht, sum(b.quantity) as qty1, sum(b.amount) as amt1 from contract a inner join"
+        " (select cntr_id, sum(quantity) as quantity, sum(amount) as amount from cdetails group by cntr_id) b"
+        " on a.cntr_id=b.cntr_id where a.cntr_type='购货合同' group by a.wxht) b on a.cntr_id=b.wxht{where}) t"
+        " where 合同数量<>0 and 备货数量=合同数量");
+    return d;
+}
+
+// Payable goods (500), receivable foreign exchange (501), payable freight and insurance (502):
+// the page's own rows (the payable goods grouped as on the page) within its view scope.
+// A search of text criteria only ("caption", "column" pairs) on page `code`'s own text.
+SearchDialogSpec textSearch(const char *windowClass, const char *title, int code,
+                            std::initializer_list<std::pair<const char *, const char *>> texts)
+{
+    SearchDialogSpec d = goodsDialog(windowClass, title, {code}, "a.");
+    for (const auto &[caption, column] : texts)
+        d.criteria << text(caption, column);
+    return d;
+}
+
+SearchDialogSpec payableGoods()
+{
+    return textSearch("TfrmYFHKLocate", "查询条件", 500,
+                      {{"购货合同", "a.购货合同"}, {"外销发票", "a.invoice_id"}, {"厂商编号", "a.cust_id"}, {"业务员", "a.salesman"}});
+}
+
+SearchDialogSpec receivableExchange()
+{
+    return textSearch("TfrmYSWHLocate", "查询条件", 501,
+                      {{"出口合同", "a.cntr_id"}, {"外销发票", "a.invoice_id"}, {"客户编号", "a.cust_id"}, {"业务员", "a.salesman"}});
+}
+
+SearchDialogSpec payableFreight()
+{
+    return textSearch("TfrmYFYBFLocate", "查询条件", 502,
+                      {{"提单编号", "a.blno"}, {"外销发票", "a.invoice_id"}, {"货代编号", "a.shipagent_id"}, {"业务员", "a.salesman"}});
+}
+
+// Tax-refund declarations (77): its three pages list every person's rows; the search starts
+// from the person's view scope.
+SearchDialogSpec taxDeclarations()
+{
+    SearchDialogSpec d = goodsDialog("TfrmTaxLocate", "退税申报查找", {77}, "");
+    d.scopedAlways = true;
+    d.criteria = {text("关联号", "fileno"),
+                  text("进项凭证号", "jinhuono"),
+                  text("外销发票号", "invoice_id"),
+                  text("报关单号", "customno"),
+                  text("核销单号", "checkout"),
+                  text("商品代码", "hscode"),
+                  text("产品名称", "开票中文品名"),
+                  text("购货合同", "cntr_id"),
+                  text("产品货号", "gsitem"),
+                  dateRange("出口日期", "shipment", "d1", "d2", true),
+                  dateRange("开票日期", "kprq", "d3", "d4", true),
+                  lookup("供货厂商", "supplier_id", ListSource::Partners, "TdtmdlBusiness.adodtstSupplier")};
+    return d;
+}
+
+// Contract follow-up (11): captioned as the pro-forma invoice search it opens as; its first two
+// criteria still search the export contract and its signing date, and 部门 the department.
+SearchDialogSpec contractFollowUp()
+{
+    SearchDialogSpec d = goodsDialog("TfrmYwtraceLocate", "形式发票查询", {11}, "");
+    d.criteria = {text("发票编号", "出口合同"),
+                  dateRange("发票日期", "sdate", "dStart", "dEnd"),
+                  lookup("客户编号", "cust_id", ListSource::Partners, kCustomers),
+                  lookup("业务员", "salesman", ListSource::Persons),
+                  lookup("部门", "depart", ListSource::Departments),
+                  month("历年月份", "sdate")};
+    d.dosMove = true;
+    return d;
+}
+
 } // namespace
 
 const QList<SearchDialogSpec> &searchDialogs()
@@ -401,7 +519,9 @@ const QList<SearchDialogSpec> &searchDialogs()
                                                 payments(),   costs(),    warehouse(), documents(),
                                                 verificationForms(), samples(), faxes(), paymentApplications(),
                                                 sampledGoods(), quotedAndShippedGoods(), exportContractGoods(),
-                                                purchaseContractGoods(), orderSummary(), sampleTracking()};
+                                                purchaseContractGoods(), orderSummary(), sampleTracking(), inspectedGoods(),
+                                                businessSummaries(), payableGoods(), receivableExchange(), payableFreight(),
+                                                taxDeclarations(), contractFollowUp()};
     return all;
 }
 

@@ -9,8 +9,13 @@
 #include "lists/recordcommands.h"
 #include "masterdata/commodity/commodityfields.h"
 #include "masterdata/commodity/commoditylogic.h"
+#include "masterdata/commodity/comprint.h"
+#include "masterdata/commodity/costpage.h"
+#include "masterdata/commodity/historypage.h"
+#include "data/rules/samplerules.h"
 #include "platform/picture/pictureview.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -19,6 +24,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -107,7 +113,13 @@ TfrmCommodityEditView::~TfrmCommodityEditView() = default;
 void TfrmCommodityEditView::build()
 {
     using forms::Control;
-    auto *v = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    outer->addWidget(pages_, 1);
+    auto *record = new QWidget(pages_);
+    auto *v = new QVBoxLayout(record);
+    pages_->addTab(record, QStringLiteral("商品资料"));
     form_ = new forms::Form(commodity_.get(), this);
     const QList<forms::FieldSpec> fields{
         {.caption = QStringLiteral("公司货号"), .field = QStringLiteral("bianhao")},
@@ -196,15 +208,70 @@ void TfrmCommodityEditView::build()
     pathRow->addWidget(load);
     v->addLayout(pathRow);
 
+    // The price histories, each read by its own query within the person's reference scope
+    // when its tab is first shown; the page is there when any of them may be seen.
+    const HistoryPrices prices{rights_.price, hasRight(Right::caigou), hasRight(Right::xiaoshou)};
+    histories_ = new HistoryPages(commodity_->db(), prices, pages_);
+    histories_->setCommodity(code_);
+    const int history = pages_->addTab(histories_, QStringLiteral("以往价格情况"));
+    bool anyHistory = false;
+    for (History h : kHistories)
+        anyHistory = anyHistory || historyVisible(h, prices);
+    pages_->setTabVisible(history, anyHistory);
+    connect(pages_, &QTabWidget::currentChanged, this, [this, history](int index) {
+        if (index == history)
+            histories_->loadCurrent();
+    });
+
+    buildCostPage();
+
     auto *closeRow = new QHBoxLayout;
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     closeRow->addStretch(1);
     closeRow->addWidget(close);
-    v->addLayout(closeRow);
+    outer->addLayout(closeRow);
     path_->setText(commodity_->str(QStringLiteral("photofile")));
     resize(900, 640);
+}
+
+void TfrmCommodityEditView::buildCostPage()
+{
+    // The view's own rows, read once and kept in memory (batch): nothing here is written, and
+    // the rows go with the window.
+    const Db db = commodity_->db();
+    const auto own = [&db, this](const char *name, const QString &sql) {
+        auto ds = std::make_unique<Dataset>(db, QStringLiteral("commodityView_") + QString::fromUtf8(name));
+        ds->setSql(sql);
+        ds->setBatch(true);
+        if (sql.contains(QStringLiteral(":bianhao")))
+            ds->setParam(QStringLiteral("bianhao"), code_);
+        return ds;
+    };
+    suppliers_ = own("suppliers", QStringLiteral("select cust_id, customer from customer where fenlei='供应商'"));
+    goods_ = own("goods", QStringLiteral("select * from goods where bianhao=:bianhao order by xh"));
+    costs_ = own("goodscost", QStringLiteral("select * from goodscost where bianhao=:bianhao"));
+    suppliers_->setReadOnly(true);
+    suppliers_->open();
+    goods_->addLookupField(QStringLiteral("supplier"), QStringLiteral("supplier_id"), suppliers_.get(), QStringLiteral("cust_id"),
+                           QStringLiteral("customer"));
+    rules::installCostComponentRules(*goods_);
+    goods_->open();
+    costs_->open();
+    ensureCostRow(*costs_, code_);
+
+    costPage_ = new CostPage(goods_.get(), costs_.get(), [] {}, pages_);
+    auto *calculate = new QAction(QStringLiteral("计算价格"), costPage_);
+    calculate->setObjectName(QStringLiteral("actCalculatePrice"));
+    connect(calculate, &QAction::triggered, this, [this] { costPage_->calculatePrice(); });
+    auto *print = new QAction(QStringLiteral("打印"), costPage_);
+    print->setObjectName(QStringLiteral("actPrintCost"));
+    connect(print, &QAction::triggered, this, [this] { showCostSheet(this, goods_.get(), costs_.get(), commodity_.get()); });
+    costPage_->addCommands({}, calculate, print);
+    costPage_->setPricesVisible(rights_.price);
+    costPage_->refresh();
+    pages_->addTab(costPage_, QStringLiteral("商品成本核算"));
 }
 
 picture::PicturePane *TfrmCommodityEditView::picturePane(int slot) const

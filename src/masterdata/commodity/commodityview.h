@@ -14,6 +14,7 @@
 #include <memory>
 
 class QLabel;
+class QTabWidget;
 class QToolButton;
 
 namespace kv {
@@ -53,6 +54,13 @@ public:
     forms::Form *form() const { return form_; }
     picture::PicturePane *picturePane(int slot) const;
     QLabel *pathLabel() const { return path_; }
+    // The pages: "商品资料" and "以往价格情况" (the price histories, read when first shown).
+    QTabWidget *pages() const { return pages_; }
+    class HistoryPages *histories() const { return histories_; }
+    // "商品成本核算" on the view's own material lines and cost row: worked out in memory,
+    // never written; closing discards it.
+    class CostPage *costPage() const { return costPage_; }
+    Dataset *costRow() const { return costs_.get(); }
     QString code() const { return code_; }
 
     // Replace the file dialog and the opening of a file (tests).
@@ -77,6 +85,11 @@ private:
     forms::Form *form_ = nullptr;
     picture::PicturePane *panes_[2] = {};
     QLabel *path_ = nullptr;
+    QTabWidget *pages_ = nullptr;
+    class HistoryPages *histories_ = nullptr;
+    class CostPage *costPage_ = nullptr;
+    std::unique_ptr<Dataset> goods_, costs_, suppliers_;
+    void buildCostPage();
     bool closing_ = false;
 };
 
