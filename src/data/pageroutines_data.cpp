@@ -67,12 +67,16 @@ BoundQuery MakeGH(const PayableGoodsFilter &filter)
         "b.quantity AS 合同数量, b.unitprice, b.punit, b.gsitem AS gsitem1, a.扣款 "
         "FROM contract a INNER JOIN cdetails b ON a.cntr_id = b.cntr_id WHERE a.cntr_type = :gh_kind") + purchased;
     // One row per shipping line and the purchase line it came from (all five keys), with its
-    // value before and after the line's own price unit.
+    // value before and after the line's own price unit. The line number finds the purchase
+    // line; the other four keys are compared as one condition. They name the same purchase
+    // contract over and over, so a server that took them for independent conditions would
+    // expect almost no matches and plan for a handful of rows where there are hundreds of
+    // thousands. A key that is empty matches nothing either way.
     const QString matched = QStringLiteral("SELECT s.*, p.cntr_id, p.cust_id, p.fkqx, p.wxht, p.id, p.curency, p.合同数量, p.unitprice, "
         "p.punit, p.gsitem1, p.扣款, p.unitprice * s.quantity AS amt, "
         "p.unitprice * s.quantity / %1 AS line_amount "
-        "FROM (%2) s INNER JOIN (%3) p ON s.xvhao = p.xvhao1 AND s.order_id = p.wxht AND s.ps_id = p.cntr_id "
-        "AND s.gsitem = p.gsitem1 AND s.supplier_id = p.cust_id")
+        "FROM (%2) s INNER JOIN (%3) p ON s.xvhao = p.xvhao1 AND COALESCE(s.order_id = p.wxht AND s.ps_id = p.cntr_id "
+        "AND s.gsitem = p.gsitem1 AND s.supplier_id = p.cust_id, FALSE)")
                                 .arg(factorSql(QStringLiteral("p.punit")), lines, purchases);
     q.sql = QStringLiteral("SELECT l.invoice_id, l.cust_id, MAX(l.kh_id) AS kh_id, MAX(l.shipment) AS shipment, "
               "MAX(l.salesman) AS salesman, MAX(l.depart) AS depart, MAX(l.etd) AS etd, SUM(l.quantity) AS quantity, "
