@@ -12,6 +12,7 @@
 #include "app/install.h"
 #include "benchdb.h"
 #include "benchpictures.h"
+#include "benchcounter.h"
 #include "benchstart.h"
 #include "contracts/fulfilment/fulfilment.h"
 #include "data/session.h"
@@ -29,18 +30,6 @@ namespace {
 
 using namespace benchdata;
 
-bool generate(const Db &db, int n, const char *insert, const QByteArray &select)
-{
-    const QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%1) ").arg(n - 1)
-        + QString::fromUtf8(insert) + QStringLiteral(" SELECT ") + QString::fromUtf8(select) + QStringLiteral(" FROM n");
-    DbError err;
-    if (!db.exec(sql, {}, &err)) {
-        fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(err.cause));
-        return false;
-    }
-    return true;
-}
-
 // Pair k: CK<k> and GH<k> (contract i = 2k, 2k+1); contract line j of pair k has the number
 // 5k+j; shipping line i ships line i % lines, five to a document.
 bool fill(const Db &db, int contracts)
@@ -50,24 +39,24 @@ bool fill(const Db &db, int contracts)
     const QByteArray line = QByteArray::number(lines);
     db.exec(QStringLiteral("BEGIN"));
     const bool ok =
-        generate(db, 2 * pairs, "INSERT INTO contract (cntr_id, cntr_type, cust_id, wxht, sdate, amount, curency)",
+        counterRows(db, 2 * pairs, "INSERT INTO contract (cntr_id, cntr_type, cust_id, wxht, sdate, amount, curency)",
                  "CASE i%2 WHEN 0 THEN 'CK' ELSE 'GH' END||printf('%07d', i/2), CASE i%2 WHEN 0 THEN '出口合同' ELSE '购货合同' END,"
                  " CASE i%2 WHEN 0 THEN 'C'||(i%1000) ELSE 'S'||(i%1000) END, CASE i%2 WHEN 1 THEN 'CK'||printf('%07d', i/2) END,"
                  " date('2024-03-01', '+'||(i%900)||' days')||' 00:00:00', 1250, 'USD'")
-        && generate(db, 2 * lines, "INSERT INTO cdetails (cntr_id, item, xvhao, gsitem, khitem, description, quantity, unitprice, amount, unit, punit)",
+        && counterRows(db, 2 * lines, "INSERT INTO cdetails (cntr_id, item, xvhao, gsitem, khitem, description, quantity, unitprice, amount, unit, punit)",
                     "CASE i%2 WHEN 0 THEN 'CK' ELSE 'GH' END||printf('%07d', i/10), (i/2)%5+1, i/2, " + item
                         + ", 'K'||(i/2), 'Plush toy bear', 100, 2.5, 250, 'PCS', 'PCS'")
-        && generate(db, 2 * pairs, "INSERT INTO document (invoice_id, shipment, cust_id, 报关金额总计, freight, premium)",
+        && counterRows(db, 2 * pairs, "INSERT INTO document (invoice_id, shipment, cust_id, 报关金额总计, freight, premium)",
                     "'FP'||printf('%07d', i), date('2024-02-01', '+'||(i%900)||' days')||' 00:00:00', 'C'||(i%1000), 750, 12.5, NULL")
-        && generate(db, 2 * lines, "INSERT INTO details (invoice_id, item, order_id, ps_id, xvhao, gsitem, supplier_id, quantity, unit, amount, 报关金额)",
+        && counterRows(db, 2 * lines, "INSERT INTO details (invoice_id, item, order_id, ps_id, xvhao, gsitem, supplier_id, quantity, unit, amount, 报关金额)",
                     "'FP'||printf('%07d', i/5), i%5+1, 'CK'||printf('%07d', (i%" + line + ")/5), 'GH'||printf('%07d', (i%" + line
                         + ")/5), i%" + line + ", 'SP'||printf('%06d', (i%" + line + ")%50000), 'S'||((((i%" + line
                         + ")/5)*2+1)%1000), 50, 'PCS', 150, 150")
-        && generate(db, 2 * pairs, "INSERT INTO warehouse (bianhao, cntr_id, cust_id, wdate)",
+        && counterRows(db, 2 * pairs, "INSERT INTO warehouse (bianhao, cntr_id, cust_id, wdate)",
                     "'RK'||printf('%07d', i), 'GH'||printf('%07d', i/2), 'S'||(i%1000), date('2024-03-01', '+'||(i%900)||' days')")
-        && generate(db, 2 * pairs, "INSERT INTO whdetails (bianhao, gsitem, quantity, amount)", "'RK'||printf('%07d', i), 'SP', 100, 250")
-        && generate(db, 2000, "INSERT INTO customer (cust_id, customer, brief)", "CASE i%2 WHEN 0 THEN 'C' ELSE 'S' END||(i/2), 'Name '||i, 'B'||i")
-        && generate(db, 50000, "INSERT INTO commodity (bianhao, commodity)", "'SP'||printf('%06d', i), 'Plush toy '||i");
+        && counterRows(db, 2 * pairs, "INSERT INTO whdetails (bianhao, gsitem, quantity, amount)", "'RK'||printf('%07d', i), 'SP', 100, 250")
+        && counterRows(db, 2000, "INSERT INTO customer (cust_id, customer, brief)", "CASE i%2 WHEN 0 THEN 'C' ELSE 'S' END||(i/2), 'Name '||i, 'B'||i")
+        && counterRows(db, 50000, "INSERT INTO commodity (bianhao, commodity)", "'SP'||printf('%06d', i), 'Plush toy '||i");
     // The indexes the program's schema gives these lookups are part of createDatabase.
     db.exec(QStringLiteral("COMMIT"));
     db.exec(QStringLiteral("ANALYZE"));
@@ -116,17 +105,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     DbError err;
     const QString file = dir.filePath(QStringLiteral("business.db"));
-    if (!createDatabase(file))
+    double generatedMs = 0;
+    if (!generateDatabase(file, [&](const Db &db) { return fill(db, contracts); }, &generatedMs))
         return 1;
-    QElapsedTimer t;
-    t.start();
-    {
-        auto generated = Db::openSqlite(QStringLiteral("bench.fill"), file, &err);
-        if (!generated || !fill(*generated, contracts))
-            return 1;
-        generated->close();
-    }
-    printf("generated %d contracts with %d lines, %d shipping lines in %.0f ms\n", contracts, contracts * 5, contracts * 5, ms(t));
+    printf("generated %d contracts with %d lines, %d shipping lines in %.0f ms\n", contracts, contracts * 5, contracts * 5, generatedMs);
     auto db = database.open(file);
     if (!db)
         return 1;

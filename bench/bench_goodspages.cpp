@@ -13,6 +13,7 @@
 #include "app/install.h"
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchcounter.h"
 #include "benchstart.h"
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
@@ -42,19 +43,6 @@ namespace {
 
 using namespace benchdata;
 
-// Rows made by the database itself from a counter 0 … n-1 (column "i").
-bool generate(const Db &db, int n, const char *insert, const QByteArray &select)
-{
-    const QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%1) ").arg(n - 1)
-        + QString::fromUtf8(insert) + QStringLiteral(" SELECT ") + QString::fromUtf8(select) + QStringLiteral(" FROM n");
-    DbError err;
-    if (!db.exec(sql, {}, &err)) {
-        fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(err.cause));
-        return false;
-    }
-    return true;
-}
-
 // Contract pair k: export contract CK<k>, purchase contract GH<k> (i = 2k and 2k+1); line j of
 // pair k has the number 5k+j, the item 'SP'||(5k+j)%50000.
 bool fill(const Db &db, int contracts, int pictures)
@@ -65,32 +53,32 @@ bool fill(const Db &db, int contracts, int pictures)
     const QByteArray item = "'SP'||printf('%06d', (i/2)%50000)";
     db.exec(QStringLiteral("BEGIN"));
     const bool ok =
-        generate(db, 2 * pairs, "INSERT INTO contract (salesman, depart, sdate, cntr_id, cntr_type, cust_id, wxht, delivery, curency)",
+        counterRows(db, 2 * pairs, "INSERT INTO contract (salesman, depart, sdate, cntr_id, cntr_type, cust_id, wxht, delivery, curency)",
                  person + ", CASE i%2 WHEN 0 THEN 'CK' ELSE 'GH' END||printf('%07d', i/2), CASE i%2 WHEN 0 THEN '出口合同' ELSE '购货合同' END,"
                           " CASE i%2 WHEN 0 THEN 'C'||(i%1000) ELSE 'S'||(i%1000) END, CASE i%2 WHEN 1 THEN 'CK'||printf('%07d', i/2) END,"
                           " date('2024-03-01', '+'||(i%900)||' days')||' 00:00:00', 'USD'")
         // Lines: i/2 is the line number, i%2 export or purchase.
-        && generate(db, 2 * lines, "INSERT INTO cdetails (cntr_id, xvhao, gsitem, khitem, commodity, description_c, quantity, unitprice, amount, delivery)",
+        && counterRows(db, 2 * lines, "INSERT INTO cdetails (cntr_id, xvhao, gsitem, khitem, commodity, description_c, quantity, unitprice, amount, delivery)",
                     "CASE i%2 WHEN 0 THEN 'CK' ELSE 'GH' END||printf('%07d', i/10), i/2, " + item + ", 'K'||(i/2),"
                     " 'Plush toy bear '||(i/2), '毛绒玩具熊', 100, 2.5, 250, date('2024-03-01', '+'||(i%900)||' days')||' 00:00:00'")
-        && generate(db, pairs, "INSERT INTO document (salesman, depart, invoicedate, invoice_id, shipment, cust_id, curency)",
+        && counterRows(db, pairs, "INSERT INTO document (salesman, depart, invoicedate, invoice_id, shipment, cust_id, curency)",
                     person + ", 'FP'||printf('%07d', i), date('2024-02-01', '+'||(i%900)||' days')||' 00:00:00', 'C'||(i%1000), 'USD'")
-        && generate(db, lines, "INSERT INTO details (invoice_id, order_id, ps_id, xvhao, gsitem, supplier_id, quantity, amount, 报关金额)",
+        && counterRows(db, lines, "INSERT INTO details (invoice_id, order_id, ps_id, xvhao, gsitem, supplier_id, quantity, amount, 报关金额)",
                     "'FP'||printf('%07d', i/5), 'CK'||printf('%07d', i/5), 'GH'||printf('%07d', i/5), i, 'SP'||printf('%06d', i%50000),"
                     " 'S'||(((i/5)*2+1)%1000), 60, 150, 150")
-        && generate(db, pairs, "INSERT INTO cntrdelivery (cntr_id, gsitem, line_id, delivery, quantity)",
+        && counterRows(db, pairs, "INSERT INTO cntrdelivery (cntr_id, gsitem, line_id, delivery, quantity)",
                     "'GH'||printf('%07d', i), 'SP', (SELECT id FROM cdetails WHERE cntr_id='GH'||printf('%07d', i) LIMIT 1),"
                     " date('2024-04-01', '+'||(i%900)||' days')||' 00:00:00', 50")
-        && generate(db, pictures, "INSERT INTO photo (bianhao, smallphoto)", "'SP'||printf('%06d', i), x''")
+        && counterRows(db, pictures, "INSERT INTO photo (bianhao, smallphoto)", "'SP'||printf('%06d', i), x''")
         // Per document a goods payment to its supplier and the proceeds; its cost sheet.
-        && generate(db, 2 * pairs, "INSERT INTO sfmx (invoice_id, descriptio, amount, rate, cust_id, cntr_id, curency, wdate)",
+        && counterRows(db, 2 * pairs, "INSERT INTO sfmx (invoice_id, descriptio, amount, rate, cust_id, cntr_id, curency, wdate)",
                     "'FP'||printf('%07d', i/2), CASE i%2 WHEN 0 THEN '货款' ELSE '结汇款' END, 100, 7,"
                     " CASE i%2 WHEN 0 THEN 'S'||(((i/2)*2+1)%1000) END, CASE i%2 WHEN 0 THEN 'GH'||printf('%07d', i/2) END, 'USD',"
                     " date('2024-02-10', '+'||(i%900)||' days')||' 00:00:00'")
-        && generate(db, pairs, "INSERT INTO cost (bianhao, invoice_id, usdfreight, rmbfreight)", "'CB'||printf('%07d', i), 'FP'||printf('%07d', i), 500, 800")
-        && generate(db, 1000, "INSERT INTO customer (cust_id, customer, brief, fenlei, catrgory)",
+        && counterRows(db, pairs, "INSERT INTO cost (bianhao, invoice_id, usdfreight, rmbfreight)", "'CB'||printf('%07d', i), 'FP'||printf('%07d', i), 500, 800")
+        && counterRows(db, 1000, "INSERT INTO customer (cust_id, customer, brief, fenlei, catrgory)",
                     "'C'||i, 'Hanse '||i, 'HANSE'||i, '客户', '国外客户'")
-        && generate(db, 1000, "INSERT INTO customer (cust_id, customer, brief, fenlei, catrgory)",
+        && counterRows(db, 1000, "INSERT INTO customer (cust_id, customer, brief, fenlei, catrgory)",
                     "'S'||i, '工厂'||i, 'F'||i, '供应商', '国内客户'");
     // The thumbnails are real JPEG pictures (as the picture pipeline stores them), so that the
     // grid decodes what it reads.
@@ -210,18 +198,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     DbError err;
     const QString file = dir.filePath(QStringLiteral("business.db"));
-    if (!createDatabase(file))
+    double generatedMs = 0;
+    if (!generateDatabase(file, [&](const Db &db) { return fill(db, contracts, pictures); }, &generatedMs))
         return 1;
-    QElapsedTimer t;
-    t.start();
-    {
-        auto generated = Db::openSqlite(QStringLiteral("bench.fill"), file, &err);
-        if (!generated || !fill(*generated, contracts, pictures))
-            return 1;
-        generated->close();
-    }
     printf("generated %d contracts with %d lines, %d documents with %d lines, %d delivery rows, %d pictures in %.0f ms\n",
-           contracts, contracts * 5, contracts / 2, contracts / 2 * 5, contracts / 2, pictures, ms(t));
+           contracts, contracts * 5, contracts / 2, contracts / 2 * 5, contracts / 2, pictures, generatedMs);
     auto db = database.open(file);
     if (!db)
         return 1;

@@ -7,6 +7,7 @@
 //
 //   bench_search [--pg] [partners] [quotations] [contracts]
 #include "app/install.h"
+#include "benchcounter.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/databusiness.h"
@@ -35,20 +36,6 @@ namespace {
 
 using namespace benchdata;
 
-// Rows made by the database itself from a counter 0 … n-1 (column "i").
-bool generate(const Db &db, int n, const char *insert, const char *select)
-{
-    const QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%1) ")
-                            .arg(n - 1)
-        + QString::fromUtf8(insert) + QStringLiteral(" SELECT ") + QString::fromUtf8(select) + QStringLiteral(" FROM n");
-    DbError err;
-    if (!db.exec(sql, {}, &err)) {
-        fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(err.cause));
-        return false;
-    }
-    return true;
-}
-
 const char *kPerson = "CASE i%3 WHEN 0 THEN '张三' WHEN 1 THEN '李四' ELSE '赵六' END, "
                       "CASE i%3 WHEN 2 THEN '业务二部' ELSE '业务一部' END, "
                       "date('2024-01-01', '+'||(i%900)||' days')||' 00:00:00'";
@@ -58,25 +45,25 @@ bool fill(const Db &db, int partners, int quotations, int contracts)
     db.exec(QStringLiteral("BEGIN"));
     const QByteArray person(kPerson);
     const bool ok =
-        generate(db, partners, "INSERT INTO customer (salesman, depart, wdate, cust_id, customer, brief, fenlei, catrgory, email, state, notes)",
+        counterRows(db, partners, "INSERT INTO customer (salesman, depart, wdate, cust_id, customer, brief, fenlei, catrgory, email, state, notes)",
                  (person + ", 'C'||printf('%07d', i), 'Hanse Import Export GmbH '||i, 'HANSE'||i,"
                            " CASE WHEN i%10<6 THEN '客户' WHEN i%10<9 THEN '供应商' ELSE '服务商' END,"
                            " CASE i%2 WHEN 1 THEN '国外客户' ELSE '国内客户' END, 'buyer'||i||'@example.com', 'GERMANY',"
                            " '长期合作客户，主要经营玩具、礼品及家居用品'").constData())
-        && generate(db, quotations, "INSERT INTO price (salesman, depart, wdate, pricelist_id, category, cust_id, zxsm, zt)",
+        && counterRows(db, quotations, "INSERT INTO price (salesman, depart, wdate, pricelist_id, category, cust_id, zxsm, zt)",
                     (person + ", 'BJ'||printf('%07d', i), CASE WHEN i%10=0 THEN '询价' ELSE '报价' END,"
                               " 'C'||printf('%07d', (i*7)%" + QByteArray::number(partners) + "),"
                               " CASE WHEN i%50=1 THEN '加急订单，按时交货' ELSE '按时交货' END, '未审批'").constData())
-        && generate(db, 2 * quotations, "INSERT INTO priceatch (pricelist_id, category, wdate, checkresult)",
+        && counterRows(db, 2 * quotations, "INSERT INTO priceatch (pricelist_id, category, wdate, checkresult)",
                     "'BJ'||printf('%07d', i/2), '报价', date('2024-01-01', '+'||(i%900)||' days')||' 00:00:00',"
                     " CASE i%2 WHEN 0 THEN '已寄样，等待回复' ELSE '客户已确认' END")
-        && generate(db, contracts, "INSERT INTO contract (salesman, depart, sdate, cntr_id, cntr_type, cust_id, amount, curency, zxsm)",
+        && counterRows(db, contracts, "INSERT INTO contract (salesman, depart, sdate, cntr_id, cntr_type, cust_id, amount, curency, zxsm)",
                     (person + ", 'HT'||printf('%07d', i), CASE i%3 WHEN 0 THEN '出口合同' WHEN 1 THEN '购货合同' ELSE '销售合同' END,"
                               " 'C'||printf('%07d', (i*11)%" + QByteArray::number(partners) + "), 10000+i%500, 'USD',"
                               " CASE WHEN i%50=1 THEN '加急订单，按时交货' ELSE '按时交货' END").constData());
     // Two contacts per partner, each with an anniversary.
     const bool contacts = ok
-        && generate(db, 2 * partners, "INSERT INTO contactor (cust_id, name, email, birthday)",
+        && counterRows(db, 2 * partners, "INSERT INTO contactor (cust_id, name, email, birthday)",
                     "'C'||printf('%07d', i/2), 'Contact '||i, 'contact'||i||'@example.com',"
                     " date('1970-01-01', '+'||(i%20000)||' days')");
     // The person sees every partner in the lookup lists.
@@ -128,18 +115,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     DbError err;
     const QString file = dir.filePath(QStringLiteral("business.db"));
-    if (!createDatabase(file))
+    double generatedMs = 0;
+    if (!generateDatabase(file, [&](const Db &db) { return fill(db, partners, quotations, contracts); }, &generatedMs))
         return 1;
-    QElapsedTimer t;
-    t.start();
-    {
-        auto generated = Db::openSqlite(QStringLiteral("bench.fill"), file, &err);
-        if (!generated || !fill(*generated, partners, quotations, contracts))
-            return 1;
-        generated->close();
-    }
     printf("generated %d partners, %d quotations with %d follow-up rows, %d contracts in %.0f ms\n", partners, quotations,
-           2 * quotations, contracts, ms(t));
+           2 * quotations, contracts, generatedMs);
     auto db = database.open(file);
     if (!db)
         return 1;
@@ -205,7 +185,8 @@ int main(int argc, char **argv)
             lastParams = params;
             return show(sql, params, error);
         };
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         auto dlg = makeSearchDialog(request);
         const double opened = ms(t);
         if (*c.caption)

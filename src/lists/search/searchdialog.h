@@ -76,7 +76,7 @@ private:
     };
     void buildRow(int i, class QGridLayout *grid);
     void openPhrases(int i);
-    // Reopens the spec's second dataset with the search's clause.
+    // Reopens the dialog's second dataset (the page's totals) with the search's clause.
     void openCompanion(const BoundQuery &q);
     QString entryText(const Row &row, int part) const;
 

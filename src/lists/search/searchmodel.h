@@ -141,7 +141,7 @@ struct SearchInput {
 struct SearchBuild {
     std::optional<BoundQuery> query; // nullopt: nothing may run; `error` says why
     QString error;
-    std::optional<BoundQuery> companion; // the spec's second dataset's query, when it has one
+    std::optional<BoundQuery> companion; // the dialog's second dataset's query, when it has one
 };
 
 // The query of a search: the view scope (ScopeAll, ScopeDepart, ScopeOwn; any other level
