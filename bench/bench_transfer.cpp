@@ -13,7 +13,8 @@
 //   - one year of contracts cleared (40,000 documents, 200,000 lines).
 // Each step's floor is its statements replayed through the database's C library: those on the
 // business database on its twin, and those on the exchange file on a copy of the file as it
-// was before the step.
+// was before the step. The commodity import's floor adds the thumbnails it must make, each
+// photo decoded, fitted and encoded once by the picture library.
 //
 //   bench_transfer [--pg] [contracts] [exported] [commodities exported] [commodities pictured]
 #include "benchstart.h"
@@ -208,7 +209,10 @@ private:
     int runs_ = 0;
 };
 
-void transferSteps(FileSteps &steps, const Db &db, const Db &file, exchange::TransferKind kind, const QStringList &keys, const char *what)
+// `importWork`: the milliseconds of work the import must do beyond its statements (the
+// thumbnails of the commodities' photos, made through the picture library), added to its floor.
+void transferSteps(FileSteps &steps, const Db &db, const Db &file, exchange::TransferKind kind, const QStringList &keys, const char *what,
+                   double importWork)
 {
     DbError err;
     double floor = 0;
@@ -232,7 +236,9 @@ void transferSteps(FileSteps &steps, const Db &db, const Db &file, exchange::Tra
     FileSteps::printPeak("  memory of the import", importAll);
     took = steps.measure(importAll, &floor, &statements);
     printStep(qPrintable(QStringLiteral("import them back (%1 replaced, %2 failed)").arg(report.imported).arg(report.failures.size())), took,
-              floor, statements);
+              floor + importWork, statements);
+    if (importWork > 0)
+        printf("  %-50s floor %8.1f ms of statements + %.1f ms of thumbnails\n", "", floor, importWork);
     if (!report.failures.isEmpty())
         printf("  first failure: %s %s %s\n", qPrintable(report.failures[0].key), qPrintable(report.failures[0].table),
                qPrintable(report.failures[0].cause));
@@ -302,7 +308,7 @@ int main(int argc, char **argv)
     const Db &db = m.db;
     QTemporaryDir dir;
     // Each kind into an exchange file of its own, removed after its steps.
-    const auto transfer = [&](exchange::TransferKind kind, int count, const char *what) {
+    const auto transfer = [&](exchange::TransferKind kind, int count, const char *what, double importWork) {
         const QString path = dir.filePath(QStringLiteral("exchange.db"));
         DbError err;
         auto file = exchange::openExchangeFile(path, true, &err);
@@ -311,24 +317,26 @@ int main(int argc, char **argv)
             return false;
         }
         FileSteps steps(database, db, *file, dir.path());
-        transferSteps(steps, db, *file, kind, exchange::recordKeys(db, kind).mid(0, count), what);
+        transferSteps(steps, db, *file, kind, exchange::recordKeys(db, kind).mid(0, count), what, importWork);
         printf("  (the exchange file %s)\n", qPrintable(fileSize(path)));
         file->close();
         QFile::remove(path);
         return true;
     };
-    if (!transfer(exchange::TransferKind::ExportContract, exported, "contracts with their rows")
-        || !transfer(exchange::TransferKind::Commodity, commoditiesExported, "commodities with their pictures"))
-        return 1;
+    // The import makes each commodity's thumbnail from its photo: that work alone, part of the
+    // commodity import's floor.
+    double thumbnails = 0;
     {
-        // The import makes each commodity's thumbnail from its photo: that work alone.
         const Photos pictures;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < commoditiesExported; ++i)
             (void)picture::thumbnail(pictures.photo(i));
-        printf("  %-50s %9.1f ms\n", qPrintable(QStringLiteral("  of the import: %1 thumbnails made").arg(commoditiesExported)), ms(t));
+        thumbnails = ms(t);
     }
+    if (!transfer(exchange::TransferKind::ExportContract, exported, "contracts with their rows", 0)
+        || !transfer(exchange::TransferKind::Commodity, commoditiesExported, "commodities with their pictures", thumbnails))
+        return 1;
 
     if (!database.server()) {
         backupSteps(start.generated.file, db, dir.path());

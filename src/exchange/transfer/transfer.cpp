@@ -60,14 +60,6 @@ QString columnList(const QStringList &columns)
     return names.join(QLatin1Char(','));
 }
 
-QString insertText(const QString &table, const QStringList &columns)
-{
-    QStringList params;
-    for (int i = 0; i < columns.size(); ++i)
-        params << QStringLiteral(":v%1").arg(i);
-    return QStringLiteral("insert into %1 (%2) values (%3)")
-        .arg(schema::sqlName(table), columnList(columns), params.join(QLatin1Char(',')));
-}
 
 // A value read from the file as the business column stores it: the file keeps dates as text
 // and yes/no as 0/1 (an SQLite file).
@@ -113,6 +105,70 @@ const QVector<Link> &links()
 bool isLinkTarget(const QString &table)
 {
     return std::any_of(links().begin(), links().end(), [&](const Link &l) { return l.target == table; });
+}
+
+// What copying the rows of one set takes, worked out on its first use: the statements and,
+// per column, the business column and the links it maps. A copy runs row by row over
+// thousands of records, and building these again for every row cost more than the SQL.
+struct SetCopy {
+    const ExchangeTable *table = nullptr;
+    QString select, remove, insert;
+    // The insert's parameter names in the order of the text; they sort in that order too, so
+    // that the values are bound in one pass.
+    QStringList params;
+    int offset = 0; // 1 when column 0 is the sending database's own key, which is not copied
+    bool returnsKey = false;
+    QVector<const schema::Column *> target; // the business column of each exchange column
+    QVector<QVector<const Link *>> links;   // the links each exchange column maps
+    QVector<int> emptyWhen;
+    int categoryAt = -1, photoAt = -1, thumbAt = -1;
+};
+
+const SetCopy &setCopy(const RowSet &set, bool importing)
+{
+    static QHash<QString, SetCopy> made;
+    const QString id = QStringList{set.table, set.keyColumn, set.condition, set.emptyWhen.join(QLatin1Char(',')),
+                                   importing ? QStringLiteral("in") : QStringLiteral("out")}
+                           .join(QChar(0x1f));
+    if (auto it = made.constFind(id); it != made.constEnd())
+        return *it;
+    SetCopy c;
+    c.table = exchangeTable(set.table);
+    const schema::Table *business = schema::Schema::business().table(set.table);
+    const QStringList &columns = c.table->columns;
+    for (const QString &column : columns) {
+        c.target << business->column(column);
+        QVector<const Link *> mapped;
+        if (importing)
+            for (const Link &l : links())
+                if (l.table == set.table && l.column.compare(column, Qt::CaseInsensitive) == 0)
+                    mapped << &l;
+        c.links << mapped;
+    }
+    for (const QString &column : set.emptyWhen)
+        c.emptyWhen << int(columns.indexOf(column));
+    c.categoryAt = int(columns.indexOf(QStringLiteral("category")));
+    c.photoAt = int(columns.indexOf(QStringLiteral("photo")));
+    c.thumbAt = int(columns.indexOf(QStringLiteral("smallphoto")));
+    const QString where = whereOf(set);
+    c.select = QStringLiteral("select %1 from %2 where %3").arg(columnList(columns), schema::sqlName(set.table), where);
+    c.remove = QStringLiteral("delete from %1 where %2").arg(schema::sqlName(set.table), where);
+    // Column 0 is the sending database's key: the business table numbers the row itself,
+    // except where column 0 is a link (orderdetails.id names its contract line).
+    const bool keyed = importing && c.target[0]->type == ColType::AutoNumber;
+    c.offset = keyed ? 1 : 0;
+    const QStringList written = columns.mid(c.offset);
+    QStringList placeholders;
+    for (int i = 0; i < written.size(); ++i) {
+        c.params << QStringLiteral("v%1").arg(i, 4, 10, QLatin1Char('0'));
+        placeholders << QLatin1Char(':') + c.params.back();
+    }
+    c.insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                   .arg(schema::sqlName(set.table), columnList(written), placeholders.join(QLatin1Char(',')));
+    c.returnsKey = keyed && isLinkTarget(set.table);
+    if (c.returnsKey)
+        c.insert += QStringLiteral(" returning ") + schema::sqlName(columns[0]);
+    return *made.insert(id, std::move(c));
 }
 
 } // namespace
@@ -353,8 +409,7 @@ QString checkExchangeFile(const QString &path)
 bool ExchangeExport::removeRows(const TransferSpec &spec, const QString &key, DbError *err)
 {
     for (const RowSet &r : QVector<RowSet>{spec.record} + spec.dependants)
-        if (!file_.exec(QStringLiteral("delete from %1 where %2").arg(schema::sqlName(r.table), whereOf(r)),
-                        {{QStringLiteral("k"), key}}, err))
+        if (!file_.exec(setCopy(r, false).remove, {{QStringLiteral("k"), key}}, err))
             return false;
     return true;
 }
@@ -364,17 +419,15 @@ namespace {
 // Copies the rows of one set from `from` to `to`, every column of the exchange table.
 bool copySet(const Db &from, const Db &to, const RowSet &set, const QString &key, int *rows, DbError *err)
 {
-    const ExchangeTable *t = exchangeTable(set.table);
-    auto q = from.exec(QStringLiteral("select %1 from %2 where %3").arg(columnList(t->columns), schema::sqlName(set.table), whereOf(set)),
-                       {{QStringLiteral("k"), key}}, err);
+    const SetCopy &c = setCopy(set, false);
+    auto q = from.exec(c.select, {{QStringLiteral("k"), key}}, err);
     if (!q)
         return false;
-    const QString insert = insertText(set.table, t->columns);
     while (q->next()) {
         QVariantMap values;
-        for (int i = 0; i < t->columns.size(); ++i)
-            values.insert(QStringLiteral("v%1").arg(i), q->value(i));
-        if (!to.exec(insert, values, err))
+        for (int i = 0; i < c.params.size(); ++i)
+            values.insert(values.cend(), c.params[i], q->value(i));
+        if (!to.exec(c.insert, values, err))
             return false;
         if (rows)
             ++*rows;
@@ -548,8 +601,7 @@ bool ExchangeImport::importRecord(const TransferSpec &spec, const QString &key, 
     if (replace)
         for (const RowSet &r : sets) {
             DbError e;
-            if (!business_.exec(QStringLiteral("delete from %1 where %2").arg(schema::sqlName(r.table), whereOf(r)),
-                                {{QStringLiteral("k"), key}}, &e)) {
+            if (!business_.exec(setCopy(r, true).remove, {{QStringLiteral("k"), key}}, &e)) {
                 rollback();
                 return fail(r.table, e);
             }
@@ -580,43 +632,28 @@ void ExchangeImport::unmapRecord()
 
 bool ExchangeImport::copyRows(const RowSet &set, const QString &key, ImportReport &report, ImportFailure *failure)
 {
-    const ExchangeTable *t = exchangeTable(set.table);
-    const schema::Table *target = schema::Schema::business().table(set.table);
+    const SetCopy &c = setCopy(set, true);
     failure->table = set.table;
     DbError e;
-    auto q = file_.exec(QStringLiteral("select %1 from %2 where %3").arg(columnList(t->columns), schema::sqlName(set.table), whereOf(set)),
-                        {{QStringLiteral("k"), key}}, &e);
+    auto q = file_.exec(c.select, {{QStringLiteral("k"), key}}, &e);
     if (!q) {
         failure->cause = e.message;
         return false;
     }
-    // Column 0 is the sending database's key: the business table numbers the row itself,
-    // except where column 0 is a link (orderdetails.id names its contract line).
-    const bool keyed = target->column(t->columns[0])->type == ColType::AutoNumber;
-    const QStringList columns = keyed ? t->columns.mid(1) : t->columns;
-    const int offset = keyed ? 1 : 0;
-    QString insert = insertText(set.table, columns);
-    const bool returnsKey = keyed && isLinkTarget(set.table);
-    if (returnsKey)
-        insert += QStringLiteral(" returning ") + schema::sqlName(t->columns[0]);
-    const int categoryAt = int(t->columns.indexOf(QStringLiteral("category")));
-    const int photoAt = int(t->columns.indexOf(QStringLiteral("photo")));
-    const int thumbAt = int(t->columns.indexOf(QStringLiteral("smallphoto")));
+    const int columns = int(c.target.size());
     while (q->next()) {
-        if (!set.emptyWhen.isEmpty()
-            && std::all_of(set.emptyWhen.begin(), set.emptyWhen.end(),
-                           [&](const QString &c) { return isEmptyValue(q->value(int(t->columns.indexOf(c)))); }))
+        if (!c.emptyWhen.isEmpty() && std::all_of(c.emptyWhen.begin(), c.emptyWhen.end(), [&](int at) { return isEmptyValue(q->value(at)); }))
             continue;
         QVariantMap values;
-        for (int i = offset; i < t->columns.size(); ++i) {
-            const schema::Column *c = target->column(t->columns[i]);
-            QVariant v = typed(c, q->value(i));
-            for (const Link &l : links()) {
-                if (l.table != set.table || l.column.compare(t->columns[i], Qt::CaseInsensitive) != 0 || v.isNull() || v.toLongLong() == 0)
+        for (int i = c.offset; i < columns; ++i) {
+            const schema::Column *column = c.target[i];
+            QVariant v = typed(column, q->value(i));
+            for (const Link *l : c.links[i]) {
+                if (v.isNull() || v.toLongLong() == 0)
                     continue;
-                if (!l.whenColumn.isEmpty() && q->value(categoryAt).toString() != l.whenValue)
+                if (!l->whenColumn.isEmpty() && q->value(c.categoryAt).toString() != l->whenValue)
                     continue;
-                const qint64 found = newKeys_.value(l.target).value(v.toLongLong());
+                const qint64 found = newKeys_.value(l->target).value(v.toLongLong());
                 if (found != 0) {
                     v = found;
                 } else {
@@ -624,29 +661,29 @@ bool ExchangeImport::copyRows(const RowSet &set, const QString &key, ImportRepor
                     ++report.unmappedLinks;
                 }
             }
-            if (c->type == ColType::Blob && v.toByteArray().size() > picture::kMaxFileBytes) {
-                failure->cause = QStringLiteral("列 %1 的图片超过 %2 MB").arg(c->name).arg(picture::kMaxFileBytes / (1024 * 1024));
+            if (column->type == ColType::Blob && v.toByteArray().size() > picture::kMaxFileBytes) {
+                failure->cause = QStringLiteral("列 %1 的图片超过 %2 MB").arg(column->name).arg(picture::kMaxFileBytes / (1024 * 1024));
                 return false;
             }
-            if (const QString why = schema::valueProblem(*c, v); !why.isEmpty()) {
+            if (const QString why = schema::valueProblem(*column, v); !why.isEmpty()) {
                 failure->cause = why;
                 return false;
             }
-            values.insert(QStringLiteral("v%1").arg(i - offset), v);
+            values.insert(values.cend(), c.params[i - c.offset], v);
         }
-        if (set.table == QStringLiteral("photo") && photoAt >= 0 && thumbAt >= 0) {
-            const QByteArray photo = q->value(photoAt).toByteArray();
+        if (set.table == QStringLiteral("photo") && c.photoAt >= 0 && c.thumbAt >= 0) {
+            const QByteArray photo = q->value(c.photoAt).toByteArray();
             std::optional<QByteArray> thumb;
             if (!photo.isEmpty() && !(thumb = picture::thumbnail(photo)))
                 report.notes << QStringLiteral("商品 %1 的图片无法识别，未生成小图片。").arg(key);
-            values.insert(QStringLiteral("v%1").arg(thumbAt - offset), thumb ? QVariant(*thumb) : QVariant(QMetaType(QMetaType::QByteArray)));
+            values.insert(c.params[c.thumbAt - c.offset], thumb ? QVariant(*thumb) : QVariant(QMetaType(QMetaType::QByteArray)));
         }
-        auto written = business_.exec(insert, values, &e);
+        auto written = business_.exec(c.insert, values, &e);
         if (!written) {
             failure->cause = e.message + (e.cause.isEmpty() || e.explained ? QString() : QStringLiteral("（%1）").arg(e.cause));
             return false;
         }
-        if (returnsKey && written->next()) {
+        if (c.returnsKey && written->next()) {
             QHash<qint64, qint64> &keys = newKeys_[set.table];
             const qint64 oldKey = q->value(0).toLongLong();
             mapped_.push_back({set.table, oldKey, keys.value(oldKey)});
