@@ -49,15 +49,13 @@ QString pictureFilter()
              "JPEG (*.jpg *.jpeg);;PNG (*.png);;TIFF (*.tif *.tiff);;BMP (*.bmp);;GIF (*.gif);;JPEG 2000 (*.jp2 *.j2k)");
 }
 
-// Memos of a page full of fields take a few lines, so that the pictures and grids below keep
-// their room.
+} // namespace
+
 void limitMemoHeights(QWidget *host)
 {
     for (QPlainTextEdit *m : host->findChildren<QPlainTextEdit *>())
         m->setMaximumHeight(m->fontMetrics().lineSpacing() * 4 + 12);
 }
-
-} // namespace
 
 QWidget *TfrmCommodityEdit::buildMainPage()
 {

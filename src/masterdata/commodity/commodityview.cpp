@@ -35,7 +35,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QPlainTextEdit>
 
 #include <cstring>
 
@@ -284,8 +283,7 @@ void TfrmCommodityEditView::buildPackingPage()
     v->addWidget(packingForm_->build(fields, 3, page));
     packingForm_->followMeasure(commodity_.get(), QStringLiteral("metric"), unitCaptions);
     packingForm_->setReadOnly(true);
-    for (QPlainTextEdit *m : page->findChildren<QPlainTextEdit *>())
-        m->setMaximumHeight(m->fontMetrics().lineSpacing() * 4 + 12);
+    limitMemoHeights(page);
 
     auto *commands = new QHBoxLayout;
     auto *prices = new QToolButton(page);

@@ -20,6 +20,10 @@ class RichTextEditor;
 
 namespace kv::commodity {
 
+// Memos of a page full of fields take a few lines, so that the pictures and grids below keep
+// their room.
+void limitMemoHeights(QWidget *host);
+
 // "包装及供货商价格": the packing fields of the commodity row; `onPackingButton` runs for the
 // "..." of "包装描述".
 QList<forms::FieldSpec> packingFields(std::function<void()> onPackingButton);
