@@ -50,6 +50,7 @@
 #include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kv;
@@ -976,6 +977,26 @@ private slots:
         QCOMPARE(prices->index(0, int(supplierColumns.indexOf(QStringLiteral("supplier")))).data().toString(), QStringLiteral("第一工厂"));
         if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
             view->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/viewpacking.png"));
+        // "输入供货商价格": a row added in its dialog shows in the view's grid and is not written,
+        // nor is the main supplier the dialog hands to the commodity.
+        auto *enterPrices = view->findChild<QToolButton *>(QStringLiteral("btnSupplierPrices"));
+        QVERIFY(enterPrices && enterPrices->isVisible());
+        bool dialogSeen = false;
+        QTimer::singleShot(0, this, [&dialogSeen] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QStringLiteral("TfrmOtherSupplier"))
+                return;
+            dialogSeen = true;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("增加"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+        });
+        QTest::mouseClick(enterPrices, Qt::LeftButton);
+        QVERIFY(dialogSeen);
+        QCOMPARE(prices->rowCount(), 2);
+        QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from othersupplier where gsitem='A'")).toInt(), 1);
+        QVERIFY(f->db.scalar(QStringLiteral("select cust_id from commodity where bianhao='A'")).toString().isEmpty());
 
         QVERIFY(choose("技术标准"));
         auto *standard = view->techTextForm()->controlAs<QPlainTextEdit>(QStringLiteral("standard"));
