@@ -1061,6 +1061,22 @@ private slots:
         messages_.clear();
         view->close();
         view.reset();
+
+        // Without the purchase flag the suppliers, their prices and the cost panels are hidden;
+        // with it but without the price right only the prices are.
+        for (const bool caigou : {false, true}) {
+            session().PersonRights[size_t(Right::caigou)] = caigou;
+            ItemRights seen = liststest::rightsFor(ScopeAll);
+            seen.price = caigou ? false : true;
+            view = commodity::TfrmCommodityEditView::create(nullptr, f->db, QStringLiteral("A"), seen);
+            QVERIFY(view);
+            QCOMPARE(!view->suppliersGrid()->isHidden(), caigou);
+            const int price = int(view->suppliersGrid()->model()->columns().indexOf(QStringLiteral("unitprice")));
+            QVERIFY(view->suppliersGrid()->view()->isColumnHidden(price));
+            QVERIFY(!view->costPage()->materialsGrid()->isVisibleTo(view->costPage()));
+            view.reset();
+        }
+        session().PersonRights[size_t(Right::caigou)] = true;
         QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from goods"), {}));
         QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from othersupplier"), {}));
         QVERIFY(shelltest::exec(f->db, QStringLiteral("update photo set tech=null where bianhao='A'"), {}));

@@ -1,7 +1,6 @@
 #include "masterdata/commodity/commodityview.h"
 
 #include "data/engine/dataset.h"
-#include "data/engine/datasetmodel.h"
 #include "data/logincontext.h"
 #include "data/session.h"
 #include "forms/changeguard.h"
@@ -295,10 +294,11 @@ void TfrmCommodityEditView::buildPackingPage()
     v->addLayout(commands);
     suppliersGrid_ = supplierPriceGrid(otherSuppliers_.get(), page);
     suppliersGrid_->setLayoutKey(QStringLiteral("TfrmCommodityEditView/") + suppliersGrid_->objectName());
-    // The factory prices show with the price right and the purchase flag.
-    const int price = suppliersGrid_->model() ? suppliersGrid_->model()->columns().indexOf(QStringLiteral("unitprice")) : -1;
-    if (price >= 0)
-        suppliersGrid_->view()->setColumnHidden(price, !(rights_.price && hasRight(Right::caigou)));
+    // The suppliers and their prices by the editor's rule, with the goods-list page's price right.
+    const PriceVisibility shown = priceVisibility(rights_.price, hasRight(Right::caigou), hasRight(Right::xiaoshou));
+    suppliersGrid_->setVisible(shown.supplierGrid);
+    suppliersGrid_->setColumnVisible(QStringLiteral("unitprice"), shown.supplierPrices);
+    prices->setVisible(shown.supplierPrices);
     v->addWidget(suppliersGrid_, 1);
     pages_->addTab(page, QStringLiteral("包装及供货商价格"));
 }
@@ -353,7 +353,7 @@ void TfrmCommodityEditView::buildCostPage()
     connect(print, &QAction::triggered, this, [this] { showCostSheet(this, goods_.get(), costs_.get(), commodity_.get()); });
     costPage_->addCommands({add, remove}, calculate, print);
     costPage_->materialsGrid()->setLayoutKey(QStringLiteral("TfrmCommodityEditView/") + costPage_->materialsGrid()->objectName());
-    costPage_->setPricesVisible(rights_.price);
+    costPage_->setPricesVisible(priceVisibility(rights_.price, hasRight(Right::caigou), hasRight(Right::xiaoshou)).costPanels);
     costPage_->refresh();
     pages_->addTab(costPage_, QStringLiteral("商品成本核算"));
 }
