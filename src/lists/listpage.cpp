@@ -341,6 +341,11 @@ GenericListPage::GenericListPage(const QString &caption, QWidget *parent) : List
     if (variants_.empty())
         variants_.push_back({});
     desc_ = variants_.front().desc;
+    // The settings row is read again when a settings window saves it.
+    const bool bySetting = std::any_of(variants_.begin(), variants_.end(),
+                                       [](const Variant &v) { return v.desc && !v.desc->variantSetting.isEmpty(); });
+    if (bySetting && dtmdlDocument && dtmdlDocument->adodtstYuqi)
+        connect(dtmdlDocument->adodtstYuqi, &Dataset::rowsReset, this, &GenericListPage::followSettings);
 
     if (desc_ && desc_->onDay) {
         // The memos of one day, with the month calendar beside them.
@@ -417,9 +422,9 @@ void GenericListPage::gridEventOn(GridEvent event, int, const QString &field)
         handler(this, field);
 }
 
-void GenericListPage::chooseVariant()
+int GenericListPage::wantedVariant() const
 {
-    variant_ = 0;
+    int wanted = 0;
     if (variants_.size() > 1) {
         const bool pictures = showPictures();
         for (size_t i = 0; i < variants_.size(); ++i) {
@@ -427,9 +432,15 @@ void GenericListPage::chooseVariant()
             if (!d)
                 continue;
             if (d->variantSetting.isEmpty() ? d->thumbnails == pictures : settingFlag(d->variantSetting) == d->variantOn)
-                variant_ = int(i);
+                wanted = int(i);
         }
     }
+    return wanted;
+}
+
+void GenericListPage::chooseVariant()
+{
+    variant_ = wantedVariant();
     desc_ = current().desc;
     thumbs_ = current().thumbs;
     stack_->setCurrentIndex(variant_);
@@ -631,6 +642,19 @@ void GenericListPage::reload()
         showMessage(this, kTitle, error);
     }
 
+    showColumns();
+    applyFooters();
+    if (calendar_ && calendar_->selectedDate() != day_)
+        calendar_->setSelectedDate(day_);
+    if (dayLabel_)
+        dayLabel_->setText(QStringLiteral("%1年%2月%3日").arg(day_.year()).arg(day_.month()).arg(day_.day()));
+    refreshCommands();
+}
+
+void GenericListPage::showColumns()
+{
+    const PageDescriptor &d = *desc_;
+    Dataset *ds = dataset();
     QStringList fields;
     if (d.thumbnails)
         fields << QStringLiteral("smallphoto");
@@ -644,12 +668,13 @@ void GenericListPage::reload()
         thumbs_->clear();
     }
     applyColumns();
-    applyFooters();
-    if (calendar_ && calendar_->selectedDate() != day_)
-        calendar_->setSelectedDate(day_);
-    if (dayLabel_)
-        dayLabel_->setText(QStringLiteral("%1年%2月%3日").arg(day_.year()).arg(day_.month()).arg(day_.day()));
-    refreshCommands();
+}
+
+void GenericListPage::followSettings()
+{
+    // A page not shown reads the setting when it is shown again (every showing loads it).
+    if (loaded_ && isVisible() && wantedVariant() != variant_)
+        reload();
 }
 
 bool GenericListPage::showSearchResult(const QString &sql, const QVariantMap &params, QString *error)
@@ -674,6 +699,12 @@ bool GenericListPage::showSearchResult(const QString &sql, const QVariantMap &pa
             *error = loadErrorText(err);
         openWith(previousSql, previousParams, nullptr);
         return false;
+    }
+    // The search reads the form that the settings choose now (the order summary by showgh):
+    // the grid of that form shows the rows.
+    if (wantedVariant() != variant_) {
+        chooseVariant();
+        showColumns();
     }
     for (const QString &name : desc_->opens)
         if (Dataset *detail = DataModule::find(name))

@@ -92,7 +92,13 @@ private:
     };
     Variant &current();
     const Variant &current() const;
+    // The variant the settings choose now, and making it the one shown.
+    int wantedVariant() const;
     void chooseVariant();
+    // A variant chosen by a setting follows a change of that setting while the page shows.
+    void followSettings();
+    // The grid of the variant shown takes the page's columns, visible by rights.
+    void showColumns();
     void addMenuItems(PageGrid *grid, int moduleCode);
     // Shows, hides, enables and disables the registered menu items for the current row.
     void refreshMenuItems();

@@ -36,15 +36,21 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include "platform/rtf/richtexteditor.h"
+#include "forms/linegrid.h"
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kv;
@@ -136,6 +142,11 @@ bool seedGoods(const Db &db)
         && attach("YP3", "样品", QDate(2025, 11, 5)) && attach("CK1", "索赔", QDate(2026, 3, 1)) && attach("CK3", "索赔", QDate(2025, 12, 9))
         && attach("FP1", "单证", QDate(2026, 2, 11))
         && doc("FP3", "张三", QDate(2026, 3, 20))
+        && shelltest::exec(db, QStringLiteral("update details set yhzt=:s where gsitem='Z'"), {{QStringLiteral("s"), QStringLiteral("合格")}})
+        && shelltest::exec(db, QStringLiteral("update details set yhzt=:s where quantity=30"), {{QStringLiteral("s"), QStringLiteral("不合格")}})
+        && insert(db, QStringLiteral("samplefrom"), {{"category", QStringLiteral("验货")}, {"item", QStringLiteral("合格")}})
+        && insert(db, QStringLiteral("samplefrom"), {{"category", QStringLiteral("验货")}, {"item", QStringLiteral("不合格")}})
+        && insert(db, QStringLiteral("samplefrom"), {{"category", QStringLiteral("样品")}, {"item", QStringLiteral("工厂")}})
         && insert(db, QStringLiteral("sfmx"), {{"invoice_id", "FP1"}, {"descriptio", QStringLiteral("货款")}, {"cust_id", "S1"}, {"cntr_id", "GH1"},
                                                {"amount", 30.0}, {"rate", 1.0}, {"curency", "RMB"}, {"salesman", QStringLiteral("张三")}})
         && insert(db, QStringLiteral("sfmx"), {{"invoice_id", "FP1"}, {"descriptio", QStringLiteral("结汇款")}, {"amount", 40.0}, {"rate", 7.0},
@@ -197,6 +208,40 @@ bool setShowgh(liststest::Fixture *f, bool on)
 {
     return shelltest::exec(f->db, QStringLiteral("update yuqi set showgh=:on"), {{QStringLiteral("on"), on}})
         && f->document->adodtstYuqi->requery();
+}
+
+// Ticks each "criterion=value|value" of `ticks` ("…;…") with the mouse and types its values;
+// a list is chosen by typing its item's first letters.
+void enterCriteria(search::SearchDialog *dlg, const QString &ticks)
+{
+    for (const QString &part : ticks.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int i = dlg->criterion(part.section(QLatin1Char('='), 0, 0));
+        QVERIFY2(i >= 0, qPrintable(part));
+        QCheckBox *tick = dlg->tick(i);
+        QVERIFY(tick->isVisible() && tick->isEnabled());
+        QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
+        QVERIFY(tick->isChecked());
+        const QStringList values = part.section(QLatin1Char('='), 1).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        const QList<QWidget *> edits = dlg->entries(i);
+        for (int v = 0; v < values.size(); ++v) {
+            if (auto *box = qobject_cast<QComboBox *>(edits.value(v)); box && !box->isEditable()) {
+                box->setFocus();
+                for (const QChar ch : values[v]) // the characters as typed, Chinese too
+                    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                QCOMPARE(box->currentText(), values[v]);
+                continue;
+            }
+            auto *edit = qobject_cast<QLineEdit *>(edits.value(v));
+            if (!edit) {
+                dlg->fill(i, values); // date pickers
+                break;
+            }
+            edit->setFocus();
+            edit->selectAll();
+            // A masked date edit takes the digits; its separators stand.
+            QTest::keyClicks(edit, edit->inputMask().isEmpty() ? values[v] : QString(values[v]).remove(QLatin1Char('-')));
+        }
+    }
 }
 
 } // namespace
@@ -381,6 +426,96 @@ private slots:
         QCOMPARE(got.join(QLatin1Char(' ')), shown);
     }
 
+    // The order summary follows showgh changed after it loaded: at once while it shows, and in
+    // the result of its search when it did not show at the change. Line 1 of CK1 is shipped 53
+    // from its purchase line GH1 and 54 in all (one shipping line names GH9).
+    void showghChanged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("shown");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s shown", kind) << QString::fromUtf8(kind) << true;
+            QTest::addRow("%s searched", kind) << QString::fromUtf8(kind) << false;
+        }
+    }
+    void showghChanged()
+    {
+        GOODS_FIXTURE(f);
+        QFETCH(bool, shown);
+        const QString caption = QStringLiteral("订单汇总");
+        const QStringList purchaseColumns{QStringLiteral("ps_id"), QStringLiteral("sdate1"), QStringLiteral("delivery1"),
+                                          QStringLiteral("库存天数")};
+        const auto purchaseShown = [&purchaseColumns](GenericListPage *p) {
+            QStringList got;
+            for (const QString &c : purchaseColumns)
+                if (columnShown(p, c))
+                    got << c;
+            return got;
+        };
+        const auto firstLine = [](GenericListPage *p) {
+            QStringList got = rows(p->dataset(), {QStringLiteral("cntr_id"), QStringLiteral("xvhao"), QStringLiteral("chqty")});
+            got.sort();
+            return got.value(0);
+        };
+        QVERIFY(setShowgh(f, false));
+        GenericListPage page(caption, f->host.get());
+        if (shown)
+            f->host->show();
+        page.load(context(caption, ScopeAll, false));
+        QVERIFY2(page.loadError().isEmpty(), qPrintable(page.loadError()));
+        QCOMPARE(purchaseShown(&page), QStringList());
+        QCOMPARE(firstLine(&page), QStringLiteral("CK1 1 54"));
+
+        QVERIFY(setShowgh(f, true));
+        if (!shown) {
+            // Not shown at the change: the page keeps its rows until it is searched or shown.
+            QCOMPARE(purchaseShown(&page), QStringList());
+            std::unique_ptr<search::SearchDialog> dlg = openDialog(&page);
+            QVERIFY(dlg);
+            dlg->show();
+            enterCriteria(dlg.get(), QStringLiteral("合同编号=ck"));
+            if (QTest::currentTestFailed())
+                return;
+            QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
+            QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
+        }
+        QCOMPARE(purchaseShown(&page), purchaseColumns);
+        QCOMPARE(firstLine(&page), QStringLiteral("CK1 1 53"));
+
+        if (shown) {
+            QVERIFY(setShowgh(f, false));
+            QCOMPARE(purchaseShown(&page), QStringList());
+            QCOMPARE(firstLine(&page), QStringLiteral("CK1 1 54"));
+        }
+        f->host->hide();
+    }
+
+    // The inspection-goods dialog lists the inspection states of the pick list and no other
+    // category's items.
+    void inspectionStates_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgres") << QStringLiteral("postgres");
+    }
+    void inspectionStates()
+    {
+        GOODS_FIXTURE(f);
+        const QString caption = QStringLiteral("验货商品列表");
+        GenericListPage page(caption, f->host.get());
+        page.load(context(caption, ScopeAll, false));
+        std::unique_ptr<search::SearchDialog> dlg = openDialog(&page);
+        QVERIFY(dlg);
+        auto *box = qobject_cast<QComboBox *>(dlg->entries(dlg->criterion(QStringLiteral("验货状态"))).value(0));
+        QVERIFY(box);
+        QCOMPARE(box->accessibleName(), QStringLiteral("验货状态"));
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        items.sort();
+        QCOMPARE(items, (QStringList{QString(), QStringLiteral("不合格"), QStringLiteral("合格")}));
+    }
+
     // The searches: criteria typed into each dialog, "确定"/"查找" pressed; texts match
     // literally ('%', '_', a quote) whatever the letter case; the three confirmations.
     void searches_data()
@@ -418,6 +553,10 @@ private slots:
             {"验货商品列表", "公司货号=z", false, "gsitem", "Z"},
             {"验货商品列表", "交货日期=2026-03-01|2026-03-31", false, "cntr_id", "GH1"},
             {"验货商品列表", "交货日期=2026-04-01|2026-04-30", false, "cntr_id", ""},
+            // The inspection state chosen from its list matches that state only, not one
+            // that ends with it (合格 is no 不合格).
+            {"验货商品列表", "验货状态=合格", false, "gsitem", "Z"},
+            {"验货商品列表", "验货状态=不合格", false, "gsitem", "A"},
             {"业务进程", "出口合同=ck", false, "出口合同", "CK1"},
             {"业务进程", "合同日期=2026-02-01|2026-02-28", false, "出口合同", "CK1"},
             {"业务进程", "合同日期=2026-03-01|2026-03-31", false, "出口合同", ""},
@@ -464,27 +603,9 @@ private slots:
         std::unique_ptr<search::SearchDialog> dlg = openDialog(&page);
         QVERIFY(dlg);
         dlg->show();
-        for (const QString &part : ticks.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const int i = dlg->criterion(part.section(QLatin1Char('='), 0, 0));
-            QVERIFY2(i >= 0, qPrintable(part));
-            QCheckBox *tick = dlg->tick(i);
-            QVERIFY(tick->isVisible() && tick->isEnabled());
-            QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
-            QVERIFY(tick->isChecked());
-            const QStringList values = part.section(QLatin1Char('='), 1).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-            const QList<QWidget *> edits = dlg->entries(i);
-            for (int v = 0; v < values.size(); ++v) {
-                auto *edit = qobject_cast<QLineEdit *>(edits.value(v));
-                if (!edit) {
-                    dlg->fill(i, values); // date pickers
-                    break;
-                }
-                edit->setFocus();
-                edit->selectAll();
-                // A masked date edit takes the digits; its separators stand.
-                QTest::keyClicks(edit, edit->inputMask().isEmpty() ? values[v] : QString(values[v]).remove(QLatin1Char('-')));
-            }
-        }
+        enterCriteria(dlg.get(), ticks);
+        if (QTest::currentTestFailed())
+            return;
         if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
             dlg->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/search%1.png").arg(page.descriptor().code));
         QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
@@ -702,7 +823,9 @@ private slots:
         GOODS_FIXTURE(f);
         QTemporaryDir dir;
         const QString good = dir.filePath(QStringLiteral("bear.png")), bad = dir.filePath(QStringLiteral("bear.jpg"));
-        QVERIFY(QImage(QSize(300, 200), QImage::Format_RGB32).save(good));
+        QImage picture(QSize(300, 200), QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(good));
         QFile text(bad);
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no picture") > 0);
         text.close();
@@ -777,7 +900,7 @@ private slots:
         messages_.clear();
         QVERIFY(!view->histories()->rows(History::Export)->isOpen());
         QTabBar *tabs = view->pages()->tabBar();
-        const int history = 1;
+        const int history = tabIndex(view->pages(), QStringLiteral("以往价格情况"));
         QCOMPARE(view->pages()->tabText(history), QStringLiteral("以往价格情况"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(history).center());
         QCOMPARE(view->pages()->currentIndex(), history);
@@ -786,8 +909,7 @@ private slots:
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
 
         // The cost sheet works its price out in memory from the view's own rows.
-        const int cost = 2;
-        QCOMPARE(view->pages()->tabText(cost), QStringLiteral("商品成本核算"));
+        const int cost = tabIndex(view->pages(), QStringLiteral("商品成本核算"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(cost).center());
         QToolButton *calculate = nullptr;
         for (QToolButton *b : view->costPage()->findChildren<QToolButton *>())
@@ -815,7 +937,176 @@ private slots:
         QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from goodscost"), {}));
     }
 
+    // The view's packing, technical-standard and supplier-price pages show the record
+    // read-only; material lines are added and deleted by their keys with the page's modify
+    // right (in memory: the stored lines stay as they were) and refused without it; the grids
+    // keep the widths the user dragged when the view closes.
+    void viewPages_data() { kvtest::addDbKinds(); }
+    void viewPages()
+    {
+        GOODS_FIXTURE(f);
+        session().PersonRights[size_t(Right::caigou)] = true;
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update commodity set qtyctn=24, grsctn=12.5, standard=:s, metric=:m where bianhao='A'"),
+                                {{QStringLiteral("s"), QStringLiteral("ISO 9001 标准")}, {QStringLiteral("m"), QStringLiteral("公制")}}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update photo set tech=:t where bianhao='A'"),
+                                {{QStringLiteral("t"), QByteArray("{\\rtf1\\ansi Packed in cartons\\par}")}}));
+        QVERIFY(insert(f->db, QStringLiteral("othersupplier"), {{"gsitem", "A"}, {"item", 1}, {"supplier_id", "S1"}, {"unitprice", 9.5}, {"bz", true}}));
+        QVERIFY(insert(f->db, QStringLiteral("goods"), {{"bianhao", "A"}, {"xh", 1}, {"quantity", 2.0}, {"unitprice", 3.0}, {"amount", 6.0}}));
+        const auto storedLines = [f] { return f->db.scalar(QStringLiteral("select count(*) from goods where bianhao='A'")).toInt(); };
+
+        ItemRights writer = liststest::rightsFor(ScopeAll);
+        writer.modifyScope = QStringLiteral("全部");
+        auto view = commodity::TfrmCommodityEditView::create(nullptr, f->db, QStringLiteral("A"), writer);
+        QVERIFY(view);
+        view->show();
+        const auto choose = [&view](const char *caption) {
+            QTabBar *tabs = view->pages()->tabBar();
+            const int i = tabIndex(view->pages(), QString::fromUtf8(caption));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            return view->pages()->currentIndex() == i;
+        };
+
+        QVERIFY(choose("包装及供货商价格"));
+        auto *perCarton = view->packingForm()->controlAs<QLineEdit>(QStringLiteral("qtyctn"));
+        QVERIFY(perCarton && perCarton->isVisible() && perCarton->isReadOnly());
+        QCOMPARE(perCarton->text(), QStringLiteral("24"));
+        QVERIFY(!view->packingForm()->control(QStringLiteral("metric"))); // on the record page
+        QAbstractItemModel *prices = view->suppliersGrid()->view()->model();
+        QCOMPARE(prices->rowCount(), 1);
+        const QStringList supplierColumns = view->suppliersGrid()->model()->columns();
+        QCOMPARE(prices->index(0, int(supplierColumns.indexOf(QStringLiteral("supplier")))).data().toString(), QStringLiteral("第一工厂"));
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            view->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/viewpacking.png"));
+        // "输入供货商价格": a row added in its dialog shows in the view's grid and is not written,
+        // nor is the main supplier the dialog hands to the commodity.
+        auto *enterPrices = view->findChild<QToolButton *>(QStringLiteral("btnSupplierPrices"));
+        QVERIFY(enterPrices && enterPrices->isVisible());
+        bool dialogSeen = false;
+        QTimer::singleShot(0, this, [&dialogSeen] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QStringLiteral("TfrmOtherSupplier"))
+                return;
+            dialogSeen = true;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("增加"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+        });
+        QTest::mouseClick(enterPrices, Qt::LeftButton);
+        QVERIFY(dialogSeen);
+        QCOMPARE(prices->rowCount(), 2);
+        QCOMPARE(f->db.scalar(QStringLiteral("select count(*) from othersupplier where gsitem='A'")).toInt(), 1);
+        QVERIFY(f->db.scalar(QStringLiteral("select cust_id from commodity where bianhao='A'")).toString().isEmpty());
+
+        QVERIFY(choose("技术标准"));
+        auto *standard = view->techTextForm()->controlAs<QPlainTextEdit>(QStringLiteral("standard"));
+        QVERIFY(standard && standard->isReadOnly());
+        QCOMPARE(standard->toPlainText(), QStringLiteral("ISO 9001 标准"));
+        QVERIFY(view->techPane()->textEdit()->toPlainText().contains(QStringLiteral("Packed in cartons")));
+        QVERIFY(view->techPane()->textEdit()->isReadOnly());
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            view->grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/viewtech.png"));
+
+        // Ctrl+A on the material grid adds a line, Ctrl+L deletes the current one; the grid's
+        // context menu carries both.
+        QVERIFY(choose("商品成本核算"));
+        QTableView *materials = view->costPage()->materialsGrid()->view();
+        QStringList menu;
+        for (QAction *a : materials->actions())
+            menu << a->text();
+        QVERIFY2(menu.contains(QStringLiteral("增加一行材料")) && menu.contains(QStringLiteral("删除一行材料")), qPrintable(menu.join(',')));
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        materials->setFocus();
+        QTest::keyClick(materials, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view->materials()->recordCount(), 2);
+        QCOMPARE(view->materials()->str(QStringLiteral("bianhao")), QStringLiteral("A"));
+        QTest::keyClick(materials, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(view->materials()->recordCount(), 1);
+        QTest::keyClick(materials, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(view->materials()->recordCount(), 0);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("; "))));
+
+        // The user widens the material name column by dragging its right edge.
+        QHeaderView *header = materials->horizontalHeader();
+        const int column = int(view->costPage()->materialsGrid()->model()->columns().indexOf(QStringLiteral("item")));
+        QVERIFY(column >= 0);
+        const int before = header->sectionSize(column);
+        dragSectionEdge(header, column, 60);
+        const int widened = header->sectionSize(column);
+        QVERIFY2(widened > before + 30, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(widened)));
+
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QCOMPARE(messages_, QStringList{QStringLiteral("确认退出吗？")});
+        QVERIFY(!view->isVisible());
+        view.reset();
+        QCOMPARE(storedLines(), 1); // the lines deleted in the view are still stored
+
+        // Opened again: the width as dragged; without the modify right no line is added.
+        messages_.clear();
+        ItemRights reader = liststest::rightsFor(ScopeAll);
+        reader.modify = false;
+        view = commodity::TfrmCommodityEditView::create(nullptr, f->db, QStringLiteral("A"), reader);
+        QVERIFY(view);
+        view->show();
+        QVERIFY(choose("商品成本核算"));
+        materials = view->costPage()->materialsGrid()->view();
+        QCOMPARE(materials->horizontalHeader()->sectionSize(column), widened);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        materials->setFocus();
+        QTest::keyClick(materials, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(messages_, QStringList{QStringLiteral("您没有修改数据的权限。")});
+        QCOMPARE(view->materials()->recordCount(), 1);
+        messages_.clear();
+        view->close();
+        view.reset();
+
+        // Without the purchase flag the suppliers, their prices and the cost panels are hidden;
+        // with it but without the price right only the prices are.
+        for (const bool caigou : {false, true}) {
+            session().PersonRights[size_t(Right::caigou)] = caigou;
+            ItemRights seen = liststest::rightsFor(ScopeAll);
+            seen.price = caigou ? false : true;
+            view = commodity::TfrmCommodityEditView::create(nullptr, f->db, QStringLiteral("A"), seen);
+            QVERIFY(view);
+            QCOMPARE(!view->suppliersGrid()->isHidden(), caigou);
+            const int price = int(view->suppliersGrid()->model()->columns().indexOf(QStringLiteral("unitprice")));
+            QVERIFY(view->suppliersGrid()->view()->isColumnHidden(price));
+            QVERIFY(!view->costPage()->materialsGrid()->isVisibleTo(view->costPage()));
+            view.reset();
+        }
+        session().PersonRights[size_t(Right::caigou)] = true;
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from goods"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("delete from othersupplier"), {}));
+        QVERIFY(shelltest::exec(f->db, QStringLiteral("update photo set tech=null where bianhao='A'"), {}));
+    }
+
 private:
+    static int tabIndex(QTabWidget *pages, const QString &caption)
+    {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == caption)
+                return i;
+        return -1;
+    }
+
+    // Drags the right edge of a header section by `dx` pixels with the left button held.
+    static void dragSectionEdge(QHeaderView *header, int section, int dx)
+    {
+        QWidget *port = header->viewport();
+        const QPoint edge(header->sectionViewportPosition(section) + header->sectionSize(section) - 1, header->height() / 2);
+        const auto send = [port](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, at, port->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(port, &e);
+        };
+        send(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, edge + QPoint(dx * step / 4, 0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, edge + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+    }
+
     std::unique_ptr<search::SearchDialog> openDialog(GenericListPage *page)
     {
         RecordRequest request;

@@ -121,6 +121,9 @@ QList<ListItem> lookupItems(const Db &db, const Criterion &c, int moduleCode, in
     case ListSource::Departments:
         return readItems(db, QStringLiteral("select depart from depart order by depart"), {}, QStringLiteral("depart"), {},
                          error);
+    case ListSource::InspectionStates:
+        return readItems(db, QStringLiteral("select item from samplefrom where category='验货' order by item"), {},
+                         QStringLiteral("item"), {}, error);
     case ListSource::None:
         break;
     }

@@ -50,6 +50,7 @@ enum class ListSource {
     Persons,    // persons within the page's view scope
     Currencies, // every currency
     Departments, // every department
+    InspectionStates, // the inspection states: the pick list `samplefrom` of category "验货"
 };
 
 // Which phrase dictionary a "..." button beside a text criterion opens; a picked phrase is

@@ -414,7 +414,7 @@ SearchDialogSpec inspectedGoods()
                   delivery,
                   text("客户订单", "b.客户订单"),
                   lookup("工厂", "b.supplier_id", ListSource::Partners, "TdtmdlBusiness.adodtstSupplier"),
-                  fixedList("验货状态", "b.yhzt", {})};
+                  lookup("验货状态", "b.yhzt", ListSource::InspectionStates, "")};
     return d;
 }
 

@@ -14,6 +14,7 @@
 #include "forms/linegrid.h"
 #include "masterdata/commodity/commodityfields.h"
 #include "masterdata/commodity/kind.h"
+#include "masterdata/commodity/recordpages.h"
 #include "masterdata/pictures/picturewindow.h"
 #include "platform/picture/pictureview.h"
 #include "platform/rtf/richtexteditor.h"
@@ -48,15 +49,13 @@ QString pictureFilter()
              "JPEG (*.jpg *.jpeg);;PNG (*.png);;TIFF (*.tif *.tiff);;BMP (*.bmp);;GIF (*.gif);;JPEG 2000 (*.jp2 *.j2k)");
 }
 
-// Memos of a page full of fields take a few lines, so that the pictures and grids below keep
-// their room.
+} // namespace
+
 void limitMemoHeights(QWidget *host)
 {
     for (QPlainTextEdit *m : host->findChildren<QPlainTextEdit *>())
         m->setMaximumHeight(m->fontMetrics().lineSpacing() * 4 + 12);
 }
-
-} // namespace
 
 QWidget *TfrmCommodityEdit::buildMainPage()
 {
@@ -236,16 +235,12 @@ QWidget *TfrmCommodityEdit::buildMainPage()
     return page;
 }
 
-QWidget *TfrmCommodityEdit::buildPackingPage(QWidget *parent)
+QList<forms::FieldSpec> packingFields(std::function<void()> onPackingButton)
 {
     using forms::Control;
     using forms::Measure;
-    auto *page = new QWidget(parent);
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(4, 4, 4, 4);
-    packingForm_ = new forms::Form(commodity_, this);
-    const QList<forms::FieldSpec> fields{
-        {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .button = QStringLiteral("..."), .onButton = [this] { pickPacking(); }, .span = 2,
+    return {
+        {.caption = QStringLiteral("包装描述"), .field = QStringLiteral("package"), .button = QStringLiteral("..."), .onButton = std::move(onPackingButton), .span = 2,
          .buttonObjectName = QStringLiteral("SpeedButton7")},
         {.caption = QStringLiteral("外    箱"), .field = QStringLiteral("packunit"), .control = Control::Lookup, .list = dtmdlBusiness->adodtstPackage,
          .listKey = QStringLiteral("package_e"), .listShow = QStringLiteral("package_c")},
@@ -269,7 +264,56 @@ QWidget *TfrmCommodityEdit::buildPackingPage(QWidget *parent)
         {.caption = QStringLiteral("40'HQ重量(吨)"), .field = QStringLiteral("c40hqwt"), .control = Control::Integer},
         {.caption = QStringLiteral("集 装 箱装 箱 数"), .field = QStringLiteral("cnterqty"), .control = Control::Memo, .span = 3},
     };
-    QWidget *formHost = packingForm_->build(fields, 3, page);
+}
+
+forms::LineGrid *supplierPriceGrid(Dataset *suppliers, QWidget *parent)
+{
+    auto *grid = new forms::LineGrid(parent);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setAccessibleCaption(QStringLiteral("供货商价格"));
+    grid->setColumns(suppliers, {
+        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
+        {.field = QStringLiteral("supplier"), .caption = QStringLiteral("供货商"), .width = 180},
+        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 100},
+        {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("工厂价格"), .width = 80},
+        {.field = QStringLiteral("bz"), .caption = QStringLiteral("主供货商"), .width = 70},
+        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话"), .width = 110},
+        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真"), .width = 110},
+        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件"), .width = 150},
+        {.field = QStringLiteral("webadd"), .caption = QStringLiteral("网址"), .width = 150},
+        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 150},
+    });
+    grid->setReadOnly(true);
+    grid->view()->setAccessibleName(QStringLiteral("供货商价格"));
+    return grid;
+}
+
+TechTabs techTabs(Dataset *commodity, QObject *owner, QWidget *parent)
+{
+    TechTabs t;
+    t.tabs = new QTabWidget(parent);
+    t.tabs->setObjectName(QStringLiteral("PageControl3"));
+    t.text = new forms::Form(commodity, owner);
+    t.tabs->addTab(t.text->build({
+        {.caption = QStringLiteral("技术标准"), .field = QStringLiteral("standard"), .control = forms::Control::Memo},
+        {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = forms::Control::Memo},
+    }, 1, t.tabs), QStringLiteral("文本格式"));
+    t.pane = new rtf::RichTextEditor(t.tabs);
+    t.pane->setObjectName(QStringLiteral("wwDBRichEdit1"));
+    t.pane->setEditingWindowTitle(QStringLiteral("技术标准"));
+    t.pane->textEdit()->setAccessibleName(QStringLiteral("技术标准（多媒体格式）"));
+    t.tabs->addTab(t.pane, QStringLiteral("多媒体格式"));
+    return t;
+}
+
+QWidget *TfrmCommodityEdit::buildPackingPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    packingForm_ = new forms::Form(commodity_, this);
+    QWidget *formHost = packingForm_->build(packingFields([this] { pickPacking(); }), 3, page);
     limitMemoHeights(formHost);
     if (QAbstractButton *b = packingForm_->button(QStringLiteral("package"))) {
         b->setToolTip(QStringLiteral("包装要求维护"));
@@ -295,24 +339,7 @@ QWidget *TfrmCommodityEdit::buildPackingPage(QWidget *parent)
     commands->addStretch(1);
     v->addLayout(commands);
 
-    suppliersGrid_ = new forms::LineGrid(page);
-    suppliersGrid_->setObjectName(QStringLiteral("DBGridEh1"));
-    suppliersGrid_->setAccessibleCaption(QStringLiteral("供货商价格"));
-    suppliersGrid_->setColumns(suppliers_, {
-        {.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 50},
-        {.field = QStringLiteral("supplier"), .caption = QStringLiteral("供货商"), .width = 180},
-        {.field = QStringLiteral("gsitem"), .caption = QStringLiteral("公司货号"), .width = 100},
-        {.field = QStringLiteral("gcitem"), .caption = QStringLiteral("工厂货号"), .width = 100},
-        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("工厂价格"), .width = 80},
-        {.field = QStringLiteral("bz"), .caption = QStringLiteral("主供货商"), .width = 70},
-        {.field = QStringLiteral("tel"), .caption = QStringLiteral("电话"), .width = 110},
-        {.field = QStringLiteral("fax"), .caption = QStringLiteral("传真"), .width = 110},
-        {.field = QStringLiteral("email"), .caption = QStringLiteral("电子邮件"), .width = 150},
-        {.field = QStringLiteral("webadd"), .caption = QStringLiteral("网址"), .width = 150},
-        {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注"), .width = 150},
-    });
-    suppliersGrid_->setReadOnly(true);
-    suppliersGrid_->view()->setAccessibleName(QStringLiteral("供货商价格"));
+    suppliersGrid_ = supplierPriceGrid(suppliers_, page);
     auto *mail = new QAction(QStringLiteral("发送电子邮件"), suppliersGrid_->view());
     auto *web = new QAction(QStringLiteral("访问网站"), suppliersGrid_->view());
     connect(mail, &QAction::triggered, this, &TfrmCommodityEdit::mailSupplier);
@@ -326,21 +353,12 @@ QWidget *TfrmCommodityEdit::buildPackingPage(QWidget *parent)
 
 QWidget *TfrmCommodityEdit::buildTechPage(QWidget *parent)
 {
-    auto *tabs = new QTabWidget(parent);
-    tabs->setObjectName(QStringLiteral("PageControl3"));
-    textForm_ = new forms::Form(commodity_, this);
-    tabs->addTab(textForm_->build({
-        {.caption = QStringLiteral("技术标准"), .field = QStringLiteral("standard"), .control = forms::Control::Memo},
-        {.caption = QStringLiteral("备    注"), .field = QStringLiteral("remark"), .control = forms::Control::Memo},
-    }, 1, tabs), QStringLiteral("文本格式"));
-    techPane_ = new rtf::RichTextEditor(tabs);
-    techPane_->setObjectName(QStringLiteral("wwDBRichEdit1"));
-    techPane_->setEditingWindowTitle(QStringLiteral("技术标准"));
-    techPane_->textEdit()->setAccessibleName(QStringLiteral("技术标准（多媒体格式）"));
+    const TechTabs t = techTabs(commodity_, this, parent);
+    textForm_ = t.text;
+    techPane_ = t.pane;
     // "插入对象" stores the standard at once, as the pictures are.
     connect(techPane_, &rtf::RichTextEditor::pictureInserted, this, &TfrmCommodityEdit::storeTechNow);
-    tabs->addTab(techPane_, QStringLiteral("多媒体格式"));
-    return tabs;
+    return t.tabs;
 }
 
 // ---- the pages' commands ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "forms/changeguard.h"
 #include "forms/form.h"
+#include "forms/linegrid.h"
 #include "forms/messages.h"
 #include "lists/recordcommands.h"
 #include "masterdata/commodity/commodityfields.h"
@@ -12,8 +13,11 @@
 #include "masterdata/commodity/comprint.h"
 #include "masterdata/commodity/costpage.h"
 #include "masterdata/commodity/historypage.h"
+#include "masterdata/commodity/othersupplier.h"
+#include "masterdata/commodity/recordpages.h"
 #include "data/rules/samplerules.h"
 #include "platform/picture/pictureview.h"
+#include "platform/rtf/richtexteditor.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,10 +28,14 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 namespace kv::commodity {
 
@@ -94,6 +102,8 @@ std::unique_ptr<TfrmCommodityEditView> TfrmCommodityEditView::create(QWidget *pa
         showMessage(parent, kTitle, QStringLiteral("商品库里没有该产品."));
         return nullptr;
     }
+    // What a dialog of the view changes in the commodity row stays in memory.
+    commodity->setBatch(true);
     return std::unique_ptr<TfrmCommodityEditView>(new TfrmCommodityEditView(parent, std::move(commodity), std::move(photo), rights));
 }
 
@@ -208,10 +218,13 @@ void TfrmCommodityEditView::build()
     pathRow->addWidget(load);
     v->addLayout(pathRow);
 
+    buildPackingPage();
+    buildTechPage();
+
     // The price histories, each read by its own query within the person's reference scope
     // when its tab is first shown; the page is there when any of them may be seen.
     const HistoryPrices prices{rights_.price, hasRight(Right::caigou), hasRight(Right::xiaoshou)};
-    histories_ = new HistoryPages(commodity_->db(), prices, pages_);
+    histories_ = new HistoryPages(commodity_->db(), prices, pages_, QStringLiteral("TfrmCommodityEditView"));
     histories_->setCommodity(code_);
     const int history = pages_->addTab(histories_, QStringLiteral("以往价格情况"));
     bool anyHistory = false;
@@ -236,25 +249,87 @@ void TfrmCommodityEditView::build()
     resize(900, 640);
 }
 
+std::unique_ptr<Dataset> TfrmCommodityEditView::ownRows(const char *name, const QString &sql) const
+{
+    auto ds = std::make_unique<Dataset>(commodity_->db(), QStringLiteral("commodityView_") + QString::fromUtf8(name));
+    ds->setSql(sql);
+    ds->setBatch(true);
+    if (sql.contains(QStringLiteral(":bianhao")))
+        ds->setParam(QStringLiteral("bianhao"), code_);
+    return ds;
+}
+
+void TfrmCommodityEditView::buildPackingPage()
+{
+    // The view's own rows of the commodity's suppliers, with the supplier's name and addresses.
+    supplierList_ = ownRows("suppliers", QStringLiteral("select cust_id, customer, tel, fax, email, webadd from customer where fenlei='供应商'"));
+    supplierList_->setReadOnly(true);
+    supplierList_->open();
+    otherSuppliers_ = ownRows("othersupplier", QStringLiteral("select * from othersupplier where gsitem=:bianhao order by item"));
+    for (const char *f : {"supplier", "tel", "fax", "email", "webadd"})
+        otherSuppliers_->addLookupField(QString::fromUtf8(f), QStringLiteral("supplier_id"), supplierList_.get(), QStringLiteral("cust_id"),
+                                        QString::fromUtf8(std::strcmp(f, "supplier") == 0 ? "customer" : f));
+    otherSuppliers_->open();
+
+    auto *page = new QWidget(pages_);
+    page->setObjectName(QStringLiteral("TabSheet2"));
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    packingForm_ = new forms::Form(commodity_.get(), this);
+    // The measure system sits on the record page; the packing picker has no target from here.
+    QList<forms::FieldSpec> fields = packingFields({});
+    fields.removeIf([](const forms::FieldSpec &f) { return f.field == QStringLiteral("metric"); });
+    v->addWidget(packingForm_->build(fields, 3, page));
+    packingForm_->followMeasure(commodity_.get(), QStringLiteral("metric"), unitCaptions);
+    packingForm_->setReadOnly(true);
+    limitMemoHeights(page);
+
+    auto *commands = new QHBoxLayout;
+    auto *prices = new QToolButton(page);
+    prices->setText(QStringLiteral("输入供货商价格"));
+    prices->setObjectName(QStringLiteral("btnSupplierPrices"));
+    connect(prices, &QToolButton::clicked, this, &TfrmCommodityEditView::enterSupplierPrices);
+    commands->addWidget(prices);
+    commands->addStretch(1);
+    v->addLayout(commands);
+    suppliersGrid_ = supplierPriceGrid(otherSuppliers_.get(), page);
+    suppliersGrid_->setLayoutKey(QStringLiteral("TfrmCommodityEditView/") + suppliersGrid_->objectName());
+    // The suppliers and their prices by the editor's rule, with the goods-list page's price right.
+    const PriceVisibility shown = priceVisibility(rights_.price, hasRight(Right::caigou), hasRight(Right::xiaoshou));
+    suppliersGrid_->setVisible(shown.supplierGrid);
+    suppliersGrid_->setColumnVisible(QStringLiteral("unitprice"), shown.supplierPrices);
+    prices->setVisible(shown.supplierPrices);
+    v->addWidget(suppliersGrid_, 1);
+    pages_->addTab(page, QStringLiteral("包装及供货商价格"));
+}
+
+void TfrmCommodityEditView::buildTechPage()
+{
+    const TechTabs t = techTabs(commodity_.get(), this, pages_);
+    techText_ = t.text;
+    techPane_ = t.pane;
+    techText_->setReadOnly(true);
+    const QByteArray stored = photo_->isEmpty() ? QByteArray() : photo_->value(QStringLiteral("tech")).toByteArray();
+    const rtf::ReadResult r = techPane_->setRtf(stored);
+    if (!r.ok)
+        techPane_->setToolTip(QStringLiteral("技术标准：") + r.message());
+    techPane_->setReadOnly(true);
+    pages_->addTab(t.tabs, QStringLiteral("技术标准"));
+}
+
+void TfrmCommodityEditView::enterSupplierPrices()
+{
+    TfrmOtherSupplier dlg(commodity_.get(), otherSuppliers_.get(), rights_, [this] { return refusal(); }, this);
+    dlg.exec();
+}
+
 void TfrmCommodityEditView::buildCostPage()
 {
     // The view's own rows, read once and kept in memory (batch): nothing here is written, and
     // the rows go with the window.
-    const Db db = commodity_->db();
-    const auto own = [&db, this](const char *name, const QString &sql) {
-        auto ds = std::make_unique<Dataset>(db, QStringLiteral("commodityView_") + QString::fromUtf8(name));
-        ds->setSql(sql);
-        ds->setBatch(true);
-        if (sql.contains(QStringLiteral(":bianhao")))
-            ds->setParam(QStringLiteral("bianhao"), code_);
-        return ds;
-    };
-    suppliers_ = own("suppliers", QStringLiteral("select cust_id, customer from customer where fenlei='供应商'"));
-    goods_ = own("goods", QStringLiteral("select * from goods where bianhao=:bianhao order by xh"));
-    costs_ = own("goodscost", QStringLiteral("select * from goodscost where bianhao=:bianhao"));
-    suppliers_->setReadOnly(true);
-    suppliers_->open();
-    goods_->addLookupField(QStringLiteral("supplier"), QStringLiteral("supplier_id"), suppliers_.get(), QStringLiteral("cust_id"),
+    goods_ = ownRows("goods", QStringLiteral("select * from goods where bianhao=:bianhao order by xh"));
+    costs_ = ownRows("goodscost", QStringLiteral("select * from goodscost where bianhao=:bianhao"));
+    goods_->addLookupField(QStringLiteral("supplier"), QStringLiteral("supplier_id"), supplierList_.get(), QStringLiteral("cust_id"),
                            QStringLiteral("customer"));
     rules::installCostComponentRules(*goods_);
     goods_->open();
@@ -262,14 +337,23 @@ void TfrmCommodityEditView::buildCostPage()
     ensureCostRow(*costs_, code_);
 
     costPage_ = new CostPage(goods_.get(), costs_.get(), [] {}, pages_);
+    auto *add = new QAction(QStringLiteral("增加一行材料"), costPage_);
+    add->setObjectName(QStringLiteral("actAddMaterial"));
+    add->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(add, &QAction::triggered, this, &TfrmCommodityEditView::addMaterial);
+    auto *remove = new QAction(QStringLiteral("删除一行材料"), costPage_);
+    remove->setObjectName(QStringLiteral("actDeleteMaterial"));
+    remove->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    connect(remove, &QAction::triggered, this, &TfrmCommodityEditView::deleteMaterial);
     auto *calculate = new QAction(QStringLiteral("计算价格"), costPage_);
     calculate->setObjectName(QStringLiteral("actCalculatePrice"));
     connect(calculate, &QAction::triggered, this, [this] { costPage_->calculatePrice(); });
     auto *print = new QAction(QStringLiteral("打印"), costPage_);
     print->setObjectName(QStringLiteral("actPrintCost"));
     connect(print, &QAction::triggered, this, [this] { showCostSheet(this, goods_.get(), costs_.get(), commodity_.get()); });
-    costPage_->addCommands({}, calculate, print);
-    costPage_->setPricesVisible(rights_.price);
+    costPage_->addCommands({add, remove}, calculate, print);
+    costPage_->materialsGrid()->setLayoutKey(QStringLiteral("TfrmCommodityEditView/") + costPage_->materialsGrid()->objectName());
+    costPage_->setPricesVisible(priceVisibility(rights_.price, hasRight(Right::caigou), hasRight(Right::xiaoshou)).costPanels);
     costPage_->refresh();
     pages_->addTab(costPage_, QStringLiteral("商品成本核算"));
 }
@@ -291,14 +375,52 @@ void TfrmCommodityEditView::showPictures()
 }
 
 // The goods-list page's change guard: its modify right and scope over the record, then the lock.
-bool TfrmCommodityEditView::allowed()
+std::optional<QString> TfrmCommodityEditView::refusal() const
 {
     const bool locked = commodity_->str(QStringLiteral("zt")) == kLocked;
-    if (const auto why = commandRefusal(forms::GuardContext::current(rights_), forms::RecordFacts::of(*commodity_), locked)) {
+    return commandRefusal(forms::GuardContext::current(rights_), forms::RecordFacts::of(*commodity_), locked);
+}
+
+bool TfrmCommodityEditView::allowed()
+{
+    if (const auto why = refusal()) {
         showMessage(this, kTitle, *why);
         return false;
     }
     return true;
+}
+
+// A material line of the commodity, in memory only.
+void TfrmCommodityEditView::addMaterial()
+{
+    if (!allowed())
+        return;
+    costPage_->materialsGrid()->commitEdit();
+    goods_->append();
+    goods_->setValue(QStringLiteral("bianhao"), code_);
+    goods_->post();
+}
+
+void TfrmCommodityEditView::deleteMaterial()
+{
+    if (goods_->isEmpty() || !allowed())
+        return;
+    costPage_->materialsGrid()->cancelEdit();
+    goods_->remove();
+}
+
+QList<forms::LineGrid *> TfrmCommodityEditView::grids() const
+{
+    QList<forms::LineGrid *> out{costPage_->materialsGrid(), suppliersGrid_};
+    for (History h : kHistories)
+        out << histories_->grid(h);
+    return out;
+}
+
+void TfrmCommodityEditView::saveLayouts() const
+{
+    for (const forms::LineGrid *g : grids())
+        g->saveLayout();
 }
 
 bool TfrmCommodityEditView::insertPicture(int slot, const QString &file)
@@ -361,7 +483,9 @@ void TfrmCommodityEditView::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // Nothing of the record is written: the view's own datasets go with it.
+    // Nothing of the record is written: the view's own datasets go with it. The grids keep
+    // their layouts.
+    saveLayouts();
     closing_ = true;
     QDialog::closeEvent(event);
     closing_ = false;

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QTabWidget;
@@ -22,6 +23,10 @@ class Dataset;
 class Db;
 namespace forms {
 class Form;
+class LineGrid;
+}
+namespace rtf {
+class RichTextEditor;
 }
 namespace lists {
 struct RecordRequest;
@@ -58,9 +63,22 @@ public:
     QTabWidget *pages() const { return pages_; }
     class HistoryPages *histories() const { return histories_; }
     // "商品成本核算" on the view's own material lines and cost row: worked out in memory,
-    // never written; closing discards it.
+    // never written; closing discards it. Material lines are added and deleted (guarded) by
+    // "增加一行材料" (Ctrl+A) and "删除一行材料" (Ctrl+L) of the grid's context menu.
     class CostPage *costPage() const { return costPage_; }
     Dataset *costRow() const { return costs_.get(); }
+    Dataset *materials() const { return goods_.get(); }
+    void addMaterial();
+    void deleteMaterial();
+    // "包装及供货商价格": the packing fields and the suppliers' prices (the view's own rows;
+    // "输入供货商价格" changes them in memory only). "技术标准": the standard as text and as
+    // rich text.
+    forms::Form *packingForm() const { return packingForm_; }
+    forms::LineGrid *suppliersGrid() const { return suppliersGrid_; }
+    Dataset *supplierPrices() const { return otherSuppliers_.get(); }
+    void enterSupplierPrices();
+    forms::Form *techTextForm() const { return techText_; }
+    rtf::RichTextEditor *techPane() const { return techPane_; }
     QString code() const { return code_; }
 
     // Replace the file dialog and the opening of a file (tests).
@@ -88,8 +106,20 @@ private:
     QTabWidget *pages_ = nullptr;
     class HistoryPages *histories_ = nullptr;
     class CostPage *costPage_ = nullptr;
-    std::unique_ptr<Dataset> goods_, costs_, suppliers_;
+    std::unique_ptr<Dataset> goods_, costs_, supplierList_, otherSuppliers_;
+    forms::Form *packingForm_ = nullptr;
+    forms::LineGrid *suppliersGrid_ = nullptr;
+    forms::Form *techText_ = nullptr;
+    rtf::RichTextEditor *techPane_ = nullptr;
+    std::optional<QString> refusal() const;
+    // A dataset of the view's own, kept in memory (`:bianhao` bound to the item).
+    std::unique_ptr<Dataset> ownRows(const char *name, const QString &sql) const;
+    void buildPackingPage();
+    void buildTechPage();
     void buildCostPage();
+    // The grids keep their column widths and order (the user's settings, by window and grid).
+    QList<forms::LineGrid *> grids() const;
+    void saveLayouts() const;
     bool closing_ = false;
 };
 

@@ -8,7 +8,8 @@
 
 namespace kv::commodity {
 
-HistoryPages::HistoryPages(const Db &db, const HistoryPrices &prices, QWidget *parent) : QTabWidget(parent), prices_(prices)
+HistoryPages::HistoryPages(const Db &db, const HistoryPrices &prices, QWidget *parent, const QString &window)
+    : QTabWidget(parent), prices_(prices), window_(window)
 {
     setObjectName(QStringLiteral("PageControl2"));
     for (History h : kHistories) {
@@ -73,7 +74,7 @@ bool HistoryPages::load(History h, QString *error)
             shown.append({.field = c.field, .caption = c.caption, .readOnly = true});
         grids_[i]->setColumns(rows, shown);
         grids_[i]->setReadOnly(true);
-        grids_[i]->setLayoutKey(QStringLiteral("TfrmCommodityEdit/") + grids_[i]->objectName());
+        grids_[i]->setLayoutKey(window_ + QLatin1Char('/') + grids_[i]->objectName());
     }
     return true;
 }

@@ -20,7 +20,9 @@ namespace kv::commodity {
 class HistoryPages : public QTabWidget {
     Q_OBJECT
 public:
-    HistoryPages(const Db &db, const HistoryPrices &prices, QWidget *parent = nullptr);
+    // The grids keep their layouts under `window` (the window class they show in).
+    HistoryPages(const Db &db, const HistoryPrices &prices, QWidget *parent = nullptr,
+                 const QString &window = QStringLiteral("TfrmCommodityEdit"));
 
     // The commodity shown; the grids are read again when their tab is next chosen.
     void setCommodity(const QString &code);
@@ -35,6 +37,7 @@ public:
 
 private:
     HistoryPrices prices_;
+    QString window_;
     QString code_;
     forms::LineGrid *grids_[5] = {};
     Dataset *rows_[5] = {};
